@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need on Debian 12 (idempotent).
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build ccache pkg-config
+      qt6-base-dev libgl1-mesa-dev libjsoncpp-dev libcurl4-openssl-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xauth fonts-dejavu-core iproute2 util-linux socat tftpd-hpa openssl python3)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite
+# inside a fresh network namespace with only loopback up.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQXMS_SANITIZE=ON -DQXMS_TESTS=ON >/dev/null
+cmake --build build-test
+export QXMS_TEST_NET=1 QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+exec unshare -n sh -c 'ip link set lo up && ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"' sh "$@"

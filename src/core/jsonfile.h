@@ -1,0 +1,29 @@
+// JSON files: the styled form every file of the program is written in, and loading that
+// never lets an exception or a type surprise out.
+#pragma once
+
+#include <QString>
+#include <json/json.h>
+#include <string>
+
+// The styled form: no indentation, every member on its own line, an array of plain values on
+// one line ("[ a, b ]") when it fits within 160 columns. Ends with a newline.
+std::string WriteStyledJson(const Json::Value& root);
+// The compact one-line form.
+std::string WriteFastJson(const Json::Value& root);
+
+// Parses text; false (and an error text) on malformed input, never throws.
+bool ParseJson(const std::string& text, Json::Value& root, std::string* error = nullptr);
+bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullptr);
+// Writes the whole file under a temporary name and renames it, so the old file survives a failure.
+bool SaveTextFileAtomic(const QString& path, const std::string& bytes);
+bool SaveJsonFile(const QString& path, const Json::Value& root);
+
+// Type-checked member access: false (and `out` untouched) when absent or of another type.
+bool JsonGetInt(const Json::Value& obj, const char* key, int& out);
+bool JsonGetUInt(const Json::Value& obj, const char* key, unsigned& out);
+bool JsonGetDouble(const Json::Value& obj, const char* key, double& out);
+bool JsonGetBool(const Json::Value& obj, const char* key, bool& out);
+bool JsonGetString(const Json::Value& obj, const char* key, std::string& out);
+// The member when it exists with the given type, else null.
+const Json::Value* JsonGet(const Json::Value& obj, const char* key, Json::ValueType type);

@@ -1,0 +1,32 @@
+// Text, number and address helpers: how every part of the program compares texts, reads
+// numbers and compares IPv4 and MAC addresses held as text. Numbers are 32-bit, as the
+// devices and files expect, whatever the platform's long is.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+bool IsSameString(const QString& a, const QString& b);
+std::string CStringToStdString(const QString& text);  // Latin-1, '?' above 255
+QString TrimRightBlanks(const QString& text);          // only code 32 is removed
+QString ReplaceCharacter(const QString& text, QChar find, QChar put);
+
+int CountLeadingDigits(const QString& text);
+int ParseSignedInt(const QString& text);           // -1 for no number; saturates at 32 bits
+uint32_t ParseUnsignedInt(const QString& text);    // wcstoul base 10, 32-bit saturation
+bool IsSameNumber(const QString& a, const QString& b);
+int HexToBytes(uint8_t* out, const std::string& text, int n);
+
+bool IsSameIPAddress(const QString& a, const QString& b);
+bool IsSameSubnet(const QString& a, const QString& b);
+bool IsIPAddressLess(const QString& a, const QString& b);
+QString NormalizeIPAddress(const QString& text);    // "%03d.%03d.%03d.%03d"
+QString FormatIPAddress(const QString& text);       // "%d.%d.%d.%d" or "0.0.0.0"
+QString FormatIPLastOctets(const QString& text);    // ".%03d.%03d"
+bool IsSameMACAddress(const QString& a, const QString& b);
+
+// The scanf-style readers behind the address helpers: each fills up to `count` numbers
+// separated by `sep` and leaves the numbers it does not reach untouched.
+int ScanDecimalNumbers(const std::string& text, char sep, int* values, int count);
+int ScanHexNumbers(const std::string& text, char sep, int* values, int count);

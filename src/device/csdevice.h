@@ -1,0 +1,203 @@
+// One device as the program knows it: a matrix switcher, the relay interface, the master
+// controller, a video-over-IP unit, or an IP switcher built from such units.
+//
+// Settings the user can change are held twice: the edited value (what the panels show and
+// change) and the device copy (what was last read from the device). Writing sends only the
+// settings whose two copies differ.
+#pragma once
+
+#include "device/iorecords.h"
+#include "device/switcherpreset.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IDeviceHost;
+class CCommThread;
+class CControllerLink;
+class CDialogMCLoading;
+class CDeviceProject;
+
+// Per-port settings arrays hold this many entries; ports 1..3 are the control ports.
+constexpr int kPortCount = 32;
+// The per-output / per-input matrix arrays hold this many entries.
+constexpr int kMatrixSize = 8;
+
+inline bool IsPortIndex(int port) { return port >= 0 && port < kPortCount; }
+inline bool IsMatrixIndex(int i) { return i >= 0 && i < kMatrixSize; }
+
+using PortInts = std::array<int, kPortCount>;
+using PortFloats = std::array<float, kPortCount>;
+using MatrixInts = std::array<int, kMatrixSize>;
+
+// The settings held twice: CSDevice::m_Edit is the edited block, m_Dev the device copy.
+struct ControllerSettings {
+  QString m_strName;
+  QString m_strClock;       // the device's date and time text (GETRTC)
+  QString m_strMAC;         // "%02X:%02X:%02X:%02X:%02X:%02X"
+  QString m_strIP;          // "%03d.%03d.%03d.%03d" when read from the device
+  QString m_strMask;
+  QString m_strGateway;
+  QString m_strTcpPort = QStringLiteral("23");
+  int m_nND = 0;            // ReadND / SaveND (the DHCP flag of the status report)
+  int m_nDC = 3;            // ReadDC / SaveDC
+  int m_nRC = 1;            // RS-232 control mode, ReadRC / SaveRC
+  PortInts m_aPortIOType;   // ReadSSM / ReadPM; NV540: 0 none, 1 IR in, 2 IR out, 3 RS-232, 4 trigger in, 5 trigger out
+  PortInts m_aPortControlMode;  // NV540: 1 other, 2 control system, 3 Open API, 4 extension
+  PortInts m_aPortIRS;
+  PortFloats m_aPortIRTX;   // ReadIRO / SaveIRO
+  PortFloats m_aPortRSTX;   // ReadRSO / SaveRSO; the OSL level of the NV540 report
+  PortFloats m_aPortTrigTX; // ReadTRO / SaveTRO
+  PortFloats m_aPortLevel;  // set at creation only
+  int m_nPC = 1;            // ReadPC / SavePC
+  PortInts m_aPortBaud;
+  PortInts m_aPortDataBits;
+  PortInts m_aPortParity;
+  PortInts m_aPortStopBits;
+  int m_nGlobalTcpPort = 4580;  // SaveAP without a port
+  PortInts m_aPortTcpPort;      // ReadAP / SaveAP per port
+  PortInts m_aPortGroupA;       // ReadGN (82) / SaveGN (81); NV540 OGD
+  PortInts m_aPortGroupB;       // ReadGN (84) / SaveGN (83); NV540 IGD
+
+  ControllerSettings();
+};
+
+class CSDevice {
+public:
+  explicit CSDevice(IDeviceHost* creator = nullptr);
+  virtual ~CSDevice();
+  CSDevice(const CSDevice&) = delete;
+  CSDevice& operator=(const CSDevice&) = delete;
+
+  // Stores the edited device name, or loads it.
+  virtual void Serialize(QString& name, bool storing);
+  // Adds the device, its inputs, outputs and video walls under `parent`; the device tree
+  // pane provides the tree (null: nothing added).
+  virtual TreeItemHandle AddToTree(void* tree, int showAddresses, TreeItemHandle parent);
+  virtual int Reserved(int, int) { return 0; }
+
+  void SetOwner(IDeviceHost* owner);
+  void SetMode(int mode);
+  int GetMode() const { return m_nMode; }
+  void StampReplyTime();
+  void ClearIOLists(int unused = 0);
+  bool TakeCreatorReply(QString& text, const QString& terminator);
+  static int AccumulateDigits(const std::string& text, int length);
+  static QString MakeIdentifier(const QString& text);
+  static QString MakeIdentifierWithBlanks(const QString& text);
+
+  // --- identity and mode
+  int m_nKind = 0;                              // row of the device model table
+  QString m_strModel = QStringLiteral("Other");
+  int m_bFirstReadDone = 0;                     // after the first network session of kinds 32, 34
+  CDialogMCLoading* m_pProgressDialog = nullptr;  // running firmware download dialog
+  uint8_t m_bDialogShown = 0;                   // the main window runs the dialog modally
+  int m_nMode = 2;                              // 1 bootloader, 2 application
+  int m_nSequenceMode = 0;                      // HC4100: 1 after "SEQNFFFFFFFFFFFF\r"
+
+  // --- versions and firmware
+  QString m_strFirmwareVersion;   // ReadAV
+  QString m_strMVVersion;         // ReadMV
+  QString m_strReleaseDate;       // ReadRD
+  QString m_strBootVersion;       // ReadBV
+  QString m_strFwFilePath;        // the loaded firmware file
+  QString m_strFwVideoPath;       // the loaded video firmware file
+  QString m_strFwFileVersion;     // sent by SaveAV
+  QString m_strFwFileDate;        // sent by SaveRD
+  QString m_strFwFileExtra;
+  int m_bOwnsFirmwareImage = 0;
+  int m_bOwnsVideoImage = 0;
+  std::vector<uint8_t> m_FirmwareImage;
+  std::vector<uint8_t> m_VideoImage;
+  uint8_t m_bDownloading = 0;     // received bytes go to the bootloader byte machine
+  uint8_t m_bFirmwareFromWeb = 0;
+  int m_nDownloadRetries = 0;
+  int m_nDownloadStep = 10;
+  int m_nDownloadSubStep = 0;
+  int m_nDownloadFlag = 1;
+
+  // --- settings held twice
+  ControllerSettings m_Edit;      // edited values
+  ControllerSettings m_Dev;       // device copies (the controller block)
+
+  // --- the NV540 units' video-over-IP network, edited then device copy
+  int m_nAuxNetMode = 0, m_nAuxNetModeDev = 0;            // SPAETMOD
+  QString m_strAuxIP, m_strAuxIPDev = QStringLiteral("0.0.0.2");        // SPAETIPA
+  QString m_strAuxMask, m_strAuxMaskDev = QStringLiteral("255.255.0.0");  // SPAETIPM
+  QString m_strAuxGateway, m_strAuxGatewayDev = QStringLiteral("0.0.0.2");  // SPAETIPR
+
+  // --- switcher state
+  int m_nInputs = 0;
+  int m_nOutputs = 0;
+  std::array<int, 6> m_aPanelState = {-1, 0, -1, 0, 0, -1};  // current output, video wall, ...
+  int m_nPreviewIndex = -1;   // next preview image to request
+  int m_nStart = 1;           // first system id of an IP switcher
+  int m_bModified = 0;        // the IP switcher changed since it was saved
+  int m_bLinked = 0;          // linked to real devices: only then do panel events send
+  int64_t m_tLastReply = 0;   // seconds; identification or reply
+  CSDevice* m_pLinkedUnit = nullptr;  // encoder or decoder through which this device sends
+  std::vector<std::unique_ptr<IODeviceInfo>> m_Outputs;
+  std::vector<std::unique_ptr<IODeviceInfo>> m_Inputs;
+  std::vector<std::unique_ptr<VideoWallInfo>> m_VideoWalls;
+  std::vector<std::unique_ptr<Switcher_Preset>> m_Presets;
+  int m_nOwnEntry = -1;       // the unit's own entry in its inputs (encoder) or outputs (decoder)
+  IODeviceInfo m_OwnEntry;
+  int m_nScreenMode = 0;      // kinds 3 and 4
+
+  // --- matrix state read from the status report (per output or input)
+  MatrixInts m_aMultiview;        // multiview mode or second source type
+  MatrixInts m_aVideoInput;       // selected video input
+  MatrixInts m_aAudioInput;       // selected audio input
+  MatrixInts m_aVgaFlag;          // VGA flag or first source type
+  MatrixInts m_aAnalogAssoc;      // analog input association
+  MatrixInts m_aPanelEvent;       // used by panel events
+  MatrixInts m_aAnalogType;       // analog input type
+  MatrixInts m_aMono;
+  MatrixInts m_aInputFlag;
+  MatrixInts m_aSenderValue;      // read by the sender and the 8x8 matrix panel
+  MatrixInts m_aARC;
+  MatrixInts m_aLRM;
+  MatrixInts m_aVideoMute;
+  MatrixInts m_aEDID;
+  MatrixInts m_aCtrlTypeOutput, m_aCtrlTypeCat5Out, m_aCtrlTypeInput, m_aCtrlTypeExt;
+  MatrixInts m_aCtrlSrcOutput, m_aCtrlSrcCat5Out, m_aCtrlSrcInput, m_aCtrlSrcExt;
+  MatrixInts m_aRelay;            // relay 1 and relay 2 in the first two entries
+  int m_nControlType = 0;         // control selection of the 8x8 matrix panel
+  int m_nControlValue = 0;
+  MatrixInts m_aVolume, m_aBalance, m_aBass, m_aMid, m_aTreble, m_aLipSync, m_aMute, m_aOutputOn;
+
+  // --- expansion values and system id, each followed by its device copy
+  int m_nExpInputs = 0, m_nExpInputsDev = 0;   // ReadNI / SPCNI
+  int m_nExpOutputs = 0, m_nExpOutputsDev = 0; // ReadNO / SPCNO
+  int m_nExpMode = 0, m_nExpModeDev = 0;       // ReadEX / SPCEX
+  int m_nSystemId = 0, m_nSystemIdDev = 0;     // ReadSA / SaveSA (SPCSID for NV540)
+
+  // --- link
+  IDeviceHost* m_pOwner = nullptr;
+  std::unique_ptr<CControllerLink> m_pController;  // created when the link opens
+  std::unique_ptr<CCommThread> m_pComm;            // created by the scans
+  int m_bCapture = 0;              // received text is collected instead of parsed
+  QString m_strCaptured;
+  int m_nLinkType = 1;             // 0 USB, 1 network, 2 RS-232
+  int m_nPortIndex = 1;            // index into the serial port entries
+  uint8_t m_bPortOpen = 0;
+  uint8_t m_bScanning = 0;
+  std::atomic<int> m_nCaptureLock{0};  // 0 free, 1 appending, 2 taking
+
+  // --- tree and panel
+  TreeItemHandle m_hItem = nullptr, m_hInputsItem = nullptr, m_hOutputsItem = nullptr;
+  std::array<int, 11> m_aWallGraph = {1, 1, 768, 432, 768, 432, 0, 0, 0, 0, 0};
+  CDeviceProject* m_pProject = nullptr;  // not owned
+  IDeviceHost* m_pCreator = nullptr;
+  int m_nGroupState = 0;
+  int m_bExpanded = 1, m_bInputsExpanded = 1, m_bOutputsExpanded = 1;
+  int m_nTreeSelectCode = 0;       // 1 Inputs, 2 Outputs, 0x1000+i, 0x2000+o, 0x3000+w
+  TreeItemHandle m_hTreeSelectItem = nullptr;
+  int m_nSyncState = 0;            // switcher synchronisation
+  int m_nAssignState = 0;          // device assignment
+};

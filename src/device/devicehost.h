@@ -1,0 +1,23 @@
+// What the device layer needs of the main window, which lies above it. The main window
+// implements it; tests pass a recording fake.
+#pragma once
+
+#include <QString>
+
+class CSDevice;
+
+class IDeviceHost {
+public:
+  virtual ~IDeviceHost() = default;
+
+  // "%H:%M:%S" padded with blanks to 12 characters: the prefix of every timed log line.
+  virtual QString FormatTimeStamp() = 0;
+  // Appends the text unchanged to the status log (callers add the stamp and "\r\n").
+  virtual void AddStatusLine(const QString& text) = 0;
+  // AddStatusLine of the time stamp followed by the text.
+  virtual void AddStatusLineTimed(const QString& text) = 0;
+  // Shows the device's property panel again when it is the selected, canvas or connected device.
+  virtual void ShowDevicePropertiesIfSelected(CSDevice* device) = 0;
+  // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
+  virtual int TrafficLogLevel() const = 0;
+};

@@ -1,0 +1,7 @@
+// The per-device driver of the controller text protocol.
+#pragma once
+
+class CControllerLink {
+public:
+  virtual ~CControllerLink() = default;
+};

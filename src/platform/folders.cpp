@@ -1,0 +1,67 @@
+#include "platform/folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <mutex>
+
+namespace qxms {
+namespace {
+
+std::mutex g_mutex;
+QString g_programFolder;
+
+QString WithSlash(QString path) {
+  if (!path.endsWith('/'))
+    path += '/';
+  return path;
+}
+
+QString ComputeProgramFolder() {
+  const QByteArray home = qgetenv("QXMS_HOME");
+  if (!home.isEmpty()) {
+    QDir().mkpath(QString::fromLocal8Bit(home));
+    return WithSlash(QString::fromLocal8Bit(home));
+  }
+  const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                      : QDir::currentPath();
+  QFileInfo exeInfo(exeDir);
+  if (QFileInfo(exeDir + "/res").isDir() && exeInfo.isWritable())
+    return WithSlash(exeDir);
+  QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (data.isEmpty())
+    data = QDir::homePath() + "/.qxms";
+  QDir().mkpath(data);
+  return WithSlash(data);
+}
+
+}  // namespace
+
+QString ProgramFolder() {
+  std::lock_guard lock(g_mutex);
+  if (g_programFolder.isEmpty())
+    g_programFolder = ComputeProgramFolder();
+  return g_programFolder;
+}
+
+QString ResourceFolder() {
+  const QString local = ProgramFolder() + "res/";
+  if (QFileInfo(local).isDir())
+    return local;
+  if (QCoreApplication::instance()) {
+    const QString beside = QCoreApplication::applicationDirPath() + "/res/";
+    if (QFileInfo(beside).isDir())
+      return beside;
+  }
+  const QString shared = QStandardPaths::locate(QStandardPaths::AppDataLocation, "res",
+                                                QStandardPaths::LocateDirectory);
+  return shared.isEmpty() ? local : WithSlash(shared);
+}
+
+void ResetFolders() {
+  std::lock_guard lock(g_mutex);
+  g_programFolder.clear();
+}
+
+}  // namespace qxms

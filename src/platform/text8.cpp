@@ -1,0 +1,21 @@
+#include "platform/text8.h"
+
+namespace qxms {
+
+std::string ToEightBit(const QString& text) {
+  std::string out;
+  out.resize(static_cast<size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text.at(i).unicode();
+    out[static_cast<size_t>(i)] = u < 256 ? static_cast<char>(u) : '?';
+  }
+  return out;
+}
+
+QString FromEightBit(const std::string& bytes) { return FromEightBit(bytes.data(), bytes.size()); }
+
+QString FromEightBit(const char* bytes, size_t length) {
+  return QString::fromLatin1(bytes, static_cast<qsizetype>(length));
+}
+
+}  // namespace qxms

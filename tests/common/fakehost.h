@@ -1,0 +1,21 @@
+// A recording stand-in for the main window as the device layer sees it.
+#pragma once
+
+#include "device/devicehost.h"
+
+#include <QStringList>
+#include <vector>
+
+class FakeDeviceHost : public IDeviceHost {
+public:
+  QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
+  void AddStatusLine(const QString& text) override { log += text; lines << text; }
+  void AddStatusLineTimed(const QString& text) override { AddStatusLine(FormatTimeStamp() + text); }
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override { shown.push_back(device); }
+  int TrafficLogLevel() const override { return traffic; }
+
+  QString log;
+  QStringList lines;
+  std::vector<CSDevice*> shown;
+  int traffic = 0;
+};

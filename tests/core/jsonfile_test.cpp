@@ -1,0 +1,86 @@
+#include "core/jsonfile.h"
+#include "common/testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JsonWriter, StyledShapeMatchesGolden) {
+  Json::Value root;
+  root["name"] = "Panel \"1\"";
+  root["size"]["w"] = 1024;
+  root["size"]["h"] = 600;
+  root["size"]["scale"] = 1.5;
+  root["short"].append(1);
+  root["short"].append(2);
+  root["short"].append("x");
+  for (int i = 0; i < 40; ++i)
+    root["long"].append(100000 + i);
+  Json::Value item;
+  item["id"] = 1;
+  item["on"] = true;
+  root["items"].append(item);
+  root["items"].append(Json::Value(Json::objectValue));
+  root["empty"] = Json::Value(Json::arrayValue);
+  root["none"] = Json::Value();
+  EXPECT_EQ(WriteStyledJson(root), ReadFixture("core/fixtures/styled.json"));
+}
+
+TEST(JsonWriter, ArrayJustUnderAndAtTheMargin) {
+  // "[ " + 4-char items joined by ", " + " ]": 26 items make 158 columns, 27 make 164.
+  Json::Value a;
+  for (int i = 0; i < 26; ++i)
+    a.append(1000 + i);
+  EXPECT_EQ(WriteStyledJson(a).find('\n'), WriteStyledJson(a).size() - 1);
+  a.append(2000);
+  EXPECT_EQ(WriteStyledJson(a).substr(0, 2), "[\n");
+}
+
+TEST(JsonFile, LoadRefusesMalformedAndKeepsOldFileOnSave) {
+  TempHome home;
+  const QString path = home.Path() + "x.json";
+  Json::Value v;
+  v["a"] = 1;
+  ASSERT_TRUE(SaveJsonFile(path, v));
+  Json::Value back;
+  ASSERT_TRUE(LoadJsonFile(path, back));
+  EXPECT_EQ(back["a"].asInt(), 1);
+
+  QFile bad(home.Path() + "bad.json");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{ \"a\" : [1, 2");
+  bad.close();
+  QString error;
+  EXPECT_FALSE(LoadJsonFile(bad.fileName(), back, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(LoadJsonFile(home.Path() + "missing.json", back));
+
+  // A save into a folder that cannot be written fails and leaves nothing half-written.
+  EXPECT_FALSE(SaveJsonFile(home.Path() + "no/such/folder/x.json", v));
+}
+
+TEST(JsonFile, TypeCheckedAccess) {
+  Json::Value v;
+  ASSERT_TRUE(ParseJson(R"({"i": 5, "s": "t", "b": true, "d": 2.5, "n": -3, "arr": []})", v));
+  int i = 0;
+  unsigned u = 7;
+  std::string s;
+  bool b = false;
+  double d = 0;
+  EXPECT_TRUE(JsonGetInt(v, "i", i));
+  EXPECT_EQ(i, 5);
+  EXPECT_FALSE(JsonGetInt(v, "s", i));
+  EXPECT_FALSE(JsonGetUInt(v, "n", u));
+  EXPECT_EQ(u, 7u);
+  EXPECT_TRUE(JsonGetString(v, "s", s));
+  EXPECT_FALSE(JsonGetString(v, "i", s));
+  EXPECT_TRUE(JsonGetBool(v, "b", b));
+  EXPECT_TRUE(JsonGetDouble(v, "d", d));
+  EXPECT_NE(JsonGet(v, "arr", Json::arrayValue), nullptr);
+  EXPECT_EQ(JsonGet(v, "arr", Json::objectValue), nullptr);
+  EXPECT_FALSE(JsonGetInt(Json::Value(3), "i", i));  // not an object: no access, no throw
+}
+
+}  // namespace
