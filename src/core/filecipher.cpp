@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -27,7 +27,8 @@ constexpr int kKinds[4] = {kCipherLibrary, kCipherPicture, kCipherProject, kCiph
 
 constexpr int kKeySize = 16;
 constexpr int kBlock = 16;
-constexpr uint8_t kFill = 0x5A;  // 'Z': padding of the final block
+constexpr uint8_t kFill = 0x5A;
+constexpr size_t kScratchSize = 16 * 1024;  // a multiple of the block  // 'Z': padding of the final block
 
 int KindIndex(int kind) {
   for (int i = 0; i < 4; ++i)
@@ -134,12 +135,18 @@ uint64_t CFileCipher::RunBuffer(uint8_t* bytes, uint64_t length, bool encrypt, i
   if (!bytes || length == 0 || length % kBlock != 0)
     return 0;
   MakeKey(m_workingKey, m_keys.chain, kKeySize, kBlock);
-  auto temp = std::make_unique_for_overwrite<uint8_t[]>(length);
-  if (encrypt)
-    Encrypt(bytes, temp.get(), length, mode);
-  else
-    Decrypt(bytes, temp.get(), length, mode);
-  std::memcpy(bytes, temp.get(), length);
+  // Through a small scratch buffer piece by piece (the chain runs on between calls), so a
+  // large picture costs no second buffer of its size.
+  uint8_t temp[kScratchSize];
+  for (uint64_t done = 0; done < length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, sizeof temp));
+    if (encrypt)
+      Encrypt(bytes + done, temp, n, mode);
+    else
+      Decrypt(bytes + done, temp, n, mode);
+    std::memcpy(bytes + done, temp, n);
+    done += n;
+  }
   return length;
 }
 
