@@ -73,7 +73,7 @@ TEST_F(FileCipherTest, ContainerSizesAndRoundTrips) {
     int payload;
     int fileSize;
   };
-  const Case cases[] = {{0, 24}, {1, 40}, {15, 40}, {16, 40}, {17, 56}, {32, 56}, {33, 72}, {1000, 1032}};
+  const Case cases[] = {{0, 24}, {1, 40}, {15, 40}, {16, 40}, {17, 56}, {32, 56}, {33, 72}, {1000, 1032}, {40000, 40024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     const QByteArray payload = Payload(c.payload);
@@ -307,7 +307,8 @@ TEST_F(FileCipherTest, KeyPartsAndMixing) {
 TEST_F(FileCipherTest, BufferOperationsAndUnwrapMatchOpenssl) {
   const QByteArray key = QByteArray::fromHex("00112233445566778899aabbccddeeff");
   ASSERT_TRUE(m_cipher.SetWorkingKey(U8(key), 16));
-  const QByteArray plain = Payload(48, 7);
+  const int kLong = 2 * 16384 + 48;  // across the pieces the buffer operations work in
+  const QByteArray plain = Payload(kLong, 7);
   struct Mode {
     const char* cipher;
     uint64_t (CFileCipher::*encrypt)(uint8_t*, uint64_t);
@@ -324,10 +325,10 @@ TEST_F(FileCipherTest, BufferOperationsAndUnwrapMatchOpenssl) {
     ASSERT_TRUE(Openssl(args, plain, expected));
     QByteArray data = plain;
     auto* p = reinterpret_cast<uint8_t*>(data.data());
-    ASSERT_EQ((m_cipher.*m.encrypt)(p, 48), 48u);
+    ASSERT_EQ((m_cipher.*m.encrypt)(p, kLong), uint64_t(kLong));
     EXPECT_EQ(data, expected);
     // Each call starts a fresh chain, so deciphering needs no reset.
-    ASSERT_EQ((m_cipher.*m.decrypt)(p, 48), 48u);
+    ASSERT_EQ((m_cipher.*m.decrypt)(p, kLong), uint64_t(kLong));
     EXPECT_EQ(data, plain);
     EXPECT_EQ((m_cipher.*m.encrypt)(p, 0), 0u);
     EXPECT_EQ((m_cipher.*m.encrypt)(p, 17), 0u);
