@@ -1,0 +1,44 @@
+#include "core/undorecord.h"
+
+CElement* CUndoRecord::FindElement(const void*) const { return nullptr; }
+
+void CUndoRecord::AddElement(CElement* element, std::unique_ptr<CElementState> state) {
+  m_Elements.push_back(element);
+  m_SavedStates.push_back(std::move(state));
+}
+
+void CUndoHistory::PushUndoCommand(std::unique_ptr<CUndoRecord> record) {
+  if (!record)
+    return;
+  m_Redo.clear();
+  if (!record->Execute())
+    return;
+  m_Undo.push_back(std::move(record));
+  while (m_Undo.size() > kMaxRecords)
+    m_Undo.pop_front();
+}
+
+bool CUndoHistory::Undo() {
+  if (m_Undo.empty())
+    return false;
+  std::unique_ptr<CUndoRecord> record = std::move(m_Undo.back());
+  m_Undo.pop_back();
+  if (record->Unexecute())
+    m_Redo.push_back(std::move(record));
+  return true;
+}
+
+bool CUndoHistory::Redo() {
+  if (m_Redo.empty())
+    return false;
+  std::unique_ptr<CUndoRecord> record = std::move(m_Redo.back());
+  m_Redo.pop_back();
+  if (record->Execute())
+    m_Undo.push_back(std::move(record));
+  return true;
+}
+
+void CUndoHistory::Clear() {
+  m_Redo.clear();
+  m_Undo.clear();
+}

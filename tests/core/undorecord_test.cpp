@@ -1,0 +1,112 @@
+#include "core/undorecord.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A saved state that reports its own deletion, so the test sees who frees it.
+struct CountedState : CElementState {
+  explicit CountedState(int* deleted) : m_deleted(deleted) {}
+  ~CountedState() override { ++*m_deleted; }
+  int* m_deleted;
+};
+
+CElement* FakeElement(int n) { return reinterpret_cast<CElement*>(static_cast<uintptr_t>(0x1000 + 16 * n)); }
+
+std::unique_ptr<CUndoRecord> CanvasRecord(int elements, int* deleted) {
+  auto record = std::make_unique<CUndoRecord>();
+  record->m_nKind = 4;
+  record->m_nSubKind = 15;
+  for (int i = 0; i < elements; ++i)
+    record->AddElement(FakeElement(i), std::make_unique<CountedState>(deleted));
+  return record;
+}
+
+TEST(UndoRecord, ConstructedValues) {
+  CUndoRecord r;
+  EXPECT_EQ(r.m_nKind, 0);
+  EXPECT_EQ(r.m_nSubKind, 0);
+  EXPECT_EQ(r.m_bFlag, 0);
+  EXPECT_TRUE(r.m_Elements.empty() && r.m_Values.empty() && r.m_SavedStates.empty());
+  EXPECT_EQ(r.m_nFirstIndex, -1);
+  EXPECT_EQ(r.m_nSecondIndex, -1);
+  EXPECT_EQ(r.m_nFirstValue, 0);
+  EXPECT_EQ(r.m_nSecondValue, 0);
+  EXPECT_EQ(r.m_ptPoint, QPoint(2048, 2048));
+  EXPECT_EQ(r.m_pOwner, nullptr);
+  EXPECT_TRUE(r.m_strText.isEmpty() && r.m_strText2.isEmpty());
+  EXPECT_TRUE(r.Execute());
+  EXPECT_TRUE(r.Unexecute());
+}
+
+TEST(UndoRecord, IpSystemViewRecordFindsNoElement) {
+  // The view asks for each selected tree item and adds an element only when one comes back.
+  CUndoRecord r;
+  r.m_nKind = 2;
+  r.m_nSubKind = 13;
+  int itemData[3] = {};
+  for (int& d : itemData)
+    if (CElement* e = r.FindElement(&d))
+      r.AddElement(e, nullptr);
+  EXPECT_TRUE(r.m_Elements.empty());
+}
+
+TEST(UndoHistory, UndoMovesTheRecordToRedoUnchanged) {
+  int deleted = 0;
+  CUndoHistory h;
+  auto record = CanvasRecord(2, &deleted);
+  const CUndoRecord* raw = record.get();
+  h.PushUndoCommand(std::move(record));
+  ASSERT_EQ(h.UndoCount(), 1u);
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(h.UndoCount(), 0u);
+  ASSERT_EQ(h.NewestRedo(), raw);
+  EXPECT_EQ(raw->m_nKind, 4);
+  EXPECT_EQ(raw->m_nSubKind, 15);
+  ASSERT_EQ(raw->m_Elements.size(), 2u);
+  EXPECT_EQ(raw->m_Elements[1], FakeElement(1));
+  EXPECT_EQ(raw->m_SavedStates.size(), 2u);
+  EXPECT_EQ(deleted, 0);
+
+  ASSERT_TRUE(h.Redo());
+  EXPECT_EQ(h.NewestUndo(), raw);
+  EXPECT_EQ(h.RedoCount(), 0u);
+  EXPECT_FALSE(h.Redo());
+}
+
+TEST(UndoHistory, PushAfterUndoEmptiesRedoAndFreesItsStates) {
+  int deleted = 0;
+  CUndoHistory h;
+  h.PushUndoCommand(CanvasRecord(1, &deleted));
+  h.PushUndoCommand(CanvasRecord(3, &deleted));
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(h.RedoCount(), 1u);
+  h.PushUndoCommand(CanvasRecord(1, &deleted));
+  EXPECT_EQ(h.RedoCount(), 0u);
+  EXPECT_EQ(h.UndoCount(), 2u);
+  EXPECT_EQ(deleted, 3);  // the dropped record took its saved states with it
+  h.Clear();
+  EXPECT_EQ(deleted, 5);
+  EXPECT_FALSE(h.Undo());
+}
+
+TEST(UndoHistory, KeepsTheNewestHundred) {
+  int deleted = 0;
+  CUndoHistory h;
+  const CUndoRecord* second = nullptr;
+  for (int i = 0; i < 101; ++i) {
+    auto r = CanvasRecord(1, &deleted);
+    r->m_nValue = i;
+    if (i == 1)
+      second = r.get();
+    h.PushUndoCommand(std::move(r));
+  }
+  EXPECT_EQ(h.UndoCount(), 100u);
+  EXPECT_EQ(deleted, 1);
+  for (int i = 0; i < 99; ++i)
+    h.Undo();
+  EXPECT_EQ(h.NewestUndo(), second);
+  EXPECT_EQ(h.NewestUndo()->m_nValue, 1);
+}
+
+}  // namespace
