@@ -25,6 +25,11 @@ bool OpensWithCommand(int linkKind) { return KindIn(linkKind, {34, 32, 11, 37, 3
 // Link kinds that speak the bootloader protocol.
 bool HasBootloader(int linkKind) { return KindIn(linkKind, {34, 32, 11, 37, 38, 10}); }
 
+// parameter * 256 + code, wrapping instead of overflowing for a parameter beyond 24 bits.
+int MakeWord(int parameter, int code) {
+  return static_cast<int>(static_cast<uint32_t>(parameter) * 256u + static_cast<uint32_t>(code));
+}
+
 }  // namespace
 
 CControllerLink::CControllerLink(CSDevice* device, int linkKind) : m_pDevice(device), m_nLinkKind(linkKind) {}
@@ -79,7 +84,7 @@ bool CControllerLink::Push(int word) {
   return true;
 }
 
-void CControllerLink::QueueCommand(int parameter, int code) { Push(parameter * 256 + code); }
+void CControllerLink::QueueCommand(int parameter, int code) { Push(MakeWord(parameter, code)); }
 
 void CControllerLink::QueueWord(int word) { Push(word); }
 
@@ -131,7 +136,7 @@ void CControllerLink::QueueStatusPoll() {
 void CControllerLink::QueuePreviewRequest(int kind, int number) {
   if (!KindIn(m_nLinkKind, {37, 38}) || number < 1)
     return;
-  Push(number * 256 + (kind == 38 ? 127 : 126));
+  Push(MakeWord(number, kind == 38 ? 127 : 126));
 }
 
 void CControllerLink::QueueSetDate() {
@@ -146,34 +151,34 @@ void CControllerLink::QueueAudioSelect(int input) {
   if (!m_pDevice || ReportIfFull())
     return;
   if (m_nLinkKind == 11)
-    Push(input * 256 + 100);
+    Push(MakeWord(input, 100));
 }
 
 void CControllerLink::QueueMuteSet(int output) {
   if (!m_pDevice || ReportIfFull())
     return;
   if (m_nLinkKind == 11)
-    Push(output * 256 + 101);
+    Push(MakeWord(output, 101));
 }
 
 void CControllerLink::QueueOutputPower(int output) {
   if (m_pDevice)
-    Push(output * 256 + 102);
+    Push(MakeWord(output, 102));
 }
 
 void CControllerLink::QueueHdmiMode(int output) {
   if (m_pDevice)
-    Push(output * 256 + 103);
+    Push(MakeWord(output, 103));
 }
 
 void CControllerLink::QueueArcSet(int output) {
   if (m_pDevice)
-    Push(output * 256 + 104);
+    Push(MakeWord(output, 104));
 }
 
 void CControllerLink::QueueLrmSet(int output) {
   if (m_pDevice)
-    Push(output * 256 + 105);
+    Push(MakeWord(output, 105));
 }
 
 // --- sessions ------------------------------------------------------------------------------
@@ -211,18 +216,18 @@ void CControllerLink::QueueNameReads() {
     return;
   // Indices only go into the words; the parser checks them against the name records.
   for (int i = 0; i < d.m_nInputs; ++i)
-    if (!Push(i * 256 + 96))
+    if (!Push(MakeWord(i, 96)))
       return;
   if (m_nLinkKind == 11) {
     for (int i = 0; i < d.m_nInputs; ++i)
-      if (!Push(i * 256 + 97))
+      if (!Push(MakeWord(i, 97)))
         return;
     for (int i = 0; i < d.m_nInputs; ++i)
-      if (!Push(i * 256 + 98))
+      if (!Push(MakeWord(i, 98)))
         return;
   }
   for (int j = 0; j < d.m_nOutputs; ++j)
-    if (!Push(j * 256 + 99))
+    if (!Push(MakeWord(j, 99)))
       return;
 }
 
