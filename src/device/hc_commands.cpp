@@ -78,8 +78,8 @@ const MatrixInts& FlagTable(CommandPart part, const CSDevice& d) {
   case CommandPart::Arc: return d.m_aARC;
   case CommandPart::Lrm: return d.m_aLRM;
   case CommandPart::Relay: return d.m_aRelay;  // relay p + 1 at entry p
-  case CommandPart::OnOff:
-  default: return d.m_aSenderValue;
+  case CommandPart::OnOff:  // the 8x8 matrix's input on/off
+  default: return d.m_aInputFlag;
   }
 }
 
@@ -165,7 +165,7 @@ CommandText BuildCommandText(int code, int parameter, const CSDevice& d, int lin
     part = Format(EntryOrZero(FlagTable(row.part, d), p) > 0 ? row.format : row.formatOff, row, p, d);
     break;
   case CommandPart::Hfm: {
-    const int v = EntryOrZero(d.m_aVgaFlag, p);
+    const int v = EntryOrZero(d.m_aSenderValue, p);  // the 8x8 matrix's output video format
     part = QString::asprintf(v == 2 ? "%02dHFMH\r" : v == 1 ? "%02dHFMD\r" : "%02dHFMA\r", p + 1);
     break;
   }

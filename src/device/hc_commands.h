@@ -68,12 +68,12 @@ enum class CommandPart : uint8_t {
   AuxMode,      // "1" for aux network mode 0, else "2"
   Name,         // "<" + name cut and padded to 8 or 16 characters + ">"
   SetDate,      // CControllerLink::FormatSetTimeCommand
-  Mono,         // on / off forms by the output's flag
-  OnOff,
-  Arc,
-  Lrm,
-  Relay,
-  Hfm,          // three forms by the output's HFM value
+  Mono,         // on / off forms by the output's mono flag
+  OnOff,        // ... by the input flag (the 8x8 matrix's input on/off)
+  Arc,          // ... by the output's ARC flag
+  Lrm,          // ... by the output's LRM flag
+  Relay,        // ... by the state of relay p + 1
+  Hfm,          // three forms by the sender-value entry (the 8x8 matrix's video format)
   Group,        // group letters + format of port i and a control source value
 };
 

@@ -55,8 +55,8 @@ void FillDevice(CSDevice& d) {
   d.m_nExpMode = 1;
   d.m_aAnalogType[2] = 3;
   d.m_aMono[2] = 1;
-  d.m_aSenderValue[2] = 0;
-  d.m_aVgaFlag[2] = 1;
+  d.m_aInputFlag[2] = 0;
+  d.m_aSenderValue[2] = 1;
   d.m_aARC[2] = 1;
   d.m_aLRM[2] = 0;
   d.m_aRelay[2] = 1;
@@ -272,9 +272,9 @@ TEST(CommandText, ValueDependentForms) {
       {"aux mode 1", [](CSDevice& x) { x.m_nAuxNetMode = 1; }, 26, "SPAETMOD2\r"},
       {"aux mode -3", [](CSDevice& x) { x.m_nAuxNetMode = -3; }, 26, "SPAETMOD2\r"},
       {"mono off", [](CSDevice& x) { x.m_aMono[2] = 0; }, W(2, 101), "SPO03MND\r"},
-      {"output on", [](CSDevice& x) { x.m_aSenderValue[2] = 1; }, W(2, 102), "SPO03ON\r"},
-      {"HFM 2", [](CSDevice& x) { x.m_aVgaFlag[2] = 2; }, W(2, 103), "SPO03HFMH\r"},
-      {"HFM 3", [](CSDevice& x) { x.m_aVgaFlag[2] = 3; }, W(2, 103), "SPO03HFMA\r"},
+      {"output on", [](CSDevice& x) { x.m_aInputFlag[2] = 1; }, W(2, 102), "SPO03ON\r"},
+      {"HFM 2", [](CSDevice& x) { x.m_aSenderValue[2] = 2; }, W(2, 103), "SPO03HFMH\r"},
+      {"HFM 3", [](CSDevice& x) { x.m_aSenderValue[2] = 3; }, W(2, 103), "SPO03HFMA\r"},
       {"ARC off", [](CSDevice& x) { x.m_aARC[2] = 0; }, W(2, 104), "SPOARC03OFF\r"},
       {"LRM on", [](CSDevice& x) { x.m_aLRM[2] = 5; }, W(2, 105), "SPO03LRMON\r"},
       {"relay 1 off", [](CSDevice& x) { x.m_aRelay[0] = 0; }, W(0, 111), "SPC1RLY OFF\r"},
