@@ -266,9 +266,5 @@ public:
   void SetPortDataBits(int port, int value);
   void SetPortParity(int port, int value);
   void SetPortStopBits(int port, int value);
-
-private:
-  void ShowPropertiesAgain();
-  void RefreshViewsOfDevice();
   // ===== end of controller settings ======================================================
 };

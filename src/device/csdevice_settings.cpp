@@ -36,20 +36,23 @@ bool StoreBoth(Array& edit, Array& dev, int port, Value value) {
   return true;
 }
 
-}  // namespace
-
-void CSDevice::ShowPropertiesAgain() {
-  if (m_pOwner)
-    m_pOwner->ShowDevicePropertiesIfSelected(this);
+// Every setter ends here: the main window shows the device's properties again when it is
+// the device on display.
+void ShowAgain(CSDevice& d) {
+  if (d.m_pOwner)
+    d.m_pOwner->ShowDevicePropertiesIfSelected(&d);
 }
 
-void CSDevice::RefreshViewsOfDevice() {
-  if (!m_pOwner)
+// A new name or address shows in the project tree, the IP switcher and the canvas.
+void RefreshViewsOf(CSDevice& d) {
+  if (!d.m_pOwner)
     return;
-  m_pOwner->RefreshProjectView();
-  m_pOwner->RefreshIPSwitcher();
-  m_pOwner->InvalidateCanvas();
+  d.m_pOwner->RefreshProjectView();
+  d.m_pOwner->RefreshIPSwitcher();
+  d.m_pOwner->InvalidateCanvas();
 }
+
+}  // namespace
 
 // --- requests ------------------------------------------------------------------------------
 
@@ -142,34 +145,34 @@ void CSDevice::SetNameFromReply(const QString& text) {
   m_Edit.m_strName = name;
   m_Dev.m_strName = name;
   if (changed)
-    RefreshViewsOfDevice();
-  ShowPropertiesAgain();
+    RefreshViewsOf(*this);
+  ShowAgain(*this);
 }
 
 void CSDevice::SetBootVersion(const QString& text) {
   m_strBootVersion = text;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetFirmwareVersion(const QString& text) {
   m_strFirmwareVersion = text;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetVersionMV(const QString& text) {
   m_strMVVersion = text;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetReleaseDate(const QString& text) {
   m_strReleaseDate = text;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetClockText(const QString& text) {
   m_Edit.m_strClock = text;
   m_Dev.m_strClock = text;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetMACFromHex(const QString& hex) {
@@ -177,7 +180,7 @@ void CSDevice::SetMACFromHex(const QString& hex) {
   const QString mac = QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
   m_Edit.m_strMAC = mac;
   m_Dev.m_strMAC = mac;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetIPFromHex(const QString& hex) {
@@ -186,22 +189,22 @@ void CSDevice::SetIPFromHex(const QString& hex) {
   m_Edit.m_strIP = ip;
   m_Dev.m_strIP = ip;
   if (changed)
-    RefreshViewsOfDevice();
-  ShowPropertiesAgain();
+    RefreshViewsOf(*this);
+  ShowAgain(*this);
 }
 
 void CSDevice::SetMaskFromHex(const QString& hex) {
   const QString mask = DottedFromHex(hex);
   m_Edit.m_strMask = mask;
   m_Dev.m_strMask = mask;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetGatewayFromHex(const QString& hex) {
   const QString gateway = DottedFromHex(hex);
   m_Edit.m_strGateway = gateway;
   m_Dev.m_strGateway = gateway;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetTcpPortFromHex(const QString& hex) {
@@ -209,62 +212,62 @@ void CSDevice::SetTcpPortFromHex(const QString& hex) {
   const QString port = QString::asprintf("%d", b[0] + 256 * b[1]);
   m_Edit.m_strTcpPort = port;
   m_Dev.m_strTcpPort = port;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetNDValue(int value) {
   m_Edit.m_nND = m_Dev.m_nND = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetSAValue(int value) {
   m_nSystemId = m_nSystemIdDev = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetExpansionInputs(int value) {
   m_nExpInputs = m_nExpInputsDev = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetExpansionOutputs(int value) {
   m_nExpOutputs = m_nExpOutputsDev = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetExpansionMode(int value) {
   m_nExpMode = m_nExpModeDev = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetDCValue(int value) {
   m_Edit.m_nDC = m_Dev.m_nDC = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetRS232ControlMode(int value) {
   m_Edit.m_nRC = m_Dev.m_nRC = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetPortIRValue(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortIRTX, m_Dev.m_aPortIRTX, port, static_cast<float>(value)))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortTriggerValue(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortTrigTX, m_Dev.m_aPortTrigTX, port, static_cast<float>(value)))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortRSValue(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortRSTX, m_Dev.m_aPortRSTX, port, static_cast<float>(value)))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortIOType(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortIOType, m_Dev.m_aPortIOType, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortMode(int port, int value) {
@@ -274,29 +277,29 @@ void CSDevice::SetPortMode(int port, int value) {
 
 void CSDevice::SetPortTcpPort(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortTcpPort, m_Dev.m_aPortTcpPort, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPCValue(int, int value) {
   m_Edit.m_nPC = m_Dev.m_nPC = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetPortGNValueA(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortGroupA, m_Dev.m_aPortGroupA, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortGNValueB(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortGroupB, m_Dev.m_aPortGroupB, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
-void CSDevice::IgnoreReply(const QString&) { ShowPropertiesAgain(); }
+void CSDevice::IgnoreReply(const QString&) { ShowAgain(*this); }
 
-void CSDevice::IgnoreReplyText(const QString&) { ShowPropertiesAgain(); }
+void CSDevice::IgnoreReplyText(const QString&) { ShowAgain(*this); }
 
-void CSDevice::IgnoreReplyText(int, int) { ShowPropertiesAgain(); }
+void CSDevice::IgnoreReplyText(int, int) { ShowAgain(*this); }
 
 void CSDevice::EndSequenceMode(const QString&) {
   if (!m_nSequenceMode)
@@ -308,7 +311,7 @@ void CSDevice::EndSequenceMode(const QString&) {
 
 void CSDevice::SetGlobalTcpPort(int value) {
   m_Edit.m_nGlobalTcpPort = m_Dev.m_nGlobalTcpPort = value;
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetPortSerialSettings(int port, int baud, int dataBits, int parity, int stopBits) {
@@ -318,25 +321,25 @@ void CSDevice::SetPortSerialSettings(int port, int baud, int dataBits, int parit
   StoreBoth(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, dataBits);
   StoreBoth(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, parity);
   StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, stopBits);
-  ShowPropertiesAgain();
+  ShowAgain(*this);
 }
 
 void CSDevice::SetPortBaudRate(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortDataBits(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortParity(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
 
 void CSDevice::SetPortStopBits(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, value))
-    ShowPropertiesAgain();
+    ShowAgain(*this);
 }
