@@ -22,6 +22,7 @@ class CCommThread;
 class CControllerLink;
 class CDialogMCLoading;
 class CDeviceProject;
+class IControllerTransport;
 
 // Per-port settings arrays hold this many entries; ports 1..3 are the control ports.
 constexpr int kPortCount = 32;
@@ -200,4 +201,70 @@ public:
   TreeItemHandle m_hTreeSelectItem = nullptr;
   int m_nSyncState = 0;            // switcher synchronisation
   int m_nAssignState = 0;          // device assignment
+
+  // ===== Controller settings: requests to the controller link and reply setters ==========
+  // (csdevice_settings.cpp)
+  // The device link as the controller driver sees it; set by the link code, not owned.
+  IControllerTransport* m_pTransport = nullptr;
+
+  // Requests. Each does nothing without a controller link, and (except ResetLinkIdleTicks)
+  // unless the link's queue is empty, so a user action never waits behind a session.
+  void RequestFullRead();
+  void QueueAudioSelect(int input);
+  void QueueMuteSet(int output);
+  void QueueOutputPower(int output);
+  void QueueHdmiMode(int output);
+  void QueueArcSet(int output);
+  void QueueLrmSet(int output);
+  void QueueIRRepeat(int control);   // control = group * 8 + index
+  void QueueIRSend(int control);
+  void QueueRS232Repeat(int control);
+  void QueueRS232Send(int control);
+  void QueueTriggerOut(int control);
+  void QueueRelaySet(int relay);     // 0 or 1
+  void WriteChangedSettings();
+  void SyncControllerClock();
+  void ResetLinkIdleTicks();
+
+  // Reply setters: each stores the value read into the edited value and the device copy,
+  // then lets the main window show the properties again. Port values outside the port
+  // tables are dropped.
+  void SetNameFromReply(const QString& text);
+  void SetBootVersion(const QString& text);
+  void SetFirmwareVersion(const QString& text);
+  void SetVersionMV(const QString& text);
+  void SetReleaseDate(const QString& text);
+  void SetClockText(const QString& text);
+  void SetMACFromHex(const QString& hex);
+  void SetIPFromHex(const QString& hex);
+  void SetMaskFromHex(const QString& hex);
+  void SetGatewayFromHex(const QString& hex);
+  void SetTcpPortFromHex(const QString& hex);
+  void SetNDValue(int value);
+  void SetSAValue(int value);
+  void SetExpansionInputs(int value);
+  void SetExpansionOutputs(int value);
+  void SetExpansionMode(int value);
+  void SetDCValue(int value);
+  void SetRS232ControlMode(int value);
+  void SetPortIRValue(int port, int value);
+  void SetPortTriggerValue(int port, int value);
+  void SetPortRSValue(int port, int value);
+  void SetPortIOType(int port, int value);
+  void SetPortMode(int port, int value);
+  void SetPortTcpPort(int port, int value);
+  void SetPCValue(int port, int value);  // the port is not used
+  void SetPortGNValueA(int port, int value);
+  void SetPortGNValueB(int port, int value);
+  void IgnoreReply(const QString& text);
+  void IgnoreReplyText(const QString& text);
+  void IgnoreReplyText(int port, int value);
+  void EndSequenceMode(const QString& text);
+  void SetGlobalTcpPort(int value);
+  void SetPortSerialSettings(int port, int baud, int dataBits, int parity, int stopBits);
+  void SetPortBaudRate(int port, int value);
+  void SetPortDataBits(int port, int value);
+  void SetPortParity(int port, int value);
+  void SetPortStopBits(int port, int value);
+  // ===== end of controller settings ======================================================
 };

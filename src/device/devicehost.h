@@ -20,4 +20,17 @@ public:
   virtual void ShowDevicePropertiesIfSelected(CSDevice* device) = 0;
   // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
   virtual int TrafficLogLevel() const = 0;
+
+  // --- used by the controller driver and the reply setters
+  // True while the main window's TCP link to the controller or unit in use is connected.
+  virtual bool IsControllerConnected() = 0;
+  // Makes the device the canvas device; with null, the canvas and selected devices are closed
+  // and forgotten.
+  virtual void SelectCanvasDevice(CSDevice* device, bool showAgain) = 0;
+  // Rebuilds the device tree of the project pane.
+  virtual void RefreshProjectView() = 0;
+  // Refreshes the IP switcher views.
+  virtual void RefreshIPSwitcher() = 0;
+  // Repaints the canvas.
+  virtual void InvalidateCanvas() = 0;
 };

@@ -1,7 +1,126 @@
-// The per-device driver of the controller text protocol.
+// The per-device driver of the controller text protocol: the ring of command words, the
+// sessions that fill it, and the tick-driven sender that sends one command at a time.
+// Everything runs on the UI thread; no lock is needed.
 #pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CSDevice;
+class IDeviceHost;
+class IControllerTransport;
+
+// Ring of command words: 256 slots, at most 255 words (full when head + 1 == tail).
+constexpr int kCommandRingSize = 256;
+// Ticks with the link closed before the canvas drops the device (dropped on the 11th).
+constexpr int kLinkDownLimitTicks = 10;
+// Ticks a reply is awaited; then the next command is sent regardless, without a retry.
+constexpr int kReplyWaitTicks = 300;
+// Ticks after the last send before an idle device is polled, in bootloader and application mode.
+constexpr int kPollBootloaderTicks = 500;
+constexpr int kPollApplicationTicks = 2000;
+// Milliseconds the HC4100 is given to enter sequence mode before the open command.
+constexpr int kSequenceModePauseMs = 100;
+// Size of the parser's frame buffer.
+constexpr int kFrameBufferSize = 80;
+
+// HC4100 sequence mode: the session start leaves and re-enters it; the keep-alive leaves it.
+inline constexpr char kSessionSequenceText[] = "\rSEQFFFFFFFFFFFFF\rSEQNFFFFFFFFFFFF\r";
+inline constexpr char kSequenceOffText[] = "SEQFFFFFFFFFFFFF\r";
+// Status-log text of a refused word.
+inline constexpr char kQueueFullText[] = "Error: HC Controller Queue is Full\r\n";
+
+// Session purposes.
+enum SessionPurpose : int {
+  kPurposeIdentify = 0,
+  kPurposeReadAll = 1,
+  kPurposeEnterBootloader = 2,
+  kPurposeDownload = 3,
+  kPurposeKeepAlive = 4,
+  kPurposeStatusPoll = 5,
+};
 
 class CControllerLink {
 public:
-  virtual ~CControllerLink() = default;
+  CControllerLink(CSDevice* device, int linkKind);
+  ~CControllerLink();
+  CControllerLink(const CControllerLink&) = delete;
+  CControllerLink& operator=(const CControllerLink&) = delete;
+
+  // The main window is the owning device's owner; null without one.
+  IDeviceHost* MainFrame() const;
+
+  bool IsQueueEmpty() const { return m_nHead == m_nTail; }
+  bool IsQueueFull() const { return (m_nHead + 1) % kCommandRingSize == m_nTail; }
+  // The queued words, oldest first.
+  std::vector<int> QueuedWords() const;
+  void ClearCurrentCommand();
+  void ResetIdleTicks() { m_nIdleTicks = 0; }
+  // The reply parser calls this when it has accepted the reply to the command in flight.
+  void MarkReplyAccepted() { m_bReady = 1; }
+  void StartTimer(double seconds);
+  void StopTimer();
+
+  // Sessions: the open command (or STA), then, once the device answers, a batch by purpose.
+  void StartSession(int purpose);
+  void ContinueSession();
+  void QueueNameReads();
+
+  // Enqueue routines; a full ring is reported in the status log and refuses the word.
+  void QueueCommand(int parameter, int code);
+  void QueueWord(int word);
+  void QueueReadModelName();
+  void QueueDownloadFirmware();
+  void QueueJumpToApplication();
+  void QueueSaveFirmwareInfo();
+  void QueueJumpToBootloader();
+  void QueueStatusPoll();
+  void QueuePreviewRequest(int kind, int number);
+  void QueueSetDate();
+  void QueueAudioSelect(int input);
+  void QueueMuteSet(int output);
+  void QueueOutputPower(int output);
+  void QueueHdmiMode(int output);
+  void QueueArcSet(int output);
+  void QueueLrmSet(int output);
+  // The read-all and write-changed batches (hc_sequences.cpp).
+  void QueueReadAllSettings();
+  void QueueChangedSettings();
+
+  // One step of the sender, once per tick of the owning device.
+  void OnTick();
+
+  // The SETDATE argument: "[%d.%02d-%02d-%02d]\rSETTIME[%02d:%02d:%02d]" of the local time,
+  // weekday Monday 1 to Sunday 7, seconds always 0.
+  static QString FormatSetTimeCommand();
+
+  // --- state, in the order the protocol describes it
+  CSDevice* m_pDevice = nullptr;  // not owned; fixed at construction
+  int m_nLinkKind = 0;            // the device kind when the link was made or last opened
+  int m_nCurrentCommand = 0;      // code whose reply is awaited; 0 none
+  int m_nFrameState = 0;          // parser: 0 waiting for "(", 1 inside a frame
+  uint8_t m_bReplyComplete = 0;
+  uint8_t m_bReady = 1;           // no reply awaited
+  int m_nPurpose = 0;
+  int m_nFrameLength = 0;
+  int m_nParameter = 0;           // parameter of the command last sent
+  int m_nGroup = 0;               // group of the command last sent (codes 106-110)
+  std::array<char, kFrameBufferSize> m_FrameBuffer{};
+  std::array<int, kCommandRingSize> m_Ring{};
+  int m_nHead = 0;
+  int m_nTail = 0;
+  int m_nIdleTicks = 0;
+  int m_nLinkDownTicks = 0;
+  QString m_strReply;
+
+private:
+  IControllerTransport* Transport() const;
+  // Writes the word at head; false (with the status-log line) when the ring is full.
+  bool Push(int word);
+  bool ReportIfFull();
+  void SendNextWord();
+  void PollIdleDevice();
+  bool InBootloader() const;
 };

@@ -4,6 +4,7 @@
 #include "device/devicehost.h"
 
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 class FakeDeviceHost : public IDeviceHost {
@@ -13,9 +14,21 @@ public:
   void AddStatusLineTimed(const QString& text) override { AddStatusLine(FormatTimeStamp() + text); }
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { shown.push_back(device); }
   int TrafficLogLevel() const override { return traffic; }
+  bool IsControllerConnected() override { return controllerConnected; }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
+    canvasSelections.push_back({device, showAgain});
+  }
+  void RefreshProjectView() override { ++projectViewRefreshes; }
+  void RefreshIPSwitcher() override { ++ipSwitcherRefreshes; }
+  void InvalidateCanvas() override { ++canvasInvalidations; }
 
   QString log;
   QStringList lines;
   std::vector<CSDevice*> shown;
   int traffic = 0;
+  bool controllerConnected = true;
+  std::vector<std::pair<CSDevice*, bool>> canvasSelections;
+  int projectViewRefreshes = 0;
+  int ipSwitcherRefreshes = 0;
+  int canvasInvalidations = 0;
 };

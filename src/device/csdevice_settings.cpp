@@ -1,0 +1,345 @@
+// The device's requests to its controller link, and the setters the reply parser calls.
+#include "core/texthelpers.h"
+#include "device/controllertransport.h"
+#include "device/csdevice.h"
+#include "device/devicehost.h"
+#include "device/hc_controller.h"
+
+#include <array>
+
+namespace {
+
+// The controller link when it exists and has nothing queued; a request made while a session
+// is still running is dropped.
+CControllerLink* IdleLink(const std::unique_ptr<CControllerLink>& link) {
+  return link && link->IsQueueEmpty() ? link.get() : nullptr;
+}
+
+template <size_t N>
+std::array<uint8_t, N> DecodeHex(const QString& hex) {
+  std::array<uint8_t, N> bytes{};  // bytes past a short or bad text stay 0
+  HexToBytes(bytes.data(), CStringToStdString(hex), static_cast<int>(N));
+  return bytes;
+}
+
+QString DottedFromHex(const QString& hex) {
+  const auto b = DecodeHex<4>(hex);
+  return QString::asprintf("%03d.%03d.%03d.%03d", b[0], b[1], b[2], b[3]);
+}
+
+template <typename Array, typename Value>
+bool StoreBoth(Array& edit, Array& dev, int port, Value value) {
+  if (!IsPortIndex(port))
+    return false;
+  edit[static_cast<size_t>(port)] = value;
+  dev[static_cast<size_t>(port)] = value;
+  return true;
+}
+
+// Every setter ends here: the main window shows the device's properties again when it is
+// the device on display.
+void ShowAgain(CSDevice& d) {
+  if (d.m_pOwner)
+    d.m_pOwner->ShowDevicePropertiesIfSelected(&d);
+}
+
+// A new name or address shows in the project tree, the IP switcher and the canvas.
+void RefreshViewsOf(CSDevice& d) {
+  if (!d.m_pOwner)
+    return;
+  d.m_pOwner->RefreshProjectView();
+  d.m_pOwner->RefreshIPSwitcher();
+  d.m_pOwner->InvalidateCanvas();
+}
+
+}  // namespace
+
+// --- requests ------------------------------------------------------------------------------
+
+void CSDevice::RequestFullRead() {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->StartSession(kPurposeReadAll);
+}
+
+void CSDevice::QueueAudioSelect(int input) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueAudioSelect(input);
+}
+
+void CSDevice::QueueMuteSet(int output) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueMuteSet(output);
+}
+
+void CSDevice::QueueOutputPower(int output) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueOutputPower(output);
+}
+
+void CSDevice::QueueHdmiMode(int output) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueHdmiMode(output);
+}
+
+void CSDevice::QueueArcSet(int output) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueArcSet(output);
+}
+
+void CSDevice::QueueLrmSet(int output) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueLrmSet(output);
+}
+
+void CSDevice::QueueIRRepeat(int control) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueCommand(control, 106);
+}
+
+void CSDevice::QueueIRSend(int control) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueCommand(control, 107);
+}
+
+void CSDevice::QueueRS232Repeat(int control) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueCommand(control, 108);
+}
+
+void CSDevice::QueueRS232Send(int control) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueCommand(control, 109);
+}
+
+void CSDevice::QueueTriggerOut(int control) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueCommand(control, 110);
+}
+
+void CSDevice::QueueRelaySet(int relay) {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueCommand(relay, 111);
+}
+
+void CSDevice::WriteChangedSettings() {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueChangedSettings();
+}
+
+void CSDevice::SyncControllerClock() {
+  if (CControllerLink* link = IdleLink(m_pController))
+    link->QueueSetDate();
+}
+
+void CSDevice::ResetLinkIdleTicks() {
+  if (m_pController)
+    m_pController->ResetIdleTicks();
+}
+
+// --- reply setters -------------------------------------------------------------------------
+
+void CSDevice::SetNameFromReply(const QString& text) {
+  StampReplyTime();
+  const QString name = TrimRightBlanks(text);
+  const bool changed = name != m_Dev.m_strName;
+  m_Edit.m_strName = name;
+  m_Dev.m_strName = name;
+  if (changed)
+    RefreshViewsOf(*this);
+  ShowAgain(*this);
+}
+
+void CSDevice::SetBootVersion(const QString& text) {
+  m_strBootVersion = text;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetFirmwareVersion(const QString& text) {
+  m_strFirmwareVersion = text;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetVersionMV(const QString& text) {
+  m_strMVVersion = text;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetReleaseDate(const QString& text) {
+  m_strReleaseDate = text;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetClockText(const QString& text) {
+  m_Edit.m_strClock = text;
+  m_Dev.m_strClock = text;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetMACFromHex(const QString& hex) {
+  const auto b = DecodeHex<6>(hex);
+  const QString mac = QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+  m_Edit.m_strMAC = mac;
+  m_Dev.m_strMAC = mac;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetIPFromHex(const QString& hex) {
+  const QString ip = DottedFromHex(hex);
+  const bool changed = ip != m_Dev.m_strIP;
+  m_Edit.m_strIP = ip;
+  m_Dev.m_strIP = ip;
+  if (changed)
+    RefreshViewsOf(*this);
+  ShowAgain(*this);
+}
+
+void CSDevice::SetMaskFromHex(const QString& hex) {
+  const QString mask = DottedFromHex(hex);
+  m_Edit.m_strMask = mask;
+  m_Dev.m_strMask = mask;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetGatewayFromHex(const QString& hex) {
+  const QString gateway = DottedFromHex(hex);
+  m_Edit.m_strGateway = gateway;
+  m_Dev.m_strGateway = gateway;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetTcpPortFromHex(const QString& hex) {
+  const auto b = DecodeHex<2>(hex);  // low byte first
+  const QString port = QString::asprintf("%d", b[0] + 256 * b[1]);
+  m_Edit.m_strTcpPort = port;
+  m_Dev.m_strTcpPort = port;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetNDValue(int value) {
+  m_Edit.m_nND = m_Dev.m_nND = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetSAValue(int value) {
+  m_nSystemId = m_nSystemIdDev = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetExpansionInputs(int value) {
+  m_nExpInputs = m_nExpInputsDev = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetExpansionOutputs(int value) {
+  m_nExpOutputs = m_nExpOutputsDev = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetExpansionMode(int value) {
+  m_nExpMode = m_nExpModeDev = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetDCValue(int value) {
+  m_Edit.m_nDC = m_Dev.m_nDC = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetRS232ControlMode(int value) {
+  m_Edit.m_nRC = m_Dev.m_nRC = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetPortIRValue(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortIRTX, m_Dev.m_aPortIRTX, port, static_cast<float>(value)))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortTriggerValue(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortTrigTX, m_Dev.m_aPortTrigTX, port, static_cast<float>(value)))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortRSValue(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortRSTX, m_Dev.m_aPortRSTX, port, static_cast<float>(value)))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortIOType(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortIOType, m_Dev.m_aPortIOType, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortMode(int port, int value) {
+  // ReadPM answers into the same member as ReadSSM.
+  SetPortIOType(port, value);
+}
+
+void CSDevice::SetPortTcpPort(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortTcpPort, m_Dev.m_aPortTcpPort, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPCValue(int, int value) {
+  m_Edit.m_nPC = m_Dev.m_nPC = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetPortGNValueA(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortGroupA, m_Dev.m_aPortGroupA, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortGNValueB(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortGroupB, m_Dev.m_aPortGroupB, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::IgnoreReply(const QString&) { ShowAgain(*this); }
+
+void CSDevice::IgnoreReplyText(const QString&) { ShowAgain(*this); }
+
+void CSDevice::IgnoreReplyText(int, int) { ShowAgain(*this); }
+
+void CSDevice::EndSequenceMode(const QString&) {
+  if (!m_nSequenceMode)
+    return;
+  if (m_pTransport)
+    m_pTransport->SendCommand(QString::fromLatin1(kSequenceOffText));
+  m_nSequenceMode = 0;
+}
+
+void CSDevice::SetGlobalTcpPort(int value) {
+  m_Edit.m_nGlobalTcpPort = m_Dev.m_nGlobalTcpPort = value;
+  ShowAgain(*this);
+}
+
+void CSDevice::SetPortSerialSettings(int port, int baud, int dataBits, int parity, int stopBits) {
+  if (!IsPortIndex(port))
+    return;
+  StoreBoth(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, baud);
+  StoreBoth(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, dataBits);
+  StoreBoth(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, parity);
+  StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, stopBits);
+  ShowAgain(*this);
+}
+
+void CSDevice::SetPortBaudRate(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortDataBits(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortParity(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, value))
+    ShowAgain(*this);
+}
+
+void CSDevice::SetPortStopBits(int port, int value) {
+  if (StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, value))
+    ShowAgain(*this);
+}

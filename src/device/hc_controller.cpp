@@ -1,0 +1,374 @@
+#include "device/hc_controller.h"
+
+#include "device/controllertransport.h"
+#include "device/csdevice.h"
+#include "device/devicehost.h"
+#include "device/devicetables.h"
+#include "device/hc_commands.h"
+#include "platform/clock.h"
+
+#include <initializer_list>
+
+namespace {
+
+bool KindIn(int kind, std::initializer_list<int> kinds) {
+  for (int k : kinds)
+    if (k == kind)
+      return true;
+  return false;
+}
+
+// Link kinds that answer the open command: the controller, the relay interface, the Tar
+// matrices and the NV540 units.
+bool OpensWithCommand(int linkKind) { return KindIn(linkKind, {34, 32, 11, 37, 38}); }
+
+// Link kinds that speak the bootloader protocol.
+bool HasBootloader(int linkKind) { return KindIn(linkKind, {34, 32, 11, 37, 38, 10}); }
+
+// parameter * 256 + code, wrapping instead of overflowing for a parameter beyond 24 bits.
+int MakeWord(int parameter, int code) {
+  return static_cast<int>(static_cast<uint32_t>(parameter) * 256u + static_cast<uint32_t>(code));
+}
+
+}  // namespace
+
+CControllerLink::CControllerLink(CSDevice* device, int linkKind) : m_pDevice(device), m_nLinkKind(linkKind) {}
+
+CControllerLink::~CControllerLink() = default;
+
+IDeviceHost* CControllerLink::MainFrame() const { return m_pDevice ? m_pDevice->m_pOwner : nullptr; }
+
+IControllerTransport* CControllerLink::Transport() const {
+  return m_pDevice ? m_pDevice->m_pTransport : nullptr;
+}
+
+bool CControllerLink::InBootloader() const { return m_pDevice && m_pDevice->GetMode() == 1; }
+
+std::vector<int> CControllerLink::QueuedWords() const {
+  std::vector<int> words;
+  for (int i = m_nTail; i != m_nHead; i = (i + 1) % kCommandRingSize)
+    words.push_back(m_Ring[static_cast<size_t>(i)]);
+  return words;
+}
+
+void CControllerLink::ClearCurrentCommand() {
+  m_nCurrentCommand = 0;
+  m_nFrameLength = 0;
+}
+
+void CControllerLink::StartTimer(double seconds) {
+  if (IControllerTransport* t = Transport())
+    t->StartTimer(seconds);
+}
+
+void CControllerLink::StopTimer() {
+  if (IControllerTransport* t = Transport())
+    t->StopTimer();
+}
+
+// --- ring ----------------------------------------------------------------------------------
+
+bool CControllerLink::ReportIfFull() {
+  if (!IsQueueFull())
+    return false;
+  if (IDeviceHost* host = MainFrame())
+    host->AddStatusLine(host->FormatTimeStamp() + QString::fromLatin1(kQueueFullText));
+  return true;
+}
+
+bool CControllerLink::Push(int word) {
+  if (ReportIfFull())
+    return false;
+  m_Ring[static_cast<size_t>(m_nHead)] = word;
+  m_nHead = (m_nHead + 1) % kCommandRingSize;
+  return true;
+}
+
+void CControllerLink::QueueCommand(int parameter, int code) { Push(MakeWord(parameter, code)); }
+
+void CControllerLink::QueueWord(int word) { Push(word); }
+
+void CControllerLink::QueueReadModelName() { Push(1); }
+
+void CControllerLink::QueueDownloadFirmware() {
+  if (ReportIfFull())
+    return;
+  if (HasBootloader(m_nLinkKind))
+    Push(8);
+}
+
+void CControllerLink::QueueJumpToApplication() {
+  if (ReportIfFull())
+    return;
+  if (HasBootloader(m_nLinkKind))
+    Push(9);
+}
+
+void CControllerLink::QueueSaveFirmwareInfo() {
+  if (HasBootloader(m_nLinkKind) && Push(10))
+    Push(11);
+}
+
+void CControllerLink::QueueJumpToBootloader() {
+  if (ReportIfFull())
+    return;
+  if (!m_pDevice || !HasBootloader(m_nLinkKind))
+    return;
+  if (InBootloader()) {
+    // Already in the bootloader: nothing to jump to, the download can start.
+    if (IControllerTransport* t = Transport())
+      t->StartBootloader();
+    return;
+  }
+  Push(12);
+}
+
+void CControllerLink::QueueStatusPoll() {
+  if (!m_pDevice || InBootloader())
+    return;
+  if (!KindIn(m_nLinkKind, {11, 8, 7, 13, 12, 10, 2, 1, 6, 5, 37, 38, 34, 32}))
+    return;
+  if ((m_nLinkKind == 34 || m_nLinkKind == 32) && m_pDevice->m_nInputs <= 1)
+    return;
+  Push(95);
+}
+
+void CControllerLink::QueuePreviewRequest(int kind, int number) {
+  if (!KindIn(m_nLinkKind, {37, 38}) || number < 1)
+    return;
+  Push(MakeWord(number, kind == 38 ? 127 : 126));
+}
+
+void CControllerLink::QueueSetDate() {
+  if (m_nLinkKind != 34)
+    return;
+  // Each word is tried on its own; a refused word is reported by itself.
+  Push(72);
+  Push(7);
+}
+
+void CControllerLink::QueueAudioSelect(int input) {
+  if (!m_pDevice || ReportIfFull())
+    return;
+  if (m_nLinkKind == 11)
+    Push(MakeWord(input, 100));
+}
+
+void CControllerLink::QueueMuteSet(int output) {
+  if (!m_pDevice || ReportIfFull())
+    return;
+  if (m_nLinkKind == 11)
+    Push(MakeWord(output, 101));
+}
+
+void CControllerLink::QueueOutputPower(int output) {
+  if (m_pDevice)
+    Push(MakeWord(output, 102));
+}
+
+void CControllerLink::QueueHdmiMode(int output) {
+  if (m_pDevice)
+    Push(MakeWord(output, 103));
+}
+
+void CControllerLink::QueueArcSet(int output) {
+  if (m_pDevice)
+    Push(MakeWord(output, 104));
+}
+
+void CControllerLink::QueueLrmSet(int output) {
+  if (m_pDevice)
+    Push(MakeWord(output, 105));
+}
+
+// --- sessions ------------------------------------------------------------------------------
+
+void CControllerLink::StartSession(int purpose) {
+  if (!m_pDevice)
+    return;
+  m_bReady = 1;
+  CSDevice& d = *m_pDevice;
+  if (d.m_nKind == KIND_HC4100 && purpose != kPurposeDownload && !InBootloader()) {
+    // Leave and re-enter sequence mode before the session; without that text no session.
+    IControllerTransport* t = Transport();
+    if (!t || t->SendCommand(QString::fromLatin1(kSessionSequenceText)) <= 0)
+      return;
+    d.m_nSequenceMode = 1;
+    t->Pause(kSequenceModePauseMs);
+  }
+  if (ReportIfFull())
+    return;
+  m_nPurpose = purpose;
+
+  const bool opens = KindIn(d.m_nKind, {34, 32, 10}) || KindIn(m_nLinkKind, {11, 37, 38}) ||
+                     (m_nLinkKind == 0 && d.m_nLinkType == 0);
+  Push(opens ? 0 : 95);
+
+  if (purpose != kPurposeEnterBootloader)
+    QueueNameReads();
+}
+
+void CControllerLink::QueueNameReads() {
+  if (!m_pDevice || InBootloader())
+    return;
+  const CSDevice& d = *m_pDevice;
+  if (!KindIn(d.m_nKind, {10, 2, 1}) && m_nLinkKind != 11)
+    return;
+  // Indices only go into the words; the parser checks them against the name records.
+  for (int i = 0; i < d.m_nInputs; ++i)
+    if (!Push(MakeWord(i, 96)))
+      return;
+  if (m_nLinkKind == 11) {
+    for (int i = 0; i < d.m_nInputs; ++i)
+      if (!Push(MakeWord(i, 97)))
+        return;
+    for (int i = 0; i < d.m_nInputs; ++i)
+      if (!Push(MakeWord(i, 98)))
+        return;
+  }
+  for (int j = 0; j < d.m_nOutputs; ++j)
+    if (!Push(MakeWord(j, 99)))
+      return;
+}
+
+void CControllerLink::ContinueSession() {
+  if (!m_pDevice)
+    return;
+  CSDevice& d = *m_pDevice;
+  switch (m_nPurpose) {
+  case kPurposeIdentify:
+    QueueReadModelName();
+    break;
+  case kPurposeReadAll:
+    if (KindIn(d.m_nKind, {34, 32}) || KindIn(m_nLinkKind, {11, 10, 37, 38}) ||
+        (m_nLinkKind == 0 && d.m_nLinkType == 0))
+      QueueReadAllSettings();
+    break;
+  case kPurposeEnterBootloader:
+    QueueJumpToBootloader();
+    break;
+  case kPurposeDownload:
+    QueueDownloadFirmware();
+    break;
+  case kPurposeKeepAlive:
+  case kPurposeStatusPoll:
+    if (d.m_nSequenceMode) {
+      IControllerTransport* t = Transport();
+      if (t)
+        t->SendCommand(QString::fromLatin1(kSequenceOffText));
+      d.m_nSequenceMode = 0;
+    }
+    if (m_nPurpose == kPurposeStatusPoll &&
+        (KindIn(m_nLinkKind, {11, 37, 38}) || (KindIn(m_nLinkKind, {34, 32}) && d.m_nInputs > 1)))
+      QueueStatusPoll();
+    break;
+  default:
+    break;
+  }
+}
+
+// --- sender --------------------------------------------------------------------------------
+
+void CControllerLink::OnTick() {
+  IDeviceHost* host = MainFrame();
+  if (!host || !m_pDevice)
+    return;
+  IControllerTransport* t = Transport();
+
+  if (!t || !t->IsLinkOpen()) {
+    ++m_nLinkDownTicks;
+    if (m_nLinkDownTicks > kLinkDownLimitTicks) {
+      host->SelectCanvasDevice(nullptr, false);
+      return;
+    }
+    if (!t)
+      return;
+    t->ConnectNetworkLink();
+    if (!host->IsControllerConnected())
+      return;
+    if (OpensWithCommand(m_nLinkKind)) {
+      if (t->SendOpenCommand() > 0) {
+        m_nCurrentCommand = 0;
+        m_bReady = 0;
+      } else {
+        m_nCurrentCommand = 0;
+        m_nTail = m_nHead;
+      }
+    }
+    return;
+  }
+  m_nLinkDownTicks = 0;
+
+  if (IsQueueEmpty()) {
+    ++m_nIdleTicks;
+    if (!m_bReady && m_nIdleTicks < kReplyWaitTicks)
+      return;
+    m_bReady = 1;
+    const int pollTicks = InBootloader() ? kPollBootloaderTicks : kPollApplicationTicks;
+    if (m_nIdleTicks < pollTicks)
+      return;
+    m_nIdleTicks = 0;
+    PollIdleDevice();
+    return;
+  }
+
+  if (!m_bReady) {
+    ++m_nIdleTicks;
+    if (m_nIdleTicks < kReplyWaitTicks)
+      return;
+  }
+  SendNextWord();
+}
+
+void CControllerLink::PollIdleDevice() {
+  IControllerTransport* t = Transport();
+  if (OpensWithCommand(m_nLinkKind)) {
+    if (t && t->SendOpenCommand() > 0) {
+      const bool withStatus =
+          m_nLinkKind == 11 || (KindIn(m_nLinkKind, {34, 32}) && m_pDevice->m_nInputs > 1);
+      m_nPurpose = withStatus ? kPurposeStatusPoll : kPurposeKeepAlive;
+      m_nCurrentCommand = 0;
+      m_bReady = 0;
+    } else {
+      m_nCurrentCommand = 0;
+    }
+  } else if (KindIn(m_nLinkKind, {8, 7, 13, 12, 10, 2, 1, 6, 5})) {
+    m_nCurrentCommand = 0;
+    QueueStatusPoll();
+  }
+}
+
+void CControllerLink::SendNextWord() {
+  m_nParameter = 0;
+  m_nGroup = 0;
+  m_nIdleTicks = 0;
+  int code = 0;
+  int parameter = 0;
+  SplitCommandWord(m_Ring[static_cast<size_t>(m_nTail)], code, parameter);
+  const CommandText command = BuildCommandText(code, parameter, *m_pDevice, m_nLinkKind);
+  m_nParameter = command.parameter;
+  m_nGroup = command.group;
+  if (command.text.isEmpty()) {
+    // A word outside the command table has no text: it is dropped alone.
+    m_nTail = (m_nTail + 1) % kCommandRingSize;
+    return;
+  }
+  IControllerTransport* t = Transport();
+  if (t && t->SendCommand(command.text) > 0) {
+    m_nCurrentCommand = code;
+    m_bReady = 0;
+    m_nTail = (m_nTail + 1) % kCommandRingSize;
+  } else {
+    m_nCurrentCommand = 0;
+    m_nTail = m_nHead;
+  }
+}
+
+QString CControllerLink::FormatSetTimeCommand() {
+  const QDateTime now = qxms::Clock().LocalNow();
+  const QDate date = now.date();
+  const QTime time = now.time();
+  // QDate counts Monday 1 to Sunday 7, the numbering the controller expects.
+  return QString::asprintf("[%d.%02d-%02d-%02d]\rSETTIME[%02d:%02d:%02d]", date.dayOfWeek(), date.month(),
+                           date.day(), date.year() - 2000, time.hour(), time.minute(), 0);
+}

@@ -1,0 +1,523 @@
+#include "common/fakehost.h"
+#include "common/faketransport.h"
+#include "device/csdevice.h"
+#include "device/hc_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<int>;
+
+constexpr int W(int parameter, int code) { return parameter * 256 + code; }
+
+const QString kFullLine = QStringLiteral("12:00:00    Error: HC Controller Queue is Full\r\n");
+
+// A device of one kind with its controller link, its owner and its link.
+struct Rig {
+  explicit Rig(int kind, int linkKind = -1) {
+    device.SetOwner(&host);
+    device.m_nKind = kind;
+    device.m_pTransport = &transport;
+    device.m_pController = std::make_unique<CControllerLink>(&device, linkKind < 0 ? kind : linkKind);
+  }
+  CControllerLink& link() { return *device.m_pController; }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i)
+      link().OnTick();
+  }
+  void FillRing() {
+    while (!link().IsQueueFull())
+      link().QueueWord(1);
+  }
+
+  FakeDeviceHost host;
+  FakeControllerTransport transport;
+  CSDevice device{&host};
+};
+
+// --- ring ----------------------------------------------------------------------------------
+
+TEST(CommandRing, HoldsAt255WordsAndReportsTheRefusedOne) {
+  Rig r(34);
+  for (int i = 0; i < 255; ++i)
+    r.link().QueueWord(i);
+  EXPECT_TRUE(r.host.lines.isEmpty());
+  r.link().QueueWord(999);
+  EXPECT_EQ(r.host.lines, QStringList{kFullLine});
+  const Words words = r.link().QueuedWords();
+  ASSERT_EQ(words.size(), 255u);
+  EXPECT_EQ(words.front(), 0);
+  EXPECT_EQ(words.back(), 254);
+}
+
+TEST(CommandRing, WrapsAroundAfterSends) {
+  Rig r(10);
+  r.transport.sendResult = -1;
+  for (int i = 0; i < 200; ++i)
+    r.link().QueueWord(95);
+  // Send 150 of them, a reply arriving after each.
+  for (int i = 0; i < 150; ++i) {
+    r.link().OnTick();
+    r.link().MarkReplyAccepted();
+  }
+  EXPECT_EQ(r.link().QueuedWords().size(), 50u);
+  for (int i = 0; i < 205; ++i)
+    r.link().QueueWord(W(i % 8, 96));
+  EXPECT_EQ(r.link().QueuedWords().size(), 255u);
+  EXPECT_TRUE(r.host.lines.isEmpty());
+  EXPECT_EQ(r.link().QueuedWords().back(), W(204 % 8, 96));
+}
+
+TEST(CommandRing, FullLineOnlyWithAMainFrame) {
+  CSDevice device;  // no owner
+  CControllerLink link(&device, 34);
+  while (!link.IsQueueFull())
+    link.QueueWord(1);
+  link.QueueWord(2);  // refused, nothing to log to
+  EXPECT_EQ(link.QueuedWords().size(), 255u);
+}
+
+TEST(CommandRing, SetDateTriesEachWordOnItsOwn) {
+  Rig r(34);
+  r.FillRing();
+  r.link().QueueSetDate();
+  EXPECT_EQ(r.host.lines.size(), 2);  // both words refused, each with its line
+
+  Rig s(34);
+  s.FillRing();
+  s.device.m_pController->m_nTail = 1;  // one slot free
+  s.link().QueueSetDate();
+  EXPECT_EQ(s.host.lines, QStringList{kFullLine});
+  EXPECT_EQ(s.link().QueuedWords().back(), 72);
+}
+
+TEST(CommandRing, FullTestComesFirstOnlyWhereItShould) {
+  struct Case {
+    const char* what;
+    std::function<void(CControllerLink&)> queue;
+    int lines;
+  } cases[] = {
+      {"download on a kind that has no bootloader", [](CControllerLink& l) { l.QueueDownloadFirmware(); }, 1},
+      {"jump to application", [](CControllerLink& l) { l.QueueJumpToApplication(); }, 1},
+      {"jump to bootloader", [](CControllerLink& l) { l.QueueJumpToBootloader(); }, 1},
+      {"audio select on a kind that takes none", [](CControllerLink& l) { l.QueueAudioSelect(1); }, 1},
+      {"mute on a kind that takes none", [](CControllerLink& l) { l.QueueMuteSet(1); }, 1},
+      {"status poll: the kind decides first", [](CControllerLink& l) { l.QueueStatusPoll(); }, 0},
+      {"set date: the kind decides first", [](CControllerLink& l) { l.QueueSetDate(); }, 0},
+      {"preview: the kind decides first", [](CControllerLink& l) { l.QueuePreviewRequest(38, 2); }, 0},
+  };
+  for (const Case& c : cases) {
+    Rig r(33);  // the lite 8x8: none of these routines queues for it
+    r.FillRing();
+    c.queue(r.link());
+    EXPECT_EQ(r.host.lines.size(), c.lines) << c.what;
+  }
+}
+
+// --- enqueue routines ----------------------------------------------------------------------
+
+TEST(EnqueueRoutines, WordsByLinkKindModeAndInputs) {
+  struct Case {
+    const char* what;
+    int linkKind;
+    int mode;
+    int inputs;
+    std::function<void(CControllerLink&)> queue;
+    Words words;
+  } cases[] = {
+      {"ReadDN", 0, 2, 0, [](CControllerLink& l) { l.QueueReadModelName(); }, {1}},
+      {"command", 0, 2, 0, [](CControllerLink& l) { l.QueueCommand(9, 107); }, {W(9, 107)}},
+      {"download on HC4100", 34, 2, 0, [](CControllerLink& l) { l.QueueDownloadFirmware(); }, {8}},
+      {"download on Vel8x8R", 10, 2, 0, [](CControllerLink& l) { l.QueueDownloadFirmware(); }, {8}},
+      {"download on Vel6x6NT", 1, 2, 0, [](CControllerLink& l) { l.QueueDownloadFirmware(); }, {}},
+      {"jump to application on NV540", 38, 1, 0, [](CControllerLink& l) { l.QueueJumpToApplication(); }, {9}},
+      {"firmware info", 37, 2, 0, [](CControllerLink& l) { l.QueueSaveFirmwareInfo(); }, {10, 11}},
+      {"firmware info on a matrix", 7, 2, 0, [](CControllerLink& l) { l.QueueSaveFirmwareInfo(); }, {}},
+      {"jump to bootloader", 32, 2, 0, [](CControllerLink& l) { l.QueueJumpToBootloader(); }, {12}},
+      {"jump to bootloader in bootloader", 32, 1, 0, [](CControllerLink& l) { l.QueueJumpToBootloader(); }, {}},
+      {"STA on Vel8x8R", 10, 2, 0, [](CControllerLink& l) { l.QueueStatusPoll(); }, {95}},
+      {"STA on Vel8x8R in bootloader", 10, 1, 0, [](CControllerLink& l) { l.QueueStatusPoll(); }, {}},
+      {"STA on RL300 with one input", 32, 2, 1, [](CControllerLink& l) { l.QueueStatusPoll(); }, {}},
+      {"STA on RL300 with two inputs", 32, 2, 2, [](CControllerLink& l) { l.QueueStatusPoll(); }, {95}},
+      {"STA on HC4100 without inputs", 34, 2, 0, [](CControllerLink& l) { l.QueueStatusPoll(); }, {}},
+      {"STA on NV540 without inputs", 37, 2, 0, [](CControllerLink& l) { l.QueueStatusPoll(); }, {95}},
+      {"STA on the lite 8x8", 33, 2, 0, [](CControllerLink& l) { l.QueueStatusPoll(); }, {}},
+      {"preview number 0", 37, 2, 0, [](CControllerLink& l) { l.QueuePreviewRequest(37, 0); }, {}},
+      {"decoder preview", 37, 2, 0, [](CControllerLink& l) { l.QueuePreviewRequest(38, 5); }, {W(5, 127)}},
+      {"encoder preview", 38, 2, 0, [](CControllerLink& l) { l.QueuePreviewRequest(37, 3); }, {W(3, 126)}},
+      {"preview on a controller", 34, 2, 0, [](CControllerLink& l) { l.QueuePreviewRequest(38, 5); }, {}},
+      {"set date on HC4100", 34, 2, 0, [](CControllerLink& l) { l.QueueSetDate(); }, {72, 7}},
+      {"set date on a Tar", 11, 2, 0, [](CControllerLink& l) { l.QueueSetDate(); }, {}},
+      {"audio select on a Tar", 11, 2, 0, [](CControllerLink& l) { l.QueueAudioSelect(3); }, {W(3, 100)}},
+      {"audio select on a Vel", 10, 2, 0, [](CControllerLink& l) { l.QueueAudioSelect(3); }, {}},
+      {"mute on a Tar", 11, 2, 0, [](CControllerLink& l) { l.QueueMuteSet(4); }, {W(4, 101)}},
+      {"output power", 10, 2, 0, [](CControllerLink& l) { l.QueueOutputPower(2); }, {W(2, 102)}},
+      {"HDMI mode", 0, 2, 0, [](CControllerLink& l) { l.QueueHdmiMode(7); }, {W(7, 103)}},
+      {"ARC", 0, 2, 0, [](CControllerLink& l) { l.QueueArcSet(1); }, {W(1, 104)}},
+      {"LRM", 0, 2, 0, [](CControllerLink& l) { l.QueueLrmSet(0); }, {105}},
+  };
+  for (const Case& c : cases) {
+    Rig r(c.linkKind);
+    r.device.m_nMode = c.mode;
+    r.device.m_nInputs = c.inputs;
+    c.queue(r.link());
+    EXPECT_EQ(r.link().QueuedWords(), c.words) << c.what;
+    EXPECT_TRUE(r.host.lines.isEmpty()) << c.what;
+  }
+}
+
+TEST(EnqueueRoutines, JumpToBootloaderInBootloaderStartsTheDownload) {
+  Rig r(34);
+  r.device.m_nMode = 1;
+  r.link().QueueJumpToBootloader();
+  EXPECT_TRUE(r.link().IsQueueEmpty());
+  EXPECT_EQ(r.transport.bootloaderStarts, 1);
+}
+
+TEST(EnqueueRoutines, DeviceRoutinesDoNothingWithoutADevice) {
+  CControllerLink link(nullptr, 11);
+  link.QueueAudioSelect(1);
+  link.QueueOutputPower(1);
+  link.QueueStatusPoll();
+  link.StartSession(0);
+  link.ContinueSession();
+  link.OnTick();
+  EXPECT_TRUE(link.IsQueueEmpty());
+  link.QueueWord(5);  // plain words need no device
+  EXPECT_EQ(link.QueuedWords(), Words{5});
+}
+
+// --- sessions ------------------------------------------------------------------------------
+
+Words Range(int code, int count) {
+  Words w;
+  for (int i = 0; i < count; ++i)
+    w.push_back(W(i, code));
+  return w;
+}
+
+Words Concat(std::initializer_list<Words> parts) {
+  Words all;
+  for (const Words& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(Sessions, FirstWordAndNameReadsByKindAndPurpose) {
+  struct Case {
+    const char* what;
+    int kind, linkKind, linkType, mode, inputs, outputs, purpose;
+    Words words;
+  } cases[] = {
+      {"Vel8x8R identify", 10, 10, 1, 2, 8, 8, 0, Concat({{0}, Range(96, 8), Range(99, 8)})},
+      {"Vel8x8R enter bootloader", 10, 10, 1, 2, 8, 8, 2, {0}},
+      {"Vel8x8R in bootloader", 10, 10, 1, 1, 8, 8, 1, {0}},
+      {"Tar8x8", 11, 11, 1, 2, 8, 8, 1,
+       Concat({{0}, Range(96, 8), Range(97, 8), Range(98, 8), Range(99, 8)})},
+      {"Tar4x4 identified under another kind", 0, 11, 1, 2, 4, 4, 4,
+       Concat({{0}, Range(96, 4), Range(97, 4), Range(98, 4), Range(99, 4)})},
+      {"Vel6x6NT opens with STA", 1, 1, 1, 2, 6, 6, 0, Concat({{95}, Range(96, 6), Range(99, 6)})},
+      {"plain matrix", 7, 7, 1, 2, 4, 4, 1, {95}},
+      {"unknown on USB", 0, 0, 0, 2, 0, 0, 0, {0}},
+      {"unknown on the network", 0, 0, 1, 2, 0, 0, 0, {95}},
+      {"unknown on RS-232", 0, 0, 2, 2, 0, 0, 0, {95}},
+      {"RL300", 32, 32, 1, 2, 0, 0, 1, {0}},
+      {"NV540 encoder", 37, 37, 1, 2, 0, 0, 1, {0}},
+      {"HC4100 download", 34, 34, 1, 2, 0, 0, 3, {0}},
+  };
+  for (const Case& c : cases) {
+    Rig r(c.kind, c.linkKind);
+    r.device.m_nLinkType = c.linkType;
+    r.device.m_nMode = c.mode;
+    r.device.m_nInputs = c.inputs;
+    r.device.m_nOutputs = c.outputs;
+    r.link().m_bReady = 0;
+    r.link().StartSession(c.purpose);
+    EXPECT_EQ(r.link().QueuedWords(), c.words) << c.what;
+    EXPECT_EQ(r.link().m_nPurpose, c.purpose) << c.what;
+    EXPECT_EQ(r.link().m_bReady, 1) << c.what;
+    EXPECT_TRUE(r.transport.sent.isEmpty()) << c.what;
+  }
+}
+
+TEST(Sessions, HC4100EntersSequenceModeFirst) {
+  Rig r(34);
+  r.link().StartSession(kPurposeReadAll);
+  EXPECT_EQ(r.transport.sent, QStringList{"\rSEQFFFFFFFFFFFFF\rSEQNFFFFFFFFFFFF\r"});
+  EXPECT_EQ(r.device.m_nSequenceMode, 1);
+  EXPECT_EQ(r.transport.pauses, std::vector<int>{kSequenceModePauseMs});
+  EXPECT_EQ(r.link().QueuedWords(), Words{0});
+  EXPECT_EQ(r.link().m_nPurpose, kPurposeReadAll);
+}
+
+TEST(Sessions, HC4100WithoutSequenceModeStartsNoSession) {
+  Rig r(34);
+  r.link().m_nPurpose = kPurposeKeepAlive;
+  r.transport.sendResult = 0;
+  r.link().StartSession(kPurposeReadAll);
+  EXPECT_TRUE(r.link().IsQueueEmpty());
+  EXPECT_EQ(r.link().m_nPurpose, kPurposeKeepAlive);
+  EXPECT_EQ(r.device.m_nSequenceMode, 0);
+}
+
+TEST(Sessions, HC4100InBootloaderOrDownloadingSkipsSequenceMode) {
+  for (auto [mode, purpose] : {std::pair{1, 1}, std::pair{2, 3}}) {
+    Rig r(34);
+    r.device.m_nMode = mode;
+    r.link().StartSession(purpose);
+    EXPECT_TRUE(r.transport.sent.isEmpty());
+    EXPECT_EQ(r.link().QueuedWords(), Words{0});
+  }
+}
+
+TEST(Sessions, FullRingStopsTheSessionWithOneLine) {
+  Rig r(10);
+  r.device.m_nInputs = 8;
+  r.device.m_nOutputs = 8;
+  r.link().m_nPurpose = kPurposeKeepAlive;
+  r.FillRing();
+  r.link().StartSession(kPurposeIdentify);
+  EXPECT_EQ(r.host.lines, QStringList{kFullLine});
+  EXPECT_EQ(r.link().m_nPurpose, kPurposeKeepAlive);
+}
+
+TEST(Sessions, NameReadsOfAHugeCountStopAtTheFullRing) {
+  Rig r(10);
+  r.device.m_nInputs = 100000;
+  r.device.m_nOutputs = 100000;
+  r.link().QueueNameReads();
+  EXPECT_EQ(r.link().QueuedWords().size(), 255u);
+  EXPECT_EQ(r.host.lines, QStringList{kFullLine});
+}
+
+TEST(Sessions, ContinueByPurpose) {
+  struct Case {
+    const char* what;
+    int kind, purpose, inputs, sequenceMode;
+    Words words;
+    QStringList sent;
+  } cases[] = {
+      {"identify", 10, 0, 0, 0, {1}, {}},
+      {"enter bootloader", 34, 2, 0, 0, {12}, {}},
+      {"download", 34, 3, 0, 0, {8}, {}},
+      {"keep-alive in sequence mode", 34, 4, 2, 1, {}, {"SEQFFFFFFFFFFFFF\r"}},
+      {"keep-alive out of sequence mode", 34, 4, 2, 0, {}, {}},
+      {"status poll, several inputs", 34, 5, 2, 1, {95}, {"SEQFFFFFFFFFFFFF\r"}},
+      {"status poll, one input", 34, 5, 1, 1, {}, {"SEQFFFFFFFFFFFFF\r"}},
+      {"status poll on a Tar", 11, 5, 0, 0, {95}, {}},
+      {"status poll on a plain matrix", 7, 5, 4, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Rig r(c.kind);
+    r.device.m_nInputs = c.inputs;
+    r.device.m_nSequenceMode = c.sequenceMode;
+    r.link().m_nPurpose = c.purpose;
+    r.link().ContinueSession();
+    EXPECT_EQ(r.link().QueuedWords(), c.words) << c.what;
+    EXPECT_EQ(r.transport.sent, c.sent) << c.what;
+    EXPECT_EQ(r.device.m_nSequenceMode, 0) << c.what;
+  }
+}
+
+// --- sender --------------------------------------------------------------------------------
+
+// Ticks until the transport has sent `count` texts in all; returns the tick of each new send.
+std::vector<int> SendTicks(Rig& r, int ticks) {
+  std::vector<int> at;
+  int sends = 0;
+  for (int t = 1; t <= ticks; ++t) {
+    r.link().OnTick();
+    const int now = static_cast<int>(r.transport.sent.size()) + r.transport.openCommands;
+    if (now != sends)
+      at.push_back(t);
+    sends = now;
+  }
+  return at;
+}
+
+TEST(Sender, SendsOnePerReplyOnTheTickAfterIt) {
+  Rig r(10);
+  for (int code = 2; code <= 6; ++code)
+    r.link().QueueWord(code);
+  for (int code = 13; code <= 17; ++code)
+    r.link().QueueWord(code);
+  // The device answers three ticks after each send.
+  std::vector<int> sendTicks;
+  int replyAt = -1;
+  for (int t = 1; t <= 60; ++t) {
+    if (t == replyAt)
+      r.link().MarkReplyAccepted();
+    const qsizetype before = r.transport.sent.size();
+    r.link().OnTick();
+    if (r.transport.sent.size() != before) {
+      sendTicks.push_back(t);
+      replyAt = t + 3;
+    }
+  }
+  EXPECT_EQ(sendTicks, (std::vector<int>{1, 4, 7, 10, 13, 16, 19, 22, 25, 28}));
+  EXPECT_EQ(r.transport.sent.front(), "(ReadUN)");
+  EXPECT_EQ(r.transport.sent.back(), "(ReadPT)");
+  EXPECT_TRUE(r.link().IsQueueEmpty());
+}
+
+TEST(Sender, SilentMatrixGetsWordsEvery300TicksThenSTAAfter2000) {
+  Rig r(10);
+  r.link().QueueWord(2);
+  r.link().QueueWord(3);
+  r.link().QueueWord(4);
+  const std::vector<int> at = SendTicks(r, 4700);
+  // Three words 300 apart, the poll 2000 ticks after the last send (queued then, sent on the
+  // next tick), and again 2000 ticks after that.
+  EXPECT_EQ(at, (std::vector<int>{1, 301, 601, 2602, 4603}));
+  EXPECT_EQ(r.transport.sent, (QStringList{"(ReadUN)", "(ReadBV)", "(ReadAV)", "STA\r", "STA\r"}));
+  EXPECT_EQ(r.link().m_nCurrentCommand, 95);
+}
+
+TEST(Sender, SilentControllerIsPolledWithTheOpenCommand) {
+  struct Case {
+    const char* what;
+    int kind, mode, inputs;
+    std::vector<int> ticks;
+    int purpose;
+  } cases[] = {
+      {"HC4100 in application mode", 34, 2, 0, {1, 2001, 4001}, kPurposeKeepAlive},
+      {"HC4100 with inputs", 34, 2, 2, {1, 2001, 4001}, kPurposeStatusPoll},
+      {"HC4100 in bootloader mode", 34, 1, 0, {1, 501, 1001}, kPurposeKeepAlive},
+      {"Tar8x8", 11, 2, 8, {1, 2001, 4001}, kPurposeStatusPoll},
+      {"NV540 decoder", 38, 2, 0, {1, 2001, 4001}, kPurposeKeepAlive},
+  };
+  for (const Case& c : cases) {
+    Rig r(c.kind);
+    r.device.m_nMode = c.mode;
+    r.device.m_nInputs = c.inputs;
+    r.link().QueueWord(2);
+    const std::vector<int> at = SendTicks(r, c.ticks.back());
+    EXPECT_EQ(at, c.ticks) << c.what;
+    EXPECT_EQ(r.transport.openCommands, 2) << c.what;
+    EXPECT_EQ(r.link().m_nPurpose, c.purpose) << c.what;
+    EXPECT_EQ(r.link().m_bReady, 0) << c.what;
+    EXPECT_EQ(r.link().m_nCurrentCommand, 0) << c.what;
+  }
+}
+
+TEST(Sender, OtherKindsAreNotPolled) {
+  Rig r(33);
+  EXPECT_TRUE(SendTicks(r, 5000).empty());
+}
+
+TEST(Sender, ResetIdleTicksPostponesThePoll) {
+  Rig r(10);
+  r.Ticks(1999);
+  r.link().ResetIdleTicks();
+  r.Ticks(1999);
+  EXPECT_TRUE(r.transport.sent.isEmpty());
+  r.Ticks(2);
+  EXPECT_EQ(r.transport.sent, QStringList{"STA\r"});
+}
+
+TEST(Sender, FailedSendEmptiesTheRing) {
+  Rig r(10);
+  for (int i = 0; i < 20; ++i)
+    r.link().QueueWord(2);
+  r.link().m_nCurrentCommand = 5;
+  r.transport.sendResult = 0;
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.sent.size(), 1);
+  EXPECT_TRUE(r.link().IsQueueEmpty());
+  EXPECT_EQ(r.link().m_nCurrentCommand, 0);
+  EXPECT_EQ(r.link().m_bReady, 1);
+  EXPECT_TRUE(r.host.lines.isEmpty());
+}
+
+TEST(Sender, ParameterAndGroupOfTheWordSent) {
+  Rig r(37);
+  r.link().QueueWord(W(40, 126));
+  r.link().QueueWord(W(9, 107));
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.sent.back(), "SPCE0032PRV\r");
+  EXPECT_EQ(r.link().m_nParameter, 32);
+  EXPECT_EQ(r.link().m_nCurrentCommand, 126);
+  r.link().MarkReplyAccepted();
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.sent.back(), "SPI02IR1S01\r");
+  EXPECT_EQ(r.link().m_nParameter, 1);
+  EXPECT_EQ(r.link().m_nGroup, 1);
+}
+
+TEST(Sender, WordOutsideTheTableIsDroppedAlone) {
+  Rig r(10);
+  r.link().QueueWord(200);
+  r.link().QueueWord(2);
+  r.link().OnTick();
+  EXPECT_TRUE(r.transport.sent.isEmpty());
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.sent, QStringList{"(ReadUN)"});
+}
+
+TEST(Sender, ClosedLinkReconnectsThenDropsTheCanvasDevice) {
+  Rig r(10);
+  r.transport.linkOpen = false;
+  r.link().QueueWord(2);
+  r.Ticks(10);
+  EXPECT_EQ(r.transport.reconnects, 10);
+  EXPECT_TRUE(r.host.canvasSelections.empty());
+  EXPECT_EQ(r.transport.openCommands, 0);  // a matrix is not opened
+  EXPECT_EQ(r.link().QueuedWords(), Words{2});
+  r.link().OnTick();
+  ASSERT_EQ(r.host.canvasSelections.size(), 1u);
+  EXPECT_EQ(r.host.canvasSelections[0].first, nullptr);
+  EXPECT_FALSE(r.host.canvasSelections[0].second);
+  EXPECT_EQ(r.transport.reconnects, 10);
+}
+
+TEST(Sender, ClosedLinkOpensAgainWhenTheControllerLinkIsBack) {
+  Rig r(34);
+  r.transport.linkOpen = false;
+  r.link().QueueWord(2);
+  r.host.controllerConnected = false;
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.openCommands, 0);
+  r.host.controllerConnected = true;
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.openCommands, 1);
+  EXPECT_EQ(r.link().m_bReady, 0);
+  EXPECT_EQ(r.link().QueuedWords(), Words{2});
+  // A failed open command drops the queued words.
+  r.transport.openResult = 0;
+  r.link().OnTick();
+  EXPECT_TRUE(r.link().IsQueueEmpty());
+  // The link comes back: the count starts again.
+  r.transport.linkOpen = true;
+  r.link().OnTick();
+  EXPECT_EQ(r.link().m_nLinkDownTicks, 0);
+}
+
+TEST(Sender, NothingWithoutAMainFrame) {
+  CSDevice device;
+  FakeControllerTransport transport;
+  device.m_pTransport = &transport;
+  CControllerLink link(&device, 10);
+  link.QueueWord(2);
+  for (int i = 0; i < 3000; ++i)
+    link.OnTick();
+  EXPECT_TRUE(transport.sent.isEmpty());
+}
+
+TEST(Sender, KeepAliveSessionOfAnHC4100EndToEnd) {
+  Rig r(34);
+  r.device.m_nInputs = 2;
+  r.device.m_nSequenceMode = 1;
+  r.Ticks(2000);
+  ASSERT_EQ(r.transport.openCommands, 1);
+  // The open reply arrives: the parser continues the session and marks the link ready.
+  r.link().ContinueSession();
+  r.link().MarkReplyAccepted();
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.sent, (QStringList{"SEQFFFFFFFFFFFFF\r", "STA\r"}));
+}
+
+}  // namespace
