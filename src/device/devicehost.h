@@ -5,6 +5,7 @@
 #include <QString>
 
 class CSDevice;
+class IIPSwitcherService;
 
 class IDeviceHost {
 public:
@@ -20,4 +21,8 @@ public:
   virtual void ShowDevicePropertiesIfSelected(CSDevice* device) = 0;
   // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
   virtual int TrafficLogLevel() const = 0;
+
+  // The IP switcher system, which builds a switcher's inputs and outputs; null while the
+  // program has none, and the device then builds its own basic records.
+  virtual IIPSwitcherService* IPSwitcherService() { return nullptr; }
 };
