@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/devicehost.h"
+#include "device/ipswitcherservice.h"
 
 #include <QStringList>
 #include <vector>
@@ -13,9 +14,11 @@ public:
   void AddStatusLineTimed(const QString& text) override { AddStatusLine(FormatTimeStamp() + text); }
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { shown.push_back(device); }
   int TrafficLogLevel() const override { return traffic; }
+  IIPSwitcherService* IPSwitcherService() override { return ipSwitcher; }
 
   QString log;
   QStringList lines;
   std::vector<CSDevice*> shown;
   int traffic = 0;
+  IIPSwitcherService* ipSwitcher = nullptr;  // null: devices build their basic switcher records
 };
