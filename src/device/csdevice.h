@@ -202,6 +202,7 @@ public:
   int m_nSyncState = 0;            // switcher synchronisation
   int m_nAssignState = 0;          // device assignment
 
+<<<<<<< HEAD
   // ===== Controller settings: requests to the controller link and reply setters ==========
   // (csdevice_settings.cpp)
   // The device link as the controller driver sees it; set by the link code, not owned.
@@ -267,4 +268,20 @@ public:
   void SetPortParity(int port, int value);
   void SetPortStopBits(int port, int value);
   // ===== end of controller settings ======================================================
+=======
+  // --- device replies: identification, scan reply, network block, status report
+  //     (identreply.cpp, netreport.cpp, statusparser.cpp). None reports an error: a missing
+  //     key skips its value and settings not found keep their values.
+  void ParseDeviceReply(const QString& reply);    // a probe or rescan reply, tagged or not
+  void ParseScanReply(const QString& reply);      // the "Done" form or the maker's status dump
+  void ParseNetworkStatus(const QString& reply);  // identity and network block, by kind
+  void ParseStatusReport(const QString& reply);   // the per-model report behind "------\r"
+  static QString RemoveBlanks(const QString& text);
+
+  // --- IP switcher view of a switcher (ipswitcherservice.cpp)
+  // Turns the device into an IP switcher of that size; the IP switcher system does the work
+  // when the owner provides it, else the device builds its own records.
+  bool CreateIPSwitcher(const QString& name, int inputs, int outputs, int firstId);
+  QString m_strSwitcherFile;       // the switcher's file name: name + ".qsw" (kind 39) or ".swt"
+>>>>>>> replies
 };

@@ -5,6 +5,7 @@
 #include <QString>
 
 class CSDevice;
+class IIPSwitcherService;
 
 class IDeviceHost {
 public:
@@ -33,4 +34,7 @@ public:
   virtual void RefreshIPSwitcher() = 0;
   // Repaints the canvas.
   virtual void InvalidateCanvas() = 0;
+  // The IP switcher system, which builds a switcher's inputs and outputs; null while the
+  // program has none, and the device then builds its own basic records.
+  virtual IIPSwitcherService* IPSwitcherService() { return nullptr; }
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/devicehost.h"
+#include "device/ipswitcherservice.h"
 
 #include <QStringList>
 #include <utility>
@@ -21,6 +22,7 @@ public:
   void RefreshProjectView() override { ++projectViewRefreshes; }
   void RefreshIPSwitcher() override { ++ipSwitcherRefreshes; }
   void InvalidateCanvas() override { ++canvasInvalidations; }
+  IIPSwitcherService* IPSwitcherService() override { return ipSwitcher; }
 
   QString log;
   QStringList lines;
@@ -31,4 +33,5 @@ public:
   int projectViewRefreshes = 0;
   int ipSwitcherRefreshes = 0;
   int canvasInvalidations = 0;
+  IIPSwitcherService* ipSwitcher = nullptr;  // null: devices build their basic switcher records
 };

@@ -1,0 +1,166 @@
+// The per-model status report and the sections of the plain matrix switchers.
+#include "device/statusparser.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/replytext.h"
+
+#include <algorithm>
+
+using namespace statusreport;
+
+namespace {
+
+constexpr int kFieldWidth = 2;  // every port number in these sections is two digits
+
+constexpr QStringView kSingleOutputKey = u"Video Output : Input = ";
+constexpr const char* kVideoOutputKey = "Video Output 0%d : IN = ";
+constexpr const char* kHdmiInputKey = "HDMI Input 0%d  : EDID = ";  // two blanks before the colon
+constexpr const char* kHdmiOutputKey = "HDMI Output 0%d : IN = ";
+constexpr const char* kAudioOutputKey = "Audio Output 0%d : IN = ";
+constexpr const char* kOutputLineKey = "%02d: Input = ";
+constexpr QStringView kEdidDefault = u"DEFAULT ";
+constexpr QStringView kEdidOutput = u"Output ";
+constexpr int kEdidOutputSkip = 8;      // the word and one column more
+constexpr int kBuiltInEdidCount = 14;
+constexpr int kBuiltInEdidOffset = 16;  // built-in EDID k is stored as k + 16
+constexpr QStringView kOutState = u", OUT = ";
+constexpr QStringView kOff = u"OFF";
+constexpr QStringView kBalanced = u", Balanced = ";
+constexpr QStringView kEnabled = u"Enabled";
+constexpr QStringView kPcm = u"PCM = ";
+constexpr int kAfterInputField = 2;     // the flags follow the two-digit input
+constexpr QStringView kInputStatus = u"Video Input Status";
+constexpr QStringView kOutputStatus = u"Video Output Status";
+constexpr QStringView kModeKey = u", Mode = ";
+
+QString Key(const char* format, int port) { return QString::asprintf(format, port); }
+
+// The member entry of port p (counted from 1), when it lies in the per-port arrays.
+int* Entry(MatrixInts& a, int port) { return IsMatrixIndex(port - 1) ? &a[static_cast<size_t>(port - 1)] : nullptr; }
+
+// Stores v in the entry of port p when v lies in lo..hi.
+void StoreInRange(MatrixInts& a, int port, uint32_t v, uint32_t lo, uint32_t hi, int offset = 0) {
+  int* e = Entry(a, port);
+  if (e && v >= lo && v <= hi)
+    *e = static_cast<int>(v) + offset;
+}
+
+void SetFlag(MatrixInts& a, int port, bool on) {
+  if (int* e = Entry(a, port))
+    *e = on ? 1 : 0;
+}
+
+// Every port loop stops at the per-port arrays' size, whatever count a kind or device claims.
+int PortLimit(int ports) { return std::clamp(ports, 0, kMatrixSize); }
+
+// Kinds not read here have their sections elsewhere; their rows stay empty until those are.
+constexpr Section kSections[] = {
+    {KIND_VEL6X6NT, ReadControlMatrixSection, 0},
+    {KIND_VEL8X8NT, ReadControlMatrixSection, 0},
+    {KIND_QRN4X2, nullptr, 0},       // multiviewer
+    {KIND_ZQ4X4VEL, nullptr, 0},     // video-wall processor
+    {KIND_VEL2X1, ReadSingleOutputSection, 2},
+    {KIND_VEL4X1, ReadSingleOutputSection, 4},
+    {KIND_4X4PAQ, ReadVideoOutputSection, 4},
+    {KIND_8X8PAQ, ReadVideoOutputSection, 8},
+    {KIND_VEL6X6R, nullptr, 0},      // pro matrices
+    {KIND_VEL8X8R, nullptr, 0},
+    {KIND_TAR8X8, nullptr, 0},       // audio matrix
+    {KIND_LU4X4E, ReadHdmiMatrixSection, 4},
+    {KIND_LU8X8E, ReadHdmiMatrixSection, 8},
+    {KIND_RL300, nullptr, 0},        // video-over-IP tables of the controller
+    {KIND_8X8SLIM, ReadControlMatrixSection, 0},
+    {KIND_HC4100, nullptr, 0},
+    {KIND_NV540ENC, nullptr, 0},     // NV540 units
+    {KIND_NV540DEC, nullptr, 0},
+};
+
+}  // namespace
+
+const Section* statusreport::SectionOfKind(int kind) {
+  for (const Section& s : kSections)
+    if (s.kind == kind)
+      return &s;
+  return nullptr;
+}
+
+void statusreport::ReadSingleOutputSection(CSDevice& d, ReplyCursor& c, int ports) {
+  if (c.Consume(kSingleOutputKey) && c.Size() >= kFieldWidth)
+    StoreInRange(d.m_aVideoInput, 1, c.Number(kFieldWidth), 1, static_cast<uint32_t>(PortLimit(ports)));
+}
+
+void statusreport::ReadVideoOutputSection(CSDevice& d, ReplyCursor& c, int ports) {
+  const int n = PortLimit(ports);
+  for (int o = 1; o <= n; ++o)
+    if (c.Consume(Key(kVideoOutputKey, o)))
+      StoreInRange(d.m_aVideoInput, o, c.Number(kFieldWidth), 1, static_cast<uint32_t>(n));
+}
+
+void statusreport::ReadHdmiMatrixSection(CSDevice& d, ReplyCursor& c, int ports) {
+  const int n = PortLimit(ports);
+  const auto top = static_cast<uint32_t>(n);
+  for (int i = 1; i <= n; ++i) {
+    if (!c.Consume(Key(kHdmiInputKey, i)))
+      continue;
+    if (c.StartsWith(kEdidDefault)) {
+      c.Skip(kEdidDefault.size());
+      StoreInRange(d.m_aEDID, i, c.Number(kFieldWidth), 1, kBuiltInEdidCount, kBuiltInEdidOffset);
+    } else if (c.StartsWith(kEdidOutput)) {
+      c.Skip(kEdidOutputSkip);
+      StoreInRange(d.m_aEDID, i, c.Number(kFieldWidth), 1, top);
+    }
+  }
+  for (int o = 1; o <= n; ++o) {
+    if (!c.Consume(Key(kHdmiOutputKey, o)))
+      continue;
+    StoreInRange(d.m_aVideoInput, o, c.Number(kFieldWidth), 1, top);
+    if (c.Mid(kAfterInputField, kOutState.size()) == kOutState) {
+      c.Skip(kAfterInputField + kOutState.size());
+      SetFlag(d.m_aOutputOn, o, !c.StartsWith(kOff));
+    }
+  }
+  for (int o = 1; o <= n; ++o) {
+    if (!c.Consume(Key(kAudioOutputKey, o)))
+      continue;
+    StoreInRange(d.m_aAudioInput, o, c.Number(kFieldWidth), 1, top);
+    if (c.Mid(kAfterInputField, kBalanced.size()) != kBalanced)
+      continue;
+    c.Skip(kAfterInputField + kBalanced.size());
+    // The balanced flag shares its storage with the DSP balance, the PCM flag with the
+    // multiview mode: the kinds that read those have no audio lines.
+    SetFlag(d.m_aBalance, o, c.StartsWith(kEnabled));
+    if (c.Consume(kPcm))
+      SetFlag(d.m_aMultiview, o, c.StartsWith(kEnabled));
+  }
+}
+
+void statusreport::ReadControlMatrixSection(CSDevice& d, ReplyCursor& c, int) {
+  if (!c.Consume(kInputStatus) || !c.Consume(kOutputStatus))
+    return;
+  const int n = PortLimit(d.m_nOutputs);
+  const auto inputs = static_cast<uint32_t>(std::max(d.m_nInputs, 0));
+  for (int o = 1; o <= n; ++o) {
+    if (!c.Consume(Key(kOutputLineKey, o)))
+      continue;
+    const qsizetype mode = c.Find(kModeKey);
+    if (mode < 0)
+      continue;
+    StoreInRange(d.m_aVideoInput, o, ReadNumberField(c.Mid(0, std::min<qsizetype>(mode, kFieldWidth))), 1, inputs);
+    c.Skip(mode + kModeKey.size());
+  }
+}
+
+void CSDevice::ParseStatusReport(const QString& reply) {
+  if (reply.size() < kMinLength)
+    return;
+  const qsizetype sep = reply.indexOf(kSeparator);
+  if (sep < 1)
+    return;
+  const Section* section = SectionOfKind(m_nKind);
+  if (!section || !section->read)
+    return;
+  ReplyCursor c(reply, sep + kSeparator.size());
+  section->read(*this, c, section->ports);
+}

@@ -1,0 +1,122 @@
+// Whole device replies, one fixture per reply form: what a fresh device learns from each, and
+// that no prefix of any of them upsets a parser.
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/replytestutil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The records a switcher view starts with: "<word> n", zero addresses, ids from 1.
+std::string BlankRecords(const char* word, int count) {
+  QStringList out;
+  for (int i = 1; i <= count; ++i)
+    out << QString::asprintf("%s %d|00:00:00:00:00:00|0.0.0.0|-1|%d|%d|0", word, i, i, i);
+  return out.join(';').toStdString();
+}
+
+struct FixtureCase {
+  const char* file;
+  std::vector<std::string> changes;  // every member that differs from a new device, in key order
+};
+
+const std::vector<FixtureCase>& FixtureCases() {
+  static const std::vector<FixtureCase> cases = {
+      {"probe_hc4100.txt", {"kind=34", "model=QX-HC4100", "name=Main/Main"}},
+      {"ident_hc4100.txt",
+       {"fw=2.07", "kind=34", "mac=00:1A:2B:3C:4D:5E/", "model=QXS-HC4100", "name=QXS-HC4100/ "}},
+      {"status_hc4100.txt",
+       {"fw=3.12", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.020", "kind=34",
+        "mac=/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000", "model=QX-HC4100",
+        "name=QX-HC4100/QX-HC4100", "nd=1/1", "port=2323/2323"}},
+      // No "TCP Port =": the addresses and the name stay, the DHCP flag is still read.
+      {"status_rl300.txt", {"fw=1.04", "kind=32", "model=QX-RL300", "nd=1/1"}},
+      {"status_nv540dec.txt",
+       {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
+        "boot=1.0", "fw=2.1", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "kind=38",
+        "mac=/00:11:22:33:44:55", "mask=255.255.255.000/255.255.255.000", "model=QX-NV540DEC", "mv=3.2",
+        "name=Lobby/Lobby", "port=5000/5000", "sysid=12/12"}},
+      // The audio matrix: fixed port 23, the model as name, the DHCP line not read.
+      {"status_tar8x8.txt",
+       {"expansion=4/4 2/2 1/1", "fw=1.05", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.050",
+        "kind=11", "mac=/00:1A:2B:3C:4D:70", "mask=255.255.255.000/255.255.255.000", "model=QX-Tar8x8",
+        "name=QX-Tar8x8/QX-Tar8x8", "ports=8/8"}},
+      {"status_vel2x1.txt",
+       {"fw=2.00", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.051", "kind=5",
+        "mac=/00:1A:2B:3C:4D:71", "mask=255.255.255.000/255.255.255.000", "model=QX-Vel2x1",
+        "name=QX-Vel2x1/QX-Vel2x1", "ports=2/1", "video=2,1,1,1,1,1,1,1"}},
+      // Output 3 asks for input 9 (kept), output 6 has no line. The system id is read from the
+      // header's third character on, so "-8x8PAQ..." reads as -8.
+      {"status_8x8paq.txt",
+       {"fw=1.10", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.052", "kind=8",
+        "mac=/00:1A:2B:3C:4D:72", "mask=255.255.255.000/255.255.255.000", "model=QX-8x8PAQ",
+        "name=QX-8x8PAQ/QX-8x8PAQ", "nd=1/1", "ports=8/8", "sysid=-8/-8", "video=3,8,1,1,5,1,6,2"}},
+      {"status_lu4x4e.txt",
+       {"audio=3,2,4,1,1,1,1,1", "balanced=1,0,0,1,0,0,0,0", "edid=19,2,0,0,0,0,0,0", "fw=1.20",
+        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.053", "kind=12", "mac=/00:1A:2B:3C:4D:73",
+        "mask=255.255.255.000/255.255.255.000", "model=QX-LU4x4E", "name=QX-LU4x4E/QX-LU4x4E",
+        "on=0,1,0,0,0,0,0,0", "pcm=0,1,0,0,0,0,0,0", "ports=4/4", "video=2,4,1,1,1,1,1,1"}},
+      // The unit block writes the edited name and MAC only.
+      {"status_vel8x8nt.txt",
+       {"fw=1.02", "inputs=" + BlankRecords("Input", 8), "kind=2", "mac=00:1A:2B:3C:4D:74/", "model=QX-Vel8x8NT",
+        "name=Lobby Matrix/ ", "outputs=" + BlankRecords("Output", 8), "ports=8/8",
+        "switcher=QX-Vel8x8NT.swt start=1 modified=1", "video=3,8,1,5,1,2,7,1"}},
+      {"status_vel8x8r.txt",
+       {"fw=4.10", "inputs=" + BlankRecords("Input", 8), "kind=10", "mac=00:1A:2B:3C:4D:75/", "model=QX-Vel8x8R",
+        "name=Stage Left/ ", "outputs=" + BlankRecords("Output", 8), "ports=8/8",
+        "switcher=QX-Vel8x8R.swt start=1 modified=1"}},
+  };
+  return cases;
+}
+
+TEST(ReplyFixtures, FreshDeviceLearnsExactlyThis) {
+  const Snapshot fresh = TakeSnapshot(CSDevice());
+  for (const FixtureCase& c : FixtureCases()) {
+    const QString reply = Fixture(c.file);
+    ASSERT_FALSE(reply.isEmpty()) << c.file;
+    CSDevice d;
+    d.ParseDeviceReply(reply);
+    EXPECT_EQ(Changes(fresh, TakeSnapshot(d)), c.changes) << c.file;
+  }
+}
+
+// A second identical reply changes nothing more: the parsers keep no state of their own.
+TEST(ReplyFixtures, SecondReplyChangesNothing) {
+  for (const FixtureCase& c : FixtureCases()) {
+    const QString reply = Fixture(c.file);
+    CSDevice d;
+    d.ParseDeviceReply(reply);
+    const Snapshot once = TakeSnapshot(d);
+    d.ParseDeviceReply(reply);
+    EXPECT_EQ(Changes(once, TakeSnapshot(d)), std::vector<std::string>{}) << c.file;
+  }
+}
+
+// Every prefix of every fixture, through every entry and for every kind: a truncated reply
+// must never read past its end or index past an array (the sanitizers and Qt's range checks
+// turn either into a failure), and the matrix state stays within the ports.
+TEST(ReplyFixtures, EveryPrefixParses) {
+  for (const FixtureCase& c : FixtureCases()) {
+    const QString reply = Fixture(c.file);
+    for (qsizetype n = 0; n <= reply.size(); ++n) {
+      const QString prefix = reply.left(n);
+      CSDevice fresh;
+      fresh.ParseDeviceReply(prefix);
+      for (int kind = 0; kind < kDeviceKindCount; ++kind) {
+        // Counts no matrix has: the section readers must stop at the arrays' end.
+        auto d = DeviceOfKind(kind, 99, 99);
+        d->ParseScanReply(prefix);
+        d->m_nKind = kind;
+        d->m_nInputs = d->m_nOutputs = 99;
+        d->ParseNetworkStatus(prefix);
+        for (int v : d->m_aVideoInput)
+          ASSERT_TRUE(v >= 1 && v <= 99) << c.file << " prefix " << n << " kind " << kind;
+        for (int v : d->m_aEDID)
+          ASSERT_TRUE(v == 0 || (v >= 1 && v <= 8) || (v >= 17 && v <= 30)) << c.file << " prefix " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
