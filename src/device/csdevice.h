@@ -202,7 +202,6 @@ public:
   int m_nSyncState = 0;            // switcher synchronisation
   int m_nAssignState = 0;          // device assignment
 
-<<<<<<< HEAD
   // ===== Controller settings: requests to the controller link and reply setters ==========
   // (csdevice_settings.cpp)
   // The device link as the controller driver sees it; set by the link code, not owned.
@@ -268,7 +267,6 @@ public:
   void SetPortParity(int port, int value);
   void SetPortStopBits(int port, int value);
   // ===== end of controller settings ======================================================
-=======
   // --- device replies: identification, scan reply, network block, status report
   //     (identreply.cpp, netreport.cpp, statusparser.cpp). None reports an error: a missing
   //     key skips its value and settings not found keep their values.
@@ -283,5 +281,4 @@ public:
   // when the owner provides it, else the device builds its own records.
   bool CreateIPSwitcher(const QString& name, int inputs, int outputs, int firstId);
   QString m_strSwitcherFile;       // the switcher's file name: name + ".qsw" (kind 39) or ".swt"
->>>>>>> replies
 };
