@@ -125,6 +125,20 @@ bool CDialog::Create(QWidget* parent) {
   return m_bOpen;
 }
 
+bool CDialog::CreateChildDialog(int templateId, CDialog* dialog, const QRect& rect) {
+  if (!dialog || dialog->TemplateId() != templateId)
+    return false;
+  dialog->setParent(this, Qt::Widget);
+  dialog->m_bEnded = false;
+  dialog->m_bOpen = true;
+  dialog->OnInitDialog();
+  dialog->setMinimumSize(0, 0);  // a child takes the place it is given
+  dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dialog->setGeometry(rect);
+  dialog->hide();
+  return true;
+}
+
 bool CDialog::UpdateData(bool saveAndValidate) {
   CDataExchange dx(this, saveAndValidate);
   DoDataExchange(&dx);

@@ -60,6 +60,9 @@ public:
   // Opens the dialog modeless, owned by parent; true when the window exists.
   virtual bool Create(QWidget* parent);
 
+  // Creates another dialog as a hidden modeless child of this one, placed at rect (pixels).
+  bool CreateChildDialog(int templateId, CDialog* dialog, const QRect& rect);
+
   // Moves the controls into the members (true) or the members into the controls (false);
   // false when a check refused the controls' contents.
   bool UpdateData(bool saveAndValidate = true);

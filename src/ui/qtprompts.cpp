@@ -47,6 +47,7 @@ QMessageBox::Icon IconOf(unsigned type) {
 int QtPrompts::MessageBox(QObject* parent, const QString& text, const QString& caption,
                           unsigned type) {
   QMessageBox box(IconOf(type), caption, text, QMessageBox::NoButton, AsWidget(parent));
+  box.setTextFormat(Qt::PlainText);  // texts may carry device or file names, never markup
   const auto& buttons = ButtonsOf(type & MB_TYPEMASK);
   QMessageBox::StandardButtons all;
   for (const auto& b : buttons)

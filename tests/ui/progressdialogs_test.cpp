@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace progress;
 
@@ -255,7 +256,8 @@ TEST(ScanDialog, FinishMessageShowsTheVerdict) {
       dlg.SetProgress(100);
       dlg.m_nResult = found;
       dlg.SetStatusText("done");
-      qxms::QtMessagePoster(&dlg).PostMessage(qxms::WM_PROGRESS_FINISH);
+      // Posted from another thread: handled in the dialog's own loop.
+      std::thread([&dlg] { qxms::QtMessagePoster(&dlg).PostMessage(qxms::WM_PROGRESS_FINISH); }).join();
       QTimer::singleShot(0, &dlg, [&] {
         s = Shown::Of(dlg);
         Click(dlg, IDC_OK);
