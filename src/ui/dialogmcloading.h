@@ -27,9 +27,9 @@ public:
   int m_nProgress = 0;
   IDialogOwner* m_pOwner = nullptr;
   int m_nResult = 0;  // 1 success, 0 failure, other: ended without a verdict
-  CPictureCtrl* m_picSuccess;
-  CPictureCtrl* m_picFailure;
-  CPictureCtrl* m_picWait;
+  CPictureCtrl* m_picSuccess = nullptr;
+  CPictureCtrl* m_picFailure = nullptr;
+  CPictureCtrl* m_picWait = nullptr;
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -30,9 +30,9 @@ public:
   QString m_strStatus;
   int m_nProgress = 0;
   int m_nResult = 0;  // above 0: devices found
-  CPictureCtrl* m_picSuccess;
-  CPictureCtrl* m_picFailure;
-  CPictureCtrl* m_picWait;
+  CPictureCtrl* m_picSuccess = nullptr;
+  CPictureCtrl* m_picFailure = nullptr;
+  CPictureCtrl* m_picWait = nullptr;
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -41,5 +41,5 @@ protected:
 
 private:
   progress::ProgressLayout m_layout;
-  QPushButton* m_stop;
+  QPushButton* m_stop = nullptr;
 };

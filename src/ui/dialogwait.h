@@ -25,5 +25,5 @@ protected:
 
 private:
   QString Wording(int seconds) const;
-  QLabel* m_text;
+  QLabel* m_text = nullptr;
 };

@@ -62,7 +62,7 @@ protected:
   bool OnInitDialog() override;
 
 private:
-  QLineEdit* m_edit;
+  QLineEdit* m_edit = nullptr;
 };
 
 // A warning before the settings are written: OK goes on with the update, Cancel stops.

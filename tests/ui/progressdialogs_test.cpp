@@ -358,7 +358,8 @@ TEST(ProgressDialogs, TemplateSizes) {
 void SaveFramedShot(QWidget& window, const QString& path) {
   if (QGuiApplication::platformName() != "xcb")
     return;
-  QTest::qWaitForWindowExposed(&window);
+  if (!QTest::qWaitForWindowExposed(&window))
+    return;
   QTest::qWait(300);  // lets the window manager frame it
   window.screen()->grabWindow(0, window.frameGeometry().x(), window.frameGeometry().y(),
                               window.frameGeometry().width(), window.frameGeometry().height())
