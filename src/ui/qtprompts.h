@@ -1,0 +1,18 @@
+// The program's prompts: Qt message boxes, file dialogs and the desktop's open service.
+#pragma once
+
+#include "platform/prompts.h"
+
+class QtPrompts : public qxms::IPrompts {
+public:
+  int MessageBox(QObject* parent, const QString& text, const QString& caption,
+                 unsigned type) override;
+  QString GetOpenFileName(QObject* parent, const QString& caption, const QString& folder,
+                          const QString& filter) override;
+  QString GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
+                          const QString& filter) override;
+  bool ShellOpen(const QString& target) override;
+
+  // Installs one program-wide instance as the prompts in force.
+  static void Install();
+};

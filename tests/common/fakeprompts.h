@@ -1,0 +1,67 @@
+// Answers the program's prompts without a modal window and records what they asked.
+// Installed for its own lifetime.
+#pragma once
+
+#include "platform/prompts.h"
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+class FakePrompts : public qxms::IPrompts {
+public:
+  struct Box {
+    QString text;
+    QString caption;
+    unsigned type;
+  };
+  struct Chooser {
+    bool save;
+    QString caption;
+    QString folder;
+    QString filter;
+  };
+
+  FakePrompts() : m_previous(qxms::SetPrompts(this)) {}
+  ~FakePrompts() override { qxms::SetPrompts(m_previous); }
+  FakePrompts(const FakePrompts&) = delete;
+  FakePrompts& operator=(const FakePrompts&) = delete;
+
+  int MessageBox(QObject*, const QString& text, const QString& caption, unsigned type) override {
+    boxes.push_back({text, caption, type});
+    return Next(answers, qxms::DefaultAnswer(type));
+  }
+  QString GetOpenFileName(QObject*, const QString& caption, const QString& folder,
+                          const QString& filter) override {
+    choosers.push_back({false, caption, folder, filter});
+    return Next(files, QString());
+  }
+  QString GetSaveFileName(QObject*, const QString& caption, const QString& folder,
+                          const QString& filter) override {
+    choosers.push_back({true, caption, folder, filter});
+    return Next(files, QString());
+  }
+  bool ShellOpen(const QString& target) override {
+    opened.push_back(target);
+    return shellOpenResult;
+  }
+
+  // Answers given in turn; when they run out a box gets its default button, a chooser nothing.
+  std::deque<int> answers;
+  std::deque<QString> files;
+  bool shellOpenResult = true;
+
+  std::vector<Box> boxes;
+  std::vector<Chooser> choosers;
+  std::vector<QString> opened;
+
+private:
+  template <class T> static T Next(std::deque<T>& queue, T fallback) {
+    if (queue.empty())
+      return fallback;
+    T value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+  qxms::IPrompts* m_previous;
+};
