@@ -200,4 +200,47 @@ public:
   TreeItemHandle m_hTreeSelectItem = nullptr;
   int m_nSyncState = 0;            // switcher synchronisation
   int m_nAssignState = 0;          // device assignment
+
+  // ===== device links: scans, opening, the tick, sending and receiving (csdevice_link.cpp)
+  static constexpr uint16_t kSerialMessagePort = 8;   // WM_SERIAL_DATA's wParam for every port
+  static constexpr int kUsbBaud = 115200;
+  static constexpr int kRs232Baud = 57600;
+  static constexpr double kSerialTickSeconds = 0.02;
+  static constexpr double kNetworkTickSeconds = 0.01;
+  static constexpr int64_t kRecentReplySeconds = 60;  // a newer reply: keep-alive, no re-read
+  static constexpr const char* kSequenceOnText = "SEQNFFFFFFFFFFFF\r";
+  static constexpr const char* kSequenceOffText = "SEQFFFFFFFFFFFFF\r";
+
+  void StartUsbScan();
+  void StartSerialScan();
+  bool OpenSerialPort(int port);      // port 1..30
+  void OnTimer();                     // the link tick (timer kind 3)
+  void OnLinkOpened(bool fullRead);
+  int ConnectNetworkLink();
+  bool IsUsbLink() const;
+  bool IsLinkOpen();
+  int SendOpenCommand();
+  void CloseLink();
+  int SendCommand(const QString& text);
+  int SendCommandIfLinked(const QString& text);
+  int WriteRaw(const uint8_t* bytes, int count);
+  int WriteRawIfLinked(const uint8_t* bytes, int count);
+  void OnCommRead(uintptr_t wParam = 0, intptr_t lParam = 0);   // WM_SERIAL_DATA
+  void OnDataReceived(const uint8_t* bytes, int count);         // bytes of the owner's TCP link
+  QString TakeCapturedText(const QString& terminator);
+  void StartTimer(double seconds);
+  void StopTimer();
+  void OnIdentified();
+  bool IdentifyFromReply(const QString& reply);
+  bool IsDownloadRunning() const { return m_bDownloading && !m_FirmwareImage.empty(); }
+  // The short pauses the link takes on the UI thread to pace the device; tests replace it.
+  static void LinkWait(int ms);
+  static void SetLinkWait(void (*wait)(int ms));
+
+  // Used by the link, provided by the firmware download and the IP switcher system.
+  void OnDownloadTick();
+  void OnBootloaderByte(uint8_t byte);
+  void OnBootloaderByteKind10(uint8_t byte);
+  bool CreateIPSwitcher(const QString& name, int inputs, int outputs, int firstId);
+  // ===== end of device links
 };

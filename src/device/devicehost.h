@@ -5,6 +5,11 @@
 #include <QString>
 
 class CSDevice;
+class IDeviceTimers;
+class IControllerTcpLink;
+namespace qxms {
+class IMessagePoster;
+}
 
 class IDeviceHost {
 public:
@@ -20,4 +25,19 @@ public:
   virtual void ShowDevicePropertiesIfSelected(CSDevice* device) = 0;
   // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
   virtual int TrafficLogLevel() const = 0;
+
+  // --- device links: selection, the timer service, the TCP link, the serial messages
+  // Makes the device the selected one (closing the canvas and previous devices' links) and
+  // opens its link; showAgain re-shows an already selected device.
+  virtual void SelectDevice(CSDevice* device, bool showAgain) = 0;
+  // The same for the device shown on the canvas; null leaves both slots empty.
+  virtual void SelectCanvasDevice(CSDevice* device, bool showAgain) = 0;
+  // Rebuilds the device tree of the project pane.
+  virtual void RefreshProjectView() = 0;
+  // The canvas view's timer service; null when there is none.
+  virtual IDeviceTimers* DeviceTimers() = 0;
+  // The single TCP link to a controller or unit; null when there is none.
+  virtual IControllerTcpLink* ControllerTcpLink() = 0;
+  // Where serial watch threads post WM_SERIAL_DATA; thread-safe; null posts nothing.
+  virtual qxms::IMessagePoster* MessagePoster() = 0;
 };

@@ -1,6 +1,8 @@
 // A recording stand-in for the main window as the device layer sees it.
 #pragma once
 
+#include "common/fakecontrollertcp.h"
+#include "common/fakedevicetimers.h"
 #include "device/devicehost.h"
 
 #include <QStringList>
@@ -14,8 +16,31 @@ public:
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { shown.push_back(device); }
   int TrafficLogLevel() const override { return traffic; }
 
+  // --- device links
+  void SelectDevice(CSDevice* device, bool showAgain) override {
+    selected.push_back({device, showAgain});
+  }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
+    canvasSelected.push_back({device, showAgain});
+  }
+  void RefreshProjectView() override { ++projectRefreshes; }
+  IDeviceTimers* DeviceTimers() override { return &ticker; }
+  IControllerTcpLink* ControllerTcpLink() override { return &tcp; }
+  qxms::IMessagePoster* MessagePoster() override { return poster; }
+
   QString log;
   QStringList lines;
   std::vector<CSDevice*> shown;
   int traffic = 0;
+
+  struct Selection {
+    CSDevice* device;
+    bool showAgain;
+  };
+  std::vector<Selection> selected;
+  std::vector<Selection> canvasSelected;
+  int projectRefreshes = 0;
+  ManualTicker ticker;
+  FakeControllerTcp tcp;
+  qxms::IMessagePoster* poster = nullptr;
 };
