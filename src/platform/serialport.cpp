@@ -84,14 +84,15 @@ void SerialPort::Close() {
 int SerialPort::Write(const uint8_t* data, int count) {
   if (m_fd < 0 || !data || count <= 0)
     return 0;
-  // 10 bits per byte on the line (start, 8 data, stop).
-  const int64_t deadline =
-      NowMs() + kWriteSlackMs + static_cast<int64_t>(count) * 10000 / (m_baud > 0 ? m_baud : 9600);
+  // The time-out runs while the driver takes nothing: a port that drains slowly still
+  // gets every byte, one that stopped draining ends the write.
+  int64_t deadline = NowMs() + kWriteStallMs;
   int done = 0;
   while (done < count) {
     const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(count - done));
     if (n > 0) {
       done += static_cast<int>(n);
+      deadline = NowMs() + kWriteStallMs;
       continue;
     }
     if (n < 0 && errno == EINTR)

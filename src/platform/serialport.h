@@ -30,7 +30,7 @@ public:
   bool IsOpen() const { return m_fd >= 0; }
   int Baud() const { return m_baud; }
 
-  // Writes all bytes unless the port stays full past the time-out; returns the count written.
+  // Writes all bytes unless the port stops taking them; returns the count written.
   int Write(const uint8_t* data, int count);
   // Reads up to `max` bytes that are already waiting; 0 when none or on failure.
   int Read(uint8_t* buffer, int max);
@@ -48,8 +48,8 @@ public:
   void StopWatch();
   bool IsWatching() const { return m_thread.joinable(); }
 
-  // Write time-out: a fixed allowance plus the time the bytes need on the line.
-  static constexpr int kWriteSlackMs = 1000;
+  // A write ends when the port has taken no byte for this long.
+  static constexpr int kWriteStallMs = 1000;
 
 private:
   void WatchLoop(std::function<void()> onReadable, std::function<void(WatchEnd)> onEnd);
