@@ -7,8 +7,13 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 
+#include <QFile>
 #include <QObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,6 +242,71 @@ TEST_F(DeviceLink, ANewScanClosesAndReopensThePortCleanly) {
   }
   ASSERT_TRUE(pty.Write("last"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return d.m_pController->m_strStubReceived.find("last") != std::string::npos; }));
+}
+
+// A USB device that goes away and comes back: socat plays the virtual COM port.
+class SocatPort {
+public:
+  explicit SocatPort(const QString& dir) : port(dir + "/ttyV0"), far(dir + "/ttyV1") {}
+  ~SocatPort() { Stop(); }
+  bool Start() {
+    m_proc.start("socat", {"pty,raw,echo=0,link=" + port, "pty,raw,echo=0,link=" + far});
+    if (!m_proc.waitForStarted(5000) ||
+        !QTest::qWaitFor([&] { return QFile::exists(port) && QFile::exists(far); }, 5000))
+      return false;
+    m_far = ::open(far.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    return m_far >= 0;
+  }
+  void Stop() {
+    if (m_far >= 0)
+      ::close(m_far);
+    m_far = -1;
+    if (m_proc.state() != QProcess::NotRunning) {
+      m_proc.terminate();
+      m_proc.waitForFinished(5000);
+    }
+  }
+  bool Write(const std::string& s) { return ::write(m_far, s.data(), s.size()) == static_cast<ssize_t>(s.size()); }
+
+  const QString port, far;
+
+private:
+  QProcess m_proc;
+  int m_far = -1;
+};
+
+TEST_F(DeviceLink, APortThatVanishesAndComesBackIsFoundByTheNextScan) {
+  QTemporaryDir dir;
+  SocatPort socat(dir.path());
+  if (!socat.Start())
+    GTEST_SKIP() << "socat is not available";
+  SetPorts({socat.port});
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  host.ticker.Tick(1);
+  ASSERT_TRUE(d.m_bPortOpen);
+  ASSERT_TRUE(socat.Write("one"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.m_pController->m_strStubReceived == "one"; }));
+
+  // Unplugged: the link is not watched for removal; the flag stays and writes fail.
+  socat.Stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(socat.port); }));
+  EXPECT_TRUE(d.m_bPortOpen);
+  EXPECT_EQ(d.SendCommand("(OpenUB)"), 0);
+
+  d.StartUsbScan();
+  host.ticker.Tick(kComPortCount);
+  EXPECT_TRUE(host.log.endsWith("USB connection was not  DETECTED.\r\n"));
+  EXPECT_FALSE(d.m_bPortOpen);
+
+  // Plugged in again.
+  ASSERT_TRUE(socat.Start());
+  d.StartUsbScan();
+  host.ticker.Tick(1);
+  ASSERT_TRUE(d.m_bPortOpen);
+  ASSERT_TRUE(socat.Write("two"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.m_pController->m_strStubReceived == "onetwo"; }));
 }
 
 TEST_F(DeviceLink, TakeCapturedText) {
