@@ -49,6 +49,19 @@ bool CQueue::PutBlock(const uint8_t* data, int count) {
   return true;
 }
 
+int CQueue::GetBlock(uint8_t* out, int max) {
+  const int tail = m_nTail.load(std::memory_order_relaxed);
+  const int head = m_nHead.load(std::memory_order_acquire);
+  const int count = std::min((head - tail + kSize) % kSize, max);
+  if (count <= 0)
+    return 0;
+  const int first = std::min(count, kSize - tail);
+  std::memcpy(out, m_Buffer + tail, static_cast<size_t>(first));
+  std::memcpy(out + first, m_Buffer, static_cast<size_t>(count - first));
+  m_nTail.store((tail + count) % kSize, std::memory_order_release);
+  return count;
+}
+
 CCommThread::CCommThread(qxms::IMessagePoster* poster) : m_pPoster(poster) {}
 
 CCommThread::~CCommThread() {
@@ -70,8 +83,7 @@ bool CCommThread::OpenPort(const QString& path, int baud, uint16_t portNumber) {
                          [this](qxms::SerialPort::WatchEnd end) {
                            if (end == qxms::SerialPort::WatchEnd::Error) {
                              m_bWatchError.store(true, std::memory_order_release);
-                             if (m_pPoster)
-                               m_pPoster->PostMessage(qxms::WM_SERIAL_DATA, m_wPortNumber, 0);
+                             PostData();
                            }
                          })) {
     ClosePort();
@@ -99,20 +111,22 @@ int CCommThread::ReadComm(uint8_t* buffer, int max) {
   return m_Port.Read(buffer, max);
 }
 
+void CCommThread::PostData() {
+  if (m_pPoster && !m_bMessagePending.exchange(true, std::memory_order_acq_rel))
+    m_pPoster->PostMessage(qxms::WM_SERIAL_DATA, m_wPortNumber, 0);
+}
+
 void CCommThread::ThreadWatchComm() {
   uint8_t block[kReadBlock];
-  bool any = false;
   while (IsConnected()) {
     const int n = ReadComm(block, kReadBlock);
     if (n <= 0)
       break;
-    any = true;
     if (!m_QueueRead.PutBlock(block, n)) {
       // The whole block is dropped; the bytes already in the ring stay.
       m_nDroppedBlocks.fetch_add(1, std::memory_order_acq_rel);
       m_nDroppedBytes.fetch_add(n, std::memory_order_relaxed);
     }
+    PostData();
   }
-  if (any && m_pPoster)
-    m_pPoster->PostMessage(qxms::WM_SERIAL_DATA, m_wPortNumber, 0);
 }

@@ -1,7 +1,8 @@
 // One open serial or USB port with its watch thread, and the receive ring between them.
 //
 // The watch thread only moves bytes: it reads the port in blocks, puts them into the ring and
-// posts WM_SERIAL_DATA (6308) with the port number. The UI thread drains the ring when the
+// posts WM_SERIAL_DATA (6308) with the port number, at most one message waiting at a time, so
+// that a long burst is drained while it still arrives. The UI thread drains the ring when the
 // message arrives. The ring is the only state the two threads share besides the connected
 // flag and two counters, all atomics.
 #pragma once
@@ -32,6 +33,8 @@ public:
   int GetByte(uint8_t& byte);
   // Stores the whole block when the free space is larger than it, else nothing.
   bool PutBlock(const uint8_t* data, int count);
+  // Takes up to `max` bytes in order; returns the count taken.
+  int GetBlock(uint8_t* out, int max);
 
   uint8_t m_Buffer[kSize];
   std::atomic<int> m_nHead{0};
@@ -69,6 +72,9 @@ public:
   // True once when the watch thread ended on a failed wait since the last call.
   bool TakeWatchError() { return m_bWatchError.exchange(false, std::memory_order_acq_rel); }
   int64_t DroppedBytes() const { return m_nDroppedBytes.load(std::memory_order_relaxed); }
+  // The UI thread calls this as it takes WM_SERIAL_DATA, before it drains the ring: bytes
+  // stored after it bring a new message, bytes stored before it are drained now.
+  void OnMessageTaken() { m_bMessagePending.exchange(false, std::memory_order_acq_rel); }
 
   qxms::SerialPort m_Port;
   QString m_strPortPath;
@@ -79,9 +85,12 @@ public:
 private:
   // One pass of the watch thread: read blocks until the port is empty, fill the ring, post.
   void ThreadWatchComm();
+  // Posts WM_SERIAL_DATA unless one is still waiting to be taken.
+  void PostData();
 
   qxms::IMessagePoster* m_pPoster;
   std::atomic<int> m_nDroppedBlocks{0};
   std::atomic<int64_t> m_nDroppedBytes{0};
   std::atomic<bool> m_bWatchError{false};
+  std::atomic<bool> m_bMessagePending{false};
 };

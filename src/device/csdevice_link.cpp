@@ -326,6 +326,7 @@ private:
 void CSDevice::OnCommRead(uintptr_t, intptr_t) {
   if (!m_pComm)
     return;
+  m_pComm->OnMessageTaken();
   if (m_pOwner) {
     // The watch thread reports its troubles here rather than showing a box itself.
     if (m_pComm->TakeDroppedBlocks() > 0)
@@ -338,32 +339,32 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
   const bool download = IsDownloadRunning();
 
   // Only what the ring holds now: bytes arriving meanwhile come with the next message.
-  std::string buffer;
-  const int held = m_pComm->m_QueueRead.GetSize();
-  buffer.reserve(static_cast<size_t>(held));
-  uint8_t byte;
-  for (int i = 0; i < held && m_pComm->m_QueueRead.GetByte(byte); ++i) {
-    buffer.push_back(static_cast<char>(byte));
-    if (m_bCapture)
-      continue;
-    if (download) {
-      if (m_nKind == KIND_VEL8X8R)
-        OnBootloaderByteKind10(byte);
-      else
-        OnBootloaderByte(byte);
-    } else if (m_pController) {
-      m_pController->OnReceiveChar(byte);
+  std::string buffer(static_cast<size_t>(m_pComm->m_QueueRead.GetSize()), '\0');
+  buffer.resize(static_cast<size_t>(m_pComm->m_QueueRead.GetBlock(
+      reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(buffer.size()))));
+  if (!m_bCapture) {
+    for (const char c : buffer) {
+      const uint8_t byte = static_cast<uint8_t>(c);
+      if (download) {
+        if (m_nKind == KIND_VEL8X8R)
+          OnBootloaderByteKind10(byte);
+        else
+          OnBootloaderByte(byte);
+      } else if (m_pController) {
+        m_pController->OnReceiveChar(byte);
+      }
     }
   }
   if (!m_pOwner || download || buffer.empty())
     return;
-  const QString text = qxms::FromEightBit(buffer);
   if (m_bCapture) {
+    const QString text = qxms::FromEightBit(buffer);
     CaptureLock lock(m_nCaptureLock, 1);
     m_strCaptured += text;
   }
   if (m_pOwner->TrafficLogLevel() > 0)
-    m_pOwner->AddStatusLineTimed(QStringLiteral("RX USB >>") + text + QStringLiteral("\r\n"));
+    m_pOwner->AddStatusLineTimed(QStringLiteral("RX USB >>") + qxms::FromEightBit(buffer) +
+                                 QStringLiteral("\r\n"));
 }
 
 void CSDevice::OnDataReceived(const uint8_t* bytes, int count) {
