@@ -119,6 +119,25 @@ TEST(CCommThread, BytesFromTheDeviceFillTheRingAndArePostedWithThePortNumber) {
   EXPECT_EQ(comm.WriteComm(reinterpret_cast<const uint8_t*>(cmd.data()), 8), 0);
 }
 
+TEST(CCommThread, OneMessageWaitsAtATimeAndNoBytesAreLeftWithoutOne) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  RecordingPoster poster;
+  CCommThread comm(&poster);
+  ASSERT_TRUE(comm.OpenPort(pty.slavePath, 115200, 8));
+  ASSERT_TRUE(pty.Write("a"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return comm.m_QueueRead.GetSize() == 1; }));
+  ASSERT_TRUE(pty.Write("b"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return comm.m_QueueRead.GetSize() == 2; }));
+  EXPECT_EQ(poster.count.load(), 1) << "the first message is still waiting";
+
+  comm.OnMessageTaken();
+  EXPECT_EQ(Drain(comm.m_QueueRead), "ab");
+  ASSERT_TRUE(pty.Write("c"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return poster.count.load() == 2; }));
+  EXPECT_EQ(Drain(comm.m_QueueRead), "c");
+}
+
 TEST(CCommThread, ClosingWhatWasNeverOpenedDoesNothingAndAMissingPortFails) {
   RecordingPoster poster;
   CCommThread comm(&poster);

@@ -128,6 +128,17 @@ TEST_F(DeviceLink, ScanOverMissingPortsOnlyReportsAfterAllEntriesAndStopsTheTick
   }
 }
 
+TEST_F(DeviceLink, ADeletedDeviceLeavesNoTick) {
+  SetPorts(kMissing);
+  auto d = std::make_unique<CSDevice>();
+  Own(*d);
+  d->StartUsbScan();
+  ASSERT_TRUE(host.ticker.Has(d.get()));
+  d.reset();
+  EXPECT_TRUE(host.ticker.entries.empty());
+  host.ticker.Tick(1);
+}
+
 TEST_F(DeviceLink, LinkOperationsNeedAnOwner) {
   CSDevice d;
   d.StartUsbScan();
