@@ -17,6 +17,9 @@ namespace {
 
 enum LinkType : int { kLinkUsb = 0, kLinkNetwork = 1, kLinkRs232 = 2 };
 
+// Purposes of the first session a link starts.
+enum SessionPurpose : int { kSessionIdentify = 0, kSessionReadAll = 1, kSessionKeepAlive = 4 };
+
 // Open commands by link type.
 constexpr const char* kOpenCommands[] = {"(OpenUB)", "(OpenIP)", "(OpenRS)"};
 
@@ -175,12 +178,12 @@ void CSDevice::OnLinkOpened(bool fullRead) {
     ConnectNetworkLink();
     if (m_pController) {
       m_pController->m_nLinkKind = m_nKind;
-      m_pController->StartSession(CControllerLink::kReadAll);
+      m_pController->StartSession(kSessionReadAll);
       return;
     }
     m_pController = std::make_unique<CControllerLink>(this, m_nKind);
     const bool read = !recentReply && fullRead;
-    m_pController->StartSession(read ? CControllerLink::kReadAll : CControllerLink::kKeepAlive);
+    m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
     return;
   }
 
@@ -193,10 +196,10 @@ void CSDevice::OnLinkOpened(bool fullRead) {
   if (IsSessionKind(m_nKind)) {
     const bool firstRead = (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300) && !m_bFirstReadDone;
     const bool read = !recentReply && (fullRead || m_nKind == KIND_TAR8X8 || firstRead);
-    m_pController->StartSession(read ? CControllerLink::kReadAll : CControllerLink::kKeepAlive);
+    m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
     m_bFirstReadDone = 1;
   } else {
-    m_pController->StartSession(CControllerLink::kIdentify);
+    m_pController->StartSession(kSessionIdentify);
   }
 }
 

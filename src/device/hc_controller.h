@@ -9,16 +9,6 @@ class CSDevice;
 
 class CControllerLink {
 public:
-  // Session purposes.
-  enum Purpose : int {
-    kIdentify = 0,
-    kReadAll = 1,
-    kEnterBootloader = 2,
-    kDownload = 3,
-    kKeepAlive = 4,
-    kStatusPoll = 5,
-  };
-
   CControllerLink(CSDevice* device, int linkKind);
   ~CControllerLink();
 

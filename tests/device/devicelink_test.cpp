@@ -99,7 +99,7 @@ TEST_F(DeviceLink, ScanFindsTheFifthEntryAfterFourMissingPorts) {
     EXPECT_EQ(d.m_pComm->m_Port.Baud(), c.usb ? 115200 : 57600);
     // The link opened: the driver exists and reads everything; the tick keeps running it.
     ASSERT_NE(d.m_pController, nullptr);
-    EXPECT_EQ(d.m_pController->m_nPurpose, CControllerLink::kReadAll);
+    EXPECT_EQ(d.m_pController->m_nPurpose, 1);
     EXPECT_TRUE(host.ticker.Has(&d));
     host.ticker.Tick(3);
     EXPECT_EQ(d.m_pController->m_nStubTicks, 3);
@@ -177,7 +177,7 @@ TEST_F(DeviceLink, OpenSerialPortByNumber) {
   EXPECT_EQ(d.m_pComm->m_Port.Baud(), 57600);
   EXPECT_DOUBLE_EQ(host.ticker.PeriodOf(&d), 0.02);
   ASSERT_NE(d.m_pController, nullptr);
-  EXPECT_EQ(d.m_pController->m_nPurpose, CControllerLink::kReadAll);
+  EXPECT_EQ(d.m_pController->m_nPurpose, 1);
 }
 
 TEST_F(DeviceLink, BytesFromThePortArriveAsMessagesAndReachTheReceivePath) {
