@@ -55,10 +55,6 @@ void (*g_linkWait)(int) = &SleepWait;
 
 bool IsUnitKind(int kind) { return kind == KIND_NV540ENC || kind == KIND_NV540DEC; }
 
-bool IsSessionKind(int kind) {
-  return kind == KIND_HC4100 || kind == KIND_RL300 || kind == KIND_TAR8X8 || IsUnitKind(kind);
-}
-
 }  // namespace
 
 void CSDevice::LinkWait(int ms) { g_linkWait(ms); }
@@ -193,7 +189,7 @@ void CSDevice::OnLinkOpened(bool fullRead) {
   StartTimer(kNetworkTickSeconds);
   if (!m_pController)
     m_pController = std::make_unique<CControllerLink>(this, m_nKind);
-  if (IsSessionKind(m_nKind)) {
+  if (KindKeepsNetworkSession(m_nKind)) {
     const bool firstRead = (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300) && !m_bFirstReadDone;
     const bool read = !recentReply && (fullRead || m_nKind == KIND_TAR8X8 || firstRead);
     m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
