@@ -111,6 +111,9 @@ private:
   CSDevice* m_d;
 };
 
+// Bytes the protocol driver has been handed so far (its recording stand-in counts them).
+size_t DeliveredBytes(const CControllerLink& link) { return link.m_strStubReceived.size(); }
+
 struct OursResult {
   double seconds = -1;
   int64_t dropped = 0;
@@ -138,7 +141,7 @@ OursResult OursSeconds(size_t total) {
 
   const auto t0 = Clock::now();
   std::thread writer(WriteAll, pty.master, total);
-  while (link.m_strStubReceived.size() + static_cast<size_t>(device.m_pComm->DroppedBytes()) < total)
+  while (DeliveredBytes(link) + static_cast<size_t>(device.m_pComm->DroppedBytes()) < total)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const auto t1 = Clock::now();
   writer.join();
