@@ -6,6 +6,11 @@
 
 class CSDevice;
 class IIPSwitcherService;
+class IDeviceTimers;
+class IControllerTcpLink;
+namespace qxms {
+class IMessagePoster;
+}
 
 class IDeviceHost {
 public:
@@ -37,4 +42,14 @@ public:
   // The IP switcher system, which builds a switcher's inputs and outputs; null while the
   // program has none, and the device then builds its own basic records.
   virtual IIPSwitcherService* IPSwitcherService() { return nullptr; }
+  // --- device links: selection, the timer service, the TCP link, the serial messages
+  // Makes the device the selected one (closing the canvas and previous devices' links) and
+  // opens its link; showAgain re-shows an already selected device.
+  virtual void SelectDevice(CSDevice* device, bool showAgain) = 0;
+  // The canvas view's timer service; null when there is none.
+  virtual IDeviceTimers* DeviceTimers() = 0;
+  // The single TCP link to a controller or unit; null when there is none.
+  virtual IControllerTcpLink* ControllerTcpLink() = 0;
+  // Where serial watch threads post WM_SERIAL_DATA; thread-safe; null posts nothing.
+  virtual qxms::IMessagePoster* MessagePoster() = 0;
 };

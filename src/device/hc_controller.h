@@ -92,6 +92,10 @@ public:
   // One step of the sender, once per tick of the owning device.
   void OnTick();
 
+  // The reply parser (hc_parser.cpp): the device link hands over every received byte while no
+  // bootloader download runs.
+  void OnReceiveChar(uint8_t c);
+
   // The SETDATE argument: "[%d.%02d-%02d-%02d]\rSETTIME[%02d:%02d:%02d]" of the local time,
   // weekday Monday 1 to Sunday 7, seconds always 0.
   static QString FormatSetTimeCommand();
