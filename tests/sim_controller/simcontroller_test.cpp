@@ -255,6 +255,43 @@ TEST(SimController, Vel8x8rReadAllAndNameReads) {
     EXPECT_NE(sta.find(piece), std::string::npos) << piece;
 }
 
+TEST(SimController, Rl300ReadAllWithItsPerPortReads) {
+  SimController sim = Load("rl300");
+  std::vector<Exchange> t = {
+      {"(ReadDN)", "(ReadDN)(RL300)"},
+      {"(ReadUN)", "(ReadUN)(Relays          )"},
+      {"(ReadBV)", "(ReadBV)(1.02)"},
+      {"(ReadAV)", "(ReadAV)(1.05)"},
+      {"(ReadRD)", "(ReadRD)(2026-03-01)"},
+      {"(ReadMC)", "(ReadMC)(001A2B3C4D70)"},
+      {"(ReadIP)", "(ReadIP)(C0A80182)"},
+      {"(ReadSM)", "(ReadSM)(FFFFFF00)"},
+      {"(ReadDG)", "(ReadDG)(C0A80101)"},
+      {"(ReadPT)", "(ReadPT)(1700)"},
+      {"(ReadND)", "(ReadND)(0)"},
+      {"(ReadRSO[1])", "(ReadRSO[1])(0)"},
+      {"(ReadRSO[2])", "(ReadRSO[2])(5)"},
+      {"(ReadRSO[3])", "(ReadRSO[3])(0)"},
+      {"(ReadDC)", "(ReadDC)(0)"},
+  };
+  const char* perPort[3][5] = {
+      {"(ReadPM<1>)(1)", "(ReadAP<1>)(5001)", "(ReadGN<1,1>)(1)", "(ReadGN<1,0>)(1)", nullptr},
+      {"(ReadPM<2>)(3)", "(ReadAP<2>)(5002)", "(ReadGN<2,1>)(1)", "(ReadGN<2,0>)(2)", "(ReadRS<2>)(9600,8,0,1)"},
+      {"(ReadPM<3>)(3)", "(ReadAP<3>)(5003)", "(ReadGN<3,1>)(2)", "(ReadGN<3,0>)(2)", "(ReadRS<3>)(57600,8,0,1)"},
+  };
+  for (const auto& port : perPort)
+    for (const char* exchange : port)
+      if (exchange) {
+        const std::string e = exchange;
+        t.push_back({e.substr(0, e.find(')') + 1), e});
+      }
+  EXPECT_EQ(t.size(), 1u + 28u);
+  ExpectExchanges(sim, t);
+  const std::string sta = sim.Feed("STA\r");
+  EXPECT_EQ(sta.find("QX-RL300>"), sta.size() - 9);
+  EXPECT_NE(sta.find("\r\nQX-RL300         F/W Version : 1.05 --\r\n"), std::string::npos);
+}
+
 TEST(SimController, DirectCommandsAnswerByTheirReceptionMode) {
   SimController sim = Load("vel8x8r");
   ExpectExchanges(sim, {

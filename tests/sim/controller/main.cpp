@@ -4,8 +4,8 @@
 // Usage
 //   sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] [--bootloader] [--verbose]
 //
-//   --profile    a model under tests/sim/controller/profiles ("hc4100", "vel8x8r") or a JSON file
-//                of the same form; default hc4100
+//   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r") or a
+//                JSON file of the same form; default hc4100
 //   --link       also make PATH a symbolic link to the pty (removed again on exit)
 //   --tcp        listen on ADDRESS:PORT instead of a pty (one client at a time); port 0 picks one
 //   --bootloader start in the bootloader: the open command is answered with TAMBORIX

@@ -9,6 +9,8 @@
 //   sequence "SEQNFFFFFFFFFFFF\r" / "SEQFFFFFFFFFFFFF\r"       -> no answer
 // A command the model cannot answer (a value its profile lacks, a malformed parameter) gets its
 // echo only, as a device that does not know it; the program then gives up after its wait.
+// The bootloader's firmware transfer is raw bytes with no framing: it belongs in front of
+// OnByte as a state of its own that takes every byte while it runs.
 #pragma once
 
 #include "controller/simprofile.h"
