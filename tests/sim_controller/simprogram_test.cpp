@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/jsonfile.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -75,7 +77,7 @@ TEST(SimProgram, AnswersIdentificationOnItsPty) {
   const QString link = dir.path() + "/ttySIM0";
   std::string path;
   {
-    SimProcess sim({"--profile", "hc4100", "--link", link});
+    SimProcess sim({"--profile", "hc4100", "--link", link, "--state", dir.path() + "/state.json"});
     path = sim.FirstLine();
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
     char target[256] = {};
@@ -100,6 +102,14 @@ TEST(SimProgram, AnswersIdentificationOnItsPty) {
     const std::string sta = ReadUntil(fd, "QX-HC4100>");
     EXPECT_NE(sta.find("Video Output RX Status"), std::string::npos);
     EXPECT_EQ(sta.find("QX-HC4100>"), sta.size() - 10);
+
+    // What a write leaves behind shows in the state file by the time the answer arrives.
+    WriteAll(fd, "(SaveIP<C0A800EF>)");
+    EXPECT_EQ(ReadUntil(fd, "(DONE)"), "(SaveIP<C0A800EF>)(DONE)");
+    Json::Value state;
+    ASSERT_TRUE(LoadJsonFile(dir.path() + "/state.json", state));
+    EXPECT_EQ(state["ip"].asString(), "192.168.0.239");
+    EXPECT_EQ(state["name"].asString(), "Main");
 
     // The port closed and opened again, as a new scan does: the simulator is still there.
     close(fd);

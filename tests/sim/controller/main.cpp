@@ -2,12 +2,15 @@
 // (a USB virtual COM port) or of a loopback TCP port.
 //
 // Usage
-//   sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] [--bootloader] [--verbose]
+//   sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] [--state FILE]
+//                  [--bootloader] [--verbose]
 //
 //   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r") or a
 //                JSON file of the same form; default hc4100
 //   --link       also make PATH a symbolic link to the pty (removed again on exit)
 //   --tcp        listen on ADDRESS:PORT instead of a pty (one client at a time); port 0 picks one
+//   --state      keep FILE holding the device's settings as JSON, rewritten before the answer to
+//                every command that changed one (so a test sees what a write left behind)
 //   --bootloader start in the bootloader: the open command is answered with TAMBORIX
 //   --verbose    write every command received and answer sent to stderr
 //
@@ -24,11 +27,13 @@
 // Stop it with Ctrl-C or SIGTERM.
 
 #include "controller/simcontroller.h"
+#include "core/jsonfile.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -48,6 +53,7 @@ struct Options {
   std::string profile = "hc4100";
   std::string link;
   std::string tcp;
+  std::string state;
   bool bootloader = false;
   bool verbose = false;
 };
@@ -55,13 +61,17 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
-               "[--bootloader] [--verbose]\n");
+               "[--state FILE] [--bootloader] [--verbose]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    std::string* value = a == "--profile" ? &o.profile : a == "--link" ? &o.link : a == "--tcp" ? &o.tcp : nullptr;
+    std::string* value = a == "--profile" ? &o.profile
+                         : a == "--link"  ? &o.link
+                         : a == "--tcp"   ? &o.tcp
+                         : a == "--state" ? &o.state
+                                          : nullptr;
     if (value) {
       if (i + 1 >= argc)
         return false;
@@ -100,6 +110,31 @@ bool SetNonBlocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+// Written whole under a temporary name and renamed, so a reader never sees half a file.
+bool WriteState(const std::string& path, const Json::Value& settings) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f << WriteStyledJson(settings);
+    if (!f.flush())
+      return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// The settings file follows the simulator's settings.
+struct StateFile {
+  std::string path;
+  Json::Value last;
+  void Update(const Json::Value& settings) {
+    if (path.empty() || settings == last)
+      return;
+    last = settings;
+    if (!WriteState(path, settings))
+      std::fprintf(stderr, "sim_controller: cannot write %s\n", path.c_str());
+  }
+};
+
 // One byte stream to the program: what it sent goes to the simulator, the answer waits in
 // `pending` until the stream takes it.
 struct Stream {
@@ -108,7 +143,7 @@ struct Stream {
 };
 
 // false when the peer is gone.
-bool Pump(Stream& s, short revents, SimController& sim, bool verbose) {
+bool Pump(Stream& s, short revents, SimController& sim, StateFile& state, bool verbose) {
   if (revents & POLLIN) {
     char buf[1024];
     const ssize_t n = read(s.fd, buf, sizeof buf);
@@ -120,6 +155,7 @@ bool Pump(Stream& s, short revents, SimController& sim, bool verbose) {
       if (verbose)
         std::fprintf(stderr, "RX %s\n%s", Visible(in).c_str(),
                      answer.empty() ? "" : ("TX " + Visible(answer) + "\n").c_str());
+      state.Update(sim.Settings());
       s.pending += answer;
     }
   } else if (revents & (POLLHUP | POLLERR)) {
@@ -150,7 +186,7 @@ bool ParseAddress(const std::string& text, sockaddr_in& addr) {
   return inet_pton(AF_INET, text.substr(0, colon).c_str(), &addr.sin_addr) == 1;
 }
 
-int RunPty(SimController& sim, const Options& o) {
+int RunPty(SimController& sim, StateFile& state, const Options& o) {
   int master = -1, slave = -1;
   char path[256] = {};
   if (openpty(&master, &slave, path, nullptr, nullptr) != 0) {
@@ -185,7 +221,7 @@ int RunPty(SimController& sim, const Options& o) {
       break;
     }
     // Our own slave descriptor keeps the pty up, so a failure here is not a closed port.
-    if (!Pump(s, p.revents, sim, o.verbose)) {
+    if (!Pump(s, p.revents, sim, state, o.verbose)) {
       std::fprintf(stderr, "sim_controller: the pty failed\n");
       break;
     }
@@ -197,7 +233,7 @@ int RunPty(SimController& sim, const Options& o) {
   return 0;
 }
 
-int RunTcp(SimController& sim, const Options& o) {
+int RunTcp(SimController& sim, StateFile& state, const Options& o) {
   sockaddr_in addr{};
   if (!ParseAddress(o.tcp, addr)) {
     std::fprintf(stderr, "sim_controller: --tcp wants ADDRESS:PORT with a numeric IPv4 address\n");
@@ -228,7 +264,7 @@ int RunTcp(SimController& sim, const Options& o) {
         continue;
       break;
     }
-    if (client.fd >= 0 && p[1].revents && !Pump(client, p[1].revents, sim, o.verbose)) {
+    if (client.fd >= 0 && p[1].revents && !Pump(client, p[1].revents, sim, state, o.verbose)) {
       close(client.fd);
       client = Stream{};
       sim.ResetLink();
@@ -275,5 +311,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  return o.tcp.empty() ? RunPty(sim, o) : RunTcp(sim, o);
+  StateFile state{o.state, {}};
+  state.Update(sim.Settings());
+  return o.tcp.empty() ? RunPty(sim, state, o) : RunTcp(sim, state, o);
 }
