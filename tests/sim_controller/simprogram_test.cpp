@@ -156,6 +156,10 @@ TEST(SimProgram, ServesOneClientOnALoopbackPort) {
   WriteAll(second, "N)(ReadUN)");
   EXPECT_EQ(ReadUntil(second, "(Lobby   )"), "(ReadUN)(Lobby   )");
   close(second);
+
+  sim.Process().terminate();
+  ASSERT_TRUE(sim.Process().waitForFinished(kStartMs));
+  EXPECT_EQ(sim.Process().exitCode(), 0);
 }
 
 TEST(SimProgram, RefusesAProfileItCannotRead) {
