@@ -197,6 +197,9 @@ TEST(SimController, OverlongAndBrokenCommandsAreDroppedWhole) {
   const std::string longLine = std::string(SimController::kMaxCommand + 50, 'B') + "STA\r";
   EXPECT_EQ(sim.Feed(longFrame + "(ReadDN)"), "(ReadDN)(QX-HC4100       )");
   EXPECT_EQ(sim.Feed(longLine + "(ReadBV)"), "(ReadBV)(1.02)");
+  // Brackets inside a name belong to the name.
+  EXPECT_EQ(sim.Feed("(SaveUN<a<b) c>d        >)"), "(SaveUN<a<b) c>d        >)(DONE)");
+  EXPECT_EQ(sim.Feed("(ReadUN)"), "(ReadUN)(a<b) c>d        )");
   // A "(" starts the frame again, as on the program's side.
   EXPECT_EQ(sim.Feed("(Rea(ReadBV)"), "(ReadBV)(1.02)");
   // A new connection forgets a half-received command.

@@ -270,7 +270,7 @@ SimController::SimController(SimProfile profile)
 void SimController::ResetLink() {
   m_inFrame = false;
   m_skipping = false;
-  m_angle = 0;
+  m_inArgs = false;
   m_buffer.clear();
   m_pendingDate.clear();
 }
@@ -292,17 +292,17 @@ void SimController::OnByte(char c, std::string& out) {
       return;
     }
     if (c == '<')
-      ++m_angle;
-    else if (c == '>' && m_angle > 0)
-      --m_angle;
-    if (c == ')' && m_angle == 0) {
+      m_inArgs = true;
+    else if (c == '>')
+      m_inArgs = false;
+    if (c == ')' && !m_inArgs) {
       std::string body;
       body.swap(m_buffer);
       m_inFrame = false;
       OnFrame(body, out);
       return;
     }
-    if (c == '(' && m_angle == 0) {  // a frame always starts again at "("
+    if (c == '(' && !m_inArgs) {  // a frame always starts again at "("
       m_buffer.clear();
       return;
     }
@@ -326,7 +326,7 @@ void SimController::OnByte(char c, std::string& out) {
     m_buffer.clear();
     m_skipping = false;
     m_inFrame = true;
-    m_angle = 0;
+    m_inArgs = false;
     return;
   }
   if (m_skipping)

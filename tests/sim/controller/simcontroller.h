@@ -58,6 +58,6 @@ private:
   // Receive state.
   bool m_inFrame = false;
   bool m_skipping = false;  // an overlong frame or line, dropped up to its end
-  int m_angle = 0;          // inside "<...>" a ")" belongs to the argument (a name may hold one)
+  bool m_inArgs = false;    // inside "<...>" a ")" belongs to the argument (a name may hold one)
   std::string m_buffer;
 };
