@@ -49,33 +49,33 @@ bool ParseWidth(const std::string& digits, size_t& width) {
   return true;
 }
 
-bool FormatValue(const Json::Value& v, const std::string& spec, std::string& out) {
-  if (spec.empty()) {
+bool FormatValue(const Json::Value& v, const std::string& format, std::string& out) {
+  if (format.empty()) {
     out += ValueText(v);
     return true;
   }
   size_t width = 0;
-  if (spec[0] == '0') {
-    if (!ParseWidth(spec.substr(1), width))
+  if (format[0] == '0') {
+    if (!ParseWidth(format.substr(1), width))
       return false;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*lld", static_cast<int>(width), ValueNumber(v));
     out += buf;
     return true;
   }
-  if (spec[0] == '<' || spec[0] == '>') {
-    if (!ParseWidth(spec.substr(1), width))
+  if (format[0] == '<' || format[0] == '>') {
+    if (!ParseWidth(format.substr(1), width))
       return false;
     const std::string text = ValueText(v);
     const std::string pad(text.size() < width ? width - text.size() : 0, ' ');
-    out += spec[0] == '<' ? text + pad : pad + text;
+    out += format[0] == '<' ? text + pad : pad + text;
     return true;
   }
-  if (spec[0] == '?') {
-    const size_t comma = spec.find(',');
+  if (format[0] == '?') {
+    const size_t comma = format.find(',');
     if (comma == std::string::npos)
       return false;
-    out += ValueNumber(v) != 0 ? spec.substr(1, comma - 1) : spec.substr(comma + 1);
+    out += ValueNumber(v) != 0 ? format.substr(1, comma - 1) : format.substr(comma + 1);
     return true;
   }
   return false;
@@ -104,7 +104,7 @@ bool RenderLine(const std::string& line, const Json::Value* row, int rowNumber, 
     const std::string inner = line.substr(i + 1, close - i - 1);
     const size_t colon = inner.find(':');
     const std::string key = inner.substr(0, colon);
-    const std::string spec = colon == std::string::npos ? std::string() : inner.substr(colon + 1);
+    const std::string format = colon == std::string::npos ? std::string() : inner.substr(colon + 1);
     Json::Value v;
     if (key == "n" && row)
       v = rowNumber;
@@ -114,7 +114,7 @@ bool RenderLine(const std::string& line, const Json::Value* row, int rowNumber, 
       v = values[key];
     else
       return fail("unknown key \"" + key + "\"");
-    if (v.isArray() || v.isObject() || !FormatValue(v, spec, out))
+    if (v.isArray() || v.isObject() || !FormatValue(v, format, out))
       return fail("bad placeholder {" + inner + "}");
     i = close;
   }

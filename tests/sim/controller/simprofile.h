@@ -29,7 +29,7 @@ bool ParseSimProfile(const std::string& jsonText, SimProfile& out, std::string* 
 
 // The status template: an array whose entries are lines (each gets "\r\n") or loops
 // {"for": "<array in the values>", "lines": [...]}. A line holds placeholders {key} or
-// {key:spec}; spec "0N" zero-pads a number to N digits, "<N" / ">N" pads with blanks to N
+// {key:format}; format "0N" zero-pads a number to N digits, "<N" / ">N" pads with blanks to N
 // (left- or right-justified), "?A,B" gives A for a non-zero number and B otherwise. Inside a
 // loop a key is looked up in the row first, then in the values; {n} is the row number from 1.
 // "{{" is a literal "{". An unknown key or a malformed placeholder fails with `error` set.
