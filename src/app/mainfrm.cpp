@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimerEvent>
 
 namespace {
@@ -227,7 +228,11 @@ QString CMainFrame::GetTagValue(const QString& text, const QString& tag) {
 // --- status log
 
 QString CMainFrame::FormatTimeStamp() { return CStatusLog::FormatTimeStamp(); }
-void CMainFrame::AddStatusLine(const QString& text) { m_StatusLog.AddStatusLine(text); }
+void CMainFrame::AddStatusLine(const QString& text) {
+  // Workers post what they have to log; only the UI thread writes the log.
+  Q_ASSERT_X(QThread::currentThread() == thread(), "AddStatusLine", "not on the UI thread");
+  m_StatusLog.AddStatusLine(text);
+}
 void CMainFrame::AddStatusLineTimed(const QString& text) { m_StatusLog.AddStatusLineTimed(text); }
 void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSettings>
 #include <QStringList>
 #include <memory>
 
@@ -22,6 +23,11 @@ public:
   bool InitInstance(const QStringList& arguments);
   // Runs the About box modally.
   void OnAppAbout();
+
+  // The store of the toolkit state under the key above.
+  static std::unique_ptr<QSettings> ToolkitState() {
+    return std::make_unique<QSettings>(QString::fromLatin1(kRegistryKey), QString::fromLatin1(kAppName));
+  }
 
   CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
 
