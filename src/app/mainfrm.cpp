@@ -1,6 +1,7 @@
 #include "app/mainfrm.h"
 
 #include "app/projectpath.h"
+#include "app/qxtool.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "platform/appglobals.h"
@@ -9,13 +10,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
-#include <QTimerEvent>
 
 namespace {
 
-constexpr int kClockTimerMs = 60 * 1000;  // the project clock ticks every minute
+constexpr double kClockSeconds = 60.0;  // the project clock ticks every minute
 constexpr int ID_APP_EXIT = 57665;
 constexpr int ID_APP_ABOUT = 57664;
 
@@ -70,8 +71,10 @@ CMainFrame::~CMainFrame() {
   // Nothing may post to this window any more.
   if (g_hMainWnd == &m_Poster)
     g_hMainWnd = nullptr;
-  if (m_nClockTimer)
-    killTimer(m_nClockTimer);
+  if (m_wndView) {
+    m_wndView->StopClockTimer();
+    m_wndView->SetMainFrame(nullptr);
+  }
   m_pCanvasDevice = nullptr;
   m_pSelectedDevice = nullptr;
   m_pNetwork->CloseSockets();
@@ -92,13 +95,12 @@ bool CMainFrame::Create() {
     return true;
   resize(kWidth, kHeight);
 
-  m_pCanvasView = CreateCanvasView();
-  if (!m_pCanvasView) {
+  if (!CreateCanvasView()) {
     qDebug("Failed to create view window\n");
     return false;
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
-  m_nClockTimer = startTimer(kClockTimerMs);
+  m_wndView->StartClockTimer(kClockSeconds);
 
   g_hMainWnd = &m_Poster;
   m_pNetwork->SetNotifyWindow(&m_Poster);
@@ -158,18 +160,13 @@ void CMainFrame::FormProjectPaths() {
   g_strPackFolder = folders.packFolder;
 }
 
-QWidget* CMainFrame::CreateCanvasView() {
-  auto* view = new QFrame(this);
-  view->setObjectName(QStringLiteral("CanvasView"));
-  view->setFrameShape(QFrame::Box);
-  view->setAutoFillBackground(true);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Window, QColor(128, 128, 128));
-  view->setPalette(palette);
-  view->setFocusPolicy(Qt::StrongFocus);
-  setCentralWidget(view);
-  setFocusProxy(view);  // the keyboard focus of the window goes to the canvas
-  return view;
+bool CMainFrame::CreateCanvasView() {
+  m_wndView = new CChildView(this);
+  m_wndView->SetMainFrame(this);
+  m_wndView->LoadPictures(qxms::ResourceFolder());
+  setCentralWidget(m_wndView);
+  setFocusProxy(m_wndView);  // the keyboard focus of the window goes to the canvas
+  return true;
 }
 
 bool CMainFrame::CreateStatusBar() {
@@ -268,13 +265,29 @@ bool CMainFrame::event(QEvent* e) {
   return QMainWindow::event(e);
 }
 
-void CMainFrame::timerEvent(QTimerEvent* e) {
-  if (e->timerId() == m_nClockTimer) {
-    if (m_pProject)
-      m_pProject->OnTimeTick();
+void CMainFrame::OnProjectClockTick() {
+  if (m_pProject)
+    m_pProject->OnTimeTick();
+}
+
+void CMainFrame::ShowCanvasMessage(const QString& text) {
+  QMessageBox::information(this, QString::fromLatin1(CQXToolApp::kAppName), text);
+}
+
+void CMainFrame::SetZoom(int percent, bool apply) {
+  if (percent == m_nZoom)
     return;
-  }
-  QMainWindow::timerEvent(e);
+  m_nZoom = percent;
+  if (apply && m_wndView)
+    m_wndView->SetZoom(percent);
+}
+
+void CMainFrame::SetFitToWindow(int fit, bool apply) {
+  if (fit == m_bFitToWindow)
+    return;
+  m_bFitToWindow = fit;
+  if (apply && m_wndView)
+    m_wndView->SetFitToWindow(fit);
 }
 
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) { return 1; }

@@ -13,6 +13,7 @@
 #include "app/statusview.h"
 #include "device/devicehost.h"
 #include "platform/message.h"
+#include "project/childview.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -30,7 +31,8 @@ class QLabel;
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
                    public IStatusCommands,
-                   public ISProjectOwner {
+                   public ISProjectOwner,
+                   public ICanvasHost {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -59,6 +61,23 @@ public:
   int TrafficLogLevel() const override { return m_bDetailLog; }
 
   void UpdateTitle() override;
+
+  // --- the canvas and its timer jobs (the subsystems that own the jobs fill them in)
+  CChildView* View() const { return m_wndView; }
+  void OnCommandTimer() override {}
+  void OnReplyTimeout() override {}
+  void OnWaitTimer() override {}
+  void OnScanTimer() override {}
+  void OnPreviewTimer() override {}
+  void OnSwitcherLoadTimer() override {}
+  void OnProjectClockTick() override;
+  void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
+  bool IsNetworkMode() const override { return m_bLanControl != 0; }
+  void ShowCanvasMessage(const QString& text) override;
+  // The zoom control's state; `apply` passes a change on to the canvas.
+  void SetZoom(int percent, bool apply);
+  void SetFitToWindow(int fit, bool apply);
+
   // The canvas always emulates.
   bool IsCanvasOwner() const { return true; }
   CSDevice* GetCanvasObject() const { return m_pCanvasObject; }
@@ -168,7 +187,6 @@ public:
 
 protected:
   bool event(QEvent* e) override;
-  void timerEvent(QTimerEvent* e) override;
 
   // Saved settings; until the settings file is read every key has its default.
   virtual int GetProfileInt(const QString& section, const QString& key, int def);
@@ -181,7 +199,7 @@ private:
   };
   static const std::array<PostedMessageEntry, 9> kPostedMessages;
 
-  QWidget* CreateCanvasView();
+  bool CreateCanvasView();
   bool CreateStatusBar();
   bool CreateRibbonBar();
   void FormProjectPaths();
@@ -190,6 +208,5 @@ private:
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
   qxms::QtMessagePoster m_Poster{this};
-  QWidget* m_pCanvasView = nullptr;
-  int m_nClockTimer = 0;
+  CChildView* m_wndView = nullptr;  // the canvas; a child of this window
 };
