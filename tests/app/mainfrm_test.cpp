@@ -288,6 +288,25 @@ TEST_F(MainFrameTest, ProjectClockTickRefreshesTheTitle) {
   qxms::SetClock(nullptr);
 }
 
+TEST_F(MainFrameTest, TheCanvasRunsTheProjectClockAndReportsItsZoom) {
+  CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));
+  ASSERT_TRUE(f.Create());
+  ASSERT_NE(f.View(), nullptr);
+  EXPECT_EQ(f.centralWidget(), f.View());
+  EXPECT_EQ(f.View()->MainFrame(), static_cast<ICanvasHost*>(&f));
+  EXPECT_TRUE(f.View()->Timers().IsClockTimerRunning());
+  f.View()->Timers().Tick(CTimerService::kClockTimerId);
+  EXPECT_EQ(f.m_pProject->m_nTickCount, 1);
+
+  // Fit to window passes its zoom up without sending it back.
+  f.View()->RenderCanvas(514, 772);
+  EXPECT_EQ(f.m_nZoom, 50);
+  f.SetZoom(80, true);
+  EXPECT_EQ(f.View()->Zoom(), 80);
+  f.SetZoom(90, false);
+  EXPECT_EQ(f.View()->Zoom(), 80);
+}
+
 TEST(MainFrameStatic, TagValue) {
   struct { const char* text; const char* tag; const char* value; } cases[] = {
       {"<a>1</a>", "a", "1"},
