@@ -69,8 +69,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
   // Nothing may post to this window any more.
-  if (g_hMainWnd == &m_Poster)
-    g_hMainWnd = nullptr;
+  qxms::IMessagePoster* mine = &m_Poster;
+  g_hMainWnd.compare_exchange_strong(mine, nullptr);
   if (m_wndView) {
     m_wndView->StopClockTimer();
     m_wndView->SetMainFrame(nullptr);

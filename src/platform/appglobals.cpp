@@ -9,7 +9,7 @@ QString g_strProjectFolder;
 QString g_strProjectResFolder;
 QString g_strPackFolder;
 QStringList g_strCommandLine;
-qxms::IMessagePoster* g_hMainWnd = nullptr;
+std::atomic<qxms::IMessagePoster*> g_hMainWnd{nullptr};
 
 void InitFolderGlobals(const QString& programFolder) {
   g_strAppFolder = programFolder;

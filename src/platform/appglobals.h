@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace qxms {
 class IMessagePoster;
@@ -20,9 +21,9 @@ extern QString g_strProjectResFolder;   // project folder + name less its extens
 extern QString g_strPackFolder;         // the stem of the image pack path
 // The process arguments, program path first (empty until the application starts).
 extern QStringList g_strCommandLine;
-// The main window's message target from its creation on (null before); safe to post to from
-// any thread.
-extern qxms::IMessagePoster* g_hMainWnd;
+// The main window's message target from its creation to its destruction (null otherwise);
+// worker threads load it and post through it.
+extern std::atomic<qxms::IMessagePoster*> g_hMainWnd;
 
 // Forms the folder texts from the program folder (with or without a trailing '/') and resets
 // the project texts to their start values.

@@ -120,6 +120,37 @@ void CChildView::SetFitToWindow(int fit) {
   viewport()->update();
 }
 
+void CChildView::SetFrameStyle(int style) {
+  if (style == m_nFrameStyle)
+    return;
+  m_nFrameStyle = style;
+  if (m_pProject) {
+    UpdateProjectLayout();
+    viewport()->update();
+  }
+}
+
+void CChildView::SetPageLayerOption(int option, int on) {
+  static constexpr int kBits[4] = {0x10, 0x08, 0x04, 0x02};
+  if (option < 1 || option > 4 || m_aPageLayerOptions[option - 1] == on)
+    return;
+  m_aPageLayerOptions[option - 1] = on;
+  if (on)
+    m_nPageLayerFlags |= kBits[option - 1];
+  else
+    m_nPageLayerFlags &= ~kBits[option - 1];
+  // The shown project takes the flags once panel projects are shown here.
+  if (m_pProject)
+    viewport()->update();
+}
+
+void CChildView::SetFlag(int& flag, int on) {
+  if (flag == on)
+    return;
+  flag = on;
+  viewport()->update();
+}
+
 QImage CChildView::RenderPage(float r) const {
   const int width = static_cast<int>(kLandscapeFrame.Width() * r);
   const int height = static_cast<int>(kLandscapeFrame.Height() * r);

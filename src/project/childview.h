@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QString>
+#include <array>
 
 class CDeviceProject;
 
@@ -67,6 +68,16 @@ public:
   void UpdateProjectLayout();
   void SetZoom(int percent);
   void SetFitToWindow(int fit);
+  // The remaining display options; painting does not depend on them yet. Each setter does
+  // nothing when the value is the stored one.
+  void SetFrameStyle(int style);
+  // Options 1..4 set or clear page-layer flag bits 0x10, 0x08, 0x04, 0x02 (0x01 stays set).
+  void SetPageLayerOption(int option, int on);
+  void SetShowGrid(int on) { SetFlag(m_bShowGrid, on); }
+  void SetSnapToGrid(int on) { SetFlag(m_bSnapToGrid, on); }
+  void SetShowRulers(int on) { SetFlag(m_bShowRulers, on); }
+  void SetRulersToGrid(int on) { SetFlag(m_bRulersToGrid, on); }
+  int PageLayerFlags() const { return m_nPageLayerFlags; }
   int Zoom() const { return m_nZoom; }
   int FitToWindow() const { return m_bFitToWindow; }
   // The page image at the render scale r: the screen picture (or white) and the project's
@@ -92,6 +103,7 @@ protected:
   void scrollContentsBy(int dx, int dy) override;
 
 private:
+  void SetFlag(int& flag, int on);
   void OnBlinkTick();
   void ApplyScrollRanges();
   void OnScrollAction(bool horizontal, int action);
@@ -101,8 +113,12 @@ private:
   CDeviceProject* m_pProject = nullptr;  // the shown panel project, not owned
   bool m_bStatusBar = false;
   CanvasRect m_PageRect, m_FrameRect;    // portrait page pixels; zero without a project
+  int m_nFrameStyle = 1;
+  std::array<int, 4> m_aPageLayerOptions = {0, 1, 1, 1};
+  int m_nPageLayerFlags = 15;
   int m_nZoom = 100;
   int m_bFitToWindow = 1;
+  int m_bShowGrid = 0, m_bSnapToGrid = 0, m_bShowRulers = 0, m_bRulersToGrid = 0;
   CanvasLayout m_Layout;
   bool m_bSnapshotRequested = false;
   QImage m_ScreenPicture;                // "iPad_Scr.jpg"

@@ -225,7 +225,7 @@ TEST_F(MainFrameTest, PostedMessagesReachTheirHandlersOnTheUiThread) {
   const unsigned messages[] = {6300, 6302, 6303, 6304, 6306, 6307, 6308, 6309, 6310};
   std::vector<std::thread> workers;
   for (unsigned m : messages)
-    workers.emplace_back([&, m] { g_hMainWnd->PostMessage(m, m - 6000, -static_cast<intptr_t>(m)); });
+    workers.emplace_back([&, m] { g_hMainWnd.load()->PostMessage(m, m - 6000, -static_cast<intptr_t>(m)); });
   for (auto& w : workers)
     w.join();
   f.MessagePoster().PostMessage(6305, 1, 1);  // no handler: consumed quietly

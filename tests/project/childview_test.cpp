@@ -227,6 +227,18 @@ TEST(CanvasView, WithoutAProjectAGreyAreaAndAWhiteFrameCentred) {
   EXPECT_EQ(half.pixelColor(757, 300), grey);
 }
 
+TEST(CanvasView, PageLayerOptionsSetTheirFlagBits) {
+  CChildView view;
+  EXPECT_EQ(view.PageLayerFlags(), 15);
+  view.SetPageLayerOption(1, 1);
+  EXPECT_EQ(view.PageLayerFlags(), 0x1F);
+  view.SetPageLayerOption(2, 0);
+  view.SetPageLayerOption(4, 0);
+  EXPECT_EQ(view.PageLayerFlags(), 0x15);
+  view.SetPageLayerOption(5, 0);  // no such option
+  EXPECT_EQ(view.PageLayerFlags(), 0x15);
+}
+
 TEST(CanvasView, ScrollBarsFollowTheLayout) {
   CChildView view;
   view.SetFitToWindow(0);
