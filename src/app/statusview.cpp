@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolBar>
+#include <algorithm>
 
 CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
 
@@ -30,6 +32,21 @@ QWidget* CStatusView::CreatePaneContent() {
     if (!m_bUpdating)
       m_nShownLength = -1;
   });
+  connect(m_pLogEdit->document(), &QTextDocument::contentsChange, this,
+          [this](int position, int, int added) {
+            if (m_bUpdating || added <= 0)
+              return;
+            const int over = m_pLogEdit->document()->characterCount() - 1 - kTypeLimit;
+            if (over <= 0)
+              return;
+            // Typing stops at the limit: what went beyond it is taken back.
+            QTextCursor cut(m_pLogEdit->document());
+            cut.setPosition(position + added - std::min(over, added));
+            cut.setPosition(position + added, QTextCursor::KeepAnchor);
+            m_bUpdating = true;
+            cut.removeSelectedText();
+            m_bUpdating = false;
+          });
   SetLogText(QString::fromLatin1(kStartText));
   m_nShownLength = -1;  // not the log's text
   return m_pLogEdit;

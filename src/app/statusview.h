@@ -25,6 +25,8 @@ public:
     ID_CLEAR_STATUS = 32949,
     kLogEditId = 705,
   };
+  // What the user may type into the pane; the log itself may grow beyond it.
+  static constexpr int kTypeLimit = 0x7FFF0;
   static constexpr char kStartText[] = "QX Tool Started!";
 
   explicit CStatusView(QWidget* parent = nullptr);

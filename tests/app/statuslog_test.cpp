@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,21 @@ TEST_F(StatusPane, NewLinesKeepTheFocusWhereItIsAndShowTheNewestLine) {
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_EQ(view.LogEdit()->textCursor().position(), view.LogEdit()->document()->characterCount() - 1);
   EXPECT_TRUE(Shown().endsWith(QStringLiteral("newest\n")));
+}
+
+TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
+  CStatusLog log;
+  log.SetView(&view);
+  log.AddStatusLine(QString(CStatusView::kTypeLimit + 10, 'L'));  // the log may be longer
+  EXPECT_EQ(Shown().size(), CStatusView::kTypeLimit + 10);
+  log.ClearStatusLog();
+  log.AddStatusLine(QString(CStatusView::kTypeLimit - 3, 'L'));
+  QTextCursor end(view.LogEdit()->document());
+  end.movePosition(QTextCursor::End);
+  view.LogEdit()->setTextCursor(end);
+  view.LogEdit()->insertPlainText(QStringLiteral("abcdef"));  // as typed
+  EXPECT_EQ(Shown().size(), CStatusView::kTypeLimit);
+  EXPECT_TRUE(Shown().endsWith(QStringLiteral("Labc")));
 }
 
 class CountingCommands : public IStatusCommands {
