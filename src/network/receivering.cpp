@@ -59,6 +59,7 @@ bool CByteRing::Store(const uint8_t* data, size_t length) {
   const size_t room = kReceiveRingBytes - 1 - used;
   if (length > room) {
     m_dropped.fetch_add(1, std::memory_order_relaxed);
+    m_droppedBytes.fetch_add(length, std::memory_order_relaxed);
     return false;
   }
   const size_t first = std::min<size_t>(length, kReceiveRingBytes - write);

@@ -62,10 +62,12 @@ public:
   int WriteIndex() const { return static_cast<int>(m_write.load(std::memory_order_acquire)); }
   int ReadIndex() const { return static_cast<int>(m_read.load(std::memory_order_acquire)); }
   uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
+  uint64_t DroppedBytes() const { return m_droppedBytes.load(std::memory_order_relaxed); }
   void Reset();
 
 private:
   std::array<uint8_t, kReceiveRingBytes> m_bytes{};
+  std::atomic<uint64_t> m_droppedBytes{0};
   std::atomic<uint32_t> m_write{0};
   std::atomic<uint32_t> m_read{0};
   std::atomic<uint64_t> m_dropped{0};
