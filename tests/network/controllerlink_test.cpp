@@ -47,15 +47,9 @@ struct FakeController {
   qxms::net::Socket listener;
 };
 
-// Moves bytes as the 6300 handler would, until `n` bytes arrived or the wait ends.
+// Moves bytes as the 6300 handler would, once `total` bytes arrived (or the wait ended).
 void PumpUntil(RecordingPoster& poster, CMasterControllerLink& link, size_t total) {
-  size_t seen = 0;
-  for (int i = 0; i < 200 && seen < total; ++i) {
-    poster.WaitFor(qxms::WM_CONTROLLER_TCP_DATA, 1, 20);
-    seen = 0;
-    for (const auto& m : poster.Messages())
-      seen += m.wParam;
-  }
+  poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, total, 5000);
   link.OnControllerData();
 }
 

@@ -33,6 +33,17 @@ public:
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return CountLocked(message) >= count; });
   }
+  // Waits (bounded) until the wParams of the messages with the number add up to `total`.
+  bool WaitForSum(unsigned message, uint64_t total, int timeoutMs = 3000) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      uint64_t sum = 0;
+      for (const Msg& m : m_messages)
+        if (m.message == message)
+          sum += m.wParam;
+      return sum >= total;
+    });
+  }
   size_t Count(unsigned message) {
     std::lock_guard lock(m_mutex);
     return CountLocked(message);

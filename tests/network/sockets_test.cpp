@@ -311,13 +311,10 @@ TEST(TcpClient, ControllerTextArrivesWholeInReadsOfAtMost1024) {
   qxms::net::Socket peer = qxms::net::Accept(listener);
   const std::string text = Pattern(3000);
   ASSERT_TRUE(qxms::net::SendAll(peer, text.data(), text.size()));
+  ASSERT_TRUE(poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, text.size(), 5000));
   std::string got;
   size_t counted = 0;
-  for (int i = 0; i < 300 && got.size() < text.size(); ++i) {
-    client.Ring().Take(got);
-    if (got.size() < text.size())
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  client.Ring().Take(got);
   EXPECT_EQ(got, text);
   const auto msgs = poster.Messages();
   EXPECT_GE(msgs.size(), 3u);
