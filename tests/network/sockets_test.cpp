@@ -283,7 +283,8 @@ TEST(EgressPolicy, BroadcastsGoToTheDirectedBroadcastOfLoopback) {
   ASSERT_TRUE(ResolveSendTarget("", Loopback(0, 0, 1), target));
   EXPECT_EQ(target, 0x7FFFFFFFu);
   ASSERT_TRUE(ResolveSendTarget("0.0.0.0", 0, target));
-  EXPECT_EQ(target, qxms::net::LocalIPv4Addresses().size() == 1 ? 0x7FFFFFFFu : target);
+  EXPECT_EQ(target, 0x7FFFFFFFu) << "never 255.255.255.255";
+  EXPECT_FALSE(ResolveSendTarget("unit.example", 0, target)) << "names are never looked up";
   qxms::net::Socket rx = qxms::net::OpenUdp({0x7FFFFFFFu, 0}, false, true);
   ASSERT_TRUE(rx.IsValid());
   RecordingPoster poster;
