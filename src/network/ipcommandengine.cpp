@@ -224,7 +224,7 @@ IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const {
 }
 
 void CIPCommandEngine::OnCommandTimer() {
-  if (m_host->IsWaitDialogRunning())
+  if (WaitBusy)
     return;
   if (!m_sockets->IsRunning())
     m_sockets->Start();
@@ -325,6 +325,33 @@ void CIPCommandEngine::OnReplyTimeout() {
   UpgradeAck = 1;
 }
 
+void CIPCommandEngine::ShowWaitDialog(int, int seconds) {
+  WaitSeconds = seconds;
+  if (WaitBusy)
+    return;  // a dialog already runs: it now counts down from the new value
+  WaitBusy = true;
+  WaitDialog = true;
+  m_host->AddTimer(kTimerWait, kWaitTickSeconds);
+  m_host->RunWaitDialog(seconds);
+  WaitBusy = false;
+  WaitDialog = false;
+}
+
+bool CIPCommandEngine::OnWaitTimer() {
+  if (!WaitDialog)
+    return false;
+  if (WaitSeconds > 0)
+    --WaitSeconds;
+  if (WaitSeconds > 0) {
+    m_host->SetWaitDialogSeconds(WaitSeconds);
+    return true;
+  }
+  m_host->KillTimerByKind(kTimerWait);
+  WaitDialog = false;
+  m_host->EndWaitDialog();
+  return true;
+}
+
 void CIPCommandEngine::OnStopCommunications() {
   TxReadMask = 0;
   RxReadMask = 0;
@@ -350,7 +377,7 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   line += name;
   if (request.CommandCode == iptv::kWaitBeforeReboot) {
     m_host->AddStatusLine(line + "\r\n");
-    m_host->ShowWaitDialog(kWaitBeforeRebootSeconds);
+    ShowWaitDialog(0, kWaitBeforeRebootSeconds);
     return;
   }
   if (request.CommandCode == iptv::kSetGroupId) {
@@ -408,7 +435,7 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   }
   m_host->AddStatusLine(line + "\r\n");
   if (request.CommandCode == iptv::kRebootDevice)
-    m_host->ShowWaitDialog(kRebootWaitSeconds);
+    ShowWaitDialog(0, kRebootWaitSeconds);
 }
 
 // ---------------------------------------------------------------- replies

@@ -25,6 +25,8 @@ public:
   static constexpr int kReplySlotCount = 512;
   static constexpr int kTimerScheduler = 1;
   static constexpr int kTimerReplyTimeout = 2;
+  static constexpr int kTimerWait = 4;
+  static constexpr double kWaitTickSeconds = 1.0;
   static constexpr double kSchedulerPeriodSeconds = 0.3;
   static constexpr double kReplyTimeoutSeconds = 10.0;
   static constexpr int kRebootWaitSeconds = 10;
@@ -69,6 +71,12 @@ public:
   void OnCommandTimer();
   void OnReplyTimeout();
   void OnStopCommunications();
+  // The wait dialog with its countdown; the scheduler pauses while it runs. The first
+  // argument is not used.
+  void ShowWaitDialog(int unused, int seconds);
+  // The kind-4 tick while a wait dialog runs: true when it served the dialog; false when
+  // the tick belongs to the TFTP upload, which the caller then steps.
+  bool OnWaitTimer();
   // New Network Scan and Rescan empty the ring and its counters.
   void ResetRequestRing();
   void SendIPCommand(IPCommandInfo request);
@@ -105,6 +113,9 @@ public:
   std::atomic<int> UpgradeAck{-1};
   std::atomic<int> UpgradeStatus{0};
   bool ScanStarted = false;
+  int WaitSeconds = 0;
+  bool WaitBusy = false;     // the wait dialog's modal loop runs
+  bool WaitDialog = false;   // a wait dialog exists and counts down
   IPCommandInfo LastSentRequest;
   int RepeatHold = 0;
   int IdleTicks = 0;

@@ -20,10 +20,11 @@ public:
   // CIPCommandEngine::OnReplyTimeout).
   virtual void AddTimer(int kind, double seconds) = 0;
   virtual void KillTimerByKind(int kind) = 0;
-  // The wait dialog: shown for the seconds (modal in the program); while it runs the
-  // scheduler pauses.
-  virtual void ShowWaitDialog(int seconds) = 0;
-  virtual bool IsWaitDialogRunning() = 0;
+  // The wait dialog (CDialogWait): created with the total seconds (which choose its wording)
+  // and run modally until EndWaitDialog; shows the remaining seconds; ends with its OK.
+  virtual void RunWaitDialog(int totalSeconds) = 0;
+  virtual void SetWaitDialogSeconds(int seconds) = 0;
+  virtual void EndWaitDialog() = 0;
   // Shows a transmitter record (page 29) or a receiver record (page 30) in Properties.
   virtual void ShowTransmitterProperties(int index) = 0;
   virtual void ShowReceiverProperties(int index) = 0;

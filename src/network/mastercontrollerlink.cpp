@@ -124,8 +124,9 @@ QString CMasterControllerLink::TakeControllerReply(const QString& terminator) {
 }
 
 void CMasterControllerLink::OnControllerClosed() {
-  if (m_client.IsConnected())
-    m_client.Disconnect();
+  // A link still marked connected is closed; one that closed itself (host-name mode) only
+  // has its ended worker joined and its socket released.
+  m_client.Disconnect();
 }
 
 void CMasterControllerLink::OnCommData(uintptr_t wParam, intptr_t lParam) {

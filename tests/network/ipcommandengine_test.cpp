@@ -186,16 +186,31 @@ TEST_F(EngineTest, RebootAndWaitRequests) {
   EXPECT_EQ(host.log.back(), "12:00:00    T >> (10.0.0.2) \"Wait before Reboot\"\r\n");
 }
 
-TEST_F(EngineTest, TheWaitDialogPausesAndAStoppedSocketRestarts) {
+TEST_F(EngineTest, TheWaitDialogCountsDownAndPausesTheScheduler) {
   engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
-  host.waitBusy = true;
   sockets.running = false;
-  Tick(5);
-  EXPECT_TRUE(sockets.sent.empty());
-  EXPECT_EQ(sockets.starts, 0);
-  host.waitBusy = false;
+  int ticks = 0;
+  host.duringWait = [&] {
+    Tick(3);  // the ring does not move while the dialog runs
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_EQ(sockets.starts, 0);
+    engine.OnWaitTimer();
+    engine.ShowWaitDialog(0, 5);  // a second request only restarts the countdown
+    while (!host.waitEnded && ticks < 100) {
+      ASSERT_TRUE(engine.OnWaitTimer());
+      ++ticks;
+    }
+  };
+  engine.ShowWaitDialog(0, 3);
+  EXPECT_EQ(host.waits, std::vector<int>({3}));
+  EXPECT_EQ(host.shownSeconds, std::vector<int>({2, 4, 3, 2, 1}));
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(host.timers, (std::vector<std::pair<int, double>>{{4, 1.0}}));
+  EXPECT_EQ(host.killed, std::vector<int>({4}));
+  EXPECT_FALSE(engine.WaitBusy);
+  EXPECT_FALSE(engine.OnWaitTimer()) << "without a dialog the tick belongs to the TFTP upload";
   Tick();
-  EXPECT_EQ(sockets.starts, 1);
+  EXPECT_EQ(sockets.starts, 1) << "a stopped command socket is started again";
   EXPECT_EQ(sockets.sent.size(), 1u);
 }
 

@@ -15,8 +15,15 @@ public:
   void AddStatusLine(const QString& text) override { log << text; }
   void AddTimer(int kind, double seconds) override { timers.push_back({kind, seconds}); }
   void KillTimerByKind(int kind) override { killed.push_back(kind); }
-  void ShowWaitDialog(int seconds) override { waits.push_back(seconds); }
-  bool IsWaitDialogRunning() override { return waitBusy; }
+  // The modal loop: runs `duringWait` (ticks, nested calls) until the dialog is ended.
+  void RunWaitDialog(int total) override {
+    waits.push_back(total);
+    waitEnded = false;
+    if (duringWait)
+      duringWait();
+  }
+  void SetWaitDialogSeconds(int seconds) override { shownSeconds.push_back(seconds); }
+  void EndWaitDialog() override { waitEnded = true; }
   void ShowTransmitterProperties(int index) override { shownTx.push_back(index); }
   void ShowReceiverProperties(int index) override { shownRx.push_back(index); }
   void RefreshAllDevicesAfterFailure(int kind, int index) override { failures.push_back({kind, index}); }
@@ -32,7 +39,9 @@ public:
   std::vector<int> killed, waits, shownTx, shownRx;
   std::vector<std::pair<int, int>> failures;
   int switcherRefreshes = 0, treeRefreshes = 0;
-  bool waitBusy = false;
+  std::vector<int> shownSeconds;
+  bool waitEnded = false;
+  std::function<void()> duringWait;
   std::vector<CSDevice*> encoders, decoders;
 };
 
