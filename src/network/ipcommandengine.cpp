@@ -106,7 +106,18 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   }
 }
 
-// Replies whose payload starts with a status byte; a failure status changes nothing.
+// Replies that carry a value for the records.
+bool IsValueReply(int command) {
+  switch (command) {
+  case 14: case 16: case 18: case 20: case 22: case 24: case 26: case 28: case 32:
+  case 262: case 264: case 266: case 268: case 270: case 272:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Value replies whose payload starts with a status byte; a failure status changes nothing.
 bool HasStatus(int command, bool transmitter) {
   switch (command) {
   case 32: case 272: return false;
@@ -523,6 +534,8 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
     return;
   }
 
+  if (!IsValueReply(command))
+    return;  // set replies, errors and unknown codes change no record
   if (!rxMatches.empty() && command != 272) {
     if (HasStatus(command, false) && reply.payload[0] != 0)
       return;
