@@ -80,6 +80,8 @@ QString FormatAddress(uint32_t a) {
 }
 
 QString TextField(const uint8_t* bytes, size_t length) {
+  if (!bytes || length == 0)
+    return QString();
   const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, length));
   return qxms::FromEightBit(reinterpret_cast<const char*>(bytes), end ? static_cast<size_t>(end - bytes) : length);
 }

@@ -356,6 +356,8 @@ TEST_F(EngineTest, FailuresForgeriesAndShortPayloadsChangeNothing) {
   Deliver(kUnitA, 26, {0, 10, 0, 0, 1});  // too short for an address reply
   EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20");
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Protocol Error.\r\n");
+  Deliver(kUnitA, 32, {});  // an empty name is still a name
+  EXPECT_EQ(engine.Receivers[0].Name, "");
   Deliver(kUnitA, 0xFFFE, {});  // an error reply has no payload at all
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) UNSUPPORT Error.\r\n");
   Deliver(kUnitA, 0x0777, {});
