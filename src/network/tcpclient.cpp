@@ -36,6 +36,7 @@ bool CTcpClient::Connect() {
   m_socket = std::move(s);
   m_ring.Reset();
   m_waker.Reset();
+  m_selfClose = m_hostNameMode != 0;
   m_connected = true;
   try {
     m_thread = std::thread(&CTcpClient::ReceiveLoop, this);
@@ -85,7 +86,7 @@ void CTcpClient::ReceiveLoop() {
     // host-name mode the link marks itself closed; otherwise the 6302 handler closes it.
     if (!m_connected)
       return;  // disconnected by the owner
-    if (m_hostNameMode != 0)
+    if (m_selfClose)
       m_connected = false;
     m_window->PostMessage(qxms::WM_CONTROLLER_TCP_LOST, 0, 0);
     return;

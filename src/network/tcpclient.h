@@ -59,4 +59,5 @@ private:
   std::thread m_thread;
   CByteRing m_ring;
   std::atomic<bool> m_connected{false};
+  bool m_selfClose = false;  // the host-name mode as the worker saw it at connect
 };
