@@ -363,3 +363,19 @@ TEST(TcpClient, RefusesWithoutATarget) {
   client.SetAddress("192.168.0.239");
   EXPECT_EQ(client.HostText(), "0xc0.0xa8.0x00.0xef");
 }
+
+TEST(TcpClient, WithAHostNameModeTheLinkMarksItselfClosed) {
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 4), 0}, 1);
+  RecordingPoster poster;
+  CTcpClient client;
+  client.SetWindow(&poster);
+  client.SetAddress("127.0.12.4");
+  client.SetHostName("127.0.12.4", 1);
+  client.SetPort(qxms::net::LocalEndpoint(listener).port);
+  ASSERT_TRUE(client.Connect());
+  qxms::net::Accept(listener).Close();
+  ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 1));
+  EXPECT_FALSE(client.IsConnected());
+  const uint8_t b = 0;
+  EXPECT_FALSE(client.Send(&b, 1));
+}
