@@ -190,12 +190,12 @@ void Deliver(const Pending& p) {
   }
 }
 
-bool ParseUnit(const std::string& spec, Unit& u) {
+bool ParseUnit(const std::string& option, Unit& u) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t i = 0; i <= spec.size(); ++i)
-    if (i == spec.size() || spec[i] == ':') {
-      parts.push_back(spec.substr(start, i - start));
+  for (size_t i = 0; i <= option.size(); ++i)
+    if (i == option.size() || option[i] == ':') {
+      parts.push_back(option.substr(start, i - start));
       start = i + 1;
     }
   if (parts.size() < 3 || (parts[0] != "rx" && parts[0] != "tx") || !qxms::net::ParseIPv4(parts[1], u.address) ||
