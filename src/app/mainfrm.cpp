@@ -1,5 +1,9 @@
 #include "app/mainfrm.h"
 
+#include "device/csdevice.h"
+#include <QEventLoop>
+#include <QTimer>
+
 #include "app/projectpath.h"
 #include "app/qxtool.h"
 #include "device/csdevice.h"
@@ -104,6 +108,10 @@ bool CMainFrame::Create() {
 
   g_hMainWnd = &m_Poster;
   m_pNetwork->SetNotifyWindow(&m_Poster);
+  m_ControllerLink.SetWindow(&m_Poster);
+  m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
+    static_cast<CSDevice*>(owner)->OnTimer();
+  });
 
   m_LocalAddresses.clear();
   QStringList addresses;
@@ -290,12 +298,112 @@ void CMainFrame::SetFitToWindow(int fit, bool apply) {
     m_wndView->SetFitToWindow(fit);
 }
 
-int CMainFrame::OnControllerData(uintptr_t, intptr_t) { return 1; }
-int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
+  m_ControllerLink.OnControllerData();
+  return 1;
+}
+
+int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) {
+  m_ControllerLink.OnControllerClosed();
+  return 1;
+}
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return 1; }
 int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return 1; }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) { return 1; }
 int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) { return 1; }
-int CMainFrame::OnCommData(uintptr_t, intptr_t) { return 1; }
-int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
+  m_ControllerLink.OnCommData(wParam, lParam);
+  return 1;
+}
+
+int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
+  m_ControllerLink.OnBootloaderDone();
+  return 1;
+}
 int CMainFrame::OnPreviewImage(uintptr_t, intptr_t) { return 1; }
+
+// --- the device layer's links
+
+CSDevice* CMainFrame::LinkedDevice() const {
+  if (m_pDirectDevice)
+    return m_pDirectDevice;
+  return m_pCanvasDevice ? m_pCanvasDevice : m_pSelectedDevice;
+}
+
+void CMainFrame::SelectDevice(CSDevice* device, bool showAgain) {
+  if (m_pCanvasDevice) {
+    m_pCanvasDevice->CloseLink();
+    m_pCanvasDevice = nullptr;
+  }
+  if (device && device == m_pSelectedDevice) {
+    if (showAgain)
+      ShowDevicePropertiesIfSelected(device);
+    return;
+  }
+  if (m_pSelectedDevice)
+    m_pSelectedDevice->CloseLink();
+  m_pSelectedDevice = device;
+  if (!device)
+    return;
+  m_nSelectedTx = -1;
+  m_nSelectedRx = -1;
+  m_pSelectedPort = nullptr;
+  ShowDevicePropertiesIfSelected(device);
+  device->OnLinkOpened(false);
+}
+
+void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
+  if (m_pSelectedDevice) {
+    m_pSelectedDevice->CloseLink();
+    m_pSelectedDevice = nullptr;
+  }
+  if (device && device == m_pCanvasDevice) {
+    if (showAgain)
+      ShowDevicePropertiesIfSelected(device);
+    return;
+  }
+  if (m_pCanvasDevice)
+    m_pCanvasDevice->CloseLink();
+  m_pCanvasDevice = device;
+  if (!device)
+    return;
+  m_pSelectedElement = nullptr;
+  ShowDevicePropertiesIfSelected(device);
+  device->OnLinkOpened(false);
+}
+
+void CMainFrame::InvalidateCanvas() {
+  if (m_wndView)
+    m_wndView->update();
+}
+
+void CMainFrame::DeliverControllerData(CSDevice* device, const char* bytes, int count) {
+  if (device)
+    device->OnDataReceived(reinterpret_cast<const uint8_t*>(bytes), count);
+}
+
+void CMainFrame::DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) {
+  if (device)
+    device->OnCommRead(wParam, lParam);
+}
+
+void CMainFrame::RunLoadingDialog(CSDevice*) {
+  // The firmware download that creates a loading dialog is not built yet: nothing to run.
+}
+
+void CMainFrame::Wait(int ms) {
+  // The link's pauses keep the window alive: messages and timer ticks go on meanwhile.
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::DeviceTimerAdapter::AddTimer(CSDevice* object, double seconds, int kind) {
+  if (CChildView* view = m_frame.View())
+    view->Timers().AddTimer(object, seconds, kind);
+}
+
+void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
+  if (CChildView* view = m_frame.View())
+    view->Timers().KillTimerForObject(object);
+}

@@ -12,6 +12,8 @@
 #include "app/statuslog.h"
 #include "app/statusview.h"
 #include "device/devicehost.h"
+#include "device/devicetimers.h"
+#include "network/mastercontrollerlink.h"
 #include "platform/message.h"
 #include "project/childview.h"
 
@@ -30,6 +32,7 @@ class QLabel;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
+                   public IControllerLinkHost,
                    public IStatusCommands,
                    public ISProjectOwner,
                    public ICanvasHost {
@@ -85,7 +88,33 @@ public:
   // missing or the tag is empty.
   static QString GetTagValue(const QString& text, const QString& tag);
   // Where the subsystems post messages for this window; safe from any thread.
-  qxms::IMessagePoster& MessagePoster() { return m_Poster; }
+  qxms::IMessagePoster* MessagePoster() override { return &m_Poster; }
+
+  // --- the device layer's links: selection slots, the timer service, the controller TCP link
+  bool IsControllerConnected() override { return m_ControllerLink.IsControllerConnected(); }
+  void SelectDevice(CSDevice* device, bool showAgain) override;
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
+  void RefreshProjectView() override {}
+  void RefreshIPSwitcher() override {}
+  void InvalidateCanvas() override;
+  IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
+  IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
+  CMasterControllerLink& ControllerLink() { return m_ControllerLink; }
+  // The device that takes serial bytes and controller replies: the directly connected one,
+  // else the canvas device, else the selected one.
+  CSDevice* LinkedDevice() const;
+
+  // --- what the controller TCP link needs of the window
+  int VerboseLevel() const override { return m_bDetailLog; }
+  CSDevice* CanvasDevice() override { return m_pCanvasDevice; }
+  CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
+  CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
+  bool IsDownloadCaptureActive() override { return false; }
+  bool IsRescanActive() override { return false; }
+  void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
+  void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
+  void RunLoadingDialog(CSDevice* device) override;
+  void Wait(int ms) override;
 
   // --- handlers of the posted messages (each answers 1); the subsystems that own them fill
   //     them in
@@ -206,7 +235,21 @@ private:
   // The saved IP switcher configurations of the Switchers folder.
   bool LoadSwitcherList();
 
+  // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
+  class DeviceTimerAdapter : public IDeviceTimers {
+  public:
+    explicit DeviceTimerAdapter(CMainFrame& frame) : m_frame(frame) {}
+    void AddTimer(CSDevice* object, double seconds, int kind) override;
+    void KillTimerForObject(CSDevice* object) override;
+
+  private:
+    CMainFrame& m_frame;
+  };
+
   std::unique_ptr<IFrameNetwork> m_pNetwork;
   qxms::QtMessagePoster m_Poster{this};
+  CMasterControllerLink m_ControllerLink{this};
+  CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
+  DeviceTimerAdapter m_DeviceTimers{*this};
   CChildView* m_wndView = nullptr;  // the canvas; a child of this window
 };

@@ -3,6 +3,7 @@
 // controller reply buffer and the handlers of messages 6300, 6302, 6308 and 6309.
 #pragma once
 
+#include "device/controllertcp.h"
 #include "network/controllerlinkhost.h"
 #include "network/tcpclient.h"
 
@@ -46,4 +47,22 @@ private:
   CTcpClient m_client;
   QString m_replyBuffer;
   int m_captureWord = 0;  // 0 idle, 1 moving bytes, 2 cutting a reply
+};
+
+// The link as the device layer sees it (devices reached over the network send through it).
+class CControllerTcpAdapter : public IControllerTcpLink {
+public:
+  explicit CControllerTcpAdapter(CMasterControllerLink& link) : m_link(link) {}
+  bool IsControllerConnected() override { return m_link.IsControllerConnected(); }
+  int ReconnectController(const QString& ip, const QString& port) override {
+    return m_link.ReconnectController(ip, port);
+  }
+  void ResetControllerLink() override { m_link.ResetControllerLink(); }
+  int SendRawToController(const uint8_t* bytes, int count) override {
+    return count > 0 ? m_link.SendRawToController(bytes, static_cast<size_t>(count)) : 0;
+  }
+  int SendControllerCommand(const QString& text) override { return m_link.SendControllerCommand(text); }
+
+private:
+  CMasterControllerLink& m_link;
 };

@@ -137,8 +137,8 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     EXPECT_EQ(f.m_strIniPath, home.Path() + "QXMS.ini");
 
     // Every network object posts to this window, and so does anyone holding g_hMainWnd.
-    EXPECT_EQ(net->poster, &f.MessagePoster());
-    EXPECT_EQ(g_hMainWnd, &f.MessagePoster());
+    EXPECT_EQ(net->poster, f.MessagePoster());
+    EXPECT_EQ(g_hMainWnd, f.MessagePoster());
     EXPECT_EQ(f.m_LocalAddresses, (QStringList{"192.168.1.20", "127.0.0.1"}));
     EXPECT_EQ(f.m_NetIdentity.m_strOwnIP, QStringLiteral("192.168.1.20"));
     EXPECT_EQ(f.m_NetIdentity.m_Header[8], 192);
@@ -228,7 +228,7 @@ TEST_F(MainFrameTest, PostedMessagesReachTheirHandlersOnTheUiThread) {
     workers.emplace_back([&, m] { g_hMainWnd.load()->PostMessage(m, m - 6000, -static_cast<intptr_t>(m)); });
   for (auto& w : workers)
     w.join();
-  f.MessagePoster().PostMessage(6305, 1, 1);  // no handler: consumed quietly
+  f.MessagePoster()->PostMessage(6305, 1, 1);  // no handler: consumed quietly
   QCoreApplication::sendPostedEvents(&f);
 
   ASSERT_EQ(f.calls.size(), std::size(messages));
