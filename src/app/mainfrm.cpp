@@ -1,6 +1,7 @@
 #include "app/mainfrm.h"
 
 #include "device/csdevice.h"
+#include "ui/dialogwait.h"
 #include <QEventLoop>
 #include <QTimer>
 
@@ -109,6 +110,7 @@ bool CMainFrame::Create() {
   g_hMainWnd = &m_Poster;
   m_pNetwork->SetNotifyWindow(&m_Poster);
   m_ControllerLink.SetWindow(&m_Poster);
+  m_CommandSockets.SetWindow(&m_Poster);
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
@@ -118,6 +120,7 @@ bool CMainFrame::Create() {
   if (m_pNetwork->GetLocalAddresses(addresses))
     m_LocalAddresses = addresses;
   m_NetIdentity.Prepare(m_LocalAddresses);
+  m_IPEngine.PrepareRequestHeader(m_NetIdentity.m_nOwnAddress, m_NetIdentity.m_strOwnPort);
 
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
@@ -307,8 +310,8 @@ int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) {
   m_ControllerLink.OnControllerClosed();
   return 1;
 }
-int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return 1; }
-int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }
+int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) { return 1; }
 int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) { return 1; }
 int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
@@ -406,4 +409,46 @@ void CMainFrame::DeviceTimerAdapter::AddTimer(CSDevice* object, double seconds, 
 void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
   if (CChildView* view = m_frame.View())
     view->Timers().KillTimerForObject(object);
+}
+
+// --- the video-over-IP request scheduler's needs
+
+void CMainFrame::AddTimer(int kind, double seconds) {
+  if (m_wndView)
+    m_wndView->Timers().AddTimer(nullptr, seconds, kind);
+}
+
+void CMainFrame::KillTimerByKind(int kind) {
+  if (m_wndView)
+    m_wndView->Timers().KillTimerByKind(kind);
+}
+
+void CMainFrame::RunWaitDialog(int totalSeconds) {
+  if (m_pWaitDialog)
+    return;  // one countdown at a time
+  CDialogWait dialog(this);
+  dialog.m_nSeconds = totalSeconds;
+  m_pWaitDialog = &dialog;
+  m_bWaitDialog = 1;
+  dialog.DoModal();
+  m_bWaitDialog = 0;
+  m_pWaitDialog = nullptr;
+}
+
+void CMainFrame::SetWaitDialogSeconds(int seconds) {
+  if (m_pWaitDialog)
+    m_pWaitDialog->SetSeconds(seconds);
+}
+
+void CMainFrame::EndWaitDialog() {
+  if (m_pWaitDialog)
+    m_pWaitDialog->EndDialog(1);
+}
+
+CSDevice* CMainFrame::EncoderAt(int index) {
+  return index >= 0 && index < EncoderCount() ? m_TransmitterDevices[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CSDevice* CMainFrame::DecoderAt(int index) {
+  return index >= 0 && index < DecoderCount() ? m_ReceiverDevices[static_cast<size_t>(index)].get() : nullptr;
 }

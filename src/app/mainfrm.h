@@ -13,7 +13,9 @@
 #include "app/statusview.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
+#include "network/ipcommandengine.h"
 #include "network/mastercontrollerlink.h"
+#include "network/socketserver.h"
 #include "platform/message.h"
 #include "project/childview.h"
 
@@ -33,6 +35,7 @@ class QLabel;
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
                    public IControllerLinkHost,
+                   public IIPCommandHost,
                    public IStatusCommands,
                    public ISProjectOwner,
                    public ICanvasHost {
@@ -67,9 +70,9 @@ public:
 
   // --- the canvas and its timer jobs (the subsystems that own the jobs fill them in)
   CChildView* View() const { return m_wndView; }
-  void OnCommandTimer() override {}
-  void OnReplyTimeout() override {}
-  void OnWaitTimer() override {}
+  void OnCommandTimer() override { m_IPEngine.OnCommandTimer(); }
+  void OnReplyTimeout() override { m_IPEngine.OnReplyTimeout(); }
+  void OnWaitTimer() override { m_IPEngine.OnWaitTimer(); }
   void OnScanTimer() override {}
   void OnPreviewTimer() override {}
   void OnSwitcherLoadTimer() override {}
@@ -115,6 +118,24 @@ public:
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
   void Wait(int ms) override;
+
+  // --- the video-over-IP request ring, scheduler and tables
+  CIPCommandEngine& IPEngine() { return m_IPEngine; }
+  void SendIPCommand(const IPCommandInfo& request) { m_IPEngine.SendIPCommand(request); }
+  void AddTimer(int kind, double seconds) override;
+  void KillTimerByKind(int kind) override;
+  void RunWaitDialog(int totalSeconds) override;
+  void SetWaitDialogSeconds(int seconds) override;
+  void EndWaitDialog() override;
+  void ShowTransmitterProperties(int) override {}
+  void ShowReceiverProperties(int) override {}
+  void RefreshAllDevicesAfterFailure(int, int) override {}
+  void RefreshAllSwitchers() override {}
+  void RefreshDevicesTree() override {}
+  int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
+  CSDevice* EncoderAt(int index) override;
+  int DecoderCount() override { return static_cast<int>(m_ReceiverDevices.size()); }
+  CSDevice* DecoderAt(int index) override;
 
   // --- handlers of the posted messages (each answers 1); the subsystems that own them fill
   //     them in
@@ -249,6 +270,10 @@ private:
   std::unique_ptr<IFrameNetwork> m_pNetwork;
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
+  CSocketServer m_CommandSockets;
+  CSocketServerSockets m_CommandSocketsView{m_CommandSockets};
+  CIPCommandEngine m_IPEngine{this, &m_CommandSocketsView};
+  class CDialogWait* m_pWaitDialog = nullptr;  // while the wait countdown runs
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
   CChildView* m_wndView = nullptr;  // the canvas; a child of this window

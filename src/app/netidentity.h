@@ -26,5 +26,6 @@ public:
   QString m_strOwnIP;           // dotted text of the host's first IPv4 address
   QString m_strOwnPort;         // "9002"
   QString m_strSubnetPrefix;    // "%d.%d.%d."
+  uint32_t m_nOwnAddress = 0;   // the own address, first number in the high byte
   std::array<uint8_t, kHeaderSize> m_Header{};
 };

@@ -1,0 +1,103 @@
+// The main window as the device and network layers see it: device link ticks, the selection
+// slots, the controller TCP link and the video-over-IP request header.
+#include "app/mainfrm.h"
+#include "common/testutil.h"
+#include "device/csdevice.h"
+#include "network/iptvpacket.h"
+#include "platform/appglobals.h"
+
+#include "platform/socket.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoopbackNetwork : public IFrameNetwork {
+public:
+  void SetNotifyWindow(qxms::IMessagePoster*) override {}
+  bool GetLocalAddresses(QStringList& out) override {
+    out = {"127.0.0.1"};
+    return true;
+  }
+  void CloseSockets() override {}
+};
+
+class FrameLinks : public ::testing::Test {
+protected:
+  FrameLinks() : frame(std::make_unique<LoopbackNetwork>()) { EXPECT_TRUE(frame.Create()); }
+  ~FrameLinks() override { g_strCommandLine.clear(); }
+  int SlotOf(const void* owner) {
+    for (int s = 1; s <= CTimerService::kSlotCount; ++s)
+      if (frame.View()->Timers().SlotOwner(s) == owner)
+        return s;
+    return 0;
+  }
+  TempHome home;
+  CMainFrame frame;
+};
+
+TEST_F(FrameLinks, ADevicesLinkTickRunsInTheCanvasTimerServiceAndEndsWithTheDevice) {
+  auto device = std::make_unique<CSDevice>();
+  device->SetOwner(&frame);
+  device->StartTimer(0.02);
+  const int slot = SlotOf(device.get());
+  ASSERT_GT(slot, 0);
+  EXPECT_EQ(frame.View()->Timers().SlotKind(slot), 3);
+  EXPECT_EQ(frame.View()->Timers().SlotPeriodMs(slot), 20);
+  frame.View()->Timers().Tick(slot + 1);  // a tick reaches the device's link work
+  const void* gone = device.get();
+  device.reset();
+  EXPECT_EQ(SlotOf(gone), 0);  // no tick can reach the deleted device
+}
+
+TEST_F(FrameLinks, SelectionSlotsHoldOneDeviceAtATime) {
+  CSDevice a, b;
+  for (CSDevice* d : {&a, &b}) {
+    d->SetOwner(&frame);
+    d->m_Dev.m_strIP = "127.0.0.1";  // nothing listens: the link's connect fails at once
+    d->m_Dev.m_strTcpPort = "9";
+  }
+  frame.SelectDevice(&a, false);
+  EXPECT_EQ(frame.m_pSelectedDevice, &a);
+  frame.SelectCanvasDevice(&b, false);
+  EXPECT_EQ(frame.m_pCanvasDevice, &b);
+  EXPECT_EQ(frame.m_pSelectedDevice, nullptr);  // the canvas takes over the link
+  EXPECT_EQ(frame.LinkedDevice(), &b);
+  frame.SelectCanvasDevice(nullptr, false);
+  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(frame.LinkedDevice(), nullptr);
+  frame.View()->Timers().KillTimerForObject(&a);
+  frame.View()->Timers().KillTimerForObject(&b);
+}
+
+TEST_F(FrameLinks, ControllerTextReachesTheCanvasDeviceThroughTheWindowsMessages) {
+  using namespace qxms::net;
+  Socket listener = TcpListen({0x7F000001, 0}, 1);
+  ASSERT_TRUE(listener.IsValid());
+  IControllerTcpLink* tcp = frame.ControllerTcpLink();
+  const QString port = QString::number(LocalEndpoint(listener).port);
+  ASSERT_EQ(tcp->ReconnectController("127.0.0.1", port), 1);
+  Socket peer = Accept(listener);
+  ASSERT_TRUE(peer.IsValid());
+  EXPECT_TRUE(frame.IsControllerConnected());
+
+  CSDevice device;
+  device.SetOwner(&frame);
+  device.m_bCapture = 1;  // keep what arrives, so the test can read it
+  frame.m_pCanvasDevice = &device;
+  const std::string text = std::string(3000, 'x') + "\r";
+  ASSERT_TRUE(SendAll(peer, text.data(), text.size()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return device.m_strCaptured.size() == 3001; }, 5000))
+      << device.m_strCaptured.size();
+  frame.m_pCanvasDevice = nullptr;
+  tcp->ResetControllerLink();
+}
+
+TEST_F(FrameLinks, RequestHeaderCarriesTheOwnAddressAndReplyPort) {
+  const uint8_t want[] = {'I', 'P', 'T', 'V', '_', 'C', 'M', 'D', 127, 0, 0, 1, 0x23, 0x2A};
+  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), frame.m_NetIdentity.m_Header.begin()));
+  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), frame.IPEngine().RequestBuffer()));
+}
+
+}  // namespace
