@@ -100,17 +100,7 @@ bool CSocketServer::Close() {
 }
 
 bool CSocketServer::SendTo(const QString& target, int port, const uint8_t* bytes, size_t length) {
-  if (!m_window)
-    return false;
-  uint32_t address = 0;
-  if (!ResolveSendTarget(target, m_broadcastSource, address))
-    return false;
-  qxms::net::Socket s = qxms::net::OpenUdp({}, true, false);
-  if (!s.IsValid()) {
-    Report("socket failed!");
-    return false;
-  }
-  return qxms::net::SendDatagram(s, {address, static_cast<uint16_t>(port)}, bytes, length);
+  return m_window && SendOneDatagram(target, m_broadcastSource, port, bytes, length, m_report);
 }
 
 bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) {

@@ -107,19 +107,22 @@ void CUdpServer::Start() {
                            qxms::WM_DISCOVERY_SOCKET_ERROR);
 }
 
-bool CUdpServer::SendTo(const QString& target, int port, const uint8_t* bytes, size_t length) {
-  if (!m_window)
-    return false;
+bool SendOneDatagram(const QString& target, uint32_t chosenLocalAddress, int port, const uint8_t* bytes,
+                     size_t length, const SocketErrorReporter& report) {
   uint32_t address = 0;
-  if (!ResolveSendTarget(target, m_broadcastSource, address))
+  if (!ResolveSendTarget(target, chosenLocalAddress, address))
     return false;
-  int error = 0;
-  qxms::net::Socket s = qxms::net::OpenUdp({}, true, false, &error);
+  qxms::net::Socket s = qxms::net::OpenUdp({}, true, false);
   if (!s.IsValid()) {
-    Report("socket failed!");
+    if (report)
+      report(QStringLiteral("socket failed!"));
     return false;
   }
   return qxms::net::SendDatagram(s, {address, static_cast<uint16_t>(port)}, bytes, length);
+}
+
+bool CUdpServer::SendTo(const QString& target, int port, const uint8_t* bytes, size_t length) {
+  return m_window && SendOneDatagram(target, m_broadcastSource, port, bytes, length, m_report);
 }
 
 void CUdpServer::Stop() {

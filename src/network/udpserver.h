@@ -23,6 +23,11 @@ uint32_t ResolveBroadcastTarget(uint32_t chosenLocalAddress);
 // Parses a send target: "" and "0.0.0.0" are the broadcast; other texts must be numeric.
 bool ResolveSendTarget(const QString& target, uint32_t chosenLocalAddress, uint32_t& address);
 
+// Sends one datagram from a fresh broadcast-capable socket to the resolved target; a socket
+// that cannot be created is reported as "socket failed!". Used by both server objects.
+bool SendOneDatagram(const QString& target, uint32_t chosenLocalAddress, int port, const uint8_t* bytes,
+                     size_t length, const SocketErrorReporter& report);
+
 // One UDP receive loop filling a slot ring: used by both server objects.
 class CUdpReceiveLoop {
 public:
