@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class CSDevice;
 class IIPSwitcherService;
+class ISwitcherPanelLogic;
 
 class IDeviceHost {
 public:
@@ -37,4 +39,15 @@ public:
   // The IP switcher system, which builds a switcher's inputs and outputs; null while the
   // program has none, and the device then builds its own basic records.
   virtual IIPSwitcherService* IPSwitcherService() { return nullptr; }
+
+  // --- used by the controller reply parser
+  // The switcher panel logic; null while the program has none (panel refreshes do nothing).
+  virtual ISwitcherPanelLogic* SwitcherPanelLogic() { return nullptr; }
+  // A preview request failed: log it and free the preview channels waiting with this key.
+  virtual void OnPreviewFailed(uint32_t /*previewKey*/) {}
+  // A unit answered a preview request with the address of its picture (unit kind 37 encoder,
+  // 38 decoder). Returns -2 when no preview request is waiting, else 0.
+  virtual int OnPreviewResponse(const QString& /*address*/, uint32_t /*previewKey*/, int /*unitKind*/) {
+    return -2;
+  }
 };

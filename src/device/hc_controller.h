@@ -92,6 +92,10 @@ public:
   // One step of the sender, once per tick of the owning device.
   void OnTick();
 
+  // The reply parser (hc_parser.cpp): the device link hands over every received byte while no
+  // bootloader download runs.
+  void OnReceiveChar(uint8_t c);
+
   // The SETDATE argument: "[%d.%02d-%02d-%02d]\rSETTIME[%02d:%02d:%02d]" of the local time,
   // weekday Monday 1 to Sunday 7, seconds always 0.
   static QString FormatSetTimeCommand();
@@ -123,4 +127,16 @@ private:
   void SendNextWord();
   void PollIdleDevice();
   bool InBootloader() const;
+
+  // Reply parser helpers (hc_parser.cpp).
+  // Called at each send: the frame length and the reply text start afresh.
+  void ResetReception();
+  void AppendReplyChar(uint8_t c);
+  void AppendFrameByte(uint8_t c);
+  void TerminateFrame();
+  QString EchoName() const;
+  QString FrameText() const;
+  void DispatchReply();
+  void AcceptAcknowledgement(int code, int parameter, const char* word);
+  void StoreIOName(int code, int p);
 };

@@ -3,6 +3,7 @@
 
 #include "device/devicehost.h"
 #include "device/ipswitcherservice.h"
+#include "device/switcherpanellogic.h"
 
 #include <QStringList>
 #include <utility>
@@ -23,6 +24,12 @@ public:
   void RefreshIPSwitcher() override { ++ipSwitcherRefreshes; }
   void InvalidateCanvas() override { ++canvasInvalidations; }
   IIPSwitcherService* IPSwitcherService() override { return ipSwitcher; }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return panelLogic; }
+  void OnPreviewFailed(uint32_t key) override { previewFailures.push_back(key); }
+  int OnPreviewResponse(const QString& address, uint32_t key, int unitKind) override {
+    previewResponses.push_back({address, key, unitKind});
+    return 0;
+  }
 
   QString log;
   QStringList lines;
@@ -34,4 +41,12 @@ public:
   int ipSwitcherRefreshes = 0;
   int canvasInvalidations = 0;
   IIPSwitcherService* ipSwitcher = nullptr;  // null: devices build their basic switcher records
+  ISwitcherPanelLogic* panelLogic = nullptr;
+  struct PreviewResponse {
+    QString address;
+    uint32_t key;
+    int unitKind;
+  };
+  std::vector<uint32_t> previewFailures;
+  std::vector<PreviewResponse> previewResponses;
 };
