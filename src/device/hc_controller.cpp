@@ -358,6 +358,8 @@ void CControllerLink::SendNextWord() {
   IControllerTransport* t = Transport();
   // A reply starts afresh with each command: no leftover frame length or text carries over.
   ResetReception();
+  if (command.text.startsWith(u'(') && command.text.endsWith(u')'))
+    m_strSentFrame = command.text.mid(1, command.text.size() - 2).toUpper();
   if (t && t->SendCommand(command.text) > 0) {
     m_nCurrentCommand = code;
     m_bReady = 0;

@@ -118,6 +118,9 @@ public:
   int m_nIdleTicks = 0;
   int m_nLinkDownTicks = 0;
   QString m_strReply;
+  // The bracketed part of the framed command last sent, in upper case: its echo is skipped
+  // like the echo of a bare name.
+  QString m_strSentFrame;
 
 private:
   IControllerTransport* Transport() const;

@@ -92,6 +92,7 @@ int ReplyNumber(QStringView text) {
 void CControllerLink::ResetReception() {
   m_nFrameLength = 0;
   m_strReply.clear();
+  m_strSentFrame.clear();
 }
 
 void CControllerLink::AppendReplyChar(uint8_t c) {
@@ -169,9 +170,11 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
     } else if (c == ')') {
       TerminateFrame();
       m_bReplyComplete = 1;
-      const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength);
-      if (frame.toUpper() == EchoName().toUpper())
-        m_bReplyComplete = 0;  // the device's echo of the command
+      const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength).toUpper();
+      // The device's echo of the command: its bare name, or the whole text sent. A read
+      // with a parameter is echoed whole, and that echo is not its answer.
+      if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame))
+        m_bReplyComplete = 0;
       m_nFrameState = 0;
       m_nFrameLength = 0;
     } else if (c == '(') {
@@ -199,10 +202,9 @@ void CControllerLink::AcceptAcknowledgement(int code, int parameter, const char*
 }
 
 QString CControllerLink::FrameText() const {
-  // Up to the terminating NUL (a raw reply may hold one earlier).
-  const size_t end = static_cast<size_t>(m_nFrameLength < 0 ? 0 : m_nFrameLength);
+  // The frame is terminated before its handler runs; the length is already back at 0.
   size_t n = 0;
-  while (n < end && n < m_FrameBuffer.size() && m_FrameBuffer[n] != '\0')
+  while (n < m_FrameBuffer.size() - 1 && m_FrameBuffer[n] != '\0')
     ++n;
   return QString::fromLatin1(m_FrameBuffer.data(), static_cast<qsizetype>(n));
 }
