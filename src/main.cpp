@@ -1,4 +1,5 @@
-#include "app/mainfrm.h"
+#include "app/qxtool.h"
+#include "ui/qtprompts.h"
 
 #include <QApplication>
 #include <clocale>
@@ -7,7 +8,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // numbers always print with a '.'
   QCoreApplication::setApplicationName("QXMS");
-  CMainFrame frame;
-  frame.show();
+  QtPrompts::Install();  // message boxes and file dialogs of the real program
+  CQXToolApp theApp;
+  if (!theApp.InitInstance(QCoreApplication::arguments()))
+    return 0;
   return app.exec();
 }

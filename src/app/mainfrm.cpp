@@ -1,12 +1,409 @@
 #include "app/mainfrm.h"
 
+#include "device/csdevice.h"
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/projectpath.h"
+#include "app/qxtool.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "platform/appglobals.h"
+#include "platform/folders.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QThread>
+
 namespace {
-constexpr char kTitle[] = "Tessaly Management Software  v.1.1.0";
+
+constexpr double kClockSeconds = 60.0;  // the project clock ticks every minute
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_APP_ABOUT = 57664;
+
+std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
+  auto device = std::make_unique<CSDevice>(nullptr);
+  device->SetOwner(owner);
+  device->m_nKind = kind;
+  device->m_strModel = DeviceModelText(kind);
+  device->m_bLinked = 1;
+  return device;
 }
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QString::fromLatin1(kTitle));
-  resize(1400, 800);
+// Deletes the devices from the last to the first.
+void DeleteDevices(std::vector<std::unique_ptr<CSDevice>>& devices) {
+  for (auto it = devices.rbegin(); it != devices.rend(); ++it)
+    it->reset();
+  devices.clear();
 }
 
-CMainFrame::~CMainFrame() = default;
+}  // namespace
+
+const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages = {{
+    {qxms::WM_CONTROLLER_TCP_DATA, &CMainFrame::OnControllerData},
+    {qxms::WM_CONTROLLER_TCP_LOST, &CMainFrame::OnControllerClosed},
+    {qxms::WM_IPTV_REPLY, &CMainFrame::OnIPCommandData},
+    {qxms::WM_IPTV_SOCKET_ERROR, &CMainFrame::OnIPCommandError},
+    {qxms::WM_DISCOVERY_REPLY, &CMainFrame::OnDiscoveryData},
+    {qxms::WM_DISCOVERY_SOCKET_ERROR, &CMainFrame::OnDiscoveryError},
+    {qxms::WM_SERIAL_DATA, &CMainFrame::OnCommData},
+    {qxms::WM_BOOTLOADER_STARTED, &CMainFrame::OnBootloaderDone},
+    {qxms::WM_TFTP_PREVIEW_DONE, &CMainFrame::OnPreviewImage},
+}};
+
+CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
+    : QMainWindow(parent),
+      m_pNetwork(network ? std::move(network) : std::make_unique<CNetworkStandIn>()) {
+  InitFolderGlobals(qxms::ProgramFolder());
+
+  m_pProject = std::make_unique<CSProject>();
+  m_pProject->m_pOwner = this;
+
+  m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
+  m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
+
+  m_pStatusView = new CStatusView(this);
+  m_pStatusView->hide();
+
+  LoadSwitcherList();
+}
+
+CMainFrame::~CMainFrame() {
+  // Nothing may post to this window any more.
+  qxms::IMessagePoster* mine = &m_Poster;
+  g_hMainWnd.compare_exchange_strong(mine, nullptr);
+  if (m_wndView) {
+    m_wndView->StopClockTimer();
+    m_wndView->SetMainFrame(nullptr);
+  }
+  m_pCanvasDevice = nullptr;
+  m_pSelectedDevice = nullptr;
+  m_pNetwork->CloseSockets();
+  m_bEmulation = 0;
+  DeleteDevices(m_DiscoveredDevices);
+  DeleteDevices(m_TransmitterDevices);
+  DeleteDevices(m_ReceiverDevices);
+  DeleteDevices(m_FoundDevices);
+  DeleteDevices(m_SwitcherDevices);
+  m_pDirectDevice = nullptr;
+  m_pCanvasObject = nullptr;
+  m_pProject.reset();
+  m_StatusLog.SetView(nullptr);
+}
+
+bool CMainFrame::Create() {
+  if (m_bFrameReady)
+    return true;
+  resize(kWidth, kHeight);
+
+  if (!CreateCanvasView()) {
+    qDebug("Failed to create view window\n");
+    return false;
+  }
+  m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
+  m_wndView->StartClockTimer(kClockSeconds);
+
+  g_hMainWnd = &m_Poster;
+  m_pNetwork->SetNotifyWindow(&m_Poster);
+  m_ControllerLink.SetWindow(&m_Poster);
+  m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
+    static_cast<CSDevice*>(owner)->OnTimer();
+  });
+
+  m_LocalAddresses.clear();
+  QStringList addresses;
+  if (m_pNetwork->GetLocalAddresses(addresses))
+    m_LocalAddresses = addresses;
+  m_NetIdentity.Prepare(m_LocalAddresses);
+
+  if (!CreateStatusBar()) {
+    qDebug("Failed to create status bar\n");
+    return false;
+  }
+  if (!CreateRibbonBar()) {
+    qDebug("Failed to create ribbon\n");
+    return false;
+  }
+
+  m_Panes.CreatePanes(this);
+  m_bLimitsRelease = 1;
+  m_nThemeId = 2791;
+
+  m_pStatusView->EnsureCreated();
+  m_Panes.AttachView(CDockingPanes::ID_PANE_STATUS, m_pStatusView);
+  m_pStatusView->SetMainFrame(this);
+  m_StatusLog.SetView(m_pStatusView);
+
+  const int left = GetProfileInt(QStringLiteral("Window"), QStringLiteral("left"), -1);
+  const int right = GetProfileInt(QStringLiteral("Window"), QStringLiteral("right"), -1);
+  const int top = GetProfileInt(QStringLiteral("Window"), QStringLiteral("top"), -1);
+  const int bottom = GetProfileInt(QStringLiteral("Window"), QStringLiteral("bottom"), -1);
+  if (left != -1 && right != -1 && top != -1 && bottom != -1)
+    setGeometry(left, top, right - left, bottom - top);
+
+  FormProjectPaths();
+  UpdateTitle();
+  m_bFrameReady = 1;
+  return true;
+}
+
+void CMainFrame::FormProjectPaths() {
+  m_strProjectPath = g_strProjectFolder + QStringLiteral("NewProject.qsp");
+  m_strModulePath = g_strProjectFolder + QStringLiteral("NewModule.mod");
+  m_strProjectPath = GetProfileString(QStringLiteral("Project"), QStringLiteral("project"),
+                                      m_strProjectPath)
+                         .left(kProjectPathLimit);
+  const QString fromCommandLine = ProjectPathFromArguments(g_strCommandLine);
+  if (!fromCommandLine.isEmpty())
+    m_strProjectPath = fromCommandLine;
+  if (m_strProjectPath.isEmpty())
+    return;
+  const ProjectFolders folders = SplitProjectPath(m_strProjectPath);
+  g_strProjectName = folders.name;
+  g_strProjectFolder = folders.folder;
+  g_strProjectResFolder = folders.resFolder;
+  g_strPackFolder = folders.packFolder;
+}
+
+bool CMainFrame::CreateCanvasView() {
+  m_wndView = new CChildView(this);
+  m_wndView->SetMainFrame(this);
+  m_wndView->LoadPictures(qxms::ResourceFolder());
+  setCentralWidget(m_wndView);
+  setFocusProxy(m_wndView);  // the keyboard focus of the window goes to the canvas
+  return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  if (!bar)
+    return false;
+  auto* message = new QLabel(bar);
+  message->setObjectName(QStringLiteral("MessagePane"));
+  bar->addWidget(message, 1);
+  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+    auto* label = new QLabel(QString::fromLatin1(indicator), bar);
+    label->setObjectName(QString::fromLatin1(indicator));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(label);
+  }
+  return true;
+}
+
+bool CMainFrame::CreateRibbonBar() {
+  QMenuBar* bar = menuBar();
+  if (!bar)
+    return false;
+  QMenu* project = bar->addMenu(QStringLiteral("&Project"));
+  QAction* exit = project->addAction(QStringLiteral("E&xit"));
+  exit->setData(ID_APP_EXIT);
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  QAction* about = bar->addAction(QStringLiteral("About"));
+  about->setData(ID_APP_ABOUT);
+  about->setToolTip(QStringLiteral("About Tessaly Management Software"));
+  connect(about, &QAction::triggered, this, &CMainFrame::AppAboutRequested);
+  return true;
+}
+
+bool CMainFrame::LoadSwitcherList() {
+  // The IP switcher files fill the list; until then there is none.
+  return !m_SwitcherNames.isEmpty();
+}
+
+void CMainFrame::UpdateTitle() {
+  setWindowTitle(QString::asprintf(kTitleFormat, kVersion));
+}
+
+QString CMainFrame::GetTagValue(const QString& text, const QString& tag) {
+  if (tag.isEmpty())
+    return {};
+  const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+  const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+  const qsizetype start = text.indexOf(open);
+  const qsizetype end = text.indexOf(close);
+  if (start < 0 || end < 0 || end < start + open.size())
+    return {};
+  return text.mid(start + open.size(), end - start - open.size());
+}
+
+// --- status log
+
+QString CMainFrame::FormatTimeStamp() { return CStatusLog::FormatTimeStamp(); }
+void CMainFrame::AddStatusLine(const QString& text) {
+  // Workers post what they have to log; only the UI thread writes the log.
+  Q_ASSERT_X(QThread::currentThread() == thread(), "AddStatusLine", "not on the UI thread");
+  m_StatusLog.AddStatusLine(text);
+}
+void CMainFrame::AddStatusLineTimed(const QString& text) { m_StatusLog.AddStatusLineTimed(text); }
+void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
+
+bool CMainFrame::SaveStatusLog() {
+  return m_StatusLog.SaveStatusLog(g_strAppFolder + QString::fromLatin1(CStatusLog::kFileName));
+}
+
+void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
+  // The Properties routing answers this once it exists.
+}
+
+// --- settings (stand-in until the settings file is read)
+
+int CMainFrame::GetProfileInt(const QString&, const QString&, int def) { return def; }
+
+QString CMainFrame::GetProfileString(const QString&, const QString&, const QString& def) {
+  return def;
+}
+
+// --- posted messages
+
+bool CMainFrame::event(QEvent* e) {
+  if (e->type() == qxms::QxmsMessageEvent::EventType()) {
+    const auto* message = static_cast<const qxms::QxmsMessageEvent*>(e);
+    for (const PostedMessageEntry& entry : kPostedMessages) {
+      if (entry.message == message->message) {
+        (this->*entry.handler)(message->wParam, message->lParam);
+        return true;
+      }
+    }
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void CMainFrame::OnProjectClockTick() {
+  if (m_pProject)
+    m_pProject->OnTimeTick();
+}
+
+void CMainFrame::ShowCanvasMessage(const QString& text) {
+  QMessageBox::information(this, QString::fromLatin1(CQXToolApp::kAppName), text);
+}
+
+void CMainFrame::SetZoom(int percent, bool apply) {
+  if (percent == m_nZoom)
+    return;
+  m_nZoom = percent;
+  if (apply && m_wndView)
+    m_wndView->SetZoom(percent);
+}
+
+void CMainFrame::SetFitToWindow(int fit, bool apply) {
+  if (fit == m_bFitToWindow)
+    return;
+  m_bFitToWindow = fit;
+  if (apply && m_wndView)
+    m_wndView->SetFitToWindow(fit);
+}
+
+int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
+  m_ControllerLink.OnControllerData();
+  return 1;
+}
+
+int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) {
+  m_ControllerLink.OnControllerClosed();
+  return 1;
+}
+int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
+  m_ControllerLink.OnCommData(wParam, lParam);
+  return 1;
+}
+
+int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
+  m_ControllerLink.OnBootloaderDone();
+  return 1;
+}
+int CMainFrame::OnPreviewImage(uintptr_t, intptr_t) { return 1; }
+
+// --- the device layer's links
+
+CSDevice* CMainFrame::LinkedDevice() const {
+  if (m_pDirectDevice)
+    return m_pDirectDevice;
+  return m_pCanvasDevice ? m_pCanvasDevice : m_pSelectedDevice;
+}
+
+void CMainFrame::SelectDevice(CSDevice* device, bool showAgain) {
+  if (m_pCanvasDevice) {
+    m_pCanvasDevice->CloseLink();
+    m_pCanvasDevice = nullptr;
+  }
+  if (device && device == m_pSelectedDevice) {
+    if (showAgain)
+      ShowDevicePropertiesIfSelected(device);
+    return;
+  }
+  if (m_pSelectedDevice)
+    m_pSelectedDevice->CloseLink();
+  m_pSelectedDevice = device;
+  if (!device)
+    return;
+  m_nSelectedTx = -1;
+  m_nSelectedRx = -1;
+  m_pSelectedPort = nullptr;
+  ShowDevicePropertiesIfSelected(device);
+  device->OnLinkOpened(false);
+}
+
+void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
+  if (m_pSelectedDevice) {
+    m_pSelectedDevice->CloseLink();
+    m_pSelectedDevice = nullptr;
+  }
+  if (device && device == m_pCanvasDevice) {
+    if (showAgain)
+      ShowDevicePropertiesIfSelected(device);
+    return;
+  }
+  if (m_pCanvasDevice)
+    m_pCanvasDevice->CloseLink();
+  m_pCanvasDevice = device;
+  if (!device)
+    return;
+  m_pSelectedElement = nullptr;
+  ShowDevicePropertiesIfSelected(device);
+  device->OnLinkOpened(false);
+}
+
+void CMainFrame::InvalidateCanvas() {
+  if (m_wndView)
+    m_wndView->update();
+}
+
+void CMainFrame::DeliverControllerData(CSDevice* device, const char* bytes, int count) {
+  if (device)
+    device->OnDataReceived(reinterpret_cast<const uint8_t*>(bytes), count);
+}
+
+void CMainFrame::DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) {
+  if (device)
+    device->OnCommRead(wParam, lParam);
+}
+
+void CMainFrame::RunLoadingDialog(CSDevice*) {
+  // The firmware download that creates a loading dialog is not built yet: nothing to run.
+}
+
+void CMainFrame::Wait(int ms) {
+  // The link's pauses keep the window alive: messages and timer ticks go on meanwhile.
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::DeviceTimerAdapter::AddTimer(CSDevice* object, double seconds, int kind) {
+  if (CChildView* view = m_frame.View())
+    view->Timers().AddTimer(object, seconds, kind);
+}
+
+void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
+  if (CChildView* view = m_frame.View())
+    view->Timers().KillTimerForObject(object);
+}

@@ -1,11 +1,255 @@
-// The main window: owner of the program's long-lived state.
+// The main window: owner of the program's long-lived state. Its construction builds what it
+// owns and forms the folder texts; Create() builds the window (canvas, network identity, status
+// bar, menus, docking panes, project path, title). The state and operations of each subsystem
+// live in that subsystem's components; the main window holds them and forwards where others
+// call it by name.
 #pragma once
 
-#include <QMainWindow>
+#include "app/dockingpanes.h"
+#include "app/frameseams.h"
+#include "app/netidentity.h"
+#include "app/sproject.h"
+#include "app/statuslog.h"
+#include "app/statusview.h"
+#include "device/devicehost.h"
+#include "device/devicetimers.h"
+#include "network/mastercontrollerlink.h"
+#include "platform/message.h"
+#include "project/childview.h"
 
-class CMainFrame : public QMainWindow {
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSDevice;
+class CPage;
+class CElement;
+class IODeviceInfo;
+class QLabel;
+
+class CMainFrame : public QMainWindow,
+                   public IDeviceHost,
+                   public IControllerLinkHost,
+                   public IStatusCommands,
+                   public ISProjectOwner,
+                   public ICanvasHost {
   Q_OBJECT
 public:
-  explicit CMainFrame(QWidget* parent = nullptr);
+  static constexpr int kWidth = 1400;
+  static constexpr int kHeight = 800;
+  static constexpr char kTitleFormat[] = "Tessaly Management Software %s";
+  static constexpr char kVersion[] = " v.1.1.0";
+  static constexpr int kCanvasViewId = 59648;
+  static constexpr int kProjectPathLimit = 255;
+
+  // `network` replaces the stand-in network objects (tests, the network subsystem).
+  explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
   ~CMainFrame() override;
+
+  // Builds the window; false when a step fails (the window must then not be shown).
+  bool Create();
+
+  // --- status log (the log itself is m_StatusLog)
+  QString FormatTimeStamp() override;
+  void AddStatusLine(const QString& text) override;
+  void AddStatusLineTimed(const QString& text) override;
+  void ClearStatusLog() override;
+  bool SaveStatusLog() override;
+
+  // --- the device layer's view of the main window
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override;
+  int TrafficLogLevel() const override { return m_bDetailLog; }
+
+  void UpdateTitle() override;
+
+  // --- the canvas and its timer jobs (the subsystems that own the jobs fill them in)
+  CChildView* View() const { return m_wndView; }
+  void OnCommandTimer() override {}
+  void OnReplyTimeout() override {}
+  void OnWaitTimer() override {}
+  void OnScanTimer() override {}
+  void OnPreviewTimer() override {}
+  void OnSwitcherLoadTimer() override {}
+  void OnProjectClockTick() override;
+  void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
+  bool IsNetworkMode() const override { return m_bLanControl != 0; }
+  void ShowCanvasMessage(const QString& text) override;
+  // The zoom control's state; `apply` passes a change on to the canvas.
+  void SetZoom(int percent, bool apply);
+  void SetFitToWindow(int fit, bool apply);
+
+  // The canvas always emulates.
+  bool IsCanvasOwner() const { return true; }
+  CSDevice* GetCanvasObject() const { return m_pCanvasObject; }
+  // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
+  // missing or the tag is empty.
+  static QString GetTagValue(const QString& text, const QString& tag);
+  // Where the subsystems post messages for this window; safe from any thread.
+  qxms::IMessagePoster* MessagePoster() override { return &m_Poster; }
+
+  // --- the device layer's links: selection slots, the timer service, the controller TCP link
+  bool IsControllerConnected() override { return m_ControllerLink.IsControllerConnected(); }
+  void SelectDevice(CSDevice* device, bool showAgain) override;
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
+  void RefreshProjectView() override {}
+  void RefreshIPSwitcher() override {}
+  void InvalidateCanvas() override;
+  IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
+  IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
+  CMasterControllerLink& ControllerLink() { return m_ControllerLink; }
+  // The device that takes serial bytes and controller replies: the directly connected one,
+  // else the canvas device, else the selected one.
+  CSDevice* LinkedDevice() const;
+
+  // --- what the controller TCP link needs of the window
+  int VerboseLevel() const override { return m_bDetailLog; }
+  CSDevice* CanvasDevice() override { return m_pCanvasDevice; }
+  CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
+  CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
+  bool IsDownloadCaptureActive() override { return false; }
+  bool IsRescanActive() override { return false; }
+  void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
+  void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
+  void RunLoadingDialog(CSDevice* device) override;
+  void Wait(int ms) override;
+
+  // --- handlers of the posted messages (each answers 1); the subsystems that own them fill
+  //     them in
+  virtual int OnControllerData(uintptr_t wParam, intptr_t lParam);     // 6300
+  virtual int OnControllerClosed(uintptr_t wParam, intptr_t lParam);   // 6302
+  virtual int OnIPCommandData(uintptr_t wParam, intptr_t lParam);      // 6303
+  virtual int OnIPCommandError(uintptr_t wParam, intptr_t lParam);     // 6304
+  virtual int OnDiscoveryData(uintptr_t wParam, intptr_t lParam);      // 6306
+  virtual int OnDiscoveryError(uintptr_t wParam, intptr_t lParam);     // 6307
+  virtual int OnCommData(uintptr_t wParam, intptr_t lParam);           // 6308
+  virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
+  virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
+
+signals:
+  // The About command; the application object answers it.
+  void AppAboutRequested();
+
+public:
+
+  // --- connection and display switches
+  int m_nConnectionMode = 0;    // 0 none, 1 scan, 2 added to a scan, 3 USB/RS-232, 4 LAN
+  int m_nCommandPeriod = 300;   // ms between IPTV_CMD requests
+  int m_bLanControl = 1;
+  int m_nDeviceFilter = 65535;
+  int m_bDetailLog = 0;
+  int m_bFirmwareControls = 0;
+
+  // --- network state that the network subsystem reads and writes
+  int m_bTftpRunning = 0;
+  int m_bPreviewRunning = 0;
+  int m_nReplyCapture = 0;       // 0 idle, 1 draining, 2 taken
+  QString m_strControllerReply;
+  int m_nUpgradeAck = -1;        // -1 pending, 0 reply, 1 timed out
+  int m_nUpgradeReply = 0;
+  int m_nWaitCountdown = 0;
+  int m_bWaitDialog = 0;
+  int m_nScanTicks = 0;
+  int m_nScanProgress = 0;
+  QString m_strPreviewFile = QStringLiteral("capture.bmp");
+  int m_nPreviewChannel = 0;
+  int m_nSwitcherLoadState = 0;
+  int m_nControllerPort = 23;
+  QString m_strControllerIP = QStringLiteral("192.168.0.239");
+  CNetworkIdentity m_NetIdentity;  // own address, port, subnet prefix, request header
+  QStringList m_LocalAddresses;
+
+  // --- records and selection
+  int m_nTxCount = 0, m_nRxCount = 0;
+  int m_nSelectedTx = -1, m_nSelectedRx = -1;
+  int m_nTxPendingQueries = 0, m_nRxPendingQueries = 0;
+  int m_nTxReadMask = 0, m_nRxReadMask = 0;
+  QStringList m_FolderNames, m_FileNames;
+  QStringList m_SwitcherNames;
+
+  // --- devices (owned) and selection slots (not owned)
+  int m_nSwitcherStep = 0;
+  int m_nScanRegistration = 0;
+  CSDevice* m_pDirectDevice = nullptr;
+  CSDevice* m_pSelectedDevice = nullptr;
+  CSDevice* m_pCanvasDevice = nullptr;
+  CSDevice* m_pCanvasObject = nullptr;
+  IODeviceInfo* m_pSelectedPort = nullptr;
+  std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
+  std::vector<std::unique_ptr<CSDevice>> m_DiscoveredDevices;
+  std::vector<std::unique_ptr<CSDevice>> m_SwitcherDevices;  // the two built-in IP switchers first
+  std::vector<std::unique_ptr<CSDevice>> m_TransmitterDevices;
+  std::vector<std::unique_ptr<CSDevice>> m_ReceiverDevices;
+
+  // --- user interface and designer state
+  int m_bKeyBusy = 0, m_bInPlaceEdit = 0;
+  int m_bFrameReady = 0;       // set when Create() completes
+  int m_nUserFilter = 0;
+  QString m_strLogin;
+  int m_nManualSwitcher = 0;
+  int m_nRibbonContext = 0;
+  int m_bLimitsRelease = 0;
+  int m_bEmulation = 0, m_bEmulationSwitching = 0;
+  uint8_t m_bFloatingEnabled = 0;
+  int m_nModuleEditDepth = 0;
+  int m_nThemeId = 0;
+  int m_nOffice2007Scheme = 2789;
+  std::array<int, 3> m_bSampleCheck = {1, 0, 0};
+  int m_nSampleRadio = 1, m_nGalleryColor = 0, m_bSampleToggle = 0;
+  int m_nDevicesViewMode = 0;
+  int m_nLayoutSaveMode = 0;
+  int m_nZoom = 100;
+  int m_bFitToWindow = 0;
+  CPage* m_pSelectedPage = nullptr;
+  CElement* m_pSelectedElement = nullptr;
+  int m_nEditMode = 0, m_nPrevEditMode = 0;
+  std::unique_ptr<CSProject> m_pProject;
+  QString m_strProjectPath;
+  QString m_strModulePath;
+  QString m_strIniPath;
+
+  CStatusLog m_StatusLog;
+  CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
+  CDockingPanes m_Panes;
+
+protected:
+  bool event(QEvent* e) override;
+
+  // Saved settings; until the settings file is read every key has its default.
+  virtual int GetProfileInt(const QString& section, const QString& key, int def);
+  virtual QString GetProfileString(const QString& section, const QString& key, const QString& def);
+
+private:
+  struct PostedMessageEntry {
+    unsigned message;
+    int (CMainFrame::*handler)(uintptr_t, intptr_t);
+  };
+  static const std::array<PostedMessageEntry, 9> kPostedMessages;
+
+  bool CreateCanvasView();
+  bool CreateStatusBar();
+  bool CreateRibbonBar();
+  void FormProjectPaths();
+  // The saved IP switcher configurations of the Switchers folder.
+  bool LoadSwitcherList();
+
+  // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
+  class DeviceTimerAdapter : public IDeviceTimers {
+  public:
+    explicit DeviceTimerAdapter(CMainFrame& frame) : m_frame(frame) {}
+    void AddTimer(CSDevice* object, double seconds, int kind) override;
+    void KillTimerForObject(CSDevice* object) override;
+
+  private:
+    CMainFrame& m_frame;
+  };
+
+  std::unique_ptr<IFrameNetwork> m_pNetwork;
+  qxms::QtMessagePoster m_Poster{this};
+  CMasterControllerLink m_ControllerLink{this};
+  CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
+  DeviceTimerAdapter m_DeviceTimers{*this};
+  CChildView* m_wndView = nullptr;  // the canvas; a child of this window
 };

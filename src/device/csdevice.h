@@ -6,6 +6,7 @@
 // settings whose two copies differ.
 #pragma once
 
+#include "device/controllertransport.h"
 #include "device/iorecords.h"
 #include "device/switcherpreset.h"
 
@@ -68,7 +69,7 @@ struct ControllerSettings {
   ControllerSettings();
 };
 
-class CSDevice {
+class CSDevice : public IControllerTransport {
 public:
   explicit CSDevice(IDeviceHost* creator = nullptr);
   virtual ~CSDevice();
@@ -205,7 +206,7 @@ public:
   // ===== Controller settings: requests to the controller link and reply setters ==========
   // (csdevice_settings.cpp)
   // The device link as the controller driver sees it; set by the link code, not owned.
-  IControllerTransport* m_pTransport = nullptr;
+  IControllerTransport* m_pTransport = this;  // tests may put a fake in its place
 
   // Requests. Each does nothing without a controller link, and (except ResetLinkIdleTicks)
   // unless the link's queue is empty, so a user action never waits behind a session.
@@ -295,8 +296,46 @@ public:
   // (ackhandling.cpp). Returns 1 when a copy was updated and the views were refreshed.
   uint8_t OnDownloadStep(int code, int port);
   // ===== end of reply parser
-  // ===== identification by the device link (linkpending.cpp until the link code lands)
+  // ===== device links: scans, opening, the tick, sending and receiving (csdevice_link.cpp)
+  static constexpr uint16_t kSerialMessagePort = 8;   // WM_SERIAL_DATA's wParam for every port
+  static constexpr int kUsbBaud = 115200;
+  static constexpr int kRs232Baud = 57600;
+  static constexpr double kSerialTickSeconds = 0.02;
+  static constexpr double kNetworkTickSeconds = 0.01;
+  static constexpr int64_t kRecentReplySeconds = 60;  // a newer reply: keep-alive, no re-read
+  static constexpr const char* kSequenceOnText = "SEQNFFFFFFFFFFFF\r";
+
+  void StartUsbScan();
+  void StartSerialScan();
+  bool OpenSerialPort(int port);      // port 1..30
+  void OnTimer();                     // the link tick (timer kind 3)
+  void OnLinkOpened(bool fullRead);
+  void ConnectNetworkLink() override;
+  bool IsUsbLink() const;
+  bool IsLinkOpen() override;
+  int SendOpenCommand() override;
+  void CloseLink();
+  int SendCommand(const QString& text) override;
+  int SendCommandIfLinked(const QString& text);
+  int WriteRaw(const uint8_t* bytes, int count);
+  int WriteRawIfLinked(const uint8_t* bytes, int count);
+  void OnCommRead(uintptr_t wParam = 0, intptr_t lParam = 0);   // WM_SERIAL_DATA
+  void OnDataReceived(const uint8_t* bytes, int count);         // bytes of the owner's TCP link
+  QString TakeCapturedText(const QString& terminator);
+  void StartTimer(double seconds) override;
+  void StopTimer() override;
+  void StartBootloader() override;
+  void Pause(int ms) override { LinkWait(ms); }
   void OnIdentified();
   bool IdentifyFromReply(const QString& reply);
-  // ===== end of identification
+  bool IsDownloadRunning() const { return m_bDownloading && !m_FirmwareImage.empty(); }
+  // The short pauses the link takes on the UI thread to pace the device; tests replace it.
+  static void LinkWait(int ms);
+  static void SetLinkWait(void (*wait)(int ms));
+
+  // Used by the link, provided by the firmware download and the IP switcher system.
+  void OnDownloadTick();
+  void OnBootloaderByte(uint8_t byte);
+  void OnBootloaderByteKind10(uint8_t byte);
+  // ===== end of device links
 };

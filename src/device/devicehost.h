@@ -8,6 +8,11 @@
 class CSDevice;
 class IIPSwitcherService;
 class ISwitcherPanelLogic;
+class IDeviceTimers;
+class IControllerTcpLink;
+namespace qxms {
+class IMessagePoster;
+}
 
 class IDeviceHost {
 public:
@@ -50,4 +55,14 @@ public:
   virtual int OnPreviewResponse(const QString& /*address*/, uint32_t /*previewKey*/, int /*unitKind*/) {
     return -2;
   }
+  // --- device links: selection, the timer service, the TCP link, the serial messages
+  // Makes the device the selected one (closing the canvas and previous devices' links) and
+  // opens its link; showAgain re-shows an already selected device.
+  virtual void SelectDevice(CSDevice* device, bool showAgain) = 0;
+  // The canvas view's timer service; null when there is none.
+  virtual IDeviceTimers* DeviceTimers() = 0;
+  // The single TCP link to a controller or unit; null when there is none.
+  virtual IControllerTcpLink* ControllerTcpLink() = 0;
+  // Where serial watch threads post WM_SERIAL_DATA; thread-safe; null posts nothing.
+  virtual qxms::IMessagePoster* MessagePoster() = 0;
 };

@@ -1,12 +1,13 @@
 // A recording stand-in for the main window as the device layer sees it.
 #pragma once
 
+#include "common/fakecontrollertcp.h"
+#include "common/fakedevicetimers.h"
 #include "device/devicehost.h"
 #include "device/ipswitcherservice.h"
 #include "device/switcherpanellogic.h"
 
 #include <QStringList>
-#include <utility>
 #include <vector>
 
 class FakeDeviceHost : public IDeviceHost {
@@ -17,10 +18,6 @@ public:
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { shown.push_back(device); }
   int TrafficLogLevel() const override { return traffic; }
   bool IsControllerConnected() override { return controllerConnected; }
-  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
-    canvasSelections.push_back({device, showAgain});
-  }
-  void RefreshProjectView() override { ++projectViewRefreshes; }
   void RefreshIPSwitcher() override { ++ipSwitcherRefreshes; }
   void InvalidateCanvas() override { ++canvasInvalidations; }
   IIPSwitcherService* IPSwitcherService() override { return ipSwitcher; }
@@ -31,13 +28,23 @@ public:
     return 0;
   }
 
+  // --- device links
+  void SelectDevice(CSDevice* device, bool showAgain) override {
+    selected.push_back({device, showAgain});
+  }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
+    canvasSelected.push_back({device, showAgain});
+  }
+  void RefreshProjectView() override { ++projectRefreshes; }
+  IDeviceTimers* DeviceTimers() override { return &ticker; }
+  IControllerTcpLink* ControllerTcpLink() override { return &tcp; }
+  qxms::IMessagePoster* MessagePoster() override { return poster; }
+
   QString log;
   QStringList lines;
   std::vector<CSDevice*> shown;
   int traffic = 0;
   bool controllerConnected = true;
-  std::vector<std::pair<CSDevice*, bool>> canvasSelections;
-  int projectViewRefreshes = 0;
   int ipSwitcherRefreshes = 0;
   int canvasInvalidations = 0;
   IIPSwitcherService* ipSwitcher = nullptr;  // null: devices build their basic switcher records
@@ -49,4 +56,15 @@ public:
   };
   std::vector<uint32_t> previewFailures;
   std::vector<PreviewResponse> previewResponses;
+
+  struct Selection {
+    CSDevice* device;
+    bool showAgain;
+  };
+  std::vector<Selection> selected;
+  std::vector<Selection> canvasSelected;
+  int projectRefreshes = 0;
+  ManualTicker ticker;
+  FakeControllerTcp tcp;
+  qxms::IMessagePoster* poster = nullptr;
 };

@@ -170,9 +170,9 @@ TEST(ReplySetters, IPAndNameRefreshTheViewsOnlyWhenChanged) {
   d.SetOwner(&host);
   d.m_Dev.m_strIP = "192.168.000.239";
   d.SetIPFromHex("C0A800EF");
-  EXPECT_EQ(host.projectViewRefreshes, 0);
+  EXPECT_EQ(host.projectRefreshes, 0);
   d.SetIPFromHex("C0A800F0");
-  EXPECT_EQ(host.projectViewRefreshes, 1);
+  EXPECT_EQ(host.projectRefreshes, 1);
   EXPECT_EQ(host.ipSwitcherRefreshes, 1);
   EXPECT_EQ(host.canvasInvalidations, 1);
 
@@ -180,10 +180,10 @@ TEST(ReplySetters, IPAndNameRefreshTheViewsOnlyWhenChanged) {
   qxms::SetClock(&clock);
   d.m_Dev.m_strName = "Lobby";
   d.SetNameFromReply("Lobby ");
-  EXPECT_EQ(host.projectViewRefreshes, 1);
+  EXPECT_EQ(host.projectRefreshes, 1);
   EXPECT_EQ(d.m_tLastReply, clock.NowSeconds());
   d.SetNameFromReply("Hall");
-  EXPECT_EQ(host.projectViewRefreshes, 2);
+  EXPECT_EQ(host.projectRefreshes, 2);
   qxms::SetClock(nullptr);
 }
 

@@ -464,13 +464,13 @@ TEST(Sender, ClosedLinkReconnectsThenDropsTheCanvasDevice) {
   r.link().QueueWord(2);
   r.Ticks(10);
   EXPECT_EQ(r.transport.reconnects, 10);
-  EXPECT_TRUE(r.host.canvasSelections.empty());
+  EXPECT_TRUE(r.host.canvasSelected.empty());
   EXPECT_EQ(r.transport.openCommands, 0);  // a matrix is not opened
   EXPECT_EQ(r.link().QueuedWords(), Words{2});
   r.link().OnTick();
-  ASSERT_EQ(r.host.canvasSelections.size(), 1u);
-  EXPECT_EQ(r.host.canvasSelections[0].first, nullptr);
-  EXPECT_FALSE(r.host.canvasSelections[0].second);
+  ASSERT_EQ(r.host.canvasSelected.size(), 1u);
+  EXPECT_EQ(r.host.canvasSelected[0].device, nullptr);
+  EXPECT_FALSE(r.host.canvasSelected[0].showAgain);
   EXPECT_EQ(r.transport.reconnects, 10);
 }
 

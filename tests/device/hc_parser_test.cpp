@@ -192,7 +192,7 @@ TEST(ReplyParser, AcknowledgementAfterTheEchoConfirmsTheName) {
   r.Feed(std::string("(DONE)"));
   EXPECT_EQ(r.link().m_bReady, 1);
   EXPECT_EQ(r.device.m_Dev.m_strName, QStringLiteral("Hall"));
-  EXPECT_EQ(r.host.projectViewRefreshes, 1);  // a new name shows in the trees
+  EXPECT_EQ(r.host.projectRefreshes, 1);  // a new name shows in the trees
 }
 
 // --- framed replies ------------------------------------------------------------------------

@@ -326,7 +326,7 @@ TEST(WriteConfirmation, ConfirmedCopiesByCode) {
     EXPECT_EQ(r.device.OnDownloadStep(c.code, c.port), c.result) << c.code;
     EXPECT_TRUE(c.confirmed(r.device)) << c.code;
     EXPECT_EQ(r.host.shown.size(), c.result ? 1u : 0u) << c.code;
-    EXPECT_EQ(r.host.projectViewRefreshes, 0) << c.code;
+    EXPECT_EQ(r.host.projectRefreshes, 0) << c.code;
   }
 }
 
@@ -335,11 +335,11 @@ TEST(WriteConfirmation, IdentityRefreshesTheTreesOnlyWhenItChanged) {
   Settle(r.device);
   r.device.m_Edit.m_strIP = "192.168.1.50";
   EXPECT_EQ(r.device.OnDownloadStep(19, 0), 1);
-  EXPECT_EQ(r.host.projectViewRefreshes, 1);
+  EXPECT_EQ(r.host.projectRefreshes, 1);
   EXPECT_EQ(r.host.ipSwitcherRefreshes, 1);
   EXPECT_EQ(r.host.canvasInvalidations, 1);
   EXPECT_EQ(r.device.OnDownloadStep(19, 0), 1);  // already equal: properties only
-  EXPECT_EQ(r.host.projectViewRefreshes, 1);
+  EXPECT_EQ(r.host.projectRefreshes, 1);
   EXPECT_EQ(r.host.shown.size(), 2u);
 }
 

@@ -1,0 +1,7 @@
+#include "app/frameseams.h"
+
+#include "app/netidentity.h"
+
+bool CNetworkStandIn::GetLocalAddresses(QStringList& addresses) {
+  return ListLocalIPv4Addresses(addresses) && !addresses.isEmpty();
+}

@@ -1,0 +1,40 @@
+#include "app/qxtool.h"
+
+#include "app/aboutdlg.h"
+#include "app/mainfrm.h"
+#include "platform/appglobals.h"
+
+#include <QMessageBox>
+#include <csignal>
+
+CQXToolApp::CQXToolApp() {
+  g_strCommandLine.clear();
+}
+
+CQXToolApp::~CQXToolApp() {
+  m_pMainWnd.reset();
+  g_strCommandLine.clear();
+}
+
+bool CQXToolApp::InitInstance(const QStringList& arguments) {
+  g_strCommandLine = arguments;
+  // Sockets: a write to a peer that has gone must fail with an error, not end the process.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  if (sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+    QMessageBox::warning(nullptr, QString::fromLatin1(kAppName),
+                         QStringLiteral("Windows sockets initialization failed."));
+    return false;
+  }
+  m_pMainWnd = std::make_unique<CMainFrame>();
+  connect(m_pMainWnd.get(), &CMainFrame::AppAboutRequested, this, &CQXToolApp::OnAppAbout);
+  if (!m_pMainWnd->Create())
+    return false;
+  m_pMainWnd->showNormal();
+  return true;
+}
+
+void CQXToolApp::OnAppAbout() {
+  CAboutDlg dlg(m_pMainWnd.get());
+  dlg.DoModal();
+}

@@ -1,0 +1,114 @@
+#include "app/statusview.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <algorithm>
+
+CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
+
+void CStatusView::FillToolBar(QToolBar* bar) {
+  QAction* save = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                 QStringLiteral("Save Status"));
+  save->setToolTip(QStringLiteral("Save Status to the File"));
+  connect(save, &QAction::triggered, this, [this] { OnStatusCommand(ID_SAVE_STATUS); });
+  bar->addSeparator();
+  QAction* clear = bar->addAction(style()->standardIcon(QStyle::SP_DialogResetButton),
+                                  QStringLiteral("Clear Status"));
+  clear->setToolTip(QStringLiteral("Clear Status"));
+  connect(clear, &QAction::triggered, this, [this] { OnStatusCommand(ID_CLEAR_STATUS); });
+}
+
+QWidget* CStatusView::CreatePaneContent() {
+  m_pLogEdit = new QPlainTextEdit(this);
+  m_pLogEdit->setObjectName(QStringLiteral("StatusLogEdit"));
+  m_pLogEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_pLogEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Typed text is the user's own: the next logged line shows the log itself again.
+  connect(m_pLogEdit, &QPlainTextEdit::textChanged, this, [this] {
+    if (!m_bUpdating)
+      m_nShownLength = -1;
+  });
+  connect(m_pLogEdit->document(), &QTextDocument::contentsChange, this,
+          [this](int position, int, int added) {
+            if (m_bUpdating || added <= 0)
+              return;
+            const int over = m_pLogEdit->document()->characterCount() - 1 - kTypeLimit;
+            if (over <= 0)
+              return;
+            // Typing stops at the limit: what went beyond it is taken back.
+            QTextCursor cut(m_pLogEdit->document());
+            cut.setPosition(position + added - std::min(over, added));
+            cut.setPosition(position + added, QTextCursor::KeepAnchor);
+            m_bUpdating = true;
+            cut.removeSelectedText();
+            m_bUpdating = false;
+          });
+  SetLogText(QString::fromLatin1(kStartText));
+  m_nShownLength = -1;  // not the log's text
+  return m_pLogEdit;
+}
+
+void CStatusView::OnStatusCommand(int id) {
+  if (!m_pMainFrame)
+    return;
+  if (id == ID_SAVE_STATUS)
+    m_pMainFrame->SaveStatusLog();
+  else if (id == ID_CLEAR_STATUS)
+    m_pMainFrame->ClearStatusLog();
+}
+
+void CStatusView::SetLogText(const QString& text) {
+  EnsureCreated();
+  Insert(text, true);
+  m_nShownLength = text.size();
+}
+
+void CStatusView::AppendLogText(const QString& log, qsizetype from) {
+  EnsureCreated();
+  if (from < 0 || from > log.size() || m_nShownLength != from) {
+    SetLogText(log);
+    return;
+  }
+  Insert(log.mid(from), false);
+  m_nShownLength = log.size();
+}
+
+// The log's lines end in "\r\n" (device text may hold a lone "\r"); the edit shows each as one
+// line break, also when a pair is split between two appends.
+void CStatusView::Insert(const QString& text, bool replace) {
+  if (replace)
+    m_bPendingCR = false;
+  QString shown;
+  shown.reserve(text.size());
+  for (QChar c : text) {
+    if (c == QLatin1Char('\n') && m_bPendingCR) {
+      m_bPendingCR = false;
+      continue;
+    }
+    m_bPendingCR = c == QLatin1Char('\r');
+    shown += m_bPendingCR ? QChar(QLatin1Char('\n')) : c;
+  }
+  m_bUpdating = true;
+  if (replace) {
+    m_pLogEdit->setPlainText(shown);
+  } else {
+    QTextCursor end(m_pLogEdit->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
+  }
+  m_bUpdating = false;
+  ShowNewest();
+}
+
+void CStatusView::ShowNewest() {
+  QTextCursor caret = m_pLogEdit->textCursor();
+  caret.movePosition(QTextCursor::End);
+  m_pLogEdit->setTextCursor(caret);
+  m_pLogEdit->ensureCursorVisible();
+  QScrollBar* bar = m_pLogEdit->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}

@@ -1,0 +1,55 @@
+// The Status pane's view: the whole status log in a multi-line edit, with "Save Status to the
+// File" and "Clear Status" on its toolbar. New lines are appended without taking the keyboard
+// focus, and the newest line is always scrolled into view.
+#pragma once
+
+#include "app/paneview.h"
+#include "app/statuslog.h"
+
+class QPlainTextEdit;
+
+// What the toolbar's two buttons ask of the log's owner.
+class IStatusCommands {
+public:
+  virtual ~IStatusCommands() = default;
+  virtual bool SaveStatusLog() = 0;
+  virtual void ClearStatusLog() = 0;
+};
+
+class CStatusView : public CPaneView, public IStatusLogView {
+  Q_OBJECT
+public:
+  enum : int {
+    kToolBarId = 369,
+    ID_SAVE_STATUS = 32948,
+    ID_CLEAR_STATUS = 32949,
+    kLogEditId = 705,
+  };
+  // What the user may type into the pane; the log itself may grow beyond it.
+  static constexpr int kTypeLimit = 0x7FFF0;
+  static constexpr char kStartText[] = "QX Tool Started!";
+
+  explicit CStatusView(QWidget* parent = nullptr);
+
+  void SetMainFrame(IStatusCommands* frame) { m_pMainFrame = frame; }
+  void SetLogText(const QString& text) override;
+  void AppendLogText(const QString& log, qsizetype from) override;
+  // The toolbar's commands; nothing happens before the main window is set.
+  void OnStatusCommand(int id);
+
+  QPlainTextEdit* LogEdit() const { return m_pLogEdit; }
+
+protected:
+  QWidget* CreatePaneContent() override;
+  void FillToolBar(QToolBar* bar) override;
+
+private:
+  void Insert(const QString& text, bool replace);
+  void ShowNewest();
+
+  QPlainTextEdit* m_pLogEdit = nullptr;
+  IStatusCommands* m_pMainFrame = nullptr;
+  qsizetype m_nShownLength = 0;  // log characters the edit shows; -1 after the user typed
+  bool m_bUpdating = false;
+  bool m_bPendingCR = false;     // the last text shown ended in "\r"
+};

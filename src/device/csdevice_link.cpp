@@ -1,0 +1,492 @@
+// A device's link: the USB and RS-232 port scans, the network link through the main
+// window's TCP link, the tick, and the routing of sent and received text.
+#include "device/commthread.h"
+#include "device/controllertcp.h"
+#include "device/csdevice.h"
+#include "device/devicehost.h"
+#include "device/devicetables.h"
+#include "device/devicetimers.h"
+#include "device/hc_controller.h"
+#include "platform/clock.h"
+#include "platform/text8.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+enum LinkType : int { kLinkUsb = 0, kLinkNetwork = 1, kLinkRs232 = 2 };
+
+// Purposes of the first session a link starts.
+enum SessionPurpose : int { kSessionIdentify = 0, kSessionReadAll = 1, kSessionKeepAlive = 4 };
+
+// Open commands by link type.
+constexpr const char* kOpenCommands[] = {"(OpenUB)", "(OpenIP)", "(OpenRS)"};
+
+// Pauses that pace the device (the controller needs them between texts).
+constexpr int kSequenceWaitMs = 100;
+constexpr int kNetworkOpenWaitMs = 50;
+constexpr int kReconnectWaitMs = 20;
+constexpr int kSequenceOffWaitMs = 300;
+
+// Replies to ReadDN, compared with the whole reply in this order.
+struct IdentTag {
+  const char* reply;
+  int kind;
+  const char* model;     // null: the model table's text for the kind
+  int inputs, outputs;   // -1: unchanged
+  bool buildRecords;     // make the input and output records
+  const char* logModel;  // the model named in the status-log line
+};
+constexpr IdentTag kIdentTags[] = {
+    {"QX-HC4100       ", KIND_HC4100, "QX-HC4100", -1, -1, false, "QX-HC4100"},
+    {"RL300", KIND_RL300, "QX-RL300", -1, -1, false, "QX-RL300"},
+    {"QX-Tar8x8", KIND_TAR8X8, "QX-Tar8x8", 8, 8, false, "QX-Tar8x8"},
+    {"QX-Tar4x4", KIND_TAR8X8, "QX-Tar4x4", 4, 4, false, "QX-Tar8x8"},
+    {"NV540ENC", KIND_NV540ENC, nullptr, 0, 0, false, "QX-NV540ENC"},
+    {"NV540DEC", KIND_NV540DEC, nullptr, 0, 0, false, "QX-NV540DEC"},
+    {"QX-Vel8x8NT     ", KIND_VEL8X8NT, nullptr, 8, 8, true, "QX-VEL8x8NT"},
+    {"QX-Vel6x6NT     ", KIND_VEL6X6NT, nullptr, 6, 6, true, "QX-VEL6x6NT"},
+    {"QX-Vel8x8R      ", KIND_VEL8X8R, nullptr, 8, 8, true, "QX-VEL8x8R"},
+};
+
+void SleepWait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void (*g_linkWait)(int) = &SleepWait;
+
+bool IsUnitKind(int kind) { return kind == KIND_NV540ENC || kind == KIND_NV540DEC; }
+
+}  // namespace
+
+void CSDevice::LinkWait(int ms) { g_linkWait(ms); }
+void CSDevice::SetLinkWait(void (*wait)(int)) { g_linkWait = wait ? wait : &SleepWait; }
+
+// --- scans and opening
+
+namespace {
+
+// What both scans and the serial open do first: a serial link object with its port closed.
+void PrepareSerialLink(CSDevice& d) {
+  if (!d.m_pComm) {
+    d.m_pComm = std::make_unique<CCommThread>(d.m_pOwner->MessagePoster());
+    d.m_bPortOpen = 0;
+  }
+  // Closing joins the watch thread, so the object can be opened again at once.
+  d.m_pComm->ClosePort();
+  d.m_bPortOpen = 0;
+}
+
+QString LinkPrefix(int linkType) {
+  return linkType == kLinkRs232 ? QStringLiteral("RS232") : QStringLiteral("USB");
+}
+
+}  // namespace
+
+void CSDevice::StartUsbScan() {
+  if (!m_pOwner)
+    return;
+  m_strCaptured.clear();
+  m_nKind = KIND_UNKNOWN;
+  PrepareSerialLink(*this);
+  m_nLinkType = kLinkUsb;
+  m_nPortIndex = 0;
+  m_bScanning = 1;
+  StartTimer(kSerialTickSeconds);
+}
+
+void CSDevice::StartSerialScan() {
+  if (!m_pOwner)
+    return;
+  m_nKind = KIND_UNKNOWN;
+  PrepareSerialLink(*this);
+  m_nLinkType = kLinkRs232;
+  m_nPortIndex = 0;
+  m_bScanning = 1;
+  StartTimer(kSerialTickSeconds);
+}
+
+bool CSDevice::OpenSerialPort(int port) {
+  if (!m_pOwner)
+    return false;
+  m_nKind = KIND_UNKNOWN;
+  if (port < 1 || port > kComPortCount)
+    return false;
+  PrepareSerialLink(*this);
+  m_nLinkType = kLinkRs232;
+  m_nPortIndex = port - 1;
+  m_bScanning = 0;
+  const QString name = ComPortName(m_nPortIndex);
+  if (m_pComm->OpenPort(ComPortPath(m_nPortIndex), kRs232Baud, kSerialMessagePort)) {
+    m_pOwner->AddStatusLineTimed(QStringLiteral("RS232[%1] DETECTED.\r\n").arg(name));
+    m_bPortOpen = 1;
+    OnLinkOpened(true);
+    StartTimer(kSerialTickSeconds);
+    return true;
+  }
+  m_pOwner->AddStatusLineTimed(QStringLiteral("RS232[%1] was not DETECTED.\r\n").arg(name));
+  m_pComm->ClosePort();
+  return false;
+}
+
+// --- the tick
+
+void CSDevice::OnTimer() {
+  if (IsDownloadRunning()) {
+    OnDownloadTick();
+    return;
+  }
+  if (m_bDialogShown)
+    return;
+  if (!m_pComm || !m_bScanning) {
+    if (m_pController)
+      m_pController->OnTick();
+    return;
+  }
+  // Scanning: one port entry per tick.
+  const int baud = m_nLinkType == kLinkRs232 ? kRs232Baud : kUsbBaud;
+  if (m_pComm->OpenPort(ComPortPath(m_nPortIndex), baud, kSerialMessagePort)) {
+    if (m_pOwner)
+      m_pOwner->AddStatusLineTimed(QStringLiteral("%1[%2] DETECTED.\r\n")
+                                       .arg(LinkPrefix(m_nLinkType), ComPortName(m_nPortIndex)));
+    m_bScanning = 0;
+    m_bPortOpen = 1;
+    OnLinkOpened(true);
+    return;
+  }
+  m_pComm->ClosePort();
+  if (++m_nPortIndex >= kComPortCount) {
+    StopTimer();
+    m_nPortIndex = 0;
+    if (m_pOwner)
+      m_pOwner->AddStatusLineTimed(LinkPrefix(m_nLinkType) +
+                                   QStringLiteral(" connection was not  DETECTED.\r\n"));
+  }
+}
+
+// --- opening a link and its first session
+
+void CSDevice::OnLinkOpened(bool fullRead) {
+  if (!m_pOwner)
+    return;
+  const int64_t now = qxms::Clock().NowSeconds();
+  const bool recentReply = m_tLastReply != 0 && now - m_tLastReply <= kRecentReplySeconds;
+
+  if (m_pComm) {
+    ConnectNetworkLink();
+    if (m_pController) {
+      m_pController->m_nLinkKind = m_nKind;
+      m_pController->StartSession(kSessionReadAll);
+      return;
+    }
+    m_pController = std::make_unique<CControllerLink>(this, m_nKind);
+    const bool read = !recentReply && fullRead;
+    m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
+    return;
+  }
+
+  m_nLinkType = kLinkNetwork;
+  ConnectNetworkLink();
+  LinkWait(kNetworkOpenWaitMs);
+  StartTimer(kNetworkTickSeconds);
+  if (!m_pController)
+    m_pController = std::make_unique<CControllerLink>(this, m_nKind);
+  if (KindKeepsNetworkSession(m_nKind)) {
+    const bool firstRead = (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300) && !m_bFirstReadDone;
+    const bool read = !recentReply && (fullRead || m_nKind == KIND_TAR8X8 || firstRead);
+    m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
+    m_bFirstReadDone = 1;
+  } else {
+    m_pController->StartSession(kSessionIdentify);
+  }
+}
+
+void CSDevice::ConnectNetworkLink() {
+  if (!m_pOwner || m_pComm)
+    return;
+  if (IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink())
+    tcp->ReconnectController(m_Dev.m_strIP, m_Dev.m_strTcpPort);
+}
+
+bool CSDevice::IsUsbLink() const { return m_pComm && m_nLinkType == kLinkUsb; }
+
+bool CSDevice::IsLinkOpen() {
+  if (m_pComm)
+    return m_bPortOpen != 0;
+  IControllerTcpLink* tcp = m_pOwner ? m_pOwner->ControllerTcpLink() : nullptr;
+  return tcp && tcp->IsControllerConnected();
+}
+
+int CSDevice::SendOpenCommand() {
+  if (m_nKind == KIND_HC4100 && m_nMode != 1 && !m_nSequenceMode) {
+    SendCommand(QString::fromLatin1(kSequenceOnText));
+    m_nSequenceMode = 1;
+    LinkWait(kSequenceWaitMs);
+  }
+  if (m_nLinkType < kLinkUsb || m_nLinkType > kLinkRs232)
+    return 0;
+  return SendCommand(QString::fromLatin1(kOpenCommands[m_nLinkType]));
+}
+
+void CSDevice::CloseLink() {
+  if (!m_pOwner)
+    return;
+  if (m_pComm) {
+    if (m_nMode == 1)
+      return;
+    if (m_nKind == KIND_HC4100 && m_nSequenceMode) {
+      SendCommand(QString::fromLatin1(kSequenceOffText));
+      m_nSequenceMode = 0;
+    }
+    return;
+  }
+  StopTimer();
+  IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink();
+  if (m_nKind == KIND_HC4100 && m_nMode != 1 && m_nSequenceMode) {
+    if (tcp)
+      tcp->SendControllerCommand(QString::fromLatin1(kSequenceOffText));
+    m_nSequenceMode = 0;
+    LinkWait(kSequenceOffWaitMs);
+  }
+  m_nSequenceMode = 0;
+  if (tcp)
+    tcp->ResetControllerLink();
+}
+
+// --- sending
+
+int CSDevice::SendCommand(const QString& text) {
+  if (m_pLinkedUnit && IsUnitKind(m_pLinkedUnit->m_nKind)) {
+    if (m_pOwner)
+      m_pOwner->SelectDevice(m_pLinkedUnit, false);
+    return m_pLinkedUnit->SendCommand(text);
+  }
+  if (m_pComm) {
+    if (m_pOwner && m_pOwner->TrafficLogLevel() > 0)
+      m_pOwner->AddStatusLineTimed(QStringLiteral("TX USB <<") + text + QStringLiteral("\r\n"));
+    const std::string bytes = qxms::ToEightBit(text);
+    return m_pComm->WriteComm(reinterpret_cast<const uint8_t*>(bytes.data()),
+                              static_cast<int>(bytes.size()));
+  }
+  if (!m_pOwner)
+    return 0;
+  IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink();
+  if (!tcp)
+    return 0;
+  if (!tcp->IsControllerConnected()) {
+    ConnectNetworkLink();
+    LinkWait(kReconnectWaitMs);
+  }
+  return tcp->SendControllerCommand(text);
+}
+
+int CSDevice::SendCommandIfLinked(const QString& text) {
+  if (m_bLinked > 0 || IsUnitKind(m_nKind))
+    return SendCommand(text);
+  return 0;
+}
+
+int CSDevice::WriteRaw(const uint8_t* bytes, int count) {
+  if (m_pLinkedUnit && IsUnitKind(m_pLinkedUnit->m_nKind)) {
+    if (m_pOwner)
+      m_pOwner->SelectDevice(m_pLinkedUnit, false);
+    return m_pLinkedUnit->WriteRaw(bytes, count);
+  }
+  if (m_pComm)
+    return m_pComm->WriteComm(bytes, count);
+  IControllerTcpLink* tcp = m_pOwner ? m_pOwner->ControllerTcpLink() : nullptr;
+  return tcp ? tcp->SendRawToController(bytes, count) : 0;
+}
+
+int CSDevice::WriteRawIfLinked(const uint8_t* bytes, int count) {
+  if (m_bLinked > 0 || IsUnitKind(m_nKind))
+    return WriteRaw(bytes, count);
+  return 0;
+}
+
+// --- receiving
+
+namespace {
+
+// The capture lock word: 0 free, 1 a receiver appends, 2 the captured text is being taken.
+class CaptureLock {
+public:
+  CaptureLock(std::atomic<int>& word, int state) : m_word(word) {
+    int free = 0;
+    while (!m_word.compare_exchange_weak(free, state, std::memory_order_acquire))
+      free = 0;
+  }
+  ~CaptureLock() { m_word.store(0, std::memory_order_release); }
+
+private:
+  std::atomic<int>& m_word;
+};
+
+}  // namespace
+
+void CSDevice::OnCommRead(uintptr_t, intptr_t) {
+  if (!m_pComm)
+    return;
+  m_pComm->OnMessageTaken();
+  if (m_pOwner) {
+    // The watch thread reports its troubles here rather than showing a box itself.
+    if (m_pComm->TakeDroppedBlocks() > 0)
+      m_pOwner->AddStatusLineTimed(QString::fromLatin1(CCommThread::kQueueFullText) +
+                                   QStringLiteral("\r\n"));
+    if (m_pComm->TakeWatchError())
+      m_pOwner->AddStatusLineTimed(QString::fromLatin1(CCommThread::kWatchErrorText) +
+                                   m_pComm->m_strPortPath + QStringLiteral("\r\n"));
+  }
+  const bool download = IsDownloadRunning();
+
+  // Only what the ring holds now: bytes arriving meanwhile come with the next message.
+  std::string buffer(static_cast<size_t>(m_pComm->m_QueueRead.GetSize()), '\0');
+  buffer.resize(static_cast<size_t>(m_pComm->m_QueueRead.GetBlock(
+      reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(buffer.size()))));
+  if (!m_bCapture) {
+    for (const char c : buffer) {
+      const uint8_t byte = static_cast<uint8_t>(c);
+      if (download) {
+        if (m_nKind == KIND_VEL8X8R)
+          OnBootloaderByteKind10(byte);
+        else
+          OnBootloaderByte(byte);
+      } else if (m_pController) {
+        m_pController->OnReceiveChar(byte);
+      }
+    }
+  }
+  if (!m_pOwner || download || buffer.empty())
+    return;
+  if (m_bCapture) {
+    const QString text = qxms::FromEightBit(buffer);
+    CaptureLock lock(m_nCaptureLock, 1);
+    m_strCaptured += text;
+  }
+  if (m_pOwner->TrafficLogLevel() > 0)
+    m_pOwner->AddStatusLineTimed(QStringLiteral("RX USB >>") + qxms::FromEightBit(buffer) +
+                                 QStringLiteral("\r\n"));
+}
+
+void CSDevice::OnDataReceived(const uint8_t* bytes, int count) {
+  if (!bytes || count <= 0)
+    return;
+  if (m_bCapture) {
+    CaptureLock lock(m_nCaptureLock, 1);
+    m_strCaptured += qxms::FromEightBit(reinterpret_cast<const char*>(bytes),
+                                        static_cast<size_t>(count));
+    return;
+  }
+  const bool download = IsDownloadRunning();
+  for (int i = 0; i < count; ++i) {
+    if (download) {
+      if (m_nKind == KIND_VEL8X8R)
+        OnBootloaderByteKind10(bytes[i]);
+      else
+        OnBootloaderByte(bytes[i]);
+    } else if (m_pController) {
+      m_pController->OnReceiveChar(bytes[i]);
+    }
+  }
+}
+
+QString CSDevice::TakeCapturedText(const QString& terminator) {
+  CaptureLock lock(m_nCaptureLock, 2);
+  if (terminator.isEmpty()) {
+    QString all;
+    all.swap(m_strCaptured);
+    return all;
+  }
+  const qsizetype at = m_strCaptured.indexOf(terminator);
+  if (at < 0)
+    return {};
+  const qsizetype end = at + terminator.size();
+  QString taken = m_strCaptured.left(end);
+  m_strCaptured.remove(0, end);
+  return taken;
+}
+
+// --- the tick's timer
+
+void CSDevice::StartTimer(double seconds) {
+  IDeviceTimers* timers = m_pOwner ? m_pOwner->DeviceTimers() : nullptr;
+  if (timers)
+    timers->AddTimer(this, seconds, kTimerKindDeviceLink);
+}
+
+void CSDevice::StopTimer() {
+  IDeviceTimers* timers = m_pOwner ? m_pOwner->DeviceTimers() : nullptr;
+  if (timers)
+    timers->KillTimerForObject(this);
+}
+
+// --- identification
+
+namespace {
+
+void SelectIdentified(CSDevice& d) {
+  if (IsUnitKind(d.m_nKind))
+    d.m_pOwner->SelectDevice(&d, true);
+  else
+    d.m_pOwner->SelectCanvasDevice(&d, true);
+  d.m_pOwner->RefreshProjectView();
+}
+
+}  // namespace
+
+void CSDevice::OnIdentified() {
+  if (!m_pOwner || m_nKind == KIND_UNKNOWN)
+    return;
+  StampReplyTime();
+  m_Edit.m_strIP = m_Dev.m_strIP;
+  m_Edit.m_strName = m_Dev.m_strName;
+  m_Edit.m_strMAC = m_Dev.m_strMAC;
+  m_Edit.m_strMask = m_Dev.m_strMask;
+  m_Edit.m_strGateway = m_Dev.m_strGateway;
+  m_nAuxNetMode = m_nAuxNetModeDev;
+  m_strAuxIP = m_strAuxIPDev;
+  m_strAuxMask = m_strAuxMaskDev;
+  m_strAuxGateway = m_strAuxGatewayDev;
+  m_Edit.m_strTcpPort = m_Dev.m_strTcpPort;
+
+  QString line = LinkPrefix(m_nLinkType);
+  if (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300 || m_nKind == KIND_TAR8X8)
+    line += QStringLiteral("[%1] - \"").arg(ComPortName(m_nPortIndex));
+  line += m_strModel + QStringLiteral("\" Device found\r\n");
+  m_pOwner->AddStatusLineTimed(line);
+
+  if (m_pController)
+    m_pController->m_nLinkKind = m_nKind;
+  SelectIdentified(*this);
+}
+
+bool CSDevice::IdentifyFromReply(const QString& reply) {
+  if (!m_pOwner)
+    return false;
+  const IdentTag* match = nullptr;
+  for (const IdentTag& tag : kIdentTags) {
+    if (reply == QLatin1String(tag.reply)) {
+      match = &tag;
+      break;
+    }
+  }
+  if (!match)
+    return false;
+  m_nKind = match->kind;
+  m_strModel = match->model ? QString::fromLatin1(match->model) : DeviceModelText(match->kind);
+  if (match->inputs >= 0) {
+    m_nInputs = match->inputs;
+    m_nOutputs = match->outputs;
+  }
+  if (match->buildRecords)
+    CreateIPSwitcher(m_Edit.m_strName, match->inputs, match->outputs, 1);
+
+  m_pOwner->AddStatusLineTimed(LinkPrefix(m_nLinkType) +
+                               QStringLiteral("[%1] - \"%2\" Device found\r\n")
+                                   .arg(ComPortName(m_nPortIndex), QLatin1String(match->logModel)));
+  SelectIdentified(*this);
+  if (m_pController) {
+    m_pController->m_nLinkKind = m_nKind;
+    m_pController->QueueReadAllSettings();
+    m_pController->QueueNameReads();
+  }
+  return true;
+}

@@ -1,0 +1,644 @@
+#include "network/ipcommandengine.h"
+
+#include "core/texthelpers.h"
+#include "network/socketserver.h"
+
+#include <algorithm>
+
+bool CSocketServerSockets::SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) {
+  return m_server.SendTcp(target, port, bytes, length);
+}
+bool CSocketServerSockets::IsRunning() const { return m_server.IsRunning(); }
+bool CSocketServerSockets::IsAnyLoopRunning() const { return m_server.IsRunning() || m_server.IsListening(); }
+void CSocketServerSockets::Start() { m_server.Start(); }
+void CSocketServerSockets::Close() { m_server.Close(); }
+CSlotRing& CSocketServerSockets::Ring() { return m_server.Ring(); }
+
+namespace {
+
+// The idle poll's order of the read-mask bits, with the transmitter and receiver requests.
+struct PollStep {
+  int bit;
+  int txRequest;
+  int rxRequest;
+};
+constexpr PollStep kPollOrder[] = {
+    {CIPCommandEngine::kReadName, 31, 31},
+    {CIPCommandEngine::kReadIpSettings, 25, 25},
+    {CIPCommandEngine::kReadMac, 27, 27},
+    {CIPCommandEngine::kReadDhcp, 21, 21},
+    {CIPCommandEngine::kReadFirmware, 271, 269},
+    {CIPCommandEngine::kReadLan, 13, 13},
+    {CIPCommandEngine::kReadVideoLock, 17, 17},
+    {CIPCommandEngine::kReadHdcp, 15, 15},
+    {CIPCommandEngine::kReadBaud, 23, 23},
+    {CIPCommandEngine::kReadBitrateOrScreen, 265, 261},
+    {CIPCommandEngine::kReadOutputModeOrTxIp, 267, 263},
+    {CIPCommandEngine::kReadDownScaleOrOsd, 269, 267},
+    {CIPCommandEngine::kReadGroupId, 19, 19},
+};
+
+int Big16(const std::vector<uint8_t>& p, size_t i) { return (p[i] << 8) | p[i + 1]; }
+
+QString Mac(const std::vector<uint8_t>& p) {
+  return QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", p[1], p[2], p[3], p[4], p[5], p[6]);
+}
+
+// What one value reply did to a record: the read-mask bit it delivered, whether the hold
+// mask may keep it from refreshing the view, and whether it refreshes at all.
+struct Effect {
+  int bit = 0;
+  bool holdable = false;
+  bool refresh = false;
+};
+
+// The fields both record kinds share.
+template <typename Record>
+bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
+  const auto& P = r.payload;
+  switch (r.command) {
+  case 14: rec.LANStatus = P[1]; e = {CIPCommandEngine::kReadLan, false, true}; return true;
+  case 16: rec.HDCPStatus = P[1]; e = {CIPCommandEngine::kReadHdcp, false, true}; return true;
+  case 18: rec.VideoLock = P[1]; e = {CIPCommandEngine::kReadVideoLock, false, true}; return true;
+  case 20:
+    rec.GroupID = Big16(P, 1);
+    rec.IdentityReads &= ~2;
+    rec.PendingGroupID = rec.GroupID;
+    e = {CIPCommandEngine::kReadGroupId, true, true};
+    return true;
+  case 22:
+    rec.DHCPMode = P[1];
+    rec.PendingDHCPMode = rec.DHCPMode;
+    e = {CIPCommandEngine::kReadDhcp, true, true};
+    return true;
+  case 24:
+    rec.UARTBaudrate = static_cast<int>((static_cast<uint32_t>(P[1]) << 24) | (P[2] << 16) | (P[3] << 8) | P[4]);
+    e = {CIPCommandEngine::kReadBaud, false, true};
+    return true;
+  case 26:
+    rec.ReportedAddress = iptv::FormatAddress(P.data() + 1);
+    rec.Netmask = iptv::FormatAddress(P.data() + 5);
+    rec.Gateway = iptv::FormatAddress(P.data() + 9);
+    rec.Port = r.port;
+    rec.IPAddress = rec.ReportedAddress;
+    rec.PendingIPAddress = rec.IPAddress;
+    rec.PendingNetmask = rec.Netmask;
+    rec.PendingGateway = rec.Gateway;
+    e = {CIPCommandEngine::kReadIpSettings, true, true};
+    return true;
+  case 28: {
+    const QString mac = Mac(P);
+    if (rec.BindingState == 3)
+      rec.BindingState = IsSameString(mac, rec.MACAddress) ? 1 : 2;
+    rec.MACAddress = mac;
+    rec.IdentityReads &= ~1;
+    rec.PendingMACAddress = mac;
+    e = {CIPCommandEngine::kReadMac, true, true};
+    return true;
+  }
+  case 32:
+    rec.Name = iptv::TextField(P.data(), P.size());
+    rec.PendingName = rec.Name;
+    e = {CIPCommandEngine::kReadName, true, true};
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Replies that carry a value for the records.
+bool IsValueReply(int command) {
+  switch (command) {
+  case 14: case 16: case 18: case 20: case 22: case 24: case 26: case 28: case 32:
+  case 262: case 264: case 266: case 268: case 270: case 272:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Value replies whose payload starts with a status byte; a failure status changes nothing.
+bool HasStatus(int command, bool transmitter) {
+  switch (command) {
+  case 32: case 272: return false;
+  case 264: case 270: return transmitter;
+  default: return true;
+  }
+}
+
+bool ApplyReceiver(IPReceiverInfo& rec, const iptv::Reply& r, Effect& e) {
+  if (ApplyCommon(rec, r, e))
+    return true;
+  const auto& P = r.payload;
+  switch (r.command) {
+  case 262: rec.ScreenMode = P[1]; e = {CIPCommandEngine::kReadBitrateOrScreen, false, true}; return true;
+  case 264: rec.TxDeviceAddress = iptv::FormatAddress(P.data()); e = {CIPCommandEngine::kReadOutputModeOrTxIp, false, true}; return true;
+  case 268: rec.InfoDisplayMode = P[1]; e = {CIPCommandEngine::kReadDownScaleOrOsd, false, true}; return true;
+  case 270: rec.FirmwareVersion = iptv::TextField(P.data(), P.size()); e = {CIPCommandEngine::kReadFirmware, false, true}; return true;
+  default: return false;
+  }
+}
+
+bool ApplyTransmitter(IPTransmitterInfo& rec, const iptv::Reply& r, Effect& e) {
+  if (ApplyCommon(rec, r, e))
+    return true;
+  const auto& P = r.payload;
+  switch (r.command) {
+  case 266: {
+    const int rate = Big16(P, 2);
+    if (P[1] == 0) {
+      rec.FullHDBitrate = rate;
+      e = {};
+    } else if (P[1] == 1) {
+      rec.HDBitrate = rate;
+      e = {};
+    } else {
+      rec.SDBitrate = rate;
+      e = {CIPCommandEngine::kReadBitrateOrScreen, false, true};
+    }
+    return true;
+  }
+  case 268: rec.VideoOutputMode = P[1]; e = {CIPCommandEngine::kReadOutputModeOrTxIp, false, true}; return true;
+  case 270:
+    rec.DownScaleFullHD = P[1];
+    rec.DownScaleHD = P[2];
+    e = {CIPCommandEngine::kReadDownScaleOrOsd, false, true};
+    return true;
+  case 272:
+    rec.FirmwareVersion = iptv::TextField(P.data(), std::min<size_t>(P.size(), 32));
+    rec.EncoderVersion = P.size() > 32 ? iptv::TextField(P.data() + 32, P.size() - 32) : QString();
+    e = {CIPCommandEngine::kReadFirmware, false, true};
+    return true;
+  default: return false;
+  }
+}
+
+}  // namespace
+
+CIPCommandEngine::CIPCommandEngine(IIPCommandHost* host, IIPCommandSockets* sockets)
+    : Transmitters(kTableSize), Receivers(kTableSize), m_host(host), m_sockets(sockets) {
+  ReplySlots.reserve(kReplySlotCount);
+}
+
+void CIPCommandEngine::PrepareRequestHeader(uint32_t ownAddress, const QString& replyPortText) {
+  iptv::WriteHeaderTemplate(m_requestBuffer.data(), ownAddress, static_cast<uint16_t>(iptv::DecimalValue(replyPortText)));
+}
+
+std::array<uint8_t, iptv::kScanRequestBytes> CIPCommandEngine::ComposeScanRequest(uint32_t ownAddress) {
+  return iptv::ComposeScanRequest(m_requestBuffer.data(), ownAddress);
+}
+
+void CIPCommandEngine::SetUpgradeRecord(const uint8_t* bytes, size_t length) {
+  std::lock_guard lock(m_upgradeLock);
+  length = std::min<size_t>(length, iptv::kRequestBufferBytes);
+  m_upgradeRecord.assign(bytes, bytes + length);
+}
+
+// ---------------------------------------------------------------- request ring
+
+bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const QString& value1,
+                                      const QString& value2, const QString& target) {
+  if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+    return false;
+  std::lock_guard lock(m_ringLock);
+  const int next = (m_ringHead + 1) % kRingEntries;
+  if (next == m_ringTail)
+    return false;
+  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target};
+  m_ringHead = next;
+  IdleTicks = 0;
+  return true;
+}
+
+void CIPCommandEngine::CancelQueuedCommands(const QString& address) {
+  std::lock_guard lock(m_ringLock);
+  for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries)
+    if (IsSameIPAddress(m_ring[static_cast<size_t>(i)].Address, address))
+      m_ring[static_cast<size_t>(i)].CommandCode = 0;
+}
+
+void CIPCommandEngine::ResetRequestRing() {
+  std::lock_guard lock(m_ringLock);
+  m_ringHead = m_ringTail = 0;
+  RepeatHold = 0;
+  IdleTicks = 0;
+}
+
+int CIPCommandEngine::QueuedCount() const {
+  std::lock_guard lock(m_ringLock);
+  return (m_ringHead - m_ringTail + kRingEntries) % kRingEntries;
+}
+
+IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const {
+  std::lock_guard lock(m_ringLock);
+  return m_ring[static_cast<size_t>((m_ringTail + offset) % kRingEntries)];
+}
+
+void CIPCommandEngine::OnCommandTimer() {
+  if (WaitBusy)
+    return;
+  if (!m_sockets->IsRunning())
+    m_sockets->Start();
+  IPCommandInfo toSend;
+  {
+    std::lock_guard lock(m_ringLock);
+    if (m_ringHead != m_ringTail) {
+      while (m_ringHead != m_ringTail && m_ring[static_cast<size_t>(m_ringTail)].CommandCode == 0)
+        m_ringTail = (m_ringTail + 1) % kRingEntries;
+      if (m_ringHead == m_ringTail)
+        return;
+      const IPCommandInfo& entry = m_ring[static_cast<size_t>(m_ringTail)];
+      if (entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks) {
+        ++RepeatHold;
+        return;
+      }
+      toSend = entry;
+      LastSentRequest.CopyFrom(&entry);
+      m_ringTail = (m_ringTail + 1) % kRingEntries;
+      RepeatHold = 0;
+    } else {
+      if (IdleTicks < kIdlePollTicks) {
+        ++IdleTicks;
+        return;
+      }
+      IdleTicks = 0;
+    }
+  }
+  if (toSend.CommandCode != 0) {
+    SendIPCommand(toSend);
+    return;
+  }
+
+  // Idle poll: ask the selected units again for what they have not answered yet, finish the
+  // identity reads of new units, and declare silent units lost.
+  if (SelectedTx >= 0 && SelectedTx < TransmitterCount && TxReadMask != 0) {
+    IPTransmitterInfo& tx = Transmitters[static_cast<size_t>(SelectedTx)];
+    const QString address = FormatIPAddress(tx.IPAddress);
+    if (tx.MissCount > kLostScore) {
+      DeclareLost(tx, kLostTransmitterKind, SelectedTx);
+      TxReadMask = 0;
+    }
+    for (const PollStep& step : kPollOrder)
+      if (TxReadMask & step.bit) {
+        QueueIPCommand(address, step.txRequest, QString(), QString(), QStringLiteral("TX"));
+        ++tx.MissCount;
+      }
+  }
+  if (SelectedRx >= 0 && SelectedRx < ReceiverCount && RxReadMask != 0) {
+    IPReceiverInfo& rx = Receivers[static_cast<size_t>(SelectedRx)];
+    const QString address = FormatIPAddress(rx.IPAddress);
+    if (rx.MissCount > kLostScore) {
+      DeclareLost(rx, kLostReceiverKind, SelectedRx);
+      RxReadMask = 0;
+    }
+    for (const PollStep& step : kPollOrder)
+      if (RxReadMask & step.bit) {
+        QueueIPCommand(address, step.rxRequest, QString(), QString(), QString());
+        ++rx.MissCount;
+      }
+  }
+  for (int i = 0; i < TransmitterCount; ++i)
+    PollRecord(Transmitters[static_cast<size_t>(i)], i, kLostTransmitterKind);
+  for (int i = 0; i < ReceiverCount; ++i)
+    PollRecord(Receivers[static_cast<size_t>(i)], i, kLostReceiverKind);
+}
+
+template <typename Record>
+void CIPCommandEngine::PollRecord(Record& record, int index, int lostKind) {
+  if (record.IdentityReads != 0 && record.MissCount > kLostScore) {
+    DeclareLost(record, lostKind, index);
+    record.IdentityReads = 0;
+  }
+  const QString address = FormatIPAddress(record.IPAddress);
+  if (record.IdentityReads & 1) {
+    QueueIPCommand(address, iptv::kGetMacAddress, QString(), QString(), QString());
+    ++record.MissCount;
+  }
+  if (record.IdentityReads & 2) {
+    QueueIPCommand(address, iptv::kGetGroupId, QString(), QString(), QString());
+    ++record.MissCount;
+  }
+}
+
+template <typename Record>
+void CIPCommandEngine::DeclareLost(Record& record, int kind, int index) {
+  CancelQueuedCommands(FormatIPAddress(record.IPAddress));
+  if (record.MissCount < kLostCeiling) {
+    record.MissCount += kLostPenalty;
+    m_host->RefreshAllDevicesAfterFailure(kind, index);
+  }
+}
+
+void CIPCommandEngine::OnReplyTimeout() {
+  if (ReplyWait)
+    m_host->KillTimerByKind(kTimerReplyTimeout);
+  ReplyWait = false;
+  UpgradeAck = 1;
+}
+
+void CIPCommandEngine::ShowWaitDialog(int, int seconds) {
+  WaitSeconds = seconds;
+  if (WaitBusy)
+    return;  // a dialog already runs: it now counts down from the new value
+  WaitBusy = true;
+  WaitDialog = true;
+  m_host->AddTimer(kTimerWait, kWaitTickSeconds);
+  m_host->RunWaitDialog(seconds);
+  WaitBusy = false;
+  WaitDialog = false;
+}
+
+bool CIPCommandEngine::OnWaitTimer() {
+  if (!WaitDialog)
+    return false;
+  if (WaitSeconds > 0)
+    --WaitSeconds;
+  if (WaitSeconds > 0) {
+    m_host->SetWaitDialogSeconds(WaitSeconds);
+    return true;
+  }
+  m_host->KillTimerByKind(kTimerWait);
+  WaitDialog = false;
+  m_host->EndWaitDialog();
+  return true;
+}
+
+void CIPCommandEngine::OnStopCommunications() {
+  TxReadMask = 0;
+  RxReadMask = 0;
+  {
+    std::lock_guard lock(m_ringLock);
+    m_ringTail = m_ringHead;
+  }
+  for (auto& t : Transmitters)
+    t.IdentityReads = 0;
+  for (auto& r : Receivers)
+    r.IdentityReads = 0;
+}
+
+void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
+  QString line = m_host->FormatTimeStamp() + "T >> (" + request.Address + ") ";
+  QString name;
+  int length = 0;
+  {
+    std::lock_guard lock(m_upgradeLock);
+    length = iptv::ComposeRequest(m_requestBuffer.data(), request, m_sessionKey,
+                                  {m_upgradeRecord.data(), m_upgradeRecord.size()}, name);
+  }
+  line += name;
+  if (request.CommandCode == iptv::kWaitBeforeReboot) {
+    m_host->AddStatusLine(line + "\r\n");
+    ShowWaitDialog(0, kWaitBeforeRebootSeconds);
+    return;
+  }
+  if (request.CommandCode == iptv::kSetGroupId) {
+    const int group = iptv::DecimalValue(request.Value1) & 0xFFFF;
+    if (request.Target == QLatin1String("TX")) {
+      for (int i = 0; i < TransmitterCount; ++i) {
+        IPTransmitterInfo& t = Transmitters[static_cast<size_t>(i)];
+        if (IsSameIPAddress(t.IPAddress, request.Address)) {
+          t.GroupID = t.PendingGroupID = group;
+          if (i == SelectedTx)
+            m_host->ShowTransmitterProperties(i);
+          break;
+        }
+      }
+    } else {
+      for (int i = 0; i < ReceiverCount; ++i) {
+        IPReceiverInfo& r = Receivers[static_cast<size_t>(i)];
+        if (IsSameIPAddress(r.IPAddress, request.Address)) {
+          r.GroupID = r.PendingGroupID = group;
+          if (i == SelectedRx)
+            m_host->ShowReceiverProperties(i);
+          break;
+        }
+      }
+    }
+  }
+  if (request.CommandCode == iptv::kSendUpgradeFirmware || request.CommandCode == iptv::kGetUpgradeState) {
+    if (ReplyWait)
+      m_host->KillTimerByKind(kTimerReplyTimeout);
+    ReplyWait = true;
+    m_host->AddTimer(kTimerReplyTimeout, kReplyTimeoutSeconds);
+  }
+
+  const uint8_t* bytes = m_requestBuffer.data();
+  if (!m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length)) &&
+      request.CommandCode != iptv::kRebootDevice) {
+    line += " (R)";
+    auto penalise = [&](auto& record, int kind, int index) {
+      record.MissCount += kSendFailurePenalty;
+      if (record.MissCount > kLostScore)
+        DeclareLost(record, kind, index);
+    };
+    bool found = false;
+    for (int i = 0; i < TransmitterCount && !found; ++i)
+      if (IsSameString(Transmitters[static_cast<size_t>(i)].IPAddress, request.Address)) {
+        penalise(Transmitters[static_cast<size_t>(i)], kLostTransmitterKind, i);
+        found = true;
+      }
+    for (int i = 0; i < ReceiverCount && !found; ++i)
+      if (IsSameString(Receivers[static_cast<size_t>(i)].IPAddress, request.Address)) {
+        penalise(Receivers[static_cast<size_t>(i)], kLostReceiverKind, i);
+        found = true;
+      }
+    m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
+  }
+  m_host->AddStatusLine(line + "\r\n");
+  if (request.CommandCode == iptv::kRebootDevice)
+    ShowWaitDialog(0, kRebootWaitSeconds);
+}
+
+// ---------------------------------------------------------------- replies
+
+int CIPCommandEngine::OnIPCommandData() {
+  CSlotRing& ring = m_sockets->Ring();
+  if (ring.IsEmpty())
+    return 1;
+  std::vector<ReceivedMessage> taken;
+  ring.Take(taken);
+  for (const ReceivedMessage& m : taken) {
+    if (static_cast<int>(ReplySlots.size()) >= kReplySlotCount)
+      break;  // more than the slots hold in one message: the rest is dropped
+    ReplySlots.push_back(m);
+  }
+  if (!ReplySlots.empty())
+    ParseIPCommandReplies();
+  return 1;
+}
+
+int CIPCommandEngine::OnIPCommandError() {
+  if (m_sockets->IsAnyLoopRunning())
+    m_sockets->Close();
+  return 1;
+}
+
+void CIPCommandEngine::ParseIPCommandReplies() {
+  std::vector<ReceivedMessage> filled;
+  filled.swap(ReplySlots);
+  for (const ReceivedMessage& slot : filled) {
+    iptv::Reply reply;
+    const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
+    if (v == iptv::Validation::Ignore)
+      continue;
+    const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
+    if (v == iptv::Validation::ProtocolError) {
+      m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " Protocol Error.\r\n");
+      continue;
+    }
+    QString text;
+    ApplyReply(reply, text);
+    if (text.isNull())
+      m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " Protocol Error.\r\n");
+    else
+      m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " " + text + "\r\n");
+  }
+  ReplySlots.clear();
+}
+
+// Applies one valid reply and gives its log text; a null text means its payload was too
+// short for its code (nothing was applied).
+void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
+  const QString sender = iptv::FormatAddress(reply.sender);
+  std::vector<int> rxMatches, txMatches;
+  for (int i = 0; i < ReceiverCount; ++i)
+    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, sender))
+      rxMatches.push_back(i);
+  for (int i = 0; i < TransmitterCount; ++i)
+    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, sender))
+      txMatches.push_back(i);
+  const iptv::Form form = !rxMatches.empty()   ? iptv::Form::Receiver
+                          : !txMatches.empty() ? iptv::Form::Transmitter
+                                               : iptv::Form::None;
+  const bool txForm = form == iptv::Form::Transmitter || reply.command == 272;
+  if (static_cast<int>(reply.payload.size()) < iptv::RequiredPayload(reply.command, txForm)) {
+    logText = QString();
+    return;
+  }
+  logText = iptv::ReplyLogText(reply, form);
+  if (logText.isNull())
+    logText = QStringLiteral("");
+
+  const int command = reply.command;
+  if (command == 38 || command == 40) {
+    if (ReplyWait)
+      m_host->KillTimerByKind(kTimerReplyTimeout);
+    ReplyWait = false;
+    const int p0 = reply.payload[0];
+    UpgradeStatus = command == 38 ? p0 : (p0 == 0 || p0 == 2) ? 2 : p0 == 1 ? 1 : p0;
+    UpgradeAck = 0;
+    return;
+  }
+  if (command == iptv::kScanReply) {
+    RegisterScanReply(reply, logText);
+    return;
+  }
+
+  if (!IsValueReply(command))
+    return;  // set replies, errors and unknown codes change no record
+  if (!rxMatches.empty() && command != 272) {
+    if (HasStatus(command, false) && reply.payload[0] != 0)
+      return;
+    for (int i : rxMatches) {
+      Effect e;
+      if (!ApplyReceiver(Receivers[static_cast<size_t>(i)], reply, e))
+        return;
+      if (i == SelectedRx && e.refresh) {
+        RxReadMask &= ~e.bit;
+        if (!(e.holdable && (RxHoldMask & e.bit)))
+          m_host->ShowReceiverProperties(i);
+      }
+    }
+    return;
+  }
+  if (HasStatus(command, true) && reply.payload[0] != 0)
+    return;
+  for (int i : txMatches) {
+    Effect e;
+    if (!ApplyTransmitter(Transmitters[static_cast<size_t>(i)], reply, e))
+      return;
+    if (i == SelectedTx && e.refresh) {
+      TxReadMask &= ~e.bit;
+      if (!(e.holdable && (TxHoldMask & e.bit)))
+        m_host->ShowTransmitterProperties(i);
+    }
+  }
+}
+
+void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logText) {
+  const auto& P = reply.payload;
+  const QString name = iptv::TextField(P.data(), 32);
+  const QString address = iptv::FormatAddress(P.data() + 32);
+  const int port = Big16(P, 36);
+  const bool receiver = P[40] == 0;
+
+  auto registerIn = [&](auto& table, int& count, const char* fullText) -> int {
+    for (int i = 0; i < count; ++i)
+      if (IsSameString(table[static_cast<size_t>(i)].Name, name) &&
+          IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, address))
+        return -1;
+    if (count >= kTableSize) {
+      logText += QString::fromLatin1(fullText);
+      return -1;
+    }
+    auto& rec = table[static_cast<size_t>(count)];
+    rec.Reset();
+    rec.Name = rec.PendingName = name;
+    rec.IPAddress = rec.PendingIPAddress = address;
+    rec.Port = port;
+    return count++;
+  };
+  const int index = receiver ? registerIn(Receivers, ReceiverCount, "\r\nError: RX Devices number reach maximum.")
+                             : registerIn(Transmitters, TransmitterCount, "\r\nError: TX Devices number reach maximum.");
+  if (index < 0)
+    return;
+  if (!ScanStarted)
+    m_host->RefreshAllSwitchers();
+  m_host->RefreshDevicesTree();
+  const QString canonical = FormatIPAddress(address);
+  auto identity = [&](auto& rec) {
+    rec.IdentityReads = 3;
+    QueueIPCommand(canonical, iptv::kGetMacAddress, QString(), QString(), QString());
+    QueueIPCommand(canonical, iptv::kGetGroupId, QString(), QString(), QString());
+    rec.MissCount -= 2;
+  };
+  if (receiver)
+    identity(Receivers[static_cast<size_t>(index)]);
+  else
+    identity(Transmitters[static_cast<size_t>(index)]);
+}
+
+// ---------------------------------------------------------------- tables and lookups
+
+void CIPCommandEngine::ClearTables() {
+  TransmitterCount = 0;
+  ReceiverCount = 0;
+}
+
+bool CIPCommandEngine::IsMACAddressUsed(const void* record, const QString& mac) const {
+  for (int i = 0; i < TransmitterCount; ++i) {
+    const IPTransmitterInfo& t = Transmitters[static_cast<size_t>(i)];
+    if (&t != record && IsSameString(t.MACAddress, mac))
+      return true;
+  }
+  for (int i = 0; i < ReceiverCount; ++i) {
+    const IPReceiverInfo& r = Receivers[static_cast<size_t>(i)];
+    if (&r != record && IsSameString(r.MACAddress, mac))
+      return true;
+  }
+  return false;
+}
+
+int CIPCommandEngine::FindTransmitterIndex(const CSDevice* device) const {
+  for (int i = 0; i < m_host->EncoderCount(); ++i)
+    if (m_host->EncoderAt(i) == device)
+      return i;
+  return -1;
+}
+
+int CIPCommandEngine::FindReceiverIndex(const CSDevice* device) const {
+  for (int i = 0; i < m_host->DecoderCount(); ++i)
+    if (m_host->DecoderAt(i) == device)
+      return i;
+  return -1;
+}

@@ -1,0 +1,143 @@
+// The video-over-IP command engine: the request ring and its 300 ms scheduler, the composing
+// and sending of IPTV_CMD requests, the reply parser, the transmitter and receiver tables and
+// the lookups over them. The main window owns one and forwards its timers and messages.
+#pragma once
+
+#include "network/ipcommandhost.h"
+#include "network/iptvpacket.h"
+#include "network/iptvrecords.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class CIPCommandEngine {
+public:
+  static constexpr int kRingEntries = 512;          // holds 511 requests
+  static constexpr int kRepeatHoldTicks = 8;        // an entry equal to the last sent waits this long
+  static constexpr int kIdlePollTicks = 25;         // the idle poll runs on the 26th idle tick
+  static constexpr int kLostScore = 20;             // above this the unit counts as lost
+  static constexpr int kLostPenalty = 20;
+  static constexpr int kLostCeiling = 40;           // a unit at or above this is only cancelled again
+  static constexpr int kSendFailurePenalty = 2;
+  static constexpr int kTableSize = 1024;
+  static constexpr int kReplySlotCount = 512;
+  static constexpr int kTimerScheduler = 1;
+  static constexpr int kTimerReplyTimeout = 2;
+  static constexpr int kTimerWait = 4;
+  static constexpr double kWaitTickSeconds = 1.0;
+  static constexpr double kSchedulerPeriodSeconds = 0.3;
+  static constexpr double kReplyTimeoutSeconds = 10.0;
+  static constexpr int kRebootWaitSeconds = 10;
+  static constexpr int kWaitBeforeRebootSeconds = 20;
+  static constexpr int kLostTransmitterKind = 35;
+  static constexpr int kLostReceiverKind = 36;
+
+  // Read-mask bits: one per value still to be read from the selected unit.
+  enum ReadBit : int {
+    kReadMac = 0x0001,
+    kReadGroupId = 0x0002,
+    kReadIpSettings = 0x0004,
+    kReadDhcp = 0x0008,
+    kReadFirmware = 0x0010,
+    kReadLan = 0x0020,
+    kReadVideoLock = 0x0040,
+    kReadHdcp = 0x0080,
+    kReadBaud = 0x0100,
+    kReadBitrateOrScreen = 0x0200,
+    kReadOutputModeOrTxIp = 0x0400,
+    kReadDownScaleOrOsd = 0x0800,
+    kReadName = 0x1000,
+  };
+  static constexpr int kTxSelectMask = 0x1DFF;
+  static constexpr int kRxSelectMask = 0x1FFF;
+
+  CIPCommandEngine(IIPCommandHost* host, IIPCommandSockets* sockets);
+
+  // The header template at creation: tag, own address, reply port (the reply-port text).
+  void PrepareRequestHeader(uint32_t ownAddress, const QString& replyPortText = QStringLiteral("9002"));
+  // A scan rewrites the template and appends the scan request; the caller broadcasts it.
+  std::array<uint8_t, iptv::kScanRequestBytes> ComposeScanRequest(uint32_t ownAddress);
+  // The session key of request 11 (a setting; never logged).
+  void SetSessionKey(const iptv::SessionKey& key) { m_sessionKey = key; }
+  // An upgrade worker stores the record that its next request 37 sends.
+  void SetUpgradeRecord(const uint8_t* bytes, size_t length);
+
+  // --- request ring and scheduler
+  bool QueueIPCommand(const QString& address, int command, const QString& value1, const QString& value2,
+                      const QString& target);
+  void CancelQueuedCommands(const QString& address);
+  void OnCommandTimer();
+  void OnReplyTimeout();
+  void OnStopCommunications();
+  // The wait dialog with its countdown; the scheduler pauses while it runs. The first
+  // argument is not used.
+  void ShowWaitDialog(int unused, int seconds);
+  // The kind-4 tick while a wait dialog runs: true when it served the dialog; false when
+  // the tick belongs to the TFTP upload, which the caller then steps.
+  bool OnWaitTimer();
+  // New Network Scan and Rescan empty the ring and its counters.
+  void ResetRequestRing();
+  void SendIPCommand(IPCommandInfo request);
+
+  // --- replies
+  int OnIPCommandData();      // 6303
+  void ParseIPCommandReplies();
+  int OnIPCommandError();     // 6304
+
+  // --- tables and lookups
+  void ClearTables();
+  bool IsMACAddressUsed(const void* record, const QString& mac) const;
+  int FindTransmitterIndex(const CSDevice* device) const;
+  int FindReceiverIndex(const CSDevice* device) const;
+
+  // Ring inspection (tests, views).
+  int QueuedCount() const;
+  IPCommandInfo QueuedAt(int offsetFromTail) const;
+  const uint8_t* RequestBuffer() const { return m_requestBuffer.data(); }
+
+  // --- state the main window, the panels and the upgrade workers share
+  std::vector<IPTransmitterInfo> Transmitters;
+  int TransmitterCount = 0;
+  std::vector<IPReceiverInfo> Receivers;
+  int ReceiverCount = 0;
+  int SelectedTx = -1;
+  int SelectedRx = -1;
+  int TxReadMask = 0;
+  int RxReadMask = 0;
+  int TxHoldMask = 0;
+  int RxHoldMask = 0;
+  std::vector<ReceivedMessage> ReplySlots;  // filled by 6303, emptied by the parse
+  bool ReplyWait = false;
+  std::atomic<int> UpgradeAck{-1};
+  std::atomic<int> UpgradeStatus{0};
+  bool ScanStarted = false;
+  int WaitSeconds = 0;
+  bool WaitBusy = false;     // the wait dialog's modal loop runs
+  bool WaitDialog = false;   // a wait dialog exists and counts down
+  IPCommandInfo LastSentRequest;
+  int RepeatHold = 0;
+  int IdleTicks = 0;
+
+private:
+  template <typename Record>
+  void PollRecord(Record& record, int index, int lostKind);
+  template <typename Record>
+  void DeclareLost(Record& record, int kind, int index);
+  void ApplyReply(const iptv::Reply& reply, QString& logText);
+  void RegisterScanReply(const iptv::Reply& reply, QString& logText);
+
+  IIPCommandHost* m_host;
+  IIPCommandSockets* m_sockets;
+  iptv::SessionKey m_sessionKey = iptv::kDefaultSessionKey;
+  std::array<uint8_t, iptv::kRequestBufferBytes> m_requestBuffer{};
+
+  mutable std::mutex m_ringLock;  // appends come from the UI thread and the upgrade workers
+  std::array<IPCommandInfo, kRingEntries> m_ring;
+  int m_ringHead = 0;  // next free entry
+  int m_ringTail = 0;  // next entry to send
+
+  std::mutex m_upgradeLock;
+  std::vector<uint8_t> m_upgradeRecord;
+};

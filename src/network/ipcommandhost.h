@@ -1,0 +1,70 @@
+// What the video-over-IP command engine needs of the main window and of the command socket
+// object. The main window implements the host; tests pass recording fakes.
+#pragma once
+
+#include "network/receivering.h"
+
+#include <QString>
+#include <cstdint>
+
+class CSDevice;
+class CSocketServer;
+
+class IIPCommandHost {
+public:
+  virtual ~IIPCommandHost() = default;
+
+  virtual QString FormatTimeStamp() = 0;
+  virtual void AddStatusLine(const QString& text) = 0;
+  // The timer service's owner-less timers (kind 2 is the reply time-out, which calls
+  // CIPCommandEngine::OnReplyTimeout).
+  virtual void AddTimer(int kind, double seconds) = 0;
+  virtual void KillTimerByKind(int kind) = 0;
+  // The wait dialog (CDialogWait): created with the total seconds (which choose its wording)
+  // and run modally until EndWaitDialog; shows the remaining seconds; ends with its OK.
+  virtual void RunWaitDialog(int totalSeconds) = 0;
+  virtual void SetWaitDialogSeconds(int seconds) = 0;
+  virtual void EndWaitDialog() = 0;
+  // Shows a transmitter record (page 29) or a receiver record (page 30) in Properties.
+  virtual void ShowTransmitterProperties(int index) = 0;
+  virtual void ShowReceiverProperties(int index) = 0;
+  // Re-binds the IP switchers to the tables and redraws trees and canvas after a unit was
+  // declared lost (35 transmitter, 36 receiver; both arguments are informative only).
+  virtual void RefreshAllDevicesAfterFailure(int kind, int index) = 0;
+  // Re-synchronises the edited IP switchers with the tables and rebuilds the IP System tree.
+  virtual void RefreshAllSwitchers() = 0;
+  // Rebuilds the Devices tree.
+  virtual void RefreshDevicesTree() = 0;
+  // The found NV540 encoders and decoders, in list order.
+  virtual int EncoderCount() = 0;
+  virtual CSDevice* EncoderAt(int index) = 0;
+  virtual int DecoderCount() = 0;
+  virtual CSDevice* DecoderAt(int index) = 0;
+};
+
+// The command socket object as the engine uses it.
+class IIPCommandSockets {
+public:
+  virtual ~IIPCommandSockets() = default;
+  virtual bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) = 0;
+  virtual bool IsRunning() const = 0;         // the UDP receive loop
+  virtual bool IsAnyLoopRunning() const = 0;  // the UDP loop or the TCP listener
+  virtual void Start() = 0;
+  virtual void Close() = 0;
+  virtual CSlotRing& Ring() = 0;
+};
+
+// The engine's view of the program's CSocketServer.
+class CSocketServerSockets : public IIPCommandSockets {
+public:
+  explicit CSocketServerSockets(CSocketServer& server) : m_server(server) {}
+  bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) override;
+  bool IsRunning() const override;
+  bool IsAnyLoopRunning() const override;
+  void Start() override;
+  void Close() override;
+  CSlotRing& Ring() override;
+
+private:
+  CSocketServer& m_server;
+};

@@ -1,0 +1,102 @@
+// The records of the video-over-IP command traffic: one queued request, and one found
+// transmitter or receiver of the NV6200 and NV070 family.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// One request of the request ring.
+struct IPCommandInfo {
+  QString Address;      // the unit's IPv4 address
+  int CommandCode = 0;  // 0 marks a cancelled entry
+  QString Value1;
+  QString Value2;
+  QString Target;       // "TX", "RX" or empty; the gateway for request 3
+
+  void CopyFrom(const IPCommandInfo* other) {
+    if (other)
+      *this = *other;
+  }
+  bool IsEqual(const IPCommandInfo* other) const {
+    return other && Address == other->Address && CommandCode == other->CommandCode &&
+           Value1 == other->Value1 && Value2 == other->Value2 && Target == other->Target;
+  }
+};
+
+// One found transmitter. Every value a panel edits exists twice: as read and as pending.
+struct IPTransmitterInfo {
+  QString Name;
+  QString ReportedAddress;  // as the unit last reported it (or its panel last set it)
+  QString SpareText;
+  QString IPAddress;        // by which the unit is reached and its replies are matched
+  QString Netmask;
+  QString Gateway;
+  QString MACAddress;       // "%02X:%02X:%02X:%02X:%02X:%02X"
+  QString FirmwareVersion;
+  QString EncoderVersion;
+  int Port = 9001;
+  int HDCPStatus = 0;
+  int DHCPMode = 0;
+  int GroupID = 0;
+  int UARTBaudrate = 0;
+  int LANStatus = 0;
+  int VideoLock = 0;
+  int SpareNumber = 0;
+  intptr_t TreeItem = 0;
+  int SpareA = -1, SpareB = -1;
+  int BoundSlot = -1;       // IP switcher input it is bound to
+  int IdentityReads = 0;    // bit 0: MAC still to read; bit 1: group id still to read
+  int BindingState = 0;     // bit 0 while bound to a switcher input
+  int MissCount = 0;        // loss score: above 20 the unit counts as lost
+  std::array<uint8_t, 16> Reserved{};
+  int FullHDBitrate = 15000;
+  int HDBitrate = 12000;
+  int SDBitrate = 4000;
+  int VideoOutputMode = 0;
+  int DownScaleFullHD = 0;
+  int DownScaleHD = 1;
+  QString PendingName, PendingIPAddress, PendingNetmask, PendingGateway, PendingMACAddress;
+  int PendingDHCPMode = 0;
+  int PendingGroupID = 0;
+  int ReadRequested = 0;
+
+  void Reset() { *this = IPTransmitterInfo(); }
+};
+
+// One found receiver: the same identity fields, with the receiver's display settings.
+struct IPReceiverInfo {
+  QString Name;
+  QString ReportedAddress;
+  QString SpareText;
+  QString IPAddress;
+  QString Netmask;
+  QString Gateway;
+  QString MACAddress;
+  QString FirmwareVersion;
+  QString SpareText2;
+  int Port = 9001;
+  int HDCPStatus = 0;
+  int DHCPMode = 0;
+  int GroupID = 0;
+  int UARTBaudrate = 0;
+  int LANStatus = 0;
+  int VideoLock = 0;
+  int SpareNumber = 0;
+  intptr_t TreeItem = 0;
+  int SpareA = -1, SpareB = -1;
+  int BoundSlot = -1;       // IP switcher output it is bound to
+  int IdentityReads = 0;
+  std::array<uint8_t, 16> Reserved{};
+  int BindingState = 0;
+  int MissCount = 0;
+  int ScreenMode = 1;       // 0 off, other on
+  int InfoDisplayMode = 0;  // 0 automatic, 1 on, 2 off
+  QString TxDeviceAddress;  // the transmitter the receiver shows
+  QString PendingName, PendingIPAddress, PendingNetmask, PendingGateway, PendingMACAddress;
+  int PendingDHCPMode = 0;
+  int PendingGroupID = 0;
+  int ReadRequested = 0;
+
+  void Reset() { *this = IPReceiverInfo(); }
+};

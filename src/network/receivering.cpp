@@ -1,0 +1,90 @@
+#include "network/receivering.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort) {
+  const uint32_t write = m_write.load(std::memory_order_relaxed);
+  const uint32_t next = (write + 1) % kSlotCount;
+  if (next == m_read.load(std::memory_order_acquire)) {
+    m_dropped.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  ReceivedMessage& slot = m_slots[write];
+  const size_t kept = std::min<size_t>(length, kSlotBytes);
+  std::memcpy(slot.bytes.data(), data, kept);
+  std::fill(slot.bytes.begin() + static_cast<long>(kept), slot.bytes.end(), uint8_t{0});
+  slot.kept = static_cast<uint16_t>(kept);
+  slot.received = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
+  slot.peerAddress = peerAddress;
+  slot.peerPort = peerPort;
+  m_write.store(next, std::memory_order_release);
+  return true;
+}
+
+size_t CSlotRing::Take(std::vector<ReceivedMessage>& out) {
+  const uint32_t write = m_write.load(std::memory_order_acquire);
+  uint32_t read = m_read.load(std::memory_order_relaxed);
+  size_t n = 0;
+  while (read != write) {
+    out.push_back(m_slots[read]);
+    read = (read + 1) % kSlotCount;
+    m_read.store(read, std::memory_order_release);
+    ++n;
+  }
+  return n;
+}
+
+bool CSlotRing::IsEmpty() const {
+  return m_write.load(std::memory_order_acquire) == m_read.load(std::memory_order_acquire);
+}
+
+void CSlotRing::Reset() {
+  m_write.store(0, std::memory_order_release);
+  m_read.store(0, std::memory_order_release);
+}
+
+size_t CByteRing::Available() const {
+  const uint32_t w = m_write.load(std::memory_order_acquire);
+  const uint32_t r = m_read.load(std::memory_order_acquire);
+  return (w + kReceiveRingBytes - r) % kReceiveRingBytes;
+}
+
+bool CByteRing::Store(const uint8_t* data, size_t length) {
+  if (length == 0)
+    return true;
+  const uint32_t write = m_write.load(std::memory_order_relaxed);
+  const uint32_t read = m_read.load(std::memory_order_acquire);
+  const size_t used = (write + kReceiveRingBytes - read) % kReceiveRingBytes;
+  const size_t room = kReceiveRingBytes - 1 - used;
+  if (length > room) {
+    m_dropped.fetch_add(1, std::memory_order_relaxed);
+    m_droppedBytes.fetch_add(length, std::memory_order_relaxed);
+    return false;
+  }
+  const size_t first = std::min<size_t>(length, kReceiveRingBytes - write);
+  std::memcpy(m_bytes.data() + write, data, first);
+  if (first < length)
+    std::memcpy(m_bytes.data(), data + first, length - first);
+  m_write.store(static_cast<uint32_t>((write + length) % kReceiveRingBytes), std::memory_order_release);
+  return true;
+}
+
+size_t CByteRing::Take(std::string& out) {
+  const uint32_t write = m_write.load(std::memory_order_acquire);
+  const uint32_t read = m_read.load(std::memory_order_relaxed);
+  const size_t n = (write + kReceiveRingBytes - read) % kReceiveRingBytes;
+  const size_t first = std::min<size_t>(n, kReceiveRingBytes - read);
+  out.append(reinterpret_cast<const char*>(m_bytes.data()) + read, first);
+  if (first < n)
+    out.append(reinterpret_cast<const char*>(m_bytes.data()), n - first);
+  m_read.store(write, std::memory_order_release);
+  return n;
+}
+
+bool CByteRing::IsEmpty() const { return Available() == 0; }
+
+void CByteRing::Reset() {
+  m_write.store(0, std::memory_order_release);
+  m_read.store(0, std::memory_order_release);
+}

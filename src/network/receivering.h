@@ -1,0 +1,74 @@
+// The receive rings that worker threads fill and the UI thread drains.
+//
+// One producer and one consumer each, with atomic indices (release on publish, acquire on
+// read). A ring never overwrites what the reader has not taken: when it is full the newest
+// message is dropped and counted.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.
+constexpr int kReceiveRingBytes = 32768;
+constexpr int kSlotBytes = 128;
+constexpr int kSlotCount = kReceiveRingBytes / kSlotBytes;
+
+// One received message as a slot holds it: at most 128 bytes are kept, the length actually
+// received and the peer it came from are kept beside them.
+struct ReceivedMessage {
+  std::array<uint8_t, kSlotBytes> bytes{};
+  uint16_t kept = 0;         // bytes stored (1 to 128)
+  uint32_t received = 0;     // bytes the message really had
+  uint32_t peerAddress = 0;  // host byte order
+  uint16_t peerPort = 0;
+};
+
+// Slot ring: one message per 128-byte slot. Holds at most 255 messages (one slot stays free
+// so that full and empty differ).
+class CSlotRing {
+public:
+  // Worker side. False when the ring is full: the message is dropped and counted.
+  bool Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort);
+  // UI side: appends every message published so far to `out` and returns how many.
+  size_t Take(std::vector<ReceivedMessage>& out);
+  bool IsEmpty() const;
+  // Byte offsets, as the ring's contract counts them (slot index * 128).
+  int WriteIndex() const { return static_cast<int>(m_write.load(std::memory_order_acquire)) * kSlotBytes; }
+  int ReadIndex() const { return static_cast<int>(m_read.load(std::memory_order_acquire)) * kSlotBytes; }
+  uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
+  // Empties the ring; only while no worker runs.
+  void Reset();
+
+private:
+  std::array<ReceivedMessage, kSlotCount> m_slots{};
+  std::atomic<uint32_t> m_write{0};  // next slot to fill, advanced only by the worker
+  std::atomic<uint32_t> m_read{0};   // next slot to take, advanced only by the reader
+  std::atomic<uint64_t> m_dropped{0};
+};
+
+// Byte ring: received bytes in arrival order, wrapping at 32768. Holds at most 32767 bytes;
+// a read that does not fit whole is dropped and counted (never split, never overwriting).
+class CByteRing {
+public:
+  bool Store(const uint8_t* data, size_t length);
+  // Appends every byte published so far to `out` and returns how many.
+  size_t Take(std::string& out);
+  bool IsEmpty() const;
+  size_t Available() const;
+  int WriteIndex() const { return static_cast<int>(m_write.load(std::memory_order_acquire)); }
+  int ReadIndex() const { return static_cast<int>(m_read.load(std::memory_order_acquire)); }
+  uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
+  uint64_t DroppedBytes() const { return m_droppedBytes.load(std::memory_order_relaxed); }
+  void Reset();
+
+private:
+  std::array<uint8_t, kReceiveRingBytes> m_bytes{};
+  std::atomic<uint64_t> m_droppedBytes{0};
+  std::atomic<uint32_t> m_write{0};
+  std::atomic<uint32_t> m_read{0};
+  std::atomic<uint64_t> m_dropped{0};
+};

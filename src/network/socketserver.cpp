@@ -1,0 +1,227 @@
+#include "network/socketserver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
+namespace {
+
+constexpr size_t kReceiveChunk = 1024;
+constexpr char kTag[] = "IPTV_CMD";
+constexpr size_t kTagLength = 8;
+constexpr size_t kHeaderLength = 20;  // the packet's length field sits at bytes 17-18
+
+struct Connection {
+  qxms::net::Socket socket;
+  qxms::net::Endpoint peer;
+  std::vector<uint8_t> pending;
+};
+
+}  // namespace
+
+size_t NextTcpMessageLength(const uint8_t* data, size_t length) {
+  if (length == 0)
+    return 0;
+  const size_t tagBytes = std::min(length, kTagLength);
+  if (std::memcmp(data, kTag, tagBytes) != 0)
+    return length;  // not a packet: keep the bytes together as they came
+  if (length < kHeaderLength - 1)
+    return 0;
+  const size_t whole = kHeaderLength + ((static_cast<size_t>(data[17]) << 8) | data[18]);
+  return length >= whole ? whole : 0;
+}
+
+void CSocketServer::Report(const char* text) const {
+  if (m_report)
+    m_report(QString::fromLatin1(text));
+}
+
+uint16_t CSocketServer::BoundTcpPort() const {
+  return m_listener.IsValid() ? qxms::net::LocalEndpoint(m_listener).port : 0;
+}
+
+void CSocketServer::Start() {
+  if (!m_window)
+    return;
+  if (m_running || m_listening)
+    Close();
+  int error = 0;
+  qxms::net::Socket listener = qxms::net::TcpListen(m_tcpListen, 5, &error);
+  if (!listener.IsValid()) {
+    if (qxms::net::IsSocketCreationError(error))
+      Report("socket failed!");
+    return;  // the UDP side is not tried either
+  }
+  m_listener = std::move(listener);
+  m_ring.Reset();
+  m_acceptWaker.Reset();
+  m_listening = true;
+  try {
+    m_acceptThread = std::thread(&CSocketServer::AcceptLoop, this);
+  } catch (...) {
+    m_listening = false;
+    m_listener.Close();
+    return;
+  }
+  qxms::net::Socket udp = qxms::net::OpenUdp(m_udpListen, true, false, &error);
+  if (!udp.IsValid()) {
+    if (qxms::net::IsSocketCreationError(error))
+      Report("socket failed!");
+    return;
+  }
+  m_running = m_udp.Start(std::move(udp), &m_ring, &m_storeLock, m_window, qxms::WM_IPTV_REPLY,
+                          qxms::WM_IPTV_SOCKET_ERROR);
+  if (!m_running)
+    Close();
+}
+
+void CSocketServer::StopAccept() {
+  if (m_acceptThread.joinable()) {
+    m_acceptWaker.Wake();
+    m_acceptThread.join();
+  }
+  m_listener.Close();
+}
+
+void CSocketServer::Stop() {
+  if (m_running || m_listening) {
+    m_udp.Stop();
+    StopAccept();
+  }
+}
+
+bool CSocketServer::Close() {
+  m_running = false;
+  m_listening = false;
+  m_udp.Stop();
+  StopAccept();
+  return true;
+}
+
+bool CSocketServer::SendTo(const QString& target, int port, const uint8_t* bytes, size_t length) {
+  if (!m_window)
+    return false;
+  uint32_t address = 0;
+  if (!ResolveSendTarget(target, m_broadcastSource, address))
+    return false;
+  qxms::net::Socket s = qxms::net::OpenUdp({}, true, false);
+  if (!s.IsValid()) {
+    Report("socket failed!");
+    return false;
+  }
+  return qxms::net::SendDatagram(s, {address, static_cast<uint16_t>(port)}, bytes, length);
+}
+
+bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) {
+  if (!m_window)
+    return false;
+  uint32_t address = 0;
+  if (!ResolveSendTarget(target, m_broadcastSource, address))
+    return false;
+  int error = 0;
+  qxms::net::Socket s =
+      qxms::net::TcpConnect({address, static_cast<uint16_t>(port)}, kSendTimeoutMs, &error);
+  if (!s.IsValid()) {
+    if (qxms::net::IsSocketCreationError(error))
+      Report("socket failed!");
+    return false;
+  }
+  return qxms::net::SendAll(s, bytes, length);  // the socket closes on return
+}
+
+bool CSocketServer::GetLocalAddresses(std::vector<std::unique_ptr<CNetworkData>>& list) {
+  const auto addresses = qxms::net::LocalIPv4Addresses();
+  if (addresses.empty())
+    return false;
+  std::vector<qxms::net::LocalAddress> ordered;
+  for (const auto& a : addresses)
+    if (!a.loopback)
+      ordered.push_back(a);
+  for (const auto& a : addresses)
+    if (a.loopback)
+      ordered.push_back(a);
+  for (const auto& a : ordered) {
+    auto d = std::make_unique<CNetworkData>();
+    d->m_strAddress = QString::fromStdString(qxms::net::FormatIPv4(a.address));
+    list.push_back(std::move(d));
+  }
+  return true;
+}
+
+void CSocketServer::AcceptLoop() {
+  std::vector<Connection> connections;
+  uint8_t buffer[2048];
+  auto store = [&](const Connection& c, const uint8_t* data, size_t n) {
+    std::lock_guard lock(m_storeLock);
+    if (m_ring.Store(data, n, c.peer.address, c.peer.port))
+      m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
+  };
+  // Stores every whole message the connection has collected; at its end, the rest as well.
+  auto flush = [&](Connection& c, bool ended) {
+    size_t used = 0;
+    while (used < c.pending.size()) {
+      size_t n = NextTcpMessageLength(c.pending.data() + used, c.pending.size() - used);
+      if (n == 0) {
+        if (!ended)
+          break;
+        n = c.pending.size() - used;
+      }
+      store(c, c.pending.data() + used, n);
+      used += n;
+    }
+    c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(used));
+  };
+
+  bool failed = false;
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back({m_acceptWaker.Fd(), POLLIN, 0});
+    const bool acceptMore = static_cast<int>(connections.size()) < kMaxConnections;
+    fds.push_back({acceptMore ? m_listener.Fd() : -1, POLLIN, 0});
+    for (const Connection& c : connections)
+      fds.push_back({c.socket.Fd(), POLLIN, 0});
+    const int n = ::poll(fds.data(), fds.size(), -1);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      failed = true;
+      break;
+    }
+    if (fds[0].revents)
+      break;  // closed by the owner
+    for (size_t i = connections.size(); i-- > 0;) {
+      if (!fds[i + 2].revents)
+        continue;
+      Connection& c = connections[i];
+      const ssize_t got = qxms::net::Receive(c.socket, buffer, kReceiveChunk);
+      if (got > 0) {
+        c.pending.insert(c.pending.end(), buffer, buffer + got);
+        flush(c, false);
+      } else {
+        flush(c, true);
+        connections.erase(connections.begin() + static_cast<long>(i));
+      }
+    }
+    if (fds[1].revents) {
+      if (fds[1].revents & (POLLERR | POLLNVAL)) {
+        failed = true;
+        break;
+      }
+      Connection c;
+      c.socket = qxms::net::Accept(m_listener, &c.peer);
+      if (c.socket.IsValid())
+        connections.push_back(std::move(c));
+      else if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED && errno != EMFILE &&
+               errno != ENFILE)
+        failed = true;
+      if (failed)
+        break;
+    }
+  }
+  for (Connection& c : connections)
+    flush(c, true);
+  // Only a listener that failed by itself is reported; a close by the owner is silent.
+  if (failed)
+    m_window->PostMessage(qxms::WM_IPTV_SOCKET_ERROR, 0, 0);
+}

@@ -1,0 +1,94 @@
+#include "network/tcpclient.h"
+
+#include "core/texthelpers.h"
+#include "platform/text8.h"
+
+namespace {
+constexpr size_t kReceiveChunk = 1024;
+}
+
+void CTcpClient::SetAddress(const QString& address) {
+  int v[4] = {0, 0, 0, 0};
+  ScanDecimalNumbers(qxms::ToEightBit(address), '.', v, 4);
+  m_host = QString::asprintf("0x%02x.0x%02x.0x%02x.0x%02x", v[0], v[1], v[2], v[3]).toStdString();
+}
+
+bool CTcpClient::Connect() {
+  if (!m_window)
+    return false;
+  // The stored form of 0.0.0.0 is "0x00.0x00.0x00.0x00": compared as an address, not as text.
+  uint32_t hostAddress = 1;
+  const bool zeroHost = qxms::net::ParseIPv4(m_host, hostAddress) && hostAddress == 0;
+  const bool noTarget = (m_host.empty() && m_hostName.isEmpty()) || m_host == "0.0.0.0" || zeroHost;
+  if (noTarget && m_hostNameMode != 2)
+    return false;
+  Disconnect();
+  // Names are never looked up: a host name must itself be a numeric address.
+  const std::string target =
+      m_useHostName && !m_hostName.isEmpty() ? qxms::ToEightBit(m_hostName) : m_host;
+  uint32_t address = 0;
+  // 0.0.0.0 would reach this machine itself; it is never a controller.
+  if (!qxms::net::ParseIPv4(target, address) || address == 0)
+    return false;
+  qxms::net::Socket s = qxms::net::TcpConnect({address, m_port}, m_connectTimeoutMs);
+  if (!s.IsValid())
+    return false;
+  m_socket = std::move(s);
+  m_ring.Reset();
+  m_waker.Reset();
+  m_selfClose = m_hostNameMode != 0;
+  m_connected = true;
+  try {
+    m_thread = std::thread(&CTcpClient::ReceiveLoop, this);
+  } catch (...) {
+    m_connected = false;
+    m_socket.Close();
+    return false;
+  }
+  return true;
+}
+
+bool CTcpClient::Send(const uint8_t* bytes, size_t length) {
+  if (!m_connected)
+    return false;
+  if (qxms::net::SendAll(m_socket, bytes, length))
+    return true;
+  Disconnect();
+  return false;
+}
+
+bool CTcpClient::Disconnect() {
+  m_connected = false;
+  m_socket.Shutdown();
+  if (m_thread.joinable()) {
+    m_waker.Wake();
+    m_thread.join();
+  }
+  m_socket.Close();
+  return true;
+}
+
+void CTcpClient::ReceiveLoop() {
+  uint8_t buffer[2048];
+  for (;;) {
+    const auto wait = qxms::net::WaitReadable(m_socket, m_waker);
+    if (wait == qxms::net::WaitResult::Woken)
+      return;
+    const ssize_t n = wait == qxms::net::WaitResult::Readable
+                          ? qxms::net::Receive(m_socket, buffer, kReceiveChunk)
+                          : -1;
+    if (n > 0) {
+      if (m_ring.Store(buffer, static_cast<size_t>(n)))
+        m_window->PostMessage(qxms::WM_CONTROLLER_TCP_DATA, static_cast<uintptr_t>(n), 0);
+      continue;
+    }
+    // The peer closed or the socket failed: reported once, then the worker ends. With a
+    // host-name mode the link marks itself closed; otherwise the 6302 handler closes it.
+    if (!m_connected)
+      return;  // disconnected by the owner
+    if (m_selfClose)
+      m_connected = false;
+    m_window->PostMessage(qxms::WM_CONTROLLER_TCP_LOST, 0, 0);
+    return;
+  }
+}

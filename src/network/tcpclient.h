@@ -1,0 +1,63 @@
+// The master controller's TCP link: one outgoing connection whose replies a worker collects
+// into a byte ring, posting 6300 per read and 6302 once when the connection ends.
+#pragma once
+
+#include "network/receivering.h"
+#include "platform/message.h"
+#include "platform/socket.h"
+
+#include <QString>
+#include <atomic>
+#include <string>
+#include <thread>
+
+class CTcpClient {
+public:
+  static constexpr uint16_t kDefaultPort = 23;
+  // How long a connect may take before it counts as failed.
+  static constexpr int kConnectTimeoutMs = 3000;
+
+  CTcpClient() = default;
+  ~CTcpClient() { Disconnect(); }
+  CTcpClient(const CTcpClient&) = delete;
+  CTcpClient& operator=(const CTcpClient&) = delete;
+
+  void SetWindow(qxms::IMessagePoster* window) { m_window = window; }
+  void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+
+  // "%d.%d.%d.%d" read as up to four numbers (missing ones 0), stored as
+  // "0x%02x.0x%02x.0x%02x.0x%02x".
+  void SetAddress(const QString& address);
+  void SetPort(int port) { m_port = static_cast<uint16_t>(port); }
+  void SetHostName(const QString& name, int mode) {
+    m_hostName = name;
+    m_hostNameMode = mode;
+  }
+  void SetUseHostName(int flag) { m_useHostName = flag; }
+
+  bool Connect();
+  bool Send(const uint8_t* bytes, size_t length);
+  bool Disconnect();
+  bool IsConnected() const { return m_connected.load(); }
+
+  const std::string& HostText() const { return m_host; }
+  uint16_t Port() const { return m_port; }
+  CByteRing& Ring() { return m_ring; }
+
+private:
+  void ReceiveLoop();
+
+  qxms::IMessagePoster* m_window = nullptr;
+  std::string m_host;  // 8-bit host text
+  uint16_t m_port = kDefaultPort;
+  QString m_hostName;
+  int m_hostNameMode = 0;
+  int m_useHostName = 0;
+  int m_connectTimeoutMs = kConnectTimeoutMs;
+  qxms::net::Socket m_socket;
+  qxms::net::Waker m_waker;
+  std::thread m_thread;
+  CByteRing m_ring;
+  std::atomic<bool> m_connected{false};
+  bool m_selfClose = false;  // the host-name mode as the worker saw it at connect
+};

@@ -1,0 +1,134 @@
+#include "network/udpserver.h"
+
+#include "platform/text8.h"
+
+namespace {
+// Each receive asks for at most this many bytes; a longer datagram is cut by the system.
+constexpr size_t kReceiveChunk = 1024;
+constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFFu;  // 127.255.255.255
+}  // namespace
+
+uint32_t ResolveBroadcastTarget(uint32_t chosenLocalAddress) {
+  if (chosenLocalAddress != 0) {
+    const uint32_t b = qxms::net::DirectedBroadcast(chosenLocalAddress);
+    if (b != 0)
+      return b;
+  }
+  const auto addresses = qxms::net::LocalIPv4Addresses();
+  for (const auto& a : addresses)
+    if (!a.loopback)
+      return a.address | ~a.netmask;
+  return kLoopbackBroadcast;
+}
+
+bool ResolveSendTarget(const QString& target, uint32_t chosenLocalAddress, uint32_t& address) {
+  const std::string text = qxms::ToEightBit(target);
+  if (text.empty() || text == "0.0.0.0") {
+    address = ResolveBroadcastTarget(chosenLocalAddress);
+    return true;
+  }
+  return qxms::net::ParseIPv4(text, address);
+}
+
+bool CUdpReceiveLoop::Start(qxms::net::Socket socket, CSlotRing* ring, std::mutex* storeLock,
+                            qxms::IMessagePoster* poster, unsigned dataMessage, unsigned errorMessage) {
+  Stop();
+  m_socket = std::move(socket);
+  m_ring = ring;
+  m_storeLock = storeLock;
+  m_poster = poster;
+  m_dataMessage = dataMessage;
+  m_errorMessage = errorMessage;
+  m_waker.Reset();
+  try {
+    m_thread = std::thread(&CUdpReceiveLoop::Run, this);
+  } catch (...) {
+    m_socket.Close();
+    return false;
+  }
+  return true;
+}
+
+void CUdpReceiveLoop::Stop() {
+  if (m_thread.joinable()) {
+    m_waker.Wake();
+    m_thread.join();
+  }
+  m_socket.Close();
+}
+
+uint16_t CUdpReceiveLoop::LocalPort() const {
+  return m_socket.IsValid() ? qxms::net::LocalEndpoint(m_socket).port : 0;
+}
+
+void CUdpReceiveLoop::Run() {
+  uint8_t buffer[2048];
+  for (;;) {
+    const auto wait = qxms::net::WaitReadable(m_socket, m_waker);
+    if (wait == qxms::net::WaitResult::Woken)
+      return;  // closed by the owner: no message
+    qxms::net::Endpoint peer;
+    int error = 0;
+    const ssize_t n = wait == qxms::net::WaitResult::Readable
+                          ? qxms::net::ReceiveFrom(m_socket, buffer, kReceiveChunk, &peer, &error)
+                          : -1;
+    if (n > 0) {
+      std::lock_guard lock(*m_storeLock);
+      if (m_ring->Store(buffer, static_cast<size_t>(n), peer.address, peer.port))
+        m_poster->PostMessage(m_dataMessage, static_cast<uintptr_t>(n < kSlotBytes ? n : kSlotBytes), 0);
+    } else if (n < 0) {
+      // A failed socket is reported once; the worker then ends instead of spinning.
+      m_lastError = error;
+      m_poster->PostMessage(m_errorMessage, 0, 0);
+      return;
+    }
+  }
+}
+
+void CUdpServer::Report(const char* text) const {
+  if (m_report)
+    m_report(QString::fromLatin1(text));
+}
+
+void CUdpServer::Start() {
+  if (!m_window)
+    return;
+  if (m_running)
+    Close();
+  int error = 0;
+  qxms::net::Socket s = qxms::net::OpenUdp(m_listen, true, false, &error);
+  if (!s.IsValid()) {
+    if (qxms::net::IsSocketCreationError(error))
+      Report("socket failed!");
+    return;  // a failed bind leaves the object closed without a message
+  }
+  m_ring.Reset();
+  m_running = m_loop.Start(std::move(s), &m_ring, &m_storeLock, m_window, qxms::WM_DISCOVERY_REPLY,
+                           qxms::WM_DISCOVERY_SOCKET_ERROR);
+}
+
+bool CUdpServer::SendTo(const QString& target, int port, const uint8_t* bytes, size_t length) {
+  if (!m_window)
+    return false;
+  uint32_t address = 0;
+  if (!ResolveSendTarget(target, m_broadcastSource, address))
+    return false;
+  int error = 0;
+  qxms::net::Socket s = qxms::net::OpenUdp({}, true, false, &error);
+  if (!s.IsValid()) {
+    Report("socket failed!");
+    return false;
+  }
+  return qxms::net::SendDatagram(s, {address, static_cast<uint16_t>(port)}, bytes, length);
+}
+
+void CUdpServer::Stop() {
+  if (m_running)
+    m_loop.Stop();
+}
+
+bool CUdpServer::Close() {
+  m_running = false;
+  m_loop.Stop();
+  return true;
+}

@@ -1,0 +1,220 @@
+#include "app/statuslog.h"
+#include "app/statusview.h"
+#include "common/testutil.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingView : public IStatusLogView {
+public:
+  void SetLogText(const QString& text) override { shown = text; ++replaced; }
+  void AppendLogText(const QString& log, qsizetype from) override {
+    shown += log.mid(from);
+    ++appended;
+  }
+  QString shown;
+  int replaced = 0, appended = 0;
+};
+
+class ClockFixture : public ::testing::Test {
+protected:
+  ClockFixture() { qxms::SetClock(&clock); }
+  ~ClockFixture() override { qxms::SetClock(nullptr); }
+  qxms::FakeClock clock{QDateTime(QDate(2024, 1, 7), QTime(9, 5, 7))};
+};
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+using StatusLog = ClockFixture;
+
+TEST_F(StatusLog, StampIsTheLocalTimePaddedToTwelveCharacters) {
+  EXPECT_EQ(CStatusLog::FormatTimeStamp(), QStringLiteral("09:05:07    "));
+  clock.Set(QDateTime(QDate(2024, 1, 7), QTime(23, 59, 59)));
+  EXPECT_EQ(CStatusLog::FormatTimeStamp(), QStringLiteral("23:59:59    "));
+
+  CStatusLog log;
+  log.AddStatusLineTimed(QStringLiteral("Timeout Error.\r\n"));
+  EXPECT_EQ(log.Text(), QStringLiteral("23:59:59    Timeout Error.\r\n"));
+  EXPECT_EQ(log.Text().mid(12, 1), QStringLiteral("T"));
+}
+
+TEST_F(StatusLog, LinesAreAppendedUnchanged) {
+  CStatusLog log;
+  log.AddStatusLine(QStringLiteral("A"));
+  log.AddStatusLine(QStringLiteral("B"));
+  EXPECT_EQ(log.Text(), QStringLiteral("AB"));
+}
+
+TEST_F(StatusLog, SaveWritesTheExactTextAndEmptiesTheLog) {
+  TempHome home;
+  const QString path = home.Path() + "status.txt";
+  CStatusLog log;
+  log.AddStatusLineTimed(QStringLiteral("R << (10.0.0.5) caf\u00e9 \u20ac\r\n"));
+  ASSERT_TRUE(log.SaveStatusLog(path));
+  // One byte per character; characters above 255 become '?'.
+  EXPECT_EQ(FileBytes(path), QByteArray("09:05:07    R << (10.0.0.5) caf\xe9 ?\r\n"));
+  EXPECT_TRUE(log.Text().isEmpty());
+
+  // A second save straight after, and a save after a clear, write 0 bytes over the old file.
+  ASSERT_TRUE(log.SaveStatusLog(path));
+  EXPECT_EQ(FileBytes(path), QByteArray());
+  log.AddStatusLine(QStringLiteral("x"));
+  ASSERT_TRUE(log.SaveStatusLog(path));
+  log.AddStatusLine(QStringLiteral("y"));
+  log.ClearStatusLog();
+  ASSERT_TRUE(log.SaveStatusLog(path));
+  EXPECT_EQ(FileBytes(path), QByteArray());
+}
+
+TEST_F(StatusLog, FailedSaveKeepsTheLogAndSaysSo) {
+  TempHome home;
+  QFile blocker(home.Path() + "afile");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString badPath = home.Path() + "afile/status.txt";  // a folder that cannot exist
+
+  CStatusLog log;
+  log.AddStatusLine(QStringLiteral("kept\r\n"));
+  EXPECT_FALSE(log.SaveStatusLog(badPath));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("kept\r\n")));
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("Status not saved")));
+  EXPECT_TRUE(log.Text().endsWith(QStringLiteral("\r\n")));
+
+  // The next good save writes everything, the failure note included.
+  const QString good = home.Path() + "status.txt";
+  ASSERT_TRUE(log.SaveStatusLog(good));
+  EXPECT_TRUE(FileBytes(good).startsWith("kept\r\n09:05:07    Status not saved"));
+}
+
+TEST_F(StatusLog, ViewShowsTheSavedTextUntilTheNextLine) {
+  TempHome home;
+  RecordingView view;
+  CStatusLog log;
+  log.SetView(&view);
+  log.AddStatusLine(QStringLiteral("one\r\n"));
+  log.AddStatusLine(QStringLiteral("two\r\n"));
+  EXPECT_EQ(view.shown, QStringLiteral("one\r\ntwo\r\n"));
+  EXPECT_EQ(view.appended, 1);  // the second line is appended, not the whole log again
+
+  ASSERT_TRUE(log.SaveStatusLog(home.Path() + "status.txt"));
+  EXPECT_EQ(view.shown, QStringLiteral("one\r\ntwo\r\n"));
+  log.AddStatusLine(QStringLiteral("three\r\n"));
+  EXPECT_EQ(view.shown, QStringLiteral("three\r\n"));
+
+  log.ClearStatusLog();
+  EXPECT_EQ(view.shown, QString());
+  log.AddStatusLine(QStringLiteral("four\r\n"));
+  EXPECT_EQ(view.shown, QStringLiteral("four\r\n"));
+}
+
+// --- the Status pane
+
+class StatusPane : public ::testing::Test {
+protected:
+  StatusPane() {
+    auto* layout = new QVBoxLayout(&window);
+    other = new QLineEdit(&window);
+    layout->addWidget(other);
+    layout->addWidget(&view);
+    view.EnsureCreated();
+    window.resize(400, 200);
+    window.show();
+    window.activateWindow();
+    other->setFocus();
+    QApplication::processEvents();
+  }
+  QString Shown() const { return view.LogEdit()->toPlainText(); }
+
+  QWidget window;
+  CStatusView view{&window};
+  QLineEdit* other = nullptr;
+};
+
+TEST_F(StatusPane, StartsWithTheStartTextWhichTheFirstLineReplaces) {
+  CStatusLog log;
+  EXPECT_EQ(Shown(), QStringLiteral("QX Tool Started!"));
+  log.SetView(&view);
+  log.AddStatusLine(QStringLiteral("first\r\n"));
+  EXPECT_EQ(Shown(), QStringLiteral("first\n"));
+  log.AddStatusLine(QStringLiteral("second\r"));
+  log.AddStatusLine(QStringLiteral("\nthird\r\n"));  // a line end split between two appends
+  EXPECT_EQ(Shown(), QStringLiteral("first\nsecond\nthird\n"));
+}
+
+TEST_F(StatusPane, TypedTextIsLostAtTheNextLine) {
+  CStatusLog log;
+  log.SetView(&view);
+  log.AddStatusLine(QStringLiteral("a\r\n"));
+  view.LogEdit()->appendPlainText(QStringLiteral("typed by the user"));
+  log.AddStatusLine(QStringLiteral("b\r\n"));
+  EXPECT_EQ(Shown(), QStringLiteral("a\nb\n"));
+  EXPECT_EQ(log.Text(), QStringLiteral("a\r\nb\r\n"));
+}
+
+TEST_F(StatusPane, NewLinesKeepTheFocusWhereItIsAndShowTheNewestLine) {
+  CStatusLog log;
+  log.SetView(&view);
+  QWidget* focusBefore = QApplication::focusWidget();
+  // Far more than 65,535 characters.
+  const QString line = QStringLiteral("T >> (192.168.001.020) Get Device Name ") + QString(60, 'x') +
+                       QStringLiteral("\r\n");
+  for (int i = 0; i < 1500; ++i)
+    log.AddStatusLine(line);
+  log.AddStatusLine(QStringLiteral("newest\r\n"));
+  QApplication::processEvents();
+  EXPECT_GT(log.Text().size(), 65535);
+  EXPECT_EQ(QApplication::focusWidget(), focusBefore);
+  EXPECT_FALSE(view.LogEdit()->hasFocus());
+
+  QScrollBar* bar = view.LogEdit()->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(view.LogEdit()->textCursor().position(), view.LogEdit()->document()->characterCount() - 1);
+  EXPECT_TRUE(Shown().endsWith(QStringLiteral("newest\n")));
+}
+
+TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
+  CStatusLog log;
+  log.SetView(&view);
+  log.AddStatusLine(QString(CStatusView::kTypeLimit + 10, 'L'));  // the log may be longer
+  EXPECT_EQ(Shown().size(), CStatusView::kTypeLimit + 10);
+  log.ClearStatusLog();
+  log.AddStatusLine(QString(CStatusView::kTypeLimit - 3, 'L'));
+  QTextCursor end(view.LogEdit()->document());
+  end.movePosition(QTextCursor::End);
+  view.LogEdit()->setTextCursor(end);
+  view.LogEdit()->insertPlainText(QStringLiteral("abcdef"));  // as typed
+  EXPECT_EQ(Shown().size(), CStatusView::kTypeLimit);
+  EXPECT_TRUE(Shown().endsWith(QStringLiteral("Labc")));
+}
+
+class CountingCommands : public IStatusCommands {
+public:
+  bool SaveStatusLog() override { ++saves; return true; }
+  void ClearStatusLog() override { ++clears; }
+  int saves = 0, clears = 0;
+};
+
+TEST_F(StatusPane, ToolbarCommandsReachTheMainWindowOnceItIsSet) {
+  CountingCommands frame;
+  view.OnStatusCommand(CStatusView::ID_SAVE_STATUS);  // no main window yet: nothing
+  view.SetMainFrame(&frame);
+  view.OnStatusCommand(CStatusView::ID_SAVE_STATUS);
+  view.OnStatusCommand(CStatusView::ID_CLEAR_STATUS);
+  EXPECT_EQ(frame.saves, 1);
+  EXPECT_EQ(frame.clears, 1);
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+#include "iptvfakes.h"
+
+#include "device/csdevice.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+const uint32_t kOwn = Address(192, 168, 1, 10);
+const uint32_t kUnitA = Address(192, 168, 1, 20);
+const uint32_t kUnitB = Address(192, 168, 1, 21);
+
+}  // namespace
+
+class EngineTest : public ::testing::Test {
+protected:
+  EngineTest() { engine.PrepareRequestHeader(kOwn); }
+
+  int AddRx(const QString& name, const QString& ip) {
+    IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount)];
+    r.Name = name;
+    r.IPAddress = ip;
+    return engine.ReceiverCount++;
+  }
+  int AddTx(const QString& name, const QString& ip) {
+    IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount)];
+    t.Name = name;
+    t.IPAddress = ip;
+    return engine.TransmitterCount++;
+  }
+  void Deliver(uint32_t named, int code, const std::vector<uint8_t>& payload, uint32_t peer = 0) {
+    const auto p = ReplyPacket(named, code, payload);
+    sockets.ring.Store(p.data(), p.size(), peer ? peer : named, 9001);
+    engine.OnIPCommandData();
+  }
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i)
+      engine.OnCommandTimer();
+  }
+  std::vector<int> SentCodes() const {
+    std::vector<int> codes;
+    for (const auto& s : sockets.sent)
+      codes.push_back(s.code());
+    return codes;
+  }
+  std::vector<int> QueuedCodes() const {
+    std::vector<int> codes;
+    for (int i = 0; i < engine.QueuedCount(); ++i)
+      codes.push_back(engine.QueuedAt(i).CommandCode);
+    return codes;
+  }
+
+  FakeIPHost host;
+  FakeIPSockets sockets;
+  CIPCommandEngine engine{&host, &sockets};
+};
+
+TEST_F(EngineTest, RingHolds511AndRefusesMissingAddresses) {
+  EXPECT_FALSE(engine.QueueIPCommand("", 13, {}, {}, {}));
+  EXPECT_FALSE(engine.QueueIPCommand("0.0.0.0", 13, {}, {}, {}));
+  EXPECT_TRUE(engine.QueueIPCommand("000.000.000.000", 13, {}, {}, {})) << "the test is on the text";
+  for (int i = 1; i < 511; ++i)
+    ASSERT_TRUE(engine.QueueIPCommand("10.0.0.2", 13, QString::number(i), {}, {}));
+  EXPECT_FALSE(engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {}));
+  EXPECT_EQ(engine.QueuedCount(), 511);
+}
+
+TEST_F(EngineTest, AppendsFromSeveralThreadsNeverInterleave) {
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < 100; ++i)
+        engine.QueueIPCommand(QString("10.0.%1.%2").arg(w).arg(i), 37, QString::number(i), QString::number(w), {});
+    });
+  for (int i = 0; i < 50; ++i)
+    Tick();  // the UI thread sends meanwhile
+  for (auto& t : workers)
+    t.join();
+  Tick(400);
+  EXPECT_EQ(sockets.sent.size(), 400u);
+  for (const auto& s : sockets.sent) {
+    const QStringList parts = s.target.split('.');
+    ASSERT_EQ(parts.size(), 4);
+  }
+  EXPECT_EQ(engine.QueuedCount(), 0);
+}
+
+TEST_F(EngineTest, CancelledEntriesAreSkippedWithinTheTick) {
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  engine.QueueIPCommand("10.000.0.2", 15, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.3", 17, {}, {}, {});
+  engine.CancelQueuedCommands("10.0.0.2");
+  Tick();
+  EXPECT_EQ(SentCodes(), std::vector<int>({17}));
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 1u);
+}
+
+TEST_F(EngineTest, OnlyARepeatOfTheLastSentRequestIsHeldBack) {
+  engine.QueueIPCommand("10.0.0.9", 21, {}, {}, {});
+  Tick();
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 2u);
+  Tick(8);
+  EXPECT_EQ(sockets.sent.size(), 2u) << "held for 8 ticks";
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 3u) << "leaves on the 9th";
+
+  engine.QueueIPCommand("10.0.0.2", 15, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 17, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 15, {}, {}, {});
+  Tick(3);
+  EXPECT_EQ(SentCodes(), std::vector<int>({21, 13, 13, 15, 17, 15}));
+}
+
+TEST_F(EngineTest, IdlePollAsksTheSelectedTransmitterInOrder) {
+  const int tx = AddTx("Cam", "192.168.001.020");
+  engine.SelectedTx = tx;
+  engine.TxReadMask = CIPCommandEngine::kTxSelectMask;
+  Tick(25);
+  EXPECT_EQ(engine.QueuedCount(), 0);
+  Tick();  // the 26th idle tick polls
+  EXPECT_EQ(QueuedCodes(), std::vector<int>({31, 25, 27, 21, 271, 13, 17, 15, 23, 267, 269, 19}));
+  EXPECT_EQ(engine.QueuedAt(0).Address, "192.168.1.20");
+  EXPECT_EQ(engine.QueuedAt(0).Target, "TX");
+  EXPECT_EQ(engine.Transmitters[0].MissCount, 12);
+}
+
+TEST_F(EngineTest, ASilentSelectedUnitIsDeclaredLostOnce) {
+  const int tx = AddTx("Cam", "192.168.1.20");
+  engine.SelectedTx = tx;
+  engine.TxReadMask = CIPCommandEngine::kTxSelectMask;
+  engine.Transmitters[0].MissCount = 21;
+  engine.QueueIPCommand("192.168.1.20", 13, {}, {}, {});
+  engine.CancelQueuedCommands("192.168.1.20");
+  Tick(27);
+  EXPECT_EQ(engine.QueuedCount(), 0);
+  EXPECT_EQ(engine.Transmitters[0].MissCount, 41);
+  EXPECT_EQ(engine.TxReadMask, 0);
+  ASSERT_EQ(host.failures.size(), 1u);
+  EXPECT_EQ(host.failures[0].first, CIPCommandEngine::kLostTransmitterKind);
+}
+
+TEST_F(EngineTest, IdentityReadsArePolledUntilTheUnitIsLost) {
+  AddRx("A", "192.168.1.20");
+  engine.Receivers[0].IdentityReads = 3;
+  Tick(26);
+  EXPECT_EQ(QueuedCodes(), std::vector<int>({27, 19}));
+  EXPECT_EQ(engine.Receivers[0].MissCount, 2);
+  engine.Receivers[0].MissCount = 25;
+  Tick(2);   // both leave
+  Tick(26);  // the next poll finds the unit silent
+  EXPECT_EQ(engine.Receivers[0].IdentityReads, 0);
+  EXPECT_EQ(engine.Receivers[0].MissCount, 45);
+  EXPECT_EQ(engine.QueuedCount(), 0);
+}
+
+TEST_F(EngineTest, AFailedSendIsRetriedOnceAndCounted) {
+  AddTx("Cam", "192.168.1.20");
+  engine.Transmitters[0].MissCount = 19;
+  engine.QueueIPCommand("192.168.1.20", 31, {}, {}, "TX");
+  engine.QueueIPCommand("192.168.1.20", 25, {}, {}, "TX");
+  sockets.sendSucceeds = false;
+  Tick();
+  EXPECT_EQ(SentCodes(), std::vector<int>({31, 31}));
+  EXPECT_EQ(host.log.back(), "12:00:00    T >> (192.168.1.20) \"Get Device Name\" (R)\r\n");
+  EXPECT_EQ(engine.Transmitters[0].MissCount, 41) << "2 points, then lost: 20 more";
+  EXPECT_EQ(host.failures.size(), 1u);
+  EXPECT_EQ(QueuedCodes(), std::vector<int>({0})) << "its queued request was cancelled";
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 2u);
+}
+
+TEST_F(EngineTest, RebootAndWaitRequests) {
+  sockets.sendSucceeds = false;
+  engine.SendIPCommand({"10.0.0.2", 240, {}, {}, {}});
+  EXPECT_EQ(sockets.sent.size(), 1u) << "a failed reboot is not retried";
+  EXPECT_EQ(host.log.back(), "12:00:00    T >> (10.0.0.2) \"Reboot Device\"\r\n");
+  EXPECT_EQ(host.waits, std::vector<int>({10}));
+  engine.SendIPCommand({"10.0.0.2", 242, {}, {}, {}});
+  EXPECT_EQ(sockets.sent.size(), 1u) << "Wait before Reboot sends nothing";
+  EXPECT_EQ(host.waits, std::vector<int>({10, 20}));
+  EXPECT_EQ(host.log.back(), "12:00:00    T >> (10.0.0.2) \"Wait before Reboot\"\r\n");
+}
+
+TEST_F(EngineTest, TheWaitDialogCountsDownAndPausesTheScheduler) {
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  sockets.running = false;
+  int ticks = 0;
+  host.duringWait = [&] {
+    Tick(3);  // the ring does not move while the dialog runs
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_EQ(sockets.starts, 0);
+    engine.OnWaitTimer();
+    engine.ShowWaitDialog(0, 5);  // a second request only restarts the countdown
+    while (!host.waitEnded && ticks < 100) {
+      ASSERT_TRUE(engine.OnWaitTimer());
+      ++ticks;
+    }
+  };
+  engine.ShowWaitDialog(0, 3);
+  EXPECT_EQ(host.waits, std::vector<int>({3}));
+  EXPECT_EQ(host.shownSeconds, std::vector<int>({2, 4, 3, 2, 1}));
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(host.timers, (std::vector<std::pair<int, double>>{{4, 1.0}}));
+  EXPECT_EQ(host.killed, std::vector<int>({4}));
+  EXPECT_FALSE(engine.WaitBusy);
+  EXPECT_FALSE(engine.OnWaitTimer()) << "without a dialog the tick belongs to the TFTP upload";
+  Tick();
+  EXPECT_EQ(sockets.starts, 1) << "a stopped command socket is started again";
+  EXPECT_EQ(sockets.sent.size(), 1u);
+}
+
+TEST_F(EngineTest, UpgradeRequestsWaitForTheirReplyOrTheTimeout) {
+  AddTx("Cam", "192.168.1.20");
+  const uint8_t record[4] = {9, 8, 7, 6};
+  engine.SetUpgradeRecord(record, sizeof record);
+  engine.UpgradeAck = -1;
+  engine.SendIPCommand({"192.168.1.20", 37, "1", "4", {}});
+  ASSERT_EQ(host.timers.size(), 1u);
+  EXPECT_EQ(host.timers[0], std::make_pair(2, 10.0));
+  EXPECT_EQ(sockets.sent[0].bytes.size(), 25u);
+  EXPECT_EQ(sockets.sent[0].bytes[23], 6);
+  EXPECT_TRUE(engine.ReplyWait);
+  engine.OnReplyTimeout();
+  EXPECT_EQ(engine.UpgradeAck, 1);
+  EXPECT_FALSE(engine.ReplyWait);
+  EXPECT_EQ(host.killed, std::vector<int>({2}));
+
+  engine.UpgradeAck = -1;
+  engine.SendIPCommand({"192.168.1.20", 39, {}, {}, {}});
+  engine.OnStopCommunications();  // does not touch a request already sent
+  Deliver(kUnitA, 40, {1});
+  EXPECT_EQ(engine.UpgradeAck, 0);
+  EXPECT_EQ(engine.UpgradeStatus, 1);
+  EXPECT_FALSE(engine.ReplyWait);
+  Deliver(kUnitA, 38, {0x33});
+  EXPECT_EQ(engine.UpgradeStatus, 0x33);
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Upgrade Firmware packet: Failed(33).\r\n");
+}
+
+TEST_F(EngineTest, SetGroupIdWritesTheRecordAtOnce) {
+  AddRx("A", "192.168.1.20");
+  const int tx = AddTx("B", "192.168.1.20");
+  engine.SelectedTx = tx;
+  engine.SendIPCommand({"192.168.001.020", 5, "7", {}, "TX"});
+  EXPECT_EQ(engine.Transmitters[0].GroupID, 7);
+  EXPECT_EQ(engine.Transmitters[0].PendingGroupID, 7);
+  EXPECT_EQ(engine.Receivers[0].GroupID, 0);
+  EXPECT_EQ(host.shownTx, std::vector<int>({tx}));
+}
+
+TEST_F(EngineTest, ValueRepliesFillTheRecords) {
+  struct Case {
+    bool receiver;
+    int code;
+    std::vector<uint8_t> payload;
+    int bit;
+    std::function<bool(const CIPCommandEngine&)> check;
+  };
+  const std::vector<Case> cases = {
+      {true, 14, {0, 1}, 0x0020, [](auto& e) { return e.Receivers[0].LANStatus == 1; }},
+      {true, 16, {0, 1}, 0x0080, [](auto& e) { return e.Receivers[0].HDCPStatus == 1; }},
+      {true, 18, {0, 1}, 0x0040, [](auto& e) { return e.Receivers[0].VideoLock == 1; }},
+      {true, 20, {0, 1, 4}, 0x0002,
+       [](auto& e) { return e.Receivers[0].GroupID == 260 && e.Receivers[0].PendingGroupID == 260 && e.Receivers[0].IdentityReads == 1; }},
+      {true, 22, {0, 1}, 0x0008, [](auto& e) { return e.Receivers[0].DHCPMode == 1 && e.Receivers[0].PendingDHCPMode == 1; }},
+      {true, 24, {0, 0, 0, 0x25, 0x80}, 0x0100, [](auto& e) { return e.Receivers[0].UARTBaudrate == 9600; }},
+      {true, 28, {0, 0, 0x1C, 0x91, 1, 2, 0xFE}, 0x0001,
+       [](auto& e) { return e.Receivers[0].MACAddress == "00:1C:91:01:02:FE" && e.Receivers[0].PendingMACAddress == "00:1C:91:01:02:FE" && e.Receivers[0].IdentityReads == 2; }},
+      {true, 32, {'H', 'a', 'l', 'l', 0}, 0x1000, [](auto& e) { return e.Receivers[0].Name == "Hall" && e.Receivers[0].PendingName == "Hall"; }},
+      {true, 262, {0, 0}, 0x0200, [](auto& e) { return e.Receivers[0].ScreenMode == 0; }},
+      {true, 264, {192, 168, 1, 99}, 0x0400, [](auto& e) { return e.Receivers[0].TxDeviceAddress == "192.168.1.99"; }},
+      {true, 268, {0, 2}, 0x0800, [](auto& e) { return e.Receivers[0].InfoDisplayMode == 2; }},
+      {true, 270, {'1', '.', '2', 0}, 0x0010, [](auto& e) { return e.Receivers[0].FirmwareVersion == "1.2"; }},
+      {false, 268, {0, 3}, 0x0400, [](auto& e) { return e.Transmitters[0].VideoOutputMode == 3; }},
+      {false, 270, {0, 1, 2}, 0x0800, [](auto& e) { return e.Transmitters[0].DownScaleFullHD == 1 && e.Transmitters[0].DownScaleHD == 2; }},
+      {false, 266, {0, 2, 0x0B, 0xB8}, 0x0200, [](auto& e) { return e.Transmitters[0].SDBitrate == 3000; }},
+      {false, 272, {}, 0x0010, [](auto& e) { return e.Transmitters[0].FirmwareVersion == "F9" && e.Transmitters[0].EncoderVersion == "E3"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    FakeIPHost h;
+    FakeIPSockets s;
+    CIPCommandEngine e(&h, &s);
+    if (c.receiver) {
+      e.Receivers[0].IPAddress = "192.168.1.20";
+      e.Receivers[0].IdentityReads = 3;
+      e.ReceiverCount = 1;
+      e.SelectedRx = 0;
+      e.RxReadMask = 0x1FFF;
+    } else {
+      e.Transmitters[0].IPAddress = "192.168.1.20";
+      e.TransmitterCount = 1;
+      e.SelectedTx = 0;
+      e.TxReadMask = 0x1FFF;
+    }
+    std::vector<uint8_t> payload = c.payload;
+    if (c.code == 272) {
+      payload.assign(32, 0);
+      payload[0] = 'F';
+      payload[1] = '9';
+      payload.insert(payload.end(), {'E', '3', 0});
+    }
+    const auto p = ReplyPacket(kUnitA, c.code, payload);
+    s.ring.Store(p.data(), p.size(), kUnitA, 9001);
+    e.OnIPCommandData();
+    EXPECT_TRUE(c.check(e));
+    EXPECT_EQ((c.receiver ? e.RxReadMask : e.TxReadMask) & c.bit, 0);
+    EXPECT_EQ((c.receiver ? h.shownRx : h.shownTx).size(), 1u);
+    ASSERT_EQ(h.log.size(), 1);
+    EXPECT_TRUE(h.log[0].startsWith("12:00:00    R << (192.168.1.20) ")) << h.log[0].toStdString();
+  }
+}
+
+TEST_F(EngineTest, AnAddressReplyMovesTheRecordAndMatchesReceiversFirst) {
+  AddRx("A", "192.168.1.20");
+  AddRx("B", "192.168.001.020");
+  AddTx("C", "192.168.1.20");
+  Deliver(kUnitA, 26, {0, 192, 168, 1, 30, 255, 255, 255, 0, 192, 168, 1, 1});
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(engine.Receivers[static_cast<size_t>(i)].IPAddress, "192.168.1.30");
+    EXPECT_EQ(engine.Receivers[static_cast<size_t>(i)].Netmask, "255.255.255.0");
+    EXPECT_EQ(engine.Receivers[static_cast<size_t>(i)].PendingGateway, "192.168.1.1");
+  }
+  EXPECT_EQ(engine.Transmitters[0].IPAddress, "192.168.1.20") << "left alone";
+  Deliver(kUnitA, 22, {0, 1});
+  EXPECT_EQ(engine.Transmitters[0].DHCPMode, 1) << "now only the transmitter answers to .20";
+  EXPECT_EQ(engine.Receivers[0].DHCPMode, 0);
+}
+
+TEST_F(EngineTest, BitrateRepliesOfGroups0And1NeitherClearNorRefresh) {
+  const int tx = AddTx("C", "192.168.1.20");
+  engine.SelectedTx = tx;
+  engine.TxReadMask = 0x0200;
+  Deliver(kUnitA, 266, {0, 0, 0x3A, 0x98});
+  Deliver(kUnitA, 266, {0, 1, 0x2E, 0xE0});
+  EXPECT_EQ(engine.Transmitters[0].FullHDBitrate, 15000);
+  EXPECT_EQ(engine.Transmitters[0].HDBitrate, 12000);
+  EXPECT_EQ(engine.TxReadMask, 0x0200);
+  EXPECT_TRUE(host.shownTx.empty());
+}
+
+TEST_F(EngineTest, FailuresForgeriesAndShortPayloadsChangeNothing) {
+  AddRx("A", "192.168.1.20");
+  Deliver(kUnitA, 22, {1, 1});
+  EXPECT_EQ(engine.Receivers[0].DHCPMode, 0);
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Get DHCP Mode Failed.\r\n");
+  const int lines = static_cast<int>(host.log.size());
+  Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);  // names .20, sent by .21
+  EXPECT_EQ(engine.Receivers[0].Name, "A");
+  EXPECT_EQ(host.log.size(), lines);
+  Deliver(kUnitA, 26, {0, 10, 0, 0, 1});  // too short for an address reply
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20");
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Protocol Error.\r\n");
+  Deliver(kUnitA, 32, {});  // an empty name is still a name
+  EXPECT_EQ(engine.Receivers[0].Name, "");
+  Deliver(kUnitA, 0xFFFE, {});  // an error reply has no payload at all
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) UNSUPPORT Error.\r\n");
+  Deliver(kUnitA, 0x0777, {});
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Unknown Command: 0777\r\n");
+  Deliver(kUnitB, 22, {0, 1});  // nobody registered there
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.21) DHCP Mode:1\r\n");
+}
+
+TEST_F(EngineTest, MacReplyChecksAPendingBinding) {
+  AddRx("A", "192.168.1.20");
+  AddRx("B", "192.168.1.20");
+  engine.Receivers[0].BindingState = 3;
+  engine.Receivers[0].MACAddress = "00:1C:91:00:00:01";
+  engine.Receivers[1].BindingState = 3;
+  engine.Receivers[1].MACAddress = "00:1c:91:00:00:01";
+  Deliver(kUnitA, 28, {0, 0, 0x1C, 0x91, 0, 0, 1});
+  EXPECT_EQ(engine.Receivers[0].BindingState, 1);
+  EXPECT_EQ(engine.Receivers[1].BindingState, 2) << "compared as text";
+  Deliver(kUnitA, 28, {0, 0, 0x1C, 0x91, 0, 0, 2});
+  EXPECT_EQ(engine.Receivers[0].BindingState, 1) << "only state 3 is checked";
+}
+
+TEST_F(EngineTest, ScanRepliesRegisterNewUnitsOnce) {
+  auto scanReply = [](const char* name, uint8_t last, uint8_t kind) {
+    std::vector<uint8_t> p(32, 0);
+    std::memcpy(p.data(), name, std::strlen(name));
+    p.insert(p.end(), {192, 168, 1, last, 0x23, 0x29, 0, 5, kind});
+    return p;
+  };
+  Deliver(kUnitA, 0xFF, scanReply("Lobby", 20, 0));
+  ASSERT_EQ(engine.ReceiverCount, 1);
+  EXPECT_EQ(engine.Receivers[0].Name, "Lobby");
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20");
+  EXPECT_EQ(engine.Receivers[0].IdentityReads, 3);
+  EXPECT_EQ(engine.Receivers[0].MissCount, -2);
+  EXPECT_EQ(QueuedCodes(), std::vector<int>({27, 19}));
+  EXPECT_EQ(host.switcherRefreshes, 1);
+  EXPECT_EQ(host.treeRefreshes, 1);
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Scan Return >> RX Device Name:Lobby\r\n"
+                             "            IP Address:192.168.1.20    Port:9001    Group ID:5\r\n");
+
+  Deliver(kUnitA, 0xFF, scanReply("Lobby", 20, 0));
+  EXPECT_EQ(engine.ReceiverCount, 1);
+  engine.ScanStarted = true;
+  Deliver(kUnitA, 0xFF, scanReply("Renamed", 20, 0));
+  EXPECT_EQ(engine.ReceiverCount, 2) << "the same unit under a new name";
+  EXPECT_EQ(host.switcherRefreshes, 1);
+
+  engine.TransmitterCount = CIPCommandEngine::kTableSize;
+  Deliver(kUnitB, 0xFF, scanReply("Cam", 21, 1));
+  EXPECT_EQ(engine.TransmitterCount, CIPCommandEngine::kTableSize);
+  EXPECT_TRUE(host.log.back().endsWith("\r\nError: TX Devices number reach maximum.\r\n"));
+}
+
+TEST_F(EngineTest, StopCommunicationsAndSocketErrors) {
+  AddTx("C", "192.168.1.20");
+  engine.Transmitters[0].IdentityReads = 3;
+  engine.TxReadMask = 5;
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  engine.OnStopCommunications();
+  EXPECT_EQ(engine.QueuedCount(), 0);
+  EXPECT_EQ(engine.TxReadMask, 0);
+  EXPECT_EQ(engine.Transmitters[0].IdentityReads, 0);
+  engine.OnIPCommandError();
+  EXPECT_EQ(sockets.closes, 1);
+  engine.OnIPCommandError();
+  EXPECT_EQ(sockets.closes, 1) << "already closed";
+}
+
+TEST_F(EngineTest, RecordLookups) {
+  AddTx("T", "10.0.0.2");
+  AddRx("R", "10.0.0.3");
+  engine.Transmitters[0].MACAddress = "00:1C:91:00:00:AA";
+  engine.Receivers[0].MACAddress = "00:1C:91:00:00:BB";
+  EXPECT_TRUE(engine.IsMACAddressUsed(&engine.Receivers[0], "00:1C:91:00:00:AA"));
+  EXPECT_FALSE(engine.IsMACAddressUsed(&engine.Transmitters[0], "00:1C:91:00:00:AA")) << "not itself";
+  EXPECT_FALSE(engine.IsMACAddressUsed(nullptr, "00:1c:91:00:00:aa")) << "case counts";
+  CSDevice encoder, decoder, other;
+  host.encoders = {&other, &encoder};
+  host.decoders = {&decoder};
+  EXPECT_EQ(engine.FindTransmitterIndex(&encoder), 1);
+  EXPECT_EQ(engine.FindReceiverIndex(&decoder), 0);
+  EXPECT_EQ(engine.FindTransmitterIndex(&decoder), -1);
+  CSDevice nowhere;
+  EXPECT_EQ(engine.FindReceiverIndex(&nowhere), -1);
+}

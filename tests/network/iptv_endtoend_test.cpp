@@ -1,0 +1,105 @@
+// The engine against simulated units on loopback, through the real socket objects.
+#include "iptvfakes.h"
+#include "netfixtures.h"
+
+#include "network/socketserver.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kProgram = (127u << 24) | 1u;  // 127.0.0.1
+
+class SimulatedUnits {
+public:
+  explicit SimulatedUnits(const QStringList& args) {
+    m_process.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), args);
+    ready = m_process.waitForReadyRead(5000) && m_process.readLine().startsWith("READY");
+  }
+  ~SimulatedUnits() {
+    m_process.closeWriteChannel();  // the simulator ends when its input closes
+    if (!m_process.waitForFinished(3000))
+      m_process.kill();
+  }
+  bool ready = false;
+
+private:
+  QProcess m_process;
+};
+
+}  // namespace
+
+class IptvEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    server.SetWindow(&poster);
+    server.SetListenEndpoints({kProgram, iptv::kCommandPort}, {kProgram, iptv::kScanPort});
+    server.SetBroadcastSource(kProgram);
+    server.Start();
+    ASSERT_TRUE(server.IsRunning() && server.IsListening());
+    engine.PrepareRequestHeader(kProgram);
+  }
+  // Waits until `total` replies were posted since the start, then lets the handler run.
+  bool Pump(size_t total) {
+    const bool arrived = poster.WaitFor(qxms::WM_IPTV_REPLY, total, 5000);
+    engine.OnIPCommandData();
+    return arrived;
+  }
+  bool Logged(const QString& text) const {
+    for (const QString& line : host.log)
+      if (line.contains(text))
+        return true;
+    return false;
+  }
+
+  RecordingPoster poster;
+  CSocketServer server;
+  CSocketServerSockets sockets{server};
+  FakeIPHost host;
+  CIPCommandEngine engine{&host, &sockets};
+};
+
+TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
+  SimulatedUnits sim({"--unit", "rx:127.0.0.2:Lobby", "--unit", "tx:127.0.0.3:Cam:badsum", "--unit",
+                      "rx:127.0.0.4:Quiet:silent", "--unit", "tx:127.0.0.5:Slow:late=300"});
+  ASSERT_TRUE(sim.ready);
+
+  const auto scan = engine.ComposeScanRequest(kProgram);
+  ASSERT_TRUE(server.SendTo("", iptv::kScanPort, scan.data(), scan.size()));
+  ASSERT_TRUE(Pump(3));
+  ASSERT_EQ(engine.ReceiverCount, 1);
+  EXPECT_EQ(engine.Receivers[0].Name, "Lobby");
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");
+  ASSERT_EQ(engine.TransmitterCount, 1) << "the late unit still counts";
+  EXPECT_EQ(engine.Transmitters[0].Name, "Slow");
+  EXPECT_TRUE(Logged("R << (127.0.0.3) Protocol Error.")) << "a bad checksum registers nothing";
+
+  // Registration queued the MAC and group reads of both units; the panel's reads follow.
+  engine.QueueIPCommand("127.0.0.2", iptv::kSetDeviceName, "Hall", {}, "RX");
+  engine.QueueIPCommand("127.0.0.2", iptv::kGetDeviceName, {}, {}, {});
+  engine.QueueIPCommand("127.0.0.2", iptv::kGetIpAddress, {}, {}, {});
+  size_t expected = 3;
+  for (int tick = 0; tick < 7; ++tick) {
+    engine.OnCommandTimer();
+    ASSERT_TRUE(Pump(++expected)) << "tick " << tick;
+  }
+  const IPReceiverInfo& rx = engine.Receivers[0];
+  EXPECT_EQ(rx.MACAddress, "00:1C:91:00:00:02");
+  EXPECT_EQ(rx.GroupID, 1);
+  EXPECT_EQ(rx.IdentityReads, 0);
+  EXPECT_EQ(rx.Name, "Hall") << "the unit kept the name it was given";
+  EXPECT_EQ(rx.IPAddress, "127.0.0.2");
+  EXPECT_EQ(rx.Netmask, "255.255.255.0");
+  EXPECT_EQ(engine.ReceiverCount, 1) << "the silent unit never answered";
+  EXPECT_EQ(engine.Transmitters[0].MACAddress, "00:1C:91:00:00:05");
+
+  // A reply that claims to come from the receiver but is sent from elsewhere changes nothing.
+  std::vector<uint8_t> name = {'E', 'v', 'i', 'l', 0};
+  const auto forged = ReplyPacket((127u << 24) | 2u, 32, name);
+  ASSERT_TRUE(SendDatagramFrom(Loopback(0, 0, 9), {kProgram, iptv::kScanPort},
+                               std::string(forged.begin(), forged.end())));
+  ASSERT_TRUE(Pump(++expected));
+  EXPECT_EQ(engine.Receivers[0].Name, "Hall");
+  EXPECT_FALSE(Logged("Evil"));
+}

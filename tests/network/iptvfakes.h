@@ -1,0 +1,103 @@
+// Fakes for the video-over-IP command engine: a recording main window and a command socket
+// object whose sends are recorded and whose ring the test fills.
+#pragma once
+
+#include "network/ipcommandengine.h"
+
+#include <QStringList>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+class FakeIPHost : public IIPCommandHost {
+public:
+  QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
+  void AddStatusLine(const QString& text) override { log << text; }
+  void AddTimer(int kind, double seconds) override { timers.push_back({kind, seconds}); }
+  void KillTimerByKind(int kind) override { killed.push_back(kind); }
+  // The modal loop: runs `duringWait` (ticks, nested calls) until the dialog is ended.
+  void RunWaitDialog(int total) override {
+    waits.push_back(total);
+    waitEnded = false;
+    if (duringWait)
+      duringWait();
+  }
+  void SetWaitDialogSeconds(int seconds) override { shownSeconds.push_back(seconds); }
+  void EndWaitDialog() override { waitEnded = true; }
+  void ShowTransmitterProperties(int index) override { shownTx.push_back(index); }
+  void ShowReceiverProperties(int index) override { shownRx.push_back(index); }
+  void RefreshAllDevicesAfterFailure(int kind, int index) override { failures.push_back({kind, index}); }
+  void RefreshAllSwitchers() override { ++switcherRefreshes; }
+  void RefreshDevicesTree() override { ++treeRefreshes; }
+  int EncoderCount() override { return static_cast<int>(encoders.size()); }
+  CSDevice* EncoderAt(int i) override { return encoders[static_cast<size_t>(i)]; }
+  int DecoderCount() override { return static_cast<int>(decoders.size()); }
+  CSDevice* DecoderAt(int i) override { return decoders[static_cast<size_t>(i)]; }
+
+  QStringList log;
+  std::vector<std::pair<int, double>> timers;
+  std::vector<int> killed, waits, shownTx, shownRx;
+  std::vector<std::pair<int, int>> failures;
+  int switcherRefreshes = 0, treeRefreshes = 0;
+  std::vector<int> shownSeconds;
+  bool waitEnded = false;
+  std::function<void()> duringWait;
+  std::vector<CSDevice*> encoders, decoders;
+};
+
+class FakeIPSockets : public IIPCommandSockets {
+public:
+  struct Sent {
+    QString target;
+    int port;
+    std::vector<uint8_t> bytes;
+    int code() const { return (bytes[15] << 8) | bytes[16]; }
+  };
+  bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) override {
+    sent.push_back({target, port, std::vector<uint8_t>(bytes, bytes + length)});
+    return sendSucceeds;
+  }
+  bool IsRunning() const override { return running; }
+  bool IsAnyLoopRunning() const override { return running; }
+  void Start() override {
+    ++starts;
+    running = true;
+  }
+  void Close() override {
+    ++closes;
+    running = false;
+  }
+  CSlotRing& Ring() override { return ring; }
+
+  std::vector<Sent> sent;
+  bool sendSucceeds = true;
+  bool running = true;
+  int starts = 0, closes = 0;
+  CSlotRing ring;
+};
+
+// A reply packet as a unit sends it; `sender` is both the named and the real address.
+inline std::vector<uint8_t> ReplyPacket(uint32_t sender, int code, const std::vector<uint8_t>& payload,
+                                        uint16_t port = 9001) {
+  std::vector<uint8_t> p = {'I', 'P', 'T', 'V', '_', 'C', 'M', 'D',
+                            static_cast<uint8_t>(sender >> 24), static_cast<uint8_t>(sender >> 16),
+                            static_cast<uint8_t>(sender >> 8), static_cast<uint8_t>(sender),
+                            static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port), 0x74,
+                            static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+  const int L = static_cast<int>(payload.size()) + 1;
+  p.push_back(static_cast<uint8_t>(L >> 8));
+  p.push_back(static_cast<uint8_t>(L));
+  p.push_back(static_cast<uint8_t>(p[15] + p[16] + p[17] + p[18]));
+  uint8_t sum = 0;
+  for (uint8_t b : payload) {
+    p.push_back(b);
+    sum = static_cast<uint8_t>(sum + b);
+  }
+  p.push_back(sum);
+  return p;
+}
+
+inline uint32_t Address(int a, int b, int c, int d) {
+  return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(c) << 8) |
+         static_cast<uint32_t>(d);
+}

@@ -1,0 +1,381 @@
+#include "netfixtures.h"
+
+#include "network/receivering.h"
+#include "network/socketserver.h"
+#include "network/tcpclient.h"
+#include "network/udpserver.h"
+#include "platform/netpolicy.h"
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+
+using qxms::net::Endpoint;
+
+namespace {
+
+std::string Pattern(size_t n, int seed = 0) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) & 0xFF);
+  return s;
+}
+
+// Collects the reports of an egress violation provoked on purpose.
+class PolicyRecorder {
+public:
+  PolicyRecorder() {
+    m_old = qxms::SetEgressViolationHandler([this](const std::string& r) { reports.push_back(r); });
+  }
+  ~PolicyRecorder() { qxms::SetEgressViolationHandler(m_old); }
+  std::vector<std::string> reports;
+
+private:
+  qxms::EgressViolationHandler m_old;
+};
+
+}  // namespace
+
+TEST(SlotRing, KeepsLengthPeerAndDropsWhenFullWithoutOverwriting) {
+  CSlotRing ring;
+  const std::string big = Pattern(200);
+  ASSERT_TRUE(ring.Store(reinterpret_cast<const uint8_t*>(big.data()), big.size(), 0x7F000002, 9001));
+  EXPECT_EQ(ring.WriteIndex(), 128);
+  for (int i = 1; i < kSlotCount - 1; ++i) {
+    const uint8_t b[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    ASSERT_TRUE(ring.Store(b, 2, static_cast<uint32_t>(i), 0)) << i;
+  }
+  const uint8_t extra[3] = {0xEE, 0xEE, 0xEE};
+  EXPECT_FALSE(ring.Store(extra, 3, 0, 0));
+  EXPECT_FALSE(ring.Store(extra, 3, 0, 0));
+  EXPECT_EQ(ring.Dropped(), 2u);
+
+  std::vector<ReceivedMessage> got;
+  ASSERT_EQ(ring.Take(got), static_cast<size_t>(kSlotCount - 1));
+  EXPECT_EQ(got[0].kept, 128);
+  EXPECT_EQ(got[0].received, 200u);
+  EXPECT_EQ(got[0].peerAddress, 0x7F000002u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].bytes.data()), 128), big.substr(0, 128));
+  for (int i = 1; i < kSlotCount - 1; ++i) {
+    ASSERT_EQ(got[i].kept, 2);
+    ASSERT_EQ(got[i].bytes[0], static_cast<uint8_t>(i));
+    ASSERT_EQ(got[i].bytes[2], 0) << "a short message leaves no stale bytes behind";
+  }
+  EXPECT_TRUE(ring.IsEmpty());
+
+  // After wrapping the ring still delivers in order.
+  for (int i = 0; i < 10; ++i) {
+    const uint8_t b = static_cast<uint8_t>(100 + i);
+    ASSERT_TRUE(ring.Store(&b, 1, 0, 0));
+  }
+  got.clear();
+  ASSERT_EQ(ring.Take(got), 10u);
+  EXPECT_EQ(got[9].bytes[0], 109);
+}
+
+TEST(ByteRing, WrapsWholeAndRefusesWhatDoesNotFit) {
+  CByteRing ring;
+  std::string out;
+  const std::string a = Pattern(30000, 1);
+  ASSERT_TRUE(ring.Store(reinterpret_cast<const uint8_t*>(a.data()), a.size()));
+  ring.Take(out);
+  EXPECT_EQ(out, a);
+  const std::string b = Pattern(5000, 2);  // crosses the end of the ring
+  ASSERT_TRUE(ring.Store(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+  const std::string c = Pattern(kReceiveRingBytes - 5000, 3);  // one byte too many
+  EXPECT_FALSE(ring.Store(reinterpret_cast<const uint8_t*>(c.data()), c.size()));
+  EXPECT_EQ(ring.Dropped(), 1u);
+  out.clear();
+  ring.Take(out);
+  EXPECT_EQ(out, b);
+}
+
+TEST(UdpServer, DatagramBecomesOneMessageWithItsFirst128BytesAndPeer) {
+  RecordingPoster poster;
+  CUdpServer server;
+  server.SetWindow(&poster);
+  server.SetListenEndpoint({Loopback(0, 10, 1), 0});
+  server.Start();
+  ASSERT_TRUE(server.IsRunning());
+  const Endpoint to{Loopback(0, 10, 1), server.BoundPort()};
+  const std::string datagram = Pattern(200);
+  ASSERT_TRUE(SendDatagramFrom(Loopback(0, 10, 2), to, datagram));
+  ASSERT_TRUE(poster.WaitFor(qxms::WM_DISCOVERY_REPLY, 1));
+  const auto msgs = poster.Messages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wParam, 128u);
+  EXPECT_EQ(server.Ring().WriteIndex(), 128);
+  std::vector<ReceivedMessage> got;
+  ASSERT_EQ(server.Ring().Take(got), 1u);
+  EXPECT_EQ(got[0].received, 200u);
+  EXPECT_EQ(got[0].peerAddress, Loopback(0, 10, 2));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].bytes.data()), 128), datagram.substr(0, 128));
+}
+
+TEST(UdpServer, BurstLargerThanTheRingDropsAndCountsButNeverCorrupts) {
+  RecordingPoster poster;
+  CUdpServer server;
+  server.SetWindow(&poster);
+  server.SetListenEndpoint({Loopback(0, 10, 3), 0});
+  server.Start();
+  const Endpoint to{Loopback(0, 10, 3), server.BoundPort()};
+  constexpr int kBurst = 300;
+  qxms::net::Socket tx = qxms::net::OpenUdp({Loopback(0, 10, 4), 0}, false, false);
+  // Sent in small batches, each handled before the next, so that the system's own socket
+  // buffer never drops: every loss here is the ring's.
+  for (int i = 0; i < kBurst; ++i) {
+    std::string d = "seq" + std::to_string(i) + ":" + Pattern(40, i);
+    ASSERT_TRUE(qxms::net::SendDatagram(tx, to, d.data(), d.size()));
+    if (i % 20 == 19 || i == kBurst - 1) {
+      for (int spin = 0; spin < 500; ++spin) {
+        if (poster.Count(qxms::WM_DISCOVERY_REPLY) + server.Ring().Dropped() >= static_cast<size_t>(i + 1))
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  }
+  EXPECT_EQ(server.Ring().Dropped(), static_cast<uint64_t>(kBurst - (kSlotCount - 1)));
+  EXPECT_EQ(poster.Count(qxms::WM_DISCOVERY_REPLY), static_cast<size_t>(kSlotCount - 1));
+  std::vector<ReceivedMessage> got;
+  server.Ring().Take(got);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kSlotCount - 1));
+  for (size_t i = 0; i < got.size(); ++i) {
+    const std::string expected = "seq" + std::to_string(i) + ":" + Pattern(40, static_cast<int>(i));
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(got[i].bytes.data()), got[i].kept), expected);
+  }
+}
+
+TEST(UdpServer, CloseJoinsTheWorkerSilentlyAndStartWorksAgain) {
+  RecordingPoster poster;
+  CUdpServer server;
+  server.SetWindow(&poster);
+  server.SetListenEndpoint({Loopback(0, 10, 5), 0});
+  const int before = OpenDescriptorCount();
+  server.Start();
+  ASSERT_TRUE(server.IsRunning());
+  server.Close();
+  EXPECT_FALSE(server.IsRunning());
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_TRUE(poster.Messages().empty()) << "a close by the owner posts no error";
+  server.Start();
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(SendDatagramFrom(Loopback(0, 10, 6), {Loopback(0, 10, 5), server.BoundPort()}, "x"));
+  EXPECT_TRUE(poster.WaitFor(qxms::WM_DISCOVERY_REPLY, 1));
+}
+
+TEST(UdpServer, NothingWithoutAWindow) {
+  CUdpServer server;
+  server.SetListenEndpoint({Loopback(0, 10, 7), 0});
+  server.Start();
+  EXPECT_FALSE(server.IsRunning());
+  const uint8_t b = 0;
+  EXPECT_FALSE(server.SendTo("127.0.10.7", 4579, &b, 1));
+}
+
+TEST(SocketServer, SendTcpToAClosedPortFailsFastAndLeavesNoSocket) {
+  RecordingPoster poster;
+  CSocketServer server;
+  server.SetWindow(&poster);
+  const int before = OpenDescriptorCount();
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(server.SendTcp("127.0.11.9", 9, bytes, sizeof bytes));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, std::chrono::milliseconds(CSocketServer::kSendTimeoutMs + 500));
+  EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
+  RecordingPoster poster;
+  CSocketServer server;
+  server.SetWindow(&poster);
+  server.SetListenEndpoints({Loopback(0, 11, 1), 0}, {Loopback(0, 11, 1), 0});
+  server.Start();
+  ASSERT_TRUE(server.IsRunning());
+  ASSERT_TRUE(server.IsListening());
+  auto packet = [](int fill, int payload) {
+    std::string p = "IPTV_CMD";
+    p += std::string(6, '\0');
+    p += '\x74';
+    p += std::string(2, '\0');
+    p += static_cast<char>((payload + 1) >> 8);
+    p += static_cast<char>((payload + 1) & 0xFF);
+    p += '\0';
+    p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
+    return p;
+  };
+  const std::string a = packet('a', 10), b = packet('b', 40), c = packet('c', 90);
+  {
+    qxms::net::Socket s = qxms::net::TcpConnect({Loopback(0, 11, 1), server.BoundTcpPort()}, 1000, nullptr,
+                                                {Loopback(0, 11, 2), 0});
+    ASSERT_TRUE(s.IsValid());
+    const std::string ab = a + b;  // two packets coalesced in one write
+    ASSERT_TRUE(qxms::net::SendAll(s, ab.data(), ab.size()));
+    ASSERT_TRUE(poster.WaitFor(qxms::WM_IPTV_REPLY, 2));
+    ASSERT_TRUE(qxms::net::SendAll(s, c.data(), 7));  // one packet split over two writes
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(qxms::net::SendAll(s, c.data() + 7, c.size() - 7));
+    ASSERT_TRUE(poster.WaitFor(qxms::WM_IPTV_REPLY, 3));
+  }
+  std::vector<ReceivedMessage> got;
+  ASSERT_EQ(server.Ring().Take(got), 3u);
+  const std::string expect[] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].received, expect[i].size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[i].bytes.data()), got[i].kept), expect[i]);
+    EXPECT_EQ(got[i].peerAddress, Loopback(0, 11, 2));
+  }
+  EXPECT_EQ(poster.Count(qxms::WM_IPTV_SOCKET_ERROR), 0u);
+}
+
+TEST(SocketServer, StartWhileTheCommandPortIsTakenOpensNeither) {
+  qxms::net::Socket taken = qxms::net::TcpListen({Loopback(0, 11, 3), 0}, 1);
+  ASSERT_TRUE(taken.IsValid());
+  RecordingPoster poster;
+  CSocketServer server;
+  server.SetWindow(&poster);
+  server.SetListenEndpoints({Loopback(0, 11, 3), qxms::net::LocalEndpoint(taken).port}, {Loopback(0, 11, 3), 0});
+  server.Start();
+  EXPECT_FALSE(server.IsListening());
+  EXPECT_FALSE(server.IsRunning());
+}
+
+TEST(SocketServer, LocalAddressesAreListedAndAppended) {
+  std::vector<std::unique_ptr<CNetworkData>> list;
+  list.push_back(std::make_unique<CNetworkData>());
+  ASSERT_TRUE(CSocketServer::GetLocalAddresses(list));
+  ASSERT_GE(list.size(), 2u);
+  bool loopback = false;
+  for (size_t i = 1; i < list.size(); ++i)
+    loopback |= list[i]->m_strAddress == "127.0.0.1";
+  EXPECT_TRUE(loopback);
+}
+
+TEST(EgressPolicy, TheTestPolicyRefusesEveryAddressOutsideLoopback) {
+  ASSERT_TRUE(qxms::IsTestNetworkPolicy()) << "run the tests with QXMS_TEST_NET=1";
+  PolicyRecorder recorder;
+  RecordingPoster poster;
+  CSocketServer server;
+  server.SetWindow(&poster);
+  const uint8_t b[2] = {0, 0};
+  EXPECT_FALSE(server.SendTo("192.0.2.7", 9002, b, 2));
+  EXPECT_FALSE(server.SendTcp("198.51.100.1", 9001, b, 2));
+  CTcpClient client;
+  client.SetWindow(&poster);
+  client.SetAddress("203.0.113.5");
+  EXPECT_FALSE(client.Connect());
+  ASSERT_EQ(recorder.reports.size(), 3u);
+  EXPECT_NE(recorder.reports[0].find("192.0.2.7:9002"), std::string::npos);
+  EXPECT_NE(recorder.reports[2].find("203.0.113.5:23"), std::string::npos);
+
+  // A network the test made itself is allowed; loopback always is.
+  qxms::AllowTestNetwork(0xC0000200u, 24);
+  EXPECT_TRUE(qxms::CheckEgress(0xC0000207u, 9, "probe"));
+  qxms::ClearTestNetworks();
+  EXPECT_TRUE(qxms::CheckEgress(Loopback(1, 2, 3), 9, "probe"));
+  EXPECT_EQ(recorder.reports.size(), 3u);
+}
+
+TEST(EgressPolicy, BroadcastsGoToTheDirectedBroadcastOfLoopback) {
+  PolicyRecorder recorder;
+  // Under the test namespace only loopback exists: the broadcast is 127.255.255.255.
+  uint32_t target = 0;
+  ASSERT_TRUE(ResolveSendTarget("", Loopback(0, 0, 1), target));
+  EXPECT_EQ(target, 0x7FFFFFFFu);
+  ASSERT_TRUE(ResolveSendTarget("0.0.0.0", 0, target));
+  EXPECT_EQ(target, 0x7FFFFFFFu) << "never 255.255.255.255";
+  EXPECT_FALSE(ResolveSendTarget("unit.example", 0, target)) << "names are never looked up";
+  qxms::net::Socket rx = qxms::net::OpenUdp({0x7FFFFFFFu, 0}, false, true);
+  ASSERT_TRUE(rx.IsValid());
+  RecordingPoster poster;
+  CUdpServer server;
+  server.SetWindow(&poster);
+  server.SetBroadcastSource(Loopback(0, 0, 1));
+  const uint8_t query[] = "name=QX-NV540";
+  ASSERT_TRUE(server.SendTo("", qxms::net::LocalEndpoint(rx).port, query, sizeof query - 1));
+  char buffer[64];
+  qxms::net::Waker waker;
+  ASSERT_EQ(qxms::net::WaitReadable(rx, waker, 2000), qxms::net::WaitResult::Readable);
+  EXPECT_EQ(qxms::net::Receive(rx, buffer, sizeof buffer), 13);
+  EXPECT_TRUE(recorder.reports.empty());
+}
+
+TEST(TcpClient, ControllerTextArrivesWholeInReadsOfAtMost1024) {
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 1), 0}, 1);
+  RecordingPoster poster;
+  CTcpClient client;
+  client.SetWindow(&poster);
+  client.SetAddress("127.0.12.1");
+  client.SetPort(qxms::net::LocalEndpoint(listener).port);
+  ASSERT_TRUE(client.Connect());
+  EXPECT_EQ(client.HostText(), "0x7f.0x00.0x0c.0x01");
+  qxms::net::Socket peer = qxms::net::Accept(listener);
+  const std::string text = Pattern(3000);
+  ASSERT_TRUE(qxms::net::SendAll(peer, text.data(), text.size()));
+  ASSERT_TRUE(poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, text.size(), 5000));
+  std::string got;
+  size_t counted = 0;
+  client.Ring().Take(got);
+  EXPECT_EQ(got, text);
+  const auto msgs = poster.Messages();
+  EXPECT_GE(msgs.size(), 3u);
+  for (const auto& m : msgs) {
+    EXPECT_EQ(m.message, qxms::WM_CONTROLLER_TCP_DATA);
+    EXPECT_LE(m.wParam, 1024u);
+    counted += m.wParam;
+  }
+  EXPECT_EQ(counted, text.size());
+}
+
+TEST(TcpClient, PeerCloseIsReportedOnceAndDisconnectLeavesNoSocket) {
+  const int before = OpenDescriptorCount();
+  {
+    qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 2), 0}, 1);
+    RecordingPoster poster;
+    CTcpClient client;
+    client.SetWindow(&poster);
+    client.SetAddress("127.0.12.2");
+    client.SetPort(qxms::net::LocalEndpoint(listener).port);
+    ASSERT_TRUE(client.Connect());
+    qxms::net::Accept(listener).Close();
+    ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(poster.Count(qxms::WM_CONTROLLER_TCP_LOST), 1u) << "the worker must not spin on a dead socket";
+    EXPECT_TRUE(client.IsConnected()) << "mode 0: the 6302 handler closes the link";
+    client.Disconnect();
+    EXPECT_FALSE(client.IsConnected());
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST(TcpClient, RefusesWithoutATarget) {
+  RecordingPoster poster;
+  CTcpClient client;
+  client.SetWindow(&poster);
+  EXPECT_FALSE(client.Connect());
+  client.SetAddress("0.0.0.0");
+  EXPECT_EQ(client.HostText(), "0x00.0x00.0x00.0x00");
+  EXPECT_FALSE(client.Connect()) << "0.0.0.0 would connect to this machine itself";
+  client.SetHostName("0.0.0.0", 2);
+  EXPECT_FALSE(client.Connect());
+  client.SetAddress("10.1");
+  EXPECT_EQ(client.HostText(), "0x0a.0x01.0x00.0x00");
+  client.SetAddress("192.168.0.239");
+  EXPECT_EQ(client.HostText(), "0xc0.0xa8.0x00.0xef");
+}
+
+TEST(TcpClient, WithAHostNameModeTheLinkMarksItselfClosed) {
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 4), 0}, 1);
+  RecordingPoster poster;
+  CTcpClient client;
+  client.SetWindow(&poster);
+  client.SetAddress("127.0.12.4");
+  client.SetHostName("127.0.12.4", 1);
+  client.SetPort(qxms::net::LocalEndpoint(listener).port);
+  ASSERT_TRUE(client.Connect());
+  qxms::net::Accept(listener).Close();
+  ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 1));
+  EXPECT_FALSE(client.IsConnected());
+  const uint8_t b = 0;
+  EXPECT_FALSE(client.Send(&b, 1));
+}

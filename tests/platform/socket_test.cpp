@@ -1,0 +1,63 @@
+#include "platform/netpolicy.h"
+#include "platform/socket.h"
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+
+using qxms::net::Endpoint;
+
+TEST(Socket, NumericAddressesOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t address;
+  } cases[] = {
+      {"192.168.0.239", true, 0xC0A800EF},
+      {"0xc0.0xa8.0x00.0xef", true, 0xC0A800EF},  // the controller link's stored form
+      {"127.0.0.2", true, 0x7F000002},
+      {"localhost", false, 0},
+      {"", false, 0},
+      {"1.2.3.4.5", false, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t a = 0;
+    EXPECT_EQ(qxms::net::ParseIPv4(c.text, a), c.ok) << c.text;
+    if (c.ok)
+      EXPECT_EQ(a, c.address) << c.text;
+  }
+  EXPECT_EQ(qxms::net::FormatIPv4(0xC0A800EF), "192.168.0.239");
+}
+
+TEST(Socket, WakerEndsAWaitAtOnce) {
+  qxms::net::Socket s = qxms::net::OpenUdp({0x7F000001, 0}, false, false);
+  ASSERT_TRUE(s.IsValid());
+  qxms::net::Waker waker;
+  EXPECT_EQ(qxms::net::WaitReadable(s, waker, 0), qxms::net::WaitResult::TimedOut);
+  std::thread t([&] { waker.Wake(); });
+  EXPECT_EQ(qxms::net::WaitReadable(s, waker, 5000), qxms::net::WaitResult::Woken);
+  t.join();
+  waker.Reset();
+  EXPECT_EQ(qxms::net::WaitReadable(s, waker, 0), qxms::net::WaitResult::TimedOut);
+}
+
+TEST(Socket, ConnectFailuresCloseTheSocket) {
+  int error = 0;
+  qxms::net::Socket s = qxms::net::TcpConnect({0x7F000001, 9}, 500, &error);
+  EXPECT_FALSE(s.IsValid());
+  EXPECT_EQ(error, ECONNREFUSED);
+}
+
+TEST(Socket, LoopbackIsListedAndItsBroadcastIsDirected) {
+  bool loopback = false;
+  for (const auto& a : qxms::net::LocalIPv4Addresses())
+    loopback |= a.loopback && a.address == 0x7F000001;
+  EXPECT_TRUE(loopback);
+  EXPECT_EQ(qxms::net::DirectedBroadcast(0x7F000001), 0x7FFFFFFFu);
+  EXPECT_EQ(qxms::net::DirectedBroadcast(0xC0000201), 0u) << "no interface holds it";
+}
+
+TEST(EgressPolicy, AViolationFailsLoudlyByDefault) {
+  ASSERT_TRUE(qxms::IsTestNetworkPolicy());
+  EXPECT_DEATH(qxms::CheckEgress(0x08080808, 53, "UDP send"), "EGRESS POLICY VIOLATION: UDP send to 8.8.8.8:53");
+}

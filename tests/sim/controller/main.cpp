@@ -1,0 +1,317 @@
+// sim_controller: a simulated master controller or matrix switcher on the far side of a pty
+// (a USB virtual COM port) or of a loopback TCP port.
+//
+// Usage
+//   sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] [--state FILE]
+//                  [--bootloader] [--verbose]
+//
+//   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r") or a
+//                JSON file of the same form; default hc4100
+//   --link       also make PATH a symbolic link to the pty (removed again on exit)
+//   --tcp        listen on ADDRESS:PORT instead of a pty (one client at a time); port 0 picks one
+//   --state      keep FILE holding the device's settings as JSON, rewritten before the answer to
+//                every command that changed one (so a test sees what a write left behind)
+//   --bootloader start in the bootloader: the open command is answered with TAMBORIX
+//   --verbose    write every command received and answer sent to stderr
+//
+// The first line on stdout is the pty path (or the address listened on), so a script can read it.
+// To look at the program against a simulated HC4100 over "USB":
+//
+//   build/tests/sim/sim_controller --profile hc4100 --link /tmp/qxms-hc4100 &
+//   QXMS_SERIAL_PORTS=/tmp/qxms-hc4100 unshare -n sh -c 'ip link set lo up && build/qxms'
+//
+// and connect a USB device: the scan opens the pty, identifies the controller and reads it.
+// Several simulators can run side by side; list their links in QXMS_SERIAL_PORTS separated by
+// ':'. Over the network, give each simulated unit its own loopback address, inside the same
+// namespace as the program:  sim_controller --tcp 127.0.0.2:23
+// Stop it with Ctrl-C or SIGTERM.
+
+#include "controller/simcontroller.h"
+#include "core/jsonfile.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+  std::string profile = "hc4100";
+  std::string link;
+  std::string tcp;
+  std::string state;
+  bool bootloader = false;
+  bool verbose = false;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
+               "[--state FILE] [--bootloader] [--verbose]\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string* value = a == "--profile" ? &o.profile
+                         : a == "--link"  ? &o.link
+                         : a == "--tcp"   ? &o.tcp
+                         : a == "--state" ? &o.state
+                                          : nullptr;
+    if (value) {
+      if (i + 1 >= argc)
+        return false;
+      *value = argv[++i];
+    } else if (a == "--bootloader") {
+      o.bootloader = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Control characters shown as \r, \n or \xNN so that a trace stays on one line.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c < 32 || c > 126) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+bool SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Written whole under a temporary name and renamed, so a reader never sees half a file.
+bool WriteState(const std::string& path, const Json::Value& settings) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f << WriteStyledJson(settings);
+    if (!f.flush())
+      return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// The settings file follows the simulator's settings.
+struct StateFile {
+  std::string path;
+  Json::Value last;
+  void Update(const Json::Value& settings) {
+    if (path.empty() || settings == last)
+      return;
+    last = settings;
+    if (!WriteState(path, settings))
+      std::fprintf(stderr, "sim_controller: cannot write %s\n", path.c_str());
+  }
+};
+
+// One byte stream to the program: what it sent goes to the simulator, the answer waits in
+// `pending` until the stream takes it.
+struct Stream {
+  int fd = -1;
+  std::string pending;
+};
+
+// false when the peer is gone.
+bool Pump(Stream& s, short revents, SimController& sim, StateFile& state, bool verbose) {
+  if (revents & POLLIN) {
+    char buf[1024];
+    const ssize_t n = read(s.fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+      return false;
+    if (n > 0) {
+      const std::string in(buf, static_cast<size_t>(n));
+      const std::string answer = sim.Feed(in);
+      if (verbose)
+        std::fprintf(stderr, "RX %s\n%s", Visible(in).c_str(),
+                     answer.empty() ? "" : ("TX " + Visible(answer) + "\n").c_str());
+      state.Update(sim.Settings());
+      s.pending += answer;
+    }
+  } else if (revents & (POLLHUP | POLLERR)) {
+    return false;
+  }
+  while (!s.pending.empty()) {
+    const ssize_t n = write(s.fd, s.pending.data(), s.pending.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+      break;
+    if (n <= 0)
+      return false;
+    s.pending.erase(0, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool ParseAddress(const std::string& text, sockaddr_in& addr) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos)
+    return false;
+  std::memset(&addr, 0, sizeof addr);
+  addr.sin_family = AF_INET;
+  char* end = nullptr;
+  const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+  if (*end != '\0' || port < 0 || port > 65535 || colon + 1 == text.size())
+    return false;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  return inet_pton(AF_INET, text.substr(0, colon).c_str(), &addr.sin_addr) == 1;
+}
+
+int RunPty(SimController& sim, StateFile& state, const Options& o) {
+  int master = -1, slave = -1;
+  char path[256] = {};
+  if (openpty(&master, &slave, path, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  // Raw, so that the line discipline neither echoes nor turns "\r" into "\n". Our own slave
+  // descriptor stays open: the master then never sees a hang-up between two openings of the
+  // port by the program.
+  termios tio{};
+  tcgetattr(slave, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(slave, TCSANOW, &tio);
+  SetNonBlocking(master);
+  if (!o.link.empty()) {
+    unlink(o.link.c_str());
+    if (symlink(path, o.link.c_str()) != 0) {
+      std::perror("symlink");
+      return 1;
+    }
+  }
+  std::printf("%s\n", path);
+  std::fflush(stdout);
+
+  Stream s{master, {}};
+  while (!g_stop) {
+    pollfd p{master, static_cast<short>(POLLIN | (s.pending.empty() ? 0 : POLLOUT)), 0};
+    const int r = poll(&p, 1, -1);
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    // Our own slave descriptor keeps the pty up, so a failure here is not a closed port.
+    if (!Pump(s, p.revents, sim, state, o.verbose)) {
+      std::fprintf(stderr, "sim_controller: the pty failed\n");
+      break;
+    }
+  }
+  if (!o.link.empty())
+    unlink(o.link.c_str());
+  close(slave);
+  close(master);
+  return 0;
+}
+
+int RunTcp(SimController& sim, StateFile& state, const Options& o) {
+  sockaddr_in addr{};
+  if (!ParseAddress(o.tcp, addr)) {
+    std::fprintf(stderr, "sim_controller: --tcp wants ADDRESS:PORT with a numeric IPv4 address\n");
+    return 2;
+  }
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 4) != 0) {
+    std::perror("sim_controller: listen");
+    return 1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  char host[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &addr.sin_addr, host, sizeof host);
+  std::printf("%s:%u\n", host, ntohs(addr.sin_port));
+  std::fflush(stdout);
+
+  Stream client;
+  while (!g_stop) {
+    pollfd p[2] = {{listener, POLLIN, 0},
+                   {client.fd, static_cast<short>(POLLIN | (client.pending.empty() ? 0 : POLLOUT)), 0}};
+    const int r = poll(p, client.fd >= 0 ? 2 : 1, -1);
+    if (r < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    if (client.fd >= 0 && p[1].revents && !Pump(client, p[1].revents, sim, state, o.verbose)) {
+      close(client.fd);
+      client = Stream{};
+      sim.ResetLink();
+    }
+    if (p[0].revents & POLLIN) {
+      const int fd = accept(listener, nullptr, nullptr);
+      if (fd >= 0) {
+        // The program keeps one link to a unit; a new connection replaces the old one.
+        if (client.fd >= 0)
+          close(client.fd);
+        SetNonBlocking(fd);
+        client = Stream{fd, {}};
+        sim.ResetLink();
+      }
+    }
+  }
+  if (client.fd >= 0)
+    close(client.fd);
+  close(listener);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) {
+    Usage();
+    return 2;
+  }
+  SimProfile profile;
+  std::string error;
+  if (!LoadSimProfile(ProfilePath(o.profile, DefaultProfileFolder()), profile, &error)) {
+    std::fprintf(stderr, "sim_controller: %s\n", error.c_str());
+    return 2;
+  }
+  if (o.bootloader)
+    profile.bootloader = true;
+  SimController sim(std::move(profile));
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  StateFile state{o.state, {}};
+  state.Update(sim.Settings());
+  return o.tcp.empty() ? RunPty(sim, state, o) : RunTcp(sim, state, o);
+}

@@ -1,0 +1,63 @@
+// The device side of the controller text protocol: bytes from the program in, the device's
+// answer out. No I/O here, so tests drive it directly and the pty/TCP loop stays thin.
+//
+// What the device receives and sends:
+//   framed   "(" name [ "[" p "]" ] [ "<" args ">" ] ")"  -> the frame echoed, then "(" answer ")"
+//   open     "(OpenUB)" / "(OpenIP)" / "(OpenRS)"           -> echo, "(WENDALUSK)" or "(TAMBORIX)"
+//   direct   name + parameters + "\r"                       -> a prompt-ended, tagged or no answer
+//   clock    "\rGETRTC\r" -> 28 raw bytes; "\rSETDATE[..]\rSETTIME[..]\r" -> "(Done)"
+//   sequence "SEQNFFFFFFFFFFFF\r" / "SEQFFFFFFFFFFFFF\r"       -> no answer
+// A command the model cannot answer (a value its profile lacks, a malformed parameter) gets its
+// echo only, as a device that does not know it; the program then gives up after its wait.
+// The bootloader's firmware transfer is raw bytes with no framing: it belongs in front of
+// OnByte as a state of its own that takes every byte while it runs.
+#pragma once
+
+#include "controller/simprofile.h"
+
+#include <string>
+#include <string_view>
+
+class SimController {
+public:
+  explicit SimController(SimProfile profile);
+
+  // Takes bytes as they arrive (any split) and returns what the device sends back.
+  std::string Feed(std::string_view bytes);
+  // A new connection: half-received commands are forgotten, the settings stay.
+  void ResetLink();
+
+  const Json::Value& Settings() const { return m_values; }
+  Json::Value& Settings() { return m_values; }
+  const SimProfile& Profile() const { return m_profile; }
+  bool InBootloader() const { return m_bootloader; }
+  bool InSequenceMode() const { return m_sequence; }
+  std::string Clock() const;
+  // The answer to STA without its prompt.
+  std::string StatusReport() const;
+
+  static constexpr size_t kMaxCommand = 256;  // longer frames and lines are dropped whole
+  static constexpr size_t kClockReplyBytes = 28;
+  static constexpr int kMaxPort = 32;         // per-port parameters from 0 to this
+
+private:
+  void OnByte(char c, std::string& out);
+  void OnFrame(const std::string& body, std::string& out);
+  void OnLine(const std::string& line, std::string& out);
+  bool AnswerFrame(const std::string& name, int index, bool hasIndex, const std::string& args,
+                   bool hasArgs, std::string& answer);
+  bool AnswerDirect(const std::string& line, std::string& out);
+  Json::Value* Port(int p, bool create);
+
+  SimProfile m_profile;
+  Json::Value m_values;
+  bool m_bootloader = false;
+  bool m_sequence = false;
+  std::string m_pendingDate;
+
+  // Receive state.
+  bool m_inFrame = false;
+  bool m_skipping = false;  // an overlong frame or line, dropped up to its end
+  bool m_inArgs = false;    // inside "<...>" a ")" belongs to the argument (a name may hold one)
+  std::string m_buffer;
+};

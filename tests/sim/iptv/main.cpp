@@ -1,0 +1,343 @@
+// sim_iptv: plays one or more NV6200/NV070 transmitters or receivers on loopback.
+//
+// Each unit binds its own address: it answers the scan request (UDP, received on the
+// loopback broadcast) with a scan reply from its own address, and every IPTV_CMD request on
+// its TCP command port with the reply layout of that request, sent on a new TCP connection
+// from its own address to the sender's address and reply port. Values that a request sets
+// are kept and read back by the matching get request.
+//
+//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum] [--unit tx:127.0.0.3:Cam]
+//            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001]
+//
+// Prints "READY" when every socket is bound; ends when stdin closes or on SIGTERM.
+#include "platform/socket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using qxms::net::Endpoint;
+using qxms::net::Socket;
+
+namespace {
+
+constexpr uint8_t kType = 0x74;
+constexpr int kScanRequest = 0xFE;
+constexpr int kScanReply = 0xFF;
+constexpr int kUnsupported = 0xFFFE;
+constexpr size_t kMaxRequest = 9100;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+struct Unit {
+  bool receiver = true;
+  uint32_t address = 0;
+  std::string name;
+  bool silent = false;
+  int lateMs = 0;
+  bool badChecksum = false;
+  // Values the unit reports and keeps.
+  int dhcp = 0, group = 1, baud = 115200, lan = 1, hdcp = 0, lock = 1;
+  uint8_t mac[6] = {0x00, 0x1C, 0x91, 0x00, 0x00, 0x00};
+  uint32_t mask = 0xFFFFFF00u, gateway = 0;
+  int screen = 1, osd = 0, outputMode = 0, fhd = 0, hd = 1;
+  int bitrate[3] = {15000, 12000, 4000};
+  uint32_t shownTx = 0;
+  std::string firmware = "2.1.7", encoder = "E1.04";
+  Socket listener;
+};
+
+struct Pending {
+  std::chrono::steady_clock::time_point due;
+  const Unit* unit;
+  bool udp;
+  Endpoint to;
+  std::vector<uint8_t> packet;
+};
+
+uint32_t Get32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+void Put16(std::vector<uint8_t>& v, int x) {
+  v.push_back(static_cast<uint8_t>(x >> 8));
+  v.push_back(static_cast<uint8_t>(x));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int s = 24; s >= 0; s -= 8)
+    v.push_back(static_cast<uint8_t>(x >> s));
+}
+
+std::vector<uint8_t> Packet(const Unit& u, uint16_t port, int command, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> p = {'I', 'P', 'T', 'V', '_', 'C', 'M', 'D'};
+  Put32(p, u.address);
+  Put16(p, port);
+  p.push_back(kType);
+  Put16(p, command);
+  Put16(p, static_cast<int>(payload.size()) + 1);
+  p.push_back(static_cast<uint8_t>(p[15] + p[16] + p[17] + p[18]));
+  uint8_t sum = 0;
+  for (uint8_t b : payload) {
+    p.push_back(b);
+    sum = static_cast<uint8_t>(sum + b);
+  }
+  p.push_back(u.badChecksum ? static_cast<uint8_t>(sum + 1) : sum);
+  return p;
+}
+
+// A received request that passed its checks: command and payload.
+bool ParseRequest(const uint8_t* d, size_t n, int& command, std::vector<uint8_t>& payload, Endpoint& replyTo) {
+  if (n < 21 || std::memcmp(d, "IPTV_CMD", 8) != 0 || d[14] != kType)
+    return false;
+  const size_t L = (size_t{d[17]} << 8) | d[18];
+  if (L < 1 || 20 + L > n || static_cast<uint8_t>(d[15] + d[16] + d[17] + d[18]) != d[19])
+    return false;
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < L; ++i)
+    sum = static_cast<uint8_t>(sum + d[20 + i]);
+  if (sum != d[19 + L])
+    return false;
+  command = (d[15] << 8) | d[16];
+  payload.assign(d + 20, d + 19 + L);
+  replyTo = {Get32(d + 8), static_cast<uint16_t>((d[12] << 8) | d[13])};
+  return true;
+}
+
+void Text(std::vector<uint8_t>& v, const std::string& s, size_t width) {
+  for (size_t i = 0; i < width; ++i)
+    v.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+}
+
+// The reply to one request; false for a request the unit does not know (UNSUPPORT).
+std::vector<uint8_t> Answer(Unit& u, int command, const std::vector<uint8_t>& P, int& replyCode) {
+  auto at = [&](size_t i) -> int { return i < P.size() ? P[i] : 0; };
+  std::vector<uint8_t> r;
+  replyCode = command + 1;
+  switch (command) {
+  case 1: u.dhcp = at(0); r = {0}; break;
+  case 3: u.mask = P.size() >= 12 ? Get32(P.data() + 4) : u.mask; u.gateway = P.size() >= 12 ? Get32(P.data() + 8) : u.gateway; r = {0}; break;
+  case 5: u.group = (at(0) << 8) | at(1); r = {0}; break;
+  case 7: u.baud = static_cast<int>(P.size() >= 4 ? Get32(P.data()) : 0); r = {0}; break;
+  case 9: for (int i = 0; i < 6; ++i) u.mac[i] = static_cast<uint8_t>(at(static_cast<size_t>(i))); r = {0}; break;
+  case 11: r = {0}; break;
+  case 13: r = {0, static_cast<uint8_t>(u.lan)}; break;
+  case 15: r = {0, static_cast<uint8_t>(u.hdcp)}; break;
+  case 17: r = {0, static_cast<uint8_t>(u.lock)}; break;
+  case 19: r = {0}; Put16(r, u.group); break;
+  case 21: r = {0, static_cast<uint8_t>(u.dhcp)}; break;
+  case 23: r = {0}; Put32(r, static_cast<uint32_t>(u.baud)); break;
+  case 25: r = {0}; Put32(r, u.address); Put32(r, u.mask); Put32(r, u.gateway); break;
+  case 27: r = {0}; r.insert(r.end(), u.mac, u.mac + 6); break;
+  case 29: {
+    std::string name;
+    for (size_t i = 0; i < P.size() && i < 16 && P[i] != 0; ++i)
+      name += static_cast<char>(P[i]);
+    while (!name.empty() && name.back() == ' ')
+      name.pop_back();
+    u.name = name;
+    r = {0};
+    break;
+  }
+  case 31: Text(r, u.name, u.name.size() + 1); break;
+  case 37: case 39: case 240: r = {0}; break;
+  case 257:
+    if (u.receiver) u.screen = at(0);
+    else if (at(0) < 3) u.bitrate[at(0)] = (at(1) << 8) | at(2);
+    r = {0};
+    break;
+  case 261:
+    if (u.receiver) r = {0, static_cast<uint8_t>(u.screen)};
+    else { u.outputMode = at(0); r = {0}; }
+    break;
+  case 263:
+    if (u.receiver) Put32(r, u.shownTx);
+    else { u.fhd = at(0); u.hd = at(1); r = {0}; }
+    break;
+  case 265:
+    if (u.receiver) { u.osd = at(0); r = {0}; }
+    else { const int g = std::min(at(0), 2); r = {0, static_cast<uint8_t>(at(0))}; Put16(r, u.bitrate[g]); }
+    break;
+  case 267: r = {0, static_cast<uint8_t>(u.receiver ? u.osd : u.outputMode)}; break;
+  case 269:
+    if (u.receiver) Text(r, u.firmware, u.firmware.size() + 1);
+    else r = {0, static_cast<uint8_t>(u.fhd), static_cast<uint8_t>(u.hd)};
+    break;
+  case 271:
+    if (u.receiver) { replyCode = kUnsupported; break; }
+    Text(r, u.firmware, 32);
+    Text(r, u.encoder, u.encoder.size() + 1);
+    break;
+  default: replyCode = kUnsupported; break;
+  }
+  return r;
+}
+
+void Deliver(const Pending& p) {
+  if ((p.to.address >> 24) != 127)
+    return;  // a simulated unit never talks beyond loopback
+  if (p.udp) {
+    Socket s = qxms::net::OpenUdp({p.unit->address, 0}, false, false);
+    qxms::net::SendDatagram(s, p.to, p.packet.data(), p.packet.size());
+  } else {
+    Socket s = qxms::net::TcpConnect(p.to, 1000, nullptr, {p.unit->address, 0});
+    if (s.IsValid())
+      qxms::net::SendAll(s, p.packet.data(), p.packet.size());
+  }
+}
+
+bool ParseUnit(const std::string& option, Unit& u) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= option.size(); ++i)
+    if (i == option.size() || option[i] == ':') {
+      parts.push_back(option.substr(start, i - start));
+      start = i + 1;
+    }
+  if (parts.size() < 3 || (parts[0] != "rx" && parts[0] != "tx") || !qxms::net::ParseIPv4(parts[1], u.address) ||
+      (u.address >> 24) != 127)
+    return false;
+  u.receiver = parts[0] == "rx";
+  u.name = parts[2];
+  u.mac[5] = static_cast<uint8_t>(u.address);
+  for (size_t i = 3; i < parts.size(); ++i) {
+    if (parts[i] == "silent") u.silent = true;
+    else if (parts[i] == "badsum") u.badChecksum = true;
+    else if (parts[i].rfind("late=", 0) == 0) u.lateMs = std::atoi(parts[i].c_str() + 5);
+    else return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Unit> units;
+  uint32_t scanBind = 0x7FFFFFFFu;
+  uint16_t scanPort = 9002, commandPort = 9001;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--unit") {
+      units.emplace_back();
+      if (!ParseUnit(value, units.back())) {
+        std::fprintf(stderr, "bad unit: %s\n", value.c_str());
+        return 2;
+      }
+    } else if (key == "--scan-bind") {
+      qxms::net::ParseIPv4(value, scanBind);
+    } else if (key == "--scan-port") {
+      scanPort = static_cast<uint16_t>(std::atoi(value.c_str()));
+    } else if (key == "--command-port") {
+      commandPort = static_cast<uint16_t>(std::atoi(value.c_str()));
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", key.c_str());
+      return 2;
+    }
+  }
+  if (units.empty()) {
+    std::fprintf(stderr, "usage: sim_iptv --unit rx|tx:127.0.0.N:NAME[:silent|:late=MS|:badsum] ...\n");
+    return 2;
+  }
+  std::signal(SIGTERM, [](int) { g_stop = 1; });
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Socket scan = qxms::net::OpenUdp({scanBind, scanPort}, true, true);
+  if (!scan.IsValid()) {
+    std::perror("scan socket");
+    return 1;
+  }
+  for (Unit& u : units) {
+    u.listener = qxms::net::TcpListen({u.address, commandPort}, 8);
+    if (!u.listener.IsValid()) {
+      std::perror("command listener");
+      return 1;
+    }
+  }
+  std::printf("READY\n");
+  std::fflush(stdout);
+
+  std::vector<Pending> pending;
+  uint8_t buffer[kMaxRequest];
+  while (!g_stop) {
+    std::vector<pollfd> fds = {{0, POLLIN, 0}, {scan.Fd(), POLLIN, 0}};
+    for (const Unit& u : units)
+      fds.push_back({u.listener.Fd(), POLLIN, 0});
+    int timeout = -1;
+    const auto now = std::chrono::steady_clock::now();
+    for (const Pending& p : pending) {
+      const int ms = std::max(0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(p.due - now).count()) + 1);
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0)
+      continue;
+    if (fds[0].revents) {
+      if (::read(0, buffer, sizeof buffer) <= 0)
+        break;
+    }
+    auto queue = [&](const Unit& u, bool udp, Endpoint to, std::vector<uint8_t> packet) {
+      pending.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(u.lateMs), &u, udp, to,
+                         std::move(packet)});
+    };
+    if (fds[1].revents) {
+      const ssize_t n = qxms::net::ReceiveFrom(scan, buffer, sizeof buffer, nullptr);
+      int command = 0;
+      std::vector<uint8_t> payload;
+      Endpoint replyTo;
+      if (n > 0 && ParseRequest(buffer, static_cast<size_t>(n), command, payload, replyTo) && command == kScanRequest)
+        for (const Unit& u : units) {
+          if (u.silent)
+            continue;
+          std::vector<uint8_t> r;
+          Text(r, u.name, 32);
+          Put32(r, u.address);
+          Put16(r, commandPort);
+          Put16(r, u.group);
+          r.push_back(u.receiver ? 0 : 1);
+          queue(u, true, replyTo, Packet(u, commandPort, kScanReply, r));
+        }
+    }
+    for (size_t k = 0; k < units.size(); ++k) {
+      if (!fds[k + 2].revents)
+        continue;
+      Unit& u = units[k];
+      Socket c = qxms::net::Accept(u.listener);
+      if (!c.IsValid())
+        continue;
+      // One request per connection: read until the packet is whole or the sender closes.
+      size_t got = 0;
+      qxms::net::Waker never;
+      while (got < sizeof buffer) {
+        if (qxms::net::WaitReadable(c, never, 2000) != qxms::net::WaitResult::Readable)
+          break;
+        const ssize_t n = qxms::net::Receive(c, buffer + got, sizeof buffer - got);
+        if (n <= 0)
+          break;
+        got += static_cast<size_t>(n);
+        if (got >= 19 && got >= 20 + ((size_t{buffer[17]} << 8) | buffer[18]))
+          break;
+      }
+      int command = 0;
+      std::vector<uint8_t> payload;
+      Endpoint replyTo;
+      if (u.silent || !ParseRequest(buffer, got, command, payload, replyTo))
+        continue;
+      int replyCode = 0;
+      const std::vector<uint8_t> r = Answer(u, command, payload, replyCode);
+      queue(u, false, replyTo, Packet(u, commandPort, replyCode, r));
+    }
+    const auto later = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < pending.size();) {
+      if (pending[i].due <= later) {
+        Deliver(pending[i]);
+        pending.erase(pending.begin() + static_cast<long>(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+  return 0;
+}
