@@ -184,4 +184,29 @@ TEST_F(UsbSession, MatrixSwitcherIsFoundReadAndWritten) {
   EXPECT_EQ(SimState()["name"].asString(), "Ballroom") << SimState().toStyledString();
 }
 
+// The Vel8x8NT has no prompt: its status text ends a fixed distance after the last output's
+// line. Its profile (a fixture) lays the report out so, and its routing is read.
+TEST_F(UsbSession, PromptlessMatrixSwitcherIsReadWithItsRouting) {
+  ASSERT_TRUE(StartSimulator(QStringLiteral(QXMS_FIXTURES "/device/fixtures/sim_vel8x8nt.json")));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_VEL8X8NT); })) << host.log.toStdString();
+
+  EXPECT_EQ(d.m_Dev.m_strName, "Lobby");
+  EXPECT_EQ(d.m_Edit.m_strName, "Lobby");
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.130")) << d.m_Dev.m_strIP.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:74"));
+  EXPECT_EQ(d.m_aVideoInput, (MatrixInts{3, 8, 1, 5, 1, 2, 7, 1}));
+  ASSERT_EQ(d.m_Inputs.size(), 8u);
+  EXPECT_EQ(d.m_Inputs[1]->m_strName, "Blu-ray");
+  EXPECT_EQ(d.m_Outputs[0]->m_strName, "Projector");
+  EXPECT_TRUE(d.m_pController->m_strReply.isEmpty());
+
+  d.m_Edit.m_strName = "Foyer";
+  d.WriteChangedSettings();
+  ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_strName == "Foyer"; }));
+  EXPECT_EQ(SimState()["name"].asString(), "Foyer") << SimState().toStyledString();
+}
+
 }  // namespace
