@@ -9,6 +9,7 @@
 #include "device/replyparser.h"
 #include "device/replytestutil.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -655,6 +656,34 @@ TEST(ReplyParserSession, StatusFixturesInAnySplit) {
     EXPECT_NE(results.front(), TakeSnapshot(fresh)) << c.file;
     for (size_t i = 1; i < results.size(); ++i)
       EXPECT_EQ(results[i], results.front()) << c.file << " round " << i;
+  }
+}
+
+// Every fixture as the reply of a device not yet identified: in any split it completes at the
+// prompt, not before, and gives the same device as the whole reply.
+TEST(ReplyParserSession, EveryFixtureAsAScanReplyInAnySplit) {
+  const QDir folder(QStringLiteral(QXMS_FIXTURES "/device/fixtures"));
+  const QStringList files = folder.entryList({"*.txt"}, QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), 11);
+  std::mt19937 random(11);
+  for (const QString& file : files) {
+    const std::string bytes = (Fixture(file.toLatin1().constData()) + "\rQX-LU8x8E>").toLatin1().toStdString();
+    std::vector<Snapshot> results;
+    for (int round = 0; round < 5; ++round) {
+      Rig r(0);
+      r.Awaiting(95);
+      for (size_t pos = 0; pos < bytes.size();) {
+        const size_t n = round == 0 ? bytes.size() : round == 1 ? 1 : 1 + random() % 64;
+        r.Feed(bytes.substr(pos, std::min(n, bytes.size() - pos)));
+        pos += n;
+        if (pos < bytes.size())
+          ASSERT_EQ(r.link().m_bReady, 0) << file.toStdString() << " completed early at " << pos;
+      }
+      EXPECT_EQ(r.link().m_bReady, 1) << file.toStdString();
+      results.push_back(TakeSnapshot(r.device));
+    }
+    for (size_t i = 1; i < results.size(); ++i)
+      EXPECT_EQ(results[i], results.front()) << file.toStdString() << " round " << i;
   }
 }
 

@@ -87,12 +87,14 @@ protected:
     host.poster = poster.get();
   }
 
-  // Ticks the device's link until `done`; after each tick a reply that is awaited gets the
-  // time the simulator needs to send it. The sender's own reply wait still counts in ticks.
+  // Ticks the device's link until `done`; a command sent on a tick gets the time the simulator
+  // needs to answer it before the next tick. A reply that does not come is then left to the
+  // sender's own wait, which counts ticks.
   bool RunUntil(CSDevice& d, const std::function<bool()>& done) {
     for (int i = 0; i < kSessionTicks; ++i) {
+      const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
       host.ticker.Tick(1);
-      if (d.m_pController && !d.m_pController->m_bReady)
+      if (d.m_pController && wasReady && !d.m_pController->m_bReady)
         QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);
       QCoreApplication::processEvents();
       if (done())
