@@ -1,5 +1,5 @@
 // The controller link's reply parser: reception modes, prompts, acknowledgement words, the
-// handlers, and whole replies fed byte by byte and in random pieces.
+// handlers, and whole replies fed byte by byte and in random chunks.
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/faketransport.h"
@@ -513,7 +513,7 @@ TEST(ReplyParser, PreviewReplyReachesTheMainWindow) {
   EXPECT_EQ(r.host.previewFailures, std::vector<uint32_t>{6});
 }
 
-// --- whole sessions in pieces --------------------------------------------------------------
+// --- whole sessions in chunks --------------------------------------------------------------
 
 // Plays the device: each command text the link sends is answered with its echo and a reply.
 struct Responder {
@@ -528,8 +528,8 @@ struct Responder {
   }
 };
 
-// Runs the link until its ring is empty and its last reply is in; replies arrive in pieces
-// cut by `split`, with a tick of the sender between pieces.
+// Runs the link until its ring is empty and its last reply is in; replies arrive in chunks
+// cut by `split`, with a tick of the sender between chunks.
 void RunSession(Rig& r, const Responder& device, const std::function<size_t(size_t)>& split) {
   qsizetype answered = 0;
   for (int guard = 0; guard < 100000; ++guard) {
@@ -621,7 +621,7 @@ TEST(ReplyParserSession, Hc4100ReadAllGivesTheSameResultForAnySplit) {
 }
 
 // Each status fixture, as the answer to STA on its own link kind: byte by byte and in random
-// pieces it fills the device exactly as the whole text does.
+// chunks it fills the device exactly as the whole text does.
 TEST(ReplyParserSession, StatusFixturesInAnySplit) {
   struct Case {
     const char* file;
