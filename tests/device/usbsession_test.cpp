@@ -211,4 +211,34 @@ TEST_F(UsbSession, PromptlessMatrixSwitcherIsReadWithItsRouting) {
   EXPECT_EQ(SimState()["name"].asString(), "Foyer") << SimState().toStyledString();
 }
 
+// The relay interface: per-port reads with parameters, and per-port and global writes.
+TEST_F(UsbSession, RelayInterfacePortsAreReadAndWritten) {
+  ASSERT_TRUE(StartSimulator("rl300"));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_RL300); })) << host.log.toStdString();
+
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.130")) << d.m_Dev.m_strIP.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:70"));
+  EXPECT_EQ(d.m_Dev.m_nDC, 0);
+  EXPECT_EQ(d.m_Dev.m_aPortRSTX[2], 5.0f);
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[1], 1);
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[3], 3);
+  EXPECT_EQ(d.m_Dev.m_aPortTcpPort[2], 5002);
+  EXPECT_EQ(d.m_Dev.m_aPortGroupA[3], 2);
+  EXPECT_EQ(d.m_Dev.m_aPortGroupB[2], 2);
+
+  d.m_Edit.m_aPortTcpPort[2] = 6002;
+  d.m_Edit.m_nGlobalTcpPort = d.m_Dev.m_nGlobalTcpPort + 1;
+  const int global = d.m_Edit.m_nGlobalTcpPort;
+  d.WriteChangedSettings();
+  ASSERT_EQ(d.m_pController->QueuedWords(), (std::vector<int>{79, 2 * 256 + 79}));
+  ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_aPortTcpPort[2] == 6002; }));
+  EXPECT_EQ(d.m_Dev.m_nGlobalTcpPort, global);
+  const Json::Value state = SimState();
+  EXPECT_EQ(state["ports"][2]["tcp_port"].asInt(), 6002) << state.toStyledString();
+  EXPECT_EQ(state["ports"][0]["tcp_port"].asInt(), global) << state.toStyledString();
+}
+
 }  // namespace
