@@ -282,6 +282,20 @@ public:
   // when the owner provides it, else the device builds its own records.
   bool CreateIPSwitcher(const QString& name, int inputs, int outputs, int firstId);
   QString m_strSwitcherFile;       // the switcher's file name: name + ".qsw" (kind 39) or ".swt"
+
+  // ===== Reply parser: what the controller link's handlers call beyond the setters ========
+  // The switcher panel logic's view of this device (switcherpanellogic.h); nothing while the
+  // main window has none.
+  void RefreshPanel();
+  void InvalidateCanvas();
+  void ShowInProperties();
+  // The preview address an NV540 unit answered (kind 37 encoder, 38 decoder); the main window
+  // fetches the picture from it or drops the request (previewreply.cpp).
+  void ParsePreviewAddress(int unitKind, uint32_t previewKey, QString reply);
+  // A write command was acknowledged: its confirmed copy takes the edited value
+  // (ackhandling.cpp). Returns 1 when a copy was updated and the views were refreshed.
+  uint8_t OnDownloadStep(int code, int port);
+  // ===== end of reply parser
   // ===== device links: scans, opening, the tick, sending and receiving (csdevice_link.cpp)
   static constexpr uint16_t kSerialMessagePort = 8;   // WM_SERIAL_DATA's wParam for every port
   static constexpr int kUsbBaud = 115200;

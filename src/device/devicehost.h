@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class CSDevice;
 class IIPSwitcherService;
+class ISwitcherPanelLogic;
 class IDeviceTimers;
 class IControllerTcpLink;
 namespace qxms {
@@ -42,6 +44,17 @@ public:
   // The IP switcher system, which builds a switcher's inputs and outputs; null while the
   // program has none, and the device then builds its own basic records.
   virtual IIPSwitcherService* IPSwitcherService() { return nullptr; }
+
+  // --- used by the controller reply parser
+  // The switcher panel logic; null while the program has none (panel refreshes do nothing).
+  virtual ISwitcherPanelLogic* SwitcherPanelLogic() { return nullptr; }
+  // A preview request failed: log it and free the preview channels waiting with this key.
+  virtual void OnPreviewFailed(uint32_t /*previewKey*/) {}
+  // A unit answered a preview request with the address of its picture (unit kind 37 encoder,
+  // 38 decoder). Returns -2 when no preview request is waiting, else 0.
+  virtual int OnPreviewResponse(const QString& /*address*/, uint32_t /*previewKey*/, int /*unitKind*/) {
+    return -2;
+  }
   // --- device links: selection, the timer service, the TCP link, the serial messages
   // Makes the device the selected one (closing the canvas and previous devices' links) and
   // opens its link; showAgain re-shows an already selected device.

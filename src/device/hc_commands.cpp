@@ -46,6 +46,8 @@ int ArgValue(CommandArg arg, int p, const CSDevice& d) {
   case CommandArg::PortIOType: return EntryOrZero(e.m_aPortIOType, p);
   case CommandArg::PortControlMode: return EntryOrZero(e.m_aPortControlMode, p);
   case CommandArg::PortTcpPort: return EntryOrZero(e.m_aPortTcpPort, p);
+  // SaveAP without a port sets the global TCP port, which has no entry in the port table.
+  case CommandArg::PortOrGlobalTcpPort: return p == 0 ? e.m_nGlobalTcpPort : EntryOrZero(e.m_aPortTcpPort, p);
   case CommandArg::PortGroupA: return EntryOrZero(e.m_aPortGroupA, p);
   case CommandArg::PortGroupB: return EntryOrZero(e.m_aPortGroupB, p);
   case CommandArg::PortBaud: return EntryOrZero(e.m_aPortBaud, p);

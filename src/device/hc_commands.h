@@ -33,6 +33,7 @@ enum class CommandArg : uint8_t {
   PortIOType,
   PortControlMode,
   PortTcpPort,
+  PortOrGlobalTcpPort,  // the global TCP port for parameter 0, else port p's
   PortGroupA,
   PortGroupB,
   PortBaud,
@@ -177,7 +178,7 @@ inline constexpr std::array<CommandRow, kCommandCount> kCommandTable = {{
     {76, "ReadPM", F::Framed, K::Format, "<%d>", "", A::P, A::None, A::None, A::None, A::None},
     {77, "SavePC", F::Framed, K::Format, "<3,%d>", "", A::PC, A::None, A::None, A::None, A::None},
     {78, "ReadPC", F::Framed, K::Format, "<3>", "", A::None, A::None, A::None, A::None, A::None},
-    {79, "SaveAP", F::Framed, K::Format, "<%d,%d>", "", A::P, A::PortTcpPort, A::None, A::None, A::None},
+    {79, "SaveAP", F::Framed, K::Format, "<%d,%d>", "", A::P, A::PortOrGlobalTcpPort, A::None, A::None, A::None},
     {80, "ReadAP", F::Framed, K::Format, "<%d>", "", A::P, A::None, A::None, A::None, A::None},
     {81, "SaveGN", F::Framed, K::Format, "<%d,1,%d>", "", A::P, A::PortGroupA, A::None, A::None, A::None},
     {82, "ReadGN", F::Framed, K::Format, "<%d,1>", "", A::P, A::None, A::None, A::None, A::None},

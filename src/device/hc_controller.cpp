@@ -287,6 +287,7 @@ void CControllerLink::OnTick() {
     if (!host->IsControllerConnected())
       return;
     if (OpensWithCommand(m_nLinkKind)) {
+      ResetReception();
       if (t->SendOpenCommand() > 0) {
         m_nCurrentCommand = 0;
         m_bReady = 0;
@@ -323,6 +324,7 @@ void CControllerLink::OnTick() {
 void CControllerLink::PollIdleDevice() {
   IControllerTransport* t = Transport();
   if (OpensWithCommand(m_nLinkKind)) {
+    ResetReception();
     if (t && t->SendOpenCommand() > 0) {
       const bool withStatus =
           m_nLinkKind == 11 || (KindIn(m_nLinkKind, {34, 32}) && m_pDevice->m_nInputs > 1);
@@ -354,6 +356,10 @@ void CControllerLink::SendNextWord() {
     return;
   }
   IControllerTransport* t = Transport();
+  // A reply starts afresh with each command: no leftover frame length or text carries over.
+  ResetReception();
+  if (command.text.startsWith(u'(') && command.text.endsWith(u')'))
+    m_strSentFrame = command.text.mid(1, command.text.size() - 2).toUpper();
   if (t && t->SendCommand(command.text) > 0) {
     m_nCurrentCommand = code;
     m_bReady = 0;

@@ -118,6 +118,9 @@ public:
   int m_nIdleTicks = 0;
   int m_nLinkDownTicks = 0;
   QString m_strReply;
+  // The bracketed part of the framed command last sent, in upper case: its echo is skipped
+  // like the echo of a bare name.
+  QString m_strSentFrame;
 
 private:
   IControllerTransport* Transport() const;
@@ -127,4 +130,16 @@ private:
   void SendNextWord();
   void PollIdleDevice();
   bool InBootloader() const;
+
+  // Reply parser helpers (hc_parser.cpp).
+  // Called at each send: the frame length and the reply text start afresh.
+  void ResetReception();
+  void AppendReplyChar(uint8_t c);
+  void AppendFrameByte(uint8_t c);
+  void TerminateFrame();
+  QString EchoName() const;
+  QString FrameText() const;
+  void DispatchReply();
+  void AcceptAcknowledgement(int code, int parameter, const char* word);
+  void StoreIOName(int code, int p);
 };

@@ -5,6 +5,7 @@
 #include "common/fakedevicetimers.h"
 #include "device/devicehost.h"
 #include "device/ipswitcherservice.h"
+#include "device/switcherpanellogic.h"
 
 #include <QStringList>
 #include <vector>
@@ -20,6 +21,12 @@ public:
   void RefreshIPSwitcher() override { ++ipSwitcherRefreshes; }
   void InvalidateCanvas() override { ++canvasInvalidations; }
   IIPSwitcherService* IPSwitcherService() override { return ipSwitcher; }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return panelLogic; }
+  void OnPreviewFailed(uint32_t key) override { previewFailures.push_back(key); }
+  int OnPreviewResponse(const QString& address, uint32_t key, int unitKind) override {
+    previewResponses.push_back({address, key, unitKind});
+    return 0;
+  }
 
   // --- device links
   void SelectDevice(CSDevice* device, bool showAgain) override {
@@ -41,6 +48,14 @@ public:
   int ipSwitcherRefreshes = 0;
   int canvasInvalidations = 0;
   IIPSwitcherService* ipSwitcher = nullptr;  // null: devices build their basic switcher records
+  ISwitcherPanelLogic* panelLogic = nullptr;
+  struct PreviewResponse {
+    QString address;
+    uint32_t key;
+    int unitKind;
+  };
+  std::vector<uint32_t> previewFailures;
+  std::vector<PreviewResponse> previewResponses;
 
   struct Selection {
     CSDevice* device;

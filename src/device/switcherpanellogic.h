@@ -1,0 +1,19 @@
+// What the device layer uses of the switcher panel logic, which lies above it: pushing a
+// device's state into its panel and the windows. The panel logic implements it; the main
+// window hands it out (IDeviceHost::SwitcherPanelLogic), and without one nothing happens.
+#pragma once
+
+class CSDevice;
+
+class ISwitcherPanelLogic {
+public:
+  virtual ~ISwitcherPanelLogic() = default;
+
+  // Copies the device's state (names, selections, flags, values) into the pages of the panel
+  // project that shows it; nothing when the device has no panel project.
+  virtual void RefreshPanel(CSDevice& device) = 0;
+  // Asks the device's main window to repaint the canvas.
+  virtual void InvalidateCanvas(CSDevice& device) = 0;
+  // Asks the device's main window to show the device in the Properties pane.
+  virtual void ShowInProperties(CSDevice& device) = 0;
+};

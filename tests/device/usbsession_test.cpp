@@ -1,0 +1,244 @@
+// End to end over a "USB" port: the simulated controller or matrix switcher on the far side of
+// a pty is found by the USB scan, identified, read in one session, and a changed setting is
+// written back and confirmed.
+#include "common/fakehost.h"
+#include "common/fakeswitcherpanel.h"
+#include "core/jsonfile.h"
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kStartMs = 20000;      // a sanitizer build starts slowly
+constexpr int kReplyWaitMs = 3000;   // the most a simulated reply may take
+constexpr int kSessionTicks = 3000;  // more than a whole session needs
+
+// The main window's part in WM_SERIAL_DATA: hand the message to the device.
+class SerialDataHandler : public QObject {
+public:
+  explicit SerialDataHandler(CSDevice* device) : m_device(device) {}
+  bool event(QEvent* e) override {
+    if (e->type() != qxms::QxmsMessageEvent::EventType())
+      return QObject::event(e);
+    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
+    if (m->message == qxms::WM_SERIAL_DATA)
+      m_device->OnCommRead(m->wParam, m->lParam);
+    return true;
+  }
+
+private:
+  CSDevice* m_device;
+};
+
+void NoWait(int) {}
+
+class UsbSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CSDevice::SetLinkWait(&NoWait);
+    qxms::SetClock(&clock);
+    host.panelLogic = &panel;
+  }
+  void TearDown() override {
+    if (sim.state() != QProcess::NotRunning) {
+      sim.terminate();
+      if (!sim.waitForFinished(kStartMs))
+        sim.kill();
+    }
+    CSDevice::SetLinkWait(nullptr);
+    qxms::SetClock(nullptr);
+    qunsetenv("QXMS_SERIAL_PORTS");
+    ReloadComPortTable();
+  }
+
+  // Starts the simulator with `profile` behind a link in the temporary folder, and lists that
+  // link as the only serial port.
+  bool StartSimulator(const QString& profile) {
+    link = dir.path() + "/ttySIM0";
+    statePath = dir.path() + "/state.json";
+    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+    sim.setArguments({"--profile", profile, "--link", link, "--state", statePath});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start();
+    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
+    }
+    if (sim.readLine().trimmed().isEmpty())
+      return false;
+    qputenv("QXMS_SERIAL_PORTS", link.toLocal8Bit());
+    ReloadComPortTable();
+    return true;
+  }
+
+  void Own(CSDevice& d) {
+    d.SetOwner(&host);
+    handler = std::make_unique<SerialDataHandler>(&d);
+    poster = std::make_unique<qxms::QtMessagePoster>(handler.get());
+    host.poster = poster.get();
+  }
+
+  // Ticks the device's link until `done`; a command sent on a tick gets the time the simulator
+  // needs to answer it before the next tick. A reply that does not come is then left to the
+  // sender's own wait, which counts ticks.
+  bool RunUntil(CSDevice& d, const std::function<bool()>& done) {
+    for (int i = 0; i < kSessionTicks; ++i) {
+      const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
+      host.ticker.Tick(1);
+      if (d.m_pController && wasReady && !d.m_pController->m_bReady)
+        QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);
+      QCoreApplication::processEvents();
+      if (done())
+        return true;
+    }
+    return false;
+  }
+
+  // The session is over: the device is identified and its driver has nothing left to do.
+  static bool SessionOver(const CSDevice& d, int kind) {
+    return d.m_nKind == kind && d.m_pController && d.m_pController->IsQueueEmpty() &&
+           d.m_pController->m_bReady && d.m_tLastReply > 0;
+  }
+
+  Json::Value SimState() const {
+    Json::Value state;
+    LoadJsonFile(statePath, state);
+    return state;
+  }
+
+  qxms::FakeClock clock;
+  FakeDeviceHost host;
+  FakeSwitcherPanelLogic panel;
+  std::unique_ptr<SerialDataHandler> handler;
+  std::unique_ptr<qxms::QtMessagePoster> poster;
+  QTemporaryDir dir;
+  QString link;
+  QString statePath;
+  QProcess sim;
+};
+
+TEST_F(UsbSession, MasterControllerIsFoundReadAndWritten) {
+  ASSERT_TRUE(StartSimulator("hc4100"));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_HC4100); })) << host.log.toStdString();
+
+  EXPECT_EQ(d.m_strModel, "QX-HC4100");
+  EXPECT_TRUE(host.log.contains("\"QX-HC4100\" Device found")) << host.log.toStdString();
+  EXPECT_EQ(d.m_strBootVersion, "1.02");
+  EXPECT_EQ(d.m_Dev.m_strClock, "[7.12-13-26][13:45:00]      ");
+  // The status report that ends the session names an HC4100 by its model.
+  EXPECT_EQ(d.m_Dev.m_strName, "QX-HC4100");
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.100")) << d.m_Dev.m_strIP.toStdString();
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strMask, "255.255.255.0"));
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strGateway, "192.168.1.1"));
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:5E")) << d.m_Dev.m_strMAC.toStdString();
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[3], 3);  // ReadSSM[3]
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[5], 2);
+  EXPECT_FALSE(panel.refreshes.empty());
+
+  // A new name goes out as SaveUN, is acknowledged and confirmed; nothing else is written.
+  d.m_Edit.m_strName = "Stage Rack";
+  d.WriteChangedSettings();
+  ASSERT_EQ(d.m_pController->QueuedWords(), std::vector<int>{33});
+  ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_strName == "Stage Rack"; }));
+  EXPECT_EQ(d.m_pController->m_bReady, 1);
+  EXPECT_EQ(SimState()["name"].asString(), "Stage Rack") << SimState().toStyledString();
+  d.WriteChangedSettings();
+  EXPECT_TRUE(d.m_pController->IsQueueEmpty());
+}
+
+TEST_F(UsbSession, MatrixSwitcherIsFoundReadAndWritten) {
+  ASSERT_TRUE(StartSimulator("vel8x8r"));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_VEL8X8R); })) << host.log.toStdString();
+
+  EXPECT_TRUE(host.log.contains("\"QX-VEL8x8R\" Device found")) << host.log.toStdString();
+  EXPECT_EQ(d.m_strFirmwareVersion, "2.10");
+  EXPECT_EQ(d.m_Edit.m_strName, "Hall");
+  EXPECT_EQ(d.m_Dev.m_strName, "Hall");
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.120")) << d.m_Dev.m_strIP.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:60")) << d.m_Dev.m_strMAC.toStdString();
+  // The names of every input and output.
+  ASSERT_EQ(d.m_Inputs.size(), 8u);
+  ASSERT_EQ(d.m_Outputs.size(), 8u);
+  EXPECT_EQ(d.m_Inputs[0]->m_strName, "Blu-ray");
+  EXPECT_EQ(d.m_Inputs[7]->m_strName, "Spare In");
+  EXPECT_EQ(d.m_Outputs[1]->m_strName, "Lobby TV");
+  EXPECT_EQ(d.m_Outputs[7]->m_strName, "Spare Out");
+
+  d.m_Edit.m_strName = "Ballroom";
+  d.WriteChangedSettings();
+  ASSERT_EQ(d.m_pController->QueuedWords(), std::vector<int>{33});
+  ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_strName == "Ballroom"; }));
+  EXPECT_EQ(SimState()["name"].asString(), "Ballroom") << SimState().toStyledString();
+}
+
+// The Vel8x8NT has no prompt: its status text ends a fixed distance after the last output's
+// line. Its profile (a fixture) lays the report out so, and its routing is read.
+TEST_F(UsbSession, PromptlessMatrixSwitcherIsReadWithItsRouting) {
+  ASSERT_TRUE(StartSimulator(QStringLiteral(QXMS_FIXTURES "/device/fixtures/sim_vel8x8nt.json")));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_VEL8X8NT); })) << host.log.toStdString();
+
+  EXPECT_EQ(d.m_Dev.m_strName, "Lobby");
+  EXPECT_EQ(d.m_Edit.m_strName, "Lobby");
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.130")) << d.m_Dev.m_strIP.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:74"));
+  EXPECT_EQ(d.m_aVideoInput, (MatrixInts{3, 8, 1, 5, 1, 2, 7, 1}));
+  ASSERT_EQ(d.m_Inputs.size(), 8u);
+  EXPECT_EQ(d.m_Inputs[1]->m_strName, "Blu-ray");
+  EXPECT_EQ(d.m_Outputs[0]->m_strName, "Projector");
+  EXPECT_TRUE(d.m_pController->m_strReply.isEmpty());
+
+  d.m_Edit.m_strName = "Foyer";
+  d.WriteChangedSettings();
+  ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_strName == "Foyer"; }));
+  EXPECT_EQ(SimState()["name"].asString(), "Foyer") << SimState().toStyledString();
+}
+
+// The relay interface: per-port reads with parameters, and per-port and global writes.
+TEST_F(UsbSession, RelayInterfacePortsAreReadAndWritten) {
+  ASSERT_TRUE(StartSimulator("rl300"));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_RL300); })) << host.log.toStdString();
+
+  EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.130")) << d.m_Dev.m_strIP.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:70"));
+  EXPECT_EQ(d.m_Dev.m_nDC, 0);
+  EXPECT_EQ(d.m_Dev.m_aPortRSTX[2], 5.0f);
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[1], 1);
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[3], 3);
+  EXPECT_EQ(d.m_Dev.m_aPortTcpPort[2], 5002);
+  EXPECT_EQ(d.m_Dev.m_aPortGroupA[3], 2);
+  EXPECT_EQ(d.m_Dev.m_aPortGroupB[2], 2);
+
+  d.m_Edit.m_aPortTcpPort[2] = 6002;
+  d.m_Edit.m_nGlobalTcpPort = d.m_Dev.m_nGlobalTcpPort + 1;
+  const int global = d.m_Edit.m_nGlobalTcpPort;
+  d.WriteChangedSettings();
+  ASSERT_EQ(d.m_pController->QueuedWords(), (std::vector<int>{79, 2 * 256 + 79}));
+  ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_aPortTcpPort[2] == 6002; }));
+  EXPECT_EQ(d.m_Dev.m_nGlobalTcpPort, global);
+  const Json::Value state = SimState();
+  EXPECT_EQ(state["ports"][2]["tcp_port"].asInt(), 6002) << state.toStyledString();
+  EXPECT_EQ(state["ports"][0]["tcp_port"].asInt(), global) << state.toStyledString();
+}
+
+}  // namespace
