@@ -178,8 +178,9 @@ TEST(ReplyParser, AcknowledgementWordsAreExact) {
     r.Awaiting(c.code);
     r.Feed(std::string(c.frame));
     EXPECT_EQ(r.link().m_bReady, c.accepted ? 1 : 0) << c.code << " " << c.frame;
-    if (c.code == 19)  // the acknowledged IP address is confirmed
+    if (c.code == 19) {  // the acknowledged IP address is confirmed
       EXPECT_EQ(r.device.m_Dev.m_strIP == QStringLiteral("10.0.0.9"), c.accepted) << c.frame;
+    }
   }
 }
 
@@ -646,8 +647,9 @@ TEST(ReplyParserSession, StatusFixturesInAnySplit) {
         const size_t n = round == 0 ? bytes.size() : round == 1 ? 1 : 1 + random() % 40;
         r.Feed(bytes.substr(pos, std::min(n, bytes.size() - pos)));
         pos += n;
-        if (pos < bytes.size())
+        if (pos < bytes.size()) {
           ASSERT_EQ(r.link().m_bReady, 0) << c.file << " completed early at " << pos;
+        }
       }
       EXPECT_EQ(r.link().m_bReady, 1) << c.file;
       results.push_back(TakeSnapshot(r.device));
@@ -676,8 +678,9 @@ TEST(ReplyParserSession, EveryFixtureAsAScanReplyInAnySplit) {
         const size_t n = round == 0 ? bytes.size() : round == 1 ? 1 : 1 + random() % 64;
         r.Feed(bytes.substr(pos, std::min(n, bytes.size() - pos)));
         pos += n;
-        if (pos < bytes.size())
+        if (pos < bytes.size()) {
           ASSERT_EQ(r.link().m_bReady, 0) << file.toStdString() << " completed early at " << pos;
+        }
       }
       EXPECT_EQ(r.link().m_bReady, 1) << file.toStdString();
       results.push_back(TakeSnapshot(r.device));

@@ -95,7 +95,7 @@ protected:
       const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
       host.ticker.Tick(1);
       if (d.m_pController && wasReady && !d.m_pController->m_bReady)
-        QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);
+        (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);  // a silent reply is the sender's to time out
       QCoreApplication::processEvents();
       if (done())
         return true;
