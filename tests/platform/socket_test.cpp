@@ -23,8 +23,9 @@ TEST(Socket, NumericAddressesOnly) {
   for (const Case& c : cases) {
     uint32_t a = 0;
     EXPECT_EQ(qxms::net::ParseIPv4(c.text, a), c.ok) << c.text;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(a, c.address) << c.text;
+    }
   }
   EXPECT_EQ(qxms::net::FormatIPv4(0xC0A800EF), "192.168.0.239");
 }
