@@ -83,7 +83,6 @@ public:
   void SelectDevice(CSDevice*, bool) override {}
   void SelectCanvasDevice(CSDevice*, bool) override {}
   void RefreshProjectView() override {}
-  bool IsControllerConnected() override { return false; }
   void RefreshIPSwitcher() override {}
   void InvalidateCanvas() override {}
   IDeviceTimers* DeviceTimers() override { return this; }

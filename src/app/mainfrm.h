@@ -94,7 +94,7 @@ public:
   qxms::IMessagePoster* MessagePoster() override { return &m_Poster; }
 
   // --- the device layer's links: selection slots, the timer service, the controller TCP link
-  bool IsControllerConnected() override { return m_ControllerLink.IsControllerConnected(); }
+  bool IsControllerConnected() const { return m_ControllerLink.IsControllerConnected(); }
   void SelectDevice(CSDevice* device, bool showAgain) override;
   void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
   void RefreshProjectView() override {}

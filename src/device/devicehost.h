@@ -30,8 +30,6 @@ public:
   virtual int TrafficLogLevel() const = 0;
 
   // --- used by the controller driver and the reply setters
-  // True while the main window's TCP link to the controller or unit in use is connected.
-  virtual bool IsControllerConnected() = 0;
   // Makes the device the canvas device; with null, the canvas and selected devices are closed
   // and forgotten.
   virtual void SelectCanvasDevice(CSDevice* device, bool showAgain) = 0;

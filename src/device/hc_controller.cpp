@@ -1,5 +1,7 @@
 #include "device/hc_controller.h"
 
+#include "device/controllertcp.h"
+
 #include "device/controllertransport.h"
 #include "device/csdevice.h"
 #include "device/devicehost.h"
@@ -284,7 +286,8 @@ void CControllerLink::OnTick() {
     if (!t)
       return;
     t->ConnectNetworkLink();
-    if (!host->IsControllerConnected())
+    IControllerTcpLink* tcp = host->ControllerTcpLink();
+    if (!tcp || !tcp->IsControllerConnected())
       return;
     if (OpensWithCommand(m_nLinkKind)) {
       ResetReception();

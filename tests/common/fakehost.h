@@ -17,7 +17,6 @@ public:
   void AddStatusLineTimed(const QString& text) override { AddStatusLine(FormatTimeStamp() + text); }
   void ShowDevicePropertiesIfSelected(CSDevice* device) override { shown.push_back(device); }
   int TrafficLogLevel() const override { return traffic; }
-  bool IsControllerConnected() override { return controllerConnected; }
   void RefreshIPSwitcher() override { ++ipSwitcherRefreshes; }
   void InvalidateCanvas() override { ++canvasInvalidations; }
   IIPSwitcherService* IPSwitcherService() override { return ipSwitcher; }
@@ -44,7 +43,6 @@ public:
   QStringList lines;
   std::vector<CSDevice*> shown;
   int traffic = 0;
-  bool controllerConnected = true;
   int ipSwitcherRefreshes = 0;
   int canvasInvalidations = 0;
   IIPSwitcherService* ipSwitcher = nullptr;  // null: devices build their basic switcher records

@@ -478,10 +478,10 @@ TEST(Sender, ClosedLinkOpensAgainWhenTheControllerLinkIsBack) {
   Rig r(34);
   r.transport.linkOpen = false;
   r.link().QueueWord(2);
-  r.host.controllerConnected = false;
+  r.host.tcp.connected = false;
   r.link().OnTick();
   EXPECT_EQ(r.transport.openCommands, 0);
-  r.host.controllerConnected = true;
+  r.host.tcp.connected = true;
   r.link().OnTick();
   EXPECT_EQ(r.transport.openCommands, 1);
   EXPECT_EQ(r.link().m_bReady, 0);
