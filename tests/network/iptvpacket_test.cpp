@@ -1,4 +1,5 @@
 #include "network/iptvpacket.h"
+#include "iptvfakes.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -35,21 +36,7 @@ Composed Compose(int code, const QString& v1 = {}, const QString& v2 = {}, const
 
 // A reply as a unit sends it, from `sender`.
 ReceivedMessage ReplyFrom(uint32_t sender, int code, const std::vector<uint8_t>& payload, uint16_t port = 9001) {
-  std::vector<uint8_t> p = {'I', 'P', 'T', 'V', '_', 'C', 'M', 'D',
-                            static_cast<uint8_t>(sender >> 24), static_cast<uint8_t>(sender >> 16),
-                            static_cast<uint8_t>(sender >> 8), static_cast<uint8_t>(sender),
-                            static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port), 0x74,
-                            static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
-  const int L = static_cast<int>(payload.size()) + 1;
-  p.push_back(static_cast<uint8_t>(L >> 8));
-  p.push_back(static_cast<uint8_t>(L));
-  p.push_back(static_cast<uint8_t>(p[15] + p[16] + p[17] + p[18]));
-  uint8_t sum = 0;
-  for (uint8_t b : payload) {
-    p.push_back(b);
-    sum = static_cast<uint8_t>(sum + b);
-  }
-  p.push_back(sum);
+  const std::vector<uint8_t> p = ReplyPacket(sender, code, payload, port);
   ReceivedMessage m;
   m.kept = static_cast<uint16_t>(std::min<size_t>(p.size(), kSlotBytes));
   m.received = static_cast<uint32_t>(p.size());
