@@ -5,6 +5,7 @@
 //
 //   replyparser_bench                      run, then print the time per byte of each case
 //   replyparser_bench --write-replies DIR  write the replies for the comparison script
+#include "perbytereporter.h"
 #include "device/csdevice.h"
 #include "device/hc_controller.h"
 
@@ -70,17 +71,6 @@ void BM_PromptlessText(benchmark::State& state) {
 }
 BENCHMARK(BM_PromptlessText)->Name("promptless text")->Arg(kPromptlessBytes);
 
-class PerByteReporter : public benchmark::ConsoleReporter {
-public:
-  PerByteReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the script reads it
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.counters.count("s/byte"))
-        perByte[r.benchmark_name()] = r.counters.at("s/byte").value;
-  }
-  std::map<std::string, double> perByte;
-};
 
 int WriteReplies(const char* dir) {
   for (int size : kSizes) {

@@ -3,6 +3,7 @@
 //
 //   statusparser_bench                      run, then print the time per byte of each size
 //   statusparser_bench --write-reports DIR  write the three reports for the comparison script
+#include "perbytereporter.h"
 #include "device/csdevice.h"
 
 #include <benchmark/benchmark.h>
@@ -59,18 +60,6 @@ void BM_ParseStatusDump(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseStatusDump)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 
-// Keeps each run's time per byte for the summary.
-class PerByteReporter : public benchmark::ConsoleReporter {
-public:
-  PerByteReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the script reads it
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.counters.count("s/byte"))
-        perByte[r.benchmark_name()] = r.counters.at("s/byte").value;
-  }
-  std::map<std::string, double> perByte;
-};
 
 int WriteReports(const char* dir) {
   for (int size : kSizes) {
