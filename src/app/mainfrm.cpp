@@ -62,6 +62,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
+  m_UndoHistory.SetLimit(kUndoDepth);
 
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));

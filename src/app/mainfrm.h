@@ -11,6 +11,7 @@
 #include "app/sproject.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
+#include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
 #include "network/ipcommandengine.h"
@@ -47,6 +48,7 @@ public:
   static constexpr char kVersion[] = " v.1.1.0";
   static constexpr int kCanvasViewId = 59648;
   static constexpr int kProjectPathLimit = 255;
+  static constexpr int kUndoDepth = 64;  // designer edits kept for undo
 
   // `network` replaces the stand-in network objects (tests, the network subsystem).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
@@ -213,6 +215,7 @@ public:
   int m_nRibbonContext = 0;
   int m_bLimitsRelease = 0;
   int m_bEmulation = 0, m_bEmulationSwitching = 0;
+  CUndoHistory m_UndoHistory{100};  // the designer's edits; 64 deep once constructed
   uint8_t m_bFloatingEnabled = 0;
   int m_nModuleEditDepth = 0;
   int m_nThemeId = 0;

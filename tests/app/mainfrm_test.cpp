@@ -72,6 +72,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
       {"m_bLimitsRelease", f.m_bLimitsRelease, 0},
       {"m_bEmulation", f.m_bEmulation, 0},
       {"m_nEditMode", f.m_nEditMode, 0},
+      {"undo limit", f.m_UndoHistory.Limit(), 64},
   };
   for (const auto& c : ints)
     EXPECT_EQ(c.value, c.expected) << c.name;
