@@ -15,7 +15,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
 
@@ -283,7 +282,7 @@ void CMainFrame::OnProjectClockTick() {
 }
 
 void CMainFrame::ShowCanvasMessage(const QString& text) {
-  QMessageBox::information(this, QString::fromLatin1(CQXToolApp::kAppName), text);
+  qxms::AppMessageBox(text, qxms::MB_OK | qxms::MB_ICONINFORMATION, this);
 }
 
 void CMainFrame::SetZoom(int percent, bool apply) {

@@ -184,6 +184,10 @@ TEST(CanvasView, AFullTableIsLogged) {
 
 TEST(CanvasView, BlinkTickWhileDisabledStopsTheBlinkTimer) {
   CChildView view;
+  // A new canvas has blinking enabled and timer 1 stopped: nothing starts it.
+  EXPECT_EQ(view.m_bBlinkEnabled, 1);
+  EXPECT_FALSE(view.m_bBlinkPhase);
+  EXPECT_FALSE(view.Timers().IsBlinkTimerRunning());
   view.Timers().StartBlinkTimer(500);
   view.Timers().Tick(CTimerService::kBlinkTimerId);
   EXPECT_TRUE(view.m_bBlinkPhase);
