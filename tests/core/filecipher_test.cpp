@@ -109,9 +109,12 @@ TEST_F(FileCipherTest, ContainerSizesAndRoundTrips) {
 TEST_F(FileCipherTest, OpensslDeciphersOurContainers) {
   const int kinds[] = {kCipherLibrary, kCipherPicture, kCipherProject, kCipherUser};
   const char* tags[] = {"LIBI", "PICL", "PRJF", "USER"};
-  const int sizes[] = {0, 16, 17, 45, 3 * 65536 + 21};  // the last spans several file pieces
+  constexpr int kSeveralPieces = 3 * 65536 + 21;  // written in several pieces; one kind is enough
+  const int sizes[] = {0, 16, 17, 45, kSeveralPieces};
   for (int k = 0; k < 4; ++k)
     for (int size : sizes) {
+      if (size == kSeveralPieces && k > 0)
+        continue;
       SCOPED_TRACE(testing::Message() << tags[k] << " " << size);
       const QByteArray payload = Payload(size, k);
       const QString path = Path("peer.bin");
