@@ -135,14 +135,13 @@ void CPage::SaveJson(Json::Value& target, int index, bool ownKeysOnly) {
   }
   if (ownKeysOnly)
     return;
-  Json::Value elements(Json::arrayValue);
+  // Written in place: copying each level's finished array would make deep trees quadratic.
+  Json::Value& elements = v["elements"] = Json::Value(Json::arrayValue);
   for (size_t i = 0; i < m_Elements.size(); ++i)
     m_Elements[i]->SaveJson(elements, static_cast<int>(i), false);
-  v["elements"] = elements;
-  Json::Value pages(Json::arrayValue);
+  Json::Value& pages = v["pages"] = Json::Value(Json::arrayValue);
   for (size_t n = 0; n < m_SubPages.size(); ++n)
     m_SubPages[n]->SaveJson(pages, static_cast<int>(n), false);
-  v["pages"] = pages;
 }
 
 void CPage::Serialize(QString& name, bool storing) {

@@ -81,10 +81,9 @@ void CScreen::SaveJson(Json::Value& target, int /*index*/) {
   target["width"] = m_rcScreen.Width();
   target["height"] = m_rcScreen.Height();
   target["expand"] = m_nExpand ? 1 : 0;
-  Json::Value pages(Json::arrayValue);
+  Json::Value& pages = target["mainPages"] = Json::Value(Json::arrayValue);
   for (size_t i = 0; i < m_Pages.size(); ++i)
     m_Pages[i]->SaveJson(pages, static_cast<int>(i), false);
-  target["mainPages"] = pages;
 }
 
 void CScreen::Serialize(QString& name, bool storing) {
