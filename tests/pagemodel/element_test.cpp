@@ -350,3 +350,28 @@ TEST(ElementCore, TextsComeFromTextKinds) {
   EXPECT_FALSE(bodiless.HasText());
   EXPECT_FALSE(bodiless.LoadTextures(nullptr, nullptr));
 }
+
+TEST(ElementCore, LockAndFixReachPartsAndNotify) {
+  ScopedProbeBodies bodies;
+  RecordingProject project;
+  auto button = Drawn(nullptr, project, "button");
+  auto part = Drawn(nullptr, project, "text", button.get());
+  part->SetPlace(5, 0);
+  button->Activate(0);
+
+  button->SetLocked(7, false, true);
+  EXPECT_EQ(button->GetLock(), 1);
+  EXPECT_TRUE(BodyOf(button.get())->calls.contains("lock:1"));
+  button->SetFixType(3, true);
+  EXPECT_TRUE(BodyOf(button.get())->calls.contains("fix:3"));
+  button->SetFixType(0, false);
+  EXPECT_FALSE(BodyOf(button.get())->calls.contains("fix:0"));
+
+  // A part's notice makes the button show that part and reaches the project once per element.
+  part->SetLocked(0, true, false);
+  EXPECT_EQ(part->GetLock(), 0);
+  EXPECT_TRUE(BodyOf(button.get())->calls.contains("number"));
+  EXPECT_TRUE(BodyOf(button.get())->calls.contains("show-part:5"));
+  EXPECT_TRUE(RenderOf(*button)->hovered);
+  EXPECT_EQ(project.hits, 1);
+}

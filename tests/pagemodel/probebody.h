@@ -70,6 +70,10 @@ public:
   bool HasText() const override { return !text.isEmpty(); }
   QString GetDisplayText() const override { return text; }
   void RestoreRuntimeState() override { calls << "restore-runtime"; }
+  void SetLocked(int lock) override { calls << QString::asprintf("lock:%d", lock); }
+  void SetFixType(int fix) override { calls << QString::asprintf("fix:%d", fix); }
+  void NumberParts(int) override { calls << "number"; }
+  void ShowPart(int index) override { calls << QString::asprintf("show-part:%d", index); }
 
   CElement& owner;
   IPanelProject* project;
