@@ -174,7 +174,7 @@ public:
   IElementBody* GetAnyBody() const { return m_pBody.get(); }
   int GetBodyKind() const { return m_pBody ? m_nBodyKind : -1; }
   bool HasBodyOfKind(int kind) const { return m_pBody && m_nBodyKind == kind; }
-  // Fills the body slot of `kind` (a body issue's own construction path; tests).
+  // Fills the body slot of `kind` (for bodies made outside a load, and tests).
   void SetBody(int kind, std::unique_ptr<IElementBody> body);
   // Design values set directly (the designer's placement and tests).
   void SetDesignRect(const PanelRect& rect) { m_rcDesign = rect; }
