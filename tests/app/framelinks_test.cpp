@@ -78,9 +78,10 @@ TEST_F(FrameLinks, ControllerTextReachesTheCanvasDeviceThroughTheWindowsMessages
   IControllerTcpLink* tcp = frame.ControllerTcpLink();
   const QString port = QString::number(LocalEndpoint(listener).port);
   ASSERT_EQ(tcp->ReconnectController("127.0.0.1", port), 1);
+  // The connect is finished by the link's own tick in the canvas timer service.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.IsControllerConnected(); }, 5000));
   Socket peer = Accept(listener);
   ASSERT_TRUE(peer.IsValid());
-  EXPECT_TRUE(frame.IsControllerConnected());
 
   CSDevice device;
   device.SetOwner(&frame);

@@ -22,8 +22,10 @@ public:
   void StartTimer(double seconds) override { timerPeriods.push_back(seconds); }
   void StopTimer() override { ++timerStops; }
   void Pause(int ms) override { pauses.push_back(ms); }
+  bool IsLinkBusy() override { return busy; }
 
   bool linkOpen = true;
+  bool busy = false;
   int openResult = 8;   // bytes of "(OpenIP)"
   int sendResult = -1;  // -1: the text's length; 0: every send fails
   QStringList sent;
