@@ -4,12 +4,17 @@
 #include "device/controllertransport.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class FakeControllerTransport : public IControllerTransport {
 public:
   bool IsLinkOpen() override { return linkOpen; }
-  void ConnectNetworkLink() override { ++reconnects; }
+  void ConnectNetworkLink() override {
+    ++reconnects;
+    if (onConnect)
+      onConnect();
+  }
   int SendOpenCommand() override {
     ++openCommands;
     return openResult;
@@ -30,6 +35,7 @@ public:
   int sendResult = -1;  // -1: the text's length; 0: every send fails
   QStringList sent;
   int reconnects = 0;
+  std::function<void()> onConnect;
   int openCommands = 0;
   int bootloaderStarts = 0;
   std::vector<double> timerPeriods;

@@ -39,12 +39,13 @@ private:
   CSDevice* m_device;
 };
 
-void NoWait(int) {}
+// The link paces devices with ticks: a wait on the UI thread fails the test.
+void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
 
 class DeviceLink : public ::testing::Test {
 protected:
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWait);
+    CSDevice::SetLinkWait(&NoWaitAllowed);
     qxms::SetClock(&clock);
   }
   void TearDown() override {

@@ -1,6 +1,9 @@
 #include "netfixtures.h"
 
+#include "common/fakehost.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
 #include "network/mastercontrollerlink.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +292,63 @@ TEST_F(ControllerLinkTest, SerialBytesAndLoaderEventsGoToTheRightDevice) {
   EXPECT_EQ(host.dialogRuns[0].second, 1);
   EXPECT_EQ(canvas.m_bDialogShown, 0);
   EXPECT_EQ(canvas.m_pProgressDialog, nullptr);
+}
+
+namespace {
+
+void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
+
+// The device layer's main window, with the real controller link in place of the fake one.
+class DeviceHostWithRealLink : public FakeDeviceHost {
+public:
+  explicit DeviceHostWithRealLink(CMasterControllerLink& link) : adapter(link) {}
+  IControllerTcpLink* ControllerTcpLink() override { return &adapter; }
+  CControllerTcpAdapter adapter;
+};
+
+}  // namespace
+
+// A master controller that stops answering its TCP port, selected on the canvas: every call
+// the UI thread makes returns at once, the device's own reconnects while the connect is under
+// way are refused rather than started again, and the device stays selected while its link
+// only connects (those ticks are not link-down ticks).
+TEST_F(ControllerLinkTest, ADeviceOnASilentControllerNeverWaitsOnTheUiThread) {
+  using namespace std::chrono;
+  CSDevice::SetLinkWait(&NoWaitAllowed);
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 20, 11), 0}, 0);
+  const uint16_t port = qxms::net::LocalEndpoint(listener).port;
+  qxms::net::Socket filler = qxms::net::TcpConnect({Loopback(0, 20, 11), port}, 2000);
+  ASSERT_TRUE(filler.IsValid());
+  link.SetWindow(&poster);
+  DeviceHostWithRealLink devices(link);
+  CSDevice d;
+  d.SetOwner(&devices);
+  d.m_nKind = KIND_HC4100;
+  d.m_Dev.m_strIP = "127.0.20.11";
+  d.m_Dev.m_strTcpPort = QString::number(port);
+
+  auto longest = milliseconds(0);
+  const auto timed = [&](const std::function<void()>& call) {
+    const auto start = steady_clock::now();
+    call();
+    longest = std::max(longest, duration_cast<milliseconds>(steady_clock::now() - start));
+  };
+  timed([&] { devices.SelectCanvasDevice(&d, false); });
+  ASSERT_TRUE(link.IsReconnecting());
+  EXPECT_EQ(devices.adapter.ReconnectController("127.0.20.12", "23"), 0) << "refused while one is under way";
+  // The connect's time-out, twice over: each tick of the device and of the link returns at once.
+  for (int i = 0; i < 2 * CMasterControllerLink::kConnectTimeoutTicks; ++i) {
+    timed([&] { devices.ticker.Tick(1); });
+    timed([&] { link.OnTick(); });
+  }
+  EXPECT_EQ(devices.canvasDevice, &d) << "connect ticks are not link-down ticks";
+  ASSERT_NE(d.m_pController, nullptr);
+  // The session started after the first connect timed out; its sequence text waits behind the
+  // reconnect that its send asked for.
+  EXPECT_EQ(d.m_pController->m_nPurpose, 1);
+  EXPECT_TRUE(link.IsReconnecting());
+  timed([&] { devices.SelectCanvasDevice(nullptr, false); });
+  EXPECT_FALSE(devices.ticker.Has(&d));
+  EXPECT_LT(longest.count(), 200) << "a call on the UI thread blocked";
+  CSDevice::SetLinkWait(nullptr);
 }
