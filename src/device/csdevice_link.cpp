@@ -24,8 +24,8 @@ enum SessionPurpose : int { kSessionIdentify = 0, kSessionReadAll = 1, kSessionK
 // Open commands by link type.
 constexpr const char* kOpenCommands[] = {"(OpenUB)", "(OpenIP)", "(OpenRS)"};
 
-// Pauses that pace the device (the controller needs them between texts); each is a count of
-// the link's ticks.
+// Pauses that pace the device (the controller needs them between texts); each becomes that
+// many milliseconds of the link's ticks, never a wait.
 constexpr int kSequenceWaitMs = 100;
 constexpr int kNetworkOpenWaitMs = 50;
 constexpr int kReconnectWaitMs = 20;
@@ -52,9 +52,10 @@ constexpr IdentTag kIdentTags[] = {
     {"QX-Vel8x8R      ", KIND_VEL8X8R, nullptr, 8, 8, true, "QX-VEL8x8R"},
 };
 
-void SleepWait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 constexpr int kSerialTickMs = 20;
 constexpr int kNetworkTickMs = 10;
+
+void SleepWait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 void (*g_linkWait)(int) = &SleepWait;
 
 bool IsUnitKind(int kind) { return kind == KIND_NV540ENC || kind == KIND_NV540DEC; }
@@ -115,6 +116,7 @@ namespace {
 
 // What both scans and the serial open do first: a serial link object with its port closed.
 void PrepareSerialLink(CSDevice& d) {
+  d.m_LinkSteps.clear();  // what an earlier link still had to do is not for this one
   if (!d.m_pComm) {
     d.m_pComm = std::make_unique<CCommThread>(d.m_pOwner->MessagePoster());
     d.m_bPortOpen = 0;
