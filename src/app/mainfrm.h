@@ -119,7 +119,8 @@ public:
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
-  void Wait(int ms) override;
+  void StartLinkTimer(double seconds) override { AddTimer(kTimerKindControllerLink, seconds); }
+  void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
 
   // --- the video-over-IP request ring, scheduler and tables
   CIPCommandEngine& IPEngine() { return m_IPEngine; }
@@ -240,6 +241,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
   // Saved settings; until the settings file is read every key has its default.
   virtual int GetProfileInt(const QString& section, const QString& key, int def);
@@ -252,6 +254,9 @@ private:
   };
   static const std::array<PostedMessageEntry, 9> kPostedMessages;
 
+  // Ends the sessions of the canvas and selected devices (a controller leaves sequence mode)
+  // and sends what the controller link still holds before the window goes.
+  void CloseDeviceLinks();
   bool CreateCanvasView();
   bool CreateStatusBar();
   bool CreateRibbonBar();
