@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -41,6 +42,11 @@ bool ReadReal(const Json::Value& obj, const char* key, double& out) {
     return false;
   out = v->asDouble();
   return true;
+}
+
+// Only called on an object: find() of anything else throws.
+const Json::Value* Member(const Json::Value& obj, std::string_view key) {
+  return obj.isObject() ? obj.find(key.data(), key.data() + key.size()) : nullptr;
 }
 
 Json::Value Text(const QString& text) { return Json::Value(CStringToStdString(text)); }
@@ -245,8 +251,8 @@ bool CSLibrary::LoadJson(const Json::Value& root, int /*unused*/, bool keysOnly,
 
   if (headerOnly)
     return true;
-  const Json::Value* extkeys = root.find("extkeys", "extkeys" + 7);
-  const Json::Value* keys = root.find("keys", "keys" + 4);
+  const Json::Value* extkeys = Member(root, "extkeys");
+  const Json::Value* keys = Member(root, "keys");
   bool freeIndex[kStandardCommandCount + 1];
   std::fill(std::begin(freeIndex), std::end(freeIndex), true);
   if (extkeys && !extkeys->isNull()) {

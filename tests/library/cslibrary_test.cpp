@@ -75,6 +75,11 @@ TEST(DriverRecord, KindsAreStrict) {
   EXPECT_EQ(lib.baudrate, "57600");
   EXPECT_EQ(lib.parity, "None");
   EXPECT_EQ(lib.swout, 1);
+  CSLibrary real;
+  ASSERT_TRUE(real.LoadJson(Parse(R"({"model": "r", "delay": 1.0, "swin": 1e1, "port": -0})"), 0, false, false));
+  EXPECT_EQ(real.delay, 1.0);
+  EXPECT_EQ(real.swin, 16);
+  EXPECT_EQ(real.port, 0);
 
   // "five", "nothing" and "list" are no command objects.
   EXPECT_EQ(Find(lib, "five"), nullptr);
