@@ -294,12 +294,15 @@ QString CSLibrary::MakeUniqueCommandName(const QString& name) const {
   // "X_copy05" goes on from its own counter: "X_copy06".
   if (name.size() >= 7 && name.right(7).startsWith(kCopy)) {
     const QString digits = name.right(2);
+    const auto isDigit = [&digits](qsizetype i) {
+      return i < digits.size() && digits.at(i).unicode() >= '0' && digits.at(i).unicode() <= '9';
+    };
     qsizetype i = 0;
     while (i < digits.size() && digits.at(i) == QLatin1Char(' '))
       ++i;
-    if (i < digits.size() && digits.at(i).isDigit() && digits.at(i).unicode() < 128) {
+    if (isDigit(i)) {
       int number = 0;
-      for (; i < digits.size() && digits.at(i).unicode() >= '0' && digits.at(i).unicode() <= '9'; ++i)
+      for (; isDigit(i); ++i)
         number = number * 10 + (digits.at(i).unicode() - '0');
       counter = number;
       stem = name.left(name.size() - 7) + kCopy;
