@@ -14,15 +14,21 @@ namespace {
 
 constexpr uint16_t kDefaultPolynom = 0xA001;
 
+// A string value's 8-bit text, by its length: a NUL inside it is kept.
+QString TextOf(const Json::Value& v) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (!v.getString(&begin, &end))
+    return QString();
+  return qxms::FromEightBit(begin, static_cast<size_t>(end - begin));
+}
+
 // Kinds are strict: 1 is no real and 1.0 no integer, whatever JsonCpp's isInt/isDouble say.
 bool ReadText(const Json::Value& obj, const char* key, QString& out) {
   const Json::Value* v = JsonGet(obj, key, Json::stringValue);
   if (!v)
     return false;
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  v->getString(&begin, &end);  // by length: a NUL inside the text is kept
-  out = qxms::FromEightBit(begin, static_cast<size_t>(end - begin));
+  out = TextOf(*v);
   return true;
 }
 
@@ -44,7 +50,7 @@ bool ReadReal(const Json::Value& obj, const char* key, double& out) {
   return true;
 }
 
-// Only called on an object: find() of anything else throws.
+// JsonCpp's find() throws on anything but an object or null.
 const Json::Value* Member(const Json::Value& obj, std::string_view key) {
   return obj.isObject() ? obj.find(key.data(), key.data() + key.size()) : nullptr;
 }
@@ -315,10 +321,7 @@ bool CSLibrary::ReadCommandsFromKeys(const Json::Value& keys, bool (&freeIndex)[
       continue;
     CLibraryKeyData c;
     c.name = name;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    value.getString(&begin, &end);
-    c.data = qxms::FromEightBit(begin, static_cast<size_t>(end - begin));
+    c.data = TextOf(value);
     c.orig = 1;
     c.defined = 1;
     // The older form kept the repeat count as dashes in the data, after its first two characters.
