@@ -71,8 +71,10 @@ public:
 
 private:
   struct Step {
-    enum Kind { kWait, kDisconnect, kConnect, kSend } kind = kWait;
-    int ticks = 0;          // wait: ticks left; connect: ticks spent
+    enum Kind { kWait, kDisconnect, kConnect, kSend };
+    explicit Step(Kind k = kWait, int t = 0) : kind(k), ticks(t) {}
+    Kind kind;
+    int ticks;          // wait: ticks left; connect: ticks spent
     bool started = false;   // connect: begun
     QString address;        // connect
     int port = 0;
