@@ -107,7 +107,7 @@ bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* byte
   if (!m_window)
     return false;
   uint32_t address = 0;
-  if (!ResolveSendTarget(target, m_broadcastSource, address))
+  if (!ResolveConnectTarget(target, address))
     return false;
   int error = 0;
   qxms::net::Socket s =

@@ -158,6 +158,11 @@ Socket TcpListen(const Endpoint& bind, int backlog, int* error) {
 }
 
 Socket TcpConnect(const Endpoint& to, int timeoutMs, int* error, const Endpoint& from) {
+  // 0.0.0.0 is no destination: the system would take it for this machine.
+  if (to.address == 0) {
+    SetError(error, EADDRNOTAVAIL);
+    return Socket();
+  }
   if (!CheckEgress(to.address, to.port, "TCP connect")) {
     SetError(error, EACCES);
     return Socket();
@@ -213,7 +218,7 @@ Socket Accept(const Socket& listener, Endpoint* peer) {
 }
 
 bool SendDatagram(const Socket& socket, const Endpoint& to, const void* bytes, size_t length) {
-  if (!CheckEgress(to.address, to.port, "UDP send"))
+  if (to.address == 0 || !CheckEgress(to.address, to.port, "UDP send"))
     return false;
   const sockaddr_in sa = ToSockaddr(to);
   const ssize_t n = ::sendto(socket.Fd(), bytes, length, MSG_NOSIGNAL,

@@ -379,3 +379,30 @@ TEST(TcpClient, WithAHostNameModeTheLinkMarksItselfClosed) {
   const uint8_t b = 0;
   EXPECT_FALSE(client.Send(&b, 1));
 }
+
+TEST(AllZeroTarget, NoSendPathReachesTheAnyAddressInAnySpelling) {
+  PolicyRecorder recorder;  // an attempt on 0.0.0.0 would show up here as a violation
+  RecordingPoster poster;
+  CSocketServer commands;
+  commands.SetWindow(&poster);
+  CUdpServer discovery;
+  discovery.SetWindow(&poster);
+  const uint8_t bytes[] = {1, 2, 3};
+  for (const char* spelling : {"000.000.000.000", "0.00.0.000", "00.0.0.0", "0", "0x0.0.0.0", "0.0"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_FALSE(commands.SendTcp(spelling, 9001, bytes, sizeof bytes));
+    EXPECT_FALSE(commands.SendTo(spelling, 9002, bytes, sizeof bytes));
+    EXPECT_FALSE(discovery.SendTo(spelling, 4579, bytes, sizeof bytes));
+    uint32_t target = 1;
+    EXPECT_FALSE(ResolveSendTarget(spelling, 0, target));
+  }
+  // TCP has no broadcast: the texts that mean one for a datagram are refused as well.
+  EXPECT_FALSE(commands.SendTcp("0.0.0.0", 9001, bytes, sizeof bytes));
+  EXPECT_FALSE(commands.SendTcp("", 9001, bytes, sizeof bytes));
+  // Underneath, the socket layer itself never connects or sends to it.
+  qxms::net::Socket udp = qxms::net::OpenUdp({}, false, false);
+  EXPECT_FALSE(qxms::net::SendDatagram(udp, {0, 9002}, bytes, sizeof bytes));
+  int error = 0;
+  EXPECT_FALSE(qxms::net::TcpConnect({0, 9001}, 100, &error).IsValid());
+  EXPECT_TRUE(recorder.reports.empty()) << recorder.reports.front();
+}
