@@ -42,11 +42,13 @@ public:
 
 private:
   QString LogName();
+  void DrainOnce();
 
   IControllerLinkHost* m_host;
   CTcpClient m_client;
   QString m_replyBuffer;
   int m_captureWord = 0;  // 0 idle, 1 moving bytes, 2 cutting a reply
+  bool m_drainAgain = false;  // a 6300 arrived while a pass was under way
 };
 
 // The link as the device layer sees it (devices reached over the network send through it).

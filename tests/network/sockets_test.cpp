@@ -327,6 +327,37 @@ TEST(TcpClient, ControllerTextArrivesWholeInReadsOfAtMost1024) {
   EXPECT_EQ(counted, text.size());
 }
 
+// A stream ring never drops: while it is full the worker stops reading, TCP holds the rest,
+// and each drain lets the worker go on.
+TEST(TcpClient, ABurstLargerThanTheRingArrivesWholeAndInOrder) {
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 5), 0}, 1);
+  RecordingPoster poster;
+  CTcpClient client;
+  client.SetWindow(&poster);
+  client.SetAddress("127.0.12.5");
+  client.SetPort(qxms::net::LocalEndpoint(listener).port);
+  ASSERT_TRUE(client.Connect());
+  qxms::net::Socket peer = qxms::net::Accept(listener);
+  const std::string burst = Pattern(8 * kReceiveRingBytes, 5);
+  std::thread sender([&] { qxms::net::SendAll(peer, burst.data(), burst.size()); });
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (got.size() < burst.size() && std::chrono::steady_clock::now() < deadline) {
+    // The slow reader: it drains only once the ring is (nearly) full or the burst is in.
+    const size_t held = client.Ring().Available();
+    if (held + 1024 < kReceiveRingBytes - 1 && got.size() + held < burst.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    client.Ring().Take(got);
+  }
+  peer.Shutdown();
+  sender.join();
+  EXPECT_EQ(client.Ring().Dropped(), 0u);
+  ASSERT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst) << "out of order";
+}
+
 TEST(TcpClient, PeerCloseIsReportedOnceAndDisconnectLeavesNoSocket) {
   const int before = OpenDescriptorCount();
   {
