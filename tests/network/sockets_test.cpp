@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 
 using qxms::net::Endpoint;
@@ -226,6 +228,120 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
     EXPECT_EQ(got[i].peerAddress, Loopback(0, 11, 2));
   }
   EXPECT_EQ(poster.Count(qxms::WM_IPTV_SOCKET_ERROR), 0u);
+}
+
+namespace {
+
+// A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
+std::string ReplyBytes(int fill, int payload) {
+  std::string p = "IPTV_CMD";
+  p += std::string(6, '\0');
+  p += '\x74';
+  p += std::string(2, '\0');
+  p += static_cast<char>((payload + 1) >> 8);
+  p += static_cast<char>((payload + 1) & 0xFF);
+  p += '\0';
+  p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
+  return p;
+}
+
+// A command socket object on its own loopback address with ephemeral ports.
+struct ReplyServer {
+  explicit ReplyServer(int host, int idleMs = CSocketServer::kReplyIdleMs) : address(Loopback(0, 11, host)) {
+    server.SetWindow(&poster);
+    server.SetListenEndpoints({address, 0}, {address, 0});
+    server.SetReplyIdleTimeout(idleMs);
+    server.Start();
+  }
+  qxms::net::Socket Connect() const {
+    // A burst of connects can meet a full backlog; the system then retries its SYN after 1 s.
+    return qxms::net::TcpConnect({address, server.BoundTcpPort()}, 3000);
+  }
+  uint32_t address;
+  RecordingPoster poster;
+  CSocketServer server;
+};
+
+}  // namespace
+
+TEST(SocketServer, IdleReplyConnectionsAreClosedSoThatOthersGetThrough) {
+  ReplyServer r(20, 150);
+  ASSERT_TRUE(r.server.IsListening());
+  std::vector<qxms::net::Socket> idle;
+  for (int i = 0; i < CSocketServer::kMaxConnections; ++i) {
+    idle.push_back(r.Connect());
+    ASSERT_TRUE(idle.back().IsValid()) << i;
+  }
+  qxms::net::Socket late = r.Connect();
+  const std::string reply = ReplyBytes('z', 5);
+  ASSERT_TRUE(qxms::net::SendAll(late, reply.data(), reply.size()));
+  EXPECT_TRUE(r.poster.WaitFor(qxms::WM_IPTV_REPLY, 1, 3000)) << "the 17th reply waits for a free connection";
+  // The idle ones were closed by the server.
+  char b;
+  qxms::net::Waker never;
+  ASSERT_EQ(qxms::net::WaitReadable(idle[0], never, 2000), qxms::net::WaitResult::Readable);
+  EXPECT_EQ(qxms::net::Receive(idle[0], &b, 1), 0);
+}
+
+TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
+  ReplyServer r(21);
+  ASSERT_TRUE(r.server.IsListening());
+  qxms::net::Socket client = r.Connect();  // queued by the system, not yet accepted
+  ASSERT_TRUE(client.IsValid());
+  const std::string reply = ReplyBytes('y', 3);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  // Take every descriptor there is: lower the limit, then fill the gaps below it.
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(OpenDescriptorCount() + 16);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;)
+    fillers.push_back(fd);
+  auto cpuMs = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+  };
+  const auto cpuBefore = cpuMs();
+  const bool sent = qxms::net::SendAll(client, reply.data(), reply.size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const uint64_t failures = r.server.AcceptFailures();
+  const auto cpuSpent = cpuMs() - cpuBefore;
+  for (int fd : fillers)
+    ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(sent);
+  EXPECT_GE(failures, 1u);
+  EXPECT_LE(failures, 10u) << "a failed accept must not be retried at once";
+  EXPECT_LT(cpuSpent, 150) << "the accept loop spun";
+  EXPECT_TRUE(r.poster.WaitFor(qxms::WM_IPTV_REPLY, 1, 3000)) << "accepted once descriptors are back";
+}
+
+TEST(SocketServer, ReplyStreamsWaitForRoomInsteadOfDropping) {
+  ReplyServer r(22);
+  ASSERT_TRUE(r.server.IsListening());
+  constexpr int kReplies = 3 * kSlotCount;
+  std::string all;
+  for (int i = 0; i < kReplies; ++i)
+    all += ReplyBytes(i & 0xFF, 20);
+  qxms::net::Socket s = r.Connect();
+  std::thread sender([&] { qxms::net::SendAll(s, all.data(), all.size()); });
+  std::vector<ReceivedMessage> got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (got.size() < static_cast<size_t>(kReplies) && std::chrono::steady_clock::now() < deadline) {
+    // Drain only a full ring, as a busy window would.
+    if (!r.server.Ring().IsFull() && r.poster.Count(qxms::WM_IPTV_REPLY) < static_cast<size_t>(kReplies)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    r.server.Ring().Take(got);
+  }
+  sender.join();
+  EXPECT_EQ(r.server.Ring().Dropped(), 0u);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kReplies));
+  for (int i = 0; i < kReplies; ++i)
+    ASSERT_EQ(got[static_cast<size_t>(i)].bytes[20], static_cast<uint8_t>(i & 0xFF)) << "reply " << i;
 }
 
 TEST(SocketServer, StartWhileTheCommandPortIsTakenOpensNeither) {
