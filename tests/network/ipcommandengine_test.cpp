@@ -471,3 +471,15 @@ TEST_F(EngineTest, RecordLookups) {
   CSDevice nowhere;
   EXPECT_EQ(engine.FindReceiverIndex(&nowhere), -1);
 }
+
+TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
+  AddRx("A", "192.168.1.20");
+  const auto p = ReplyPacket(kUnitA, 22, {0, 1});
+  for (int i = 0; i < kSlotCount + 2; ++i)
+    sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+  engine.OnIPCommandData();
+  ASSERT_EQ(host.log.size(), kSlotCount);
+  EXPECT_EQ(host.log[0], "12:00:00    R << 3 replies lost: the receive ring was full.\r\n");
+  engine.OnIPCommandData();
+  EXPECT_EQ(host.log.size(), kSlotCount) << "said once";
+}
