@@ -1,8 +1,9 @@
 // The receive rings that worker threads fill and the UI thread drains.
 //
 // One producer and one consumer each, with atomic indices (release on publish, acquire on
-// read). A ring never overwrites what the reader has not taken: when it is full the newest
-// message is dropped and counted.
+// read). A ring never overwrites what the reader has not taken. A full ring drops and counts
+// only datagrams; a stream's worker waits for room instead (back-pressure), since a gap in a
+// stream would corrupt every reply after it.
 #pragma once
 
 #include "platform/socket.h"
