@@ -103,4 +103,5 @@ TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
   ASSERT_TRUE(Pump(++expected));
   EXPECT_EQ(engine.Receivers[0].Name, "Hall");
   EXPECT_FALSE(Logged("Evil"));
+  EXPECT_TRUE(Logged("R << (127.0.1.9) Ignored: the packet names 127.0.1.2."));
 }

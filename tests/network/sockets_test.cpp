@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <thread>
 
@@ -286,7 +289,8 @@ TEST(SocketServer, IdleReplyConnectionsAreClosedSoThatOthersGetThrough) {
 TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   ReplyServer r(21);
   ASSERT_TRUE(r.server.IsListening());
-  qxms::net::Socket client = r.Connect();  // queued by the system, not yet accepted
+  // The client's descriptor is made first; it connects only once none is left to accept with.
+  qxms::net::Socket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_TRUE(client.IsValid());
   const std::string reply = ReplyBytes('y', 3);
   rlimit old{};
@@ -304,6 +308,11 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
   };
   const auto cpuBefore = cpuMs();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(r.address);
+  to.sin_port = htons(r.server.BoundTcpPort());
+  const bool connected = ::connect(client.Fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
   const bool sent = qxms::net::SendAll(client, reply.data(), reply.size());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const uint64_t failures = r.server.AcceptFailures();
@@ -311,7 +320,7 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   for (int fd : fillers)
     ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &old);
-  ASSERT_TRUE(sent);
+  ASSERT_TRUE(connected && sent);
   EXPECT_GE(failures, 1u);
   EXPECT_LE(failures, 10u) << "a failed accept must not be retried at once";
   EXPECT_LT(cpuSpent, 150) << "the accept loop spun";
