@@ -270,11 +270,15 @@ struct ReplyServer {
 TEST(SocketServer, IdleReplyConnectionsAreClosedSoThatOthersGetThrough) {
   ReplyServer r(20, 150);
   ASSERT_TRUE(r.server.IsListening());
-  std::vector<qxms::net::Socket> idle;
-  for (int i = 0; i < CSocketServer::kMaxConnections; ++i) {
-    idle.push_back(r.Connect());
-    ASSERT_TRUE(idle.back().IsValid()) << i;
-  }
+  // All at once: a connect that meets the full backlog waits for its SYN to be sent again.
+  std::vector<qxms::net::Socket> idle(CSocketServer::kMaxConnections);
+  std::vector<std::thread> connecting;
+  for (auto& s : idle)
+    connecting.emplace_back([&r, &s] { s = r.Connect(); });
+  for (auto& t : connecting)
+    t.join();
+  for (const auto& s : idle)
+    ASSERT_TRUE(s.IsValid());
   qxms::net::Socket late = r.Connect();
   const std::string reply = ReplyBytes('z', 5);
   ASSERT_TRUE(qxms::net::SendAll(late, reply.data(), reply.size()));
