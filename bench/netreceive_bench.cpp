@@ -1,51 +1,129 @@
-// The receive path of the socket objects against a plain socket loop doing the same work on
-// the same machine: a burst of datagrams into the slot ring, and a stream of TCP messages
-// into the controller link's byte ring. Run inside `unshare -n` (see netreceive.sh).
-#include "network/tcpclient.h"
-#include "network/udpserver.h"
+// The receive paths of the socket objects, timed through the whole real path: the worker
+// fills its ring and posts its message, the UI thread's event loop delivers the message, the
+// handler drains the ring and hands the bytes on (the IPTV_CMD reply parser; the controller
+// link's consumer). Only what arrives there is counted, never what a ring dropped.
+//
+// The reference is a plain socket loop on the same machine: one thread that receives the
+// same bytes and counts them, the least work that still receives them. Each pair runs
+// alternately (ours first, then the reference first, ...) and every run gives one ratio,
+// speed of ours over speed of the reference: above 1 we are faster. Run inside `unshare -n`
+// (netreceive.sh does).
+#include "device/csdevice.h"
+#include "network/ipcommandengine.h"
+#include "network/mastercontrollerlink.h"
+#include "network/socketserver.h"
+#include "platform/message.h"
 #include "platform/socket.h"
 
-#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using qxms::net::Endpoint;
-constexpr uint32_t kHost = (127u << 24) | (0u << 16) | (77u << 8) | 1u;   // 127.0.77.1
-constexpr uint32_t kPeer = (127u << 24) | (0u << 16) | (77u << 8) | 2u;   // 127.0.77.2
-constexpr int kBatch = 100;          // datagrams per batch: below the ring's 255 slots and
-                                     // the system's socket buffer
-constexpr int kTcpMessages = 2000;   // messages per TCP round
-constexpr int kTcpMessageBytes = 64;
+constexpr uint32_t kHost = (127u << 24) | (77u << 8) | 1u;  // 127.0.77.1: the program
+constexpr uint32_t kPeer = (127u << 24) | (77u << 8) | 2u;  // 127.0.77.2: the unit
+constexpr int kRuns = 7;
+constexpr int kDatagrams = 20000;  // UDP replies per run
+constexpr int kBatch = 100;        // sent before waiting: below the ring's 255 slots and the
+                                   // system's socket buffer, on both sides alike
+constexpr int kTcpReplies = 20000; // replies per run in one TCP stream
+constexpr int kTextBytes = 4 << 20;  // controller text per run
+constexpr auto kStall = std::chrono::seconds(3);
 
-class CountingPoster : public qxms::IMessagePoster {
+// One DHCP-mode reply from the unit, as it sends it.
+std::vector<uint8_t> Reply() {
+  std::vector<uint8_t> p = {'I', 'P', 'T', 'V', '_', 'C', 'M', 'D', 127, 0, 77, 2, 0x23, 0x29, 0x74, 0, 22, 0, 3};
+  p.push_back(static_cast<uint8_t>(p[15] + p[16] + p[17] + p[18]));
+  p.insert(p.end(), {0, 1, 1});
+  return p;
+}
+
+// The main window's part: the engine with a host that counts the parsed replies, and the
+// controller link with a host that counts the bytes handed to the device.
+class CountingHost : public IIPCommandHost, public IControllerLinkHost {
 public:
-  void PostMessage(unsigned, uintptr_t wParam, intptr_t) override {
-    bytes.fetch_add(wParam, std::memory_order_relaxed);
-    messages.fetch_add(1, std::memory_order_release);
-  }
-  std::atomic<uint64_t> messages{0};
-  std::atomic<uint64_t> bytes{0};
+  QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
+  void AddStatusLine(const QString&) override { ++replies; }
+  void AddTimer(int, double) override {}
+  void KillTimerByKind(int) override {}
+  void RunWaitDialog(int) override {}
+  void SetWaitDialogSeconds(int) override {}
+  void EndWaitDialog() override {}
+  void ShowTransmitterProperties(int) override {}
+  void ShowReceiverProperties(int) override {}
+  void RefreshAllDevicesAfterFailure(int, int) override {}
+  void RefreshAllSwitchers() override {}
+  void RefreshDevicesTree() override {}
+  int EncoderCount() override { return 0; }
+  CSDevice* EncoderAt(int) override { return nullptr; }
+  int DecoderCount() override { return 0; }
+  CSDevice* DecoderAt(int) override { return nullptr; }
+
+  int VerboseLevel() const override { return 0; }
+  CSDevice* CanvasDevice() override { return &device; }
+  CSDevice* SelectedDevice() override { return nullptr; }
+  CSDevice* DirectConnectionDevice() override { return nullptr; }
+  bool IsDownloadCaptureActive() override { return false; }
+  bool IsRescanActive() override { return false; }
+  void DeliverControllerData(CSDevice*, const char*, int count) override { textBytes += static_cast<uint64_t>(count); }
+  void DeliverCommData(CSDevice*, uintptr_t, intptr_t) override {}
+  void RunLoadingDialog(CSDevice*) override {}
+  void Wait(int) override {}
+
+  uint64_t replies = 0;
+  uint64_t textBytes = 0;
+  CSDevice device;
 };
 
-// False when the count does not arrive within two seconds (datagrams lost on the way).
-bool WaitAtLeast(const std::atomic<uint64_t>& counter, uint64_t target) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (counter.load(std::memory_order_acquire) < target)
-    if (std::chrono::steady_clock::now() > deadline)
+// The window: its event handler drains as the main window's 6303 and 6300 handlers do.
+class Window : public QObject {
+public:
+  bool event(QEvent* e) override {
+    if (e->type() != qxms::QxmsMessageEvent::EventType())
+      return QObject::event(e);
+    const auto* m = static_cast<const qxms::QxmsMessageEvent*>(e);
+    if (m->message == qxms::WM_IPTV_REPLY && engine)
+      engine->OnIPCommandData();
+    else if (m->message == qxms::WM_CONTROLLER_TCP_DATA && link)
+      link->OnControllerData();
+    return true;
+  }
+  CIPCommandEngine* engine = nullptr;
+  CMasterControllerLink* link = nullptr;
+};
+
+// Runs the UI thread's event loop until `done` or a stall; false on a stall.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + kStall;
+  while (!done()) {
+    if (Clock::now() > deadline)
       return false;
-    else
-      std::this_thread::yield();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
   return true;
 }
 
-// A plain receiver: one thread, recvfrom/recv in a loop, counting.
+bool SpinUntil(const std::atomic<uint64_t>& counter, uint64_t target) {
+  const auto deadline = Clock::now() + kStall;
+  while (counter.load(std::memory_order_acquire) < target) {
+    if (Clock::now() > deadline)
+      return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The reference receiver: one thread, recv/recvfrom in a loop, counting bytes.
 class PlainReceiver {
 public:
   PlainReceiver(qxms::net::Socket socket, bool stream) : m_socket(std::move(socket)) {
@@ -58,8 +136,7 @@ public:
                                  : qxms::net::ReceiveFrom(m_socket, buffer, 1024, nullptr);
         if (n <= 0)
           return;
-        bytes.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
-        messages.fetch_add(1, std::memory_order_release);
+        bytes.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
       }
     });
   }
@@ -67,8 +144,6 @@ public:
     m_waker.Wake();
     m_thread.join();
   }
-  uint16_t Port() const { return qxms::net::LocalEndpoint(m_socket).port; }
-  std::atomic<uint64_t> messages{0};
   std::atomic<uint64_t> bytes{0};
 
 private:
@@ -77,142 +152,203 @@ private:
   std::thread m_thread;
 };
 
-void SendBatch(const qxms::net::Socket& tx, const Endpoint& to) {
-  char datagram[96] = "IPTV_CMD";
-  for (int i = 0; i < kBatch; ++i)
-    qxms::net::SendDatagram(tx, to, datagram, sizeof datagram);
-}
+// Seconds one run took, or a negative value when it stalled (something was lost).
+using Run = std::function<double()>;
 
-void BM_UdpSlotRing(benchmark::State& state) {
-  CountingPoster poster;
-  CUdpServer server;
-  server.SetWindow(&poster);
-  server.SetListenEndpoint({kHost, 0});
-  server.Start();
-  qxms::net::Socket tx = qxms::net::OpenUdp({kPeer, 0}, false, false);
-  const Endpoint to{kHost, server.BoundPort()};
-  std::vector<ReceivedMessage> drained;
-  uint64_t expected = 0;
-  for (auto _ : state) {
-    SendBatch(tx, to);
-    expected += kBatch;
-    if (!WaitAtLeast(poster.messages, expected)) {
-      state.SkipWithError("datagrams lost");
-      break;
-    }
-    drained.clear();
-    server.Ring().Take(drained);  // the UI thread's drain belongs to the path
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// --- UDP: datagram replies into the command sockets' slot ring, parsed by the engine.
+struct UdpPair {
+  UdpPair() {
+    server.SetWindow(&poster);
+    server.SetListenEndpoints({kHost, 0}, {kHost, 0});
+    server.Start();
+    engine.PrepareRequestHeader(kHost);
+    engine.Receivers[0].IPAddress = "127.0.77.2";
+    engine.ReceiverCount = 1;
+    window.engine = &engine;
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.counters["dropped"] = static_cast<double>(server.Ring().Dropped());
-}
-
-void BM_UdpPlainLoop(benchmark::State& state) {
-  PlainReceiver rx(qxms::net::OpenUdp({kHost, 0}, false, false), false);
-  qxms::net::Socket tx = qxms::net::OpenUdp({kPeer, 0}, false, false);
-  const Endpoint to{kHost, rx.Port()};
-  uint64_t expected = 0;
-  for (auto _ : state) {
-    SendBatch(tx, to);
-    expected += kBatch;
-    if (!WaitAtLeast(rx.messages, expected)) {
-      state.SkipWithError("datagrams lost");
-      break;
+  double Ours() {
+    const uint64_t before = host.replies;
+    const auto start = Clock::now();
+    for (int sent = kBatch; sent <= kDatagrams; sent += kBatch) {
+      for (int i = 0; i < kBatch; ++i)
+        qxms::net::SendDatagram(tx, {kHost, server.BoundUdpPort()}, reply.data(), reply.size());
+      if (!PumpUntil([&] { return host.replies - before >= static_cast<uint64_t>(sent); }))
+        return -1;
     }
+    return Seconds(start);
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  Window window;
+  qxms::QtMessagePoster poster{&window};
+  CSocketServer server;
+  CSocketServerSockets sockets{server};
+  CountingHost host;
+  CIPCommandEngine engine{&host, &sockets};
+  qxms::net::Socket tx = qxms::net::OpenUdp({kPeer, 0}, false, false);
+  std::vector<uint8_t> reply = Reply();
+};
+
+double UdpReference() {
+  qxms::net::Socket s = qxms::net::OpenUdp({kHost, 0}, false, false);
+  const uint16_t port = qxms::net::LocalEndpoint(s).port;
+  PlainReceiver rx(std::move(s), false);
+  qxms::net::Socket tx = qxms::net::OpenUdp({kPeer, 0}, false, false);
+  const std::vector<uint8_t> reply = Reply();
+  const auto start = Clock::now();
+  for (int sent = kBatch; sent <= kDatagrams; sent += kBatch) {
+    for (int i = 0; i < kBatch; ++i)
+      qxms::net::SendDatagram(tx, {kHost, port}, reply.data(), reply.size());
+    if (!SpinUntil(rx.bytes, static_cast<uint64_t>(sent) * reply.size()))
+      return -1;
+  }
+  return Seconds(start);
 }
 
-// Sends kTcpMessages messages of kTcpMessageBytes over the connected peer socket.
-void SendStream(const qxms::net::Socket& peer) {
-  std::string message(kTcpMessageBytes - 1, 'S');
-  message += '\r';
-  for (int i = 0; i < kTcpMessages; ++i)
-    qxms::net::SendAll(peer, message.data(), message.size());
+// --- TCP: one stream of replies into the command sockets' listener, cut into packets, into
+// the slot ring (waiting for room when it is full), parsed by the engine.
+std::string ReplyStream(int count) {
+  const std::vector<uint8_t> one = Reply();
+  std::string all;
+  all.reserve(one.size() * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    all.append(reinterpret_cast<const char*>(one.data()), one.size());
+  return all;
 }
 
-void BM_TcpByteRing(benchmark::State& state) {
+struct TcpPair {
+  TcpPair() {
+    server.SetWindow(&poster);
+    server.SetListenEndpoints({kHost, 0}, {kHost, 0});
+    server.Start();
+    engine.PrepareRequestHeader(kHost);
+    engine.Receivers[0].IPAddress = "127.0.77.2";
+    engine.ReceiverCount = 1;
+    window.engine = &engine;
+  }
+  double Ours() {
+    const uint64_t before = host.replies;
+    const auto start = Clock::now();
+    std::thread sender([&] {
+      qxms::net::Socket s = qxms::net::TcpConnect({kHost, server.BoundTcpPort()}, 1000, nullptr, {kPeer, 0});
+      qxms::net::SendAll(s, stream.data(), stream.size());
+    });
+    const bool whole = PumpUntil([&] { return host.replies - before >= static_cast<uint64_t>(kTcpReplies); });
+    sender.join();
+    return whole ? Seconds(start) : -1;
+  }
+  Window window;
+  qxms::QtMessagePoster poster{&window};
+  CSocketServer server;
+  CSocketServerSockets sockets{server};
+  CountingHost host;
+  CIPCommandEngine engine{&host, &sockets};
+  std::string stream = ReplyStream(kTcpReplies);
+};
+
+// The reference for both TCP pairs: a plain loop on an accepted connection.
+double TcpReference(const std::string& stream) {
   qxms::net::Socket listener = qxms::net::TcpListen({kHost, 0}, 1);
-  CountingPoster poster;
-  CTcpClient client;
-  client.SetWindow(&poster);
-  client.SetAddress("127.0.77.1");
-  client.SetPort(qxms::net::LocalEndpoint(listener).port);
-  if (!client.Connect()) {
-    state.SkipWithError("connect failed");
+  const auto start = Clock::now();
+  std::thread sender([&] {
+    qxms::net::Socket s = qxms::net::TcpConnect({kHost, qxms::net::LocalEndpoint(listener).port}, 1000, nullptr,
+                                                {kPeer, 0});
+    qxms::net::SendAll(s, stream.data(), stream.size());
+  });
+  PlainReceiver rx(qxms::net::Accept(listener), true);
+  const bool whole = SpinUntil(rx.bytes, stream.size());
+  sender.join();
+  return whole ? Seconds(start) : -1;
+}
+
+// --- Controller text: one stream into the controller link's byte ring (waiting for room),
+// drained by the link's 6300 handler and handed to the device.
+struct ControllerPair {
+  ControllerPair() : text(kTextBytes, 'S') {
+    for (size_t i = 63; i < text.size(); i += 64)
+      text[i] = '\r';
+    window.link = &link;
+    link.SetWindow(&poster);
+  }
+  double Ours() {
+    qxms::net::Socket listener = qxms::net::TcpListen({kHost, 0}, 1);
+    if (link.ReconnectController("127.0.77.1", QString::number(qxms::net::LocalEndpoint(listener).port)) != 1)
+      return -1;
+    qxms::net::Socket peer = qxms::net::Accept(listener);
+    const uint64_t before = host.textBytes;
+    const auto start = Clock::now();
+    std::thread sender([&] { qxms::net::SendAll(peer, text.data(), text.size()); });
+    const bool whole = PumpUntil([&] { return host.textBytes - before >= text.size(); });
+    sender.join();
+    return whole ? Seconds(start) : -1;
+  }
+  Window window;
+  qxms::QtMessagePoster poster{&window};
+  CountingHost host;
+  CMasterControllerLink link{&host};
+  std::string text;
+};
+
+struct Summary {
+  std::vector<double> ratios;
+  double oursBest = 0, referenceBest = 0;
+  int stalled = 0;
+};
+
+Summary Alternate(const Run& ours, const Run& reference) {
+  Summary s;
+  for (int run = 0; run < kRuns; ++run) {
+    double a, b;
+    if (run % 2 == 0) {
+      a = ours();
+      b = reference();
+    } else {
+      b = reference();
+      a = ours();
+    }
+    if (a <= 0 || b <= 0) {
+      ++s.stalled;
+      continue;
+    }
+    s.ratios.push_back(b / a);  // speed of ours over speed of the reference
+    s.oursBest = s.oursBest == 0 ? a : std::min(s.oursBest, a);
+    s.referenceBest = s.referenceBest == 0 ? b : std::min(s.referenceBest, b);
+  }
+  return s;
+}
+
+void Print(const char* what, const Summary& s, double units, const char* unit) {
+  if (s.ratios.empty()) {
+    std::printf("%-18s every run stalled (%d): nothing to compare\n", what, s.stalled);
     return;
   }
-  qxms::net::Socket peer = qxms::net::Accept(listener);
-  std::string drained;
-  uint64_t expected = 0;
-  for (auto _ : state) {
-    std::thread sender([&] { SendStream(peer); });
-    expected += static_cast<uint64_t>(kTcpMessages) * kTcpMessageBytes;
-    while (poster.bytes.load(std::memory_order_acquire) + client.Ring().DroppedBytes() < expected) {
-      drained.clear();
-      client.Ring().Take(drained);  // keep room in the ring, as the 6300 handler does
-    }
-    drained.clear();
-    client.Ring().Take(drained);
-    sender.join();
-  }
-  state.SetItemsProcessed(state.iterations() * kTcpMessages);
-  state.counters["dropped"] = static_cast<double>(client.Ring().Dropped());
+  std::vector<double> r = s.ratios;
+  std::sort(r.begin(), r.end());
+  std::printf("%-18s ours %10.0f %s/s  reference %10.0f %s/s  ratio ours/reference min %.2f median %.2f max %.2f"
+              "  (%zu runs%s)\n",
+              what, units / s.oursBest, unit, units / s.referenceBest, unit, r.front(), r[r.size() / 2], r.back(),
+              r.size(), s.stalled ? ", some stalled: left out" : "");
 }
-
-void BM_TcpPlainLoop(benchmark::State& state) {
-  qxms::net::Socket listener = qxms::net::TcpListen({kHost, 0}, 1);
-  qxms::net::Socket client = qxms::net::TcpConnect({kHost, qxms::net::LocalEndpoint(listener).port}, 1000);
-  qxms::net::Socket peer = qxms::net::Accept(listener);
-  PlainReceiver rx(std::move(client), true);
-  uint64_t expected = 0;
-  for (auto _ : state) {
-    std::thread sender([&] { SendStream(peer); });
-    expected += static_cast<uint64_t>(kTcpMessages) * kTcpMessageBytes;
-    const bool ok = WaitAtLeast(rx.bytes, expected);
-    sender.join();
-    if (!ok) {
-      state.SkipWithError("stream stalled");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kTcpMessages);
-}
-
-BENCHMARK(BM_UdpSlotRing)->UseRealTime();
-BENCHMARK(BM_UdpPlainLoop)->UseRealTime();
-BENCHMARK(BM_TcpByteRing)->UseRealTime();
-BENCHMARK(BM_TcpPlainLoop)->UseRealTime();
-
-// Keeps the messages per second of every run so that the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end())
-        rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* ours, const char* plain, const char* what) {
-    const auto a = reporter.rates.find(ours), b = reporter.rates.find(plain);
-    if (a == reporter.rates.end() || b == reporter.rates.end() || b->second <= 0)
-      return;
-    std::printf("%-10s ours %12.0f msg/s   plain loop %12.0f msg/s   ratio %.2f\n", what, a->second,
-                b->second, a->second / b->second);
-  };
-  std::printf("\n");
-  ratio("BM_UdpSlotRing/real_time", "BM_UdpPlainLoop/real_time", "UDP burst");
-  ratio("BM_TcpByteRing/real_time", "BM_TcpPlainLoop/real_time", "TCP stream");
+  QCoreApplication app(argc, argv);
+  std::printf("receive paths: worker, ring, posted message, drain, parser; reference: a plain socket loop\n");
+  {
+    UdpPair udp;
+    Print("UDP replies", Alternate([&] { return udp.Ours(); }, UdpReference), kDatagrams, "replies");
+  }
+  {
+    TcpPair tcp;
+    Print("TCP replies", Alternate([&] { return tcp.Ours(); }, [&] { return TcpReference(tcp.stream); }),
+          kTcpReplies, "replies");
+  }
+  {
+    ControllerPair controller;
+    Print("controller text", Alternate([&] { return controller.Ours(); },
+                                       [&] { return TcpReference(controller.text); }),
+          kTextBytes / 1048576.0, "MB");
+  }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/qxtool.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 
@@ -121,7 +122,10 @@ bool CMainFrame::Create() {
   if (m_pNetwork->GetLocalAddresses(addresses))
     m_LocalAddresses = addresses;
   m_NetIdentity.Prepare(m_LocalAddresses);
-  m_IPEngine.PrepareRequestHeader(m_NetIdentity.m_nOwnAddress, m_NetIdentity.m_strOwnPort);
+  const CIptvSettings iptvSettings =
+      CIptvSettings::FromEnvironment([](const QString& text) { qWarning("%s", qPrintable(text)); });
+  iptvSettings.ApplyTo(m_CommandSockets, m_IPEngine);
+  m_IPEngine.PrepareRequestHeader(iptvSettings.ReplyAddress(m_NetIdentity.m_nOwnAddress), m_NetIdentity.m_strOwnPort);
 
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");

@@ -74,7 +74,11 @@ public:
   CChildView* View() const { return m_wndView; }
   void OnCommandTimer() override { m_IPEngine.OnCommandTimer(); }
   void OnReplyTimeout() override { m_IPEngine.OnReplyTimeout(); }
-  void OnWaitTimer() override { m_IPEngine.OnWaitTimer(); }
+  // Without a wait dialog the tick steps the TFTP upload; with neither, kind 4 stops.
+  void OnWaitTimer() override {
+    if (!m_IPEngine.OnWaitTimer() && !m_bTftpRunning)
+      KillTimerByKind(CIPCommandEngine::kTimerWait);
+  }
   void OnScanTimer() override {}
   void OnPreviewTimer() override {}
   void OnSwitcherLoadTimer() override {}

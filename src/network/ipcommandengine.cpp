@@ -76,12 +76,11 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
     e = {CIPCommandEngine::kReadBaud, false, true};
     return true;
   case 26:
+    // The record's key (IPAddress) is the engine's to choose: see ApplyReply.
     rec.ReportedAddress = iptv::FormatAddress(P.data() + 1);
     rec.Netmask = iptv::FormatAddress(P.data() + 5);
     rec.Gateway = iptv::FormatAddress(P.data() + 9);
     rec.Port = r.port;
-    rec.IPAddress = rec.ReportedAddress;
-    rec.PendingIPAddress = rec.IPAddress;
     rec.PendingNetmask = rec.Netmask;
     rec.PendingGateway = rec.Gateway;
     e = {CIPCommandEngine::kReadIpSettings, true, true};
@@ -117,13 +116,10 @@ bool IsValueReply(int command) {
   }
 }
 
-// Value replies whose payload starts with a status byte; a failure status changes nothing.
-bool HasStatus(int command, bool transmitter) {
-  switch (command) {
-  case 32: case 272: return false;
-  case 264: case 270: return transmitter;
-  default: return true;
-  }
+// The four numbers of an address text as one value (missing numbers 0), as a packet carries them.
+uint32_t AddressValue(const QString& text) {
+  const auto b = iptv::IPv4Bytes(text);
+  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
 }
 
 bool ApplyReceiver(IPReceiverInfo& rec, const iptv::Reply& r, Effect& e) {
@@ -235,6 +231,7 @@ IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const {
 }
 
 void CIPCommandEngine::OnCommandTimer() {
+  ++m_tick;
   if (WaitBusy)
     return;
   if (!m_sockets->IsRunning())
@@ -391,6 +388,8 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
     ShowWaitDialog(0, kWaitBeforeRebootSeconds);
     return;
   }
+  if (request.CommandCode == iptv::kSetIpAddress)
+    m_askedAddress[AddressValue(request.Address)] = AddressValue(request.Value1);
   if (request.CommandCode == iptv::kSetGroupId) {
     const int group = iptv::DecimalValue(request.Value1) & 0xFFFF;
     if (request.Target == QLatin1String("TX")) {
@@ -453,6 +452,14 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
 
 int CIPCommandEngine::OnIPCommandData() {
   CSlotRing& ring = m_sockets->Ring();
+  // Datagrams that found the ring full are gone; say so once per drain.
+  const uint64_t dropped = ring.Dropped();
+  if (dropped > m_reportedDrops) {
+    m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                          QString::asprintf("R << %llu replies lost: the receive ring was full.\r\n",
+                                            static_cast<unsigned long long>(dropped - m_reportedDrops)));
+  }
+  m_reportedDrops = dropped;
   if (ring.IsEmpty())
     return 1;
   std::vector<ReceivedMessage> taken;
@@ -481,6 +488,10 @@ void CIPCommandEngine::ParseIPCommandReplies() {
     const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
     if (v == iptv::Validation::Ignore)
       continue;
+    if (v == iptv::Validation::Forged) {
+      LogIgnored(slot.peerAddress, "the packet names " + iptv::FormatAddress(reply.sender) + ".");
+      continue;
+    }
     const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
     if (v == iptv::Validation::ProtocolError) {
       m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " Protocol Error.\r\n");
@@ -496,6 +507,24 @@ void CIPCommandEngine::ParseIPCommandReplies() {
   ReplySlots.clear();
 }
 
+void CIPCommandEngine::LogIgnored(uint32_t sender, const QString& what) {
+  auto it = m_ignored.find(sender);
+  if (it != m_ignored.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
+    ++it->second.suppressed;
+    return;
+  }
+  if (it == m_ignored.end()) {
+    if (m_ignored.size() >= kIgnoredSenders)
+      m_ignored.clear();  // a flood of senders: start again rather than grow
+    it = m_ignored.emplace(sender, IgnoredSender{}).first;
+  }
+  QString line = m_host->FormatTimeStamp() + "R << (" + iptv::FormatAddress(sender) + ") Ignored: " + what;
+  if (it->second.suppressed > 0)
+    line += QString::asprintf(" (%d more since the last line)", it->second.suppressed);
+  it->second = {m_tick, 0};
+  m_host->AddStatusLine(line + "\r\n");
+}
+
 // Applies one valid reply and gives its log text; a null text means its payload was too
 // short for its code (nothing was applied).
 void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
@@ -507,11 +536,18 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
   for (int i = 0; i < TransmitterCount; ++i)
     if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, sender))
       txMatches.push_back(i);
+  const int command = reply.command;
+  // Reply 272 exists only in the transmitter table; every other value reply goes to the
+  // matching receivers, else to the matching transmitters.
+  const bool toReceivers = !rxMatches.empty() && command != 272;
   const iptv::Form form = !rxMatches.empty()   ? iptv::Form::Receiver
                           : !txMatches.empty() ? iptv::Form::Transmitter
                                                : iptv::Form::None;
-  const bool txForm = form == iptv::Form::Transmitter || reply.command == 272;
-  if (static_cast<int>(reply.payload.size()) < iptv::RequiredPayload(reply.command, txForm)) {
+  const iptv::Form applied = toReceivers ? iptv::Form::Receiver
+                             : !txMatches.empty() ? iptv::Form::Transmitter
+                                                  : iptv::Form::None;
+  // The check and the reads below use the same shape.
+  if (!iptv::PayloadFits(reply, form) || !iptv::PayloadFits(reply, applied)) {
     logText = QString();
     return;
   }
@@ -519,7 +555,6 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
   if (logText.isNull())
     logText = QStringLiteral("");
 
-  const int command = reply.command;
   if (command == 38 || command == 40) {
     if (ReplyWait)
       m_host->KillTimerByKind(kTimerReplyTimeout);
@@ -533,45 +568,64 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
     RegisterScanReply(reply, logText);
     return;
   }
+  if (!IsValueReply(command) || applied == iptv::Form::None)
+    return;  // set replies, errors, unknown codes and unknown senders change no record
+  const iptv::ReplyShape shape = iptv::ShapeOf(command, applied);
+  if (shape.status && reply.payload[0] != 0)
+    return;  // a failure changes nothing
 
-  if (!IsValueReply(command))
-    return;  // set replies, errors and unknown codes change no record
-  if (!rxMatches.empty() && command != 272) {
-    if (HasStatus(command, false) && reply.payload[0] != 0)
-      return;
-    for (int i : rxMatches) {
-      Effect e;
-      if (!ApplyReceiver(Receivers[static_cast<size_t>(i)], reply, e))
-        return;
-      if (i == SelectedRx && e.refresh) {
-        RxReadMask &= ~e.bit;
-        if (!(e.holdable && (RxHoldMask & e.bit)))
-          m_host->ShowReceiverProperties(i);
+  // A unit's own report of its address moves its record only to the address this program
+  // asked it to take; any other address is logged and ignored.
+  QString movedTo;
+  if (command == 26) {
+    const uint32_t reported = AddressValue(iptv::FormatAddress(reply.payload.data() + 1));
+    const auto asked = m_askedAddress.find(reply.sender);
+    if (reported != reply.sender) {
+      if (asked != m_askedAddress.end() && asked->second == reported) {
+        movedTo = iptv::FormatAddress(reported);
+        m_askedAddress.erase(asked);
+      } else {
+        logText += "\r\n" + QString(12, ' ') + "Address not taken: this program did not ask for it.";
       }
     }
-    return;
   }
-  if (HasStatus(command, true) && reply.payload[0] != 0)
-    return;
-  for (int i : txMatches) {
-    Effect e;
-    if (!ApplyTransmitter(Transmitters[static_cast<size_t>(i)], reply, e))
-      return;
-    if (i == SelectedTx && e.refresh) {
-      TxReadMask &= ~e.bit;
-      if (!(e.holdable && (TxHoldMask & e.bit)))
-        m_host->ShowTransmitterProperties(i);
+  auto applyTo = [&](auto& table, const std::vector<int>& matches, int selected, int& readMask, int holdMask,
+                     auto apply, auto show) {
+    for (int i : matches) {
+      auto& record = table[static_cast<size_t>(i)];
+      Effect e;
+      if (!apply(record, reply, e))
+        return;
+      if (command == 26) {
+        if (!movedTo.isEmpty())
+          record.IPAddress = movedTo;
+        record.PendingIPAddress = record.IPAddress;
+      }
+      if (i == selected && e.refresh) {
+        readMask &= ~e.bit;
+        if (!(e.holdable && (holdMask & e.bit)))
+          show(i);
+      }
     }
-  }
+  };
+  if (toReceivers)
+    applyTo(Receivers, rxMatches, SelectedRx, RxReadMask, RxHoldMask, ApplyReceiver,
+            [&](int i) { m_host->ShowReceiverProperties(i); });
+  else
+    applyTo(Transmitters, txMatches, SelectedTx, TxReadMask, TxHoldMask, ApplyTransmitter,
+            [&](int i) { m_host->ShowTransmitterProperties(i); });
 }
 
 void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logText) {
   const auto& P = reply.payload;
   const QString name = iptv::TextField(P.data(), 32);
-  const QString address = iptv::FormatAddress(P.data() + 32);
+  // The unit is reached where the socket says it answered from; the address in the payload
+  // is only its claim.
+  const QString address = iptv::FormatAddress(reply.sender);
+  if (AddressValue(iptv::FormatAddress(P.data() + 32)) != reply.sender)
+    logText += "\r\n" + QString(12, ' ') + "Registered under the address it answered from.";
   const int port = Big16(P, 36);
   const bool receiver = P[40] == 0;
-
   auto registerIn = [&](auto& table, int& count, const char* fullText) -> int {
     for (int i = 0; i < count; ++i)
       if (IsSameString(table[static_cast<size_t>(i)].Name, name) &&
@@ -613,6 +667,7 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logT
 void CIPCommandEngine::ClearTables() {
   TransmitterCount = 0;
   ReceiverCount = 0;
+  m_askedAddress.clear();
 }
 
 bool CIPCommandEngine::IsMACAddressUsed(const void* record, const QString& mac) const {

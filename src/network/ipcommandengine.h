@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
   static constexpr int kWaitBeforeRebootSeconds = 20;
   static constexpr int kLostTransmitterKind = 35;
   static constexpr int kLostReceiverKind = 36;
+  // A packet ignored as forged is logged once per sender in this many scheduler ticks (30 s).
+  static constexpr int kIgnoredLogTicks = 100;
+  static constexpr size_t kIgnoredSenders = 256;  // senders remembered for that limit
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -127,6 +131,7 @@ private:
   void DeclareLost(Record& record, int kind, int index);
   void ApplyReply(const iptv::Reply& reply, QString& logText);
   void RegisterScanReply(const iptv::Reply& reply, QString& logText);
+  void LogIgnored(uint32_t sender, const QString& what);
 
   IIPCommandHost* m_host;
   IIPCommandSockets* m_sockets;
@@ -137,6 +142,16 @@ private:
   std::array<IPCommandInfo, kRingEntries> m_ring;
   int m_ringHead = 0;  // next free entry
   int m_ringTail = 0;  // next entry to send
+
+  // The address each unit was last asked to take by Set IP Address (by its address then).
+  std::map<uint32_t, uint32_t> m_askedAddress;
+  struct IgnoredSender {
+    int lastTick = 0;
+    int suppressed = 0;
+  };
+  std::map<uint32_t, IgnoredSender> m_ignored;
+  int m_tick = 0;  // scheduler ticks so far
+  uint64_t m_reportedDrops = 0;
 
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

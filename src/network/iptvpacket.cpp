@@ -258,23 +258,53 @@ int ComposeRequest(uint8_t* buffer, const IPCommandInfo& r, const SessionKey& ke
   return kHeaderBytes + L;
 }
 
-int RequiredPayload(int command, bool tx) {
-  switch (command) {
-  case 2: case 4: case 6: case 8: case 10: case 12: case 30: case 36: case 38: case 40: case 241: case 258:
-    return 1;
-  case 14: case 16: case 18: case 22: return 2;
-  case 20: return 3;
-  case 24: return 5;
-  case 26: return 13;
-  case 28: return 7;
-  case kScanReply: return 41;
-  case 262: return tx ? 1 : 2;
-  case 264: return tx ? 1 : 4;
-  case 266: return tx ? 4 : 1;
-  case 268: return 2;
-  case 270: return tx ? 3 : 0;
-  default: return 0;  // text payloads, ignored and unknown codes
-  }
+namespace {
+
+// One row per reply code: the receiver form, then the transmitter form. A sender in neither
+// table reads the codes with two forms as nothing (their text stays empty) and the others as
+// their one form.
+struct ShapeRow {
+  int command;
+  ReplyShape rx, tx;
+  bool twoForms;
+};
+constexpr ReplyShape kStatusOnly{1, true};
+constexpr ShapeRow kShapeRows[] = {
+    {2, kStatusOnly, kStatusOnly, false},   {4, kStatusOnly, kStatusOnly, false},
+    {6, kStatusOnly, kStatusOnly, false},   {8, kStatusOnly, kStatusOnly, false},
+    {10, kStatusOnly, kStatusOnly, false},  {12, kStatusOnly, kStatusOnly, false},
+    {14, {2, true}, {2, true}, false},      {16, {2, true}, {2, true}, false},
+    {18, {2, true}, {2, true}, false},      {20, {3, true}, {3, true}, false},
+    {22, {2, true}, {2, true}, false},      {24, {5, true}, {5, true}, false},
+    {26, {13, true}, {13, true}, false},    {28, {7, true}, {7, true}, false},
+    {30, kStatusOnly, kStatusOnly, false},  {36, kStatusOnly, kStatusOnly, false},
+    {38, {1, false}, {1, false}, false},    {40, {1, false}, {1, false}, false},
+    {241, kStatusOnly, kStatusOnly, false}, {kScanReply, {41, false}, {41, false}, false},
+    {258, kStatusOnly, kStatusOnly, true},  {262, {2, true}, kStatusOnly, true},
+    {264, {4, false}, kStatusOnly, true},   {266, kStatusOnly, {4, true}, true},
+    {268, {2, true}, {2, true}, true},      {270, {0, false}, {3, true}, true},
+};
+
+}  // namespace
+
+ReplyShape ShapeOf(int command, Form form) {
+  for (const ShapeRow& row : kShapeRows)
+    if (row.command == command) {
+      if (form == Form::Transmitter)
+        return row.tx;
+      if (form == Form::Receiver || !row.twoForms)
+        return row.rx;
+      return {};
+    }
+  return {};  // text payloads, ignored and unknown codes
+}
+
+bool PayloadFits(const Reply& reply, Form form) {
+  const ReplyShape shape = ShapeOf(reply.command, form);
+  const size_t size = reply.payload.size();
+  if (size >= static_cast<size_t>(shape.need))
+    return true;
+  return shape.status && size >= 1 && reply.payload[0] != 0;
 }
 
 Validation ValidateReply(const ReceivedMessage& m, const uint8_t* headerTemplate, Reply& reply) {
@@ -284,9 +314,9 @@ Validation ValidateReply(const ReceivedMessage& m, const uint8_t* headerTemplate
   if (m.kept < 15 || std::memcmp(p, kTag, kTagBytes) != 0 || p[14] != kPacketType)
     return Validation::Ignore;
   const uint32_t named = (uint32_t{p[8]} << 24) | (uint32_t{p[9]} << 16) | (uint32_t{p[10]} << 8) | p[11];
-  if (named != m.peerAddress)
-    return Validation::Ignore;  // a packet that names another sender counts for nothing
   reply.sender = named;
+  if (named != m.peerAddress)
+    return Validation::Forged;  // a packet that names another sender counts for nothing
   reply.port = static_cast<uint16_t>(Get16(p + 12));
   if (m.kept < kHeaderBytes)
     return Validation::ProtocolError;

@@ -111,17 +111,26 @@ struct Reply {
   std::vector<uint8_t> payload;  // without the payload checksum
 };
 
-enum class Validation { Ignore, ProtocolError, Valid };
+enum class Validation { Ignore, Forged, ProtocolError, Valid };
 // Checks one received message against the current header template (the own scan is
-// ignored), its real sender (a packet that names another address is ignored), its length
-// field against the bytes received, both checksums and the payload size its code needs.
+// ignored), its real sender (a packet that names another address is Forged: `reply.sender`
+// then holds the address it names), its length field against the bytes received and both
+// checksums. The payload's size for its code is checked by PayloadFits once the form is known.
 Validation ValidateReply(const ReceivedMessage& message, const uint8_t* headerTemplate, Reply& reply);
-
-// The minimum payload bytes a reply code needs (0 for codes read as text or ignored).
-int RequiredPayload(int command, bool transmitterForm);
 
 // Which table the reply's sender was found in; chooses the receiver or transmitter texts.
 enum class Form { None, Receiver, Transmitter };
+
+// What a reply code carries in one form: the payload bytes a successful reply needs, and
+// whether byte 0 is a status (a failure may then carry that byte alone). The size check and
+// every reader of a payload take their sizes from here.
+struct ReplyShape {
+  int need = 0;
+  bool status = false;
+};
+ReplyShape ShapeOf(int command, Form form);
+// True when the payload holds what its code needs in that form.
+bool PayloadFits(const Reply& reply, Form form);
 // The log text of a valid reply (without the scan reply's table-full line).
 QString ReplyLogText(const Reply& reply, Form form);
 

@@ -210,11 +210,22 @@ int CMasterControllerLink::SendCommandNow(const QString& text) {
 }
 
 void CMasterControllerLink::OnControllerData() {
+  if (m_captureWord != 0) {
+    // Another pass is under way further down this thread; the bytes wait for it. Its worker
+    // may be waiting for room and post nothing more, so that pass drains again at its end.
+    m_drainAgain = true;
+    return;
+  }
+  do {
+    m_drainAgain = false;
+    DrainOnce();
+  } while (m_drainAgain && !m_client.Ring().IsEmpty());
+}
+
+void CMasterControllerLink::DrainOnce() {
   CByteRing& ring = m_client.Ring();
   if (ring.IsEmpty())
     return;
-  if (m_captureWord != 0)
-    return;  // another pass is under way further down this thread; the bytes wait
   CaptureGuard guard(m_captureWord, 1);
   std::string bytes;
   ring.Take(bytes);

@@ -90,6 +90,7 @@ private:
   void UpdateTimer();
   int SendRawNow(const uint8_t* bytes, size_t length);
   int SendCommandNow(const QString& text);
+  void DrainOnce();
 
   IControllerLinkHost* m_host;
   CTcpClient m_client;
@@ -97,6 +98,7 @@ private:
   bool m_bTimerRunning = false;
   QString m_replyBuffer;
   int m_captureWord = 0;  // 0 idle, 1 moving bytes, 2 cutting a reply
+  bool m_drainAgain = false;  // a 6300 arrived while a pass was under way
 };
 
 // The link as the device layer sees it (devices reached over the network send through it).

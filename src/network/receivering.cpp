@@ -29,10 +29,17 @@ size_t CSlotRing::Take(std::vector<ReceivedMessage>& out) {
   while (read != write) {
     out.push_back(m_slots[read]);
     read = (read + 1) % kSlotCount;
-    m_read.store(read, std::memory_order_release);
+    m_read.store(read, std::memory_order_seq_cst);
     ++n;
   }
+  if (n > 0)
+    m_room.Fire();
   return n;
+}
+
+bool CSlotRing::IsFull() const {
+  const uint32_t next = (m_write.load(std::memory_order_relaxed) + 1) % kSlotCount;
+  return next == m_read.load(std::memory_order_seq_cst);
 }
 
 bool CSlotRing::IsEmpty() const {
@@ -42,11 +49,12 @@ bool CSlotRing::IsEmpty() const {
 void CSlotRing::Reset() {
   m_write.store(0, std::memory_order_release);
   m_read.store(0, std::memory_order_release);
+  m_room.Clear();
 }
 
 size_t CByteRing::Available() const {
   const uint32_t w = m_write.load(std::memory_order_acquire);
-  const uint32_t r = m_read.load(std::memory_order_acquire);
+  const uint32_t r = m_read.load(std::memory_order_seq_cst);
   return (w + kReceiveRingBytes - r) % kReceiveRingBytes;
 }
 
@@ -78,7 +86,9 @@ size_t CByteRing::Take(std::string& out) {
   out.append(reinterpret_cast<const char*>(m_bytes.data()) + read, first);
   if (first < n)
     out.append(reinterpret_cast<const char*>(m_bytes.data()), n - first);
-  m_read.store(write, std::memory_order_release);
+  m_read.store(write, std::memory_order_seq_cst);
+  if (n > 0)
+    m_room.Fire();
   return n;
 }
 
@@ -87,4 +97,5 @@ bool CByteRing::IsEmpty() const { return Available() == 0; }
 void CByteRing::Reset() {
   m_write.store(0, std::memory_order_release);
   m_read.store(0, std::memory_order_release);
+  m_room.Clear();
 }

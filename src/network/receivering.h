@@ -1,9 +1,12 @@
 // The receive rings that worker threads fill and the UI thread drains.
 //
 // One producer and one consumer each, with atomic indices (release on publish, acquire on
-// read). A ring never overwrites what the reader has not taken: when it is full the newest
-// message is dropped and counted.
+// read). A ring never overwrites what the reader has not taken. A full ring drops and counts
+// only datagrams; a stream's worker waits for room instead (back-pressure), since a gap in a
+// stream would corrupt every reply after it.
 #pragma once
+
+#include "platform/socket.h"
 
 #include <array>
 #include <atomic>
@@ -11,6 +14,27 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Back-pressure between a ring's worker and its reader: a worker that finds no room arms
+// the signal and waits on its descriptor; the reader's next take fires it.
+class CRoomSignal {
+public:
+  void Arm() { m_wanted.store(true, std::memory_order_seq_cst); }
+  // Reader side, after it advanced its read index.
+  void Fire() {
+    if (m_wanted.exchange(false, std::memory_order_seq_cst))
+      m_waker.Wake();
+  }
+  int Fd() const { return m_waker.Fd(); }
+  void Clear() {
+    m_wanted.store(false, std::memory_order_seq_cst);
+    m_waker.Reset();
+  }
+
+private:
+  std::atomic<bool> m_wanted{false};
+  qxms::net::Waker m_waker;
+};
 
 // Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.
 constexpr int kReceiveRingBytes = 32768;
@@ -28,11 +52,21 @@ struct ReceivedMessage {
 };
 
 // Slot ring: one message per 128-byte slot. Holds at most 255 messages (one slot stays free
-// so that full and empty differ).
+// so that full and empty differ). Datagrams that find it full are dropped and counted; a
+// stream's worker checks IsFull first and waits for room instead (ArmRoomSignal).
 class CSlotRing {
 public:
   // Worker side. False when the ring is full: the message is dropped and counted.
   bool Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort);
+  bool IsFull() const;
+  // Worker side: true when the ring is still full once the room signal is armed; the worker
+  // then waits until RoomFd() is readable and calls ClearRoomSignal().
+  bool ArmRoomSignal() {
+    m_room.Arm();
+    return IsFull();
+  }
+  int RoomFd() const { return m_room.Fd(); }
+  void ClearRoomSignal() { m_room.Clear(); }
   // UI side: appends every message published so far to `out` and returns how many.
   size_t Take(std::vector<ReceivedMessage>& out);
   bool IsEmpty() const;
@@ -48,13 +82,25 @@ private:
   std::atomic<uint32_t> m_write{0};  // next slot to fill, advanced only by the worker
   std::atomic<uint32_t> m_read{0};   // next slot to take, advanced only by the reader
   std::atomic<uint64_t> m_dropped{0};
+  CRoomSignal m_room;
 };
 
-// Byte ring: received bytes in arrival order, wrapping at 32768. Holds at most 32767 bytes;
-// a read that does not fit whole is dropped and counted (never split, never overwriting).
+// Byte ring: received bytes in arrival order, wrapping at 32768. Holds at most 32767 bytes.
+// It carries a stream, so its worker never reads more than Room() and waits for room when
+// there is none (ArmRoomSignal): nothing is dropped. A Store that does not fit whole is
+// still refused and counted (never split, never overwriting).
 class CByteRing {
 public:
   bool Store(const uint8_t* data, size_t length);
+  // Bytes a Store can take now.
+  size_t Room() const { return kReceiveRingBytes - 1 - Available(); }
+  // As CSlotRing's: true when still full once armed.
+  bool ArmRoomSignal() {
+    m_room.Arm();
+    return Room() == 0;
+  }
+  int RoomFd() const { return m_room.Fd(); }
+  void ClearRoomSignal() { m_room.Clear(); }
   // Appends every byte published so far to `out` and returns how many.
   size_t Take(std::string& out);
   bool IsEmpty() const;
@@ -71,4 +117,5 @@ private:
   std::atomic<uint32_t> m_write{0};
   std::atomic<uint32_t> m_read{0};
   std::atomic<uint64_t> m_dropped{0};
+  CRoomSignal m_room;
 };

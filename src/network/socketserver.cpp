@@ -1,6 +1,7 @@
 #include "network/socketserver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -16,6 +17,9 @@ struct Connection {
   qxms::net::Socket socket;
   qxms::net::Endpoint peer;
   std::vector<uint8_t> pending;
+  std::chrono::steady_clock::time_point lastActivity;
+  bool ended = false;         // the peer closed; what is pending is still to be stored
+  bool waitsForRoom = false;  // a whole message found the ring full
 };
 
 }  // namespace
@@ -107,7 +111,7 @@ bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* byte
   if (!m_window)
     return false;
   uint32_t address = 0;
-  if (!ResolveSendTarget(target, m_broadcastSource, address))
+  if (!ResolveConnectTarget(target, address))
     return false;
   int error = 0;
   qxms::net::Socket s =
@@ -140,38 +144,85 @@ bool CSocketServer::GetLocalAddresses(std::vector<std::unique_ptr<CNetworkData>>
 }
 
 void CSocketServer::AcceptLoop() {
+  using Clock = std::chrono::steady_clock;
   std::vector<Connection> connections;
   uint8_t buffer[2048];
+  const auto idleLimit = std::chrono::milliseconds(m_replyIdleMs.load());
+  auto backoff = kAcceptBackoffFirst;
+  Clock::time_point acceptAgain{};
+  // A reply connection is a stream: a message that finds the ring full stays with its
+  // connection, which is not read again until the window has drained the ring.
   auto store = [&](const Connection& c, const uint8_t* data, size_t n) {
     std::lock_guard lock(m_storeLock);
-    if (m_ring.Store(data, n, c.peer.address, c.peer.port))
-      m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
+    if (m_ring.IsFull())
+      return false;
+    m_ring.Store(data, n, c.peer.address, c.peer.port);
+    m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
+    return true;
   };
   // Stores every whole message the connection has collected; at its end, the rest as well.
-  auto flush = [&](Connection& c, bool ended) {
+  // False when the ring had no room for all of them.
+  auto flush = [&](Connection& c) {
     size_t used = 0;
+    bool stored = true;
     while (used < c.pending.size()) {
       size_t n = NextTcpMessageLength(c.pending.data() + used, c.pending.size() - used);
       if (n == 0) {
-        if (!ended)
+        if (!c.ended)
           break;
         n = c.pending.size() - used;
       }
-      store(c, c.pending.data() + used, n);
+      if (!store(c, c.pending.data() + used, n)) {
+        stored = false;
+        break;
+      }
       used += n;
     }
     c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(used));
+    c.waitsForRoom = !stored;
+    return stored;
   };
 
   bool failed = false;
   for (;;) {
+    const auto now = Clock::now();
+    // Idle replies end after the reply time-out, so that silent peers cannot take every
+    // connection; what they sent so far is stored as it stands.
+    for (size_t i = connections.size(); i-- > 0;) {
+      Connection& c = connections[i];
+      if (c.waitsForRoom || now - c.lastActivity < idleLimit)
+        continue;
+      c.ended = true;
+      flush(c);
+      if (!c.waitsForRoom)
+        connections.erase(connections.begin() + static_cast<long>(i));
+    }
+    bool anyWaits = false;
+    int timeoutMs = -1;
+    auto wakeIn = [&](Clock::duration d) {
+      const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration{})).count());
+      timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+    };
+    for (const Connection& c : connections) {
+      anyWaits = anyWaits || c.waitsForRoom;
+      if (!c.waitsForRoom)
+        wakeIn(c.lastActivity + idleLimit - now);
+    }
+    const bool roomWanted = anyWaits && m_ring.ArmRoomSignal();
+    const bool backingOff = now < acceptAgain;
+    if (backingOff)
+      wakeIn(acceptAgain - now);
+    const bool acceptMore = !backingOff && static_cast<int>(connections.size()) < kMaxConnections;
+
     std::vector<pollfd> fds;
     fds.push_back({m_acceptWaker.Fd(), POLLIN, 0});
-    const bool acceptMore = static_cast<int>(connections.size()) < kMaxConnections;
     fds.push_back({acceptMore ? m_listener.Fd() : -1, POLLIN, 0});
+    fds.push_back({roomWanted ? m_ring.RoomFd() : -1, POLLIN, 0});
     for (const Connection& c : connections)
-      fds.push_back({c.socket.Fd(), POLLIN, 0});
-    const int n = ::poll(fds.data(), fds.size(), -1);
+      fds.push_back({c.waitsForRoom || c.ended ? -1 : c.socket.Fd(), POLLIN, 0});
+    if (anyWaits && !roomWanted)
+      timeoutMs = 0;  // room appeared meanwhile: store at once
+    const int n = ::poll(fds.data(), fds.size(), timeoutMs);
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
@@ -180,18 +231,25 @@ void CSocketServer::AcceptLoop() {
     }
     if (fds[0].revents)
       break;  // closed by the owner
+    if (fds[2].revents)
+      m_ring.ClearRoomSignal();
     for (size_t i = connections.size(); i-- > 0;) {
-      if (!fds[i + 2].revents)
-        continue;
       Connection& c = connections[i];
-      const ssize_t got = qxms::net::Receive(c.socket, buffer, kReceiveChunk);
-      if (got > 0) {
-        c.pending.insert(c.pending.end(), buffer, buffer + got);
-        flush(c, false);
-      } else {
-        flush(c, true);
-        connections.erase(connections.begin() + static_cast<long>(i));
+      if (c.waitsForRoom) {
+        if (!flush(c))
+          continue;
+      } else if (fds[i + 3].revents) {
+        const ssize_t got = qxms::net::Receive(c.socket, buffer, kReceiveChunk);
+        c.lastActivity = Clock::now();
+        if (got > 0)
+          c.pending.insert(c.pending.end(), buffer, buffer + got);
+        else
+          c.ended = true;
+        if (!flush(c))
+          continue;
       }
+      if (c.ended && c.pending.empty())
+        connections.erase(connections.begin() + static_cast<long>(i));
     }
     if (fds[1].revents) {
       if (fds[1].revents & (POLLERR | POLLNVAL)) {
@@ -200,17 +258,26 @@ void CSocketServer::AcceptLoop() {
       }
       Connection c;
       c.socket = qxms::net::Accept(m_listener, &c.peer);
-      if (c.socket.IsValid())
+      const int error = errno;
+      if (c.socket.IsValid()) {
+        c.lastActivity = Clock::now();
         connections.push_back(std::move(c));
-      else if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED && errno != EMFILE &&
-               errno != ENFILE)
+        backoff = kAcceptBackoffFirst;
+      } else if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+        // The connection stays queued; retrying at once would only spin.
+        m_acceptFailures.fetch_add(1, std::memory_order_relaxed);
+        acceptAgain = Clock::now() + backoff;
+        backoff = std::min(backoff * 2, kAcceptBackoffLast);
+      } else if (error != EAGAIN && error != EINTR && error != ECONNABORTED) {
         failed = true;
-      if (failed)
         break;
+      }
     }
   }
-  for (Connection& c : connections)
-    flush(c, true);
+  for (Connection& c : connections) {
+    c.ended = true;
+    flush(c);
+  }
   // Only a listener that failed by itself is reported; a close by the owner is silent.
   if (failed)
     m_window->PostMessage(qxms::WM_IPTV_SOCKET_ERROR, 0, 0);

@@ -6,6 +6,8 @@
 #include "network/udpserver.h"
 
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,11 @@ public:
   static constexpr uint16_t kScanPort = 9002;     // UDP replies
   static constexpr int kSendTimeoutMs = 1000;     // writability wait of SendTcp
   static constexpr int kMaxConnections = 16;      // reply connections served at once
+  // A reply connection that stays silent this long is closed (the reply time-out).
+  static constexpr int kReplyIdleMs = 10000;
+  // After an accept that failed for want of descriptors or memory, the listener rests.
+  static constexpr std::chrono::milliseconds kAcceptBackoffFirst{50};
+  static constexpr std::chrono::milliseconds kAcceptBackoffLast{1000};
 
   CSocketServer() = default;
   ~CSocketServer() { Close(); }
@@ -41,6 +48,10 @@ public:
     m_udpListen = udp;
   }
   void SetBroadcastSource(uint32_t localAddress) { m_broadcastSource = localAddress; }
+  // The idle limit of reply connections; taken at Start.
+  void SetReplyIdleTimeout(int ms) { m_replyIdleMs = ms; }
+  // Accepts that failed for want of descriptors or memory (each followed by a rest).
+  uint64_t AcceptFailures() const { return m_acceptFailures.load(std::memory_order_relaxed); }
 
   void Start();
   bool SendTo(const QString& target, int port, const uint8_t* bytes, size_t length);
@@ -76,4 +87,6 @@ private:
   std::thread m_acceptThread;
   bool m_running = false;
   bool m_listening = false;
+  std::atomic<int> m_replyIdleMs{kReplyIdleMs};
+  std::atomic<uint64_t> m_acceptFailures{0};
 };

@@ -3,6 +3,10 @@
 #include "core/texthelpers.h"
 #include "platform/text8.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+
 namespace {
 constexpr size_t kReceiveChunk = 1024;
 }
@@ -103,11 +107,25 @@ bool CTcpClient::Disconnect() {
 void CTcpClient::ReceiveLoop() {
   uint8_t buffer[2048];
   for (;;) {
+    // Back-pressure: never read more than the ring has room for; with none, wait until the
+    // window drains it (TCP meanwhile holds the rest and slows the sender).
+    const size_t room = std::min(m_ring.Room(), kReceiveChunk);
+    if (room == 0) {
+      if (m_ring.ArmRoomSignal()) {
+        pollfd fds[2] = {{m_waker.Fd(), POLLIN, 0}, {m_ring.RoomFd(), POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[0].revents)
+          return;  // disconnected by the owner
+        m_ring.ClearRoomSignal();
+      }
+      continue;
+    }
     const auto wait = qxms::net::WaitReadable(m_socket, m_waker);
     if (wait == qxms::net::WaitResult::Woken)
       return;
     const ssize_t n = wait == qxms::net::WaitResult::Readable
-                          ? qxms::net::Receive(m_socket, buffer, kReceiveChunk)
+                          ? qxms::net::Receive(m_socket, buffer, room)
                           : -1;
     if (n > 0) {
       if (m_ring.Store(buffer, static_cast<size_t>(n)))

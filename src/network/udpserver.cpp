@@ -27,7 +27,12 @@ bool ResolveSendTarget(const QString& target, uint32_t chosenLocalAddress, uint3
     address = ResolveBroadcastTarget(chosenLocalAddress);
     return true;
   }
-  return qxms::net::ParseIPv4(text, address);
+  // Any other spelling of the all-zero address would reach this machine itself.
+  return qxms::net::ParseIPv4(text, address) && address != 0;
+}
+
+bool ResolveConnectTarget(const QString& target, uint32_t& address) {
+  return qxms::net::ParseIPv4(qxms::ToEightBit(target), address) && address != 0;
 }
 
 bool CUdpReceiveLoop::Start(qxms::net::Socket socket, CSlotRing* ring, std::mutex* storeLock,

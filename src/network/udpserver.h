@@ -20,8 +20,11 @@ using SocketErrorReporter = std::function<void(const QString& text)>;
 // address when one was given, else of the first local address, else loopback's.
 uint32_t ResolveBroadcastTarget(uint32_t chosenLocalAddress);
 
-// Parses a send target: "" and "0.0.0.0" are the broadcast; other texts must be numeric.
+// Parses a datagram's target: "" and "0.0.0.0" are the broadcast; other texts must be
+// numeric, and no other spelling of the all-zero address is accepted.
 bool ResolveSendTarget(const QString& target, uint32_t chosenLocalAddress, uint32_t& address);
+// Parses a connection's target: numeric and never all-zero (TCP has no broadcast).
+bool ResolveConnectTarget(const QString& target, uint32_t& address);
 
 // Sends one datagram from a fresh broadcast-capable socket to the resolved target; a socket
 // that cannot be created is reported as "socket failed!". Used by both server objects.

@@ -159,6 +159,11 @@ Socket TcpListen(const Endpoint& bind, int backlog, int* error) {
 
 Socket TcpConnectBegin(const Endpoint& to, bool& connected, int* error, const Endpoint& from) {
   connected = false;
+  // 0.0.0.0 is no destination: the system would take it for this machine.
+  if (to.address == 0) {
+    SetError(error, EADDRNOTAVAIL);
+    return Socket();
+  }
   if (!CheckEgress(to.address, to.port, "TCP connect")) {
     SetError(error, EACCES);
     return Socket();
@@ -243,7 +248,7 @@ Socket Accept(const Socket& listener, Endpoint* peer) {
 }
 
 bool SendDatagram(const Socket& socket, const Endpoint& to, const void* bytes, size_t length) {
-  if (!CheckEgress(to.address, to.port, "UDP send"))
+  if (to.address == 0 || !CheckEgress(to.address, to.port, "UDP send"))
     return false;
   const sockaddr_in sa = ToSockaddr(to);
   const ssize_t n = ::sendto(socket.Fd(), bytes, length, MSG_NOSIGNAL,

@@ -69,6 +69,7 @@ Socket OpenUdp(const Endpoint& bind, bool broadcast, bool reuse, int* error = nu
 // A TCP listener bound to the endpoint.
 Socket TcpListen(const Endpoint& bind, int backlog, int* error = nullptr);
 // Connects within the time-out; on failure the socket is closed and an invalid one returned.
+// The all-zero address is refused here, as it is by SendDatagram.
 // `from` (address 0: any) binds the local side first, as a simulated unit does.
 Socket TcpConnect(const Endpoint& to, int timeoutMs, int* error = nullptr, const Endpoint& from = {});
 // The same connect in two steps, for the UI thread, which must not wait: the first starts it

@@ -352,3 +352,30 @@ TEST_F(ControllerLinkTest, ADeviceOnASilentControllerNeverWaitsOnTheUiThread) {
   EXPECT_LT(longest.count(), 200) << "a call on the UI thread blocked";
   CSDevice::SetLinkWait(nullptr);
 }
+
+// A 6300 that arrives while a pass is under way (a nested loop further down the thread) is
+// not lost: the pass drains again when it ends, even when the full ring has stopped the
+// worker from posting anything more.
+TEST_F(ControllerLinkTest, ADataMessageSkippedDuringAPassIsDrainedWhenItEnds) {
+  CSDevice device;
+  host.canvas = &device;
+  Connect(Loopback(0, 13, 9));
+  PeerSends("first");
+  PumpUntil(poster, link, 5);
+  ASSERT_EQ(host.delivered.size(), 1u);
+  host.delivered.clear();
+  bool nested = false;
+  host.onDeliver = [&] {
+    if (nested)
+      return;
+    nested = true;
+    PeerSends("second");
+    poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, 11, 5000);
+    link.OnControllerData();  // skipped: this pass is still under way
+  };
+  PeerSends("again");
+  PumpUntil(poster, link, 10);
+  ASSERT_EQ(host.delivered.size(), 2u);
+  EXPECT_EQ(host.delivered[0].second, "again");
+  EXPECT_EQ(host.delivered[1].second, "second");
+}

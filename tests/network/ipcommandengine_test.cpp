@@ -316,11 +316,22 @@ TEST_F(EngineTest, ValueRepliesFillTheRecords) {
   }
 }
 
-TEST_F(EngineTest, AnAddressReplyMovesTheRecordAndMatchesReceiversFirst) {
+TEST_F(EngineTest, AnAddressReplyMovesTheRecordOnlyWhereItWasAsked) {
   AddRx("A", "192.168.1.20");
   AddRx("B", "192.168.001.020");
   AddTx("C", "192.168.1.20");
-  Deliver(kUnitA, 26, {0, 192, 168, 1, 30, 255, 255, 255, 0, 192, 168, 1, 1});
+  const std::vector<uint8_t> reportsThirty = {0, 192, 168, 1, 30, 255, 255, 255, 0, 192, 168, 1, 1};
+  Deliver(kUnitA, 26, reportsThirty);
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20") << "nobody asked the unit to move";
+  EXPECT_EQ(engine.Receivers[0].ReportedAddress, "192.168.1.30");
+  EXPECT_EQ(engine.Receivers[0].Netmask, "255.255.255.0");
+  EXPECT_TRUE(host.log.back().endsWith("Address not taken: this program did not ask for it.\r\n"));
+  engine.SendIPCommand({"192.168.1.20", iptv::kSetIpAddress, "192.168.1.31", "255.255.255.0", "192.168.1.1"});
+  Deliver(kUnitA, 26, reportsThirty);
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20") << "asked for .31, not .30";
+
+  engine.SendIPCommand({"192.168.1.20", iptv::kSetIpAddress, "192.168.1.30", "255.255.255.0", "192.168.1.1"});
+  Deliver(kUnitA, 26, reportsThirty);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(engine.Receivers[static_cast<size_t>(i)].IPAddress, "192.168.1.30");
     EXPECT_EQ(engine.Receivers[static_cast<size_t>(i)].Netmask, "255.255.255.0");
@@ -352,7 +363,16 @@ TEST_F(EngineTest, FailuresForgeriesAndShortPayloadsChangeNothing) {
   const int lines = static_cast<int>(host.log.size());
   Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);  // names .20, sent by .21
   EXPECT_EQ(engine.Receivers[0].Name, "A");
-  EXPECT_EQ(host.log.size(), lines);
+  ASSERT_EQ(host.log.size(), lines + 1);
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.21) Ignored: the packet names 192.168.1.20.\r\n");
+  Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
+  Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
+  EXPECT_EQ(host.log.size(), lines + 1) << "one line per sender at most every 30 s";
+  Tick(CIPCommandEngine::kIgnoredLogTicks);
+  Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
+  EXPECT_EQ(host.log.back(),
+            "12:00:00    R << (192.168.1.21) Ignored: the packet names 192.168.1.20. (2 more since the last line)\r\n");
+  EXPECT_EQ(engine.Receivers[0].Name, "A");
   Deliver(kUnitA, 26, {0, 10, 0, 0, 1});  // too short for an address reply
   EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20");
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Protocol Error.\r\n");
@@ -406,6 +426,13 @@ TEST_F(EngineTest, ScanRepliesRegisterNewUnitsOnce) {
   EXPECT_EQ(engine.ReceiverCount, 2) << "the same unit under a new name";
   EXPECT_EQ(host.switcherRefreshes, 1);
 
+  // A reply that names another unit's address in its payload registers where it came from.
+  Deliver(kUnitB, 0xFF, scanReply("Spoof", 99, 0));
+  ASSERT_EQ(engine.ReceiverCount, 3);
+  EXPECT_EQ(engine.Receivers[2].IPAddress, "192.168.1.21");
+  EXPECT_TRUE(host.log.back().endsWith("Registered under the address it answered from.\r\n"));
+  EXPECT_EQ(engine.QueuedAt(engine.QueuedCount() - 1).Address, "192.168.1.21");
+
   engine.TransmitterCount = CIPCommandEngine::kTableSize;
   Deliver(kUnitB, 0xFF, scanReply("Cam", 21, 1));
   EXPECT_EQ(engine.TransmitterCount, CIPCommandEngine::kTableSize);
@@ -443,4 +470,16 @@ TEST_F(EngineTest, RecordLookups) {
   EXPECT_EQ(engine.FindTransmitterIndex(&decoder), -1);
   CSDevice nowhere;
   EXPECT_EQ(engine.FindReceiverIndex(&nowhere), -1);
+}
+
+TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
+  AddRx("A", "192.168.1.20");
+  const auto p = ReplyPacket(kUnitA, 22, {0, 1});
+  for (int i = 0; i < kSlotCount + 2; ++i)
+    sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+  engine.OnIPCommandData();
+  ASSERT_EQ(host.log.size(), kSlotCount);
+  EXPECT_EQ(host.log[0], "12:00:00    R << 3 replies lost: the receive ring was full.\r\n");
+  engine.OnIPCommandData();
+  EXPECT_EQ(host.log.size(), kSlotCount) << "said once";
 }

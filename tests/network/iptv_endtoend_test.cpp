@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kProgram = (127u << 24) | 1u;  // 127.0.0.1
+// Apart from 127.0.0.x, where the main window's own end-to-end test runs at the same time.
+constexpr uint32_t kProgram = (127u << 24) | (1u << 8) | 1u;  // 127.0.1.1
 
 class SimulatedUnits {
 public:
@@ -61,8 +62,8 @@ protected:
 };
 
 TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
-  SimulatedUnits sim({"--unit", "rx:127.0.0.2:Lobby", "--unit", "tx:127.0.0.3:Cam:badsum", "--unit",
-                      "rx:127.0.0.4:Quiet:silent", "--unit", "tx:127.0.0.5:Slow:late=300"});
+  SimulatedUnits sim({"--unit", "rx:127.0.1.2:Lobby", "--unit", "tx:127.0.1.3:Cam:badsum", "--unit",
+                      "rx:127.0.1.4:Quiet:silent", "--unit", "tx:127.0.1.5:Slow:late=300"});
   ASSERT_TRUE(sim.ready);
 
   const auto scan = engine.ComposeScanRequest(kProgram);
@@ -70,15 +71,15 @@ TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
   ASSERT_TRUE(Pump(3));
   ASSERT_EQ(engine.ReceiverCount, 1);
   EXPECT_EQ(engine.Receivers[0].Name, "Lobby");
-  EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.1.2");
   ASSERT_EQ(engine.TransmitterCount, 1) << "the late unit still counts";
   EXPECT_EQ(engine.Transmitters[0].Name, "Slow");
-  EXPECT_TRUE(Logged("R << (127.0.0.3) Protocol Error.")) << "a bad checksum registers nothing";
+  EXPECT_TRUE(Logged("R << (127.0.1.3) Protocol Error.")) << "a bad checksum registers nothing";
 
   // Registration queued the MAC and group reads of both units; the panel's reads follow.
-  engine.QueueIPCommand("127.0.0.2", iptv::kSetDeviceName, "Hall", {}, "RX");
-  engine.QueueIPCommand("127.0.0.2", iptv::kGetDeviceName, {}, {}, {});
-  engine.QueueIPCommand("127.0.0.2", iptv::kGetIpAddress, {}, {}, {});
+  engine.QueueIPCommand("127.0.1.2", iptv::kSetDeviceName, "Hall", {}, "RX");
+  engine.QueueIPCommand("127.0.1.2", iptv::kGetDeviceName, {}, {}, {});
+  engine.QueueIPCommand("127.0.1.2", iptv::kGetIpAddress, {}, {}, {});
   size_t expected = 3;
   for (int tick = 0; tick < 7; ++tick) {
     engine.OnCommandTimer();
@@ -89,17 +90,18 @@ TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
   EXPECT_EQ(rx.GroupID, 1);
   EXPECT_EQ(rx.IdentityReads, 0);
   EXPECT_EQ(rx.Name, "Hall") << "the unit kept the name it was given";
-  EXPECT_EQ(rx.IPAddress, "127.0.0.2");
+  EXPECT_EQ(rx.IPAddress, "127.0.1.2");
   EXPECT_EQ(rx.Netmask, "255.255.255.0");
   EXPECT_EQ(engine.ReceiverCount, 1) << "the silent unit never answered";
   EXPECT_EQ(engine.Transmitters[0].MACAddress, "00:1C:91:00:00:05");
 
   // A reply that claims to come from the receiver but is sent from elsewhere changes nothing.
   std::vector<uint8_t> name = {'E', 'v', 'i', 'l', 0};
-  const auto forged = ReplyPacket((127u << 24) | 2u, 32, name);
-  ASSERT_TRUE(SendDatagramFrom(Loopback(0, 0, 9), {kProgram, iptv::kScanPort},
+  const auto forged = ReplyPacket((127u << 24) | (1u << 8) | 2u, 32, name);
+  ASSERT_TRUE(SendDatagramFrom(Loopback(0, 1, 9), {kProgram, iptv::kScanPort},
                                std::string(forged.begin(), forged.end())));
   ASSERT_TRUE(Pump(++expected));
   EXPECT_EQ(engine.Receivers[0].Name, "Hall");
   EXPECT_FALSE(Logged("Evil"));
+  EXPECT_TRUE(Logged("R << (127.0.1.9) Ignored: the packet names 127.0.1.2."));
 }

@@ -170,7 +170,7 @@ TEST(IptvReply, Validation) {
   EXPECT_EQ(check(m), V::Ignore);
   m = ReplyFrom(unit, 22, {0, 1});
   m.peerAddress = unit + 1;
-  EXPECT_EQ(check(m), V::Ignore) << "sent from another address than it names";
+  EXPECT_EQ(check(m), V::Forged) << "sent from another address than it names";
 
   m = ReplyFrom(unit, 22, {0, 1});
   m.bytes[19] ^= 1;

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 
 using qxms::net::Endpoint;
@@ -228,6 +233,130 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
   EXPECT_EQ(poster.Count(qxms::WM_IPTV_SOCKET_ERROR), 0u);
 }
 
+namespace {
+
+// A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
+std::string ReplyBytes(int fill, int payload) {
+  std::string p = "IPTV_CMD";
+  p += std::string(6, '\0');
+  p += '\x74';
+  p += std::string(2, '\0');
+  p += static_cast<char>((payload + 1) >> 8);
+  p += static_cast<char>((payload + 1) & 0xFF);
+  p += '\0';
+  p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
+  return p;
+}
+
+// A command socket object on its own loopback address with ephemeral ports.
+struct ReplyServer {
+  explicit ReplyServer(int host, int idleMs = CSocketServer::kReplyIdleMs) : address(Loopback(0, 11, host)) {
+    server.SetWindow(&poster);
+    server.SetListenEndpoints({address, 0}, {address, 0});
+    server.SetReplyIdleTimeout(idleMs);
+    server.Start();
+  }
+  qxms::net::Socket Connect() const {
+    // A burst of connects can meet a full backlog; the system then retries its SYN after 1 s.
+    return qxms::net::TcpConnect({address, server.BoundTcpPort()}, 3000);
+  }
+  uint32_t address;
+  RecordingPoster poster;
+  CSocketServer server;
+};
+
+}  // namespace
+
+TEST(SocketServer, IdleReplyConnectionsAreClosedSoThatOthersGetThrough) {
+  ReplyServer r(20, 150);
+  ASSERT_TRUE(r.server.IsListening());
+  // All at once: a connect that meets the full backlog waits for its SYN to be sent again.
+  std::vector<qxms::net::Socket> idle(CSocketServer::kMaxConnections);
+  std::vector<std::thread> connecting;
+  for (auto& s : idle)
+    connecting.emplace_back([&r, &s] { s = r.Connect(); });
+  for (auto& t : connecting)
+    t.join();
+  for (const auto& s : idle)
+    ASSERT_TRUE(s.IsValid());
+  qxms::net::Socket late = r.Connect();
+  const std::string reply = ReplyBytes('z', 5);
+  ASSERT_TRUE(qxms::net::SendAll(late, reply.data(), reply.size()));
+  EXPECT_TRUE(r.poster.WaitFor(qxms::WM_IPTV_REPLY, 1, 3000)) << "the 17th reply waits for a free connection";
+  // The idle ones were closed by the server.
+  char b;
+  qxms::net::Waker never;
+  ASSERT_EQ(qxms::net::WaitReadable(idle[0], never, 2000), qxms::net::WaitResult::Readable);
+  EXPECT_EQ(qxms::net::Receive(idle[0], &b, 1), 0);
+}
+
+TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
+  ReplyServer r(21);
+  ASSERT_TRUE(r.server.IsListening());
+  // The client's descriptor is made first; it connects only once none is left to accept with.
+  qxms::net::Socket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(client.IsValid());
+  const std::string reply = ReplyBytes('y', 3);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  // Take every descriptor there is: lower the limit, then fill the gaps below it.
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(OpenDescriptorCount() + 16);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;)
+    fillers.push_back(fd);
+  auto cpuMs = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+  };
+  const auto cpuBefore = cpuMs();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(r.address);
+  to.sin_port = htons(r.server.BoundTcpPort());
+  const bool connected = ::connect(client.Fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  const bool sent = qxms::net::SendAll(client, reply.data(), reply.size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const uint64_t failures = r.server.AcceptFailures();
+  const auto cpuSpent = cpuMs() - cpuBefore;
+  for (int fd : fillers)
+    ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(connected && sent);
+  EXPECT_GE(failures, 1u);
+  EXPECT_LE(failures, 10u) << "a failed accept must not be retried at once";
+  EXPECT_LT(cpuSpent, 150) << "the accept loop spun";
+  EXPECT_TRUE(r.poster.WaitFor(qxms::WM_IPTV_REPLY, 1, 3000)) << "accepted once descriptors are back";
+}
+
+TEST(SocketServer, ReplyStreamsWaitForRoomInsteadOfDropping) {
+  ReplyServer r(22);
+  ASSERT_TRUE(r.server.IsListening());
+  constexpr int kReplies = 3 * kSlotCount;
+  std::string all;
+  for (int i = 0; i < kReplies; ++i)
+    all += ReplyBytes(i & 0xFF, 20);
+  qxms::net::Socket s = r.Connect();
+  std::thread sender([&] { qxms::net::SendAll(s, all.data(), all.size()); });
+  std::vector<ReceivedMessage> got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (got.size() < static_cast<size_t>(kReplies) && std::chrono::steady_clock::now() < deadline) {
+    // Drain only a full ring, as a busy window would.
+    if (!r.server.Ring().IsFull() && r.poster.Count(qxms::WM_IPTV_REPLY) < static_cast<size_t>(kReplies)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    r.server.Ring().Take(got);
+  }
+  sender.join();
+  EXPECT_EQ(r.server.Ring().Dropped(), 0u);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kReplies));
+  for (int i = 0; i < kReplies; ++i)
+    ASSERT_EQ(got[static_cast<size_t>(i)].bytes[20], static_cast<uint8_t>(i & 0xFF)) << "reply " << i;
+}
+
 TEST(SocketServer, StartWhileTheCommandPortIsTakenOpensNeither) {
   qxms::net::Socket taken = qxms::net::TcpListen({Loopback(0, 11, 3), 0}, 1);
   ASSERT_TRUE(taken.IsValid());
@@ -327,6 +456,37 @@ TEST(TcpClient, ControllerTextArrivesWholeInReadsOfAtMost1024) {
   EXPECT_EQ(counted, text.size());
 }
 
+// A stream ring never drops: while it is full the worker stops reading, TCP holds the rest,
+// and each drain lets the worker go on.
+TEST(TcpClient, ABurstLargerThanTheRingArrivesWholeAndInOrder) {
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 5), 0}, 1);
+  RecordingPoster poster;
+  CTcpClient client;
+  client.SetWindow(&poster);
+  client.SetAddress("127.0.12.5");
+  client.SetPort(qxms::net::LocalEndpoint(listener).port);
+  ASSERT_TRUE(client.Connect());
+  qxms::net::Socket peer = qxms::net::Accept(listener);
+  const std::string burst = Pattern(8 * kReceiveRingBytes, 5);
+  std::thread sender([&] { qxms::net::SendAll(peer, burst.data(), burst.size()); });
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (got.size() < burst.size() && std::chrono::steady_clock::now() < deadline) {
+    // The slow reader: it drains only once the ring is (nearly) full or the burst is in.
+    const size_t held = client.Ring().Available();
+    if (held + 1024 < kReceiveRingBytes - 1 && got.size() + held < burst.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    client.Ring().Take(got);
+  }
+  peer.Shutdown();
+  sender.join();
+  EXPECT_EQ(client.Ring().Dropped(), 0u);
+  ASSERT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst) << "out of order";
+}
+
 TEST(TcpClient, PeerCloseIsReportedOnceAndDisconnectLeavesNoSocket) {
   const int before = OpenDescriptorCount();
   {
@@ -378,4 +538,31 @@ TEST(TcpClient, WithAHostNameModeTheLinkMarksItselfClosed) {
   EXPECT_FALSE(client.IsConnected());
   const uint8_t b = 0;
   EXPECT_FALSE(client.Send(&b, 1));
+}
+
+TEST(AllZeroTarget, NoSendPathReachesTheAnyAddressInAnySpelling) {
+  PolicyRecorder recorder;  // an attempt on 0.0.0.0 would show up here as a violation
+  RecordingPoster poster;
+  CSocketServer commands;
+  commands.SetWindow(&poster);
+  CUdpServer discovery;
+  discovery.SetWindow(&poster);
+  const uint8_t bytes[] = {1, 2, 3};
+  for (const char* spelling : {"000.000.000.000", "0.00.0.000", "00.0.0.0", "0", "0x0.0.0.0", "0.0"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_FALSE(commands.SendTcp(spelling, 9001, bytes, sizeof bytes));
+    EXPECT_FALSE(commands.SendTo(spelling, 9002, bytes, sizeof bytes));
+    EXPECT_FALSE(discovery.SendTo(spelling, 4579, bytes, sizeof bytes));
+    uint32_t target = 1;
+    EXPECT_FALSE(ResolveSendTarget(spelling, 0, target));
+  }
+  // TCP has no broadcast: the texts that mean one for a datagram are refused as well.
+  EXPECT_FALSE(commands.SendTcp("0.0.0.0", 9001, bytes, sizeof bytes));
+  EXPECT_FALSE(commands.SendTcp("", 9001, bytes, sizeof bytes));
+  // Underneath, the socket layer itself never connects or sends to it.
+  qxms::net::Socket udp = qxms::net::OpenUdp({}, false, false);
+  EXPECT_FALSE(qxms::net::SendDatagram(udp, {0, 9002}, bytes, sizeof bytes));
+  int error = 0;
+  EXPECT_FALSE(qxms::net::TcpConnect({0, 9001}, 100, &error).IsValid());
+  EXPECT_TRUE(recorder.reports.empty()) << recorder.reports.front();
 }
