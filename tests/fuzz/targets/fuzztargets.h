@@ -1,0 +1,47 @@
+// The fuzz entry points: each takes one input of any bytes and any length and must neither
+// crash nor trip a sanitizer. libFuzzer runs them (scripts/fuzz.sh); the replay test feeds
+// them every corpus and crash file under tests/fuzz.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Device status, identification, scan and network reports. Byte 0: device kind (mod 41);
+// byte 1: entry (low two bits) and port count (the rest); then the reply text, Latin-1.
+int FuzzDeviceReport(const uint8_t* data, size_t size);
+// The controller link's per-byte reply parser. Byte 0: device kind; bytes 1-2: the command
+// in flight; byte 3: its parameter (signed); byte 4: link type (low two bits) and records;
+// then the received bytes.
+int FuzzControllerReply(const uint8_t* data, size_t size);
+// One IPTV_CMD datagram through the command engine's reply handling. Byte 0: sender form
+// (receiver table, transmitter table, neither, a peer other than the named sender, a length
+// claimed beyond the bytes kept); then the datagram.
+int FuzzIptvReply(const uint8_t* data, size_t size);
+// JSON load and unescape. Byte 0: entry (parse the text, or unescape it); then the text.
+int FuzzJson(const uint8_t* data, size_t size);
+// The cipher container. Byte 0: entry (open the input as a container in memory, as a file,
+// or seal it and open it again); then the bytes.
+int FuzzFileCipher(const uint8_t* data, size_t size);
+// The number and address helpers over two texts split at the first NUL.
+int FuzzTextHelpers(const uint8_t* data, size_t size);
+
+struct FuzzTarget {
+  const char* name;  // the folder name under tests/fuzz/corpus and tests/fuzz/crashes
+  int (*run)(const uint8_t*, size_t);
+};
+
+inline constexpr FuzzTarget kFuzzTargets[] = {
+    {"device_report", FuzzDeviceReport}, {"controller_reply", FuzzControllerReply},
+    {"iptv_reply", FuzzIptvReply},       {"json", FuzzJson},
+    {"file_cipher", FuzzFileCipher},     {"text_helpers", FuzzTextHelpers},
+};
+
+// A broken invariant: ends the run the way a sanitizer does, so the input is kept. The
+// replay sets the note, which names the input.
+[[noreturn]] void FuzzFail(const char* what);
+extern void (*g_fuzzFailNote)();
+#define FUZZ_CHECK(cond)          \
+  do {                            \
+    if (!(cond))                  \
+      FuzzFail(#cond);            \
+  } while (0)
