@@ -37,6 +37,27 @@ void Repair(std::vector<uint8_t>& p) {
   p.back() = sum;
 }
 
+// Without full tables one datagram touches at most the first two records of each table.
+void Reset(CIPCommandEngine& engine, FakeIPHost& host, FakeIPSockets& sockets) {
+  const bool full = engine.ReceiverCount == CIPCommandEngine::kTableSize;
+  const size_t touched = full ? CIPCommandEngine::kTableSize : 2;
+  for (size_t i = 0; i < touched; ++i) {
+    engine.Receivers[i].Reset();
+    engine.Transmitters[i].Reset();
+  }
+  engine.ClearTables();
+  engine.ResetRequestRing();
+  engine.ReplySlots.clear();
+  engine.SelectedRx = engine.SelectedTx = -1;
+  engine.TxReadMask = engine.RxReadMask = engine.TxHoldMask = engine.RxHoldMask = 0;
+  engine.ReplyWait = engine.ScanStarted = false;
+  engine.UpgradeAck = -1;
+  engine.UpgradeStatus = 0;
+  host = FakeIPHost();
+  sockets.sent.clear();
+  sockets.ring.Reset();
+}
+
 }  // namespace
 
 int FuzzIptvReply(const uint8_t* data, size_t size) {
@@ -50,9 +71,11 @@ int FuzzIptvReply(const uint8_t* data, size_t size) {
   if (packet.size() >= 12)
     named = (uint32_t{packet[8]} << 24) | (uint32_t{packet[9]} << 16) | (uint32_t{packet[10]} << 8) | packet[11];
 
-  FakeIPHost host;
-  FakeIPSockets sockets;
-  CIPCommandEngine engine(&host, &sockets);
+  // One engine for every input (its tables are large), brought back to a fresh state each time.
+  static FakeIPHost host;
+  static FakeIPSockets sockets;
+  static CIPCommandEngine engine(&host, &sockets);
+  Reset(engine, host, sockets);
   engine.PrepareRequestHeader(kOwnAddress);
   const QString sender = iptv::FormatAddress(named);
   if (flags & kTablesFull) {
