@@ -7,7 +7,8 @@
 # Targets: device_report controller_reply iptv_reply json file_cipher text_helpers (default all).
 # FUZZ_JOBS=n runs n processes per target (default 1) and goes on after a crash. New inputs
 # collect in build-fuzz/corpus/<target>; crash files land in tests/fuzz/crashes/<target>/, where
-# test_fuzz replays them: commit one with its fix.
+# test_fuzz replays them: commit one with its fix. tests/fuzz/pending/<target>/ keeps crash files
+# of faults not fixed yet; they move to crashes/ with their fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -95,6 +95,15 @@ int FuzzIptvReply(const uint8_t* data, size_t size) {
   sockets.ring.Store(packet.empty() ? data : packet.data(), packet.size(), peer, iptv::kCommandPort);
   engine.OnIPCommandData();
 
+  // The log texts of every form, whichever the engine chose.
+  sockets.ring.Store(packet.empty() ? data : packet.data(), packet.size(), peer, iptv::kCommandPort);
+  std::vector<ReceivedMessage> taken;
+  sockets.ring.Take(taken);
+  iptv::Reply reply;
+  if (iptv::ValidateReply(taken.at(0), engine.RequestBuffer(), reply) == iptv::Validation::Valid)
+    for (iptv::Form form : {iptv::Form::None, iptv::Form::Receiver, iptv::Form::Transmitter})
+      iptv::ReplyLogText(reply, form);
+
   FUZZ_CHECK(engine.ReceiverCount >= 0 && engine.ReceiverCount <= CIPCommandEngine::kTableSize);
   FUZZ_CHECK(engine.TransmitterCount >= 0 && engine.TransmitterCount <= CIPCommandEngine::kTableSize);
   return 0;
