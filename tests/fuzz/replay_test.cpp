@@ -9,16 +9,10 @@
 
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#define QXMS_DEATH_CALLBACK 1
-#endif
+// gtest names a target by its folder.
+void PrintTo(const FuzzTarget& t, std::ostream* os) { *os << t.name; }
 
 namespace {
-
-QString g_current;  // the input being replayed, named when a check or a sanitizer ends the run
-
-void NameCurrentInput() { std::fprintf(stderr, "while replaying %s\n", qPrintable(g_current)); }
 
 // The files of one folder (none when it does not exist), hidden files left out.
 QStringList FilesOf(const QString& dir) {
@@ -31,10 +25,6 @@ QStringList FilesOf(const QString& dir) {
 class Replay : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(Replay, EveryCorpusAndCrashFile) {
-  g_fuzzFailNote = NameCurrentInput;
-#ifdef QXMS_DEATH_CALLBACK
-  __sanitizer_set_death_callback(NameCurrentInput);
-#endif
   const FuzzTarget& t = GetParam();
   const QString root = QStringLiteral(QXMS_FUZZ_DIR "/");
   const QStringList corpus = FilesOf(root + "corpus/" + t.name);
@@ -43,7 +33,8 @@ TEST_P(Replay, EveryCorpusAndCrashFile) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
     const QByteArray bytes = file.readAll();
-    g_current = path;
+    // A sanitizer ends the process: the last name printed is the input that did it.
+    std::fprintf(stderr, "%s\n", qPrintable(path));
     EXPECT_EQ(t.run(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())), 0)
         << qPrintable(path);
   }

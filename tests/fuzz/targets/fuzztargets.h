@@ -36,10 +36,8 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"file_cipher", FuzzFileCipher},     {"text_helpers", FuzzTextHelpers},
 };
 
-// A broken invariant: ends the run the way a sanitizer does, so the input is kept. The
-// replay sets the note, which names the input.
+// A broken invariant: ends the run the way a sanitizer does, so the input is kept.
 [[noreturn]] void FuzzFail(const char* what);
-extern void (*g_fuzzFailNote)();
 #define FUZZ_CHECK(cond)          \
   do {                            \
     if (!(cond))                  \
