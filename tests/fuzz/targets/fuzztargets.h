@@ -9,20 +9,22 @@
 // Device status, identification, scan and network reports. Byte 0: device kind (mod 41);
 // byte 1: entry (low two bits) and port count (the rest); then the reply text, Latin-1.
 int FuzzDeviceReport(const uint8_t* data, size_t size);
-// The controller link's per-byte reply parser. Byte 0: device kind; bytes 1-2: the command
-// in flight; byte 3: its parameter (signed); byte 4: link type (low two bits) and records;
-// then the received bytes.
+// The controller link's per-byte reply parser. Byte 0: device kind; byte 1: the command in
+// flight; byte 2: its parameter (signed); byte 3: link type (bits 0-1), input and output
+// records (bits 2-5), the link of a device not yet identified (bit 6); then the bytes received.
 int FuzzControllerReply(const uint8_t* data, size_t size);
-// One IPTV_CMD datagram through the command engine's reply handling. Byte 0: sender form
-// (receiver table, transmitter table, neither, a peer other than the named sender, a length
-// claimed beyond the bytes kept); then the datagram.
+// One IPTV_CMD datagram through the command engine's reply handling. Byte 0: flags (the sender
+// in the receiver table, the transmitter table, both or neither; checksums made right; a peer
+// other than the named sender; ...: see iptvreply.cpp); then the datagram.
 int FuzzIptvReply(const uint8_t* data, size_t size);
-// JSON load and unescape. Byte 0: entry (parse the text, or unescape it); then the text.
+// JSON load and unescape. Byte 0: entry (mod 3: load and write again, unescape, escape and
+// unescape again); then the text.
 int FuzzJson(const uint8_t* data, size_t size);
-// The cipher container. Byte 0: entry (open the input as a container in memory, as a file,
-// or seal it and open it again); then the bytes.
+// The cipher container. Byte 0: entry (mod 3: open the input as a container in memory, as a
+// file, or seal it with the kind in byte 1 and open it again); then the bytes.
 int FuzzFileCipher(const uint8_t* data, size_t size);
-// The number and address helpers over two texts split at the first NUL.
+// The number and address helpers over two texts split at the first NUL. Byte 0: UTF-8 instead
+// of Latin-1 (bit 0), the separator of the number lists (bits 1-2), a byte count (bits 3-7).
 int FuzzTextHelpers(const uint8_t* data, size_t size);
 
 struct FuzzTarget {

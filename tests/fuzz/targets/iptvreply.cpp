@@ -12,7 +12,8 @@ namespace {
 constexpr uint32_t kOwnAddress = 0x7F000001;  // 127.0.0.1
 
 enum Flag : uint8_t {
-  kFormMask = 3,         // 0 neither table, 1 receiver, 2 transmitter, 3 both
+  kInReceivers = 1,      // the named sender is in the receiver table
+  kInTransmitters = 2,   // ... in the transmitter table (neither bit: in no table)
   kRepair = 4,           // tag, type, length field and checksums made right
   kOtherPeer = 8,        // the socket's sender differs from the one the packet names
   kSelected = 16,        // the sender's records are the selected ones
@@ -81,9 +82,9 @@ int FuzzIptvReply(const uint8_t* data, size_t size) {
   if (flags & kTablesFull) {
     engine.ReceiverCount = engine.TransmitterCount = CIPCommandEngine::kTableSize;
   } else {
-    if (flags & 1)
+    if (flags & kInReceivers)
       engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)].IPAddress = sender;
-    if (flags & 2)
+    if (flags & kInTransmitters)
       engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)].IPAddress = sender;
   }
   if (flags & kSelected)
