@@ -16,6 +16,15 @@ std::string BlankRecords(const char* word, int count) {
   return out.join(';').toStdString();
 }
 
+// The entries an audio matrix adds for its analog inputs: named from 0, analog and PCM names
+// in the host and MAC texts.
+std::string AnalogInputRecords(int count) {
+  QStringList out;
+  for (int i = 0; i < count; ++i)
+    out << QString::asprintf("Input %d|PCM Input %d|Analog Input %d|-1|0|0|0", i, i, i);
+  return out.join(';').toStdString();
+}
+
 struct FixtureCase {
   const char* file;
   std::vector<std::string> changes;  // every member that differs from a new device, in key order
@@ -39,8 +48,8 @@ const std::vector<FixtureCase>& FixtureCases() {
         "name=Lobby/Lobby", "port=5000/5000", "sysid=12/12"}},
       // The audio matrix: fixed port 23, the model as name, the DHCP line not read.
       {"status_tar8x8.txt",
-       {"expansion=4/4 2/2 1/1", "fw=1.05", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.050",
-        "kind=11", "mac=/00:1A:2B:3C:4D:70", "mask=255.255.255.000/255.255.255.000", "model=QX-Tar8x8",
+       {"expansion=4/4 2/2 1/1", "fw=1.05", "gateway=192.168.001.001/192.168.001.001",
+        "inputs=" + AnalogInputRecords(8), "ip=/192.168.001.050", "kind=11", "mac=/00:1A:2B:3C:4D:70", "mask=255.255.255.000/255.255.255.000", "model=QX-Tar8x8",
         "name=QX-Tar8x8/QX-Tar8x8", "ports=8/8"}},
       {"status_vel2x1.txt",
        {"fw=2.00", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.051", "kind=5",
