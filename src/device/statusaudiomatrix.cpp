@@ -1,11 +1,11 @@
 // Status section of the audio matrix (kind 11, the 8 x 8 and 4 x 4 models with analog and PCM
 // audio): analog input wiring and association, the two sources and the DSP of every analog
 // output, and one list entry per analog input and output.
+#include <memory>
+
 #include "device/csdevice.h"
 #include "device/replytext.h"
 #include "device/statusparser.h"
-
-#include <memory>
 
 using namespace statusreport;
 
@@ -47,7 +47,7 @@ struct DspValue {
 };
 constexpr DspValue kDspValues[] = {
     {u"V=", &CSDevice::m_aVolume, 99}, {u"B=", &CSDevice::m_aBalance, 40}, {u"L=", &CSDevice::m_aBass, 24},
-    {u"M=", &CSDevice::m_aMid, 24},    {u"T=", &CSDevice::m_aTreble, 24}, {u"LP=", &CSDevice::m_aLipSync, 99},
+    {u"M=", &CSDevice::m_aMid, 24},    {u"T=", &CSDevice::m_aTreble, 24},  {u"LP=", &CSDevice::m_aLipSync, 99},
 };
 constexpr QStringView kMute = u"Mute=";
 constexpr QStringView kOff = u"OFF";

@@ -1,12 +1,12 @@
 // Status section of the master controller (kind 34) and the relay interface (kind 32): the
 // transmitters and receivers of their video-over-IP system become the device's input and
 // output lists, one entry per row.
+#include <memory>
+
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/replytext.h"
 #include "device/statusparser.h"
-
-#include <memory>
 
 using namespace statusreport;
 
@@ -18,12 +18,13 @@ constexpr QStringView kTransmitterTitle = u"Video Input TX Status";
 constexpr QStringView kReceiverTitle = u"Video Output RX Status";
 
 constexpr const char* kRowKey = "%04d: Device ID = ";
-constexpr QStringView kMac = u"    , MAC = ";     // four blanks before the comma
+constexpr QStringView kRowKeyTail = u": Device ID = ";
+constexpr QStringView kMac = u"    , MAC = ";  // four blanks before the comma
 constexpr int kMacWidth = 17;
-constexpr QStringView kIp = u"--       IP = ";    // seven blanks after the dashes
-constexpr QStringView kGroup = u", IGMP Group = ";  // transmitters: the stream's group
+constexpr QStringView kIp = u"--       IP = ";            // seven blanks after the dashes
+constexpr QStringView kGroup = u", IGMP Group = ";        // transmitters: the stream's group
 constexpr QStringView kVideoInput = u", Video Input = ";  // receivers: the input shown
-constexpr QStringView kLink = u",  LINK = ";      // two blanks after the comma
+constexpr QStringView kLink = u",  LINK = ";              // two blanks after the comma
 constexpr QStringView kNotConnected = u"NC";
 constexpr int kLinkWidth = 2;
 
@@ -42,6 +43,8 @@ void ReadTable(QStringView table, QStringView idKey, std::vector<std::unique_ptr
   list.clear();
   ReplyCursor c(table);
   for (int r = 1; r <= kMaxRows; ++r) {
+    if (c.Find(kRowKeyTail) < 0)
+      break;  // no row key left: the rows behind cannot be found either
     if (!c.Consume(PortKey(kRowKey, r)))
       continue;
     QStringView name, ip, id;

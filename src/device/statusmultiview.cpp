@@ -9,7 +9,7 @@ using namespace statusreport;
 
 namespace {
 
-constexpr int kPorts = 4;           // both models have four inputs
+constexpr int kPorts = 4;  // both models have four inputs
 constexpr int kMultiviewOutputs = 2;
 constexpr int kFieldWidth = 2;
 
@@ -37,8 +37,8 @@ struct ScreenWord {
   int mode;
 };
 constexpr ScreenWord kScreenWords[] = {
-    {u"QUAD   ", kQuadScreen}, {u"DOWN   ", 1},    {u"UP     ", 2},    {u"RIGHT  ", 3},    {u"LEFT   ", 4},
-    {u"MANUAL1", 5},           {u"MANUAL2", 6},    {u"MANUAL3", 7},    {u"MANUAL4", 8},
+    {u"QUAD   ", kQuadScreen}, {u"DOWN   ", 1}, {u"UP     ", 2}, {u"RIGHT  ", 3}, {u"LEFT   ", 4},
+    {u"MANUAL1", 5},           {u"MANUAL2", 6}, {u"MANUAL3", 7}, {u"MANUAL4", 8},
 };
 
 // Multiview modes from the view names of an output's part, tested in this order.
@@ -62,14 +62,10 @@ constexpr int kWallLineMinimum = 9;  // a line with 9 characters or fewer after 
 // Layout names found in the mode text; every name found sets the mode, the last one wins.
 // The numbers do not follow the order of the table.
 constexpr ViewName kLayouts[] = {
-    {u"4x4 Matrix Switch", 0},
-    {u"2Vx2H Video Wall", 1},
-    {u"1Vx2H Horizontal Video Wall", 2},
-    {u"2Vx1H Horizontal Video Wall", 3},
-    {u"3Vx1H Horizontal Video Wall", 5},
-    {u"1Vx3H Horizontal Video Wall", 4},
-    {u"4Vx1H Horizontal Video Wall", 7},
-    {u"1Vx4H Horizontal Video Wall", 6},
+    {u"4x4 Matrix Switch", 0},           {u"2Vx2H Video Wall", 1},
+    {u"1Vx2H Horizontal Video Wall", 2}, {u"2Vx1H Horizontal Video Wall", 3},
+    {u"3Vx1H Horizontal Video Wall", 5}, {u"1Vx3H Horizontal Video Wall", 4},
+    {u"4Vx1H Horizontal Video Wall", 7}, {u"1Vx4H Horizontal Video Wall", 6},
     {u"1Vx4HR Vertical Video Wall", 8},
 };
 

@@ -1,13 +1,13 @@
 // Status section of the NV540 encoder (kind 37) and decoder (kind 38): the three control ports,
 // the unit's own video and audio status, and the tables of every NV540 encoder and decoder the
 // unit knows, which become the input list, the output list and the video walls.
+#include <memory>
+
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/replytext.h"
 #include "device/statusparser.h"
-
-#include <memory>
 
 using namespace statusreport;
 
@@ -51,7 +51,8 @@ struct Word {
 };
 constexpr Word kControlModes[] = {{u"Varnak", 2}, {u"Open API", 3}, {u"Extension", 4}};  // else 1
 constexpr int kOtherControlMode = 1;
-constexpr Word kIOTypes[] = {{u"IR IN", 1}, {u"IR OUT", 2}, {u"RS232", 3}, {u"TRG. IN", 4}, {u"TRG. OUT", 5}};  // else 0
+constexpr Word kIOTypes[] = {
+    {u"IR IN", 1}, {u"IR OUT", 2}, {u"RS232", 3}, {u"TRG. IN", 4}, {u"TRG. OUT", 5}};  // else 0
 
 // Port values read into the device copy, which the edited copy then takes (also when absent).
 struct PortValue {
@@ -103,13 +104,13 @@ void ReadControlPorts(CSDevice& d, ReplyCursor& c) {
 
 // --- rows of the unit tables and the own status
 
-constexpr QStringView kEncoderOwnTitle = u"--          Video Input Status";   // ten blanks
+constexpr QStringView kEncoderOwnTitle = u"--          Video Input Status";  // ten blanks
 constexpr QStringView kDecoderOwnTitle = u"--          Video Output Status";
 constexpr QStringView kEncoderTable = u"NV540ENC Video Input Status";
 constexpr QStringView kDecoderTable = u"NV540DEC Video Output Status";
 constexpr int kMaxRows = 256;
 constexpr const char* kRowKey = "%04d: DN=";
-constexpr QStringView kOwnRowKey = u": DN=";
+constexpr QStringView kOwnRowKey = u": DN=";  // also the tail of every row key
 
 constexpr QStringView kMac = u", MAC=";
 constexpr int kMacWidth = 17;
@@ -136,19 +137,20 @@ struct StreamFlag {
 };
 
 constexpr StreamFlag kEncoderFlags[] = {{u", HPD=", SV_HPD}, {u", HCP=", SV_HCP}};
-constexpr StreamFlag kDecoderFlags[] = {{u", OUT=", SV_OUT}, {u", HPD=", SV_HPD}, {u", HCP=", SV_HCP}, {u", DG=", SV_DG}};
+constexpr StreamFlag kDecoderFlags[] = {
+    {u", OUT=", SV_OUT}, {u", HPD=", SV_HPD}, {u", HCP=", SV_HCP}, {u", DG=", SV_DG}};
 constexpr StreamNumber kEncoderAudio[] = {{u", AV=", 2, SV_AV}, {u", AB=", 2, SV_AB}, {u", AL=", 2, SV_AL},
                                           {u", AM=", 2, SV_AM}, {u", AH=", 2, SV_AH}, {u", AD=", 2, SV_AD}};
 constexpr StreamNumber kDecoderAudio[] = {{u"--       AV=", 2, SV_AV}, {u", AB=", 2, SV_AB}, {u", AL=", 2, SV_AL},
-                                          {u", AM=", 2, SV_AM},         {u", AH=", 2, SV_AH}, {u", AD=", 2, SV_AD}};
+                                          {u", AM=", 2, SV_AM},        {u", AH=", 2, SV_AH}, {u", AD=", 2, SV_AD}};
 constexpr StreamFlag kMute = {u", MUTE=", SV_MUTE};
 // The wall geometry of a decoder row, in report order.
 constexpr StreamNumber kWallGeometry[] = {
-    {u", VID=", 2, SV_VID},          {u", MWH=", 2, SV_MWH}, {u", MWV=", 2, SV_MWV},         {u", MWP=", 3, SV_MWP},
-    {u", SWH=", 2, SV_SWH},          {u", SWV=", 2, SV_SWV}, {u"--       SWP=", 3, SV_SWP}, {u", BWL=", 4, SV_BWL},
-    {u", BHL=", 4, SV_BHL},          {u", SWL=", 4, SV_SWL}, {u", SHL=", 4, SV_SHL},         {u", MSL=", 3, SV_MSL},
-    {u"--       MSR=", 3, SV_MSR}, {u", MSU=", 3, SV_MSU}, {u", MSD=", 3, SV_MSD},         {u", SUH=", 4, SV_SUH},
-    {u", SUV=", 4, SV_SUV},          {u", SRR=", 1, SV_SRR},
+    {u", VID=", 2, SV_VID},        {u", MWH=", 2, SV_MWH}, {u", MWV=", 2, SV_MWV},        {u", MWP=", 3, SV_MWP},
+    {u", SWH=", 2, SV_SWH},        {u", SWV=", 2, SV_SWV}, {u"--       SWP=", 3, SV_SWP}, {u", BWL=", 4, SV_BWL},
+    {u", BHL=", 4, SV_BHL},        {u", SWL=", 4, SV_SWL}, {u", SHL=", 4, SV_SHL},        {u", MSL=", 3, SV_MSL},
+    {u"--       MSR=", 3, SV_MSR}, {u", MSU=", 3, SV_MSU}, {u", MSD=", 3, SV_MSD},        {u", SUH=", 4, SV_SUH},
+    {u", SUV=", 4, SV_SUV},        {u", SRR=", 1, SV_SRR},
 };
 // A wall's ten layout values, taken from the row that opens it.
 constexpr StreamValue kWallLayout[WV_COUNT] = {SV_BWL, SV_BHL, SV_SWL, SV_SHL, SV_SUH,
@@ -162,12 +164,22 @@ constexpr Word kOwnAudioFormats[] = {{u"2CH PCM", 1}, {u"DOLBY", 2}, {u"DTS", 3}
 constexpr int kRowFormatSkip = 2;
 constexpr int kOwnFormatSkip = 7;
 
-int RowVideoSource(const ReplyCursor& c) { return c.StartsWith(kHdmi) ? 0 : 1; }
-int OwnVideoSource(const ReplyCursor& c) { return c.StartsWith(kHdmi) ? 1 : (c.StartsWith(kDvi) ? 2 : 0); }
-int RowAudioSource(const ReplyCursor& c) { return c.StartsWith(kHdmi) ? 0 : 1; }
-int OwnAudioSource(const ReplyCursor& c) { return c.StartsWith(kHdmi) ? 1 : 2; }
+int RowVideoSource(const ReplyCursor& c) {
+  return c.StartsWith(kHdmi) ? 0 : 1;
+}
+int OwnVideoSource(const ReplyCursor& c) {
+  return c.StartsWith(kHdmi) ? 1 : (c.StartsWith(kDvi) ? 2 : 0);
+}
+int RowAudioSource(const ReplyCursor& c) {
+  return c.StartsWith(kHdmi) ? 0 : 1;
+}
+int OwnAudioSource(const ReplyCursor& c) {
+  return c.StartsWith(kHdmi) ? 1 : 2;
+}
 
-int& Stream(IODeviceInfo& e, StreamValue v) { return e.m_aStream[static_cast<size_t>(v)]; }
+int& Stream(IODeviceInfo& e, StreamValue v) {
+  return e.m_aStream[static_cast<size_t>(v)];
+}
 
 template <size_t N>
 void ReadNumbers(ReplyCursor& c, IODeviceInfo& e, const StreamNumber (&keys)[N]) {
@@ -300,6 +312,8 @@ void ReadEncoderTable(CSDevice& d, QStringView table, bool unitIsEncoder) {
   d.m_Inputs.clear();
   ReplyCursor c(table);
   for (int r = 1; r <= kMaxRows; ++r) {
+    if (c.Find(kOwnRowKey) < 0)
+      break;  // no row key left: the rows behind cannot be found either
     if (!c.Consume(PortKey(kRowKey, r)))
       continue;
     auto entry = std::make_unique<IODeviceInfo>();
@@ -323,6 +337,8 @@ void ReadDecoderTable(CSDevice& d, QStringView table, bool unitIsDecoder) {
   d.m_VideoWalls.clear();
   ReplyCursor c(table);
   for (int r = 1; r <= kMaxRows; ++r) {
+    if (c.Find(kOwnRowKey) < 0)
+      break;  // no row key left: the rows behind cannot be found either
     if (!c.Consume(PortKey(kRowKey, r)))
       continue;
     auto entry = std::make_unique<IODeviceInfo>();
@@ -347,7 +363,8 @@ void ReadDecoderTable(CSDevice& d, QStringView table, bool unitIsDecoder) {
 void ReadOwnStatus(CSDevice& d, QStringView text, bool encoder) {
   auto& list = encoder ? d.m_Inputs : d.m_Outputs;
   IODeviceInfo* target = &d.m_OwnEntry;
-  if (d.m_nOwnEntry >= 0 && static_cast<size_t>(d.m_nOwnEntry) < list.size() && list[static_cast<size_t>(d.m_nOwnEntry)])
+  if (d.m_nOwnEntry >= 0 && static_cast<size_t>(d.m_nOwnEntry) < list.size() &&
+      list[static_cast<size_t>(d.m_nOwnEntry)])
     target = list[static_cast<size_t>(d.m_nOwnEntry)].get();
 
   ReplyCursor c(text);

@@ -41,7 +41,9 @@ constexpr QStringView kCat5 = u"--  CAT5=";  // two blanks after the dashes
 constexpr QStringView kArc = u", ARC = ";
 constexpr QStringView kLrm = u"--     LRM = ";
 constexpr int kFixedCat5Type = 3;  // outputs 1 and 5 have a fixed CAT5 control type
-bool HasFixedCat5(int output) { return output == 1 || output == 5; }
+bool HasFixedCat5(int output) {
+  return output == 1 || output == 5;
+}
 
 // Audio DSP.
 constexpr const char* kDspKey = "-- %02d: IN=";
@@ -54,7 +56,9 @@ constexpr QStringView kOff = u"OFF";
 // Control types: "IR" 0, "RS232" 1, anything else 2.
 constexpr QStringView kTypeIR = u"IR";
 constexpr QStringView kTypeRS232 = u"RS232";
-int ControlType(const ReplyCursor& c) { return c.StartsWith(kTypeIR) ? 0 : (c.StartsWith(kTypeRS232) ? 1 : 2); }
+int ControlType(const ReplyCursor& c) {
+  return c.StartsWith(kTypeIR) ? 0 : (c.StartsWith(kTypeRS232) ? 1 : 2);
+}
 
 // Port references: group x 256 + port number; the port number is the two characters behind
 // the group word's bracket.
@@ -84,7 +88,7 @@ struct DspValue {
 };
 constexpr DspValue kDspValues[] = {
     {u", V=", &CSDevice::m_aVolume, 99}, {u", B=", &CSDevice::m_aBalance, 40}, {u", L=", &CSDevice::m_aBass, 24},
-    {u", M=", &CSDevice::m_aMid, 24},    {u", T=", &CSDevice::m_aTreble, 24}, {u", LP=", &CSDevice::m_aLipSync, 99},
+    {u", M=", &CSDevice::m_aMid, 24},    {u", T=", &CSDevice::m_aTreble, 24},  {u", LP=", &CSDevice::m_aLipSync, 99},
 };
 
 // The block of `c` up to `closing`, and `c` moved behind it; empty (nothing moved) without it.

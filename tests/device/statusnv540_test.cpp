@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "device/devicetables.h"
 #include "device/statussectionutil.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,19 +39,28 @@ TEST(NV540Keys, NumberAndFlagAfterKey) {
 
 // --- control ports
 
-QString Ports(const QString& lines) { return "Control I/O Ports Status\r-- Main : TCP = 5000\r" + lines; }
+QString Ports(const QString& lines) {
+  return "Control I/O Ports Status\r-- Main : TCP = 5000\r" + lines;
+}
 
 TEST(NV540Section, ControlPorts) {
   RunSectionCases({
-      {"three ports", 37, 0, 0,
+      {"three ports",
+       37,
+       0,
+       0,
        Ports("-- I/O1: CM=Varnak, CFG=IR IN,OSL=3, RS=009600-7-1-2, IRS=2\r--       TCP=5001, IGD=0011, OGD=0012\r"
              "-- I/O2: CM=Open API, CFG=RS232,OSL=5, RS=115200-8-0-1, IRS=0\r--       TCP=5002, IGD=0021, OGD=0022\r"
              "-- I/O3: CM=Open, CFG=TRG. OUT,OSL=9, RS=019200-8-0-1, IRS=0\r--       TCP=5003, IGD=0031, OGD=0032\r"),
        {"baud=9600/9600,115200/115200,19200/19200", "cm=2/2,3/3,1/1", "groups=12/12,22/22,32/32 11/11,21/21,31/31",
         "iotype=1/1,3/3,5/5", "irs=2/2,0/0,0/0", "osl=3/3,5/5,9/9", "porttcp=5001/5001,5002/5002,5003/5003",
         "serial=7/7,8/8,8/8 1/1,0/0,0/0 2/2,1/1,1/1", "tcp=5000/5000"}},
-      {"a port without OSL keeps its later values", 38, 0, 0,
-       Ports("-- I/O2: CM=Extension, CFG=Sensor, RS=115200-8-0-1\r"), {"cm=1/1,4/4,1/1", "iotype=4/4,0/0,4/4", "tcp=5000/5000"}},
+      {"a port without OSL keeps its later values",
+       38,
+       0,
+       0,
+       Ports("-- I/O2: CM=Extension, CFG=Sensor, RS=115200-8-0-1\r"),
+       {"cm=1/1,4/4,1/1", "iotype=4/4,0/0,4/4", "tcp=5000/5000"}},
       {"no title", 37, 0, 0, "-- Main : TCP = 5000\r-- I/O1: CM=Varnak, CFG=IR IN,OSL=3\r", {}},
   });
 }
@@ -68,10 +77,11 @@ TEST(NV540Section, MissingPortValueTakesTheDeviceCopy) {
 // --- tables, walls and the own status
 
 QString Encoder(int r, const char* name, int unit, int group, const char* video = "HDMI") {
-  return QString::asprintf("%04d: DN=%-16s, MAC=00:11:22:33:44:%02d, GID=%04d, LINK=ON\r"
-                           "--       IP=192.168.001.%03d , VA=%s, HPD=ON, HCP=OF, AUD=DOLBY\r"
-                           "--       AS=ANALOG, AV=50, AB=18, AL=11, AM=12, AH=13, AD=05, MUTE=ON\r",
-                           r, name, unit, group, unit, video);
+  return QString::asprintf(
+      "%04d: DN=%-16s, MAC=00:11:22:33:44:%02d, GID=%04d, LINK=ON\r"
+      "--       IP=192.168.001.%03d , VA=%s, HPD=ON, HCP=OF, AUD=DOLBY\r"
+      "--       AS=ANALOG, AV=50, AB=18, AL=11, AM=12, AH=13, AD=05, MUTE=ON\r",
+      r, name, unit, group, unit, video);
 }
 
 struct Geometry {
@@ -94,7 +104,9 @@ const QString kEncoders = QStringLiteral("NV540ENC Video Input Status\r");
 const QString kDecoders = QStringLiteral("NV540DEC Video Output Status\r");
 
 // The walls of a decoder table, each as name, number, size, first output and its cells.
-std::string Walls(const CSDevice& d) { return TakeSectionSnapshot(d).at("walls"); }
+std::string Walls(const CSDevice& d) {
+  return TakeSectionSnapshot(d).at("walls");
+}
 
 QString DecoderTable(const std::vector<Geometry>& rows) {
   QString out = kEncoders + kDecoders;
@@ -116,16 +128,19 @@ TEST(NV540Section, Walls) {
   const Case cases[] = {
       {"2 x 2",
        {{1, 2, 2, 1, 2, 2, 1}, {1, 2, 2, 2, 2, 2, 2}, {1, 2, 2, 3, 2, 2, 3}, {1, 2, 2, 4, 2, 2, 4}},
-       std::string("Video Wall 1 #1 2x2 first 1 ") + layout + " 1:1:2x2:1:1:9 2:1:2x2:2:2:3 3:1:2x2:3:3:12 4:1:2x2:4:4:6"},
+       std::string("Video Wall 1 #1 2x2 first 1 ") + layout +
+           " 1:1:2x2:1:1:9 2:1:2x2:2:2:3 3:1:2x2:3:3:12 4:1:2x2:4:4:6"},
       {"a 2 x 2 sub-wall in 4 columns",
        {{1, 4, 2, 1, 2, 2, 1}, {1, 4, 2, 2, 2, 2, 2}, {1, 4, 2, 5, 2, 2, 3}, {1, 4, 2, 6, 2, 2, 4}},
-       std::string("Video Wall 1 #1 4x2 first 1 ") + layout + " 1:1:2x2:1:1:9 2:1:2x2:2:2:3 3:1:2x2:3:3:12 4:1:2x2:4:4:6"},
+       std::string("Video Wall 1 #1 4x2 first 1 ") + layout +
+           " 1:1:2x2:1:1:9 2:1:2x2:2:2:3 3:1:2x2:3:3:12 4:1:2x2:4:4:6"},
       {"ids 1, 2, 1 make three walls",
        {{1, 1, 1, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}},
        std::string("Video Wall 1 #1 1x1 first 1 ") + layout + " 1:1:1x1:1:1:15; Video Wall 2 #2 1x1 first 2 " + layout +
            " 1:1:1x1:1:2:15; Video Wall 1 #1 1x1 first 3 " + layout + " 1:1:1x1:1:3:15"},
       {"wall id 0", {{0, 2, 2, 1, 2, 2, 1}}, ""},
-      {"no sub-wall columns: a wall without a cell", {{3, 2, 2, 1, 0, 2, 1}, {3, 2, 2, 2, 2, 2, 2}},
+      {"no sub-wall columns: a wall without a cell",
+       {{3, 2, 2, 1, 0, 2, 1}, {3, 2, 2, 2, 2, 2, 2}},
        std::string("Video Wall 3 #3 2x2 first 1 ") + layout + " 1:1:2x2:2:2:9"},
   };
   for (const Case& c : cases) {
@@ -139,7 +154,8 @@ TEST(NV540Section, Walls) {
 // Reading a decoder table again gives the same walls; a report without one leaves them.
 TEST(NV540Section, WallsAreRebuiltNotAppended) {
   auto d = DeviceOfKind(KIND_NV540ENC, 0, 0);
-  const QString report = SectionReport(DecoderTable({{1, 2, 1, 1, 2, 1, 1}, {1, 2, 1, 2, 2, 1, 2}, {2, 1, 1, 1, 1, 1, 1}}));
+  const QString report =
+      SectionReport(DecoderTable({{1, 2, 1, 1, 2, 1, 1}, {1, 2, 1, 2, 2, 1, 2}, {2, 1, 1, 1, 1, 1, 1}}));
   d->ParseStatusReport(report);
   const std::string once = Walls(*d);
   ASSERT_EQ(d->m_VideoWalls.size(), 2u);
@@ -171,13 +187,16 @@ TEST(NV540Section, EncoderTableAndOwnStatus) {
   d->ParseStatusReport(SectionReport(own + kEncoders + Encoder(1, "Hall", 3, 1) + Encoder(3, "Stage", 7, 2, "DVI") +
                                      "0004: DN=Broken, MAC=00:11:22:33:44:09\r" + kDecoders));
   EXPECT_EQ(TakeSectionSnapshot(*d).at("inputs"),
-            "Hall|00:11:22:33:44:03|192.168.001.003|1|1|1|0 {AV=50 AB=18 AL=11 AM=12 AH=13 AD=5 MUTE=1 LINK=1 AS=1 AUD=1 HPD=1}; "
-            "Lobby Cam|00:11:22:33:44:07|192.168.001.007|3|42|42|0 {AV=33 AL=12 AM=12 AH=12 LINK=1 VA=2 AS=1 AUD=4 HPD=1 HCP=1}; "
+            "Hall|00:11:22:33:44:03|192.168.001.003|1|1|1|0 {AV=50 AB=18 AL=11 AM=12 AH=13 AD=5 MUTE=1 LINK=1 AS=1 "
+            "AUD=1 HPD=1}; "
+            "Lobby Cam|00:11:22:33:44:07|192.168.001.007|3|42|42|0 {AV=33 AL=12 AM=12 AH=12 LINK=1 VA=2 AS=1 AUD=4 "
+            "HPD=1 HCP=1}; "
             "|||-1|0|0|0");
   EXPECT_EQ(d->m_nInputs, 4);
   EXPECT_EQ(d->m_nOwnEntry, 1);
   EXPECT_EQ(TakeSectionSnapshot(*d).at("own"),
-            "1 Lobby Cam|00:11:22:33:44:07|192.168.001.007|3|42|42|0 {AV=33 AL=12 AM=12 AH=12 LINK=1 VA=2 AS=1 AUD=4 HPD=1 HCP=1}");
+            "1 Lobby Cam|00:11:22:33:44:07|192.168.001.007|3|42|42|0 {AV=33 AL=12 AM=12 AH=12 LINK=1 VA=2 AS=1 AUD=4 "
+            "HPD=1 HCP=1}");
 }
 
 TEST(NV540Section, DecoderTableAndOwnStatus) {
@@ -209,9 +228,9 @@ TEST(NV540Section, DecoderTableAndOwnStatus) {
 TEST(NV540Section, OwnStatusWithoutTables) {
   auto d = DeviceOfKind(KIND_NV540ENC, 0, 0);
   d->m_nOwnEntry = 5;
-  d->ParseStatusReport(SectionReport(
-      "--          Video Input Status\r: DN=Solo, MAC=00:11:22:33:44:01, GID=0009, LINK=ON\r"
-      "--       IP=10.0.0.9 , VA=HDMI, AUD=DOLBY"));
+  d->ParseStatusReport(
+      SectionReport("--          Video Input Status\r: DN=Solo, MAC=00:11:22:33:44:01, GID=0009, LINK=ON\r"
+                    "--       IP=10.0.0.9 , VA=HDMI, AUD=DOLBY"));
   EXPECT_EQ(Record(d->m_OwnEntry), "Solo|00:11:22:33:44:01|10.0.0.9|-1|9|9|0 {LINK=1 VA=1 AUD=2}");
   EXPECT_TRUE(d->m_Inputs.empty());
 }

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "device/devicetables.h"
 #include "device/statussectionutil.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,11 +34,22 @@ const QString kOutputs = QStringLiteral(
 TEST(ProMatrixSection, Cases) {
   RunSectionCases(
       {
-          {"external ports, six inputs", 9, 6, 6, kExternal,
+          {"external ports, six inputs",
+           9,
+           6,
+           6,
+           kExternal,
            {"extsrc=515,0,9,9,9,9,9,9", "exttype=1,0,2,0,0,0,0,0", "relays=0/1"}},
-          {"external ports, eight inputs", 10, 8, 8, kExternal,
+          {"external ports, eight inputs",
+           10,
+           8,
+           8,
+           kExternal,
            {"extsrc=515,0,775,9,9,9,9,9", "exttype=1,0,2,0,0,0,0,0", "relays=0/1"}},
-          {"no external title: the video blocks are read", 10, 8, 8,
+          {"no external title: the video blocks are read",
+           10,
+           8,
+           8,
            "-- RELAY1 = OFF\rVideo Input Status\r01: EDID = DEFAULT04, Link = ON, HDCP = 1.4, Video = 1080P60(ON)\r"
            "--     Control I/O TYPE = RS232, SRC = External I/O[01]\r"
            "02: EDID = DEFAULT09, Link = ON, HDCP = 1.4, Video = 1080P60(OFF)\r"
@@ -46,12 +57,19 @@ TEST(ProMatrixSection, Cases) {
            "03: EDID = Output 01, Link = OFF, HDCP = OFF\r--     Control I/O TYPE = IR, SRC = HDMI Input[03]\r"
            "Video Output Status\r",
            {"edid=4,0,0,0,0,0,0,0", "inflag=1,0,0,0,0,0,0,0", "insrc=1,0,259,0,0,0,0,0", "intype=1,2,0,0,0,0,0,0"}},
-          {"outputs and their CAT5 sides", 10, 8, 8, kOutputs,
+          {"outputs and their CAT5 sides",
+           10,
+           8,
+           8,
+           kOutputs,
            {"arc=1,1,0,0,0,0,0,0", "cat5src=5,0,0,0,0,0,0,0", "cat5type=3,7,7,7,3,7,7,7", "lrm=1,7,7,7,0,7,7,7",
             "on=0,1,0,0,0,0,0,0", "outsrc=258,257,0,0,0,0,0,0", "outtype=1,0,0,0,0,0,0,0", "video=3,1,1,1,1,1,1,1",
             "vmute=1,0,0,0,0,0,0,0"}},
           {"outputs without the DSP title are not read", 10, 8, 8, kOutputs.left(kOutputs.indexOf("Audio Output")), {}},
-          {"DSP values in range", 10, 8, 8,
+          {"DSP values in range",
+           10,
+           8,
+           8,
            "Video Input Status\rVideo Output Status\rAudio Output DSP Status\r"
            "-- 01: IN=HDMI, V=00, B=45, L=12, M=30, T=24, LP=99, MUTE=DISABLE\r"
            "-- 02: IN=ARC, V=99, B=40, MUTE=ENABLE\r",

@@ -2,11 +2,12 @@
 // every member the section readers write, so that a case lists exactly what it changes.
 #pragma once
 
-#include "device/csdevice.h"
-#include "device/replytestutil.h"
+#include <gtest/gtest.h>
 
 #include <QStringList>
-#include <gtest/gtest.h>
+
+#include "device/csdevice.h"
+#include "device/replytestutil.h"
 
 // A status dump whose report is `body`, at least 100 characters long.
 inline QString SectionReport(const QString& body) {
@@ -26,9 +27,10 @@ inline std::string Ints(const MatrixInts& a) {
 // A record: name|MAC|host|index|id|system id|state, then the stream values that differ from a
 // new record's as {NAME=value ...}.
 inline std::string Record(const IODeviceInfo& io) {
-  static const char* const names[SV_COUNT] = {
-      "AV", "AB", "AL", "AM", "AH", "AD", "MUTE", "LINK", "VA", "AS", "AUD", "HPD", "HCP", "OUT", "DG", "VW", "VID",
-      "MWH", "MWV", "MWP", "SWH", "SWV", "SWP", "BWL", "BHL", "SWL", "SHL", "SUH", "SUV", "MSL", "MSR", "MSU", "MSD", "SRR"};
+  static const char* const names[SV_COUNT] = {"AV",  "AB",  "AL",  "AM",  "AH",  "AD",  "MUTE", "LINK", "VA",
+                                              "AS",  "AUD", "HPD", "HCP", "OUT", "DG",  "VW",   "VID",  "MWH",
+                                              "MWV", "MWP", "SWH", "SWV", "SWP", "BWL", "BHL",  "SWL",  "SHL",
+                                              "SUH", "SUV", "MSL", "MSR", "MSU", "MSD", "SRR"};
   const IODeviceInfo fresh;
   QString out = QString::asprintf("%s|%s|%s|%d|%d|%d|%d", qPrintable(io.m_strName), qPrintable(io.m_strMAC),
                                   qPrintable(io.m_strHost), io.m_nIndex, io.m_nId, io.m_nSystemId, io.m_nState);
@@ -61,8 +63,9 @@ inline std::string Wall(const VideoWallInfo& w) {
   for (int c = 0; c < VideoWallInfo::kMaxCells; ++c) {
     const VideoWallCell& a = w.m_Cells[static_cast<size_t>(c)];
     const VideoWallCell& b = fresh.m_Cells[static_cast<size_t>(c)];
-    if (a.m_nNumber != b.m_nNumber || a.m_nBase != b.m_nBase || a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight ||
-        a.m_nPosition != b.m_nPosition || a.m_nInput != b.m_nInput || a.m_nEdges != b.m_nEdges)
+    if (a.m_nNumber != b.m_nNumber || a.m_nBase != b.m_nBase || a.m_nWidth != b.m_nWidth ||
+        a.m_nHeight != b.m_nHeight || a.m_nPosition != b.m_nPosition || a.m_nInput != b.m_nInput ||
+        a.m_nEdges != b.m_nEdges)
       last = c;
   }
   for (int c = 0; c <= last; ++c) {
