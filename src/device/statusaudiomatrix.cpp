@@ -1,11 +1,11 @@
 // Status section of the audio matrix (kind 11, the 8 x 8 and 4 x 4 models with analog and PCM
 // audio): analog input wiring and association, the two sources and the DSP of every analog
 // output, and one list entry per analog input and output.
-#include <memory>
-
 #include "device/csdevice.h"
 #include "device/replytext.h"
 #include "device/statusparser.h"
+
+#include <memory>
 
 using namespace statusreport;
 

@@ -1,12 +1,12 @@
 // Status section of the master controller (kind 34) and the relay interface (kind 32): the
 // transmitters and receivers of their video-over-IP system become the device's input and
 // output lists, one entry per row.
-#include <memory>
-
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/replytext.h"
 #include "device/statusparser.h"
+
+#include <memory>
 
 using namespace statusreport;
 

@@ -1,13 +1,13 @@
 // Status section of the NV540 encoder (kind 37) and decoder (kind 38): the three control ports,
 // the unit's own video and audio status, and the tables of every NV540 encoder and decoder the
 // unit knows, which become the input list, the output list and the video walls.
-#include <memory>
-
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/replytext.h"
 #include "device/statusparser.h"
+
+#include <memory>
 
 using namespace statusreport;
 

@@ -1,12 +1,12 @@
 // One status dump per device family with a report section, read by a device of that kind:
 // what each sets, and that prefixes and seeded mutations of each are read safely.
-#include <gtest/gtest.h>
-
-#include <QRegularExpression>
-#include <random>
-
 #include "device/devicetables.h"
 #include "device/statussectionutil.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 

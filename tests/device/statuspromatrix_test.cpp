@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "device/devicetables.h"
 #include "device/statussectionutil.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,12 +2,11 @@
 // every member the section readers write, so that a case lists exactly what it changes.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <QStringList>
-
 #include "device/csdevice.h"
 #include "device/replytestutil.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
 
 // A status dump whose report is `body`, at least 100 characters long.
 inline QString SectionReport(const QString& body) {
