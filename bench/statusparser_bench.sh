@@ -37,3 +37,27 @@ for size in 1024 16384 262144; do
   awk -v s=$size -v o="$our_ns" -v g="$grep_ns" \
     'BEGIN { printf "%7d bytes: ours %6.2f ns/byte, grep -F %6.2f ns/byte, ratio ours/grep %.2f\n", s, o, g, o / g }'
 done
+
+# The NV540 decoder's dump and the controller's tables: five alternating runs of ours and of
+# `grep -F` with the keys each parser looks for, the ratio printed as our speed over grep's
+# (above 1 = we are faster), min/median/max per size.
+printf '%s\n' ": DN=" ", MAC=" ", GID=" ", LINK=" "--       IP=" ", IN=" ", OUT=" ", HPD=" ", VID=" ", MWP=" \
+  "--       SWP=" ", SRR=" >"$work/keys_decoder.txt"
+printf '%s\n' ": Device ID = " "    , MAC = " "--       IP = " ", IGMP Group = " ", Video Input = " \
+  ",  LINK = " >"$work/keys_tables.txt"
+for input in decoder tables; do
+  bench=$([ "$input" = decoder ] && echo BM_ParseDecoderReport || echo BM_ParseControllerTables)
+  for size in 1024 16384 262144; do
+    ratios=()
+    cp "$work/keys_$input.txt" "$work/keys.txt"
+    tr '\r' '\n' <"$work/${input}_$size.txt" >"$work/${input}_${size}_lines.txt"  # grep reads "\n" lines
+    for run in 1 2 3 4 5; do
+      our_ns=$("$bin" --benchmark_filter="^$bench/$size\$" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null |
+        awk '/ns per byte/ { print $(NF-9) }')
+      grep_ns=$(ns_per_byte_of_grep "$work/${input}_${size}_lines.txt")
+      ratios+=("$(awk -v o="$our_ns" -v g="$grep_ns" 'BEGIN { printf "%.3f", g / o }')")
+    done
+    sorted=$(printf '%s\n' "${ratios[@]}" | sort -g | tr '\n' ' ')
+    echo "$input $size bytes: speed ours/grep -F min/median/max $(echo "$sorted" | awk '{ printf "%s / %s / %s", $1, $3, $5 }')"
+  done
+done

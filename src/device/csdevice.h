@@ -277,6 +277,12 @@ public:
   void ParseScanReply(const QString& reply);      // the "Done" form or the maker's status dump
   void ParseNetworkStatus(const QString& reply);  // identity and network block, by kind
   void ParseStatusReport(const QString& reply);   // the per-model report behind "------\r"
+  // Key readers of the NV540 report (statusnv540.cpp). When `key` occurs in `text`, `number`
+  // gets the `width` characters after it as an unsigned number (the flag: 1 when those two
+  // characters are "ON", else 0) and the text after them is returned; without the key the
+  // value is untouched and the text returned unchanged.
+  static QStringView GetNumberAfterKey(QStringView text, QStringView key, int width, int& number);
+  static QStringView GetOnFlagAfterKey(QStringView text, QStringView key, int& flag);
   static QString RemoveBlanks(const QString& text);
 
   // --- IP switcher view of a switcher (ipswitcherservice.cpp)

@@ -147,4 +147,7 @@ private:
   void DispatchReply();
   void AcceptAcknowledgement(int code, int parameter, const char* word);
   void StoreIOName(int code, int p);
+  // A name reply labelled for another port than the one asked (a reply that came after the
+  // sender stopped waiting for it) is not the answer to the command in flight.
+  bool IsLateNameReply(int code, int p) const;
 };

@@ -7,6 +7,7 @@
 #include "device/replyparser.h"
 #include "device/replytext.h"
 
+#include <QStringList>
 #include <limits>
 
 // --- tables --------------------------------------------------------------------------------
@@ -242,6 +243,28 @@ void CControllerLink::StoreIOName(int code, int p) {
   }
 }
 
+bool CControllerLink::IsLateNameReply(int code, int p) const {
+  const CSDevice& d = *m_pDevice;
+  const auto& list = code <= 98 ? d.m_Inputs : d.m_Outputs;
+  if (p < 0 || static_cast<size_t>(p) >= list.size())
+    return false;  // read and discarded as the parser always did
+  QStringList expected;
+  if (code == 96)
+    expected << QString::asprintf("Input %02d's Name : ", p + 1);
+  else if (code == 97)
+    expected << QString::asprintf("Input %02dA's Name : ", p + 1);
+  else if (code == 98)
+    expected << QString::asprintf("Input %02dP's Name : ", p + 1);
+  else
+    expected << QString::asprintf("Name of Output %02d : ", p + 1) << QString::asprintf("Output %02d's Name : ", p + 1);
+  for (const QString& label : expected)
+    if (m_strReply.startsWith(label))
+      return false;
+  // Another port's label: the answer to a name read whose wait ran out before it came.
+  return m_strReply.startsWith(u"Input ") || m_strReply.startsWith(u"Output ") ||
+         m_strReply.startsWith(u"Name of Output ");
+}
+
 void CControllerLink::DispatchReply() {
   const int code = m_nCurrentCommand;
   const int p = m_nParameter;
@@ -273,6 +296,10 @@ void CControllerLink::DispatchReply() {
     break;
   }
 
+  if (code >= 96 && code <= 99 && d && IsLateNameReply(code, p)) {
+    m_strReply.clear();  // not this command's answer: it is still awaited
+    return;
+  }
   MarkReplyAccepted();
   if (!d) {
     if (ReceptionModeOf(code) != ReceptionMode::Framed && ReceptionModeOf(code) != ReceptionMode::Raw)

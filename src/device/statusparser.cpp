@@ -35,46 +35,26 @@ constexpr QStringView kInputStatus = u"Video Input Status";
 constexpr QStringView kOutputStatus = u"Video Output Status";
 constexpr QStringView kModeKey = u", Mode = ";
 
-QString Key(const char* format, int port) { return QString::asprintf(format, port); }
-
-// The member entry of port p (counted from 1), when it lies in the per-port arrays.
-int* Entry(MatrixInts& a, int port) { return IsMatrixIndex(port - 1) ? &a[static_cast<size_t>(port - 1)] : nullptr; }
-
-// Stores v in the entry of port p when v lies in lo..hi.
-void StoreInRange(MatrixInts& a, int port, uint32_t v, uint32_t lo, uint32_t hi, int offset = 0) {
-  int* e = Entry(a, port);
-  if (e && v >= lo && v <= hi)
-    *e = static_cast<int>(v) + offset;
-}
-
-void SetFlag(MatrixInts& a, int port, bool on) {
-  if (int* e = Entry(a, port))
-    *e = on ? 1 : 0;
-}
-
-// Every port loop stops at the per-port arrays' size, whatever count a kind or device claims.
-int PortLimit(int ports) { return std::clamp(ports, 0, kMatrixSize); }
-
-// Kinds not read here have their sections elsewhere; their rows stay empty until those are.
+// Readers that take their port counts from the device have 0 here.
 constexpr Section kSections[] = {
     {KIND_VEL6X6NT, ReadControlMatrixSection, 0},
     {KIND_VEL8X8NT, ReadControlMatrixSection, 0},
-    {KIND_QRN4X2, nullptr, 0},       // multiviewer
-    {KIND_ZQ4X4VEL, nullptr, 0},     // video-wall processor
+    {KIND_QRN4X2, ReadMultiviewerSection, 0},
+    {KIND_ZQ4X4VEL, ReadWallProcessorSection, 0},
     {KIND_VEL2X1, ReadSingleOutputSection, 2},
     {KIND_VEL4X1, ReadSingleOutputSection, 4},
     {KIND_4X4PAQ, ReadVideoOutputSection, 4},
     {KIND_8X8PAQ, ReadVideoOutputSection, 8},
-    {KIND_VEL6X6R, nullptr, 0},      // pro matrices
-    {KIND_VEL8X8R, nullptr, 0},
-    {KIND_TAR8X8, nullptr, 0},       // audio matrix
+    {KIND_VEL6X6R, ReadProMatrixSection, 0},
+    {KIND_VEL8X8R, ReadProMatrixSection, 0},
+    {KIND_TAR8X8, ReadAudioMatrixSection, 0},
     {KIND_LU4X4E, ReadHdmiMatrixSection, 4},
     {KIND_LU8X8E, ReadHdmiMatrixSection, 8},
-    {KIND_RL300, nullptr, 0},        // video-over-IP tables of the controller
+    {KIND_RL300, ReadControllerTablesSection, 0},
     {KIND_8X8SLIM, ReadControlMatrixSection, 0},
-    {KIND_HC4100, nullptr, 0},
-    {KIND_NV540ENC, nullptr, 0},     // NV540 units
-    {KIND_NV540DEC, nullptr, 0},
+    {KIND_HC4100, ReadControllerTablesSection, 0},
+    {KIND_NV540ENC, ReadNV540Section, 0},
+    {KIND_NV540DEC, ReadNV540Section, 0},
 };
 
 }  // namespace
@@ -94,7 +74,7 @@ void statusreport::ReadSingleOutputSection(CSDevice& d, ReplyCursor& c, int port
 void statusreport::ReadVideoOutputSection(CSDevice& d, ReplyCursor& c, int ports) {
   const int n = PortLimit(ports);
   for (int o = 1; o <= n; ++o)
-    if (c.Consume(Key(kVideoOutputKey, o)))
+    if (c.Consume(PortKey(kVideoOutputKey, o)))
       StoreInRange(d.m_aVideoInput, o, c.Number(kFieldWidth), 1, static_cast<uint32_t>(n));
 }
 
@@ -102,7 +82,7 @@ void statusreport::ReadHdmiMatrixSection(CSDevice& d, ReplyCursor& c, int ports)
   const int n = PortLimit(ports);
   const auto top = static_cast<uint32_t>(n);
   for (int i = 1; i <= n; ++i) {
-    if (!c.Consume(Key(kHdmiInputKey, i)))
+    if (!c.Consume(PortKey(kHdmiInputKey, i)))
       continue;
     if (c.StartsWith(kEdidDefault)) {
       c.Skip(kEdidDefault.size());
@@ -113,7 +93,7 @@ void statusreport::ReadHdmiMatrixSection(CSDevice& d, ReplyCursor& c, int ports)
     }
   }
   for (int o = 1; o <= n; ++o) {
-    if (!c.Consume(Key(kHdmiOutputKey, o)))
+    if (!c.Consume(PortKey(kHdmiOutputKey, o)))
       continue;
     StoreInRange(d.m_aVideoInput, o, c.Number(kFieldWidth), 1, top);
     if (c.Mid(kAfterInputField, kOutState.size()) == kOutState) {
@@ -122,7 +102,7 @@ void statusreport::ReadHdmiMatrixSection(CSDevice& d, ReplyCursor& c, int ports)
     }
   }
   for (int o = 1; o <= n; ++o) {
-    if (!c.Consume(Key(kAudioOutputKey, o)))
+    if (!c.Consume(PortKey(kAudioOutputKey, o)))
       continue;
     StoreInRange(d.m_aAudioInput, o, c.Number(kFieldWidth), 1, top);
     if (c.Mid(kAfterInputField, kBalanced.size()) != kBalanced)
@@ -140,9 +120,9 @@ void statusreport::ReadControlMatrixSection(CSDevice& d, ReplyCursor& c, int) {
   if (!c.Consume(kInputStatus) || !c.Consume(kOutputStatus))
     return;
   const int n = PortLimit(d.m_nOutputs);
-  const auto inputs = static_cast<uint32_t>(std::max(d.m_nInputs, 0));
+  const uint32_t inputs = CountRange(d.m_nInputs);
   for (int o = 1; o <= n; ++o) {
-    if (!c.Consume(Key(kOutputLineKey, o)))
+    if (!c.Consume(PortKey(kOutputLineKey, o)))
       continue;
     const qsizetype mode = c.Find(kModeKey);
     if (mode < 0)

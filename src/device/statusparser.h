@@ -1,14 +1,19 @@
 // The per-model status report behind the separator of a device's status dump: the entry that
-// finds it, the table of section readers by kind, and the sections of the plain matrices.
+// finds it, the table of section readers by kind, and the sections of the plain matrices. The
+// other families' sections have a file each beside this one.
 //
 // A section reader gets the working text, which starts behind the separator and only moves
 // forward. Numbers outside the range of their member are ignored, missing keys skip their
 // port, and no count or number from the report indexes past a per-port array.
 #pragma once
 
-#include <QStringView>
+#include "device/csdevice.h"
 
-class CSDevice;
+#include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <cstdint>
+
 class ReplyCursor;
 
 namespace statusreport {
@@ -27,6 +32,37 @@ struct Section {
 // The section of a kind, or null when the kind has none.
 const Section* SectionOfKind(int kind);
 
+// --- shared by the section readers
+
+// A key that carries a port number, from its printf format.
+inline QString PortKey(const char* format, int port) { return QString::asprintf(format, port); }
+
+// The entry of port p (counted from 1) when it lies in the per-port arrays, else null.
+inline int* PortEntry(MatrixInts& a, int port) {
+  return IsMatrixIndex(port - 1) ? &a[static_cast<size_t>(port - 1)] : nullptr;
+}
+
+// Stores v (plus offset) in the entry of port p when v lies in lo..hi.
+inline void StoreInRange(MatrixInts& a, int port, uint32_t v, uint32_t lo, uint32_t hi, int offset = 0) {
+  int* e = PortEntry(a, port);
+  if (e && v >= lo && v <= hi)
+    *e = static_cast<int>(v) + offset;
+}
+
+inline void SetPortValue(MatrixInts& a, int port, int value) {
+  if (int* e = PortEntry(a, port))
+    *e = value;
+}
+
+inline void SetFlag(MatrixInts& a, int port, bool on) { SetPortValue(a, port, on ? 1 : 0); }
+
+// Every port loop stops at the per-port arrays' size, whatever count a kind, a device or a
+// table row claims.
+inline int PortLimit(int ports) { return std::clamp(ports, 0, kMatrixSize); }
+
+// A device count as the upper end of a range of port numbers (0 when negative).
+inline uint32_t CountRange(int count) { return static_cast<uint32_t>(std::max(count, 0)); }
+
 // Kinds 5 and 6: "Video Output : Input = " and the input of output 1, in 1..ports.
 void ReadSingleOutputSection(CSDevice& device, ReplyCursor& text, int ports);
 // Kinds 7 and 8: "Video Output 0%d : IN = " per output.
@@ -35,5 +71,18 @@ void ReadVideoOutputSection(CSDevice& device, ReplyCursor& text, int ports);
 void ReadHdmiMatrixSection(CSDevice& device, ReplyCursor& text, int ports);
 // Kinds 1, 2 and 33: the output lines behind "Video Output Status"; ports from the device.
 void ReadControlMatrixSection(CSDevice& device, ReplyCursor& text, int ports);
+
+// The other families, each in a file of its own:
+// kind 3 multiviewer and kind 4 video-wall processor (statusmultiview.cpp);
+void ReadMultiviewerSection(CSDevice& device, ReplyCursor& text, int ports);
+void ReadWallProcessorSection(CSDevice& device, ReplyCursor& text, int ports);
+// kinds 9 and 10, pro matrices with external and control ports (statuspromatrix.cpp);
+void ReadProMatrixSection(CSDevice& device, ReplyCursor& text, int ports);
+// kind 11, audio matrix (statusaudiomatrix.cpp);
+void ReadAudioMatrixSection(CSDevice& device, ReplyCursor& text, int ports);
+// kinds 32 and 34, the controller's transmitter and receiver tables (statusiptables.cpp);
+void ReadControllerTablesSection(CSDevice& device, ReplyCursor& text, int ports);
+// kinds 37 and 38, NV540 control ports, own status and tables (statusnv540.cpp).
+void ReadNV540Section(CSDevice& device, ReplyCursor& text, int ports);
 
 }  // namespace statusreport

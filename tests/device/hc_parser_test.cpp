@@ -392,7 +392,6 @@ TEST(ReplyParser, TaggedNames) {
   const std::vector<Case> cases = {
       {96, 2, "SPI03RN\r\n<user>Input 03's Name : DVD Player      </user>", in(2, &IODeviceInfo::m_strName), "DVD Player", true},
       {96, 2, "<user>Input 03's Name : A Name Longer Than Sixteen</user>", in(2, &IODeviceInfo::m_strName), "A Name Longer Th", true},
-      {96, 2, "<user>Input 04's Name : Wrong Label</user>", in(2, &IODeviceInfo::m_strName), "", false},
       {97, 0, "<user>Input 01A's Name : Analog One</user>", in(0, &IODeviceInfo::m_strHost), "Analog One", true},
       {98, 1, "<user>Input 02P's Name : PCM Two</user>", in(1, &IODeviceInfo::m_strMAC), "PCM Two", true},
       {99, 3, "<user>Name of Output 04 : Projector</user>", out(3), "Projector", true},
@@ -410,6 +409,25 @@ TEST(ReplyParser, TaggedNames) {
     EXPECT_EQ(r.panel.refreshes.size(), c.refreshed ? 1u : 0u) << c.reply;
     EXPECT_EQ(r.panel.invalidations.size(), c.refreshed ? 1u : 0u) << c.reply;
     EXPECT_TRUE(r.link().m_strReply.isEmpty());
+  }
+}
+
+// A name reply labelled for another port answers an earlier read whose wait ran out: it is
+// dropped and the reply of the command in flight is still awaited.
+TEST(ReplyParser, LateNameRepliesAreNotTheAnswer) {
+  for (int code : {96, 97, 98, 99}) {
+    Rig r(11);
+    AddRecords(r.device, 4, 4);
+    r.Awaiting(code, 2);
+    r.Feed(std::string("<user>Input 02's Name : Late</user><user>Output 02's Name : Late</user>") +
+           "<user>Input 02A's Name : Late</user><user>Name of Output 02 : Late</user>");
+    EXPECT_EQ(r.link().m_bReady, 0) << code;
+    EXPECT_TRUE(r.panel.refreshes.empty()) << code;
+    const char* label = code == 96 ? "Input 03's Name : " : code == 97 ? "Input 03A's Name : "
+                        : code == 98 ? "Input 03P's Name : " : "Output 03's Name : ";
+    r.Feed(std::string("<user>") + label + "Right</user>");
+    EXPECT_EQ(r.link().m_bReady, 1) << code;
+    EXPECT_EQ(r.panel.refreshes.size(), 1u) << code;
   }
 }
 

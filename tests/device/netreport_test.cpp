@@ -26,6 +26,13 @@ std::vector<std::string> With(std::vector<std::string> a, std::vector<std::strin
   return a;
 }
 
+std::string AnalogInputs(int count) {
+  QStringList out;
+  for (int i = 0; i < count; ++i)
+    out << QString::asprintf("Input %d|PCM Input %d|Analog Input %d|-1|0|0|0", i, i, i);
+  return out.join(';').toStdString();
+}
+
 QString Dump(const QString& body) { return QStringLiteral("\rTessaly\rheader\r------\r") + body + QString(100, u'.'); }
 
 TEST(ParseNetworkStatus, Blocks) {
@@ -42,9 +49,10 @@ TEST(ParseNetworkStatus, Blocks) {
       {"router value without terminator", 34, Dump(Replaced(kAddresses, "10.0.0.1--", "10.0.0.1") + "TCP Port = 1\rDHCP = Enable\r"), {}},
       {"mask key missing", 32, Dump(Replaced(kAddresses, "Net Mask = ", "NetMask = ") + "TCP Port = 1\rDHCP = Enable\r"), {}},
       // The audio matrix reads its addresses and stops: port 23 and no DHCP line. Its expansion
-      // fields are fixed columns: on a short line they read what the next line holds there.
+      // fields are fixed columns: on a short line they read what the next line holds there. Its
+      // status section then lists its eight analog inputs.
       {"audio matrix", 11, Dump(QStringLiteral("Expansion Matrix Switcher : Input = 1") + kAddresses + "TCP Port = 99\rDHCP = Enable \r"),
-       With(kAddressChanges, {"expansion=1/1 0/0 5/5", "name=Model/Model"})},
+       With(kAddressChanges, {"expansion=1/1 0/0 5/5", "inputs=" + AnalogInputs(8), "name=Model/Model"})},
       {"kind 0 reads nothing", 0, nv540, {}},
       {"kind 14 reads nothing", 14, nv540, {}},
       {"encoder with System ID only", 37, Replaced(nv540, "System Group ID = 0012", "                      "),

@@ -64,9 +64,10 @@ TEST(ParseStatusReport, Sections) {
       {"kind 1 line without a mode key", 1,
        Report("Video Input Status\rVideo Output Status\r01: Input = 02\r02: Input = 03, Mode = A\r"),
        {"video=2,1,1,1,1,1,1,1"}},
-      // Sections of other device families are read elsewhere; nothing here touches them.
-      {"kind 11", 11, Report("Video Output 01 : IN = 02\rVideo Output : Input = 03\r"), {}},
+      // The other families' sections do not read the matrices' keys; kind 14 has no section.
+      {"kind 14", 14, Report("Video Output 01 : IN = 02\rVideo Output : Input = 03\r"), {}},
       {"kind 34", 34, Report("Video Output 01 : IN = 02\rVideo Output : Input = 03\r"), {}},
+      {"kind 38", 38, Report("Video Output 01 : IN = 02\rVideo Output : Input = 03\r"), {}},
   };
   for (const StatusCase& c : cases) {
     auto d = DeviceOfKind(c.kind);
@@ -98,14 +99,15 @@ TEST(ParseStatusReport, ControlMatrixCountsFromTheDevice) {
   }
 }
 
-TEST(ParseStatusReport, SectionTableCoversTheMatrices) {
-  for (int kind : {1, 2, 5, 6, 7, 8, 12, 13, 33}) {
+// Every kind of the dispatch table has its reader.
+TEST(ParseStatusReport, SectionTableCoversEveryFamily) {
+  for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 32, 33, 34, 37, 38}) {
     const statusreport::Section* s = statusreport::SectionOfKind(kind);
     ASSERT_NE(s, nullptr) << kind;
     EXPECT_NE(s->read, nullptr) << kind;
   }
-  EXPECT_EQ(statusreport::SectionOfKind(0), nullptr);
-  EXPECT_EQ(statusreport::SectionOfKind(40), nullptr);
+  for (int kind : {0, 14, 35, 36, 39, 40})
+    EXPECT_EQ(statusreport::SectionOfKind(kind), nullptr) << kind;
 }
 
 }  // namespace

@@ -63,13 +63,13 @@ protected:
     ReloadComPortTable();
   }
 
-  // Starts the simulator with `profile` behind a link in the temporary folder, and lists that
-  // link as the only serial port.
-  bool StartSimulator(const QString& profile) {
+  // Starts the simulator with `profile` (and further `options`) behind a link in the temporary
+  // folder, and lists that link as the only serial port.
+  bool StartSimulator(const QString& profile, const QStringList& options = {}) {
     link = dir.path() + "/ttySIM0";
     statePath = dir.path() + "/state.json";
     sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
-    sim.setArguments({"--profile", profile, "--link", link, "--state", statePath});
+    sim.setArguments(QStringList{"--profile", profile, "--link", link, "--state", statePath} + options);
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start();
     while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
@@ -88,15 +88,18 @@ protected:
     host.poster = poster.get();
   }
 
-  // Ticks the device's link until `done`; a command sent on a tick gets the time the simulator
-  // needs to answer it before the next tick. A reply that does not come is then left to the
-  // sender's own wait, which counts ticks.
+  // Ticks the device's link until `done`; a command sent on a tick gets up to 3 s for the
+  // simulator to answer it before the next tick. A reply that does not come by then is left to
+  // the sender's own wait, which counts ticks.
   bool RunUntil(CSDevice& d, const std::function<bool()>& done) {
     for (int i = 0; i < kSessionTicks; ++i) {
       const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
       host.ticker.Tick(1);
-      if (d.m_pController && wasReady && !d.m_pController->m_bReady)
-        (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);  // a silent reply is the sender's to time out
+      // Sent on this tick: from a ready link, or after the wait for an earlier reply ran out.
+      const bool sent = d.m_pController && !d.m_pController->m_bReady &&
+                        (wasReady || d.m_pController->m_nIdleTicks == 0);
+      if (sent)
+        (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, replyWaitMs);  // a silent reply is the sender's to time out
       QCoreApplication::processEvents();
       if (done())
         return true;
@@ -124,6 +127,7 @@ protected:
     return state;
   }
 
+  int replyWaitMs = kReplyWaitMs;  // real time that stands for the sender's reply wait
   qxms::FakeClock clock;
   FakeDeviceHost host;
   FakeSwitcherPanelLogic panel;
@@ -254,6 +258,62 @@ TEST_F(UsbSession, RelayInterfacePortsAreReadAndWritten) {
   const Json::Value state = SimState();
   EXPECT_EQ(state["ports"][2]["tcp_port"].asInt(), 6002) << state.toStyledString();
   EXPECT_EQ(state["ports"][0]["tcp_port"].asInt(), global) << state.toStyledString();
+}
+
+// The audio matrix answers without echoing its frames. Its status report makes one record per
+// analog input and output, and the name reads then name them: the main name, and the analog and
+// PCM names in the host and MAC texts.
+TEST_F(UsbSession, AudioMatrixRecordsAndNamesWithoutEcho) {
+  ASSERT_TRUE(StartSimulator("tar8x8", {"--no-echo"}));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_TAR8X8); })) << host.log.toStdString();
+
+  EXPECT_TRUE(host.log.contains("\"QX-Tar8x8\" Device found")) << host.log.toStdString();
+  EXPECT_EQ(d.m_strBootVersion, "1.01");
+  EXPECT_EQ(d.m_strFirmwareVersion, "1.05");
+  EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:78")) << d.m_Dev.m_strMAC.toStdString();
+  ASSERT_EQ(d.m_Inputs.size(), 8u);
+  ASSERT_EQ(d.m_Outputs.size(), 8u);
+  EXPECT_EQ(d.m_Inputs[0]->m_strName, "Mic 1");
+  EXPECT_EQ(d.m_Inputs[0]->m_strHost, "Mic 1 A");
+  EXPECT_EQ(d.m_Inputs[0]->m_strMAC, "Mic 1 P");
+  EXPECT_EQ(d.m_Inputs[7]->m_strName, "Spare In");
+  EXPECT_EQ(d.m_Inputs[7]->m_strMAC, "Spare In P");
+  EXPECT_EQ(d.m_Outputs[0]->m_strName, "Main L/R");
+  EXPECT_EQ(d.m_Outputs[7]->m_strName, "Spare Out");
+  EXPECT_EQ(d.m_aAnalogType, (MatrixInts{1, 3, 2, 4, 1, 3, 2, 4}));
+  EXPECT_EQ(d.m_aVgaFlag, (MatrixInts{2, 1, 2, 1, 2, 1, 2, 1}));  // first source: analog then PCM, or PCM
+  EXPECT_EQ(d.m_aVolume, (MatrixInts{40, 41, 42, 43, 44, 45, 46, 47}));
+  EXPECT_EQ(d.m_aOutputOn, (MatrixInts{1, 1, 1, 1, 1, 1, 1, 0}));
+}
+
+// A name reply that comes after the sender stopped waiting for it (its 300 ticks, 3 s on a
+// network link) is not taken as the answer to the next name read: that input keeps the name its
+// record was made with, and every later name still lands on its own input. The test lets 1.5 s
+// of real time stand for the sender's wait, and the reply comes 0.3 s after that.
+TEST_F(UsbSession, AudioMatrixLateReplyIsNotTheNextAnswer) {
+  replyWaitMs = 1500;
+  // The next answer comes on its own, 0.1 s behind the late one.
+  ASSERT_TRUE(StartSimulator("tar4x4", {"--no-echo", "--slow", "SPI02RN:1800", "--slow", "SPI03RN:100"}));
+  CSDevice d;
+  Own(d);
+  d.StartUsbScan();
+  ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_TAR8X8); })) << host.log.toStdString();
+
+  EXPECT_TRUE(host.log.contains("\"QX-Tar8x8\" Device found")) << host.log.toStdString();
+  EXPECT_EQ(d.m_strModel, "QX-Tar4x4");
+  ASSERT_EQ(d.m_Inputs.size(), 4u);
+  ASSERT_EQ(d.m_Outputs.size(), 4u);
+  EXPECT_EQ(d.m_Inputs[0]->m_strName, "Mic");
+  EXPECT_EQ(d.m_Inputs[1]->m_strName, "Input 1");
+  EXPECT_EQ(d.m_Inputs[2]->m_strName, "Media");
+  EXPECT_EQ(d.m_Inputs[3]->m_strName, "PC Audio");
+  EXPECT_EQ(d.m_Inputs[1]->m_strHost, "Lectern A");
+  EXPECT_EQ(d.m_Inputs[3]->m_strMAC, "PC Audio P");
+  EXPECT_EQ(d.m_Outputs[0]->m_strName, "Hall");
+  EXPECT_EQ(d.m_Outputs[3]->m_strName, "Record");
 }
 
 }  // namespace

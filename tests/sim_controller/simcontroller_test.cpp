@@ -315,6 +315,41 @@ TEST(SimController, DirectCommandsAnswerByTheirReceptionMode) {
   EXPECT_EQ(sim.Feed("SPCD0005PRV\r"), "<user>ASPEED preview image is being generated at: 192.168.1.77</user>");
 }
 
+// The audio matrix without echo: frames get their answer only, name reads their tagged labels,
+// and STA a report with one line per analog input and output.
+TEST(SimController, TarAnswersWithoutEcho) {
+  SimProfile p;
+  std::string error;
+  ASSERT_TRUE(LoadSimProfile(ProfilePath("tar8x8", DefaultProfileFolder()), p, &error)) << error;
+  p.echo = false;
+  SimController sim(std::move(p));
+  ExpectExchanges(sim, {
+                           {"(OpenUB)", "(WENDALUSK)"},
+                           {"(ReadDN)", "(QX-Tar8x8)"},
+                           {"(ReadNI)", "(0)"},
+                           {"SPI03ARN\r", "<user>Input 03A's Name : Lectern A       </user>"},
+                           {"SPO08RN\r", "<user>Output 08's Name : Spare Out       </user>"},
+                       });
+  const std::string report = sim.Feed("STA\r");
+  EXPECT_NE(report.find("-- 02: Analog Input = Balanced        , Association = PCM\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("-- 08 : Analog Out = PCM In 08   , Mono = OFF, V=47"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.size() - 10), "QX-Tar8x8>");
+}
+
+// Delayed answers carry their delay; the first rule whose prefix matches counts.
+TEST(SimController, ReplyDelaysByCommand) {
+  SimController sim = Load("tar4x4");
+  sim.AddReplyDelay("SPI02RN", 1800);
+  sim.AddReplyDelay("SPI", 100);
+  const auto answers = sim.FeedTimed("(ReadBV)SPI02RN\rSPI03ARN\r");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].bytes, "(ReadBV)(1.01)");
+  EXPECT_EQ(answers[0].delayMs, 0);
+  EXPECT_EQ(answers[1].delayMs, 1800);
+  EXPECT_EQ(answers[2].bytes, "<user>Input 03A's Name : Media A         </user>");
+  EXPECT_EQ(answers[2].delayMs, 100);
+}
+
 TEST(SimProfile, TemplatePlaceholders) {
   Json::Value values;
   values["num"] = 7;

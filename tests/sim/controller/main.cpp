@@ -3,15 +3,20 @@
 //
 // Usage
 //   sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] [--state FILE]
-//                  [--bootloader] [--verbose]
+//                  [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]
 //
-//   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r") or a
-//                JSON file of the same form; default hc4100
+//   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r",
+//                "tar8x8", "tar4x4") or a JSON file of the same form; default hc4100
 //   --link       also make PATH a symbolic link to the pty (removed again on exit)
 //   --tcp        listen on ADDRESS:PORT instead of a pty (one client at a time); port 0 picks one
 //   --state      keep FILE holding the device's settings as JSON, rewritten before the answer to
 //                every command that changed one (so a test sees what a write left behind)
 //   --bootloader start in the bootloader: the open command is answered with TAMBORIX
+//   --no-echo    answer frames without echoing them first
+//   --slow       answer every command whose text starts with PREFIX (a frame's body such as
+//                "ReadBV", or a line such as "SPI02RN") MS milliseconds late; later answers wait
+//                behind it, as on a device that works through its commands in order (the first
+//                rule whose prefix matches counts)
 //   --verbose    write every command received and answer sent to stderr
 //
 // The first line on stdout is the pty path (or the address listened on), so a script can read it.
@@ -30,11 +35,14 @@
 #include "core/jsonfile.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -55,13 +63,15 @@ struct Options {
   std::string tcp;
   std::string state;
   bool bootloader = false;
+  bool noEcho = false;
+  std::vector<std::pair<std::string, int>> slow;
   bool verbose = false;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
-               "[--state FILE] [--bootloader] [--verbose]\n");
+               "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -78,6 +88,16 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       *value = argv[++i];
     } else if (a == "--bootloader") {
       o.bootloader = true;
+    } else if (a == "--no-echo") {
+      o.noEcho = true;
+    } else if (a == "--slow" && i + 1 < argc) {
+      const std::string rule = argv[++i];
+      const size_t colon = rule.rfind(':');
+      char* end = nullptr;
+      const long ms = colon == std::string::npos ? -1 : std::strtol(rule.c_str() + colon + 1, &end, 10);
+      if (colon == 0 || ms < 0 || ms > 600000 || *end != '\0')
+        return false;
+      o.slow.emplace_back(rule.substr(0, colon), static_cast<int>(ms));
     } else if (a == "--verbose") {
       o.verbose = true;
     } else {
@@ -135,11 +155,22 @@ struct StateFile {
   }
 };
 
-// One byte stream to the program: what it sent goes to the simulator, the answer waits in
-// `pending` until the stream takes it.
+using SteadyClock = std::chrono::steady_clock;
+
+// One byte stream to the program: what it sent goes to the simulator, each answer waits in
+// `pending` until it is due and the stream takes it.
 struct Stream {
   int fd = -1;
-  std::string pending;
+  std::deque<std::pair<SteadyClock::time_point, std::string>> pending;
+
+  bool HasDue() const { return !pending.empty() && pending.front().first <= SteadyClock::now(); }
+  // Milliseconds until the next answer is due; -1 with none waiting.
+  int Timeout() const {
+    if (pending.empty())
+      return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending.front().first - SteadyClock::now());
+    return static_cast<int>(std::max<int64_t>(left.count(), 0));
+  }
 };
 
 // false when the peer is gone.
@@ -151,23 +182,33 @@ bool Pump(Stream& s, short revents, SimController& sim, StateFile& state, bool v
       return false;
     if (n > 0) {
       const std::string in(buf, static_cast<size_t>(n));
-      const std::string answer = sim.Feed(in);
       if (verbose)
-        std::fprintf(stderr, "RX %s\n%s", Visible(in).c_str(),
-                     answer.empty() ? "" : ("TX " + Visible(answer) + "\n").c_str());
+        std::fprintf(stderr, "RX %s\n", Visible(in).c_str());
+      for (SimController::Answer& a : sim.FeedTimed(in)) {
+        if (verbose)
+          std::fprintf(stderr, "TX %s (+%d ms)\n", Visible(a.bytes).c_str(), a.delayMs);
+        // The device works through its commands in order: an answer's time starts when the
+        // answer before it has gone.
+        auto start = SteadyClock::now();
+        if (!s.pending.empty())
+          start = std::max(start, s.pending.back().first);
+        s.pending.emplace_back(start + std::chrono::milliseconds(a.delayMs), std::move(a.bytes));
+      }
       state.Update(sim.Settings());
-      s.pending += answer;
     }
   } else if (revents & (POLLHUP | POLLERR)) {
     return false;
   }
-  while (!s.pending.empty()) {
-    const ssize_t n = write(s.fd, s.pending.data(), s.pending.size());
+  while (s.HasDue()) {
+    std::string& bytes = s.pending.front().second;
+    const ssize_t n = write(s.fd, bytes.data(), bytes.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
       break;
     if (n <= 0)
       return false;
-    s.pending.erase(0, static_cast<size_t>(n));
+    bytes.erase(0, static_cast<size_t>(n));
+    if (bytes.empty())
+      s.pending.pop_front();
   }
   return true;
 }
@@ -213,8 +254,8 @@ int RunPty(SimController& sim, StateFile& state, const Options& o) {
 
   Stream s{master, {}};
   while (!g_stop) {
-    pollfd p{master, static_cast<short>(POLLIN | (s.pending.empty() ? 0 : POLLOUT)), 0};
-    const int r = poll(&p, 1, -1);
+    pollfd p{master, static_cast<short>(POLLIN | (s.HasDue() ? POLLOUT : 0)), 0};
+    const int r = poll(&p, 1, s.Timeout());
     if (r < 0) {
       if (errno == EINTR)
         continue;
@@ -257,8 +298,8 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
   Stream client;
   while (!g_stop) {
     pollfd p[2] = {{listener, POLLIN, 0},
-                   {client.fd, static_cast<short>(POLLIN | (client.pending.empty() ? 0 : POLLOUT)), 0}};
-    const int r = poll(p, client.fd >= 0 ? 2 : 1, -1);
+                   {client.fd, static_cast<short>(POLLIN | (client.HasDue() ? POLLOUT : 0)), 0}};
+    const int r = poll(p, client.fd >= 0 ? 2 : 1, client.Timeout());
     if (r < 0) {
       if (errno == EINTR)
         continue;
@@ -303,7 +344,11 @@ int main(int argc, char** argv) {
   }
   if (o.bootloader)
     profile.bootloader = true;
+  if (o.noEcho)
+    profile.echo = false;
   SimController sim(std::move(profile));
+  for (const auto& [prefix, ms] : o.slow)
+    sim.AddReplyDelay(prefix, ms);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends

@@ -282,6 +282,27 @@ std::string SimController::Feed(std::string_view bytes) {
   return out;
 }
 
+std::vector<SimController::Answer> SimController::FeedTimed(std::string_view bytes) {
+  std::vector<Answer> answers;
+  for (char c : bytes) {
+    std::string out;
+    m_lastDelay = 0;
+    OnByte(c, out);
+    if (!out.empty())
+      answers.push_back({std::move(out), m_lastDelay});
+  }
+  return answers;
+}
+
+void SimController::AddReplyDelay(const std::string& prefix, int ms) { m_delays.emplace_back(prefix, ms); }
+
+int SimController::DelayOf(const std::string& command) const {
+  for (const auto& [prefix, ms] : m_delays)
+    if (StartsWith(command, prefix.c_str()))
+      return ms;
+  return 0;
+}
+
 void SimController::OnByte(char c, std::string& out) {
   if (m_inFrame) {
     if (m_skipping) {
@@ -339,7 +360,9 @@ void SimController::OnByte(char c, std::string& out) {
 }
 
 void SimController::OnFrame(const std::string& body, std::string& out) {
-  out += '(' + body + ')';  // the device echoes every frame as it came
+  m_lastDelay = DelayOf(body);
+  if (m_profile.echo)
+    out += '(' + body + ')';  // the device echoes every frame as it came
 
   size_t i = 0;
   while (i < body.size() && std::isalnum(static_cast<unsigned char>(body[i])))
@@ -532,6 +555,7 @@ bool SimController::AnswerFrame(const std::string& name, int index, bool hasInde
 }
 
 void SimController::OnLine(const std::string& line, std::string& out) {
+  m_lastDelay = DelayOf(line);
   if (line == kSequenceOn || line == kSequenceOff) {
     m_sequence = line == kSequenceOn;
     return;

@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SimController {
 public:
@@ -24,6 +25,15 @@ public:
 
   // Takes bytes as they arrive (any split) and returns what the device sends back.
   std::string Feed(std::string_view bytes);
+  // As Feed, one answer per command, each with the delay its command was given.
+  struct Answer {
+    std::string bytes;
+    int delayMs = 0;
+  };
+  std::vector<Answer> FeedTimed(std::string_view bytes);
+  // The answer to every command whose text (frame body or line) starts with `prefix` comes
+  // `ms` milliseconds late, like a slow device.
+  void AddReplyDelay(const std::string& prefix, int ms);
   // A new connection: half-received commands are forgotten, the settings stay.
   void ResetLink();
 
@@ -48,12 +58,15 @@ private:
                    bool hasArgs, std::string& answer);
   bool AnswerDirect(const std::string& line, std::string& out);
   Json::Value* Port(int p, bool create);
+  int DelayOf(const std::string& command) const;
 
   SimProfile m_profile;
   Json::Value m_values;
   bool m_bootloader = false;
   bool m_sequence = false;
   std::string m_pendingDate;
+  std::vector<std::pair<std::string, int>> m_delays;
+  int m_lastDelay = 0;  // of the command completed last
 
   // Receive state.
   bool m_inFrame = false;

@@ -12,6 +12,7 @@ struct SimProfile {
   std::string prompt;    // ends every prompt-mode reply ("QX-HC4100>")
   int nameWidth = 16;    // ReadUN pads the name to this many characters
   bool bootloader = false;
+  bool echo = true;      // frames are echoed before their answer
   std::string outputNameLabel = "Output %02d's Name : ";
   Json::Value settings;  // object: the values reads answer with and writes change
   Json::Value status;    // array: the status report template (see RenderTemplate)
