@@ -71,7 +71,7 @@ public:
   virtual void SetLocked(int /*lock*/) {}
   // Makes the body show its part at `index` (a button's state, a list's current row).
   virtual void ShowPart(int /*index*/) {}
-  // A button's shown state goes back to its design state.
+  // A button's shown state goes back to its design state (and it applies change bit 0x10).
   virtual void ResetHighlight() {}
   // A list offered a row number by one of its parts; true when it takes it.
   virtual bool SetSelection(int /*row*/, bool /*notify*/) { return false; }

@@ -187,6 +187,12 @@ TEST(ElementStructure, RemoveFromParent) {
   EXPECT_FALSE(p->RemoveFromParent());
   EXPECT_EQ(BodyOf(a)->parts.size(), 1u);
 
+  // The first element has nobody to hand the selection to.
+  std::unique_ptr<CElement> first = a->RemoveFromParent();
+  EXPECT_EQ(first.get(), a);
+  EXPECT_EQ(page.ElementCount(), 0);
+  EXPECT_EQ(project.hits, 1);
+
   CElement loose(nullptr, nullptr, nullptr);
   loose.SetClipRect({1, 1, 2, 2});
   EXPECT_FALSE(loose.RemoveFromParent());
