@@ -23,7 +23,6 @@ const NewElementCommand kNewElementCommands[13] = {
 
 namespace {
 int ShowMode(ActivationContext context) { return context ? 2 : 0; }
-int DepthArg(unsigned depth) { return static_cast<int>(std::min<unsigned>(depth, 0x7FFFFFFF)); }
 }  // namespace
 
 CElement::CElement(CPage* page, IPanelProject* project, CElement* parent)
@@ -121,7 +120,7 @@ void CElement::ApplyChanges(uint16_t flags, bool scaleParts) {
   }
 
   if ((m_nChangeFlags & kChangeDepth) && m_pRenderObject)
-    m_pRenderObject->UpdateDepth(DepthArg(m_nDepth));
+    m_pRenderObject->UpdateDepth(RenderDepth(m_nDepth));
 
   if ((m_nChangeFlags & kChangeName) && m_pProject && m_pPage) {
     QString path[3];
@@ -155,9 +154,9 @@ void CElement::ApplyChanges(uint16_t flags, bool scaleParts) {
   if (m_nChangeFlags & kChangeRect) {
     if (!(m_rcCommitted == m_rcDesign) && HasBodyOfKind(kKindButton)) {
       m_rcDragStart = m_rcCommitted;
-      m_pBody->ResizeParts(m_rcDesign.left - m_rcCommitted.left, m_rcDesign.top - m_rcCommitted.top,
-                           m_rcDesign.right - m_rcCommitted.right, m_rcDesign.bottom - m_rcCommitted.bottom,
-                           scaleParts);
+      m_pBody->ResizeParts(WrapSub(m_rcDesign.left, m_rcCommitted.left), WrapSub(m_rcDesign.top, m_rcCommitted.top),
+                           WrapSub(m_rcDesign.right, m_rcCommitted.right),
+                           WrapSub(m_rcDesign.bottom, m_rcCommitted.bottom), scaleParts);
     }
     m_rcDragStart = PanelRect{};
     UpdateGeometry();
@@ -220,7 +219,7 @@ unsigned CElement::SetDepth(unsigned depth) {
   m_nDepth = depth;
   m_nRuntimeDepth = depth;
   if (m_pRenderObject)
-    m_pRenderObject->UpdateDepth(DepthArg(depth));
+    m_pRenderObject->UpdateDepth(RenderDepth(depth));
   if (IElementBody* body = SlotBodyIn(kCompoundKinds))
     body->SetDepth(depth);
   return GetMaxDepth();
@@ -232,7 +231,7 @@ void CElement::AddDepth(int delta) {
   m_nDepth = static_cast<unsigned>(std::clamp<int64_t>(sum, 1, kMaxDepth));
   m_nRuntimeDepth = m_nDepth;
   if (m_pRenderObject)
-    m_pRenderObject->UpdateDepth(DepthArg(m_nDepth));
+    m_pRenderObject->UpdateDepth(RenderDepth(m_nDepth));
   if (IElementBody* body = BodyIn(kCompoundKinds))
     body->AddDepth(delta);
 }
@@ -435,106 +434,6 @@ void CElement::ReloadImages() {
 
 CSDevice* CElement::GetControllingDevice() const {
   return m_pPage ? m_pPage->GetControllingDevice() : nullptr;
-}
-
-// --- geometry
-
-void CElement::UpdateGeometry() {
-  if (m_pRenderObject)
-    m_pRenderObject->SetRect(GetDisplayRect(), m_rcClip, m_ptOrigin);
-  if (IElementBody* body = BodyIn(kCompoundKinds))
-    body->LayoutParts();
-}
-
-void CElement::SetOrigin(int x, int y) {
-  const PanelPoint p{x, y};
-  if (p == m_ptOrigin && !m_bGeometryDirty)
-    return;
-  m_ptOrigin = p;
-  UpdateGeometry();
-  m_bGeometryDirty = false;
-}
-
-// --- place, names and properties
-
-void CElement::NumberParts(int row) {
-  if (IElementBody* body = BodyIn(kCompoundKinds))
-    body->NumberParts(row);
-}
-
-bool CElement::GetPlace(int& index, int& subIndex) {
-  index = -1;
-  subIndex = -1;
-  if (m_pParent)
-    m_pParent->NumberParts(-1);
-  else if (m_pPage)
-    m_pPage->NumberElements();
-  else
-    return false;
-  index = m_nIndex;
-  subIndex = m_nSubIndex;
-  return true;
-}
-
-CElement* CElement::FindElement(const QString& name, const QString& page, const QString& parent,
-                                const QString& grandparent) {
-  if (IsSameString(m_strName, name))
-    return this;
-  if (IElementBody* body = BodyIn(kContainerKinds))
-    return body->FindElement(name, page, parent, grandparent);
-  return nullptr;
-}
-
-void CElement::RenameElement(const QString& newName, const QString& oldName, const QString& page,
-                             const QString& parent, const QString& grandparent) {
-  if (IsSameString(m_strName, oldName))
-    m_strName = newName;
-  else if (IElementBody* body = BodyIn(kContainerKinds))
-    body->RenameElement(newName, oldName, page, parent, grandparent);
-}
-
-int CElement::SetProperty(const QString& name, const QString& value, int flag) {
-  IElementBody* body = GetBody();
-  return body ? body->SetProperty(name, value, flag) : 0;
-}
-
-QString CElement::GetProperty(const QString& name) {
-  IElementBody* body = GetBody();
-  return body ? body->GetProperty(name) : QString();
-}
-
-void CElement::ListProperties(QStringList& list, int flags) {
-  if (IElementBody* body = GetBody())
-    body->ListProperties(list, flags);
-}
-
-bool CElement::SetSubElementProperty(int flag, const QString& element, const QString& property,
-                                     const QString& value, int extra) {
-  IElementBody* body = BodyIn(kSubPropertyKinds);
-  return body && body->SetSubElementProperty(flag, element, property, value, extra);
-}
-
-void CElement::NotifyChanged() {
-  if (m_pParent)
-    ShowChildPart(true);
-  if (m_pProject)
-    m_pProject->OnElementHit(this, 1);
-}
-
-void CElement::ShowChildPart(bool hover) {
-  if (!m_pParent)
-    return;
-  m_pParent->NumberParts(-1);
-  if (m_pParent->HasBodyOfKind(kKindButton) || (m_pParent->HasBodyOfKind(kKindList) && m_nIndex >= 0))
-    m_pParent->m_pBody->ShowPart(m_nIndex);
-  m_pParent->ShowChildPart(false);
-  if (hover)
-    m_pParent->SetHover();
-}
-
-void CElement::SetHover() {
-  if (m_pRenderObject && m_pRenderObject->IsShown())
-    m_pRenderObject->Hover();
 }
 
 void CElement::OnTouchTimer() {

@@ -100,34 +100,107 @@ public:
   void ReloadImages();
   CSDevice* GetControllingDevice() const;
 
-  // --- geometry the core needs: the display rectangle reaches the render object
+  // --- geometry: coordinates are relative to the origin, the absolute point the compound
+  // parent gives during its layout (0, 0 on a page); the display rectangle is the runtime
+  // rectangle moved by the origin offset.
   PanelRect GetRect() const { return m_rcDesign; }
+  PanelSize GetDesignSize() const { return {m_rcDesign.Width(), m_rcDesign.Height()}; }
   PanelRect GetRuntimeRect() const { return m_rcRuntime; }
   PanelRect GetDisplayRect() const { return m_rcRuntime.Offset(m_ptOriginOffset); }
-  PanelRect GetClipRect() const { return m_rcClip; }
-  PanelPoint GetOrigin() const { return m_ptOrigin; }
-  PanelPoint GetOriginOffset() const { return m_ptOriginOffset; }
+  // Hands the render object its rectangles and lays out the parts.
   void UpdateGeometry();
+  PanelPoint GetOrigin() const { return m_ptOrigin; }
+  // Updates only when the point changed or the geometry is dirty.
   void SetOrigin(int x, int y);
+  PanelPoint GetOriginOffset() const { return m_ptOriginOffset; }
+  // Takes effect at the next SetOrigin.
+  void SetOriginOffset(int x, int y);
+  PanelRect GetClipRect() const { return m_rcClip; }
+  bool SetClipRect(const PanelRect& clip);
+  // Where the parts' coordinates start: origin + origin offset + runtime top-left.
+  PanelPoint GetContentOrigin() const;
+  // The render object's clipped on-screen rectangle; empty without one.
+  PanelRect GetVisibleRect() const;
+  bool IsOnScreen() const;
+  PanelPoint GetDesignOrigin() const;
+  PanelPoint GetParentDesignOrigin() const;
+  PanelPoint GetAbsoluteOrigin() const;
+  PanelPoint GetParentOrigin() const;
+  PanelPoint GetAbsoluteCenter() const;
+  void MoveTo(int x, int y);
+  void MoveToAbsolute(int x, int y);
+  void MoveByParentOrigin(int x, int y);
+  // Design, runtime and committed rectangles at once; no geometry update (an undo copy).
+  void SetRectAll(int left, int top, int right, int bottom);
+  // The canvas's live move and resize: edge offsets from the drag start; mode 1 or 3 drags a
+  // graphic's vertex or edge.
+  bool MoveResize(int dl, int dt, int dr, int db, bool scaleParts, int mode);
+  bool ResizeTo(int dl, int dt, int dr, int db, bool scaleParts, int mode);
+  // Ends a drag by putting the element back as it was when the drag began.
+  bool ApplyResize(bool rectOnly);
+  // Width over height for proportional resizing; 0 for a graphic or a rectangle without height.
+  float GetScaleFactor() const;
 
-  // --- place, names and properties
+  // --- place among the parent's parts or the page's elements
   void NumberParts(int row);
   bool GetPlace(int& index, int& subIndex);
   void SetPlace(int index, int subIndex) {
     m_nIndex = index;
     m_nSubIndex = subIndex;
   }
+  // Sub-index -2 puts the part in this element's page, any other gives it to the compound
+  // body. False, and the caller keeps the part, when nobody takes it.
+  bool InsertPart(std::unique_ptr<CElement>& part, int index, int subIndex);
+  // The compound body forgets that part and hands it over; null when there is none.
+  std::unique_ptr<CElement> RemovePart(int index, int subIndex);
+  // Mode 1 before this element, 2 after it, 4 into it at (index, subIndex).
+  bool InsertRelative(std::unique_ptr<CElement>& element, int mode, int index, int subIndex);
+  // Takes the element out of its parent or page; the answer owns it (null when it was in
+  // neither). The clip goes back to the full panel in every case.
+  [[nodiscard]] std::unique_ptr<CElement> RemoveFromParent();
+  // A group's child or a list's row; a negative index gives the last.
+  CElement* GetChild(int index);
+  CElement* GetFirstChild() { return GetChild(0); }
+  CElement* GetLastChild() { return GetChild(-1); }
+  CElement* GetFirstChildOf();
+  CElement* GetNextSibling();
+  CElement* GetParentFirstChild();
+  CElement* FindChild(const QString& name);
+  bool IsCompoundPart() const;
+  bool IsFreePart() const;
+  void CollectNames(QStringList& list, int flags);
+  // Offers a row number to the enclosing lists.
+  void NotifyParentList(int row);
+
+  // --- names and name-based events
   CElement* FindElement(const QString& name, const QString& page, const QString& parent, const QString& grandparent);
   void RenameElement(const QString& newName, const QString& oldName, const QString& page, const QString& parent,
                      const QString& grandparent);
+  void SetModuleName(const QString& newName, const QString& oldName);
+  void RenamePage(const QString& newName, const QString& oldName, const QString& parent, const QString& grandparent);
+  void BroadcastEvent6(const QString& t1, const QString& t2, const QString& t3, const QString& t4,
+                       const QString& t5, const QString& t6);
+  void BroadcastEvent2(const QString&, const QString&) {}
+
+  // --- properties by name, values as texts
   int SetProperty(const QString& name, const QString& value, int flag);
   QString GetProperty(const QString& name);
+  // Appends the settable property labels.
   void ListProperties(QStringList& list, int flags);
   bool SetSubElementProperty(int flag, const QString& element, const QString& property, const QString& value,
                              int extra);
+
+  // --- the designer's marks
   void NotifyChanged();
+  // Non-null unless the render object exists but is not shown.
+  CElement* Select();
+  void Deselect();
   void ShowChildPart(bool hover);
   void SetHover();
+  void ResetHighlight();
+  void SetFocus();
+  void KillFocus();
+  void SetRenderMark(int mark);
 
   // --- the thirteen "New Element" creation hooks: each answers true and sets nothing
   bool CreateGraphicLine() { return true; }
@@ -183,8 +256,13 @@ public:
   void SetRuntimeVisible(double visible) { m_dRuntimeVisible = visible; }
   PanelRect GetCommittedRect() const { return m_rcCommitted; }
   PanelRect GetDragStartRect() const { return m_rcDragStart; }
+  bool IsGeometryDirty() const { return m_bGeometryDirty; }
 
 private:
+  // The rectangle a drag step gives: the drag start with each edge moved.
+  PanelRect DraggedRect(int dl, int dt, int dr, int db) const;
+  // Design and runtime rectangles back to the drag start; false when no drag moved them.
+  bool RestoreDragStart();
   IElementBody* BodyIn(unsigned kinds) const;      // the kind's body when the kind is in the set
   IElementBody* SlotBodyIn(unsigned kinds) const;  // the filled slot when its kind is in the set
 

@@ -1,12 +1,29 @@
 #include "pagemodel/elementbody.h"
 
+#include "pagemodel/animationelement.h"
+#include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
 
 namespace {
 
 // One maker per kind; a kind without a maker loads bodiless.
 using BodyMaker = std::unique_ptr<IElementBody> (*)(CElement& owner, CPage* page, IPanelProject* project);
-constexpr BodyMaker kBodyMakers[kElementKindCount] = {};
+template <typename Body>
+std::unique_ptr<IElementBody> Make(CElement& owner, CPage* page, IPanelProject* project) {
+  return std::make_unique<Body>(owner, page, project);
+}
+constexpr BodyMaker kBodyMakers[kElementKindCount] = {
+    nullptr,                   // none
+    nullptr,                   // image
+    nullptr,                   // text
+    nullptr,                   // button
+    nullptr,                   // group
+    nullptr,                   // list
+    nullptr,                   // slider
+    &Make<CAnimationElement>,  // animation
+    &Make<CSpecialElement>,    // special
+    nullptr,                   // graphic
+};
 
 std::unique_ptr<IElementBody> MakeStandardBody(int kind, CElement& owner, CPage* page, IPanelProject* project) {
   if (kind < 1 || kind >= kElementKindCount || !kBodyMakers[kind])
@@ -29,3 +46,7 @@ ElementBodyFactory SetElementBodyFactory(ElementBodyFactory factory) {
   g_factory = factory ? factory : &MakeStandardBody;
   return old;
 }
+
+bool IElementBody::InsertPart(std::unique_ptr<CElement>& /*part*/, int /*index*/, int /*subIndex*/) { return false; }
+
+std::unique_ptr<CElement> IElementBody::RemovePart(int /*index*/, int /*subIndex*/) { return nullptr; }

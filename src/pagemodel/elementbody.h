@@ -54,9 +54,13 @@ public:
   virtual void ShowParts(ActivationContext /*context*/) {}
   virtual void HideParts() {}
   virtual void LayoutParts() {}
+  // Writes index and sub-index into each part.
   virtual void NumberParts(int /*row*/) {}
-  virtual bool InsertPart(CElement* /*part*/, int /*index*/, int /*subIndex*/) { return false; }
-  virtual bool RemovePart(int /*index*/, int /*subIndex*/) { return false; }
+  // Takes the part at `index` (a list also by row, `subIndex`); false, and the caller keeps it,
+  // when the body does not take it.
+  virtual bool InsertPart(std::unique_ptr<CElement>& part, int index, int subIndex);
+  // Forgets the part at that place and hands it to the caller; null when there is none.
+  virtual std::unique_ptr<CElement> RemovePart(int index, int subIndex);
   virtual void SetDepth(unsigned /*depth*/) {}
   virtual void AddDepth(int /*delta*/) {}
   // Narrows a depth change so that every part stays within 1..16383.
@@ -67,6 +71,10 @@ public:
   virtual void SetLocked(int /*lock*/) {}
   // Makes the body show its part at `index` (a button's state, a list's current row).
   virtual void ShowPart(int /*index*/) {}
+  // A button's shown state goes back to its design state (and it applies change bit 0x10).
+  virtual void ResetHighlight() {}
+  // A list offered a row number by one of its parts; true when it takes it.
+  virtual bool SetSelection(int /*row*/, bool /*notify*/) { return false; }
   virtual bool SetSubElementProperty(int /*flag*/, const QString& /*element*/, const QString& /*property*/,
                                      const QString& /*value*/, int /*extra*/) {
     return false;
@@ -97,6 +105,24 @@ public:
   virtual void ResizeParts(int /*dl*/, int /*dt*/, int /*dr*/, int /*db*/, bool /*scaleParts*/) {}
   // A graphic refits its points to its caption.
   virtual void FitPoints() {}
+
+  // --- the canvas's live move and resize
+  // A button moves and resizes its parts with the element (offsets from the drag start), and
+  // puts them back when the drag ends.
+  virtual void MoveResizeParts(int /*dl*/, int /*dt*/, int /*dr*/, int /*db*/, bool /*scaleParts*/) {}
+  virtual void EndPartsDrag() {}
+  // A graphic moves a vertex (mode 1) or an edge (mode 3) by the offsets from the drag start,
+  // keeping a copy of its points as they were; DropDragPoints keeps the moved points,
+  // RestoreDragPoints puts the copy back (false when there is none).
+  virtual void MovePoints(int /*dl*/, int /*dt*/, int /*dr*/, int /*db*/, int /*mode*/) {}
+  virtual void DropDragPoints() {}
+  virtual bool RestoreDragPoints() { return false; }
+  // A graphic's caption element; null without one.
+  virtual CElement* GetCaptionElement() const { return nullptr; }
+  // A text's design font size takes the shown one, or the shown the design one; true when they
+  // differed (the render object then builds the text again).
+  virtual bool CommitShownSize() { return false; }
+  virtual bool RevertShownSize() { return false; }
 
   // --- design state, texts and pictures
   // Group, list, graphic: back to their own design state.

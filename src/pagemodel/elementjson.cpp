@@ -48,7 +48,7 @@ bool CElement::LoadJson(const Json::Value& source, int /*index*/, bool skipGeome
   pagejson::ReadInt(source, "y", y);
   pagejson::ReadInt(source, "width", width);
   pagejson::ReadInt(source, "height", height);
-  m_rcDesign = PanelRect{x, y, x + width, y + height};
+  m_rcDesign = PanelRect{x, y, WrapAdd(x, width), WrapAdd(y, height)};
 
   m_rcClip = kFullClipRect;
   m_ptOrigin = PanelPoint{};

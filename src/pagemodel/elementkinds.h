@@ -71,4 +71,6 @@ constexpr unsigned kSubPropertyKinds =
 
 // Depth limits.
 constexpr unsigned kMaxDepth = 50000;
+// The depth as the render object takes it.
+constexpr int RenderDepth(unsigned depth) { return depth > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(depth); }
 constexpr int kMaxClampedDepth = 0x3FFF;

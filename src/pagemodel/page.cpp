@@ -6,6 +6,8 @@
 #include "pagemodel/pagetables.h"
 #include "pagemodel/screen.h"
 
+#include <algorithm>
+
 CPage::CPage(CScreen* screen, IPanelProject* project, CPage* parent)
     : m_nIcon(kDefaultPageIcon),
       m_rcPage(screen ? screen->GetRect() : PanelRect{0, 0, 320, 480}),
@@ -77,7 +79,7 @@ bool CPage::LoadJson(const Json::Value& source, int /*index*/, bool loadFlag) {
   pagejson::ReadInt(source, "fixtype", m_nFixType);
   if (m_nFixType != 3)
     m_nFixType = 0;
-  m_rcPage = PanelRect{x, y, x + width, y + height};
+  m_rcPage = PanelRect{x, y, WrapAdd(x, width), WrapAdd(y, height)};
 
   pagejson::ReadFlag(source, "expand", m_nExpand);
   pagejson::ReadFlag(source, "hbexpand", m_nHbExpand);
@@ -289,6 +291,25 @@ bool CPage::InsertElement(std::unique_ptr<CElement>& element, int index) {
 void CPage::NumberElements() {
   for (size_t i = 0; i < m_Elements.size(); ++i)
     m_Elements[i]->SetPlace(static_cast<int>(i), -2);
+}
+
+int CPage::TakeElement(CElement* element, std::unique_ptr<CElement>& taken) {
+  const auto it = std::find_if(m_Elements.begin(), m_Elements.end(),
+                               [&](const std::unique_ptr<CElement>& e) { return e.get() == element; });
+  if (!element || it == m_Elements.end())
+    return -1;
+  const int index = static_cast<int>(it - m_Elements.begin());
+  if (element->IsActive()) {
+    element->Deselect();
+    if (index > 0) {
+      CElement* before = m_Elements[static_cast<size_t>(index) - 1].get();
+      before->Select();
+      before->NotifyChanged();
+    }
+  }
+  taken = std::move(m_Elements[static_cast<size_t>(index)]);
+  m_Elements.erase(m_Elements.begin() + index);
+  return index;
 }
 
 unsigned CPage::GetMaxDepth() const {

@@ -71,6 +71,9 @@ public:
   // index is past the end, and the caller keeps the element.
   bool InsertElement(std::unique_ptr<CElement>& element, int index);
   void NumberElements();
+  // Takes the element out of the list (not deleted: `taken` owns it) and answers its index, -1
+  // when it is not one of this page's. An active element hands the selection to the one before.
+  int TakeElement(CElement* element, std::unique_ptr<CElement>& taken);
   unsigned GetMaxDepth() const;
   bool SetElementProperty(int flag, const QString& first, const QString& second, const QString& element,
                           const QString& property, const QString& value, int extra);

@@ -3,6 +3,7 @@
 #include "pagemodel/page.h"
 #include "probebody.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,9 +116,9 @@ TEST(ElementCore, ActivePassKeepsWhatWasShown) {
       if (shownBefore) {
         EXPECT_EQ(RenderOf(*e)->mode, 2);  // the context survives the pass
         EXPECT_EQ(e->GetActivationContext(), 5u);
-        EXPECT_EQ(body->calls.last(), "show-parts:5");
+        EXPECT_EQ(body->calls.filter(QRegularExpression("^(show|hide)-parts")).last(), "show-parts:5");
       } else {
-        EXPECT_EQ(body->calls.last(), "hide-parts");
+        EXPECT_EQ(body->calls.filter(QRegularExpression("^(show|hide)-parts")).last(), "hide-parts");
       }
       // Body bits reach the body masked for its kind.
       EXPECT_EQ(body->calls.contains("apply:70"), flags == kChangeAll);

@@ -99,11 +99,14 @@ TEST(ElementJson, KindNamesRoundTrip) {
     v["type"] = kElementKindTable[k].name;
     ASSERT_TRUE(e.LoadJson(v, 0, false));
     EXPECT_EQ(e.GetKind(), k);
-    EXPECT_EQ(e.GetBody(), nullptr);  // no body of any kind exists yet: bodiless
+    // Kinds whose body is not built yet load bodiless.
+    const bool built = k == kKindAnimation || k == kKindSpecial;
+    EXPECT_EQ(e.GetBody() != nullptr, built) << k;
     Json::Value out(Json::objectValue);
     e.SaveJson(out, -1, false);
     EXPECT_EQ(out["type"].asString(), kElementKindTable[k].name);
-    EXPECT_TRUE(out["body"].isObject() && out["body"].empty());
+    EXPECT_TRUE(out["body"].isObject());
+    EXPECT_EQ(out["body"].empty(), !built) << k;
   }
   EXPECT_EQ(kElementKindTable[9].treeImage, 13);
   EXPECT_EQ(kElementKindTable[12].selectedTreeImage, 15);

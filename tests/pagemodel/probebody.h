@@ -6,6 +6,8 @@
 #include "pagemodel/element.h"
 
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class ProbeBody : public IElementBody {
 public:
@@ -72,8 +74,75 @@ public:
   void RestoreRuntimeState() override { calls << "restore-runtime"; }
   void SetLocked(int lock) override { calls << QString::asprintf("lock:%d", lock); }
   void SetFixType(int fix) override { calls << QString::asprintf("fix:%d", fix); }
-  void NumberParts(int) override { calls << "number"; }
+  // Parts held like a group's children: numbered by position with the row as sub-index.
+  void NumberParts(int row) override {
+    calls << "number";
+    for (size_t i = 0; i < parts.size(); ++i)
+      parts[i]->SetPlace(static_cast<int>(i), row);
+  }
+  bool InsertPart(std::unique_ptr<CElement>& part, int index, int subIndex) override {
+    calls << QString::asprintf("insert-part:%d,%d", index, subIndex);
+    if (index > static_cast<int>(parts.size()))
+      return false;
+    parts.insert(index < 0 ? parts.end() : parts.begin() + index, std::move(part));
+    return true;
+  }
+  std::unique_ptr<CElement> RemovePart(int index, int subIndex) override {
+    calls << QString::asprintf("remove-part:%d,%d", index, subIndex);
+    if (index < 0 || index >= static_cast<int>(parts.size()))
+      return nullptr;
+    std::unique_ptr<CElement> part = std::move(parts[static_cast<size_t>(index)]);
+    parts.erase(parts.begin() + index);
+    part->SetPlace(-1, -1);
+    return part;
+  }
+  CElement* GetChild(int index) override {
+    if (parts.empty() || index >= static_cast<int>(parts.size()))
+      return nullptr;
+    return parts[index < 0 ? parts.size() - 1 : static_cast<size_t>(index)].get();
+  }
+  CElement* GetFirstChildOf() override { return GetChild(0); }
   void ShowPart(int index) override { calls << QString::asprintf("show-part:%d", index); }
+  void ResetHighlight() override { calls << "reset-highlight"; }
+  bool SetSelection(int row, bool) override {
+    calls << QString::asprintf("select:%d", row);
+    return acceptSelection;
+  }
+  void RelayoutRows() override { calls << "relayout"; }
+  void LayoutParts() override { calls << "layout"; }
+  void CollectNames(QStringList& list, uint16_t flags) override {
+    list << QString::asprintf("%s:%X", kindName, flags);
+  }
+  void RenameElement(const QString& n, const QString& o, const QString&, const QString&, const QString&) override {
+    calls << "rename:" + o + ">" + n;
+  }
+  void ListProperties(QStringList& list, int flags) override { list << QString::asprintf(" (S) probe:%X", flags); }
+
+  // The canvas's live move and resize.
+  void MoveResizeParts(int dl, int dt, int dr, int db, bool scale) override {
+    calls << QString::asprintf("move-parts:%d,%d,%d,%d,%d", dl, dt, dr, db, scale);
+  }
+  void ResizeParts(int dl, int dt, int dr, int db, bool scale) override {
+    calls << QString::asprintf("resize-parts:%d,%d,%d,%d,%d", dl, dt, dr, db, scale);
+  }
+  void EndPartsDrag() override { calls << "end-parts-drag"; }
+  void MovePoints(int dl, int dt, int dr, int db, int mode) override {
+    calls << QString::asprintf("move-points:%d,%d,%d,%d,%d", dl, dt, dr, db, mode);
+  }
+  void DropDragPoints() override { calls << "drop-points"; }
+  bool RestoreDragPoints() override {
+    calls << "restore-points";
+    return true;
+  }
+  CElement* GetCaptionElement() const override { return caption; }
+  bool CommitShownSize() override {
+    calls << "commit-size";
+    return sizeDiffers;
+  }
+  bool RevertShownSize() override {
+    calls << "revert-size";
+    return sizeDiffers;
+  }
 
   CElement& owner;
   IPanelProject* project;
@@ -85,6 +154,11 @@ public:
   unsigned maxPartDepth = 0;
   int partDeltaFloor = INT32_MIN;
   bool copyAnswer = true;
+  bool acceptSelection = false;
+  bool sizeDiffers = false;
+  const char* kindName = "probe";
+  CElement* caption = nullptr;
+  std::vector<std::unique_ptr<CElement>> parts;
 };
 
 inline ProbeBody* BodyOf(const CElement* e) { return e ? dynamic_cast<ProbeBody*>(e->GetAnyBody()) : nullptr; }
