@@ -26,6 +26,8 @@ int FuzzFileCipher(const uint8_t* data, size_t size);
 // The number and address helpers over two texts split at the first NUL. Byte 0: UTF-8 instead
 // of Latin-1 (bit 0), the separator of the number lists (bits 1-2), a byte count (bits 3-7).
 int FuzzTextHelpers(const uint8_t* data, size_t size);
+// A driver file: parsed, loaded with each flag pair twice, saved and read back.
+int FuzzDriverRecord(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
   const char* name;  // the folder name under tests/fuzz/corpus and tests/fuzz/crashes
@@ -36,6 +38,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"device_report", FuzzDeviceReport}, {"controller_reply", FuzzControllerReply},
     {"iptv_reply", FuzzIptvReply},       {"json", FuzzJson},
     {"file_cipher", FuzzFileCipher},     {"text_helpers", FuzzTextHelpers},
+    {"driver_record", FuzzDriverRecord},
 };
 
 // A broken invariant: ends the run the way a sanitizer does, so the input is kept.

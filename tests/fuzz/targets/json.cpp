@@ -48,8 +48,11 @@ int FuzzJson(const uint8_t* data, size_t size) {
     Walk(root);
     // What the writers make must load again.
     Json::Value again;
+    // ...and give back every member and value the reader kept.
     FUZZ_CHECK(ParseJson(WriteStyledJson(root), again));
+    FUZZ_CHECK(again == root);
     FUZZ_CHECK(ParseJson(WriteFastJson(root), again));
+    FUZZ_CHECK(again == root);
     return 0;
   }
   case 1:
