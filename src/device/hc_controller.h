@@ -3,6 +3,8 @@
 // Everything runs on the UI thread; no lock is needed.
 #pragma once
 
+#include "device/replyparser.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -142,4 +144,6 @@ private:
   void DispatchReply();
   void AcceptAcknowledgement(int code, int parameter, const char* word);
   void StoreIOName(int code, int p);
+
+  PromptMatcher m_PromptMatcher;
 };

@@ -7,6 +7,8 @@
 #include "device/replyparser.h"
 #include "device/replytext.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 // --- tables --------------------------------------------------------------------------------
@@ -47,6 +49,80 @@ bool PromptCompletes(int linkKind, QStringView reply) {
     }
     return false;
   }
+  return false;
+}
+
+namespace {
+
+constexpr int WidestPromptWindow() {
+  int widest = 0;
+  for (const LinkPrompts& kind : kLinkPrompts)
+    for (const PromptRule& rule : kind.rules)
+      widest = std::max(widest, rule.prompt ? rule.window : 0);
+  return widest;
+}
+static_assert(WidestPromptWindow() <= PromptMatcher::kTail, "a prompt window wider than the kept tail");
+
+}  // namespace
+
+void PromptMatcher::Load(int linkKind) {
+  m_nKind = linkKind;
+  m_bLoaded = true;
+  m_bFixedMark = linkKind == 2;
+  m_nRules = 0;
+  m_nWidest = 0;
+  m_nTail = -1;
+  for (const LinkPrompts& kind : kLinkPrompts) {
+    if (kind.linkKind != linkKind)
+      continue;
+    for (const PromptRule& rule : kind.rules) {
+      if (!rule.prompt)
+        break;
+      const int length = static_cast<int>(std::char_traits<char16_t>::length(rule.prompt));
+      m_Rules[static_cast<size_t>(m_nRules++)] = {rule.prompt, length, rule.window};
+      m_nWidest = std::max(m_nWidest, rule.window);
+    }
+    break;
+  }
+}
+
+bool PromptMatcher::Completes(int linkKind, QStringView reply) {
+  if (!m_bLoaded || linkKind != m_nKind)
+    Load(linkKind);
+  if (m_bFixedMark)
+    return PromptCompletes(linkKind, reply);  // one compare at a fixed place already
+  if (m_nRules == 0)
+    return false;
+
+  const qsizetype n = reply.size();
+  const char16_t* text = reply.utf16();
+  // Known: the text before its last character is the one last found incomplete.
+  bool known = false;
+  if (m_nTail >= 0 && n >= 1) {
+    const qsizetype before = n - 1;
+    const qsizetype want = std::min<qsizetype>(before, m_nWidest);
+    known = m_nTail == want &&
+            (want == 0 || std::memcmp(text + before - want, m_Tail.data(), static_cast<size_t>(want) * sizeof(char16_t)) == 0);
+  }
+  bool complete = false;
+  if (known) {
+    // Nothing in the old windows: only a prompt that ends with the new character can be in the new ones.
+    const char16_t last = text[n - 1];
+    for (int i = 0; i < m_nRules && !complete; ++i) {
+      const Rule& r = m_Rules[static_cast<size_t>(i)];
+      complete = r.length <= r.window && n >= r.length && last == r.text[r.length - 1] &&
+                 std::memcmp(text + n - r.length, r.text, static_cast<size_t>(r.length) * sizeof(char16_t)) == 0;
+    }
+  } else {
+    complete = PromptCompletes(linkKind, reply);
+  }
+  if (complete) {
+    m_nTail = -1;
+    return true;
+  }
+  m_nTail = static_cast<int>(std::min<qsizetype>(n, m_nWidest));
+  if (m_nTail > 0)
+    std::memcpy(m_Tail.data(), text + n - m_nTail, static_cast<size_t>(m_nTail) * sizeof(char16_t));
   return false;
 }
 
@@ -129,12 +205,12 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
   switch (ReceptionModeOf(m_nCurrentCommand)) {
   case ReceptionMode::Prompt:
     AppendReplyChar(c);
-    if (PromptCompletes(m_nLinkKind, m_strReply))
+    if (m_PromptMatcher.Completes(m_nLinkKind, m_strReply))
       m_bReplyComplete = 1;
     break;
   case ReceptionMode::TaggedText:
     AppendReplyChar(c);
-    if (m_strReply.endsWith(kTagClose)) {
+    if (c == '>' && m_strReply.endsWith(kTagClose)) {
       m_bReplyComplete = 1;
       const QString tail = m_strReply.right(kTaggedTail);
       const qsizetype k = tail.indexOf(kTagOpen);
@@ -148,7 +224,7 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
     break;
   case ReceptionMode::TaggedAck:
     AppendReplyChar(c);
-    if (m_strReply.endsWith(kTagClose)) {
+    if (c == '>' && m_strReply.endsWith(kTagClose)) {
       m_bReplyComplete = 1;
       m_strReply.clear();
     }

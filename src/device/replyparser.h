@@ -74,6 +74,36 @@ bool ContainsText(QStringView a, QStringView b);
 // True when a prompt-mode reply text of the link kind is complete.
 bool PromptCompletes(int linkKind, QStringView reply);
 
+// PromptCompletes for a text that grows one character at a time, in constant time a character.
+// Once a text was found incomplete, a prompt can only appear at its end by the next character:
+// the prompts of the link kind are loaded when the kind changes, and the last characters of
+// the text are kept at each miss. Whenever the text did not just grow by one character from
+// the one last seen, the whole test runs, so every text gets PromptCompletes' answer.
+class PromptMatcher {
+public:
+  bool Completes(int linkKind, QStringView reply);
+
+  // Characters of the text kept at a miss: the widest window.
+  static constexpr int kTail = 16;
+
+private:
+  void Load(int linkKind);
+
+  struct Rule {
+    const char16_t* text;
+    int length;
+    int window;
+  };
+  int m_nKind = -1;
+  bool m_bLoaded = false;
+  bool m_bFixedMark = false;  // the Vel8x8NT: a mark at a fixed distance from the end
+  int m_nRules = 0;
+  std::array<Rule, 8> m_Rules{};
+  int m_nWidest = 0;
+  int m_nTail = -1;           // characters in m_Tail; -1: nothing known
+  std::array<char16_t, kTail> m_Tail{};
+};
+
 // The word that acknowledges a write command ("DONE", "Done" or "OKAY"), or null when the code
 // is not acknowledged by a word.
 const char* AckWordOf(int code);
