@@ -139,6 +139,8 @@ private:
   void AppendReplyChar(uint8_t c);
   void AppendFrameByte(uint8_t c);
   void TerminateFrame();
+  void KeepTaggedText();
+  void CloseFrame();
   QString EchoName() const;
   QString FrameText() const;
   void DispatchReply();

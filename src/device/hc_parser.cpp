@@ -8,22 +8,13 @@
 #include "device/replytext.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
+#include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // --- tables --------------------------------------------------------------------------------
-
-ReceptionMode ReceptionModeOf(int code) {
-  if (code == 95 || (code >= 100 && code <= 111))
-    return ReceptionMode::Prompt;
-  if ((code >= 96 && code <= 99) || code == 126 || code == 127)
-    return ReceptionMode::TaggedText;
-  if ((code >= 24 && code <= 32) || (code >= 112 && code <= 125))
-    return ReceptionMode::TaggedAck;
-  if (code == 7)
-    return ReceptionMode::Raw;
-  return ReceptionMode::Framed;
-}
 
 bool ContainsText(QStringView a, QStringView b) {
   if (a.size() < b.size())
@@ -69,18 +60,20 @@ void PromptMatcher::Load(int linkKind) {
   m_nKind = linkKind;
   m_bLoaded = true;
   m_bFixedMark = linkKind == 2;
-  m_nRules = 0;
-  m_nWidest = 0;
-  m_nTail = -1;
+  m_bAnyRule = false;
+  m_cEnd = 0;
+  m_bOneEnd = true;
   for (const LinkPrompts& kind : kLinkPrompts) {
     if (kind.linkKind != linkKind)
       continue;
     for (const PromptRule& rule : kind.rules) {
-      if (!rule.prompt)
+      if (!rule.prompt || !rule.prompt[0])
         break;
-      const int length = static_cast<int>(std::char_traits<char16_t>::length(rule.prompt));
-      m_Rules[static_cast<size_t>(m_nRules++)] = {rule.prompt, length, rule.window};
-      m_nWidest = std::max(m_nWidest, rule.window);
+      const char16_t end = rule.prompt[std::char_traits<char16_t>::length(rule.prompt) - 1];
+      if (m_bAnyRule && end != m_cEnd)
+        m_bOneEnd = false;
+      m_cEnd = end;
+      m_bAnyRule = true;
     }
     break;
   }
@@ -91,39 +84,33 @@ bool PromptMatcher::Completes(int linkKind, QStringView reply) {
     Load(linkKind);
   if (m_bFixedMark)
     return PromptCompletes(linkKind, reply);  // one compare at a fixed place already
-  if (m_nRules == 0)
+  if (!m_bAnyRule)
     return false;
-
   const qsizetype n = reply.size();
-  const char16_t* text = reply.utf16();
-  // Known: the text before its last character is the one last found incomplete.
-  bool known = false;
-  if (m_nTail >= 0 && n >= 1) {
-    const qsizetype before = n - 1;
-    const qsizetype want = std::min<qsizetype>(before, m_nWidest);
-    known = m_nTail == want &&
-            (want == 0 || std::memcmp(text + before - want, m_Tail.data(), static_cast<size_t>(want) * sizeof(char16_t)) == 0);
-  }
-  bool complete = false;
-  if (known) {
-    // Nothing in the old windows: only a prompt that ends with the new character can be in the new ones.
-    const char16_t last = text[n - 1];
-    for (int i = 0; i < m_nRules && !complete; ++i) {
-      const Rule& r = m_Rules[static_cast<size_t>(i)];
-      complete = r.length <= r.window && n >= r.length && last == r.text[r.length - 1] &&
-                 std::memcmp(text + n - r.length, r.text, static_cast<size_t>(r.length) * sizeof(char16_t)) == 0;
+  if (m_bOneEnd && n > kTail + 1) {
+    // A prompt inside a window ends inside it, with the prompts' last character: unless the
+    // new character or one of the kTail + 1 before it is that character, no window holds
+    // one. The two newest are read one by one: they were stored a moment ago.
+    const char16_t* text = reply.utf16();
+    if (text[n - 1] != m_cEnd && text[n - 2] != m_cEnd) {
+      const char16_t* older = text + n - 2 - kTail;
+#if defined(__SSE2__)
+      static_assert(kTail == 16);
+      const __m128i end = _mm_set1_epi16(static_cast<short>(m_cEnd));
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older + 8));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, end), _mm_cmpeq_epi16(b, end))) == 0)
+        return false;
+#else
+      bool seen = false;
+      for (int i = 0; i < kTail; ++i)
+        seen |= older[i] == m_cEnd;
+      if (!seen)
+        return false;
+#endif
     }
-  } else {
-    complete = PromptCompletes(linkKind, reply);
   }
-  if (complete) {
-    m_nTail = -1;
-    return true;
-  }
-  m_nTail = static_cast<int>(std::min<qsizetype>(n, m_nWidest));
-  if (m_nTail > 0)
-    std::memcpy(m_Tail.data(), text + n - m_nTail, static_cast<size_t>(m_nTail) * sizeof(char16_t));
-  return false;
+  return PromptCompletes(linkKind, reply);
 }
 
 const char* AckWordOf(int code) {
@@ -201,6 +188,30 @@ QString CControllerLink::EchoName() const {
   return QString::fromLatin1(CommandName(m_nCurrentCommand));
 }
 
+// Out of the per-byte path: the text between the tags of a complete tagged reply.
+void CControllerLink::KeepTaggedText() {
+  const QString tail = m_strReply.right(kTaggedTail);
+  const qsizetype k = tail.indexOf(kTagOpen);
+  if (k >= 0) {
+    const qsizetype from = k + kTagOpen.size();
+    m_strReply = tail.mid(from, tail.size() - kTagClose.size() - from);
+  } else {
+    m_strReply.clear();
+  }
+}
+
+void CControllerLink::CloseFrame() {
+  TerminateFrame();
+  m_bReplyComplete = 1;
+  const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength).toUpper();
+  // The device's echo of the command: its bare name, or the whole text sent. A read
+  // with a parameter is echoed whole, and that echo is not its answer.
+  if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame))
+    m_bReplyComplete = 0;
+  m_nFrameState = 0;
+  m_nFrameLength = 0;
+}
+
 void CControllerLink::OnReceiveChar(uint8_t c) {
   switch (ReceptionModeOf(m_nCurrentCommand)) {
   case ReceptionMode::Prompt:
@@ -212,14 +223,7 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
     AppendReplyChar(c);
     if (c == '>' && m_strReply.endsWith(kTagClose)) {
       m_bReplyComplete = 1;
-      const QString tail = m_strReply.right(kTaggedTail);
-      const qsizetype k = tail.indexOf(kTagOpen);
-      if (k >= 0) {
-        const qsizetype from = k + kTagOpen.size();
-        m_strReply = tail.mid(from, tail.size() - kTagClose.size() - from);
-      } else {
-        m_strReply.clear();
-      }
+      KeepTaggedText();
     }
     break;
   case ReceptionMode::TaggedAck:
@@ -244,15 +248,7 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
         m_bReplyComplete = 0;
       }
     } else if (c == ')') {
-      TerminateFrame();
-      m_bReplyComplete = 1;
-      const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength).toUpper();
-      // The device's echo of the command: its bare name, or the whole text sent. A read
-      // with a parameter is echoed whole, and that echo is not its answer.
-      if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame))
-        m_bReplyComplete = 0;
-      m_nFrameState = 0;
-      m_nFrameLength = 0;
+      CloseFrame();
     } else if (c == '(') {
       m_nFrameLength = 0;
     } else {
