@@ -1,5 +1,13 @@
-// Enciphers and deciphers 16 MiB as a container file, side by side with the openssl command
-// line doing AES-128 CFB on the same file, and prints our throughput over openssl's.
+// Enciphers and deciphers a 16 MiB file as a container, side by side with the openssl command
+// line doing AES-128 CFB on the same file with the same key and chain. The two sides take
+// turns, run after run, and the bench prints ours/openssl speed (above 1 = we are faster) as
+// min/median/max over the runs.
+//
+//   filecipher_bench [runs]        (default 7, at least 5)
+//
+// Both sides read the input file. Enciphering, both write the output file (ours under a
+// temporary name, flushed and renamed; openssl in place). Deciphering, ours keeps the
+// plain data in memory, as the program does, and openssl writes it to /dev/null.
 #include "core/filecipher.h"
 
 #include <QByteArray>
@@ -8,10 +16,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -19,148 +27,115 @@ constexpr qint64 kSize = 16 * 1024 * 1024;
 
 struct Files {
   QTemporaryDir dir;
-  QString plain, container, opensslOut, opensslBack, back;
+  QString plain, container, opensslOut;
   QByteArray key, iv;
 
   Files() {
     plain = dir.path() + "/payload.bin";
     container = dir.path() + "/payload.prjf";
     opensslOut = dir.path() + "/payload.ossl";
-    opensslBack = dir.path() + "/payload.ossl.back";
     QByteArray data(kSize, Qt::Uninitialized);
     for (qint64 i = 0; i < kSize; ++i)
       data[i] = char((i * 2654435761u) >> 13);
     QFile f(plain);
     if (f.open(QIODevice::WriteOnly))
       f.write(data);
-    f.close();
-    // The same key a container of this kind would use with salt 0.
-    const FileCipherKeySet keys = FileCipherKeys();
-    key = QByteArray(reinterpret_cast<const char*>(keys.KindKey(kCipherProject)), 12) + QByteArray(4, '\0');
-    iv = QByteArray(reinterpret_cast<const char*>(keys.chain), 16);
   }
 };
 
-Files& TheFiles() {
-  static Files files;
-  return files;
-}
-
+// In pieces, as openssl reads: one read of the whole file into fresh memory costs far more
+// than the copy itself on some machines (the kernel faults every page in under the read).
 QByteArray ReadFile(const QString& path) {
   QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  QByteArray data(f.size(), Qt::Uninitialized);
+  for (qint64 done = 0; done < data.size();) {
+    const qint64 n = f.read(data.data() + done, std::min<qint64>(data.size() - done, 64 * 1024));
+    if (n <= 0)
+      return {};
+    done += n;
+  }
+  return data;
 }
 
-void BM_QxmsEncryptFile(benchmark::State& state) {
-  Files& files = TheFiles();
-  CFileCipher cipher;
-  for (auto _ : state) {
-    const QByteArray payload = ReadFile(files.plain);
-    if (!cipher.EncryptFile(reinterpret_cast<const uint8_t*>(payload.constData()), payload.size(), files.container,
-                            kCipherProject, false))
-      state.SkipWithError("EncryptFile failed");
-  }
-  state.SetBytesProcessed(state.iterations() * kSize);
+// Seconds of one call, or a negative value when it failed.
+template <class F> double Seconds(F&& run) {
+  QElapsedTimer timer;
+  timer.start();
+  const bool ok = run();
+  const double s = timer.nsecsElapsed() / 1e9;
+  return ok ? s : -1;
 }
 
-void BM_QxmsDecryptFile(benchmark::State& state) {
-  Files& files = TheFiles();
-  CFileCipher cipher;
-  const QByteArray payload = ReadFile(files.plain);
-  cipher.EncryptFile(reinterpret_cast<const uint8_t*>(payload.constData()), payload.size(), files.container,
-                     kCipherProject, false);
-  for (auto _ : state) {
-    QByteArray out;
-    uint64_t length = 0;
-    if (!cipher.DecryptFile(out, length, files.container) || length != uint64_t(kSize))
-      state.SkipWithError("DecryptFile failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(state.iterations() * kSize);
-}
+bool Openssl(const QStringList& args) { return QProcess::execute("openssl", args) == 0; }
 
-// The cipher alone, in memory: what the image store pays per picture.
-void BM_QxmsDecryptBuffer(benchmark::State& state) {
-  CFileCipher cipher;
-  QByteArray data(kSize, 'a');
-  for (auto _ : state) {
-    cipher.DecryptBuffer(reinterpret_cast<uint8_t*>(data.data()), data.size());
-    benchmark::DoNotOptimize(data.data());
-  }
-  state.SetBytesProcessed(state.iterations() * kSize);
-}
-
-void RunOpenssl(benchmark::State& state, bool decrypt) {
-  Files& files = TheFiles();
-  if (decrypt) {
-    QProcess::execute("openssl", {"enc", "-e", "-aes-128-cfb", "-nopad", "-K", files.key.toHex(), "-iv",
-                                  files.iv.toHex(), "-in", files.plain, "-out", files.opensslOut});
-  }
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    const int rc = QProcess::execute(
-        "openssl", {"enc", decrypt ? "-d" : "-e", "-aes-128-cfb", "-nopad", "-K", files.key.toHex(), "-iv",
-                    files.iv.toHex(), "-in", decrypt ? files.opensslOut : files.plain, "-out",
-                    decrypt ? files.opensslBack : files.opensslOut});
-    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-    if (rc != 0)
-      state.SkipWithError("openssl failed");
-  }
-  state.SetBytesProcessed(state.iterations() * kSize);
-}
-
-void BM_OpensslEncryptFile(benchmark::State& state) { RunOpenssl(state, false); }
-void BM_OpensslDecryptFile(benchmark::State& state) { RunOpenssl(state, true); }
-
-BENCHMARK(BM_QxmsEncryptFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpensslEncryptFile)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_QxmsDecryptFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpensslDecryptFile)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_QxmsDecryptBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each run's seconds per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.iterations > 0 && !run.error_occurred)
-        m_seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-  }
-  void PrintRatios() const {
-    auto mibps = [&](const char* name) {
-      auto it = m_seconds.find(name);
-      return it == m_seconds.end() || it->second <= 0 ? 0.0 : (kSize / 1048576.0) / it->second;
-    };
-    const struct {
-      const char* what;
-      const char* ours;
-      const char* theirs;
-    } pairs[] = {{"encipher 16 MiB file", "BM_QxmsEncryptFile/real_time", "BM_OpensslEncryptFile/manual_time"},
-                 {"decipher 16 MiB file", "BM_QxmsDecryptFile/real_time", "BM_OpensslDecryptFile/manual_time"}};
-    std::printf("\n%-22s %12s %12s %8s\n", "", "ours MiB/s", "openssl", "ratio");
-    for (const auto& p : pairs) {
-      const double ours = mibps(p.ours), theirs = mibps(p.theirs);
-      std::printf("%-22s %12.1f %12.1f %8.2f\n", p.what, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
-    }
-    std::printf("(our container file is written under a temporary name and flushed to disk before the\n"
-                " rename; openssl writes in place without a flush. openssl uses AES instructions, we\n"
-                " use the portable table-driven rounds.)\n");
-  }
-
-private:
-  std::map<std::string, double> m_seconds;
+struct Summary {
+  double min, median, max;
 };
+
+Summary Summarise(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
+  const int runs = std::max(5, argc > 1 ? std::atoi(argv[1]) : 7);
+  Files files;
+  CFileCipher cipher;
+
+  // The same key and chain a container of this kind gets, so openssl does the same AES work.
+  const QByteArray first = [&] {
+    const QByteArray payload = ReadFile(files.plain);
+    cipher.EncryptFile(reinterpret_cast<const uint8_t*>(payload.constData()), payload.size(), files.container,
+                       kCipherProject, false);
+    return ReadFile(files.container);
+  }();
+  const FileCipherKeySet keys = FileCipherKeys();
+  files.key = QByteArray(reinterpret_cast<const char*>(keys.KindKey(kCipherProject)), 12) + first.mid(4, 4);
+  files.iv = QByteArray(reinterpret_cast<const char*>(keys.chain), 16);
+  const QStringList common = {"-aes-128-cfb", "-nopad", "-K", files.key.toHex(), "-iv", files.iv.toHex()};
+  if (!Openssl(QStringList{"enc", "-e"} + common + QStringList{"-in", files.plain, "-out", files.opensslOut})) {
+    std::fprintf(stderr, "openssl failed\n");
+    return 1;
+  }
+
+  std::vector<double> encRatio, decRatio, encOurs, decOurs;
+  for (int r = 0; r < runs; ++r) {
+    const double ours = Seconds([&] {
+      const QByteArray payload = ReadFile(files.plain);
+      return cipher.EncryptFile(reinterpret_cast<const uint8_t*>(payload.constData()), payload.size(),
+                                files.container, kCipherProject, false);
+    });
+    const double theirs = Seconds([&] {
+      return Openssl(QStringList{"enc", "-e"} + common + QStringList{"-in", files.plain, "-out", files.opensslOut});
+    });
+    const double oursBack = Seconds([&] {
+      QByteArray out;
+      uint64_t length = 0;
+      return cipher.DecryptFile(out, length, files.container) && length == uint64_t(kSize);
+    });
+    const double theirsBack = Seconds([&] {
+      return Openssl(QStringList{"enc", "-d"} + common + QStringList{"-in", files.opensslOut, "-out", "/dev/null"});
+    });
+    if (ours <= 0 || theirs <= 0 || oursBack <= 0 || theirsBack <= 0) {
+      std::fprintf(stderr, "run %d failed\n", r + 1);
+      return 1;
+    }
+    encRatio.push_back(theirs / ours);
+    decRatio.push_back(theirsBack / oursBack);
+    encOurs.push_back(kSize / 1048576.0 / ours);
+    decOurs.push_back(kSize / 1048576.0 / oursBack);
+  }
+
+  std::printf("16 MiB file, AES-128 CFB, %d alternating runs; ratio = ours/openssl speed (above 1 = we are faster)\n",
+              runs);
+  std::printf("%-10s %10s %10s %10s   %s\n", "", "min", "median", "max", "ours MiB/s (median)");
+  const Summary e = Summarise(encRatio), d = Summarise(decRatio);
+  std::printf("%-10s %10.2f %10.2f %10.2f   %.1f\n", "encipher", e.min, e.median, e.max, Summarise(encOurs).median);
+  std::printf("%-10s %10.2f %10.2f %10.2f   %.1f\n", "decipher", d.min, d.median, d.max, Summarise(decOurs).median);
   return 0;
 }

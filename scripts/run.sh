@@ -3,6 +3,7 @@
 # under Xvfb when there is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF >/dev/null
 cmake --build build --target qxms

@@ -3,6 +3,8 @@
 # inside a fresh network namespace with only loopback up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# CI builds a fresh clone elsewhere: relative paths let it hit the cache a session filled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQXMS_SANITIZE=ON -DQXMS_TESTS=ON >/dev/null
 cmake --build build-test

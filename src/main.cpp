@@ -1,3 +1,4 @@
+#include "app/quitonpaint.h"
 #include "app/qxtool.h"
 #include "ui/qtprompts.h"
 
@@ -12,5 +13,9 @@ int main(int argc, char** argv) {
   CQXToolApp theApp;
   if (!theApp.InitInstance(QCoreApplication::arguments()))
     return 0;
+  // For the start-up bench only: leave once the window has painted.
+  QuitOnFirstPaint quitOnPaint;
+  if (qEnvironmentVariableIsSet("QXMS_QUIT_AFTER_SHOWN"))
+    app.installEventFilter(&quitOnPaint);
   return app.exec();
 }

@@ -2,8 +2,6 @@
 
 #include "device/csdevice.h"
 #include "ui/dialogwait.h"
-#include <QEventLoop>
-#include <QTimer>
 
 #include "app/projectpath.h"
 #include "app/qxtool.h"
@@ -12,10 +10,10 @@
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
 
@@ -62,6 +60,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
+  m_UndoHistory.SetLimit(kUndoDepth);
 
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
@@ -73,6 +72,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  CloseDeviceLinks();
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
@@ -114,6 +114,7 @@ bool CMainFrame::Create() {
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
+  m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
 
   m_LocalAddresses.clear();
   QStringList addresses;
@@ -282,7 +283,7 @@ void CMainFrame::OnProjectClockTick() {
 }
 
 void CMainFrame::ShowCanvasMessage(const QString& text) {
-  QMessageBox::information(this, QString::fromLatin1(CQXToolApp::kAppName), text);
+  qxms::AppMessageBox(text, qxms::MB_OK | qxms::MB_ICONINFORMATION, this);
 }
 
 void CMainFrame::SetZoom(int percent, bool apply) {
@@ -394,11 +395,20 @@ void CMainFrame::RunLoadingDialog(CSDevice*) {
   // The firmware download that creates a loading dialog is not built yet: nothing to run.
 }
 
-void CMainFrame::Wait(int ms) {
-  // The link's pauses keep the window alive: messages and timer ticks go on meanwhile.
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  CloseDeviceLinks();
+  QMainWindow::closeEvent(e);
+}
+
+void CMainFrame::CloseDeviceLinks() {
+  for (CSDevice** slot : {&m_pCanvasDevice, &m_pSelectedDevice}) {
+    CSDevice* device = *slot;
+    *slot = nullptr;
+    if (device)
+      device->CloseLink();
+  }
+  // The link's pauses would outlive the window: what it holds goes out now.
+  m_ControllerLink.CloseNow();
 }
 
 void CMainFrame::DeviceTimerAdapter::AddTimer(CSDevice* object, double seconds, int kind) {

@@ -11,6 +11,7 @@
 #include "app/sproject.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
+#include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
 #include "network/ipcommandengine.h"
@@ -47,6 +48,7 @@ public:
   static constexpr char kVersion[] = " v.1.1.0";
   static constexpr int kCanvasViewId = 59648;
   static constexpr int kProjectPathLimit = 255;
+  static constexpr int kUndoDepth = 64;  // designer edits kept for undo
 
   // `network` replaces the stand-in network objects (tests, the network subsystem).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
@@ -117,7 +119,8 @@ public:
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
-  void Wait(int ms) override;
+  void StartLinkTimer(double seconds) override { AddTimer(kTimerKindControllerLink, seconds); }
+  void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
 
   // --- the video-over-IP request ring, scheduler and tables
   CIPCommandEngine& IPEngine() { return m_IPEngine; }
@@ -213,6 +216,7 @@ public:
   int m_nRibbonContext = 0;
   int m_bLimitsRelease = 0;
   int m_bEmulation = 0, m_bEmulationSwitching = 0;
+  CUndoHistory m_UndoHistory{100};  // the designer's edits; 64 deep once constructed
   uint8_t m_bFloatingEnabled = 0;
   int m_nModuleEditDepth = 0;
   int m_nThemeId = 0;
@@ -237,6 +241,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
   // Saved settings; until the settings file is read every key has its default.
   virtual int GetProfileInt(const QString& section, const QString& key, int def);
@@ -249,6 +254,9 @@ private:
   };
   static const std::array<PostedMessageEntry, 9> kPostedMessages;
 
+  // Ends the sessions of the canvas and selected devices (a controller leaves sequence mode)
+  // and sends what the controller link still holds before the window goes.
+  void CloseDeviceLinks();
   bool CreateCanvasView();
   bool CreateStatusBar();
   bool CreateRibbonBar();

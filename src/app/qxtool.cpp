@@ -4,7 +4,6 @@
 #include "app/mainfrm.h"
 #include "platform/appglobals.h"
 
-#include <QMessageBox>
 #include <csignal>
 
 CQXToolApp::CQXToolApp() {
@@ -22,8 +21,7 @@ bool CQXToolApp::InitInstance(const QStringList& arguments) {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   if (sigaction(SIGPIPE, &ignore, nullptr) != 0) {
-    QMessageBox::warning(nullptr, QString::fromLatin1(kAppName),
-                         QStringLiteral("Windows sockets initialization failed."));
+    qxms::AppMessageBox(QStringLiteral("Windows sockets initialization failed."), qxms::MB_ICONWARNING);
     return false;
   }
   m_pMainWnd = std::make_unique<CMainFrame>();

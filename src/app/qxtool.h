@@ -2,6 +2,8 @@
 // window and shows it. It holds no program state of its own.
 #pragma once
 
+#include "platform/prompts.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QStringList>
@@ -14,7 +16,7 @@ class CQXToolApp : public QObject {
 public:
   // Where the toolkit state ("CommandBars", "NormalLayout") is kept.
   static constexpr char kRegistryKey[] = "Local AppWizard-Generated Applications";
-  static constexpr char kAppName[] = "Varnak Corvane";
+  static constexpr const char* kAppName = qxms::kAppName;
 
   CQXToolApp();
   ~CQXToolApp() override;

@@ -36,7 +36,7 @@ QWidget* CStatusView::CreatePaneContent() {
           [this](int position, int, int added) {
             if (m_bUpdating || added <= 0)
               return;
-            const int over = m_pLogEdit->document()->characterCount() - 1 - kTypeLimit;
+            const int over = m_pLogEdit->document()->characterCount() - 1 - m_nTypeLimit;
             if (over <= 0)
               return;
             // Typing stops at the limit: what went beyond it is taken back.

@@ -32,6 +32,9 @@ public:
   explicit CStatusView(QWidget* parent = nullptr);
 
   void SetMainFrame(IStatusCommands* frame) { m_pMainFrame = frame; }
+  // Tests lower the limit so that a full pane stays small.
+  void SetTypeLimit(int limit) { m_nTypeLimit = limit; }
+  int TypeLimit() const { return m_nTypeLimit; }
   void SetLogText(const QString& text) override;
   void AppendLogText(const QString& log, qsizetype from) override;
   // The toolbar's commands; nothing happens before the main window is set.
@@ -49,6 +52,7 @@ private:
 
   QPlainTextEdit* m_pLogEdit = nullptr;
   IStatusCommands* m_pMainFrame = nullptr;
+  int m_nTypeLimit = kTypeLimit;
   qsizetype m_nShownLength = 0;  // log characters the edit shows; -1 after the user typed
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"

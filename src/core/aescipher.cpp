@@ -267,28 +267,43 @@ void CAesCipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
     DecryptBlockGeneral(in, out);
 }
 
+namespace {
+// A block length's bytes (a multiple of 8) a word at a time; memcpy keeps it alignment-safe and
+// compiles to plain loads and stores.
+inline void XorWords(uint8_t* buffer, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, buffer + i, 8);
+    std::memcpy(&b, data + i, 8);
+    a ^= b;
+    std::memcpy(buffer + i, &a, 8);
+  }
+}
+}  // namespace
+
 void CAesCipher::Xor(uint8_t* buffer, const uint8_t* data) const {
-  for (int i = 0; i < m_blockLength; ++i)
-    buffer[i] ^= data[i];
+  XorWords(buffer, data, static_cast<size_t>(m_blockLength));
 }
 
 void CAesCipher::Encrypt(const uint8_t* in, uint8_t* out, size_t n, int mode) {
   if (!m_bKeyMade || n == 0 || n % m_blockLength != 0)
     return;
   const size_t bl = m_blockLength;
+  uint8_t stream[kMaxBlock];
   for (size_t off = 0; off < n; off += bl) {
     const uint8_t* pin = in + off;
     uint8_t* pout = out + off;
     if (mode == CBC) {
-      Xor(m_chain, pin);
+      XorWords(m_chain, pin, bl);
       EncryptBlock(m_chain, pout);
       std::memcpy(m_chain, pout, bl);
     } else if (mode == CFB) {
-      EncryptBlock(m_chain, pout);
-      Xor(pout, pin);
-      std::memcpy(m_chain, pout, bl);
+      EncryptBlock(m_chain, stream);
+      XorWords(stream, pin, bl);
+      std::memcpy(pout, stream, bl);
+      std::memcpy(m_chain, stream, bl);
     } else {
-      EncryptBlock(pin, pout);
+      EncryptBlock(pin, pout);  // reads the whole block before it writes
     }
   }
 }
@@ -297,18 +312,21 @@ void CAesCipher::Decrypt(const uint8_t* in, uint8_t* out, size_t n, int mode) {
   if (!m_bKeyMade || n == 0 || n % m_blockLength != 0)
     return;
   const size_t bl = m_blockLength;
+  uint8_t stream[kMaxBlock];
   for (size_t off = 0; off < n; off += bl) {
     const uint8_t* pin = in + off;
     uint8_t* pout = out + off;
     if (mode == CBC) {
-      DecryptBlock(pin, pout);
-      Xor(pout, m_chain);
+      DecryptBlock(pin, stream);
+      XorWords(stream, m_chain, bl);
       std::memcpy(m_chain, pin, bl);
+      std::memcpy(pout, stream, bl);
     } else if (mode == CFB) {
       // Only the forward cipher: the key stream is the enciphered previous cipher block.
-      EncryptBlock(m_chain, pout);
-      Xor(pout, pin);
+      EncryptBlock(m_chain, stream);
       std::memcpy(m_chain, pin, bl);
+      XorWords(stream, m_chain, bl);
+      std::memcpy(pout, stream, bl);
     } else {
       DecryptBlock(pin, pout);
     }

@@ -30,7 +30,7 @@ public:
 
   // n bytes of whole blocks, continuing the running chain of earlier calls. Nothing happens
   // without a key, for n == 0 or when n is not a multiple of the block length.
-  // `in` and `out` must not overlap.
+  // `in` and `out` are the same buffer (in place) or do not overlap.
   void Encrypt(const uint8_t* in, uint8_t* out, size_t n, int mode = ECB);
   void Decrypt(const uint8_t* in, uint8_t* out, size_t n, int mode = ECB);
 

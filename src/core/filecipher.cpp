@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,8 +28,10 @@ constexpr int kKinds[4] = {kCipherLibrary, kCipherPicture, kCipherProject, kCiph
 
 constexpr int kKeySize = 16;
 constexpr int kBlock = 16;
-constexpr uint8_t kFill = 0x5A;
-constexpr size_t kScratchSize = 16 * 1024;  // a multiple of the block  // 'Z': padding of the final block
+constexpr uint8_t kFill = 0x5A;  // 'Z': padding of the final block
+// Files are read and written in pieces of this size (a multiple of the block), each
+// enciphered or deciphered while it is still in the cache.
+constexpr size_t kPieceSize = 64 * 1024;
 
 int KindIndex(int kind) {
   for (int i = 0; i < 4; ++i)
@@ -135,18 +138,10 @@ uint64_t CFileCipher::RunBuffer(uint8_t* bytes, uint64_t length, bool encrypt, i
   if (!bytes || length == 0 || length % kBlock != 0)
     return 0;
   MakeKey(m_workingKey, m_keys.chain, kKeySize, kBlock);
-  // Through a small scratch buffer piece by piece (the chain runs on between calls), so a
-  // large picture costs no second buffer of its size.
-  uint8_t temp[kScratchSize];
-  for (uint64_t done = 0; done < length;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, sizeof temp));
-    if (encrypt)
-      Encrypt(bytes + done, temp, n, mode);
-    else
-      Decrypt(bytes + done, temp, n, mode);
-    std::memcpy(bytes + done, temp, n);
-    done += n;
-  }
+  if (encrypt)
+    Encrypt(bytes, bytes, length, mode);
+  else
+    Decrypt(bytes, bytes, length, mode);
   return length;
 }
 
@@ -166,35 +161,47 @@ void CFileCipher::DrawSalt() {
   }
 }
 
-QByteArray CFileCipher::BuildContainer(const uint8_t* payload, uint64_t length, int kind) {
+bool CFileCipher::BeginContainer(int kind, uint8_t* header) {
   const uint8_t* kindKey = m_keys.KindKey(kind);
   if (!kindKey)
-    return {};
+    return false;
   DrawSalt();
   std::memcpy(m_keyPartB, kindKey, 12);
   MixKey(12);
   MakeKey(m_workingKey, m_keys.chain, kKeySize, kBlock);
+  std::memcpy(header, TagOfKind(kind), 4);
+  std::memcpy(header + 4, m_keyPartA, 4);
+  return true;
+}
 
+int CFileCipher::FinishContainer(const uint8_t* payload, uint64_t length, uint8_t* out) {
   const uint64_t body = length & ~uint64_t(kBlock - 1);
   const uint64_t tail = length - body;
   const int finalSize = tail == 0 ? kBlock : 2 * kBlock;
+  std::memset(out, kFill, 2 * kBlock);
+  if (tail == 0) {
+    PutUInt64(out, length);
+  } else {
+    std::memcpy(out, payload + body, tail);
+    PutUInt64(out + kBlock, length);
+  }
+  Encrypt(out, out, finalSize, CFB);
+  return finalSize;
+}
 
-  QByteArray out(static_cast<qsizetype>(kHeaderSize + body + finalSize), Qt::Uninitialized);
+QByteArray CFileCipher::BuildContainer(const uint8_t* payload, uint64_t length, int kind) {
+  uint8_t header[kHeaderSize];
+  if (!BeginContainer(kind, header))
+    return {};
+  const uint64_t body = length & ~uint64_t(kBlock - 1);
+  uint8_t last[2 * kBlock];
+  QByteArray out(static_cast<qsizetype>(kHeaderSize + body), Qt::Uninitialized);
   uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
-  std::memcpy(p, TagOfKind(kind), 4);
-  std::memcpy(p + 4, m_keyPartA, 4);
+  std::memcpy(p, header, kHeaderSize);
   if (body)
     Encrypt(payload, p + kHeaderSize, body, CFB);
-
-  uint8_t last[2 * kBlock];
-  std::memset(last, kFill, sizeof last);
-  if (tail == 0) {
-    PutUInt64(last, length);
-  } else {
-    std::memcpy(last, payload + body, tail);
-    PutUInt64(last + kBlock, length);
-  }
-  Encrypt(last, p + kHeaderSize + body, finalSize, CFB);
+  const int finalSize = FinishContainer(payload, length, last);
+  out.append(reinterpret_cast<const char*>(last), finalSize);
   return out;
 }
 
@@ -207,23 +214,49 @@ bool CFileCipher::EncryptFile(const uint8_t* payload, uint64_t length, const QSt
   }
   if (!payload && length > 0)
     return false;
-  const QByteArray container = BuildContainer(payload, length, kind);
-  if (container.isEmpty())
+  uint8_t header[kHeaderSize];
+  if (!BeginContainer(kind, header))
     return false;
   // Written whole under a temporary name, so a failed write leaves the old file.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     return false;
-  if (file.write(container) != container.size())
+  auto put = [&file](const uint8_t* bytes, qint64 n) {
+    return file.write(reinterpret_cast<const char*>(bytes), n) == n;
+  };
+  if (!put(header, kHeaderSize))
+    return false;
+  const uint64_t body = length & ~uint64_t(kBlock - 1);
+  std::vector<uint8_t> piece(kPieceSize);
+  for (uint64_t done = 0; done < body;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(body - done, kPieceSize));
+    Encrypt(payload + done, piece.data(), n, CFB);
+    if (!put(piece.data(), static_cast<qint64>(n)))
+      return false;
+    done += n;
+  }
+  uint8_t last[2 * kBlock];
+  if (!put(last, FinishContainer(payload, length, last)))
     return false;
   return file.commit();
 }
 
-bool CFileCipher::OpenContainerData(const uint8_t* header, uint8_t* data, uint64_t dataLength, uint64_t& stored) {
+void CFileCipher::SetContainerKey(const uint8_t* header) {
   std::memcpy(m_keyPartA, header + 4, 4);
   std::memcpy(m_keyPartB, m_keys.KindKey(KindOfTag(header)), 12);
   MixKey(12);
+  MakeKey(m_workingKey, m_keys.chain, kKeySize, kBlock);
+}
+
+bool CFileCipher::OpenContainerData(const uint8_t* header, uint8_t* data, uint64_t dataLength, uint64_t& stored) {
+  SetContainerKey(header);
   if (DecryptBuffer(data, dataLength) == 0)
+    return false;
+  return CloseContainerData(data, dataLength, stored);
+}
+
+bool CFileCipher::CloseContainerData(uint8_t* data, uint64_t dataLength, uint64_t& stored) {
+  if (dataLength < static_cast<uint64_t>(kBlock))
     return false;
   // The length field begins 16 bytes before the end; a zero byte goes over its first byte.
   uint8_t* field = data + dataLength - kBlock;
@@ -259,10 +292,23 @@ bool CFileCipher::DecryptFile(QByteArray& out, uint64_t& length, const QString& 
     return true;
   }
 
-  QByteArray data = file.readAll();
+  // Read and deciphered piece by piece into one buffer, each piece while it is in the cache.
+  const qint64 dataLength = file.size() - kHeaderSize;
+  if (dataLength % kBlock != 0)
+    return false;
+  QByteArray data(static_cast<qsizetype>(dataLength), Qt::Uninitialized);
+  uint8_t* p = reinterpret_cast<uint8_t*>(data.data());
+  SetContainerKey(h);
+  for (qint64 done = 0; done < dataLength;) {
+    const qint64 n = std::min<qint64>(dataLength - done, static_cast<qint64>(kPieceSize));
+    if (file.read(reinterpret_cast<char*>(p + done), n) != n)
+      return false;
+    Decrypt(p + done, p + done, static_cast<size_t>(n), CFB);
+    done += n;
+  }
   file.close();
   uint64_t stored = 0;
-  if (!OpenContainerData(h, reinterpret_cast<uint8_t*>(data.data()), data.size(), stored))
+  if (!CloseContainerData(p, static_cast<uint64_t>(dataLength), stored))
     return false;
   out = std::move(data);
   length = stored;

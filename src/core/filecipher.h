@@ -81,11 +81,20 @@ public:
 private:
   uint64_t RunBuffer(uint8_t* bytes, uint64_t length, bool encrypt, int mode);
   void DrawSalt();
+  // A new container's salt, key and 8-byte header; false for a refused kind.
+  bool BeginContainer(int kind, uint8_t* header);
+  // The enciphered final block(s) of the payload (its tail and length) into `out` (32 bytes of
+  // room), after the body went through the running stream; their size, 16 or 32.
+  int FinishContainer(const uint8_t* payload, uint64_t length, uint8_t* out);
   // Header, enciphered body and final block of a payload; empty for a refused kind.
   QByteArray BuildContainer(const uint8_t* payload, uint64_t length, int kind);
+  // Starts the stream of the container whose header this is.
+  void SetContainerKey(const uint8_t* header);
   // Deciphers the data after a header in place; false when its length does not pass, else the
   // stored payload length.
   bool OpenContainerData(const uint8_t* header, uint8_t* data, uint64_t dataLength, uint64_t& stored);
+  // Reads the stored length from deciphered data and marks its end; false when it does not pass.
+  bool CloseContainerData(uint8_t* data, uint64_t dataLength, uint64_t& stored);
 
   FileCipherKeySet m_keys;
   uint8_t m_keyPartA[32] = {};

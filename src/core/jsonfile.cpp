@@ -8,6 +8,96 @@ namespace {
 
 constexpr unsigned kRightMargin = 160;
 
+// Length of a well-formed UTF-8 sequence at p and its code point; 0 when it is not one.
+size_t WellFormedUtf8(const unsigned char* p, size_t left, unsigned& cp) {
+  const unsigned char b = p[0];
+  const size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0 || len > left)
+    return 0;
+  cp = b & (0x7Fu >> len);
+  for (size_t k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (p[k] & 0x3Fu);
+  }
+  static const unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+void AppendHex16(std::string& out, unsigned unit) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4)
+    out += kHex[(unit >> shift) & 0xF];
+}
+
+// JsonCpp's quoting (short escapes, "\u" and lower-case digits for controls and for UTF-8),
+// but by length: a NUL is "\u0000", not the end. A byte that is not part of well-formed UTF-8
+// stays as it is, since the reader keeps such bytes as they stand in another program's file
+// and no escape reads back as a single byte.
+std::string QuoteJson(const char* s, size_t n) {
+  std::string out;
+  out.reserve(n + 2);
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    switch (c) {
+      case '"': out += "\\\""; ++i; continue;
+      case '\\': out += "\\\\"; ++i; continue;
+      case '\b': out += "\\b"; ++i; continue;
+      case '\f': out += "\\f"; ++i; continue;
+      case '\n': out += "\\n"; ++i; continue;
+      case '\r': out += "\\r"; ++i; continue;
+      case '\t': out += "\\t"; ++i; continue;
+      default: break;
+    }
+    if (c < 0x20) {
+      AppendHex16(out, c);
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (unsigned cp = 0; const size_t len = WellFormedUtf8(p + i, n - i, cp)) {
+      if (cp < 0x10000) {
+        AppendHex16(out, cp);
+      } else {
+        cp -= 0x10000;
+        AppendHex16(out, 0xD800 + (cp >> 10));
+        AppendHex16(out, 0xDC00 + (cp & 0x3FF));
+      }
+      i += len;
+    } else {
+      out += static_cast<char>(c);
+      ++i;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string QuoteJson(const std::string& s) { return QuoteJson(s.data(), s.size()); }
+
+std::string QuotedStringOf(const Json::Value& value) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  return value.getString(&begin, &end) ? QuoteJson(begin, static_cast<size_t>(end - begin)) : "\"\"";
+}
+
+// The scalar forms both writers share.
+std::string ScalarText(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::intValue: return Json::valueToString(value.asLargestInt());
+    case Json::uintValue: return Json::valueToString(value.asLargestUInt());
+    case Json::realValue: return Json::valueToString(value.asDouble());
+    case Json::stringValue: return QuotedStringOf(value);
+    case Json::booleanValue: return Json::valueToString(value.asBool());
+    default: return "null";
+  }
+}
+
 // JsonCpp's styled writer layout, with indentation 0 and a 160-column margin.
 class StyledWriter {
 public:
@@ -22,12 +112,12 @@ public:
 private:
   void WriteValue(const Json::Value& value) {
     switch (value.type()) {
-      case Json::nullValue: PushValue("null"); break;
-      case Json::intValue: PushValue(Json::valueToString(value.asLargestInt())); break;
-      case Json::uintValue: PushValue(Json::valueToString(value.asLargestUInt())); break;
-      case Json::realValue: PushValue(Json::valueToString(value.asDouble())); break;
-      case Json::stringValue: PushValue(Json::valueToQuotedString(value.asCString())); break;
-      case Json::booleanValue: PushValue(Json::valueToString(value.asBool())); break;
+      case Json::nullValue:
+      case Json::intValue:
+      case Json::uintValue:
+      case Json::realValue:
+      case Json::stringValue:
+      case Json::booleanValue: PushValue(ScalarText(value)); break;
       case Json::arrayValue: WriteArray(value); break;
       case Json::objectValue: {
         const Json::Value::Members members = value.getMemberNames();
@@ -37,7 +127,7 @@ private:
         }
         WriteWithIndent("{");
         for (size_t i = 0; i < members.size(); ++i) {
-          WriteWithIndent(Json::valueToQuotedString(members[i].c_str()));
+          WriteWithIndent(QuoteJson(members[i]));
           m_doc += " : ";
           WriteValue(value[members[i]]);
           if (i + 1 < members.size())
@@ -133,11 +223,39 @@ private:
 
 std::string WriteStyledJson(const Json::Value& root) { return StyledWriter().Write(root); }
 
+namespace {
+void WriteFast(const Json::Value& value, std::string& out) {
+  if (value.isArray()) {
+    out += '[';
+    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+      if (i > 0)
+        out += ',';
+      WriteFast(value[i], out);
+    }
+    out += ']';
+  } else if (value.isObject()) {
+    out += '{';
+    bool first = true;
+    for (const std::string& name : value.getMemberNames()) {
+      if (!first)
+        out += ',';
+      first = false;
+      out += QuoteJson(name);
+      out += ':';
+      WriteFast(value[name], out);
+    }
+    out += '}';
+  } else {
+    out += ScalarText(value);
+  }
+}
+}  // namespace
+
 std::string WriteFastJson(const Json::Value& root) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = false;
-  return Json::writeString(builder, root);
+  std::string out;
+  WriteFast(root, out);
+  out += '\n';
+  return out;
 }
 
 bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {

@@ -6,10 +6,13 @@
 #include <json/json.h>
 #include <string>
 
+// Both writers write every string and key whole (a NUL included) and keep each byte the reader
+// took from a file that is not well-formed UTF-8, so a loaded file saves and loads back the same.
+//
 // The styled form: no indentation, every member on its own line, an array of plain values on
 // one line ("[ a, b ]") when it fits within 160 columns. Ends with a newline.
 std::string WriteStyledJson(const Json::Value& root);
-// The compact one-line form.
+// The compact one-line form; ends with a newline, as JsonCpp's fast writer does.
 std::string WriteFastJson(const Json::Value& root);
 
 // Parses text; false (and an error text) on malformed input, never throws.

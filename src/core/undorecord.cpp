@@ -11,11 +11,15 @@ void CUndoHistory::PushUndoCommand(std::unique_ptr<CUndoRecord> record) {
   if (!record)
     return;
   m_Redo.clear();
-  if (!record->Execute())
-    return;
-  m_Undo.push_back(std::move(record));
-  while (m_Undo.size() > kMaxRecords)
+  if (record->Execute())
+    Keep(std::move(record));
+}
+
+void CUndoHistory::Keep(std::unique_ptr<CUndoRecord> record) {
+  // One out per record in, so records kept before a lower limit go one at a time.
+  if (!m_Undo.empty() && static_cast<int>(m_Undo.size()) >= m_nLimit)
     m_Undo.pop_front();
+  m_Undo.push_back(std::move(record));
 }
 
 bool CUndoHistory::Undo() {
@@ -34,7 +38,7 @@ bool CUndoHistory::Redo() {
   std::unique_ptr<CUndoRecord> record = std::move(m_Redo.back());
   m_Redo.pop_back();
   if (record->Execute())
-    m_Undo.push_back(std::move(record));
+    Keep(std::move(record));
   return true;
 }
 

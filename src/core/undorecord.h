@@ -57,15 +57,20 @@ public:
 // record (its PushUndoCommand). Records are owned here from the push on.
 class CUndoHistory {
 public:
-  static constexpr size_t kMaxRecords = 100;
+  // Keeps at most `limit` undo records.
+  explicit CUndoHistory(int limit) : m_nLimit(limit) {}
+  // Records already kept stay until the next push or redo.
+  void SetLimit(int limit) { m_nLimit = limit; }
+  int Limit() const { return m_nLimit; }
 
   // Empties the redo history, then keeps the record when its Execute succeeds (dropping the
-  // oldest beyond 100); otherwise deletes it.
+  // oldest beyond the limit); otherwise deletes it.
   void PushUndoCommand(std::unique_ptr<CUndoRecord> record);
   // Newest undo record to the redo history when its Unexecute succeeds, else deleted.
   // False when there was nothing to undo.
   bool Undo();
-  // Newest redo record back to the undo history when its Execute succeeds, else deleted.
+  // Newest redo record back to the undo history (within the limit) when its Execute
+  // succeeds, else deleted.
   bool Redo();
   void Clear();
 
@@ -78,6 +83,9 @@ public:
   const CUndoRecord* NewestRedo() const { return m_Redo.empty() ? nullptr : m_Redo.back().get(); }
 
 private:
+  void Keep(std::unique_ptr<CUndoRecord> record);
+
+  int m_nLimit;
   std::deque<std::unique_ptr<CUndoRecord>> m_Undo;  // oldest first
   std::deque<std::unique_ptr<CUndoRecord>> m_Redo;  // oldest first
 };

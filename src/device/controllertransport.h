@@ -23,6 +23,10 @@ public:
   // The device's link tick: start it with a period in seconds, or stop it.
   virtual void StartTimer(double seconds) = 0;
   virtual void StopTimer() = 0;
-  // Gives the device time to act on a text just sent (milliseconds).
+  // Gives the device time to act on a text just sent (milliseconds): the device's next ticks
+  // pass without sending. Never a wait on the calling thread.
   virtual void Pause(int ms) = 0;
+  // The network link is being reset or connected: the driver's tick waits for it (the link's
+  // steps run ticks of their own).
+  virtual bool IsLinkBusy() = 0;
 };

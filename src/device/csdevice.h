@@ -13,6 +13,8 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -327,13 +329,30 @@ public:
   void StartTimer(double seconds) override;
   void StopTimer() override;
   void StartBootloader() override;
-  void Pause(int ms) override { LinkWait(ms); }
+  void Pause(int ms) override;
+  bool IsLinkBusy() override;
   void OnIdentified();
   bool IdentifyFromReply(const QString& reply);
   bool IsDownloadRunning() const { return m_bDownloading && !m_FirmwareImage.empty(); }
-  // The short pauses the link takes on the UI thread to pace the device; tests replace it.
+  // A blocking wait, for code off the UI thread only: the link paces the device with ticks
+  // (m_LinkSteps) and never calls it. Tests put a wait here that fails when it is used.
   static void LinkWait(int ms);
   static void SetLinkWait(void (*wait)(int ms));
+
+  // What the link does later, in order, on its ticks: the pauses that pace the device and what
+  // follows them. While a step is pending the controller driver's tick does not run, as no
+  // tick ran while the pauses were waits.
+  struct LinkStep {
+    int ticks = 0;               // ticks that pass first; the step runs on the last of them
+    bool untilLinkIdle = false;  // first wait until the TCP link has no step pending
+    std::function<void()> run;   // then this (nothing for a plain pause)
+  };
+  std::deque<LinkStep> m_LinkSteps;
+  // Ticks of the link's period that make `ms`, at least 1.
+  int LinkTicks(int ms) const;
+  // Set while an identification selects its device: the link it came over is open and its
+  // session runs, so the selection must not open it again.
+  uint8_t m_bIdentifying = 0;
 
   // Used by the link, provided by the firmware download and the IP switcher system.
   void OnDownloadTick();

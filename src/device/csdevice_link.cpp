@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/text8.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,7 +24,8 @@ enum SessionPurpose : int { kSessionIdentify = 0, kSessionReadAll = 1, kSessionK
 // Open commands by link type.
 constexpr const char* kOpenCommands[] = {"(OpenUB)", "(OpenIP)", "(OpenRS)"};
 
-// Pauses that pace the device (the controller needs them between texts).
+// Pauses that pace the device (the controller needs them between texts); each becomes that
+// many milliseconds of the link's ticks, never a wait.
 constexpr int kSequenceWaitMs = 100;
 constexpr int kNetworkOpenWaitMs = 50;
 constexpr int kReconnectWaitMs = 20;
@@ -50,6 +52,9 @@ constexpr IdentTag kIdentTags[] = {
     {"QX-Vel8x8R      ", KIND_VEL8X8R, nullptr, 8, 8, true, "QX-VEL8x8R"},
 };
 
+constexpr int kSerialTickMs = 20;
+constexpr int kNetworkTickMs = 10;
+
 void SleepWait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 void (*g_linkWait)(int) = &SleepWait;
 
@@ -60,12 +65,58 @@ bool IsUnitKind(int kind) { return kind == KIND_NV540ENC || kind == KIND_NV540DE
 void CSDevice::LinkWait(int ms) { g_linkWait(ms); }
 void CSDevice::SetLinkWait(void (*wait)(int)) { g_linkWait = wait ? wait : &SleepWait; }
 
+int CSDevice::LinkTicks(int ms) const {
+  const int period = m_pComm ? kSerialTickMs : kNetworkTickMs;
+  return std::max(1, (ms + period - 1) / period);
+}
+
+void CSDevice::Pause(int ms) { m_LinkSteps.push_back({LinkTicks(ms), false, {}}); }
+
+bool CSDevice::IsLinkBusy() {
+  if (m_pComm || !m_pOwner)
+    return false;
+  IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink();
+  return tcp && tcp->IsControllerBusy();
+}
+
+namespace {
+
+// One tick of the device's pending steps; false when there was none.
+bool RunLinkSteps(CSDevice& d) {
+  if (d.m_LinkSteps.empty())
+    return false;
+  bool tick = true;
+  while (!d.m_LinkSteps.empty()) {
+    CSDevice::LinkStep& step = d.m_LinkSteps.front();
+    if (step.untilLinkIdle) {
+      if (d.IsLinkBusy())
+        return true;
+      step.untilLinkIdle = false;
+    }
+    if (tick && step.ticks > 0) {
+      --step.ticks;
+      tick = false;
+    }
+    if (step.ticks > 0)
+      return true;
+    // Taken off first: the step may close the link, which empties the list.
+    const std::function<void()> run = std::move(step.run);
+    d.m_LinkSteps.pop_front();
+    if (run)
+      run();
+  }
+  return true;
+}
+
+}  // namespace
+
 // --- scans and opening
 
 namespace {
 
 // What both scans and the serial open do first: a serial link object with its port closed.
 void PrepareSerialLink(CSDevice& d) {
+  d.m_LinkSteps.clear();  // what an earlier link still had to do is not for this one
   if (!d.m_pComm) {
     d.m_pComm = std::make_unique<CCommThread>(d.m_pOwner->MessagePoster(), &d);
     d.m_bPortOpen = 0;
@@ -136,6 +187,8 @@ void CSDevice::OnTimer() {
   }
   if (m_bDialogShown)
     return;
+  if (RunLinkSteps(*this))
+    return;
   if (!m_pComm || !m_bScanning) {
     if (m_pController)
       m_pController->OnTick();
@@ -165,10 +218,13 @@ void CSDevice::OnTimer() {
 // --- opening a link and its first session
 
 void CSDevice::OnLinkOpened(bool fullRead) {
-  if (!m_pOwner)
+  if (!m_pOwner || m_bIdentifying)
     return;
-  const int64_t now = qxms::Clock().NowSeconds();
-  const bool recentReply = m_tLastReply != 0 && now - m_tLastReply <= kRecentReplySeconds;
+  m_LinkSteps.clear();
+  const auto recentReply = [this] {
+    const int64_t now = qxms::Clock().NowSeconds();
+    return m_tLastReply != 0 && now - m_tLastReply <= kRecentReplySeconds;
+  };
 
   if (m_pComm) {
     ConnectNetworkLink();
@@ -178,25 +234,31 @@ void CSDevice::OnLinkOpened(bool fullRead) {
       return;
     }
     m_pController = std::make_unique<CControllerLink>(this, m_nKind);
-    const bool read = !recentReply && fullRead;
+    const bool read = !recentReply() && fullRead;
     m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
     return;
   }
 
   m_nLinkType = kLinkNetwork;
   ConnectNetworkLink();
-  LinkWait(kNetworkOpenWaitMs);
   StartTimer(kNetworkTickSeconds);
   if (!m_pController)
     m_pController = std::make_unique<CControllerLink>(this, m_nKind);
-  if (KindKeepsNetworkSession(m_nKind)) {
-    const bool firstRead = (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300) && !m_bFirstReadDone;
-    const bool read = !recentReply && (fullRead || m_nKind == KIND_TAR8X8 || firstRead);
-    m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
-    m_bFirstReadDone = 1;
-  } else {
-    m_pController->StartSession(kSessionIdentify);
-  }
+  // The session starts once the connect has finished and the controller had its pause.
+  m_LinkSteps.push_back({LinkTicks(kNetworkOpenWaitMs), true, [this, fullRead, recentReply] {
+                           if (!m_pController)
+                             return;
+                           if (KindKeepsNetworkSession(m_nKind)) {
+                             const bool firstRead =
+                                 (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300) && !m_bFirstReadDone;
+                             const bool read =
+                                 !recentReply() && (fullRead || m_nKind == KIND_TAR8X8 || firstRead);
+                             m_pController->StartSession(read ? kSessionReadAll : kSessionKeepAlive);
+                             m_bFirstReadDone = 1;
+                           } else {
+                             m_pController->StartSession(kSessionIdentify);
+                           }
+                         }});
 }
 
 void CSDevice::ConnectNetworkLink() {
@@ -216,12 +278,19 @@ bool CSDevice::IsLinkOpen() {
 }
 
 int CSDevice::SendOpenCommand() {
+  const bool known = m_nLinkType >= kLinkUsb && m_nLinkType <= kLinkRs232;
   if (m_nKind == KIND_HC4100 && m_nMode != 1 && !m_nSequenceMode) {
-    SendCommand(QString::fromLatin1(kSequenceOnText));
+    const int sent = SendCommand(QString::fromLatin1(kSequenceOnText));
     m_nSequenceMode = 1;
-    LinkWait(kSequenceWaitMs);
+    if (!known || sent <= 0)
+      return 0;
+    // The controller needs its pause to enter sequence mode: the open command follows on a
+    // later tick. A failure then is the link's to notice (its tick finds it down).
+    const QString open = QString::fromLatin1(kOpenCommands[m_nLinkType]);
+    m_LinkSteps.push_back({LinkTicks(kSequenceWaitMs), false, [this, open] { SendCommand(open); }});
+    return sent;
   }
-  if (m_nLinkType < kLinkUsb || m_nLinkType > kLinkRs232)
+  if (!known)
     return 0;
   return SendCommand(QString::fromLatin1(kOpenCommands[m_nLinkType]));
 }
@@ -229,6 +298,8 @@ int CSDevice::SendOpenCommand() {
 void CSDevice::CloseLink() {
   if (!m_pOwner)
     return;
+  // The session ends here: nothing it still had to send goes out after the close.
+  m_LinkSteps.clear();
   if (m_pComm) {
     if (m_nMode == 1)
       return;
@@ -241,10 +312,12 @@ void CSDevice::CloseLink() {
   StopTimer();
   IControllerTcpLink* tcp = m_pOwner->ControllerTcpLink();
   if (m_nKind == KIND_HC4100 && m_nMode != 1 && m_nSequenceMode) {
-    if (tcp)
+    // The pause lies with the link, whose tick goes on after this device's stops.
+    if (tcp) {
       tcp->SendControllerCommand(QString::fromLatin1(kSequenceOffText));
+      tcp->PauseControllerLink(kSequenceOffWaitMs);
+    }
     m_nSequenceMode = 0;
-    LinkWait(kSequenceOffWaitMs);
   }
   m_nSequenceMode = 0;
   if (tcp)
@@ -272,8 +345,11 @@ int CSDevice::SendCommand(const QString& text) {
   if (!tcp)
     return 0;
   if (!tcp->IsControllerConnected()) {
+    // The text follows the connect and the controller's pause in the link's own steps; with
+    // no connect under way (it failed at once) the send fails now.
     ConnectNetworkLink();
-    LinkWait(kReconnectWaitMs);
+    if (tcp->IsControllerBusy())
+      tcp->PauseControllerLink(kReconnectWaitMs);
   }
   return tcp->SendControllerCommand(text);
 }
@@ -479,7 +555,11 @@ bool CSDevice::IdentifyFromReply(const QString& reply) {
   m_pOwner->AddStatusLineTimed(LinkPrefix(m_nLinkType) +
                                QStringLiteral("[%1] - \"%2\" Device found\r\n")
                                    .arg(ComPortName(m_nPortIndex), QLatin1String(match->logModel)));
+  // The reply came over an open link in its session, which goes on with the reads queued
+  // below: a selection that opened the link again would read every setting twice.
+  m_bIdentifying = 1;
   SelectIdentified(*this);
+  m_bIdentifying = 0;
   if (m_pController) {
     m_pController->m_nLinkKind = m_nKind;
     m_pController->QueueReadAllSettings();

@@ -276,6 +276,16 @@ void CControllerLink::OnTick() {
   if (!host || !m_pDevice)
     return;
   IControllerTransport* t = Transport();
+  // The link is being reset or connected: its own steps go first and this tick waits (no tick
+  // ran while they were waits).
+  if (t && t->IsLinkBusy())
+    return;
+  if (m_bReconnecting) {
+    // The reconnect an earlier tick asked for has finished: the rest of that tick.
+    m_bReconnecting = 0;
+    OnLinkReconnected();
+    return;
+  }
 
   if (!t || !t->IsLinkOpen()) {
     ++m_nLinkDownTicks;
@@ -286,19 +296,11 @@ void CControllerLink::OnTick() {
     if (!t)
       return;
     t->ConnectNetworkLink();
-    IControllerTcpLink* tcp = host->ControllerTcpLink();
-    if (!tcp || !tcp->IsControllerConnected())
+    if (t->IsLinkBusy()) {
+      m_bReconnecting = 1;
       return;
-    if (OpensWithCommand(m_nLinkKind)) {
-      ResetReception();
-      if (t->SendOpenCommand() > 0) {
-        m_nCurrentCommand = 0;
-        m_bReady = 0;
-      } else {
-        m_nCurrentCommand = 0;
-        m_nTail = m_nHead;
-      }
     }
+    OnLinkReconnected();
     return;
   }
   m_nLinkDownTicks = 0;
@@ -322,6 +324,24 @@ void CControllerLink::OnTick() {
       return;
   }
   SendNextWord();
+}
+
+void CControllerLink::OnLinkReconnected() {
+  IDeviceHost* host = MainFrame();
+  IControllerTransport* t = Transport();
+  IControllerTcpLink* tcp = host ? host->ControllerTcpLink() : nullptr;
+  if (!t || !tcp || !tcp->IsControllerConnected())
+    return;
+  if (OpensWithCommand(m_nLinkKind)) {
+    ResetReception();
+    if (t->SendOpenCommand() > 0) {
+      m_nCurrentCommand = 0;
+      m_bReady = 0;
+    } else {
+      m_nCurrentCommand = 0;
+      m_nTail = m_nHead;
+    }
+  }
 }
 
 void CControllerLink::PollIdleDevice() {

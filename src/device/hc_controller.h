@@ -23,7 +23,8 @@ constexpr int kReplyWaitTicks = 300;
 // Ticks after the last send before an idle device is polled, in bootloader and application mode.
 constexpr int kPollBootloaderTicks = 500;
 constexpr int kPollApplicationTicks = 2000;
-// Milliseconds the HC4100 is given to enter sequence mode before the open command.
+// Milliseconds the HC4100 is given to enter sequence mode before the session's first word
+// (a pause of the device's ticks).
 constexpr int kSequenceModePauseMs = 100;
 // Size of the parser's frame buffer.
 constexpr int kFrameBufferSize = 80;
@@ -119,6 +120,7 @@ public:
   int m_nTail = 0;
   int m_nIdleTicks = 0;
   int m_nLinkDownTicks = 0;
+  uint8_t m_bReconnecting = 0;    // a tick asked for a reconnect that the TCP link still runs
   QString m_strReply;
   // The bracketed part of the framed command last sent, in upper case: its echo is skipped
   // like the echo of a bare name.
@@ -131,6 +133,9 @@ private:
   bool ReportIfFull();
   void SendNextWord();
   void PollIdleDevice();
+  // What a link-down tick does once its reconnect has finished: the open command when the
+  // link is up.
+  void OnLinkReconnected();
   bool InBootloader() const;
 
   // Reply parser helpers (hc_parser.cpp).

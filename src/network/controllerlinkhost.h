@@ -36,7 +36,8 @@ public:
   // when it ends; the link marks the device and clears the pointer around the call.
   virtual void RunLoadingDialog(CSDevice* device) = 0;
 
-  // The pauses around closing the link, in milliseconds. The program keeps its window
-  // responsive meanwhile; tests return at once.
-  virtual void Wait(int ms) = 0;
+  // The link's own tick (CMasterControllerLink::OnTick) while it has steps to run: started
+  // with its period, stopped when none is left.
+  virtual void StartLinkTimer(double seconds) = 0;
+  virtual void StopLinkTimer() = 0;
 };

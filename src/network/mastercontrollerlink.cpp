@@ -26,36 +26,175 @@ QString CMasterControllerLink::LogName() {
   return d ? d->m_Edit.m_strName : QStringLiteral("unknown");
 }
 
+bool CMasterControllerLink::IsControllerConnected() const {
+  if (!m_client.IsConnected())
+    return false;
+  for (const Step& step : m_steps)
+    if (step.kind == Step::kDisconnect || step.kind == Step::kConnect)
+      return false;
+  return true;
+}
+
+bool CMasterControllerLink::IsReconnecting() const {
+  for (const Step& step : m_steps)
+    if (step.kind == Step::kConnect)
+      return true;
+  return false;
+}
+
+void CMasterControllerLink::QueueReset() {
+  Step before{Step::kWait, kResetWaitBeforeTicks};
+  Step disconnect{Step::kDisconnect};
+  Step after{Step::kWait, kResetWaitAfterTicks};
+  m_steps.push_back(before);
+  m_steps.push_back(disconnect);
+  m_steps.push_back(after);
+}
+
 void CMasterControllerLink::ResetControllerLink() {
-  m_host->Wait(kResetWaitBeforeMs);
-  m_client.Disconnect();
-  m_host->Wait(kResetWaitAfterMs);
+  QueueReset();
+  RunSteps(false);
+}
+
+void CMasterControllerLink::PauseLink(int ms) {
+  if (ms <= 0)
+    return;
+  Step wait{Step::kWait, (ms + kTickMs - 1) / kTickMs};
+  m_steps.push_back(wait);
+  RunSteps(false);
 }
 
 int CMasterControllerLink::ReconnectController(const QString& address, const QString& port) {
-  if (m_client.IsConnected()) {
-    ResetControllerLink();
-    m_host->Wait(kReplaceWaitMs);
+  // Asked again while one is under way (a device asks on every tick its link is down): the
+  // one under way is kept, never dropped half-way for a second.
+  if (IsReconnecting())
+    return 0;
+  Step connect{Step::kConnect};
+  connect.address = address;
+  ScanDecimalNumbers(qxms::ToEightBit(port), '\0', &connect.port, 1);
+  m_steps.push_back(connect);
+  RunSteps(false);
+  return IsReconnecting() || m_client.IsConnected() ? 1 : 0;
+}
+
+void CMasterControllerLink::OnTick() { RunSteps(true); }
+
+void CMasterControllerLink::RunSteps(bool tick) {
+  while (!m_steps.empty()) {
+    Step& step = m_steps.front();
+    if (step.kind == Step::kWait) {
+      if (tick && step.ticks > 0) {
+        --step.ticks;
+        tick = false;
+      }
+      if (step.ticks > 0)
+        break;
+      m_steps.pop_front();
+      continue;
+    }
+    if (step.kind == Step::kDisconnect) {
+      m_steps.pop_front();
+      m_client.Disconnect();
+      continue;
+    }
+    if (step.kind == Step::kSend) {
+      const Step send = std::move(step);
+      m_steps.pop_front();
+      if (send.isRaw)
+        SendRawNow(reinterpret_cast<const uint8_t*>(send.raw.data()), send.raw.size());
+      else
+        SendCommandNow(send.text);
+      continue;
+    }
+    // Connect.
+    if (!step.started) {
+      if (m_client.IsConnected()) {
+        // A connected link is reset first and the controller given a longer pause.
+        Step replace{Step::kWait, kReplaceWaitTicks};
+        m_steps.push_front(replace);
+        Step after{Step::kWait, kResetWaitAfterTicks};
+        m_steps.push_front(after);
+        m_steps.push_front(Step{Step::kDisconnect});
+        Step before{Step::kWait, kResetWaitBeforeTicks};
+        m_steps.push_front(before);
+        continue;
+      }
+      step.started = true;
+      m_client.SetAddress(step.address);
+      m_client.SetPort(step.port);
+      m_client.SetHostName(step.address, 0);
+      m_client.SetUseHostName(0);
+      if (m_client.BeginConnect() == CTcpClient::ConnectProgress::InProgress)
+        break;
+    } else {
+      if (!tick)
+        break;
+      tick = false;
+      if (m_client.PollConnect() == CTcpClient::ConnectProgress::InProgress &&
+          ++step.ticks < kConnectTimeoutTicks)
+        break;
+    }
+    m_steps.pop_front();
+    if (!m_client.IsConnected())
+      m_client.Disconnect();  // a failed or timed-out connect leaves nothing open
   }
-  int portNumber = 0;
-  ScanDecimalNumbers(qxms::ToEightBit(port), '\0', &portNumber, 1);
-  m_client.SetAddress(address);
-  m_client.SetPort(portNumber);
-  m_client.SetHostName(address, 0);
-  m_client.SetUseHostName(0);
-  if (m_client.Connect())
-    return 1;
+  UpdateTimer();
+}
+
+void CMasterControllerLink::UpdateTimer() {
+  const bool wanted = !m_steps.empty();
+  if (wanted == m_bTimerRunning)
+    return;
+  m_bTimerRunning = wanted;
+  if (wanted)
+    m_host->StartLinkTimer(kTickSeconds);
+  else
+    m_host->StopLinkTimer();
+}
+
+void CMasterControllerLink::CloseNow() {
+  while (!m_steps.empty()) {
+    const Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    if (step.kind == Step::kSend) {
+      if (step.isRaw)
+        SendRawNow(reinterpret_cast<const uint8_t*>(step.raw.data()), step.raw.size());
+      else
+        SendCommandNow(step.text);
+    } else if (step.kind == Step::kDisconnect || step.kind == Step::kConnect) {
+      m_client.Disconnect();
+    }
+  }
   m_client.Disconnect();
-  return 0;
+  UpdateTimer();
 }
 
 int CMasterControllerLink::SendRawToController(const uint8_t* bytes, size_t length) {
+  if (m_steps.empty())
+    return SendRawNow(bytes, length);
+  Step send{Step::kSend};
+  send.isRaw = true;
+  send.raw.assign(reinterpret_cast<const char*>(bytes), length);
+  m_steps.push_back(std::move(send));
+  return 1;
+}
+
+int CMasterControllerLink::SendControllerCommand(const QString& text) {
+  if (m_steps.empty())
+    return SendCommandNow(text);
+  Step send{Step::kSend};
+  send.text = text;
+  m_steps.push_back(std::move(send));
+  return 1;
+}
+
+int CMasterControllerLink::SendRawNow(const uint8_t* bytes, size_t length) {
   if (!m_client.IsConnected())
     return 0;
   return m_client.Send(bytes, length) ? 1 : 0;
 }
 
-int CMasterControllerLink::SendControllerCommand(const QString& text) {
+int CMasterControllerLink::SendCommandNow(const QString& text) {
   const QString count = QString::asprintf("[%d]", static_cast<int>(text.size()));
   const bool verbose = m_host->VerboseLevel() > 0;
   if (!m_client.IsConnected()) {
@@ -126,8 +265,10 @@ QString CMasterControllerLink::TakeControllerReply(const QString& terminator) {
 
 void CMasterControllerLink::OnControllerClosed() {
   // A link still marked connected is closed; one that closed itself (host-name mode) only
-  // has its ended worker joined and its socket released.
-  m_client.Disconnect();
+  // has its ended worker joined and its socket released. A connect under way belongs to a
+  // later link than the one this message reports on.
+  if (!m_client.IsConnecting())
+    m_client.Disconnect();
 }
 
 void CMasterControllerLink::OnCommData(uintptr_t wParam, intptr_t lParam) {

@@ -8,13 +8,25 @@
 #include "network/tcpclient.h"
 
 #include <QString>
+#include <deque>
+#include <string>
 
+// Timer kind of the link's own tick (an owner-less job of the canvas timer service).
+constexpr int kTimerKindControllerLink = 29;
+
+// Nothing here waits on the UI thread: the pauses around a reset and a reconnect, and the
+// connect itself, are steps run in order by the link's own tick. A send that comes while steps
+// are pending goes in behind them, so that the bytes keep the order in which they were given.
 class CMasterControllerLink {
 public:
-  // Pauses around a reset and before a replaced link reconnects.
-  static constexpr int kResetWaitBeforeMs = 300;
-  static constexpr int kResetWaitAfterMs = 100;
-  static constexpr int kReplaceWaitMs = 1000;
+  static constexpr double kTickSeconds = 0.01;
+  static constexpr int kTickMs = 10;
+  // Pauses around a reset and before a replaced link reconnects, in ticks.
+  static constexpr int kResetWaitBeforeTicks = 300 / kTickMs;
+  static constexpr int kResetWaitAfterTicks = 100 / kTickMs;
+  static constexpr int kReplaceWaitTicks = 1000 / kTickMs;
+  // A connect that has not completed after this many ticks has failed.
+  static constexpr int kConnectTimeoutTicks = CTcpClient::kConnectTimeoutMs / kTickMs;
   // Outside a rescan the reply buffer is cut to its last 1536 characters past 2048.
   static constexpr int kReplyBufferLimit = 2048;
   static constexpr int kReplyBufferKeep = 1536;
@@ -24,12 +36,29 @@ public:
   CTcpClient& Client() { return m_client; }
   void SetWindow(qxms::IMessagePoster* window) { m_client.SetWindow(window); }
 
-  bool IsControllerConnected() const { return m_client.IsConnected(); }
+  // Connected, with no reset or connect pending (sends and pauses may be).
+  bool IsControllerConnected() const;
+  // Steps are pending: a reset, a connect, a pause or sends behind them.
+  bool IsBusy() const { return !m_steps.empty(); }
+  // A connect is pending or under way.
+  bool IsReconnecting() const;
+  // Pause, disconnect, pause.
   void ResetControllerLink();
+  // A reconnect to the address and port (reset first, and a longer pause, when connected).
+  // 1 when it is under way or done, 0 when it failed at once or is refused because another
+  // reconnect is under way (the callers ask again on a later tick).
   int ReconnectController(const QString& address, const QString& port);
+  // A pause of `ms` among the link's steps.
+  void PauseLink(int ms);
+  // Sent at once when no step is pending (1 sent, 0 failed); else sent in turn, 1.
   int SendRawToController(const uint8_t* bytes, size_t length);
   int SendControllerCommand(const QString& text);
   QString TakeControllerReply(const QString& terminator);
+  // One tick: the next steps run.
+  void OnTick();
+  // The window is going: the pending sends go out now, the pauses are skipped and the link
+  // is closed.
+  void CloseNow();
 
   void OnControllerData();    // 6300
   void OnControllerClosed();  // 6302
@@ -41,10 +70,29 @@ public:
   int CaptureWord() const { return m_captureWord; }
 
 private:
+  struct Step {
+    enum Kind { kWait, kDisconnect, kConnect, kSend } kind = kWait;
+    int ticks = 0;          // wait: ticks left; connect: ticks spent
+    bool started = false;   // connect: begun
+    QString address;        // connect
+    int port = 0;
+    QString text;           // send: a command text, or raw bytes
+    std::string raw;
+    bool isRaw = false;
+  };
+
   QString LogName();
+  void QueueReset();
+  // Runs the steps that are due; `tick` is one tick of the link's timer to spend.
+  void RunSteps(bool tick);
+  void UpdateTimer();
+  int SendRawNow(const uint8_t* bytes, size_t length);
+  int SendCommandNow(const QString& text);
 
   IControllerLinkHost* m_host;
   CTcpClient m_client;
+  std::deque<Step> m_steps;
+  bool m_bTimerRunning = false;
   QString m_replyBuffer;
   int m_captureWord = 0;  // 0 idle, 1 moving bytes, 2 cutting a reply
 };
@@ -58,6 +106,8 @@ public:
     return m_link.ReconnectController(ip, port);
   }
   void ResetControllerLink() override { m_link.ResetControllerLink(); }
+  bool IsControllerBusy() override { return m_link.IsBusy(); }
+  void PauseControllerLink(int ms) override { m_link.PauseLink(ms); }
   int SendRawToController(const uint8_t* bytes, int count) override {
     return count > 0 ? m_link.SendRawToController(bytes, static_cast<size_t>(count)) : 0;
   }

@@ -14,14 +14,24 @@ void CTcpClient::SetAddress(const QString& address) {
 }
 
 bool CTcpClient::Connect() {
+  ConnectProgress state = BeginConnect();
+  if (state == ConnectProgress::InProgress) {
+    state = qxms::net::TcpConnectFinish(m_pending, m_connectTimeoutMs) == qxms::net::ConnectState::Connected
+                ? Established()
+                : ConnectProgress::Failed;
+  }
+  return state == ConnectProgress::Connected;
+}
+
+CTcpClient::ConnectProgress CTcpClient::BeginConnect() {
   if (!m_window)
-    return false;
+    return ConnectProgress::Failed;
   // The stored form of 0.0.0.0 is "0x00.0x00.0x00.0x00": compared as an address, not as text.
   uint32_t hostAddress = 1;
   const bool zeroHost = qxms::net::ParseIPv4(m_host, hostAddress) && hostAddress == 0;
   const bool noTarget = (m_host.empty() && m_hostName.isEmpty()) || m_host == "0.0.0.0" || zeroHost;
   if (noTarget && m_hostNameMode != 2)
-    return false;
+    return ConnectProgress::Failed;
   Disconnect();
   // Names are never looked up: a host name must itself be a numeric address.
   const std::string target =
@@ -29,11 +39,32 @@ bool CTcpClient::Connect() {
   uint32_t address = 0;
   // 0.0.0.0 would reach this machine itself; it is never a controller.
   if (!qxms::net::ParseIPv4(target, address) || address == 0)
-    return false;
-  qxms::net::Socket s = qxms::net::TcpConnect({address, m_port}, m_connectTimeoutMs);
-  if (!s.IsValid())
-    return false;
-  m_socket = std::move(s);
+    return ConnectProgress::Failed;
+  bool connected = false;
+  m_pending = qxms::net::TcpConnectBegin({address, m_port}, connected);
+  if (!m_pending.IsValid())
+    return ConnectProgress::Failed;
+  if (connected)
+    return Established();
+  return ConnectProgress::InProgress;
+}
+
+CTcpClient::ConnectProgress CTcpClient::PollConnect() {
+  if (!m_pending.IsValid())
+    return m_connected ? ConnectProgress::Connected : ConnectProgress::Failed;
+  switch (qxms::net::TcpConnectFinish(m_pending, 0)) {
+  case qxms::net::ConnectState::Connected:
+    return Established();
+  case qxms::net::ConnectState::Failed:
+    return ConnectProgress::Failed;
+  case qxms::net::ConnectState::Pending:
+    break;
+  }
+  return ConnectProgress::InProgress;
+}
+
+CTcpClient::ConnectProgress CTcpClient::Established() {
+  m_socket = std::move(m_pending);
   m_ring.Reset();
   m_waker.Reset();
   m_selfClose = m_hostNameMode != 0;
@@ -43,9 +74,9 @@ bool CTcpClient::Connect() {
   } catch (...) {
     m_connected = false;
     m_socket.Close();
-    return false;
+    return ConnectProgress::Failed;
   }
-  return true;
+  return ConnectProgress::Connected;
 }
 
 bool CTcpClient::Send(const uint8_t* bytes, size_t length) {
@@ -58,6 +89,7 @@ bool CTcpClient::Send(const uint8_t* bytes, size_t length) {
 }
 
 bool CTcpClient::Disconnect() {
+  m_pending.Close();
   m_connected = false;
   m_socket.Shutdown();
   if (m_thread.joinable()) {

@@ -35,7 +35,16 @@ public:
   }
   void SetUseHostName(int flag) { m_useHostName = flag; }
 
+  // Connects, waiting up to the connect time-out: only where a wait is allowed (not the UI
+  // thread).
   bool Connect();
+  // The same connect without waiting: started here and finished by later calls of
+  // PollConnect, each a look without a wait. The caller counts the time-out and ends a connect
+  // that takes too long with Disconnect.
+  enum class ConnectProgress { Connected, InProgress, Failed };
+  ConnectProgress BeginConnect();
+  ConnectProgress PollConnect();
+  bool IsConnecting() const { return m_pending.IsValid(); }
   bool Send(const uint8_t* bytes, size_t length);
   bool Disconnect();
   bool IsConnected() const { return m_connected.load(); }
@@ -46,6 +55,8 @@ public:
 
 private:
   void ReceiveLoop();
+  // The connect completed: the socket becomes the link's and the worker starts.
+  ConnectProgress Established();
 
   qxms::IMessagePoster* m_window = nullptr;
   std::string m_host;  // 8-bit host text
@@ -55,6 +66,7 @@ private:
   int m_useHostName = 0;
   int m_connectTimeoutMs = kConnectTimeoutMs;
   qxms::net::Socket m_socket;
+  qxms::net::Socket m_pending;  // a connect under way
   qxms::net::Waker m_waker;
   std::thread m_thread;
   CByteRing m_ring;

@@ -1,7 +1,6 @@
 #include "platform/prompts.h"
 
 #include <QDebug>
-#include <QGuiApplication>
 
 namespace qxms {
 
@@ -52,7 +51,7 @@ int DefaultAnswer(unsigned type) {
 }
 
 int AppMessageBox(const QString& text, unsigned type, QObject* parent) {
-  return Prompts().MessageBox(parent, text, QGuiApplication::applicationDisplayName(), type);
+  return Prompts().MessageBox(parent, text, QString::fromLatin1(kAppName), type);
 }
 
 }  // namespace qxms

@@ -64,7 +64,10 @@ IPrompts* SetPrompts(IPrompts* prompts);
 // The answer that Enter gives in a message box of this type.
 int DefaultAnswer(unsigned type);
 
-// A message box captioned with the application's title.
+// The application's name: the caption of its message boxes and the key of its toolkit state.
+inline constexpr char kAppName[] = "Varnak Corvane";
+
+// A message box captioned with the application's name.
 int AppMessageBox(const QString& text, unsigned type = MB_OK, QObject* parent = nullptr);
 
 }  // namespace qxms

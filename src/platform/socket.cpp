@@ -157,7 +157,8 @@ Socket TcpListen(const Endpoint& bind, int backlog, int* error) {
   return s;
 }
 
-Socket TcpConnect(const Endpoint& to, int timeoutMs, int* error, const Endpoint& from) {
+Socket TcpConnectBegin(const Endpoint& to, bool& connected, int* error, const Endpoint& from) {
+  connected = false;
   if (!CheckEgress(to.address, to.port, "TCP connect")) {
     SetError(error, EACCES);
     return Socket();
@@ -182,25 +183,54 @@ Socket TcpConnect(const Endpoint& to, int timeoutMs, int* error, const Endpoint&
       SetError(error, errno);
       return Socket();
     }
-    pollfd pfd{s.Fd(), POLLOUT, 0};
-    int n;
-    do {
-      n = ::poll(&pfd, 1, timeoutMs);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      SetError(error, n == 0 ? ETIMEDOUT : errno);
-      return Socket();
-    }
-    int soError = 0;
-    socklen_t len = sizeof soError;
-    ::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &soError, &len);
-    if (soError != 0) {
-      SetError(error, soError);
-      return Socket();
-    }
+    return s;
   }
   ::fcntl(s.Fd(), F_SETFL, flags & ~O_NONBLOCK);
+  connected = true;
   return s;
+}
+
+ConnectState TcpConnectFinish(Socket& socket, int timeoutMs, int* error) {
+  if (!socket.IsValid()) {
+    SetError(error, EBADF);
+    return ConnectState::Failed;
+  }
+  pollfd pfd{socket.Fd(), POLLOUT, 0};
+  int n;
+  do {
+    n = ::poll(&pfd, 1, timeoutMs);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0 && timeoutMs == 0)
+    return ConnectState::Pending;
+  if (n <= 0) {
+    SetError(error, n == 0 ? ETIMEDOUT : errno);
+    socket.Close();
+    return ConnectState::Failed;
+  }
+  int soError = 0;
+  socklen_t len = sizeof soError;
+  ::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &soError, &len);
+  if (soError != 0) {
+    SetError(error, soError);
+    socket.Close();
+    return ConnectState::Failed;
+  }
+  const int flags = ::fcntl(socket.Fd(), F_GETFL, 0);
+  ::fcntl(socket.Fd(), F_SETFL, flags & ~O_NONBLOCK);
+  return ConnectState::Connected;
+}
+
+Socket TcpConnect(const Endpoint& to, int timeoutMs, int* error, const Endpoint& from) {
+  bool connected = false;
+  Socket s = TcpConnectBegin(to, connected, error, from);
+  if (!s.IsValid() || connected)
+    return s;
+  const ConnectState state = TcpConnectFinish(s, timeoutMs, error);
+  if (state == ConnectState::Connected)
+    return s;
+  if (state == ConnectState::Pending)
+    SetError(error, ETIMEDOUT);
+  return Socket();
 }
 
 Socket Accept(const Socket& listener, Endpoint* peer) {

@@ -71,6 +71,13 @@ Socket TcpListen(const Endpoint& bind, int backlog, int* error = nullptr);
 // Connects within the time-out; on failure the socket is closed and an invalid one returned.
 // `from` (address 0: any) binds the local side first, as a simulated unit does.
 Socket TcpConnect(const Endpoint& to, int timeoutMs, int* error = nullptr, const Endpoint& from = {});
+// The same connect in two steps, for the UI thread, which must not wait: the first starts it
+// without blocking (`connected` is set when it completed at once; an invalid socket is a
+// failure), the second looks at it again, waiting at most timeoutMs (0: only a look). A
+// failed socket is closed.
+enum class ConnectState { Connected, Pending, Failed };
+Socket TcpConnectBegin(const Endpoint& to, bool& connected, int* error = nullptr, const Endpoint& from = {});
+ConnectState TcpConnectFinish(Socket& socket, int timeoutMs, int* error = nullptr);
 // Accepts one pending connection; `peer` receives its address.
 Socket Accept(const Socket& listener, Endpoint* peer = nullptr);
 

@@ -63,15 +63,20 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
 CChildView::~CChildView() = default;
 
 void CChildView::LoadPictures(const QString& folder) {
-  auto load = [&](const char* name) {
-    QImage image;
-    image.load(folder + QString::fromLatin1(name));
-    return image;
-  };
-  m_ScreenPicture = load("iPad_Scr.jpg");
-  m_EmulLocal = load("emul_local.png");
-  m_EmulGlobal = load("emul_global.png");
+  m_ScreenPicture.SetPath(folder + QStringLiteral("iPad_Scr.jpg"));
+  m_EmulLocal.SetPath(folder + QStringLiteral("emul_local.png"));
+  m_EmulGlobal.SetPath(folder + QStringLiteral("emul_global.png"));
   UpdateProjectLayout();
+}
+
+const QImage& CChildView::Picture::Get() const {
+  if (!m_bLooked) {
+    m_bLooked = true;
+    // One look: QImage alone would also try the name with every format's suffix appended.
+    if (QFileInfo(m_strPath).isFile())
+      m_Image.load(m_strPath);
+  }
+  return m_Image;
 }
 
 void CChildView::AddTouchTimer(ITouchTimerElement* element, double seconds) {
@@ -95,7 +100,7 @@ void CChildView::OnBlinkTick() {
 void CChildView::UpdateProjectLayout() {
   if (m_pProject) {
     m_bStatusBar = false;  // panel projects have no status bar
-    m_pCurrentScreen = m_ScreenPicture.isNull() ? nullptr : &m_ScreenPicture;
+    m_pCurrentScreen = m_ScreenPicture.Get().isNull() ? nullptr : &m_ScreenPicture.Get();
     m_PageRect = {2, 2, 770, 1026};
     m_FrameRect = {0, 0, 772, 1028};
   } else {
@@ -177,7 +182,7 @@ QImage CChildView::RenderPage(float r) const {
   if (m_bBlinkPhase) {
     const double m = std::max(16.0, 16.0 * r);
     const bool local = !m_pMainWnd || m_pMainWnd->IsNetworkMode();
-    const QImage& marker = local ? m_EmulLocal : m_EmulGlobal;
+    const QImage& marker = local ? m_EmulLocal.Get() : m_EmulGlobal.Get();
     if (!marker.isNull())
       p.drawImage(QRectF(kLandscapeFrame.left * r, kLandscapeFrame.top * r, m, m), marker);
   }

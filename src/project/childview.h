@@ -121,7 +121,23 @@ private:
   int m_bShowGrid = 0, m_bSnapToGrid = 0, m_bShowRulers = 0, m_bRulersToGrid = 0;
   CanvasLayout m_Layout;
   bool m_bSnapshotRequested = false;
-  QImage m_ScreenPicture;                // "iPad_Scr.jpg"
-  QImage m_EmulLocal, m_EmulGlobal;      // the emulation markers
+  // A picture of the program folder, read when it is first needed and only then: a missing
+  // file is looked for once, and start-up reads none of them.
+  class Picture {
+  public:
+    void SetPath(const QString& path) {
+      m_strPath = path;
+      m_bLooked = false;
+      m_Image = QImage();
+    }
+    const QImage& Get() const;
+
+  private:
+    QString m_strPath;
+    mutable bool m_bLooked = true;  // no path yet: nothing to look for
+    mutable QImage m_Image;
+  };
+  Picture m_ScreenPicture;               // "iPad_Scr.jpg"
+  Picture m_EmulLocal, m_EmulGlobal;     // the emulation markers
   const QImage* m_pCurrentScreen = nullptr;
 };

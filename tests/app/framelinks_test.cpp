@@ -1,8 +1,12 @@
 // The main window as the device and network layers see it: device link ticks, the selection
 // slots, the controller TCP link and the video-over-IP request header.
 #include "app/mainfrm.h"
+#include "common/ptypair.h"
 #include "common/testutil.h"
+#include "device/commthread.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
 #include "network/iptvpacket.h"
 #include "platform/appglobals.h"
 
@@ -78,9 +82,10 @@ TEST_F(FrameLinks, ControllerTextReachesTheCanvasDeviceThroughTheWindowsMessages
   IControllerTcpLink* tcp = frame.ControllerTcpLink();
   const QString port = QString::number(LocalEndpoint(listener).port);
   ASSERT_EQ(tcp->ReconnectController("127.0.0.1", port), 1);
+  // The connect is finished by the link's own tick in the canvas timer service.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.IsControllerConnected(); }, 5000));
   Socket peer = Accept(listener);
   ASSERT_TRUE(peer.IsValid());
-  EXPECT_TRUE(frame.IsControllerConnected());
 
   CSDevice device;
   device.SetOwner(&frame);
@@ -92,6 +97,67 @@ TEST_F(FrameLinks, ControllerTextReachesTheCanvasDeviceThroughTheWindowsMessages
       << device.m_strCaptured.size();
   frame.m_pCanvasDevice = nullptr;
   tcp->ResetControllerLink();
+}
+
+// The main window's own selection (not a fake's): a device identified by its ReadDN reply is
+// made the canvas device without its open link starting a second session, so its settings are
+// read once.
+TEST_F(FrameLinks, AnIdentifiedDeviceIsSelectedWithoutASecondSession) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  CSDevice d;
+  d.SetOwner(&frame);
+  d.m_pComm = std::make_unique<CCommThread>();
+  ASSERT_TRUE(d.m_pComm->OpenPort(pty.slavePath, CSDevice::kUsbBaud, CSDevice::SerialMessagePort(0)));
+  d.m_bPortOpen = 1;
+  d.m_nLinkType = 0;
+  d.m_pController = std::make_unique<CControllerLink>(&d, 0);
+  ASSERT_TRUE(d.IdentifyFromReply("QX-HC4100       "));
+  EXPECT_EQ(frame.m_pCanvasDevice, &d);
+  const std::vector<int> words = d.m_pController->QueuedWords();
+  EXPECT_EQ(words.size(), 38u) << "the read of all settings, once";
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.front(), 2) << "no open command of a new session before it";
+  EXPECT_EQ(pty.Read(1, 50), "") << "no session's sequence text";
+  frame.SelectCanvasDevice(nullptr, false);
+}
+
+// Closing the window ends the canvas controller's session: it leaves sequence mode
+// ("SEQFFFFFFFFFFFFF\r") and its TCP link is closed before the window is gone.
+TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
+  using namespace qxms::net;
+  Socket listener = TcpListen({0x7F000001, 0}, 1);
+  ASSERT_TRUE(listener.IsValid());
+  CSDevice d;
+  d.SetOwner(&frame);
+  d.m_nKind = KIND_HC4100;
+  d.m_Dev.m_strIP = "127.0.0.1";
+  d.m_Dev.m_strTcpPort = QString::number(LocalEndpoint(listener).port);
+  frame.SelectCanvasDevice(&d, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.IsControllerConnected(); }, 5000));
+  Socket peer = Accept(listener);
+  ASSERT_TRUE(peer.IsValid());
+  // The session starts on the device's ticks and enters sequence mode.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.m_nSequenceMode == 1; }, 5000));
+  Waker waker;
+  const auto readAll = [&] {
+    std::string got;
+    char buffer[256];
+    while (WaitReadable(peer, waker, 2000) == WaitResult::Readable) {
+      const ssize_t n = Receive(peer, buffer, sizeof buffer);
+      if (n <= 0)
+        return got + "<closed>";
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  };
+
+  frame.close();
+  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(d.m_nSequenceMode, 0);
+  const std::string got = readAll();
+  EXPECT_TRUE(QString::fromStdString(got).endsWith("SEQFFFFFFFFFFFFF\r<closed>")) << got;
+  EXPECT_FALSE(frame.IsControllerConnected());
 }
 
 TEST_F(FrameLinks, RequestHeaderCarriesTheOwnAddressAndReplyPort) {

@@ -1,6 +1,7 @@
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
+#include "common/fakeprompts.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -72,6 +73,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
       {"m_bLimitsRelease", f.m_bLimitsRelease, 0},
       {"m_bEmulation", f.m_bEmulation, 0},
       {"m_nEditMode", f.m_nEditMode, 0},
+      {"undo limit", f.m_UndoHistory.Limit(), 64},
   };
   for (const auto& c : ints)
     EXPECT_EQ(c.value, c.expected) << c.name;
@@ -87,6 +89,15 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   ASSERT_NE(f.m_pProject, nullptr);
   EXPECT_EQ(f.m_pProject->m_strName, QStringLiteral("New CS Project"));
   EXPECT_EQ(f.m_pProject->m_pOwner, &f);
+}
+
+TEST_F(MainFrameTest, CanvasMessagesCarryTheApplicationsName) {
+  FakePrompts prompts;
+  CMainFrame f;
+  f.ShowCanvasMessage(QStringLiteral("Snapshot"));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].caption, QStringLiteral("Varnak Corvane"));
+  EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Snapshot"));
 }
 
 TEST_F(MainFrameTest, TwoBuiltInSwitchersComeFirst) {

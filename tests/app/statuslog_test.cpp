@@ -186,18 +186,29 @@ TEST_F(StatusPane, NewLinesKeepTheFocusWhereItIsAndShowTheNewestLine) {
 }
 
 TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
+  EXPECT_EQ(view.TypeLimit(), CStatusView::kTypeLimit);
+  constexpr int kLimit = 40;  // a full pane of the real size takes a minute to lay out
+  view.SetTypeLimit(kLimit);
   CStatusLog log;
   log.SetView(&view);
-  log.AddStatusLine(QString(CStatusView::kTypeLimit + 10, 'L'));  // the log may be longer
-  EXPECT_EQ(Shown().size(), CStatusView::kTypeLimit + 10);
+  log.AddStatusLine(QString(kLimit + 10, 'L'));  // the log may be longer
+  EXPECT_EQ(Shown().size(), kLimit + 10);
   log.ClearStatusLog();
-  log.AddStatusLine(QString(CStatusView::kTypeLimit - 3, 'L'));
+  log.AddStatusLine(QString(kLimit - 3, 'L'));
   QTextCursor end(view.LogEdit()->document());
   end.movePosition(QTextCursor::End);
   view.LogEdit()->setTextCursor(end);
   view.LogEdit()->insertPlainText(QStringLiteral("abcdef"));  // as typed
-  EXPECT_EQ(Shown().size(), CStatusView::kTypeLimit);
+  EXPECT_EQ(Shown().size(), kLimit);
   EXPECT_TRUE(Shown().endsWith(QStringLiteral("Labc")));
+  // Typed in the middle, the overflow is what was typed, not the tail of the log.
+  QTextCursor middle(view.LogEdit()->document());
+  middle.setPosition(5);
+  view.LogEdit()->setTextCursor(middle);
+  view.LogEdit()->insertPlainText(QStringLiteral("xy"));
+  EXPECT_EQ(Shown().size(), kLimit);
+  EXPECT_TRUE(Shown().endsWith(QStringLiteral("Labc")));
+  EXPECT_EQ(Shown().indexOf(QLatin1Char('x')), -1);
 }
 
 class CountingCommands : public IStatusCommands {

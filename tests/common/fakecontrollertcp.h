@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <string>
+#include <vector>
 
 class FakeControllerTcp : public IControllerTcpLink {
 public:
@@ -18,6 +19,8 @@ public:
     ++resets;
     connected = false;
   }
+  bool IsControllerBusy() override { return busy; }
+  void PauseControllerLink(int ms) override { pauses.push_back(ms); }
   int SendRawToController(const uint8_t* bytes, int count) override {
     if (!connected)
       return 0;
@@ -33,6 +36,8 @@ public:
 
   bool connected = false;
   bool acceptConnect = true;
+  bool busy = false;
+  std::vector<int> pauses;
   QStringList reconnects;
   QStringList sent;
   std::string raw;

@@ -3,6 +3,7 @@
 
 #include "common/fakecontrollertcp.h"
 #include "common/fakedevicetimers.h"
+#include "device/csdevice.h"
 #include "device/devicehost.h"
 #include "device/ipswitcherservice.h"
 #include "device/switcherpanellogic.h"
@@ -28,11 +29,34 @@ public:
   }
 
   // --- device links
+  // The selection slots do what the main window's do (a kinder fake hides faults): the other
+  // slot's device and the slot's previous one have their links closed, and a newly selected
+  // device has its link opened. Each call is recorded.
   void SelectDevice(CSDevice* device, bool showAgain) override {
     selected.push_back({device, showAgain});
+    Select(selectedDevice, canvasDevice, device, showAgain);
   }
   void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
     canvasSelected.push_back({device, showAgain});
+    Select(canvasDevice, selectedDevice, device, showAgain);
+  }
+  void Select(CSDevice*& slot, CSDevice*& other, CSDevice* device, bool showAgain) {
+    if (CSDevice* closing = other) {
+      other = nullptr;
+      closing->CloseLink();
+    }
+    if (device && device == slot) {
+      if (showAgain)
+        ShowDevicePropertiesIfSelected(device);
+      return;
+    }
+    if (slot)
+      slot->CloseLink();
+    slot = device;
+    if (!device)
+      return;
+    ShowDevicePropertiesIfSelected(device);
+    device->OnLinkOpened(false);
   }
   void RefreshProjectView() override { ++projectRefreshes; }
   IDeviceTimers* DeviceTimers() override { return &ticker; }
@@ -61,6 +85,8 @@ public:
   };
   std::vector<Selection> selected;
   std::vector<Selection> canvasSelected;
+  CSDevice* selectedDevice = nullptr;  // the slots
+  CSDevice* canvasDevice = nullptr;
   int projectRefreshes = 0;
   ManualTicker ticker;
   FakeControllerTcp tcp;

@@ -4,12 +4,17 @@
 #include "device/controllertransport.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class FakeControllerTransport : public IControllerTransport {
 public:
   bool IsLinkOpen() override { return linkOpen; }
-  void ConnectNetworkLink() override { ++reconnects; }
+  void ConnectNetworkLink() override {
+    ++reconnects;
+    if (onConnect)
+      onConnect();
+  }
   int SendOpenCommand() override {
     ++openCommands;
     return openResult;
@@ -22,12 +27,15 @@ public:
   void StartTimer(double seconds) override { timerPeriods.push_back(seconds); }
   void StopTimer() override { ++timerStops; }
   void Pause(int ms) override { pauses.push_back(ms); }
+  bool IsLinkBusy() override { return busy; }
 
   bool linkOpen = true;
+  bool busy = false;
   int openResult = 8;   // bytes of "(OpenIP)"
   int sendResult = -1;  // -1: the text's length; 0: every send fails
   QStringList sent;
   int reconnects = 0;
+  std::function<void()> onConnect;
   int openCommands = 0;
   int bootloaderStarts = 0;
   std::vector<double> timerPeriods;

@@ -112,6 +112,15 @@ TEST(AesCipher, Sp80038aModesWholeAndAcrossCalls) {
     aes.Decrypt(cipher.data(), back, 32, v.mode);
     aes.Decrypt(cipher.data() + 32, back + 32, 32, v.mode);
     EXPECT_EQ(ToHex(back, 64), kSp80038aPlain);
+
+    // In place, both ways.
+    std::copy(plain.begin(), plain.end(), out);
+    aes.MakeKey(key.data(), iv.data(), 16, 16);
+    aes.Encrypt(out, out, 64, v.mode);
+    EXPECT_EQ(ToHex(out, 64), v.cipher);
+    aes.MakeKey(key.data(), iv.data(), 16, 16);
+    aes.Decrypt(out, out, 64, v.mode);
+    EXPECT_EQ(ToHex(out, 64), kSp80038aPlain);
   }
 }
 
@@ -161,6 +170,13 @@ TEST(AesCipher, LargeBlockChainingRoundTrips) {
       aes.MakeKey(key.data(), plain.data(), 32, block);
       aes.Decrypt(out.data(), back.data(), 96, mode);
       EXPECT_EQ(back, plain);
+      std::vector<uint8_t> inPlace = plain;
+      aes.MakeKey(key.data(), plain.data(), 32, block);
+      aes.Encrypt(inPlace.data(), inPlace.data(), 96, mode);
+      EXPECT_EQ(inPlace, out);
+      aes.MakeKey(key.data(), plain.data(), 32, block);
+      aes.Decrypt(inPlace.data(), inPlace.data(), 96, mode);
+      EXPECT_EQ(inPlace, plain);
     }
 }
 

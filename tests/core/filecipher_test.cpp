@@ -73,7 +73,8 @@ TEST_F(FileCipherTest, ContainerSizesAndRoundTrips) {
     int payload;
     int fileSize;
   };
-  const Case cases[] = {{0, 24}, {1, 40}, {15, 40}, {16, 40}, {17, 56}, {32, 56}, {33, 72}, {1000, 1032}, {40000, 40024}};
+  const Case cases[] = {{0, 24}, {1, 40}, {15, 40}, {16, 40}, {17, 56}, {32, 56}, {33, 72}, {1000, 1032}, {40000, 40024},
+                        {65536, 65560}, {200003, 200040}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     const QByteArray payload = Payload(c.payload);
@@ -108,9 +109,12 @@ TEST_F(FileCipherTest, ContainerSizesAndRoundTrips) {
 TEST_F(FileCipherTest, OpensslDeciphersOurContainers) {
   const int kinds[] = {kCipherLibrary, kCipherPicture, kCipherProject, kCipherUser};
   const char* tags[] = {"LIBI", "PICL", "PRJF", "USER"};
-  const int sizes[] = {0, 16, 17, 45};
+  constexpr int kSeveralPieces = 3 * 65536 + 21;  // written in several pieces; one kind is enough
+  const int sizes[] = {0, 16, 17, 45, kSeveralPieces};
   for (int k = 0; k < 4; ++k)
     for (int size : sizes) {
+      if (size == kSeveralPieces && k > 0)
+        continue;
       SCOPED_TRACE(testing::Message() << tags[k] << " " << size);
       const QByteArray payload = Payload(size, k);
       const QString path = Path("peer.bin");

@@ -38,6 +38,48 @@ TEST(JsonWriter, ArrayJustUnderAndAtTheMargin) {
   EXPECT_EQ(WriteStyledJson(a).substr(0, 2), "[\n");
 }
 
+TEST(JsonWriter, WellFormedTextIsQuotedAsJsonCppQuotesIt) {
+  const std::string texts[] = {"", "plain", "q\"b\\s/", "\b\f\n\r\t\x01\x1F\x7F", "\xC3\xA9",
+                               "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF"};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const std::string quoted = Json::valueToQuotedString(t.c_str());
+    EXPECT_EQ(WriteFastJson(Json::Value(t)), quoted + "\n");
+    EXPECT_EQ(WriteStyledJson(Json::Value(t)), quoted + "\n");
+  }
+  // A NUL is escaped, not the end; a byte outside well-formed UTF-8 stays as it is.
+  EXPECT_EQ(WriteFastJson(Json::Value(std::string("a\0b\xE9", 4))), "\"a\\u0000b\xE9\"\n");
+}
+
+TEST(JsonWriter, FastFormIsOneLineWithTheFastWritersLineFeed) {
+  Json::Value v;
+  ASSERT_TRUE(ParseJson(R"({"c": {"d": true}, "a": [1, 2.5, "x", []], "b": null, "e": {}})", v));
+  EXPECT_EQ(WriteFastJson(v), "{\"a\":[1,2.5,\"x\",[]],\"b\":null,\"c\":{\"d\":true},\"e\":{}}\n");
+}
+
+// A file another program wrote: keys that differ only after a NUL, in stray bytes or in the
+// way a character is spelt, and values holding the same.
+TEST(JsonWriter, AnotherProgramsFileLoadsSavesAndLoadsTheSame) {
+  const std::string file =
+      "{\"a\\u0000b\": 1, \"a\\u0000c\": 2, \"\\u0000\": 3, \"\": 4,"
+      " \"k\xE9\": 5, \"k\xEA\": 6, \"k\\u00e9\": 7, \"k\xC3\xA9\xE9\": 8,"
+      " \"t\xE2\x82\": 9, \"t\xC0\xAF\": 10, \"t\xC3" "A\": 11, \"t\xED\xA0\x80\": 12,"
+      " \"t\xF4\x90\x80\x80\": 13, \"t\\udc00\": 14, \"t\xFF\": 15,"
+      " \"v\": [\"x\\u0000y\", \"\xFF\xFE\", \"ok\xE9\\\"\", \"\\u0001\\u001f\\u00e9\\ud83d\\ude00\"],"
+      " \"n\": {\"\\u0000\": {\"\xE9\": \"\\u0000\xE9\"}}}";
+  Json::Value loaded;
+  ASSERT_TRUE(ParseJson(file, loaded));
+  ASSERT_EQ(loaded.size(), 17u);
+  for (auto write : {&WriteStyledJson, &WriteFastJson}) {
+    const std::string saved = write(loaded);
+    Json::Value back;
+    ASSERT_TRUE(ParseJson(saved, back)) << saved;
+    EXPECT_EQ(back.size(), loaded.size()) << saved;
+    EXPECT_EQ(back, loaded) << saved;
+    EXPECT_EQ(write(back), saved);
+  }
+}
+
 TEST(JsonFile, LoadRefusesMalformedAndKeepsOldFileOnSave) {
   TempHome home;
   const QString path = home.Path() + "x.json";

@@ -53,7 +53,7 @@ TEST(UndoRecord, IpSystemViewRecordFindsNoElement) {
 
 TEST(UndoHistory, UndoMovesTheRecordToRedoUnchanged) {
   int deleted = 0;
-  CUndoHistory h;
+  CUndoHistory h(64);
   auto record = CanvasRecord(2, &deleted);
   const CUndoRecord* raw = record.get();
   h.PushUndoCommand(std::move(record));
@@ -76,7 +76,7 @@ TEST(UndoHistory, UndoMovesTheRecordToRedoUnchanged) {
 
 TEST(UndoHistory, PushAfterUndoEmptiesRedoAndFreesItsStates) {
   int deleted = 0;
-  CUndoHistory h;
+  CUndoHistory h(64);
   h.PushUndoCommand(CanvasRecord(1, &deleted));
   h.PushUndoCommand(CanvasRecord(3, &deleted));
   ASSERT_TRUE(h.Undo());
@@ -90,23 +90,43 @@ TEST(UndoHistory, PushAfterUndoEmptiesRedoAndFreesItsStates) {
   EXPECT_FALSE(h.Undo());
 }
 
-TEST(UndoHistory, KeepsTheNewestHundred) {
-  int deleted = 0;
-  CUndoHistory h;
-  const CUndoRecord* second = nullptr;
-  for (int i = 0; i < 101; ++i) {
-    auto r = CanvasRecord(1, &deleted);
-    r->m_nValue = i;
-    if (i == 1)
-      second = r.get();
-    h.PushUndoCommand(std::move(r));
+TEST(UndoHistory, KeepsTheNewestUpToItsLimit) {
+  for (const int limit : {64, 100}) {
+    SCOPED_TRACE(limit);
+    int deleted = 0;
+    CUndoHistory h(limit);
+    const CUndoRecord* second = nullptr;
+    for (int i = 0; i <= limit; ++i) {
+      auto r = CanvasRecord(1, &deleted);
+      r->m_nValue = i;
+      if (i == 1)
+        second = r.get();
+      h.PushUndoCommand(std::move(r));
+    }
+    EXPECT_EQ(h.UndoCount(), static_cast<size_t>(limit));
+    EXPECT_EQ(deleted, 1);
+    // A full history undone once and redone keeps every record.
+    ASSERT_TRUE(h.Undo());
+    ASSERT_TRUE(h.Redo());
+    EXPECT_EQ(h.UndoCount(), static_cast<size_t>(limit));
+    EXPECT_EQ(deleted, 1);
+    for (int i = 0; i < limit - 1; ++i)
+      h.Undo();
+    EXPECT_EQ(h.NewestUndo(), second);
+    EXPECT_EQ(h.NewestUndo()->m_nValue, 1);
   }
-  EXPECT_EQ(h.UndoCount(), 100u);
+}
+
+TEST(UndoHistory, ALowerLimitDropsOneOldRecordPerNewOne) {
+  int deleted = 0;
+  CUndoHistory h(100);
+  for (int i = 0; i < 5; ++i)
+    h.PushUndoCommand(CanvasRecord(1, &deleted));
+  h.SetLimit(3);
+  EXPECT_EQ(h.UndoCount(), 5u);
+  h.PushUndoCommand(CanvasRecord(1, &deleted));
+  EXPECT_EQ(h.UndoCount(), 5u);
   EXPECT_EQ(deleted, 1);
-  for (int i = 0; i < 99; ++i)
-    h.Undo();
-  EXPECT_EQ(h.NewestUndo(), second);
-  EXPECT_EQ(h.NewestUndo()->m_nValue, 1);
 }
 
 }  // namespace

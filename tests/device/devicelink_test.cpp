@@ -39,12 +39,13 @@ private:
   CSDevice* m_device;
 };
 
-void NoWait(int) {}
+// The link paces devices with ticks: a wait on the UI thread fails the test.
+void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
 
 class DeviceLink : public ::testing::Test {
 protected:
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWait);
+    CSDevice::SetLinkWait(&NoWaitAllowed);
     qxms::SetClock(&clock);
   }
   void TearDown() override {
@@ -414,6 +415,13 @@ TEST_F(DeviceLink, SessionChoiceWhenALinkOpens) {
       d.m_pController = std::make_unique<CControllerLink>(&d, 0);
     d.OnLinkOpened(c.fullRead);
     ASSERT_NE(d.m_pController, nullptr) << c.why;
+    if (!c.serial) {
+      // The network session starts after the 50 ms pause that follows the connect: 5 ticks.
+      h.ticker.Tick(4);
+      EXPECT_TRUE(d.m_pController->IsQueueEmpty()) << c.why;
+      h.ticker.Tick(1);
+      EXPECT_FALSE(d.m_pController->IsQueueEmpty()) << c.why;
+    }
     EXPECT_EQ(d.m_pController->m_nPurpose, c.purpose) << c.why;
     EXPECT_EQ(d.m_pController->m_nLinkKind, c.kind) << c.why;
     if (c.serial) {
@@ -436,14 +444,20 @@ TEST_F(DeviceLink, SequenceModeAroundTheMasterControllersSessions) {
   d.m_nKind = KIND_HC4100;
   d.m_nLinkType = 1;
   host.tcp.connected = true;
+  d.StartTimer(0.01);
   EXPECT_EQ(d.SendOpenCommand(), 1);
-  EXPECT_EQ(host.tcp.sent, (QStringList{"SEQNFFFFFFFFFFFF\r", "(OpenIP)"}));
+  EXPECT_EQ(host.tcp.sent, QStringList{"SEQNFFFFFFFFFFFF\r"});
   EXPECT_EQ(d.m_nSequenceMode, 1);
+  // The open command follows the controller's 100 ms on the tenth tick.
+  host.ticker.Tick(9);
+  EXPECT_EQ(host.tcp.sent.size(), 1);
+  host.ticker.Tick(1);
+  EXPECT_EQ(host.tcp.sent, (QStringList{"SEQNFFFFFFFFFFFF\r", "(OpenIP)"}));
   EXPECT_EQ(d.SendOpenCommand(), 1);
   EXPECT_EQ(host.tcp.sent.size(), 3) << "already in sequence mode";
-  d.StartTimer(0.01);
   d.CloseLink();
   EXPECT_EQ(host.tcp.sent.last(), "SEQFFFFFFFFFFFFF\r");
+  EXPECT_EQ(host.tcp.pauses, std::vector<int>{300}) << "the link pauses before its reset";
   EXPECT_EQ(d.m_nSequenceMode, 0);
   EXPECT_EQ(host.tcp.resets, 1);
   EXPECT_FALSE(host.ticker.Has(&d));

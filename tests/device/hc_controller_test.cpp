@@ -496,6 +496,29 @@ TEST(Sender, ClosedLinkOpensAgainWhenTheControllerLinkIsBack) {
   EXPECT_EQ(r.link().m_nLinkDownTicks, 0);
 }
 
+// A reconnect the TCP link finishes on later ticks: those ticks neither count as link-down
+// ticks nor ask again, and the open command follows once the link is up.
+TEST(Sender, AReconnectUnderWayHoldsTheTickAndTheOpenCommandFollowsIt) {
+  Rig r(34);
+  r.transport.linkOpen = false;
+  r.transport.onConnect = [&] { r.transport.busy = true; };
+  r.link().QueueWord(2);
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.reconnects, 1);
+  r.Ticks(3 * kLinkDownLimitTicks);
+  EXPECT_EQ(r.transport.reconnects, 1);
+  EXPECT_EQ(r.link().m_nLinkDownTicks, 1);
+  EXPECT_TRUE(r.host.canvasSelected.empty());
+  EXPECT_EQ(r.transport.openCommands, 0);
+  r.transport.busy = false;
+  r.transport.linkOpen = true;
+  r.host.tcp.connected = true;
+  r.link().OnTick();
+  EXPECT_EQ(r.transport.openCommands, 1);
+  EXPECT_EQ(r.link().m_bReady, 0);
+  EXPECT_EQ(r.link().QueuedWords(), Words{2});
+}
+
 TEST(Sender, NothingWithoutAMainFrame) {
   CSDevice device;
   FakeControllerTransport transport;

@@ -41,12 +41,13 @@ private:
   CSDevice* m_device;
 };
 
-void NoWait(int) {}
+// The link paces devices with ticks: a wait on the UI thread fails the test.
+void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
 
 class UsbSession : public ::testing::Test {
 protected:
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWait);
+    CSDevice::SetLinkWait(&NoWaitAllowed);
     qxms::SetClock(&clock);
     host.panelLogic = &panel;
   }
@@ -109,6 +110,14 @@ protected:
            d.m_pController->m_bReady && d.m_tLastReply > 0;
   }
 
+  // The command texts the device was sent, as the traffic log shows them.
+  int SentCommands() const {
+    int count = 0;
+    for (const QString& line : host.lines)
+      count += line.contains(QStringLiteral("TX USB <<")) ? 1 : 0;
+    return count;
+  }
+
   Json::Value SimState() const {
     Json::Value state;
     LoadJsonFile(statePath, state);
@@ -130,8 +139,12 @@ TEST_F(UsbSession, MasterControllerIsFoundReadAndWritten) {
   ASSERT_TRUE(StartSimulator("hc4100"));
   CSDevice d;
   Own(d);
+  host.traffic = 1;
   d.StartUsbScan();
   ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_HC4100); })) << host.log.toStdString();
+  // The open command, ReadDN and the 38 reads: the selection that the identification makes
+  // starts no second session.
+  EXPECT_EQ(SentCommands(), 40);
 
   EXPECT_EQ(d.m_strModel, "QX-HC4100");
   EXPECT_TRUE(host.log.contains("\"QX-HC4100\" Device found")) << host.log.toStdString();
@@ -216,8 +229,10 @@ TEST_F(UsbSession, RelayInterfacePortsAreReadAndWritten) {
   ASSERT_TRUE(StartSimulator("rl300"));
   CSDevice d;
   Own(d);
+  host.traffic = 1;
   d.StartUsbScan();
   ASSERT_TRUE(RunUntil(d, [&] { return SessionOver(d, KIND_RL300); })) << host.log.toStdString();
+  EXPECT_EQ(SentCommands(), 30) << "the open command, ReadDN and 28 reads, once";
 
   EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.130")) << d.m_Dev.m_strIP.toStdString();
   EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:70"));

@@ -5,10 +5,12 @@
 #include "device/commthread.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/hc_controller.h"
 #include "network/mastercontrollerlink.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -35,7 +37,11 @@ public:
     d->OnCommRead(w, l);
   }
   void RunLoadingDialog(CSDevice* d) override { dialogRuns.push_back({d, d->m_bDialogShown}); }
-  void Wait(int ms) override { waited += ms; }
+  void StartLinkTimer(double seconds) override {
+    ++timerStarts;
+    period = seconds;
+  }
+  void StopLinkTimer() override { ++timerStops; }
 
   int verbose = 0;
   CSDevice *canvas = nullptr, *selected = nullptr, *direct = nullptr;
@@ -46,7 +52,8 @@ public:
   std::vector<Comm> comm;
   std::vector<std::pair<CSDevice*, int>> dialogRuns;
   std::function<void()> onDeliver;
-  int waited = 0;
+  int timerStarts = 0, timerStops = 0;
+  double period = 0;
 };
 
 // A controller on loopback: accepts the link and can talk back.
@@ -91,7 +98,23 @@ protected:
     ASSERT_EQ(link.ReconnectController(QString::fromStdString(qxms::net::FormatIPv4(address)),
                                        controller->Port()),
               1);
+    ASSERT_TRUE(TickUntilIdle());
+    ASSERT_TRUE(link.IsControllerConnected());
     peer = qxms::net::Accept(controller->listener);
+  }
+  // Ticks the link until its steps are done; a connect on loopback completes in the kernel
+  // meanwhile, so the test thread gives it a moment between ticks.
+  void Tick(int n) {
+    for (int i = 0; i < n; ++i)
+      link.OnTick();
+  }
+  bool TickUntilIdle(int maxTicks = 1000) {
+    for (int i = 0; i < maxTicks && link.IsBusy(); ++i) {
+      link.OnTick();
+      if (link.IsReconnecting())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !link.IsBusy();
   }
   void PeerSends(const std::string& bytes) { ASSERT_TRUE(qxms::net::SendAll(peer, bytes.data(), bytes.size())); }
 
@@ -187,17 +210,89 @@ TEST_F(ControllerLinkTest, SendControllerCommandLogsAndSends) {
 
 TEST_F(ControllerLinkTest, ReconnectResetsFirstAndLostLinkCloses) {
   Connect(Loopback(0, 20, 5));
-  EXPECT_EQ(host.waited, 0);
+  EXPECT_EQ(host.timerStarts, 1);
+  EXPECT_EQ(host.timerStops, 1) << "no steps left: the link's tick stops";
   FakeController second(Loopback(0, 20, 6));
   ASSERT_EQ(link.ReconnectController("127.0.20.6", second.Port()), 1);
-  EXPECT_EQ(host.waited, 1400);
+  EXPECT_DOUBLE_EQ(host.period, 0.01);
+  // 300 ms, the disconnect, 100 ms and 1000 ms more: 140 ticks, then the connect starts.
+  Tick(29);
+  EXPECT_TRUE(link.Client().IsConnected());
+  EXPECT_FALSE(link.IsControllerConnected()) << "a reset is pending";
+  link.OnTick();
+  EXPECT_FALSE(link.Client().IsConnected());
+  Tick(109);
+  EXPECT_FALSE(link.Client().IsConnecting());
+  link.OnTick();
+  EXPECT_TRUE(link.Client().IsConnecting() || link.Client().IsConnected());
+  ASSERT_TRUE(TickUntilIdle());
+  EXPECT_TRUE(link.IsControllerConnected());
   qxms::net::Accept(second.listener).Close();
   ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 1));
   link.OnControllerClosed();
   EXPECT_FALSE(link.IsControllerConnected());
   link.OnControllerClosed();  // a second 6302 finds the link closed
-  EXPECT_EQ(link.ReconnectController("127.0.20.7", "1"), 0);
+  // Refused at once: nothing is left pending.
+  EXPECT_EQ(link.ReconnectController("127.0.20.7", "1"), 1) << "under way until the refusal arrives";
+  ASSERT_TRUE(TickUntilIdle());
   EXPECT_FALSE(link.IsControllerConnected());
+  EXPECT_EQ(link.ReconnectController("0.0.0.0", "23"), 0) << "no controller there";
+  EXPECT_FALSE(link.IsBusy());
+}
+
+// A controller that stops answering: its listener's queue is full, so a connect neither
+// completes nor fails. Nothing on the UI thread waits for it, a second reconnect while it is
+// under way is refused, sends keep their order behind it, and the time-out is counted in ticks.
+TEST_F(ControllerLinkTest, ASilentControllerBlocksNothingAndAReconnectUnderWayIsRefused) {
+  using namespace std::chrono;
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 20, 8), 0}, 0);
+  ASSERT_TRUE(listener.IsValid());
+  const QString port = QString::number(qxms::net::LocalEndpoint(listener).port);
+  qxms::net::Socket filler = qxms::net::TcpConnect({Loopback(0, 20, 8), qxms::net::LocalEndpoint(listener).port}, 2000);
+  ASSERT_TRUE(filler.IsValid());
+  link.SetWindow(&poster);
+  host.verbose = 1;
+
+  const auto start = steady_clock::now();
+  EXPECT_EQ(link.ReconnectController("127.0.20.8", port), 1);
+  EXPECT_TRUE(link.IsReconnecting());
+  EXPECT_EQ(link.ReconnectController("127.0.20.9", "23"), 0) << "a second reconnect is refused";
+  EXPECT_EQ(link.SendControllerCommand("STA\r"), 1) << "waits behind the connect";
+  EXPECT_TRUE(host.log.isEmpty());
+  Tick(CMasterControllerLink::kConnectTimeoutTicks - 1);
+  EXPECT_TRUE(link.IsReconnecting());
+  EXPECT_FALSE(link.IsControllerConnected());
+  link.OnTick();
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000)
+      << "a blocking connect would have taken its 3 s time-out";
+  // Timed out: the send had its turn and failed, logged as a send without a link.
+  EXPECT_FALSE(link.IsBusy());
+  EXPECT_FALSE(link.Client().IsConnecting());
+  ASSERT_EQ(host.log.size(), 1);
+  EXPECT_EQ(host.log[0], "12:00:00    Error no Connected: T(unknown)<< STA\r\r\n");
+  EXPECT_EQ(host.timerStops, 1);
+}
+
+// Sends given while a reset is pending go out in their order, before the disconnect; the
+// window's close sends what is pending at once and skips the pauses.
+TEST_F(ControllerLinkTest, SendsKeepTheirOrderAmongTheStepsAndCloseNowFlushesThem) {
+  Connect(Loopback(0, 20, 10));
+  EXPECT_EQ(link.SendControllerCommand("A\r"), 1);
+  link.PauseLink(300);
+  EXPECT_EQ(link.SendControllerCommand("B\r"), 1);
+  link.ResetControllerLink();
+  EXPECT_EQ(link.SendControllerCommand("C\r"), 1);
+  char buffer[16] = {};
+  EXPECT_EQ(qxms::net::Receive(peer, buffer, sizeof buffer), 2) << "A went out at once";
+  Tick(29);
+  EXPECT_TRUE(link.IsBusy());
+  link.OnTick();
+  EXPECT_EQ(qxms::net::Receive(peer, buffer, sizeof buffer), 2);
+  EXPECT_EQ(std::string(buffer, 2), "B\r");
+  link.CloseNow();
+  EXPECT_FALSE(link.IsBusy());
+  EXPECT_FALSE(link.Client().IsConnected());
+  EXPECT_EQ(qxms::net::Receive(peer, buffer, sizeof buffer), 0) << "C came after the disconnect";
 }
 
 TEST_F(ControllerLinkTest, SerialBytesAndLoaderEventsGoToTheRightDevice) {
@@ -223,6 +318,65 @@ TEST_F(ControllerLinkTest, SerialBytesAndLoaderEventsGoToTheRightDevice) {
   EXPECT_EQ(host.dialogRuns[0].second, 1);
   EXPECT_EQ(canvas.m_bDialogShown, 0);
   EXPECT_EQ(canvas.m_pProgressDialog, nullptr);
+}
+
+namespace {
+
+void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
+
+// The device layer's main window, with the real controller link in place of the fake one.
+class DeviceHostWithRealLink : public FakeDeviceHost {
+public:
+  explicit DeviceHostWithRealLink(CMasterControllerLink& link) : adapter(link) {}
+  IControllerTcpLink* ControllerTcpLink() override { return &adapter; }
+  CControllerTcpAdapter adapter;
+};
+
+}  // namespace
+
+// A master controller that stops answering its TCP port, selected on the canvas: every call
+// the UI thread makes returns at once, the device's own reconnects while the connect is under
+// way are refused rather than started again, and the device stays selected while its link
+// only connects (those ticks are not link-down ticks).
+TEST_F(ControllerLinkTest, ADeviceOnASilentControllerNeverWaitsOnTheUiThread) {
+  using namespace std::chrono;
+  CSDevice::SetLinkWait(&NoWaitAllowed);
+  qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 20, 11), 0}, 0);
+  const uint16_t port = qxms::net::LocalEndpoint(listener).port;
+  qxms::net::Socket filler = qxms::net::TcpConnect({Loopback(0, 20, 11), port}, 2000);
+  ASSERT_TRUE(filler.IsValid());
+  link.SetWindow(&poster);
+  DeviceHostWithRealLink devices(link);
+  CSDevice d;
+  d.SetOwner(&devices);
+  d.m_nKind = KIND_HC4100;
+  d.m_Dev.m_strIP = "127.0.20.11";
+  d.m_Dev.m_strTcpPort = QString::number(port);
+
+  auto longest = milliseconds(0);
+  const auto timed = [&](const std::function<void()>& call) {
+    const auto start = steady_clock::now();
+    call();
+    longest = std::max(longest, duration_cast<milliseconds>(steady_clock::now() - start));
+  };
+  timed([&] { devices.SelectCanvasDevice(&d, false); });
+  ASSERT_TRUE(link.IsReconnecting());
+  EXPECT_EQ(devices.adapter.ReconnectController("127.0.20.12", "23"), 0) << "refused while one is under way";
+  // The connect's time-out, twice over: each tick of the device and of the link returns at once.
+  for (int i = 0; i < 2 * CMasterControllerLink::kConnectTimeoutTicks; ++i) {
+    timed([&] { devices.ticker.Tick(1); });
+    timed([&] { link.OnTick(); });
+  }
+  EXPECT_EQ(devices.canvasDevice, &d) << "connect ticks are not link-down ticks";
+  ASSERT_NE(d.m_pController, nullptr);
+  // The session started after the first connect timed out; its sequence text waits behind the
+  // reconnect that its send asked for.
+  EXPECT_EQ(d.m_pController->m_nPurpose, 1);
+  EXPECT_TRUE(link.IsReconnecting());
+  timed([&] { devices.SelectCanvasDevice(nullptr, false); });
+  EXPECT_FALSE(devices.ticker.Has(&d));
+  EXPECT_LT(longest.count(), 200) << "a call on the UI thread blocked";
+  CSDevice::SetLinkWait(nullptr);
 }
 
 // A USB device stays open while the window shows another device: its bytes still reach it, and

@@ -184,6 +184,10 @@ TEST(CanvasView, AFullTableIsLogged) {
 
 TEST(CanvasView, BlinkTickWhileDisabledStopsTheBlinkTimer) {
   CChildView view;
+  // A new canvas has blinking enabled and timer 1 stopped: nothing starts it.
+  EXPECT_EQ(view.m_bBlinkEnabled, 1);
+  EXPECT_FALSE(view.m_bBlinkPhase);
+  EXPECT_FALSE(view.Timers().IsBlinkTimerRunning());
   view.Timers().StartBlinkTimer(500);
   view.Timers().Tick(CTimerService::kBlinkTimerId);
   EXPECT_TRUE(view.m_bBlinkPhase);
@@ -192,6 +196,48 @@ TEST(CanvasView, BlinkTickWhileDisabledStopsTheBlinkTimer) {
   view.Timers().Tick(CTimerService::kBlinkTimerId);
   EXPECT_FALSE(view.Timers().IsBlinkTimerRunning());
   EXPECT_TRUE(view.m_bBlinkPhase);
+}
+
+// The pictures we ship: the tablet screen and both markers load, at their sizes.
+TEST(CanvasView, ShippedPicturesLoad) {
+  const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
+  const QImage screen(res + "iPad_Scr.jpg");
+  ASSERT_EQ(screen.size(), QSize(768, 1024));
+  EXPECT_GT(qGray(screen.pixel(384, 20)), qGray(screen.pixel(384, 1000)));  // lighter at the top
+  for (const char* marker : {"emul_local.png", "emul_global.png"}) {
+    const QImage image(res + marker);
+    EXPECT_EQ(image.size(), QSize(32, 32)) << marker;
+    EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255) << marker;
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << marker;
+  }
+}
+
+// A picture is read when the canvas first needs it, not at start-up, and a picture that is not
+// there is looked for once.
+TEST(CanvasView, PicturesAreReadWhenFirstNeededAndLookedForOnce) {
+  TempHome home;
+  const QString marker = home.Path() + "emul_local.png";
+  const QString shipped = QStringLiteral(QXMS_FIXTURES "/../res/emul_local.png");
+  auto markerShown = [](CChildView& view) {
+    const QRgb centre = view.RenderPage(1.0f).pixel(8, 8);
+    return qGreen(centre) > qRed(centre) + 60;  // the green marker over the white page
+  };
+
+  CChildView late;
+  late.LoadPictures(home.Path());
+  late.m_bBlinkPhase = true;
+  ASSERT_TRUE(QFile::copy(shipped, marker));  // there by the time it is first drawn
+  EXPECT_TRUE(markerShown(late));
+
+  ASSERT_TRUE(QFile::remove(marker));
+  CChildView missing;
+  missing.LoadPictures(home.Path());
+  missing.m_bBlinkPhase = true;
+  EXPECT_FALSE(markerShown(missing));
+  ASSERT_TRUE(QFile::copy(shipped, marker));
+  EXPECT_FALSE(markerShown(missing));  // not looked for again
+  missing.LoadPictures(home.Path());   // a new folder is a new look
+  EXPECT_TRUE(markerShown(missing));
 }
 
 TEST(CanvasView, WithoutAProjectAGreyAreaAndAWhiteFrameCentred) {

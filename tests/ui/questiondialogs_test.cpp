@@ -134,7 +134,7 @@ TEST(QuestionDialogs, Param1FollowsTheTypingAndRefusesAnEmptyText) {
   EXPECT_TRUE(openAfterRefusal);
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, "Name should be Completed!");
-  EXPECT_EQ(prompts.boxes[0].caption, QGuiApplication::applicationDisplayName());
+  EXPECT_EQ(prompts.boxes[0].caption, "Varnak Corvane");
   EXPECT_EQ(prompts.boxes[0].type, qxms::MB_OK);
   EXPECT_EQ(whileTyping, " ");
   EXPECT_EQ(result, qxms::IDOK);

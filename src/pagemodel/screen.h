@@ -1,0 +1,83 @@
+// One orientation of a panel project: the portrait or the landscape screen. It owns the
+// top-level pages ("mainPages"), shows one of them at a time with a chain of sub-pages chosen
+// by name, and is where the project reaches a page, an element or a property by a path of names.
+#pragma once
+
+#include "pagemodel/panelgeometry.h"
+#include "pagemodel/treesink.h"
+
+#include <QString>
+#include <json/json.h>
+#include <memory>
+#include <vector>
+
+class CElement;
+class CPage;
+class IPanelProject;
+
+struct ScreenOrientation {
+  const char* name;
+  PanelRect rect;
+};
+// Orientation 0 portrait, 1 landscape; any other value reads as the "unknown" row.
+const ScreenOrientation& ScreenOrientationOf(int orientation);
+
+class CScreen {
+public:
+  CScreen(IPanelProject* project, int orientation);
+  virtual ~CScreen();
+  CScreen(const CScreen&) = delete;
+  CScreen& operator=(const CScreen&) = delete;
+
+  // --- virtual operations, in the model classes' order
+  virtual void SaveJson(Json::Value& target, int index);
+  // False, and nothing changed, when "name" is not a string.
+  virtual bool LoadJson(const Json::Value& source, int index, bool loadFlag);
+  virtual void Serialize(QString& name, bool storing);
+  virtual TreeItemHandle InsertIntoTree(ITreeSink& tree, TreeItemHandle parent);
+  virtual void ExpandAll();
+  virtual void CollapseAll();
+
+  void Reset();
+
+  // --- navigation
+  void ShowPage(const QString& page, const QString& subPage, const QString& third);
+  void ClearNavigation();
+  CPage* GetShownPage() const { return m_pShownPage; }
+
+  // --- lookups by a path of page names
+  bool SetElementProperty(int flag, const QString& page, const QString& subPage, const QString& third,
+                          const QString& element, const QString& property, const QString& value);
+  CElement* FindElement(const QString& element, const QString& page, const QString& subPage,
+                        const QString& third);
+  void RenameElement(const QString& newName, const QString& oldName, const QString& page,
+                     const QString& subPage, const QString& third);
+  CPage* FindMainPage() const;
+  CPage* FindRemotePage() const;
+  void RestoreBodyStates();
+
+  // --- fields
+  const QString& GetName() const { return m_strName; }
+  int GetFixType() const { return m_nFixType; }
+  int GetOrientation() const { return m_nOrientation; }
+  const PanelRect& GetRect() const { return m_rcScreen; }
+  int GetExpand() const { return m_nExpand; }
+  TreeItemHandle GetTreeItem() const { return m_hItem; }
+  IPanelProject* GetProject() const { return m_pProject; }
+  const std::vector<std::unique_ptr<CPage>>& Pages() const { return m_Pages; }
+  int PageCount() const { return static_cast<int>(m_Pages.size()); }
+  CPage* GetPage(int i) const;
+
+private:
+  CPage* FindTopPage(const char* name) const;
+
+  int m_nFixType = 0;
+  QString m_strName;
+  int m_nOrientation;
+  PanelRect m_rcScreen;
+  std::vector<std::unique_ptr<CPage>> m_Pages;
+  TreeItemHandle m_hItem = nullptr;
+  int m_nExpand = 1;
+  IPanelProject* m_pProject;
+  CPage* m_pShownPage = nullptr;  // one of m_Pages
+};

@@ -1,0 +1,212 @@
+// Whole screens: fixture files load and save to the very same bytes; hostile input loads
+// without throwing; every render object goes back to the project exactly once.
+#include "common/fakepanelproject.h"
+#include "common/testutil.h"
+#include "core/jsonfile.h"
+#include "pagemodel/element.h"
+#include "pagemodel/page.h"
+#include "pagemodel/screen.h"
+#include "probebody.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+  Json::Value v;
+  EXPECT_TRUE(ParseJson(text, v));
+  return v;
+}
+
+std::string Saved(CScreen& screen) {
+  Json::Value out(Json::objectValue);
+  screen.SaveJson(out, -1);
+  return WriteStyledJson(out);
+}
+
+void CollectActive(const CPage& page, QStringList& out) {
+  if (page.IsActive())
+    out << page.GetName();
+  for (const auto& sub : page.SubPages())
+    CollectActive(*sub, out);
+}
+
+void ForEachElement(const CPage& page, const std::function<void(CElement&)>& f) {
+  for (const auto& e : page.Elements())
+    f(*e);
+  for (const auto& sub : page.SubPages())
+    ForEachElement(*sub, f);
+}
+
+void ForEachElement(const CScreen& screen, const std::function<void(CElement&)>& f) {
+  for (const auto& page : screen.Pages())
+    ForEachElement(*page, f);
+}
+
+// Every element of the tree becomes a drawn kind.
+void MakeDrawn(Json::Value& v) {
+  if (v.isObject()) {
+    if (v.isMember("body"))
+      v["type"] = "image";
+    for (const auto& key : v.getMemberNames())
+      MakeDrawn(v[key]);
+  } else if (v.isArray()) {
+    for (auto& x : v)
+      MakeDrawn(x);
+  }
+}
+
+}  // namespace
+
+TEST(RoundTrip, FixtureScreensSaveToTheirOwnBytes) {
+  for (const char* name : {"screen_portrait.json", "screen_landscape.json"}) {
+    const std::string bytes = ReadFixture(QString("pagemodel/fixtures/") + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    CScreen screen(nullptr, QString(name).contains("landscape") ? 1 : 0);
+    ASSERT_TRUE(screen.LoadJson(Parse(bytes), 0, false)) << name;
+    EXPECT_EQ(Saved(screen), bytes) << name;
+    // A second pass through the same objects changes nothing either.
+    ASSERT_TRUE(screen.LoadJson(Parse(Saved(screen)), 0, false));
+    EXPECT_EQ(Saved(screen), bytes) << name;
+  }
+}
+
+TEST(RoundTrip, FixtureTextsAndNavigation) {
+  CScreen screen(nullptr, 0);
+  ASSERT_TRUE(screen.LoadJson(Parse(ReadFixture("pagemodel/fixtures/screen_portrait.json")), 0, false));
+  CPage* main = screen.FindMainPage();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->GetElement(1)->GetName(), QString::fromUtf8("Caf\xC3\xA9 \xE2\x9C\x93"));
+  EXPECT_EQ(main->GetElement(2)->GetName(), "Say \"hi\" \\ ok");
+  CPage* remote = screen.FindRemotePage();
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(remote->GetModuleName(), QString::fromUtf8("Modul\xC3\x84 1"));
+  EXPECT_EQ(screen.GetPage(2)->GetName(), QString::fromUtf8("Ger\xC3\xA4te"));
+  EXPECT_EQ(screen.GetPage(2)->GetCategory(), QString::fromUtf8("Ger\xC3\xA4te \xE2\x9C\x93"));
+
+  screen.ShowPage("Main_Page", "B", "C");
+  QStringList active;
+  CollectActive(*main, active);
+  EXPECT_EQ(active, QStringList({"Main_Page", "B", "C", "E"}));
+  screen.ShowPage("Main_Page", "A", "");
+  active.clear();
+  CollectActive(*main, active);
+  EXPECT_EQ(active, QStringList({"Main_Page", "A"}));
+  EXPECT_EQ(screen.FindElement("b", "Main_Page", "A", ""), main->GetSubPage(0)->GetElement(0));
+}
+
+TEST(RoundTrip, RenderObjectsGoBackExactlyOnce) {
+  ScopedProbeBodies bodies;
+  RecordingProject project;
+  Json::Value drawn = Parse(ReadFixture("pagemodel/fixtures/screen_portrait.json"));
+  MakeDrawn(drawn);
+  auto screen = std::make_unique<CScreen>(&project, 0);
+  ASSERT_TRUE(screen->LoadJson(drawn, 0, false));
+  int elements = 0;
+  ForEachElement(*screen, [&](CElement& e) {
+    e.CreateRenderObjects();
+    ++elements;
+  });
+  ASSERT_EQ(project.made, elements);
+  ASSERT_GT(elements, 4);
+  screen->ShowPage("Main_Page", "B", "C");
+
+  ASSERT_TRUE(screen->LoadJson(drawn, 0, false));  // a reload deletes the old pages
+  EXPECT_EQ(project.destroyed, elements);
+  ForEachElement(*screen, [&](CElement& e) { e.CreateRenderObjects(); });
+  screen->ShowPage("Main_Page", "", "");
+  screen.reset();
+  EXPECT_EQ(project.made, 2 * elements);
+  EXPECT_EQ(project.destroyed, 2 * elements);
+  EXPECT_EQ(project.unknownDestroys, 0);
+  EXPECT_TRUE(project.live.empty());
+}
+
+TEST(RoundTrip, MalformedInputLoadsWithoutThrowing) {
+  struct Case {
+    const char* json;
+    int pages, elementsOfFirst, subPagesOfFirst;
+  } cases[] = {
+      {R"({"name":"s","mainPages":{}})", 0, 0, 0},
+      {R"({"name":"s","mainPages":5})", 0, 0, 0},
+      {R"({"name":"s","mainPages":"x"})", 0, 0, 0},
+      {R"({"name":"s","mainPages":{"name":"P"}})", 0, 0, 0},
+      {R"({"name":"s","mainPages":[7,[],null,"P",{}]})", 5, 0, 0},
+      {R"({"name":"s","mainPages":[{"name":"P","elements":{}}]})", 1, 0, 0},
+      {R"({"name":"s","mainPages":[{"name":"P","elements":5,"pages":"x"}]})", 1, 0, 0},
+      {R"({"name":"s","mainPages":[{"name":"P","elements":[7,[],{"name":{}},{"name":"e","body":[]}],"pages":[7,[]]}]})",
+       1, 4, 2},
+      {R"({"name":"s","mainPages":[{"name":"P","elements":[{"name":"e","type":"image","x":"1","width":1e400,
+          "visible":"v","depth":{},"expand":[],"body":"b"}]}]})",
+       1, 1, 0},
+      {R"({"name":"s","mainPages":[{"name":"P","x":-2147483648,"width":2147483647,"dmod":7,"category":[]}]})", 1, 0, 0},
+  };
+  ScopedProbeBodies bodies;
+  RecordingProject project;
+  for (const Case& c : cases) {
+    Json::Value v;
+    if (!ParseJson(c.json, v))
+      continue;  // the reader refused it: nothing reaches the model
+    CScreen screen(&project, 0);
+    EXPECT_NO_THROW(EXPECT_TRUE(screen.LoadJson(v, 0, false))) << c.json;
+    ASSERT_EQ(screen.PageCount(), c.pages) << c.json;
+    if (c.pages) {
+      EXPECT_EQ(screen.GetPage(0)->ElementCount(), c.elementsOfFirst) << c.json;
+      EXPECT_EQ(screen.GetPage(0)->SubPageCount(), c.subPagesOfFirst) << c.json;
+    }
+    EXPECT_NO_THROW(Saved(screen));
+    screen.ShowPage("", "", "");
+  }
+  // Not objects at all.
+  for (const char* bad : {"7", "[]", "\"s\"", "null", "[{\"name\":\"s\"}]"}) {
+    CScreen screen(&project, 0);
+    EXPECT_NO_THROW(EXPECT_FALSE(screen.LoadJson(Parse(bad), 0, false))) << bad;
+  }
+}
+
+TEST(RoundTrip, PagesNestedToTheReadersLimit) {
+  // The deepest nesting the reader accepts.
+  std::string text;
+  Json::Value v;
+  int levels = 600;
+  for (; levels > 0; levels -= 10) {
+    text.clear();
+    for (int i = 0; i < levels; ++i)
+      text += R"({"name":"p","pages":[)";
+    text += R"({"name":"leaf"})";
+    for (int i = 0; i < levels; ++i)
+      text += "]}";
+    if (ParseJson(text, v))
+      break;
+  }
+  ASSERT_GT(levels, 100);
+  Json::Value root(Json::objectValue);
+  root["name"] = "deep";
+  root["mainPages"] = Json::Value(Json::arrayValue);
+  root["mainPages"].append(v);
+  CScreen screen(nullptr, 0);
+  ASSERT_NO_THROW(ASSERT_TRUE(screen.LoadJson(root, 0, false)));
+  screen.ShowPage("", "", "");
+  const CPage* page = screen.GetPage(0);
+  int depth = 0;
+  while (page->GetShownSubPage()) {
+    EXPECT_TRUE(page->IsActive());
+    page = page->GetShownSubPage();
+    ++depth;
+  }
+  EXPECT_EQ(depth, levels);
+  EXPECT_EQ(page->GetName(), "leaf");
+  Json::Value out(Json::objectValue);
+  screen.SaveJson(out, -1);
+  const Json::Value* saved = &out["mainPages"][0];
+  int savedDepth = 0;
+  while ((*saved)["pages"].size() == 1) {
+    saved = &(*saved)["pages"][0];
+    ++savedDepth;
+  }
+  EXPECT_EQ(savedDepth, levels);
+  EXPECT_EQ((*saved)["name"].asString(), "leaf");
+  EXPECT_NO_THROW(WriteStyledJson(out));
+  screen.ClearNavigation();
+  EXPECT_FALSE(screen.GetPage(0)->IsActive());
+}
