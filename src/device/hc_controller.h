@@ -142,6 +142,7 @@ private:
   // Called at each send: the frame length and the reply text start afresh.
   void ResetReception();
   void AppendReplyChar(uint8_t c);
+  void TrimReplyText();
   void AppendFrameByte(uint8_t c);
   void TerminateFrame();
   void KeepTaggedText();

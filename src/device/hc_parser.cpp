@@ -158,11 +158,15 @@ void CControllerLink::ResetReception() {
   m_strSentFrame.clear();
 }
 
-void CControllerLink::AppendReplyChar(uint8_t c) {
+void CControllerLink::TrimReplyText() {
+  // Drop a quarter at once so that a never-ending text costs linear time.
+  m_strReply.remove(0, m_strReply.size() - kReplyTextLimit + kReplyTextLimit / 4);
+}
+
+inline void CControllerLink::AppendReplyChar(uint8_t c) {
   m_strReply.append(QChar(static_cast<char16_t>(c)));  // Latin-1
-  if (m_strReply.size() > kReplyTextLimit)
-    // Drop a quarter at once so that a never-ending text costs linear time.
-    m_strReply.remove(0, m_strReply.size() - kReplyTextLimit + kReplyTextLimit / 4);
+  if (m_strReply.size() > kReplyTextLimit) [[unlikely]]
+    TrimReplyText();
 }
 
 void CControllerLink::AppendFrameByte(uint8_t c) {
