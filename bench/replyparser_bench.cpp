@@ -1,13 +1,17 @@
-// Collecting a reply byte by byte: a status dump in prompt mode (the prompt test runs after
-// every byte) at 1 KB, 16 KB and 64 KB, and a never-ending text of a link kind without a
-// prompt, which runs into the reply-text limit again and again. The time per byte must stay
-// flat as the reply grows.
+// Collecting a reply byte by byte, as the serial and TCP links hand it over: a status dump in
+// prompt mode at 1 KB, 16 KB and 64 KB (the HC4100's prompt), the same as a scan reply (an
+// unidentified device: any of eight prompts), and a never-ending text of a link kind without a
+// prompt. Beside them, plain suffix matchers on the same bytes (append, compare the prompt at
+// the end) into a QString as the link keeps its text, and into a byte string: the floor the
+// parser's goal is set against. The time per byte must stay flat as
+// the reply grows. bench/replyparser_bench.sh compares with grep.
 //
 //   replyparser_bench                      run, then print the time per byte of each case
-//   replyparser_bench --write-replies DIR  write the replies for the comparison script
+//   replyparser_bench --write-replies DIR  write the replies and prompts for the script
 #include "perbytereporter.h"
 #include "device/csdevice.h"
 #include "device/hc_controller.h"
+#include "device/replyparser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +25,7 @@ namespace {
 
 constexpr int kSizes[] = {1 << 10, 16 << 10, 64 << 10};
 constexpr int kPromptlessBytes = 1 << 20;
+constexpr char kPrompt[] = "QX-HC4100>";
 
 std::string MakeReply(int bytes, const char* prompt) {
   std::string out = "\rTessaly Technology\rQX-HC4100        F/W Version : 1.05 --\r";
@@ -39,22 +44,73 @@ void Feed(CControllerLink& link, const std::string& bytes) {
     link.OnReceiveChar(static_cast<uint8_t>(c));
 }
 
-void BM_PromptReply(benchmark::State& state) {
-  const std::string reply = MakeReply(static_cast<int>(state.range(0)), "QX-HC4100>");
+void PerByte(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.counters["s/byte"] = benchmark::Counter(static_cast<double>(bytes),
+                                                benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
+}
+
+// A status read (code 95) on a link of `linkKind`: every reply completes at its prompt.
+void PromptReply(benchmark::State& state, int linkKind) {
+  const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
   CSDevice d;
   d.m_nKind = 34;
-  CControllerLink link(&d, 34);
+  CControllerLink link(&d, linkKind);
   for (auto _ : state) {
     link.m_nCurrentCommand = 95;
     Feed(link, reply);
     benchmark::DoNotOptimize(d.m_Dev.m_strIP);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.size()));
-  state.counters["s/byte"] = benchmark::Counter(static_cast<double>(reply.size()),
-                                                benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  PerByte(state, reply.size());
 }
+void BM_PromptReply(benchmark::State& state) { PromptReply(state, 34); }
+void BM_ScanReply(benchmark::State& state) { PromptReply(state, 0); }
 BENCHMARK(BM_PromptReply)->Name("prompt reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+BENCHMARK(BM_ScanReply)->Name("scan reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+
+// The floor: the same bytes appended to a text and the prompt compared at its end. The first
+// keeps a QString as the link does (its handlers take the text); the second a byte string.
+void BM_SuffixMatcher(benchmark::State& state) {
+  const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
+  const QString prompt = QString::fromLatin1(kPrompt);
+  const char16_t end = prompt.back().unicode();
+  QString text;
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (char c : reply) {
+      const char16_t u = static_cast<uint8_t>(c);
+      text.append(QChar(u));
+      if (u == end && text.endsWith(prompt)) {
+        ++found;
+        text.clear();
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  PerByte(state, reply.size());
+}
+BENCHMARK(BM_SuffixMatcher)->Name("suffix matcher")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+
+void BM_ByteSuffixMatcher(benchmark::State& state) {
+  const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
+  const size_t length = std::strlen(kPrompt);
+  std::string text;
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (char c : reply) {
+      text.push_back(c);
+      if (c == kPrompt[length - 1] && text.size() >= length &&
+          std::memcmp(text.data() + text.size() - length, kPrompt, length) == 0) {
+        ++found;
+        text.clear();
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  PerByte(state, reply.size());
+}
+BENCHMARK(BM_ByteSuffixMatcher)->Name("byte suffix matcher")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 
 void BM_PromptlessText(benchmark::State& state) {
   const std::string text = MakeReply(kPromptlessBytes, "");
@@ -64,21 +120,32 @@ void BM_PromptlessText(benchmark::State& state) {
   link.m_nCurrentCommand = 95;
   for (auto _ : state)
     Feed(link, text);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  state.counters["s/byte"] = benchmark::Counter(static_cast<double>(text.size()),
-                                                benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  PerByte(state, text.size());
 }
 BENCHMARK(BM_PromptlessText)->Name("promptless text")->Arg(kPromptlessBytes);
 
-
+// The replies for the reference, with their "\r" line ends made "\n" (grep reads lines), and
+// the prompts of each link kind, one a line.
 int WriteReplies(const char* dir) {
   for (int size : kSizes) {
     QFile f(QString::asprintf("%s/reply_%d.txt", dir, size));
     if (!f.open(QIODevice::WriteOnly))
       return 1;
-    const std::string reply = MakeReply(size, "QX-HC4100>");
+    std::string reply = MakeReply(size, kPrompt);
+    for (char& c : reply)
+      if (c == '\r')
+        c = '\n';
     f.write(reply.data(), static_cast<qint64>(reply.size()));
+  }
+  for (int kind : {0, 34}) {
+    QFile f(QString::asprintf("%s/prompts_%d.txt", dir, kind));
+    if (!f.open(QIODevice::WriteOnly))
+      return 1;
+    for (const LinkPrompts& k : kLinkPrompts)
+      if (k.linkKind == kind)
+        for (const PromptRule& r : k.rules)
+          if (r.prompt)
+            f.write((QString::fromUtf16(r.prompt) + "\n").toLatin1());
   }
   return 0;
 }

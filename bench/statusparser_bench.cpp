@@ -1,10 +1,11 @@
 // Parsing a whole status dump (identification, network block, matrix section) of 1 KB, 16 KB
 // and 256 KB: the time per byte must stay flat as the reply grows. The same for an NV540
 // decoder's dump with its unit tables and walls, and for the master controller's transmitter
-// and receiver tables (up to 256 rows each).
+// and receiver tables (up to 256 rows each). bench/statusparser_bench.sh compares with grep.
 //
 //   statusparser_bench                      run, then print the time per byte of each size
-//   statusparser_bench --write-reports DIR  write the three reports for the comparison script
+//   statusparser_bench --write-reports DIR  write the three reports for the comparison script,
+//                                           their "\r" line ends made "\n" (grep reads lines)
 #include "perbytereporter.h"
 #include "device/csdevice.h"
 
@@ -157,7 +158,9 @@ int WriteReports(const char* dir) {
     QFile f(QString::asprintf("%s/status_%d.txt", dir, size));
     if (!f.open(QIODevice::WriteOnly))
       return 1;
-    f.write(MakeReport(size).toLatin1());
+    QByteArray report = MakeReport(size).toLatin1();
+    report.replace('\r', '\n');
+    f.write(report);
     for (const auto& [name, make] : {std::pair{"decoder", &MakeDecoderReport}, std::pair{"tables", &MakeControllerTables}}) {
       QFile g(QString::asprintf("%s/%s_%d.txt", dir, name, size));
       if (!g.open(QIODevice::WriteOnly))

@@ -4,6 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The open ports, for the handler of WM_SERIAL_DATA.
+std::mutex g_portsMutex;
+std::vector<CCommThread*> g_openPorts;
+
+}  // namespace
 
 void CQueue::Clear() {
   std::memset(m_Buffer, 0, sizeof m_Buffer);
@@ -62,24 +72,53 @@ int CQueue::GetBlock(uint8_t* out, int max) {
   return count;
 }
 
-CCommThread::CCommThread(qxms::IMessagePoster* poster) : m_pPoster(poster) {}
+CCommThread::CCommThread(qxms::IMessagePoster* poster, CSDevice* device)
+    : m_pPoster(poster), m_pDevice(device) {}
 
 CCommThread::~CCommThread() {
   // The watch thread uses this object until it returns: join it before the memory goes.
   m_bConnected.store(0, std::memory_order_release);
   m_Port.Close();
+  Unregister();
+}
+
+void CCommThread::Register() {
+  std::lock_guard lock(g_portsMutex);
+  if (std::find(g_openPorts.begin(), g_openPorts.end(), this) == g_openPorts.end())
+    g_openPorts.push_back(this);
+}
+
+void CCommThread::Unregister() {
+  std::lock_guard lock(g_portsMutex);
+  g_openPorts.erase(std::remove(g_openPorts.begin(), g_openPorts.end(), this), g_openPorts.end());
+}
+
+CSDevice* CCommThread::TakeMessage(uintptr_t portNumber) {
+  std::lock_guard lock(g_portsMutex);
+  CCommThread* first = nullptr;
+  for (CCommThread* port : g_openPorts) {
+    if (port->m_wPortNumber != portNumber)
+      continue;
+    port->OnMessageTaken();
+    if (!first)
+      first = port;
+  }
+  return first ? first->m_pDevice : nullptr;
 }
 
 bool CCommThread::OpenPort(const QString& path, int baud, uint16_t portNumber) {
   ClosePort();
   m_Port.Close();  // a watch that ended by itself on a hang-up leaves the port open
+  Unregister();
   m_bConnected.store(0, std::memory_order_release);
+  m_bWaitingForRoom.store(false);
   m_wPortNumber = portNumber;
   m_strPortPath = path;
   if (!m_Port.Open(path, baud))
     return false;
   m_bConnected.store(1, std::memory_order_release);
-  if (!m_Port.StartWatch([this] { ThreadWatchComm(); },
+  Register();
+  if (!m_Port.StartWatch([this] { return ThreadWatchComm(); },
                          [this](qxms::SerialPort::WatchEnd end) {
                            if (end == qxms::SerialPort::WatchEnd::Error) {
                              m_bWatchError.store(true, std::memory_order_release);
@@ -97,6 +136,7 @@ void CCommThread::ClosePort() {
     return;
   m_bConnected.store(0, std::memory_order_release);
   m_Port.Close();  // wakes and joins the watch thread, purges, closes
+  Unregister();
 }
 
 int CCommThread::WriteComm(const uint8_t* data, int count) {
@@ -106,9 +146,18 @@ int CCommThread::WriteComm(const uint8_t* data, int count) {
 }
 
 int CCommThread::ReadComm(uint8_t* buffer, int max) {
-  if (m_Port.BytesWaiting() == 0)
-    return 0;
+  // The port does not block: nothing waiting reads as 0.
   return m_Port.Read(buffer, max);
+}
+
+int CCommThread::TakeReceived(uint8_t* out, int max) {
+  const int n = m_QueueRead.GetBlock(out, max);
+  // Pairs with the fence in ThreadWatchComm: either the watch thread sees the room made
+  // here, or this sees its flag and wakes it.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (m_bWaitingForRoom.exchange(false, std::memory_order_relaxed))
+    m_Port.ResumeWatch();
+  return n;
 }
 
 void CCommThread::PostData() {
@@ -116,17 +165,26 @@ void CCommThread::PostData() {
     m_pPoster->PostMessage(qxms::WM_SERIAL_DATA, m_wPortNumber, 0);
 }
 
-void CCommThread::ThreadWatchComm() {
+bool CCommThread::ThreadWatchComm() {
   uint8_t block[kReadBlock];
   while (IsConnected()) {
-    const int n = ReadComm(block, kReadBlock);
+    // A block is stored only while the free space is larger than it.
+    int room = m_QueueRead.GetFree() - 1;
+    if (room <= 0) {
+      m_bWaitingForRoom.store(true, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      room = m_QueueRead.GetFree() - 1;
+      if (room <= 0) {
+        PostData();  // the drain that makes room wakes this thread
+        return false;
+      }
+      m_bWaitingForRoom.store(false, std::memory_order_relaxed);
+    }
+    const int n = ReadComm(block, std::min(room, kReadBlock));
     if (n <= 0)
       break;
-    if (!m_QueueRead.PutBlock(block, n)) {
-      // The whole block is dropped; the bytes already in the ring stay.
-      m_nDroppedBlocks.fetch_add(1, std::memory_order_acq_rel);
-      m_nDroppedBytes.fetch_add(n, std::memory_order_relaxed);
-    }
+    m_QueueRead.PutBlock(block, n);
     PostData();
   }
+  return true;
 }

@@ -305,7 +305,9 @@ public:
   uint8_t OnDownloadStep(int code, int port);
   // ===== end of reply parser
   // ===== device links: scans, opening, the tick, sending and receiving (csdevice_link.cpp)
-  static constexpr uint16_t kSerialMessagePort = 8;   // WM_SERIAL_DATA's wParam for every port
+  // WM_SERIAL_DATA's wParam: the port's place in the port list, from 1, so that the message
+  // finds the port that posted it.
+  static constexpr uint16_t SerialMessagePort(int portIndex) { return static_cast<uint16_t>(portIndex + 1); }
   static constexpr int kUsbBaud = 115200;
   static constexpr int kRs232Baud = 57600;
   static constexpr double kSerialTickSeconds = 0.02;

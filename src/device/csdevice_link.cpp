@@ -118,7 +118,7 @@ namespace {
 void PrepareSerialLink(CSDevice& d) {
   d.m_LinkSteps.clear();  // what an earlier link still had to do is not for this one
   if (!d.m_pComm) {
-    d.m_pComm = std::make_unique<CCommThread>(d.m_pOwner->MessagePoster());
+    d.m_pComm = std::make_unique<CCommThread>(d.m_pOwner->MessagePoster(), &d);
     d.m_bPortOpen = 0;
   }
   // Closing joins the watch thread, so the object can be opened again at once.
@@ -166,7 +166,7 @@ bool CSDevice::OpenSerialPort(int port) {
   m_nPortIndex = port - 1;
   m_bScanning = 0;
   const QString name = ComPortName(m_nPortIndex);
-  if (m_pComm->OpenPort(ComPortPath(m_nPortIndex), kRs232Baud, kSerialMessagePort)) {
+  if (m_pComm->OpenPort(ComPortPath(m_nPortIndex), kRs232Baud, SerialMessagePort(m_nPortIndex))) {
     m_pOwner->AddStatusLineTimed(QStringLiteral("RS232[%1] DETECTED.\r\n").arg(name));
     m_bPortOpen = 1;
     OnLinkOpened(true);
@@ -196,7 +196,7 @@ void CSDevice::OnTimer() {
   }
   // Scanning: one port entry per tick.
   const int baud = m_nLinkType == kLinkRs232 ? kRs232Baud : kUsbBaud;
-  if (m_pComm->OpenPort(ComPortPath(m_nPortIndex), baud, kSerialMessagePort)) {
+  if (m_pComm->OpenPort(ComPortPath(m_nPortIndex), baud, SerialMessagePort(m_nPortIndex))) {
     if (m_pOwner)
       m_pOwner->AddStatusLineTimed(QStringLiteral("%1[%2] DETECTED.\r\n")
                                        .arg(LinkPrefix(m_nLinkType), ComPortName(m_nPortIndex)));
@@ -404,9 +404,6 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
   m_pComm->OnMessageTaken();
   if (m_pOwner) {
     // The watch thread reports its troubles here rather than showing a box itself.
-    if (m_pComm->TakeDroppedBlocks() > 0)
-      m_pOwner->AddStatusLineTimed(QString::fromLatin1(CCommThread::kQueueFullText) +
-                                   QStringLiteral("\r\n"));
     if (m_pComm->TakeWatchError())
       m_pOwner->AddStatusLineTimed(QString::fromLatin1(CCommThread::kWatchErrorText) +
                                    m_pComm->m_strPortPath + QStringLiteral("\r\n"));
@@ -415,8 +412,8 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
 
   // Only what the ring holds now: bytes arriving meanwhile come with the next message.
   std::string buffer(static_cast<size_t>(m_pComm->m_QueueRead.GetSize()), '\0');
-  buffer.resize(static_cast<size_t>(m_pComm->m_QueueRead.GetBlock(
-      reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(buffer.size()))));
+  buffer.resize(static_cast<size_t>(
+      m_pComm->TakeReceived(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(buffer.size()))));
   if (!m_bCapture) {
     for (const char c : buffer) {
       const uint8_t byte = static_cast<uint8_t>(c);

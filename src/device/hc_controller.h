@@ -3,6 +3,8 @@
 // Everything runs on the UI thread; no lock is needed.
 #pragma once
 
+#include "device/replyparser.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -140,8 +142,11 @@ private:
   // Called at each send: the frame length and the reply text start afresh.
   void ResetReception();
   void AppendReplyChar(uint8_t c);
+  void TrimReplyText();
   void AppendFrameByte(uint8_t c);
   void TerminateFrame();
+  void KeepTaggedText();
+  void CloseFrame();
   QString EchoName() const;
   QString FrameText() const;
   void DispatchReply();
@@ -150,4 +155,6 @@ private:
   // A name reply labelled for another port than the one asked (a reply that came after the
   // sender stopped waiting for it) is not the answer to the command in flight.
   bool IsLateNameReply(int code, int p) const;
+
+  PromptMatcher m_PromptMatcher;
 };

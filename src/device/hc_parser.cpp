@@ -8,21 +8,14 @@
 #include "device/replytext.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <limits>
+#include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // --- tables --------------------------------------------------------------------------------
-
-ReceptionMode ReceptionModeOf(int code) {
-  if (code == 95 || (code >= 100 && code <= 111))
-    return ReceptionMode::Prompt;
-  if ((code >= 96 && code <= 99) || code == 126 || code == 127)
-    return ReceptionMode::TaggedText;
-  if ((code >= 24 && code <= 32) || (code >= 112 && code <= 125))
-    return ReceptionMode::TaggedAck;
-  if (code == 7)
-    return ReceptionMode::Raw;
-  return ReceptionMode::Framed;
-}
 
 bool ContainsText(QStringView a, QStringView b) {
   if (a.size() < b.size())
@@ -49,6 +42,76 @@ bool PromptCompletes(int linkKind, QStringView reply) {
     return false;
   }
   return false;
+}
+
+namespace {
+
+constexpr int WidestPromptWindow() {
+  int widest = 0;
+  for (const LinkPrompts& kind : kLinkPrompts)
+    for (const PromptRule& rule : kind.rules)
+      widest = std::max(widest, rule.prompt ? rule.window : 0);
+  return widest;
+}
+static_assert(WidestPromptWindow() <= PromptMatcher::kTail, "a prompt window wider than the kept tail");
+
+}  // namespace
+
+void PromptMatcher::Load(int linkKind) {
+  m_nKind = linkKind;
+  m_bLoaded = true;
+  m_bFixedMark = linkKind == 2;
+  m_bAnyRule = false;
+  m_cEnd = 0;
+  m_bOneEnd = true;
+  for (const LinkPrompts& kind : kLinkPrompts) {
+    if (kind.linkKind != linkKind)
+      continue;
+    for (const PromptRule& rule : kind.rules) {
+      if (!rule.prompt || !rule.prompt[0])
+        break;
+      const char16_t end = rule.prompt[std::char_traits<char16_t>::length(rule.prompt) - 1];
+      if (m_bAnyRule && end != m_cEnd)
+        m_bOneEnd = false;
+      m_cEnd = end;
+      m_bAnyRule = true;
+    }
+    break;
+  }
+}
+
+bool PromptMatcher::Completes(int linkKind, QStringView reply) {
+  if (!m_bLoaded || linkKind != m_nKind)
+    Load(linkKind);
+  if (m_bFixedMark)
+    return PromptCompletes(linkKind, reply);  // one compare at a fixed place already
+  if (!m_bAnyRule)
+    return false;
+  const qsizetype n = reply.size();
+  if (m_bOneEnd && n > kTail + 1) {
+    // A prompt inside a window ends inside it, with the prompts' last character: unless the
+    // new character or one of the kTail + 1 before it is that character, no window holds
+    // one. The two newest are read one by one: they were stored a moment ago.
+    const char16_t* text = reply.utf16();
+    if (text[n - 1] != m_cEnd && text[n - 2] != m_cEnd) {
+      const char16_t* older = text + n - 2 - kTail;
+#if defined(__SSE2__)
+      static_assert(kTail == 16);
+      const __m128i end = _mm_set1_epi16(static_cast<short>(m_cEnd));
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older + 8));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, end), _mm_cmpeq_epi16(b, end))) == 0)
+        return false;
+#else
+      bool seen = false;
+      for (int i = 0; i < kTail; ++i)
+        seen |= older[i] == m_cEnd;
+      if (!seen)
+        return false;
+#endif
+    }
+  }
+  return PromptCompletes(linkKind, reply);
 }
 
 const char* AckWordOf(int code) {
@@ -96,11 +159,15 @@ void CControllerLink::ResetReception() {
   m_strSentFrame.clear();
 }
 
-void CControllerLink::AppendReplyChar(uint8_t c) {
+void CControllerLink::TrimReplyText() {
+  // Drop a quarter at once so that a never-ending text costs linear time.
+  m_strReply.remove(0, m_strReply.size() - kReplyTextLimit + kReplyTextLimit / 4);
+}
+
+inline void CControllerLink::AppendReplyChar(uint8_t c) {
   m_strReply.append(QChar(static_cast<char16_t>(c)));  // Latin-1
-  if (m_strReply.size() > kReplyTextLimit)
-    // Drop a quarter at once so that a never-ending text costs linear time.
-    m_strReply.remove(0, m_strReply.size() - kReplyTextLimit + kReplyTextLimit / 4);
+  if (m_strReply.size() > kReplyTextLimit) [[unlikely]]
+    TrimReplyText();
 }
 
 void CControllerLink::AppendFrameByte(uint8_t c) {
@@ -126,30 +193,47 @@ QString CControllerLink::EchoName() const {
   return QString::fromLatin1(CommandName(m_nCurrentCommand));
 }
 
+// Out of the per-byte path: the text between the tags of a complete tagged reply.
+void CControllerLink::KeepTaggedText() {
+  const QString tail = m_strReply.right(kTaggedTail);
+  const qsizetype k = tail.indexOf(kTagOpen);
+  if (k >= 0) {
+    const qsizetype from = k + kTagOpen.size();
+    m_strReply = tail.mid(from, tail.size() - kTagClose.size() - from);
+  } else {
+    m_strReply.clear();
+  }
+}
+
+void CControllerLink::CloseFrame() {
+  TerminateFrame();
+  m_bReplyComplete = 1;
+  const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength).toUpper();
+  // The device's echo of the command: its bare name, or the whole text sent. A read
+  // with a parameter is echoed whole, and that echo is not its answer.
+  if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame))
+    m_bReplyComplete = 0;
+  m_nFrameState = 0;
+  m_nFrameLength = 0;
+}
+
 void CControllerLink::OnReceiveChar(uint8_t c) {
   switch (ReceptionModeOf(m_nCurrentCommand)) {
   case ReceptionMode::Prompt:
     AppendReplyChar(c);
-    if (PromptCompletes(m_nLinkKind, m_strReply))
+    if (m_PromptMatcher.Completes(m_nLinkKind, m_strReply))
       m_bReplyComplete = 1;
     break;
   case ReceptionMode::TaggedText:
     AppendReplyChar(c);
-    if (m_strReply.endsWith(kTagClose)) {
+    if (c == '>' && m_strReply.endsWith(kTagClose)) {
       m_bReplyComplete = 1;
-      const QString tail = m_strReply.right(kTaggedTail);
-      const qsizetype k = tail.indexOf(kTagOpen);
-      if (k >= 0) {
-        const qsizetype from = k + kTagOpen.size();
-        m_strReply = tail.mid(from, tail.size() - kTagClose.size() - from);
-      } else {
-        m_strReply.clear();
-      }
+      KeepTaggedText();
     }
     break;
   case ReceptionMode::TaggedAck:
     AppendReplyChar(c);
-    if (m_strReply.endsWith(kTagClose)) {
+    if (c == '>' && m_strReply.endsWith(kTagClose)) {
       m_bReplyComplete = 1;
       m_strReply.clear();
     }
@@ -169,15 +253,7 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
         m_bReplyComplete = 0;
       }
     } else if (c == ')') {
-      TerminateFrame();
-      m_bReplyComplete = 1;
-      const QString frame = QString::fromLatin1(m_FrameBuffer.data(), m_nFrameLength).toUpper();
-      // The device's echo of the command: its bare name, or the whole text sent. A read
-      // with a parameter is echoed whole, and that echo is not its answer.
-      if (frame == EchoName().toUpper() || (!m_strSentFrame.isEmpty() && frame == m_strSentFrame))
-        m_bReplyComplete = 0;
-      m_nFrameState = 0;
-      m_nFrameLength = 0;
+      CloseFrame();
     } else if (c == '(') {
       m_nFrameLength = 0;
     } else {

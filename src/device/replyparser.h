@@ -16,7 +16,18 @@ enum class ReceptionMode : uint8_t {
   Framed,     // into the frame buffer between "(" and ")"; the command's echo is skipped
 };
 
-ReceptionMode ReceptionModeOf(int code);
+// Inline: the parser asks at every byte.
+inline ReceptionMode ReceptionModeOf(int code) {
+  if (code == 95 || (code >= 100 && code <= 111))
+    return ReceptionMode::Prompt;
+  if ((code >= 96 && code <= 99) || code == 126 || code == 127)
+    return ReceptionMode::TaggedText;
+  if ((code >= 24 && code <= 32) || (code >= 112 && code <= 125))
+    return ReceptionMode::TaggedAck;
+  if (code == 7)
+    return ReceptionMode::Raw;
+  return ReceptionMode::Framed;
+}
 
 // GETRTC answers with this many bytes, unframed.
 constexpr int kRawReplyLength = 28;
@@ -73,6 +84,27 @@ bool ContainsText(QStringView a, QStringView b);
 
 // True when a prompt-mode reply text of the link kind is complete.
 bool PromptCompletes(int linkKind, QStringView reply);
+
+// PromptCompletes, quick for the usual text: the prompts of the link kind all end with one
+// character, loaded when the kind changes; a text whose last kTail + 1 characters hold none
+// has no prompt in any window, and only other texts get the whole test.
+class PromptMatcher {
+public:
+  bool Completes(int linkKind, QStringView reply);
+
+  // Characters looked at before the last: at least the widest window.
+  static constexpr int kTail = 16;
+
+private:
+  void Load(int linkKind);
+
+  int m_nKind = -1;
+  bool m_bLoaded = false;
+  bool m_bFixedMark = false;  // the Vel8x8NT: a mark at a fixed distance from the end
+  bool m_bAnyRule = false;
+  bool m_bOneEnd = true;      // every prompt of the kind ends with m_cEnd
+  char16_t m_cEnd = 0;
+};
 
 // The word that acknowledges a write command ("DONE", "Done" or "OKAY"), or null when the code
 // is not acknowledged by a word.

@@ -1,6 +1,7 @@
 #include "network/mastercontrollerlink.h"
 
 #include "core/texthelpers.h"
+#include "device/commthread.h"
 #include "device/csdevice.h"
 #include "platform/text8.h"
 
@@ -282,7 +283,14 @@ void CMasterControllerLink::OnControllerClosed() {
 }
 
 void CMasterControllerLink::OnCommData(uintptr_t wParam, intptr_t lParam) {
-  CSDevice* device = m_host->DirectConnectionDevice();
+  // The port that posted it is drained by its own device, whichever one the window shows;
+  // the others' turn is for a port that names no device.
+  CSDevice* device = CCommThread::TakeMessage(wParam);
+  if (device) {
+    m_host->DeliverCommData(device, wParam, lParam);
+    return;
+  }
+  device = m_host->DirectConnectionDevice();
   if (!device)
     device = m_host->CanvasDevice();
   if (!device)

@@ -136,12 +136,13 @@ void SerialPort::Flush() {
     tcflush(m_fd, TCIOFLUSH);
 }
 
-bool SerialPort::StartWatch(std::function<void()> onReadable, std::function<void(WatchEnd)> onEnd) {
+bool SerialPort::StartWatch(std::function<bool()> onReadable, std::function<void(WatchEnd)> onEnd) {
   if (m_fd < 0 || m_thread.joinable())
     return false;
   m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_wakeFd < 0)
     return false;
+  m_bStopping.store(false, std::memory_order_release);
   try {
     m_thread = std::thread(&SerialPort::WatchLoop, this, std::move(onReadable), std::move(onEnd));
   } catch (const std::system_error&) {
@@ -152,11 +153,18 @@ bool SerialPort::StartWatch(std::function<void()> onReadable, std::function<void
   return true;
 }
 
+void SerialPort::ResumeWatch() {
+  if (m_wakeFd < 0)
+    return;
+  const uint64_t one = 1;
+  while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
 void SerialPort::StopWatch() {
   if (m_thread.joinable()) {
-    const uint64_t one = 1;
-    while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    m_bStopping.store(true, std::memory_order_release);
+    ResumeWatch();
     m_thread.join();
   }
   if (m_wakeFd >= 0) {
@@ -165,9 +173,26 @@ void SerialPort::StopWatch() {
   }
 }
 
-void SerialPort::WatchLoop(std::function<void()> onReadable, std::function<void(WatchEnd)> onEnd) {
+bool SerialPort::WaitForWake() {
   for (;;) {
-    pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    pollfd p{m_wakeFd, POLLIN, 0};
+    const int r = ::poll(&p, 1, -1);
+    if (r < 0 && errno != EINTR)
+      return false;
+    if (r > 0) {
+      uint64_t count = 0;
+      while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+      return !m_bStopping.load(std::memory_order_acquire);
+    }
+  }
+}
+
+void SerialPort::WatchLoop(std::function<bool()> onReadable, std::function<void(WatchEnd)> onEnd) {
+  bool paused = false;  // the reader has no room: only a wake-up is waited for
+  for (;;) {
+    // A negative descriptor is skipped by poll(): while paused the driver keeps the bytes.
+    pollfd p[2] = {{paused ? -1 : m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     const int r = ::poll(p, 2, -1);
     if (r < 0) {
       if (errno == EINTR)
@@ -176,18 +201,27 @@ void SerialPort::WatchLoop(std::function<void()> onReadable, std::function<void(
         onEnd(WatchEnd::Error);
       return;
     }
-    if (p[1].revents)
-      return;  // asked to stop
+    if (p[1].revents) {
+      uint64_t count = 0;
+      while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+      if (m_bStopping.load(std::memory_order_acquire))
+        return;
+      paused = false;  // room was made: look at the port again
+      continue;
+    }
     if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       // The device went away: take what is left, then stop watching rather than spin.
-      if (onReadable)
-        onReadable();
+      while (onReadable && !onReadable()) {
+        if (!WaitForWake())
+          return;
+      }
       if (onEnd)
         onEnd(WatchEnd::Hangup);
       return;
     }
     if ((p[0].revents & POLLIN) && onReadable)
-      onReadable();
+      paused = !onReadable();
   }
 }
 

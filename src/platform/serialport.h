@@ -1,6 +1,7 @@
 // A serial port on termios: exclusive open, raw 8N1, writes with a time-out, reads of what
 // is waiting, and one watch thread that waits with poll() on the port and a wake-up
 // descriptor. Stopping the watch wakes the thread and joins it; closing stops it first.
+// The reader may pause input while it has no room: the driver then holds the bytes.
 #pragma once
 
 #include <QString>
@@ -41,9 +42,13 @@ public:
 
   // Starts the watch thread: `onReadable` runs on it each time input is waiting (and once
   // more after a hang-up, to take the last bytes); `onEnd` runs on it when it ends by
-  // itself (hang-up or a failed wait). False when the thread or its wake-up descriptor
-  // cannot be made.
-  bool StartWatch(std::function<void()> onReadable, std::function<void(WatchEnd)> onEnd);
+  // itself (hang-up or a failed wait). `onReadable` returns false when it has no room for
+  // more: the port is then not read again until ResumeWatch(). False when the thread or its
+  // wake-up descriptor cannot be made.
+  bool StartWatch(std::function<bool()> onReadable, std::function<void(WatchEnd)> onEnd);
+  // Lets a paused watch read again; any thread, any time (a watch that is not paused just
+  // asks its reader once more).
+  void ResumeWatch();
   // Wakes the watch thread and joins it; returns at once when none runs.
   void StopWatch();
   bool IsWatching() const { return m_thread.joinable(); }
@@ -52,10 +57,13 @@ public:
   static constexpr int kWriteStallMs = 1000;
 
 private:
-  void WatchLoop(std::function<void()> onReadable, std::function<void(WatchEnd)> onEnd);
+  void WatchLoop(std::function<bool()> onReadable, std::function<void(WatchEnd)> onEnd);
+  // Waits on the wake-up descriptor only and empties it; false when asked to stop.
+  bool WaitForWake();
 
   int m_fd = -1;
   int m_wakeFd = -1;
+  std::atomic<bool> m_bStopping{false};
   int m_baud = 0;
   std::thread m_thread;
 };

@@ -108,7 +108,7 @@ TEST_F(FrameLinks, AnIdentifiedDeviceIsSelectedWithoutASecondSession) {
   CSDevice d;
   d.SetOwner(&frame);
   d.m_pComm = std::make_unique<CCommThread>();
-  ASSERT_TRUE(d.m_pComm->OpenPort(pty.slavePath, CSDevice::kUsbBaud, CSDevice::kSerialMessagePort));
+  ASSERT_TRUE(d.m_pComm->OpenPort(pty.slavePath, CSDevice::kUsbBaud, CSDevice::SerialMessagePort(0)));
   d.m_bPortOpen = 1;
   d.m_nLinkType = 0;
   d.m_pController = std::make_unique<CControllerLink>(&d, 0);

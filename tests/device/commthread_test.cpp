@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
+#include <fcntl.h>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -148,21 +150,49 @@ TEST(CCommThread, ClosingWhatWasNeverOpenedDoesNothingAndAMissingPortFails) {
   EXPECT_EQ(comm.m_strPortPath, "/nonexistent/ttyACM0");
 }
 
-TEST(CCommThread, AFullRingDropsWholeBlocksAndCountsThem) {
+// A serial link is a stream: a full ring stops the reading, the tty holds the rest, and a
+// burst many times the ring's size arrives whole and in order once the UI thread drains.
+TEST(CCommThread, AFullRingHoldsTheReadingBackAndABurstArrivesWholeAndInOrder) {
   PtyPair pty;
   ASSERT_TRUE(pty.Ok());
   RecordingPoster poster;
   CCommThread comm(&poster);
   ASSERT_TRUE(comm.OpenPort(pty.slavePath, 115200, 8));
-  // Nobody drains: 20000 bytes cannot all fit.
-  const std::string chunk(1000, 'z');
-  for (int i = 0; i < 20; ++i)
-    ASSERT_TRUE(pty.Write(chunk));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return comm.m_QueueRead.GetSize() + comm.DroppedBytes() == 20000; }));
-  EXPECT_LE(comm.m_QueueRead.GetSize(), 16383);
-  EXPECT_GT(comm.DroppedBytes(), 0);
-  EXPECT_GT(comm.TakeDroppedBlocks(), 0);
-  EXPECT_EQ(comm.TakeDroppedBlocks(), 0) << "counted once";
+
+  std::string burst(16 * CQueue::kSize, '\0');
+  for (size_t i = 0; i < burst.size(); ++i)
+    burst[i] = static_cast<char>(i * 7 + i / 251);  // no short period: a lost block shows
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    size_t done = 0;
+    while (done < burst.size() && !stop) {
+      pollfd p{pty.master, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0)
+        continue;
+      const ssize_t n = ::write(pty.master, burst.data() + done, std::min<size_t>(4096, burst.size() - done));
+      if (n > 0)
+        done += static_cast<size_t>(n);
+    }
+  });
+
+  // Nobody drains yet: the ring fills to the brim and no more.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return comm.m_QueueRead.GetSize() == CQueue::kSize - 1; }, 3000));
+  EXPECT_EQ(poster.count.load(), 1) << "one message waits";
+
+  std::string got;
+  const auto drain = [&] {
+    comm.OnMessageTaken();
+    uint8_t buf[4096];
+    while (const int n = comm.TakeReceived(buf, sizeof buf))
+      got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    return got.size() >= burst.size();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(drain, 4000)) << got.size() << " of " << burst.size();
+  stop = true;
+  writer.join();
+  EXPECT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst) << "bytes lost or out of order";
 }
 
 TEST(CCommThread, CloseAndReopenWhileTheThreadReadsIsClean) {
@@ -173,6 +203,8 @@ TEST(CCommThread, CloseAndReopenWhileTheThreadReadsIsClean) {
 
   std::atomic<bool> stop{false};
   std::thread writer([&] {
+    // Not blocking: a ring nobody drains holds the reading back, and then the tty fills.
+    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
     const std::string burst(512, 'w');
     while (!stop) {
       pollfd p{pty.master, POLLOUT, 0};
@@ -183,8 +215,8 @@ TEST(CCommThread, CloseAndReopenWhileTheThreadReadsIsClean) {
   for (int i = 0; i < 40; ++i) {
     ASSERT_TRUE(comm->OpenPort(pty.slavePath, i % 2 ? 57600 : 115200, 8)) << i;
     (void)QTest::qWaitFor([&] { return comm->m_QueueRead.GetSize() > 0; }, 50);
-    uint8_t b;
-    while (comm->m_QueueRead.GetByte(b)) {
+    uint8_t buf[4096];
+    while (comm->TakeReceived(buf, sizeof buf) > 0) {
     }
     if (i % 3 == 0)
       comm->ClosePort();  // else the next open closes it

@@ -225,27 +225,28 @@ TEST_F(DeviceLink, BytesFromThePortArriveAsMessagesAndReachTheReceivePath) {
   EXPECT_EQ(pty.Read(3), std::string("\x55\x00\xAA", 3));
 }
 
-TEST_F(DeviceLink, AFullRingIsReportedInTheLogByTheUiThread) {
+// A full ring holds the port's reading back; each drain by the device lets it read again, so
+// a burst larger than the ring arrives whole.
+TEST_F(DeviceLink, ABurstLargerThanTheRingReachesTheDeviceWhole) {
   PtyPair pty;
   ASSERT_TRUE(pty.Ok());
   SetPorts({pty.slavePath});
   CSDevice d;
   Own(d);
-  host.poster = nullptr;  // nobody drains while the device floods the ring
+  host.poster = nullptr;  // the test drains by hand
   host.traffic = 1;
   d.StartUsbScan();
   host.ticker.Tick(1);
   ASSERT_TRUE(d.m_bPortOpen);
   ASSERT_TRUE(pty.Write(std::string(20000, 'q')));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return d.m_pComm->m_QueueRead.GetSize() + d.m_pComm->DroppedBytes() == 20000; }))
-      << d.m_pComm->m_QueueRead.GetSize() << " " << d.m_pComm->DroppedBytes();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.m_pComm->m_QueueRead.GetSize() == CQueue::kSize - 1; }));
   host.log.clear();
-  d.OnCommRead(8, 0);
-  EXPECT_TRUE(host.log.startsWith("12:00:00    m_QueueRead FULL!\r\n")) << host.log.toStdString();
-  EXPECT_EQ(static_cast<size_t>(host.log.count('q')) + static_cast<size_t>(d.m_pComm->DroppedBytes()),
-            20000u);
-  EXPECT_EQ(d.m_pComm->m_QueueRead.GetSize(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    d.OnCommRead(1, 0);
+    return host.log.count('q') >= 20000;
+  }));
+  EXPECT_EQ(host.log.count('q'), 20000);
+  EXPECT_FALSE(host.log.contains("FULL"));
 }
 
 TEST_F(DeviceLink, ANewScanClosesAndReopensThePortCleanly) {

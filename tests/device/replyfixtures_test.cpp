@@ -2,9 +2,15 @@
 // that no prefix of any of them upsets a parser.
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/netreport.h"
 #include "device/replytestutil.h"
+#include "device/statusparser.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -176,30 +182,66 @@ TEST(ReplyFixtures, SecondReplyChangesNothing) {
   }
 }
 
-// Every prefix of every fixture, through every entry and for every kind: a truncated reply
-// must never read past its end or index past an array (the sanitizers and Qt's range checks
-// turn either into a failure), and the matrix state stays within the ports.
-TEST(ReplyFixtures, EveryPrefixParses) {
-  for (const FixtureCase& c : FixtureCases()) {
-    const QString reply = Fixture(c.file);
-    for (qsizetype n = 0; n <= reply.size(); ++n) {
-      const QString prefix = reply.left(n);
-      CSDevice fresh;
-      fresh.ParseDeviceReply(prefix);
-      for (int kind = 0; kind < kDeviceKindCount; ++kind) {
-        // Counts no matrix has: the section readers must stop at the arrays' end.
-        auto d = DeviceOfKind(kind, 99, 99);
-        d->ParseScanReply(prefix);
-        d->m_nKind = kind;
-        d->m_nInputs = d->m_nOutputs = 99;
-        d->ParseNetworkStatus(prefix);
-        for (int v : d->m_aVideoInput)
-          ASSERT_TRUE(v >= 1 && v <= 99) << c.file << " prefix " << n << " kind " << kind;
-        for (int v : d->m_aEDID)
-          ASSERT_TRUE(v == 0 || (v >= 1 && v <= 8) || (v >= 17 && v <= 30)) << c.file << " prefix " << n;
-      }
+// Kinds that between them take every path the device's kind selects in the reply parsers:
+// the kind picks a report block reader and a status section reader (with its port count),
+// which read the reply apart from each other, and a few kinds are named one by one. A kind is
+// taken when it brings a reader or a name not seen yet.
+std::vector<int> KindFamilies() {
+  static const std::set<int> named = {KIND_UNKNOWN, KIND_TAR8X8, KIND_VEL8X8R, KIND_NV540ENC, KIND_NV540DEC};
+  std::set<int> blocks;
+  std::set<std::pair<const void*, int>> sections;
+  std::vector<int> kinds;
+  for (int kind = 0; kind < kDeviceKindCount; ++kind) {
+    const statusreport::Section* section = statusreport::SectionOfKind(kind);
+    const bool read = section && section->read;  // a section without a reader is not read
+    const int block = named.count(kind) ? 100 + kind : static_cast<int>(netreport::BlockOfKind(kind));
+    const std::pair<const void*, int> reader(read ? reinterpret_cast<const void*>(section->read) : nullptr,
+                                             read ? section->ports : -1);
+    const bool newBlock = blocks.insert(block).second;
+    const bool newSection = sections.insert(reader).second;
+    if (newBlock || newSection)
+      kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+// Every prefix of each fixture, through every entry and for a kind of every family: a
+// truncated reply must never read past its end or index past an array (the sanitizers and
+// Qt's range checks turn either into a failure), and the matrix state stays within the ports.
+class EveryPrefix : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EveryPrefix, Parses) {
+  static const std::vector<int> kinds = KindFamilies();
+  const FixtureCase& c = FixtureCases()[GetParam()];
+  const QString reply = Fixture(c.file);
+  ASSERT_FALSE(reply.isEmpty()) << c.file;
+  // Every device is new, built in one block taken once: the sanitizer fills each new block,
+  // which took most of this test's time.
+  auto slot = std::make_unique<std::optional<CSDevice>>();
+  for (qsizetype n = 0; n <= reply.size(); ++n) {
+    const QString prefix = reply.left(n);
+    slot->emplace().ParseDeviceReply(prefix);
+    for (int kind : kinds) {
+      // Counts no matrix has: the section readers must stop at the arrays' end.
+      CSDevice& d = slot->emplace();
+      d.m_nKind = kind;
+      d.m_nInputs = d.m_nOutputs = 99;
+      d.ParseScanReply(prefix);
+      d.m_nKind = kind;
+      d.m_nInputs = d.m_nOutputs = 99;
+      d.ParseNetworkStatus(prefix);
+      for (int v : d.m_aVideoInput)
+        ASSERT_TRUE(v >= 1 && v <= 99) << c.file << " prefix " << n << " kind " << kind;
+      for (int v : d.m_aEDID)
+        ASSERT_TRUE(v == 0 || (v >= 1 && v <= 8) || (v >= 17 && v <= 30)) << c.file << " prefix " << n;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyFixtures, EveryPrefix, ::testing::Range<size_t>(0, FixtureCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name = FixtureCases()[info.param].file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "netfixtures.h"
 
 #include "common/fakehost.h"
+#include "common/ptypair.h"
+#include "device/commthread.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
 #include "network/mastercontrollerlink.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
@@ -28,7 +31,11 @@ public:
     if (onDeliver)
       onDeliver();
   }
-  void DeliverCommData(CSDevice* d, uintptr_t w, intptr_t l) override { comm.push_back({d, w, l}); }
+  // As the main window: the device drains its port.
+  void DeliverCommData(CSDevice* d, uintptr_t w, intptr_t l) override {
+    comm.push_back({d, w, l});
+    d->OnCommRead(w, l);
+  }
   void RunLoadingDialog(CSDevice* d) override { dialogRuns.push_back({d, d->m_bDialogShown}); }
   void StartLinkTimer(double seconds) override {
     ++timerStarts;
@@ -61,6 +68,25 @@ void PumpUntil(RecordingPoster& poster, CMasterControllerLink& link, size_t tota
   poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, total, 5000);
   link.OnControllerData();
 }
+
+// The main window's message handler: 6308 goes to the link.
+class CommDataWindow : public QObject {
+public:
+  explicit CommDataWindow(CMasterControllerLink& link) : m_link(link) {}
+  bool event(QEvent* e) override {
+    if (e->type() != qxms::QxmsMessageEvent::EventType())
+      return QObject::event(e);
+    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
+    if (m->message == qxms::WM_SERIAL_DATA)
+      m_link.OnCommData(m->wParam, m->lParam);
+    return true;
+  }
+
+private:
+  CMasterControllerLink& m_link;
+};
+
+void NoWait(int) {}
 
 }  // namespace
 
@@ -378,4 +404,46 @@ TEST_F(ControllerLinkTest, ADataMessageSkippedDuringAPassIsDrainedWhenItEnds) {
   ASSERT_EQ(host.delivered.size(), 2u);
   EXPECT_EQ(host.delivered[0].second, "again");
   EXPECT_EQ(host.delivered[1].second, "second");
+}
+
+// A USB device stays open while the window shows another device: its bytes still reach it, and
+// a message the window handles cannot leave its port silent.
+TEST_F(ControllerLinkTest, SerialBytesReachTheDeviceThatOwnsThePortWhicheverIsShown) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  qputenv("QXMS_SERIAL_PORTS", pty.slavePath.toLocal8Bit());
+  ReloadComPortTable();
+  CSDevice::SetLinkWait(&NoWait);
+  CommDataWindow window(link);
+  qxms::QtMessagePoster toWindow(&window);
+  FakeDeviceHost deviceHost;
+  deviceHost.poster = &toWindow;
+
+  CSDevice usb, other;
+  usb.SetOwner(&deviceHost);
+  usb.StartUsbScan();
+  usb.OnTimer();  // the first port entry opens
+  ASSERT_EQ(usb.m_bPortOpen, 1);
+  usb.m_bCapture = 1;  // keep what the device receives
+  pty.Read(4096, 100);  // what the open sent
+
+  host.selected = &other;  // the window shows another device
+  const auto received = [&] { return usb.TakeCapturedText(QString()); };
+  QString got;
+  ASSERT_TRUE(pty.Write("(abc)"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)"; }, 2000)) << got.toStdString();
+
+  host.selected = nullptr;  // and then none
+  ASSERT_TRUE(pty.Write("(def)"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)(def)"; }, 2000)) << got.toStdString();
+
+  host.selected = &usb;
+  ASSERT_TRUE(pty.Write("(ghi)"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)(def)(ghi)"; }, 2000))
+      << got.toStdString();
+
+  usb.CloseLink();
+  CSDevice::SetLinkWait(nullptr);
+  qunsetenv("QXMS_SERIAL_PORTS");
+  ReloadComPortTable();
 }

@@ -114,6 +114,7 @@ TEST(SerialPort, WatchReportsInputStopsOnRequestAndEndsOnHangup) {
       gotSize = got.size();
     }
     ++readable;
+    return true;
   };
   auto onEnd = [&](SerialPort::WatchEnd e) { ended = static_cast<int>(e); };
 
