@@ -269,8 +269,7 @@ void CDragDropListCtrl::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifier
   }
   if (m_bDragging) {
     m_bDragging = 0;
-    viewport()->releaseMouse();
-    if (m_pDragImage)
+      if (m_pDragImage)
       m_pDragImage->DragLeave();
     m_nHoverItem = -1;
     m_pDragImage.reset();
@@ -356,7 +355,6 @@ void CDragDropListCtrl::BeginDrag(QPoint point) {
   m_pDragImage = std::make_unique<CDragImage>(image, hotSpot);
   const QRect icon = index >= 0 ? visualItemRect(item(index)) : QRect();
   m_pDragImage->DragEnter(viewport()->mapToGlobal(icon.topLeft() + QPoint(5, 5)));
-  viewport()->grabMouse();
   for (CDragEventListener* listener : m_Listeners)
     listener->OnBeginDrag();
   HideSelection();

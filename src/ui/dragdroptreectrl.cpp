@@ -324,7 +324,6 @@ void CDragDropTreeCtrl::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifier
 
 void CDragDropTreeCtrl::EndDrag(QPoint point) {
   m_bDragging = 0;
-  viewport()->releaseMouse();
   if (m_pDragImage)
     m_pDragImage->DragLeave();
   UpdateInsertMark(false, ALLOW_BEFORE | ALLOW_AFTER);
@@ -407,7 +406,7 @@ void CDragDropTreeCtrl::BeginDrag(QPoint point) {
   m_pDragImage = std::make_unique<CDragImage>(image, QPoint(-5, -5));
   const QRect text = GetItemTextRect(item);
   m_pDragImage->DragEnter(viewport()->mapToGlobal(text.topLeft() + QPoint(5, 5)));
-  viewport()->grabMouse();
+  // The left button is down, so every move and the release come here, over any window.
   for (CDragEventListener* listener : m_Listeners)
     listener->OnBeginDrag();
   HideSelection();

@@ -11,11 +11,8 @@ CDragImage::CDragImage(const QImage& image, QPoint hotSpot)
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   m_pixmap = QPixmap::fromImage(image);
-  const QBitmap mask = m_pixmap.createMaskFromColor(QColor(255, 255, 255), Qt::MaskInColor);
-  m_pixmap.setMask(mask);
+  m_pixmap.setMask(m_pixmap.createMaskFromColor(QColor(255, 255, 255), Qt::MaskInColor));
   resize(m_pixmap.size());
-  // The shape also holds where windows cannot be see-through.
-  setMask(mask);
 }
 
 CDragImage::~CDragImage() = default;
