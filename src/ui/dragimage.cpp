@@ -11,8 +11,11 @@ CDragImage::CDragImage(const QImage& image, QPoint hotSpot)
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   m_pixmap = QPixmap::fromImage(image);
-  m_pixmap.setMask(m_pixmap.createMaskFromColor(QColor(255, 255, 255), Qt::MaskInColor));
+  const QBitmap mask = m_pixmap.createMaskFromColor(QColor(255, 255, 255), Qt::MaskInColor);
+  m_pixmap.setMask(mask);
   resize(m_pixmap.size());
+  // Shaped as well: a desktop without a compositor shows no see-through windows.
+  setMask(mask);
 }
 
 CDragImage::~CDragImage() = default;

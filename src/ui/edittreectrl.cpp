@@ -24,7 +24,7 @@ public:
     QTreeWidgetItem* item = m_pTree->itemFromIndex(index);
     const QFontMetrics fm(ItemFont(m_pTree, item));
     int width = fm.horizontalAdvance(item ? item->text(0) : QString()) + 8 + CEditTreeCtrl::kIconSize + 3;
-    if (item && (m_pTree->GetItemState(item) & TVIS_STATEIMAGEMASK))
+    if (item && (m_pTree->GetItemState(item) & TVIS_STATEIMAGEMASK) && !m_pTree->GetStateImageList().empty())
       width += CEditTreeCtrl::kIconSize;
     return QSize(width, qMax(CEditTreeCtrl::kIconSize + 2, fm.height() + 2));
   }
@@ -39,7 +39,7 @@ public:
     const unsigned state = m_pTree->GetItemState(item);
     const int stateImage = static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12);
     const auto& stateImages = m_pTree->GetStateImageList();
-    if (stateImage > 0) {
+    if (stateImage > 0 && !stateImages.empty()) {
       if (stateImage < static_cast<int>(stateImages.size()))
         stateImages[stateImage].paint(painter, QRect(x, row.top() + (row.height() - size) / 2, size, size));
       x += size;
@@ -224,7 +224,7 @@ QRect CEditTreeCtrl::GetItemTextRect(QTreeWidgetItem* item) const {
     return {};
   const QRect cell = visualItemRect(item);
   int x = cell.left() + kIconSize + 3;
-  if (GetItemState(item, TVIS_STATEIMAGEMASK))
+  if (GetItemState(item, TVIS_STATEIMAGEMASK) && !m_StateImageList.empty())
     x += kIconSize;
   QFont itemFont = font();
   GetItemFont(item, itemFont);
