@@ -3,10 +3,10 @@
 // none; a null parent is the root.
 #pragma once
 
-#include "device/iorecords.h"
-
 #include <QRgb>
 #include <QString>
+
+using TreeItemHandle = void*;  // as in iorecords.h: this header stands alone for the tree controls
 
 // The colours of the device tree's items.
 namespace DeviceTreeColors {

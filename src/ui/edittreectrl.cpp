@@ -203,8 +203,6 @@ void CEditTreeCtrl::Expand(QTreeWidgetItem* item, bool expand) {
     item->setExpanded(expand);
 }
 
-QTreeWidgetItem* CEditTreeCtrl::GetFirstVisibleItem() const { return itemAt(QPoint(1, 1)); }
-
 QTreeWidgetItem* CEditTreeCtrl::GetNextVisibleItem(QTreeWidgetItem* item) const {
   if (!item)
     return nullptr;

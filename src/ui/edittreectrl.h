@@ -63,7 +63,6 @@ public:
   void Expand(QTreeWidgetItem* item, bool expand);
   // The visible item after `item` (expanded parents' children included), or null.
   QTreeWidgetItem* GetNextVisibleItem(QTreeWidgetItem* item) const;
-  QTreeWidgetItem* GetFirstVisibleItem() const;
   // The whole row of the item in client (viewport) coordinates.
   QRect GetItemRowRect(QTreeWidgetItem* item) const;
   // The label (icon area excluded) in client coordinates.

@@ -401,4 +401,30 @@ TEST(DragDropTree, DeletedItemsLeaveTheSelection) {
   EXPECT_EQ(f.tree->m_Selection, Items{item});
 }
 
+// The owner rebuilds its tree while it handles the drop, as the panes do.
+TEST(DragDropTree, OwnerRebuildsWhileHandlingTheDrop) {
+  Fixture f;
+  f.SelectThree();
+  QTreeWidgetItem* rebuilt = nullptr;
+  f.owner.onCommand = [&](int id) {
+    if (id != CMD_DROPPED)
+      return;
+    f.tree->clear();
+    QTreeWidgetItem* root = f.tree->InsertItem("Root", 0);
+    rebuilt = f.tree->InsertItem("Rebuilt", 0, root, 1);
+    f.tree->expandAll();
+    f.tree->ClearSelection();
+    f.tree->SelectItemAdd(rebuilt);
+  };
+  f.StartDrag(f.a);
+  const QRect row = f.tree->GetItemRowRect(f.b);
+  MoveHeld(f.tree, QPoint(60, row.top() + 1));
+  f.tree->UpdateInsertMark(true, ALLOW_BEFORE);  // mark and highlight on Beta
+  Release(f.tree, QPoint(60, row.top() + 1));
+  EXPECT_EQ(f.tree->m_Selection, Items{rebuilt});
+  EXPECT_TRUE(f.tree->m_SelectionCopy.empty());
+  EXPECT_EQ(f.tree->GetDropHighlightItem(), nullptr);
+  EXPECT_EQ(f.listener.drops, 1);
+}
+
 }  // namespace
