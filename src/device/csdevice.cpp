@@ -66,8 +66,6 @@ void CSDevice::Serialize(QString& name, bool storing) {
     m_Edit.m_strName = name;
 }
 
-TreeItemHandle CSDevice::AddToTree(void*, int, TreeItemHandle) { return nullptr; }
-
 void CSDevice::SetOwner(IDeviceHost* owner) { m_pOwner = owner; }
 
 void CSDevice::SetMode(int mode) {

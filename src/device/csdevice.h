@@ -26,6 +26,7 @@ class CControllerLink;
 class CDialogMCLoading;
 class CDeviceProject;
 class IControllerTransport;
+class IDeviceTree;
 
 // Per-port settings arrays hold this many entries; ports 1..3 are the control ports.
 constexpr int kPortCount = 32;
@@ -80,9 +81,9 @@ public:
 
   // Stores the edited device name, or loads it.
   virtual void Serialize(QString& name, bool storing);
-  // Adds the device, its inputs, outputs and video walls under `parent`; the device tree
-  // pane provides the tree (null: nothing added).
-  virtual TreeItemHandle AddToTree(void* tree, int showAddresses, TreeItemHandle parent);
+  // Adds the device, its inputs, outputs and video walls under `parent` (csdevice_tree.cpp);
+  // the device item, or null when nothing was added.
+  virtual TreeItemHandle AddToTree(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
   virtual int Reserved(int, int) { return 0; }
 
   void SetOwner(IDeviceHost* owner);

@@ -28,6 +28,9 @@ int FuzzFileCipher(const uint8_t* data, size_t size);
 int FuzzTextHelpers(const uint8_t* data, size_t size);
 // A driver file: parsed, loaded with each flag pair twice, saved and read back.
 int FuzzDriverRecord(const uint8_t* data, size_t size);
+// The module rights record: the whole input into LoadBinary; an accepted form saves, reloads
+// and saves the same.
+int FuzzModuleRights(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
   const char* name;  // the folder name under tests/fuzz/corpus and tests/fuzz/crashes
@@ -38,7 +41,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"device_report", FuzzDeviceReport}, {"controller_reply", FuzzControllerReply},
     {"iptv_reply", FuzzIptvReply},       {"json", FuzzJson},
     {"file_cipher", FuzzFileCipher},     {"text_helpers", FuzzTextHelpers},
-    {"driver_record", FuzzDriverRecord},
+    {"driver_record", FuzzDriverRecord}, {"module_rights", FuzzModuleRights},
 };
 
 // A broken invariant: ends the run the way a sanitizer does, so the input is kept.

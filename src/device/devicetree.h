@@ -1,0 +1,37 @@
+// The tree a device (and the network's tree builders) writes its items into. The panes'
+// tree controls implement it; tests record the calls. Items are opaque handles, null for
+// none; a null parent is the root.
+#pragma once
+
+#include <QRgb>
+#include <QString>
+
+using TreeItemHandle = void*;  // as in iorecords.h: this header stands alone for the tree controls
+
+// The colours of the device tree's items.
+namespace DeviceTreeColors {
+constexpr QRgb kRed = qRgb(255, 0, 0);      // no unit, or a unit in error
+constexpr QRgb kGreen = qRgb(0, 158, 0);    // a running unit; a modified switcher
+constexpr QRgb kBlue = qRgb(32, 32, 240);   // the switcher is not linked to its units
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+}  // namespace DeviceTreeColors
+
+// Images of the device tree's image list.
+enum DeviceTreeImage : int {
+  TREE_IMAGE_DEVICE = 1,
+  TREE_IMAGE_INPUTS = 2,
+  TREE_IMAGE_OUTPUTS = 3,
+  TREE_IMAGE_INPUT = 4,
+  TREE_IMAGE_OUTPUT = 5,
+  TREE_IMAGE_VIDEOWALL = 6,
+};
+
+class IDeviceTree {
+public:
+  virtual ~IDeviceTree() = default;
+  // A new last child of `parent` showing `data`; null when the tree could not make one.
+  virtual TreeItemHandle InsertItem(const QString& text, int image, TreeItemHandle parent, void* data) = 0;
+  virtual void SetItemStateImage(TreeItemHandle item, int stateImage) = 0;
+  virtual void SetItemColor(TreeItemHandle item, QRgb color) = 0;
+  virtual void Expand(TreeItemHandle item, bool expand) = 0;
+};

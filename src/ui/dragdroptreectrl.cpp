@@ -1,0 +1,497 @@
+#include "ui/dragdroptreectrl.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <algorithm>
+#include <unordered_set>
+
+CDragDropTreeCtrl::CDragDropTreeCtrl(QWidget* parent) : CEditTreeCtrl(parent) {
+  setMouseTracking(true);
+}
+
+CDragDropTreeCtrl::~CDragDropTreeCtrl() = default;
+
+// --- selection -------------------------------------------------------------------------------
+
+void CDragDropTreeCtrl::SelectItemAdd(QTreeWidgetItem* item) {
+  if (!item)
+    return;
+  m_hLastSelected = item;
+  m_hFocusItem = item;
+  SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+  m_Selection.push_back(item);
+}
+
+void CDragDropTreeCtrl::ClearSelection() {
+  for (QTreeWidgetItem* item : m_Selection)
+    SetItemState(item, 0, TVIS_SELECTED);
+  m_Selection.clear();
+}
+
+void CDragDropTreeCtrl::SelectAlone(QTreeWidgetItem* item) {
+  ClearSelection();
+  SelectItemAdd(item);
+}
+
+void CDragDropTreeCtrl::HideSelection() {
+  for (QTreeWidgetItem* item : m_Selection)
+    SetItemState(item, 0, TVIS_SELECTED);
+}
+
+bool CDragDropTreeCtrl::IsSelected(QTreeWidgetItem* item) const {
+  return item && std::find(m_Selection.begin(), m_Selection.end(), item) != m_Selection.end();
+}
+
+bool CDragDropTreeCtrl::IsAncestorSelected(QTreeWidgetItem* item) const {
+  for (QTreeWidgetItem* up = item ? item->parent() : nullptr; up; up = up->parent())
+    if (IsSelected(up))
+      return true;
+  return false;
+}
+
+bool CDragDropTreeCtrl::IsInSelectionCopy(QTreeWidgetItem* item) const {
+  return std::find(m_SelectionCopy.begin(), m_SelectionCopy.end(), item) != m_SelectionCopy.end();
+}
+
+void CDragDropTreeCtrl::DeselectItem(QTreeWidgetItem* item) {
+  SetItemState(item, 0, TVIS_SELECTED);
+  m_Selection.remove(item);
+}
+
+bool CDragDropTreeCtrl::HasSameParent(QTreeWidgetItem* item) const {
+  QTreeWidgetItem* parent = item->parent();
+  return std::all_of(m_Selection.begin(), m_Selection.end(),
+                     [parent](QTreeWidgetItem* s) { return s->parent() == parent; });
+}
+
+void CDragDropTreeCtrl::ToggleItem(QTreeWidgetItem* item) {
+  if (!m_Selection.empty() && !HasSameParent(item))
+    return;
+  if (GetItemState(item, TVIS_SELECTED)) {
+    SetItemState(item, 0, TVIS_SELECTED);
+    m_Selection.remove(item);
+  } else {
+    SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    m_Selection.push_back(item);
+  }
+}
+
+void CDragDropTreeCtrl::ExtendSelection(QTreeWidgetItem* item) {
+  if (!HasSameParent(item))
+    return;
+  QTreeWidgetItem* first = m_Selection.front();
+  SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+  SelectRange(first, item);
+}
+
+void CDragDropTreeCtrl::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b) {
+  if (GetItemRowRect(a).top() > GetItemRowRect(b).top())
+    std::swap(a, b);
+  ClearSelection();
+  for (QTreeWidgetItem* item = a; item; item = GetNextVisibleItem(item)) {
+    SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    m_Selection.push_back(item);
+    if (item == b)
+      break;
+  }
+}
+
+// A deleted item leaves every list and pointer of the control, so no owner reads it later.
+void CDragDropTreeCtrl::OnItemsRemoved(QTreeWidgetItem* subtree) {
+  std::unordered_set<QTreeWidgetItem*> gone;
+  if (subtree) {
+    std::vector<QTreeWidgetItem*> stack{subtree};
+    while (!stack.empty()) {
+      QTreeWidgetItem* item = stack.back();
+      stack.pop_back();
+      gone.insert(item);
+      for (int i = 0; i < item->childCount(); ++i)
+        stack.push_back(item->child(i));
+    }
+  }
+  const auto isGone = [&](QTreeWidgetItem* item) { return !subtree || gone.count(item) != 0; };
+  m_Selection.remove_if(isGone);
+  m_SelectionCopy.remove_if(isGone);
+  for (QTreeWidgetItem** p : {&m_hPressedItem, &m_hFocusItem, &m_hLastSelected, &m_hExpandItem,
+                              &m_hHoverItem, &m_hInsertMark, &m_hDropHighlight})
+    if (*p && isGone(*p))
+      *p = nullptr;
+}
+
+// --- insert position and feedback ------------------------------------------------------------
+
+short CDragDropTreeCtrl::QuarterPosition(int y, int top, int height) {
+  if (y < top + height / 4)
+    return INSERT_BEFORE;
+  if (y < top + height / 2)
+    return INSERT_ONTO_UPPER;
+  if (y < top + 3 * height / 4)
+    return INSERT_ONTO_LOWER;
+  return INSERT_AFTER;
+}
+
+short CDragDropTreeCtrl::AdjustInsertPosition(short p, int allowed) {
+  const bool before = allowed & ALLOW_BEFORE, onto = allowed & ALLOW_ONTO, after = allowed & ALLOW_AFTER;
+  if (p == INSERT_BEFORE && !before)
+    p = INSERT_ONTO_UPPER;
+  if (p == INSERT_ONTO_UPPER && !onto)
+    p = before ? INSERT_BEFORE : after ? INSERT_AFTER : INSERT_NONE;
+  if (p == INSERT_ONTO_LOWER && !onto)
+    p = after ? INSERT_AFTER : before ? INSERT_BEFORE : INSERT_NONE;
+  if (p == INSERT_AFTER && !after)
+    p = onto ? INSERT_ONTO_UPPER : before ? INSERT_BEFORE : INSERT_NONE;
+  return p;
+}
+
+void CDragDropTreeCtrl::UpdateInsertMark(bool keepHover, int allowed) {
+  if (!keepHover)
+    m_hHoverItem = nullptr;
+  m_nInsertPosition = AdjustInsertPosition(m_nInsertPosition, allowed);
+  if (m_nInsertPosition == INSERT_BEFORE)
+    SetInsertMark(m_hHoverItem, false);
+  else if (m_nInsertPosition == INSERT_AFTER)
+    SetInsertMark(m_hHoverItem, true);
+  else
+    SetInsertMark(nullptr, false);
+  SelectDropTarget(m_hHoverItem);
+}
+
+void CDragDropTreeCtrl::SetInsertMark(QTreeWidgetItem* item, bool after) {
+  if (item == m_hInsertMark && after == m_bInsertMarkAfter)
+    return;
+  m_hInsertMark = item;
+  m_bInsertMarkAfter = after;
+  viewport()->update();
+}
+
+void CDragDropTreeCtrl::SelectDropTarget(QTreeWidgetItem* item) {
+  if (item == m_hDropHighlight)
+    return;
+  SetItemState(m_hDropHighlight, 0, TVIS_DROPHILITED);
+  m_hDropHighlight = item;
+  SetItemState(item, TVIS_DROPHILITED, TVIS_DROPHILITED);
+}
+
+void CDragDropTreeCtrl::paintEvent(QPaintEvent* event) {
+  CEditTreeCtrl::paintEvent(event);
+  if (!m_hInsertMark)
+    return;
+  const QRect row = visualItemRect(m_hInsertMark);
+  if (row.isEmpty())
+    return;
+  // A line between two rows, with short ticks at its ends.
+  const int y = m_bInsertMarkAfter ? row.bottom() : row.top();
+  const int left = row.left(), right = viewport()->width() - 4;
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(QPalette::Text), 2));
+  painter.drawLine(left, y, right, y);
+  painter.drawLine(left, y - 3, left, y + 3);
+  painter.drawLine(right, y - 3, right, y + 3);
+}
+
+// --- mouse -----------------------------------------------------------------------------------
+
+bool CDragDropTreeCtrl::IsOnExpandButton(QTreeWidgetItem* item, QPoint point) const {
+  const QRect cell = visualItemRect(item);
+  return point.x() < cell.left() && point.x() >= cell.left() - indentation();
+}
+
+void CDragDropTreeCtrl::mousePressEvent(QMouseEvent* event) {
+  // The second press of a double click arrives as the double click alone.
+  if (event->flags() & Qt::MouseEventCreatedDoubleClick)
+    return;
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    m_pressPoint = point;
+    m_bLeftPressed = true;
+    OnLButtonDown(point, event->modifiers());
+  } else if (event->button() == Qt::RightButton) {
+    OnRButtonDown(point, event->modifiers());
+  }
+  event->accept();
+}
+
+void CDragDropTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  m_bLeftPressed = false;
+  OnLButtonUp(event->position().toPoint(), event->modifiers());
+  event->accept();
+}
+
+void CDragDropTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (m_bDragging) {
+    OnDragMouseMove(point, event->modifiers());
+    return;
+  }
+  // A drag starts when the left button, held since its press, leaves the drag rectangle.
+  if (m_bLeftPressed && (event->buttons() & Qt::LeftButton) &&
+      (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    m_bLeftPressed = false;
+    if (!m_bDragLock)
+      BeginDrag(m_pressPoint);
+  }
+  CEditTreeCtrl::mouseMoveEvent(event);
+}
+
+void CDragDropTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    OnLButtonDblClk(event->position().toPoint());
+  event->accept();
+}
+
+void CDragDropTreeCtrl::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) {
+  setFocus(Qt::MouseFocusReason);
+  QTreeWidgetItem* item = itemAt(point);
+  bool buttonClick = false;
+  bool armed = false;
+  if (item && IsOnExpandButton(item, point)) {
+    if (item->childCount() == 0) {
+      SendCommand(CMD_SELECTION);
+      return;
+    }
+    m_hExpandItem = item;
+    buttonClick = true;
+  }
+  if (!item)
+    return;
+  const bool multi = m_bMultipleSelection != 0 && !buttonClick;
+  if (!item->parent() && !m_bRootsSelectable) {
+    m_hFocusItem = item;
+  } else if ((modifiers & Qt::ControlModifier) && multi) {
+    ToggleItem(item);
+  } else if (m_Selection.empty()) {
+    SelectItemAdd(item);
+  } else if ((modifiers & Qt::ShiftModifier) && multi) {
+    ExtendSelection(item);
+  } else {
+    m_hPressedItem = item;
+    if (m_Selection.size() == 1)
+      SelectAlone(item);
+    else
+      armed = true;  // several selected: the button-up decides, or they are dragged
+  }
+  if (!armed)
+    SendCommand(CMD_SELECTION);
+  if (buttonClick) {
+    // The native tree has this press alone: it opens or closes the item, and its click
+    // notification follows at button-up.
+    item->setExpanded(!item->isExpanded());
+    m_bNativeSawPress = true;
+  }
+}
+
+void CDragDropTreeCtrl::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers) {
+  const bool plain = !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier));
+  bool reduced = false;
+  if (plain) {
+    CopySelection();
+    if (m_Selection.size() > 1) {
+      ClearSelection();
+      if (m_bDragging)
+        SelectItemAdd(m_hLastSelected);
+      reduced = true;
+    }
+  }
+  if (plain && m_bDragging) {
+    bool notify = true;
+    if (m_pMainFrame) {
+      const QPoint screen = viewport()->mapToGlobal(point);
+      if (m_nDragTarget == DRAG_TARGET_LIBRARY)
+        notify = m_pMainFrame->IsOverLibraryView(screen, modifiers);
+      else if (m_nDragTarget == DRAG_TARGET_IPSYSTEM)
+        CCommandSender::SendCommandTo(m_pMainFrame->GetPaneView(DRAG_TARGET_IPSYSTEM), CMD_DROPPED);
+    }
+    if (notify)
+      SendCommand(CMD_DROPPED);
+  }
+  if (m_bDragging) {
+    EndDrag(point);
+  } else if (reduced) {
+    SelectAlone(m_hPressedItem);
+    SendCommand(CMD_SELECTION);
+  }
+  if (m_bNativeSawPress) {
+    m_bNativeSawPress = false;
+    OnClickNotify();
+  }
+  m_hHoverItem = nullptr;
+}
+
+void CDragDropTreeCtrl::EndDrag(QPoint point) {
+  m_bDragging = 0;
+  if (m_pDragImage)
+    m_pDragImage->DragLeave();
+  UpdateInsertMark(false, ALLOW_BEFORE | ALLOW_AFTER);
+  m_pDragImage.reset();
+  QTreeWidgetItem* item = itemAt(point);
+  for (CDragEventListener* listener : m_Listeners)
+    listener->OnDrop(point.x(), point.y(), item);
+}
+
+void CDragDropTreeCtrl::OnRButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) {
+  if (m_bDragging) {
+    m_hHoverItem = nullptr;
+    OnLButtonUp(point, modifiers);
+    return;
+  }
+  if (m_Selection.empty())
+    return;
+  OnLButtonDown(point, modifiers);
+  RemoveItemsWithoutData();
+  if (!m_Selection.empty())
+    SendCommand(CMD_RIGHT_CLICK);
+}
+
+void CDragDropTreeCtrl::OnLButtonDblClk(QPoint point) {
+  setFocus(Qt::MouseFocusReason);
+  QTreeWidgetItem* item = itemAt(point);
+  if (!item)
+    return;
+  if (m_Selection.size() == 1)
+    ClearSelection();
+  m_hPressedItem = item;
+  SelectItemAdd(item);
+  if (m_bDoubleClickNotify)
+    SendCommand(CMD_DOUBLE_CLICK);
+}
+
+// --- dragging --------------------------------------------------------------------------------
+
+bool CDragDropTreeCtrl::IsDraggable(QTreeWidgetItem* item) const {
+  return GetItemData(item) != 0 && !(GetItemState(item, TVIS_STATEIMAGEMASK) & kLockedBit);
+}
+
+void CDragDropTreeCtrl::RemoveItemsWithoutData() {
+  for (auto it = m_Selection.begin(); it != m_Selection.end();) {
+    if (GetItemData(*it) == 0) {
+      SetItemState(*it, 0, TVIS_SELECTED);
+      it = m_Selection.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void CDragDropTreeCtrl::RemoveLockedItems() {
+  for (auto it = m_Selection.begin(); it != m_Selection.end();) {
+    if (GetItemState(*it, TVIS_STATEIMAGEMASK) & kLockedBit) {
+      SetItemState(*it, 0, TVIS_SELECTED);
+      it = m_Selection.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void CDragDropTreeCtrl::BeginDrag(QPoint point) {
+  RemoveItemsWithoutData();
+  if (std::none_of(m_Selection.begin(), m_Selection.end(),
+                   [this](QTreeWidgetItem* item) { return IsDraggable(item); }))
+    return;
+  RemoveLockedItems();
+  if (m_Selection.empty())
+    return;
+  m_bDragging = 1;
+  QTreeWidgetItem* item = itemAt(point);
+  const QImage image = CreateMultiDragImage();
+  if (image.isNull()) {
+    m_bDragging = 0;
+    return;
+  }
+  m_pDragImage = std::make_unique<CDragImage>(image, QPoint(-5, -5));
+  const QRect text = GetItemTextRect(item);
+  m_pDragImage->DragEnter(viewport()->mapToGlobal(text.topLeft() + QPoint(5, 5)));
+  // The left button is down, so every move and the release come here, over any window.
+  for (CDragEventListener* listener : m_Listeners)
+    listener->OnBeginDrag();
+  HideSelection();
+}
+
+// One image of all selected items, in selection order: each row a connector line, the item's
+// icon and its label in a frame. White is transparent.
+QImage CDragDropTreeCtrl::CreateMultiDragImage() const {
+  if (m_Selection.empty())
+    return {};
+  const QFontMetrics fm(font());
+  const int iconWidth = GetImageList().empty() ? 0 : kIconSize;
+  int textWidth = 0;
+  for (QTreeWidgetItem* item : m_Selection)
+    textWidth = std::max(textWidth, fm.horizontalAdvance(item->text(0)));
+  // The frame holds the widest label whole, with a margin on both sides.
+  const int width = textWidth + iconWidth + 8;
+  const int height = fm.height();
+  const int count = static_cast<int>(m_Selection.size());
+  QImage image(width + 2, (height + 2) * count, QImage::Format_RGB32);
+  if (image.isNull())
+    return {};
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font());
+  painter.setPen(Qt::black);
+  int row = 0;
+  for (QTreeWidgetItem* item : m_Selection) {
+    const int x = 1, y = 1 + row * (height + 2);
+    const bool last = row == count - 1;
+    painter.drawLine(x, y, x, y + (last ? 8 : 18));
+    painter.drawLine(x, y + 8, x + 5, y + 8);
+    const int image = GetItemImage(item);
+    if (image >= 0 && image < static_cast<int>(GetImageList().size()))
+      GetImageList()[image].paint(&painter, QRect(x + 3, y, kIconSize, kIconSize));
+    const QRect frame(QPoint(x + 3 + iconWidth, y), QPoint(width - 1, y + height - 2));
+    painter.drawRect(frame);
+    painter.drawText(frame.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     item->text(0));
+    ++row;
+  }
+  return image;
+}
+
+void CDragDropTreeCtrl::OnDragMouseMove(QPoint point, Qt::KeyboardModifiers modifiers) {
+  const QPoint screen = viewport()->mapToGlobal(point);
+  if (m_pDragImage)
+    m_pDragImage->DragMove(screen);
+  for (CDragEventListener* listener : m_Listeners)
+    listener->OnDragMove(point.x(), point.y());
+  if (m_pMainFrame && (m_nDragTarget == DRAG_TARGET_IPSYSTEM || m_nDragTarget == DRAG_TARGET_DEVICES)) {
+    QWidget* view = m_pMainFrame->GetPaneView(m_nDragTarget);
+    if (CDragDropTreeCtrl* target = m_pMainFrame->GetPaneTree(m_nDragTarget))
+      target->DragOverFromOutside(modifiers, screen);
+    if (view && view->rect().contains(view->mapFromGlobal(screen))) {
+      m_hHoverItem = nullptr;
+      return;
+    }
+  }
+  m_hHoverItem = itemAt(point);
+  if (m_hHoverItem) {
+    const QRect row = GetItemRowRect(m_hHoverItem);
+    m_nInsertPosition = QuarterPosition(point.y(), row.top(), row.height());
+  }
+  SendCommand(CMD_DRAG_OVER);
+}
+
+void CDragDropTreeCtrl::DragOverFromOutside(Qt::KeyboardModifiers, QPoint screen) {
+  const QPoint point = viewport()->mapFromGlobal(screen);
+  m_hHoverItem = viewport()->rect().contains(point) ? itemAt(point) : nullptr;
+  if (m_hHoverItem) {
+    const QRect row = GetItemRowRect(m_hHoverItem);
+    m_nInsertPosition = QuarterPosition(point.y(), row.top(), row.height());
+  }
+  SendCommand(CMD_DRAG_OVER_FROM_OUTSIDE);
+}
+
+void CDragDropTreeCtrl::timerEvent(QTimerEvent* event) {
+  // The view's own timers keep working; a running drag also follows the cursor.
+  if (m_bDragging) {
+    const QPoint screen = QCursor::pos();
+    if (m_pDragImage)
+      m_pDragImage->DragMove(screen);
+    for (CDragEventListener* listener : m_Listeners)
+      listener->OnDragMove(screen.x(), screen.y());
+  }
+  CEditTreeCtrl::timerEvent(event);
+}
