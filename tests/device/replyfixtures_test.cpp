@@ -208,17 +208,36 @@ std::vector<int> KindFamilies() {
 // Every prefix of each fixture, through every entry and for a kind of every family: a
 // truncated reply must never read past its end or index past an array (the sanitizers and
 // Qt's range checks turn either into a failure), and the matrix state stays within the ports.
-class EveryPrefix : public ::testing::TestWithParam<size_t> {};
+// A long fixture's prefixes are shared out among several tests (every n-th prefix each), so
+// that each stays short; together they still take every prefix.
+struct PrefixShare {
+  size_t fixture;
+  int share, shares;
+};
+
+std::vector<PrefixShare> PrefixShares() {
+  constexpr qsizetype kPrefixesPerShare = 256;
+  std::vector<PrefixShare> all;
+  for (size_t i = 0; i < FixtureCases().size(); ++i) {
+    const int shares = static_cast<int>(Fixture(FixtureCases()[i].file).size() / kPrefixesPerShare) + 1;
+    for (int k = 0; k < shares; ++k)
+      all.push_back({i, k, shares});
+  }
+  return all;
+}
+
+class EveryPrefix : public ::testing::TestWithParam<PrefixShare> {};
 
 TEST_P(EveryPrefix, Parses) {
   static const std::vector<int> kinds = KindFamilies();
-  const FixtureCase& c = FixtureCases()[GetParam()];
+  const PrefixShare& p = GetParam();
+  const FixtureCase& c = FixtureCases()[p.fixture];
   const QString reply = Fixture(c.file);
   ASSERT_FALSE(reply.isEmpty()) << c.file;
   // Every device is new, built in one block taken once: the sanitizer fills each new block,
   // which took most of this test's time.
   auto slot = std::make_unique<std::optional<CSDevice>>();
-  for (qsizetype n = 0; n <= reply.size(); ++n) {
+  for (qsizetype n = p.share; n <= reply.size(); n += p.shares) {
     const QString prefix = reply.left(n);
     slot->emplace().ParseDeviceReply(prefix);
     for (int kind : kinds) {
@@ -238,10 +257,13 @@ TEST_P(EveryPrefix, Parses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ReplyFixtures, EveryPrefix, ::testing::Range<size_t>(0, FixtureCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           std::string name = FixtureCases()[info.param].file;
-                           return name.substr(0, name.find('.'));
+INSTANTIATE_TEST_SUITE_P(ReplyFixtures, EveryPrefix, ::testing::ValuesIn(PrefixShares()),
+                         [](const ::testing::TestParamInfo<PrefixShare>& info) {
+                           std::string name = FixtureCases()[info.param.fixture].file;
+                           name = name.substr(0, name.find('.'));
+                           if (info.param.shares > 1)
+                             name += "_" + std::to_string(info.param.share + 1) + "of" + std::to_string(info.param.shares);
+                           return name;
                          });
 
 }  // namespace
