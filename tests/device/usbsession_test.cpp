@@ -293,6 +293,7 @@ TEST_F(UsbSession, AudioMatrixRecordsAndNamesWithoutEcho) {
 // network link) is not taken as the answer to the next name read: that input keeps the name its
 // record was made with, and every later name still lands on its own input. The test lets 1.5 s
 // of real time stand for the sender's wait, and the reply comes 0.3 s after that.
+// About 2 s of real time: the simulator, a separate program, answers late by its own clock.
 TEST_F(UsbSession, AudioMatrixLateReplyIsNotTheNextAnswer) {
   replyWaitMs = 1500;
   // The next answer comes on its own, 0.1 s behind the late one.
