@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -28,9 +30,57 @@ void TakeMultiLine(const QString& shown, QString& value) {
   value = s;
 }
 
+// A signed decimal between optional blanks, saturating at 32 bits; false when the text holds
+// anything else.
+bool ParseWholeNumber(const QString& text, int& out) {
+  const QString t = text.trimmed();
+  int i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+    negative = t[i++] == u'-';
+  if (i == t.size())
+    return false;
+  int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < u'0' || t[i] > u'9')
+      return false;
+    v = std::min<int64_t>(v * 10 + (t[i].unicode() - u'0'), int64_t{INT32_MAX} + 1);
+  }
+  v = negative ? -v : std::min<int64_t>(v, INT32_MAX);
+  out = static_cast<int>(v);
+  return true;
+}
+
 }  // namespace
 
+void DDX_Text(CDataExchange* pDX, int id, int& value) {
+  auto* edit = pDX->m_pDlgWnd->Item<QLineEdit>(id);
+  Q_ASSERT_X(edit, "DDX_Text", "no line edit with this id");
+  if (!edit)
+    return;
+  if (!pDX->m_bSaveAndValidate) {
+    const QString text = QString::number(value);
+    if (edit->text() != text)
+      edit->setText(text);
+    return;
+  }
+  if (pDX->m_bFailed)
+    return;
+  int v = 0;
+  if (!ParseWholeNumber(edit->text(), v)) {
+    // As the classic exchange does: say so, point at the field and stop taking controls.
+    pDX->m_bFailed = true;
+    qxms::AppMessageBox(QStringLiteral("Please enter an integer."),
+                        qxms::MB_OK | qxms::MB_ICONWARNING, pDX->m_pDlgWnd);
+    edit->setFocus();
+    return;
+  }
+  value = v;
+}
+
 void DDX_Text(CDataExchange* pDX, int id, QString& value) {
+  if (pDX->m_bSaveAndValidate && pDX->m_bFailed)
+    return;  // an earlier field was refused: the rest stay as they were
   QWidget* w = pDX->m_pDlgWnd->GetDlgItem(id);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     if (pDX->m_bSaveAndValidate)
@@ -66,7 +116,7 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
 void DDX_Check(CDataExchange* pDX, int id, int& value) {
   auto* box = pDX->m_pDlgWnd->Item<QCheckBox>(id);
   Q_ASSERT_X(box, "DDX_Check", "no check box with this id");
-  if (!box)
+  if (!box || (pDX->m_bSaveAndValidate && pDX->m_bFailed))
     return;
   if (pDX->m_bSaveAndValidate)
     value = box->isChecked() ? 1 : 0;

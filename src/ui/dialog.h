@@ -25,6 +25,9 @@ public:
 
 // Text of a line edit, a multi-line edit or a static text.
 void DDX_Text(CDataExchange* pDX, int id, QString& value);
+// A decimal number in a line edit. A text holding no whole number (an emptied field) is
+// refused with "Please enter an integer." and the member keeps its value.
+void DDX_Text(CDataExchange* pDX, int id, int& value);
 // State of a check box: 1 ticked, 0 clear.
 void DDX_Check(CDataExchange* pDX, int id, int& value);
 
