@@ -3,6 +3,7 @@
 #include "pagemodel/animationelement.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
+#include "pagemodel/imageelement.h"
 #include "pagemodel/textelement.h"
 
 namespace {
@@ -15,7 +16,7 @@ std::unique_ptr<IElementBody> Make(CElement& owner, CPage* page, IPanelProject* 
 }
 constexpr BodyMaker kBodyMakers[kElementKindCount] = {
     nullptr,                   // none
-    nullptr,                   // image
+    &Make<CImageElement>,      // image
     &Make<CTextElement>,       // text
     nullptr,                   // button
     nullptr,                   // group
