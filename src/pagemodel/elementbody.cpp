@@ -1,6 +1,7 @@
 #include "pagemodel/elementbody.h"
 
 #include "pagemodel/animationelement.h"
+#include "pagemodel/buttonelement.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
 #include "pagemodel/imageelement.h"
@@ -18,7 +19,7 @@ constexpr BodyMaker kBodyMakers[kElementKindCount] = {
     nullptr,                   // none
     &Make<CImageElement>,      // image
     &Make<CTextElement>,       // text
-    nullptr,                   // button
+    &Make<CButtonElement>,     // button
     nullptr,                   // group
     nullptr,                   // list
     nullptr,                   // slider

@@ -501,3 +501,29 @@ void CTextElement::SetAlign(int align) {
   if (align >= 0 && align < kHorizontalAlignCount)
     m_nAlign = m_nShownAlign = align;
 }
+
+void CTextElement::TakeLookOf(const CTextElement& from) {
+  m_strSavedText = from.m_strSavedText;
+  m_strText = from.m_strText;
+  m_strShownText = from.m_strShownText;
+  m_strFont = from.m_strFont;
+  m_strShownFont = from.m_strShownFont;
+  m_dSize = from.m_dSize;
+  m_dShownSize = from.m_dShownSize;
+  m_nAlign = from.m_nAlign;
+  m_nShownAlign = from.m_nShownAlign;
+  m_dRed = from.m_dRed;
+  m_dGreen = from.m_dGreen;
+  m_dBlue = from.m_dBlue;
+  m_dAlpha = from.m_dAlpha;
+  m_dShownRed = from.m_dShownRed;
+  m_dShownGreen = from.m_dShownGreen;
+  m_dShownBlue = from.m_dShownBlue;
+  m_dShownAlpha = from.m_dShownAlpha;
+  m_bBold = from.m_bBold;
+  m_bItalic = from.m_bItalic;
+  m_bUnderline = from.m_bUnderline;
+  m_bShownBold = from.m_bShownBold;
+  m_bShownItalic = from.m_bShownItalic;
+  m_bShownUnderline = from.m_bShownUnderline;
+}

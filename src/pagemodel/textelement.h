@@ -81,6 +81,9 @@ public:
   void SetColor(double r, double g, double b, double a);
   // Sets design and shown size and alignment.
   void SetSize(double size);
+  void SetShownSize(double size) { m_dShownSize = size; }
+  // The part takes every design and shown attribute of `from` but caption, type, flags and link.
+  void TakeLookOf(const CTextElement& from);
   void SetAlign(int align);
   bool IsBold() const { return m_bShownBold != 0; }
   bool IsItalic() const { return m_bShownItalic != 0; }
