@@ -4,6 +4,7 @@
 #include "pagemodel/buttonelement.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
+#include "pagemodel/groupelement.h"
 #include "pagemodel/imageelement.h"
 #include "pagemodel/textelement.h"
 
@@ -20,7 +21,7 @@ constexpr BodyMaker kBodyMakers[kElementKindCount] = {
     &Make<CImageElement>,      // image
     &Make<CTextElement>,       // text
     &Make<CButtonElement>,     // button
-    nullptr,                   // group
+    &Make<CGroupElement>,      // group
     nullptr,                   // list
     nullptr,                   // slider
     &Make<CAnimationElement>,  // animation
