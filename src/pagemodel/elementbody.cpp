@@ -4,6 +4,7 @@
 #include "pagemodel/buttonelement.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
+#include "pagemodel/graphicelement.h"
 #include "pagemodel/groupelement.h"
 #include "pagemodel/imageelement.h"
 #include "pagemodel/textelement.h"
@@ -26,7 +27,7 @@ constexpr BodyMaker kBodyMakers[kElementKindCount] = {
     nullptr,                   // slider
     &Make<CAnimationElement>,  // animation
     &Make<CSpecialElement>,    // special
-    nullptr,                   // graphic
+    &Make<CGraphicElement>,    // graphic
 };
 
 std::unique_ptr<IElementBody> MakeStandardBody(int kind, CElement& owner, CPage* page, IPanelProject* project) {

@@ -50,7 +50,8 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-// Two hexadecimal digits read as their leading digits: a missing or non-hexadecimal slice is 0.
+}  // namespace
+
 int HexSlice(const QString& text, int from) {
   int value = 0;
   for (int i = from; i < from + 2 && i < text.size(); ++i) {
@@ -61,8 +62,6 @@ int HexSlice(const QString& text, int from) {
   }
   return value;
 }
-
-}  // namespace
 
 QString RenamedLink(const QString& link, const QString& newName, const QString& oldName) {
   const qsizetype dot = link.indexOf(QLatin1Char('.'), 1);

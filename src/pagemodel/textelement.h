@@ -25,6 +25,10 @@ constexpr uint16_t kTextFlagPassword = 0x2;
 // the first "." that is not the first character) is replaced when it is exactly the old name.
 QString RenamedLink(const QString& link, const QString& newName, const QString& oldName);
 
+// The two hexadecimal digits of a colour text at `from` as a byte; a missing slice or one that
+// does not begin with a hexadecimal digit reads as 0.
+int HexSlice(const QString& text, int from);
+
 class CTextElement final : public IElementBody {
 public:
   CTextElement(CElement& owner, CPage* page, IPanelProject* project);
