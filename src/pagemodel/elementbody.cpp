@@ -1,8 +1,13 @@
 #include "pagemodel/elementbody.h"
 
 #include "pagemodel/animationelement.h"
+#include "pagemodel/buttonelement.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
+#include "pagemodel/graphicelement.h"
+#include "pagemodel/groupelement.h"
+#include "pagemodel/imageelement.h"
+#include "pagemodel/textelement.h"
 
 namespace {
 
@@ -14,15 +19,15 @@ std::unique_ptr<IElementBody> Make(CElement& owner, CPage* page, IPanelProject* 
 }
 constexpr BodyMaker kBodyMakers[kElementKindCount] = {
     nullptr,                   // none
-    nullptr,                   // image
-    nullptr,                   // text
-    nullptr,                   // button
-    nullptr,                   // group
+    &Make<CImageElement>,      // image
+    &Make<CTextElement>,       // text
+    &Make<CButtonElement>,     // button
+    &Make<CGroupElement>,      // group
     nullptr,                   // list
     nullptr,                   // slider
     &Make<CAnimationElement>,  // animation
     &Make<CSpecialElement>,    // special
-    nullptr,                   // graphic
+    &Make<CGraphicElement>,    // graphic
 };
 
 std::unique_ptr<IElementBody> MakeStandardBody(int kind, CElement& owner, CPage* page, IPanelProject* project) {

@@ -19,6 +19,7 @@ public:
     return {};
   }
   bool ShellOpen(const QString&) override { return false; }
+  QString GetText(QObject*, const QString&, const QString&, bool) override { return {}; }
 };
 
 StandInPrompts g_standIn;

@@ -53,6 +53,10 @@ public:
                                   const QString& filter) = 0;
   // Opens a file, folder or address with the desktop's program for it; false when refused.
   virtual bool ShellOpen(const QString& target) = 0;
+  // A one-line text under `caption`, pre-filled with `initial`, its input hidden in password
+  // mode. An empty text is refused, so empty means the user cancelled.
+  virtual QString GetText(QObject* parent, const QString& caption, const QString& initial,
+                          bool password) = 0;
 };
 
 // The prompts in force; never null. Until the program installs its own, a stand-in answers

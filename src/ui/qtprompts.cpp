@@ -1,5 +1,7 @@
 #include "ui/qtprompts.h"
 
+#include "ui/questiondialogs.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -78,6 +80,16 @@ QString QtPrompts::GetSaveFileName(QObject* parent, const QString& caption, cons
 bool QtPrompts::ShellOpen(const QString& target) {
   const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl(target);
   return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+QString QtPrompts::GetText(QObject* parent, const QString& caption, const QString& initial, bool password) {
+  CDialogParam1 dlg(AsWidget(parent));
+  dlg.m_strCaption = caption;
+  dlg.m_strText = initial;
+  dlg.m_bPassword = password;
+  if (dlg.DoModal() != IDOK)
+    return {};
+  return dlg.m_strText;
 }
 
 void QtPrompts::Install() {

@@ -12,6 +12,9 @@ public:
   QString GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
                           const QString& filter) override;
   bool ShellOpen(const QString& target) override;
+  // CDialogParam1.
+  QString GetText(QObject* parent, const QString& caption, const QString& initial,
+                  bool password) override;
 
   // Installs one program-wide instance as the prompts in force.
   static void Install();

@@ -46,14 +46,26 @@ public:
     return shellOpenResult;
   }
 
+  QString GetText(QObject*, const QString& caption, const QString& initial, bool password) override {
+    textPrompts.push_back({caption, initial, password});
+    return Next(texts, QString());
+  }
+
   // Answers given in turn; when they run out a box gets its default button, a chooser nothing.
   std::deque<int> answers;
   std::deque<QString> files;
+  std::deque<QString> texts;  // an empty answer is Cancel
   bool shellOpenResult = true;
 
   std::vector<Box> boxes;
   std::vector<Chooser> choosers;
   std::vector<QString> opened;
+  struct TextPrompt {
+    QString caption;
+    QString initial;
+    bool password;
+  };
+  std::vector<TextPrompt> textPrompts;
 
 private:
   template <class T> static T Next(std::deque<T>& queue, T fallback) {

@@ -100,7 +100,7 @@ TEST(ElementJson, KindNamesRoundTrip) {
     ASSERT_TRUE(e.LoadJson(v, 0, false));
     EXPECT_EQ(e.GetKind(), k);
     // Kinds whose body is not built yet load bodiless.
-    const bool built = k == kKindAnimation || k == kKindSpecial;
+    const bool built = k != kKindNone && k != kKindList && k != kKindSlider;
     EXPECT_EQ(e.GetBody() != nullptr, built) << k;
     Json::Value out(Json::objectValue);
     e.SaveJson(out, -1, false);

@@ -59,7 +59,7 @@ void MakeDrawn(Json::Value& v) {
 }  // namespace
 
 TEST(RoundTrip, FixtureScreensSaveToTheirOwnBytes) {
-  for (const char* name : {"screen_portrait.json", "screen_landscape.json"}) {
+  for (const char* name : {"screen_portrait.json", "screen_landscape.json", "screen_bodies.json"}) {
     const std::string bytes = ReadFixture(QString("pagemodel/fixtures/") + name);
     ASSERT_FALSE(bytes.empty()) << name;
     CScreen screen(nullptr, QString(name).contains("landscape") ? 1 : 0);
@@ -93,6 +93,32 @@ TEST(RoundTrip, FixtureTextsAndNavigation) {
   CollectActive(*main, active);
   EXPECT_EQ(active, QStringList({"Main_Page", "A"}));
   EXPECT_EQ(screen.FindElement("b", "Main_Page", "A", ""), main->GetSubPage(0)->GetElement(0));
+}
+
+// The drawn kinds' own bodies on a project: the same bytes come back, texts and parts are found
+// by name, and every render object (parts and caption included) goes back once.
+TEST(RoundTrip, BodyFixtureOnAProject) {
+  const std::string bytes = ReadFixture("pagemodel/fixtures/screen_bodies.json");
+  RecordingProject project;
+  project.attached = false;
+  auto screen = std::make_unique<CScreen>(&project, 0);
+  ASSERT_TRUE(screen->LoadJson(Parse(bytes), 0, false));
+  EXPECT_EQ(Saved(*screen), bytes);
+  CElement* value = screen->FindElement("Wert", "Main_Page", "", "");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetParent()->GetName(), "Zeile");
+  EXPECT_EQ(value->SetProperty("format", "255", 0), 1);
+  EXPECT_EQ(value->GetProperty("value"), "100");
+  CElement* button = screen->FindMainPage()->GetElement(2);
+  EXPECT_EQ(button->GetName(), QString::fromUtf8("Knopf_\xC3\x9C"));
+  EXPECT_EQ(button->GetDisplayText(), QString::fromUtf8("An \xE2\x9C\x93"));
+  CElement* graphic = screen->FindMainPage()->GetElement(3);
+  EXPECT_EQ(graphic->GetDisplayText(), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
+  EXPECT_GT(project.made, 10);
+  screen.reset();
+  EXPECT_EQ(project.made, project.destroyed);
+  EXPECT_EQ(project.unknownDestroys, 0);
+  EXPECT_TRUE(project.live.empty());
 }
 
 TEST(RoundTrip, RenderObjectsGoBackExactlyOnce) {

@@ -158,6 +158,32 @@ TEST(QtPrompts, MessageBoxAnswers) {
   }
 }
 
+// The text prompt is the one-line text dialog: its caption, initial text and password mode;
+// OK gives the text, Cancel nothing.
+TEST(QtPrompts, TextPrompt) {
+  QtPrompts prompts;
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    QString caption, initial;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = QApplication::activeModalWidget();
+      ASSERT_NE(dlg, nullptr);
+      caption = dlg->windowTitle();
+      auto* edit = dlg->findChild<QLineEdit*>();
+      ASSERT_NE(edit, nullptr);
+      initial = edit->text();
+      echo = edit->echoMode();
+      QTest::keyClicks(edit, "9");
+      QTest::keyClick(edit, ok ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    EXPECT_EQ(prompts.GetText(nullptr, "Code", "12", true), ok ? "129" : "");
+    EXPECT_EQ(caption, "Code");
+    EXPECT_EQ(initial, "12");
+    EXPECT_EQ(echo, QLineEdit::Password);
+  }
+}
+
 TEST(Prompts, StandInAnswersWithTheDefaultButtonUntilPromptsAreInstalled) {
   EXPECT_EQ(qxms::DefaultAnswer(qxms::MB_YESNOCANCEL), qxms::IDYES);
   EXPECT_EQ(qxms::DefaultAnswer(qxms::MB_YESNOCANCEL | qxms::MB_DEFBUTTON3), qxms::IDCANCEL);
