@@ -401,6 +401,7 @@ void CMainFrame::RunLoadingDialog(CSDevice*) {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   CloseDeviceLinks();
+  m_UndoHistory.ClearAll();
   QMainWindow::closeEvent(e);
 }
 
@@ -465,4 +466,49 @@ CSDevice* CMainFrame::EncoderAt(int index) {
 
 CSDevice* CMainFrame::DecoderAt(int index) {
   return index >= 0 && index < DecoderCount() ? m_ReceiverDevices[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// --- the emulator's action log
+
+namespace {
+
+QString PointText(int x, int y) { return QString::asprintf("%d-%d\r\n", x, y); }
+
+}  // namespace
+
+// Writes T + Device:"D" + what; only with a canvas device and the detail log on.
+static void LogEmulatorAction(CMainFrame& frame, const QString& what) {
+  frame.AddStatusLine(frame.FormatTimeStamp() + QStringLiteral("Device:\"") +
+                      frame.m_pCanvasDevice->m_Edit.m_strName + QStringLiteral("\" ") + what);
+}
+
+void CMainFrame::LogButtonPressed(const QString& name) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Pressed Button:\"") + name + QStringLiteral("\"\r\n"));
+}
+
+void CMainFrame::LogSliderMoved(const QString& name, const QString& value) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Move Slider:\"") + name + QStringLiteral("\" to Value:") +
+                               value + QStringLiteral("\r\n"));
+}
+
+void CMainFrame::LogImagePressed(const QString& name, int x, int y) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Pressed Image:\"") + name + QStringLiteral("\" at ") + PointText(x, y));
+}
+
+void CMainFrame::LogImageReleased(const QString& name, int x, int y) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Released Image:\"") + name + QStringLiteral("\" at ") + PointText(x, y));
+}
+
+void CMainFrame::LogImageMoved(const QString& name, int x, int y) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Move Image:\"") + name + QStringLiteral("\" to ") + PointText(x, y));
 }

@@ -156,6 +156,18 @@ public:
   virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
 
+  // --- the designer's undo history (records are owned by the history from the push on)
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) { m_UndoHistory.Push(std::move(record)); }
+  void UndoEdit() { m_UndoHistory.Undo(); }
+  void RedoEdit() { m_UndoHistory.Redo(); }
+
+  // --- the emulator's action log: detail lines about the canvas device's panel
+  void LogButtonPressed(const QString& name);
+  void LogSliderMoved(const QString& name, const QString& value);
+  void LogImagePressed(const QString& name, int x, int y);
+  void LogImageReleased(const QString& name, int x, int y);
+  void LogImageMoved(const QString& name, int x, int y);
+
 signals:
   // The About command; the application object answers it.
   void AppAboutRequested();
