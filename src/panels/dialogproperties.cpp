@@ -1,5 +1,6 @@
 #include "panels/dialogproperties.h"
 
+#include <QFrame>
 #include <QResizeEvent>
 
 CDialogProperties::CDialogProperties(QWidget* parent) : QWidget(parent) {}
@@ -11,7 +12,9 @@ bool CDialogProperties::Create(QWidget* parent) {
     return true;
   setParent(parent);
   setObjectName(QStringLiteral("PropertiesHost"));
-  m_pEmptyPanel = new QWidget(this);
+  auto* empty = new QFrame(this);
+  empty->setFrameShape(QFrame::StyledPanel);  // the host's border
+  m_pEmptyPanel = empty;
   m_pEmptyPanel->setObjectName(QStringLiteral("EmptyPanel"));
   m_pEmptyPanel->setGeometry(rect());
   return true;
