@@ -3,6 +3,7 @@
 #include "device/csdevice.h"
 #include "ui/dialogwait.h"
 
+#include "app/overiplists.h"
 #include "app/projectpath.h"
 #include "app/qxtool.h"
 #include "device/csdevice.h"
@@ -68,6 +69,12 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 
   m_pStatusView = new CStatusView(this);
   m_pStatusView->hide();
+  m_pReceiversView = new COverIPView(this);
+  m_pReceiversView->hide();
+  m_pTransmittersView = new COverIPView(this);
+  m_pTransmittersView->hide();
+  m_pPropertiesView = new CPropertiesView(this);
+  m_pPropertiesView->hide();
 
   LoadSwitcherList();
 }
@@ -144,6 +151,7 @@ bool CMainFrame::Create() {
   m_Panes.AttachView(CDockingPanes::ID_PANE_STATUS, m_pStatusView);
   m_pStatusView->SetMainFrame(this);
   m_StatusLog.SetView(m_pStatusView);
+  AttachPaneViews();
 
   const int left = GetProfileInt(QStringLiteral("Window"), QStringLiteral("left"), -1);
   const int right = GetProfileInt(QStringLiteral("Window"), QStringLiteral("right"), -1);
@@ -156,6 +164,32 @@ bool CMainFrame::Create() {
   UpdateTitle();
   m_bFrameReady = 1;
   return true;
+}
+
+void CMainFrame::AttachPaneViews() {
+  // The video-over-IP views know the window and their side before their first fill.
+  m_pReceiversView->SetMainFrame(this);
+  m_pReceiversView->SetReceiverList(1);
+  m_pTransmittersView->SetMainFrame(this);
+  m_pTransmittersView->SetReceiverList(0);
+  m_Panes.AttachView(CDockingPanes::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
+  m_Panes.AttachView(CDockingPanes::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
+  m_Panes.AttachView(CDockingPanes::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
+  m_pPropertiesView->SetMainFrame(&m_PropertiesFrame);
+}
+
+QTreeWidgetItem* CMainFrame::BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent) {
+  return ::BuildTransmitterList(tree, parent, m_IPEngine.Transmitters, m_IPEngine.TransmitterCount);
+}
+
+QTreeWidgetItem* CMainFrame::BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent) {
+  return ::BuildReceiverList(tree, parent, m_IPEngine.Receivers, m_IPEngine.ReceiverCount);
+}
+
+void CMainFrame::RefreshOverIPViews() {
+  for (COverIPView* view : {m_pReceiversView, m_pTransmittersView})
+    if (view && view->ContentWindow())
+      view->RefreshTree();
 }
 
 void CMainFrame::FormProjectPaths() {
@@ -401,6 +435,7 @@ void CMainFrame::RunLoadingDialog(CSDevice*) {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   CloseDeviceLinks();
+  m_UndoHistory.ClearAll();
   QMainWindow::closeEvent(e);
 }
 
@@ -465,4 +500,49 @@ CSDevice* CMainFrame::EncoderAt(int index) {
 
 CSDevice* CMainFrame::DecoderAt(int index) {
   return index >= 0 && index < DecoderCount() ? m_ReceiverDevices[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// --- the emulator's action log
+
+namespace {
+
+QString PointText(int x, int y) { return QString::asprintf("%d-%d\r\n", x, y); }
+
+}  // namespace
+
+// Writes T + Device:"D" + what; only with a canvas device and the detail log on.
+static void LogEmulatorAction(CMainFrame& frame, const QString& what) {
+  frame.AddStatusLine(frame.FormatTimeStamp() + QStringLiteral("Device:\"") +
+                      frame.m_pCanvasDevice->m_Edit.m_strName + QStringLiteral("\" ") + what);
+}
+
+void CMainFrame::LogButtonPressed(const QString& name) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Pressed Button:\"") + name + QStringLiteral("\"\r\n"));
+}
+
+void CMainFrame::LogSliderMoved(const QString& name, const QString& value) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Move Slider:\"") + name + QStringLiteral("\" to Value:") +
+                               value + QStringLiteral("\r\n"));
+}
+
+void CMainFrame::LogImagePressed(const QString& name, int x, int y) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Pressed Image:\"") + name + QStringLiteral("\" at ") + PointText(x, y));
+}
+
+void CMainFrame::LogImageReleased(const QString& name, int x, int y) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Released Image:\"") + name + QStringLiteral("\" at ") + PointText(x, y));
+}
+
+void CMainFrame::LogImageMoved(const QString& name, int x, int y) {
+  if (!m_pCanvasDevice || m_bDetailLog <= 0)
+    return;
+  LogEmulatorAction(*this, QStringLiteral("Move Image:\"") + name + QStringLiteral("\" to ") + PointText(x, y));
 }

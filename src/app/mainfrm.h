@@ -8,6 +8,8 @@
 #include "app/dockingpanes.h"
 #include "app/frameseams.h"
 #include "app/netidentity.h"
+#include "app/overipview.h"
+#include "app/propertiesview.h"
 #include "app/sproject.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
@@ -138,7 +140,7 @@ public:
   void ShowReceiverProperties(int) override {}
   void RefreshAllDevicesAfterFailure(int, int) override {}
   void RefreshAllSwitchers() override {}
-  void RefreshDevicesTree() override {}
+  void RefreshDevicesTree() override { RefreshOverIPViews(); }
   int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
   CSDevice* EncoderAt(int index) override;
   int DecoderCount() override { return static_cast<int>(m_ReceiverDevices.size()); }
@@ -155,6 +157,25 @@ public:
   virtual int OnCommData(uintptr_t wParam, intptr_t lParam);           // 6308
   virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
+
+  // --- the designer's undo history (records are owned by the history from the push on)
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) { m_UndoHistory.Push(std::move(record)); }
+  void UndoEdit() { m_UndoHistory.Undo(); }
+  void RedoEdit() { m_UndoHistory.Redo(); }
+
+  // --- the emulator's action log: detail lines about the canvas device's panel
+  void LogButtonPressed(const QString& name);
+  void LogSliderMoved(const QString& name, const QString& value);
+  void LogImagePressed(const QString& name, int x, int y);
+  void LogImageReleased(const QString& name, int x, int y);
+  void LogImageMoved(const QString& name, int x, int y);
+
+  // --- the video-over-IP panes and Properties
+  virtual QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
+  virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
+  // Lists the units of both tables again (after each scan registration and rescan).
+  void RefreshOverIPViews();
+  void SetPropertiesToggle(int index, int state) { m_pPropertiesView->SetToggleState(index, state); }
 
 signals:
   // The About command; the application object answers it.
@@ -241,6 +262,9 @@ public:
 
   CStatusLog m_StatusLog;
   CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
+  COverIPView* m_pReceiversView = nullptr;     // pane 132
+  COverIPView* m_pTransmittersView = nullptr;  // pane 133
+  CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CDockingPanes m_Panes;
 
 protected:
@@ -279,7 +303,19 @@ private:
     CMainFrame& m_frame;
   };
 
+  // What the property panels ask of the window.
+  class PropertiesFrameAdapter : public IPropertiesFrame {
+  public:
+    explicit PropertiesFrameAdapter(CMainFrame& frame) : m_frame(frame) {}
+    void SetPropertiesToggle(int index, int state) override { m_frame.SetPropertiesToggle(index, state); }
+
+  private:
+    CMainFrame& m_frame;
+  };
+  void AttachPaneViews();
+
   std::unique_ptr<IFrameNetwork> m_pNetwork;
+  PropertiesFrameAdapter m_PropertiesFrame{*this};
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;

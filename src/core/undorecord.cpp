@@ -7,10 +7,10 @@ void CUndoRecord::AddElement(CElement* element, std::unique_ptr<CElementState> s
   m_SavedStates.push_back(std::move(state));
 }
 
-void CUndoHistory::PushUndoCommand(std::unique_ptr<CUndoRecord> record) {
+void CUndoHistory::Push(std::unique_ptr<CUndoRecord> record) {
   if (!record)
     return;
-  m_Redo.clear();
+  ClearRedo();
   if (record->Execute())
     Keep(std::move(record));
 }
@@ -42,7 +42,10 @@ bool CUndoHistory::Redo() {
   return true;
 }
 
-void CUndoHistory::Clear() {
-  m_Redo.clear();
-  m_Undo.clear();
+void CUndoHistory::ClearList(std::deque<std::unique_ptr<CUndoRecord>>& list) {
+  while (!list.empty())
+    list.pop_front();
 }
+
+void CUndoHistory::ClearUndo() { ClearList(m_Undo); }
+void CUndoHistory::ClearRedo() { ClearList(m_Redo); }

@@ -24,12 +24,14 @@ public:
 class CUndoRecord {
 public:
   CUndoRecord() = default;
+  virtual ~CUndoRecord() = default;
   CUndoRecord(const CUndoRecord&) = delete;
   CUndoRecord& operator=(const CUndoRecord&) = delete;
 
   // The history's hooks; the record carries no action of its own, so both always succeed.
-  bool Execute() { return true; }
-  bool Unexecute() { return true; }
+  // False makes the history delete the record.
+  virtual bool Execute() { return true; }
+  virtual bool Unexecute() { return true; }
   // The element behind a tree item's data: none, so records from the IP system view stay empty.
   CElement* FindElement(const void* itemData) const;
 
@@ -54,7 +56,7 @@ public:
 };
 
 // The undo and redo histories of the designer: the main window owns one and hands it every
-// record (its PushUndoCommand). Records are owned here from the push on.
+// record (its PushUndoCommand forwards to Push). Records are owned here from the push on.
 class CUndoHistory {
 public:
   // Keeps at most `limit` undo records.
@@ -65,14 +67,21 @@ public:
 
   // Empties the redo history, then keeps the record when its Execute succeeds (dropping the
   // oldest beyond the limit); otherwise deletes it.
-  void PushUndoCommand(std::unique_ptr<CUndoRecord> record);
+  void Push(std::unique_ptr<CUndoRecord> record);
   // Newest undo record to the redo history when its Unexecute succeeds, else deleted.
   // False when there was nothing to undo.
   bool Undo();
   // Newest redo record back to the undo history (within the limit) when its Execute
   // succeeds, else deleted.
   bool Redo();
-  void Clear();
+  // Delete the records of one list, oldest first.
+  void ClearUndo();
+  void ClearRedo();
+  void ClearAll() {
+    ClearUndo();
+    ClearRedo();
+  }
+  ~CUndoHistory() { ClearAll(); }
 
   bool CanUndo() const { return !m_Undo.empty(); }
   bool CanRedo() const { return !m_Redo.empty(); }
@@ -83,6 +92,7 @@ public:
   const CUndoRecord* NewestRedo() const { return m_Redo.empty() ? nullptr : m_Redo.back().get(); }
 
 private:
+  static void ClearList(std::deque<std::unique_ptr<CUndoRecord>>& list);
   void Keep(std::unique_ptr<CUndoRecord> record);
 
   int m_nLimit;

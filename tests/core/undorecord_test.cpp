@@ -56,7 +56,7 @@ TEST(UndoHistory, UndoMovesTheRecordToRedoUnchanged) {
   CUndoHistory h(64);
   auto record = CanvasRecord(2, &deleted);
   const CUndoRecord* raw = record.get();
-  h.PushUndoCommand(std::move(record));
+  h.Push(std::move(record));
   ASSERT_EQ(h.UndoCount(), 1u);
   ASSERT_TRUE(h.Undo());
   EXPECT_EQ(h.UndoCount(), 0u);
@@ -77,15 +77,15 @@ TEST(UndoHistory, UndoMovesTheRecordToRedoUnchanged) {
 TEST(UndoHistory, PushAfterUndoEmptiesRedoAndFreesItsStates) {
   int deleted = 0;
   CUndoHistory h(64);
-  h.PushUndoCommand(CanvasRecord(1, &deleted));
-  h.PushUndoCommand(CanvasRecord(3, &deleted));
+  h.Push(CanvasRecord(1, &deleted));
+  h.Push(CanvasRecord(3, &deleted));
   ASSERT_TRUE(h.Undo());
   EXPECT_EQ(h.RedoCount(), 1u);
-  h.PushUndoCommand(CanvasRecord(1, &deleted));
+  h.Push(CanvasRecord(1, &deleted));
   EXPECT_EQ(h.RedoCount(), 0u);
   EXPECT_EQ(h.UndoCount(), 2u);
   EXPECT_EQ(deleted, 3);  // the dropped record took its saved states with it
-  h.Clear();
+  h.ClearAll();
   EXPECT_EQ(deleted, 5);
   EXPECT_FALSE(h.Undo());
 }
@@ -101,7 +101,7 @@ TEST(UndoHistory, KeepsTheNewestUpToItsLimit) {
       r->m_nValue = i;
       if (i == 1)
         second = r.get();
-      h.PushUndoCommand(std::move(r));
+      h.Push(std::move(r));
     }
     EXPECT_EQ(h.UndoCount(), static_cast<size_t>(limit));
     EXPECT_EQ(deleted, 1);
@@ -121,12 +121,88 @@ TEST(UndoHistory, ALowerLimitDropsOneOldRecordPerNewOne) {
   int deleted = 0;
   CUndoHistory h(100);
   for (int i = 0; i < 5; ++i)
-    h.PushUndoCommand(CanvasRecord(1, &deleted));
+    h.Push(CanvasRecord(1, &deleted));
   h.SetLimit(3);
   EXPECT_EQ(h.UndoCount(), 5u);
-  h.PushUndoCommand(CanvasRecord(1, &deleted));
+  h.Push(CanvasRecord(1, &deleted));
   EXPECT_EQ(h.UndoCount(), 5u);
   EXPECT_EQ(deleted, 1);
+}
+
+// A record whose hooks answer as told and that counts its own deletion.
+struct ScriptedRecord : CUndoRecord {
+  ScriptedRecord(int* deleted, bool execute, bool unexecute)
+      : m_deleted(deleted), m_execute(execute), m_unexecute(unexecute) {}
+  ~ScriptedRecord() override { ++*m_deleted; }
+  bool Execute() override { return m_execute; }
+  bool Unexecute() override { return m_unexecute; }
+  int* m_deleted;
+  bool m_execute, m_unexecute;
+};
+
+TEST(UndoHistory, AFailingHookDeletesTheRecord) {
+  int deleted = 0;
+  CUndoHistory h(64);
+  h.Push(std::make_unique<ScriptedRecord>(&deleted, true, true));
+  h.Push(std::make_unique<ScriptedRecord>(&deleted, false, true));
+  EXPECT_EQ(deleted, 1);  // refused at the push
+  EXPECT_EQ(h.UndoCount(), 1u);
+
+  h.Push(std::make_unique<ScriptedRecord>(&deleted, true, false));
+  ASSERT_TRUE(h.Undo());  // its Unexecute fails: gone, not moved
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(h.UndoCount(), 1u);
+  EXPECT_EQ(h.RedoCount(), 0u);
+
+  // Redo whose Execute now fails.
+  auto flaky = std::make_unique<ScriptedRecord>(&deleted, true, true);
+  ScriptedRecord* raw = flaky.get();
+  h.Push(std::move(flaky));
+  ASSERT_TRUE(h.Undo());
+  raw->m_execute = false;
+  ASSERT_TRUE(h.Redo());
+  EXPECT_EQ(deleted, 3);
+  EXPECT_EQ(h.UndoCount(), 1u);
+  EXPECT_EQ(h.RedoCount(), 0u);
+}
+
+TEST(UndoHistory, UndoUndoRedoLeavesOneInEachList) {
+  int deleted = 0;
+  CUndoHistory h(64);
+  std::vector<const CUndoRecord*> pushed;
+  for (int i = 0; i < 2; ++i) {
+    auto r = std::make_unique<ScriptedRecord>(&deleted, true, true);
+    pushed.push_back(r.get());
+    h.Push(std::move(r));
+  }
+  h.Undo();
+  h.Undo();
+  h.Redo();
+  EXPECT_EQ(h.UndoCount(), 1u);
+  EXPECT_EQ(h.RedoCount(), 1u);
+  EXPECT_EQ(h.NewestUndo(), pushed[0]);  // the one undone last came back
+  EXPECT_EQ(h.NewestRedo(), pushed[1]);
+  EXPECT_TRUE(h.CanUndo() && h.CanRedo());
+  EXPECT_EQ(deleted, 0);
+}
+
+TEST(UndoHistory, ClearsEachListAndAtDestruction) {
+  int deleted = 0;
+  {
+    CUndoHistory h(64);
+    for (int i = 0; i < 3; ++i)
+      h.Push(std::make_unique<ScriptedRecord>(&deleted, true, true));
+    h.Undo();
+    h.ClearRedo();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(h.UndoCount(), 2u);
+    h.Undo();
+    h.ClearUndo();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_FALSE(h.CanUndo());
+    EXPECT_TRUE(h.CanRedo());
+  }
+  EXPECT_EQ(deleted, 3);  // the destructor clears what is left
 }
 
 }  // namespace

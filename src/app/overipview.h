@@ -1,0 +1,46 @@
+// The view of the IP Receivers and IP Transmitters panes: the units the last network scan
+// found, as a state tree whose items carry the transmitter or receiver records. The main
+// window fills it; its toolbar's buttons have no effect.
+#pragma once
+
+#include "app/paneview.h"
+#include "app/statetreectrl.h"
+
+class CMainFrame;
+
+class COverIPView : public CPaneView {
+  Q_OBJECT
+public:
+  enum : int {
+    kToolBarId = 362,
+    kTreeId = 702,
+    ID_FIRST_TOOL = 32831,  // 32831..32835
+    ID_LAST_TOOL = 32835,
+  };
+
+  explicit COverIPView(QWidget* parent = nullptr);
+  ~COverIPView() override;
+
+  void SetMainFrame(CMainFrame* frame) { m_pMainFrame = frame; }
+  // Nonzero: the receivers (pane 132); 0: the transmitters (pane 133).
+  void SetReceiverList(int receivers) { m_bReceiverList = receivers; }
+  int IsReceiverList() const { return m_bReceiverList; }
+  CStateTreeCtrl* Tree() const { return m_pTree; }
+
+  // Empties the tree and, with a main window, has it list the records again.
+  void RefreshTree();
+  void OnToolbarCommand(int id);
+  // Screen centre of toolbar control `index`; (0, 0) without it.
+  QPoint GetToolBarButtonCenter(int index) const;
+
+protected:
+  QWidget* CreatePaneContent() override;
+  void FillToolBar(QToolBar* bar) override;
+  // The tree's commands end here, handled by nothing.
+  bool event(QEvent* e) override;
+
+private:
+  CStateTreeCtrl* m_pTree;  // a child of the view
+  CMainFrame* m_pMainFrame = nullptr;
+  int m_bReceiverList = 0;
+};

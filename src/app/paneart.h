@@ -1,0 +1,36 @@
+// Our own small pictures for the panes, drawn with QPainter so that tests render them
+// without files: the item images of the video-over-IP trees, the lock-state images, the
+// Properties toolbar's Read and Update buttons and the state tree's two cursors.
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <vector>
+
+namespace paneart {
+
+constexpr int kItemImageCount = 40;
+constexpr int kItemImageSize = 16;
+constexpr int kStateImageCount = 16;  // 8 dots, then 8 padlocks
+constexpr int kStateImageSize = 13;
+
+// Image i of the item strip (0 a transmitter, 1 a receiver, the rest plain markers).
+QImage ItemImage(int index);
+// State image i: 0..7 dots of growing fill, 8..15 padlocks (8..11 open, 12..15 shut).
+QImage StateImage(int index);
+std::vector<QIcon> ItemImageList();
+std::vector<QIcon> StateImageList();
+
+QIcon ReadDeviceIcon();
+QIcon UpdateDeviceIcon();
+
+// Over a state image: `on` for items with a state, else the off cursor.
+QCursor StateCursor(bool on);
+
+}  // namespace paneart
+
+namespace paneart {
+// A toolbar button face: one character on a light square.
+QIcon GlyphIcon(QChar glyph);
+}  // namespace paneart

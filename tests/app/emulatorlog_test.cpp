@@ -1,0 +1,85 @@
+#include "app/mainfrm.h"
+#include "common/testutil.h"
+#include "device/csdevice.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EmulatorLogTest : public ::testing::Test {
+protected:
+  // The log less its 12-character time stamp; empty when nothing was written.
+  QString Logged() const {
+    const QString& text = frame.m_StatusLog.Text();
+    return text.isEmpty() ? QString() : text.mid(12);
+  }
+  TempHome home;
+  CSDevice device{nullptr};  // outlives the frame, which closes its canvas device's link
+  CMainFrame frame;
+};
+
+TEST_F(EmulatorLogTest, LinesAsExactText) {
+  device.m_Edit.m_strName = QStringLiteral("Rack");
+  frame.m_pCanvasDevice = &device;
+  frame.m_bDetailLog = 1;
+  struct {
+    std::function<void()> log;
+    const char* line;
+  } cases[] = {
+      {[&] { frame.LogButtonPressed(QStringLiteral("Btn1")); }, "Device:\"Rack\" Pressed Button:\"Btn1\"\r\n"},
+      {[&] { frame.LogButtonPressed(QString()); }, "Device:\"Rack\" Pressed Button:\"\"\r\n"},
+      {[&] { frame.LogSliderMoved(QStringLiteral("Vol"), QStringLiteral("42")); },
+       "Device:\"Rack\" Move Slider:\"Vol\" to Value:42\r\n"},
+      {[&] { frame.LogImagePressed(QStringLiteral("Map"), 12, 340); }, "Device:\"Rack\" Pressed Image:\"Map\" at 12-340\r\n"},
+      {[&] { frame.LogImageReleased(QStringLiteral("Map"), -1, 0); }, "Device:\"Rack\" Released Image:\"Map\" at -1-0\r\n"},
+      {[&] { frame.LogImageMoved(QStringLiteral("Map"), 7, 8); }, "Device:\"Rack\" Move Image:\"Map\" to 7-8\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    frame.ClearStatusLog();
+    c.log();
+    EXPECT_EQ(frame.m_StatusLog.Text().size(), 12 + qsizetype(strlen(c.line)));
+    EXPECT_EQ(Logged(), QString::fromLatin1(c.line));
+  }
+}
+
+TEST_F(EmulatorLogTest, NothingWithoutDetailLogOrCanvasDevice) {
+  for (const auto& [detail, withDevice] : {std::pair{0, true}, {-1, true}, {1, false}}) {
+    frame.m_bDetailLog = detail;
+    frame.m_pCanvasDevice = withDevice ? &device : nullptr;
+    frame.LogButtonPressed(QStringLiteral("Btn1"));
+    frame.LogSliderMoved(QStringLiteral("S"), QStringLiteral("1"));
+    frame.LogImagePressed(QStringLiteral("I"), 1, 2);
+    frame.LogImageReleased(QStringLiteral("I"), 1, 2);
+    frame.LogImageMoved(QStringLiteral("I"), 1, 2);
+    EXPECT_TRUE(frame.m_StatusLog.Text().isEmpty());
+  }
+  frame.m_pCanvasDevice = nullptr;
+}
+
+// A record that counts its deletions, for the main window's forwards.
+struct CountedRecord : CUndoRecord {
+  explicit CountedRecord(int* deleted) : m_deleted(deleted) {}
+  ~CountedRecord() override { ++*m_deleted; }
+  int* m_deleted;
+};
+
+TEST_F(EmulatorLogTest, UndoForwardsKeepSixtyFour) {
+  int deleted = 0;
+  EXPECT_EQ(frame.m_UndoHistory.Limit(), CMainFrame::kUndoDepth);
+  for (int i = 0; i < 65; ++i)
+    frame.PushUndoCommand(std::make_unique<CountedRecord>(&deleted));
+  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), 64u);
+  EXPECT_EQ(deleted, 1);
+  frame.UndoEdit();
+  frame.RedoEdit();
+  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), 64u);
+  EXPECT_EQ(deleted, 1);
+  frame.UndoEdit();
+  EXPECT_TRUE(frame.m_UndoHistory.CanRedo());
+  frame.close();  // closing clears the history
+  EXPECT_EQ(deleted, 65);
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+#include "app/mainfrm.h"
+#include "app/overipview.h"
+#include "app/paneart.h"
+#include "app/paneview.h"
+#include "app/propertiesview.h"
+#include "app/statetreectrl.h"
+#include "common/testutil.h"
+#include "pagemodel/element.h"
+#include "pagemodel/elementbody.h"
+#include "pagemodel/elementkinds.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// --- the pane view base
+
+QStringList ComboItems(const CPaneView& view) {
+  QStringList items;
+  for (int i = 0; i < view.Combo()->count(); ++i)
+    items << view.Combo()->itemText(i);
+  return items;
+}
+
+TEST(PaneView, FillComboSelectsOrAddsNotSelected) {
+  const QStringList three = {"A", "B", "C"};
+  struct {
+    int select;
+    QStringList shown;
+    int current;
+  } cases[] = {
+      {1, {"A", "B", "C"}, 1},
+      {3, {"A", "B", "C", "Not Selected"}, 3},
+      {-1, {"A", "B", "C", "Not Selected"}, 3},
+  };
+  for (int toolbar : {364, 368}) {
+    CPaneView view(toolbar);
+    view.EnsureCreated();
+    ASSERT_TRUE(view.Combo());
+    EXPECT_TRUE(view.Combo()->property("manualUpdate").toBool());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.select);
+      ASSERT_TRUE(view.FillCombo(&three, c.select));
+      EXPECT_EQ(ComboItems(view), c.shown);
+      int index = -2;
+      EXPECT_EQ(view.GetComboText(index), c.shown[c.current]);
+      EXPECT_EQ(index, c.current);
+    }
+    EXPECT_FALSE(view.FillCombo(nullptr, 0));
+  }
+  CPaneView other(362);
+  other.EnsureCreated();
+  EXPECT_FALSE(other.FillCombo(&three, 1));
+  EXPECT_EQ(other.Combo(), nullptr);
+}
+
+TEST(PaneView, SelectComboTextNeedsTheExactText) {
+  CPaneView view(364);
+  view.EnsureCreated();
+  const QStringList items = {"Lobby", "Hall"};
+  view.FillCombo(&items, 1);
+  for (const char* text : {"Nowhere", "lobby", "HALL"}) {
+    view.SelectComboText(QString::fromLatin1(text));
+    EXPECT_EQ(view.Combo()->currentIndex(), 1) << text;
+  }
+  view.SelectComboText("Lobby");
+  EXPECT_EQ(view.Combo()->currentIndex(), 0);
+
+  CPaneView editable(355);
+  editable.EnsureCreated();
+  editable.SelectComboText("Zone 4");
+  int index = 0;
+  EXPECT_EQ(editable.GetComboText(index), "Zone 4");
+}
+
+TEST(PaneView, ContentSitsUnderTheToolbar) {
+  CPaneView bare(0);
+  bare.EnsureCreated();
+  bare.resize(200, 150);
+  bare.show();
+  int index = 0;
+  EXPECT_EQ(bare.GetComboText(index), "");
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(bare.ToolBar(), nullptr);
+  EXPECT_EQ(bare.ContentWindow()->geometry(), QRect(0, 0, 200, 150));
+
+  CPropertiesView view;
+  view.EnsureCreated();
+  view.resize(240, 300);
+  view.show();
+  const int h = view.ToolBar()->height();
+  EXPECT_GE(h, CPaneView::kButtonSize);
+  EXPECT_EQ(view.ToolBar()->geometry(), QRect(0, 0, 240, h));
+  EXPECT_EQ(view.ContentWindow()->geometry(), QRect(0, h, 240, 300 - h));
+  EXPECT_EQ(view.ToolBar()->widgetForAction(view.ToolBarControl(0))->size(), QSize(23, 23));
+  EXPECT_EQ(view.GetComboText(index), "");
+  EXPECT_EQ(index, -1);
+}
+
+// --- the state tree
+
+// A compound body that records the locks passed into its parts.
+struct LockBody : IElementBody {
+  explicit LockBody(std::vector<int>* calls) : calls(calls) {}
+  void SaveJson(Json::Value&, int, bool) override {}
+  bool LoadJson(const Json::Value&, int, bool) override { return true; }
+  std::unique_ptr<IElementBody> Clone(CElement&) const override { return std::make_unique<LockBody>(calls); }
+  void SetLocked(int lock) override { calls->push_back(lock); }
+  std::vector<int>* calls;
+};
+
+class StateTreeTest : public ::testing::Test {
+protected:
+  StateTreeTest() {
+    Json::Value source(Json::objectValue);
+    source["name"] = "Btn1";
+    source["type"] = "button";
+    element.LoadJson(source, 0, true);
+    element.SetBody(kKindButton, std::make_unique<LockBody>(&partLocks));
+    tree.SetImageList(paneart::ItemImageList());
+    tree.SetStateImageList(paneart::StateImageList());
+    tree.m_bRootsSelectable = 1;  // so that a click that selects shows it
+    tree.resize(300, 200);
+    tree.show();
+  }
+  QTreeWidgetItem* ElementItem(int state, int image = 0) {
+    QTreeWidgetItem* item = tree.InsertItem("Button", image);
+    tree.SetItemObject(item, CStateTreeCtrl::ItemObject::Element, &element);
+    tree.SetItemState(item, StateImageBits(1), TVIS_STATEIMAGEMASK);
+    tree.SetCheckState(item, state);
+    return item;
+  }
+  QPoint OnStateImage(QTreeWidgetItem* item) {
+    const QRect cell = tree.visualItemRect(item);
+    return QPoint(cell.left() + 4, cell.center().y());
+  }
+
+  std::vector<int> partLocks;
+  CElement element{nullptr, nullptr, nullptr};
+  CStateTreeCtrl tree;
+};
+
+TEST_F(StateTreeTest, ClickOnTheStateImageLocksByTheNextState) {
+  // 0 -> 1 and 2 -> 1 unlock, 3 -> 1 too; 1 -> 2 locks.
+  const struct {
+    int state;
+    int lock;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    tree.clear();
+    partLocks.clear();
+    element.SetLocked(1 - c.lock, false, false);
+    QTreeWidgetItem* item = ElementItem(c.state);
+    EXPECT_EQ(tree.GetCheckState(item), c.state);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, OnStateImage(item));
+    EXPECT_EQ(element.GetLock(), c.lock);
+    EXPECT_EQ(partLocks, std::vector<int>{c.lock});  // its parts follow without Shift
+    EXPECT_EQ(tree.GetCheckState(item), c.state) << "the item shows the lock when built again";
+    EXPECT_TRUE(tree.m_Selection.empty()) << "the click is used up";
+  }
+}
+
+TEST_F(StateTreeTest, ShiftLocksTheElementAlone) {
+  QTreeWidgetItem* item = ElementItem(1);
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ShiftModifier, OnStateImage(item));
+  EXPECT_EQ(element.GetLock(), 1);
+  EXPECT_TRUE(partLocks.empty());
+}
+
+TEST_F(StateTreeTest, ItemsThatNeverChange) {
+  // Image 1: used up, no lock, no selection.
+  QTreeWidgetItem* imageOne = ElementItem(1, 1);
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, OnStateImage(imageOne));
+  EXPECT_EQ(element.GetLock(), 0);
+  EXPECT_TRUE(tree.m_Selection.empty());
+
+  // A record item: used up, and the record is not read as an element.
+  IPReceiverInfo record;
+  record.Name = "Lobby";
+  QTreeWidgetItem* recordItem = tree.InsertItem("Lobby", 0);
+  tree.SetItemObject(recordItem, CStateTreeCtrl::ItemObject::Receiver, &record);
+  tree.SetItemState(recordItem, StateImageBits(1), TVIS_STATEIMAGEMASK);
+  EXPECT_EQ(tree.GetItemElement(recordItem), nullptr);
+  EXPECT_TRUE(tree.ToggleState(recordItem, CStateTreeCtrl::TVHT_ONITEMSTATEICON));
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, OnStateImage(recordItem));
+  EXPECT_TRUE(tree.m_Selection.empty());
+  EXPECT_EQ(record.Name, "Lobby");
+
+  // Off the state image the click is the tree's own: it selects.
+  EXPECT_FALSE(tree.ToggleState(recordItem, CStateTreeCtrl::TVHT_ONITEMLABEL));
+  EXPECT_FALSE(tree.ToggleState(nullptr, CStateTreeCtrl::TVHT_ONITEMSTATEICON));
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.GetItemTextRect(recordItem).center());
+  EXPECT_FALSE(tree.m_Selection.empty());
+}
+
+TEST_F(StateTreeTest, SpaceTogglesAndReachesTheKeyHandling) {
+  QTreeWidgetItem* item = ElementItem(1);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  tree.setEditTriggers(QAbstractItemView::AnyKeyPressed);
+  tree.setCurrentItem(item);
+  tree.SelectItemAdd(item);
+  QTest::keyClick(&tree, Qt::Key_Space);
+  EXPECT_EQ(element.GetLock(), 1);
+  EXPECT_NE(tree.findChild<QLineEdit*>(), nullptr) << "the standard handling saw the space too: it edits";
+}
+
+TEST_F(StateTreeTest, CursorFollowsTheStateOverTheStateImage) {
+  QTreeWidgetItem* off = ElementItem(0);
+  QTreeWidgetItem* on = ElementItem(2);
+  EXPECT_TRUE(tree.OnSetCursor(OnStateImage(off)));
+  EXPECT_EQ(tree.viewport()->cursor().shape(), tree.m_OffCursor.shape());
+  EXPECT_TRUE(tree.OnSetCursor(OnStateImage(on)));
+  EXPECT_EQ(tree.viewport()->cursor().shape(), tree.m_OnCursor.shape());
+  EXPECT_NE(tree.m_OnCursor.shape(), tree.m_OffCursor.shape());
+  EXPECT_FALSE(tree.OnSetCursor(tree.GetItemTextRect(on).center()));
+}
+
+TEST_F(StateTreeTest, InsertItemWithStateKeepsTheStateBits) {
+  QTreeWidgetItem* first = tree.InsertItem("first", 0);
+  tree.InsertItem("last", 0);
+  QTreeWidgetItem* item = tree.InsertItemWithState("middle", 2, 2, 3, nullptr, first);
+  EXPECT_EQ(tree.indexOfTopLevelItem(item), 1);
+  EXPECT_EQ(tree.GetCheckState(item), 3);
+  EXPECT_EQ(tree.GetItemState(item, TVIS_STATEIMAGEMASK), 0xC000u);
+}
+
+// --- the Properties view
+
+struct CountingHost : CDialogProperties {
+  void ReadDeviceSettings() override { ++reads; }
+  void UpdateDeviceSettings() override { ++updates; }
+  int reads = 0, updates = 0;
+};
+
+TEST(PropertiesView, ToggleStatesDriveTheButtons) {
+  CPropertiesView view;
+  view.EnsureCreated();
+  QAction* read = view.ToolBarControl(0);
+  QAction* update = view.ToolBarControl(1);
+  ASSERT_TRUE(read && update);
+  EXPECT_EQ(read->toolTip(), "Read Device Settings");
+  EXPECT_EQ(update->toolTip(), "Update Device Settings");
+  EXPECT_FALSE(read->isEnabled() || update->isEnabled());
+
+  view.SetToggleState(0, 3);
+  EXPECT_TRUE(read->isChecked() && read->isEnabled());
+  view.SetToggleState(1, 2);
+  EXPECT_TRUE(update->isChecked());
+  EXPECT_FALSE(update->isEnabled());
+  for (int index : {2, -1}) {
+    view.SetToggleState(index, 1);
+    EXPECT_TRUE(read->isChecked() && read->isEnabled() && update->isChecked() && !update->isEnabled());
+  }
+  // The same state again leaves the button alone.
+  read->setEnabled(false);
+  view.SetToggleState(0, 3);
+  EXPECT_FALSE(read->isEnabled());
+
+  view.ShowObject(CDialogProperties::PAGE_DEVICE, &view);
+  EXPECT_FALSE(read->isChecked() || read->isEnabled() || update->isChecked() || update->isEnabled());
+  EXPECT_EQ(view.Host().CurrentPage(), CDialogProperties::PAGE_DEVICE);
+  view.ShowObject(CDialogProperties::PAGE_DEVICE, nullptr);
+  EXPECT_EQ(view.Host().CurrentPage(), CDialogProperties::PAGE_NONE);
+  update->setEnabled(true);
+  view.SetToggleState(1, 0);  // already 0 since the reset
+  EXPECT_TRUE(update->isEnabled());
+}
+
+TEST(PropertiesView, ButtonsReachTheHost) {
+  auto host = std::make_unique<CountingHost>();
+  CountingHost* raw = host.get();
+  CPropertiesView view(nullptr, std::move(host));
+  view.EnsureCreated();
+  EXPECT_EQ(raw->m_pOwnerView, &view);
+  EXPECT_EQ(view.ContentWindow(), raw);
+  view.SetToggleState(0, 1);
+  view.SetToggleState(1, 1);
+  view.ToolBarControl(0)->trigger();
+  view.ToolBarControl(1)->trigger();
+  view.OnDeviceCommand(CPropertiesView::ID_UPDATE_DEVICE);
+  view.OnDeviceCommand(370);
+  EXPECT_EQ(raw->reads, 1);
+  EXPECT_EQ(raw->updates, 2);
+}
+
+// --- the panes in the main window
+
+TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
+  TempHome home;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
+  CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPanes::ID_PANE_IP_RECEIVERS)->widget(), frame.m_pReceiversView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPanes::ID_PANE_IP_TRANSMITTERS)->widget(), frame.m_pTransmittersView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPanes::ID_PANE_PROPERTIES)->widget(), frame.m_pPropertiesView);
+  ASSERT_EQ(rx->topLevelItemCount(), 1);
+  EXPECT_EQ(rx->topLevelItem(0)->text(0), "Video Over IP RX");
+  EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(tx->topLevelItem(0)->text(0), "Video Over IP TX");
+
+  CIPCommandEngine& engine = frame.IPEngine();
+  const char* rxUnits[][2] = {{"lobby", "127.0.0.3"}, {"Hall", "127.0.0.2"}, {"Attic", "127.0.0.4"}};
+  for (const auto& unit : rxUnits) {
+    engine.Receivers[engine.ReceiverCount].Name = unit[0];
+    engine.Receivers[engine.ReceiverCount++].IPAddress = unit[1];
+  }
+  engine.Transmitters[0].Name = "Rack";
+  engine.Transmitters[0].IPAddress = "127.0.0.5";
+  engine.TransmitterCount = 1;
+  engine.Receivers[3].Name = "not in use";
+  frame.RefreshDevicesTree();  // what the engine calls after each registration
+
+  QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
+  ASSERT_EQ(rxRoot->childCount(), 3);
+  EXPECT_TRUE(rxRoot->isExpanded());
+  EXPECT_EQ(rxRoot->child(0)->text(0), "Attic (127.0.0.4)");
+  EXPECT_EQ(rxRoot->child(1)->text(0), "Hall (127.0.0.2)");
+  EXPECT_EQ(rxRoot->child(2)->text(0), "lobby (127.0.0.3)");
+  EXPECT_EQ(rx->GetItemData(rxRoot->child(2)), reinterpret_cast<quintptr>(&engine.Receivers[0]));
+  EXPECT_EQ(engine.Receivers[0].TreeItem, reinterpret_cast<intptr_t>(rxRoot->child(2)));
+  EXPECT_EQ(rx->GetItemImage(rxRoot), 1);
+  QTreeWidgetItem* txRoot = tx->topLevelItem(0);
+  ASSERT_EQ(txRoot->childCount(), 1);
+  EXPECT_EQ(txRoot->child(0)->text(0), "Rack (127.0.0.5)");
+  EXPECT_EQ(tx->GetItemObjectKind(txRoot->child(0)), CStateTreeCtrl::ItemObject::Transmitter);
+
+  // The toolbar's buttons change nothing, and the panels' toggles reach Properties.
+  for (QAction* action : frame.m_pReceiversView->ToolBar()->actions())
+    action->trigger();
+  EXPECT_EQ(rx->topLevelItem(0)->childCount(), 3);
+  frame.m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
+  EXPECT_TRUE(frame.m_pPropertiesView->ToolBarControl(0)->isEnabled());
+}
+
+TEST(PaneArt, ImageStripsHaveTheirSizes) {
+  EXPECT_EQ(paneart::ItemImageList().size(), 40u);
+  EXPECT_EQ(paneart::StateImageList().size(), 16u);
+  EXPECT_EQ(paneart::StateImage(12).size(), QSize(13, 13));
+  EXPECT_EQ(paneart::ItemImage(0).size(), QSize(16, 16));
+  EXPECT_NE(paneart::StateImage(4), paneart::StateImage(8));  // a dot is not a padlock
+}
+
+}  // namespace
