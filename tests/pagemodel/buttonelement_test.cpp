@@ -200,8 +200,9 @@ TEST(ButtonBody, RescalingParts) {
     EXPECT_TRUE(e->ResizeTo(0, 0, 100, 0, c.scale, 0));
     CElement* part = ButtonOf(*e)->GetPart(1);
     EXPECT_EQ(part->GetRect(), c.after) << c.scale << c.pos << c.fprop;
-    if (c.scale)  // 10 x sqrt(1 x 2)
+    if (c.scale) {  // 10 x sqrt(1 x 2)
       EXPECT_EQ(part->GetProperty("size"), "14");
+    }
   }
   // A live drag moves the parts and its end puts them back.
   RecordingProject project;

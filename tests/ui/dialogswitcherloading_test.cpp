@@ -213,8 +213,9 @@ TEST(SwitcherLoading, ReportModeWithoutOwnerOrReportOffersNothing) {
     RunModal(d, [&] {
       s = Shown::Of(d);
       Click(d, D::IDC_START_LOAD);  // without an owner: nothing
-      if (!o)
+      if (!o) {
         EXPECT_TRUE(d.GetDlgItem(D::IDC_START_LOAD)->isEnabled());
+      }
       d.OnCancel();
     });
     EXPECT_TRUE(s.entries.isEmpty());

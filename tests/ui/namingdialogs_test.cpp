@@ -250,7 +250,7 @@ QStringList Labels(bool threeSets) {
 // What the rename dialog shows when it opens on a label, and after picking another.
 template <class D> std::pair<QString, int> Opened(Matrix& m, int selected, const QString& name = "keep") {
   D d;
-  d.m_arrLabels = Labels(D::IDD == CDialogIOName::IDD);
+  d.m_arrLabels = Labels(static_cast<int>(D::IDD) == static_cast<int>(CDialogIOName::IDD));
   d.m_pDevice = &m.device;
   d.m_nSelected = selected;
   d.m_strName = name;
