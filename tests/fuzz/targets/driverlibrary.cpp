@@ -79,7 +79,7 @@ int FuzzDriverLibrary(const uint8_t* data, size_t size) {
   Json::Value saved(Json::objectValue);
   lib.SaveJson(saved, "", -1, true, false);
   Json::Value parsed;
-  FUZZ_CHECK(ParseJson(WriteStyledJson(saved), parsed));
+  FUZZ_CHECK(ParseJson(WriteStyledJson8Bit(saved), parsed));  // the library files' own form
   CSLibraryManager again;
   FUZZ_CHECK(again.LoadJson(parsed, "", false, false, false));
   CheckLinks(again);
