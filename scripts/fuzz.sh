@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(device_report controller_reply iptv_reply json file_cipher text_helpers driver_record module_rights)
+[ ${#targets[@]} -gt 0 ] || targets=(device_report controller_reply iptv_reply json file_cipher text_helpers driver_record module_rights driver_library)
 jobs=${FUZZ_JOBS:-1}
 
 bash scripts/deps.sh

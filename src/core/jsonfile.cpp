@@ -37,7 +37,8 @@ void AppendHex16(std::string& out, unsigned unit) {
 // but by length: a NUL is "\u0000", not the end. A byte that is not part of well-formed UTF-8
 // stays as it is, since the reader keeps such bytes as they stand in another program's file
 // and no escape reads back as a single byte.
-std::string QuoteJson(const char* s, size_t n) {
+// With `raw`, bytes from 128 up go out as they stand (the 8-bit files of the driver library).
+std::string QuoteJson(const char* s, size_t n, bool raw = false) {
   std::string out;
   out.reserve(n + 2);
   out += '"';
@@ -60,7 +61,7 @@ std::string QuoteJson(const char* s, size_t n) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (unsigned cp = 0; const size_t len = WellFormedUtf8(p + i, n - i, cp)) {
+    } else if (unsigned cp = 0; const size_t len = raw ? 0 : WellFormedUtf8(p + i, n - i, cp)) {
       if (cp < 0x10000) {
         AppendHex16(out, cp);
       } else {
@@ -78,21 +79,21 @@ std::string QuoteJson(const char* s, size_t n) {
   return out;
 }
 
-std::string QuoteJson(const std::string& s) { return QuoteJson(s.data(), s.size()); }
+std::string QuoteJson(const std::string& s, bool raw = false) { return QuoteJson(s.data(), s.size(), raw); }
 
-std::string QuotedStringOf(const Json::Value& value) {
+std::string QuotedStringOf(const Json::Value& value, bool raw = false) {
   const char* begin = nullptr;
   const char* end = nullptr;
-  return value.getString(&begin, &end) ? QuoteJson(begin, static_cast<size_t>(end - begin)) : "\"\"";
+  return value.getString(&begin, &end) ? QuoteJson(begin, static_cast<size_t>(end - begin), raw) : "\"\"";
 }
 
 // The scalar forms both writers share.
-std::string ScalarText(const Json::Value& value) {
+std::string ScalarText(const Json::Value& value, bool raw = false) {
   switch (value.type()) {
     case Json::intValue: return Json::valueToString(value.asLargestInt());
     case Json::uintValue: return Json::valueToString(value.asLargestUInt());
     case Json::realValue: return Json::valueToString(value.asDouble());
-    case Json::stringValue: return QuotedStringOf(value);
+    case Json::stringValue: return QuotedStringOf(value, raw);
     case Json::booleanValue: return Json::valueToString(value.asBool());
     default: return "null";
   }
@@ -101,6 +102,7 @@ std::string ScalarText(const Json::Value& value) {
 // JsonCpp's styled writer layout, with indentation 0 and a 160-column margin.
 class StyledWriter {
 public:
+  explicit StyledWriter(bool raw) : m_raw(raw) {}
   std::string Write(const Json::Value& root) {
     m_doc.clear();
     m_addChildValues = false;
@@ -117,7 +119,7 @@ private:
       case Json::uintValue:
       case Json::realValue:
       case Json::stringValue:
-      case Json::booleanValue: PushValue(ScalarText(value)); break;
+      case Json::booleanValue: PushValue(ScalarText(value, m_raw)); break;
       case Json::arrayValue: WriteArray(value); break;
       case Json::objectValue: {
         const Json::Value::Members members = value.getMemberNames();
@@ -127,7 +129,7 @@ private:
         }
         WriteWithIndent("{");
         for (size_t i = 0; i < members.size(); ++i) {
-          WriteWithIndent(QuoteJson(members[i]));
+          WriteWithIndent(QuoteJson(members[i], m_raw));
           m_doc += " : ";
           WriteValue(value[members[i]]);
           if (i + 1 < members.size())
@@ -217,11 +219,13 @@ private:
   std::string m_doc;
   std::vector<std::string> m_childValues;
   bool m_addChildValues = false;
+  bool m_raw;
 };
 
 }  // namespace
 
-std::string WriteStyledJson(const Json::Value& root) { return StyledWriter().Write(root); }
+std::string WriteStyledJson(const Json::Value& root) { return StyledWriter(false).Write(root); }
+std::string WriteStyledJson8Bit(const Json::Value& root) { return StyledWriter(true).Write(root); }
 
 namespace {
 void WriteFast(const Json::Value& value, std::string& out) {

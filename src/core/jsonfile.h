@@ -12,6 +12,9 @@
 // The styled form: no indentation, every member on its own line, an array of plain values on
 // one line ("[ a, b ]") when it fits within 160 columns. Ends with a newline.
 std::string WriteStyledJson(const Json::Value& root);
+// The styled form with bytes from 128 up as they stand, never as "\u" escapes: the driver
+// library's files hold 8-bit text whose bytes may happen to form UTF-8.
+std::string WriteStyledJson8Bit(const Json::Value& root);
 // The compact one-line form; ends with a newline, as JsonCpp's fast writer does.
 std::string WriteFastJson(const Json::Value& root);
 

@@ -26,6 +26,14 @@ enum DeviceTreeImage : int {
   TREE_IMAGE_VIDEOWALL = 6,
 };
 
+// Where InsertItemAt puts a new item among its siblings.
+enum class TreePlace {
+  Last,
+  First,
+  Sorted,  // by text without letter case, after equal texts
+  After,   // after the given sibling
+};
+
 class IDeviceTree {
 public:
   virtual ~IDeviceTree() = default;
@@ -34,4 +42,20 @@ public:
   virtual void SetItemStateImage(TreeItemHandle item, int stateImage) = 0;
   virtual void SetItemColor(TreeItemHandle item, QRgb color) = 0;
   virtual void Expand(TreeItemHandle item, bool expand) = 0;
+  // A new child of `parent` at `place` (`after` names the sibling for TreePlace::After).
+  virtual TreeItemHandle InsertItemAt(const QString& text, int image, int selectedImage, TreeItemHandle parent,
+                                      TreePlace place, TreeItemHandle after, void* data) = 0;
+  virtual void SetItemData(TreeItemHandle item, void* data) = 0;
+  virtual TreeItemHandle GetFirstRoot() const = 0;
+  virtual TreeItemHandle GetNextSibling(TreeItemHandle item) const = 0;
+  virtual QString GetItemText(TreeItemHandle item) const = 0;
+};
+
+// A combo box's list, as the library pickers fill it.
+class IComboList {
+public:
+  virtual ~IComboList() = default;
+  // The index of the new string (the list's own sort order decides it), or -1 when refused.
+  virtual int AddString(const QString& text) = 0;
+  virtual void SetItemData(int index, void* data) = 0;
 };

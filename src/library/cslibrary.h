@@ -10,6 +10,8 @@
 #include <vector>
 
 class CSDevice;
+class IComboList;
+class IDeviceTree;
 class CSLibraryBrand;
 class CSLibraryType;
 
@@ -62,6 +64,23 @@ public:
   virtual void SaveJson(Json::Value& root, int index) const;
   // Reads a driver object; `unused` is kept for the callers' sake (they pass 0).
   virtual bool LoadJson(const Json::Value& root, int unused, bool keysOnly, bool headerOnly);
+
+  // The driver's branch of a tree: the driver item, "Devices", the output groups and the shown
+  // commands (cslibrary_tree.cpp). Returns the driver's item.
+  virtual LibraryTreeItem InsertIntoTree(IDeviceTree* tree, LibraryTreeItem parent, bool expand, bool rootOnly,
+                                         bool ordered, bool intoParent);
+  // The shown commands of one output block (0 common) in the tree's order; sets `comboIndex`.
+  void FillCommandCombo(IComboList* combo, int output);
+  // The label of a command in the tree and the combo box.
+  static QString CommandLabel(const CLibraryKeyData& command);
+
+  // Pair data ("[freq]a-b a-b ... "): hexadecimal form and pair count; empty / 0 on a fault.
+  static QString PairDataToHex(const CLibraryKeyData* command, uint16_t* sum);
+  QString GetPairDataHexById(int id, uint16_t* sum);
+  static int CountPairs(const CLibraryKeyData* command);
+  int CountPairsById(int id);
+  static QString EndPairSequence(const QString& data);
+  static QString DecimalToHex4(const QString& decimal);
 
   void Reset();
 

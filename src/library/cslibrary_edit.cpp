@@ -1,5 +1,6 @@
 // Copying, comparing and editing a driver's command list.
 #include "library/cslibrary.h"
+#include "library/cslibrarymanager.h"
 
 #include "library/drivervocabulary.h"
 
@@ -382,7 +383,8 @@ bool CSLibrary::RemoveDevice(CSDevice* device) {
 
 void CSLibrary::SetChecked(bool value) {
   checked = value ? 1 : 0;
-  // A brand recomputes its own checked state from here once the library lists drivers under brands.
+  if (brand)
+    brand->UpdateChecked();
 }
 
 void CSLibrary::ResetSpareIndices() { std::fill(std::begin(spareIndices), std::end(spareIndices), -1); }

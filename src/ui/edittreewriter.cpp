@@ -2,6 +2,8 @@
 
 #include "ui/edittreectrl.h"
 
+#include <QComboBox>
+
 namespace {
 QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetItem*>(handle); }
 }  // namespace
@@ -17,3 +19,67 @@ void CEditTreeWriter::SetItemStateImage(TreeItemHandle item, int stateImage) {
 void CEditTreeWriter::SetItemColor(TreeItemHandle item, QRgb color) { m_tree.SetItemColor(Item(item), QColor(color)); }
 
 void CEditTreeWriter::Expand(TreeItemHandle item, bool expand) { m_tree.Expand(Item(item), expand); }
+
+TreeItemHandle CEditTreeWriter::InsertItemAt(const QString& text, int image, int /*selectedImage*/,
+                                             TreeItemHandle parent, TreePlace place, TreeItemHandle after,
+                                             void* data) {
+  QTreeWidgetItem* item = m_tree.InsertItem(text, image, Item(parent), reinterpret_cast<quintptr>(data));
+  if (!item || place == TreePlace::Last)
+    return item;
+  QTreeWidgetItem* p = Item(parent);
+  const int count = p ? p->childCount() : m_tree.topLevelItemCount();
+  auto at = [&](int i) { return p ? p->child(i) : m_tree.topLevelItem(i); };
+  int row = count - 1;  // the new item's row
+  if (place == TreePlace::First) {
+    row = 0;
+  } else if (place == TreePlace::Sorted) {
+    row = 0;
+    while (row < count - 1 && text.compare(at(row)->text(0), Qt::CaseInsensitive) >= 0)
+      ++row;
+  } else if (place == TreePlace::After) {
+    for (int i = 0; i < count - 1; ++i)
+      if (at(i) == Item(after))
+        row = i + 1;
+  }
+  if (row == count - 1)
+    return item;
+  if (p)
+    p->insertChild(row, p->takeChild(count - 1));
+  else
+    m_tree.insertTopLevelItem(row, m_tree.takeTopLevelItem(count - 1));
+  return item;
+}
+
+void CEditTreeWriter::SetItemData(TreeItemHandle item, void* data) {
+  m_tree.SetItemData(Item(item), reinterpret_cast<quintptr>(data));
+}
+
+TreeItemHandle CEditTreeWriter::GetFirstRoot() const { return m_tree.topLevelItem(0); }
+
+TreeItemHandle CEditTreeWriter::GetNextSibling(TreeItemHandle item) const {
+  QTreeWidgetItem* i = Item(item);
+  if (!i)
+    return nullptr;
+  QTreeWidgetItem* p = i->parent();
+  if (p)
+    return p->child(p->indexOfChild(i) + 1);
+  return m_tree.topLevelItem(m_tree.indexOfTopLevelItem(i) + 1);
+}
+
+QString CEditTreeWriter::GetItemText(TreeItemHandle item) const { return item ? Item(item)->text(0) : QString(); }
+
+int CComboListWriter::AddString(const QString& text) {
+  int row = m_combo.count();
+  if (m_sorted) {
+    row = 0;
+    while (row < m_combo.count() && text.compare(m_combo.itemText(row), Qt::CaseInsensitive) >= 0)
+      ++row;
+  }
+  m_combo.insertItem(row, text);
+  return row;
+}
+
+void CComboListWriter::SetItemData(int index, void* data) {
+  if (index >= 0 && index < m_combo.count())
+    m_combo.setItemData(index, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+}

@@ -13,7 +13,29 @@ public:
   void SetItemStateImage(TreeItemHandle item, int stateImage) override;
   void SetItemColor(TreeItemHandle item, QRgb color) override;
   void Expand(TreeItemHandle item, bool expand) override;
+  // The tree shows one image per item: the selected image is not kept.
+  TreeItemHandle InsertItemAt(const QString& text, int image, int selectedImage, TreeItemHandle parent,
+                              TreePlace place, TreeItemHandle after, void* data) override;
+  void SetItemData(TreeItemHandle item, void* data) override;
+  TreeItemHandle GetFirstRoot() const override;
+  TreeItemHandle GetNextSibling(TreeItemHandle item) const override;
+  QString GetItemText(TreeItemHandle item) const override;
 
 private:
   CEditTreeCtrl& m_tree;
+};
+
+class QComboBox;
+
+// A combo box's list for the library pickers; with `sorted` the strings go in by text without
+// letter case, as a sorted combo box places them.
+class CComboListWriter : public IComboList {
+public:
+  CComboListWriter(QComboBox& combo, bool sorted) : m_combo(combo), m_sorted(sorted) {}
+  int AddString(const QString& text) override;
+  void SetItemData(int index, void* data) override;
+
+private:
+  QComboBox& m_combo;
+  bool m_sorted;
 };

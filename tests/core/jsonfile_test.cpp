@@ -51,6 +51,20 @@ TEST(JsonWriter, WellFormedTextIsQuotedAsJsonCppQuotesIt) {
   EXPECT_EQ(WriteFastJson(Json::Value(std::string("a\0b\xE9", 4))), "\"a\\u0000b\xE9\"\n");
 }
 
+// Latin-1 text whose bytes happen to form UTF-8 ("\xC3\xA9" is "Ã©") stays as it is in the raw
+// form, keys included; controls and quotes are escaped as before, and it reads back the same.
+TEST(JsonWriter, RawEightBitFormKeepsHighBytes) {
+  Json::Value v(Json::objectValue);
+  v["caf\xC3\xA9"] = std::string("\xC3\xA9 \xE9 \xE2\x82\xAC\"\n", 10);
+  v["n"] = 1;
+  const std::string raw = WriteStyledJson8Bit(v);
+  EXPECT_EQ(raw, "{\n\"caf\xC3\xA9\" : \"\xC3\xA9 \xE9 \xE2\x82\xAC\\\"\\n\",\n\"n\" : 1\n}\n");
+  Json::Value back;
+  ASSERT_TRUE(ParseJson(raw, back));
+  EXPECT_EQ(back, v);
+  EXPECT_NE(WriteStyledJson(v).find("\"caf\\u00e9\""), std::string::npos) << "the default form is unchanged";
+}
+
 TEST(JsonWriter, FastFormIsOneLineWithTheFastWritersLineFeed) {
   Json::Value v;
   ASSERT_TRUE(ParseJson(R"({"c": {"d": true}, "a": [1, 2.5, "x", []], "b": null, "e": {}})", v));

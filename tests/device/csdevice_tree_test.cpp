@@ -1,5 +1,6 @@
 #include "device/csdevice.h"
 #include "device/devicetree.h"
+#include "common/fakedevicetree.h"
 
 #include <gtest/gtest.h>
 #include <climits>
@@ -9,41 +10,6 @@
 namespace {
 
 using namespace DeviceTreeColors;
-
-// Keeps every call as a node; handles are the nodes.
-class RecordingTree : public IDeviceTree {
-public:
-  struct Node {
-    QString text;
-    int image = -1;
-    Node* parent = nullptr;
-    void* data = nullptr;
-    int stateImage = -1;
-    QRgb color = 0xDEADBEEF;
-    int expanded = -1;  // -1: never set
-  };
-
-  TreeItemHandle InsertItem(const QString& text, int image, TreeItemHandle parent, void* data) override {
-    if (failAfter >= 0 && static_cast<int>(nodes.size()) >= failAfter)
-      return nullptr;
-    nodes.push_back(std::make_unique<Node>(Node{text, image, static_cast<Node*>(parent), data}));
-    return nodes.back().get();
-  }
-  void SetItemStateImage(TreeItemHandle item, int stateImage) override { N(item)->stateImage = stateImage; }
-  void SetItemColor(TreeItemHandle item, QRgb color) override { N(item)->color = color; }
-  void Expand(TreeItemHandle item, bool expand) override { N(item)->expanded = expand; }
-
-  static Node* N(TreeItemHandle h) { return static_cast<Node*>(h); }
-  const Node* Find(const QString& text) const {
-    for (const auto& n : nodes)
-      if (n->text == text)
-        return n.get();
-    return nullptr;
-  }
-
-  std::vector<std::unique_ptr<Node>> nodes;
-  int failAfter = -1;
-};
 
 std::unique_ptr<IODeviceInfo> Record(const QString& name, int state) {
   auto r = std::make_unique<IODeviceInfo>();

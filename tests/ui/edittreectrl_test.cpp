@@ -2,7 +2,9 @@
 #include "ui/controltestutil.h"
 #include "ui/dragdroptreectrl.h"
 #include "ui/edittreewriter.h"
+#include "library/cslibrarymanager.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -151,6 +153,50 @@ TEST(EditTree, DeviceItemsThroughTheWriter) {
   EXPECT_EQ(tree.GetItemColor(inputs->child(0)), QColor(0, 158, 0));
   EXPECT_EQ(tree.GetItemColor(inputs->child(1)), QColor(255, 0, 0));
   EXPECT_EQ(d.m_Inputs[1]->m_hItem, inputs->child(1));
+}
+
+// Placed inserts, sibling walks and the combo list over the Qt controls.
+QStringList Texts(const QTreeWidget& tree, QTreeWidgetItem* parent) {
+  QStringList out;
+  const int n = parent ? parent->childCount() : tree.topLevelItemCount();
+  for (int i = 0; i < n; ++i)
+    out << (parent ? parent->child(i) : tree.topLevelItem(i))->text(0);
+  return out;
+}
+
+TEST(EditTree, PlacedInsertsAndPickers) {
+  CDragDropTreeCtrl tree;
+  CEditTreeWriter writer(tree);
+  for (const char* t : {"Header", "alpha", "Gamma"})
+    writer.InsertItem(t, 0, nullptr, nullptr);
+  CSLibraryManager lib;
+  auto* beta = static_cast<QTreeWidgetItem*>(lib.InsertRootSorted(&writer, "beta", 1, 0));
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(Texts(tree, nullptr), QStringList({"Header", "alpha", "beta", "Gamma"}));
+  EXPECT_EQ(writer.GetItemText(writer.GetNextSibling(beta)), "Gamma");
+  EXPECT_EQ(writer.GetNextSibling(writer.GetNextSibling(beta)), nullptr);
+  writer.InsertItemAt("first", 0, 0, nullptr, TreePlace::First, nullptr, nullptr);
+  EXPECT_EQ(writer.GetItemText(writer.GetFirstRoot()), "first");
+
+  auto* parent = tree.InsertItem("P", 0);
+  for (const char* t : {"b", "B", "a", "c"})
+    writer.InsertItemAt(t, 0, 0, parent, TreePlace::Sorted, nullptr, nullptr);
+  EXPECT_EQ(Texts(tree, parent), QStringList({"a", "b", "B", "c"})) << "after equal texts";
+  writer.InsertItemAt("after a", 0, 0, parent, TreePlace::After, parent->child(0), &lib);
+  EXPECT_EQ(Texts(tree, parent), QStringList({"a", "after a", "b", "B", "c"}));
+  EXPECT_EQ(tree.GetItemData(parent->child(1)), reinterpret_cast<quintptr>(&lib));
+
+  QComboBox box;
+  CComboListWriter sorted(box, true);
+  EXPECT_EQ(sorted.AddString("Nordvik"), 0);
+  EXPECT_EQ(sorted.AddString("halcyon"), 0);
+  EXPECT_EQ(sorted.AddString("Zed"), 2);
+  sorted.SetItemData(2, &lib);
+  EXPECT_EQ(box.itemData(2).value<quintptr>(), reinterpret_cast<quintptr>(&lib));
+  QComboBox plainBox;
+  CComboListWriter plain(plainBox, false);
+  plain.AddString("b");
+  EXPECT_EQ(plain.AddString("a"), 1);
 }
 
 }  // namespace

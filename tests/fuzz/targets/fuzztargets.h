@@ -31,6 +31,9 @@ int FuzzDriverRecord(const uint8_t* data, size_t size);
 // The module rights record: the whole input into LoadBinary; an accepted form saves, reloads
 // and saves the same.
 int FuzzModuleRights(const uint8_t* data, size_t size);
+// A driver library index (read, appended, written, read back, shown as a tree) or, with bit 0
+// of byte 0, a library reference found or added in a small library; see driverlibrary.cpp.
+int FuzzDriverLibrary(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
   const char* name;  // the folder name under tests/fuzz/corpus and tests/fuzz/crashes
@@ -42,6 +45,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"iptv_reply", FuzzIptvReply},       {"json", FuzzJson},
     {"file_cipher", FuzzFileCipher},     {"text_helpers", FuzzTextHelpers},
     {"driver_record", FuzzDriverRecord}, {"module_rights", FuzzModuleRights},
+    {"driver_library", FuzzDriverLibrary},
 };
 
 // A broken invariant: ends the run the way a sanitizer does, so the input is kept.
