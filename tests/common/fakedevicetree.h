@@ -34,7 +34,11 @@ public:
                               TreePlace place, TreeItemHandle after, void* data) override {
     if (failAfter >= 0 && static_cast<int>(nodes.size()) >= failAfter)
       return nullptr;
-    auto node = std::make_unique<Node>(Node{text, image, N(parent), data});
+    auto node = std::make_unique<Node>();
+    node->text = text;
+    node->image = image;
+    node->parent = N(parent);
+    node->data = data;
     node->selectedImage = selectedImage;
     std::vector<Node*>& list = Siblings(parent);
     auto at = list.end();

@@ -381,8 +381,9 @@ TEST(LibraryTree, Combos) {
     else
       lib.FillModelCombo(&combo, c.brand, c.type);
     EXPECT_EQ(combo.texts, c.texts) << c.which << " " << c.brand << " " << c.type;
-    if (c.which == 2 && !combo.data.empty())
+    if (c.which == 2 && !combo.data.empty()) {
       EXPECT_EQ(static_cast<CSLibrary*>(combo.data[0])->model, c.texts[0]);
+    }
   }
   RecordingCombo withType;
   EXPECT_EQ(lib.FillModelComboWithType(&withType), 5);

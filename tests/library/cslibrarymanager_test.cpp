@@ -20,10 +20,6 @@ Json::Value Parse(const std::string& text) {
 
 Json::Value SatFixture() { return Parse(ReadFixture("library/fixtures/library_sat.js")); }
 
-int Count(const std::vector<CSLibrary*>& list, const CSLibrary* d) {
-  return static_cast<int>(std::count(list.begin(), list.end(), d));
-}
-
 // Links two-sided, back pointers right, every driver in exactly one brand-side and one type-side entry.
 void CheckInvariants(const CSLibraryManager& lib) {
   std::set<const CSLibraryBrand*> brands;
@@ -161,10 +157,12 @@ TEST(DriverLibrary, RefusedAndHostileFiles) {
     CheckInvariants(h);
     EXPECT_EQ(h.drivers.size(), c.drivers) << c.json;
     EXPECT_EQ(h.types.size(), c.types) << c.json;
-    if (c.dtid >= 0 && !h.types.empty())
+    if (c.dtid >= 0 && !h.types.empty()) {
       EXPECT_EQ(h.types[0]->dtid, c.dtid) << c.json;
-    if (c.brandExpand >= 0 && !h.brands.empty())
+    }
+    if (c.brandExpand >= 0 && !h.brands.empty()) {
       EXPECT_EQ(h.brands[0]->expand, c.brandExpand) << c.json;
+    }
   }
 }
 
