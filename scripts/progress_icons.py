@@ -4,25 +4,9 @@
 each pixel is 8 x 8 samples of simple shapes, written as an RGBA PNG."""
 import math
 import os
-import struct
 import sys
-import zlib
 
-SIZE = 32
-SUB = 8
-
-
-def png(path, pixels):
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    head = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(raw, 9))
-                + chunk(b"IEND", b""))
+from pixeldraw import WHITE, circle, png, render
 
 
 def seg_dist(p, a, b):
@@ -44,46 +28,9 @@ def in_poly(p, poly):
     return inside
 
 
-def render(layers):
-    """layers: list of (colour, test(point) -> bool), later layers on top."""
-    out = []
-    for y in range(SIZE):
-        row = []
-        for x in range(SIZE):
-            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied
-            for sy in range(SUB):
-                for sx in range(SUB):
-                    p = (x + (sx + 0.5) / SUB, y + (sy + 0.5) / SUB)
-                    colour = None
-                    for c, test in layers:
-                        if test(p):
-                            colour = c
-                    if colour:
-                        a = colour[3] / 255.0
-                        acc[0] += colour[0] * a
-                        acc[1] += colour[1] * a
-                        acc[2] += colour[2] * a
-                        acc[3] += a
-            n = SUB * SUB
-            alpha = acc[3] / n
-            if alpha > 0:
-                row.append(tuple(round(acc[i] / acc[3]) for i in range(3)) + (round(alpha * 255),))
-            else:
-                row.append((0, 0, 0, 0))
-        out.append(row)
-    return out
-
-
-def circle(cx, cy, r):
-    return lambda p: math.hypot(p[0] - cx, p[1] - cy) <= r
-
-
 def stroke(points, width):
     segs = list(zip(points, points[1:]))
     return lambda p: any(seg_dist(p, a, b) <= width / 2 for a, b in segs)
-
-
-WHITE = (255, 255, 255, 255)
 
 
 def check_mark():

@@ -40,11 +40,6 @@ constexpr int kSourceAnalog = 0, kSourcePcm = 1, kSourceAnalogThenPcm = 2;
 
 constexpr QStringView kMono = u"Mono = ";
 constexpr QStringView kOn = u"ON";
-struct DspValue {
-  QStringView key;
-  MatrixInts CSDevice::*member;
-  uint32_t top;
-};
 constexpr DspValue kDspValues[] = {
     {u"V=", &CSDevice::m_aVolume, 99}, {u"B=", &CSDevice::m_aBalance, 40}, {u"L=", &CSDevice::m_aBass, 24},
     {u"M=", &CSDevice::m_aMid, 24},    {u"T=", &CSDevice::m_aTreble, 24},  {u"LP=", &CSDevice::m_aLipSync, 99},
@@ -123,9 +118,7 @@ void statusreport::ReadAudioMatrixSection(CSDevice& d, ReplyCursor& c, int) {
 
     if (c.Consume(kMono))
       SetFlag(d.m_aMono, o, c.StartsWith(kOn));
-    for (const DspValue& v : kDspValues)
-      if (c.Consume(v.key))
-        StoreInRange(d.*v.member, o, c.Number(kFieldWidth), 0, v.top);
+    ReadDspValues(d, c, o, kDspValues);
     if (c.Consume(kMute))
       SetFlag(d.m_aMute, o, !c.StartsWith(kOff));
     if (c.Consume(kOut))

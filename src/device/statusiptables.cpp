@@ -28,32 +28,18 @@ constexpr QStringView kLink = u",  LINK = ";              // two blanks after th
 constexpr QStringView kNotConnected = u"NC";
 constexpr int kLinkWidth = 2;
 
-// The text of `c` before `key`, and `c` moved behind the key; false (nothing moved) without it.
-bool TakeBefore(ReplyCursor& c, QStringView key, QStringView& before) {
-  const qsizetype at = c.Find(key);
-  if (at < 0)
-    return false;
-  before = c.Mid(0, at);
-  c.Skip(at + key.size());
-  return true;
-}
-
 // Reads the rows of one table into `list`; `idKey` ends the address and starts the id.
 void ReadTable(QStringView table, QStringView idKey, std::vector<std::unique_ptr<IODeviceInfo>>& list, int& count) {
   list.clear();
   ReplyCursor c(table);
-  for (int r = 1; r <= kMaxRows; ++r) {
-    if (c.Find(kRowKeyTail) < 0)
-      break;  // no row key left: the rows behind cannot be found either
-    if (!c.Consume(PortKey(kRowKey, r)))
-      continue;
+  ReadNumberedRows(c, kRowKey, kRowKeyTail, kMaxRows, [&](int r) {
     QStringView name, ip, id;
     if (!TakeBefore(c, kMac, name))
-      continue;
+      return;
     const QStringView mac = c.Mid(0, kMacWidth);
     c.Skip(kMacWidth);
     if (!c.Consume(kIp) || !TakeBefore(c, idKey, ip) || !TakeBefore(c, kLink, id))
-      continue;
+      return;
     const bool linked = c.Mid(0, kLinkWidth) != kNotConnected;
     c.Skip(kLinkWidth);
 
@@ -66,7 +52,7 @@ void ReadTable(QStringView table, QStringView idKey, std::vector<std::unique_ptr
     entry->m_nState = linked ? 1 : 0;
     count = r;
     list.push_back(std::move(entry));
-  }
+  });
 }
 
 }  // namespace

@@ -69,16 +69,6 @@ constexpr ViewName kLayouts[] = {
     {u"1Vx4HR Vertical Video Wall", 8},
 };
 
-// The text of `c` before `key`, and `c` moved behind the key; false (nothing moved) without it.
-bool TakeBefore(ReplyCursor& c, QStringView key, QStringView& before) {
-  const qsizetype at = c.Find(key);
-  if (at < 0)
-    return false;
-  before = c.Mid(0, at);
-  c.Skip(at + key.size());
-  return true;
-}
-
 // The VGA flags of inputs 1 to 4 from their parts of the input block; a missing cut key stops.
 void ReadVgaFlags(CSDevice& d, QStringView block, QStringView vgaWord) {
   ReplyCursor c(block);

@@ -203,16 +203,6 @@ struct RowTexts {
   int GroupNumber() const { return static_cast<int>(ReadNumberField(group)); }
 };
 
-// The text of `c` before `key`, and `c` moved behind the key; false (nothing moved) without it.
-bool TakeBefore(ReplyCursor& c, QStringView key, QStringView& before) {
-  const qsizetype at = c.Find(key);
-  if (at < 0)
-    return false;
-  before = c.Mid(0, at);
-  c.Skip(at + key.size());
-  return true;
-}
-
 // Name, MAC, group, link and address of a row, up to and including `addressEnd`.
 bool ReadRowHead(ReplyCursor& c, IODeviceInfo& e, RowTexts& t, QStringView addressEnd) {
   if (!TakeBefore(c, kMac, t.name))
@@ -311,11 +301,7 @@ void AddToWall(CSDevice& d, const IODeviceInfo& row, WallState& w) {
 void ReadEncoderTable(CSDevice& d, QStringView table, bool unitIsEncoder) {
   d.m_Inputs.clear();
   ReplyCursor c(table);
-  for (int r = 1; r <= kMaxRows; ++r) {
-    if (c.Find(kOwnRowKey) < 0)
-      break;  // no row key left: the rows behind cannot be found either
-    if (!c.Consume(PortKey(kRowKey, r)))
-      continue;
+  ReadNumberedRows(c, kRowKey, kOwnRowKey, kMaxRows, [&](int r) {
     auto entry = std::make_unique<IODeviceInfo>();
     RowTexts t;
     if (ReadEncoderRow(c, *entry, t, false)) {
@@ -327,7 +313,7 @@ void ReadEncoderTable(CSDevice& d, QStringView table, bool unitIsEncoder) {
     }
     d.m_nInputs = r;
     d.m_Inputs.push_back(std::move(entry));
-  }
+  });
 }
 
 void ReadDecoderTable(CSDevice& d, QStringView table, bool unitIsDecoder) {
@@ -336,11 +322,7 @@ void ReadDecoderTable(CSDevice& d, QStringView table, bool unitIsDecoder) {
   // The walls are rebuilt from the table, so that reading a report again gives the same walls.
   d.m_VideoWalls.clear();
   ReplyCursor c(table);
-  for (int r = 1; r <= kMaxRows; ++r) {
-    if (c.Find(kOwnRowKey) < 0)
-      break;  // no row key left: the rows behind cannot be found either
-    if (!c.Consume(PortKey(kRowKey, r)))
-      continue;
+  ReadNumberedRows(c, kRowKey, kOwnRowKey, kMaxRows, [&](int r) {
     auto entry = std::make_unique<IODeviceInfo>();
     RowTexts t;
     if (ReadDecoderRow(c, *entry, t, false)) {
@@ -357,7 +339,7 @@ void ReadDecoderTable(CSDevice& d, QStringView table, bool unitIsDecoder) {
     }
     d.m_nOutputs = r;
     d.m_Outputs.push_back(std::move(entry));
-  }
+  });
 }
 
 void ReadOwnStatus(CSDevice& d, QStringView text, bool encoder) {

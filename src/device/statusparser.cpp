@@ -124,12 +124,33 @@ void statusreport::ReadControlMatrixSection(CSDevice& d, ReplyCursor& c, int) {
   for (int o = 1; o <= n; ++o) {
     if (!c.Consume(PortKey(kOutputLineKey, o)))
       continue;
-    const qsizetype mode = c.Find(kModeKey);
-    if (mode < 0)
-      continue;
-    StoreInRange(d.m_aVideoInput, o, ReadNumberField(c.Mid(0, std::min<qsizetype>(mode, kFieldWidth))), 1, inputs);
-    c.Skip(mode + kModeKey.size());
+    ReadInputBefore(c, kModeKey, kFieldWidth, d.m_aVideoInput, o, inputs);
   }
+}
+
+bool statusreport::TakeBefore(ReplyCursor& c, QStringView key, QStringView& before) {
+  const qsizetype at = c.Find(key);
+  if (at < 0)
+    return false;
+  before = c.Mid(0, at);
+  c.Skip(at + key.size());
+  return true;
+}
+
+bool statusreport::ReadInputBefore(ReplyCursor& c, QStringView key, int width, MatrixInts& a, int port,
+                                   uint32_t inputs) {
+  const qsizetype at = c.Find(key);
+  if (at < 0)
+    return false;
+  StoreInRange(a, port, ReadNumberField(c.Mid(0, std::min<qsizetype>(at, width))), 1, inputs);
+  c.Skip(at + key.size());
+  return true;
+}
+
+void statusreport::ReadDspValues(CSDevice& d, ReplyCursor& c, int port, std::span<const DspValue> values) {
+  for (const DspValue& v : values)
+    if (c.Consume(v.key))
+      StoreInRange(d.*v.member, port, c.Number(kDspValueWidth), 0, v.top);
 }
 
 void CSDevice::ParseStatusReport(const QString& reply) {

@@ -8,13 +8,13 @@
 #pragma once
 
 #include "device/csdevice.h"
+#include "device/replytext.h"
 
 #include <QString>
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
-
-class ReplyCursor;
+#include <span>
 
 namespace statusreport {
 
@@ -62,6 +62,37 @@ inline int PortLimit(int ports) { return std::clamp(ports, 0, kMatrixSize); }
 
 // A device count as the upper end of a range of port numbers (0 when negative).
 inline uint32_t CountRange(int count) { return static_cast<uint32_t>(std::max(count, 0)); }
+
+// The text of `c` before `key`, and `c` moved behind the key; false (nothing moved) without it.
+bool TakeBefore(ReplyCursor& c, QStringView key, QStringView& before);
+
+// Rows 1 to maxRows of a table, each behind its own key (`format` with the row number) and
+// read by read(r). A row whose key is missing is passed over; the rows end where no `tail`
+// (the end of every row key) is left, as the rows behind could not be found either.
+template <class ReadRow>
+void ReadNumberedRows(ReplyCursor& c, const char* format, QStringView tail, int maxRows, ReadRow read) {
+  for (int r = 1; r <= maxRows; ++r) {
+    if (c.Find(tail) < 0)
+      break;
+    if (c.Consume(PortKey(format, r)))
+      read(r);
+  }
+}
+
+// The input number in the field (at most `width` characters) before `key`, stored in the
+// entry of `port` when in 1..inputs, and `c` moved behind the key; false (nothing moved)
+// without the key.
+bool ReadInputBefore(ReplyCursor& c, QStringView key, int width, MatrixInts& a, int port, uint32_t inputs);
+
+// An audio DSP value: its key, the member it goes to and its top value (the bottom is 0).
+struct DspValue {
+  QStringView key;
+  MatrixInts CSDevice::*member;
+  uint32_t top;
+};
+constexpr int kDspValueWidth = 2;
+// Each key found, in table order, is consumed and its two digits stored in range.
+void ReadDspValues(CSDevice& d, ReplyCursor& c, int port, std::span<const DspValue> values);
 
 // Kinds 5 and 6: "Video Output : Input = " and the input of output 1, in 1..ports.
 void ReadSingleOutputSection(CSDevice& device, ReplyCursor& text, int ports);

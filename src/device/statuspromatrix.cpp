@@ -81,15 +81,17 @@ void ReadSource(const ReplyCursor& c, MatrixInts& member, int port, uint32_t inp
 }
 
 // The DSP values: each key, when found, is consumed and its two digits stored in range.
-struct DspValue {
-  QStringView key;
-  MatrixInts CSDevice::*member;
-  uint32_t top;
-};
 constexpr DspValue kDspValues[] = {
     {u", V=", &CSDevice::m_aVolume, 99}, {u", B=", &CSDevice::m_aBalance, 40}, {u", L=", &CSDevice::m_aBass, 24},
     {u", M=", &CSDevice::m_aMid, 24},    {u", T=", &CSDevice::m_aTreble, 24},  {u", LP=", &CSDevice::m_aLipSync, 99},
 };
+
+// A control port: its type at `c`, then its source behind the source key.
+void ReadControlPort(ReplyCursor& c, MatrixInts& type, MatrixInts& source, int port, uint32_t inputs) {
+  SetPortValue(type, port, ControlType(c));
+  if (c.Consume(kSource))
+    ReadSource(c, source, port, inputs);
+}
 
 // The block of `c` up to `closing`, and `c` moved behind it; empty (nothing moved) without it.
 QStringView TakeBlock(ReplyCursor& c, QStringView closing, bool& found) {
@@ -115,9 +117,7 @@ void ReadExternalPorts(CSDevice& d, const ReplyCursor& text, uint32_t inputs) {
   for (int e = 1; e <= kExternalPorts; ++e) {
     if (!c.Consume(PortKey(kExternalKey, e)))
       continue;
-    SetPortValue(d.m_aCtrlTypeExt, e, ControlType(c));
-    if (c.Consume(kSource))
-      ReadSource(c, d.m_aCtrlSrcExt, e, inputs);
+    ReadControlPort(c, d.m_aCtrlTypeExt, d.m_aCtrlSrcExt, e, inputs);
   }
 }
 
@@ -139,11 +139,8 @@ void ReadInputs(CSDevice& d, QStringView block, uint32_t inputs) {
       if (chain)
         SetFlag(d.m_aInputFlag, i, c.StartsWith(kOn));
     }
-    if (!c.Consume(kControlLine))
-      continue;
-    SetPortValue(d.m_aCtrlTypeInput, i, ControlType(c));
-    if (c.Consume(kSource))
-      ReadSource(c, d.m_aCtrlSrcInput, i, inputs);
+    if (c.Consume(kControlLine))
+      ReadControlPort(c, d.m_aCtrlTypeInput, d.m_aCtrlSrcInput, i, inputs);
   }
 }
 
@@ -153,21 +150,15 @@ void ReadOutputs(CSDevice& d, QStringView block, uint32_t inputs) {
   for (int o = 1; o <= n; ++o) {
     if (!c.Consume(PortKey(kOutputKey, o)))
       continue;
-    const qsizetype mode = c.Find(kMode);
-    if (mode < 0)
+    if (!ReadInputBefore(c, kMode, kFieldWidth, d.m_aVideoInput, o, inputs))
       continue;
-    StoreInRange(d.m_aVideoInput, o, ReadNumberField(c.Mid(0, std::min<qsizetype>(mode, kFieldWidth))), 1, inputs);
-    c.Skip(mode + kMode.size());
 
     if (c.Consume(kVideoMute))
       SetFlag(d.m_aVideoMute, o, !c.StartsWith(kUnmuted));
     if (c.Consume(kOutputState))
       SetFlag(d.m_aOutputOn, o, c.StartsWith(kOn));
-    if (c.Consume(kControlLine)) {
-      SetPortValue(d.m_aCtrlTypeOutput, o, ControlType(c));
-      if (c.Consume(kSource))
-        ReadSource(c, d.m_aCtrlSrcOutput, o, inputs);
-    }
+    if (c.Consume(kControlLine))
+      ReadControlPort(c, d.m_aCtrlTypeOutput, d.m_aCtrlSrcOutput, o, inputs);
 
     const qsizetype cat5 = c.Find(kCat5);
     if (cat5 < 0)
@@ -200,9 +191,7 @@ void ReadDsp(CSDevice& d, QStringView block) {
   for (int o = 1; o <= n; ++o) {
     if (!c.Consume(PortKey(kDspKey, o)))
       continue;
-    for (const DspValue& v : kDspValues)
-      if (c.Consume(v.key))
-        StoreInRange(d.*v.member, o, c.Number(kFieldWidth), 0, v.top);
+    ReadDspValues(d, c, o, kDspValues);
     if (c.Consume(kDspMute))
       SetFlag(d.m_aMute, o, !c.StartsWith(kDisable));
   }

@@ -1,7 +1,5 @@
 #include "ui/dragdroplistctrl.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -186,8 +184,7 @@ void CDragDropListCtrl::mousePressEvent(QMouseEvent* event) {
     return;
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
-    m_pressPoint = point;
-    m_bLeftPressed = true;
+    PressLeft(point);
     OnLButtonDown(point);
   } else if (event->button() == Qt::RightButton) {
     OnRButtonDown(point, event->modifiers());
@@ -198,7 +195,7 @@ void CDragDropListCtrl::mousePressEvent(QMouseEvent* event) {
 void CDragDropListCtrl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return;
-  m_bLeftPressed = false;
+  ReleaseLeft();
   OnLButtonUp(event->position().toPoint(), event->modifiers());
   event->accept();
 }
@@ -209,11 +206,8 @@ void CDragDropListCtrl::mouseMoveEvent(QMouseEvent* event) {
     OnDragMouseMove(point, event->modifiers());
     return;
   }
-  if (m_bLeftPressed && (event->buttons() & Qt::LeftButton) &&
-      (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
-    m_bLeftPressed = false;
-    BeginDrag(m_pressPoint);
-  }
+  if (PressLeavesDragRect(event))
+    BeginDrag(PressPoint());
   QListWidget::mouseMoveEvent(event);
 }
 
@@ -269,12 +263,9 @@ void CDragDropListCtrl::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifier
   }
   if (m_bDragging) {
     m_bDragging = 0;
-      if (m_pDragImage)
-      m_pDragImage->DragLeave();
+    HideDragImage();
     m_nHoverItem = -1;
-    m_pDragImage.reset();
-    for (CDragEventListener* listener : m_Listeners)
-      listener->OnDrop(point.x(), point.y(), nullptr);
+    NotifyDrop(point, nullptr);
     if (plain && m_pMainFrame && m_nDragTarget == DRAG_TARGET_ELEMENTS && !m_SelectionCopy.empty()) {
       // The library element is ready for its next placement: at the origin, on top.
       if (auto* element = reinterpret_cast<IDragElement*>(GetItemData(m_SelectionCopy.front()))) {
@@ -352,11 +343,8 @@ void CDragDropListCtrl::BeginDrag(QPoint point) {
     return;
   }
   const QPoint hotSpot = m_nDragTarget == DRAG_TARGET_ELEMENTS ? QPoint(0, 0) : QPoint(-5, -5);
-  m_pDragImage = std::make_unique<CDragImage>(image, hotSpot);
   const QRect icon = index >= 0 ? visualItemRect(item(index)) : QRect();
-  m_pDragImage->DragEnter(viewport()->mapToGlobal(icon.topLeft() + QPoint(5, 5)));
-  for (CDragEventListener* listener : m_Listeners)
-    listener->OnBeginDrag();
+  ShowDragImage(image, hotSpot, viewport()->mapToGlobal(icon.topLeft() + QPoint(5, 5)));
   HideSelection();
 }
 
@@ -399,60 +387,30 @@ QImage CDragDropListCtrl::CreateMultiDragImage() const {
   // The device panes' lists show large icons and one row; the others small icons, all rows.
   const bool large = m_nDragTarget == DRAG_TARGET_IPSYSTEM || m_nDragTarget == DRAG_TARGET_DEVICES;
   const int iconSize = large ? 32 : 16;
-  const QFontMetrics fm(font());
-  int textWidth = 0;
-  for (int index : m_Selection)
-    if (const QListWidgetItem* it = item(index))
-      textWidth = std::max(textWidth, fm.horizontalAdvance(it->text()));
-  const int width = textWidth + iconSize + 8;
-  const int height = fm.height();
-  const int count = static_cast<int>(m_Selection.size());
-  QImage image(width + 2, large ? 32 : (height + 2) * count, QImage::Format_RGB32);
-  if (image.isNull())
-    return {};
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setFont(font());
-  painter.setPen(Qt::black);
-  int row = 0;
+  std::vector<DragImageRow> rows;
   for (int index : m_Selection) {
     const QListWidgetItem* it = item(index);
-    const int x = 1, y = 1 + row * (height + 2);
-    const bool last = row == count - 1;
-    painter.drawLine(x, y, x, y + (last ? 8 : 18));
-    painter.drawLine(x, y + 8, x + 5, y + 8);
     int imageIndex = GetItemImage(index);
     if (m_nDragTarget == DRAG_TARGET_IPSYSTEM && m_pMainFrame) {
       const int deviceImage = m_pMainFrame->GetDeviceImage(GetItemData(index));
       if (deviceImage >= 0)
         imageIndex = deviceImage;
     }
-    if (imageIndex >= 0 && imageIndex < static_cast<int>(m_ImageList.size()))
-      m_ImageList[imageIndex].paint(&painter, QRect(x + 3, y, iconSize, iconSize));
-    const QRect frame(QPoint(x + 3 + iconSize, y), QPoint(width - 1, y + height - 2));
-    painter.drawRect(frame);
-    painter.drawText(frame.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     it ? it->text() : QString());
-    ++row;
+    const bool known = imageIndex >= 0 && imageIndex < static_cast<int>(m_ImageList.size());
+    rows.push_back({it ? it->text() : QString(), known ? &m_ImageList[imageIndex] : nullptr});
   }
-  return image;
+  return CreateRowsDragImage(font(), rows, iconSize, iconSize, large ? 32 : 0);
 }
 
 void CDragDropListCtrl::OnDragMouseMove(QPoint point, Qt::KeyboardModifiers modifiers) {
   const QPoint screen = viewport()->mapToGlobal(point);
-  if (m_pDragImage)
-    m_pDragImage->DragMove(screen);
-  for (CDragEventListener* listener : m_Listeners)
-    listener->OnDragMove(point.x(), point.y());
-  if (m_pMainFrame && (m_nDragTarget == DRAG_TARGET_ELEMENTS || m_nDragTarget == DRAG_TARGET_IPSYSTEM ||
-                       m_nDragTarget == DRAG_TARGET_DEVICES)) {
-    QWidget* view = m_pMainFrame->GetPaneView(DRAG_TARGET_DEVICES);
-    if (CDragDropTreeCtrl* tree = m_pMainFrame->GetPaneTree(DRAG_TARGET_DEVICES))
-      tree->DragOverFromOutside(modifiers, screen);
-    if (view && view->rect().contains(view->mapFromGlobal(screen))) {
-      m_nHoverItem = -1;
-      return;
-    }
+  MoveDragImage(screen, point);
+  if (m_pMainFrame &&
+      (m_nDragTarget == DRAG_TARGET_ELEMENTS || m_nDragTarget == DRAG_TARGET_IPSYSTEM ||
+       m_nDragTarget == DRAG_TARGET_DEVICES) &&
+      DragOverPane(DRAG_TARGET_DEVICES, modifiers, screen)) {
+    m_nHoverItem = -1;
+    return;
   }
   m_nHoverItem = HitTest(point);
   if (m_nHoverItem >= 0) {
@@ -463,12 +421,6 @@ void CDragDropListCtrl::OnDragMouseMove(QPoint point, Qt::KeyboardModifiers modi
 }
 
 void CDragDropListCtrl::timerEvent(QTimerEvent* event) {
-  if (m_bDragging) {
-    const QPoint screen = QCursor::pos();
-    if (m_pDragImage)
-      m_pDragImage->DragMove(screen);
-    for (CDragEventListener* listener : m_Listeners)
-      listener->OnDragMove(screen.x(), screen.y());
-  }
+  FollowCursor();
   QListWidget::timerEvent(event);
 }

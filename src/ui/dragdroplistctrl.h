@@ -5,9 +5,8 @@
 #pragma once
 
 #include "ui/controlcommand.h"
-#include "ui/dragdropframe.h"
+#include "ui/dragdropcore.h"
 #include "ui/dragdroptreectrl.h"
-#include "ui/dragimage.h"
 
 #include <QIcon>
 #include <QImage>
@@ -22,7 +21,7 @@ enum ListItemState : unsigned {
   LVIS_STATEIMAGEMASK = 0xF000,
 };
 
-class CDragDropListCtrl : public QListWidget {
+class CDragDropListCtrl : public QListWidget, public CDragDropCore {
   Q_OBJECT
 public:
   enum Role : int {
@@ -52,7 +51,6 @@ public:
   void ClearSelection();
   // A list shows no insert mark: keepHover false only forgets the hover item.
   void UpdateInsertMark(bool keepHover, int allowed);
-  void AddDragListener(CDragEventListener* listener) { m_Listeners.push_back(listener); }
   bool IsSelected(int index) const;
   bool IsInSelectionCopy(int index) const;
   void DeselectItem(int index);
@@ -64,19 +62,13 @@ public:
   void SendCommand(int id) const { m_Sender.SendCommand(this, m_bNotifyOwnerOwner != 0, id); }
 
   // --- public state, read by the owner
-  std::list<CDragEventListener*> m_Listeners;   // not owned
-  int m_bDragging = 0;
-  std::unique_ptr<CDragImage> m_pDragImage;     // only during a drag
   std::list<int> m_Selection;
   int m_nPressedItem = -1;
   int m_nFocusItem = 0;
   std::list<int> m_SelectionCopy;
   int m_nLastSelected = -1;
-  short m_nInsertPosition = INSERT_AFTER;
   int m_nHoverItem = -1;
   int m_bNotifyOwnerOwner = 1;   // the library lists sit in a tab control
-  int m_nDragTarget = DRAG_TARGET_NONE;
-  IDragDropFrame* m_pMainFrame = nullptr;   // not owned
   int m_bLibraryFlag = 1;        // passed on with edit mode 15 (kind 4)
 
 protected:
@@ -106,8 +98,6 @@ protected:
 private:
   std::vector<QIcon> m_ImageList;
   CCommandSender m_Sender;
-  QPoint m_pressPoint;
-  bool m_bLeftPressed = false;
 };
 
 // A pair of drag-and-drop controls: which one is current and which the other.

@@ -1,7 +1,5 @@
 #include "ui/dragdroptreectrl.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
@@ -205,8 +203,7 @@ void CDragDropTreeCtrl::mousePressEvent(QMouseEvent* event) {
     return;
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
-    m_pressPoint = point;
-    m_bLeftPressed = true;
+    PressLeft(point);
     OnLButtonDown(point, event->modifiers());
   } else if (event->button() == Qt::RightButton) {
     OnRButtonDown(point, event->modifiers());
@@ -217,7 +214,7 @@ void CDragDropTreeCtrl::mousePressEvent(QMouseEvent* event) {
 void CDragDropTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return;
-  m_bLeftPressed = false;
+  ReleaseLeft();
   OnLButtonUp(event->position().toPoint(), event->modifiers());
   event->accept();
 }
@@ -228,13 +225,8 @@ void CDragDropTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
     OnDragMouseMove(point, event->modifiers());
     return;
   }
-  // A drag starts when the left button, held since its press, leaves the drag rectangle.
-  if (m_bLeftPressed && (event->buttons() & Qt::LeftButton) &&
-      (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
-    m_bLeftPressed = false;
-    if (!m_bDragLock)
-      BeginDrag(m_pressPoint);
-  }
+  if (PressLeavesDragRect(event) && !m_bDragLock)
+    BeginDrag(PressPoint());
   CEditTreeCtrl::mouseMoveEvent(event);
 }
 
@@ -324,13 +316,9 @@ void CDragDropTreeCtrl::OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifier
 
 void CDragDropTreeCtrl::EndDrag(QPoint point) {
   m_bDragging = 0;
-  if (m_pDragImage)
-    m_pDragImage->DragLeave();
+  HideDragImage();
   UpdateInsertMark(false, ALLOW_BEFORE | ALLOW_AFTER);
-  m_pDragImage.reset();
-  QTreeWidgetItem* item = itemAt(point);
-  for (CDragEventListener* listener : m_Listeners)
-    listener->OnDrop(point.x(), point.y(), item);
+  NotifyDrop(point, itemAt(point));
 }
 
 void CDragDropTreeCtrl::OnRButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) {
@@ -403,68 +391,29 @@ void CDragDropTreeCtrl::BeginDrag(QPoint point) {
     m_bDragging = 0;
     return;
   }
-  m_pDragImage = std::make_unique<CDragImage>(image, QPoint(-5, -5));
   const QRect text = GetItemTextRect(item);
-  m_pDragImage->DragEnter(viewport()->mapToGlobal(text.topLeft() + QPoint(5, 5)));
-  // The left button is down, so every move and the release come here, over any window.
-  for (CDragEventListener* listener : m_Listeners)
-    listener->OnBeginDrag();
+  ShowDragImage(image, QPoint(-5, -5), viewport()->mapToGlobal(text.topLeft() + QPoint(5, 5)));
   HideSelection();
 }
 
-// One image of all selected items, in selection order: each row a connector line, the item's
-// icon and its label in a frame. White is transparent.
+// One image of all selected items, in selection order.
 QImage CDragDropTreeCtrl::CreateMultiDragImage() const {
-  if (m_Selection.empty())
-    return {};
-  const QFontMetrics fm(font());
-  const int iconWidth = GetImageList().empty() ? 0 : kIconSize;
-  int textWidth = 0;
-  for (QTreeWidgetItem* item : m_Selection)
-    textWidth = std::max(textWidth, fm.horizontalAdvance(item->text(0)));
-  // The frame holds the widest label whole, with a margin on both sides.
-  const int width = textWidth + iconWidth + 8;
-  const int height = fm.height();
-  const int count = static_cast<int>(m_Selection.size());
-  QImage image(width + 2, (height + 2) * count, QImage::Format_RGB32);
-  if (image.isNull())
-    return {};
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setFont(font());
-  painter.setPen(Qt::black);
-  int row = 0;
+  std::vector<DragImageRow> rows;
+  const std::vector<QIcon>& icons = GetImageList();
   for (QTreeWidgetItem* item : m_Selection) {
-    const int x = 1, y = 1 + row * (height + 2);
-    const bool last = row == count - 1;
-    painter.drawLine(x, y, x, y + (last ? 8 : 18));
-    painter.drawLine(x, y + 8, x + 5, y + 8);
     const int image = GetItemImage(item);
-    if (image >= 0 && image < static_cast<int>(GetImageList().size()))
-      GetImageList()[image].paint(&painter, QRect(x + 3, y, kIconSize, kIconSize));
-    const QRect frame(QPoint(x + 3 + iconWidth, y), QPoint(width - 1, y + height - 2));
-    painter.drawRect(frame);
-    painter.drawText(frame.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     item->text(0));
-    ++row;
+    rows.push_back({item->text(0), image >= 0 && image < static_cast<int>(icons.size()) ? &icons[image] : nullptr});
   }
-  return image;
+  return CreateRowsDragImage(font(), rows, kIconSize, icons.empty() ? 0 : kIconSize);
 }
 
 void CDragDropTreeCtrl::OnDragMouseMove(QPoint point, Qt::KeyboardModifiers modifiers) {
   const QPoint screen = viewport()->mapToGlobal(point);
-  if (m_pDragImage)
-    m_pDragImage->DragMove(screen);
-  for (CDragEventListener* listener : m_Listeners)
-    listener->OnDragMove(point.x(), point.y());
-  if (m_pMainFrame && (m_nDragTarget == DRAG_TARGET_IPSYSTEM || m_nDragTarget == DRAG_TARGET_DEVICES)) {
-    QWidget* view = m_pMainFrame->GetPaneView(m_nDragTarget);
-    if (CDragDropTreeCtrl* target = m_pMainFrame->GetPaneTree(m_nDragTarget))
-      target->DragOverFromOutside(modifiers, screen);
-    if (view && view->rect().contains(view->mapFromGlobal(screen))) {
-      m_hHoverItem = nullptr;
-      return;
-    }
+  MoveDragImage(screen, point);
+  if (m_pMainFrame && (m_nDragTarget == DRAG_TARGET_IPSYSTEM || m_nDragTarget == DRAG_TARGET_DEVICES) &&
+      DragOverPane(m_nDragTarget, modifiers, screen)) {
+    m_hHoverItem = nullptr;
+    return;
   }
   m_hHoverItem = itemAt(point);
   if (m_hHoverItem) {
@@ -486,12 +435,6 @@ void CDragDropTreeCtrl::DragOverFromOutside(Qt::KeyboardModifiers, QPoint screen
 
 void CDragDropTreeCtrl::timerEvent(QTimerEvent* event) {
   // The view's own timers keep working; a running drag also follows the cursor.
-  if (m_bDragging) {
-    const QPoint screen = QCursor::pos();
-    if (m_pDragImage)
-      m_pDragImage->DragMove(screen);
-    for (CDragEventListener* listener : m_Listeners)
-      listener->OnDragMove(screen.x(), screen.y());
-  }
+  FollowCursor();
   CEditTreeCtrl::timerEvent(event);
 }

@@ -5,31 +5,15 @@
 // through commands 1009 to 1015; the owner reads the public members.
 #pragma once
 
-#include "ui/dragdropframe.h"
-#include "ui/dragimage.h"
+#include "ui/dragdropcore.h"
 #include "ui/edittreectrl.h"
 
 #include <QImage>
 #include <list>
-#include <memory>
 
 class QTreeWidgetItem;
 
-class CDragEventListener {
-public:
-  virtual ~CDragEventListener() = default;
-  virtual void OnDragMove(int x, int y) = 0;
-  virtual void OnDrop(int x, int y, QTreeWidgetItem* item) = 0;
-  virtual void OnBeginDrag() = 0;
-};
-
-// Insert positions relative to the hover item.
-enum InsertPosition : short { INSERT_NONE = 0, INSERT_BEFORE = 1, INSERT_ONTO_UPPER = 2,
-                              INSERT_ONTO_LOWER = 3, INSERT_AFTER = 4 };
-// Bits of the positions an owner allows.
-enum InsertAllowed : int { ALLOW_BEFORE = 1, ALLOW_ONTO = 2, ALLOW_AFTER = 4 };
-
-class CDragDropTreeCtrl : public CEditTreeCtrl {
+class CDragDropTreeCtrl : public CEditTreeCtrl, public CDragDropCore {
   Q_OBJECT
 public:
   // State-image bit of an item that never drags.
@@ -49,7 +33,6 @@ public:
   // Another control drags over this tree: hover item and insert position follow the point,
   // and the owner gets 1013.
   void DragOverFromOutside(Qt::KeyboardModifiers modifiers, QPoint screen);
-  void AddDragListener(CDragEventListener* listener) { m_Listeners.push_back(listener); }
   bool IsSelected(QTreeWidgetItem* item) const;
   bool IsAncestorSelected(QTreeWidgetItem* item) const;
   bool IsInSelectionCopy(QTreeWidgetItem* item) const;
@@ -64,19 +47,13 @@ public:
   QTreeWidgetItem* GetDropHighlightItem() const { return m_hDropHighlight; }
 
   // --- public state, read by the owner
-  std::list<CDragEventListener*> m_Listeners;     // not owned
-  int m_bDragging = 0;
-  std::unique_ptr<CDragImage> m_pDragImage;       // only during a drag
   std::list<QTreeWidgetItem*> m_Selection;        // in the order of selection
   QTreeWidgetItem* m_hPressedItem = nullptr;      // pressed while several were selected
   QTreeWidgetItem* m_hFocusItem = nullptr;
   std::list<QTreeWidgetItem*> m_SelectionCopy;    // taken at button-up; the dragged items after a drop
   QTreeWidgetItem* m_hLastSelected = nullptr;
   QTreeWidgetItem* m_hExpandItem = nullptr;
-  short m_nInsertPosition = INSERT_AFTER;
   QTreeWidgetItem* m_hHoverItem = nullptr;
-  int m_nDragTarget = DRAG_TARGET_NONE;
-  IDragDropFrame* m_pMainFrame = nullptr;         // not owned; without it the target is ignored
   int m_bRootsSelectable = 0;
   int m_bDragLock = 0;
   int m_bMultipleSelection = 1;
@@ -121,7 +98,5 @@ private:
   QTreeWidgetItem* m_hInsertMark = nullptr;
   bool m_bInsertMarkAfter = false;
   QTreeWidgetItem* m_hDropHighlight = nullptr;
-  QPoint m_pressPoint;
-  bool m_bLeftPressed = false;      // a left press that may become a drag
   bool m_bNativeSawPress = false;   // the native tree had the press (an expand button)
 };

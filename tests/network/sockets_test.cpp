@@ -39,6 +39,19 @@ private:
   qxms::EgressViolationHandler m_old;
 };
 
+// A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
+std::string ReplyBytes(int fill, int payload) {
+  std::string p = "IPTV_CMD";
+  p += std::string(6, '\0');
+  p += '\x74';
+  p += std::string(2, '\0');
+  p += static_cast<char>((payload + 1) >> 8);
+  p += static_cast<char>((payload + 1) & 0xFF);
+  p += '\0';
+  p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
+  return p;
+}
+
 }  // namespace
 
 TEST(SlotRing, KeepsLengthPeerAndDropsWhenFullWithoutOverwriting) {
@@ -198,18 +211,7 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
   server.Start();
   ASSERT_TRUE(server.IsRunning());
   ASSERT_TRUE(server.IsListening());
-  auto packet = [](int fill, int payload) {
-    std::string p = "IPTV_CMD";
-    p += std::string(6, '\0');
-    p += '\x74';
-    p += std::string(2, '\0');
-    p += static_cast<char>((payload + 1) >> 8);
-    p += static_cast<char>((payload + 1) & 0xFF);
-    p += '\0';
-    p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
-    return p;
-  };
-  const std::string a = packet('a', 10), b = packet('b', 40), c = packet('c', 90);
+  const std::string a = ReplyBytes('a', 10), b = ReplyBytes('b', 40), c = ReplyBytes('c', 90);
   {
     qxms::net::Socket s = qxms::net::TcpConnect({Loopback(0, 11, 1), server.BoundTcpPort()}, 1000, nullptr,
                                                 {Loopback(0, 11, 2), 0});
@@ -234,19 +236,6 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
 }
 
 namespace {
-
-// A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
-std::string ReplyBytes(int fill, int payload) {
-  std::string p = "IPTV_CMD";
-  p += std::string(6, '\0');
-  p += '\x74';
-  p += std::string(2, '\0');
-  p += static_cast<char>((payload + 1) >> 8);
-  p += static_cast<char>((payload + 1) & 0xFF);
-  p += '\0';
-  p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
-  return p;
-}
 
 // A command socket object on its own loopback address with ephemeral ports.
 struct ReplyServer {
