@@ -1,13 +1,19 @@
 // A window of the custom controls to look at: a device tree as the IP System pane shows it
 // (red, blue, green and black items, a video-wall group), a drag of two items from a second
-// tree onto it with the drag picture and the insert line, and value fields in both colour
-// pairs. Run it under any display; with "--shot FILE" it saves the screen once the drag is
-// staged and quits.
+// tree onto it with the drag picture and the insert line, value fields in both colour pairs,
+// address fields (IP enabled, disabled and read-only, a half-typed MAC), a check list with an
+// editor open, the tab control and the edit list box. Run it under any display; with
+// "--shot FILE" it saves the screen once the drag is staged and quits.
 #include "device/csdevice.h"
+#include "ui/checklistctrl.h"
 #include "ui/coloredit.h"
 #include "ui/controlcommand.h"
 #include "ui/dragdroptreectrl.h"
 #include "ui/edittreewriter.h"
+#include "ui/ipaddrctl.h"
+#include "ui/macaddredit.h"
+#include "ui/tabctrlex.h"
+#include "ui/toolbareditlistbox.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -148,7 +154,11 @@ int main(int argc, char** argv) {
 
   QWidget window;
   window.setWindowTitle("Controls gallery");
-  auto* layout = new QHBoxLayout(&window);
+  auto* rows = new QVBoxLayout(&window);
+  auto* layout = new QHBoxLayout;
+  auto* lower = new QHBoxLayout;
+  rows->addLayout(layout, 3);
+  rows->addLayout(lower, 2);
 
   auto* system = new PaneView("IP System", &window);
   auto* devices = new PaneView("Devices", &window);
@@ -199,7 +209,49 @@ int main(int argc, char** argv) {
   unlocked->SetReadOnly(1);
   layout->addWidget(fields, 3, Qt::AlignTop);
 
-  window.resize(1200, 620);
+  auto* addresses = new QGroupBox("Address fields", &window);
+  auto* addressForm = new QFormLayout(addresses);
+  const uint8_t octets[3][4] = {{192, 168, 1, 20}, {10, 0, 0, 1}, {172, 16, 4, 200}};
+  const char* ipLabels[3] = {"IP, enabled", "IP, disabled", "IP, read-only"};
+  CIPAddrCtl* ip[3];
+  for (int i = 0; i < 3; ++i) {
+    ip[i] = new CIPAddrCtl(addresses);
+    ip[i]->setFixedSize(150, 24);
+    ip[i]->SetAddress(octets[i]);
+    addressForm->addRow(ipLabels[i], ip[i]);
+  }
+  ip[1]->setEnabled(false);
+  ip[2]->SetReadOnly(true);
+  auto* mac = new CMACAddrEdit(addresses);
+  mac->SetDigits("001C2A1");  // half typed
+  addressForm->addRow("MAC, half typed", mac);
+  lower->addWidget(addresses, 3, Qt::AlignTop);
+
+  auto* checks = new CCheckEditListCtrl(&window);
+  checks->setColumnCount(4);
+  checks->setHeaderLabels({"Use", "Unit", "Address", "Port"});
+  const char* names[] = {"Encoder 1", "Encoder 2", "Decoder 1", "Decoder 2"};
+  for (int i = 0; i < 4; ++i) {
+    checks->InsertItem(i, "");
+    checks->SetItemText(i, 1, names[i]);
+    checks->SetItemText(i, 2, QString("192.168.1.%1").arg(31 + i));
+    checks->SetItemText(i, 3, "4580");
+    checks->SetCheck(i, i != 2);
+  }
+  lower->addWidget(checks, 4);
+
+  auto* tabs = new CTabCtrlEx(&window);
+  for (const char* name : {"Inputs", "Outputs", "Presets"})
+    tabs->addTab(new QLabel(QString("%1 view").arg(name)), name);
+  auto* listPage = new QWidget;
+  auto* editList = new CToolbarEditListBox(listPage);
+  editList->addItems({"Morning", "Presentation", "Evening"});
+  editList->Initialize(true);
+  tabs->addTab(listPage, "Scenes");
+  tabs->setCurrentWidget(listPage);
+  lower->addWidget(tabs, 3);
+
+  window.resize(1200, 900);
   window.move(20, 20);
   window.show();
 
@@ -215,6 +267,8 @@ int main(int argc, char** argv) {
     const QPoint over = source->viewport()->mapFromGlobal(
         system->tree->viewport()->mapToGlobal(QPoint(row.left() + 150, row.top() + 2)));
     SendMouse(source, QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+    editList->setGeometry(8, 8, listPage->width() - 16, listPage->height() - 16);
+    checks->OnClickReflect(checks->topLevelItem(1), 2);  // an editor open over an address
   });
   if (!shot.isEmpty()) {
     QTimer::singleShot(1500, [&] {
