@@ -14,11 +14,15 @@
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
+#include "network/discovery.h"
 #include "network/ipcommandengine.h"
+#include "network/networkscan.h"
+#include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
 #include "platform/message.h"
 #include "project/childview.h"
+#include "ui/dialogowner.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -32,6 +36,7 @@ class CPage;
 class CElement;
 class IODeviceInfo;
 class QLabel;
+class QMenuBar;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -39,7 +44,9 @@ class CMainFrame : public QMainWindow,
                    public IIPCommandHost,
                    public IStatusCommands,
                    public ISProjectOwner,
-                   public ICanvasHost {
+                   public ICanvasHost,
+                   public INetworkScanHost,
+                   public IDiscoveryHost {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -79,7 +86,7 @@ public:
     if (!m_IPEngine.OnWaitTimer() && !m_bTftpRunning)
       KillTimerByKind(CIPCommandEngine::kTimerWait);
   }
-  void OnScanTimer() override {}
+  void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
   void OnPreviewTimer() override {}
   void OnSwitcherLoadTimer() override {}
   void OnProjectClockTick() override;
@@ -155,6 +162,45 @@ public:
   virtual int OnCommData(uintptr_t wParam, intptr_t lParam);           // 6308
   virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
+
+  // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
+  void OnNetworkScan() { m_NetworkScan.OnNetworkScan(); }
+  void OnAddToScan() { m_NetworkScan.OnAddToScan(); }
+  void OnConnectLanDevice() { m_NetworkScan.OnConnectLanDevice(); }
+  void OnConnectUsbDevice() { m_NetworkScan.OnConnectUsbDevice(); }
+  void OnConnectRs232Device() { m_NetworkScan.OnConnectRs232Device(); }
+  void StartScanTimers() { m_NetworkScan.StartScanTimers(); }
+  void OnScanFinished() { m_NetworkScan.OnScanFinished(); }
+  CNetworkScan& NetworkScan() { return m_NetworkScan; }
+  CUdpServer& DiscoverySocket() { return m_DiscoverySocket; }
+  IDialogOwner* DialogOwner() { return &m_DialogOwner; }
+
+  bool ConfirmSaveSwitcher() override { return true; }  // the switcher files' issue answers it
+  void CloseScanLinks(bool keepConfiguration, bool allSlots) override;
+  void CloseCommandSockets() override { m_CommandSockets.Close(); }
+  bool GetLocalAddresses(QStringList& addresses) override;
+  int ChooseNetwork(const QStringList& addresses, int preselected) override;
+  void ShowScanError(const QString& text, const QString& caption) override;
+  void PrepareScanHeader(const QString& ownAddress, bool full) override;
+  void StartScanSockets() override;
+  void RecreateIPSwitchers() override;
+  void SetConnectionChecks(int command) override;
+  void ClearProperties() override {}
+  void ClearScanLists() override;
+  void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
+  void SendDiscoveryQuery(const char* query) override;
+  void SendScanRequest() override;
+  void ResetIPSwitcherLink() override {}
+  void RefreshScanPanes(bool) override {}
+  void RunScanDialog(const QString& network) override;
+  void StartDirectConnection() override {}
+  void PumpControllerData() override { m_ControllerLink.OnControllerData(); }
+  bool IsKnownAddress(const QString& address) override;
+  void RegisterFoundDevices(ProbeTable& table) override;
+  int VideoOverIPCount() override;
+  int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }
+  IDeviceHost* DiscoveryDeviceOwner() override { return this; }
+  int m_nRegisteredAlive = 0;  // entries the last registration found alive
 
 signals:
   // The About command; the application object answers it.
@@ -266,7 +312,7 @@ private:
   bool CreateRibbonBar();
   void FormProjectPaths();
   // The saved IP switcher configurations of the Switchers folder.
-  bool LoadSwitcherList();
+  bool LoadSwitcherList() override;
 
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
@@ -279,6 +325,19 @@ private:
     CMainFrame& m_frame;
   };
 
+  // The scan dialog's owner: the window's own save-log answers a result the dialog ignores.
+  class DialogOwnerAdapter : public IDialogOwner {
+  public:
+    explicit DialogOwnerAdapter(CMainFrame& frame) : m_frame(frame) {}
+    void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+    void StartScanTimers() override { m_frame.StartScanTimers(); }
+    void OnScanFinished() override { m_frame.OnScanFinished(); }
+
+  private:
+    CMainFrame& m_frame;
+  };
+  bool CreateNetworkMenu(QMenuBar* bar);
+
   std::unique_ptr<IFrameNetwork> m_pNetwork;
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
@@ -289,4 +348,8 @@ private:
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
   CChildView* m_wndView = nullptr;  // the canvas; a child of this window
+  CUdpServer m_DiscoverySocket;
+  CNetworkScan m_NetworkScan{this};
+  CDiscovery m_Discovery{this, m_DiscoveredDevices, m_NetworkScan.Table()};
+  DialogOwnerAdapter m_DialogOwner{*this};
 };
