@@ -129,6 +129,7 @@ bool CMainFrame::Create() {
       CIptvSettings::FromEnvironment([](const QString& text) { qWarning("%s", qPrintable(text)); });
   iptvSettings.ApplyTo(m_CommandSockets, m_IPEngine);
   m_IPEngine.PrepareRequestHeader(iptvSettings.ReplyAddress(m_NetIdentity.m_nOwnAddress), m_NetIdentity.m_strOwnPort);
+  m_nIptvReplyListen = iptvSettings.tcpListen.address;
   m_NetworkScan.m_strOwnIP = m_NetIdentity.m_strOwnIP;
   m_NetworkScan.m_strSubnetPrefix = m_NetIdentity.m_strSubnetPrefix;
   m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_NetworkScan.OnCommandStep(); });

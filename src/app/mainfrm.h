@@ -201,6 +201,7 @@ public:
   int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }
   IDeviceHost* DiscoveryDeviceOwner() override { return this; }
   int m_nRegisteredAlive = 0;  // entries the last registration found alive
+  uint32_t m_nIptvReplyListen = 0;  // where replies are listened for when set (else the own address)
 
 signals:
   // The About command; the application object answers it.

@@ -90,7 +90,7 @@ void CMainFrame::PrepareScanHeader(const QString& ownAddress, bool full) {
     m_NetIdentity.PrepareHeader();
   }
   m_NetIdentity.m_strOwnPort = QString::number(CNetworkIdentity::kOwnPort);
-  m_IPEngine.PrepareRequestHeader(own, m_NetIdentity.m_strOwnPort);
+  m_IPEngine.PrepareRequestHeader(m_nIptvReplyListen ? m_nIptvReplyListen : own, m_NetIdentity.m_strOwnPort);
   m_DiscoverySocket.SetBroadcastSource(own);
   m_CommandSockets.SetBroadcastSource(own);
 }
@@ -130,7 +130,7 @@ void CMainFrame::SendDiscoveryQuery(const char* query) {
 void CMainFrame::SendScanRequest() {
   uint32_t own = 0;
   ParseDottedAddress(m_NetworkScan.m_strOwnIP, own);
-  const auto request = m_IPEngine.ComposeScanRequest(own);
+  const auto request = m_IPEngine.ComposeScanRequest(m_nIptvReplyListen ? m_nIptvReplyListen : own);
   m_CommandSockets.SendTo(QString(), CSocketServer::kScanPort, request.data(), request.size());
 }
 

@@ -7,6 +7,9 @@
 #include "ui/dialognetscan.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -69,7 +72,7 @@ public:
       QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
       if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
         break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     status = dialog.m_strStatus;
     result = dialog.m_nResult;
@@ -80,6 +83,43 @@ public:
   int stopAtTick = -1;
   QString status, shownNetwork;
   int result = -1, busyAfter = -1;
+};
+
+// The real modal dialog; inside its loop the test drives the ticks in place of the 30 ms
+// timer and takes a picture mid-scan and one of the summary.
+class ShotFrame : public CMainFrame {
+public:
+  ShotFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
+  void RunScanDialog(const QString& network) override {
+    CDialogNetScan dialog(this);
+    dialog.m_pOwner = DialogOwner();
+    dialog.m_strNetwork = network;
+    NetworkScan().SetScanDialog(&dialog);
+    QTimer::singleShot(0, &dialog, [&] {
+      KillTimerByKind(scan::kTimerKindScan);
+      for (int pass = 0; pass < 5000; ++pass) {
+        OnScanTimer();
+        QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
+        if (pass == 300) {
+          QCoreApplication::processEvents();
+          running = dialog.grab().toImage();
+          runningStatus = dialog.m_strStatus;
+        }
+        if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+          break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      QCoreApplication::processEvents();
+      summary = dialog.grab().toImage();
+      summaryStatus = dialog.m_strStatus;
+      dialog.EndDialog(1);
+    });
+    dialogResult = dialog.DoModal();
+    NetworkScan().SetScanDialog(nullptr);
+  }
+  QImage running, summary;
+  QString runningStatus, summaryStatus;
+  int dialogResult = -1;
 };
 
 struct Units {
@@ -100,6 +140,8 @@ struct Units {
 
 TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   TempHome home;
+  // The probe sweeps 127.0.0.1-255 on port 23 and the units share the discovery ports.
+  ASSERT_TRUE(EnterPrivateNetNamespace());
   std::vector<std::string> violations;
   auto previous = qxms::SetEgressViolationHandler([&](const std::string& r) { violations.push_back(r); });
   Units units;
@@ -112,7 +154,7 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
 
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.05));
+  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
   frame.OnNetworkScan();
   frame.NetworkScan().OnCommandStep();  // after the 300 ms wait: the query
   frame.NetworkScan().OnCommandStep();  // after the 100 ms spacing: the scan request, the dialog
@@ -141,6 +183,8 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
 
 TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   TempHome home;
+  // The probe sweeps 127.0.0.1-255 on port 23 and the units share the discovery ports.
+  ASSERT_TRUE(EnterPrivateNetNamespace());
   Units units;
   units.Add("127.0.0.2", false, "NV540", "Enc2");
   ScanFrame frame;
@@ -153,4 +197,30 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   EXPECT_EQ(frame.result, 0);
   EXPECT_EQ(frame.busyAfter, 0);
   EXPECT_EQ(frame.NetworkScan().Probe().Cursor(), probe::kCursorEnd);
+}
+
+// With QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh under Xvfb) the pictures are saved.
+TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
+  TempHome home;
+  // The probe sweeps 127.0.0.1-255 on port 23 and the units share the discovery ports.
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  Units units;
+  units.Add("127.0.0.2", false, "NV540", "Enc2");
+  units.Add("127.0.0.3", true, "NV540", "Dec3");
+  ShotFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.OnNetworkScan();
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();
+  EXPECT_EQ(frame.dialogResult, 1);
+  EXPECT_TRUE(frame.runningStatus.startsWith("Scanning ... ( ")) << frame.runningStatus.toStdString();
+  EXPECT_EQ(frame.summaryStatus, "Found Tessaly Devices:  Video over IP - 2 ,  Other - 0");
+  ASSERT_FALSE(frame.running.isNull());
+  ASSERT_FALSE(frame.summary.isNull());
+  const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) {
+    frame.running.save(QDir(folder).filePath("netscan_running.png"));
+    frame.summary.save(QDir(folder).filePath("netscan_summary.png"));
+  }
 }

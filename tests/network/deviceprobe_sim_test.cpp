@@ -1,4 +1,5 @@
 // The probe against simulated NV540 units on their own loopback addresses, port 23.
+#include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "network/deviceprobe.h"
 
@@ -21,6 +22,8 @@ struct ProbeRun {
   std::vector<std::unique_ptr<SimNV540Server>> units;
 
   explicit ProbeRun(const char* own = "127.0.0.1") {
+    // Port 23 of these addresses belongs to this test alone.
+    EXPECT_TRUE(EnterPrivateNetNamespace());
     table.entries[0].address = QString::fromLatin1(own);
     probe.SetTimings(ProbeTimings{}.Scaled(0.05));
   }
