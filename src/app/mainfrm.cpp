@@ -90,6 +90,8 @@ CMainFrame::~CMainFrame() {
   }
   m_pCanvasDevice = nullptr;
   m_pSelectedDevice = nullptr;
+  m_NetworkScan.Probe().Stop();
+  m_DiscoverySocket.Close();
   m_pNetwork->CloseSockets();
   m_bEmulation = 0;
   DeleteDevices(m_DiscoveredDevices);
@@ -119,6 +121,7 @@ bool CMainFrame::Create() {
   m_pNetwork->SetNotifyWindow(&m_Poster);
   m_ControllerLink.SetWindow(&m_Poster);
   m_CommandSockets.SetWindow(&m_Poster);
+  m_DiscoverySocket.SetWindow(&m_Poster);
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
@@ -133,6 +136,10 @@ bool CMainFrame::Create() {
       CIptvSettings::FromEnvironment([](const QString& text) { qWarning("%s", qPrintable(text)); });
   iptvSettings.ApplyTo(m_CommandSockets, m_IPEngine);
   m_IPEngine.PrepareRequestHeader(iptvSettings.ReplyAddress(m_NetIdentity.m_nOwnAddress), m_NetIdentity.m_strOwnPort);
+  m_nIptvReplyListen = iptvSettings.tcpListen.address;
+  m_NetworkScan.m_strOwnIP = m_NetIdentity.m_strOwnIP;
+  m_NetworkScan.m_strSubnetPrefix = m_NetIdentity.m_strSubnetPrefix;
+  m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_NetworkScan.OnCommandStep(); });
 
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
@@ -248,7 +255,7 @@ bool CMainFrame::CreateRibbonBar() {
   about->setData(ID_APP_ABOUT);
   about->setToolTip(QStringLiteral("About Tessaly Management Software"));
   connect(about, &QAction::triggered, this, &CMainFrame::AppAboutRequested);
-  return true;
+  return CreateNetworkMenu(bar);
 }
 
 bool CMainFrame::LoadSwitcherList() {
@@ -351,8 +358,14 @@ int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) {
 }
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }
 int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
-int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) { return 1; }
-int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) {
+  m_Discovery.OnDiscoveryData(m_DiscoverySocket.Ring(), m_NetworkScan.m_strOwnIP);
+  return 1;
+}
+int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) {
+  m_DiscoverySocket.Close();  // the next scan command starts it again
+  return 1;
+}
 int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
   m_ControllerLink.OnCommData(wParam, lParam);
   return 1;

@@ -16,11 +16,15 @@
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
+#include "network/discovery.h"
 #include "network/ipcommandengine.h"
+#include "network/networkscan.h"
+#include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
 #include "platform/message.h"
 #include "project/childview.h"
+#include "ui/dialogowner.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -34,6 +38,7 @@ class CPage;
 class CElement;
 class IODeviceInfo;
 class QLabel;
+class QMenuBar;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -41,7 +46,9 @@ class CMainFrame : public QMainWindow,
                    public IIPCommandHost,
                    public IStatusCommands,
                    public ISProjectOwner,
-                   public ICanvasHost {
+                   public ICanvasHost,
+                   public INetworkScanHost,
+                   public IDiscoveryHost {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -81,7 +88,7 @@ public:
     if (!m_IPEngine.OnWaitTimer() && !m_bTftpRunning)
       KillTimerByKind(CIPCommandEngine::kTimerWait);
   }
-  void OnScanTimer() override {}
+  void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
   void OnPreviewTimer() override {}
   void OnSwitcherLoadTimer() override {}
   void OnProjectClockTick() override;
@@ -176,6 +183,46 @@ public:
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
   void SetPropertiesToggle(int index, int state) { m_pPropertiesView->SetToggleState(index, state); }
+
+  // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
+  void OnNetworkScan() { m_NetworkScan.OnNetworkScan(); }
+  void OnAddToScan() { m_NetworkScan.OnAddToScan(); }
+  void OnConnectLanDevice() { m_NetworkScan.OnConnectLanDevice(); }
+  void OnConnectUsbDevice() { m_NetworkScan.OnConnectUsbDevice(); }
+  void OnConnectRs232Device() { m_NetworkScan.OnConnectRs232Device(); }
+  void StartScanTimers() { m_NetworkScan.StartScanTimers(); }
+  void OnScanFinished() { m_NetworkScan.OnScanFinished(); }
+  CNetworkScan& NetworkScan() { return m_NetworkScan; }
+  CUdpServer& DiscoverySocket() { return m_DiscoverySocket; }
+  IDialogOwner* DialogOwner() { return &m_DialogOwner; }
+
+  bool ConfirmSaveSwitcher() override { return true; }  // the switcher files' issue answers it
+  void CloseScanLinks(bool keepConfiguration, bool allSlots) override;
+  void CloseCommandSockets() override { m_CommandSockets.Close(); }
+  bool GetLocalAddresses(QStringList& addresses) override;
+  int ChooseNetwork(const QStringList& addresses, int preselected) override;
+  void ShowScanError(const QString& text, const QString& caption) override;
+  void PrepareScanHeader(const QString& ownAddress, bool full) override;
+  void StartScanSockets() override;
+  void RecreateIPSwitchers() override;
+  void SetConnectionChecks(int command) override;
+  void ClearProperties() override {}
+  void ClearScanLists() override;
+  void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
+  void SendDiscoveryQuery(const char* query) override;
+  void SendScanRequest() override;
+  void ResetIPSwitcherLink() override {}
+  void RefreshScanPanes(bool) override { RefreshOverIPViews(); }
+  void RunScanDialog(const QString& network) override;
+  void StartDirectConnection() override {}
+  void PumpControllerData() override { m_ControllerLink.OnControllerData(); }
+  bool IsKnownAddress(const QString& address) override;
+  void RegisterFoundDevices(ProbeTable& table) override;
+  int VideoOverIPCount() override;
+  int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }
+  IDeviceHost* DiscoveryDeviceOwner() override { return this; }
+  int m_nRegisteredAlive = 0;  // entries the last registration found alive
+  uint32_t m_nIptvReplyListen = 0;  // where replies are listened for when set (else the own address)
 
 signals:
   // The About command; the application object answers it.
@@ -290,7 +337,7 @@ private:
   bool CreateRibbonBar();
   void FormProjectPaths();
   // The saved IP switcher configurations of the Switchers folder.
-  bool LoadSwitcherList();
+  bool LoadSwitcherList() override;
 
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
@@ -312,7 +359,20 @@ private:
   private:
     CMainFrame& m_frame;
   };
+
+  // The scan dialog's owner: the window's own save-log answers a result the dialog ignores.
+  class DialogOwnerAdapter : public IDialogOwner {
+  public:
+    explicit DialogOwnerAdapter(CMainFrame& frame) : m_frame(frame) {}
+    void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+    void StartScanTimers() override { m_frame.StartScanTimers(); }
+    void OnScanFinished() override { m_frame.OnScanFinished(); }
+
+  private:
+    CMainFrame& m_frame;
+  };
   void AttachPaneViews();
+  bool CreateNetworkMenu(QMenuBar* bar);
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
   PropertiesFrameAdapter m_PropertiesFrame{*this};
@@ -325,4 +385,8 @@ private:
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
   CChildView* m_wndView = nullptr;  // the canvas; a child of this window
+  CUdpServer m_DiscoverySocket;
+  CNetworkScan m_NetworkScan{this};
+  CDiscovery m_Discovery{this, m_DiscoveredDevices, m_NetworkScan.Table()};
+  DialogOwnerAdapter m_DialogOwner{*this};
 };

@@ -3,6 +3,12 @@
 #include "platform/folders.h"
 
 #include <QFile>
+#include <cstring>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TempHome::TempHome() : m_old(qgetenv("QXMS_HOME")), m_hadOld(qEnvironmentVariableIsSet("QXMS_HOME")) {
   qputenv("QXMS_HOME", m_dir.path().toLocal8Bit());
@@ -22,4 +28,19 @@ std::string ReadFixture(const QString& relativePath) {
   if (!f.open(QIODevice::ReadOnly))
     return {};
   return f.readAll().toStdString();
+}
+
+bool EnterPrivateNetNamespace() {
+  if (::unshare(CLONE_NEWNET) != 0)
+    return false;
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0)
+    return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags |= IFF_UP | IFF_RUNNING;
+  up = up && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+  ::close(s);
+  return up;
 }

@@ -20,3 +20,8 @@ private:
 
 // The bytes of a fixture file under tests/.
 std::string ReadFixture(const QString& relativePath);
+
+// Moves this test process into a network namespace of its own with only loopback up, so that a
+// test that sweeps loopback addresses or binds fixed ports meets no test running beside it.
+// Call it before the test starts threads. False when not permitted.
+bool EnterPrivateNetNamespace();

@@ -18,6 +18,11 @@
 //                behind it, as on a device that works through its commands in order (the first
 //                rule whose prefix matches counts)
 //   --verbose    write every command received and answer sent to stderr
+//   --discovery  answer the discovery query of the unit's family on UDP 4579 (bound to
+//                127.255.255.255, shared) from the --tcp address; "rl300" answers "name=QX-RL300"
+//   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
+//                "STA\r", identity commands and "STAA\r"; --short-sta, --silent-capture and
+//                --close-after-sta change that, --name NAME names the unit
 //
 // The first line on stdout is the pty path (or the address listened on), so a script can read it.
 // To look at the program against a simulated HC4100 over "USB":
@@ -32,6 +37,7 @@
 // Stop it with Ctrl-C or SIGTERM.
 
 #include "controller/simcontroller.h"
+#include "controller/simnv540.h"
 #include "core/jsonfile.h"
 
 #include <arpa/inet.h>
@@ -66,6 +72,9 @@ struct Options {
   bool noEcho = false;
   std::vector<std::pair<std::string, int>> slow;
   bool verbose = false;
+  // NV540 units (profiles "nv540enc", "nv540dec") and discovery.
+  bool discovery = false;
+  SimNV540Options nv540;
 };
 
 void Usage() {
@@ -100,6 +109,16 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.slow.emplace_back(rule.substr(0, colon), static_cast<int>(ms));
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--discovery") {
+      o.discovery = true;
+    } else if (a == "--short-sta") {
+      o.nv540.shortStatus = true;
+    } else if (a == "--silent-capture") {
+      o.nv540.silentCapture = true;
+    } else if (a == "--close-after-sta") {
+      o.nv540.closeAfterStatus = true;
+    } else if (a == "--name" && i + 1 < argc) {
+      o.nv540.name = argv[++i];
     } else {
       return false;
     }
@@ -328,6 +347,38 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
   return 0;
 }
 
+
+// "a.b.c.d:port" (port default 23) into host byte order.
+bool ParseTcpOption(const std::string& text, uint32_t& address, uint16_t& port) {
+  const size_t colon = text.find(':');
+  in_addr a{};
+  if (inet_pton(AF_INET, text.substr(0, colon).c_str(), &a) != 1)
+    return false;
+  address = ntohl(a.s_addr);
+  port = colon == std::string::npos ? 23 : static_cast<uint16_t>(std::atoi(text.c_str() + colon + 1));
+  return true;
+}
+
+// An NV540 unit: the probe's commands on TCP and, with --discovery, its family's query.
+int RunNV540(const Options& o) {
+  uint32_t address = 0;
+  uint16_t port = 23;
+  if (!ParseTcpOption(o.tcp.empty() ? "127.0.0.2:23" : o.tcp, address, port))
+    return 2;
+  SimNV540Options unit = o.nv540;
+  unit.decoder = o.profile == "nv540dec";
+  SimNV540Server server;
+  if (!server.Start(address, port, unit, o.discovery ? "NV540" : "")) {
+    std::fprintf(stderr, "sim_controller: cannot listen on %s\n", o.tcp.c_str());
+    return 1;
+  }
+  std::printf("%s\n", o.tcp.c_str());
+  std::fflush(stdout);
+  while (!g_stop)
+    pause();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -335,6 +386,13 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     Usage();
     return 2;
+  }
+  if (o.profile == "nv540enc" || o.profile == "nv540dec") {
+    struct sigaction stop {};
+    stop.sa_handler = OnSignal;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    return RunNV540(o);
   }
   SimProfile profile;
   std::string error;
@@ -358,5 +416,14 @@ int main(int argc, char** argv) {
 
   StateFile state{o.state, {}};
   state.Update(sim.Settings());
+  // The relay interface answers "name=QX-RL300" from its own address.
+  SimNV540Server relayDiscovery;
+  uint32_t ownAddress = 0;
+  uint16_t ownPort = 0;
+  if (o.discovery && ParseTcpOption(o.tcp, ownAddress, ownPort)) {
+    SimNV540Options relay;
+    relay.name = sim.Settings().get("name", "RL300").asString();
+    relayDiscovery.Start(ownAddress, 0, relay, "RL300");
+  }
   return o.tcp.empty() ? RunPty(sim, state, o) : RunTcp(sim, state, o);
 }

@@ -1,0 +1,185 @@
+// The main window's side of the network scan: the scan component's host, the discovery
+// socket and the stand-in network menu of commands 492 to 496.
+#include "app/mainfrm.h"
+
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "platform/prompts.h"
+#include "ui/dialognetscan.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+struct NetworkCommand {
+  int id;
+  const char* text;
+  void (CMainFrame::*handler)();
+};
+constexpr NetworkCommand kNetworkCommands[] = {
+    {scan::kCmdNetworkScan, "New Network Scan", &CMainFrame::OnNetworkScan},
+    {scan::kCmdAddToScan, "Rescan Network to Add Devices", &CMainFrame::OnAddToScan},
+    {scan::kCmdConnectLan, "Connect to WAN/LAN Device by IP Address", &CMainFrame::OnConnectLanDevice},
+    {scan::kCmdConnectUsb, "Connect to Single Device through the USB", &CMainFrame::OnConnectUsbDevice},
+    {scan::kCmdConnectRs232, "Connect to Single Device through the RS232", &CMainFrame::OnConnectRs232Device},
+};
+
+void DeleteAll(std::vector<std::unique_ptr<CSDevice>>& devices) {
+  for (auto it = devices.rbegin(); it != devices.rend(); ++it)
+    it->reset();
+  devices.clear();
+}
+
+}  // namespace
+
+bool CMainFrame::CreateNetworkMenu(QMenuBar* bar) {
+  // Until the ribbon exists the commands sit in a menu, checkable as the ribbon's buttons.
+  QMenu* network = bar->addMenu(QStringLiteral("&Network"));
+  for (const NetworkCommand& c : kNetworkCommands) {
+    QAction* action = network->addAction(QString::fromLatin1(c.text));
+    action->setData(c.id);
+    action->setCheckable(true);
+    action->setObjectName(QStringLiteral("ID_%1").arg(c.id));
+    const auto handler = c.handler;
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  }
+  return true;
+}
+
+void CMainFrame::SetConnectionChecks(int command) {
+  for (const NetworkCommand& c : kNetworkCommands)
+    if (QAction* a = findChild<QAction*>(QStringLiteral("ID_%1").arg(c.id)))
+      a->setChecked(c.id == command);
+}
+
+void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
+  (void)keepConfiguration;  // the configuration device arrives with registration
+  CloseDeviceLinks();
+  m_pDirectDevice = nullptr;
+  m_pCanvasDevice = nullptr;
+  m_pSelectedDevice = nullptr;
+  if (allSlots) {
+    m_pCanvasObject = nullptr;
+    m_pSelectedPort = nullptr;
+    m_nSelectedTx = m_nSelectedRx = -1;
+  }
+}
+
+bool CMainFrame::GetLocalAddresses(QStringList& addresses) {
+  addresses.clear();
+  return m_pNetwork->GetLocalAddresses(addresses);
+}
+
+int CMainFrame::ChooseNetwork(const QStringList&, int preselected) {
+  // Until the network choice dialog exists the current address stands, as OK would leave it.
+  return preselected;
+}
+
+void CMainFrame::ShowScanError(const QString& text, const QString& caption) {
+  qxms::Prompts().MessageBox(this, text, caption, qxms::MB_OK | qxms::MB_ICONERROR);
+}
+
+void CMainFrame::PrepareScanHeader(const QString& ownAddress, bool full) {
+  uint32_t own = 0;
+  if (!ParseDottedAddress(ownAddress, own))
+    return;
+  if (full) {
+    m_NetIdentity.m_strOwnIP = ownAddress;
+    m_NetIdentity.PrepareHeader();
+  }
+  m_NetIdentity.m_strOwnPort = QString::number(CNetworkIdentity::kOwnPort);
+  m_IPEngine.PrepareRequestHeader(m_nIptvReplyListen ? m_nIptvReplyListen : own, m_NetIdentity.m_strOwnPort);
+  m_DiscoverySocket.SetBroadcastSource(own);
+  m_CommandSockets.SetBroadcastSource(own);
+}
+
+void CMainFrame::StartScanSockets() {
+  if (!m_CommandSockets.IsRunning())
+    m_CommandSockets.Start();
+  if (!m_DiscoverySocket.IsRunning())
+    m_DiscoverySocket.Start();
+}
+
+void CMainFrame::RecreateIPSwitchers() {
+  DeleteAll(m_SwitcherDevices);
+  for (int kind : {KIND_IP_SWITCHER, KIND_NV540_SWITCHER}) {
+    auto device = std::make_unique<CSDevice>(nullptr);
+    device->SetOwner(this);
+    device->m_nKind = kind;
+    device->m_strModel = DeviceModelText(kind);
+    device->m_bLinked = 1;
+    m_SwitcherDevices.push_back(std::move(device));
+  }
+}
+
+void CMainFrame::ClearScanLists() {
+  m_IPEngine.ClearTables();
+  DeleteAll(m_DiscoveredDevices);
+  DeleteAll(m_TransmitterDevices);
+  DeleteAll(m_ReceiverDevices);
+  DeleteAll(m_FoundDevices);
+}
+
+void CMainFrame::SendDiscoveryQuery(const char* query) {
+  m_DiscoverySocket.SendTo(QString(), discovery::kQueryPort, reinterpret_cast<const uint8_t*>(query),
+                           discovery::kQueryLength);
+}
+
+void CMainFrame::SendScanRequest() {
+  uint32_t own = 0;
+  ParseDottedAddress(m_NetworkScan.m_strOwnIP, own);
+  const auto request = m_IPEngine.ComposeScanRequest(m_nIptvReplyListen ? m_nIptvReplyListen : own);
+  m_CommandSockets.SendTo(QString(), CSocketServer::kScanPort, request.data(), request.size());
+}
+
+void CMainFrame::RunScanDialog(const QString& network) {
+  CDialogNetScan dialog(this);
+  dialog.m_pOwner = &m_DialogOwner;
+  dialog.m_strNetwork = network;
+  m_NetworkScan.SetScanDialog(&dialog);
+  dialog.DoModal();
+  m_NetworkScan.SetScanDialog(nullptr);
+}
+
+bool CMainFrame::IsKnownAddress(const QString& address) {
+  for (int i = 0; i < m_IPEngine.TransmitterCount && i < static_cast<int>(m_IPEngine.Transmitters.size()); ++i)
+    if (SameAddress(m_IPEngine.Transmitters[i].IPAddress, address))
+      return true;
+  for (int i = 0; i < m_IPEngine.ReceiverCount && i < static_cast<int>(m_IPEngine.Receivers.size()); ++i)
+    if (SameAddress(m_IPEngine.Receivers[i].IPAddress, address))
+      return true;
+  for (const auto* list : {&m_TransmitterDevices, &m_ReceiverDevices, &m_FoundDevices})
+    for (const auto& device : *list)
+      if (SameAddress(device->m_Edit.m_strIP, address))
+        return true;
+  return false;
+}
+
+// Stand-in until registration exists: discovered NV540 units join the encoder and decoder
+// lists, other discovered units the controller list; alive probe entries are only counted.
+void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
+  m_nRegisteredAlive = 0;
+  {
+    std::lock_guard lock(table.lock);
+    for (int e = 1; e < kProbeEntries; ++e)
+      m_nRegisteredAlive += table.entries[e].alive ? 1 : 0;
+  }
+  for (auto& device : m_DiscoveredDevices) {
+    auto copy = std::make_unique<CSDevice>(this);
+    copy->m_nKind = device->m_nKind;
+    copy->m_strModel = device->m_strModel;
+    copy->m_Edit.m_strIP = copy->m_Dev.m_strIP = device->m_Dev.m_strIP;
+    copy->m_Edit.m_strName = device->m_Edit.m_strName;
+    if (IsKnownAddress(copy->m_Edit.m_strIP))
+      continue;
+    auto& list = copy->m_nKind == 37 ? m_TransmitterDevices : copy->m_nKind == 38 ? m_ReceiverDevices : m_FoundDevices;
+    list.push_back(std::move(copy));
+  }
+}
+
+int CMainFrame::VideoOverIPCount() {
+  return m_IPEngine.TransmitterCount + m_IPEngine.ReceiverCount + static_cast<int>(m_TransmitterDevices.size()) +
+         static_cast<int>(m_ReceiverDevices.size());
+}

@@ -1,0 +1,97 @@
+// The subnet probe: up to 24 workers reach the probe table's addresses on TCP port 23, send
+// "\r" and "STA\r", keep the answer, and one worker per scan captures an NV540 encoder's full
+// status. The scan timer steps it on the UI thread; Step never waits there.
+#pragma once
+
+#include "network/probetable.h"
+#include "platform/socket.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// Worker pauses and waits in milliseconds; tests scale them down.
+struct ProbeTimings {
+  int reachMs = 3000;         // first-stage connect wait
+  int afterReachMs = 300;     // pause after a reachable first stage
+  int firstReadMs = 1000;     // pause after "\r"
+  int readMs = 200;           // read spacing after "STA\r" and in the capture
+  int identityReadMs = 50;    // read spacing after the identity commands
+  int startSpacingMs = 30;    // spacing of worker starts (taken by the workers, not the UI)
+  uint16_t port = 23;
+
+  ProbeTimings Scaled(double factor) const;
+};
+
+namespace probe {
+constexpr int kWorkers = 24;
+constexpr int kCursorEnd = 512;
+constexpr int kProgressSpan = 536;
+constexpr int kStaReads = 20;
+constexpr int kMoreReads = 100;
+constexpr int kShortReply = 80;
+constexpr int kIdentityReads = 20;
+constexpr int kCaptureMaxPasses = 1000;
+constexpr int kCaptureIdlePasses = 25;
+constexpr int kCaptureMinLength = 160;
+constexpr int kReadBuffer = 2048;
+constexpr char kIdentityCommands[] = "(OpenIP)(ReadDN)(ReadUN)";
+constexpr char kCaptureModel[] = "QX-NV540ENC";
+constexpr char kCapturePrompt[] = "QX-NV540>";
+}  // namespace probe
+
+class CDeviceProbe {
+public:
+  // Probes one entry; runs on a worker. The default is ProbeAddress.
+  using ProbeRoutine = std::function<void(CDeviceProbe& probe, int entry)>;
+
+  explicit CDeviceProbe(ProbeTable& table);
+  ~CDeviceProbe();
+  CDeviceProbe(const CDeviceProbe&) = delete;
+  CDeviceProbe& operator=(const CDeviceProbe&) = delete;
+
+  void SetTimings(const ProbeTimings& timings) { m_timings = timings; }
+  const ProbeTimings& Timings() const { return m_timings; }
+  void SetProbeRoutine(ProbeRoutine routine) { m_routine = std::move(routine); }
+
+  // Joins every worker, frees the slots, cursor 1, capture flags cleared.
+  void Reset();
+  // 1..99 while entries remain or workers run, 0 when finished.
+  int Step();
+  // Cursor 512; wakes the workers (their pauses and connects end) and joins them, so no
+  // worker outlives the caller's reading of the table.
+  void Stop();
+  int FindFreeSlot() const;
+  int BusySlots() const;
+  int Cursor() const { return m_cursor; }
+
+  // One probe of entry e (any thread).
+  void ProbeAddress(int entry);
+  // Pauses a worker; false when the probe is being stopped.
+  bool Pause(int ms);
+  bool Stopping() const { return m_stopping.load(); }
+
+private:
+  struct Slot {
+    std::thread thread;
+    int entry = -1;
+    std::atomic<bool> busy{false};
+  };
+  bool StartThread(int slot, int delayMs);
+  void JoinFinished();
+  void JoinAll();
+
+  ProbeTable& m_table;
+  ProbeTimings m_timings;
+  ProbeRoutine m_routine;
+  std::array<Slot, probe::kWorkers> m_slots;
+  int m_cursor = probe::kCursorEnd;
+  std::atomic<bool> m_captureRunning{false};
+  std::atomic<bool> m_captureDone{false};
+  std::atomic<bool> m_stopping{false};
+  qxms::net::Waker m_waker;
+  QString m_ownAddress;
+};

@@ -1,0 +1,169 @@
+#include "network/discovery.h"
+
+#include "device/csdevice.h"
+
+#include <QStringList>
+#include <cstring>
+
+bool ParseDottedAddress(const QString& text, uint32_t& address) {
+  const QStringList parts = text.split(QLatin1Char('.'));
+  if (parts.size() != 4)
+    return false;
+  uint32_t value = 0;
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part.size() > 3)
+      return false;
+    uint n = 0;
+    for (QChar c : part) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        return false;  // no blanks, signs or other bases
+      n = n * 10 + (c.unicode() - '0');
+    }
+    if (n > 255)
+      return false;
+    value = (value << 8) | n;
+  }
+  address = value;
+  return true;
+}
+
+bool SameAddress(const QString& a, const QString& b) {
+  uint32_t x = 0, y = 0;
+  return ParseDottedAddress(a, x) && ParseDottedAddress(b, y) && x == y;
+}
+
+namespace discovery {
+namespace {
+
+bool StartsWith(const uint8_t* bytes, size_t length, size_t at, const char* text) {
+  const size_t n = std::strlen(text);
+  return at <= length && length - at >= n && std::memcmp(bytes + at, text, n) == 0;
+}
+
+// The value from `at` up to the next double quote; false when none is within the bytes.
+bool ReadQuoted(const uint8_t* bytes, size_t length, size_t& at, QString& value) {
+  for (size_t i = at; i < length; ++i) {
+    if (bytes[i] == '"') {
+      value = QString::fromLatin1(reinterpret_cast<const char*>(bytes + at), static_cast<qsizetype>(i - at));
+      at = i + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseReply(const uint8_t* bytes, size_t length, uint32_t sourceAddress, Reply& out) {
+  out = Reply{};
+  out.port = QStringLiteral("23");
+  size_t at = 0;
+  for (const ProductHeader& p : kProducts) {
+    if (StartsWith(bytes, length, 0, p.header)) {
+      out.product = &p;
+      at = std::strlen(p.header);
+      break;
+    }
+  }
+  if (!out.product)
+    return false;
+  if (!ReadQuoted(bytes, length, at, out.name))
+    return false;
+  if (!StartsWith(bytes, length, at, kIdKey))
+    return false;
+  at += std::strlen(kIdKey);
+  if (!ReadQuoted(bytes, length, at, out.id))
+    return false;
+  if (!StartsWith(bytes, length, at, kIpKey))
+    return false;
+  at += std::strlen(kIpKey);
+  if (!ReadQuoted(bytes, length, at, out.address))
+    return false;
+  if (StartsWith(bytes, length, at, kPortKey)) {
+    at += std::strlen(kPortKey);
+    QString port;
+    if (ReadQuoted(bytes, length, at, port))
+      out.port = port;
+  }
+  uint32_t claimed = 0;
+  return ParseDottedAddress(out.address, claimed) && claimed == sourceAddress;
+}
+
+std::string FormatReply(const char* header, const std::string& name, const std::string& id,
+                        const std::string& address, const std::string& port) {
+  std::string s = std::string(header) + name + "\"" + kIdKey + id + "\"" + kIpKey + address + "\"";
+  if (!port.empty())
+    s += std::string(kPortKey) + port + "\"";
+  return s + "}";
+}
+
+}  // namespace discovery
+
+bool CDiscovery::AddSlot(const ReceivedMessage& message) {
+  if (static_cast<int>(m_slots.size()) >= discovery::kSlotTableSize)
+    return false;
+  m_slots.push_back(message);
+  return true;
+}
+
+void CDiscovery::OnDiscoveryData(CSlotRing& ring, const QString& ownAddress) {
+  if (ring.IsEmpty() || m_busy)
+    return;
+  m_busy = true;
+  std::vector<ReceivedMessage> taken;
+  ring.Take(taken);
+  for (const ReceivedMessage& m : taken)
+    if (!AddSlot(m))
+      break;  // the excess is dropped
+  if (!m_slots.empty())
+    ParseDiscoveryReplies(ownAddress);
+  m_busy = false;
+}
+
+void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
+  uint32_t own = 0;
+  const bool haveOwn = ParseDottedAddress(ownAddress, own);
+  for (const ReceivedMessage& slot : m_slots) {
+    discovery::Reply reply;
+    if (!discovery::ParseReply(slot.bytes.data(), slot.kept, slot.peerAddress, reply))
+      continue;
+    bool known = false;
+    for (const auto& device : m_list)
+      if (SameAddress(device->m_Dev.m_strIP, reply.address)) {
+        known = true;
+        break;
+      }
+    if (known)
+      continue;
+
+    auto device = std::make_unique<CSDevice>(m_host->DiscoveryDeviceOwner());
+    device->m_nKind = reply.product->kind;
+    device->m_strModel = QString::fromLatin1(reply.product->model);
+    device->m_Edit.m_strIP = device->m_Dev.m_strIP = reply.address;
+    device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = reply.port;
+    const QString line = m_host->FormatTimeStamp() + QString::fromLatin1(reply.product->label) + reply.name +
+                         QStringLiteral(" ID:") + reply.id + QStringLiteral(" IP:") + reply.address +
+                         QStringLiteral("\r\n");
+
+    uint32_t address = 0;
+    ParseDottedAddress(reply.address, address);
+    if (reply.product->kind != 32 && (!haveOwn || (address >> 8) != (own >> 8))) {
+      std::lock_guard lock(m_probe.lock);
+      for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e) {
+        ProbeEntry& entry = m_probe.entries[e];
+        if (SameAddress(entry.address, reply.address))
+          break;
+        if (entry.address.isEmpty()) {
+          entry.alive = 0;
+          entry.reply.clear();
+          entry.address = reply.address;
+          break;
+        }
+      }
+    }
+    device->m_Edit.m_strName = device->m_strModel;
+    m_list.push_back(std::move(device));
+    m_host->AddStatusLine(line);
+  }
+  m_slots.clear();
+}

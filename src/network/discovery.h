@@ -1,0 +1,86 @@
+// Discovery: the queries to UDP port 4579, the reply grammar, and the discovery list that
+// replies become (one device per distinct replying address).
+#pragma once
+
+#include "network/probetable.h"
+#include "network/receivering.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSDevice;
+class CSlotRing;
+class IDeviceHost;
+
+namespace discovery {
+
+constexpr uint16_t kQueryPort = 4579;
+constexpr char kQueryNV540[] = "name=QX-NV540";
+constexpr char kQueryRL300[] = "name=QX-RL300";
+constexpr int kQueryLength = 13;
+constexpr int kSlotTableSize = 512;
+constexpr char kIdKey[] = ",\"Id\":\"";
+constexpr char kIpKey[] = ",\"Ip\":\"";
+constexpr char kPortKey[] = ",\"Port\":\"";
+
+struct ProductHeader {
+  int kind;
+  const char* model;
+  const char* label;
+  const char* header;  // exact start of the datagram
+};
+constexpr ProductHeader kProducts[] = {
+    {32, "QX-RL300", "UDP Scan found RL300:", "{\"Product\":\"QX-RL300\",\"Name\":\""},
+    {37, "QX-NV540TX", "UDP Scan found NV540TX:", "{\"Product\":\"QX-NV540\",\"Name\":\""},
+    {37, "QX-NV540TX", "UDP Scan found NV540TX:", "{\"Product\":\"QX-NV540ENC\",\"Name\":\""},
+    {38, "QX-NV540RX", "UDP Scan found NV540RX:", "{\"Product\":\"QX-NV540DEC\",\"Name\":\""},
+};
+
+struct Reply {
+  const ProductHeader* product = nullptr;
+  QString name, id, address, port;
+};
+
+// Reads one datagram (only its `length` bytes). False: not a reply, malformed, or its "Ip"
+// is not the datagram's real source (a reply's address is a claim; the socket's is a fact).
+bool ParseReply(const uint8_t* bytes, size_t length, uint32_t sourceAddress, Reply& out);
+
+// Builds a reply in the grammar (the simulator and the tests send these).
+std::string FormatReply(const char* header, const std::string& name, const std::string& id,
+                        const std::string& address, const std::string& port = {});
+
+}  // namespace discovery
+
+// What discovery needs of the main window.
+class IDiscoveryHost {
+public:
+  virtual ~IDiscoveryHost() = default;
+  virtual QString FormatTimeStamp() = 0;
+  virtual void AddStatusLine(const QString& text) = 0;
+  // The owner given to new devices.
+  virtual IDeviceHost* DiscoveryDeviceOwner() = 0;
+};
+
+class CDiscovery {
+public:
+  CDiscovery(IDiscoveryHost* host, std::vector<std::unique_ptr<CSDevice>>& list, ProbeTable& probe)
+      : m_host(host), m_list(list), m_probe(probe) {}
+
+  // Message 6306: takes what the ring holds into the slot table and parses it; re-entry
+  // (through a nested message loop) leaves the bytes in the ring for the next message.
+  void OnDiscoveryData(CSlotRing& ring, const QString& ownAddress);
+  // Parses every filled slot, then empties the slot table.
+  void ParseDiscoveryReplies(const QString& ownAddress);
+  // Tests and the ring both fill slots this way.
+  bool AddSlot(const ReceivedMessage& message);
+  int SlotCount() const { return static_cast<int>(m_slots.size()); }
+
+private:
+  IDiscoveryHost* m_host;
+  std::vector<std::unique_ptr<CSDevice>>& m_list;
+  ProbeTable& m_probe;
+  std::vector<ReceivedMessage> m_slots;
+  bool m_busy = false;
+};

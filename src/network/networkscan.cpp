@@ -1,0 +1,204 @@
+#include "network/networkscan.h"
+
+#include "network/discovery.h"
+#include "ui/dialognetscan.h"
+
+using namespace scan;
+
+namespace {
+
+bool IsScanCommand(int command) { return command == kCmdNetworkScan || command == kCmdAddToScan; }
+
+QString SubnetPrefix(const QString& address) {
+  uint32_t a = 0;
+  if (!ParseDottedAddress(address, a))
+    return {};
+  return QString::asprintf("%u.%u.%u.", a >> 24, (a >> 16) & 255, (a >> 8) & 255);
+}
+
+}  // namespace
+
+void CNetworkScan::BeginCommand(int command) {
+  if (m_nCommand != 0)
+    return;  // a command's steps are still running
+  const bool isScan = IsScanCommand(command);
+  if (command != kCmdAddToScan && !m_host->ConfirmSaveSwitcher())
+    return;
+  m_host->CloseScanLinks(command == kCmdAddToScan, isScan);
+  if (isScan) {
+    m_host->CloseCommandSockets();
+    m_LocalAddresses.clear();
+    const bool listed = m_host->GetLocalAddresses(m_LocalAddresses) && !m_LocalAddresses.isEmpty();
+    if (command == kCmdNetworkScan) {
+      if (!listed) {
+        m_host->ShowScanError(QString::fromLatin1(kNoNetwork), QString::fromLatin1(kNoNetworkCaption));
+        return;
+      }
+      QString chosen = m_LocalAddresses.first();
+      if (m_LocalAddresses.size() > 1) {
+        int preselected = 0;
+        for (int i = 0; i < m_LocalAddresses.size(); ++i)
+          if (SameAddress(m_LocalAddresses[i], m_strOwnIP))
+            preselected = i;
+        const int index = m_host->ChooseNetwork(m_LocalAddresses, preselected);
+        if (index < 0 || index >= m_LocalAddresses.size())
+          return;
+        chosen = m_LocalAddresses[index];
+      }
+      m_strOwnIP = chosen;
+      m_strSubnetPrefix = SubnetPrefix(chosen);
+      m_host->PrepareScanHeader(m_strOwnIP, true);
+    } else {
+      bool still = false;
+      for (const QString& a : m_LocalAddresses)
+        still = still || SameAddress(a, m_strOwnIP);
+      if (!still) {
+        m_host->ShowScanError(QString::fromLatin1(kNetworkChanged), QString::fromLatin1(kNetworkChangedCaption));
+        return;
+      }
+      m_host->PrepareScanHeader(m_strOwnIP, false);
+    }
+    m_host->StartScanSockets();
+    m_host->RecreateIPSwitchers();
+  }
+  // The 300 ms wait is the next step of the continuation timer.
+  m_nCommand = command;
+  m_nStage = 1;
+  m_host->AddTimer(kTimerKindScanCommand, kLinkCloseWait);
+}
+
+void CNetworkScan::OnCommandStep() {
+  m_host->KillTimerByKind(kTimerKindScanCommand);
+  const int command = m_nCommand;
+  if (command == 0)
+    return;
+  if (m_nStage == 1) {
+    m_host->SetConnectionChecks(command);
+    m_nConnectionMode = command == kCmdNetworkScan ? 1 : command == kCmdAddToScan ? 2 : command == kCmdConnectLan ? 4 : 3;
+    m_host->ClearProperties();
+    if (IsScanCommand(command))
+      m_bScanStarted = 1;
+    if (command != kCmdAddToScan)
+      m_host->ClearScanLists();
+    m_host->KillTimerByKind(kTimerKindRequests);
+    m_host->KillTimerByKind(kTimerKindScan);
+    if (!IsScanCommand(command)) {
+      if (command != kCmdConnectRs232)
+        m_host->RefreshScanPanes(true);
+      m_host->StartDirectConnection();
+      m_nCommand = 0;
+      return;
+    }
+    m_host->ResetRequestRing();
+    m_host->SendDiscoveryQuery(discovery::kQueryNV540);
+    m_nStage = 2;
+    m_host->AddTimer(kTimerKindScanCommand, kQuerySpacing);
+    return;
+  }
+  // Stage 2: after the 100 ms spacing.
+  m_host->SendScanRequest();
+  m_host->AddStatusLineTimed(QString::fromLatin1(kScanLine));
+  m_host->ResetIPSwitcherLink();
+  m_host->LoadSwitcherList();
+  m_host->RefreshScanPanes(true);
+  m_nScanTicks = 0;
+  m_nScanProgress = 0;
+  m_nCommand = 0;
+  m_nStage = 0;
+  m_host->RunScanDialog(m_strSubnetPrefix + QStringLiteral("***"));
+  m_pScanDialog = nullptr;
+}
+
+void CNetworkScan::StartScanTimers() {
+  m_host->AddTimer(kTimerKindRequests, 300 / 1000.0);
+  m_host->AddTimer(kTimerKindScan, kScanPeriod);
+  {
+    std::lock_guard lock(m_Table.lock);
+    ProbeEntry& own = m_Table.entries[0];
+    own.address = m_strOwnIP;
+    own.alive = 0;
+    for (int e = 1; e < kProbeEntries; ++e) {
+      ProbeEntry& entry = m_Table.entries[e];
+      entry = ProbeEntry{};
+      if (e < kFirstOutsideEntry)
+        entry.address = m_strSubnetPrefix + QString::number(e);
+    }
+  }
+  // Known units are not probed again (the host's lists are read outside the table's lock).
+  for (int e = 1; e < kFirstOutsideEntry; ++e) {
+    const QString address = m_Table.entries[e].address;
+    if (m_host->IsKnownAddress(address)) {
+      std::lock_guard lock(m_Table.lock);
+      m_Table.entries[e].address.clear();
+    }
+  }
+  m_Probe.Reset();
+}
+
+void CNetworkScan::Broadcast(TickSend send) {
+  switch (send) {
+  case TickSend::QueryNV540:
+    m_host->SendDiscoveryQuery(discovery::kQueryNV540);
+    break;
+  case TickSend::QueryRL300:
+    m_host->SendDiscoveryQuery(discovery::kQueryRL300);
+    break;
+  case TickSend::ScanRequest:
+    m_host->SendScanRequest();
+    break;
+  case TickSend::None:
+    break;
+  }
+}
+
+void CNetworkScan::OnScanTimer() {
+  if (m_nScanTicks <= kLastTick) {
+    ++m_nScanTicks;
+    if (m_nScanTicks > kControllerPollEvery && m_nScanTicks % kControllerPollEvery == 0)
+      m_host->PumpControllerData();
+    for (const TickAction& a : kTickActions)
+      if (a.tick == m_nScanTicks) {
+        m_host->PrepareScanHeader(m_strOwnIP, false);
+        Broadcast(a.send);
+        if (a.logsScan)
+          m_host->AddStatusLineTimed(QString::fromLatin1(kScanLine));
+      }
+  }
+  if (m_nScanProgress < kHoldProgress || m_nScanTicks >= kLastTick) {
+    const int before = m_nScanProgress;
+    m_nScanProgress = m_Probe.Step();
+    if (m_nScanProgress == 0) {
+      EndScan();
+    } else if (m_pScanDialog && m_nScanProgress != before) {
+      m_pScanDialog->SetStatusText(QString::asprintf(kProgressFormat, m_nScanProgress));
+      m_pScanDialog->SetProgress(m_nScanProgress);
+    }
+  }
+}
+
+void CNetworkScan::EndScan() {
+  m_host->KillTimerByKind(kTimerKindScan);
+  m_host->RegisterFoundDevices(m_Table);
+  m_nConnectionMode = 1;
+  if (!m_pScanDialog)
+    return;
+  m_pScanDialog->SetProgress(100);
+  const int video = m_host->VideoOverIPCount();
+  const int other = m_host->OtherDeviceCount();
+  if (video == 0 && other == 0) {
+    m_pScanDialog->m_nResult = 0;
+    m_pScanDialog->SetStatusText(QString::fromLatin1(kNotFound));
+  } else {
+    m_pScanDialog->m_nResult = 1;
+    m_pScanDialog->SetStatusText(QString::asprintf(kFoundFormat, video, other));
+  }
+  m_pScanDialog->OnScanFinished();
+}
+
+void CNetworkScan::OnScanFinished() {
+  m_host->KillTimerByKind(kTimerKindScan);
+  // Every worker is joined before registration reads the table.
+  m_Probe.Stop();
+  m_host->RegisterFoundDevices(m_Table);
+  m_nConnectionMode = 1;
+}

@@ -1,0 +1,121 @@
+#include "network/deviceprobe.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Waits (bounded) on the test thread, which is not the UI thread of anything.
+template <class F>
+bool Eventually(F done, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(DeviceProbeStep, EmptyTableSkipsOneEntryPerStepThenFinishes) {
+  ProbeTable table;
+  table.entries[0].address = QStringLiteral("127.0.0.1");
+  CDeviceProbe probe(table);
+  probe.Reset();
+  int last = 0;
+  for (int step = 1; step <= 511; ++step) {
+    const int p = probe.Step();
+    ASSERT_GE(p, last) << step;
+    ASSERT_GE(p, 1);
+    last = p;
+  }
+  EXPECT_EQ(last, 95);
+  EXPECT_EQ(probe.Step(), 0);
+}
+
+TEST(DeviceProbeStep, BusyWorkersHoldTheProgressAt95Then99ThenFinish) {
+  ProbeTable table;
+  table.entries[0].address = QStringLiteral("127.0.0.1");
+  for (int e = 1; e <= 24; ++e)
+    table.entries[e].address = QStringLiteral("127.0.0.%1").arg(e + 1);
+  table.entries[30].address = QStringLiteral("127.0.0.1");  // the own address: skipped
+  std::array<std::atomic<bool>, kProbeEntries> go{};
+  std::atomic<int> probed{0};
+  CDeviceProbe probe(table);
+  probe.SetTimings(ProbeTimings{}.Scaled(0.001));
+  probe.SetProbeRoutine([&](CDeviceProbe& p, int entry) {
+    ++probed;
+    while (!go[entry] && p.Pause(1)) {
+    }
+  });
+  probe.Reset();
+  probe.Step();  // starts 24 workers on entries 1..24
+  EXPECT_EQ(probe.BusySlots(), 24);
+  EXPECT_EQ(probe.FindFreeSlot(), -1);
+  int p = 0;
+  while (probe.Cursor() < probe::kCursorEnd)
+    p = probe.Step();
+  EXPECT_EQ(p, 95);
+  EXPECT_EQ(probe.Step(), 95);
+  for (int e = 1; e < 24; ++e)
+    go[e] = true;
+  ASSERT_TRUE(Eventually([&] { return probe.BusySlots() == 1; }));
+  EXPECT_EQ(probe.Step(), 99);
+  go[24] = true;
+  ASSERT_TRUE(Eventually([&] { return probe.BusySlots() == 0; }));
+  EXPECT_EQ(probe.Step(), 0);
+  EXPECT_EQ(probed.load(), 24);
+}
+
+TEST(DeviceProbeStep, StopWakesAndJoinsEveryWorker) {
+  ProbeTable table;
+  table.entries[0].address = QStringLiteral("127.0.0.1");
+  for (int e = 1; e <= 30; ++e)
+    table.entries[e].address = QStringLiteral("127.0.0.%1").arg(e + 1);
+  std::atomic<int> finished{0};
+  CDeviceProbe probe(table);  // real timings: only a wake ends these pauses in time
+  probe.SetProbeRoutine([&](CDeviceProbe& p, int) {
+    p.Pause(60000);
+    ++finished;
+  });
+  probe.Reset();
+  probe.Step();
+  ASSERT_EQ(probe.BusySlots(), 24);
+  const auto t0 = std::chrono::steady_clock::now();
+  probe.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(probe.BusySlots(), 0);
+  EXPECT_EQ(probe.Cursor(), probe::kCursorEnd);
+  // The 30 ms start spacing kept some workers from ever reaching the routine.
+  EXPECT_LE(finished.load(), 24);
+}
+
+TEST(DeviceProbeAddress, EmptyUnparsableAndOwnAddressesAreNeverConnected) {
+  // A listener on the own address: any connect (0.0.0.0 reaches it on Linux) would show.
+  uint32_t loopback = 0;
+  ASSERT_TRUE(ParseDottedAddress(QStringLiteral("127.0.0.1"), loopback));
+  qxms::net::Socket listener = qxms::net::TcpListen({loopback, 0}, 8);
+  ASSERT_TRUE(listener.IsValid());
+  ProbeTable table;
+  table.entries[0].address = QStringLiteral("127.0.0.1");
+  table.entries[1].address = QStringLiteral("0.0.0.0");
+  table.entries[2].address = QStringLiteral("127.0.0.01");  // the own address, spelled otherwise
+  table.entries[3].address = QStringLiteral("host");
+  table.entries[5].address = QStringLiteral("127.0.0.1");
+  CDeviceProbe probe(table);
+  ProbeTimings t = ProbeTimings{}.Scaled(0.01);
+  t.port = qxms::net::LocalEndpoint(listener).port;
+  probe.SetTimings(t);
+  for (int e : {1, 2, 3, 4, 5, 256, 600, -1})
+    probe.ProbeAddress(e);
+  for (int e : {1, 2, 3, 4, 5, 256})
+    EXPECT_EQ(table.entries[e].alive, 0) << e;
+  pollfd p{listener.Fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0) << "a connection reached the own address";
+}

@@ -1,0 +1,141 @@
+#include "device/csdevice.h"
+#include "network/discovery.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+uint32_t Ip(const char* text) {
+  uint32_t a = 0;
+  EXPECT_TRUE(ParseDottedAddress(QString::fromLatin1(text), a)) << text;
+  return a;
+}
+
+ReceivedMessage Datagram(const std::string& text, const char* source) {
+  ReceivedMessage m;
+  m.kept = static_cast<uint16_t>(std::min<size_t>(text.size(), kSlotBytes));
+  m.received = static_cast<uint32_t>(text.size());
+  std::memcpy(m.bytes.data(), text.data(), m.kept);
+  m.peerAddress = Ip(source);
+  return m;
+}
+
+class Host : public IDiscoveryHost {
+public:
+  QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
+  void AddStatusLine(const QString& text) override { lines << text; }
+  IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
+  QStringList lines;
+};
+
+const char* kEnc = discovery::kProducts[2].header;
+const char* kDec = discovery::kProducts[3].header;
+const char* kRl = discovery::kProducts[0].header;
+
+struct Fixture {
+  Host host;
+  std::vector<std::unique_ptr<CSDevice>> list;
+  ProbeTable probe;
+  CDiscovery discovery{&host, list, probe};
+  void Feed(const std::string& text, const char* source, const char* own = "127.0.0.1") {
+    discovery.AddSlot(Datagram(text, source));
+    discovery.ParseDiscoveryReplies(QString::fromLatin1(own));
+  }
+};
+
+}  // namespace
+
+TEST(DiscoveryGrammar, TableOfReplies) {
+  using discovery::FormatReply;
+  struct Case {
+    std::string datagram;
+    const char* source;
+    bool accepted;
+    const char* port;
+    const char* name;
+  };
+  const std::string full = FormatReply(kEnc, "Lobby", "7", "127.0.0.5", "2323");
+  const Case cases[] = {
+      {FormatReply(kEnc, "Lobby", "7", "127.0.0.5"), "127.0.0.5", true, "23", "Lobby"},  // no Port
+      {full, "127.0.0.5", true, "2323", "Lobby"},
+      {FormatReply(kDec, "", "1", "127.0.0.5"), "127.0.0.5", true, "23", ""},  // empty name
+      {FormatReply("{\"Product\":\"QX-NV999\",\"Name\":\"", "x", "1", "127.0.0.5"), "127.0.0.5", false, "", ""},
+      {"name=QX-RL300", "127.0.0.5", false, "", ""},
+      {"name=QX-NV540", "127.0.0.5", false, "", ""},
+      {FormatReply(kEnc, "Lobby", "7", "192.0.2.7"), "127.0.0.9", false, "", ""},  // forged Ip
+      {FormatReply(kEnc, "Lobby", "7", "127.0.0.5 "), "127.0.0.5", false, "", ""},
+      {std::string(kEnc) + "Lobby\",\"Ip\":\"127.0.0.5\"}", "127.0.0.5", false, "", ""},  // no Id
+      // the closing quote only beyond the bytes received
+      {full.substr(0, full.find("127.0.0.5") + 9), "127.0.0.5", false, "", ""},
+      // a port without its closing quote keeps 23
+      {full.substr(0, full.size() - 3), "127.0.0.5", true, "23", "Lobby"},
+  };
+  for (const Case& c : cases) {
+    discovery::Reply r;
+    const bool ok = discovery::ParseReply(reinterpret_cast<const uint8_t*>(c.datagram.data()), c.datagram.size(),
+                                          Ip(c.source), r);
+    EXPECT_EQ(ok, c.accepted) << c.datagram;
+    if (ok && c.accepted) {
+      EXPECT_EQ(r.port, QString::fromLatin1(c.port)) << c.datagram;
+      EXPECT_EQ(r.name, QString::fromLatin1(c.name)) << c.datagram;
+    }
+  }
+}
+
+TEST(DiscoveryGrammar, ClosingQuoteBeyondTheReceivedBytesIsNotRead) {
+  // The slot array holds stale bytes after the datagram: they must not complete a value.
+  ReceivedMessage m = Datagram(discovery::FormatReply(kEnc, "A", "1", "127.0.0.5"), "127.0.0.5");
+  m.kept = static_cast<uint16_t>(std::strlen(kEnc) + 1);  // "A" without its quote
+  discovery::Reply r;
+  EXPECT_FALSE(discovery::ParseReply(m.bytes.data(), m.kept, m.peerAddress, r));
+}
+
+TEST(DiscoveryList, ThreeRepliesOfOneUnitGiveOneDeviceAndOneLine) {
+  Fixture f;
+  f.Feed(discovery::FormatReply(kEnc, "Hall", "42", "127.0.0.5"), "127.0.0.5");
+  f.Feed(discovery::FormatReply(kEnc, "Hall", "42", "127.0.0.5"), "127.0.0.5");
+  f.Feed(discovery::FormatReply(kDec, "Other", "43", "127.0.0.5", "24"), "127.0.0.5");
+  ASSERT_EQ(f.list.size(), 1u);
+  EXPECT_EQ(f.list[0]->m_nKind, 37);
+  EXPECT_EQ(f.list[0]->m_strModel, "QX-NV540TX");
+  EXPECT_EQ(f.list[0]->m_Edit.m_strName, "QX-NV540TX");
+  EXPECT_EQ(f.list[0]->m_Dev.m_strTcpPort, "23");
+  EXPECT_EQ(f.list[0]->m_Edit.m_strTcpPort, "23");
+  ASSERT_EQ(f.host.lines.size(), 1);
+  EXPECT_EQ(f.host.lines[0], "12:00:00    UDP Scan found NV540TX:Hall ID:42 IP:127.0.0.5\r\n");
+  EXPECT_EQ(f.discovery.SlotCount(), 0);
+}
+
+TEST(DiscoveryList, RelayAndEmptyNameAndPort) {
+  Fixture f;
+  f.Feed(discovery::FormatReply(kRl, "", "9", "127.0.0.3", "4001"), "127.0.0.3");
+  ASSERT_EQ(f.list.size(), 1u);
+  EXPECT_EQ(f.list[0]->m_nKind, 32);
+  EXPECT_EQ(f.list[0]->m_Edit.m_strTcpPort, "4001");
+  EXPECT_EQ(f.list[0]->m_Dev.m_strTcpPort, "4001");
+  EXPECT_EQ(f.host.lines.value(0), "12:00:00    UDP Scan found RL300: ID:9 IP:127.0.0.3\r\n");
+}
+
+TEST(DiscoveryList, OutsideUnitsTakeProbeEntriesFrom256Once) {
+  Fixture f;
+  f.probe.entries[256].address = QStringLiteral("127.0.1.7");
+  f.Feed(discovery::FormatReply(kDec, "D", "1", "127.0.1.9"), "127.0.1.9");
+  f.Feed(discovery::FormatReply(kEnc, "E", "2", "127.0.1.7"), "127.0.1.7");  // already in 256
+  f.Feed(discovery::FormatReply(kEnc, "E", "3", "127.0.0.8"), "127.0.0.8");  // own /24
+  f.Feed(discovery::FormatReply(kRl, "R", "4", "127.0.2.1"), "127.0.2.1");   // relays are not probed
+  EXPECT_EQ(f.list.size(), 4u);
+  EXPECT_EQ(f.probe.entries[257].address, "127.0.1.9");
+  EXPECT_TRUE(f.probe.entries[258].address.isEmpty());
+}
+
+TEST(DiscoveryList, MessageDrainsTheRingAndParses) {
+  Fixture f;
+  CSlotRing ring;
+  const std::string r = discovery::FormatReply(kEnc, "A", "1", "127.0.0.5");
+  ring.Store(reinterpret_cast<const uint8_t*>(r.data()), r.size(), Ip("127.0.0.5"), 4579);
+  f.discovery.OnDiscoveryData(ring, QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(ring.IsEmpty());
+  EXPECT_EQ(f.list.size(), 1u);
+}

@@ -1,0 +1,154 @@
+#include "network/networkscan.h"
+#include "ui/dialognetscan.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// Records what the scan asks of the main window; its timers are a set of kinds the test ticks.
+class FakeScanHost : public INetworkScanHost {
+public:
+  CNetworkScan* scan = nullptr;
+  QStringList addresses{QStringLiteral("127.0.0.1")};
+  int choice = 0;
+  int chooseCalls = 0, preselected = -1;
+  std::set<int> timers;
+  QStringList events;  // "tick:what"
+  QStringList lines;
+  QString error, caption;
+  int headers = 0, cleared = 0, registered = 0, video = 0, other = 0;
+  CDialogNetScan* dialog = nullptr;
+
+  QString At() const { return QString::number(scan->m_nScanTicks) + QLatin1Char(':'); }
+  bool ConfirmSaveSwitcher() override { return true; }
+  void CloseScanLinks(bool, bool) override {}
+  void CloseCommandSockets() override {}
+  bool GetLocalAddresses(QStringList& out) override {
+    out = addresses;
+    return true;
+  }
+  int ChooseNetwork(const QStringList&, int pre) override {
+    ++chooseCalls;
+    preselected = pre;
+    return choice;
+  }
+  void ShowScanError(const QString& t, const QString& c) override { error = t, caption = c; }
+  void PrepareScanHeader(const QString&, bool full) override { headers += full ? 1 : 0; }
+  void StartScanSockets() override {}
+  void RecreateIPSwitchers() override {}
+  void SetConnectionChecks(int) override {}
+  void ClearProperties() override {}
+  void ClearScanLists() override { ++cleared; }
+  void ResetRequestRing() override {}
+  void AddTimer(int kind, double) override { timers.insert(kind); }
+  void KillTimerByKind(int kind) override { timers.erase(kind); }
+  void SendDiscoveryQuery(const char* q) override { events << At() + QString::fromLatin1(q); }
+  void SendScanRequest() override { events << At() + QStringLiteral("scan"); }
+  void AddStatusLineTimed(const QString& t) override { lines << At() + t; }
+  void ResetIPSwitcherLink() override {}
+  bool LoadSwitcherList() override { return true; }
+  void RefreshScanPanes(bool) override {}
+  // As the modal dialog does: its start begins the timers, then ticks arrive until the end.
+  void RunScanDialog(const QString& network) override {
+    CDialogNetScan dlg;
+    dlg.m_strNetwork = network;
+    dialog = &dlg;
+    scan->SetScanDialog(&dlg);
+    scan->StartScanTimers();
+    for (int guard = 0; timers.count(scan::kTimerKindScan) && guard < 5000; ++guard)
+      scan->OnScanTimer();
+    result = dlg.m_nResult;
+    status = dlg.m_strStatus;
+    shownNetwork = network;
+    dialog = nullptr;
+  }
+  void StartDirectConnection() override {}
+  void PumpControllerData() override {}
+  bool IsKnownAddress(const QString&) override { return true; }  // nothing to probe
+  void RegisterFoundDevices(ProbeTable&) override { ++registered; }
+  int VideoOverIPCount() override { return video; }
+  int OtherDeviceCount() override { return other; }
+
+  int result = -1;
+  QString status, shownNetwork;
+};
+
+struct ScanFixture {
+  FakeScanHost host;
+  CNetworkScan scan{&host};
+  ScanFixture() { host.scan = &scan; }
+  // Runs the command's continuation steps as their timer would.
+  void RunCommand(int command) {
+    command == scan::kCmdNetworkScan ? scan.OnNetworkScan() : scan.OnAddToScan();
+    while (host.timers.count(scan::kTimerKindScanCommand))
+      scan.OnCommandStep();
+  }
+};
+
+}  // namespace
+
+TEST(NetworkScan, TickTableBroadcastsAndLinesThenNothingFound) {
+  ScanFixture f;
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_EQ(f.host.events, QStringList({"0:name=QX-NV540", "0:scan", "128:name=QX-NV540", "129:scan", "255:scan",
+                                        "256:name=QX-RL300", "384:name=QX-NV540"}));
+  EXPECT_EQ(f.host.lines, QStringList({"0:T >> \"Scan\"\r\n", "128:T >> \"Scan\"\r\n", "384:T >> \"Scan\"\r\n"}));
+  EXPECT_EQ(f.host.shownNetwork, "127.0.0.***");
+  EXPECT_EQ(f.host.result, 0);
+  EXPECT_EQ(f.host.status, "Tessaly Devices NOT Found");
+  EXPECT_EQ(f.host.registered, 1);
+  EXPECT_EQ(f.scan.m_nScanTicks, 513);
+  EXPECT_EQ(f.scan.m_nConnectionMode, 1);
+  EXPECT_TRUE(f.host.timers.count(scan::kTimerKindRequests));  // keeps running after the scan
+}
+
+TEST(NetworkScan, SummaryCountsVideoOverIPAndOthers) {
+  ScanFixture f;
+  f.host.video = 2;
+  f.host.other = 1;
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_EQ(f.host.result, 1);
+  EXPECT_EQ(f.host.status, "Found Tessaly Devices:  Video over IP - 2 ,  Other - 1");
+}
+
+TEST(NetworkScan, AddToScanRefusesAChangedNetworkAndKeepsTheLists) {
+  ScanFixture f;
+  f.scan.m_strOwnIP = QStringLiteral("10.1.2.3");
+  f.scan.m_strSubnetPrefix = QStringLiteral("10.1.2.");
+  f.RunCommand(scan::kCmdAddToScan);
+  EXPECT_EQ(f.host.error, "Network was changed: New Scan requered.");
+  EXPECT_EQ(f.host.caption, "Scan to Add Devices Failed.");
+  EXPECT_EQ(f.host.cleared, 0);
+  EXPECT_TRUE(f.host.events.isEmpty());
+  // With the network unchanged it scans and still keeps the lists and the prefix.
+  f.host.addresses = QStringList{QStringLiteral("10.1.2.3")};
+  f.RunCommand(scan::kCmdAddToScan);
+  EXPECT_EQ(f.host.cleared, 0);
+  EXPECT_EQ(f.host.headers, 0);
+  EXPECT_EQ(f.scan.m_nConnectionMode, 1);  // registration sets it back
+  EXPECT_EQ(f.host.shownNetwork, "10.1.2.***");
+}
+
+TEST(NetworkScan, NoAddressAndTheNetworkChoice) {
+  ScanFixture f;
+  f.host.addresses.clear();
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_EQ(f.host.error, "Network was not detected: Please, connect to the Network.");
+  EXPECT_EQ(f.host.caption, "Scan Network Failed.");
+
+  // Several addresses: offered in order with the own one preselected; Cancel changes nothing.
+  f.host.addresses = QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.1.1"), QStringLiteral("127.0.2.1")};
+  f.scan.m_strOwnIP = QStringLiteral("127.0.1.1");
+  f.scan.m_strSubnetPrefix = QStringLiteral("127.0.1.");
+  f.host.choice = -1;
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_EQ(f.host.preselected, 1);
+  EXPECT_EQ(f.host.headers, 0);
+  EXPECT_EQ(f.scan.m_strSubnetPrefix, "127.0.1.");
+  EXPECT_TRUE(f.host.events.isEmpty());
+  f.host.choice = 2;
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_EQ(f.scan.m_strOwnIP, "127.0.2.1");
+  EXPECT_EQ(f.host.shownNetwork, "127.0.2.***");
+}
