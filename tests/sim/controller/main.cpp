@@ -48,6 +48,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -250,11 +251,9 @@ void SleepMs(int ms) {
   }
 }
 
-// The device restarts: a moment for the program to take the last answer, then the link stays
-// away as long as asked (SIGUSR1 ends the wait). false when the simulator is to stop.
+// The device restarts: the link stays away as long as asked (SIGUSR1 ends the wait). false when
+// the simulator is to stop.
 bool RestartWait(const Options& o) {
-  SleepMs(100);
-  g_comeBack = 0;
   for (int waited = 0; !g_stop && !g_comeBack && (o.awayMs < 0 || waited < o.awayMs); waited += 5)
     SleepMs(5);
   return !g_stop;
@@ -324,7 +323,9 @@ int RunPty(SimController& sim, StateFile& state, const Options& o) {
     }
     KeepImage(sim, o);
     if (sim.TakeLinkRestart()) {
+      g_comeBack = 0;  // a SIGUSR1 from here on lets the link back
       Flush(s);
+      SleepMs(100);  // closing the pty would discard what the program has not read yet
       ClosePty(pty, o);
       sim.ResetLink();
       if (!RestartWait(o) || !OpenPty(pty, o))
@@ -398,6 +399,7 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
     const bool linkRestart = sim.TakeLinkRestart();
     const bool netRestart = sim.TakeNetworkRestart();
     if (linkRestart || netRestart) {
+      g_comeBack = 0;
       if (client.fd >= 0) {
         Flush(client);
         SleepMs(100);
@@ -420,6 +422,8 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
         if (client.fd >= 0)
           close(client.fd);
         SetNonBlocking(fd);
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // a chunk's echo goes out at once
         client = Stream{fd, {}};
         sim.ResetLink();
       }

@@ -70,6 +70,7 @@ void SimBootloader::OnByte(char c, std::string& out) {
       return;
     m_image.insert(m_image.end(), m_page.begin(), m_page.end());
     m_page.clear();
+    m_pageChunks = 0;
     ++m_pages;
     if (c == 'F') {
       out += 'A';
