@@ -154,14 +154,15 @@ double OursSeconds(const std::vector<uint8_t>& image) {
   return whole ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-pid_t Spawn(int fd, const std::vector<std::string>& args, const std::string& dir) {
+// Starts a program with `in` as its stdin and `out` as its stdout.
+pid_t Spawn(int in, int out, const std::vector<std::string>& args, const std::string& dir) {
   const pid_t pid = fork();
   if (pid != 0)
     return pid;
-  dup2(fd, 0);
-  dup2(fd, 1);
+  dup2(in, 0);
+  dup2(out, 1);
   for (int other = 3; other < 1024; ++other)
-    ::close(other);  // neither end keeps the other end open
+    ::close(other);
   const int null = ::open("/dev/null", O_WRONLY);
   dup2(null, 2);
   if (chdir(dir.c_str()) != 0)
@@ -174,33 +175,69 @@ pid_t Spawn(int fd, const std::vector<std::string>& args, const std::string& dir
   _exit(127);
 }
 
-// Seconds of `sz -X` sending `file` to `rz -X` over a pty pair; -1 on failure. The receiver
-// starts first: a sender started first can miss the receiver's start character for good.
+// Copies between the pty's master and the sender's pipes until `stop`.
+void Relay(int master, int toSender, int fromSender, const std::atomic<bool>& stop) {
+  char buf[4096];
+  while (!stop.load()) {
+    pollfd p[2] = {{master, POLLIN, 0}, {fromSender, POLLIN, 0}};
+    if (::poll(p, 2, 20) <= 0)
+      continue;
+    for (int i = 0; i < 2; ++i) {
+      if (!(p[i].revents & (POLLIN | POLLHUP)))
+        continue;
+      const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        if (i == 1)
+          return;  // the sender is gone
+        continue;
+      }
+      const int to = i == 0 ? toSender : master;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
+        if (w <= 0)
+          return;
+        done += w;
+      }
+    }
+  }
+}
+
+// Seconds of `sz -X` sending `file` to `rz -X` over a pty pair; -1 on failure. rz holds the
+// slave; sz talks to the master through pipes and a relay, so that it does not share (and
+// fight over) the one set of terminal settings that a pty pair has.
 double XmodemSeconds(const std::string& dir, const std::string& file, size_t size) {
   Pty pty;
-  if (pty.path.empty())
+  int toSender[2], fromSender[2];
+  if (pty.path.empty() || pipe(toSender) != 0 || pipe(fromSender) != 0)
     return -1;
   const std::string out = dir + "/received.bin";
   ::unlink(out.c_str());
+  std::atomic<bool> stop{false};
   const auto t0 = Clock::now();
-  const pid_t receiver = Spawn(pty.slave, {"rz", "-X", "-q", "received.bin"}, dir);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const pid_t sender = Spawn(pty.master, {"sz", "-X", "-q", file}, dir);
+  const pid_t sender = Spawn(toSender[0], fromSender[1], {"sz", "-X", "-q", file}, dir);
+  ::close(toSender[0]);
+  ::close(fromSender[1]);
+  std::thread relay(Relay, pty.master, toSender[1], fromSender[0], std::cref(stop));
+  const pid_t receiver = Spawn(pty.slave, pty.slave, {"rz", "-X", "-q", "received.bin"}, dir);
   int rs = 0, ss = 0;
-  const auto deadline = t0 + std::chrono::seconds(30);
+  const auto deadline = t0 + std::chrono::seconds(60);
   pid_t done = 0;
-  while ((done = waitpid(sender, &ss, WNOHANG)) == 0 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (done == 0) {
-    kill(sender, SIGKILL);
-    waitpid(sender, &ss, 0);
-  }
+  while ((done = waitpid(receiver, &rs, WNOHANG)) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   const auto t1 = Clock::now();
   if (done == 0)
-    kill(receiver, SIGKILL);
-  waitpid(receiver, &rs, 0);
+    kill(receiver, SIGKILL), waitpid(receiver, &rs, 0);
+  kill(sender, SIGKILL);
+  waitpid(sender, &ss, 0);
+  stop = true;
+  relay.join();
+  ::close(toSender[1]);
+  ::close(fromSender[0]);
   std::ifstream f(out, std::ios::binary | std::ios::ate);
-  const bool ok = done != 0 && WIFEXITED(ss) && WEXITSTATUS(ss) == 0 && f && static_cast<size_t>(f.tellg()) >= size;
+  const bool ok = done != 0 && WIFEXITED(rs) && WEXITSTATUS(rs) == 0 && f && static_cast<size_t>(f.tellg()) >= size;
+  if (!ok && std::getenv("QXMS_BENCH_VERBOSE"))
+    std::fprintf(stderr, "xmodem %s: ended %d status %d, %lld bytes\n", file.c_str(), done != 0, rs,
+                 f ? static_cast<long long>(f.tellg()) : -1LL);
   return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
@@ -230,8 +267,7 @@ int main(int argc, char** argv) {
     f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(small));
   }
   const std::string folder = dir.path().toStdString();
-  // lrzsz's start over a pty is a race that it sometimes loses for good: such a run is killed
-  // and tried again (at most three times).
+  // A run whose start lrzsz loses is killed and tried again (at most three times).
   const auto attempt = [&](const char* file, size_t bytes) {
     for (int i = 0; i < 3; ++i) {
       const double t = XmodemSeconds(folder, file, bytes);

@@ -247,7 +247,7 @@ bool HandshakeEcho(CSDevice& d, uint8_t byte, const char* sent) {
   return d.m_nDownloadSubStep >= 2 && d.m_nDownloadFlag == 1;
 }
 
-// The steps both variants share; false for a byte the variant handles itself.
+// The steps both variants share (step 14, and 17 of the checksum variant, are each variant's own).
 void OnByteCommon(CSDevice& d, uint8_t byte, bool checksum) {
   switch (d.m_nDownloadStep) {
   case fw::kStepDownFW:
@@ -461,9 +461,9 @@ void ReturnToApplication(CSDevice& d) {
     d.QueueStepAfter(fw::kRebootWaitMs, [&d] { ReturnAttempt(d); });
     return;
   }
+  // Over the network one reconnect is made, its outcome known once the link's steps are done.
   if (IControllerTcpLink* tcp = Tcp(d))
     tcp->ResetControllerLink();
-  d.m_nDownloadRetries = fw::kLinkRetriesSerial;
   d.QueueStepAfter(fw::kRebootWaitMs, [&d] {
     IControllerTcpLink* tcp = Tcp(d);
     if (!tcp || !tcp->ReconnectController(d.m_Dev.m_strIP, d.m_Dev.m_strTcpPort)) {
