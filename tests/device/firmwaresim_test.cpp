@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -167,15 +168,29 @@ protected:
     d.LoadFirmwareFile(path);
   }
 
-  // Ticks the device (and the TCP link) with a millisecond of events between ticks.
+  static void PumpMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  std::array<int, 5> Progress() const {
+    return {d.m_nDownloadStep, d.m_nReplyCount, d.m_nPageChunks, d.m_nPagesAcked, d.m_nImagePosition};
+  }
+  // Ticks the device (and the TCP link) with a millisecond of events between ticks. While the
+  // byte exchange runs, a tick passes only once the device has had 10 ms to answer: a loaded
+  // machine must not turn a slow answer into a time-out.
   bool Run(const std::function<bool()>& done, int maxTicks = kMaxTicks) {
     for (int i = 0; i < maxTicks; ++i) {
       host.ticker.Tick(1);
       if (tcpLink)
         tcpLink->OnTick();
-      QEventLoop loop;
-      QTimer::singleShot(1, &loop, &QEventLoop::quit);
-      loop.exec();
+      if (d.IsDownloadRunning() && d.m_nDownloadStep >= 9) {
+        const auto before = Progress();
+        for (int ms = 0; ms < 10 && Progress() == before && !done(); ++ms)
+          PumpMs(1);
+      } else {
+        PumpMs(1);
+      }
       if (done())
         return true;
     }
