@@ -4,6 +4,7 @@
 #include "ui/dialogwait.h"
 
 #include "app/overiplists.h"
+#include "app/loadingdialog.h"
 #include "app/projectpath.h"
 #include "app/qxtool.h"
 #include "device/csdevice.h"
@@ -442,8 +443,18 @@ void CMainFrame::DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lP
     device->OnCommRead(wParam, lParam);
 }
 
-void CMainFrame::RunLoadingDialog(CSDevice*) {
-  // The firmware download that creates a loading dialog is not built yet: nothing to run.
+void CMainFrame::RunLoadingDialog(CSDevice* device) {
+  if (device && device->m_pProgressDialog)
+    device->m_pProgressDialog->RunModal();
+}
+
+std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& device, const QString& status) {
+  return std::make_unique<CLoadingDialog>(this, this, device, status);
+}
+
+void CMainFrame::ShowWaitDialog(int unused, int seconds) {
+  QMetaObject::invokeMethod(
+      this, [this, unused, seconds] { m_IPEngine.ShowWaitDialog(unused, seconds); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

@@ -133,6 +133,12 @@ public:
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
   void StartLinkTimer(double seconds) override { AddTimer(kTimerKindControllerLink, seconds); }
+
+  // --- the firmware download's needs (the web copies and the TFTP upload are the firmware
+  //     delivery's: until it is built there is no record and the transfer is refused)
+  std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override;
+  // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
+  void ShowWaitDialog(int unused, int seconds) override;
   void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
 
   // --- the video-over-IP request ring, scheduler and tables

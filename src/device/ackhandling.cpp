@@ -1,10 +1,13 @@
 // A write acknowledged by the device: the confirmed copy of the setting takes the edited value.
-//
-// Only the confirmed copies are kept here. The network restarts after AppNET, SPCETIPB and
-// SPAETIPB and the firmware download steps belong to the firmware download driver; until it
-// is built those acknowledgements change nothing.
+// After AppNET, SPCETIPB and SPAETIPB the device restarts its network: the link is torn down,
+// the restart is waited for in ticks of the device's own tick, and the link opened again.
+// The firmware download's acknowledgements go to its driver (csdevice_download.cpp).
+#include "device/commthread.h"
+#include "device/controllertcp.h"
 #include "device/csdevice.h"
 #include "device/devicehost.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
 
 namespace {
 
@@ -16,9 +19,82 @@ bool ConfirmPort(Array& dev, const Array& edit, int port) {
   return true;
 }
 
+enum LinkType : int { kLinkUsb = 0, kLinkNetwork = 1, kLinkRs232 = 2 };
+
+// The link again after the restart, then a read of every setting; a port that does not come
+// back is reported and the tick stays stopped.
+void ReopenAfterRestart(CSDevice& d) {
+  if (!d.m_pComm) {
+    d.StartTimer(CSDevice::kNetworkTickSeconds);
+    if (IControllerTcpLink* tcp = d.m_pOwner->ControllerTcpLink())
+      tcp->ReconnectController(d.m_Dev.m_strIP, d.m_Dev.m_strTcpPort);
+    // The session's first word waits for the connect (the driver's tick does).
+    if (d.m_pController)
+      d.m_pController->StartSession(kPurposeReadAll);
+    return;
+  }
+  d.StartTimer(CSDevice::kSerialTickSeconds);
+  const bool rs232 = d.m_nLinkType == kLinkRs232;
+  if (d.m_pComm->OpenPort(ComPortPath(d.m_nPortIndex), rs232 ? CSDevice::kRs232Baud : CSDevice::kUsbBaud,
+                          CSDevice::kSerialMessagePort)) {
+    d.m_bPortOpen = 1;
+    if (d.m_pController)
+      d.m_pController->StartSession(kPurposeReadAll);
+    return;
+  }
+  d.m_pComm->ClosePort();
+  d.m_bPortOpen = 0;
+  d.StopTimer();
+  d.m_pOwner->AddStatusLineTimed(rs232 ? QStringLiteral("RS232 connection was not  DETECTED.\r\n")
+                                       : QStringLiteral("USB connection was not  DETECTED.\r\n"));
+}
+
 }  // namespace
 
+void CSDevice::OnNetworkSettingsApplied(int code) {
+  // What the link still had to do belongs to the old address.
+  m_LinkSteps.clear();
+  if (m_pComm) {
+    if (m_bPortOpen) {
+      m_pComm->ClosePort();
+      m_bPortOpen = 0;
+      Pause(100);
+    }
+  } else if (IControllerTcpLink* tcp = m_pOwner ? m_pOwner->ControllerTcpLink() : nullptr) {
+    tcp->ResetControllerLink();
+  }
+  if (code == 30) {
+    m_nAuxNetModeDev = m_nAuxNetMode;
+    m_strAuxIPDev = m_strAuxIP;
+    m_strAuxMaskDev = m_strAuxMask;
+    m_strAuxGatewayDev = m_strAuxGateway;
+  }
+  m_Dev.m_strIP = m_Edit.m_strIP;
+  m_Dev.m_strMask = m_Edit.m_strMask;
+  m_Dev.m_strGateway = m_Edit.m_strGateway;
+  m_Dev.m_strTcpPort = m_Edit.m_strTcpPort;
+  m_Dev.m_nND = m_Edit.m_nND;
+  // Without a main window there is no tick to wait with, and no link to open again.
+  if (!m_pOwner)
+    return;
+  const int seconds = code == 30 ? fw::kAuxNetRestartSeconds
+                      : m_nKind == KIND_HC4100 ? fw::kNetRestartControllerSeconds
+                                               : fw::kNetRestartSeconds;
+  m_pOwner->ShowDevicePropertiesIfSelected(this);
+  m_pOwner->RefreshProjectView();
+  m_pOwner->ShowWaitDialog(0, seconds);
+  // The wait is the device's own ticks; the driver's tick does not run meanwhile.
+  StartTimer(m_pComm ? kSerialTickSeconds : kNetworkTickSeconds);
+  QueueStepAfter(seconds * 1000, [this] { ReopenAfterRestart(*this); });
+}
+
 uint8_t CSDevice::OnDownloadStep(int code, int port) {
+  if (code >= 8 && code <= 12)
+    return OnFirmwareStep(code);
+  if (code == 23 || code == 25 || code == 30) {
+    OnNetworkSettingsApplied(code);
+    return 0;
+  }
   ControllerSettings& dev = m_Dev;
   const ControllerSettings& edit = m_Edit;
   bool changed = false;

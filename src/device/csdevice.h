@@ -7,6 +7,7 @@
 #pragma once
 
 #include "device/controllertransport.h"
+#include "device/firmware.h"
 #include "device/iorecords.h"
 #include "device/switcherpreset.h"
 
@@ -23,7 +24,6 @@
 class IDeviceHost;
 class CCommThread;
 class CControllerLink;
-class CDialogMCLoading;
 class CDeviceProject;
 class IControllerTransport;
 class IDeviceTree;
@@ -100,8 +100,9 @@ public:
   int m_nKind = 0;                              // row of the device model table
   QString m_strModel = QStringLiteral("Other");
   int m_bFirstReadDone = 0;                     // after the first network session of kinds 32, 34
-  CDialogMCLoading* m_pProgressDialog = nullptr;  // running firmware download dialog
+  std::unique_ptr<ILoadingDialog> m_pProgressDialog;  // the firmware download dialog
   uint8_t m_bDialogShown = 0;                   // the main window runs the dialog modally
+  int m_nDialogSerial = 0;                      // counts the dialogs made, so a run knows its own
   int m_nMode = 2;                              // 1 bootloader, 2 application
   int m_nSequenceMode = 0;                      // HC4100: 1 after "SEQNFFFFFFFFFFFF\r"
 
@@ -115,16 +116,32 @@ public:
   QString m_strFwFileVersion;     // sent by SaveAV
   QString m_strFwFileDate;        // sent by SaveRD
   QString m_strFwFileExtra;
-  int m_bOwnsFirmwareImage = 0;
+  QString m_strFwFileModel;       // the model the loaded file is for
+  int m_bOwnsFirmwareImage = 0;   // 0: the image belongs to the main window's web cache
   int m_bOwnsVideoImage = 0;
-  std::vector<uint8_t> m_FirmwareImage;
-  std::vector<uint8_t> m_VideoImage;
+  FirmwareBytes m_pFirmwareImage;
+  int m_nFirmwareLength = 0;      // the header's length, at most the bytes held
+  FirmwareBytes m_pVideoImage;
+  int m_nVideoLength = 0;
   uint8_t m_bDownloading = 0;     // received bytes go to the bootloader byte machine
   uint8_t m_bFirmwareFromWeb = 0;
-  int m_nDownloadRetries = 0;
-  int m_nDownloadStep = 10;
-  int m_nDownloadSubStep = 0;
-  int m_nDownloadFlag = 1;
+  int m_nDownloadRetries = 0;     // link re-openings left
+  int m_nDownloadStep = 10;       // fw::Step
+  int m_nDownloadSubStep = 0;     // characters of the handshake echo received
+  int m_nDownloadFlag = 1;        // echo-good: every echoed character matched
+  std::array<uint8_t, fw::kTransferBufferSize> m_TransferBuffer{};
+  int m_nPagesAcked = 0;
+  int m_nImagePosition = 0;
+  int m_nPageChunks = 0;
+  int m_nReplyCount = 0;
+  int m_nPageCount = 0;
+  int m_nStepTimeout = 0;         // ticks; -1 once an attempt or a step is over
+  uint8_t m_nChunkChecksum = 0;
+  // Set by the last page's "A", cleared by its "F", a time-out or a new download: only an
+  // accepted image is reported a success once the device is back in its application.
+  uint8_t m_bImageAccepted = 0;
+  uint8_t m_bInDownloadTick = 0;  // re-entry guards of the tick and the byte path
+  uint8_t m_bInBootloaderByte = 0;
 
   // --- settings held twice
   ControllerSettings m_Edit;      // edited values
@@ -340,11 +357,13 @@ public:
   bool IsLinkBusy() override;
   void OnIdentified();
   bool IdentifyFromReply(const QString& reply);
-  bool IsDownloadRunning() const { return m_bDownloading && !m_FirmwareImage.empty(); }
+  bool IsDownloadRunning() const { return m_bDownloading && m_nFirmwareLength > 0; }
   // A blocking wait, for code off the UI thread only: the link paces the device with ticks
   // (m_LinkSteps) and never calls it. Tests put a wait here that fails when it is used.
   static void LinkWait(int ms);
   static void SetLinkWait(void (*wait)(int ms));
+  // Where the download's trace lines go (development output by default).
+  static void SetDownloadTrace(void (*trace)(const QString& line));
 
   // What the link does later, in order, on its ticks: the pauses that pace the device and what
   // follows them. While a step is pending the controller driver's tick does not run, as no
@@ -361,9 +380,35 @@ public:
   // session runs, so the selection must not open it again.
   uint8_t m_bIdentifying = 0;
 
-  // Used by the link, provided by the firmware download and the IP switcher system.
+  // One tick of the pending steps; false when there was none.
+  bool RunPendingSteps();
+  // The pending steps run `run` after `ms` of ticks (at least one).
+  void QueueStepAfter(int ms, std::function<void()> run);
+  // ===== end of device links
+
+  // ===== firmware download (csdevice_download.cpp) ========================================
+  // Loaders: a ".qxf" file (296-byte header, then the image), a whole file as the video image,
+  // or the main window's web copy.
+  void LoadFirmwareFile(const QString& path);
+  void LoadVideoFirmwareFile(const QString& path);
+  void SelectFirmwareFromWeb();
+  void SelectVideoFirmwareFromWeb();
+  // The Update button: JumpBP, the byte exchange, JumpAP and the read of every setting.
+  void StartDownloadIfReady();
+  void StartVideoFirmwareUpload();
+  // Two upper-case hexadecimal digits per byte, high nibble first, no terminator; returns n.
+  static int BytesToHex(const uint8_t* source, char* destination, int n);
+  // The link tick while a download runs (instead of its usual work).
   void OnDownloadTick();
+  // One received byte of the echo variant, and of the checksum variant (kind 10).
   void OnBootloaderByte(uint8_t byte);
   void OnBootloaderByteKind10(uint8_t byte);
-  // ===== end of device links
+  // The acknowledgements of DownFW (8), JumpAP (9), SaveAV (10), SaveRD (11) and JumpBP (12);
+  // and of AppNET (23), SPCETIPB (25) and SPAETIPB (30), after which the device restarts its
+  // network (ackhandling.cpp).
+  uint8_t OnFirmwareStep(int code);
+  void OnNetworkSettingsApplied(int code);
+  // The step time-out of the byte exchange for this device and link.
+  int ByteStepTicks() const;
+  // ===== end of firmware download
 };

@@ -110,6 +110,12 @@ bool RunLinkSteps(CSDevice& d) {
 
 }  // namespace
 
+bool CSDevice::RunPendingSteps() { return RunLinkSteps(*this); }
+
+void CSDevice::QueueStepAfter(int ms, std::function<void()> run) {
+  m_LinkSteps.push_back({LinkTicks(ms), false, std::move(run)});
+}
+
 // --- scans and opening
 
 namespace {

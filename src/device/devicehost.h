@@ -2,8 +2,11 @@
 // implements it; tests pass a recording fake.
 #pragma once
 
+#include "device/firmware.h"
+
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class CSDevice;
 class IIPSwitcherService;
@@ -63,4 +66,26 @@ public:
   virtual IControllerTcpLink* ControllerTcpLink() = 0;
   // Where serial watch threads post WM_SERIAL_DATA; thread-safe; null posts nothing.
   virtual qxms::IMessagePoster* MessagePoster() = 0;
+
+  // --- used by the firmware download and the network restart
+  // A new loading dialog showing the device line and the status text; null when the program
+  // shows none. The device keeps it and posts 6309, whose handler runs it.
+  virtual std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& /*device*/,
+                                                              const QString& /*status*/) {
+    return nullptr;
+  }
+  // The wait countdown dialog of `seconds`; it shows after the caller has returned and never
+  // holds the caller up (the caller counts its own wait in ticks).
+  virtual void ShowWaitDialog(int /*unused*/, int /*seconds*/) {}
+  // The web copy of a model's firmware (".qxf") or video image (".bin"): null for a kind
+  // without one; a record without an image when the download failed (the reason is logged).
+  virtual const FirmwareRecord* DownloadFirmware(int /*kind*/) { return nullptr; }
+  virtual const FirmwareRecord* DownloadVideoFirmware(int /*kind*/) { return nullptr; }
+  // Starts the TFTP upload of an image to the device: 0 started, -1 refused.
+  virtual int StartFirmwareTransfer(const QString& /*ip*/, const QString& /*remoteName*/,
+                                    const FirmwareBytes& /*image*/, int /*length*/) {
+    return -1;
+  }
+  // The maker's web server that the web copies come from; empty when none is set.
+  virtual QString FirmwareWebServer() { return {}; }
 };

@@ -307,8 +307,13 @@ void CMasterControllerLink::OnBootloaderDone() {
     device = m_host->DirectConnectionDevice();
   if (!device || !device->m_pProgressDialog)
     return;
+  const int serial = device->m_nDialogSerial;
+  device->m_pProgressDialog->SetProgress(0);
   device->m_bDialogShown = 1;
   m_host->RunLoadingDialog(device);
+  // A dialog that replaced this one meanwhile is the device's to keep.
+  if (device->m_nDialogSerial != serial)
+    return;
   device->m_bDialogShown = 0;
-  device->m_pProgressDialog = nullptr;
+  device->m_pProgressDialog.reset();
 }

@@ -1,3 +1,4 @@
+#include "common/fakeloadingdialog.h"
 #include "netfixtures.h"
 
 #include "common/fakehost.h"
@@ -311,7 +312,7 @@ TEST_F(ControllerLinkTest, SerialBytesAndLoaderEventsGoToTheRightDevice) {
 
   link.OnBootloaderDone();  // canvas device first, but it has no loading dialog
   EXPECT_TRUE(host.dialogRuns.empty());
-  canvas.m_pProgressDialog = reinterpret_cast<CDialogMCLoading*>(&canvas);  // only its presence counts
+  canvas.m_pProgressDialog = std::make_unique<FakeLoadingDialog>();
   link.OnBootloaderDone();
   ASSERT_EQ(host.dialogRuns.size(), 1u);
   EXPECT_EQ(host.dialogRuns[0].first, &canvas);

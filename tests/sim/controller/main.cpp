@@ -23,6 +23,15 @@
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
 //                "STA\r", identity commands and "STAA\r"; --short-sta, --silent-capture and
 //                --close-after-sta change that, --name NAME names the unit
+//   --image FILE write the pages of every firmware transfer to FILE when it ends
+//   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
+//                fail-end, silent-downfw
+//   --away MS    after JumpBP or JumpAP the link stays away this long (default 0); -1 for good.
+//                SIGUSR1 brings an away link back at once.
+//
+// JumpBP and JumpAP restart the device: the link drops once the answer is out and comes back as
+// a new pty behind the same --link path, or as the TCP listener again. After AppNET the
+// listener comes back at the address and TCP port of the settings.
 //
 // The first line on stdout is the pty path (or the address listened on), so a script can read it.
 // To look at the program against a simulated HC4100 over "USB":
@@ -47,10 +56,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -61,7 +73,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_comeBack = 0;
 void OnSignal(int) { g_stop = 1; }
+void OnComeBack(int) { g_comeBack = 1; }
 
 struct Options {
   std::string profile = "hc4100";
@@ -75,12 +89,17 @@ struct Options {
   // NV540 units (profiles "nv540enc", "nv540dec") and discovery.
   bool discovery = false;
   SimNV540Options nv540;
+  std::string image;
+  SimFaults faults;
+  int awayMs = 0;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
-               "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n");
+               "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n"
+               "       [--image FILE] [--fault NAME]... [--away MS] [--discovery] [--short-sta]\n"
+               "       [--silent-capture] [--close-after-sta] [--name NAME]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -95,6 +114,21 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (i + 1 >= argc)
         return false;
       *value = argv[++i];
+    } else if (a == "--image" && i + 1 < argc) {
+      o.image = argv[++i];
+    } else if (a == "--away" && i + 1 < argc) {
+      o.awayMs = std::atoi(argv[++i]);
+    } else if (a == "--fault" && i + 1 < argc) {
+      const std::string f = argv[++i];
+      bool* flag = f == "bad-handshake"    ? &o.faults.badHandshake
+                   : f == "bad-echo"       ? &o.faults.badChunkEcho
+                   : f == "upper-checksum" ? &o.faults.upperChecksumOnce
+                   : f == "fail-end"       ? &o.faults.failEnd
+                   : f == "silent-downfw"  ? &o.faults.silentDownFW
+                                           : nullptr;
+      if (!flag)
+        return false;
+      *flag = true;
     } else if (a == "--bootloader") {
       o.bootloader = true;
     } else if (a == "--no-echo") {
@@ -246,34 +280,100 @@ bool ParseAddress(const std::string& text, sockaddr_in& addr) {
   return inet_pton(AF_INET, text.substr(0, colon).c_str(), &addr.sin_addr) == 1;
 }
 
-int RunPty(SimController& sim, StateFile& state, const Options& o) {
-  int master = -1, slave = -1;
-  char path[256] = {};
-  if (openpty(&master, &slave, path, nullptr, nullptr) != 0) {
-    std::perror("openpty");
-    return 1;
+// Writes the pages of a transfer that ended.
+void KeepImage(SimController& sim, const Options& o) {
+  if (!sim.Loader().TakeFinished() || o.image.empty())
+    return;
+  const std::string temp = o.image + ".tmp";
+  std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+  const std::vector<uint8_t>& image = sim.Loader().Image();
+  f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  if (!f.flush() || std::rename(temp.c_str(), o.image.c_str()) != 0)
+    std::fprintf(stderr, "sim_controller: cannot write %s\n", o.image.c_str());
+}
+
+// What is still to be sent goes out before the link drops.
+void Flush(Stream& s) {
+  while (!s.pending.empty()) {
+    pollfd p{s.fd, POLLOUT, 0};
+    if (poll(&p, 1, 1000) <= 0)
+      return;
+    std::string& bytes = s.pending.front().second;
+    const ssize_t n = write(s.fd, bytes.data(), bytes.size());
+    if (n <= 0 && errno != EAGAIN && errno != EINTR)
+      return;
+    if (n > 0)
+      bytes.erase(0, static_cast<size_t>(n));
+    if (bytes.empty())
+      s.pending.pop_front();
   }
+}
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR && !g_stop) {
+  }
+}
+
+// The device restarts: the link stays away as long as asked (SIGUSR1 ends the wait). false when
+// the simulator is to stop.
+bool RestartWait(const Options& o) {
+  for (int waited = 0; !g_stop && !g_comeBack && (o.awayMs < 0 || waited < o.awayMs); waited += 5)
+    SleepMs(5);
+  return !g_stop;
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+bool OpenPty(Pty& p, const Options& o) {
+  char path[256] = {};
+  if (openpty(&p.master, &p.slave, path, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    return false;
+  }
+  p.path = path;
   // Raw, so that the line discipline neither echoes nor turns "\r" into "\n". Our own slave
   // descriptor stays open: the master then never sees a hang-up between two openings of the
   // port by the program.
   termios tio{};
-  tcgetattr(slave, &tio);
+  tcgetattr(p.slave, &tio);
   cfmakeraw(&tio);
-  tcsetattr(slave, TCSANOW, &tio);
-  SetNonBlocking(master);
+  tcsetattr(p.slave, TCSANOW, &tio);
+  SetNonBlocking(p.master);
   if (!o.link.empty()) {
-    unlink(o.link.c_str());
-    if (symlink(path, o.link.c_str()) != 0) {
+    // Made beside and renamed, so the path never points nowhere while it is being replaced.
+    const std::string temp = o.link + ".new";
+    unlink(temp.c_str());
+    if (symlink(path, temp.c_str()) != 0 || std::rename(temp.c_str(), o.link.c_str()) != 0) {
       std::perror("symlink");
-      return 1;
+      return false;
     }
   }
-  std::printf("%s\n", path);
+  return true;
+}
+
+void ClosePty(Pty& p, const Options& o) {
+  if (!o.link.empty())
+    unlink(o.link.c_str());
+  close(p.slave);
+  close(p.master);
+  p = Pty{};
+}
+
+int RunPty(SimController& sim, StateFile& state, const Options& o) {
+  Pty pty;
+  if (!OpenPty(pty, o))
+    return 1;
+  std::printf("%s\n", pty.path.c_str());
   std::fflush(stdout);
 
-  Stream s{master, {}};
+  Stream s{pty.master, {}};
   while (!g_stop) {
-    pollfd p{master, static_cast<short>(POLLIN | (s.HasDue() ? POLLOUT : 0)), 0};
+    pollfd p{s.fd, static_cast<short>(POLLIN | (s.HasDue() ? POLLOUT : 0)), 0};
     const int r = poll(&p, 1, s.Timeout());
     if (r < 0) {
       if (errno == EINTR)
@@ -285,12 +385,53 @@ int RunPty(SimController& sim, StateFile& state, const Options& o) {
       std::fprintf(stderr, "sim_controller: the pty failed\n");
       break;
     }
+    KeepImage(sim, o);
+    if (sim.TakeLinkRestart()) {
+      g_comeBack = 0;  // a SIGUSR1 from here on lets the link back
+      Flush(s);
+      SleepMs(100);  // closing the pty would discard what the program has not read yet
+      ClosePty(pty, o);
+      sim.ResetLink();
+      if (!RestartWait(o) || !OpenPty(pty, o))
+        break;
+      s = Stream{pty.master, {}};
+    }
   }
-  if (!o.link.empty())
-    unlink(o.link.c_str());
-  close(slave);
-  close(master);
+  if (pty.master >= 0)
+    ClosePty(pty, o);
   return 0;
+}
+
+int Listen(const sockaddr_in& want, sockaddr_in& got) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  got = want;
+  if (listener < 0 || bind(listener, reinterpret_cast<const sockaddr*>(&want), sizeof want) != 0 ||
+      listen(listener, 4) != 0) {
+    std::perror("sim_controller: listen");
+    if (listener >= 0)
+      close(listener);
+    return -1;
+  }
+  socklen_t len = sizeof got;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&got), &len);
+  char host[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &got.sin_addr, host, sizeof host);
+  std::printf("%s:%u\n", host, ntohs(got.sin_port));
+  std::fflush(stdout);
+  return listener;
+}
+
+// The address of the settings after AppNET; the old one when they hold none.
+sockaddr_in SettingsAddress(const SimController& sim, const sockaddr_in& old) {
+  const Json::Value& v = sim.Settings();
+  sockaddr_in addr = old;
+  if (v["ip"].isString())
+    inet_pton(AF_INET, v["ip"].asCString(), &addr.sin_addr);
+  if (v["tcp_port"].isIntegral())
+    addr.sin_port = htons(static_cast<uint16_t>(v["tcp_port"].asInt()));
+  return addr;
 }
 
 int RunTcp(SimController& sim, StateFile& state, const Options& o) {
@@ -299,20 +440,9 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
     std::fprintf(stderr, "sim_controller: --tcp wants ADDRESS:PORT with a numeric IPv4 address\n");
     return 2;
   }
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener, 4) != 0) {
-    std::perror("sim_controller: listen");
+  int listener = Listen(addr, addr);
+  if (listener < 0)
     return 1;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  char host[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &addr.sin_addr, host, sizeof host);
-  std::printf("%s:%u\n", host, ntohs(addr.sin_port));
-  std::fflush(stdout);
 
   Stream client;
   while (!g_stop) {
@@ -329,6 +459,26 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
       client = Stream{};
       sim.ResetLink();
     }
+    KeepImage(sim, o);
+    const bool linkRestart = sim.TakeLinkRestart();
+    const bool netRestart = sim.TakeNetworkRestart();
+    if (linkRestart || netRestart) {
+      g_comeBack = 0;
+      if (client.fd >= 0) {
+        Flush(client);
+        SleepMs(100);
+        close(client.fd);
+      }
+      client = Stream{};
+      close(listener);
+      sim.ResetLink();
+      if (!RestartWait(o))
+        return 0;
+      listener = Listen(netRestart ? SettingsAddress(sim, addr) : addr, addr);
+      if (listener < 0)
+        return 1;
+      continue;
+    }
     if (p[0].revents & POLLIN) {
       const int fd = accept(listener, nullptr, nullptr);
       if (fd >= 0) {
@@ -336,6 +486,8 @@ int RunTcp(SimController& sim, StateFile& state, const Options& o) {
         if (client.fd >= 0)
           close(client.fd);
         SetNonBlocking(fd);
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // a chunk's echo goes out at once
         client = Stream{fd, {}};
         sim.ResetLink();
       }
@@ -407,12 +559,16 @@ int main(int argc, char** argv) {
   SimController sim(std::move(profile));
   for (const auto& [prefix, ms] : o.slow)
     sim.AddReplyDelay(prefix, ms);
+  sim.SetFaults(o.faults);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction back {};
+  back.sa_handler = OnComeBack;
+  sigaction(SIGUSR1, &back, nullptr);
 
   StateFile state{o.state, {}};
   state.Update(sim.Settings());

@@ -264,8 +264,19 @@ int NumberBetween(const std::string& line, const char* prefix, size_t digits, co
 
 }  // namespace
 
+// The Vel8x8R's bootloader answers each chunk with a checksum instead of echoing it.
+static bool UsesChecksum(const SimProfile& p) { return p.model == "QX-Vel8x8R"; }
+
 SimController::SimController(SimProfile profile)
-    : m_profile(std::move(profile)), m_values(m_profile.settings), m_bootloader(m_profile.bootloader) {}
+    : m_profile(std::move(profile)),
+      m_loader(UsesChecksum(m_profile), {}),
+      m_values(m_profile.settings),
+      m_bootloader(m_profile.bootloader) {}
+
+void SimController::SetFaults(SimFaults faults) {
+  m_faults = faults;
+  m_loader = SimBootloader(UsesChecksum(m_profile), faults);
+}
 
 void SimController::ResetLink() {
   m_inFrame = false;
@@ -277,8 +288,12 @@ void SimController::ResetLink() {
 
 std::string SimController::Feed(std::string_view bytes) {
   std::string out;
-  for (char c : bytes)
-    OnByte(c, out);
+  for (char c : bytes) {
+    if (m_loader.Active())
+      m_loader.OnByte(c, out);
+    else
+      OnByte(c, out);
+  }
   return out;
 }
 
@@ -287,7 +302,10 @@ std::vector<SimController::Answer> SimController::FeedTimed(std::string_view byt
   for (char c : bytes) {
     std::string out;
     m_lastDelay = 0;
-    OnByte(c, out);
+    if (m_loader.Active())
+      m_loader.OnByte(c, out);
+    else
+      OnByte(c, out);
     if (!out.empty())
       answers.push_back({std::move(out), m_lastDelay});
   }
@@ -433,16 +451,22 @@ bool SimController::AnswerFrame(const std::string& name, int index, bool hasInde
         return m_values.isMember(s.key) && Encode(m_values[s.key], s.form, width, answer);
     for (const char* save : kBareSaves) {
       if (name == save) {
+        m_netRestart = m_netRestart || name == "AppNET";
         answer = kDone;
         return true;
       }
     }
     if (name == "JumpAP" || name == "JumpBP") {
       m_bootloader = name == "JumpBP";
+      m_linkRestart = true;
       answer = kDone;
       return true;
     }
     if (name == "DownFW") {
+      if (m_bootloader && m_faults.silentDownFW)
+        return false;
+      if (m_bootloader)
+        m_loader.Arm();
       answer = kOkay;
       return true;
     }

@@ -13,6 +13,7 @@
 // OnByte as a state of its own that takes every byte while it runs.
 #pragma once
 
+#include "controller/simbootloader.h"
 #include "controller/simprofile.h"
 
 #include <string>
@@ -46,6 +47,14 @@ public:
   // The answer to STA without its prompt.
   std::string StatusReport() const;
 
+  // The bootloader's transfer and its faults.
+  void SetFaults(SimFaults faults);
+  SimBootloader& Loader() { return m_loader; }
+  // True once after JumpBP or JumpAP was answered: the device restarts and its link drops.
+  bool TakeLinkRestart() { return Take(m_linkRestart); }
+  // True once after AppNET was answered: the device restarts its network at its new address.
+  bool TakeNetworkRestart() { return Take(m_netRestart); }
+
   static constexpr size_t kMaxCommand = 256;  // longer frames and lines are dropped whole
   static constexpr size_t kClockReplyBytes = 28;
   static constexpr int kMaxPort = 32;         // per-port parameters from 0 to this
@@ -60,7 +69,17 @@ private:
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 
+  static bool Take(bool& flag) {
+    const bool f = flag;
+    flag = false;
+    return f;
+  }
+
   SimProfile m_profile;
+  SimFaults m_faults;
+  SimBootloader m_loader;
+  bool m_linkRestart = false;
+  bool m_netRestart = false;
   Json::Value m_values;
   bool m_bootloader = false;
   bool m_sequence = false;

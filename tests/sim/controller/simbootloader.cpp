@@ -1,0 +1,111 @@
+#include "controller/simbootloader.h"
+
+#include <cstdio>
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void SimBootloader::OnByte(char c, std::string& out) {
+  switch (m_state) {
+  case kIdle:
+    return;
+  case kArmed:
+    if (c == 'S') {
+      out += 'A';
+      m_state = kHandshake1;
+      m_handshake = 0;
+    }
+    return;
+  case kHandshake1:
+  case kHandshake2: {
+    const bool wrong = m_state == kHandshake1 && m_handshake == 1 && m_faults.badHandshake;
+    out += wrong ? static_cast<char>(c + 1) : c;
+    if (++m_handshake == 2) {
+      m_state = m_state == kHandshake1 ? kHandshake2 : kWaitData;
+      m_handshake = 0;
+    }
+    return;
+  }
+  case kWaitData:
+    if (c == 'O') {
+      out += 'A';
+      m_state = kChunks;
+      m_chunk.clear();
+      m_page.clear();
+      m_image.clear();
+      m_pageChunks = 0;
+      m_chunksSeen = 0;
+      m_pages = 0;
+    }
+    return;
+  case kExpectResend:
+    // The program refused the reply: the chunk is dropped and comes again.
+    if (c == 'E') {
+      out += 'E';
+      m_page.resize(m_page.size() - kChunkChars / 2);
+      --m_pageChunks;
+      m_state = kChunks;
+    }
+    return;
+  case kChunks:
+    m_chunk += c;
+    if (!m_checksum) {
+      const bool wrong = m_faults.badChunkEcho && m_chunksSeen == 1 && m_chunk.size() == 6;
+      out += wrong ? 'Z' : c;
+    }
+    if (static_cast<int>(m_chunk.size()) == kChunkChars)
+      OnChunk(out);
+    return;
+  case kPageEnd:
+    if (c != 'F' && c != 'X')
+      return;
+    m_image.insert(m_image.end(), m_page.begin(), m_page.end());
+    m_page.clear();
+    m_pageChunks = 0;
+    ++m_pages;
+    if (c == 'F') {
+      out += 'A';
+      m_state = kChunks;
+      return;
+    }
+    m_accepted = !m_faults.failEnd;
+    out += m_accepted ? 'A' : 'F';
+    m_state = kIdle;
+    m_finished = true;
+    return;
+  }
+}
+
+void SimBootloader::OnChunk(std::string& out) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < m_chunk.size(); i += 2) {
+    const int hi = HexValue(m_chunk[i]), lo = HexValue(m_chunk[i + 1]);
+    m_page.push_back(static_cast<uint8_t>(hi < 0 || lo < 0 ? 0 : hi * 16 + lo));
+  }
+  for (char ch : m_chunk)
+    sum += static_cast<uint8_t>(ch);
+  m_chunk.clear();
+  ++m_chunksSeen;
+  ++m_pageChunks;
+  if (m_pageChunks == kChunksPerPage)
+    m_state = kPageEnd;
+  if (!m_checksum)
+    return;
+  char reply[8];
+  std::snprintf(reply, sizeof reply, "A%02x", sum & 0xFF);
+  if (m_faults.upperChecksumOnce && (reply[1] > '9' || reply[2] > '9')) {
+    m_faults.upperChecksumOnce = false;
+    std::snprintf(reply, sizeof reply, "A%02X", sum & 0xFF);
+    m_state = kExpectResend;
+  }
+  out += reply;
+}
