@@ -128,7 +128,7 @@ double OursSeconds(const std::vector<uint8_t>& image) {
   d.m_nKind = KIND_RL300;
   d.m_nLinkType = 0;
   d.m_pComm = std::make_unique<CCommThread>(&poster);
-  if (!d.m_pComm->OpenPort(QString::fromStdString(pty.path), 115200, CSDevice::kSerialMessagePort))
+  if (!d.m_pComm->OpenPort(QString::fromStdString(pty.path), 115200, CSDevice::SerialMessagePort(0)))
     return -1;
   d.m_bPortOpen = 1;
   d.m_pFirmwareImage = std::make_shared<std::vector<uint8_t>>(image);

@@ -36,7 +36,7 @@ void ReopenAfterRestart(CSDevice& d) {
   d.StartTimer(CSDevice::kSerialTickSeconds);
   const bool rs232 = d.m_nLinkType == kLinkRs232;
   if (d.m_pComm->OpenPort(ComPortPath(d.m_nPortIndex), rs232 ? CSDevice::kRs232Baud : CSDevice::kUsbBaud,
-                          CSDevice::kSerialMessagePort)) {
+                          CSDevice::SerialMessagePort(d.m_nPortIndex))) {
     d.m_bPortOpen = 1;
     if (d.m_pController)
       d.m_pController->StartSession(kPurposeReadAll);

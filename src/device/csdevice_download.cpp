@@ -81,7 +81,7 @@ IControllerTcpLink* Tcp(const CSDevice& d) { return d.m_pOwner ? d.m_pOwner->Con
 
 bool OpenPortAgain(CSDevice& d) {
   const int baud = d.m_nLinkType == kLinkRs232 ? kRs232Baud : kUsbBaud;
-  d.m_bPortOpen = d.m_pComm->OpenPort(ComPortPath(d.m_nPortIndex), baud, CSDevice::kSerialMessagePort) ? 1 : 0;
+  d.m_bPortOpen = d.m_pComm->OpenPort(ComPortPath(d.m_nPortIndex), baud, CSDevice::SerialMessagePort(d.m_nPortIndex)) ? 1 : 0;
   return d.m_bPortOpen != 0;
 }
 

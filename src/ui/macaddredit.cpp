@@ -158,8 +158,10 @@ void CMACAddrEdit::OnChar(char16_t ch) {
   } else if (IsValidChar(c.unicode())) {
     if (start >= maskLen)
       return;
-    if (m_strMask[start] != u'#')
-      WriteAt(t, start, m_strMask[start++]);
+    if (m_strMask[start] != u'#') {
+      WriteAt(t, start, m_strMask[start]);
+      ++start;
+    }
     if (start < maskLen && m_strMask[start] == u'#')
       WriteAt(t, start++, c);
   } else if (start < maskLen && c == m_strMask[start]) {

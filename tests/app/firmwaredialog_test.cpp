@@ -4,8 +4,8 @@
 //
 // With QXMS_SCREENSHOT_DIR set (on a real display) the loading dialog is saved mid-download and
 // after the bootloader refused the image:
-//   QXMS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build-test/tests/test_app \
-//     --gtest_filter='FirmwareDialog.*'
+//   QXMS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build-test/tests/test_app
+//     --gtest_filter='FirmwareDialog.*'   (one command line)
 #include "app/loadingdialog.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"

@@ -126,7 +126,7 @@ protected:
     d.m_nLinkType = 0;
     d.m_nPortIndex = 0;
     d.m_pComm = std::make_unique<CCommThread>(&poster);
-    if (!d.m_pComm->OpenPort(link, 115200, CSDevice::kSerialMessagePort))
+    if (!d.m_pComm->OpenPort(link, 115200, CSDevice::SerialMessagePort(0)))
       return false;
     d.m_bPortOpen = 1;
     d.m_pController = std::make_unique<CControllerLink>(&d, kind);

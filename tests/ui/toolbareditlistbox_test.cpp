@@ -15,8 +15,9 @@ TEST(ToolbarEditListBox, ToolbarTakesTheTop22Pixels) {
     const bool bar = style == 0;
     EXPECT_EQ(list->GetToolbar() != nullptr, bar);
     EXPECT_EQ(list->geometry(), bar ? QRect(10, 42, 200, 128) : QRect(10, 20, 200, 150)) << style;
-    if (bar)
+    if (bar) {
       EXPECT_EQ(list->GetToolbar()->geometry(), QRect(10, 20, 200, 22));
+    }
     list->setGeometry(0, 0, 120, 100);  // the owner moves it again
     EXPECT_EQ(list->geometry(), bar ? QRect(0, 22, 120, 78) : QRect(0, 0, 120, 100)) << style;
   }
