@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 
+#include <thread>
+#include <chrono>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -215,6 +217,16 @@ protected:
       return "bad padding";
     return bytes.substr(0, image.size());
   }
+  // The simulator, another process, writes the image once its transfer has ended: wait for it.
+  bool ImageWritten() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (Written() != image) {
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   int Lines(const char* text) const { return host.lines.filter(text).size(); }
 
   qxms::FakeClock clock;
@@ -239,7 +251,7 @@ TEST_F(FirmwareSim, UsbImagesArriveWholeAndTheDeviceIsReadAgain) {
   ASSERT_TRUE(Run([&] { return Over(); })) << host.log.toStdString();
   EXPECT_EQ(Dialog()->status, "Download Syccessfully Done!") << host.log.toStdString();
   EXPECT_EQ(Dialog()->result, 1);
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
   EXPECT_EQ(d.m_nMode, 2);
   // SaveAV and SaveRD gave the device the file's texts; then every setting is read again.
   EXPECT_EQ(d.m_strFirmwareVersion, "1.07");
@@ -253,7 +265,7 @@ TEST_F(FirmwareSim, ChecksumVariantOverUsbRecoversFromAnUpperCaseChecksum) {
   d.StartDownloadIfReady();
   ASSERT_TRUE(Run([&] { return Over(); })) << host.log.toStdString();
   EXPECT_EQ(Dialog()->status, "Download Syccessfully Done!");
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
 }
 
 TEST_F(FirmwareSim, ChecksumVariantTakes32KiBWhole) {
@@ -262,7 +274,7 @@ TEST_F(FirmwareSim, ChecksumVariantTakes32KiBWhole) {
   Load(32 * 1024, "QX-Vel8x8R");  // 2048 stop-and-wait chunks over the pty in well under 5 s
   d.StartDownloadIfReady();
   ASSERT_TRUE(Run([&] { return Dialog() && !d.m_bDownloading && d.m_bImageAccepted; })) << host.log.toStdString();
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
 }
 
 // Each fault ends the download in its text with result 0, never in success or a hang.
@@ -315,7 +327,7 @@ TEST_F(FirmwareSim, AUsbLinkAwayForTwoAttempts) {
   })) << host.log.toStdString();
   EXPECT_EQ(Lines("Retry to Open USB connection."), 2);
   EXPECT_EQ(Dialog()->status, "Download Syccessfully Done!");
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
 }
 
 TEST_F(FirmwareSim, ADeviceAlreadyInItsBootloaderSkipsJumpBP) {
@@ -328,7 +340,7 @@ TEST_F(FirmwareSim, ADeviceAlreadyInItsBootloaderSkipsJumpBP) {
   EXPECT_EQ(Lines("(JumpBP)"), 0);
   EXPECT_EQ(Lines("(DownFW)"), 1);
   EXPECT_EQ(Dialog()->status, "Download Syccessfully Done!");
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
 }
 
 TEST_F(FirmwareSim, TcpImagesArriveWholeThroughTheControllerLink) {
@@ -340,7 +352,7 @@ TEST_F(FirmwareSim, TcpImagesArriveWholeThroughTheControllerLink) {
   d.StartDownloadIfReady();
   ASSERT_TRUE(Run([&] { return Dialog() && !d.m_bDownloading && d.m_bImageAccepted; })) << host.log.toStdString();
   EXPECT_EQ(Dialog()->progress.back(), 100);
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
 }
 
 TEST_F(FirmwareSim, TcpDownloadGoesThroughJumpBPAndBack) {
@@ -349,7 +361,7 @@ TEST_F(FirmwareSim, TcpDownloadGoesThroughJumpBPAndBack) {
   d.StartDownloadIfReady();
   ASSERT_TRUE(Run([&] { return Over(); })) << host.log.toStdString();
   EXPECT_EQ(Dialog()->status, "Download Syccessfully Done!") << host.log.toStdString();
-  EXPECT_TRUE(Written() == image) << Written().size();
+  EXPECT_TRUE(ImageWritten()) << Written().size();
   EXPECT_EQ(d.m_pController->m_nPurpose, 1);
 }
 
