@@ -82,6 +82,11 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
   CloseDeviceLinks();
+  // The direct device's ticks and serial thread end before the window's services do.
+  if (m_DirectDevice)
+    m_DirectDevice->CloseLink();
+  m_pDirectDevice = nullptr;
+  m_DirectDevice.reset();
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);

@@ -37,6 +37,7 @@ class CSDevice;
 class CPage;
 class CElement;
 class IODeviceInfo;
+class QAction;
 class QLabel;
 class QMenuBar;
 
@@ -212,6 +213,9 @@ public:
   void StartScanSockets() override;
   void RecreateIPSwitchers() override;
   void SetConnectionChecks(int command) override;
+  // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
+  // (496 keeps the mark its command gave it) and enables `item` when there is one.
+  void UpdateConnectionButtons(QAction* item);
   void ClearProperties() override {}
   void ClearScanLists() override;
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
@@ -220,7 +224,8 @@ public:
   void ResetIPSwitcherLink() override {}
   void RefreshScanPanes(bool) override { RefreshOverIPViews(); }
   void RunScanDialog(const QString& network) override;
-  void StartDirectConnection() override {}
+  // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
+  void StartDirectConnection() override;
   void PumpControllerData() override { m_ControllerLink.OnControllerData(); }
   bool IsKnownAddress(const QString& address) override;
   void RegisterFoundDevices(ProbeTable& table) override;
@@ -275,6 +280,7 @@ public:
   int m_nSwitcherStep = 0;
   int m_nScanRegistration = 0;
   CSDevice* m_pDirectDevice = nullptr;
+  std::unique_ptr<CSDevice> m_DirectDevice;  // owns what m_pDirectDevice points at
   CSDevice* m_pSelectedDevice = nullptr;
   CSDevice* m_pCanvasDevice = nullptr;
   CSDevice* m_pCanvasObject = nullptr;

@@ -6,8 +6,10 @@
 #include "device/devicetables.h"
 #include "platform/prompts.h"
 #include "ui/dialognetscan.h"
+#include "ui/namingdialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -45,6 +47,11 @@ bool CMainFrame::CreateNetworkMenu(QMenuBar* bar) {
     const auto handler = c.handler;
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
   }
+  // The menu's update pass: 494 has an update handler of its own, the others share one.
+  connect(network, &QMenu::aboutToShow, this, [this] {
+    for (int id : {scan::kCmdNetworkScan, scan::kCmdAddToScan, scan::kCmdConnectUsb, scan::kCmdConnectRs232})
+      UpdateConnectionButtons(findChild<QAction*>(QStringLiteral("ID_%1").arg(id)));
+  });
   return true;
 }
 
@@ -54,10 +61,26 @@ void CMainFrame::SetConnectionChecks(int command) {
       a->setChecked(c.id == command);
 }
 
+void CMainFrame::UpdateConnectionButtons(QAction* item) {
+  const int mode = m_NetworkScan.m_nConnectionMode;
+  const std::pair<int, int> marks[] = {{scan::kCmdNetworkScan, 1},
+                                       {scan::kCmdAddToScan, 2},
+                                       {scan::kCmdConnectLan, 4},
+                                       {scan::kCmdConnectUsb, 3}};
+  for (const auto& [id, forMode] : marks)
+    if (QAction* a = findChild<QAction*>(QStringLiteral("ID_%1").arg(id)))
+      a->setChecked(mode == forMode);
+  if (item)
+    item->setEnabled(true);
+}
+
 void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
   (void)keepConfiguration;  // the configuration device arrives with registration
-  CloseDeviceLinks();
+  if (m_DirectDevice)
+    m_DirectDevice->CloseLink();
   m_pDirectDevice = nullptr;
+  m_DirectDevice.reset();
+  CloseDeviceLinks();
   m_pCanvasDevice = nullptr;
   m_pSelectedDevice = nullptr;
   if (allSlots) {
@@ -67,14 +90,26 @@ void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
   }
 }
 
+void CMainFrame::StartDirectConnection() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_DirectDevice = std::make_unique<CSDevice>(this);
+  m_pDirectDevice = m_DirectDevice.get();
+  m_pDirectDevice->StartUsbScan();
+  QApplication::restoreOverrideCursor();
+}
+
 bool CMainFrame::GetLocalAddresses(QStringList& addresses) {
   addresses.clear();
   return m_pNetwork->GetLocalAddresses(addresses);
 }
 
-int CMainFrame::ChooseNetwork(const QStringList&, int preselected) {
-  // Until the network choice dialog exists the current address stands, as OK would leave it.
-  return preselected;
+int CMainFrame::ChooseNetwork(const QStringList& addresses, int preselected) {
+  CDialogNetSelect dialog(this);
+  dialog.m_arrNetworks = addresses;
+  dialog.SetSelection(preselected >= 0 && preselected < addresses.size() ? addresses[preselected] : QString());
+  if (dialog.DoModal() != qxms::IDOK)
+    return -1;
+  return static_cast<int>(addresses.indexOf(dialog.m_strSelection));
 }
 
 void CMainFrame::ShowScanError(const QString& text, const QString& caption) {
@@ -160,6 +195,9 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
 // Stand-in until registration exists: discovered NV540 units join the encoder and decoder
 // lists, other discovered units the controller list; alive probe entries are only counted.
 void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
+  // Whatever the command was, a registered scan is connection mode 1.
+  m_NetworkScan.m_nConnectionMode = 1;
+  UpdateConnectionButtons(nullptr);
   m_nRegisteredAlive = 0;
   {
     std::lock_guard lock(table.lock);

@@ -3,10 +3,16 @@
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
+#include "device/csdevice.h"
 #include "platform/netpolicy.h"
 #include "ui/dialognetscan.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QTimer>
@@ -222,5 +228,107 @@ TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
   if (!folder.isEmpty()) {
     frame.running.save(QDir(folder).filePath("netscan_running.png"));
     frame.summary.save(QDir(folder).filePath("netscan_summary.png"));
+  }
+}
+
+namespace {
+
+// The marks of 492 to 496 in the network menu, in that order.
+std::vector<bool> Checks(CMainFrame& frame) {
+  std::vector<bool> marks;
+  for (int id = scan::kCmdNetworkScan; id <= scan::kCmdConnectRs232; ++id) {
+    QAction* a = frame.findChild<QAction*>(QStringLiteral("ID_%1").arg(id));
+    marks.push_back(a && a->isChecked());
+  }
+  return marks;
+}
+
+}  // namespace
+
+TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());  // command 492 below starts the scan sockets
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  struct Case {
+    void (CMainFrame::*command)();
+    int mode;
+    std::vector<bool> afterCommand, afterUpdate;
+  };
+  const Case cases[] = {
+      {&CMainFrame::OnConnectUsbDevice, 3, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
+      // The RS-232 scan is the USB scan; the update marks 495 and leaves 496 as it was.
+      {&CMainFrame::OnConnectRs232Device, 3, {0, 0, 0, 0, 1}, {0, 0, 0, 1, 1}},
+      {&CMainFrame::OnConnectLanDevice, 4, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}},
+  };
+  CSDevice* previous = nullptr;
+  for (const Case& c : cases) {
+    frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
+    (frame.*c.command)();
+    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+    CSDevice* direct = frame.DirectConnectionDevice();
+    ASSERT_NE(direct, nullptr);
+    EXPECT_NE(direct, previous);  // the earlier one was closed and deleted
+    EXPECT_EQ(direct->m_nLinkType, 0);  // USB
+    EXPECT_EQ(direct->m_bScanning, 1);
+    EXPECT_EQ(frame.LinkedDevice(), direct);
+    EXPECT_TRUE(frame.m_FoundDevices.empty());
+    EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, c.mode);
+    EXPECT_EQ(Checks(frame), c.afterCommand);
+    frame.UpdateConnectionButtons(nullptr);
+    EXPECT_EQ(Checks(frame), c.afterUpdate);
+    previous = direct;
+  }
+  // A scan closes and deletes the direct device before anything else.
+  frame.OnNetworkScan();
+  EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
+  EXPECT_EQ(frame.LinkedDevice(), nullptr);
+}
+
+TEST(FrameScan, RegistrationPutsTheMarkBackOnNewNetworkScan) {
+  TempHome home;
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.OnConnectUsbDevice();
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnScanFinished();  // registers what an ended scan found
+  EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, 1);
+  EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0, 0}));
+}
+
+// The network choice dialog, answered as a user would: the preselected address shows, Cancel
+// chooses nothing, another entry then Start chooses that one.
+TEST(FrameScan, NetworkChoiceThroughTheDialog) {
+  TempHome home;
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  const QStringList addresses = {"10.1.2.3", "127.0.0.1", "192.168.7.9"};
+  struct Case {
+    int preselected;
+    int keyUps;  // moves up the list before pressing
+    bool ok;
+    int chosen;
+  };
+  for (const Case c : {Case{1, 0, true, 1}, Case{1, 0, false, -1}, Case{2, 2, true, 0}, Case{0, 0, true, 0}}) {
+    QString shown, caption;
+    QTimer::singleShot(0, [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      ASSERT_NE(dlg, nullptr);
+      caption = dlg->windowTitle();
+      auto* combo = dlg->findChild<QComboBox*>();
+      ASSERT_NE(combo, nullptr);
+      shown = combo->currentText();
+      for (int k = 0; k < c.keyUps; ++k)
+        QTest::keyClick(combo, Qt::Key_Up);
+      for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+        if (b->text() == (c.ok ? "Start" : "Cancel")) {
+          b->click();
+          return;
+        }
+      ADD_FAILURE() << "no button";
+    });
+    EXPECT_EQ(frame.ChooseNetwork(addresses, c.preselected), c.chosen) << c.preselected << c.keyUps;
+    EXPECT_EQ(caption, "Select Network for Scan.");
+    EXPECT_EQ(shown, addresses[c.preselected]);
   }
 }
