@@ -56,6 +56,8 @@ bool CMainFrame::CreateNetworkMenu(QMenuBar* bar) {
 }
 
 void CMainFrame::SetConnectionChecks(int command) {
+  // The canvas paints for the network while the tool scans, for one device when connected.
+  m_bLanControl = command == scan::kCmdNetworkScan || command == scan::kCmdAddToScan ? 1 : 0;
   for (const NetworkCommand& c : kNetworkCommands)
     if (QAction* a = findChild<QAction*>(QStringLiteral("ID_%1").arg(c.id)))
       a->setChecked(c.id == command);

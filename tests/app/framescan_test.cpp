@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QTest>
 #include <QDir>
@@ -262,6 +263,10 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
       {&CMainFrame::OnConnectLanDevice, 4, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}},
   };
   CSDevice* previous = nullptr;
+  QAction* usb = frame.findChild<QAction*>(QStringLiteral("ID_495"));
+  ASSERT_NE(usb, nullptr);
+  auto* menu = qobject_cast<QMenu*>(usb->parent());
+  ASSERT_NE(menu, nullptr);
   for (const Case& c : cases) {
     frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
     (frame.*c.command)();
@@ -275,14 +280,21 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
     EXPECT_TRUE(frame.m_FoundDevices.empty());
     EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, c.mode);
     EXPECT_EQ(Checks(frame), c.afterCommand);
-    frame.UpdateConnectionButtons(nullptr);
+    EXPECT_FALSE(frame.IsNetworkMode());
+    // The menu's update pass marks the buttons and enables the shared handler's items.
+    usb->setEnabled(false);
+    emit menu->aboutToShow();
     EXPECT_EQ(Checks(frame), c.afterUpdate);
+    EXPECT_TRUE(usb->isEnabled());
     previous = direct;
   }
   // A scan closes and deletes the direct device before anything else.
   frame.OnNetworkScan();
   EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
+  frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+  EXPECT_TRUE(frame.IsNetworkMode());
+  EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0, 0}));
 }
 
 TEST(FrameScan, RegistrationPutsTheMarkBackOnNewNetworkScan) {
