@@ -8,7 +8,6 @@
 #include <QSet>
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -57,8 +56,6 @@ const Json::Value* Member(const Json::Value& obj, std::string_view key) {
 
 Json::Value Text(const QString& text) { return Json::Value(CStringToStdString(text)); }
 
-QString MemberName(const std::string& name) { return qxms::FromEightBit(name); }
-
 // A member that is present but not of its kind reads as an empty one of its kind.
 const Json::Value& ObjectOrEmpty(const Json::Value& v) {
   static const Json::Value empty(Json::objectValue);
@@ -66,6 +63,91 @@ const Json::Value& ObjectOrEmpty(const Json::Value& v) {
 }
 
 bool IsStandardIndex(int id) { return id >= 0 && id <= kStandardCommandCount; }
+
+// Placeholder names are the same for every driver: share one copy instead of building each.
+const QString& CachedStandardName(int s) {
+  static const std::vector<QString> names = [] {
+    std::vector<QString> v;
+    v.reserve(kStandardCommandCount + 1);
+    for (int i = 0; i <= kStandardCommandCount; ++i)
+      v.push_back(StandardCommandName(i));
+    return v;
+  }();
+  return names[static_cast<size_t>(s)];
+}
+
+const QString& CachedInputName(int n) {
+  static const std::vector<QString> names = [] {
+    std::vector<QString> v;
+    v.reserve(kMaxInputPlaceholders + 1);
+    for (int i = 0; i <= kMaxInputPlaceholders; ++i)
+      v.push_back(QString::asprintf("INPUT %d", i));
+    return v;
+  }();
+  return names[static_cast<size_t>(n)];
+}
+
+bool KeyIs(const char* begin, const char* end, std::string_view key) {
+  return std::string_view(begin, static_cast<size_t>(end - begin)) == key;
+}
+
+// One pass over a command's members; each field keeps the kind rules of ReadText/ReadInt/ReadReal.
+void ReadCommandFields(const Json::Value& obj, CLibraryKeyData& c) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const char* end = nullptr;
+    const char* begin = it.memberName(&end);
+    const Json::Value& v = *it;
+    const Json::ValueType t = v.type();
+    int* intField = nullptr;
+    QString* textField = nullptr;
+    switch (end - begin) {
+      case 2:
+        if (KeyIs(begin, end, "id"))
+          intField = &c.id;
+        break;
+      case 3:
+        if (KeyIs(begin, end, "min"))
+          intField = &c.min;
+        break;
+      case 4:
+        if (KeyIs(begin, end, "data"))
+          textField = &c.data;
+        else if (KeyIs(begin, end, "once"))
+          intField = &c.once;
+        else if (KeyIs(begin, end, "show"))
+          intField = &c.show;
+        else if (KeyIs(begin, end, "orig"))
+          intField = &c.orig;
+        break;
+      case 5:
+        if (KeyIs(begin, end, "again"))
+          intField = &c.again;
+        else if (KeyIs(begin, end, "param"))
+          intField = &c.param;
+        else if (KeyIs(begin, end, "delay") && t == Json::realValue)
+          c.delay = v.asDouble();
+        break;
+      case 6:
+        if (KeyIs(begin, end, "repeat"))
+          intField = &c.repeat;
+        break;
+      case 8:
+        if (KeyIs(begin, end, "checksum"))
+          textField = &c.checksum;
+        break;
+      case 11:
+        if (KeyIs(begin, end, "description"))
+          textField = &c.description;
+        break;
+      default:
+        break;
+    }
+    if (intField && (t == Json::intValue || t == Json::uintValue) && v.isInt())
+      *intField = v.asInt();
+    else if (textField && t == Json::stringValue)
+      *textField = TextOf(v);
+  }
+}
 
 }  // namespace
 
@@ -275,19 +357,24 @@ bool CSLibrary::LoadJson(const Json::Value& root, int /*unused*/, bool keysOnly,
 
 void CSLibrary::ReadCommandsFromExtKeys(const Json::Value& extkeys, bool (&freeIndex)[101]) {
   extendedFormat = 1;
-  QSet<QString> known(commandNames.begin(), commandNames.end());
-  // getMemberNames lists the names in ascending byte order, which decides who takes a standard id.
-  for (const std::string& member : extkeys.getMemberNames()) {
-    const Json::Value& value = *extkeys.find(member.data(), member.data() + member.size());
-    const QString name = MemberName(member);
-    if (!value.isObject() || known.contains(name))
+  // Names from one object are distinct bytes, so only names held before this load can clash.
+  QSet<QString> known;
+  if (!commandNames.isEmpty())
+    known = QSet<QString>(commandNames.begin(), commandNames.end());
+  ReserveEntries(extkeys.size());
+  // Members iterate in ascending byte order, which decides who takes a standard id.
+  for (auto it = extkeys.begin(); it != extkeys.end(); ++it) {
+    const Json::Value& value = *it;
+    if (!value.isObject())
+      continue;
+    const char* nameEnd = nullptr;
+    const char* nameBegin = it.memberName(&nameEnd);
+    QString name = qxms::FromEightBit(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+    if (!known.isEmpty() && known.contains(name))
       continue;
     CLibraryKeyData c;
-    c.name = name;
     c.defined = 1;
-    ReadText(value, "data", c.data);
-    ReadText(value, "description", c.description);
-    ReadInt(value, "id", c.id);
+    ReadCommandFields(value, c);
     if (c.id == 0) {
       const int s = FindStandardIndex(name);
       if (freeIndex[s])
@@ -295,17 +382,10 @@ void CSLibrary::ReadCommandsFromExtKeys(const Json::Value& extkeys, bool (&freeI
     }
     if (IsStandardIndex(c.id))
       freeIndex[c.id] = false;
-    ReadInt(value, "once", c.once);
-    ReadInt(value, "again", c.again);
-    ReadInt(value, "param", c.param);
-    ReadInt(value, "repeat", c.repeat);
-    ReadInt(value, "min", c.min);
-    ReadInt(value, "show", c.show);
-    ReadReal(value, "delay", c.delay);
-    ReadInt(value, "orig", c.orig);
-    ReadText(value, "checksum", c.checksum);
-    known.insert(name);
-    AppendEntry(c);
+    if (!known.isEmpty())
+      known.insert(name);
+    c.name = std::move(name);
+    AppendEntry(std::move(c));
   }
 }
 
@@ -313,11 +393,18 @@ bool CSLibrary::ReadCommandsFromKeys(const Json::Value& keys, bool (&freeIndex)[
   if (keys.empty())
     return false;
   extendedFormat = 0;
-  QSet<QString> known(commandNames.begin(), commandNames.end());
-  for (const std::string& member : keys.getMemberNames()) {
-    const Json::Value& value = *keys.find(member.data(), member.data() + member.size());
-    const QString name = MemberName(member);
-    if (!value.isString() || known.contains(name))
+  QSet<QString> known;
+  if (!commandNames.isEmpty())
+    known = QSet<QString>(commandNames.begin(), commandNames.end());
+  ReserveEntries(keys.size());
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    const Json::Value& value = *it;
+    if (!value.isString())
+      continue;
+    const char* nameEnd = nullptr;
+    const char* nameBegin = it.memberName(&nameEnd);
+    const QString name = qxms::FromEightBit(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+    if (!known.isEmpty() && known.contains(name))
       continue;
     CLibraryKeyData c;
     c.name = name;
@@ -331,35 +418,52 @@ bool CSLibrary::ReadCommandsFromKeys(const Json::Value& keys, bool (&freeIndex)[
     if (freeIndex[s])
       c.id = s;
     freeIndex[c.id] = false;
-    known.insert(name);
-    AppendEntry(c);
+    if (!known.isEmpty())
+      known.insert(name);
+    AppendEntry(std::move(c));
   }
   return true;
 }
 
 void CSLibrary::AppendLoadPlaceholders(const bool (&freeIndex)[101]) {
+  const int inputs = std::clamp(swin, 0, kMaxInputPlaceholders);
+  ReserveEntries(static_cast<size_t>(kStandardCommandCount + inputs));
   for (int s = 1; s <= kStandardCommandCount; ++s) {
     if (!freeIndex[s])
       continue;
     CLibraryKeyData p;
-    p.name = StandardCommandName(s);
+    p.name = CachedStandardName(s);
     p.id = s;
-    AppendEntry(p);
+    AppendEntry(std::move(p));
   }
   // A huge "swin" is kept and written back as it is; only inputs with an id in block 0 get one.
-  std::unordered_set<int> ids;
-  for (const CLibraryKeyData& c : commands)
-    ids.insert(c.id);
-  const int inputs = std::min(swin, kMaxInputPlaceholders);
+  std::vector<bool> taken(static_cast<size_t>(inputs) + 1, false);
+  for (const CLibraryKeyData& c : commands) {
+    const int64_t n = static_cast<int64_t>(c.id) - kStandardCommandCount;
+    if (n >= 1 && n <= inputs)
+      taken[static_cast<size_t>(n)] = true;
+  }
   for (int n = 1; n <= inputs; ++n) {
-    const int id = kStandardCommandCount + n;
-    if (ids.count(id))
+    if (taken[static_cast<size_t>(n)])
       continue;
     CLibraryKeyData p;
-    p.name = QString::asprintf("INPUT %d", n);
-    p.id = id;
-    AppendEntry(p);
+    p.name = CachedInputName(n);
+    p.id = kStandardCommandCount + n;
+    AppendEntry(std::move(p));
   }
+}
+
+void CSLibrary::ReserveEntries(size_t more) {
+  const size_t want = commands.size() + more;
+  commands.reserve(want);
+  commandItems.reserve(want);
+  commandNames.reserve(static_cast<qsizetype>(want));
+}
+
+void CSLibrary::AppendEntry(CLibraryKeyData&& command) {
+  commandNames.append(command.name);
+  commandItems.push_back(nullptr);
+  commands.push_back(std::move(command));
 }
 
 void CSLibrary::AppendEntry(const CLibraryKeyData& command) {

@@ -176,6 +176,8 @@ public:
 
 private:
   void AppendEntry(const CLibraryKeyData& command);
+  void AppendEntry(CLibraryKeyData&& command);
+  void ReserveEntries(size_t more);
   void RemoveAt(int position, bool placeholderOnly);
   int PositionOf(const CLibraryKeyData* command) const;
   int FindById(int id) const;
