@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // --- tables --------------------------------------------------------------------------------
 
@@ -95,20 +92,8 @@ bool PromptMatcher::Completes(int linkKind, QStringView reply) {
     const char16_t* text = reply.utf16();
     if (text[n - 1] != m_cEnd && text[n - 2] != m_cEnd) {
       const char16_t* older = text + n - 2 - kTail;
-#if defined(__SSE2__)
-      static_assert(kTail == 16);
-      const __m128i end = _mm_set1_epi16(static_cast<short>(m_cEnd));
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(older + 8));
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, end), _mm_cmpeq_epi16(b, end))) == 0)
+      if (std::find(older, older + kTail, m_cEnd) == older + kTail)
         return false;
-#else
-      bool seen = false;
-      for (int i = 0; i < kTail; ++i)
-        seen |= older[i] == m_cEnd;
-      if (!seen)
-        return false;
-#endif
     }
   }
   return PromptCompletes(linkKind, reply);
