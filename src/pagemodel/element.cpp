@@ -435,9 +435,3 @@ void CElement::ReloadImages() {
 CSDevice* CElement::GetControllingDevice() const {
   return m_pPage ? m_pPage->GetControllingDevice() : nullptr;
 }
-
-void CElement::OnTouchTimer() {
-  // Touch handling gives the tick its work; until then a timer has nothing to finish.
-  if (m_pView)
-    m_pView->KillTouchTimer(this);
-}

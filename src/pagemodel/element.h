@@ -18,6 +18,8 @@
 #include <json/json.h>
 #include <memory>
 
+class CImageElement;
+
 class CElement : public ITouchTimerElement {
 public:
   CElement(CPage* page, IPanelProject* project, CElement* parent);
@@ -217,8 +219,24 @@ public:
   bool CreateSliderHorizontal() { return true; }
   bool CreateGroup() { return true; }
 
-  // The element's touch timer ran out.
+  // --- the emulator's touch, in canvas points. The scene hit-tests every element, picks one
+  // for the down, sends moves to the holder and the release and cancel to all. The flags are
+  // the canvas's and pass through unused.
+  // Whether the element takes a touch that begins at the point.
+  bool TouchHitTest(int x, int y, int flags);
+  bool OnTouchDown(int x, int y, IElementTimers* view, int flags);
+  bool OnTouchUp(int x, int y, int flags);
+  // Whether the element holds the current touch.
+  bool IsTouchActive(int x, int y, int flags);
+  bool OnTouchMove(bool exclusive, int x, int y, IElementTimers* view, int flags);
+  // The touch is abandoned (right button, pointer leaving the canvas).
+  bool OnTouchCancel();
+  // The element's touch timer ran out: finishes a press after its delay, steps a glide.
   void OnTouchTimer() override;
+  bool IsHeld() const { return m_bHeld; }
+  bool IsPressActive() const { return m_bPressActive; }
+  bool IsScrolling() const { return m_bScrolling; }
+  PanelPoint GetTouchDownPoint() const { return m_ptTouchDown; }
 
   // --- fields and their accessors
   const QString& GetName() const { return m_strName; }
@@ -259,6 +277,16 @@ public:
   bool IsGeometryDirty() const { return m_bGeometryDirty; }
 
 private:
+  bool TouchHits(int x, int y) const { return m_pRenderObject && m_pRenderObject->PtInRect(x, y); }
+  // The image body while it is a touch pad; null otherwise.
+  CImageElement* TouchPad() const;
+  // The touch pad ends at `point` (a canvas point).
+  void EndTouchPad(PanelPoint point);
+  void ClearTouchState() { m_bHeld = m_bReleasedInside = m_bPressActive = m_bScrolling = false; }
+  void StopTouchTimer() {
+    if (m_pView)
+      m_pView->KillTouchTimer(this);
+  }
   // The rectangle a drag step gives: the drag start with each edge moved.
   PanelRect DraggedRect(int dl, int dt, int dr, int db) const;
   // Design and runtime rectangles back to the drag start; false when no drag moved them.

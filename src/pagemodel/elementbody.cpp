@@ -7,6 +7,8 @@
 #include "pagemodel/graphicelement.h"
 #include "pagemodel/groupelement.h"
 #include "pagemodel/imageelement.h"
+#include "pagemodel/listelement.h"
+#include "pagemodel/sliderelement.h"
 #include "pagemodel/textelement.h"
 
 namespace {
@@ -23,8 +25,8 @@ constexpr BodyMaker kBodyMakers[kElementKindCount] = {
     &Make<CTextElement>,       // text
     &Make<CButtonElement>,     // button
     &Make<CGroupElement>,      // group
-    nullptr,                   // list
-    nullptr,                   // slider
+    &Make<CListElement>,       // list
+    &Make<CSliderElement>,     // slider
     &Make<CAnimationElement>,  // animation
     &Make<CSpecialElement>,    // special
     &Make<CGraphicElement>,    // graphic

@@ -1,0 +1,273 @@
+// How a list lays out and places its rows, keeps its current row at the start, and scrolls
+// with the emulator's finger: a drag moves the rows, and a release glides 50 pixels a tick
+// until a row boundary meets the list's start. Positions are offsets from the first row's
+// start; the scroll position is the scrolled distance negated.
+#include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
+
+#include <cstdlib>
+
+bool CListElement::TakeRefreshPending() {
+  const bool pending = m_bRefreshPending != 0;
+  m_bRefreshPending = 0;
+  return pending;
+}
+
+int CListElement::RowPosition(int index) const {
+  if (index < 0 || index >= GetRowCount())
+    return 0;
+  return Along(m_Rows[static_cast<size_t>(index)]->GetOriginOffset());
+}
+
+int CListElement::RowSize(int index) const {
+  const PanelSize size = m_Rows[static_cast<size_t>(index)]->GetDesignSize();
+  return m_nAxis == 1 ? size.height : size.width;
+}
+
+int CListElement::GetRowLength() const {
+  if (m_nAxis == 0)
+    return m_rcRowExtent.Width();
+  return m_nAxis == 1 ? m_rcRowExtent.Height() : 0;
+}
+
+void CListElement::LayoutRows() {
+  const PanelPoint o = m_pOwner->GetRect().TopLeft();
+  PanelPoint p{};
+  m_rcRowExtent = PanelRect{o.x, o.y, o.x, o.y};
+  for (int i = 0; i < GetRowCount(); ++i) {
+    CElement* row = m_Rows[static_cast<size_t>(i)].get();
+    row->SetOriginOffset(p.x, p.y);
+    const PanelSize size = row->GetDesignSize();
+    row->SetClipRect(m_rcClip);
+    row->SetOrigin(o.x, o.y);
+    if (!IsRowVisible(i))
+      continue;  // a hidden row sits where the next visible one starts
+    if (m_nAxis == 0) {
+      p.x = WrapAdd(p.x, size.width);
+      m_rcRowExtent.right = WrapAdd(m_rcRowExtent.right, size.width);
+    } else if (m_nAxis == 1) {
+      p.y = WrapAdd(p.y, size.height);
+      m_rcRowExtent.bottom = WrapAdd(m_rcRowExtent.bottom, size.height);
+    }
+  }
+}
+
+void CListElement::PlaceRows() {
+  const PanelRect r = m_pOwner->GetRect();
+  const PanelPoint g = m_pOwner->GetOrigin();
+  m_rcClip = m_pOwner->GetClipRect().Intersect(r.Offset(g));
+  PanelPoint b = g + r.TopLeft();
+  for (auto& e : m_Fixed)
+    e->SetOrigin(b.x, b.y);
+  b = b + m_ptScroll;
+  if (m_nOffset != 0 && m_nAxis != 2)
+    b = b + OnAxis(m_nOffset);
+  for (auto& row : m_Rows) {
+    row->SetClipRect(m_rcClip);
+    row->SetOrigin(b.x, b.y);
+  }
+  if (!m_nCircle)
+    return;
+  // Rows scrolled out at the start come round after the last; rows beyond the end before the
+  // first.
+  const int length = GetRowLength();
+  const PanelPoint after = m_nAxis == 2 ? b : b + OnAxis(length);
+  const PanelPoint before = m_nAxis == 2 ? b : b - OnAxis(length);
+  bool metOnScreen = false;
+  for (auto& row : m_Rows) {
+    if (row->IsOnScreen()) {
+      metOnScreen = true;
+      continue;
+    }
+    const PanelPoint at = metOnScreen ? before : after;
+    row->SetOrigin(at.x, at.y);
+  }
+}
+
+void CListElement::ApplyValue() {
+  if (m_nRuntimeValue < 1 || m_nRuntimeValue > GetRowCount())
+    return;
+  for (int i = m_nRuntimeValue - 1; i < GetRowCount(); ++i) {
+    if (IsRowVisible(i)) {
+      const PanelPoint scroll = PanelPoint{} - m_Rows[static_cast<size_t>(i)]->GetOriginOffset();
+      SetScrollPosition(scroll.x, scroll.y);
+      return;
+    }
+  }
+}
+
+void CListElement::SetScrollPosition(int x, int y) {
+  m_ptScroll = PanelPoint{x, y};
+  PlaceRows();
+}
+
+void CListElement::LinearSearch(int s) {
+  m_nRuntimeValue = LastVisibleRowNumber();
+  for (int f = 0; f + 1 < GetRowCount(); ++f) {
+    if (IsRowVisible(f) && s >= RowPosition(f) && s < RowPosition(f + 1)) {
+      m_nRuntimeValue = f + 1;
+      return;
+    }
+  }
+}
+
+void CListElement::WrapDistance(int& s) const {
+  const PanelRect own = m_pOwner->GetRuntimeRect();
+  const int64_t w = m_nAxis == 1 ? own.Height() : own.Width();
+  const int length = GetRowLength();
+  if (s < -w)
+    s = WrapAdd(s, length);
+  else if (s > length + w)
+    s = WrapSub(s, length);
+}
+
+void CListElement::CircularSearch(int& s, int* target) {
+  const int length = GetRowLength();
+  auto shift = [&](int by) {
+    s = WrapAdd(s, by);
+    if (target)
+      *target = WrapAdd(*target, by);
+  };
+  const int before = s;
+  WrapDistance(s);
+  if (target)
+    *target = WrapAdd(*target, WrapSub(s, before));
+  const int64_t d = s;
+  for (int i = 0; i < GetRowCount(); ++i) {
+    if (!IsRowVisible(i))
+      continue;
+    const int64_t p = RowPosition(i), size = RowSize(i);
+    if (p <= d && d < p + size) {
+      m_nRuntimeValue = i + 1;
+      return;
+    }
+    if (p + length <= d && d < p + size + length) {
+      m_nRuntimeValue = i + 1;
+      shift(WrapSub(0, length));
+      return;
+    }
+    if (p - length <= d && d < p + size - length) {
+      m_nRuntimeValue = i + 1;
+      shift(length);
+      return;
+    }
+  }
+}
+
+void CListElement::ScrollToDistance(int s) {
+  if (m_nCircle) {
+    CircularSearch(s, nullptr);
+    const PanelPoint scroll = OnAxis(WrapSub(0, s));
+    SetScrollPosition(scroll.x, scroll.y);
+    return;
+  }
+  // Never before the first row, never past the start of the last visible one.
+  if (s < 0)
+    s = 0;
+  const int last = RowPosition(LastVisibleRowNumber() - 1);
+  if (last < s)
+    s = last;
+  m_ptScroll = OnAxis(WrapSub(0, s));
+  LinearSearch(s);
+  PlaceRows();
+}
+
+void CListElement::FollowTo(PanelPoint point) {
+  const int d = WrapSub(Along(m_ptLastTouch), Along(point));
+  if (d > 0)
+    m_ptStep = OnAxis(-kGlideStepPixels);
+  else if (d < 0)
+    m_ptStep = OnAxis(kGlideStepPixels);
+  ScrollToDistance(WrapSub(d, Along(m_ptScroll)));
+}
+
+void CListElement::NotifyParent() {
+  if (CElement* parent = m_pOwner->GetParent())
+    parent->NotifyParentList(0);
+}
+
+void CListElement::OnTouchMove(PanelPoint point) {
+  if (m_ptTouchStart == kNoListPoint) {
+    // The first move only anchors the drag: the travel that crossed the threshold is not applied.
+    m_ptTouchStart = m_ptLastTouch = point;
+    m_ptTarget = kNoListPoint;
+    m_ptStep = PanelPoint{};
+    return;
+  }
+  const int before = m_nRuntimeValue;
+  if (m_nAxis != 2)
+    FollowTo(point);
+  m_ptLastTouch = point;
+  if (m_nRuntimeValue != before)
+    NotifyParent();
+}
+
+bool CListElement::OnTouchUp(PanelPoint point) {
+  if (point == kNoListPoint) {
+    m_ptTouchStart = m_ptLastTouch = m_ptTarget = kNoListPoint;
+    m_ptStep = PanelPoint{};
+    ApplyValue();
+    return false;
+  }
+  const int before = m_nRuntimeValue;
+  if (m_nAxis == 2) {
+    m_ptTarget = m_ptScroll;
+  } else {
+    FollowTo(point);
+    // Only a row can be a target: a current row outside the rows leaves it as it was.
+    if (m_nRuntimeValue >= 1 && m_nRuntimeValue <= GetRowCount())
+      m_ptTarget = OnAxis(RowPosition(m_nRuntimeValue - 1));
+    if (Along(m_ptStep) < 0) {
+      if (m_nRuntimeValue >= 1 && m_nRuntimeValue < LastVisibleRowNumber())
+        m_ptTarget = OnAxis(RowPosition(m_nRuntimeValue));
+      else if (m_nCircle && m_nRuntimeValue >= LastVisibleRowNumber())
+        m_ptTarget = OnAxis(GetRowLength());
+    }
+  }
+  if (m_nRuntimeValue != before)
+    NotifyParent();
+  m_ptTouchStart = kNoListPoint;
+  const bool glide = m_nAxis != 2 && !(m_ptTarget == kNoListPoint) && Scrolled() != Along(m_ptTarget);
+  m_ptLastTouch = glide ? point : kNoListPoint;
+  return glide;
+}
+
+bool CListElement::OnTouchTimer() {
+  if (m_ptStep == PanelPoint{} || m_nAxis == 2)
+    return false;
+  const int before = m_nRuntimeValue;
+  const int step = Along(m_ptStep);
+  int s = WrapSub(WrapSub(0, step), Along(m_ptScroll));
+  m_ptLastTouch = m_ptLastTouch + m_ptStep;
+  int target = Along(m_ptTarget);
+  // Near the target it lands on it; a horizontal list also lands near its start.
+  auto snap = [&] {
+    const bool nearStart = m_nAxis == 0 && std::llabs(static_cast<int64_t>(s)) < kGlideStepPixels;
+    if (std::llabs(static_cast<int64_t>(target) - s) < kGlideStepPixels || nearStart)
+      s = target;
+  };
+  if (m_nCircle) {
+    WrapDistance(s);
+    snap();
+    CircularSearch(s, &target);
+    m_ptTarget = OnAxis(target);
+    const PanelPoint scroll = OnAxis(WrapSub(0, s));
+    SetScrollPosition(scroll.x, scroll.y);
+  } else {
+    if (s < 0)
+      s = 0;
+    const int last = RowPosition(LastVisibleRowNumber() - 1);
+    if (s > last)
+      s = last;
+    snap();
+    m_ptScroll = OnAxis(WrapSub(0, s));
+    LinearSearch(s);
+    PlaceRows();
+  }
+  if (m_nRuntimeValue != before)
+    NotifyParent();
+  if (Scrolled() != Along(m_ptTarget))
+    return true;
+  m_ptLastTouch = kNoListPoint;
+  return false;
+}
