@@ -233,7 +233,7 @@ bool CListElement::OnTouchUp(PanelPoint point) {
 }
 
 bool CListElement::OnTouchTimer() {
-  if (m_ptStep == PanelPoint{} || m_nAxis == 2)
+  if (m_ptStep == PanelPoint{} || m_nAxis == 2 || m_ptTarget == kNoListPoint)
     return false;
   const int before = m_nRuntimeValue;
   const int step = Along(m_ptStep);

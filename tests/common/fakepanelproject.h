@@ -114,9 +114,9 @@ public:
 
   void OnButtonPressed(const QString& e) override { events << "press:" + e; }
   void OnSliderChanged(const QString& e, const QString& v) override { events << "slider:" + e + "=" + v; }
-  void OnTouchPadDown(const QString& e, int, int) override { events << "paddown:" + e; }
-  void OnTouchPadDrag(const QString& e, int, int) override { events << "paddrag:" + e; }
-  void OnTouchPadUp(const QString& e, int, int) override { events << "padup:" + e; }
+  void OnTouchPadDown(const QString& e, int x, int y) override { Pad("paddown:", e, x, y); }
+  void OnTouchPadDrag(const QString& e, int x, int y) override { Pad("paddrag:", e, x, y); }
+  void OnTouchPadUp(const QString& e, int x, int y) override { Pad("padup:", e, x, y); }
   void OnElementHit(CElement*, int) override { ++hits; }
 
   FakeRenderObject* Find(const CElement* element) const {
@@ -133,8 +133,13 @@ public:
   int made = 0, destroyed = 0, unknownDestroys = 0, redraws = 0, hits = 0;
   std::vector<Rename> renames, pageRenames;
   QStringList events, pictures;
+  std::vector<PanelPoint> padPoints;  // the point of every pad event, in order
 
 private:
+  void Pad(const char* what, const QString& e, int x, int y) {
+    events << QLatin1String(what) + e;
+    padPoints.push_back({x, y});
+  }
   FakeRenderObject* Make(CElement* element) {
     live.push_back(std::make_unique<FakeRenderObject>(element));
     ++made;
