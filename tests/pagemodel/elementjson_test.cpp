@@ -99,8 +99,8 @@ TEST(ElementJson, KindNamesRoundTrip) {
     v["type"] = kElementKindTable[k].name;
     ASSERT_TRUE(e.LoadJson(v, 0, false));
     EXPECT_EQ(e.GetKind(), k);
-    // Kinds whose body is not built yet load bodiless.
-    const bool built = k != kKindNone && k != kKindList && k != kKindSlider;
+    // Kind 0 has no body; a body whose load fails stays with its defaults.
+    const bool built = k != kKindNone;
     EXPECT_EQ(e.GetBody() != nullptr, built) << k;
     Json::Value out(Json::objectValue);
     e.SaveJson(out, -1, false);
