@@ -129,19 +129,21 @@ bool CElement::OnTouchUp(int x, int y, int /*flags*/) {
         EndTouchPad(m_ptTouchUp);
       }
       m_bHeld = m_bReleasedInside = m_bPressActive = false;
+      answer = button || pad;
     } else if (m_bPressActive) {
       // Before the press timer ran: the timer reports the press and then releases.
       m_bReleasedInside = true;
       if (pad)
         EndTouchPad(m_ptTouchUp);
+      answer = pad != nullptr;
     } else {
       if (button)
         button->Release();
       if (pad)
         EndTouchPad(m_ptTouchUp);
       m_bHeld = m_bReleasedInside = false;
+      answer = button || pad;
     }
-    answer = button || pad;
   } else if (m_nKind == kKindList && m_bHeld && m_bScrolling) {
     auto* list = dynamic_cast<CListElement*>(GetBody());
     m_bScrolling = list && list->OnTouchUp(m_ptTouchUp);
