@@ -13,9 +13,13 @@
 #include <algorithm>
 
 const char* const kListTypes[kListTypeCount] = {
-    "hfield",   "vfield",   "hvfield",   "hfieldp",    "vfieldp",    "hvfieldp",    "hfieldm",
-    "vfieldm",  "hvfieldm", "hfieldpm",  "vfieldpm",   "hvfieldpm",  "hfreefield",  "vfreefield",
-    "hvfreefield", "hfix",  "vfix",      "hvfix",      "hfreefix",   "vfreefix",    "hvfreefix",
+    "hfield",     "vfield",     "hvfield",      // axis by index % 3
+    "hfieldp",    "vfieldp",    "hvfieldp",     // derived flags by index / 3
+    "hfieldm",    "vfieldm",    "hvfieldm",
+    "hfieldpm",   "vfieldpm",   "hvfieldpm",
+    "hfreefield", "vfreefield", "hvfreefield",
+    "hfix",       "vfix",       "hvfix",
+    "hfreefix",   "vfreefix",   "hvfreefix",
 };
 
 namespace {
