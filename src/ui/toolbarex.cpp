@@ -62,7 +62,6 @@ int CSmartComboBox::GetEditSel() const {
 
 CToolBarEx::CToolBarEx(QWidget* parent) : QToolBar(parent) {
   for (CSmartComboBox* box : {&m_wndComboBox1, &m_wndComboBox2}) {
-    box->hide();  // until a toolbar place is given to it
     connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnCommand(qxms::IDOK, nullptr); });
   }
 }
@@ -80,7 +79,6 @@ bool CToolBarEx::CreateComboBox(CSmartComboBox& comboBox, int index, int id, int
   place->setData(id);
   comboBox.setObjectName(QString::number(id));
   removeAction(old);
-  comboBox.show();
   return true;
 }
 
