@@ -2,6 +2,7 @@
 
 #include "ui/templatecontrols.h"
 
+#include <QPainter>
 #include <QTimerEvent>
 
 CDialogFlowCompiler::CDialogFlowCompiler(QWidget* parent) : CDialog(IDD, parent) {
@@ -38,6 +39,14 @@ void CDialogFlowCompiler::StopTimer() {
     killTimer(m_nQtTimer);
   m_nQtTimer = 0;
   m_bTimerRunning = false;
+}
+
+// Window managers leave a caption-less window bare: the box draws its own border.
+void CDialogFlowCompiler::paintEvent(QPaintEvent* event) {
+  CDialog::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CDialogFlowCompiler::timerEvent(QTimerEvent* event) {

@@ -56,6 +56,7 @@ protected:
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
   void timerEvent(QTimerEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   void MoveOverOwner();

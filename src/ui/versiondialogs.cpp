@@ -34,22 +34,22 @@ void CDialogAppVersion::OnSelectVersion(int id) { m_nAppVersion = id - IDC_RADIO
 
 CDialogVersionLoad::CDialogVersionLoad(QWidget* parent) : CDialog(IDD, parent) {
   setWindowTitle(QStringLiteral("Check Software Version"));
-  SetTemplate(290, 100, DialogFont(8));
+  SetTemplate(330, 100, DialogFont(8));
   tmpl::Label(*this, IDC_VERSION_NOTICE,
               QStringLiteral("An updated version of Varnak Corvane is now available for download."),
-              7, 7, 276, 10);
+              7, 7, 316, 10);
   tmpl::Label(*this, 0,
               QStringLiteral("Select \"Download New Version\" to begin downloading the latest "
                              "version. After completion, exit"),
-              7, 26, 276);
+              7, 26, 316);
   tmpl::Label(*this, 0,
               QStringLiteral("Varnak Corvane, un-zip/extract the downloaded file and launch the "
                              "included installer."),
-              7, 37, 276);
+              7, 37, 316);
   connect(tmpl::Check(*this, IDC_CHECK_AUTOUPDATE, QStringLiteral("Auto-Check for Updates."), 7, 57, 150),
           &QCheckBox::clicked, this, [this] { OnAutoCheck(); });
-  tmpl::Button(*this, IDOK, QStringLiteral("Download New Version"), 105, 79, 100, true);
-  tmpl::Button(*this, IDCANCEL, QStringLiteral("Cancel"), 211, 79, 72);
+  tmpl::Button(*this, IDOK, QStringLiteral("Download New Version"), 145, 79, 100, true);
+  tmpl::Button(*this, IDCANCEL, QStringLiteral("Cancel"), 251, 79, 72);
 }
 
 void CDialogVersionLoad::DoDataExchange(CDataExchange* pDX) {
