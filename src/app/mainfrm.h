@@ -24,6 +24,7 @@
 #include "network/socketserver.h"
 #include "platform/message.h"
 #include "project/childview.h"
+#include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 
 #include <QMainWindow>
@@ -302,6 +303,8 @@ public:
   int m_bEmulation = 0, m_bEmulationSwitching = 0;
   CUndoHistory m_UndoHistory{100};  // the designer's edits; 64 deep once constructed
   uint8_t m_bFloatingEnabled = 0;
+  uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
+  CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
   int m_nModuleEditDepth = 0;
   int m_nThemeId = 0;
   int m_nOffice2007Scheme = 2789;

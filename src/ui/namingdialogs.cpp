@@ -149,6 +149,21 @@ bool IsValidSwitcherName(const QString& name) {
   return true;
 }
 
+bool CheckNewSwitcherName(CDialog& dialog, const QString& name, ISwitcherDialogOwner* owner) {
+  const QString caption = QStringLiteral("Create New Switcher is Failed.");
+  QString problem;
+  if (name.isEmpty())
+    problem = QStringLiteral("Please Enter the Name.");
+  else if (!IsValidSwitcherName(name))
+    problem = u'"' + name + QStringLiteral("\" is not a valid switcher name. Please Enter new Name.");
+  else if (owner && owner->IsSwitcherNameUsed(name))
+    problem = u'"' + name + QStringLiteral("\" switcher already exist. Please Enter new Name.");
+  if (problem.isEmpty())
+    return true;
+  qxms::Prompts().MessageBox(&dialog, problem, caption, kErrorBox);
+  return false;
+}
+
 // ---- CDialogNewSwitcher ----
 
 CDialogNewSwitcher::CDialogNewSwitcher(QWidget* parent) : CDialog(IDD, parent) {
@@ -197,24 +212,9 @@ void CDialogNewSwitcher::OnStartGroupChange() {
   ClampStart(*this, m_nStartGroup, kGroupLimit);
 }
 
-bool CDialogNewSwitcher::CheckName() {
-  const QString caption = QStringLiteral("Create New Switcher is Failed.");
-  QString problem;
-  if (m_strName.isEmpty())
-    problem = QStringLiteral("Please Enter the Name.");
-  else if (!IsValidSwitcherName(m_strName))
-    problem = u'"' + m_strName + QStringLiteral("\" is not a valid switcher name. Please Enter new Name.");
-  else if (m_pOwner && m_pOwner->IsSwitcherNameUsed(m_strName))
-    problem = u'"' + m_strName + QStringLiteral("\" switcher already exist. Please Enter new Name.");
-  if (problem.isEmpty())
-    return true;
-  qxms::Prompts().MessageBox(this, problem, caption, kErrorBox);
-  return false;
-}
-
 void CDialogNewSwitcher::OnOK() {
   UpdateData(true);
-  if (!CheckName())
+  if (!CheckNewSwitcherName(*this, m_strName, m_pOwner))
     return;
   m_nOptions = Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked() ? kOptionNV540 : 0;
   EndDialog(IDOK);
@@ -222,9 +222,82 @@ void CDialogNewSwitcher::OnOK() {
 
 void CDialogNewSwitcher::OnCopyFromScan() {
   UpdateData(true);
-  if (!CheckName())
+  if (!CheckNewSwitcherName(*this, m_strName, m_pOwner))
     return;
   m_nOptions = (Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked() ? kOptionNV540 : 0) | kOptionCopyFromScan;
+  EndDialog(IDOK);
+}
+
+// ---- CDialogNewWizard ----
+
+CDialogNewWizard::CDialogNewWizard(QWidget* parent) : CDialog(IDD, parent) {
+  setWindowTitle(QStringLiteral("Wizard to Auto Create New Switcher"));
+  SetTemplate(251, 124, DialogFont(8));
+  AddLabel(*this, 0, "Name:", 7, 7, 66);
+  AddEdit(*this, IDC_EDIT_NAME, 76, 7, 168);
+  AddLabel(*this, 0, "Starting Group ID:", 7, 25, 66);
+  AddNumberEdit(*this, IDC_EDIT_START, 76, 25, 40, [this] { OnStartGroupChange(); });
+  AddControl(IDC_CHECK_OPTION, new QCheckBox(QStringLiteral("NV540 4K Switcher")), 140, 26, 104, 11);
+  AddLabel(*this, 0, "Number of Inputs:", 7, 43, 66);
+  AddNumberEdit(*this, IDC_EDIT_COUNT_A, 76, 43, 40, [this] { OnInputsChange(); });
+  AddLabel(*this, 0, "Number of Outputs:", 7, 61, 66);
+  AddNumberEdit(*this, IDC_EDIT_COUNT_B, 76, 61, 40, [this] { OnOutputsChange(); });
+  for (const int id : {IDC_WIZARD_INFO1, IDC_WIZARD_INFO2}) {
+    auto* line = new QLabel(id == IDC_WIZARD_INFO1 ? QStringLiteral("Text1") : QStringLiteral("Text2"));
+    line->setAlignment(Qt::AlignCenter);
+    AddControl(id, line, 7, id == IDC_WIZARD_INFO1 ? 80 : 91, 237, 9);
+  }
+  connect(AddButton(*this, IDC_WIZARD_NEXT, "Next", 140, 106, 50, true), &QPushButton::clicked, this,
+          [this] { OnNext(); });
+  AddButton(*this, IDCANCEL, "Cancel", 194, 106, 50);
+}
+
+void CDialogNewWizard::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, IDC_EDIT_COUNT_A, m_nInputs);
+  DDX_Text(pDX, IDC_EDIT_COUNT_B, m_nOutputs);
+  DDX_Text(pDX, IDC_EDIT_START, m_nStartGroup);
+  DDX_Text(pDX, IDC_EDIT_NAME, m_strName);
+  DDX_Text(pDX, IDC_WIZARD_INFO1, m_strInfo1);
+  DDX_Text(pDX, IDC_WIZARD_INFO2, m_strInfo2);
+}
+
+bool CDialogNewWizard::OnInitDialog() {
+  CDialog::OnInitDialog();
+  // The wizard makes NV540 switchers only.
+  auto* box = Item<QCheckBox>(IDC_CHECK_OPTION);
+  box->setChecked(true);
+  box->setEnabled(false);
+  return true;
+}
+
+int CDialogNewWizard::BoxState() { return Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked() ? kOptionNV540 : 0; }
+
+void CDialogNewWizard::OnInputsChange() {
+  UpdateData(true);
+  ClampToRange(*this, m_nInputs, CDialogNewSwitcher::kMaxCount);
+}
+
+void CDialogNewWizard::OnOutputsChange() {
+  UpdateData(true);
+  ClampToRange(*this, m_nOutputs, CDialogNewSwitcher::kMaxCount);
+}
+
+void CDialogNewWizard::OnStartGroupChange() {
+  UpdateData(true);
+  ClampStart(*this, m_nStartGroup, CDialogNewSwitcher::kGroupLimit);
+}
+
+void CDialogNewWizard::OnNext() {
+  if (!UpdateData(true) || !CheckNewSwitcherName(*this, m_strName, m_pOwner))
+    return;
+  m_nResult = BoxState() | kOptionNext;
+  EndDialog(IDOK);
+}
+
+void CDialogNewWizard::OnOK() {
+  if (!UpdateData(true) || !CheckNewSwitcherName(*this, m_strName, m_pOwner))
+    return;
+  m_nResult = BoxState();
   EndDialog(IDOK);
 }
 

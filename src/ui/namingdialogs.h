@@ -24,10 +24,16 @@ enum NamingControlId : int {
   IDC_EDIT_COUNT_A = 1686,  // inputs, or the wall's columns
   IDC_EDIT_COUNT_B = 1687,  // outputs, or the wall's rows
   IDC_EDIT_START = 1688,    // first group id, or the wall's first display
+  IDC_WIZARD_INFO1 = 1364,
+  IDC_WIZARD_INFO2 = 1365,
+  IDC_WIZARD_NEXT = 1363,
 };
 
 // A switcher name becomes a file name: it may not name a folder or leave its own.
 bool IsValidSwitcherName(const QString& name);
+// The name checks of a new switcher (empty, not a file name, already used by the owner); false
+// after telling the user.
+bool CheckNewSwitcherName(CDialog& dialog, const QString& name, ISwitcherDialogOwner* owner);
 
 class CDialogNewSwitcher : public CDialog {
   Q_OBJECT
@@ -57,9 +63,40 @@ protected:
   bool OnInitDialog() override;
 
 private:
-  // The checks OK and "Copy From Scan" share; false after telling the user.
-  bool CheckName();
   void ClampCount(int& value);
+};
+
+// The first step of the wizard that makes a new IP switcher: the questions and checks of
+// "Creating New Switcher"; "Next" goes on to the wizard's next step.
+class CDialogNewWizard : public CDialog {
+  Q_OBJECT
+public:
+  enum { IDD = 1690 };
+  enum : int { kOptionNV540 = 0x1, kOptionNext = 0x10 };
+
+  explicit CDialogNewWizard(QWidget* parent = nullptr);
+
+  void OnInputsChange();
+  void OnOutputsChange();
+  void OnStartGroupChange();
+  void OnNext();
+  void OnOK() override;
+
+  int m_nInputs = 2;
+  int m_nOutputs = 2;
+  int m_nStartGroup = 1;
+  int m_nResult = 0;  // kOptionNV540 | kOptionNext
+  QString m_strName;
+  QString m_strInfo1;
+  QString m_strInfo2;
+  ISwitcherDialogOwner* m_pOwner = nullptr;
+
+protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  bool OnInitDialog() override;
+
+private:
+  int BoxState();
 };
 
 class CDialogNewVideoWall : public CDialog {

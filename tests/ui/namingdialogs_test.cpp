@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -377,3 +378,90 @@ TEST(NetSelect, ThePickedEntryIsReturned) {
 }
 
 }  // namespace
+
+// ---- the switcher wizard's first step ----
+
+TEST(NewWizard, FieldsAreClampedAndTheBoxIsFixed) {
+  struct Case {
+    int id;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {{IDC_EDIT_COUNT_A, "0", "1"},    {IDC_EDIT_COUNT_B, "2000", "1024"},
+                        {IDC_EDIT_START, "1024", "1"},   {IDC_EDIT_START, "-1", "1"},
+                        {IDC_EDIT_START, "1023", "1023"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    CDialogNewWizard d;
+    QString shown, info;
+    bool checked = false, enabled = true;
+    RunModal(d, [&] {
+      if (c.typed[0] == '-') {  // pasted past the digits-only edit
+        Edit(d, c.id)->setText(c.typed);
+        d.OnStartGroupChange();
+      } else {
+        Type(d, c.id, c.typed);
+      }
+      shown = Edit(d, c.id)->text();
+      info = d.Item<QLabel>(IDC_WIZARD_INFO1)->text();
+      checked = d.Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked();
+      enabled = d.Item<QCheckBox>(IDC_CHECK_OPTION)->isEnabled();
+      d.OnCancel();
+    });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(info, "");  // the caller's empty line replaces the template text
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(enabled);
+  }
+}
+
+TEST(NewWizard, NextAndKeyboardOKShareTheNewSwitcherChecks) {
+  struct Case {
+    const char* name;
+    bool owner;
+    bool next;  // "Next", else the keyboard's OK
+    const char* message;
+    int flags;
+  };
+  const Case cases[] = {
+      {"Lobby", true, true, "\"Lobby\" switcher already exist. Please Enter new Name.", 0},
+      {"", false, true, "Please Enter the Name.", 0},
+      {"a/b", false, false, "\"a/b\" is not a valid switcher name. Please Enter new Name.", 0},
+      {"Lobby", false, true, nullptr, 0x11},
+      {"Hall", true, true, nullptr, 0x11},
+      {"Hall", true, false, nullptr, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.next ? " next" : " ok"));
+    FakePrompts prompts;
+    FakeSwitcherDialogOwner owner;
+    owner.switcherNames = {"Lobby"};
+    CDialogNewWizard d;
+    d.m_strInfo1 = QStringLiteral("Step 1 of 3");
+    if (c.owner)
+      d.m_pOwner = &owner;
+    const int result = RunModal(d, [&] {
+      Type(d, IDC_EDIT_NAME, QString::fromLatin1(c.name));
+      Type(d, IDC_EDIT_COUNT_A, "8");
+      if (c.next)
+        Click(d, IDC_WIZARD_NEXT);
+      else
+        d.OnOK();
+      if (d.IsWindowOpen())
+        d.OnCancel();
+    });
+    EXPECT_EQ(result, c.message ? qxms::IDCANCEL : qxms::IDOK);
+    if (c.message) {
+      ASSERT_EQ(prompts.boxes.size(), 1u);
+      EXPECT_EQ(prompts.boxes[0].text, c.message);
+      EXPECT_EQ(prompts.boxes[0].caption, "Create New Switcher is Failed.");
+      EXPECT_EQ(prompts.boxes[0].type, qxms::MB_OK | qxms::MB_ICONERROR);
+      EXPECT_EQ(d.m_nResult, 0);
+    } else {
+      EXPECT_TRUE(prompts.boxes.empty());
+      EXPECT_EQ(d.m_nResult, c.flags);
+      EXPECT_EQ(d.m_strName, c.name);
+      EXPECT_EQ(d.m_nInputs, 8);
+    }
+  }
+}
