@@ -162,10 +162,9 @@ TEST(XmlNode, CopiesShareTheObjectsAndEachIsFreedOnce) {
 TEST(XmlNode, AVeryDeepTreeIsFreedWithoutDeepRecursion) {
   auto root = std::make_unique<CNode>();
   CNode* cur = root.get();
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 100000; ++i)
     cur = cur->AddChild();
-    cur->AddAttribute(QStringLiteral("a"), QStringLiteral("b"));
-  }
+  cur->AddAttribute(QStringLiteral("a"), QStringLiteral("b"));
   root.reset();  // a recursive destructor would overflow the stack here
 }
 

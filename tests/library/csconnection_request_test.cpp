@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -424,11 +425,14 @@ TEST(BuildRequest, PythonsHttpServerAnswersTheRequest) {
   QProcess server;
   server.setWorkingDirectory(dir.path());
   server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral("python3"), {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
-  ASSERT_TRUE(server.waitForStarted(3000));
+  // The system's own interpreter starts faster than a version manager's shim in front of it.
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  server.start(python.isEmpty() ? QStringLiteral("python3") : python,
+               {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
+  ASSERT_TRUE(server.waitForStarted(4000));
   QByteArray banner;
   int port = 0;
-  while (port == 0 && server.waitForReadyRead(3000)) {
+  while (port == 0 && server.waitForReadyRead(4000)) {
     banner += server.readAll();
     const qsizetype at = banner.indexOf(" port ");
     if (at >= 0 && banner.indexOf(' ', at + 6) > 0)

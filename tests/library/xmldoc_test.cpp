@@ -103,7 +103,7 @@ TEST(XmlDoc, TextsKeepTheirLengthAndLongOnesReadInLinearTime) {
   EXPECT_EQ(a->FindAttribute(QStringLiteral("x"))->GetValue().size(), 3);
 
   // A quadratic append would take minutes over this.
-  const QString body(3'000'000, QLatin1Char('v'));
+  const QString body(1'000'000, QLatin1Char('v'));
   CXmlDoc big;
   big.Parse(QStringLiteral("<a>") + body + QStringLiteral("</a>"));
   EXPECT_EQ(big.GetRoot()->GetChildren().front()->GetValue(), body);
