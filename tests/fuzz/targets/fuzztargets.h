@@ -34,6 +34,13 @@ int FuzzModuleRights(const uint8_t* data, size_t size);
 // A driver library index (read, appended, written, read back, shown as a tree) or, with bit 0
 // of byte 0, a library reference found or added in a small library; see driverlibrary.cpp.
 int FuzzDriverLibrary(const uint8_t* data, size_t size);
+// A connection record: the input parsed as JSON, read, written and read back.
+int FuzzConnectionJson(const uint8_t* data, size_t size);
+// A command template with four parameters, a carriage kind, headLen and polynomial through
+// expansion, substitution and request building; see commandrequest.cpp.
+int FuzzCommandRequest(const uint8_t* data, size_t size);
+// The XML text reader and the Base64 codec over one text; see xmlreader.cpp.
+int FuzzXmlReader(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
   const char* name;  // the folder name under tests/fuzz/corpus and tests/fuzz/crashes
@@ -45,7 +52,8 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"iptv_reply", FuzzIptvReply},       {"json", FuzzJson},
     {"file_cipher", FuzzFileCipher},     {"text_helpers", FuzzTextHelpers},
     {"driver_record", FuzzDriverRecord}, {"module_rights", FuzzModuleRights},
-    {"driver_library", FuzzDriverLibrary},
+    {"driver_library", FuzzDriverLibrary}, {"connection_json", FuzzConnectionJson},
+    {"command_request", FuzzCommandRequest}, {"xml_reader", FuzzXmlReader},
 };
 
 // A broken invariant: ends the run the way a sanitizer does, so the input is kept.
