@@ -67,6 +67,9 @@ public:
   bool OnCommand(int id, std::function<void()> handler) {
     return OnCommand(id, id, [handler = std::move(handler)](int) { handler(); });
   }
+  // A handler behind every entry already there, unbuilt ones too: for a map's own range that
+  // a later part's entries must win over.
+  void AppendCommand(int first, int last, Handler handler);
   // Ids that are consumed and change nothing.
   void OnConsumed(int first, int last);
   // Ids whose action `owner` (a short name for the debug line) builds later.
