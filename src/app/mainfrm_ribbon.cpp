@@ -143,7 +143,7 @@ bool CMainFrame::CreateRibbonBar() {
   // The application button opens the first popup of the frame's menu: "&Project" with Exit.
   auto* project = new QMenu(QStringLiteral("&Project"), ribbon);
   project->setObjectName(QStringLiteral("ApplicationMenu"));
-  project->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
+  SetMenuIconSize(project, 32);
   QAction* exit = project->addAction(ribbonart::CommandIcon(ID_APP_EXIT), QStringLiteral("E&xit"));
   exit->setStatusTip(stringtable::Tooltip(ID_APP_EXIT));
   m_Router.BindAction(exit, ID_APP_EXIT);

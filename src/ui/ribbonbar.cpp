@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -46,7 +47,26 @@ QString StripMnemonic(QString text) {
   return out;
 }
 
+class MenuIconStyle : public QProxyStyle {
+public:
+  explicit MenuIconStyle(int size) : m_nSize(size) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize)
+      return m_nSize;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+private:
+  int m_nSize;
+};
+
 }  // namespace
+
+void SetMenuIconSize(QMenu* menu, int size) {
+  auto* style = new MenuIconStyle(size);
+  style->setParent(menu);
+  menu->setStyle(style);
+}
 
 QString WithMnemonic(const QString& caption, QString& used) {
   const qsizetype mark = caption.indexOf(QLatin1Char('&'));
@@ -210,8 +230,10 @@ QToolButton* CRibbonBar::AddButton(int groupId, QAction* action) {
     return nullptr;
   Tab* tab = FindTab(group->tabId);
   // The button shows the icon text, which keeps its mnemonic mark; the action's own text
-  // stays plain for menus and tooltips.
-  action->setIconText(WithMnemonic(action->text(), tab->mnemonics));
+  // stays plain for menus and tooltips. The tab row shows with every page.
+  QString used = m_strRowMnemonics + tab->mnemonics;
+  action->setIconText(WithMnemonic(action->text(), used));
+  tab->mnemonics = used;
   auto* button = new QToolButton(group->frame);
   button->setObjectName(QStringLiteral("RibbonButton"));
   button->setDefaultAction(action);
@@ -227,7 +249,12 @@ QToolButton* CRibbonBar::AddButton(int groupId, QAction* action) {
 QToolButton* CRibbonBar::AddPopupButton(const QString& caption, QMenu* menu) {
   auto* button = new QToolButton(this);
   button->setObjectName(QStringLiteral("RibbonOptions"));
-  button->setText(WithMnemonic(caption, m_strRowMnemonics));
+  // A letter that no page uses either.
+  QString used = m_strRowMnemonics;
+  for (const Tab& t : m_Tabs)
+    used += t.mnemonics;
+  button->setText(WithMnemonic(caption, used));
+  m_strRowMnemonics += used.right(1);
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);
   button->setAutoRaise(true);

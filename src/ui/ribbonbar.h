@@ -112,6 +112,9 @@ private:
   QPointer<QToolButton> m_pTipButton;
 };
 
+// The menu's items show their icons at `size` pixels.
+void SetMenuIconSize(QMenu* menu, int size);
+
 // `caption` with a mnemonic mark before the first word start (else any letter) whose letter
 // `used` does not hold yet; that letter is added to `used`. A caption that has a mark keeps it.
 QString WithMnemonic(const QString& caption, QString& used);
