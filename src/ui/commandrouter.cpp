@@ -272,6 +272,8 @@ bool CCommandRouter::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::WindowActivate:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
