@@ -269,11 +269,15 @@ TEST_F(RibbonTest, TheRibbonReadBackFromItsWidgets) {
   ribbon->ButtonOf(about)->click();
   EXPECT_EQ(abouts, 1);
 
-  // Unbuilt buttons are grey; the scan and Stop Communications are not (494 never is).
+  // Unbuilt buttons and menu items are grey; the scan and Stop Communications are not (494
+  // never is).
   f.Router().RunUpdatePass();
-  for (auto [id, enabled] : {std::pair{492, true}, {493, true}, {494, false}, {495, true}, {498, true},
-                             {212, false}, {354, false}, {359, false}, {2789, true}, {2771, false}})
+  for (auto [id, enabled] : {std::pair{492, true}, {493, true}, {494, false}, {495, true}, {498, true}})
     EXPECT_EQ(f.Router().FindAction(id)->isEnabled(), enabled) << id;
+  for (QAction* a : ribbon->findChildren<QAction*>())
+    if (f.Router().ClassOf(a->data().toInt()) == CommandClass::Unbuilt) {
+      EXPECT_FALSE(a->isEnabled()) << a->data().toInt();
+    }
 }
 
 TEST_F(RibbonTest, TooltipsWaitAndShowTitleDescriptionAndImage) {
@@ -318,32 +322,46 @@ TEST_F(RibbonTest, EveryIdOfTheCommandMapHasItsClass) {
             {459, 460}, {464, 468}, {483, 483}, {485, 490}, {32771, 32773},
             // gaps in the ranges of update entries
             {305, 305}, {2776, 2776}, {32806, 32806}, {32810, 32810}})},
-      {CommandClass::Unbuilt,
-       Ids({// docking panes
-            {130, 150}, {299, 304}, {306, 307}, {337, 346}, {4200, 4208}, {4220, 4220}, {2890, 2892},
-            {32791, 32805}, {32807, 32809}, {32811, 32812}, {32814, 32815}, {32839, 32839},
-            // themes
-            {2771, 2775}, {2777, 2788},
-            // view, help and file commands; project transfer
-            {212, 212}, {251, 252}, {265, 268}, {4212, 4213}, {319, 319}, {351, 354}, {359, 359}, {499, 499},
-            {595, 595}, {599, 599}, {819, 819}, {329, 330},
-            // designer editing; IP matrix
-            {216, 223}, {240, 241}, {247, 247}, {551, 552}, {555, 556}, {558, 558}, {571, 571}, {582, 582},
-            {592, 592}})},
       {CommandClass::None, Ids({{35001, 35001}, {32888 + 1, 32888 + 1}})},
   };
   for (const auto& row : table)
     for (int id : row.ids)
       EXPECT_EQ(f.Router().ClassOf(id), row.cls) << id;
+
+  // Actions of other parts: a placeholder naming the part until it registers its handler.
+  const struct {
+    const char* owner;
+    std::vector<int> ids;
+  } elsewhere[] = {
+      {"docking panes",
+       Ids({{130, 150}, {299, 304}, {306, 307}, {337, 346}, {4200, 4208}, {4220, 4220}, {2890, 2892},
+            {32791, 32805}, {32807, 32809}, {32811, 32812}, {32814, 32815}, {32839, 32839}})},
+      {"visual themes", Ids({{2771, 2775}, {2777, 2788}})},
+      {"view, help and file commands",
+       Ids({{212, 212}, {251, 252}, {265, 268}, {4212, 4213}, {319, 319}, {351, 354}, {359, 359}, {499, 499},
+            {595, 595}, {599, 599}, {819, 819}})},
+      {"project transfer", Ids({{329, 330}})},
+      {"designer editing", Ids({{216, 223}, {240, 241}})},
+      {"IP matrix", Ids({{247, 247}, {551, 552}, {555, 556}, {558, 558}, {571, 571}, {582, 582}, {592, 592}})},
+  };
+  for (const auto& part : elsewhere)
+    for (int id : part.ids) {
+      const CCommandMap::Found found = f.FrameCommands().FindCommand(id);
+      if (found.cls == CommandClass::Unbuilt) {
+        EXPECT_STREQ(found.owner, part.owner) << id;
+      } else {
+        EXPECT_EQ(found.cls, CommandClass::Acts) << id << " (registered by its part)";
+      }
+    }
 }
 
 TEST_F(RibbonTest, UpdateStates) {
   RibbonFrame f;
   ASSERT_TRUE(f.Create());
-  // Parts built later register their handlers: 251 and 252 act, 252 stays disabled.
+  // Handlers of 251 and 252 (the canvas's map is asked first): 252 stays disabled.
   int devicesMode = -1;
-  f.FrameCommands().OnCommand(251, [&] { devicesMode = 0; });
-  f.FrameCommands().OnCommand(252, [&] { devicesMode = 1; });
+  f.CanvasCommands().OnCommand(251, [&] { devicesMode = 0; });
+  f.CanvasCommands().OnCommand(252, [&] { devicesMode = 1; });
   f.View()->SetShowGrid(1);
   f.View()->SetShowRulers(1);
   f.m_bFitToWindow = 1;
@@ -357,11 +375,11 @@ TEST_F(RibbonTest, UpdateStates) {
     State state;
   } cases[] = {
       {222, {false, -1}}, {223, {false, -1}}, {252, {false, -1}}, {251, {true, -1}},  {494, {false, -1}},
-      {498, {true, -1}},  {212, {false, -1}}, {450, {true, -1}},  {215, {true, -1}},  {130, {false, -1}},
+      {498, {true, -1}},  {450, {true, -1}},  {215, {true, -1}},
       {260, {false, 1}},  {261, {false, 0}},  {262, {false, 1}},  {263, {false, 0}},  {266, {false, 1}},
       {337, {false, 1}},  {442, {true, 0}},   {443, {true, 1}},   {444, {true, 0}},   {445, {true, 0}},
       {446, {true, 0}},   {447, {true, 1}},   {484, {true, 1}},   {2789, {true, 0}},  {2790, {true, 1}},
-      {2771, {false, 0}}, {2776, {false, 0}}, {32794, {false, -1}},
+      {2776, {false, 0}},
   };
   for (const auto& c : cases) {
     const State s = StateOf(f, c.id);
@@ -370,9 +388,15 @@ TEST_F(RibbonTest, UpdateStates) {
   }
   f.SendCommand(252);
   EXPECT_EQ(devicesMode, 1) << "disabled, yet it acts when sent";
-  // A pane command is enabled once its handler is there.
-  f.FrameCommands().OnCommand(130, 150, [](int) {});
-  EXPECT_TRUE(StateOf(f, 130).enabled);
+  // An unbuilt id is disabled whatever its update row says, and enabled once its part's
+  // handler is there.
+  for (int id : {212, 130, 2771, 32794, 551}) {
+    if (f.Router().ClassOf(id) != CommandClass::Unbuilt)
+      continue;  // its part is built
+    EXPECT_FALSE(StateOf(f, id).enabled) << id;
+    f.FrameCommands().OnCommand(id, [] {});
+    EXPECT_TRUE(StateOf(f, id).enabled) << id;
+  }
 
   // The sample controls, and a colour set's bookkeeping.
   for (int id : {442, 443, 447, 484, 2792})
