@@ -23,8 +23,6 @@
 namespace {
 
 constexpr double kClockSeconds = 60.0;  // the project clock ticks every minute
-constexpr int ID_APP_EXIT = 57665;
-constexpr int ID_APP_ABOUT = 57664;
 
 std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
   auto device = std::make_unique<CSDevice>(nullptr);
@@ -148,6 +146,11 @@ bool CMainFrame::Create() {
   m_NetworkScan.m_strSubnetPrefix = m_NetIdentity.m_strSubnetPrefix;
   m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_NetworkScan.OnCommandStep(); });
 
+  m_Router.AddTarget(&m_CanvasCommands);
+  m_Router.AddTarget(&m_FrameCommands);
+  RegisterCommandMap();
+  RegisterScanCommands();
+
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
     return false;
@@ -156,6 +159,7 @@ bool CMainFrame::Create() {
     qDebug("Failed to create ribbon\n");
     return false;
   }
+  CreateShortcuts();
 
   m_Panes.CreatePanes(this);
   m_bLimitsRelease = 1;
@@ -176,6 +180,7 @@ bool CMainFrame::Create() {
 
   FormProjectPaths();
   UpdateTitle();
+  m_Router.StartIdleUpdates();
   m_bFrameReady = 1;
   return true;
 }
@@ -231,38 +236,6 @@ bool CMainFrame::CreateCanvasView() {
   setCentralWidget(m_wndView);
   setFocusProxy(m_wndView);  // the keyboard focus of the window goes to the canvas
   return true;
-}
-
-bool CMainFrame::CreateStatusBar() {
-  QStatusBar* bar = statusBar();
-  if (!bar)
-    return false;
-  auto* message = new QLabel(bar);
-  message->setObjectName(QStringLiteral("MessagePane"));
-  bar->addWidget(message, 1);
-  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    auto* label = new QLabel(QString::fromLatin1(indicator), bar);
-    label->setObjectName(QString::fromLatin1(indicator));
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    bar->addPermanentWidget(label);
-  }
-  return true;
-}
-
-bool CMainFrame::CreateRibbonBar() {
-  QMenuBar* bar = menuBar();
-  if (!bar)
-    return false;
-  QMenu* project = bar->addMenu(QStringLiteral("&Project"));
-  QAction* exit = project->addAction(QStringLiteral("E&xit"));
-  exit->setData(ID_APP_EXIT);
-  connect(exit, &QAction::triggered, this, &QWidget::close);
-  QAction* about = bar->addAction(QStringLiteral("About"));
-  about->setData(ID_APP_ABOUT);
-  about->setToolTip(QStringLiteral("About Tessaly Management Software"));
-  connect(about, &QAction::triggered, this, &CMainFrame::AppAboutRequested);
-  return CreateNetworkMenu(bar);
 }
 
 bool CMainFrame::LoadSwitcherList() {
@@ -321,6 +294,7 @@ bool CMainFrame::event(QEvent* e) {
     for (const PostedMessageEntry& entry : kPostedMessages) {
       if (entry.message == message->message) {
         (this->*entry.handler)(message->wParam, message->lParam);
+        m_Router.RequestUpdate();  // what arrived may change a command's state
         return true;
       }
     }
@@ -336,22 +310,6 @@ void CMainFrame::OnProjectClockTick() {
 
 void CMainFrame::ShowCanvasMessage(const QString& text) {
   qxms::AppMessageBox(text, qxms::MB_OK | qxms::MB_ICONINFORMATION, this);
-}
-
-void CMainFrame::SetZoom(int percent, bool apply) {
-  if (percent == m_nZoom)
-    return;
-  m_nZoom = percent;
-  if (apply && m_wndView)
-    m_wndView->SetZoom(percent);
-}
-
-void CMainFrame::SetFitToWindow(int fit, bool apply) {
-  if (fit == m_bFitToWindow)
-    return;
-  m_bFitToWindow = fit;
-  if (apply && m_wndView)
-    m_wndView->SetFitToWindow(fit);
 }
 
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) {

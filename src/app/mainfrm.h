@@ -25,6 +25,7 @@
 #include "network/socketserver.h"
 #include "platform/message.h"
 #include "project/childview.h"
+#include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 
@@ -42,6 +43,7 @@ class IODeviceInfo;
 class QAction;
 class QLabel;
 class QMenuBar;
+class CRibbonBar;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -68,6 +70,15 @@ public:
 
   // Builds the window; false when a step fails (the window must then not be shown).
   bool Create();
+
+  // --- commands: every id goes through the router, which asks the canvas's map first and
+  //     then the main window's. Each part registers its handlers in FrameCommands() (see
+  //     commandrouter.h); an id whose part is not built yet is shown disabled.
+  CCommandRouter& Router() { return m_Router; }
+  CCommandMap& FrameCommands() { return m_FrameCommands; }
+  CCommandMap& CanvasCommands() { return m_CanvasCommands; }
+  // Sends the command `id` to the window, as a control or a key would.
+  bool SendCommand(int id) { return m_Router.Dispatch(id); }
 
   // --- status log (the log itself is m_StatusLog)
   QString FormatTimeStamp() override;
@@ -101,6 +112,39 @@ public:
   // The zoom control's state; `apply` passes a change on to the canvas.
   void SetZoom(int percent, bool apply);
   void SetFitToWindow(int fit, bool apply);
+
+  // --- ribbon, status bar and zoom control (mainfrm_ribbon.cpp)
+  static constexpr int kStatusBarId = 59393;
+  static constexpr int kZoomPercentPane = 4210;
+  static constexpr int kZoomSliderPane = 4211;
+  static constexpr int kLayoutSwitchPane = 4209;
+  // The zoom slider runs from 0 to 1000 with 100 % at 500.
+  static int ZoomFromSliderPos(int position);
+  static int SliderPosFromZoom(int percent);
+  // A zoom slider's notification: `scrollCode` as a scroll bar's; only a slider control acts.
+  void OnZoomSlider(QObject* control, int scrollCode, int position);
+  void OnZoomIndicator();        // command 4210
+  void OnLayoutSwitch(int id);   // commands 4200 to 4208
+  CRibbonBar* RibbonBar() const { return m_pRibbon; }
+  // A status bar pane by its id (0 is the message pane); null when there is none.
+  QWidget* FindStatusPane(int id) const;
+  std::vector<int> StatusPaneIds() const;
+  // F6 and Shift+F6: the focus goes to the next or previous visible pane (the canvas first).
+  void OnNextPane(bool previous);
+
+  // --- the command map's own commands (mainfrm_commands.cpp)
+  static constexpr int kGallerySelect = 100;  // a gallery's selection notification
+  void OnSampleCheck(int id);
+  void OnSampleRadio(int id);
+  void OnSampleToggle();
+  void OnToggleFilter(int id);
+  void UpdateFilterButtons();
+  void SetRibbonContext(int id);
+  void OnOffice2007Theme(int id);
+  void OnUpdateColorGallery(CCmdUI& ui);
+  int OnColorGallerySelect(QObject* control);
+  void OnUpdateUndoGallery(CCmdUI& ui);
+  int OnUndoGallerySelect(QObject* control);
 
   // The canvas always emulates.
   bool IsCanvasOwner() const { return true; }
@@ -222,7 +266,7 @@ public:
   void SetConnectionChecks(int command) override;
   // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
   // (496 keeps the mark its command gave it) and enables `item` when there is one.
-  void UpdateConnectionButtons(QAction* item);
+  void UpdateConnectionButtons(CCmdUI* item);
   void ClearProperties() override {}
   void ClearScanLists() override;
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
@@ -337,6 +381,8 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
+  virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;
 
   // Saved settings; until the settings file is read every key has its default.
@@ -415,9 +461,15 @@ private:
     CMainFrame& m_frame;
   };
   void AttachPaneViews();
-  bool CreateNetworkMenu(QMenuBar* bar);
+  void CreateShortcuts();
+  // The main window's command map (mainfrm_commands.cpp).
+  void RegisterCommandMap();
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
+  CCommandMap m_CanvasCommands;
+  CCommandMap m_FrameCommands;
+  CCommandRouter m_Router;
+  CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
   PropertiesFrameAdapter m_PropertiesFrame{*this};
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
