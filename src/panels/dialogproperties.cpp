@@ -87,7 +87,10 @@ bool CDialogProperties::Create(QWidget* parent) {
     return true;
   setParent(parent);
   setObjectName(QStringLiteral("PropertiesHost"));
-  return OnCreate() == 0;
+  if (OnCreate() != 0)
+    return false;
+  show();  // a visible child of the view
+  return true;
 }
 
 int CDialogProperties::OnCreate() {
