@@ -129,8 +129,8 @@ void CTaskDevicePanel::AddSubDialog(CTaskPanelGroup* group, CTaskPanelDlg* dialo
 CUpdateTaskPanelDlg* CTaskDevicePanel::AddUpdateButtons(CTaskPanelGroup* group, bool setTime, bool reboot) {
   m_pUpdateButtons = new CUpdateTaskPanelDlg;
   AddSubDialog(group, m_pUpdateButtons);
-  m_pUpdateButtons->GetDlgItem(1330)->setVisible(setTime);
-  m_pUpdateButtons->GetDlgItem(1331)->setVisible(reboot);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_SET_TIME)->setVisible(setTime);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_REBOOT)->setVisible(reboot);
   return m_pUpdateButtons;
 }
 
@@ -229,7 +229,7 @@ void CTaskDevicePanel::ForgetObject(const void* object) {
 bool CTaskDevicePanel::IsModified() {
   if (!m_pDevice)
     return false;
-  QWidget* update = m_pUpdateButtons ? m_pUpdateButtons->GetDlgItem(1329) : nullptr;
+  QWidget* update = m_pUpdateButtons ? m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE) : nullptr;
   if (IsBootloader()) {
     if (update)
       update->setEnabled(false);

@@ -35,14 +35,14 @@ void CTaskHC4100Properties::BuildGroups() {
   m_pClock->setFixedHeight(CTaskPanel::kItemHeight);
   m_pClock->SetBkColor(FieldColors::kAsReadBack);
   m_pClock->SetReadOnly(1);
-  info->AddControlItem(m_pClock, 1527);
+  info->AddControlItem(m_pClock, IDC_CLOCK);
   AddUpdateButtons(info, true, false);
   info->SetExpandable(false);
 
   CTaskPanelGroup* firmware = AddGroup(QStringLiteral("Firmware Update"));
   m_pBootVersion = AddDisplayEdit(firmware, QStringLiteral("Bootloader Version:"));
   AddFileButtons(firmware, QStringLiteral("Firmware File:"), 0);
-  m_pFilePath = AddDisplayEdit(firmware, QString(), 2906);
+  m_pFilePath = AddDisplayEdit(firmware, QString(), IDC_FILE_PATH);
   m_pFileVersion = AddDisplayEdit(firmware, QStringLiteral("File F/W Version:"));
   m_pFileDate = AddDisplayEdit(firmware, QStringLiteral("File F/W Release Date:"));
   m_pFileDevice = AddDisplayEdit(firmware, QStringLiteral("File F/W Device:"));
@@ -61,7 +61,7 @@ void CTaskHC4100Properties::BuildGroups() {
   QStringList entries;
   for (const ModeEntry& e : kModes)
     entries << QString::fromLatin1(e.text);
-  m_pMode = AddChoice(serial, QStringLiteral("Main RS232 Mode:"), 1538, entries);
+  m_pMode = AddChoice(serial, QStringLiteral("Main RS232 Mode:"), IDC_MODE, entries);
   m_pMode->setCurrentIndex(1);  // "Zigbee Control Mode"
   serial->SetExpanded(false);
 }

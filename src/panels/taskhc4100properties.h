@@ -9,6 +9,7 @@ class CTaskHC4100Properties : public CTaskDevicePanel {
 public:
   // The RS-232 control modes by their list entries.
   static constexpr int kModeRS232 = 0, kModeZigbee = 5, kModeAVoverIP = 7;
+  enum : int { IDC_CLOCK = 1527, IDC_MODE = 1538, IDC_FILE_PATH = 2906 };
 
   CTaskHC4100Properties() : CTaskDevicePanel(QStringLiteral("QX-HC4100")) {}
 

@@ -87,13 +87,13 @@ void CTaskPanelDlg::keyPressEvent(QKeyEvent* event) {
 // --- the Read/Update row
 
 void CUpdateTaskPanelDlg::OnInitDialog() {
-  connect(AddButton(1004, QStringLiteral("Read"), 0, 4, 40, 12), &QPushButton::clicked, this,
+  connect(AddButton(IDC_READ, QStringLiteral("Read"), 0, 4, 40, 12), &QPushButton::clicked, this,
           [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnRead(m_nTag); }); });
-  connect(AddButton(1329, QStringLiteral("Update"), 44, 4, 40, 12), &QPushButton::clicked, this,
+  connect(AddButton(IDC_UPDATE, QStringLiteral("Update"), 44, 4, 40, 12), &QPushButton::clicked, this,
           [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnUpdate(m_nTag); }); });
-  connect(AddButton(1330, QStringLiteral("Set Time"), 88, 4, 40, 12), &QPushButton::clicked, this,
+  connect(AddButton(IDC_SET_TIME, QStringLiteral("Set Time"), 88, 4, 40, 12), &QPushButton::clicked, this,
           [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnSetTime(m_nTag); }); });
-  QPushButton* reboot = AddButton(1331, QStringLiteral("Reboot"), 88, 4, 40, 12);
+  QPushButton* reboot = AddButton(IDC_REBOOT, QStringLiteral("Reboot"), 88, 4, 40, 12);
   reboot->hide();
   connect(reboot, &QPushButton::clicked, this,
           [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnReboot(m_nTag); }); });
@@ -102,11 +102,11 @@ void CUpdateTaskPanelDlg::OnInitDialog() {
 // --- the firmware row
 
 void CFileTaskPanelDlg::OnInitDialog() {
-  connect(AddButton(2909, QStringLiteral("Update Firmware"), 0, 1, 60, 12), &QPushButton::clicked,
+  connect(AddButton(IDC_UPDATE_FIRMWARE, QStringLiteral("Update Firmware"), 0, 1, 60, 12), &QPushButton::clicked,
           this, [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnUpdateFirmware(m_nTag); }); });
-  connect(AddButton(2908, QStringLiteral("WEB"), 72, 1, 24, 12), &QPushButton::clicked, this,
+  connect(AddButton(IDC_WEB, QStringLiteral("WEB"), 72, 1, 24, 12), &QPushButton::clicked, this,
           [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnWebFirmware(m_nTag); }); });
-  connect(AddButton(2907, QStringLiteral("..."), 98, 1, 24, 12), &QPushButton::clicked, this,
+  connect(AddButton(IDC_BROWSE, QStringLiteral("..."), 98, 1, 24, 12), &QPushButton::clicked, this,
           [this] { Forward([this](ITaskPanelDlgOwner& o) { o.OnBrowseFirmware(m_nTag); }); });
 }
 

@@ -87,6 +87,7 @@ private:
 class CUpdateTaskPanelDlg : public CTaskPanelDlg {
   Q_OBJECT
 public:
+  enum : int { IDC_READ = 1004, IDC_UPDATE = 1329, IDC_SET_TIME = 1330, IDC_REBOOT = 1331 };
   CUpdateTaskPanelDlg() : CTaskPanelDlg(1605, 134, 17) {}
 
 protected:
@@ -97,6 +98,7 @@ protected:
 class CFileTaskPanelDlg : public CTaskPanelDlg {
   Q_OBJECT
 public:
+  enum : int { IDC_UPDATE_FIRMWARE = 2909, IDC_WEB = 2908, IDC_BROWSE = 2907 };
   CFileTaskPanelDlg() : CTaskPanelDlg(1606, 134, 17) {}
 
 protected:
