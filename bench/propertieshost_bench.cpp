@@ -58,6 +58,8 @@ QStringList Texts(const CSDevice& d, int round) {
           d.m_strFwFileDate,      d.m_strFwFileModel};
 }
 
+double g_createSeconds = 0;  // ours: the host's creation alone, last run
+
 double Ours(QWidget& parent, CSDevice& d) {
   QElapsedTimer timer;
   timer.start();
@@ -67,6 +69,8 @@ double Ours(QWidget& parent, CSDevice& d) {
   if (!host.Create(&parent))
     return -1;
   host.resize(400, 700);
+  QCoreApplication::processEvents();
+  g_createSeconds = timer.nsecsElapsed() / 1e9;
   for (int i = 0; i < kFills; ++i) {
     d.m_Edit.m_strName = d.m_Dev.m_strName + QString::number(i % 7);
     d.m_Edit.m_strIP = d.m_Dev.m_strIP.left(14) + QString::number(i % 7);
@@ -122,9 +126,10 @@ int main(int argc, char** argv) {
   window.show();
   CSDevice device;
   Prepare(device);
-  std::vector<double> ratios;
+  std::vector<double> ratios, creation;
   for (int r = 0; r < runs; ++r) {
     const double ours = Ours(window, device);
+    creation.push_back(g_createSeconds / ours);
     const double reference = Reference(window, device);
     if (ours <= 0 || reference <= 0) {
       std::fprintf(stderr, "run %d failed\n", r + 1);
@@ -137,5 +142,7 @@ int main(int argc, char** argv) {
               runs);
   std::printf("ratio = ours/reference speed (above 1 = we are faster): min %.2f  median %.2f  max %.2f\n",
               ratios.front(), ratios[ratios.size() / 2], ratios.back());
+  std::sort(creation.begin(), creation.end());
+  std::printf("share of our time spent creating the host (median): %.2f\n", creation[creation.size() / 2]);
   return 0;
 }

@@ -58,8 +58,9 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
     if (unit540)
       d.m_Edit.m_strName = d.m_Dev.m_strName = TrimRightBlanks(nameField.toString());
-    else if (d.m_nKind != KIND_HC4100 || d.m_Dev.m_strName.isEmpty())
-      // A controller keeps the name its ReadUN gave; the model only fills an unnamed one.
+    else if (d.m_nKind != KIND_HC4100 || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
+      // A controller keeps the name its ReadUN gave; the model only fills an unnamed one (a
+      // new device's name is a blank).
       d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
     d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
     d.m_Edit.m_strGateway = d.m_Dev.m_strGateway = RemoveBlanksFrom(router);

@@ -53,9 +53,14 @@ bool IsSameByKind(Kind kind, const QString& a, const QString& b) {
   return true;
 }
 
+// Each colour set repaints the edit at once: only a colour that changes is set.
 void PaintChanged(CColorEdit* edit, bool changed) {
-  edit->SetTextColor(changed ? FieldColors::kEditedText : FieldColors::kAsReadText);
-  edit->SetBkColor(changed ? FieldColors::kEditedBack : FieldColors::kAsReadBack);
+  const QColor& text = changed ? FieldColors::kEditedText : FieldColors::kAsReadText;
+  const QColor& back = changed ? FieldColors::kEditedBack : FieldColors::kAsReadBack;
+  if (edit->GetTextColor() != text)
+    edit->SetTextColor(text);
+  if (edit->GetBkColor() != back)
+    edit->SetBkColor(back);
 }
 
 // Refuses typing past the limit; texts the panel sets itself are not checked.
