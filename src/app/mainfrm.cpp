@@ -194,7 +194,7 @@ void CMainFrame::AttachPaneViews() {
   m_Panes.AttachView(CDockingPanes::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
   m_Panes.AttachView(CDockingPanes::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
   m_Panes.AttachView(CDockingPanes::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
-  m_pPropertiesView->SetMainFrame(&m_PropertiesFrame);
+  m_pPropertiesView->SetMainFrame(this);
 }
 
 QTreeWidgetItem* CMainFrame::BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent) {
@@ -276,6 +276,11 @@ bool CMainFrame::SaveStatusLog() {
 
 void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
   // The Properties routing answers this once it exists.
+}
+
+void CMainFrame::OnDeviceDeleted(CSDevice* device) {
+  if (m_pPropertiesView)
+    m_pPropertiesView->Host().ForgetObject(device);
 }
 
 // --- settings (stand-in until the settings file is read)

@@ -23,6 +23,7 @@
 #include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
+#include "panels/propertiesframe.h"
 #include "platform/message.h"
 #include "project/childview.h"
 #include "ui/commandrouter.h"
@@ -53,7 +54,8 @@ class CMainFrame : public QMainWindow,
                    public ISProjectOwner,
                    public ICanvasHost,
                    public INetworkScanHost,
-                   public IDiscoveryHost {
+                   public IDiscoveryHost,
+                   public IPropertiesFrame {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -89,6 +91,8 @@ public:
 
   // --- the device layer's view of the main window
   void ShowDevicePropertiesIfSelected(CSDevice* device) override;
+  // A deleted device leaves Properties first.
+  void OnDeviceDeleted(CSDevice* device) override;
   int TrafficLogLevel() const override { return m_bDetailLog; }
 
   void UpdateTitle() override;
@@ -240,7 +244,10 @@ public:
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
-  void SetPropertiesToggle(int index, int state) { m_pPropertiesView->SetToggleState(index, state); }
+  // --- what the property panels ask of the window
+  void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
+  // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
+  int GetTaskPanelTheme() override { return 6; }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() { m_NetworkScan.OnNetworkScan(); }
@@ -267,7 +274,7 @@ public:
   // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
   // (496 keeps the mark its command gave it) and enables `item` when there is one.
   void UpdateConnectionButtons(CCmdUI* item);
-  void ClearProperties() override {}
+  void ClearProperties() override { m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr); }
   void ClearScanLists() override;
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
   void SendDiscoveryQuery(const char* query) override;
@@ -439,16 +446,6 @@ private:
     CMainFrame& m_frame;
   };
 
-  // What the property panels ask of the window.
-  class PropertiesFrameAdapter : public IPropertiesFrame {
-  public:
-    explicit PropertiesFrameAdapter(CMainFrame& frame) : m_frame(frame) {}
-    void SetPropertiesToggle(int index, int state) override { m_frame.SetPropertiesToggle(index, state); }
-
-  private:
-    CMainFrame& m_frame;
-  };
-
   // The scan dialog's owner: the window's own save-log answers a result the dialog ignores.
   class DialogOwnerAdapter : public IDialogOwner {
   public:
@@ -470,7 +467,6 @@ private:
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
   CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
-  PropertiesFrameAdapter m_PropertiesFrame{*this};
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;

@@ -5,6 +5,7 @@
 
 #include "app/paneview.h"
 #include "panels/dialogproperties.h"
+#include "panels/propertiesframe.h"
 
 #include <array>
 #include <memory>

@@ -49,6 +49,8 @@ CSDevice::CSDevice(IDeviceHost* creator) {
 }
 
 CSDevice::~CSDevice() {
+  if (m_pOwner)
+    m_pOwner->OnDeviceDeleted(this);
   // A tick left in the timer service would call into the freed device.
   StopTimer();
   // The serial link stops and joins its watch thread in its own destructor, before the

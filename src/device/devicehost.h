@@ -29,6 +29,8 @@ public:
   virtual void AddStatusLineTimed(const QString& text) = 0;
   // Shows the device's property panel again when it is the selected, canvas or connected device.
   virtual void ShowDevicePropertiesIfSelected(CSDevice* device) = 0;
+  // The device is being deleted: nothing may keep showing it.
+  virtual void OnDeviceDeleted(CSDevice* /*device*/) {}
   // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
   virtual int TrafficLogLevel() const = 0;
 

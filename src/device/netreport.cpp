@@ -56,7 +56,12 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
   if (port >= 0) {
     d.m_Dev.m_strMAC = RemoveBlanksFrom(mac);
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
-    d.m_Edit.m_strName = d.m_Dev.m_strName = unit540 ? TrimRightBlanks(nameField.toString()) : d.m_strModel;
+    if (unit540)
+      d.m_Edit.m_strName = d.m_Dev.m_strName = TrimRightBlanks(nameField.toString());
+    else if (d.m_nKind != KIND_HC4100 || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
+      // A controller keeps the name its ReadUN gave; the model only fills an unnamed one (a
+      // new device's name is a blank).
+      d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
     d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
     d.m_Edit.m_strGateway = d.m_Dev.m_strGateway = RemoveBlanksFrom(router);
     d.m_Edit.m_strTcpPort = d.m_Dev.m_strTcpPort =

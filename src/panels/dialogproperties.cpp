@@ -1,37 +1,193 @@
 #include "panels/dialogproperties.h"
 
-#include <QFrame>
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "panels/propertypanel.h"
+
 #include <QResizeEvent>
 
-CDialogProperties::CDialogProperties(QWidget* parent) : QWidget(parent) {}
+namespace {
 
-CDialogProperties::~CDialogProperties() = default;
+using H = CDialogProperties;
+
+// Device kind codes of a kind-3 object, tested in this order.
+constexpr struct {
+  int code;
+  int slot;
+} kDeviceSlots[] = {
+    {KIND_RL300, H::SLOT_RL300},       {KIND_HC4100, H::SLOT_HC4100},  {KIND_NV540ENC, H::SLOT_NV540_TX},
+    {KIND_NV540DEC, H::SLOT_NV540_RX}, {KIND_TAR8X8, H::SLOT_TAR8X8},  {KIND_VEL8X8R, H::SLOT_VEL8X8R},
+    {KIND_LU4X4E, H::SLOT_LU8X8E},     {KIND_LU8X8E, H::SLOT_LU8X8E},
+};
+
+// The other item kinds with a panel of their own.
+constexpr struct {
+  int kind;
+  int slot;
+  bool reads;  // Read and Update reach the panel
+} kRecordSlots[] = {
+    {H::PAGE_SWITCHER_INPUT, H::SLOT_VIRTUAL_TX, false},
+    {H::PAGE_SWITCHER_OUTPUT, H::SLOT_VIRTUAL_RX, false},
+    {H::PAGE_TX_RECORD, H::SLOT_NV6200_TX, true},
+    {H::PAGE_RX_RECORD, H::SLOT_NV6200_RX, true},
+};
+
+// Creation order; the first panel that fails ends the host's creation.
+constexpr int kCreationOrder[] = {
+    H::SLOT_EMPTY,      H::SLOT_EMPTY2,     H::SLOT_RL300,     H::SLOT_HC4100,    H::SLOT_NV6200_RX,
+    H::SLOT_NV6200_TX,  H::SLOT_VIRTUAL_RX, H::SLOT_VIRTUAL_TX, H::SLOT_NV540_TX, H::SLOT_NV540_RX,
+    H::SLOT_TAR8X8,     H::SLOT_VEL8X8R,    H::SLOT_LU8X8E,
+};
+
+// The panels that follow the host's size and theme: every model panel, then the shown
+// fallback panel; never the second one.
+constexpr int kLaidOutOrder[] = {
+    H::SLOT_RL300,      H::SLOT_HC4100,   H::SLOT_NV6200_RX, H::SLOT_NV6200_TX, H::SLOT_VIRTUAL_RX,
+    H::SLOT_VIRTUAL_TX, H::SLOT_NV540_TX, H::SLOT_NV540_RX,  H::SLOT_TAR8X8,    H::SLOT_VEL8X8R,
+    H::SLOT_LU8X8E,     H::SLOT_EMPTY,
+};
+
+int DeviceSlot(const void* object) {
+  const int code = static_cast<const CSDevice*>(object)->m_nKind;
+  for (const auto& entry : kDeviceSlots)
+    if (entry.code == code)
+      return entry.slot;
+  return -1;
+}
+
+// The slot whose Read and Update the stored kind and object reach, or -1.
+int ReadingSlot(int kind, const void* object) {
+  if (kind == H::PAGE_DEVICE)
+    return object ? DeviceSlot(object) : -1;
+  for (const auto& entry : kRecordSlots)
+    if (entry.kind == kind)
+      return entry.reads ? entry.slot : -1;
+  return -1;
+}
+
+}  // namespace
+
+CDialogProperties::CDialogProperties(QWidget* parent, PanelFactory factory) : QWidget(parent) {
+  if (!factory)
+    factory = &MakePanel;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    m_Panels[static_cast<size_t>(slot)] = factory(slot);
+    m_Panels[static_cast<size_t>(slot)]->m_pHost = this;
+  }
+}
+
+CDialogProperties::~CDialogProperties() {
+  // Panels go in the reverse of their order, before the host's children are deleted.
+  for (int slot = kSlotCount - 1; slot >= 0; --slot)
+    m_Panels[static_cast<size_t>(slot)].reset();
+}
 
 bool CDialogProperties::Create(QWidget* parent) {
-  if (m_pEmptyPanel)
+  if (m_bCreated)
     return true;
   setParent(parent);
   setObjectName(QStringLiteral("PropertiesHost"));
-  auto* empty = new QFrame(this);
-  empty->setFrameShape(QFrame::StyledPanel);  // the host's border
-  m_pEmptyPanel = empty;
-  m_pEmptyPanel->setObjectName(QStringLiteral("EmptyPanel"));
-  m_pEmptyPanel->setGeometry(rect());
+  if (OnCreate() != 0)
+    return false;
+  show();  // a visible child of the view
   return true;
 }
 
-void CDialogProperties::ShowProperties(int page, void* object) {
+int CDialogProperties::OnCreate() {
+  for (int slot : kCreationOrder)
+    if (!Panel(slot)->Create(this))
+      return -1;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    m_MinSizes[static_cast<size_t>(slot)] = Panel(slot)->size();
+    Panel(slot)->hide();
+  }
+  m_bCreated = true;
+  m_pShownPanel = Panel(SLOT_EMPTY);
+  m_ShownSize = m_MinSizes[SLOT_EMPTY];
+  m_pShownPanel->show();
+  return 0;
+}
+
+CPropertyPanel* CDialogProperties::Panel(int slot) const {
+  return slot >= 0 && slot < kSlotCount ? m_Panels[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+QSize CDialogProperties::MinimumPanelSize(int slot) const {
+  return slot >= 0 && slot < kSlotCount ? m_MinSizes[static_cast<size_t>(slot)] : QSize();
+}
+
+int CDialogProperties::SlotFor(int kind, const void* object) {
   if (!object)
-    page = PAGE_NONE;
-  m_nPage = page;
+    return -1;
+  if (kind == PAGE_DEVICE)
+    return DeviceSlot(object);
+  for (const auto& entry : kRecordSlots)
+    if (entry.kind == kind)
+      return entry.slot;
+  return -1;
+}
+
+void CDialogProperties::ShowProperties(int kind, void* object) {
   m_pObject = object;
-  // No model panel yet: every page shows the empty one.
-  if (m_pEmptyPanel)
-    m_pEmptyPanel->show();
+  m_nKind = object ? kind : PAGE_NONE;
+  if (m_pShownPanel && m_bCreated)
+    m_pShownPanel->hide();
+  m_pShownPanel = Panel(SLOT_EMPTY);
+  m_ShownSize = m_MinSizes[SLOT_EMPTY];
+  const int slot = SlotFor(m_nKind, object);
+  if (slot >= 0)
+    ShowSlot(slot, object);
+  ResizeShownPanel();
+  if (m_bCreated)
+    m_pShownPanel->show();
+}
+
+void CDialogProperties::ShowSlot(int slot, void* object) {
+  m_pShownPanel = Panel(slot);
+  m_ShownSize = m_MinSizes[static_cast<size_t>(slot)];
+  m_pShownPanel->UpdateFromDevice(object);
+  m_pShownPanel->RepositionTaskPanel();
+}
+
+void CDialogProperties::ResizeShownPanel() {
+  if (!m_pShownPanel || !m_bCreated)
+    return;
+  QRect client = rect();
+  if (client.width() < m_ShownSize.width())
+    client.setWidth(m_ShownSize.width());
+  if (client.height() < m_ShownSize.height())
+    client.setHeight(m_ShownSize.height());
+  m_pShownPanel->setGeometry(client);
+  m_pShownPanel->update();
 }
 
 void CDialogProperties::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (m_pEmptyPanel)
-    m_pEmptyPanel->setGeometry(rect());
+  ResizeShownPanel();
+  for (int slot : kLaidOutOrder)
+    Panel(slot)->RepositionTaskPanel();
+}
+
+void CDialogProperties::SetTaskPanelTheme(int theme) {
+  for (int slot : kLaidOutOrder)
+    Panel(slot)->SetTaskPanelTheme(theme);
+}
+
+void CDialogProperties::ReadDeviceSettings() {
+  if (CPropertyPanel* panel = Panel(ReadingSlot(m_nKind, m_pObject)))
+    panel->Read();
+}
+
+void CDialogProperties::UpdateDeviceSettings() {
+  if (CPropertyPanel* panel = Panel(ReadingSlot(m_nKind, m_pObject)))
+    panel->Update();
+}
+
+void CDialogProperties::ForgetObject(const void* object) {
+  if (!object)
+    return;
+  for (const auto& panel : m_Panels)
+    panel->ForgetObject(object);
+  if (object == m_pObject)
+    ShowProperties(PAGE_NONE, nullptr);
 }

@@ -1,53 +1,105 @@
-// The properties host that the Properties pane holds: one property panel per device model,
-// showing the one that fits the selected object. Until the model panels exist it shows an
-// empty panel for every page.
+// The properties host that fills the Properties pane. It owns one panel per slot, creates them
+// all with its own window and shows the one that belongs to the selected object: a device by its
+// kind code, an IP switcher input or output, or a video-over-IP record. It forwards the pane's
+// Read and Update buttons to the panel of the stored object.
+//
+// A model panel joins the host by its slot: MakePanel (panelfactory.cpp) builds it, and the
+// tables in dialogproperties.cpp say which objects it shows and whether it reads and updates.
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
 
-// What the panels ask of the main window.
-class IPropertiesFrame {
-public:
-  virtual ~IPropertiesFrame() = default;
-  // Button 0 Read, 1 Update of the Properties toolbar; bit 0 enabled, bit 1 checked.
-  virtual void SetPropertiesToggle(int index, int state) = 0;
-};
+class CPropertyPanel;
+class IPropertiesFrame;
 
 class CDialogProperties : public QWidget {
   Q_OBJECT
 public:
-  // Pages: 0 none, 3 a device, 16 and 17 IP-switcher ports, 29 and 30 video-over-IP records.
-  enum : int { PAGE_NONE = 0, PAGE_DEVICE = 3, PAGE_TX_RECORD = 29, PAGE_RX_RECORD = 30 };
+  // Item kinds (the pages the main window passes).
+  enum : int {
+    PAGE_NONE = 0,
+    PAGE_DEVICE = 3,
+    PAGE_SWITCHER_INPUT = 16,
+    PAGE_SWITCHER_OUTPUT = 17,
+    PAGE_TX_RECORD = 29,
+    PAGE_RX_RECORD = 30,
+  };
+  // The panels in member order.
+  enum Slot : int {
+    SLOT_EMPTY,       // the fallback panel that is shown
+    SLOT_EMPTY2,      // a second fallback panel: created and measured, never shown
+    SLOT_RL300,
+    SLOT_HC4100,
+    SLOT_NV6200_RX,
+    SLOT_NV6200_TX,
+    SLOT_VIRTUAL_RX,  // an IP switcher output
+    SLOT_VIRTUAL_TX,  // an IP switcher input
+    SLOT_NV540_RX,    // decoder
+    SLOT_NV540_TX,    // encoder
+    SLOT_TAR8X8,
+    SLOT_VEL8X8R,
+    SLOT_LU8X8E,
+    kSlotCount
+  };
+  using PanelFactory = std::function<std::unique_ptr<CPropertyPanel>(int slot)>;
 
-  explicit CDialogProperties(QWidget* parent = nullptr);
+  // `factory` builds the panel of each slot (tests); MakePanel by default.
+  explicit CDialogProperties(QWidget* parent = nullptr, PanelFactory factory = {});
   ~CDialogProperties() override;
 
-  // Creates the window inside `parent` (the owner view); false when that fails.
+  // The program's panel for a slot.
+  static std::unique_ptr<CPropertyPanel> MakePanel(int slot);
+
+  // Creates the window inside `parent` (the owner view) and every panel; false when a panel
+  // could not be created (OnCreate answered -1).
   virtual bool Create(QWidget* parent);
+  int OnCreate();
 
-  // Hides the shown panel and shows the one for the page; a null object is page 0.
-  void ShowProperties(int page, void* object);
-  int CurrentPage() const { return m_nPage; }
-  void* CurrentObject() const { return m_pObject; }
-
-  // Read and Update of the shown model panel; nothing without one.
-  virtual void ReadDeviceSettings() {}
-  virtual void UpdateDeviceSettings() {}
-  void SetTaskPanelTheme(int) {}
-  QRect GetPanelRect() const { return {}; }
-  QRect GetPanelRect2() const { return {}; }
+  // Hides the shown panel and shows the one for the kind and object (a null object is kind 0),
+  // filled from the object, even when it is the object shown already.
+  void ShowProperties(int kind, void* object);
+  // Read and Update of the panel of the stored kind and object.
+  virtual void ReadDeviceSettings();
+  virtual void UpdateDeviceSettings();
+  void SetTaskPanelTheme(int theme);
+  // The object is about to be deleted: no panel may keep it, and the host shows nothing when it
+  // was the shown one.
+  void ForgetObject(const void* object);
+  void ResizeShownPanel();
   void OnCanvasSelectionChanged() {}
   void OnObjectLockChanged() {}
+  QRect GetPanelRect() const { return {}; }
+  QRect GetPanelRect2() const { return {}; }
 
-  QWidget* m_pOwnerView = nullptr;          // the Properties pane's view
-  IPropertiesFrame* m_pMainFrame = nullptr;  // not owned
+  int CurrentPage() const { return m_nKind; }
+  void* CurrentObject() const { return m_pObject; }
+  CPropertyPanel* Panel(int slot) const;
+  CPropertyPanel* ShownPanel() const { return m_pShownPanel; }
+  QSize ShownSize() const { return m_ShownSize; }
+  QSize MinimumPanelSize(int slot) const;
+  // The slot that shows the object of `kind`, or -1 when the fallback panel does.
+  static int SlotFor(int kind, const void* object);
+
+  QWidget* m_pOwnerView = nullptr;           // the Properties pane's view
+  IPropertiesFrame* m_pMainFrame = nullptr;  // not owned; read by the panels
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  QWidget* m_pEmptyPanel = nullptr;
-  int m_nPage = PAGE_NONE;
-  void* m_pObject = nullptr;
+  // The panel of `slot`, shown, filled and laid out.
+  void ShowSlot(int slot, void* object);
+
+  std::array<std::unique_ptr<CPropertyPanel>, kSlotCount> m_Panels;
+  std::array<QSize, kSlotCount> m_MinSizes{};
+  CPropertyPanel* m_pShownPanel = nullptr;
+  QSize m_ShownSize;
+  int m_nKind = PAGE_NONE;
+  void* m_pObject = nullptr;  // not owned
+  bool m_bCreated = false;
 };

@@ -5,6 +5,7 @@
 #include "app/propertiesview.h"
 #include "app/statetreectrl.h"
 #include "common/testutil.h"
+#include "device/csdevice.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementbody.h"
 #include "pagemodel/elementkinds.h"
@@ -263,7 +264,8 @@ TEST(PropertiesView, ToggleStatesDriveTheButtons) {
   view.SetToggleState(0, 3);
   EXPECT_FALSE(read->isEnabled());
 
-  view.ShowObject(CDialogProperties::PAGE_DEVICE, &view);
+  CSDevice device;  // a kind without a panel of its own
+  view.ShowObject(CDialogProperties::PAGE_DEVICE, &device);
   EXPECT_FALSE(read->isChecked() || read->isEnabled() || update->isChecked() || update->isEnabled());
   EXPECT_EQ(view.Host().CurrentPage(), CDialogProperties::PAGE_DEVICE);
   view.ShowObject(CDialogProperties::PAGE_DEVICE, nullptr);

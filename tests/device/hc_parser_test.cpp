@@ -620,8 +620,8 @@ TEST(ReplyParserSession, Hc4100ReadAllGivesTheSameResultForAnySplit) {
     sent.push_back(r.transport.sent);
   }
   const Snapshot& first = results.front();
-  // ReadUN stored "Rack One"; the final status report names an HC4100 by its model.
-  EXPECT_EQ(first.at("name"), "QX-HC4100/QX-HC4100");
+  // ReadUN stored "Rack One", and the final status report keeps it.
+  EXPECT_EQ(first.at("name"), "Rack One/Rack One");
   EXPECT_EQ(first.at("ip"), "192.168.001.020/192.168.001.020");
   EXPECT_EQ(first.at("mac"), "00:1A:2B:3C:4D:5E/00:1A:2B:3C:4D:5E");
   EXPECT_EQ(first.at("fw"), "3.12");

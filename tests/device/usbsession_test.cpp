@@ -154,8 +154,8 @@ TEST_F(UsbSession, MasterControllerIsFoundReadAndWritten) {
   EXPECT_TRUE(host.log.contains("\"QX-HC4100\" Device found")) << host.log.toStdString();
   EXPECT_EQ(d.m_strBootVersion, "1.02");
   EXPECT_EQ(d.m_Dev.m_strClock, "[7.12-13-26][13:45:00]      ");
-  // The status report that ends the session names an HC4100 by its model.
-  EXPECT_EQ(d.m_Dev.m_strName, "QX-HC4100");
+  // The status report that ends the session keeps the name ReadUN gave.
+  EXPECT_EQ(d.m_Dev.m_strName, "Main");
   EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.100")) << d.m_Dev.m_strIP.toStdString();
   EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strMask, "255.255.255.0"));
   EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strGateway, "192.168.1.1"));

@@ -1,0 +1,382 @@
+#include "panels/devicepanel.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "panels/propertiesframe.h"
+#include "panels/taskemptyproperties.h"
+#include "platform/prompts.h"
+#include "ui/coloredit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRegularExpressionValidator>
+#include <QValidator>
+
+namespace {
+
+enum class Kind { Name, Mac, Ip, Port };
+
+struct FieldInfo {
+  int id;
+  Kind kind;
+  QString ControllerSettings::*value;
+};
+
+// The identity and network fields by CTaskDevicePanel::Field.
+const std::array<FieldInfo, CTaskDevicePanel::kFieldCount> kFields{{
+    {1520, Kind::Name, &ControllerSettings::m_strName},
+    {1528, Kind::Mac, &ControllerSettings::m_strMAC},
+    {1522, Kind::Ip, &ControllerSettings::m_strIP},
+    {1523, Kind::Ip, &ControllerSettings::m_strMask},
+    {1524, Kind::Ip, &ControllerSettings::m_strGateway},
+    {1525, Kind::Port, &ControllerSettings::m_strTcpPort},
+}};
+
+constexpr int kMacLength = 17;  // "00:00:00:00:00:00"
+constexpr int kIpMaxLength = 15;
+const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
+const QString kZeroIp = QStringLiteral("0.0.0.0");
+const QString kBootloaderSuffix = QStringLiteral(" (Bootloader)");
+
+bool IsSameByKind(Kind kind, const QString& a, const QString& b) {
+  switch (kind) {
+  case Kind::Name:
+    return IsSameString(a, b);
+  case Kind::Mac:
+    return IsSameMACAddress(a, b);
+  case Kind::Ip:
+    return IsSameIPAddress(a, b);
+  case Kind::Port:
+    return IsSameNumber(a, b);
+  }
+  return true;
+}
+
+// Each colour set repaints the edit at once: only a colour that changes is set.
+void PaintChanged(CColorEdit* edit, bool changed) {
+  const QColor& text = changed ? FieldColors::kEditedText : FieldColors::kAsReadText;
+  const QColor& back = changed ? FieldColors::kEditedBack : FieldColors::kAsReadBack;
+  if (edit->GetTextColor() != text)
+    edit->SetTextColor(text);
+  if (edit->GetBkColor() != back)
+    edit->SetBkColor(back);
+}
+
+// Refuses typing past the limit; texts the panel sets itself are not checked.
+class LengthLimit : public QValidator {
+public:
+  LengthLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+  State validate(QString& input, int&) const override {
+    return input.size() <= m_limit ? Acceptable : Invalid;
+  }
+
+private:
+  int m_limit;
+};
+
+}  // namespace
+
+CTaskDevicePanel::CTaskDevicePanel(const QString& model) : m_strModel(model) {}
+
+CTaskDevicePanel::~CTaskDevicePanel() = default;
+
+bool CTaskDevicePanel::OnInitDialog() {
+  m_pPropTaskPanel = new CPropTaskPanel;
+  CreateTaskPanel(m_pPropTaskPanel);
+  m_pPropTaskPanel->SetOwner(this);
+  BuildGroups();
+  return true;
+}
+
+// --- building
+
+CTaskPanelGroup* CTaskDevicePanel::AddGroup(const QString& caption) {
+  CTaskPanelGroup* group = m_pPropTaskPanel->AddGroup(caption);
+  group->SetIconIndex(194);
+  return group;
+}
+
+CColorEdit* CTaskDevicePanel::AddFieldEdit(CTaskPanelGroup* group, const QString& label, Field field) {
+  group->AddTextItem(label);
+  auto* edit = new CColorEdit;
+  edit->setFont(RegularFont());
+  edit->setFixedHeight(CTaskPanel::kItemHeight);
+  PaintChanged(edit, false);
+  if (field == FIELD_NAME)
+    edit->setValidator(new LengthLimit(kNameLimit, edit));
+  else if (field == FIELD_PORT)
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  m_Edits[field] = edit;
+  group->AddControlItem(edit, kFields[field].id);
+  return edit;
+}
+
+QLineEdit* CTaskDevicePanel::AddDisplayEdit(CTaskPanelGroup* group, const QString& label, int id) {
+  if (!label.isEmpty())
+    group->AddTextItem(label);
+  auto* edit = new QLineEdit;
+  edit->setFont(RegularFont());
+  edit->setFixedHeight(CTaskPanel::kItemHeight);
+  edit->setReadOnly(true);
+  group->AddControlItem(edit, id);
+  return edit;
+}
+
+void CTaskDevicePanel::AddSubDialog(CTaskPanelGroup* group, CTaskPanelDlg* dialog) {
+  dialog->Create(m_pPropTaskPanel);
+  dialog->SetOwner(this);
+  CTaskPanelItem* item = group->AddControlItem(dialog);
+  item->SetMargins(0);
+  dialog->SetTaskPanelItem(item);
+}
+
+CUpdateTaskPanelDlg* CTaskDevicePanel::AddUpdateButtons(CTaskPanelGroup* group, bool setTime, bool reboot) {
+  m_pUpdateButtons = new CUpdateTaskPanelDlg;
+  AddSubDialog(group, m_pUpdateButtons);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_SET_TIME)->setVisible(setTime);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_REBOOT)->setVisible(reboot);
+  return m_pUpdateButtons;
+}
+
+CFileTaskPanelDlg* CTaskDevicePanel::AddFileButtons(CTaskPanelGroup* group, const QString& label, int fileKind) {
+  if (!label.isEmpty())
+    group->AddTextItem(label);
+  m_pFileButtons = new CFileTaskPanelDlg;
+  AddSubDialog(group, m_pFileButtons);
+  m_pFileButtons->m_nTag = fileKind;
+  return m_pFileButtons;
+}
+
+QComboBox* CTaskDevicePanel::AddChoice(CTaskPanelGroup* group, const QString& label, int id,
+                                       const QStringList& items) {
+  group->AddTextItem(label);
+  auto* combo = new QComboBox;
+  combo->setFont(RegularFont());
+  combo->addItems(items);
+  group->AddControlItem(combo, id);
+  return combo;
+}
+
+QCheckBox* CTaskDevicePanel::AddDhcpCheck(CTaskPanelGroup* group) {
+  auto* check = new QCheckBox(QStringLiteral("  DHCP"));
+  check->setFixedHeight(CTaskPanel::kItemHeight);
+  group->AddControlItem(check, 1521);
+  return check;
+}
+
+// --- values
+
+QString& CTaskDevicePanel::Pending(Field field) const { return m_pDevice->m_Edit.*kFields[field].value; }
+
+const QString& CTaskDevicePanel::ReadValue(Field field) const {
+  return m_pDevice->m_Dev.*kFields[field].value;
+}
+
+bool CTaskDevicePanel::IsFieldChanged(Field field) const {
+  return !IsSameByKind(kFields[field].kind, Pending(field), ReadValue(field));
+}
+
+bool CTaskDevicePanel::IsBootloader() const { return m_pDevice && m_pDevice->GetMode() == 1; }
+
+void CTaskDevicePanel::ColorField(Field field) {
+  if (CColorEdit* edit = m_Edits[field])
+    PaintChanged(edit, IsFieldChanged(field));
+}
+
+void CTaskDevicePanel::FillField(Field field) {
+  CColorEdit* edit = m_Edits[field];
+  if (!edit || !m_pDevice)
+    return;
+  ColorField(field);
+  edit->setText(Pending(field));
+}
+
+// --- filling
+
+void CTaskDevicePanel::UpdateFromDevice(void* object) {
+  m_pDevice = static_cast<CSDevice*>(object);
+  IPropertiesFrame* frame = MainFrame();
+  if (!m_pDevice || !frame)
+    return;
+  frame->SetPropertiesToggle(0, 1);
+  CColorEdit* name = m_Edits[FIELD_NAME];
+  if (IsBootloader()) {
+    if (name) {
+      PaintChanged(name, true);
+      name->setText(ReadValue(FIELD_NAME) + kBootloaderSuffix);
+    }
+    for (CColorEdit* edit : m_Edits)
+      if (edit)
+        edit->SetReadOnly(1);  // keeps the colours
+    for (int f = 0; f < kFieldCount; ++f)
+      Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
+    CopyReadOverPending();
+  } else {
+    // Writable first: that whitens the background, which the name's colours then replace.
+    for (CColorEdit* edit : m_Edits)
+      if (edit)
+        edit->SetReadOnly(0);
+    if (name) {
+      ColorField(FIELD_NAME);
+      name->setText(Pending(FIELD_NAME));
+    }
+  }
+  FillControls();
+  IsModified();
+}
+
+void CTaskDevicePanel::ForgetObject(const void* object) {
+  if (object && object == m_pDevice)
+    m_pDevice = nullptr;
+}
+
+bool CTaskDevicePanel::IsModified() {
+  if (!m_pDevice)
+    return false;
+  QWidget* update = m_pUpdateButtons ? m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE) : nullptr;
+  if (IsBootloader()) {
+    if (update)
+      update->setEnabled(false);
+    return false;
+  }
+  bool modified = IsModelModified();
+  for (int f = 0; f < kFieldCount; ++f)
+    if (m_Edits[f] && IsFieldChanged(static_cast<Field>(f)))
+      modified = true;
+  if (update)
+    update->setEnabled(modified);
+  if (IPropertiesFrame* frame = MainFrame())
+    frame->SetPropertiesToggle(1, modified ? 1 : 0);
+  return modified;
+}
+
+// --- the edit cycle
+
+void CTaskDevicePanel::RestoreField(Field field) {
+  CColorEdit* edit = m_Edits[field];
+  m_bRestoring = true;
+  edit->setText(ReadValue(field));
+  m_bRestoring = false;
+  Pending(field) = ReadValue(field);
+  PaintChanged(edit, false);
+}
+
+void CTaskDevicePanel::TakeFieldText(Field field) {
+  const QString text = m_Edits[field]->text();
+  const auto length = text.size();
+  switch (kFields[field].kind) {
+  case Kind::Name:
+    if (text.isEmpty())
+      return;
+    Pending(field) = text;
+    break;
+  case Kind::Mac: {
+    if (length < 1 || length > kMacLength)
+      return;
+    const QString mac = NormalizeMacAddress(text);
+    if (IsSameMACAddress(mac, kZeroMac)) {
+      RestoreField(field);
+      return;
+    }
+    Pending(field) = mac;  // the field keeps what was typed
+    break;
+  }
+  case Kind::Ip: {
+    if (length < 1 || length > kIpMaxLength)
+      return;
+    const QString address = NormalizeIPAddress(text);
+    if (IsSameIPAddress(address, kZeroIp) && !IsSameIPAddress(ReadValue(field), kZeroIp)) {
+      RestoreField(field);
+      return;
+    }
+    Pending(field) = address;
+    break;
+  }
+  case Kind::Port: {
+    const int port = ParseSignedInt(text);
+    if (port <= 0) {
+      RestoreField(field);
+      return;
+    }
+    const QString padded = QString::asprintf("%04d", port);
+    if (padded == Pending(field))
+      return;
+    Pending(field) = padded;
+    break;
+  }
+  }
+  ColorField(field);
+}
+
+void CTaskDevicePanel::OnFieldChange(Field field) {
+  if (!m_pDevice || !m_Edits[field] || m_bRestoring)
+    return;
+  TakeFieldText(field);
+  IsModified();
+}
+
+void CTaskDevicePanel::OnFieldKillFocus(Field field) {
+  if (!m_pDevice || !m_Edits[field] || m_bRestoring)
+    return;
+  const QString text = m_Edits[field]->text();
+  switch (kFields[field].kind) {
+  case Kind::Name:
+    if (text.isEmpty() && !ReadValue(field).isEmpty()) {
+      RestoreField(field);
+    } else {
+      Pending(field) = text;
+      ColorField(field);
+    }
+    break;
+  case Kind::Mac:
+    if (text.size() == kMacLength)
+      TakeFieldText(field);
+    else
+      RestoreField(field);
+    break;
+  case Kind::Ip:
+    if (!text.isEmpty() && text.size() <= kIpMaxLength)
+      TakeFieldText(field);
+    else
+      RestoreField(field);
+    break;
+  case Kind::Port:
+    return;  // the port acts on change only
+  }
+  IsModified();
+}
+
+// --- reading, writing and firmware
+
+void CTaskDevicePanel::OnRead(int) {
+  if (m_pDevice)
+    m_pDevice->RequestFullRead();
+}
+
+void CTaskDevicePanel::OnUpdate(int) {
+  if (m_pDevice && !IsBootloader())
+    m_pDevice->WriteChangedSettings();
+}
+
+void CTaskDevicePanel::OnUpdateFirmware(int) {
+  if (m_pDevice)
+    m_pDevice->StartDownloadIfReady();
+}
+
+void CTaskDevicePanel::OnBrowseFirmware(int) {
+  const QString path = qxms::Prompts().GetOpenFileName(
+      this, QStringLiteral("Select %1 Firmware").arg(m_strModel), QString(),
+      QStringLiteral("Tessaly Firmware files (*.qxf)"));
+  if (path.isEmpty())
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (m_pDevice)
+    m_pDevice->LoadFirmwareFile(path);
+  QApplication::restoreOverrideCursor();
+}
+
+void CTaskDevicePanel::OnWebFirmware(int) {
+  if (m_pDevice)
+    m_pDevice->SelectFirmwareFromWeb();
+}

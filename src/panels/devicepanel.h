@@ -1,0 +1,119 @@
+// The frame every panel of a CSDevice follows: how it builds its groups, fills itself from the
+// device, turns an edit into a pending value with a change colour, decides that something is
+// modified, and starts reading, writing and firmware loading. A model panel adds its own groups
+// and settings.
+#pragma once
+
+#include "panels/propertypanel.h"
+#include "panels/proptaskpanel.h"
+#include "panels/taskpaneldlg.h"
+
+#include <QString>
+#include <array>
+
+class CColorEdit;
+class CFileTaskPanelDlg;
+class CSDevice;
+class CTaskPanelGroup;
+class CUpdateTaskPanelDlg;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+struct ControllerSettings;
+
+class CTaskDevicePanel : public CPropertyPanel, public IPropTaskOwner, public ITaskPanelDlgOwner {
+  Q_OBJECT
+public:
+  // The identity and network fields that every device panel may have.
+  enum Field { FIELD_NAME, FIELD_MAC, FIELD_IP, FIELD_MASK, FIELD_GATEWAY, FIELD_PORT, kFieldCount };
+  // The Device Name field takes at most this many typed characters.
+  static constexpr int kNameLimit = 16;
+
+  ~CTaskDevicePanel() override;
+
+  void UpdateFromDevice(void* object) override;
+  void Read() override { OnRead(0); }
+  void Update() override { OnUpdate(0); }
+  void ForgetObject(const void* object) override;
+
+  // Whether any pending value differs from its read value; keeps the Update buttons in step.
+  bool IsModified();
+  CSDevice* Device() const { return m_pDevice; }
+  CColorEdit* FieldEdit(Field field) const { return m_Edits[field]; }
+  CUpdateTaskPanelDlg* UpdateButtons() const { return m_pUpdateButtons; }
+  CFileTaskPanelDlg* FileButtons() const { return m_pFileButtons; }
+
+  // --- the common field rules (the task panel's routing)
+  void OnDeviceNameChange() override { OnFieldChange(FIELD_NAME); }
+  void OnDeviceNameKillFocus() override { OnFieldKillFocus(FIELD_NAME); }
+  void OnMacAddressChange() override { OnFieldChange(FIELD_MAC); }
+  void OnMacAddressKillFocus() override { OnFieldKillFocus(FIELD_MAC); }
+  void OnIpAddressChange() override { OnFieldChange(FIELD_IP); }
+  void OnIpAddressKillFocus() override { OnFieldKillFocus(FIELD_IP); }
+  void OnIpMaskChange() override { OnFieldChange(FIELD_MASK); }
+  void OnIpMaskKillFocus() override { OnFieldKillFocus(FIELD_MASK); }
+  void OnGatewayChange() override { OnFieldChange(FIELD_GATEWAY); }
+  void OnGatewayKillFocus() override { OnFieldKillFocus(FIELD_GATEWAY); }
+  void OnPortChange() override { OnFieldChange(FIELD_PORT); }
+
+  // --- the Read/Update row and the firmware row
+  void OnRead(int tag) override;
+  void OnUpdate(int tag) override;
+  void OnUpdateFirmware(int fileKind) override;
+  void OnBrowseFirmware(int fileKind) override;
+  void OnWebFirmware(int fileKind) override;
+
+protected:
+  // `model` names the unit in the file dialog's title ("Select QX-HC4100 Firmware").
+  explicit CTaskDevicePanel(const QString& model);
+
+  bool OnInitDialog() override;
+  // The model's groups, in its order.
+  virtual void BuildGroups() = 0;
+  // Fills the model's controls after the frame has shown the name.
+  virtual void FillControls() = 0;
+  // In bootloader mode: the model's further pending values become their read values.
+  virtual void CopyReadOverPending() {}
+  // The model's further settings that count for IsModified.
+  virtual bool IsModelModified() const { return false; }
+
+  // --- building
+  CTaskPanelGroup* AddGroup(const QString& caption);
+  CColorEdit* AddFieldEdit(CTaskPanelGroup* group, const QString& label, Field field);
+  // A read-only edit showing a value the panel never edits; an empty label adds no label row.
+  QLineEdit* AddDisplayEdit(CTaskPanelGroup* group, const QString& label, int id = 0);
+  CUpdateTaskPanelDlg* AddUpdateButtons(CTaskPanelGroup* group, bool setTime, bool reboot);
+  CFileTaskPanelDlg* AddFileButtons(CTaskPanelGroup* group, const QString& label, int fileKind);
+  QComboBox* AddChoice(CTaskPanelGroup* group, const QString& label, int id, const QStringList& items);
+  QCheckBox* AddDhcpCheck(CTaskPanelGroup* group);
+  // Hosts a sub-dialog in the group, owned by this panel.
+  void AddSubDialog(CTaskPanelGroup* group, CTaskPanelDlg* dialog);
+
+  // --- filling
+  // Colours the field by its comparison and shows the pending value.
+  void FillField(Field field);
+  void ColorField(Field field);
+
+  QString m_strModel;
+  CSDevice* m_pDevice = nullptr;  // the shown device; not owned
+  CPropTaskPanel* m_pPropTaskPanel = nullptr;
+  std::array<CColorEdit*, kFieldCount> m_Edits{};
+  CUpdateTaskPanelDlg* m_pUpdateButtons = nullptr;
+  CFileTaskPanelDlg* m_pFileButtons = nullptr;
+
+private:
+  void OnFieldChange(Field field);
+  void OnFieldKillFocus(Field field);
+  // The edit-cycle rule of the field's kind for its text.
+  void TakeFieldText(Field field);
+  // The read value back into the field and the pending value, unchanged colours.
+  void RestoreField(Field field);
+  QString& Pending(Field field) const;
+  const QString& ReadValue(Field field) const;
+  bool IsFieldChanged(Field field) const;
+  bool IsBootloader() const;
+
+  // Set while a restore writes the field, whose own change notification must not run the rule
+  // again (an all-zero read MAC would restore forever).
+  bool m_bRestoring = false;
+};

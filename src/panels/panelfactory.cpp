@@ -1,0 +1,24 @@
+// The program's panel of each slot of the Properties host. A model panel that lands replaces
+// its stand-in here.
+#include "panels/dialogproperties.h"
+#include "panels/taskemptyproperties.h"
+#include "panels/taskhc4100properties.h"
+
+std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
+  switch (slot) {
+  case SLOT_EMPTY:
+  case SLOT_EMPTY2:
+    return std::make_unique<CTaskEmptyProperties>();
+  case SLOT_HC4100:
+    return std::make_unique<CTaskHC4100Properties>();
+  default:
+    break;
+  }
+  // Panels still to come show their caption.
+  static const char* const kCaptions[kSlotCount] = {
+      "", "", "QX-RL300", "", "NV6200 Receiver", "NV6200 Transmitter", "IP Switcher Output",
+      "IP Switcher Input", "NV540 Decoder", "NV540 Encoder", "QX-TAR8x8", "QX-VEL8x8R", "QX-LU8x8E",
+  };
+  const bool known = slot >= 0 && slot < kSlotCount;
+  return std::make_unique<CTaskStandInProperties>(QString::fromLatin1(known ? kCaptions[slot] : ""));
+}

@@ -1,0 +1,22 @@
+// What the Properties host and its panels ask of the main window, which lies above them. The
+// main window implements it; tests pass a recording fake.
+#pragma once
+
+class CSDevice;
+
+class IPropertiesFrame {
+public:
+  virtual ~IPropertiesFrame() = default;
+
+  // Button 0 "Read Device Settings", 1 "Update Device Settings" of the Properties toolbar;
+  // bit 0 of the state enables, bit 1 checks.
+  virtual void SetPropertiesToggle(int toggle, int state) = 0;
+  // The task-panel theme that belongs to the window's docking-pane theme.
+  virtual int GetTaskPanelTheme() = 0;
+  // Shows the device again when it is the selected, canvas or directly connected device.
+  virtual void ShowDevicePropertiesIfSelected(CSDevice* device) = 0;
+  // Not 0 while the window's own keys have switched the video firmware buttons on.
+  virtual int GetVideoFirmwareFlag() { return 0; }
+  // Pushes the canvas device's selected output's audio values into its panel's audio page.
+  virtual void RefreshCanvasAudioPage() {}
+};

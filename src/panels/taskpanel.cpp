@@ -1,0 +1,253 @@
+#include "panels/taskpanel.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Colours of a theme: the panel's back, the group caption bar and text, the group's client.
+struct ThemeColors {
+  int theme;
+  QRgb back, caption, captionText, client;
+};
+// Themes without an entry take the first.
+constexpr std::array<ThemeColors, 4> kThemes{{
+    {0, 0xd6dff7, 0x3169c6, 0xffffff, 0xf7f9fd},
+    {6, 0xc9d7ee, 0x4a77bd, 0xffffff, 0xeef3fb},
+    {7, 0xdfe4ea, 0x6a7b91, 0xffffff, 0xf5f6f8},
+    {12, 0x2d2d30, 0x3f3f46, 0xf1f1f1, 0x3a3a3e},
+}};
+
+const ThemeColors& ColorsOf(int theme) {
+  for (const ThemeColors& c : kThemes)
+    if (c.theme == theme)
+      return c;
+  return kThemes[0];
+}
+
+}  // namespace
+
+bool IsSwallowedKey(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+// --- items
+
+CTaskPanelItem::CTaskPanelItem(CTaskPanelGroup* group, QWidget* content)
+    : QWidget(nullptr), m_pGroup(group), m_pContent(content) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 1, 6, 1);
+  layout->setSpacing(0);
+  layout->addWidget(content);
+}
+
+void CTaskPanelItem::SetMargins(int margin) {
+  layout()->setContentsMargins(margin, margin, margin, margin);
+}
+
+// --- groups
+
+CTaskPanelGroup::CTaskPanelGroup(CTaskPanel* panel, const QString& caption) : m_pPanel(panel) {
+  setFrameShape(QFrame::NoFrame);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_pCaption = new QToolButton(this);
+  m_pCaption->setText(caption);
+  m_pCaption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_pCaption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_pCaption->setAutoRaise(true);
+  m_pCaption->setArrowType(Qt::DownArrow);
+  QFont bold = m_pCaption->font();
+  bold.setBold(true);
+  m_pCaption->setFont(bold);
+  m_pCaption->setFocusPolicy(Qt::NoFocus);
+  connect(m_pCaption, &QToolButton::clicked, this, [this] {
+    if (m_bExpandable)
+      SetExpanded(!m_bExpanded);
+  });
+  layout->addWidget(m_pCaption);
+  m_pBody = new QWidget(this);
+  m_pBody->setAutoFillBackground(true);
+  m_pBodyLayout = new QVBoxLayout(m_pBody);
+  m_pBodyLayout->setContentsMargins(0, 4, 0, 6);
+  m_pBodyLayout->setSpacing(1);
+  layout->addWidget(m_pBody);
+  ApplyTheme();
+}
+
+QString CTaskPanelGroup::Caption() const { return m_pCaption->text(); }
+
+CTaskPanelItem* CTaskPanelGroup::InsertTextItem(int index, const QString& label) {
+  auto* text = new QLabel(label);
+  return Insert(index, new CTaskPanelItem(this, text));
+}
+
+CTaskPanelItem* CTaskPanelGroup::InsertControlItem(int index, QWidget* control, int id) {
+  if (id != 0)
+    control->setObjectName(QStringLiteral("id%1").arg(id));
+  auto* item = new CTaskPanelItem(this, control);
+  m_pPanel->Attach(control, id);
+  return Insert(index, item);
+}
+
+CTaskPanelItem* CTaskPanelGroup::Insert(int index, CTaskPanelItem* item) {
+  if (index < 0 || index > ItemCount())
+    index = ItemCount();
+  m_Items.insert(m_Items.begin() + index, item);
+  m_pBodyLayout->insertWidget(index, item);
+  return item;
+}
+
+void CTaskPanelGroup::RemoveItem(CTaskPanelItem* item) {
+  auto it = std::find(m_Items.begin(), m_Items.end(), item);
+  if (it == m_Items.end())
+    return;
+  m_Items.erase(it);
+  m_pBodyLayout->removeWidget(item);
+  delete item;
+}
+
+CTaskPanelItem* CTaskPanelGroup::Item(int index) const {
+  return index >= 0 && index < ItemCount() ? m_Items[static_cast<size_t>(index)] : nullptr;
+}
+
+int CTaskPanelGroup::IndexOf(const CTaskPanelItem* item) const {
+  auto it = std::find(m_Items.begin(), m_Items.end(), item);
+  return it == m_Items.end() ? -1 : static_cast<int>(it - m_Items.begin());
+}
+
+void CTaskPanelGroup::SetExpandable(bool expandable) {
+  m_bExpandable = expandable;
+  if (!expandable)
+    SetExpanded(true);
+  m_pCaption->setArrowType(expandable ? (m_bExpanded ? Qt::DownArrow : Qt::RightArrow) : Qt::NoArrow);
+}
+
+void CTaskPanelGroup::SetExpanded(bool expanded) {
+  if (!m_bExpandable)
+    expanded = true;
+  m_bExpanded = expanded;
+  m_pBody->setVisible(expanded);
+  if (m_bExpandable)
+    m_pCaption->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+}
+
+void CTaskPanelGroup::ApplyTheme() {
+  QPalette caption = m_pCaption->palette();
+  caption.setColor(QPalette::Button, m_pPanel->CaptionColor());
+  caption.setColor(QPalette::Window, m_pPanel->CaptionColor());
+  caption.setColor(QPalette::ButtonText, m_pPanel->CaptionTextColor());
+  m_pCaption->setPalette(caption);
+  m_pCaption->setAutoFillBackground(true);
+  QPalette body = m_pBody->palette();
+  body.setColor(QPalette::Window, m_pPanel->GroupClientColor());
+  m_pBody->setPalette(body);
+  QPalette frame = palette();
+  frame.setColor(QPalette::Window, m_pPanel->CaptionColor());
+  setPalette(frame);
+  m_pBody->update();
+}
+
+// --- the panel
+
+CTaskPanel::CTaskPanel(QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pContent = new QWidget;
+  m_pContent->setAutoFillBackground(true);
+  m_pLayout = new QVBoxLayout(m_pContent);
+  m_pLayout->setContentsMargins(8, 8, 8, 8);
+  m_pLayout->setSpacing(10);
+  m_pLayout->addStretch(1);
+  setWidget(m_pContent);
+  SetTheme(0);
+}
+
+CTaskPanel::~CTaskPanel() = default;
+
+bool CTaskPanel::Create(const QRect& rect, QWidget* parent) {
+  setParent(parent);
+  setGeometry(rect);
+  show();
+  return true;
+}
+
+CTaskPanelGroup* CTaskPanel::AddGroup(const QString& caption) {
+  auto* group = new CTaskPanelGroup(this, caption);
+  m_pLayout->insertWidget(m_pLayout->count() - 1, group);  // before the closing stretch
+  m_Groups.push_back(group);
+  return group;
+}
+
+CTaskPanelGroup* CTaskPanel::Group(int index) const {
+  return index >= 0 && index < GroupCount() ? m_Groups[static_cast<size_t>(index)] : nullptr;
+}
+
+void CTaskPanel::SetTheme(int theme) {
+  m_nTheme = theme;
+  QPalette p = m_pContent->palette();
+  p.setColor(QPalette::Window, BackColor());
+  m_pContent->setPalette(p);
+  for (CTaskPanelGroup* group : m_Groups)
+    group->ApplyTheme();
+  // The sub-dialogs take the new client colour as they paint.
+  m_pContent->update();
+  const auto children = m_pContent->findChildren<QWidget*>();
+  for (QWidget* child : children)
+    child->update();
+}
+
+QColor CTaskPanel::BackColor() const { return QColor(ColorsOf(m_nTheme).back); }
+QColor CTaskPanel::CaptionColor() const { return QColor(ColorsOf(m_nTheme).caption); }
+QColor CTaskPanel::CaptionTextColor() const { return QColor(ColorsOf(m_nTheme).captionText); }
+QColor CTaskPanel::GroupClientColor() const { return QColor(ColorsOf(m_nTheme).client); }
+
+void CTaskPanel::Attach(QWidget* control, int id) {
+  control->installEventFilter(this);
+  if (id == 0)
+    return;  // no routing for controls without an id
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    connect(edit, &QLineEdit::textChanged, this, [this, id] { OnNotify(id, TaskNotify::Change); });
+  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    connect(combo, &QComboBox::activated, this, [this, id] { OnNotify(id, TaskNotify::SelEndOk); });
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    connect(button, &QAbstractButton::clicked, this, [this, id] { OnNotify(id, TaskNotify::Clicked); });
+  }
+}
+
+bool CTaskPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (IsSwallowedKey(event)) {
+    event->accept();
+    return true;
+  }
+  if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched)) {
+    const QString name = watched->objectName();
+    if (name.startsWith(QLatin1String("id")))
+      OnNotify(name.mid(2).toInt(), TaskNotify::KillFocus);
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void CTaskPanel::keyPressEvent(QKeyEvent* event) {
+  if (IsSwallowedKey(event)) {
+    event->accept();
+    return;
+  }
+  QScrollArea::keyPressEvent(event);
+}

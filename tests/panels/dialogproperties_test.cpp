@@ -1,0 +1,226 @@
+// The Properties host: which panel an object shows, where Read and Update go, sizes, themes,
+// creation and a deleted device.
+#include "common/fakehost.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "panels/dialogproperties.h"
+#include "panels/taskemptyproperties.h"
+#include "panels/taskhc4100properties.h"
+#include "panels/panelfakes.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+using H = CDialogProperties;
+
+// A host of spy panels, created inside a window of 600 x 500.
+struct SpyHost {
+  explicit SpyHost(int failingSlot = -1)
+      : host(nullptr, [failingSlot](int slot) { return std::make_unique<SpyPanel>(slot, slot == failingSlot); }) {
+    window.resize(600, 500);
+    window.show();
+    host.m_pMainFrame = &frame;
+  }
+  SpyPanel& Spy(int slot) { return *static_cast<SpyPanel*>(host.Panel(slot)); }
+  bool Create() {
+    if (!host.Create(&window))
+      return false;
+    host.setGeometry(0, 0, 600, 500);
+    return true;
+  }
+  int TotalFills() {
+    int n = 0;
+    for (int slot = 0; slot < H::kSlotCount; ++slot)
+      n += static_cast<int>(Spy(slot).fills.size());
+    return n;
+  }
+
+  QWidget window;
+  FakePropertiesFrame frame;
+  H host;
+};
+
+TEST(PropertiesHost, EachObjectShowsItsPanelAndReadUpdateFollowTheStoredKind) {
+  SpyHost s;
+  ASSERT_TRUE(s.Create());
+  EXPECT_EQ(s.host.ShownPanel(), s.host.Panel(H::SLOT_EMPTY));
+
+  const struct {
+    int kind;
+    int deviceKind;  // for kind 3
+    int slot;        // the panel shown (fallback: SLOT_EMPTY)
+    int readSlot;    // where Read and Update go, -1 nowhere
+  } cases[] = {
+      {3, KIND_RL300, H::SLOT_RL300, H::SLOT_RL300},
+      {3, KIND_HC4100, H::SLOT_HC4100, H::SLOT_HC4100},
+      {3, KIND_NV540ENC, H::SLOT_NV540_TX, H::SLOT_NV540_TX},
+      {3, KIND_NV540DEC, H::SLOT_NV540_RX, H::SLOT_NV540_RX},
+      {3, KIND_TAR8X8, H::SLOT_TAR8X8, H::SLOT_TAR8X8},
+      {3, KIND_VEL8X8R, H::SLOT_VEL8X8R, H::SLOT_VEL8X8R},
+      {3, KIND_LU4X4E, H::SLOT_LU8X8E, H::SLOT_LU8X8E},
+      {3, KIND_LU8X8E, H::SLOT_LU8X8E, H::SLOT_LU8X8E},
+      {3, KIND_VEL6X6NT, H::SLOT_EMPTY, -1},  // a matrix without a panel
+      {16, 0, H::SLOT_VIRTUAL_TX, -1},
+      {17, 0, H::SLOT_VIRTUAL_RX, -1},
+      {29, 0, H::SLOT_NV6200_TX, H::SLOT_NV6200_TX},
+      {30, 0, H::SLOT_NV6200_RX, H::SLOT_NV6200_RX},
+      {5, 0, H::SLOT_EMPTY, -1},  // a kind outside the table
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " device kind " << c.deviceKind);
+    CSDevice device;
+    device.m_nKind = c.deviceKind;
+    const int fillsBefore = s.TotalFills();
+    s.host.ShowProperties(c.kind, &device);
+
+    EXPECT_EQ(s.host.CurrentPage(), c.kind);
+    ASSERT_EQ(s.host.ShownPanel(), s.host.Panel(c.slot));
+    for (int slot = 0; slot < H::kSlotCount; ++slot)
+      EXPECT_EQ(s.Spy(slot).isVisible(), slot == c.slot) << "slot " << slot;
+    // The chosen panel is filled from the object; the fallback panel never is.
+    if (c.slot != H::SLOT_EMPTY) {
+      ASSERT_FALSE(s.Spy(c.slot).fills.empty());
+      EXPECT_EQ(s.Spy(c.slot).fills.back(), &device);
+    }
+    EXPECT_EQ(s.TotalFills(), fillsBefore + (c.slot != H::SLOT_EMPTY ? 1 : 0));
+
+    std::array<int, H::kSlotCount> reads{}, updates{};
+    for (int slot = 0; slot < H::kSlotCount; ++slot) {
+      reads[static_cast<size_t>(slot)] = s.Spy(slot).reads;
+      updates[static_cast<size_t>(slot)] = s.Spy(slot).updates;
+    }
+    s.host.ReadDeviceSettings();
+    s.host.UpdateDeviceSettings();
+    s.host.UpdateDeviceSettings();
+    for (int slot = 0; slot < H::kSlotCount; ++slot) {
+      const int expected = slot == c.readSlot ? 1 : 0;
+      EXPECT_EQ(s.Spy(slot).reads - reads[static_cast<size_t>(slot)], expected) << "slot " << slot;
+      EXPECT_EQ(s.Spy(slot).updates - updates[static_cast<size_t>(slot)], 2 * expected) << "slot " << slot;
+    }
+  }
+  EXPECT_FALSE(s.Spy(H::SLOT_EMPTY2).isVisible());
+}
+
+TEST(PropertiesHost, NullObjectShowsTheFallbackAndStoresKindZero) {
+  SpyHost s;
+  ASSERT_TRUE(s.Create());
+  CSDevice device;
+  device.m_nKind = KIND_HC4100;
+  for (int kind : {3, 16, 17, 29, 30}) {
+    s.host.ShowProperties(3, &device);
+    s.host.ShowProperties(kind, nullptr);
+    EXPECT_EQ(s.host.CurrentPage(), H::PAGE_NONE);
+    EXPECT_EQ(s.host.CurrentObject(), nullptr);
+    EXPECT_EQ(s.host.ShownPanel(), s.host.Panel(H::SLOT_EMPTY));
+    EXPECT_TRUE(s.Spy(H::SLOT_EMPTY).isVisible());
+    EXPECT_FALSE(s.Spy(H::SLOT_HC4100).isVisible());
+    s.host.ReadDeviceSettings();
+  }
+  EXPECT_EQ(s.Spy(H::SLOT_HC4100).reads, 0);
+}
+
+TEST(PropertiesHost, TheSameObjectShownTwiceIsFilledTwice) {
+  SpyHost s;
+  ASSERT_TRUE(s.Create());
+  int record = 0;
+  s.host.ShowProperties(30, &record);
+  s.host.ShowProperties(30, &record);
+  EXPECT_EQ(s.Spy(H::SLOT_NV6200_RX).fills, (std::vector<void*>{&record, &record}));
+  EXPECT_TRUE(s.Spy(H::SLOT_NV6200_RX).isVisible());
+}
+
+TEST(PropertiesHost, APanelKeepsItsCreatedSizeInANarrowHost) {
+  SpyHost s;
+  ASSERT_TRUE(s.Create());
+  const QSize created = s.host.MinimumPanelSize(H::SLOT_HC4100);
+  ASSERT_TRUE(created.width() > 100 && created.height() > 100);
+  int record = 0;
+  CSDevice device;
+  device.m_nKind = KIND_HC4100;
+  s.host.ShowProperties(3, &device);
+
+  s.host.resize(created.width() / 2, created.height() + 50);  // narrow, tall
+  EXPECT_EQ(s.Spy(H::SLOT_HC4100).size(), QSize(created.width(), created.height() + 50));
+  s.host.resize(created.width() + 80, created.height() / 3);  // wide, low
+  EXPECT_EQ(s.Spy(H::SLOT_HC4100).size(), QSize(created.width() + 80, created.height()));
+  // The task panel covers the host's area, not the panel's.
+  EXPECT_EQ(s.Spy(H::SLOT_HC4100).TaskPanel()->size(), s.host.size());
+  s.host.ShowProperties(29, &record);
+  EXPECT_EQ(s.Spy(H::SLOT_NV6200_TX).size(), QSize(created.width() + 80, created.height()));
+}
+
+TEST(PropertiesHost, APanelThatFailsEndsTheCreation) {
+  SpyHost s(H::SLOT_NV540_TX);  // the encoder is created before the decoder
+  EXPECT_EQ(s.host.OnCreate(), -1);
+  EXPECT_TRUE(s.Spy(H::SLOT_VIRTUAL_TX).created);
+  EXPECT_FALSE(s.Spy(H::SLOT_NV540_RX).created);
+  EXPECT_FALSE(s.Spy(H::SLOT_LU8X8E).created);
+  EXPECT_EQ(s.host.ShownPanel(), nullptr);
+  // The host stays usable: showing nothing changes nothing.
+  s.host.ShowProperties(0, nullptr);
+  EXPECT_FALSE(s.Spy(H::SLOT_EMPTY).isVisible());
+}
+
+TEST(PropertiesHost, ThemeReachesEveryPanelButTheSecondFallback) {
+  SpyHost s;
+  ASSERT_TRUE(s.Create());
+  s.host.SetTaskPanelTheme(12);
+  for (int slot = 0; slot < H::kSlotCount; ++slot)
+    EXPECT_EQ(s.Spy(slot).themes, slot == H::SLOT_EMPTY2 ? std::vector<int>{} : std::vector<int>{12}) << slot;
+}
+
+// The main window's part: a deleted device leaves the host.
+class ForgettingHost : public FakeDeviceHost {
+public:
+  void OnDeviceDeleted(CSDevice* device) override { properties->ForgetObject(device); }
+  H* properties = nullptr;
+};
+
+TEST(PropertiesHost, ADeletedDeviceIsForgotten) {
+  QWidget window;
+  FakePropertiesFrame frame;
+  H host;
+  host.m_pMainFrame = &frame;
+  ASSERT_TRUE(host.Create(&window));
+  ForgettingHost owner;
+  owner.properties = &host;
+  auto device = std::make_unique<CSDevice>(&owner);
+  device->m_nKind = KIND_HC4100;
+  host.ShowProperties(3, device.get());
+  auto* panel = static_cast<CTaskHC4100Properties*>(host.Panel(H::SLOT_HC4100));
+  ASSERT_EQ(panel->Device(), device.get());
+
+  device.reset();
+  EXPECT_EQ(host.CurrentObject(), nullptr);
+  EXPECT_EQ(host.CurrentPage(), H::PAGE_NONE);
+  EXPECT_EQ(host.ShownPanel(), host.Panel(H::SLOT_EMPTY));
+  EXPECT_EQ(panel->Device(), nullptr);
+  host.ReadDeviceSettings();  // nothing left to reach
+  panel->OnRead(0);
+}
+
+TEST(PropertiesHost, TheProgramsPanelsFillTheSlots) {
+  QWidget window;
+  H host;
+  ASSERT_TRUE(host.Create(&window));
+  window.show();
+  EXPECT_NE(dynamic_cast<CTaskEmptyProperties*>(host.Panel(H::SLOT_EMPTY)), nullptr);
+  EXPECT_NE(dynamic_cast<CTaskHC4100Properties*>(host.Panel(H::SLOT_HC4100)), nullptr);
+  auto* rl300 = dynamic_cast<CTaskStandInProperties*>(host.Panel(H::SLOT_RL300));
+  ASSERT_NE(rl300, nullptr);
+  EXPECT_EQ(rl300->TaskPanel()->Group(0)->Caption(), "QX-RL300");
+  // The fallback panel: "Device Information." with an IP Address field that reaches nothing.
+  auto* empty = static_cast<CTaskEmptyProperties*>(host.Panel(H::SLOT_EMPTY));
+  EXPECT_EQ(empty->TaskPanel()->Group(0)->Caption(), "Device Information.");
+  EXPECT_FALSE(empty->TaskPanel()->Group(0)->IsExpandable());
+  empty->IPAddressEdit()->setText("10.0.0.1");
+  CSDevice device;
+  device.m_nKind = KIND_VEL6X6NT;
+  host.ShowProperties(3, &device);
+  EXPECT_EQ(empty->IPAddressEdit()->text(), "10.0.0.1");  // as it was left
+  EXPECT_EQ(empty->IPAddressEdit()->objectName(), "id1522");
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Pictures of the Properties panels to look at (not a test). The simulated HC4100 is found on a
+// pty as on USB and shown with its IP address edited; then every group open, the unit in its
+// bootloader, the fallback panel, a stand-in panel, and the level and RS-232 sub-dialogs.
+// Run under a display: panelshots DIR writes hc4100.png, hc4100_open.png, hc4100_boot.png,
+// empty.png, standin.png and subdialogs.png.
+#include "common/fakehost.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "panels/dialogproperties.h"
+#include "panels/panelfakes.h"
+#include "panels/proptaskpanel.h"
+#include "panels/taskhc4100properties.h"
+#include "panels/taskpaneldlg.h"
+#include "platform/message.h"
+#include "ui/coloredit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+class Window : public FakeDeviceHost, public FakePropertiesFrame {
+public:
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override {
+    if (device && (device == selectedDevice || device == canvasDevice) && host)
+      host->ShowProperties(CDialogProperties::PAGE_DEVICE, device);
+  }
+};
+
+class SerialDataHandler : public QObject {
+public:
+  explicit SerialDataHandler(CSDevice* device) : m_device(device) {}
+  bool event(QEvent* e) override {
+    if (e->type() != qxms::QxmsMessageEvent::EventType())
+      return QObject::event(e);
+    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
+    if (m->message == qxms::WM_SERIAL_DATA)
+      m_device->OnCommRead(m->wParam, m->lParam);
+    return true;
+  }
+
+private:
+  CSDevice* m_device;
+};
+
+void Save(QWidget& w, const QString& file) {
+  QCoreApplication::processEvents();
+  QTest::qWait(200);
+  if (!w.grab().save(file))
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+
+  QTemporaryDir dir;
+  const QString link = dir.path() + "/ttySIM0";
+  QProcess sim;
+  sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+  sim.setArguments({"--profile", "hc4100", "--link", link, "--state", dir.path() + "/state.json"});
+  sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  sim.start();
+  while (!sim.canReadLine() && sim.waitForReadyRead(20000)) {
+  }
+  if (sim.readLine().trimmed().isEmpty())
+    return 1;
+  qputenv("QXMS_SERIAL_PORTS", link.toLocal8Bit());
+  ReloadComPortTable();
+
+  QWidget top;
+  top.setWindowTitle(QStringLiteral("Properties"));
+  top.resize(360, 720);
+  Window window;
+  CDialogProperties host;
+  window.host = &host;
+  host.m_pMainFrame = &window;
+  if (!host.Create(&top))
+    return 1;
+  host.setGeometry(top.rect());
+  top.show();
+
+  CSDevice d;
+  d.SetOwner(&window);
+  SerialDataHandler handler(&d);
+  qxms::QtMessagePoster poster(&handler);
+  window.poster = &poster;
+  d.StartUsbScan();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int i = 0; i < 3000 && elapsed.elapsed() < 60000; ++i) {
+    window.ticker.Tick(1);
+    if (d.m_pController && !d.m_pController->m_bReady)
+      (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, 3000);
+    QCoreApplication::processEvents();
+    if (d.m_nKind == KIND_HC4100 && d.m_pController && d.m_pController->IsQueueEmpty() &&
+        d.m_pController->m_bReady && d.m_tLastReply > 0)
+      break;
+  }
+  auto* panel = static_cast<CTaskHC4100Properties*>(host.Panel(CDialogProperties::SLOT_HC4100));
+  panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->setFocus();
+  panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->setText(QStringLiteral("192.168.1.150"));
+  Save(top, out + "/hc4100.png");
+
+  // Every group open in a taller pane.
+  top.resize(360, 1180);
+  host.setGeometry(top.rect());
+  for (int g = 0; g < panel->TaskPanel()->GroupCount(); ++g)
+    panel->TaskPanel()->Group(g)->SetExpanded(true);
+  Save(top, out + "/hc4100_open.png");
+
+  d.m_nMode = 1;
+  d.m_Dev.m_strName = QStringLiteral("ABCDEFGHIJKLMNOP");
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &d);
+  Save(top, out + "/hc4100_boot.png");
+  d.m_nMode = 2;
+
+  top.resize(360, 400);
+  host.setGeometry(top.rect());
+  host.ShowProperties(CDialogProperties::PAGE_NONE, nullptr);
+  Save(top, out + "/empty.png");
+  CSDevice relay;
+  relay.m_nKind = KIND_RL300;
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &relay);
+  Save(top, out + "/standin.png");
+  host.ShowProperties(CDialogProperties::PAGE_NONE, nullptr);
+
+  // The level and RS-232 rows, as the panels to come will host them.
+  QWidget board;
+  board.resize(300, 260);
+  CPropTaskPanel tasks;
+  tasks.Create(board.rect(), &board);
+  tasks.SetTheme(6);
+  CTaskPanelGroup* group = tasks.AddGroup(QStringLiteral("Port 1"));
+  CLevelTaskPanelDlg level;
+  CRS232TaskPanelDlg rs232;
+  group->AddTextItem(QStringLiteral("Level:"));
+  for (CTaskPanelDlg* dialog : std::initializer_list<CTaskPanelDlg*>{&level, &rs232}) {
+    dialog->Create(&tasks);
+    CTaskPanelItem* item = group->AddControlItem(dialog);
+    item->SetMargins(0);
+    dialog->SetTaskPanelItem(item);
+  }
+  level.LevelEdit()->setText(QStringLiteral("7"));
+  static_cast<QWidget*>(level.GetDlgItem(2903))->setProperty("text", QStringLiteral("1"));
+  static_cast<QWidget*>(level.GetDlgItem(2904))->setProperty("text", QStringLiteral("7"));
+  level.Slider()->setRange(1, 7);
+  level.Slider()->setValue(7);
+  rs232.List(1543)->addItems({"9600", "19200", "57600", "115200"});
+  rs232.List(1544)->addItems({"8", "7"});
+  rs232.List(1545)->addItems({"None", "Odd", "Even"});
+  rs232.List(1546)->addItems({"1", "2"});
+  board.show();
+  Save(board, out + "/subdialogs.png");
+
+  sim.terminate();
+  sim.waitForFinished(5000);
+  return 0;
+}

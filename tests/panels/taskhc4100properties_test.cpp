@@ -1,0 +1,291 @@
+// The HC4100 panel on a real CSDevice, reached the way the user reaches it: texts typed into the
+// fields (their change notifications), focus leaving a field, list choices and button clicks.
+#include "common/fakehost.h"
+#include "common/faketransport.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "panels/dialogproperties.h"
+#include "panels/panelfakes.h"
+#include "panels/taskhc4100properties.h"
+#include "panels/taskpaneldlg.h"
+#include "ui/coloredit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using F = CTaskDevicePanel::Field;
+
+class HC4100Panel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window.resize(400, 700);
+    host.m_pMainFrame = &frame;
+    frame.host = &host;
+    ASSERT_TRUE(host.Create(&window));
+    host.setGeometry(0, 0, 400, 700);
+    window.show();
+    d.m_nKind = KIND_HC4100;
+    d.m_Dev.m_strName = "Main";
+    d.m_Dev.m_strMAC = "00:1A:2B:3C:4D:5E";
+    d.m_Dev.m_strIP = "192.168.001.100";
+    d.m_Dev.m_strMask = "255.255.255.000";
+    d.m_Dev.m_strGateway = "192.168.001.001";
+    d.m_Dev.m_strTcpPort = "23";
+    d.m_Dev.m_strClock = "[7.12-13-26][13:45:00]";
+    d.m_Dev.m_nRC = 0;
+    d.m_Edit = d.m_Dev;
+    d.m_strFirmwareVersion = "1.05";
+    panel = static_cast<CTaskHC4100Properties*>(host.Panel(CDialogProperties::SLOT_HC4100));
+  }
+  void Show() { host.ShowProperties(CDialogProperties::PAGE_DEVICE, &d); }
+
+  CColorEdit* Edit(F f) const { return panel->FieldEdit(f); }
+  void Type(F f, const QString& text) { Edit(f)->setText(text); }
+  void Leave(F f) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Edit(f), &out);
+  }
+  static bool Changed(const CColorEdit* e) {
+    return e->GetTextColor() == FieldColors::kEditedText && e->GetBkColor() == FieldColors::kEditedBack;
+  }
+  static bool Unchanged(const CColorEdit* e) {
+    return e->GetTextColor() == FieldColors::kAsReadText && e->GetBkColor() == FieldColors::kAsReadBack;
+  }
+  QString Pending(F f) const {
+    static constexpr QString ControllerSettings::*kValues[] = {
+        &ControllerSettings::m_strName, &ControllerSettings::m_strMAC,     &ControllerSettings::m_strIP,
+        &ControllerSettings::m_strMask, &ControllerSettings::m_strGateway, &ControllerSettings::m_strTcpPort};
+    return d.m_Edit.*kValues[f];
+  }
+  bool UpdateEnabled() const { return panel->UpdateButtons()->GetDlgItem(1329)->isEnabled(); }
+  void Choose(int index) {
+    panel->ModeList()->setCurrentIndex(index);
+    emit panel->ModeList()->activated(index);
+  }
+
+  QWidget window;
+  FakePropertiesFrame frame;
+  CDialogProperties host;
+  CSDevice d;
+  CTaskHC4100Properties* panel = nullptr;
+};
+
+TEST_F(HC4100Panel, FieldRules) {
+  const struct {
+    const char* what;
+    F field;
+    const char* read;  // the field's read value, when not the fixture's
+    QStringList typed;
+    bool leave;
+    const char* pending;  // nullptr: the read value (restored or unchanged)
+    const char* shown;    // nullptr: the read value
+    bool changed;
+  } cases[] = {
+      {"name cleared, then left", F::FIELD_NAME, nullptr, {""}, true, nullptr, nullptr, false},
+      {"no name cleared and left", F::FIELD_NAME, "", {"X", ""}, true, "", "", false},
+      {"MAC 1", F::FIELD_MAC, nullptr, {"1"}, false, "01:00:00:00:00:00", "1", true},
+      {"MAC 1 then 0", F::FIELD_MAC, nullptr, {"1", "0"}, false, nullptr, nullptr, false},
+      {"MAC of 16 left", F::FIELD_MAC, nullptr, {"00:1A:2B:3C:4D:5"}, true, nullptr, nullptr, false},
+      {"MAC of 18 left", F::FIELD_MAC, nullptr, {"00:1A:2B:3C:4D:5EF"}, true, nullptr, nullptr, false},
+      {"MAC a:b:c:d:e:f", F::FIELD_MAC, nullptr, {"a:b:c:d:e:f"}, false, "0A:0B:0C:0D:0E:0F", "a:b:c:d:e:f", true},
+      {"MAC 0 on a zero MAC", F::FIELD_MAC, "00:00:00:00:00:00", {"0"}, false, nullptr, nullptr, false},
+      {"IP 10.1.2.3", F::FIELD_IP, nullptr, {"10.1.2.3"}, true, "010.001.002.003", "10.1.2.3", true},
+      {"IP equal to the read", F::FIELD_IP, "10.1.2.3", {"1", "10.1.2.3"}, false, "010.001.002.003", "10.1.2.3", false},
+      {"IP cleared and left", F::FIELD_IP, nullptr, {""}, true, nullptr, nullptr, false},
+      {"IP of 16 left", F::FIELD_IP, nullptr, {"192.168.001.1001"}, true, nullptr, nullptr, false},
+      {"mask 0.0.0.0 on a zero mask", F::FIELD_MASK, "0.0.0.0", {"0.0.0.0"}, false, "000.000.000.000", "0.0.0.0", false},
+      {"mask 0.0.0.0", F::FIELD_MASK, nullptr, {"0.0.0.0"}, false, nullptr, nullptr, false},
+      {"gateway 10.0.0.1", F::FIELD_GATEWAY, nullptr, {"10.0.0.1"}, false, "010.000.000.001", "10.0.0.1", true},
+      {"port 5", F::FIELD_PORT, nullptr, {"5"}, false, "0005", "5", true},
+      {"port 5 then 23", F::FIELD_PORT, nullptr, {"5", "23"}, false, "0023", "23", false},
+      {"port 0", F::FIELD_PORT, nullptr, {"5", "0"}, false, nullptr, nullptr, false},
+      {"port -5", F::FIELD_PORT, nullptr, {"-5"}, false, nullptr, nullptr, false},
+      {"port x1", F::FIELD_PORT, nullptr, {"x1"}, true, nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.read) {
+      QString ControllerSettings::*value = c.field == F::FIELD_NAME  ? &ControllerSettings::m_strName
+                                           : c.field == F::FIELD_MAC ? &ControllerSettings::m_strMAC
+                                           : c.field == F::FIELD_IP  ? &ControllerSettings::m_strIP
+                                                                     : &ControllerSettings::m_strMask;
+      d.m_Dev.*value = d.m_Edit.*value = QString::fromLatin1(c.read);
+    }
+    Show();
+    const QString read = c.read ? QString::fromLatin1(c.read)
+                                : (c.field == F::FIELD_PORT ? d.m_Dev.m_strTcpPort : Pending(c.field));
+    for (const QString& text : c.typed)
+      Type(c.field, text);
+    if (c.leave)
+      Leave(c.field);
+    EXPECT_EQ(Pending(c.field), c.pending ? QString::fromLatin1(c.pending) : read);
+    EXPECT_EQ(Edit(c.field)->text(), c.shown ? QString::fromLatin1(c.shown) : read);
+    EXPECT_TRUE(c.changed ? Changed(Edit(c.field)) : Unchanged(Edit(c.field)));
+    EXPECT_EQ(UpdateEnabled(), c.changed);
+    EXPECT_EQ(frame.toggles[1], c.changed ? 1 : 0);
+    EXPECT_EQ(frame.toggles[0], 1);
+  }
+}
+
+TEST_F(HC4100Panel, TheOldValueTypedBackAndTheModeList) {
+  Show();
+  EXPECT_FALSE(UpdateEnabled());
+  Type(F::FIELD_NAME, "Stage");
+  EXPECT_TRUE(UpdateEnabled());
+  EXPECT_EQ(frame.toggles[1], 1);
+  Type(F::FIELD_NAME, "Main");
+  EXPECT_FALSE(UpdateEnabled());
+  EXPECT_EQ(frame.toggles[1], 0);
+
+  Choose(2);  // "AV over IP Control Mode"
+  EXPECT_EQ(d.m_Edit.m_nRC, 7);
+  EXPECT_TRUE(UpdateEnabled());
+  EXPECT_EQ(frame.toggles[1], 1);
+  Choose(0);  // "RS232 Port Mode"
+  EXPECT_EQ(d.m_Edit.m_nRC, 0);
+  EXPECT_FALSE(UpdateEnabled());
+  EXPECT_EQ(frame.toggles[1], 0);
+
+  // A mode the list does not have leaves the list as it was and still counts as a change.
+  d.m_Edit.m_nRC = 1;
+  Show();
+  EXPECT_EQ(panel->ModeList()->currentIndex(), 0);
+  EXPECT_TRUE(UpdateEnabled());
+}
+
+TEST_F(HC4100Panel, AFillShowsPendingValuesAndTwoFillsChangeNothing) {
+  d.m_Edit.m_strName = "Stage";
+  d.m_Edit.m_strIP = "10.0.0.5";
+  Show();
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "Stage");
+  EXPECT_TRUE(Changed(Edit(F::FIELD_NAME)));  // red on light green, not on white
+  EXPECT_TRUE(Changed(Edit(F::FIELD_IP)));
+  EXPECT_TRUE(Unchanged(Edit(F::FIELD_MAC)));
+  EXPECT_TRUE(UpdateEnabled());
+  EXPECT_EQ(frame.toggles, (std::array<int, 2>{1, 1}));
+  EXPECT_EQ(panel->ClockEdit()->text(), "[7.12-13-26][13:45:00]");
+  EXPECT_EQ(panel->ModeList()->currentText(), "RS232 Port Mode");
+  EXPECT_FALSE(panel->findChild<QCheckBox*>("id1521")->isEnabled());
+
+  // The first fill showed the pending values as they were; from then on a fill shows the
+  // same texts and leaves the pending values alone.
+  const int mode = d.m_Edit.m_nRC;
+  auto snapshot = [&] {
+    QStringList values;
+    for (int f = 0; f < CTaskDevicePanel::kFieldCount; ++f)
+      values << Pending(static_cast<F>(f)) << Edit(static_cast<F>(f))->text();
+    return values;
+  };
+  const QStringList first = snapshot();
+  Show();
+  const QStringList second = snapshot();
+  Show();
+  EXPECT_EQ(snapshot(), second);
+  for (int i = 0; i < first.size(); i += 2)
+    EXPECT_EQ(first[i], second[i]);  // the pending values
+  EXPECT_EQ(d.m_Edit.m_nRC, mode);
+  EXPECT_TRUE(panel->IsModified());
+}
+
+TEST_F(HC4100Panel, BootloaderModeTakesNoEdits) {
+  FakeControllerTransport transport;
+  d.m_pTransport = &transport;
+  d.m_pController = std::make_unique<CControllerLink>(&d, KIND_HC4100);
+  d.m_nMode = 1;
+  d.m_Dev.m_strName = "ABCDEFGHIJKLMNOP";  // 16 characters
+  d.m_Edit.m_strName = "Other";
+  d.m_Edit.m_strMAC = "00:00:00:00:00:01";
+  d.m_Edit.m_nRC = 7;
+  Show();
+
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "ABCDEFGHIJKLMNOP (Bootloader)");
+  EXPECT_TRUE(Changed(Edit(F::FIELD_NAME)));
+  for (int f = 0; f < CTaskDevicePanel::kFieldCount; ++f)
+    EXPECT_TRUE(Edit(static_cast<F>(f))->isReadOnly()) << f;
+  EXPECT_EQ(d.m_Edit.m_strName, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC);
+  EXPECT_EQ(d.m_Edit.m_nRC, 0);
+  EXPECT_FALSE(UpdateEnabled());
+  EXPECT_FALSE(panel->IsModified());
+
+  Choose(2);  // snaps back to the unit's mode
+  EXPECT_EQ(panel->ModeList()->currentIndex(), 0);
+  EXPECT_EQ(d.m_Edit.m_nRC, 0);
+
+  // Set Time and Update send nothing; Read asks the device, which decides.
+  auto click = [&](int id) { static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(id))->click(); };
+  click(1330);
+  d.m_Edit.m_strName = "Changed";
+  panel->OnUpdate(0);
+  EXPECT_TRUE(d.m_pController->IsQueueEmpty());
+  click(1004);
+  EXPECT_FALSE(d.m_pController->IsQueueEmpty());
+
+  // Back in its application the unit is editable again.
+  d.m_nMode = 2;
+  d.m_Edit.m_strName = d.m_Dev.m_strName;
+  Show();
+  EXPECT_FALSE(Edit(F::FIELD_NAME)->isReadOnly());
+  EXPECT_TRUE(Unchanged(Edit(F::FIELD_NAME)));
+}
+
+TEST_F(HC4100Panel, ButtonsQueueOnlyOnAnIdleLink) {
+  FakeControllerTransport transport;
+  d.m_pTransport = &transport;
+  d.m_pController = std::make_unique<CControllerLink>(&d, KIND_HC4100);
+  Show();
+  auto click = [&](int id) { static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(id))->click(); };
+
+  Type(F::FIELD_NAME, "Stage");
+  click(1329);
+  const std::vector<int> update = d.m_pController->QueuedWords();
+  EXPECT_FALSE(update.empty());
+  click(1330);  // busy: nothing more
+  click(1004);
+  host.UpdateDeviceSettings();
+  EXPECT_EQ(d.m_pController->QueuedWords(), update);
+
+  d.m_pController = std::make_unique<CControllerLink>(&d, KIND_HC4100);
+  click(1330);
+  EXPECT_FALSE(d.m_pController->IsQueueEmpty());
+  const std::vector<int> setTime = d.m_pController->QueuedWords();
+  click(1004);
+  EXPECT_EQ(d.m_pController->QueuedWords(), setTime);
+}
+
+TEST_F(HC4100Panel, EnterAndEscCloseNothing) {
+  Show();
+  int returns = 0;
+  QObject::connect(Edit(F::FIELD_NAME), &QLineEdit::returnPressed, [&] { ++returns; });
+  Edit(F::FIELD_NAME)->setFocus();
+  Type(F::FIELD_NAME, "Stage");
+  QTest::keyClick(Edit(F::FIELD_NAME), Qt::Key_Return);
+  QTest::keyClick(Edit(F::FIELD_NAME), Qt::Key_Escape);
+  QTest::keyClick(panel->UpdateButtons()->GetDlgItem(1004), Qt::Key_Escape);
+  QTest::keyClick(panel->UpdateButtons()->GetDlgItem(1004), Qt::Key_Enter);
+  EXPECT_EQ(returns, 0);
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "Stage");
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(panel->UpdateButtons()->isVisible());
+  EXPECT_EQ(d.m_Edit.m_strName, "Stage");
+}
+
+TEST_F(HC4100Panel, TheNameTakesSixteenTypedCharacters) {
+  Show();
+  Edit(F::FIELD_NAME)->setFocus();
+  Edit(F::FIELD_NAME)->selectAll();
+  QTest::keyClicks(Edit(F::FIELD_NAME), "ABCDEFGHIJKLMNOPQRS");
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(d.m_Edit.m_strName, "ABCDEFGHIJKLMNOP");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The task panel's routing, the sub-dialogs' forwarding with their tags, and the MAC normaliser.
+#include "panels/panelfakes.h"
+#include "panels/proptaskpanel.h"
+#include "panels/taskemptyproperties.h"
+#include "panels/taskpaneldlg.h"
+#include "ui/coloredit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An owner that takes a few rows, as a model panel takes its own.
+struct RecordingOwner : IPropTaskOwner, ITaskPanelDlgOwner {
+  void OnDeviceNameChange() override { calls << "name change"; }
+  void OnDeviceNameKillFocus() override { calls << "name kill focus"; }
+  void OnControlModeSelEndOk() override { calls << "control mode"; }
+  void OnPortModeSelEndOk(int port) override { calls << QStringLiteral("port mode %1").arg(port); }
+  void OnRead(int tag) override { calls << QStringLiteral("read %1").arg(tag); }
+  void OnSetTime(int tag) override { calls << QStringLiteral("set time %1").arg(tag); }
+  void OnBrowseFirmware(int kind) override { calls << QStringLiteral("browse %1").arg(kind); }
+  void OnLevelEditChange(int tag, int port) override { calls << QStringLiteral("level %1 %2").arg(tag).arg(port); }
+  void OnLevelSliderChange(int tag, int port) override { calls << QStringLiteral("slider %1 %2").arg(tag).arg(port); }
+  void OnParitySelEndOk(int tag, int port) override { calls << QStringLiteral("parity %1 %2").arg(tag).arg(port); }
+  QStringList calls;
+};
+
+TEST(PropTaskPanel, NotificationsReachTheOwnerThatTakesTheirRow) {
+  QWidget parent;
+  CPropTaskPanel panel;
+  RecordingOwner owner;
+  panel.SetOwner(&owner);
+  panel.Create(QRect(0, 0, 260, 400), &parent);  // forgets an owner set before
+  CTaskPanelGroup* group = panel.AddGroup("Settings");
+  auto* name = new QLineEdit;
+  auto* mode = new QComboBox;
+  mode->addItems({"A", "B"});
+  auto* portMode = new QComboBox;
+  portMode->addItem("x");
+  auto* dhcp = new QCheckBox("  DHCP");
+  auto* unrouted = new QComboBox;  // id 0: nothing is routed
+  unrouted->addItem("y");
+  group->AddControlItem(name, 1520);
+  group->AddControlItem(mode, 1538);
+  group->AddControlItem(portMode, 1542);
+  group->AddControlItem(dhcp, 1521);
+  group->AddControlItem(unrouted);
+
+  name->setText("lost");  // before the owner is set
+  panel.SetOwner(&owner);
+  name->setText("Hall");
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(name, &out);
+  emit mode->activated(1);
+  emit portMode->activated(0);
+  dhcp->click();  // a row the owner does not take
+  emit unrouted->activated(0);
+  EXPECT_EQ(owner.calls, (QStringList{"name change", "name kill focus", "control mode", "port mode 2"}));
+  EXPECT_EQ(name->objectName(), "id1520");
+  EXPECT_EQ(unrouted->objectName(), "");
+}
+
+TEST(PropTaskPanel, GroupsFoldUnlessNotExpandableAndItemsComeAndGo) {
+  QWidget parent;
+  CTaskPanel panel;
+  panel.Create(QRect(0, 0, 260, 400), &parent);
+  parent.show();
+  CTaskPanelGroup* info = panel.AddGroup("Information");
+  info->SetExpandable(false);
+  info->SetExpanded(false);
+  EXPECT_TRUE(info->IsExpanded());
+  CTaskPanelGroup* more = panel.AddGroup("More");
+  auto* edit = new QLineEdit;
+  more->AddTextItem("Label:");
+  CTaskPanelItem* item = more->AddControlItem(edit, 1522);
+  QCoreApplication::processEvents();  // a layout shows what joins a shown panel when idle
+  EXPECT_TRUE(edit->isVisible());
+  more->SetExpanded(false);
+  EXPECT_FALSE(edit->isVisible());
+  more->SetExpanded(true);
+  EXPECT_TRUE(edit->isVisible());
+  CTaskPanelItem* first = more->InsertTextItem(0, "First:");
+  EXPECT_EQ(more->IndexOf(first), 0);
+  EXPECT_EQ(more->IndexOf(item), 2);
+  more->RemoveItem(item);
+  EXPECT_EQ(more->ItemCount(), 2);
+  EXPECT_EQ(panel.findChild<QLineEdit*>("id1522"), nullptr);
+}
+
+TEST(TaskPanelDlg, EventsCarryTheTagsTheOwnerSet) {
+  QWidget parent;
+  CPropTaskPanel panel;
+  panel.Create(QRect(0, 0, 260, 600), &parent);
+  parent.show();
+  CTaskPanelGroup* group = panel.AddGroup("Rows");
+  RecordingOwner owner;
+  CUpdateTaskPanelDlg update;
+  CFileTaskPanelDlg file;
+  CLevelTaskPanelDlg level;
+  CRS232TaskPanelDlg rs232;
+  for (CTaskPanelDlg* dialog : std::initializer_list<CTaskPanelDlg*>{&update, &file, &level, &rs232}) {
+    dialog->SetOwner(&owner);
+    dialog->m_nTag = 9;
+    ASSERT_TRUE(dialog->Create(&panel));  // clears what was set before
+    EXPECT_EQ(dialog->Owner(), nullptr);
+    EXPECT_EQ(dialog->m_nTag, 0);
+    CTaskPanelItem* item = group->AddControlItem(dialog);
+    item->SetMargins(0);
+    dialog->SetTaskPanelItem(item);
+  }
+  static_cast<QPushButton*>(update.GetDlgItem(1004))->click();  // no owner yet
+  EXPECT_TRUE(owner.calls.isEmpty());
+
+  update.SetOwner(&owner);
+  file.SetOwner(&owner);
+  file.m_nTag = 1;  // the second file
+  level.SetOwner(&owner);
+  level.m_nTag = 1;
+  level.m_nTag2 = 2;
+  rs232.SetOwner(&owner);
+  rs232.m_nTag = 1;
+  rs232.m_nTag2 = 1;
+  EXPECT_TRUE(update.GetDlgItem(1331)->isHidden());  // "Reboot" is hidden in the template
+
+  static_cast<QPushButton*>(update.GetDlgItem(1004))->click();
+  static_cast<QPushButton*>(update.GetDlgItem(1330))->click();
+  static_cast<QPushButton*>(file.GetDlgItem(2907))->click();
+  level.LevelEdit()->setText("7");
+  level.Slider()->setRange(1, 7);
+  level.Slider()->setValue(3);  // the owner's own setting reports nothing
+  level.Slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(level.Slider()->value(), 4);
+  rs232.List(1545)->addItems({"None", "Odd"});
+  emit rs232.List(1545)->activated(1);
+  EXPECT_EQ(owner.calls, (QStringList{"read 0", "set time 0", "browse 1", "level 1 2", "slider 1 2", "parity 1 1"}));
+
+  // Enter and Esc neither close nor hide a sub-dialog.
+  QTest::keyClick(level.LevelEdit(), Qt::Key_Return);
+  QTest::keyClick(&rs232, Qt::Key_Escape);
+  EXPECT_TRUE(level.isVisible() && rs232.isVisible());
+
+  // The background follows the group's colour through a theme change.
+  EXPECT_EQ(update.BackgroundColor(), panel.GroupClientColor());
+  const QColor before = update.BackgroundColor();
+  panel.SetTheme(12);
+  EXPECT_EQ(update.BackgroundColor(), panel.GroupClientColor());
+  EXPECT_NE(update.BackgroundColor(), before);
+  const QImage shot = update.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() - 2), panel.GroupClientColor());
+}
+
+TEST(NormalizeMacAddress, ReadsUpToSixHexNumbers) {
+  const struct {
+    const char* typed;
+    const char* canonical;
+  } cases[] = {
+      {"0:1a:2B:3c:4D:5e", "00:1A:2B:3C:4D:5E"},
+      {"AA-BB-CC-DD-EE-FF", "AA:00:00:00:00:00"},  // reading stops at the first hyphen
+      {"", "00:00:00:00:00:00"},
+      {"xyz", "00:00:00:00:00:00"},
+      {"1:2:3", "01:02:03:00:00:00"},
+      {"123:4:5:6:7:8", "123:04:05:06:07:08"},
+      {" 0x1f:0XA:b", "1F:0A:0B:00:00:00"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NormalizeMacAddress(QString::fromLatin1(c.typed)), QString::fromLatin1(c.canonical)) << c.typed;
+}
+
+}  // namespace
