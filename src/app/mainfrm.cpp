@@ -132,6 +132,7 @@ bool CMainFrame::Create() {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
   m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
+  m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_IPSwitcher.OnPassTick(); });
 
   m_LocalAddresses.clear();
   QStringList addresses;
@@ -530,6 +531,34 @@ CSDevice* CMainFrame::EncoderAt(int index) {
 CSDevice* CMainFrame::DecoderAt(int index) {
   return index >= 0 && index < DecoderCount() ? m_ReceiverDevices[static_cast<size_t>(index)].get() : nullptr;
 }
+
+bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
+  if (!device)
+    return false;
+  if (device == m_pSelectedDevice || device == m_pCanvasDevice || device == m_pDirectDevice)
+    return true;
+  for (const auto* list : {&m_FoundDevices, &m_DiscoveredDevices, &m_SwitcherDevices, &m_TransmitterDevices,
+                           &m_ReceiverDevices})
+    for (const auto& d : *list)
+      if (d.get() == device)
+        return true;
+  return false;
+}
+
+// Selecting a record again shows it again; the read requests are the selection's own.
+void CMainFrame::IPSwitcherHostAdapter::SelectIPTransmitter(int index, bool show, bool) {
+  m_frame.m_IPEngine.SelectedTx = index;
+  if (show)
+    m_frame.ShowTransmitterProperties(index);
+}
+
+void CMainFrame::IPSwitcherHostAdapter::SelectIPReceiver(int index, bool show, bool) {
+  m_frame.m_IPEngine.SelectedRx = index;
+  if (show)
+    m_frame.ShowReceiverProperties(index);
+}
+
+QString CMainFrame::IPSwitcherHostAdapter::SwitchersFolder() { return g_strSwitchersFolder; }
 
 // --- the emulator's action log
 

@@ -16,6 +16,7 @@
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
+#include "ipswitch/ipswitcher.h"
 #include "network/discovery.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
@@ -117,6 +118,11 @@ public:
   void RefreshIPSwitcher() override {}
   void InvalidateCanvas() override;
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
+  // The IP switcher model and its unit commands.
+  IIPSwitcherService* IPSwitcherService() override { return &m_IPSwitcher; }
+  CIPSwitcher& IPSwitcher() { return m_IPSwitcher; }
+  // True while one of the window's lists or slots holds the device.
+  bool IsDeviceAlive(const CSDevice* device) const;
   IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
   CMasterControllerLink& ControllerLink() { return m_ControllerLink; }
   // The device that takes serial bytes and controller replies: the directly connected one,
@@ -362,6 +368,28 @@ private:
     CMainFrame& m_frame;
   };
 
+  // What the IP switcher model asks of the window.
+  class IPSwitcherHostAdapter : public IIPSwitcherHost {
+  public:
+    explicit IPSwitcherHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+    int EncoderCount() override { return m_frame.EncoderCount(); }
+    CSDevice* EncoderAt(int index) override { return m_frame.EncoderAt(index); }
+    int DecoderCount() override { return m_frame.DecoderCount(); }
+    CSDevice* DecoderAt(int index) override { return m_frame.DecoderAt(index); }
+    CIPCommandEngine& IPEngine() override { return m_frame.m_IPEngine; }
+    void SelectIPTransmitter(int index, bool show, bool read) override;
+    void SelectIPReceiver(int index, bool show, bool read) override;
+    CSDevice* SelectedDevice() override { return m_frame.m_pSelectedDevice; }
+    bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
+    IControllerTcpLink* ControllerTcpLink() override { return &m_frame.m_ControllerTcp; }
+    QString SwitchersFolder() override;
+    void StartPassTimer(double seconds) override { m_frame.AddTimer(ipswitch::kTimerKindSwitcherPass, seconds); }
+    void StopPassTimer() override { m_frame.KillTimerByKind(ipswitch::kTimerKindSwitcherPass); }
+
+  private:
+    CMainFrame& m_frame;
+  };
+
   // What the property panels ask of the window.
   class PropertiesFrameAdapter : public IPropertiesFrame {
   public:
@@ -401,4 +429,6 @@ private:
   CNetworkScan m_NetworkScan{this};
   CDiscovery m_Discovery{this, m_DiscoveredDevices, m_NetworkScan.Table()};
   DialogOwnerAdapter m_DialogOwner{*this};
+  IPSwitcherHostAdapter m_IPSwitcherHost{*this};
+  CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
 };

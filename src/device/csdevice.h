@@ -168,7 +168,7 @@ public:
   std::vector<std::unique_ptr<VideoWallInfo>> m_VideoWalls;
   std::vector<std::unique_ptr<Switcher_Preset>> m_Presets;
   int m_nOwnEntry = -1;       // the unit's own entry in its inputs (encoder) or outputs (decoder)
-  IODeviceInfo m_OwnEntry;
+  IODeviceInfo m_OwnEntry;    // the unit's own status; a decoder's wall state and adjustments
   int m_nScreenMode = 0;      // kinds 3 and 4
 
   // --- matrix state read from the status report (per output or input)
@@ -198,6 +198,15 @@ public:
   int m_nExpOutputs = 0, m_nExpOutputsDev = 0; // ReadNO / SPCNO
   int m_nExpMode = 0, m_nExpModeDev = 0;       // ReadEX / SPCEX
   int m_nSystemId = 0, m_nSystemIdDev = 0;     // ReadSA / SaveSA (SPCSID for NV540)
+  // NV540 units in an IP switcher: the system id the unit reported for itself, the one last sent
+  // to it by a switcher pass (a difference from its entry's triggers a send) and the one to send.
+  int m_nOwnSystemId = 0;
+  int m_nSentSystemId = 0;
+  int m_nSystemIdToSend = 0;
+  // Flag word: bit 0 in use by an IP switcher entry, bit 4 standing behind the scan switcher.
+  static constexpr int kFlagInUse = 0x01;
+  static constexpr int kFlagInSwitcher = 0x10;
+  int m_nFlags = 0;
 
   // --- link
   IDeviceHost* m_pOwner = nullptr;

@@ -41,6 +41,7 @@ struct VideoWallCell {
   int m_nPosition = 0;
   int m_nInput = 1;
   int m_nEdges = 255;  // 1 top, 2 right, 4 bottom, 8 left
+  int m_bEnabled = 0;  // set for each display of a wall the switcher inserted
 };
 
 // The bezel, stretch and screen-move values read from NV540 decoders.

@@ -357,6 +357,7 @@ void ReadOwnStatus(CSDevice& d, QStringView text, bool encoder) {
   if (whole) {
     t.SetOn(*target);
     target->m_nSystemId = t.GroupNumber();
+    d.m_nOwnSystemId = target->m_nSystemId;
     if (encoder)
       target->m_nId = target->m_nSystemId;
   }

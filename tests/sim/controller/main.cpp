@@ -22,7 +22,8 @@
 //                127.255.255.255, shared) from the --tcp address; "rl300" answers "name=QX-RL300"
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
 //                "STA\r", identity commands and "STAA\r"; --short-sta, --silent-capture and
-//                --close-after-sta change that, --name NAME names the unit
+//                --close-after-sta change that, --name NAME names the unit; they take an IP
+//                switcher's system ids, routes and video-wall records, which --state FILE shows
 //   --image FILE write the pages of every firmware transfer to FILE when it ends
 //   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
 //                fail-end, silent-downfw
@@ -519,6 +520,7 @@ int RunNV540(const Options& o) {
     return 2;
   SimNV540Options unit = o.nv540;
   unit.decoder = o.profile == "nv540dec";
+  unit.stateFile = o.state;
   SimNV540Server server;
   if (!server.Start(address, port, unit, o.discovery ? "NV540" : "")) {
     std::fprintf(stderr, "sim_controller: cannot listen on %s\n", o.tcp.c_str());

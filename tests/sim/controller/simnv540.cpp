@@ -1,7 +1,11 @@
 #include "controller/simnv540.h"
 
+#include "core/jsonfile.h"
+
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,7 +29,102 @@ std::string Dotted(uint32_t a) {
          "." + std::to_string(a & 255);
 }
 
+// The whole line is the pattern (scanf stops short of a longer or shorter one otherwise).
+bool Matches(const std::string& line, const char* pattern, int* a, int* b = nullptr) {
+  int used = 0;
+  const std::string withEnd = std::string(pattern) + "%n";
+  const int got = b ? std::sscanf(line.c_str(), withEnd.c_str(), a, b, &used)
+                    : std::sscanf(line.c_str(), withEnd.c_str(), a, &used);
+  return got == (b ? 2 : 1) && used == static_cast<int>(line.size());
+}
+
+int Little16(const std::array<uint8_t, SimNV540State::kRecordBytes>& r, size_t at) {
+  return r[at] | (r[at + 1] << 8);
+}
+
 }  // namespace
+
+SimNV540::SimNV540(SimNV540Options options, std::shared_ptr<SimNV540State> state, std::shared_ptr<std::mutex> lock)
+    : m_options(std::move(options)),
+      m_state(state ? std::move(state) : std::make_shared<SimNV540State>()),
+      m_lock(lock ? std::move(lock) : std::make_shared<std::mutex>()) {}
+
+SimNV540State SimNV540::State() const {
+  std::lock_guard guard(*m_lock);
+  return *m_state;
+}
+
+std::string SimNV540::StateJson(const SimNV540State& state) {
+  Json::Value v(Json::objectValue);
+  v["system_id"] = state.systemId;
+  Json::Value routes(Json::objectValue);
+  for (const auto& [output, input] : state.routes)
+    routes[std::to_string(output)] = input;
+  v["routes"] = routes;
+  v["wall_on"] = state.wallOn;
+  v["wall_records"] = state.wallRecords;
+  v["wall_rejected"] = state.wallRejected;
+  if (state.wallRecords > 0) {
+    const auto& r = state.lastRecord;
+    Json::Value w(Json::objectValue);
+    w["sysid"] = Little16(r, 3);
+    w["number"] = r[5];
+    w["columns"] = r[6];
+    w["rows"] = r[7];
+    w["position"] = r[8];
+    w["check"] = Little16(r, 33);
+    v["wall"] = w;
+  }
+  return WriteStyledJson(v);
+}
+
+void SimNV540::SaveState() {
+  if (m_options.stateFile.empty())
+    return;
+  // Written whole under a temporary name and renamed, so a reader never sees half a file.
+  const std::string temp = m_options.stateFile + ".tmp";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    f << StateJson(*m_state);
+  }
+  std::rename(temp.c_str(), m_options.stateFile.c_str());
+}
+
+bool SimNV540::TakeSwitcherLine(const std::string& line) {
+  int a = 0, b = 0;
+  std::lock_guard guard(*m_lock);
+  if (Matches(line, "SPCSID%d", &a))
+    m_state->systemId = a;
+  else if (Matches(line, "SPO%dSI%d", &a, &b))
+    m_state->routes[a] = b;
+  else if (Matches(line, "SPO%dVWD", &a))
+    m_state->wallOn = 0;
+  else if (Matches(line, "SPO%dVWE", &a))
+    m_state->wallOn = 1;
+  else
+    return false;
+  SaveState();
+  return true;
+}
+
+void SimNV540::TakeRecord() {
+  std::array<uint8_t, SimNV540State::kRecordBytes> r{};
+  std::memcpy(r.data(), m_record.data(), r.size());
+  m_record.clear();
+  unsigned sum = 0;
+  for (size_t i = 3; i <= 32; ++i)
+    sum += r[i];
+  const bool good = ((sum + static_cast<unsigned>(Little16(r, 33))) & 0xFFFF) == 0 && r[35] == 0x0D;
+  std::lock_guard guard(*m_lock);
+  if (good) {
+    ++m_state->wallRecords;
+    m_state->lastRecord = r;
+    m_state->wallOn = 1;
+  } else {
+    ++m_state->wallRejected;
+  }
+  SaveState();
+}
 
 std::string SimNV540::StatusReport() const {
   return "\r\nMODEL: " + Model() + "\r\nNAME: " + m_options.name + "\r\nFIRMWARE: 2.10\r\n" +
@@ -43,6 +142,12 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
   std::string out;
   close = false;
   for (char c : bytes) {
+    if (!m_record.empty()) {
+      m_record += c;
+      if (m_record.size() == SimNV540State::kRecordBytes)
+        TakeRecord();
+      continue;
+    }
     if (c == '(' || !m_frames.empty()) {
       m_frames += c;
       if (m_frames == "(OpenIP)(ReadDN)(ReadUN)") {
@@ -53,8 +158,14 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
       }
       continue;
     }
+    if (c == '\n' && m_line.empty())
+      continue;  // the end of a "\r\n"
     if (c != '\r') {
       m_line += c;
+      if (m_line == "SVW") {
+        m_record = std::move(m_line);
+        m_line.clear();
+      }
       continue;
     }
     const std::string line = std::move(m_line);
@@ -70,6 +181,8 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
     } else if (line == "STAA") {
       if (!m_options.silentCapture)
         out += FullStatus();
+    } else if (TakeSwitcherLine(line)) {
+      out += std::string("\r\n") + kPrompt;
     }
   }
   return out;
@@ -81,9 +194,20 @@ std::string SimDiscoveryReply(const std::string& product, const std::string& nam
          "\",\"Port\":\"23\"}";
 }
 
+SimNV540State SimNV540Server::State() const {
+  std::lock_guard guard(*m_lock);
+  return m_state ? *m_state : SimNV540State();
+}
+
 bool SimNV540Server::Start(uint32_t address, uint16_t port, SimNV540Options options, const std::string& discovery) {
   m_address = address;
   m_options = std::move(options);
+  m_state = std::make_shared<SimNV540State>();
+  m_state->systemId = m_options.systemId;
+  if (!m_options.stateFile.empty()) {
+    std::ofstream f(m_options.stateFile, std::ios::binary | std::ios::trunc);
+    f << SimNV540::StateJson(*m_state);
+  }
   m_family = discovery;
   if (::pipe(m_wake) != 0)
     return false;
@@ -94,6 +218,9 @@ bool SimNV540Server::Start(uint32_t address, uint16_t port, SimNV540Options opti
     sockaddr_in a = Addr(address, port);
     if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listener, 8) != 0)
       return false;
+    socklen_t length = sizeof a;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
+    m_port = ntohs(a.sin_port);
     m_tcpThread = std::thread([this] { ServeTcp(); });
   }
   if (!discovery.empty()) {
@@ -131,7 +258,7 @@ void SimNV540Server::ServeTcp() {
     if (client < 0)
       continue;
     ++m_connections;
-    SimNV540 unit(m_options);
+    SimNV540 unit(m_options, m_state, m_lock);
     while (true) {
       pollfd q[2] = {{m_wake[0], POLLIN, 0}, {client, POLLIN, 0}};
       if (::poll(q, 2, -1) < 0 || q[0].revents) {

@@ -1,11 +1,18 @@
-// A simulated NV540 encoder or decoder as the subnet probe and discovery meet it: on TCP port
-// 23 of its own loopback address it answers "\r", "STA\r", the identity commands and "STAA\r";
-// a discovery responder answers its family's query on UDP 4579 from the unit's own address.
-// The relay interface's responder answers "name=QX-RL300" the same way.
+// A simulated NV540 encoder or decoder as the subnet probe, discovery and an IP switcher meet
+// it: on TCP port 23 of its own loopback address it answers "\r", "STA\r", the identity
+// commands and "STAA\r", and takes the switcher's "SPCSID%04d\r\n", "SPO%04dSI%04d\r\n",
+// "SPO%04dVWD\r\n" and the 36-byte video-wall settings record (recognised by "SVW" and taken
+// whole, whatever bytes it holds); a discovery responder answers its family's query on UDP
+// 4579 from the unit's own address. The relay interface's responder answers "name=QX-RL300"
+// the same way.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,22 +25,47 @@ struct SimNV540Options {
   bool closeAfterStatus = false;
   std::string name = "Unit";
   std::string id = "1";
+  int systemId = 0;
+  std::string stateFile;  // rewritten (whole, then renamed) after every change of the state
+};
+
+// What the switcher's commands leave in a unit; shared by the connections to it.
+struct SimNV540State {
+  static constexpr size_t kRecordBytes = 36;
+  int systemId = 0;
+  std::map<int, int> routes;  // output system id -> input
+  int wallOn = 0;
+  int wallRecords = 0;        // records whose check value was right
+  int wallRejected = 0;
+  std::array<uint8_t, kRecordBytes> lastRecord{};  // the last accepted record
 };
 
 // The protocol side: bytes in, the unit's answer out; `close` asks the link to end.
 class SimNV540 {
 public:
-  explicit SimNV540(SimNV540Options options) : m_options(std::move(options)) {}
+  explicit SimNV540(SimNV540Options options, std::shared_ptr<SimNV540State> state = nullptr,
+                    std::shared_ptr<std::mutex> lock = nullptr);
   std::string Feed(std::string_view bytes, bool& close);
   std::string Model() const { return m_options.decoder ? "QX-NV540DEC" : "QX-NV540ENC"; }
   std::string StatusReport() const;
   std::string FullStatus() const;
   static constexpr char kPrompt[] = "QX-NV540>";
+  SimNV540State State() const;
+  // The state as the state file holds it.
+  static std::string StateJson(const SimNV540State& state);
 
 private:
+  // A switcher command line; false when it is none of them.
+  bool TakeSwitcherLine(const std::string& line);
+  void TakeRecord();
+  void SaveState();
+
   SimNV540Options m_options;
+  std::shared_ptr<SimNV540State> m_state;
+  std::shared_ptr<std::mutex> m_lock;
   std::string m_line;
   std::string m_frames;
+  std::string m_record;  // a video-wall record being received
 };
 
 // One TCP listener on address:port running SimNV540 sessions (one client at a time) and,
@@ -46,13 +78,19 @@ public:
   void Stop();
   int Connections() const { return m_connections.load(); }
   int Queries() const { return m_queries.load(); }
+  // The port listened on (the one the system chose for port 0).
+  uint16_t Port() const { return m_port; }
+  SimNV540State State() const;
 
 private:
   void ServeTcp();
   void ServeDiscovery();
 
   uint32_t m_address = 0;
+  uint16_t m_port = 0;
   SimNV540Options m_options;
+  std::shared_ptr<SimNV540State> m_state;
+  std::shared_ptr<std::mutex> m_lock = std::make_shared<std::mutex>();
   std::string m_family;
   int m_listener = -1, m_udp = -1;
   int m_wake[2] = {-1, -1};

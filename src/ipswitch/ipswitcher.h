@@ -1,0 +1,175 @@
+// The IP switcher model: a switcher device (kind 39, built from NV540 encoders and decoders;
+// kind 40, from the NV6200 and NV070 transmitters and receivers) with its ordered inputs,
+// outputs, video walls and presets; the passes that push system ids, routes, group ids and
+// video-wall settings to the bound units while the switcher is linked; the preview round robin;
+// and the configuration file (ipswitcherfile.cpp).
+//
+// The state lives in the switcher's CSDevice (n_in, n_out, start, the lists); this object holds
+// the operations, the main window's services and the unit commands still to go out. The main
+// window owns one and hands it to the device layer as its IIPSwitcherService.
+#pragma once
+
+#include "device/ipswitcherservice.h"
+#include "ipswitch/ipswitcherhost.h"
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+class CSDevice;
+struct IODeviceInfo;
+struct VideoWallInfo;
+
+namespace ipswitch {
+
+// Dialog limits that the model and the file keep to.
+constexpr int kMaxEntries = 1024;     // inputs, outputs, and outputs a wall insertion may make
+constexpr int kMaxStart = 1023;       // starting group id 0..1023
+constexpr int kMaxWallSide = 256;     // "nh", "nv" 1..256
+constexpr int kMaxWallFirst = 1024;   // "first" 1..1024
+
+// Unit commands (ASCII; the numbers are minimum widths).
+inline constexpr char kSetSystemId[] = "SPCSID%04d\r\n";
+inline constexpr char kRouteOutput[] = "SPO%04dSI%04d\r\n";
+inline constexpr char kLeaveWall[] = "SPO%04dVWD\r\n";
+// Through the switcher's command path.
+inline constexpr char kWallColumns[] = "SPO%02dSWH%02d\r\n";
+inline constexpr char kWallRows[] = "SPO%02dSWV%02d\r\n";
+inline constexpr char kWallPosition[] = "SPO%02dSWP%02d\r\n";
+inline constexpr char kWallRoute[] = "SPO%02dSI%02d\r\n";
+inline constexpr char kWallEnable[] = "SPO%02dVWE\r\n";
+inline constexpr char kWallDisable[] = "SPO%02dVWD\r\n";
+
+// The group-id request of the video-over-IP command protocol, and its targets.
+constexpr int kGroupIdRequest = 5;
+inline constexpr char kTargetTx[] = "TX";
+inline constexpr char kTargetRx[] = "RX";
+
+// A unit is given this long after each command before the link is reset.
+constexpr int kAfterSendMs = 50;
+// The period of the pass's tick (its waits for the link are counted in these).
+constexpr double kPassTickSeconds = 0.01;
+// Timer kind of that tick (an owner-less job of the canvas timer service).
+constexpr int kTimerKindSwitcherPass = 31;
+
+// Preview requests are for the encoder form.
+constexpr int kPreviewKind = 37;
+
+// Configuration file extensions.
+inline constexpr char kExtensionNV540[] = ".qsw";
+inline constexpr char kExtensionIP[] = ".swt";
+
+}  // namespace ipswitch
+
+class CIPSwitcher : public IIPSwitcherService {
+public:
+  explicit CIPSwitcher(IIPSwitcherHost* host) : m_host(host) {}
+
+  // --- building and editing (all false when refused, the model then unchanged)
+  bool CreateIPSwitcher(CSDevice& sw, const QString& name, int inputs, int outputs, int start) override;
+  // Position -1 (or out of range) appends.
+  bool AddIPInput(CSDevice& sw, int position);
+  bool AddIPOutput(CSDevice& sw, int position);
+  // The entry lands in front of the entry that was at `to` (see MoveEntry).
+  bool MoveIPInput(CSDevice& sw, int from, int to);
+  bool MoveIPOutput(CSDevice& sw, int from, int to);
+  void RenameDefaultInputs(CSDevice& sw);
+  void RenameDefaultOutputs(CSDevice& sw);
+  bool RemoveIPInput(CSDevice& sw, int position);
+  bool RemoveIPOutput(CSDevice& sw, int position);
+  // Inserts the wall (kind 39 only; refused when it would make more than 1024 outputs) and,
+  // when linked and put in front of another wall, sends its wall commands.
+  bool SendVideoWallCommands(CSDevice& sw, std::unique_ptr<VideoWallInfo> wall);
+  // Removes the wall at `position` (its outputs stay); when linked, its displays leave it.
+  bool DisableVideoWallOutputs(CSDevice& sw, int position);
+
+  // --- lookups
+  static int FindInput(const CSDevice& sw, const IODeviceInfo* entry);
+  static int FindOutput(const CSDevice& sw, const IODeviceInfo* entry);
+  static int FindVideoWall(const CSDevice& sw, const VideoWallInfo* wall);
+  // Compared as six numbers.
+  static int FindInputByMAC(const CSDevice& sw, const QString& mac);
+  static int FindOutputByMAC(const CSDevice& sw, const QString& mac);
+  // The entry's tree item; past the end the last entry's, with no entries the group item.
+  static void* GetInputTreeItem(const CSDevice& sw, int position);
+  static void* GetOutputTreeItem(const CSDevice& sw, int position);
+  // `state` of the first input, else output, bound to the device's read MAC address; else 0.
+  static int GetEndpointStateByDevice(const CSDevice& sw, const CSDevice& device);
+  static int GetPreviewCursor(const CSDevice& sw);
+
+  // --- the system-id passes: renumber, and while linked tell the bound units what changed
+  void SendInputSystemIds(CSDevice& sw);
+  void SendOutputSystemIds(CSDevice& sw);
+
+  // --- previews
+  // Asks the switcher's command device for the next input's preview: the requested system
+  // id, 0 when nothing was requested.
+  int RequestNextPreview(CSDevice& sw);
+  // On a unit: 0 on a serial or USB link; otherwise queues the preview request on its
+  // controller link (when it has one) and returns `parameter`.
+  static int RequestPreview(CSDevice& unit, int kind, int parameter);
+
+  // --- the configuration file, in the host's Switchers folder
+  // Empty `file` keeps the switcher's file name. false when the switcher has no inputs or
+  // outputs, the name is not a plain file name, or the file cannot be written (the old file
+  // then stays).
+  bool SaveIPSwitcherJson(CSDevice& sw, const QString& file);
+  // `sw` is a newly created switcher device of the kind the file is for.
+  bool LoadIPSwitcherJson(CSDevice& sw, const QString& file);
+  // A name that may become a file name: no "/", "\\" or control characters, not "." or "..".
+  static bool IsPlainFileName(const QString& name);
+
+  // --- the unit commands still to go out, in order, on the pass's tick
+  void OnPassTick();
+  bool IsPassRunning() const { return !m_jobs.empty(); }
+
+  // The 36-byte video-wall settings record of an output (little-endian): "SVW", the system id,
+  // the entry's wall settings (wall number to rotation), the check value and 0x0D.
+  static constexpr int kWallRecordBytes = 36;
+  static std::string BuildVideoWallRecord(int sysid, const IODeviceInfo& output);
+
+private:
+  struct Job {
+    enum Kind { kReset, kReconnect, kText, kRaw, kPause, kHandBack, kCommandPath };
+    explicit Job(Kind k) : kind(k) {}
+    Kind kind;
+    QString address, port, text;
+    std::string raw;
+    // Hand-back: the device that had the link; command path: the switcher.
+    CSDevice* device = nullptr;
+  };
+  // One pass's use of the link: the first unit remembers the selected device and resets the
+  // link; with none selected every unit resets it.
+  struct PassLink {
+    bool started = false;
+    CSDevice* selected = nullptr;
+  };
+
+  void BeginUnit(PassLink& pass, const CSDevice& unit);
+  void SendToUnit(PassLink& pass, const CSDevice& unit, const QString& text);
+  void SendRecordToUnit(PassLink& pass, const CSDevice& unit, const std::string& record);
+  void SendThroughCommandPath(CSDevice& sw, const QString& text);
+  void EndPass(CSDevice& sw, PassLink& pass);
+  void Push(Job job);
+  void RunJobs();
+
+  void SendInputSystemIds39(CSDevice& sw);
+  void SendInputSystemIds40(CSDevice& sw);
+  void SendOutputSystemIds39(CSDevice& sw);
+  void SendOutputSystemIds40(CSDevice& sw);
+  void UpdateOutputWall(CSDevice& sw, int position, PassLink& pass);
+  CSDevice* BoundEncoder(const IODeviceInfo& entry);
+  CSDevice* BoundDecoder(const IODeviceInfo& entry);
+  void ReleaseEndpoint(const CSDevice& sw, const IODeviceInfo& entry, bool input);
+  bool AddEntry(CSDevice& sw, int position, bool input);
+  bool MoveEntry(CSDevice& sw, int from, int to, bool input);
+  bool RemoveEntry(CSDevice& sw, int position, bool input);
+  void BindLoadedEntries(CSDevice& sw);
+
+  IIPSwitcherHost* m_host;
+  std::deque<Job> m_jobs;
+  bool m_bTimerRunning = false;
+  bool m_bRunning = false;  // RunJobs is under way (a nested call returns)
+};

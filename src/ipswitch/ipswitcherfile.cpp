@@ -1,0 +1,308 @@
+// The configuration file of an IP switcher: one JSON object, "switcher" (name, counts, start,
+// inputs, outputs, video walls) and "presets", in the styled form.
+#include "ipswitch/ipswitcher.h"
+
+#include "core/jsonescape.h"
+#include "core/jsonfile.h"
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "network/ipcommandengine.h"
+#include "platform/prompts.h"
+#include "platform/text8.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace ipswitch;
+
+namespace {
+
+constexpr char kUnknownFormat[] = "Unknown format of '";
+constexpr char kErrorCaption[] = "Error";
+
+Json::Value Text(const QString& text) { return Json::Value(EscapeJsonString(text)); }
+
+void TakeText(const Json::Value& obj, const char* key, QString& out) {
+  std::string s;
+  if (JsonGetString(obj, key, s))
+    out = UnescapeJsonString(s);
+}
+
+Json::Value EntryObject(const IODeviceInfo& e, bool withSysid) {
+  Json::Value o(Json::objectValue);
+  o["name"] = Text(e.m_strName);
+  o["mac"] = Text(e.m_strMAC);
+  o["host"] = Text(e.m_strHost);
+  o["id"] = e.m_nId;
+  if (withSysid)
+    o["sysid"] = e.m_nSystemId;
+  return o;
+}
+
+// An array member; one of another type counts as absent.
+const Json::Value* Array(const Json::Value& obj, const char* key) { return JsonGet(obj, key, Json::arrayValue); }
+
+// What the dialogs allow: a file outside it is not one of ours.
+bool WithinLimits(const Json::Value& sw) {
+  int n = 0;
+  for (const char* key : {"n_in", "n_out"})
+    if (JsonGetInt(sw, key, n) && n > kMaxEntries)
+      return false;
+  for (const char* key : {"inputs", "outputs"})
+    if (const Json::Value* a = Array(sw, key); a && a->size() > static_cast<Json::ArrayIndex>(kMaxEntries))
+      return false;
+  if (JsonGetInt(sw, "start", n) && (n < 0 || n > kMaxStart))
+    return false;
+  if (const Json::Value* walls = Array(sw, "videowalls")) {
+    for (const Json::Value& w : *walls) {
+      if (JsonGetInt(w, "nh", n) && (n < 1 || n > kMaxWallSide))
+        return false;
+      if (JsonGetInt(w, "nv", n) && (n < 1 || n > kMaxWallSide))
+        return false;
+      if (JsonGetInt(w, "first", n) && (n < 1 || n > kMaxWallFirst))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The C library's string-to-integer reading of one preset part, saturating at 32 bits.
+int PartValue(const std::string& part) {
+  size_t i = 0;
+  while (i < part.size() && (part[i] == ' ' || (part[i] >= '\t' && part[i] <= '\r')))
+    ++i;
+  bool negative = false;
+  if (i < part.size() && (part[i] == '+' || part[i] == '-'))
+    negative = part[i++] == '-';
+  int64_t value = 0;
+  for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i)
+    value = std::min<int64_t>(value * 10 + (part[i] - '0'), int64_t{INT32_MAX} + 1);
+  value = negative ? -value : std::min<int64_t>(value, INT32_MAX);
+  return static_cast<int>(std::max<int64_t>(value, INT32_MIN));
+}
+
+void ParsePresetInputs(Switcher_Preset& preset) {
+  std::string rest = qxms::ToEightBit(preset.m_strOutputs);
+  bool usedUp = false;
+  for (int k = 0; k < preset.m_nNumber; ++k) {
+    if (usedUp) {
+      preset.m_aInput[static_cast<size_t>(k)] = 0;
+      continue;
+    }
+    const size_t comma = rest.find(',');
+    const std::string part = rest.substr(0, comma);
+    preset.m_aInput[static_cast<size_t>(k)] = part.empty() ? 0 : PartValue(part);
+    if (comma == std::string::npos)
+      usedUp = true;
+    else
+      rest.erase(0, comma + 1);
+  }
+}
+
+std::unique_ptr<IODeviceInfo> ReadEntry(const Json::Value* element, bool withSysid) {
+  auto e = std::make_unique<IODeviceInfo>();
+  if (element) {
+    TakeText(*element, "name", e->m_strName);
+    TakeText(*element, "mac", e->m_strMAC);
+    TakeText(*element, "host", e->m_strHost);
+    JsonGetInt(*element, "id", e->m_nId);
+    if (withSysid)
+      JsonGetInt(*element, "sysid", e->m_nSystemId);
+  }
+  e->m_nIndex = -1;
+  e->m_nState = 0;
+  return e;
+}
+
+}  // namespace
+
+bool CIPSwitcher::IsPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return false;
+  for (const QChar c : name)
+    if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127)
+      return false;
+  return true;
+}
+
+bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
+  if (sw.m_nInputs < 1 || sw.m_nOutputs < 1 || !m_host)
+    return false;
+  const QString name = file.isEmpty() ? sw.m_strSwitcherFile : file;
+  // The name may come from a unit: only a plain name becomes a file in the folder.
+  if (!IsPlainFileName(name))
+    return false;
+  sw.m_strSwitcherFile = name;
+  const bool nv540 = sw.m_nKind == KIND_NV540_SWITCHER;
+
+  Json::Value s(Json::objectValue);
+  s["name"] = Text(sw.m_Edit.m_strName);
+  s["n_in"] = sw.m_nInputs;
+  s["n_out"] = sw.m_nOutputs;
+  s["start"] = sw.m_nStart;
+  const auto entries = [&](const std::vector<std::unique_ptr<IODeviceInfo>>& list, int declared, const char* key) {
+    Json::Value array(Json::arrayValue);
+    for (int i = 0; i < declared && i < static_cast<int>(list.size()); ++i) {
+      IODeviceInfo& e = *list[static_cast<size_t>(i)];
+      if (e.m_nState > 0)
+        e.m_nState |= 2;
+      array.append(EntryObject(e, nv540));
+    }
+    if (!array.empty())
+      s[key] = array;
+  };
+  entries(sw.m_Inputs, sw.m_nInputs, "inputs");
+  entries(sw.m_Outputs, sw.m_nOutputs, "outputs");
+  if (!sw.m_VideoWalls.empty()) {
+    Json::Value walls(Json::arrayValue);
+    for (const auto& w : sw.m_VideoWalls) {
+      Json::Value o(Json::objectValue);
+      o["first"] = w->m_nFirstOutput;
+      o["name"] = Text(w->m_strName);
+      o["nh"] = w->m_nColumns;
+      o["nv"] = w->m_nRows;
+      walls.append(o);
+    }
+    s["videowalls"] = walls;
+  }
+  Json::Value root(Json::objectValue);
+  root["switcher"] = s;
+  if (!sw.m_Presets.empty()) {
+    Json::Value presets(Json::arrayValue);
+    for (const auto& p : sw.m_Presets) {
+      Json::Value o(Json::objectValue);
+      o["name"] = Text(p->m_strName);
+      o["number"] = p->m_nNumber;
+      o["outputs"] = Text(p->m_strOutputs);
+      presets.append(o);
+    }
+    root["presets"] = presets;
+  }
+
+  const QString folder = m_host->SwitchersFolder();
+  QDir().mkpath(folder);
+  if (!SaveTextFileAtomic(folder + name, WriteStyledJson(root)))
+    return false;
+  sw.m_bModified = 0;
+  return true;
+}
+
+bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
+  if (!m_host || !IsPlainFileName(file))
+    return false;
+  QFile f(m_host->SwitchersFolder() + file);
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray bytes = f.readAll();
+  f.close();
+
+  Json::Value root;
+  const auto refuse = [&file] {
+    qxms::Prompts().MessageBox(nullptr, QString::fromLatin1(kUnknownFormat) + file + QStringLiteral("'"),
+                               QString::fromLatin1(kErrorCaption), qxms::MB_OK);
+    return false;
+  };
+  if (!ParseJson(bytes.toStdString(), root))
+    return refuse();
+  const Json::Value* s = JsonGet(root, "switcher", Json::objectValue);
+  if (!s)
+    return false;
+  // Checked whole before anything changes, so that a refused file leaves the switcher as it was.
+  if (!WithinLimits(*s))
+    return refuse();
+
+  const bool nv540 = sw.m_nKind == KIND_NV540_SWITCHER;
+  sw.m_strSwitcherFile = file;
+  sw.m_Outputs.clear();
+  sw.m_Inputs.clear();
+  sw.m_Edit.m_strName.clear();
+  sw.m_nInputs = sw.m_nOutputs = 0;
+  sw.m_nStart = 1;
+  TakeText(*s, "name", sw.m_Edit.m_strName);
+  JsonGetInt(*s, "n_in", sw.m_nInputs);
+  JsonGetInt(*s, "n_out", sw.m_nOutputs);
+  JsonGetInt(*s, "start", sw.m_nStart);
+
+  const auto entries = [&](const char* key, int& declared, std::vector<std::unique_ptr<IODeviceInfo>>& list,
+                           bool input) {
+    const Json::Value* array = Array(*s, key);
+    if (!array)
+      return;
+    declared = std::max(declared, static_cast<int>(array->size()));
+    for (int k = 0; k < declared; ++k) {
+      const Json::Value* element =
+          k < static_cast<int>(array->size()) ? &(*array)[static_cast<Json::ArrayIndex>(k)] : nullptr;
+      auto e = ReadEntry(element && element->isObject() ? element : nullptr, nv540);
+      if (input && e->m_nId == 0)
+        e->m_nId = sw.m_nStart + k;
+      list.push_back(std::move(e));
+    }
+  };
+  entries("inputs", sw.m_nInputs, sw.m_Inputs, true);
+  entries("outputs", sw.m_nOutputs, sw.m_Outputs, false);
+
+  if (const Json::Value* walls = Array(*s, "videowalls")) {
+    for (const Json::Value& element : *walls) {
+      auto w = std::make_unique<VideoWallInfo>();
+      TakeText(element, "name", w->m_strName);
+      JsonGetInt(element, "first", w->m_nFirstOutput);
+      JsonGetInt(element, "nh", w->m_nColumns);
+      JsonGetInt(element, "nv", w->m_nRows);
+      w->m_nNumber = static_cast<int>(sw.m_VideoWalls.size()) + 1;
+      sw.m_VideoWalls.push_back(std::move(w));
+    }
+  }
+
+  sw.m_Presets.clear();
+  if (const Json::Value* presets = Array(root, "presets")) {
+    for (const Json::Value& element : *presets) {
+      auto p = std::make_unique<Switcher_Preset>();
+      TakeText(element, "name", p->m_strName);
+      JsonGetInt(element, "number", p->m_nNumber);
+      p->m_nNumber = std::min(p->m_nNumber, Switcher_Preset::kMaxOutputs);
+      TakeText(element, "outputs", p->m_strOutputs);
+      if (p->m_nNumber <= 0 || p->m_strOutputs.isEmpty())
+        continue;
+      ParsePresetInputs(*p);
+      sw.m_Presets.push_back(std::move(p));
+    }
+  }
+
+  BindLoadedEntries(sw);
+  sw.m_bModified = 0;
+  return true;
+}
+
+// Entries are bound to the records whose MAC text is exactly theirs.
+void CIPSwitcher::BindLoadedEntries(CSDevice& sw) {
+  for (auto* list : {&sw.m_Inputs, &sw.m_Outputs})
+    for (auto& e : *list) {
+      e->m_nIndex = -1;
+      e->m_nState = 0;
+    }
+  CIPCommandEngine& engine = m_host->IPEngine();
+  const auto bind = [&sw](auto& records, int count, bool input) {
+    auto& list = input ? sw.m_Inputs : sw.m_Outputs;
+    for (int r = 0; r < count && r < static_cast<int>(records.size()); ++r) {
+      auto& record = records[static_cast<size_t>(r)];
+      record.BindingState &= ~1;
+      for (int p = 0; p < static_cast<int>(list.size()); ++p) {
+        IODeviceInfo& e = *list[static_cast<size_t>(p)];
+        if (!IsSameString(e.m_strMAC, record.MACAddress))
+          continue;
+        record.BoundSlot = p;
+        record.BindingState |= 1;
+        e.m_nState = 2;
+        e.m_nIndex = r;
+        if (input)
+          e.m_nId = sw.m_nStart + p;
+        e.m_strHost = record.IPAddress;
+        e.m_strName = record.Name;
+        break;
+      }
+    }
+  };
+  bind(engine.Transmitters, engine.TransmitterCount, true);
+  bind(engine.Receivers, engine.ReceiverCount, false);
+}
