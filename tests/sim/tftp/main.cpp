@@ -3,7 +3,7 @@
 // It answers from the port it listens on (69), never sends an option acknowledgement, and
 // takes an upload as complete only with the closing empty data block, whatever the size of
 // the block before it. It serves "capture.bmp" of a chosen size (bytes i * 7 + 3) and keeps
-// uploaded files in a folder. One transfer at a time, lock-step, one block in flight.
+// uploaded files in a folder. A picture of one of the units' sizes is a bitmap. One transfer at a time, lock-step, one block in flight.
 //
 //   sim_tftp --bind 127.0.0.2 [--port 69] [--dir DIR] [--size 518464]
 //            [--silent] [--error-at K] [--repeat K] [--reorder K] [--stop-after K]
@@ -44,6 +44,36 @@ Options g;
 Socket g_socket;
 
 uint8_t PictureByte(int i) { return static_cast<uint8_t>(i * 7 + 3); }
+
+// A size of the units' pictures is a 24-bit bitmap 320 pixels wide behind a 64-byte header;
+// those files start with that header, the rest of the bytes are the pattern.
+constexpr int kBitmapHeader = 64, kBitmapRow = 320 * 3;
+std::vector<uint8_t> g_bitmapHeader;
+
+void MakeBitmapHeader() {
+  if (g.size <= kBitmapHeader || (g.size - kBitmapHeader) % kBitmapRow != 0)
+    return;
+  const auto put32 = [](std::vector<uint8_t>& h, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      h[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::vector<uint8_t> h(kBitmapHeader, 0);
+  h[0] = 'B';
+  h[1] = 'M';
+  put32(h, 2, static_cast<uint32_t>(g.size));
+  put32(h, 10, kBitmapHeader);                // pixels start
+  put32(h, 14, 40);                           // info header size
+  put32(h, 18, 320);                          // width
+  put32(h, 22, static_cast<uint32_t>((g.size - kBitmapHeader) / kBitmapRow));  // height
+  h[26] = 1;                                  // planes
+  h[28] = 24;                                 // bits per pixel
+  put32(h, 34, static_cast<uint32_t>(g.size - kBitmapHeader));
+  g_bitmapHeader = h;
+}
+
+uint8_t FileByte(int i) {
+  return static_cast<size_t>(i) < g_bitmapHeader.size() ? g_bitmapHeader[static_cast<size_t>(i)] : PictureByte(i);
+}
 
 // Waits for a datagram from `peer` (any sender when its port is 0); false on time-out or when
 // stdin closed.
@@ -98,7 +128,7 @@ std::vector<uint8_t> DataBlock(int block) {
   const int from = (block - 1) * 512;
   const int to = std::min(g.size, from + 512);
   for (int i = from; i < to; ++i)
-    p.push_back(PictureByte(i));
+    p.push_back(FileByte(i));
   return p;
 }
 
@@ -212,6 +242,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  MakeBitmapHeader();
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   std::signal(SIGPIPE, SIG_IGN);
   g_socket = qxms::net::OpenUdp({g.address, g.port}, false, false);
