@@ -194,10 +194,8 @@ void ServeWrite(Endpoint peer, const std::string& name) {
         SendError(peer);
         return;
       }
-      if (packet.size() == 4) {
-        Send(peer, Header(4, block));
+      if (packet.size() == 4)
         break;
-      }
       file.insert(file.end(), packet.begin() + 4, packet.end());
       ++expected;
     }
@@ -209,6 +207,8 @@ void ServeWrite(Endpoint peer, const std::string& name) {
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
   }
+  // The file is whole on disk before the closing block is acknowledged.
+  Send(peer, Header(4, expected));
   std::printf("DONE %s %zu\n", base.c_str(), file.size());
   std::fflush(stdout);
 }
