@@ -2,6 +2,7 @@
 
 #include "platform/netpolicy.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <curl/curl.h>
@@ -14,6 +15,7 @@ namespace {
 struct Transfer {
   std::vector<uint8_t>* buffer;
   size_t limit;
+  CURL* curl;
   bool fits = true;
   std::string headers;
 };
@@ -21,6 +23,12 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (t->buffer->empty()) {
+    // Growing a buffer of many megabytes step by step costs more than the transfer.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      t->buffer->reserve(std::min(static_cast<size_t>(length), t->limit));
+  }
   if (t->buffer->size() + n > t->limit) {
     t->fits = false;
     return 0;  // too large for the buffer: the transfer ends here
@@ -96,7 +104,7 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   std::string origin;
   if (!Origin(url, origin))
     return 0;
-  Transfer transfer{&buffer, limit, true, {}};
+  Transfer transfer{&buffer, limit, curl, true, {}};
   char error[CURL_ERROR_SIZE] = {};
   const std::string agentText = agent.toStdString();
   const std::string proxy =
