@@ -79,6 +79,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  m_Previews.StopPreview();
   CloseDeviceLinks();
   // The direct device's ticks and serial thread end before the window's services do.
   if (m_DirectDevice)
@@ -119,6 +120,7 @@ bool CMainFrame::Create() {
     return false;
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
+  ReadFirmwareSettings();
   m_wndView->StartClockTimer(kClockSeconds);
 
   g_hMainWnd = &m_Poster;
@@ -345,7 +347,7 @@ int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
   m_ControllerLink.OnBootloaderDone();
   return 1;
 }
-int CMainFrame::OnPreviewImage(uintptr_t, intptr_t) { return 1; }
+int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_Previews.OnPreviewImage(lParam); }
 
 // --- the device layer's links
 

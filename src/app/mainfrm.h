@@ -18,6 +18,9 @@
 #include "device/devicetimers.h"
 #include "ipswitch/ipswitcher.h"
 #include "network/discovery.h"
+#include "network/firmwareupload.h"
+#include "network/firmwareweb.h"
+#include "network/previews.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
 #include "network/udpserver.h"
@@ -26,6 +29,7 @@
 #include "panels/propertiesframe.h"
 #include "platform/message.h"
 #include "project/childview.h"
+#include "project/estexturecache.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -102,12 +106,9 @@ public:
   void OnCommandTimer() override { m_IPEngine.OnCommandTimer(); }
   void OnReplyTimeout() override { m_IPEngine.OnReplyTimeout(); }
   // Without a wait dialog the tick steps the TFTP upload; with neither, kind 4 stops.
-  void OnWaitTimer() override {
-    if (!m_IPEngine.OnWaitTimer() && !m_bTftpRunning)
-      KillTimerByKind(CIPCommandEngine::kTimerWait);
-  }
+  void OnWaitTimer() override;
   void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
-  void OnPreviewTimer() override {}
+  void OnPreviewTimer() override { m_Previews.OnPreviewTimer(); }
   void OnSwitcherLoadTimer() override {}
   void OnProjectClockTick() override;
   void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
@@ -193,6 +194,29 @@ public:
   // --- the firmware download's needs (the web copies and the TFTP upload are the firmware
   //     delivery's: until it is built there is no record and the transfer is refused)
   std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override;
+  // The web copies of the firmware and the TFTP upload of a video image (mainfrm_firmware.cpp).
+  const FirmwareRecord* DownloadFirmware(int kind) override { return m_FirmwareWeb.DownloadFirmware(kind); }
+  const FirmwareRecord* DownloadVideoFirmware(int kind) override { return m_FirmwareWeb.DownloadVideoFirmware(kind); }
+  QString FirmwareWebServer() override { return m_strFirmwareServer; }
+  int StartFirmwareTransfer(const QString& ip, const QString& remoteName, const FirmwareBytes& image,
+                            int length) override {
+    return m_FirmwareUpload.StartFirmwareTransfer(ip, remoteName, image, length);
+  }
+  int StartFirmwareTimer() { return m_FirmwareUpload.StartFirmwareTimer(); }
+  void OnFirmwareLoadProgress(int result) { m_FirmwareUpload.OnFirmwareLoadProgress(result); }
+  void OnFirmwareLoadFinished() { m_FirmwareUpload.OnFirmwareLoadFinished(); }
+  CFirmwareUpload& FirmwareUpload() { return m_FirmwareUpload; }
+  // The preview pictures of an NV540 switcher's panel.
+  int StartPreview() override { return m_Previews.StartPreview(); }
+  void StopPreview() override { m_Previews.StopPreview(); }
+  int OnPreviewResponse(const QString& address, uint32_t channel, int kind) override {
+    return m_Previews.OnPreviewResponse(address, static_cast<int>(channel), kind);
+  }
+  void OnPreviewFailed(uint32_t channel) override { m_Previews.OnPreviewFailed(static_cast<int>(channel)); }
+  CPreviewReceivers& Previews() { return m_Previews; }
+  ESTextureCache& TextureCache() { return m_TextureCache; }
+  // Any thread: a worker's log line, appended with a time stamp on the UI thread.
+  void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
   void ShowWaitDialog(int unused, int seconds) override;
   void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
@@ -446,6 +470,34 @@ private:
     CMainFrame& m_frame;
   };
 
+  // What the TFTP upload, the firmware web copies and the previews ask of the window.
+  class FirmwareHostAdapter : public IFirmwareUploadHost, public IFirmwareWebHost, public IPreviewHost {
+  public:
+    explicit FirmwareHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+    void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+    void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+    void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
+    ILoadingDialog* FirmwareLoadingDialog() override;
+    void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
+    void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+    QString FirmwareWebServer() override { return m_frame.m_strFirmwareServer; }
+    QString FirmwareDataFolder() override;
+    bool HasCanvasObject() override { return m_frame.m_pCanvasObject != nullptr; }
+    int RequestNextPreview() override;
+    void FindOrAddTexture(const QString& name, const uint8_t* bytes, int size) override {
+      m_frame.m_TextureCache.FindOrAdd(name, bytes, size);
+    }
+    void SetInputPreviewImage(const QString& element, const QString& texture) override;
+    void SetOutputPreviewImage(const QString& element, const QString& texture) override;
+    void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+    qxms::IMessagePoster* PreviewWindow() override { return &m_frame.m_Poster; }
+
+  private:
+    CMainFrame& m_frame;
+  };
+  // Reads the firmware server, its proxy and the TFTP port from the settings.
+  void ReadFirmwareSettings();
+
   // The scan dialog's owner: the window's own save-log answers a result the dialog ignores.
   class DialogOwnerAdapter : public IDialogOwner {
   public:
@@ -482,4 +534,10 @@ private:
   DialogOwnerAdapter m_DialogOwner{*this};
   IPSwitcherHostAdapter m_IPSwitcherHost{*this};
   CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
+  ESTextureCache m_TextureCache;
+  QString m_strFirmwareServer;  // scheme and host of the maker's web server; empty: none
+  FirmwareHostAdapter m_FirmwareHost{*this};
+  CFirmwareUpload m_FirmwareUpload{&m_FirmwareHost};
+  CFirmwareWebCache m_FirmwareWeb{&m_FirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3)};
+  CPreviewReceivers m_Previews{&m_FirmwareHost};
 };

@@ -324,6 +324,9 @@ public:
   void RefreshPanel();
   void InvalidateCanvas();
   void ShowInProperties();
+  // A preview picture for the panel's input or output image element (the texture's name).
+  void SetInputPreviewImage(const QString& element, const QString& texture);
+  void SetOutputPreviewImage(const QString& element, const QString& texture);
   // The preview address an NV540 unit answered (kind 37 encoder, 38 decoder); the main window
   // fetches the picture from it or drops the request (previewreply.cpp).
   void ParsePreviewAddress(int unitKind, uint32_t previewKey, QString reply);

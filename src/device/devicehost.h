@@ -90,4 +90,8 @@ public:
   }
   // The maker's web server that the web copies come from; empty when none is set.
   virtual QString FirmwareWebServer() { return {}; }
+
+  // --- used by the switcher panel: its preview view opens and closes
+  virtual int StartPreview() { return 0; }
+  virtual void StopPreview() {}
 };

@@ -81,3 +81,13 @@ void CSDevice::ShowInProperties() {
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
     panel->ShowInProperties(*this);
 }
+
+void CSDevice::SetInputPreviewImage(const QString& element, const QString& texture) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->SetInputPreviewImage(*this, element, texture);
+}
+
+void CSDevice::SetOutputPreviewImage(const QString& element, const QString& texture) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->SetOutputPreviewImage(*this, element, texture);
+}

@@ -3,6 +3,8 @@
 // window hands it out (IDeviceHost::SwitcherPanelLogic), and without one nothing happens.
 #pragma once
 
+#include <QString>
+
 class CSDevice;
 
 class ISwitcherPanelLogic {
@@ -16,4 +18,7 @@ public:
   virtual void InvalidateCanvas(CSDevice& device) = 0;
   // Asks the device's main window to show the device in the Properties pane.
   virtual void ShowInProperties(CSDevice& device) = 0;
+  // Sets the named image element of the device's panel to the texture (a preview picture).
+  virtual void SetInputPreviewImage(CSDevice& /*device*/, const QString& /*element*/, const QString& /*texture*/) {}
+  virtual void SetOutputPreviewImage(CSDevice& /*device*/, const QString& /*element*/, const QString& /*texture*/) {}
 };

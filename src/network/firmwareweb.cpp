@@ -1,0 +1,99 @@
+#include "network/firmwareweb.h"
+
+#include "network/webgrab.h"
+
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QThread>
+#include <thread>
+
+const FirmwareRecord* CFirmwareWebCache::DownloadFirmware(int kind) { return Download(kind, false); }
+
+const FirmwareRecord* CFirmwareWebCache::DownloadVideoFirmware(int kind) { return Download(kind, true); }
+
+const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
+  size_t index = 0;
+  while (index < kSources.size() && (kSources[index].kind != kind || kSources[index].video != video))
+    ++index;
+  if (index == kSources.size())
+    return nullptr;
+  FirmwareRecord& record = m_records[index];
+  if (record.image || m_busy)
+    return &record;
+  const Source& source = kSources[index];
+  const QString prefix = video ? QStringLiteral("Video Firmware ") : QStringLiteral("Firmware ");
+  const QString server = m_host->FirmwareWebServer();
+  std::vector<uint8_t> file;
+  int status = 0;
+  const size_t received = server.isEmpty()
+                              ? 0
+                              : Fetch(server + QLatin1String(source.path), file,
+                                      video ? kVideoBufferBytes : kFirmwareBufferBytes, status);
+  if (received == 0) {
+    m_host->AddStatusLineTimed(prefix + QStringLiteral("Download Unsuccessful\r\n"));
+    return &record;
+  }
+  const QString notFound = prefix + QStringLiteral("file was not found\r\n");
+  // An error page is no firmware, whatever its length.
+  if (status != kHttpOk) {
+    m_host->AddStatusLineTimed(notFound);
+    return &record;
+  }
+  if (video) {
+    record.header = FirmwareHeader();
+    record.header.m_nLength = static_cast<int32_t>(received);
+    record.image = std::make_shared<const std::vector<uint8_t>>(std::move(file));
+    m_host->AddStatusLineTimed(QStringLiteral("Video Firmware Download Successful\r\n"));
+    return &record;
+  }
+  FirmwareHeader header;
+  if (received <= static_cast<size_t>(FirmwareHeader::kSize) || !header.Read(file.data(), received) ||
+      header.m_nLength < 1 || static_cast<size_t>(header.m_nLength) > received - FirmwareHeader::kSize ||
+      header.Model() != QLatin1String(source.model)) {
+    m_host->AddStatusLineTimed(notFound);
+    return &record;
+  }
+  const size_t end = FirmwareHeader::kSize + static_cast<size_t>(header.m_nLength);
+  record.header = header;
+  record.image = std::make_shared<const std::vector<uint8_t>>(file.begin() + FirmwareHeader::kSize,
+                                                              file.begin() + static_cast<std::ptrdiff_t>(end));
+  WriteCopy(file, end);
+  m_host->AddStatusLineTimed(QStringLiteral("Firmware Download Successful\r\n"));
+  return &record;
+}
+
+size_t CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status) {
+  m_busy = true;
+  const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  if (cursor)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  size_t received = 0;
+  {
+    QEventLoop loop;
+    CWebGrab grab;
+    grab.SetProxy(m_proxyHost, m_proxyPort, m_useProxy);
+    std::thread worker([&] {
+      received = grab.GetFile(address, buffer, limit, m_agent);
+      status = grab.GetStatusCode();
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The window keeps painting; input waits until the transfer is over.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+  }
+  if (cursor)
+    QGuiApplication::restoreOverrideCursor();
+  m_busy = false;
+  return received;
+}
+
+void CFirmwareWebCache::WriteCopy(const std::vector<uint8_t>& file, size_t size) {
+  // Written whole under a temporary name, so that a failed write leaves the old copy.
+  QSaveFile copy(m_host->FirmwareDataFolder() + QStringLiteral("test.qxf"));
+  if (!copy.open(QIODevice::WriteOnly))
+    return;
+  copy.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(size));
+  copy.commit();
+}

@@ -1,0 +1,71 @@
+// The main window's web copies of the firmware: one record per model, downloaded from the
+// maker's web server on first use and kept for the rest of the process.
+#pragma once
+
+#include "device/firmware.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+class IFirmwareWebHost {
+public:
+  virtual ~IFirmwareWebHost() = default;
+  virtual void AddStatusLineTimed(const QString& text) = 0;
+  // Scheme and host ("http://host:port"); empty: nothing is requested.
+  virtual QString FirmwareWebServer() = 0;
+  // The folder that takes "test.qxf" (ends with '/').
+  virtual QString FirmwareDataFolder() = 0;
+};
+
+class CFirmwareWebCache {
+public:
+  static constexpr size_t kFirmwareBufferBytes = 16777216;
+  static constexpr size_t kVideoBufferBytes = 33554432;
+  static constexpr int kHttpOk = 200;
+
+  struct Source {
+    int kind;
+    bool video;
+    const char* path;
+    const char* model;  // the header's name; none for a raw video image
+  };
+  static constexpr std::array<Source, 7> kSources = {{
+      {34, false, "/downloads/qx-HC4100/QX-HC4100.qxf", "QX-HC4100"},
+      {32, false, "/downloads/qx-RL300/QX-RL300.qxf", "QX-RL300"},
+      {37, false, "/downloads/QX-NV540/QXNV540ENC.qxf", "QX-NV540ENC"},
+      {38, false, "/downloads/QX-NV540/QXNV540DEC.qxf", "QX-NV540DEC"},
+      {11, false, "/downloads/QX-TAR8X8/QXTAR8X8.qxf", "QX-Tar8x8"},
+      {37, true, "/downloads/QX-NV540/QXNV540ENC.bin", nullptr},
+      {38, true, "/downloads/QX-NV540/QXNV540DEC.bin", nullptr},
+  }};
+
+  CFirmwareWebCache(IFirmwareWebHost* host, QString agent) : m_host(host), m_agent(std::move(agent)) {}
+
+  // The record of the kind (null for a kind without one); without image when the download
+  // failed. The UI waits meanwhile with the wait cursor; a call made during the wait is refused
+  // (it gets the record as it stands).
+  const FirmwareRecord* DownloadFirmware(int kind);
+  const FirmwareRecord* DownloadVideoFirmware(int kind);
+
+  void SetProxy(const QString& host, uint16_t port, bool use) {
+    m_proxyHost = host;
+    m_proxyPort = port;
+    m_useProxy = use;
+  }
+  const QString& Agent() const { return m_agent; }
+
+private:
+  const FirmwareRecord* Download(int kind, bool video);
+  // Runs the transfer on a worker; the calling (UI) thread waits without handling input.
+  size_t Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status);
+  void WriteCopy(const std::vector<uint8_t>& file, size_t size);
+
+  IFirmwareWebHost* m_host;
+  QString m_agent;
+  QString m_proxyHost;
+  uint16_t m_proxyPort = 0;
+  bool m_useProxy = false;
+  bool m_busy = false;
+  std::array<FirmwareRecord, kSources.size()> m_records;
+};

@@ -1,0 +1,49 @@
+// One HTTP(S) file into memory over a libcurl easy handle: only http and https, redirects
+// only to the same host, the proxy only from the settings, a connect time-out and a low-speed
+// limit, and every connect checked by the egress policy.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CWebGrab {
+public:
+  static constexpr long kConnectTimeoutSeconds = 10;
+  static constexpr long kLowSpeedBytesPerSecond = 1;   // below this ...
+  static constexpr long kLowSpeedSeconds = 30;         // ... for this long, the transfer ends
+  static constexpr int kMaxRedirects = 5;
+
+  CWebGrab();
+  ~CWebGrab();
+  CWebGrab(const CWebGrab&) = delete;
+  CWebGrab& operator=(const CWebGrab&) = delete;
+
+  // Reads the file into `buffer` (at most `limit` bytes): the number of bytes received, or 0
+  // on any failure or when the file does not fit. The status code is kept apart.
+  size_t GetFile(const QString& address, std::vector<uint8_t>& buffer, size_t limit, const QString& agent);
+
+  // The whole-transfer time-out in milliseconds; 0 (the default) sets none.
+  void SetTimeOut(int ms) { m_nTimeOut = ms; }
+  void SetProxy(const QString& host, uint16_t port, bool use) {
+    m_strProxyHost = host;
+    m_nProxyPort = port;
+    m_bUseProxy = use;
+  }
+  int GetStatusCode() const { return m_nStatusCode; }
+  const QString& GetErrorText() const { return m_strErrorText; }
+  const QString& GetRawHeaders() const { return m_strRawHeaders; }
+  double GetTransferRate() const { return m_dTransferRate; }
+
+private:
+  void* m_pSession = nullptr;  // the easy handle, made on first use
+  int m_nTimeOut = 0;
+  double m_dTransferRate = 0;
+  bool m_bUseProxy = false;
+  uint16_t m_nProxyPort = 0;
+  int m_nStatusCode = 0;
+  QString m_strErrorText;
+  QString m_strProxyHost;
+  QString m_strRawHeaders;
+};
