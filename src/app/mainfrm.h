@@ -173,7 +173,7 @@ public:
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
 
   // --- the designer's undo history (records are owned by the history from the push on)
-  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) { m_UndoHistory.Push(std::move(record)); }
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { m_UndoHistory.Push(std::move(record)); }
   void UndoEdit() { m_UndoHistory.Undo(); }
   void RedoEdit() { m_UndoHistory.Redo(); }
 
