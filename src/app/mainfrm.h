@@ -29,7 +29,7 @@
 #include "panels/propertiesframe.h"
 #include "platform/message.h"
 #include "project/childview.h"
-#include "project/estexturecache.h"
+#include "project/estexture.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -252,7 +252,7 @@ public:
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
 
   // --- the designer's undo history (records are owned by the history from the push on)
-  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) { m_UndoHistory.Push(std::move(record)); }
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { m_UndoHistory.Push(std::move(record)); }
   void UndoEdit() { m_UndoHistory.Undo(); }
   void RedoEdit() { m_UndoHistory.Redo(); }
 
@@ -485,7 +485,7 @@ private:
     bool HasCanvasObject() override { return m_frame.m_pCanvasObject != nullptr; }
     int RequestNextPreview() override;
     void FindOrAddTexture(const QString& name, const uint8_t* bytes, int size) override {
-      m_frame.m_TextureCache.FindOrAdd(name, bytes, size);
+      m_frame.m_TextureCache.FindOrAdd(name, QByteArray(reinterpret_cast<const char*>(bytes), size), true);
     }
     void SetInputPreviewImage(const QString& element, const QString& texture) override;
     void SetOutputPreviewImage(const QString& element, const QString& texture) override;

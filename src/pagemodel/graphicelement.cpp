@@ -175,6 +175,8 @@ bool CGraphicElement::LoadJson(const Json::Value& source, int /*index*/, bool no
   if (!noRenderObjects) {
     CommitCaptionText();
     FitPoints();
+    // The drawing was made before the fit moved the points.
+    Rebuild();
   }
   return true;
 }

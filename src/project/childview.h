@@ -12,8 +12,10 @@
 #include <QImage>
 #include <QString>
 #include <array>
+#include <memory>
 
 class CDeviceProject;
+class CUndoRecord;
 
 // What the canvas needs of the main window, which lies above it.
 class ICanvasHost {
@@ -35,6 +37,8 @@ public:
   virtual void AddStatusLineTimed(const QString& text) = 0;
   // A message box with an OK button.
   virtual void ShowCanvasMessage(const QString& text) = 0;
+  // A finished canvas drag's record for the designer's undo history, which takes it over.
+  virtual void PushUndoCommand(std::unique_ptr<CUndoRecord> record) = 0;
 };
 
 class CChildView : public QAbstractScrollArea, public IElementTimers {

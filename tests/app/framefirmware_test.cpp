@@ -163,11 +163,11 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
 
   const QString texture = QString::asprintf("ImagePreviewInput_%d.bmp", channel);
   const auto end = Clock::now() + std::chrono::seconds(4);
-  while (!frame.TextureCache().Find(texture) && Clock::now() < end)
+  const ESTexture* picture = frame.TextureCache().Find(texture);
+  while (!picture->HasImage() && Clock::now() < end)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);  // the posted 6310
-  const QImage* picture = frame.TextureCache().Find(texture);
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->size(), QSize(320, 540));
+  ASSERT_TRUE(picture->HasImage());
+  EXPECT_EQ(picture->Image().size(), QSize(480, 270));
   EXPECT_EQ(frame.panel.previewImages,
             std::vector<QString>{QString::asprintf("in ImagePreviewInput_%d ", channel) + texture});
   EXPECT_TRUE(frame.m_StatusLog.Text().contains("Preview Image Good."));

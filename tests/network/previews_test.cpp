@@ -4,7 +4,7 @@
 #include "netfixtures.h"
 
 #include "network/previews.h"
-#include "project/estexturecache.h"
+#include "project/estexture.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ public:
     posted << text;
   }
   void FindOrAddTexture(const QString& name, const uint8_t* bytes, int size) override {
-    textures.FindOrAdd(name, bytes, size);
+    textures.FindOrAdd(name, QByteArray(reinterpret_cast<const char*>(bytes), size), true);
     textureNames << name;
   }
   void SetInputPreviewImage(const QString& element, const QString& texture) override {
@@ -110,9 +110,9 @@ TEST_F(Previews, InputPictureReachesTheTextureAndThePanel) {
   EXPECT_TRUE(host.log.contains("Preview 7 Started.\r\n"));
   EXPECT_EQ(host.log.last(), "Preview Image Good.\r\n");
   EXPECT_EQ(host.panel, QStringList{"in ImagePreviewInput_3 ImagePreviewInput_3.bmp"});
-  const QImage* picture = host.textures.Find("ImagePreviewInput_3.bmp");
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->size(), QSize(320, 540));
+  const ESTexture* picture = host.textures.Find("ImagePreviewInput_3.bmp");
+  ASSERT_TRUE(picture->HasImage());
+  EXPECT_EQ(picture->Image().size(), QSize(480, 270));
   EXPECT_EQ(host.redraws, 1);
 }
 

@@ -1,4 +1,5 @@
 #include "common/testutil.h"
+#include "core/undorecord.h"
 #include "platform/appglobals.h"
 #include "project/canvaslayout.h"
 #include "project/childview.h"
@@ -115,6 +116,8 @@ public:
   bool IsNetworkMode() const override { return true; }
   void AddStatusLineTimed(const QString& text) override { log << text; }
   void ShowCanvasMessage(const QString& text) override { messages << text; }
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { undo.push_back(std::move(record)); }
+  std::vector<std::unique_ptr<CUndoRecord>> undo;
 
   std::vector<int> jobs, zooms;
   int clockTicks = 0;

@@ -45,9 +45,10 @@ Socket g_socket;
 
 uint8_t PictureByte(int i) { return static_cast<uint8_t>(i * 7 + 3); }
 
-// A size of the units' pictures is a 24-bit bitmap 320 pixels wide behind a 64-byte header;
-// those files start with that header, the rest of the bytes are the pattern.
-constexpr int kBitmapHeader = 64, kBitmapRow = 320 * 3;
+// A size of the units' pictures is a 32-bit bitmap 480 pixels wide behind a 64-byte header
+// (each of the five sizes is a whole number of such rows); those files start with that header,
+// the rest of the bytes are the pattern.
+constexpr int kBitmapHeader = 64, kBitmapWidth = 480, kBitmapRow = kBitmapWidth * 4;
 std::vector<uint8_t> g_bitmapHeader;
 
 void MakeBitmapHeader() {
@@ -63,10 +64,10 @@ void MakeBitmapHeader() {
   put32(h, 2, static_cast<uint32_t>(g.size));
   put32(h, 10, kBitmapHeader);                // pixels start
   put32(h, 14, 40);                           // info header size
-  put32(h, 18, 320);                          // width
+  put32(h, 18, kBitmapWidth);                 // width
   put32(h, 22, static_cast<uint32_t>((g.size - kBitmapHeader) / kBitmapRow));  // height
   h[26] = 1;                                  // planes
-  h[28] = 24;                                 // bits per pixel
+  h[28] = 32;                                 // bits per pixel
   put32(h, 34, static_cast<uint32_t>(g.size - kBitmapHeader));
   g_bitmapHeader = h;
 }

@@ -1,0 +1,531 @@
+#include "project/esobject.h"
+
+#include "pagemodel/element.h"
+#include "pagemodel/graphicelement.h"
+#include "pagemodel/textelement.h"
+#include "project/esgraphic.h"
+#include "project/esscene.h"
+#include "project/esstring.h"
+#include "project/estexture.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// Overlay colours (alpha, red, green, blue).
+const QColor kSelectPen(255, 79, 255, 255);
+const QColor kSelectLockedPen(127, 39, 127, 255);
+const QColor kFocusPen(255, 190, 60, 255), kFocusFramePen(255, 190, 60, 128);
+const QColor kReferencePen(255, 120, 160, 255), kReferenceFramePen(255, 120, 160, 128);
+const QColor kHighlightEdge(79, 255, 255, 128), kCornerPen(79, 255, 255, 255);
+const QColor kHoverEdge(255, 255, 79, 128);
+
+int KindOf(const CElement* element) {
+  if (!element)
+    return ESObject::kNone;
+  switch (element->GetBodyKind()) {
+  case kKindImage: return ESObject::kImage;
+  case kKindText: return ESObject::kText;
+  case kKindGraphic: return ESObject::kGraphic;
+  default: return ESObject::kNone;
+  }
+}
+
+// The overlay geometry of a visible rect at a zoom.
+struct Frame {
+  float L, T, R, B, MX, MY;
+  Frame(const PanelRect& v, float z)
+      : L(v.left * z), T(v.top * z), R(L + v.Width() * z), B(T + v.Height() * z), MX(L + v.Width() * z / 2),
+        MY(T + v.Height() * z / 2) {}
+};
+
+class Overlay {
+public:
+  explicit Overlay(QPainter& dc) : m_dc(dc) {
+    m_dc.save();
+    m_dc.setRenderHint(QPainter::Antialiasing, false);
+    m_dc.setBrush(Qt::NoBrush);
+  }
+  ~Overlay() { m_dc.restore(); }
+  void Pen(const QColor& c) {
+    QPen pen(c, 1.0);
+    pen.setCapStyle(Qt::FlatCap);
+    m_dc.setPen(pen);
+  }
+  // The s x s outline whose top-left is (x - h, y - h).
+  void Box(float x, float y, float h, float s) { m_dc.drawRect(QRectF(x - h, y - h, s - 1, s - 1)); }
+  void Line(float x1, float y1, float x2, float y2) { m_dc.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
+  void Handles(const Frame& f) {
+    for (auto [x, y] : {std::pair{f.L, f.T}, {f.R, f.T}, {f.L, f.B}, {f.R, f.B}, {f.MX, f.T}, {f.MX, f.B},
+                        {f.L, f.MY}, {f.R, f.MY}})
+      Box(x, y, 2, 5);
+  }
+  void JoinedFrame(const Frame& f, float h) {
+    for (float y : {f.T, f.B}) {
+      if (f.MX - h > f.L + h + 1)
+        Line(f.L + h + 1, y, f.MX - h, y);
+      if (f.R - h > f.MX + h + 1)
+        Line(f.MX + h + 1, y, f.R - h, y);
+    }
+    for (float x : {f.L, f.R}) {
+      if (f.MY - h > f.T + h + 1)
+        Line(x, f.T + h + 1, x, f.MY - h);
+      if (f.B - h > f.MY + h + 1)
+        Line(x, f.MY + h + 1, x, f.B - h);
+    }
+  }
+  void Edges(const Frame& f) {
+    if (f.R - 1 > f.L + 2) {
+      Line(f.L + 2, f.T, f.R - 1, f.T);
+      Line(f.L + 2, f.B, f.R - 1, f.B);
+    }
+    if (f.B - 1 > f.T + 2) {
+      Line(f.L, f.T + 2, f.L, f.B - 1);
+      Line(f.R, f.T + 2, f.R, f.B - 1);
+    }
+  }
+  void Corners(const Frame& f) {
+    for (auto [x, y] : {std::pair{f.L, f.T}, {f.R, f.T}, {f.L, f.B}, {f.R, f.B}})
+      Box(x, y, 1, 3);
+  }
+
+private:
+  QPainter& m_dc;
+};
+
+}  // namespace
+
+ESObject::ESObject(CElement* element, ESScene* scene) : m_nKind(KindOf(element)), m_pElement(element), m_pScene(scene) {
+  if (m_nKind == kText)
+    BuildText();
+  else if (m_nKind == kGraphic)
+    BuildGraphic();
+  m_rcElement = element ? element->GetRect() : PanelRect{};
+  m_rcVisible = m_rcSource = m_rcElement;
+  m_BodySize = QSize(0, 0);
+  m_bVisible = !element || element->GetRuntimeVisible() != 0.0;
+}
+
+ESObject::~ESObject() {
+  Hide();
+  if (m_pScene) {
+    m_pScene->RemoveTouchObject(this);
+    m_pScene->ReleaseTexture(m_pTexture);
+  }
+}
+
+void ESObject::TakeDisplayRect() {
+  m_rcElement = m_pElement->GetDisplayRect();
+  m_BodySize = QSize(m_rcElement.Width(), m_rcElement.Height());
+}
+
+bool ESObject::Build() {
+  if (m_bBuilt)
+    return true;
+  switch (m_nKind) {
+  case kNone:
+    m_bBuilt = true;
+    if (m_pElement)
+      TakeDisplayRect();
+    UpdateBounds();
+    return false;
+  case kImage:
+    if (!m_pTexture)
+      return false;
+    m_bBuilt = m_pTexture->Load();
+    if (m_bBuilt) {
+      if (m_pTexture->GetSize() != m_BodySize) {
+        m_BodySize = m_pTexture->GetSize();
+        UpdateBounds();
+      }
+    } else {
+      m_BodySize = QSize(0, 0);
+      m_bDrawable = false;
+    }
+    return m_bBuilt;
+  default: {
+    if (!m_pText && !m_pGraphic)
+      return false;
+    if (!m_pElement) {
+      m_BodySize = QSize(0, 0);
+      m_bDrawable = false;
+      return false;
+    }
+    TakeDisplayRect();
+    m_bBuilt = m_pText ? m_pText->Resize(m_BodySize.width(), m_BodySize.height())
+                       : m_pGraphic->Resize(m_BodySize.width(), m_BodySize.height());
+    UpdateBounds();
+    return m_bBuilt;
+  }
+  }
+}
+
+bool ESObject::BuildText() {
+  m_pText.reset();
+  auto* body = m_nKind == kText && m_pElement ? dynamic_cast<CTextElement*>(m_pElement->GetAnyBody()) : nullptr;
+  if (!body)
+    return false;
+  const QString plain = body->GetDisplayText();
+  const QString text = body->GetFlags() & kTextFlagPassword ? QString(plain.size(), u'*') : plain;
+  double r, g, b, a;
+  body->GetColor(r, g, b, a);
+  const double size = body->GetSize();
+  const int style = (body->IsBold() ? 1 : 0) | (body->IsItalic() ? 2 : 0) | (body->IsUnderline() ? 4 : 0);
+  m_pText = std::make_unique<ESString>(text, body->GetFont(), static_cast<int>(size), static_cast<int>(r * 255),
+                                       static_cast<int>(g * 255), static_cast<int>(b * 255), static_cast<int>(a * 255),
+                                       (body->GetVerticalAlign() << 4) | (body->GetAlign() & 15), style,
+                                       body->GetLineSpacing(), body->GetFlags());
+  if (body->GetAutoSize()) {
+    const int areaW = static_cast<int>(2 * size);
+    const int areaH = static_cast<int>(plain.size() * 2 * size);
+    QSize measured = m_pText->Measure(std::min(areaW, kMaxBodyBitmapSide), std::min(areaH, kMaxBodyBitmapSide));
+    const CElement* parent = m_pElement->GetParent();
+    if (parent && parent->GetBodyKind() == kKindGraphic)
+      measured += QSize(2, 2);
+    if (measured != QSize(0, 0)) {
+      const PanelRect R = m_pElement->GetRuntimeRect();
+      const int w = measured.width(), h = measured.height();
+      const int top = R.top + R.Height() / 2 - h / 2;
+      const int align = body->GetAlign();
+      const int left = align == 0 ? R.left : align == 2 ? R.right - w : R.left + R.Width() / 2 - w / 2;
+      const PanelRect fitted{left, top, left + w, top + h};
+      m_pElement->SetDesignRect(fitted);
+      m_pElement->SetRuntimeRect(fitted);
+    }
+  }
+  TakeDisplayRect();
+  m_pText->Resize(m_BodySize.width(), m_BodySize.height());
+  UpdateBounds();
+  return true;
+}
+
+bool ESObject::BuildGraphic() {
+  m_pGraphic.reset();
+  auto* body = m_nKind == kGraphic && m_pElement ? dynamic_cast<CGraphicElement*>(m_pElement->GetAnyBody()) : nullptr;
+  if (!body)
+    return false;
+  m_pGraphic = std::make_unique<ESGraphic>(body);
+  TakeDisplayRect();
+  m_pGraphic->Resize(m_BodySize.width(), m_BodySize.height());
+  UpdateBounds();
+  return true;
+}
+
+void ESObject::SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint origin) {
+  if (!(rect == m_rcElement)) {
+    m_rcElement = rect;
+    if (m_pText) {
+      m_BodySize = QSize(rect.Width(), rect.Height());
+      m_pText->Resize(m_BodySize.width(), m_BodySize.height());
+    }
+  }
+  m_ptOrigin = origin;
+  m_rcClip = clip;
+  UpdateBounds();
+}
+
+void ESObject::UpdateBounds() {
+  const PanelPoint viewOrigin = m_rcView.TopLeft();
+  const PanelRect visible = m_rcElement.Offset(viewOrigin + m_ptOrigin);
+  const PanelRect clip = (m_bSelected ? kFullClipRect : m_rcClip).Offset(viewOrigin);
+  const PanelRect a = clip.Intersect(m_rcView);
+  const PanelRect b = a.IsEmpty() ? PanelRect{} : a.Intersect(visible);
+  if (a.IsEmpty() || b.IsEmpty()) {
+    m_rcVisible = m_rcSource = PanelRect{};
+    m_bDrawable = false;
+    return;
+  }
+  const int64_t W = visible.Width(), H = visible.Height(), L = visible.left, T = visible.top;
+  const int64_t bw = m_BodySize.width(), bh = m_BodySize.height();
+  m_rcSource = {static_cast<int>((b.left - L) * bw / W), static_cast<int>((b.top - T) * bh / H),
+                static_cast<int>((b.right - L) * bw / W), static_cast<int>((b.bottom - T) * bh / H)};
+  m_rcVisible = b;
+  m_bDrawable = true;
+}
+
+void ESObject::InsertIntoDepthTree(int depth) { m_pDepthNode = m_pScene->InsertByDepth(this, depth); }
+
+void ESObject::RemoveFromDepthTree() {
+  if (m_pDepthNode && m_pScene)
+    m_pScene->RemoveDepthNode(m_pDepthNode);
+  m_pDepthNode = nullptr;
+}
+
+void ESObject::Show(int mode) {
+  if (!m_pScene || !m_pElement)
+    return;
+  m_bVisible = m_pElement->GetRuntimeVisible() != 0.0;
+  m_nMode = mode;
+  m_bShown = true;
+  if (!m_bBuilt)
+    Build();
+  if (!m_pDepthNode)
+    InsertIntoDepthTree(GetDepth());
+}
+
+void ESObject::Hide() {
+  if (m_bHovered) {
+    m_bHovered = false;
+    if (m_pScene)
+      m_pScene->ClearHovered(this);
+  }
+  if (m_bSelected) {
+    if (m_pScene)
+      m_pScene->ClearSelected(this);
+    m_bSelected = false;
+    UpdateBounds();
+  }
+  if (m_bHighlighted) {
+    if (m_pElement)
+      m_pElement->ResetHighlight();
+    Unhighlight();
+  }
+  m_nMode = 0;
+  m_bShown = false;
+  Unfocus();
+  RemoveFromDepthTree();
+}
+
+void ESObject::UpdateDepth(int depth) {
+  if (!m_pScene || !m_bShown)
+    return;
+  if (!m_bBuilt)
+    Build();
+  RemoveFromDepthTree();
+  InsertIntoDepthTree(depth);
+}
+
+void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
+  if (!m_bBuilt || !m_pDepthNode)
+    return;
+  if (!(view == m_rcView)) {
+    m_rcView = view;
+    m_fZoom = zoom;
+    UpdateBounds();
+  }
+  if (!m_bVisible)
+    return;
+  if (zoom != m_fZoom) {
+    m_fZoom = zoom;
+    UpdateBounds();
+  }
+  if (!m_bDrawable)
+    return;
+  if (m_nKind == kImage && m_pTexture)
+    m_pTexture->Draw(dc, m_rcVisible, m_rcSource, zoom);
+  else if (m_pText)
+    m_pText->Draw(dc, m_rcVisible, m_rcSource, zoom, unused);
+  else if (m_pGraphic)
+    m_pGraphic->Render(dc, m_rcVisible, m_rcSource, zoom, unused);
+}
+
+// --- overlays
+
+void ESObject::DrawSelection(QPainter& dc, const PanelRect&, float z) {
+  if (!m_bShown || m_bFocused)
+    return;
+  Overlay o(dc);
+  o.Pen(m_pElement && m_pElement->GetLock() ? kSelectLockedPen : kSelectPen);
+  const Frame f(m_rcVisible, z);
+  if (m_pGraphic) {
+    const auto& points = m_pGraphic->GetPoints();
+    const float sx = static_cast<float>(m_rcSource.left), sy = static_cast<float>(m_rcSource.top);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const QPointF p = points[i], q = points[(i + 1) % points.size()];
+      o.Box(f.L + (p.x() - sx) * z, f.T + (p.y() - sy) * z, 2, 5);
+      o.Box(f.L + ((p.x() + q.x()) / 2 - sx) * z, f.T + ((p.y() + q.y()) / 2 - sy) * z, 1, 3);
+    }
+    return;
+  }
+  o.Handles(f);
+  o.JoinedFrame(f, 2);
+}
+
+void ESObject::DrawFocusFrame(QPainter& dc, const PanelRect&, float z) {
+  if (!m_bShown)
+    return;
+  Overlay o(dc);
+  const Frame f(m_rcVisible, z);
+  o.Pen(m_nReferenceMark ? kReferencePen : kFocusPen);
+  o.Handles(f);
+  o.Pen(m_nReferenceMark ? kReferenceFramePen : kFocusFramePen);
+  o.JoinedFrame(f, 2);
+}
+
+void ESObject::DrawHighlight(QPainter& dc, const PanelRect&, float z) {
+  if (!m_bHighlighted || !m_bShown)
+    return;
+  Overlay o(dc);
+  const Frame f(m_rcVisible, z);
+  if (!m_bSelected) {
+    o.Pen(kHighlightEdge);
+    o.Edges(f);
+  }
+  o.Pen(kCornerPen);
+  o.Corners(f);
+}
+
+void ESObject::DrawHover(QPainter& dc, const PanelRect&, float z) {
+  if (!m_bHovered || !m_bShown)
+    return;
+  Overlay o(dc);
+  const Frame f(m_rcVisible, z);
+  if (m_pGraphic) {
+    o.Pen(kCornerPen);
+    const float sx = static_cast<float>(m_rcSource.left), sy = static_cast<float>(m_rcSource.top);
+    for (const QPointF& p : m_pGraphic->GetPoints())
+      o.Box(f.L + (p.x() - sx) * z, f.T + (p.y() - sy) * z, 1, 3);
+    return;
+  }
+  if (!m_bSelected) {
+    o.Pen(kHoverEdge);
+    o.Edges(f);
+  }
+  o.Pen(kCornerPen);
+  o.Corners(f);
+}
+
+// --- designer hit tests
+
+bool ESObject::IsPickable() const {
+  return m_bShown && m_nMode != 0 && m_pElement && m_pElement->GetLock() == 0 && !m_pElement->IsCompoundPart();
+}
+
+unsigned ESObject::ClickTest(int x, int y, bool toggleFocus, unsigned flags) {
+  if (!m_bShown)
+    return flags;
+  if (!IsPickable()) {
+    if (m_bSelected) {
+      m_pScene->ClearSelected(this);
+      flags |= kHitLostMark;
+    }
+    return flags;
+  }
+  if (m_rcVisible.Contains(x, y)) {
+    flags |= kHitTook;
+    if (toggleFocus) {
+      if (m_bFocused)
+        Unfocus();
+      else
+        Focus();
+      return flags;
+    }
+    if (!m_bSelected) {
+      m_bSelected = true;
+      UpdateBounds();
+    }
+    m_pScene->SetSelected(this);
+    m_pElement->NotifyChanged();
+    return flags;
+  }
+  if (m_bSelected) {
+    m_pScene->ClearSelected(this);
+    flags |= kHitLostMark;
+  }
+  return flags;
+}
+
+unsigned ESObject::HoverTest(int x, int y, unsigned flags) {
+  if (!m_bShown || m_nMode == 0)
+    return flags;
+  const bool taken = flags & (kHitTook | kHitStillOver);
+  if (!taken && IsPickable() && m_rcVisible.Contains(x, y)) {
+    if (m_bHovered)
+      return flags | kHitStillOver;
+    m_bHovered = true;
+    m_pScene->SetHovered(this);
+    return flags | kHitTook;
+  }
+  if (m_bHovered) {
+    m_pScene->ClearHovered(this);
+    flags |= kHitLostMark;
+  }
+  m_bHovered = false;
+  return flags;
+}
+
+// --- marks
+
+void ESObject::Select() {
+  if (!m_bShown || m_bSelected)
+    return;
+  m_bSelected = true;
+  UpdateBounds();
+  if (m_pScene)
+    m_pScene->SetSelected(this);
+  if (m_pElement)
+    m_pElement->Select();
+}
+
+void ESObject::Deselect() {
+  if (!m_bSelected)
+    return;
+  m_bSelected = false;
+  UpdateBounds();
+  if (m_pScene)
+    m_pScene->ClearSelected(this);
+  if (m_pElement)
+    m_pElement->Deselect();
+}
+
+void ESObject::Highlight() {
+  if (!m_bShown || m_bHighlighted)
+    return;
+  m_bHighlighted = true;
+  UpdateBounds();
+  if (m_pScene)
+    m_pScene->SetHighlighted(this);
+}
+
+void ESObject::Unhighlight() {
+  if (!m_bHighlighted)
+    return;
+  m_bHighlighted = false;
+  UpdateBounds();
+  if (m_pScene)
+    m_pScene->ClearHighlighted(this);
+}
+
+void ESObject::Focus() {
+  if (m_pElement && m_pElement->GetLock()) {
+    Unfocus();
+    return;
+  }
+  if (m_bFocused)
+    return;
+  if (m_pScene)
+    m_pScene->AddFocus(this);
+  m_bFocused = true;
+}
+
+void ESObject::Unfocus() {
+  if (!m_bFocused)
+    return;
+  if (m_pScene)
+    m_pScene->RemoveFocus(this);
+  m_bFocused = false;
+}
+
+bool ESObject::PtInRect(int x, int y) const { return m_bShown && m_bVisible && m_rcVisible.Contains(x, y); }
+
+int ESObject::GetDepth() const { return m_pElement ? RenderDepth(m_pElement->GetDepth()) : 0; }
+
+bool ESObject::SetImage(const QString& name) {
+  if (m_pScene)
+    m_pScene->ReleaseTexture(m_pTexture);
+  m_pTexture = m_pScene ? m_pScene->GetTexture(name) : nullptr;
+  return m_pTexture ? Build() : false;
+}
+
+void ESObject::RefreshImage() {
+  if (m_nKind != kImage || !m_pTexture)
+    return;
+  m_bBuilt = false;
+  Build();
+}
+
+void ESObject::CopyImageToDefaultFolder() {
+  if (m_pTexture)
+    m_pTexture->CopyTo(DefaultImageFolder());
+}

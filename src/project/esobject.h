@@ -1,0 +1,118 @@
+// The render object of one element: its clipped place on the page, the body that draws its
+// content (a text or graphic body it owns, or a shared picture of the image store), and the
+// designer's marks with the overlay each draws. Only the scene makes and deletes them.
+#pragma once
+
+#include "pagemodel/panelgeometry.h"
+#include "pagemodel/projectseam.h"
+
+#include <QSize>
+#include <memory>
+
+class CElement;
+class CVirtualTreeItem;
+class ESGraphic;
+class ESScene;
+class ESString;
+class ESTexture;
+class QPainter;
+
+// Hit-test flags that run from object to object.
+constexpr unsigned kHitTook = 0x1000;      // this object took the point
+constexpr unsigned kHitStillOver = 0x2000; // the point is still over the hovered object
+constexpr unsigned kHitLostMark = 0x4000;  // an object lost its selection or hover mark
+
+class ESObject final : public IRenderObject {
+public:
+  enum Kind { kNone = 0, kImage = 1, kText = 2, kGraphic = 3 };
+
+  ESObject(CElement* element, ESScene* scene);
+  ~ESObject() override;
+  ESObject(const ESObject&) = delete;
+  ESObject& operator=(const ESObject&) = delete;
+
+  bool Build();
+  bool BuildText() override;
+  bool BuildGraphic() override;
+  void SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint origin) override;
+  void UpdateBounds();
+  void Show(int mode) override;
+  void Hide() override;
+  bool IsShown() const override { return m_bShown; }
+  void UpdateDepth(int depth) override;
+
+  void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  void DrawSelection(QPainter& dc, const PanelRect& view, float zoom);
+  void DrawFocusFrame(QPainter& dc, const PanelRect& view, float zoom);
+  void DrawHighlight(QPainter& dc, const PanelRect& view, float zoom);
+  void DrawHover(QPainter& dc, const PanelRect& view, float zoom);
+
+  unsigned ClickTest(int x, int y, bool toggleFocus, unsigned flags);
+  unsigned HoverTest(int x, int y, unsigned flags);
+
+  void Select() override;
+  void Deselect() override;
+  void Highlight();
+  void Unhighlight();
+  // The page model's compound-parent mark is our highlight.
+  void Hover() override { Highlight(); }
+  void Unhover() override { Unhighlight(); }
+  void Focus() override;
+  void Unfocus() override;
+  void SetMark(int mark) override { m_nReferenceMark = mark; }
+
+  bool PtInRect(int x, int y) const override;
+  PanelRect GetVisibleRect() const override { return m_rcVisible; }
+  int GetDepth() const;
+  bool SetImage(const QString& name);
+  void RefreshImage() override;
+  void CopyImageToDefaultFolder() override;
+
+  // --- for the scene
+  int GetKind() const { return m_nKind; }
+  CElement* GetElement() const { return m_pElement; }
+  void SetTexture(ESTexture* texture) { m_pTexture = texture; }
+  ESTexture* GetTexture() const { return m_pTexture; }
+  CVirtualTreeItem* DepthNode() const { return m_pDepthNode; }
+  void ForgetScene() { m_pScene = nullptr; }
+  bool IsSelected() const { return m_bSelected; }
+  bool IsHovered() const { return m_bHovered; }
+  bool IsHighlighted() const { return m_bHighlighted; }
+  bool IsFocused() const { return m_bFocused; }
+  bool IsBuilt() const { return m_bBuilt; }
+  bool IsDrawable() const { return m_bDrawable; }
+  void ClearFocusedFlag() { m_bFocused = false; }
+  bool IsPickable() const;
+  PanelRect GetSourceRect() const { return m_rcSource; }
+  QSize GetBodySize() const { return m_BodySize; }
+  ESString* TextBody() const { return m_pText.get(); }
+  ESGraphic* GraphicBody() const { return m_pGraphic.get(); }
+
+private:
+  void TakeDisplayRect();
+  void InsertIntoDepthTree(int depth);
+  void RemoveFromDepthTree();
+
+  int m_nKind = kNone;
+  bool m_bShown = false;
+  bool m_bBuilt = false;
+  bool m_bDrawable = false;
+  bool m_bVisible = true;
+  CElement* m_pElement;
+  ESScene* m_pScene;
+  PanelRect m_rcElement;
+  QSize m_BodySize{0, 0};
+  PanelRect m_rcClip = kFullClipRect;
+  PanelRect m_rcView = kFullClipRect;
+  PanelPoint m_ptOrigin{};
+  PanelRect m_rcVisible;
+  PanelRect m_rcSource;
+  float m_fZoom = 1.0f;
+  bool m_bHovered = false, m_bSelected = false, m_bHighlighted = false, m_bFocused = false;
+  int m_nReferenceMark = 0;
+  int m_nMode = 0;
+  ESTexture* m_pTexture = nullptr;
+  std::unique_ptr<ESString> m_pText;
+  std::unique_ptr<ESGraphic> m_pGraphic;
+  CVirtualTreeItem* m_pDepthNode = nullptr;
+};

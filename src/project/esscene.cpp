@@ -1,0 +1,344 @@
+#include "project/esscene.h"
+
+#include "core/undorecord.h"
+#include "pagemodel/element.h"
+#include "pagemodel/graphicelement.h"
+#include "pagemodel/imageelement.h"
+#include "project/childview.h"
+#include "project/esobject.h"
+#include "project/estexture.h"
+
+#include <algorithm>
+
+namespace {
+
+// The saved copy of a dragged element, owned by its undo record.
+class CElementCopyState : public CElementState {
+public:
+  explicit CElementCopyState(std::unique_ptr<CElement> copy) : m_pCopy(std::move(copy)) {}
+  CElement* Copy() const { return m_pCopy.get(); }
+
+private:
+  std::unique_ptr<CElement> m_pCopy;
+};
+
+constexpr int kHandleHalf = 6;  // a handle is the 12 x 12 square round its point
+
+bool InHandle(int x, int y, int hx, int hy) {
+  return x >= hx - kHandleHalf && x < hx + kHandleHalf && y >= hy - kHandleHalf && y < hy + kHandleHalf;
+}
+
+ESObject* Payload(const CVirtualTreeItem* item) { return static_cast<ESObject*>(item->m_pPayload); }
+
+bool IsTouchImage(const CElement* e) {
+  const auto* image = e->GetKind() == kKindImage ? dynamic_cast<const CImageElement*>(e->GetBody()) : nullptr;
+  return image && image->GetTouch() != 0;
+}
+
+}  // namespace
+
+ESScene::~ESScene() {
+  // Each object's own destruction hides it, so it leaves the tree and the lists first.
+  while (!m_Objects.empty()) {
+    std::unique_ptr<ESObject> object = std::move(m_Objects.back());
+    m_Objects.pop_back();
+    object.reset();
+  }
+  m_DepthTree.DeleteAllItems();
+}
+
+ESObject* ESScene::Add(CElement* element) {
+  if (!element)
+    return nullptr;
+  m_Objects.push_back(std::make_unique<ESObject>(element, this));
+  return m_Objects.back().get();
+}
+
+ESObject* ESScene::AddImage(CElement* element, const QString& image) {
+  if (!element || !m_pCache)
+    return nullptr;
+  ESObject* object = Add(element);
+  if (!image.isEmpty())
+    object->SetTexture(m_pCache->Find(image));
+  return object;
+}
+
+void ESScene::Remove(ESObject* object) {
+  auto it = std::find_if(m_Objects.begin(), m_Objects.end(), [&](const auto& o) { return o.get() == object; });
+  if (it == m_Objects.end())
+    return;
+  object->Deselect();
+  object->Unhighlight();
+  ClearHovered(object);
+  std::unique_ptr<ESObject> owned = std::move(*it);
+  m_Objects.erase(it);
+}
+
+ESTexture* ESScene::GetTexture(const QString& name) { return m_pCache ? m_pCache->Find(name) : nullptr; }
+
+void ESScene::ReleaseTexture(ESTexture* texture) {
+  if (m_pCache)
+    m_pCache->ReleaseTexture(texture);
+}
+
+CVirtualTreeItem* ESScene::InsertByDepth(ESObject* object, int depth) {
+  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root; root = root->m_pPrev)
+    if (Payload(root)->GetDepth() < depth)
+      return m_DepthTree.InsertItemAfter(object, nullptr, root);
+  return m_DepthTree.InsertItemBefore(object, nullptr, nullptr);
+}
+
+void ESScene::RemoveDepthNode(CVirtualTreeItem* node) { m_DepthTree.DeleteItem(node); }
+
+void ESScene::RemoveTouchObject(ESObject* object) { std::erase(m_Touch, object); }
+
+std::vector<ESObject*> ESScene::DepthOrder() const {
+  std::vector<ESObject*> order;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    order.push_back(Payload(root));
+  return order;
+}
+
+// --- slots and focus
+
+void ESScene::SetSelected(ESObject* object) {
+  if (m_pSelected && m_pSelected != object) {
+    ESObject* previous = m_pSelected;
+    m_pSelected = nullptr;
+    previous->Deselect();
+  }
+  m_pSelected = object;
+}
+
+void ESScene::ClearSelected(ESObject* object) {
+  if (!object || m_pSelected != object)
+    return;
+  m_pSelected = nullptr;
+  object->Deselect();
+}
+
+void ESScene::SetHighlighted(ESObject* object) {
+  if (m_pHighlighted && m_pHighlighted != object) {
+    ESObject* previous = m_pHighlighted;
+    m_pHighlighted = nullptr;
+    previous->Unhighlight();
+  }
+  m_pHighlighted = object;
+}
+
+void ESScene::ClearHighlighted(ESObject* object) {
+  if (!object || m_pHighlighted != object)
+    return;
+  m_pHighlighted = nullptr;
+  object->Unhighlight();
+}
+
+void ESScene::ClearHovered(ESObject* object) {
+  if (m_pHovered == object)
+    m_pHovered = nullptr;
+}
+
+void ESScene::AddFocus(ESObject* object) {
+  if (std::find(m_Focus.begin(), m_Focus.end(), object) == m_Focus.end())
+    m_Focus.push_back(object);
+}
+
+void ESScene::RemoveFocus(ESObject* object) {
+  auto it = std::find(m_Focus.begin(), m_Focus.end(), object);
+  if (it != m_Focus.end())
+    m_Focus.erase(it);
+}
+
+void ESScene::ClearFocus() {
+  for (ESObject* o : m_Focus)
+    o->ClearFocusedFlag();
+  m_Focus.clear();
+}
+
+int ESScene::CollectElements(std::vector<CElement*>& target) const {
+  for (ESObject* o : m_Focus)
+    if (o->GetElement())
+      target.push_back(o->GetElement());
+  return static_cast<int>(m_Focus.size());
+}
+
+// --- drawing and hit tests
+
+void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    Payload(root)->Draw(dc, view, zoom, unused);
+  if (m_pHighlighted)
+    m_pHighlighted->DrawHighlight(dc, view, zoom);
+  if (m_pHovered)
+    m_pHovered->DrawHover(dc, view, zoom);
+  if (m_pSelected)
+    m_pSelected->DrawSelection(dc, view, zoom);
+  for (ESObject* o : m_Focus)
+    o->DrawFocusFrame(dc, view, zoom);
+}
+
+bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {
+  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root;) {
+    // The test may hide nothing, but keep the walk safe against a node going away.
+    CVirtualTreeItem* below = root->m_pPrev;
+    flags = Payload(root)->ClickTest(x, y, toggleFocus, flags);
+    if (flags & (kHitTook | kHitStillOver))
+      return true;
+    root = below;
+  }
+  return flags & (kHitTook | kHitLostMark);
+}
+
+bool ESScene::HitTestHover(int x, int y, unsigned flags) {
+  const unsigned given = flags;
+  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root;) {
+    CVirtualTreeItem* below = root->m_pPrev;
+    flags = Payload(root)->HoverTest(x, y, flags);
+    root = below;
+  }
+  return (flags & ~given) & (kHitTook | kHitLostMark);
+}
+
+int ESScene::HitTestHandles(int x, int y) {
+  CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
+  if (!e || e->GetLock())
+    return kHandleNone;
+  const PanelRect v = m_pSelected->GetVisibleRect();
+  if (e->GetKind() == kKindGraphic) {
+    if (auto* body = dynamic_cast<CGraphicElement*>(e->GetBody())) {
+      const auto& points = body->GetPoints();
+      const size_t n = std::min(points.size(), static_cast<size_t>(std::max(0, body->GetCornerCount())));
+      for (size_t i = 0; i < n; ++i) {
+        const PanelPoint p{WrapAdd(v.left, points[i].x), WrapAdd(v.top, points[i].y)};
+        const PanelPoint q{WrapAdd(v.left, points[(i + 1) % n].x), WrapAdd(v.top, points[(i + 1) % n].y)};
+        if (InHandle(x, y, p.x, p.y)) {
+          body->SetSelectedVertex(static_cast<int>(i));
+          return kHandleTopLeft;
+        }
+        const int mx = static_cast<int>((static_cast<int64_t>(p.x) + q.x) / 2);
+        const int my = static_cast<int>((static_cast<int64_t>(p.y) + q.y) / 2);
+        if (InHandle(x, y, mx, my)) {
+          body->SetSelectedVertex(static_cast<int>(i));
+          return kHandleTop;
+        }
+      }
+      return v.Contains(x, y) ? kHandleMove : kHandleNone;
+    }
+  }
+  const int mx = static_cast<int>((static_cast<int64_t>(v.left) + v.right) / 2);
+  const int my = static_cast<int>((static_cast<int64_t>(v.top) + v.bottom) / 2);
+  const struct {
+    int hx, hy, code;
+  } handles[] = {{v.left, my, kHandleLeft},       {v.right, my, kHandleRight},     {mx, v.top, kHandleTop},
+                 {mx, v.bottom, kHandleBottom},   {v.left, v.top, kHandleTopLeft}, {v.right, v.bottom, kHandleBottomRight},
+                 {v.right, v.top, kHandleTopRight}, {v.left, v.bottom, kHandleBottomLeft}};
+  for (const auto& h : handles)
+    if (InHandle(x, y, h.hx, h.hy))
+      return h.code;
+  return v.Contains(x, y) ? kHandleMove : kHandleNone;
+}
+
+float ESScene::GetSelectionScale() const {
+  CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
+  return e ? e->GetScaleFactor() : 1.0f;
+}
+
+bool ESScene::MoveSelection(const PanelRect& o, bool controlKey, int handle) {
+  CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
+  return e && e->MoveResize(o.left, o.top, o.right, o.bottom, controlKey, handle);
+}
+
+bool ESScene::CommitSelectionEdit(const PanelRect& o, ICanvasHost* mainWindow, bool controlKey, int handle) {
+  CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
+  if (!e || !mainWindow)
+    return false;
+  auto record = std::make_unique<CUndoRecord>();
+  std::unique_ptr<CElement> clone;
+  if (e->GetKind() == kKindGraphic && handle != 0) {
+    e->MoveResize(o.left, o.top, o.right, o.bottom, controlKey, handle);
+    clone = e->Clone();
+    if (clone)
+      record->m_nKind = kUndoKindPointDrag;
+    e->ApplyResize(false);
+  } else {
+    e->ApplyResize(true);
+    const PanelRect r = e->GetRect();
+    clone = e->CloneBase();
+    if (clone) {
+      const PanelRect moved = r.MoveEdges(o.left, o.top, o.right, o.bottom);
+      clone->SetRectAll(moved.left, moved.top, moved.right, moved.bottom);
+      record->m_bFlag = controlKey ? 1 : 0;
+      record->m_nKind = kUndoKindResize;
+    }
+  }
+  record->AddElement(e, clone ? std::make_unique<CElementCopyState>(std::move(clone)) : nullptr);
+  record->m_nSubKind = kUndoSubKindCanvas;
+  mainWindow->PushUndoCommand(std::move(record));
+  return false;
+}
+
+bool ESScene::ForwardToSelection(bool flag) {
+  CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
+  return e && e->ApplyResize(flag);
+}
+
+PanelRect ESScene::GetSelectedRect() const {
+  CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
+  return e ? e->GetRect() : PanelRect{32767, 32767, 32767, 32767};
+}
+
+// --- emulator touch
+
+bool ESScene::TouchDown(int x, int y, IElementTimers* view, int flags) {
+  m_Touch.clear();
+  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root; root = root->m_pPrev)
+    m_Touch.push_back(Payload(root));
+  CElement *first = nullptr, *pad = nullptr;
+  for (ESObject* o : m_Touch) {
+    CElement* e = o->GetElement();
+    if (!e || !e->TouchHitTest(x, y, flags))
+      continue;
+    if (!first)
+      first = e;
+    if (IsTouchImage(e))
+      pad = e;
+  }
+  CElement* target = pad ? pad : first;
+  return target && target->OnTouchDown(x, y, view, flags);
+}
+
+bool ESScene::TouchMove(int x, int y, IElementTimers* view, int flags) {
+  CElement* holder = nullptr;
+  for (ESObject* o : m_Touch)
+    if (CElement* e = o->GetElement(); e && e->IsTouchActive(x, y, flags)) {
+      holder = e;
+      break;
+    }
+  if (holder && holder->GetKind() != kKindButton)
+    return holder->OnTouchMove(false, x, y, view, flags);
+  const bool buttonHolds = holder != nullptr;
+  // A copy: a move may change what is shown.
+  const std::vector<ESObject*> list = m_Touch;
+  for (ESObject* o : list)
+    if (CElement* e = o->GetElement(); e && e->OnTouchMove(buttonHolds, x, y, view, flags))
+      return true;
+  return false;
+}
+
+bool ESScene::TouchUp(int x, int y, int flags) {
+  bool any = false;
+  const std::vector<ESObject*> list = m_Touch;
+  for (ESObject* o : list)
+    if (CElement* e = o->GetElement())
+      any = e->OnTouchUp(x, y, flags) || any;
+  return any;
+}
+
+bool ESScene::TouchCancel() {
+  const std::vector<ESObject*> list = m_Touch;
+  for (ESObject* o : list)
+    if (CElement* e = o->GetElement())
+      e->OnTouchCancel();
+  m_Touch.clear();
+  return true;
+}

@@ -1,0 +1,107 @@
+// The retained scene of one panel project: owns the render objects of its elements, keeps the
+// shown ones in depth order, draws them with the designer's overlays, and answers the canvas's
+// designer hit tests (click, hover, handles, drag commit) and the emulator's touches.
+#pragma once
+
+#include "pagemodel/panelgeometry.h"
+#include "ui/virtualtree.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class CElement;
+class ESObject;
+class ESTexture;
+class ESTextureCache;
+class ICanvasHost;
+class IElementTimers;
+class QPainter;
+
+// Handle codes of HitTestHandles.
+enum ESHandle {
+  kHandleNone = 0,
+  kHandleMove = 5,
+  kHandleTopLeft = 6,  // a graphic's point
+  kHandleBottomRight = 7,
+  kHandleTop = 8,  // a graphic's segment middle
+  kHandleBottom = 9,
+  kHandleTopRight = 10,
+  kHandleBottomLeft = 11,
+  kHandleLeft = 12,
+  kHandleRight = 13,
+};
+
+// Undo record kinds and sub-kind of a finished drag.
+constexpr int kUndoKindResize = 4;
+constexpr int kUndoKindPointDrag = 5;
+constexpr int kUndoSubKindCanvas = 15;
+
+class ESScene {
+public:
+  ESScene() = default;
+  ~ESScene();
+  ESScene(const ESScene&) = delete;
+  ESScene& operator=(const ESScene&) = delete;
+
+  // --- building and ownership
+  ESObject* Add(CElement* element);
+  // Null without an element or an image store; an empty name gives an object without picture.
+  ESObject* AddImage(CElement* element, const QString& image);
+  void Remove(ESObject* object);
+  void SetTextureCache(ESTextureCache* cache) { m_pCache = cache; }
+  ESTextureCache* GetTextureCache() const { return m_pCache; }
+  ESTexture* GetTexture(const QString& name);
+  void ReleaseTexture(ESTexture* texture);
+  CVirtualTreeItem* InsertByDepth(ESObject* object, int depth);
+  void RemoveDepthNode(CVirtualTreeItem* node);
+  void RemoveTouchObject(ESObject* object);
+
+  // --- slots and focus
+  void SetSelected(ESObject* object);
+  void ClearSelected(ESObject* object);
+  void SetHighlighted(ESObject* object);
+  void ClearHighlighted(ESObject* object);
+  void SetHovered(ESObject* object) { m_pHovered = object; }
+  void ClearHovered(ESObject* object);
+  void AddFocus(ESObject* object);
+  void RemoveFocus(ESObject* object);
+  void ClearFocus();
+  int CollectElements(std::vector<CElement*>& target) const;
+
+  // --- drawing and designer hit tests (page units)
+  void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  bool HitTestClick(int x, int y, bool toggleFocus, unsigned flags);
+  bool HitTestHover(int x, int y, unsigned flags);
+  int HitTestHandles(int x, int y);
+  float GetSelectionScale() const;
+  // Offsets as left, top, right, bottom edge moves; handle = handle code - 5.
+  bool MoveSelection(const PanelRect& offsets, bool controlKey, int handle);
+  bool CommitSelectionEdit(const PanelRect& offsets, ICanvasHost* mainWindow, bool controlKey, int handle);
+  bool ForwardToSelection(bool flag);
+  PanelRect GetSelectedRect() const;
+
+  // --- emulator touch
+  bool TouchDown(int x, int y, IElementTimers* view, int flags);
+  bool TouchMove(int x, int y, IElementTimers* view, int flags);
+  bool TouchUp(int x, int y, int flags);
+  bool TouchCancel();
+
+  ESObject* GetSelected() const { return m_pSelected; }
+  ESObject* GetHovered() const { return m_pHovered; }
+  ESObject* GetHighlighted() const { return m_pHighlighted; }
+  const std::vector<ESObject*>& FocusList() const { return m_Focus; }
+  // Shown objects, lowest depth first.
+  std::vector<ESObject*> DepthOrder() const;
+  int ObjectCount() const { return static_cast<int>(m_Objects.size()); }
+
+private:
+  std::vector<std::unique_ptr<ESObject>> m_Objects;
+  CVirtualTree m_DepthTree;
+  ESObject* m_pHovered = nullptr;
+  ESObject* m_pSelected = nullptr;
+  ESObject* m_pHighlighted = nullptr;
+  ESTextureCache* m_pCache = nullptr;
+  std::vector<ESObject*> m_Touch;
+  std::vector<ESObject*> m_Focus;
+};

@@ -1,0 +1,160 @@
+#include "project/estexture.h"
+
+#include "core/filecipher.h"
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+namespace {
+
+constexpr char kPreviewInput[] = "ImagePreviewInput_";
+constexpr char kPreviewOutput[] = "ImagePreviewOutput_";
+constexpr char kPictureTag[] = "PICL";
+// Preview frames: a bitmap-file layout with the size at 18 and 22 and pixels from 64.
+constexpr int kPreviewPixels = 64;
+constexpr int kMaxPreviewSide = 4096;
+
+quint16 Le16(const QByteArray& b, int at) {
+  return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
+}
+
+// A file's bytes; false when it cannot be opened.
+bool ReadWhole(const QString& path, QByteArray& out) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  out = file.readAll();
+  return true;
+}
+
+}  // namespace
+
+QString DefaultImageFolder() { return qxms::ProgramFolder() + QStringLiteral("res/"); }
+
+bool IsBareImageName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(u'/') && !name.contains(u'\\') && !QDir::isAbsolutePath(name) &&
+         !name.contains(QChar(0));
+}
+
+ESTexture::ESTexture(const QString& name, const QString& folder) : m_strName(name), m_strFolder(folder) {}
+
+bool ESTexture::IsPreviewName(const QString& name) {
+  return name.startsWith(QLatin1String(kPreviewInput)) || name.startsWith(QLatin1String(kPreviewOutput));
+}
+
+bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out) const {
+  out.clear();
+  if (!IsBareImageName(m_strName))
+    return false;
+  const QString fallback = DefaultImageFolder() + m_strName;
+  if (!ReadWhole(first + m_strName, out) || out.isEmpty()) {
+    if (!ReadWhole(fallback, out))
+      return false;
+  }
+  if (out.isEmpty())
+    return false;
+  if (!decipher || !out.startsWith(kPictureTag))
+    return true;
+  // The container's own reader checks the block lengths and that the stored plain length
+  // lies inside the deciphered body.
+  CFileCipher cipher;
+  uint64_t length = static_cast<uint64_t>(out.size());
+  if (cipher.DecryptMemory(out, length) != 1 || length == 0) {
+    out.clear();
+    return false;
+  }
+  out.truncate(static_cast<qsizetype>(length));
+  return true;
+}
+
+bool ESTexture::Load() {
+  if (IsPreviewName(m_strName))
+    return true;
+  m_Image = QImage();
+  QByteArray bytes;
+  if (!ReadFile(m_strFolder, true, bytes) || bytes.isEmpty())
+    return false;
+  m_bValid = true;
+  QImage image;
+  if (!image.loadFromData(bytes) || image.isNull())
+    return false;
+  m_Image = std::move(image);
+  return true;
+}
+
+bool ESTexture::Release() {
+  if (m_nRefCount == 0)
+    return true;
+  if (--m_nRefCount > 0)
+    return false;
+  m_Image = QImage();
+  return true;
+}
+
+QSize ESTexture::GetSize() const { return m_bValid && !m_Image.isNull() ? m_Image.size() : QSize(0, 0); }
+
+void ESTexture::Draw(QPainter& dc, const PanelRect& v, const PanelRect& s, float z) {
+  if (m_Image.isNull() || !m_bValid)
+    return;
+  dc.drawImage(QRectF(v.left * z, v.top * z, v.Width() * z, v.Height() * z), m_Image,
+               QRectF(s.left, s.top, s.Width(), s.Height()));
+}
+
+bool ESTexture::LoadFromPreview(const QByteArray& frame, bool flag) {
+  m_Image = QImage();
+  if (!flag || frame.size() < kPreviewPixels)
+    return false;
+  const int w = Le16(frame, 18), h = Le16(frame, 22);
+  if (w < 1 || h < 1 || w > kMaxPreviewSide || h > kMaxPreviewSide)
+    return false;
+  if (static_cast<qint64>(frame.size()) < kPreviewPixels + 4LL * w * h)
+    return false;
+  QImage image(w, h, QImage::Format_ARGB32);
+  if (image.isNull())
+    return false;
+  const auto* px = reinterpret_cast<const quint8*>(frame.constData()) + kPreviewPixels;
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const quint8* row = px + 4LL * w * (h - 1 - y);  // rows from the bottom up
+    for (int x = 0; x < w; ++x)
+      line[x] = qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], 255);
+  }
+  m_Image = std::move(image);
+  return true;
+}
+
+// --- the store
+
+ESTexture* ESTextureCache::Lookup(const QString& name) const {
+  for (const auto& t : m_Textures)
+    if (t->GetName() == name)
+      return t.get();
+  return nullptr;
+}
+
+ESTexture* ESTextureCache::Find(const QString& name) {
+  if (ESTexture* t = Lookup(name)) {
+    t->AddRef();
+    return t;
+  }
+  m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
+  return m_Textures.back().get();
+}
+
+bool ESTextureCache::FindOrAdd(const QString& name, const QByteArray& frame, bool flag) {
+  ESTexture* t = Lookup(name);
+  if (!t) {
+    m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
+    t = m_Textures.back().get();
+  }
+  return t->LoadFromPreview(frame, flag);
+}
+
+void ESTextureCache::ReleaseTexture(ESTexture* texture) {
+  if (!texture || !texture->Release())
+    return;
+  std::erase_if(m_Textures, [&](const auto& t) { return t.get() == texture; });
+}

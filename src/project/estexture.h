@@ -1,0 +1,113 @@
+// The image store: named pictures decoded once and shared by reference count among the render
+// objects that show them, read from the texture's folder or the default image folder ("res/"
+// beside the program), "PICL" containers deciphered first; live preview frames; and the ways
+// pictures leave the store (image packs, plain copies, raw-to-PNG).
+#pragma once
+
+#include "pagemodel/panelgeometry.h"
+#include "pagemodel/projectseam.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QPainter;
+
+// The default image folder: "res/" in the program folder.
+QString DefaultImageFolder();
+// A picture name from a file is a bare file name: no separator, no "..", not absolute.
+bool IsBareImageName(const QString& name);
+
+// Image pack entries: length, name length, name length + 60, the 8-bit name, the data; the
+// first 128 bytes of an entry are masked. The data is masked in place. False, and nothing
+// written, for a name above kMaxPackName bytes or a failed write.
+constexpr int kMaxPackName = 248;
+constexpr int kPackMaskedBytes = 128;
+bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data);
+// The mask value of entry position p (readers use the same).
+quint8 PackMask(int p);
+// Index of the first image writer of that MIME type, -1 when none.
+int GetEncoderClsid(const QString& mimeType);
+
+class ESTexture {
+public:
+  static constexpr qint64 kMaxPlainLength = 128000000;
+
+  ESTexture(const QString& name, const QString& folder);
+  virtual ~ESTexture() = default;
+  ESTexture(const ESTexture&) = delete;
+  ESTexture& operator=(const ESTexture&) = delete;
+
+  virtual bool CopyTo(const QString& destinationFolder);
+  virtual bool Load();
+  virtual void AddRef() { ++m_nRefCount; }
+  // True when no reference is left (the image is then freed).
+  virtual bool Release();
+
+  QSize GetSize() const;
+  void Draw(QPainter& dc, const PanelRect& visible, const PanelRect& source, float zoom);
+  bool LoadFromPreview(const QByteArray& frame, bool flag);
+
+  bool ExportToPack(QIODevice& file);
+  bool ExportRaw(QIODevice& file);
+  bool ExportOnce(QIODevice& file) { return m_bExported ? true : ExportRaw(file); }
+  // Plain bytes of the picture into destination folder + name; read from `resourceFolder`
+  // first, then the default image folder.
+  bool CopyDeciphered(const QString& destinationFolder, const QString& resourceFolder);
+  static bool ConvertRawToPng(const QString& source, const QString& destination);
+
+  const QString& GetName() const { return m_strName; }
+  const QString& GetFolder() const { return m_strFolder; }
+  int GetRefCount() const { return m_nRefCount; }
+  bool IsExported() const { return m_bExported; }
+  void ClearExported() { m_bExported = false; }
+  bool HasImage() const { return !m_Image.isNull(); }
+  const QImage& Image() const { return m_Image; }
+  static bool IsPreviewName(const QString& name);
+
+private:
+  // The file's bytes from `first` + name, else the default folder; a zero-length first file
+  // falls back once. With `decipher`, a "PICL" container's plain bytes. False when none.
+  bool ReadFile(const QString& first, bool decipher, QByteArray& out) const;
+
+  QString m_strName;
+  QImage m_Image;
+  QString m_strFolder;
+  int m_nRefCount = 1;
+  bool m_bExported = false;
+  bool m_bValid = true;
+};
+
+class ESTextureCache : public ITextureCache {
+public:
+  ESTextureCache() = default;
+  ~ESTextureCache() override = default;
+  ESTextureCache(const ESTextureCache&) = delete;
+  ESTextureCache& operator=(const ESTextureCache&) = delete;
+
+  // The texture of that name with one more reference, or a new one (count 1), not loaded.
+  ESTexture* Find(const QString& name);
+  bool FindOrAdd(const QString& name, const QByteArray& frame, bool flag);
+  void ReleaseTexture(ESTexture* texture);
+  void Clear() { m_Textures.clear(); }
+
+  // The project's resource folder (where "_prj.png" goes); empty without a project.
+  void SetResourceFolder(const QString& folder) { m_strResourceFolder = folder; }
+  bool ExportAll(const QString& destinationFolder, bool toPack);
+  bool ExportAllRaw(QIODevice& file);
+  bool CopyAllDeciphered(const QString& destinationFolder);
+  bool ExportImage(QIODevice* file, const QString& name) override;
+  void ClearUsed();
+
+  int Count() const { return static_cast<int>(m_Textures.size()); }
+  ESTexture* At(int i) const { return m_Textures[static_cast<size_t>(i)].get(); }
+
+private:
+  ESTexture* Lookup(const QString& name) const;
+  std::vector<std::unique_ptr<ESTexture>> m_Textures;
+  QString m_strResourceFolder;
+};

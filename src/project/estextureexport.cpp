@@ -1,0 +1,198 @@
+// The ways pictures leave the image store: pack entries, copies and raw-to-PNG.
+#include "project/estexture.h"
+
+#include "platform/prompts.h"
+#include "platform/text8.h"
+
+#include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <array>
+
+namespace {
+
+// Obfuscation only: it keeps a pack from being read as plain pictures at a glance. The same
+// 16 values repeat over the first 128 bytes of every entry.
+constexpr std::array<quint8, 16> kPackMask = {0x5A, 0xC3, 0x17, 0x8E, 0x2B, 0xF4, 0x61, 0x9D,
+                                              0x36, 0xA8, 0x0F, 0xE2, 0x74, 0xB9, 0x4C, 0xD1};
+constexpr char kPackFileName[] = "_prj.png";
+constexpr char kExportFailed[] = "Images export failed!";
+constexpr char kImageExportFailed[] = "Image: '%1' export failed!";
+constexpr int kRawHeader = 18;
+
+void PutLe(QByteArray& b, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// Writes the whole bytes to the path through a temporary file.
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  if (file.write(bytes) != bytes.size())
+    return false;
+  return file.commit();
+}
+
+}  // namespace
+
+quint8 PackMask(int p) { return kPackMask[static_cast<size_t>(p) % kPackMask.size()]; }
+
+bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data) {
+  const std::string eight = qxms::ToEightBit(name);
+  if (eight.size() > static_cast<size_t>(kMaxPackName))
+    return false;
+  const auto nameLength = static_cast<quint32>(eight.size());
+  QByteArray header;
+  PutLe(header, static_cast<quint32>(data.size()), 4);
+  PutLe(header, nameLength, 2);
+  PutLe(header, nameLength + 60, 2);
+  header.append(eight.data(), static_cast<qsizetype>(eight.size()));
+  const qsizetype total = header.size() + data.size();
+  for (qsizetype p = 0; p < kPackMaskedBytes && p < total; ++p) {
+    char& c = p < header.size() ? header[p] : data[p - header.size()];
+    c = static_cast<char>(static_cast<quint8>(c) ^ PackMask(static_cast<int>(p)));
+  }
+  return file.write(header) == header.size() && file.write(data) == data.size();
+}
+
+int GetEncoderClsid(const QString& mimeType) {
+  const auto types = QImageWriter::supportedMimeTypes();
+  for (int i = 0; i < types.size(); ++i)
+    if (QString::fromLatin1(types[i]) == mimeType)
+      return i;
+  return -1;
+}
+
+bool ESTexture::ExportToPack(QIODevice& file) {
+  if (m_strName.isEmpty())
+    return true;
+  QByteArray bytes;
+  if (!ReadFile(m_strFolder, true, bytes) || bytes.size() > kMaxPlainLength)
+    return false;
+  return WritePackEntry(file, m_strName, bytes);
+}
+
+bool ESTexture::ExportRaw(QIODevice& file) {
+  if (m_strName.isEmpty())
+    return true;
+  QByteArray bytes;
+  if (!ReadFile(m_strFolder, false, bytes) || !WritePackEntry(file, m_strName, bytes))
+    return false;
+  m_bExported = true;
+  return true;
+}
+
+bool ESTexture::CopyTo(const QString& destination) {
+  if (!IsBareImageName(m_strName))
+    return false;
+  const QString defaultFolder = DefaultImageFolder();
+  QFile source(m_strFolder + m_strName);
+  bool fromOwnFolder = true;
+  if (!source.open(QIODevice::ReadOnly)) {
+    if (destination == defaultFolder)
+      return false;
+    source.setFileName(defaultFolder + m_strName);
+    fromOwnFolder = false;
+    if (!source.open(QIODevice::ReadOnly))
+      return false;
+  }
+  if (source.size() == 0 && fromOwnFolder) {
+    source.close();
+    source.setFileName(defaultFolder + m_strName);
+    fromOwnFolder = false;
+    if (!source.open(QIODevice::ReadOnly))
+      return false;
+  }
+  if (source.size() == 0)
+    return false;
+  if (fromOwnFolder && destination == m_strFolder)
+    return true;
+  return WriteWhole(destination + m_strName, source.readAll());
+}
+
+bool ESTexture::CopyDeciphered(const QString& destination, const QString& resourceFolder) {
+  m_Image = QImage();
+  QByteArray bytes;
+  if (!ReadFile(resourceFolder, true, bytes) || bytes.isEmpty())
+    return false;
+  return WriteWhole(destination + m_strName, bytes);
+}
+
+bool ESTexture::ConvertRawToPng(const QString& source, const QString& destination) {
+  if (GetEncoderClsid(QStringLiteral("image/png")) < 0)
+    return false;
+  QFile file(source);
+  if (!file.open(QIODevice::ReadOnly) || file.size() <= kRawHeader)
+    return false;
+  const QByteArray bytes = file.readAll();
+  if (bytes.size() <= kRawHeader)
+    return false;
+  const auto* b = reinterpret_cast<const quint8*>(bytes.constData());
+  const int w = b[12] | b[13] << 8, h = b[14] | b[15] << 8;
+  // Fewer pixel bytes than the header promises: refused rather than read past the data.
+  if (static_cast<qint64>(bytes.size() - kRawHeader) < 4LL * w * h)
+    return false;
+  // Blue, green, red, alpha per pixel is this format's memory order on every host we build for.
+  const QImage image(b + kRawHeader, w, h, 4 * w, QImage::Format_ARGB32);
+  if (image.isNull())
+    return false;
+  QSaveFile out(destination);
+  if (!out.open(QIODevice::WriteOnly))
+    return false;
+  QImageWriter writer(&out, "png");
+  return writer.write(image) && out.commit();
+}
+
+// --- store-wide exports
+
+bool ESTextureCache::ExportAll(const QString& destination, bool toPack) {
+  QFile pack(m_strResourceFolder + QLatin1String(kPackFileName));
+  if (toPack && !pack.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    qxms::AppMessageBox(QString::fromLatin1(kExportFailed));
+    return false;
+  }
+  bool ok = true;
+  for (const auto& t : m_Textures) {
+    if (toPack) {
+      if (!t->ExportToPack(pack)) {
+        qxms::AppMessageBox(QString::fromLatin1(kImageExportFailed).arg(t->GetName()));
+        ok = false;
+      }
+    } else if (!t->CopyTo(destination)) {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool ESTextureCache::ExportAllRaw(QIODevice& file) {
+  bool ok = true;
+  for (const auto& t : m_Textures)
+    if (!t->ExportRaw(file)) {
+      qxms::AppMessageBox(QString::fromLatin1(kImageExportFailed).arg(t->GetName()));
+      ok = false;
+    }
+  return ok;
+}
+
+bool ESTextureCache::CopyAllDeciphered(const QString& destination) {
+  bool ok = true;
+  for (const auto& t : m_Textures)
+    ok = t->CopyDeciphered(destination, m_strResourceFolder) && ok;
+  return ok;
+}
+
+bool ESTextureCache::ExportImage(QIODevice* file, const QString& name) {
+  ESTexture* t = Lookup(name);
+  if (!t)
+    return true;
+  t->AddRef();
+  return file && t->ExportOnce(*file);
+}
+
+void ESTextureCache::ClearUsed() {
+  for (const auto& t : m_Textures)
+    t->ClearExported();
+}

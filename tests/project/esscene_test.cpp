@@ -1,0 +1,232 @@
+#include "common/fakeelementtimers.h"
+#include "common/panelfixture.h"
+#include "common/testutil.h"
+#include "pagemodel/graphicelement.h"
+#include "pagemodel/screen.h"
+#include "pagemodel/textelement.h"
+#include "platform/folders.h"
+#include "project/esgraphic.h"
+#include "project/esstring.h"
+#include "renderharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kText = R"({"value":"Hello","font":"Arial","size":12,"align":"left"})";
+const std::string kGraphic =
+    R"({"value":"","c_type":"none","flags":3,"radius":0,"n_corners":4,)"
+    R"("points":[{"x":0,"y":0},{"x":100,"y":0},{"x":100,"y":60},{"x":0,"y":60}]})";
+const std::string kPad = R"({"value":"pic.png","touch":1})";
+
+TEST(RenderScene, EqualDepthsLaterShownLiesBeneathAndClickSelectsTheEarlier) {
+  RenderHarness h;
+  auto first = h.Make("text", kText, 100, 100, 100, 40, 3, "First");
+  auto second = h.Make("text", kText, 150, 110, 100, 40, 3, "Second");
+  auto low = h.Make("text", kText, 0, 0, 50, 20, 1, "Low");
+  const auto order = h.scene.DepthOrder();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0], RenderHarness::Object(low.get()));
+  EXPECT_EQ(order[1], RenderHarness::Object(second.get()));
+  EXPECT_EQ(order[2], RenderHarness::Object(first.get()));
+
+  EXPECT_TRUE(h.scene.HitTestClick(160, 120, false, 0));
+  EXPECT_EQ(h.scene.GetSelected(), RenderHarness::Object(first.get()));
+  EXPECT_TRUE(RenderHarness::Object(first.get())->IsSelected());
+
+  // Empty space: the selection goes (true), and then there is nothing to lose (false).
+  EXPECT_TRUE(h.scene.HitTestClick(900, 700, false, 0));
+  EXPECT_EQ(h.scene.GetSelected(), nullptr);
+  EXPECT_FALSE(RenderHarness::Object(first.get())->IsSelected());
+  EXPECT_FALSE(h.scene.HitTestClick(900, 700, false, 0));
+
+  // Focus toggles with the tool mode; a locked element is never focused.
+  EXPECT_TRUE(h.scene.HitTestClick(10, 10, true, 0));
+  EXPECT_EQ(h.scene.FocusList().size(), 1u);
+  EXPECT_TRUE(h.scene.HitTestClick(10, 10, true, 0));
+  EXPECT_TRUE(h.scene.FocusList().empty());
+}
+
+TEST(RenderScene, HandleCodes) {
+  RenderHarness h;
+  auto box = h.Make("text", kText, 100, 100, 100, 60);
+  EXPECT_EQ(h.scene.HitTestHandles(150, 130), kHandleNone);  // nothing selected
+  ASSERT_TRUE(h.scene.HitTestClick(150, 130, false, 0));
+  const struct {
+    int x, y, code;
+  } cases[] = {{100, 130, 12}, {199, 130, 13}, {150, 100, 8}, {150, 160, 9}, {100, 100, 6},
+               {200, 160, 7},  {200, 100, 10}, {100, 160, 11}, {130, 120, 5}, {94, 94, 6},
+               {93, 130, 0},   {300, 300, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(h.scene.HitTestHandles(c.x, c.y), c.code) << c.x << "," << c.y;
+
+  auto shape = h.Make("graphic", kGraphic, 300, 300, 101, 61);
+  ASSERT_TRUE(h.scene.HitTestClick(340, 330, false, 0));
+  auto* body = dynamic_cast<CGraphicElement*>(shape->GetBody());
+  ASSERT_NE(body, nullptr);
+  const PanelRect v = RenderHarness::Object(shape.get())->GetVisibleRect();
+  // Point 1 at (100, 0); the middle of segment 0 at (50, 0); a point wins over a segment middle
+  // of the same index, both over a move.
+  EXPECT_EQ(h.scene.HitTestHandles(v.left + 100, v.top + 1), kHandleTopLeft);
+  EXPECT_EQ(body->GetSelectedVertex(), 1);
+  EXPECT_EQ(h.scene.HitTestHandles(v.left + 52, v.top + 3), kHandleTop);
+  EXPECT_EQ(body->GetSelectedVertex(), 0);
+  EXPECT_EQ(h.scene.HitTestHandles(v.left + 30, v.top + 30), kHandleMove);
+  EXPECT_EQ(h.scene.HitTestHandles(v.left - 5, v.top - 5), kHandleTopLeft);  // sticks out, still hit
+  shape->SetLocked(1, false, false);
+  EXPECT_EQ(h.scene.HitTestHandles(v.left, v.top), kHandleNone);
+}
+
+TEST(RenderScene, HoverMovesToTheUpperObjectInOnePass) {
+  RenderHarness h;
+  auto lower = h.Make("text", kText, 100, 100, 100, 100, 1, "Lower");
+  auto upper = h.Make("text", kText, 150, 150, 100, 100, 2, "Upper");
+  ESObject* lo = RenderHarness::Object(lower.get());
+  ESObject* up = RenderHarness::Object(upper.get());
+  EXPECT_TRUE(h.scene.HitTestHover(110, 110, 0));
+  EXPECT_TRUE(lo->IsHovered());
+  EXPECT_FALSE(h.scene.HitTestHover(120, 120, 0));  // still over it: nothing new
+  unsigned seen = 0;
+  EXPECT_TRUE(up->HoverTest(160, 160, 0) & kHitTook);
+  seen = lo->HoverTest(160, 160, kHitTook);
+  EXPECT_EQ(seen, kHitTook | kHitLostMark);
+  EXPECT_TRUE(up->IsHovered());
+  EXPECT_FALSE(lo->IsHovered());
+  EXPECT_EQ(h.scene.GetHovered(), up);
+  // And through the scene: back to the lower one alone.
+  EXPECT_TRUE(h.scene.HitTestHover(110, 110, 0));
+  EXPECT_EQ(h.scene.GetHovered(), lo);
+  EXPECT_FALSE(up->IsHovered());
+}
+
+TEST(RenderScene, TouchDownGoesToTheLowerOfTwoTouchPads) {
+  RenderHarness h;
+  FakeElementTimers timers;
+  h.timers = &timers;
+  auto lowerPad = h.Make("image", kPad, 0, 0, 200, 200, 1, "LowerPad");
+  auto upperPad = h.Make("image", kPad, 50, 50, 200, 200, 2, "UpperPad");
+  auto text = h.Make("text", kText, 60, 60, 50, 20, 3, "Label");
+  EXPECT_TRUE(h.scene.TouchDown(70, 70, &timers, 0));
+  ASSERT_FALSE(h.events.isEmpty());
+  EXPECT_EQ(h.events.first(), "paddown:LowerPad");
+  h.scene.TouchUp(70, 70, 0);
+  EXPECT_TRUE(h.scene.TouchCancel());
+}
+
+TEST(RenderScene, GrabbedSliderGetsEveryMove) {
+  TempHome home;
+  qxms::ResetFolders();
+  RenderHarness h;
+  FakeElementTimers timers;
+  h.timers = &timers;
+  auto screen = panelfixture::LoadLandscape(&h);
+  ASSERT_NE(screen, nullptr);
+  screen->ShowPage("Main_Page", QString(), QString());
+  CElement* slider = screen->FindElement("Volume", "Main_Page", QString(), QString());
+  ASSERT_NE(slider, nullptr);
+  const PanelRect r = slider->GetVisibleRect();
+  ASSERT_FALSE(r.IsEmpty());
+  EXPECT_EQ(r, (PanelRect{20, 240, 240, 280}));
+  h.scene.TouchDown(70, 260, &timers, 0);
+  EXPECT_EQ(h.events, QStringList{"slider:Volume=20"});
+  h.events.clear();
+  // Across the touch pad, far from the slider.
+  for (int x : {300, 600, 700})
+    EXPECT_TRUE(h.scene.TouchMove(x, 100, &timers, 0));
+  ASSERT_FALSE(h.events.isEmpty());
+  for (const QString& e : h.events)
+    EXPECT_TRUE(e.startsWith("slider:Volume")) << e.toStdString();
+  h.scene.TouchUp(700, 100, 0);
+  screen.reset();
+  qxms::ResetFolders();
+}
+
+TEST(RenderScene, AutoSizedTextKeepsItsRightEdgeOrCentre) {
+  RenderHarness h;
+  for (const char* align : {"right", "center", "left"}) {
+    SCOPED_TRACE(align);
+    const std::string body =
+        std::string(R"({"value":"Wide words","font":"Arial","size":16,"auto":1,"align":")") + align + R"("})";
+    auto e = h.Make("text", body, 100, 100, 300, 60);
+    const PanelRect r = e->GetRuntimeRect();
+    EXPECT_EQ(r, e->GetRect());
+    EXPECT_LT(r.Width(), 300);
+    EXPECT_GT(r.Width(), 20);
+    EXPECT_NEAR(r.top + r.Height() / 2.0, 130, 1);
+    if (std::string(align) == "right")
+      EXPECT_EQ(r.right, 400);
+    else if (std::string(align) == "center")
+      EXPECT_NEAR(r.left + r.Width() / 2.0, 250, 1);
+    else
+      EXPECT_EQ(r.left, 100);
+  }
+}
+
+TEST(RenderScene, SharedPictureAndDragCommitUndo) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  QImage pic(4, 3, QImage::Format_ARGB32);
+  pic.fill(Qt::red);
+  ASSERT_TRUE(pic.save(home.Path() + "res/pic.png"));
+  {
+    RenderHarness h;
+    auto a = h.Make("image", kPad, 0, 0, 40, 30, 1, "A");
+    auto b = h.Make("image", kPad, 100, 0, 40, 30, 1, "B");
+    ASSERT_EQ(h.cache.Count(), 1);
+    ESTexture* t = h.cache.At(0);
+    EXPECT_EQ(t->GetRefCount(), 2);
+    EXPECT_EQ(RenderHarness::Object(a.get())->GetBodySize(), QSize(4, 3));
+    a.reset();
+    ASSERT_EQ(h.cache.Count(), 1);
+    EXPECT_EQ(t->GetRefCount(), 1);
+    EXPECT_TRUE(t->HasImage());
+
+    // A finished move reaches the main window's undo history.
+    UndoCanvasHost host;
+    ASSERT_TRUE(h.scene.HitTestClick(110, 10, false, 0));
+    EXPECT_FALSE(h.scene.CommitSelectionEdit(PanelRect{5, 5, 5, 5}, &host, false, 0));
+    ASSERT_TRUE(host.history.CanUndo());
+    const CUndoRecord* record = host.history.NewestUndo();
+    EXPECT_EQ(record->m_nKind, kUndoKindResize);
+    EXPECT_EQ(record->m_nSubKind, kUndoSubKindCanvas);
+    ASSERT_EQ(record->m_Elements.size(), 1u);
+    EXPECT_EQ(record->m_Elements[0], b.get());
+    EXPECT_FALSE(h.scene.CommitSelectionEdit(PanelRect{}, nullptr, false, 0));
+
+    b.reset();
+    EXPECT_EQ(h.cache.Count(), 0);
+  }
+  qxms::ResetFolders();
+}
+
+TEST(RenderObject, ClipAndSelectionAndInvisibleElements) {
+  RenderHarness h;
+  auto e = h.Make("text", kText, 100, 100, 100, 40);
+  ESObject* o = RenderHarness::Object(e.get());
+  o->SetRect(PanelRect{100, 100, 200, 140}, PanelRect{0, 0, 150, 2048}, PanelPoint{});
+  EXPECT_EQ(o->GetVisibleRect(), (PanelRect{100, 100, 150, 140}));
+  EXPECT_EQ(o->GetSourceRect(), (PanelRect{0, 0, 50, 40}));
+  o->Select();
+  EXPECT_EQ(o->GetVisibleRect(), (PanelRect{100, 100, 200, 140}));  // shows whole while selected
+  o->Deselect();
+  EXPECT_EQ(o->GetVisibleRect().right, 150);
+  o->SetRect(PanelRect{3000, 100, 3100, 140}, kFullClipRect, PanelPoint{});
+  EXPECT_TRUE(o->GetVisibleRect().IsNull());
+  EXPECT_FALSE(o->PtInRect(3050, 120));
+
+  auto hidden = h.Make("text", R"({"value":"x"})", 0, 0, 50, 50);
+  hidden->SetRuntimeVisible(0.0);
+  ESObject* ho = RenderHarness::Object(hidden.get());
+  ho->Show(2);
+  EXPECT_FALSE(ho->PtInRect(10, 10));
+  EXPECT_TRUE(h.scene.HitTestClick(10, 10, false, 0));  // the designer still picks it
+  EXPECT_EQ(h.scene.GetSelected(), ho);
+
+  auto password = h.Make("text", R"({"value":"abc","flags":2})", 0, 0, 50, 50);
+  EXPECT_EQ(RenderHarness::Object(password.get())->TextBody()->GetText(), "***");
+}
+
+}  // namespace
