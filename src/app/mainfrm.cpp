@@ -147,6 +147,11 @@ bool CMainFrame::Create() {
   m_NetworkScan.m_strSubnetPrefix = m_NetIdentity.m_strSubnetPrefix;
   m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_NetworkScan.OnCommandStep(); });
 
+  m_Router.AddTarget(&m_CanvasCommands);
+  m_Router.AddTarget(&m_FrameCommands);
+  RegisterCommandMap();
+  RegisterScanCommands();
+
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
     return false;
@@ -175,6 +180,7 @@ bool CMainFrame::Create() {
 
   FormProjectPaths();
   UpdateTitle();
+  m_Router.StartIdleUpdates();
   m_bFrameReady = 1;
   return true;
 }
@@ -254,13 +260,11 @@ bool CMainFrame::CreateRibbonBar() {
   if (!bar)
     return false;
   QMenu* project = bar->addMenu(QStringLiteral("&Project"));
-  QAction* exit = project->addAction(QStringLiteral("E&xit"));
-  exit->setData(ID_APP_EXIT);
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+  m_Router.BindAction(project->addAction(QStringLiteral("E&xit")), ID_APP_EXIT);
+  m_Router.BindMenu(project);
   QAction* about = bar->addAction(QStringLiteral("About"));
-  about->setData(ID_APP_ABOUT);
   about->setToolTip(QStringLiteral("About Tessaly Management Software"));
-  connect(about, &QAction::triggered, this, &CMainFrame::AppAboutRequested);
+  m_Router.BindAction(about, ID_APP_ABOUT);
   return CreateNetworkMenu(bar);
 }
 

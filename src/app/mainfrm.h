@@ -24,6 +24,7 @@
 #include "network/socketserver.h"
 #include "platform/message.h"
 #include "project/childview.h"
+#include "ui/commandrouter.h"
 #include "ui/dialogowner.h"
 
 #include <QMainWindow>
@@ -66,6 +67,15 @@ public:
 
   // Builds the window; false when a step fails (the window must then not be shown).
   bool Create();
+
+  // --- commands: every id goes through the router, which asks the canvas's map first and
+  //     then the main window's. Each part registers its handlers in FrameCommands() (see
+  //     commandrouter.h); an id whose part is not built yet is shown disabled.
+  CCommandRouter& Router() { return m_Router; }
+  CCommandMap& FrameCommands() { return m_FrameCommands; }
+  CCommandMap& CanvasCommands() { return m_CanvasCommands; }
+  // Sends the command `id` to the window, as a control or a key would.
+  bool SendCommand(int id) { return m_Router.Dispatch(id); }
 
   // --- status log (the log itself is m_StatusLog)
   QString FormatTimeStamp() override;
@@ -215,7 +225,7 @@ public:
   void SetConnectionChecks(int command) override;
   // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
   // (496 keeps the mark its command gave it) and enables `item` when there is one.
-  void UpdateConnectionButtons(QAction* item);
+  void UpdateConnectionButtons(CCmdUI* item);
   void ClearProperties() override {}
   void ClearScanLists() override;
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
@@ -328,6 +338,8 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
+  virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;
 
   // Saved settings; until the settings file is read every key has its default.
@@ -385,8 +397,13 @@ private:
   };
   void AttachPaneViews();
   bool CreateNetworkMenu(QMenuBar* bar);
+  // The main window's command map (mainfrm_commands.cpp).
+  void RegisterCommandMap();
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
+  CCommandMap m_CanvasCommands;
+  CCommandMap m_FrameCommands;
+  CCommandRouter m_Router;
   PropertiesFrameAdapter m_PropertiesFrame{*this};
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
