@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -396,7 +397,8 @@ bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
   for (int id : {ID_PANE_IP_RECEIVERS, ID_PANE_IP_TRANSMITTERS, ID_PANE_PROPERTIES,
                  ID_PANE_DEVICES_LIBRARY, ID_PANE_GROUPS_LIBRARY})
     frame->addDockWidget(Qt::RightDockWidgetArea, FindPane(id));
-  frame->resizeDocks({FindPane(ID_PANE_DEVICES)}, {140}, Qt::Horizontal);
+  m_bFirstArrangement = true;
+  frame->installEventFilter(this);
   FindPane(ID_PANE_DEVICES)->SetOptions(kPaneNoClose | kPaneNoHide);
   ShowPane(ID_PANE_DEVICES, false);
   for (int id : {ID_PANE_IP_SYSTEM, ID_PANE_STATUS, ID_PANE_PROPERTIES, ID_PANE_IP_RECEIVERS,
@@ -485,6 +487,8 @@ void CDockingPaneManager::ShowPane(int id, bool focus) {
   case PaneMode::Hidden:
     pane->show();
     SetMode(pane, pane->isFloating() ? PaneMode::Floating : PaneMode::Docked);
+    if (!pane->isFloating())
+      RestoreDockedSize(pane);
     break;
   default:
     pane->show();
@@ -515,6 +519,41 @@ void CDockingPaneManager::DockPane(int id) {
     SlideIn();
   SetMode(pane, PaneMode::Docked);
   pane->show();
+  RestoreDockedSize(pane);
+}
+
+void CDockingPaneManager::RestoreDockedSize(CDockingPane* pane) {
+  // The pane comes back as wide (or as high) as it was docked.
+  const Qt::DockWidgetArea area = m_pFrame->dockWidgetArea(pane);
+  if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+    m_pFrame->resizeDocks({pane}, {pane->m_DockedSize.width()}, Qt::Horizontal);
+    // Panes one above the other at that edge share its height.
+    QList<QDockWidget*> column;
+    for (CDockingPane* other : m_Panes)
+      if (!other->isHidden() && !other->isFloating() && m_pFrame->dockWidgetArea(other) == area &&
+          std::abs(other->x() - pane->x()) < 4)
+        column.append(other);
+    if (column.size() > 1)
+      m_pFrame->resizeDocks(column, QList<int>(column.size(), std::max(1, m_pFrame->height() / static_cast<int>(column.size()))),
+                            Qt::Vertical);
+  }
+  else if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+    m_pFrame->resizeDocks({pane}, {pane->m_DockedSize.height()}, Qt::Vertical);
+}
+
+bool CDockingPaneManager::eventFilter(QObject* watched, QEvent* e) {
+  // Sizes given before the frame has its own size are lost: the first arrangement gets its
+  // pane sizes once the frame shows, unless a layout has been applied since.
+  if (watched == m_pFrame && e->type() == QEvent::Show) {
+    m_pFrame->removeEventFilter(this);
+    if (m_bFirstArrangement)
+      QTimer::singleShot(0, this, [this] {
+        for (CDockingPane* pane : m_Panes)
+          if (Mode(pane->Id()) == PaneMode::Docked && !pane->isHidden())
+            RestoreDockedSize(pane);
+      });
+  }
+  return QObject::eventFilter(watched, e);
 }
 
 void CDockingPaneManager::ClosePane(int id) {
@@ -523,6 +562,8 @@ void CDockingPaneManager::ClosePane(int id) {
     return;
   if (m_pPanel && m_pPanel->Pane() == pane)
     SlideIn();
+  if (pane->isVisible() && !pane->isFloating())
+    pane->m_DockedSize = pane->size();
   pane->hide();
   SetMode(pane, PaneMode::Hidden);
 }
@@ -669,6 +710,7 @@ bool CDockingPaneManager::ApplyLayout(const CDockingPaneLayout& layout, bool wit
   SlideIn();
   if (!m_pFrame->restoreState(layout.m_State))
     return false;
+  m_bFirstArrangement = false;
   for (size_t i = 0; i < m_Panes.size(); ++i) {
     CDockingPane* pane = m_Panes[i];
     const auto record = std::find_if(layout.m_Panes.begin(), layout.m_Panes.end(),

@@ -234,9 +234,13 @@ signals:
   // An "About" caption button was clicked.
   void AboutRequested();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
   friend class CDockingPaneCaption;
   friend class CAutoHideStrip;
+  void RestoreDockedSize(CDockingPane* pane);
   void SetMode(CDockingPane* pane, PaneMode mode, PaneSide side = PaneSide::Left);
   void UpdateStrips();
   void OnFocusChanged(QWidget* old, QWidget* now);
@@ -255,4 +259,5 @@ private:
   QPointer<QVariantAnimation> m_pSlide;
   int m_nDefaultOptions = 0;
   int m_nOpacity = 255;
+  bool m_bFirstArrangement = false;  // no layout applied since the panes were made
 };

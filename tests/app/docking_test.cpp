@@ -201,6 +201,18 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
   EXPECT_EQ(ArrangementOf(f), withSystem);
 }
 
+TEST_F(Docking, TheShippedDefaultLayoutIsTheFirstStart) {
+  QFile::copy(QStringLiteral(QXMS_FIXTURES "/../res/DefaultLayout.xml"), Path("DefaultLayout.xml"));
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  const Arrangement start = ArrangementOf(f);
+  f.m_Panes.DockPane(134);
+  f.m_Panes.HidePane(130);
+  f.SendCommand(4200);
+  EXPECT_EQ(ArrangementOf(f), start);
+  EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 7);
+}
+
 TEST_F(Docking, HostileLayoutFilesChangeNothing) {
   CMainFrame f;
   ASSERT_TRUE(f.Create());
