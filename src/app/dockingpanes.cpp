@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -146,15 +147,25 @@ void CDockingPaneCaption::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), active ? QColor(255, 226, 148) : palette().color(QPalette::Midlight));
   p.setPen(palette().color(QPalette::Mid));
   p.drawLine(rect().bottomLeft(), rect().bottomRight());
-  p.drawPixmap(4, (height() - 16) / 2, m_pPane->windowIcon().pixmap(16, 16));
-  int right = width();
-  for (CCaptionButton* button : m_Buttons)
-    if (button->isVisible())
-      right = std::min(right, button->x());
+  // Icon, text and buttons follow the layout direction (the buttons' row mirrors itself).
+  const QRect icon = QStyle::visualRect(layoutDirection(), rect(), QRect(4, (height() - 16) / 2, 16, 16));
+  p.drawPixmap(icon.topLeft(), m_pPane->windowIcon().pixmap(16, 16));
+  QRect free = rect();
+  if (isRightToLeft())
+    free.setRight(icon.left() - 4);
+  else
+    free.setLeft(icon.right() + 5);
+  for (CCaptionButton* button : m_Buttons) {
+    if (!button->isVisible())
+      continue;
+    if (isRightToLeft())
+      free.setLeft(std::max(free.left(), button->geometry().right() + 4));
+    else
+      free.setRight(std::min(free.right(), button->x() - 4));
+  }
   p.setPen(palette().color(QPalette::WindowText));
-  const QRect text(24, 0, std::max(0, right - 28), height());
-  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-             fontMetrics().elidedText(m_pPane->windowTitle(), Qt::ElideRight, text.width()));
+  p.drawText(free, Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft),
+             fontMetrics().elidedText(m_pPane->windowTitle(), Qt::ElideRight, std::max(0, free.width())));
 }
 
 void CDockingPaneCaption::contextMenuEvent(QContextMenuEvent* e) {
@@ -576,27 +587,37 @@ QRect CDockingPaneManager::PanelGeometry(CDockingPane* pane) const {
   if (QStatusBar* status = m_pFrame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
       status && status->isVisible())
     inner.setBottom(status->geometry().top() - 1);
-  const auto bar = [this](PaneSide side) -> QRect {
-    QToolBar* b = m_StripBars[static_cast<size_t>(side)];
-    return b->isVisible() ? b->geometry() : QRect();
+  // Strips by where they are, so that a mirrored frame puts the panel beside its strip.
+  const QPoint middle = m_pFrame->rect().center();
+  const auto onNearSide = [&](PaneSide side, const QRect& r) {
+    return side == PaneSide::Left || side == PaneSide::Right ? r.center().x() < middle.x()
+                                                             : r.center().y() < middle.y();
   };
-  if (QRect r = bar(PaneSide::Left); r.isValid())
-    inner.setLeft(r.right() + 1);
-  if (QRect r = bar(PaneSide::Right); r.isValid())
-    inner.setRight(r.left() - 1);
-  if (QRect r = bar(PaneSide::Top); r.isValid())
-    inner.setTop(r.bottom() + 1);
-  if (QRect r = bar(PaneSide::Bottom); r.isValid())
-    inner.setBottom(r.top() - 1);
+  for (PaneSide side : {PaneSide::Left, PaneSide::Right, PaneSide::Top, PaneSide::Bottom}) {
+    QToolBar* b = m_StripBars[static_cast<size_t>(side)];
+    if (!b->isVisible())
+      continue;
+    const QRect r = b->geometry();
+    const bool vertical = side == PaneSide::Left || side == PaneSide::Right;
+    if (vertical && onNearSide(side, r))
+      inner.setLeft(std::max(inner.left(), r.right() + 1));
+    else if (vertical)
+      inner.setRight(std::min(inner.right(), r.left() - 1));
+    else if (onNearSide(side, r))
+      inner.setTop(std::max(inner.top(), r.bottom() + 1));
+    else
+      inner.setBottom(std::min(inner.bottom(), r.top() - 1));
+  }
+  const PaneSide side = StripSide(pane->Id());
+  const QRect strip = m_StripBars[static_cast<size_t>(side)]->geometry();
+  const bool near = onNearSide(side, strip);
   const int w = std::min(std::max(pane->m_DockedSize.width(), 80), inner.width());
   const int h = std::min(std::max(pane->m_DockedSize.height(), 60), inner.height());
-  switch (StripSide(pane->Id())) {
-  case PaneSide::Left: return {inner.left(), inner.top(), w, inner.height()};
-  case PaneSide::Right: return {inner.right() + 1 - w, inner.top(), w, inner.height()};
-  case PaneSide::Top: return {inner.left(), inner.top(), inner.width(), h};
-  case PaneSide::Bottom: return {inner.left(), inner.bottom() + 1 - h, inner.width(), h};
-  }
-  return {};
+  if (side == PaneSide::Left || side == PaneSide::Right)
+    return near ? QRect(inner.left(), inner.top(), w, inner.height())
+                : QRect(inner.right() + 1 - w, inner.top(), w, inner.height());
+  return near ? QRect(inner.left(), inner.top(), inner.width(), h)
+              : QRect(inner.left(), inner.bottom() + 1 - h, inner.width(), h);
 }
 
 void CDockingPaneManager::SlideOut(int id) {
@@ -614,11 +635,17 @@ void CDockingPaneManager::SlideOut(int id) {
   m_pPanel = new CAutoHidePanel(pane, m_pFrame);
   const QRect target = PanelGeometry(pane);
   QRect start = target;
-  switch (StripSide(id)) {
-  case PaneSide::Left: start.setWidth(1); break;
-  case PaneSide::Right: start.setLeft(target.right()); break;
-  case PaneSide::Top: start.setHeight(1); break;
-  case PaneSide::Bottom: start.setTop(target.bottom()); break;
+  // It grows out of its strip's edge.
+  const QPoint middle = m_pFrame->rect().center();
+  if (StripSide(id) == PaneSide::Left || StripSide(id) == PaneSide::Right) {
+    if (target.center().x() < middle.x())
+      start.setWidth(1);
+    else
+      start.setLeft(target.right());
+  } else if (target.center().y() < middle.y()) {
+    start.setHeight(1);
+  } else {
+    start.setTop(target.bottom());
   }
   m_pPanel->setGeometry(start);
   m_pPanel->show();

@@ -132,6 +132,15 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   EXPECT_FALSE(f.m_Panes.FindPane(134)->isHidden());
   EXPECT_TRUE(f.m_Panes.Strip(PaneSide::Bottom)->PaneIds().empty());
   EXPECT_FALSE(f.m_Panes.FindPane(130)->CaptionBar()->Button(CDockingPanePaintManager::ID_HIDE_BUTTON)->isVisible());
+
+  // Mirrored (the frame's edges stay where they are), a pane still slides out beside its strip.
+  f.SendCommand(32839);
+  QApplication::processEvents();
+  f.SendCommand(300);
+  ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
+  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+  const QRect strip = f.m_Panes.Strip(PaneSide::Left)->parentWidget()->geometry();
+  EXPECT_EQ(f.m_Panes.SlidOutPanel()->geometry().left(), strip.right() + 1);
   f.hide();
 }
 
