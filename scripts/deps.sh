@@ -2,7 +2,7 @@
 # Installs what the build, the program and the tests need on Debian 12 (idempotent).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
-      qt6-base-dev libgl1-mesa-dev libjsoncpp-dev libcurl4-openssl-dev
+      qt6-base-dev libgl1-mesa-dev libx11-dev libjsoncpp-dev libcurl4-openssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3)
 missing=()

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr double kClockSeconds = 60.0;  // the project clock ticks every minute
-constexpr int ID_APP_EXIT = 57665;
-constexpr int ID_APP_ABOUT = 57664;
 
 std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
   auto device = std::make_unique<CSDevice>(nullptr);
@@ -161,6 +159,7 @@ bool CMainFrame::Create() {
     qDebug("Failed to create ribbon\n");
     return false;
   }
+  CreateShortcuts();
 
   RestoreCommandBarsState(CQXToolApp::ToolkitState()->value(QStringLiteral("CommandBars")).toByteArray());
 
@@ -253,36 +252,6 @@ bool CMainFrame::CreateCanvasView() {
   return true;
 }
 
-bool CMainFrame::CreateStatusBar() {
-  QStatusBar* bar = statusBar();
-  if (!bar)
-    return false;
-  auto* message = new QLabel(bar);
-  message->setObjectName(QStringLiteral("MessagePane"));
-  bar->addWidget(message, 1);
-  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    auto* label = new QLabel(QString::fromLatin1(indicator), bar);
-    label->setObjectName(QString::fromLatin1(indicator));
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    bar->addPermanentWidget(label);
-  }
-  return true;
-}
-
-bool CMainFrame::CreateRibbonBar() {
-  QMenuBar* bar = menuBar();
-  if (!bar)
-    return false;
-  QMenu* project = bar->addMenu(QStringLiteral("&Project"));
-  m_Router.BindAction(project->addAction(QStringLiteral("E&xit")), ID_APP_EXIT);
-  m_Router.BindMenu(project);
-  QAction* about = bar->addAction(QStringLiteral("About"));
-  about->setToolTip(QStringLiteral("About Tessaly Management Software"));
-  m_Router.BindAction(about, ID_APP_ABOUT);
-  return CreateNetworkMenu(bar);
-}
-
 bool CMainFrame::LoadSwitcherList() {
   // The IP switcher files fill the list; until then there is none.
   return !m_SwitcherNames.isEmpty();
@@ -331,6 +300,7 @@ bool CMainFrame::event(QEvent* e) {
     for (const PostedMessageEntry& entry : kPostedMessages) {
       if (entry.message == message->message) {
         (this->*entry.handler)(message->wParam, message->lParam);
+        m_Router.RequestUpdate();  // what arrived may change a command's state
         return true;
       }
     }
@@ -346,22 +316,6 @@ void CMainFrame::OnProjectClockTick() {
 
 void CMainFrame::ShowCanvasMessage(const QString& text) {
   qxms::AppMessageBox(text, qxms::MB_OK | qxms::MB_ICONINFORMATION, this);
-}
-
-void CMainFrame::SetZoom(int percent, bool apply) {
-  if (percent == m_nZoom)
-    return;
-  m_nZoom = percent;
-  if (apply && m_wndView)
-    m_wndView->SetZoom(percent);
-}
-
-void CMainFrame::SetFitToWindow(int fit, bool apply) {
-  if (fit == m_bFitToWindow)
-    return;
-  m_bFitToWindow = fit;
-  if (apply && m_wndView)
-    m_wndView->SetFitToWindow(fit);
 }
 
 int CMainFrame::OnControllerData(uintptr_t, intptr_t) {

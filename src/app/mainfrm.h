@@ -43,6 +43,7 @@ class IODeviceInfo;
 class QAction;
 class QLabel;
 class QMenuBar;
+class CRibbonBar;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -111,6 +112,39 @@ public:
   // The zoom control's state; `apply` passes a change on to the canvas.
   void SetZoom(int percent, bool apply);
   void SetFitToWindow(int fit, bool apply);
+
+  // --- ribbon, status bar and zoom control (mainfrm_ribbon.cpp)
+  static constexpr int kStatusBarId = 59393;
+  static constexpr int kZoomPercentPane = 4210;
+  static constexpr int kZoomSliderPane = 4211;
+  static constexpr int kLayoutSwitchPane = 4209;
+  // The zoom slider runs from 0 to 1000 with 100 % at 500.
+  static int ZoomFromSliderPos(int position);
+  static int SliderPosFromZoom(int percent);
+  // A zoom slider's notification: `scrollCode` as a scroll bar's; only a slider control acts.
+  void OnZoomSlider(QObject* control, int scrollCode, int position);
+  void OnZoomIndicator();        // command 4210
+  void OnLayoutSwitch(int id);   // commands 4200 to 4208
+  CRibbonBar* RibbonBar() const { return m_pRibbon; }
+  // A status bar pane by its id (0 is the message pane); null when there is none.
+  QWidget* FindStatusPane(int id) const;
+  std::vector<int> StatusPaneIds() const;
+  // F6 and Shift+F6: the focus goes to the next or previous visible pane (the canvas first).
+  void OnNextPane(bool previous);
+
+  // --- the command map's own commands (mainfrm_commands.cpp)
+  static constexpr int kGallerySelect = 100;  // a gallery's selection notification
+  void OnSampleCheck(int id);
+  void OnSampleRadio(int id);
+  void OnSampleToggle();
+  void OnToggleFilter(int id);
+  void UpdateFilterButtons();
+  void SetRibbonContext(int id);
+  void OnOffice2007Theme(int id);
+  void OnUpdateColorGallery(CCmdUI& ui);
+  int OnColorGallerySelect(QObject* control);
+  void OnUpdateUndoGallery(CCmdUI& ui);
+  int OnUndoGallerySelect(QObject* control);
 
   // The canvas always emulates.
   bool IsCanvasOwner() const { return true; }
@@ -344,7 +378,7 @@ public:
   static constexpr int kEditPaneCount = 22;
   std::unique_ptr<CDockingPaneLayout> m_pDockingLayout;
   std::array<CEditPane*, kEditPaneCount> m_editPanes{};  // only 16 and 17 ever get a window
-  int m_nCheckedLayoutButton = 0;  // the layout button 338-346 shown checked
+  int m_nCheckedLayoutButton = 0;  // the layout button 338-346 last checked
   bool m_bFrameFlag32807 = false, m_bFrameFlag32808 = false;  // nothing reads them
   // Notification 1 (a pane is about to be shown; attaches its view) and 5 (the pane menu).
   int OnDockingPaneNotify(int code, int paneId, const QPoint& at = {});
@@ -443,7 +477,7 @@ private:
     CMainFrame& m_frame;
   };
   void AttachPaneViews();
-  bool CreateNetworkMenu(QMenuBar* bar);
+  void CreateShortcuts();
   // The main window's command map (mainfrm_commands.cpp).
   void RegisterCommandMap();
   void RegisterDockingCommands();
@@ -453,6 +487,7 @@ private:
   CCommandMap m_CanvasCommands;
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
+  CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
   PropertiesFrameAdapter m_PropertiesFrame{*this};
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};

@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/prompts.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
@@ -61,8 +62,6 @@ void CMainFrame::RegisterDockingCommands() {
                 [this](int id) { OnLayoutPreset(id - ID_DEFAULT_LAYOUT); });
   map.OnCommand(ID_DEFAULT_LAYOUT_PANE + 1, ID_DEFAULT_LAYOUT_PANE + kPresetCount,
                 [this](int id) { OnLayoutPreset(id - ID_DEFAULT_LAYOUT_PANE); });
-  map.OnUpdate(ID_DEFAULT_LAYOUT, ID_DEFAULT_LAYOUT + kPresetCount,
-               [this](CCmdUI& ui) { ui.SetCheck(ui.m_nID == m_nCheckedLayoutButton); });
   map.OnCommand(ID_EXPORT_LAYOUT, [this] { OnExportLayout(); });
   map.OnCommand(ID_IMPORT_LAYOUT, [this] { OnImportLayout(); });
   map.OnCommand(ID_RESET_LAYOUT, [this] { OnResetLayout(); });
@@ -177,7 +176,11 @@ void CMainFrame::UpdateSaveLayoutButtons() {
 
 void CMainFrame::CheckLayoutButton(int id) {
   m_nCheckedLayoutButton = id;
-  m_Router.RequestUpdate();
+  for (int button = ID_DEFAULT_LAYOUT; button <= ID_DEFAULT_LAYOUT + kPresetCount; ++button)
+    if (QAction* action = m_Router.FindAction(button)) {
+      action->setCheckable(true);
+      action->setChecked(button == id);
+    }
 }
 
 void CMainFrame::OnDefaultLayout() {

@@ -1,5 +1,5 @@
 // The main window's side of the network scan: the scan component's host, the discovery
-// socket and the stand-in network menu of commands 492 to 496.
+// socket and the handlers of commands 492 to 496.
 #include "app/mainfrm.h"
 
 #include "device/csdevice.h"
@@ -44,18 +44,6 @@ void CMainFrame::RegisterScanCommands() {
   // 494 has an update handler of its own in the window's map; the others share this one.
   for (int id : {scan::kCmdNetworkScan, scan::kCmdAddToScan, scan::kCmdConnectUsb, scan::kCmdConnectRs232})
     m_FrameCommands.OnUpdate(id, [this](CCmdUI& ui) { UpdateConnectionButtons(&ui); });
-}
-
-bool CMainFrame::CreateNetworkMenu(QMenuBar* bar) {
-  // Until the ribbon exists the commands sit in a menu, checkable as the ribbon's buttons.
-  QMenu* network = bar->addMenu(QStringLiteral("&Network"));
-  for (const NetworkCommand& c : kNetworkCommands) {
-    QAction* action = network->addAction(QString::fromLatin1(c.text));
-    action->setCheckable(true);
-    m_Router.BindAction(action, c.id);
-  }
-  m_Router.BindMenu(network);
-  return true;
 }
 
 void CMainFrame::SetConnectionChecks(int command) {

@@ -77,6 +77,10 @@ public:
   void SetSnapToGrid(int on) { SetFlag(m_bSnapToGrid, on); }
   void SetShowRulers(int on) { SetFlag(m_bShowRulers, on); }
   void SetRulersToGrid(int on) { SetFlag(m_bRulersToGrid, on); }
+  int ShowGrid() const { return m_bShowGrid; }
+  int SnapToGrid() const { return m_bSnapToGrid; }
+  int ShowRulers() const { return m_bShowRulers; }
+  int RulersToGrid() const { return m_bRulersToGrid; }
   int PageLayerFlags() const { return m_nPageLayerFlags; }
   int Zoom() const { return m_nZoom; }
   int FitToWindow() const { return m_bFitToWindow; }

@@ -42,6 +42,10 @@ bool CCommandMap::OnCommand(int first, int last, Handler handler) {
   return Place(m_Commands, Entry{first, last, Kind::Command, std::move(handler), {}, nullptr}, Kind::Unbuilt);
 }
 
+void CCommandMap::AppendCommand(int first, int last, Handler handler) {
+  m_Commands.push_back(Entry{first, last, Kind::Command, std::move(handler), {}, nullptr});
+}
+
 void CCommandMap::OnConsumed(int first, int last) {
   m_Commands.push_back(Entry{first, last, Kind::Consumed, {}, {}, nullptr});
 }
@@ -268,6 +272,8 @@ bool CCommandRouter::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::WindowActivate:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:

@@ -62,11 +62,17 @@ public:
 
   // Handlers of the ids first..last. An unbuilt entry covering any of them loses to the new
   // one (which goes just before it); otherwise the entry goes last, after the entries that
-  // already win. False when an earlier entry still wins for some id of the range.
+  // already win. False when an earlier entry still wins for some id of the range: the map's
+  // own rows decide there (for example the update row that enables every id from 211 to 359
+  // without touching its check mark), and a part that must show a state on such an id sets
+  // its controls itself (CCommandRouter::FindAction).
   bool OnCommand(int first, int last, Handler handler);
   bool OnCommand(int id, std::function<void()> handler) {
     return OnCommand(id, id, [handler = std::move(handler)](int) { handler(); });
   }
+  // A handler behind every entry already there, unbuilt ones too: for a map's own range that
+  // a later part's entries must win over.
+  void AppendCommand(int first, int last, Handler handler);
   // Ids that are consumed and change nothing.
   void OnConsumed(int first, int last);
   // Ids whose action `owner` (a short name for the debug line) builds later.

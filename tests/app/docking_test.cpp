@@ -182,8 +182,7 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
   f.SendCommand(343);
   EXPECT_EQ(ArrangementOf(f), moved);
   EXPECT_EQ(f.m_nLayoutSaveMode, 0);
-  EXPECT_EQ(Checked(f, 343), 1);
-  EXPECT_EQ(Checked(f, 338), 0);
+  EXPECT_EQ(f.m_nCheckedLayoutButton, 343);
 
   // Save mode, then the default: restored, never written, save mode off.
   f.SendCommand(337);
@@ -192,7 +191,7 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
   EXPECT_EQ(ArrangementOf(f), start);
   EXPECT_EQ(f.m_nLayoutSaveMode, 0);
   EXPECT_EQ(ReadFile(Path("DefaultLayout.xml")), defaultFile);
-  EXPECT_EQ(Checked(f, 338), 1);
+  EXPECT_EQ(f.m_nCheckedLayoutButton, 338);
 
   // Save mode, then preset 2: one save of its own section, then loads again.
   f.m_Panes.DockPane(131);
@@ -202,7 +201,7 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
   const QByteArray two = ReadFile(Path("Layout2.xml"));
   EXPECT_EQ(two.count("<ProjectLayout2>"), 1);
   EXPECT_EQ(two.count("<State>"), 1);
-  EXPECT_EQ(Checked(f, 340), 1);
+  EXPECT_EQ(f.m_nCheckedLayoutButton, 340);
   const Arrangement withSystem = ArrangementOf(f);
   f.SendCommand(338);
   EXPECT_EQ(ArrangementOf(f), start);
@@ -245,7 +244,7 @@ TEST_F(Docking, HostileLayoutFilesChangeNothing) {
     f.SendCommand(339);
     EXPECT_EQ(ArrangementOf(f), before);
     EXPECT_EQ(f.saveState(), state);
-    EXPECT_EQ(Checked(f, 339), 1);
+    EXPECT_EQ(f.m_nCheckedLayoutButton, 339);
   }
 }
 

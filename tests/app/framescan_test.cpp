@@ -234,11 +234,11 @@ TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
 
 namespace {
 
-// The marks of 492 to 496 in the network menu, in that order.
+// The marks of the ribbon's buttons 492 to 495, in that order (496 has no button).
 std::vector<bool> Checks(CMainFrame& frame) {
   std::vector<bool> marks;
-  for (int id = scan::kCmdNetworkScan; id <= scan::kCmdConnectRs232; ++id) {
-    QAction* a = frame.findChild<QAction*>(QStringLiteral("ID_%1").arg(id));
+  for (int id = scan::kCmdNetworkScan; id <= scan::kCmdConnectUsb; ++id) {
+    QAction* a = frame.Router().FindAction(id);
     marks.push_back(a && a->isChecked());
   }
   return marks;
@@ -257,16 +257,14 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
     std::vector<bool> afterCommand, afterUpdate;
   };
   const Case cases[] = {
-      {&CMainFrame::OnConnectUsbDevice, 3, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
-      // The RS-232 scan is the USB scan; the update marks 495 and leaves 496 as it was.
-      {&CMainFrame::OnConnectRs232Device, 3, {0, 0, 0, 0, 1}, {0, 0, 0, 1, 1}},
-      {&CMainFrame::OnConnectLanDevice, 4, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}},
+      {&CMainFrame::OnConnectUsbDevice, 3, {0, 0, 0, 1}, {0, 0, 0, 1}},
+      // The RS-232 scan is the USB scan: its command clears every mark, the update marks 495.
+      {&CMainFrame::OnConnectRs232Device, 3, {0, 0, 0, 0}, {0, 0, 0, 1}},
+      {&CMainFrame::OnConnectLanDevice, 4, {0, 0, 1, 0}, {0, 0, 1, 0}},
   };
   CSDevice* previous = nullptr;
-  QAction* usb = frame.findChild<QAction*>(QStringLiteral("ID_495"));
+  QAction* usb = frame.Router().FindAction(scan::kCmdConnectUsb);
   ASSERT_NE(usb, nullptr);
-  auto* menu = qobject_cast<QMenu*>(usb->parent());
-  ASSERT_NE(menu, nullptr);
   for (const Case& c : cases) {
     frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
     (frame.*c.command)();
@@ -281,9 +279,9 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
     EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, c.mode);
     EXPECT_EQ(Checks(frame), c.afterCommand);
     EXPECT_FALSE(frame.IsNetworkMode());
-    // The menu's update pass marks the buttons and enables the shared handler's items.
+    // The update pass marks the buttons and enables the shared handler's items.
     usb->setEnabled(false);
-    emit menu->aboutToShow();
+    frame.Router().RunUpdatePass();
     EXPECT_EQ(Checks(frame), c.afterUpdate);
     EXPECT_TRUE(usb->isEnabled());
     previous = direct;
@@ -294,7 +292,7 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
   frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
   EXPECT_TRUE(frame.IsNetworkMode());
-  EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0, 0}));
+  EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0}));
 }
 
 TEST(FrameScan, RegistrationPutsTheMarkBackOnNewNetworkScan) {
@@ -305,7 +303,7 @@ TEST(FrameScan, RegistrationPutsTheMarkBackOnNewNetworkScan) {
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnScanFinished();  // registers what an ended scan found
   EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, 1);
-  EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0, 0}));
+  EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0}));
 }
 
 // The network choice dialog, answered as a user would: the preselected address shows, Cancel

@@ -1,0 +1,359 @@
+#include "ui/ribbonbar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProxyStyle>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A silver look: light panels, framed groups with their caption on a darker strip.
+constexpr char kStyle[] = R"(
+CRibbonBar { background: #dfe3e8; border-bottom: 1px solid #a7aeb8; }
+QStackedWidget#RibbonPages { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, stop:1 #e4e8ed);
+                             border-top: 1px solid #b6bcc6; }
+QFrame#RibbonGroup { border: 1px solid #b3bac4; border-radius: 3px;
+                     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #eceff3); }
+QLabel#RibbonGroupCaption { color: #3b4350; background: #d5dae1; border-top: 1px solid #c3c9d2;
+                            border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; padding: 1px 6px; }
+QToolButton#RibbonButton { border: 1px solid transparent; border-radius: 2px; padding: 2px 4px; }
+QToolButton#RibbonButton:hover { border-color: #e0b860; background: #fff1c4; }
+QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked { border-color: #c2913c; background: #ffd98a; }
+QToolButton#RibbonButton:disabled { color: #8d939b; }
+QToolButton#RibbonAppButton { font-weight: bold; color: white; border: 1px solid #2d5a9a; border-radius: 3px;
+                              padding: 2px 10px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
+                              stop:0 #5b8fd3, stop:1 #2f64ac); }
+QToolButton#RibbonAppButton::menu-indicator { image: none; }
+QToolButton#RibbonOptions, QToolButton#RibbonCorner { border: 1px solid transparent; padding: 2px 6px; }
+QToolButton#RibbonOptions:hover, QToolButton#RibbonCorner:hover { border-color: #e0b860; background: #fff1c4; }
+CRibbonToolTip { background: #ffffff; border: 1px solid #767676; }
+)";
+
+QString StripMnemonic(QString text) {
+  // "&&" is a literal ampersand; a single "&" marks the mnemonic.
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+      ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+class MenuIconStyle : public QProxyStyle {
+public:
+  explicit MenuIconStyle(int size) : m_nSize(size) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize)
+      return m_nSize;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+private:
+  int m_nSize;
+};
+
+}  // namespace
+
+void SetMenuIconSize(QMenu* menu, int size) {
+  auto* style = new MenuIconStyle(size);
+  style->setParent(menu);
+  menu->setStyle(style);
+}
+
+QString WithMnemonic(const QString& caption, QString& used) {
+  const qsizetype mark = caption.indexOf(QLatin1Char('&'));
+  if (mark >= 0 && mark + 1 < caption.size()) {
+    used += caption[mark + 1].toLower();
+    return caption;
+  }
+  auto free = [&used](QChar c) { return c.isLetterOrNumber() && !used.contains(c.toLower()); };
+  qsizetype pick = -1;
+  for (qsizetype i = 0; i < caption.size() && pick < 0; ++i)
+    if ((i == 0 || caption[i - 1] == QLatin1Char(' ') || caption[i - 1] == QLatin1Char('/')) && free(caption[i]))
+      pick = i;
+  for (qsizetype i = 0; i < caption.size() && pick < 0; ++i)
+    if (free(caption[i]))
+      pick = i;
+  if (pick < 0)
+    return caption;
+  used += caption[pick].toLower();
+  QString out = caption;
+  out.insert(pick, QLatin1Char('&'));
+  return out;
+}
+
+// --- tooltip
+
+CRibbonToolTip::CRibbonToolTip(QWidget* parent) : QFrame(parent, Qt::ToolTip) {
+  setObjectName(QStringLiteral("RibbonToolTip"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  row->setSpacing(4);
+  m_pImage = new QLabel(this);
+  m_pImage->setAlignment(Qt::AlignTop);
+  row->addWidget(m_pImage);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(2);
+  m_pTitle = new QLabel(this);
+  QFont bold = m_pTitle->font();
+  bold.setBold(true);
+  m_pTitle->setFont(bold);
+  m_pDescription = new QLabel(this);
+  m_pDescription->setWordWrap(true);
+  text->addWidget(m_pTitle);
+  text->addWidget(m_pDescription);
+  row->addLayout(text);
+  setMaximumWidth(kMaxWidth);
+}
+
+void CRibbonToolTip::SetContent(const QString& title, const QString& description, const QPixmap& image) {
+  m_pTitle->setText(title);
+  m_pDescription->setText(description);
+  m_pDescription->setVisible(!description.isEmpty());
+  m_pImage->setPixmap(image);
+  m_pImage->setVisible(!image.isNull());
+  adjustSize();
+}
+
+QString CRibbonToolTip::Title() const { return m_pTitle->text(); }
+QString CRibbonToolTip::Description() const { return m_pDescription->text(); }
+
+// --- ribbon
+
+CRibbonBar::CRibbonBar(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("The Ribbon"));
+  setStyleSheet(QString::fromLatin1(kStyle));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 2, 0, 0);
+  column->setSpacing(0);
+
+  m_pRow = new QHBoxLayout;
+  m_pRow->setContentsMargins(4, 0, 4, 0);
+  m_pRow->setSpacing(4);
+  m_pTabs = new QTabBar(this);
+  m_pTabs->setDrawBase(false);
+  m_pTabs->setExpanding(false);
+  m_pRow->addWidget(m_pTabs);
+  m_pRow->addStretch(1);
+  column->addLayout(m_pRow);
+
+  m_pPages = new QStackedWidget(this);
+  m_pPages->setObjectName(QStringLiteral("RibbonPages"));
+  column->addWidget(m_pPages);
+  connect(m_pTabs, &QTabBar::currentChanged, m_pPages, &QStackedWidget::setCurrentIndex);
+
+  m_pTip = new CRibbonToolTip(this);
+  m_pTip->hide();
+  m_pTipTimer = new QTimer(this);
+  m_pTipTimer->setSingleShot(true);
+  m_pTipTimer->setInterval(kTipDelayMs);
+  connect(m_pTipTimer, &QTimer::timeout, this, &CRibbonBar::ShowTip);
+}
+
+CRibbonBar::~CRibbonBar() = default;
+
+QToolButton* CRibbonBar::SetApplicationButton(const QString& caption, const QIcon& icon, QMenu* popup) {
+  if (!m_pAppButton) {
+    m_pAppButton = new QToolButton(this);
+    m_pAppButton->setObjectName(QStringLiteral("RibbonAppButton"));
+    m_pAppButton->setPopupMode(QToolButton::InstantPopup);
+    m_pAppButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pRow->insertWidget(0, m_pAppButton);
+  }
+  m_pAppButton->setText(WithMnemonic(caption, m_strRowMnemonics));
+  m_pAppButton->setIcon(icon);
+  m_pAppButton->setIconSize(QSize(16, 16));
+  m_pAppButton->setMenu(popup);
+  return m_pAppButton;
+}
+
+void CRibbonBar::AddTab(int id, const QString& caption) {
+  auto* page = new QWidget(m_pPages);
+  auto* groups = new QHBoxLayout(page);
+  groups->setContentsMargins(4, 3, 4, 3);
+  groups->setSpacing(4);
+  groups->addStretch(1);
+  m_pPages->addWidget(page);
+  const int index = m_pTabs->addTab(WithMnemonic(caption, m_strRowMnemonics));
+  m_pTabs->setTabData(index, id);
+  m_Tabs.push_back(Tab{id, page, groups, {}});
+}
+
+CRibbonBar::Tab* CRibbonBar::FindTab(int id) {
+  for (Tab& t : m_Tabs)
+    if (t.id == id)
+      return &t;
+  return nullptr;
+}
+
+const CRibbonBar::Group* CRibbonBar::FindGroup(int id) const {
+  for (const Group& g : m_Groups)
+    if (g.id == id)
+      return &g;
+  return nullptr;
+}
+
+bool CRibbonBar::AddGroup(int tabId, int id, const QString& caption) {
+  Tab* tab = FindTab(tabId);
+  if (!tab)
+    return false;
+  auto* frame = new QFrame(tab->page);
+  frame->setObjectName(QStringLiteral("RibbonGroup"));
+  frame->setProperty("groupId", id);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(1, 1, 1, 0);
+  column->setSpacing(2);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(2, 2, 2, 0);
+  buttons->setSpacing(2);
+  column->addLayout(buttons, 1);
+  auto* label = new QLabel(caption, frame);
+  label->setObjectName(QStringLiteral("RibbonGroupCaption"));
+  label->setAlignment(Qt::AlignCenter);
+  column->addWidget(label);
+  tab->groups->insertWidget(tab->groups->count() - 1, frame);  // before the stretch
+  m_Groups.push_back(Group{id, tabId, frame, buttons, label, {}});
+  return true;
+}
+
+QToolButton* CRibbonBar::AddButton(int groupId, QAction* action) {
+  const Group* group = FindGroup(groupId);
+  if (!group)
+    return nullptr;
+  Tab* tab = FindTab(group->tabId);
+  // The button shows the icon text, which keeps its mnemonic mark; the action's own text
+  // stays plain for menus and tooltips. The tab row shows with every page.
+  QString used = m_strRowMnemonics + tab->mnemonics;
+  action->setIconText(WithMnemonic(action->text(), used));
+  tab->mnemonics = used;
+  auto* button = new QToolButton(group->frame);
+  button->setObjectName(QStringLiteral("RibbonButton"));
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setIconSize(QSize(kIconSize, kIconSize));
+  button->setAutoRaise(true);
+  button->setMinimumWidth(54);
+  group->buttons->addWidget(button);
+  WatchForTip(button);
+  return button;
+}
+
+QToolButton* CRibbonBar::AddPopupButton(const QString& caption, QMenu* menu) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(QStringLiteral("RibbonOptions"));
+  // A letter that no page uses either.
+  QString used = m_strRowMnemonics;
+  for (const Tab& t : m_Tabs)
+    used += t.mnemonics;
+  button->setText(WithMnemonic(caption, used));
+  m_strRowMnemonics += used.right(1);
+  button->setMenu(menu);
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setAutoRaise(true);
+  m_pRow->addWidget(button);
+  if (!m_pOptionsButton)
+    m_pOptionsButton = button;
+  return button;
+}
+
+QToolButton* CRibbonBar::AddCornerButton(QAction* action) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(QStringLiteral("RibbonCorner"));
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setIconSize(QSize(16, 16));
+  button->setAutoRaise(true);
+  m_pRow->addWidget(button);
+  WatchForTip(button);
+  return button;
+}
+
+int CRibbonBar::TabCount() const { return m_pTabs->count(); }
+int CRibbonBar::TabId(int index) const { return m_pTabs->tabData(index).toInt(); }
+QString CRibbonBar::TabCaption(int index) const { return StripMnemonic(m_pTabs->tabText(index)); }
+
+std::vector<int> CRibbonBar::GroupIds(int tabId) const {
+  std::vector<int> ids;
+  for (const Group& g : m_Groups)
+    if (g.tabId == tabId)
+      ids.push_back(g.id);
+  return ids;
+}
+
+QString CRibbonBar::GroupCaption(int groupId) const {
+  const Group* g = FindGroup(groupId);
+  return g ? g->caption->text() : QString();
+}
+
+QFrame* CRibbonBar::GroupFrame(int groupId) const {
+  const auto* g = FindGroup(groupId);
+  return g ? g->frame : nullptr;
+}
+
+std::vector<QAction*> CRibbonBar::GroupActions(int groupId) const {
+  std::vector<QAction*> actions;
+  if (const auto* g = FindGroup(groupId))
+    for (int i = 0; i < g->buttons->count(); ++i)
+      if (auto* b = qobject_cast<QToolButton*>(g->buttons->itemAt(i)->widget()))
+        actions.push_back(b->defaultAction());
+  return actions;
+}
+
+QMenu* CRibbonBar::OptionsMenu() const { return m_pOptionsButton ? m_pOptionsButton->menu() : nullptr; }
+
+QToolButton* CRibbonBar::ButtonOf(const QAction* action) const {
+  for (QToolButton* b : findChildren<QToolButton*>())
+    if (b->defaultAction() == action)
+      return b;
+  return nullptr;
+}
+
+void CRibbonBar::SetCurrentTab(int id) {
+  for (int i = 0; i < m_pTabs->count(); ++i)
+    if (TabId(i) == id)
+      m_pTabs->setCurrentIndex(i);
+}
+
+void CRibbonBar::WatchForTip(QToolButton* button) { button->installEventFilter(this); }
+
+bool CRibbonBar::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (!button)
+    return QFrame::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::ToolTip:
+      return true;  // ours waits longer and shows more
+    case QEvent::Enter:
+      m_pTipButton = button;
+      m_pTipTimer->start();
+      break;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::Hide:
+      m_pTipTimer->stop();
+      m_pTip->hide();
+      break;
+    default:
+      break;
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void CRibbonBar::ShowTip() {
+  QToolButton* button = m_pTipButton.data();
+  QAction* action = button ? button->defaultAction() : nullptr;
+  if (!action || !button->isVisible())
+    return;
+  const QString description = action->toolTip() == action->text() ? QString() : action->toolTip();
+  m_pTip->SetContent(action->text(), description, action->icon().pixmap(kIconSize, kIconSize));
+  m_pTip->move(button->mapToGlobal(QPoint(0, button->height() + 2)));
+  m_pTip->show();
+}

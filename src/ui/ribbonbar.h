@@ -1,0 +1,120 @@
+// A small ribbon: a row with the application button, the tabs and buttons at its right end,
+// and under it the current tab's page of framed groups, each a row of large buttons (a
+// 32 x 32 icon with the caption below) over the group's caption. The buttons show actions,
+// so their state is the command router's. Tooltips show the caption as a title over the
+// description and the button's image, after a longer wait than the platform's; keyboard tips
+// are mnemonics, one letter per row or page.
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+
+// The ribbon's tooltip: title, description and image in a frame.
+class CRibbonToolTip : public QFrame {
+  Q_OBJECT
+public:
+  static constexpr int kMaxWidth = 180;
+  static constexpr int kMargin = 2;
+
+  explicit CRibbonToolTip(QWidget* parent = nullptr);
+  void SetContent(const QString& title, const QString& description, const QPixmap& image);
+  QString Title() const;
+  QString Description() const;
+
+private:
+  QLabel* m_pImage;
+  QLabel* m_pTitle;
+  QLabel* m_pDescription;
+};
+
+class CRibbonBar : public QFrame {
+  Q_OBJECT
+public:
+  static constexpr int kIconSize = 32;
+  static constexpr int kTipDelayMs = 900;
+
+  explicit CRibbonBar(QWidget* parent = nullptr);
+  ~CRibbonBar() override;
+
+  // The button at the left of the tab row; `popup` opens under it.
+  QToolButton* SetApplicationButton(const QString& caption, const QIcon& icon, QMenu* popup);
+  void AddTab(int id, const QString& caption);
+  // A group on the page of tab `tabId`; false when there is no such tab.
+  bool AddGroup(int tabId, int id, const QString& caption);
+  // A large button of `action` in group `groupId`; null when there is no such group.
+  QToolButton* AddButton(int groupId, QAction* action);
+  // At the right end of the tab row: a text button opening `menu`, then icon buttons.
+  QToolButton* AddPopupButton(const QString& caption, QMenu* menu);
+  QToolButton* AddCornerButton(QAction* action);
+
+  // Read back.
+  int TabCount() const;
+  int TabId(int index) const;
+  QString TabCaption(int index) const;  // without the mnemonic mark
+  std::vector<int> GroupIds(int tabId) const;
+  QString GroupCaption(int groupId) const;
+  QFrame* GroupFrame(int groupId) const;
+  std::vector<QAction*> GroupActions(int groupId) const;
+  QToolButton* ApplicationButton() const { return m_pAppButton; }
+  QToolButton* OptionsButton() const { return m_pOptionsButton; }
+  QMenu* OptionsMenu() const;
+  QToolButton* ButtonOf(const QAction* action) const;
+  QTabBar* TabBar() const { return m_pTabs; }
+  void SetCurrentTab(int id);
+  // The tooltip of the button under the pointer, shown or pending.
+  CRibbonToolTip* ToolTip() const { return m_pTip; }
+  QTimer* TipTimer() const { return m_pTipTimer; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  struct Group {
+    int id;
+    int tabId;
+    QFrame* frame;
+    QHBoxLayout* buttons;
+    QLabel* caption;
+    QString mnemonics;  // letters the page's buttons use
+  };
+  struct Tab {
+    int id;
+    QWidget* page;
+    QHBoxLayout* groups;
+    QString mnemonics;
+  };
+  Tab* FindTab(int id);
+  const Group* FindGroup(int id) const;
+  void WatchForTip(QToolButton* button);
+  void ShowTip();
+
+  QToolButton* m_pAppButton = nullptr;
+  QToolButton* m_pOptionsButton = nullptr;
+  QTabBar* m_pTabs;
+  QHBoxLayout* m_pRow;
+  QStackedWidget* m_pPages;
+  std::vector<Tab> m_Tabs;
+  std::vector<Group> m_Groups;
+  QString m_strRowMnemonics;
+  CRibbonToolTip* m_pTip;
+  QTimer* m_pTipTimer;
+  QPointer<QToolButton> m_pTipButton;
+};
+
+// The menu's items show their icons at `size` pixels.
+void SetMenuIconSize(QMenu* menu, int size);
+
+// `caption` with a mnemonic mark before the first word start (else any letter) whose letter
+// `used` does not hold yet; that letter is added to `used`. A caption that has a mark keeps it.
+QString WithMnemonic(const QString& caption, QString& used);
