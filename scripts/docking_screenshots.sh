@@ -25,6 +25,7 @@ exec unshare -n sh -c '
               eval \$(xdotool getwindowgeometry --shell \$win);
               X=\$(xwininfo -id \$win | sed -n \"s/.*Absolute upper-left X: *//p\");
               Y=\$(xwininfo -id \$win | sed -n \"s/.*Absolute upper-left Y: *//p\"); }
+    T=99  # the ribbon height: the docking area starts below it
     at() { xdotool mousemove \$((X + \$1)) \$((Y + \$2)); }
     click() { at \$1 \$2; xdotool click 1; sleep 0.6; }
     shot() { import -window root \$OUT/\$1.png; }
@@ -42,14 +43,14 @@ exec unshare -n sh -c '
     click 47 \$((HEIGHT - 31))              # the Status tab on the bottom strip
     shot status_slid_out
     click 600 300                           # the canvas takes the focus: Status slides back
-    click \$((WIDTH - 12)) 60               # Properties on the right strip
-    click \$((WIDTH - 63)) 34               # ... and its pin docks it
-    click \$((WIDTH - 12)) 380              # Auto Configurator
-    click \$((WIDTH - 63)) 34
+    click \$((WIDTH - 12)) \$((T + 60))              # Properties on the right strip
+    click \$((WIDTH - 63)) \$((T + 34))              # ... and its pin docks it
+    click \$((WIDTH - 12)) \$((T + 380))             # Auto Configurator
+    click \$((WIDTH - 63)) \$((T + 34))
     shot docked
     # Drag Auto Configurator by its caption onto the middle of Properties: they become tabs.
-    at \$((WIDTH - 250)) \$((HEIGHT / 2)); xdotool mousedown 1
-    for step in 1 2 3 4 5 6 7 8; do at \$((WIDTH - 250 + step)) \$((HEIGHT / 2 - step * 25)); sleep 0.15; done
+    at \$((WIDTH - 250)) \$((T + (HEIGHT - T) / 2)); xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do at \$((WIDTH - 250 + step)) \$((T + (HEIGHT - T) / 2 - step * 25)); sleep 0.15; done
     sleep 0.8; xdotool mouseup 1; sleep 1
     shot tabbed
     quit
@@ -57,8 +58,8 @@ exec unshare -n sh -c '
     sed -i s/^float=0/float=1/ \$QXMS_HOME/QXMS.ini
     start
     # Devices dragged by its caption out over the canvas floats.
-    at 60 35; xdotool mousedown 1
-    for step in 1 2 3 4 5 6 7 8; do at \$((60 + step * 50)) \$((35 + step * 30)); sleep 0.15; done
+    at 60 \$((T + 34)); xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do at \$((60 + step * 50)) \$((T + 34 + step * 30)); sleep 0.15; done
     sleep 0.5; xdotool mouseup 1; sleep 1
     shot floating
     quit
