@@ -185,7 +185,7 @@ void CMainFrame::CheckLayoutButton(int id) {
 
 void CMainFrame::OnDefaultLayout() {
   CancelCanvasTool();
-  m_nRibbonContext = 0;
+  SetRibbonContext(0);
   LoadLayoutFromFile(LayoutPath(QStringLiteral("DefaultLayout.xml")), QStringLiteral("DefaultLayout"));
   m_nLayoutSaveMode = 0;
   UpdateSaveLayoutButtons();
@@ -196,7 +196,7 @@ void CMainFrame::OnLayoutPreset(int n) {
   if (n < 1 || n > kPresetCount)
     return;
   CancelCanvasTool();
-  m_nRibbonContext = 0;
+  SetRibbonContext(0);
   const QString path = LayoutPath(QStringLiteral("Layout%1.xml").arg(n));
   const QString section = QStringLiteral("ProjectLayout%1").arg(n);
   if (m_nLayoutSaveMode == 1)
