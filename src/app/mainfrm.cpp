@@ -151,6 +151,7 @@ bool CMainFrame::Create() {
   m_Router.AddTarget(&m_CanvasCommands);
   m_Router.AddTarget(&m_FrameCommands);
   RegisterCommandMap();
+  RegisterDockingCommands();
   RegisterScanCommands();
 
   if (!CreateStatusBar()) {
@@ -163,15 +164,27 @@ bool CMainFrame::Create() {
   }
   CreateShortcuts();
 
+  RestoreCommandBarsState(CQXToolApp::ToolkitState()->value(QStringLiteral("CommandBars")).toByteArray());
+
+  connect(&m_Panes, &CDockingPaneManager::PaneShowing, this, [this](int id) { OnDockingPaneNotify(1, id); });
+  connect(&m_Panes, &CDockingPaneManager::PaneContextMenu, this,
+          [this](int id, const QPoint& at) { OnDockingPaneNotify(5, id, at); });
+  connect(&m_Panes, &CDockingPaneManager::AboutRequested, this, &CMainFrame::AppAboutRequested);
   m_Panes.CreatePanes(this);
+  m_pDockingLayout = std::make_unique<CDockingPaneLayout>();
+  m_Panes.CaptureLayout(*m_pDockingLayout);
   m_bLimitsRelease = 1;
   m_nThemeId = 2791;
+  ReadDockingSettings();
 
+  ApplyPaneCaptionsAndOptions();
   m_pStatusView->EnsureCreated();
-  m_Panes.AttachView(CDockingPanes::ID_PANE_STATUS, m_pStatusView);
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_STATUS, m_pStatusView);
   m_pStatusView->SetMainFrame(this);
   m_StatusLog.SetView(m_pStatusView);
   AttachPaneViews();
+  LoadLayoutFromFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
+                     QString::fromLatin1(kControlLayoutSection));
 
   const int left = GetProfileInt(QStringLiteral("Window"), QStringLiteral("left"), -1);
   const int right = GetProfileInt(QStringLiteral("Window"), QStringLiteral("right"), -1);
@@ -181,6 +194,8 @@ bool CMainFrame::Create() {
     setGeometry(left, top, right - left, bottom - top);
 
   FormProjectPaths();
+  // The window always starts in its normal state; the stored flags are kept for the close.
+  m_nPlacementFlags = GetProfileInt(QStringLiteral("Window"), QStringLiteral("flags"), 0);
   UpdateTitle();
   m_Router.StartIdleUpdates();
   m_bFrameReady = 1;
@@ -193,9 +208,9 @@ void CMainFrame::AttachPaneViews() {
   m_pReceiversView->SetReceiverList(1);
   m_pTransmittersView->SetMainFrame(this);
   m_pTransmittersView->SetReceiverList(0);
-  m_Panes.AttachView(CDockingPanes::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
-  m_Panes.AttachView(CDockingPanes::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
-  m_Panes.AttachView(CDockingPanes::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
   m_pPropertiesView->SetMainFrame(this);
 }
 
@@ -283,14 +298,6 @@ void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
 void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
-}
-
-// --- settings (stand-in until the settings file is read)
-
-int CMainFrame::GetProfileInt(const QString&, const QString&, int def) { return def; }
-
-QString CMainFrame::GetProfileString(const QString&, const QString&, const QString& def) {
-  return def;
 }
 
 // --- posted messages
@@ -429,8 +436,12 @@ void CMainFrame::ShowWaitDialog(int unused, int seconds) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (!OnClose()) {
+    e->ignore();
+    return;
+  }
   CloseDeviceLinks();
-  m_UndoHistory.ClearAll();
+  OnDestroy();
   QMainWindow::closeEvent(e);
 }
 
