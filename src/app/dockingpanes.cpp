@@ -1,69 +1,748 @@
 #include "app/dockingpanes.h"
 
-#include <QDockWidget>
-#include <QMainWindow>
+#include "app/dockingpaint.h"
+#include "app/paneart.h"
 
-const std::array<DockingPaneRow, CDockingPanes::kPaneCount> CDockingPanes::kPanes = {{
-    {ID_PANE_STATUS, "Status"},
-    {ID_PANE_DEVICES, "Devices"},
-    {ID_PANE_IP_SYSTEM, "IP System"},
-    {ID_PANE_IP_RECEIVERS, "IP Receivers"},
-    {ID_PANE_IP_TRANSMITTERS, "IP Transmitters"},
-    {ID_PANE_PROPERTIES, "Properties"},
-    {ID_PANE_DEVICES_LIBRARY, "Auto Configurator"},
-    {ID_PANE_GROUPS_LIBRARY, "Tool 8"},
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int kCaptionHeight = 20;
+constexpr int kButtonSize = 16;
+constexpr int kStripDepth = 24;
+constexpr int kTabGap = 4;
+// The caption buttons from the right edge leftwards.
+constexpr int kCaptionButtons[] = {CDockingPanePaintManager::ID_CLOSE_BUTTON,
+                                   CDockingPanePaintManager::ID_HIDE_BUTTON,
+                                   CDockingPanePaintManager::ID_ABOUT_BUTTON,
+                                   CDockingPanePaintManager::ID_MENU_BUTTON};
+
+Qt::ToolBarArea StripArea(PaneSide side) {
+  switch (side) {
+  case PaneSide::Left: return Qt::LeftToolBarArea;
+  case PaneSide::Right: return Qt::RightToolBarArea;
+  case PaneSide::Top: return Qt::TopToolBarArea;
+  case PaneSide::Bottom: return Qt::BottomToolBarArea;
+  }
+  return Qt::LeftToolBarArea;
+}
+
+const char* SideName(PaneSide side) {
+  switch (side) {
+  case PaneSide::Left: return "Left";
+  case PaneSide::Right: return "Right";
+  case PaneSide::Top: return "Top";
+  case PaneSide::Bottom: return "Bottom";
+  }
+  return "";
+}
+
+}  // namespace
+
+const std::array<DockingPaneRow, CDockingPaneManager::kPaneCount> CDockingPaneManager::kPanes = {{
+    {ID_PANE_STATUS, "Status", 120, 160},
+    {ID_PANE_DEVICES, "Devices", 140, 120},
+    {ID_PANE_IP_SYSTEM, "IP System", 140, 120},
+    {ID_PANE_IP_RECEIVERS, "IP Receivers", 140, 120},
+    {ID_PANE_IP_TRANSMITTERS, "IP Transmitters", 140, 120},
+    {ID_PANE_PROPERTIES, "Properties", 300, 120},
+    {ID_PANE_DEVICES_LIBRARY, "Auto Configurator", 300, 120},
+    {ID_PANE_GROUPS_LIBRARY, "Tool 8", 300, 120},
 }};
 
-QString CDockingPanes::Caption(int id) {
+// --- caption buttons
+
+CCaptionButton::CCaptionButton(int id, QWidget* parent) : QWidget(parent), m_nId(id) {
+  setFixedSize(kButtonSize, kButtonSize);
+  setAttribute(Qt::WA_Hover);
+}
+
+void CCaptionButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  CDockingPanePaintManager::DrawCaptionButtonFace(p, m_nId, rect(), m_bHot, m_bPushed,
+                                                  palette().color(QPalette::WindowText), m_bPinned);
+}
+
+void CCaptionButton::enterEvent(QEnterEvent*) {
+  m_bHot = true;
+  update();
+}
+
+void CCaptionButton::leaveEvent(QEvent*) {
+  m_bHot = false;
+  update();
+}
+
+void CCaptionButton::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(e);
+  m_bPushed = true;
+  update();
+}
+
+void CCaptionButton::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !m_bPushed)
+    return QWidget::mouseReleaseEvent(e);
+  m_bPushed = false;
+  update();
+  if (rect().contains(e->position().toPoint()))
+    emit clicked(m_nId);
+}
+
+// --- captions
+
+CDockingPaneCaption::CDockingPaneCaption(CDockingPane* pane, bool slidOut, QWidget* parent)
+    : QWidget(parent), m_pPane(pane), m_bSlidOut(slidOut) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 2, 2, 2);
+  row->setSpacing(1);
+  row->addStretch(1);
+  for (auto it = std::rbegin(kCaptionButtons); it != std::rend(kCaptionButtons); ++it) {
+    auto* button = new CCaptionButton(*it, this);
+    button->m_bPinned = !slidOut;
+    connect(button, &CCaptionButton::clicked, this, &CDockingPaneCaption::OnButton);
+    row->addWidget(button);
+    m_Buttons.push_back(button);
+  }
+  UpdateButtons();
+}
+
+CCaptionButton* CDockingPaneCaption::Button(int id) const {
+  for (CCaptionButton* button : m_Buttons)
+    if (button->Id() == id)
+      return button;
+  return nullptr;
+}
+
+void CDockingPaneCaption::UpdateButtons() {
+  const int options = m_pPane->EffectiveOptions();
+  const bool floating = !m_bSlidOut && m_pPane->isFloating();
+  Button(CDockingPanePaintManager::ID_CLOSE_BUTTON)->setVisible(!(options & kPaneNoClose));
+  Button(CDockingPanePaintManager::ID_HIDE_BUTTON)->setVisible(!(options & kPaneNoHide) && !floating);
+  Button(CDockingPanePaintManager::ID_MENU_BUTTON)->setVisible(options & kPaneCaptionMenu);
+  // A docked container names its "About" button; a floating frame's own has no tip.
+  Button(CDockingPanePaintManager::ID_ABOUT_BUTTON)->setToolTip(floating ? QString() : QStringLiteral("About"));
+  update();
+}
+
+QSize CDockingPaneCaption::sizeHint() const { return {80, kCaptionHeight}; }
+
+void CDockingPaneCaption::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const bool active = m_bSlidOut || m_pPane->isAncestorOf(QApplication::focusWidget());
+  p.fillRect(rect(), active ? QColor(255, 226, 148) : palette().color(QPalette::Midlight));
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawLine(rect().bottomLeft(), rect().bottomRight());
+  p.drawPixmap(4, (height() - 16) / 2, m_pPane->windowIcon().pixmap(16, 16));
+  int right = width();
+  for (CCaptionButton* button : m_Buttons)
+    if (button->isVisible())
+      right = std::min(right, button->x());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QRect text(24, 0, std::max(0, right - 28), height());
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+             fontMetrics().elidedText(m_pPane->windowTitle(), Qt::ElideRight, text.width()));
+}
+
+void CDockingPaneCaption::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  CDockingPaneManager* manager = m_pPane->Manager();
+  if (!m_bSlidOut && m_pPane->isFloating())
+    manager->OnCaptionRightClick(m_pPane, e->globalPos());
+  else
+    emit manager->PaneContextMenu(m_pPane->Id(), e->globalPos());
+}
+
+void CDockingPaneCaption::mouseDoubleClickEvent(QMouseEvent* e) { e->ignore(); }
+
+void CDockingPaneCaption::OnButton(int id) {
+  CDockingPaneManager* manager = m_pPane->Manager();
+  const int pane = m_pPane->Id();
+  switch (id) {
+  case CDockingPanePaintManager::ID_CLOSE_BUTTON:
+    manager->ClosePane(pane);
+    break;
+  case CDockingPanePaintManager::ID_HIDE_BUTTON:
+    if (m_bSlidOut)
+      manager->DockPane(pane);
+    else
+      manager->HidePane(pane);
+    break;
+  case CDockingPanePaintManager::ID_ABOUT_BUTTON:
+    emit manager->AboutRequested();
+    break;
+  case CDockingPanePaintManager::ID_MENU_BUTTON:
+    emit manager->PaneContextMenu(pane, mapToGlobal(Button(id)->geometry().bottomLeft()));
+    break;
+  default:
+    break;
+  }
+}
+
+// --- panes
+
+CDockingPane::CDockingPane(int id, const QString& caption, CDockingPaneManager* manager, QMainWindow* frame)
+    : QDockWidget(caption, frame), m_nId(id), m_pManager(manager) {
+  setObjectName(QStringLiteral("Pane%1").arg(id));
+  m_pCaption = new CDockingPaneCaption(this, false, this);
+  setTitleBarWidget(m_pCaption);
+  m_pPlaceholder = new QWidget(this);  // until the pane's view is attached
+  SetContent(m_pPlaceholder);
+  SetOptions(0);
+}
+
+int CDockingPane::EffectiveOptions() const { return m_nOptions | m_pManager->DefaultPaneOptions(); }
+
+void CDockingPane::SetOptions(int options) {
+  m_nOptions = options;
+  const int effective = EffectiveOptions();
+  DockWidgetFeatures features = DockWidgetMovable;
+  if (!(effective & kPaneNoClose))
+    features |= DockWidgetClosable;
+  if (!(effective & kPaneNoFloat))
+    features |= DockWidgetFloatable;
+  setFeatures(features);
+  m_pCaption->UpdateButtons();
+  if (CAutoHidePanel* panel = m_pManager->SlidOutPanel(); panel && panel->Pane() == this)
+    panel->CaptionBar()->UpdateButtons();
+}
+
+void CDockingPane::SetContent(QWidget* view) {
+  QWidget* old = m_pContent;
+  m_pContent = view;
+  setWidget(view);
+  if (old && old == m_pPlaceholder && old != view)
+    old->deleteLater();
+}
+
+// --- auto-hide strips
+
+CAutoHideStrip::CAutoHideStrip(PaneSide side, CDockingPaneManager* manager, QWidget* parent)
+    : QWidget(parent), m_Side(side), m_pManager(manager) {
+  setObjectName(QStringLiteral("AutoHideStrip%1").arg(QLatin1String(SideName(side))));
+}
+
+void CAutoHideStrip::SetPanes(std::vector<int> ids) {
+  m_Ids = std::move(ids);
+  updateGeometry();
+  update();
+}
+
+int CAutoHideStrip::TabLength(int id) const {
+  CDockingPane* pane = m_pManager->FindPane(id);
+  const QString text = pane ? pane->windowTitle() : QString();
+  return 4 + 16 + 4 + fontMetrics().horizontalAdvance(text) + 8;
+}
+
+QRect CAutoHideStrip::TabRect(int id) const {
+  int at = 2;
+  for (int other : m_Ids) {
+    const int length = TabLength(other);
+    if (other == id)
+      return Vertical() ? QRect(0, at, kStripDepth, length) : QRect(at, 0, length, kStripDepth);
+    at += length + kTabGap;
+  }
+  return {};
+}
+
+QSize CAutoHideStrip::sizeHint() const {
+  int length = 2;
+  for (int id : m_Ids)
+    length += TabLength(id) + kTabGap;
+  return Vertical() ? QSize(kStripDepth, length) : QSize(length, kStripDepth);
+}
+
+void CAutoHideStrip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (int id : m_Ids) {
+    CDockingPane* pane = m_pManager->FindPane(id);
+    if (!pane)
+      continue;
+    const QRect tab = TabRect(id);
+    const bool out = m_pManager->SlidOutPanel() && m_pManager->SlidOutPanel()->Pane() == pane;
+    p.save();
+    p.translate(tab.topLeft());
+    // Vertical tabs are drawn as horizontal ones turned a quarter.
+    QRect face(0, 0, tab.width(), tab.height());
+    if (Vertical()) {
+      p.translate(tab.width(), 0);
+      p.rotate(90);
+      face = QRect(0, 0, tab.height(), tab.width());
+    }
+    p.setPen(palette().color(QPalette::Mid));
+    p.setBrush(out ? QColor(255, 226, 148) : palette().color(QPalette::Button));
+    p.drawRect(face.adjusted(0, 2, -1, -3));
+    p.drawPixmap(4, (face.height() - 16) / 2, pane->windowIcon().pixmap(16, 16));
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(face.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, pane->windowTitle());
+    p.restore();
+  }
+}
+
+void CAutoHideStrip::mousePressEvent(QMouseEvent* e) {
+  for (int id : m_Ids) {
+    if (TabRect(id).contains(e->position().toPoint())) {
+      m_pManager->ShowPane(id, true);
+      return;
+    }
+  }
+  QWidget::mousePressEvent(e);
+}
+
+// --- the slid-out panel
+
+CAutoHidePanel::CAutoHidePanel(CDockingPane* pane, QWidget* parent) : QFrame(parent), m_pPane(pane) {
+  setObjectName(QStringLiteral("AutoHidePanel"));
+  setFrameShape(QFrame::Panel);
+  setFrameShadow(QFrame::Raised);
+  setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+  m_pCaption = new CDockingPaneCaption(pane, true, this);
+  column->addWidget(m_pCaption);
+  if (QWidget* view = pane->Content()) {
+    pane->setWidget(nullptr);  // the view comes here while the pane is out
+    column->addWidget(view, 1);
+    view->show();
+  }
+}
+
+// --- the manager
+
+CDockingPaneManager::CDockingPaneManager(QObject* parent) : QObject(parent) {
+  connect(qApp, &QApplication::focusChanged, this, &CDockingPaneManager::OnFocusChanged);
+}
+
+CDockingPaneManager::~CDockingPaneManager() = default;
+
+QString CDockingPaneManager::Caption(int id) {
   for (const DockingPaneRow& row : kPanes)
     if (row.id == id)
       return QString::fromLatin1(row.caption);
   return {};
 }
 
-bool CDockingPanes::CreatePanes(QMainWindow* frame) {
-  if (m_Panes[0])
+QIcon CDockingPaneManager::PaneIcon(int id) {
+  if (id < ID_PANE_DEVICES || id > ID_PANE_GROUPS_LIBRARY)
+    return {};
+  return QIcon(QPixmap::fromImage(paneart::PaneImage(id - ID_PANE_DEVICES)));
+}
+
+bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
+  if (!m_Panes.empty())
     return false;
-  for (size_t i = 0; i < kPanes.size(); ++i) {
-    auto* pane = new QDockWidget(QString::fromLatin1(kPanes[i].caption), frame);
-    pane->setObjectName(QStringLiteral("Pane%1").arg(kPanes[i].id));
-    pane->setWidget(new QWidget(pane));
-    m_Panes[i] = pane;
+  m_pFrame = frame;
+  frame->setStyle(CDockingPanePaintManager::Instance());
+  frame->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
+                        QMainWindow::AllowTabbedDocks);
+  for (PaneSide side : {PaneSide::Left, PaneSide::Right, PaneSide::Top, PaneSide::Bottom}) {
+    auto* bar = new QToolBar(frame);
+    bar->setObjectName(QStringLiteral("AutoHide%1").arg(QLatin1String(SideName(side))));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->toggleViewAction()->setVisible(false);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto* strip = new CAutoHideStrip(side, this, bar);
+    bar->addWidget(strip);
+    frame->addToolBar(StripArea(side), bar);
+    bar->hide();
+    m_Strips[static_cast<size_t>(side)] = strip;
+    m_StripBars[static_cast<size_t>(side)] = bar;
+  }
+  for (const DockingPaneRow& row : kPanes) {
+    auto* pane = new CDockingPane(row.id, QString::fromLatin1(row.caption), this, frame);
+    pane->setWindowIcon(PaneIcon(row.id));
+    pane->setContextMenuPolicy(Qt::PreventContextMenu);
+    pane->toggleViewAction()->setVisible(false);
+    pane->m_DockedSize = QSize(row.width, row.height);
+    m_Panes.push_back(pane);
+    m_Modes.push_back(PaneMode::Docked);
+    m_Sides.push_back(PaneSide::Left);
+    m_Shown.push_back(false);
+    connect(pane, &QDockWidget::topLevelChanged, this, [this, pane](bool floating) {
+      if (floating)
+        pane->setWindowOpacity(m_nOpacity / 255.0);
+      if (pane->isVisible())
+        SetMode(pane, floating ? PaneMode::Floating : PaneMode::Docked);
+      pane->CaptionBar()->UpdateButtons();
+    });
+    connect(pane, &QDockWidget::visibilityChanged, this, [this, pane](bool visible) {
+      const size_t i = static_cast<size_t>(std::find(m_Panes.begin(), m_Panes.end(), pane) - m_Panes.begin());
+      if (visible && !m_Shown[i]) {
+        m_Shown[i] = true;
+        emit PaneShowing(pane->Id());
+      }
+    });
   }
   frame->setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
   frame->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-  // The Devices pane has no close button.
-  FindPane(ID_PANE_DEVICES)->setFeatures(QDockWidget::DockWidgetMovable |
-                                         QDockWidget::DockWidgetFloatable);
   frame->addDockWidget(Qt::LeftDockWidgetArea, FindPane(ID_PANE_DEVICES));
   frame->splitDockWidget(FindPane(ID_PANE_DEVICES), FindPane(ID_PANE_IP_SYSTEM), Qt::Horizontal);
   frame->addDockWidget(Qt::BottomDockWidgetArea, FindPane(ID_PANE_STATUS));
-  // The right-hand panes one above the other, so that every caption shows.
-  QDockWidget* above = nullptr;
-  for (int id : {ID_PANE_PROPERTIES, ID_PANE_IP_RECEIVERS, ID_PANE_IP_TRANSMITTERS,
-                 ID_PANE_DEVICES_LIBRARY, ID_PANE_GROUPS_LIBRARY}) {
-    QDockWidget* pane = FindPane(id);
-    if (above)
-      frame->splitDockWidget(above, pane, Qt::Vertical);
-    else
-      frame->addDockWidget(Qt::RightDockWidgetArea, pane);
-    above = pane;
-  }
-  frame->resizeDocks({FindPane(ID_PANE_DEVICES), FindPane(ID_PANE_IP_SYSTEM),
-                      FindPane(ID_PANE_PROPERTIES)},
-                     {140, 140, 300}, Qt::Horizontal);
-  frame->resizeDocks({FindPane(ID_PANE_STATUS)}, {160}, Qt::Vertical);
+  for (int id : {ID_PANE_IP_RECEIVERS, ID_PANE_IP_TRANSMITTERS, ID_PANE_PROPERTIES,
+                 ID_PANE_DEVICES_LIBRARY, ID_PANE_GROUPS_LIBRARY})
+    frame->addDockWidget(Qt::RightDockWidgetArea, FindPane(id));
+  m_bFirstArrangement = true;
+  frame->installEventFilter(this);
+  FindPane(ID_PANE_DEVICES)->SetOptions(kPaneNoClose | kPaneNoHide);
+  ShowPane(ID_PANE_DEVICES, false);
+  for (int id : {ID_PANE_IP_SYSTEM, ID_PANE_STATUS, ID_PANE_PROPERTIES, ID_PANE_IP_RECEIVERS,
+                 ID_PANE_IP_TRANSMITTERS, ID_PANE_DEVICES_LIBRARY, ID_PANE_GROUPS_LIBRARY})
+    HidePane(id);
   return true;
 }
 
-QDockWidget* CDockingPanes::FindPane(int id) const {
-  for (size_t i = 0; i < kPanes.size(); ++i)
-    if (kPanes[i].id == id)
-      return m_Panes[i];
+CDockingPane* CDockingPaneManager::FindPane(int id) const {
+  for (CDockingPane* pane : m_Panes)
+    if (pane->Id() == id)
+      return pane;
   return nullptr;
 }
 
-void CDockingPanes::AttachView(int id, QWidget* view) {
-  if (QDockWidget* pane = FindPane(id))
-    pane->setWidget(view);
+void CDockingPaneManager::AttachView(int id, QWidget* view) {
+  if (CDockingPane* pane = FindPane(id)) {
+    if (m_pPanel && m_pPanel->Pane() == pane)
+      SlideIn();
+    pane->SetContent(view);
+  }
+}
+
+PaneMode CDockingPaneManager::Mode(int id) const {
+  for (size_t i = 0; i < m_Panes.size(); ++i)
+    if (m_Panes[i]->Id() == id)
+      return m_Modes[i];
+  return PaneMode::Hidden;
+}
+
+PaneSide CDockingPaneManager::StripSide(int id) const {
+  for (size_t i = 0; i < m_Panes.size(); ++i)
+    if (m_Panes[i]->Id() == id)
+      return m_Sides[i];
+  return PaneSide::Left;
+}
+
+void CDockingPaneManager::SetMode(CDockingPane* pane, PaneMode mode, PaneSide side) {
+  const size_t i = static_cast<size_t>(std::find(m_Panes.begin(), m_Panes.end(), pane) - m_Panes.begin());
+  if (i >= m_Panes.size())
+    return;
+  const bool stripsChange = m_Modes[i] == PaneMode::AutoHidden || mode == PaneMode::AutoHidden;
+  m_Modes[i] = mode;
+  m_Sides[i] = side;
+  if (stripsChange)
+    UpdateStrips();
+}
+
+void CDockingPaneManager::UpdateStrips() {
+  for (PaneSide side : {PaneSide::Left, PaneSide::Right, PaneSide::Top, PaneSide::Bottom}) {
+    std::vector<int> ids;
+    for (size_t i = 0; i < m_Panes.size(); ++i)
+      if (m_Modes[i] == PaneMode::AutoHidden && m_Sides[i] == side)
+        ids.push_back(m_Panes[i]->Id());
+    const size_t s = static_cast<size_t>(side);
+    // Tabs keep the order in which their panes were hidden.
+    std::vector<int> ordered;
+    for (int id : m_Strips[s]->PaneIds())
+      if (std::find(ids.begin(), ids.end(), id) != ids.end())
+        ordered.push_back(id);
+    for (int id : ids)
+      if (std::find(ordered.begin(), ordered.end(), id) == ordered.end())
+        ordered.push_back(id);
+    m_StripBars[s]->setVisible(!ordered.empty());
+    m_Strips[s]->SetPanes(std::move(ordered));
+  }
+}
+
+PaneSide CDockingPaneManager::SideOf(Qt::DockWidgetArea area) {
+  switch (area) {
+  case Qt::RightDockWidgetArea: return PaneSide::Right;
+  case Qt::TopDockWidgetArea: return PaneSide::Top;
+  case Qt::BottomDockWidgetArea: return PaneSide::Bottom;
+  default: return PaneSide::Left;
+  }
+}
+
+void CDockingPaneManager::ShowPane(int id, bool focus) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane)
+    return;
+  switch (Mode(id)) {
+  case PaneMode::AutoHidden:
+    SlideOut(id);
+    break;
+  case PaneMode::Hidden:
+    pane->show();
+    SetMode(pane, pane->isFloating() ? PaneMode::Floating : PaneMode::Docked);
+    if (!pane->isFloating())
+      RestoreDockedSize(pane);
+    break;
+  default:
+    pane->show();
+    break;
+  }
+  if (Mode(id) != PaneMode::AutoHidden)
+    pane->raise();
+  if (focus && pane->Content())
+    pane->Content()->setFocus(Qt::OtherFocusReason);
+}
+
+void CDockingPaneManager::HidePane(int id) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane || pane->isFloating() || Mode(id) == PaneMode::AutoHidden)
+    return;
+  if (pane->isVisible())
+    pane->m_DockedSize = pane->size();
+  const PaneSide side = SideOf(m_pFrame->dockWidgetArea(pane));
+  pane->hide();
+  SetMode(pane, PaneMode::AutoHidden, side);
+}
+
+void CDockingPaneManager::DockPane(int id) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane || Mode(id) != PaneMode::AutoHidden)
+    return;
+  if (m_pPanel && m_pPanel->Pane() == pane)
+    SlideIn();
+  SetMode(pane, PaneMode::Docked);
+  pane->show();
+  RestoreDockedSize(pane);
+}
+
+void CDockingPaneManager::RestoreDockedSize(CDockingPane* pane) {
+  // The pane comes back as wide (or as high) as it was docked.
+  const Qt::DockWidgetArea area = m_pFrame->dockWidgetArea(pane);
+  if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) {
+    m_pFrame->resizeDocks({pane}, {pane->m_DockedSize.width()}, Qt::Horizontal);
+    // Panes one above the other at that edge share its height.
+    QList<QDockWidget*> column;
+    for (CDockingPane* other : m_Panes)
+      if (!other->isHidden() && !other->isFloating() && m_pFrame->dockWidgetArea(other) == area &&
+          std::abs(other->x() - pane->x()) < 4)
+        column.append(other);
+    if (column.size() > 1)
+      m_pFrame->resizeDocks(column, QList<int>(column.size(), std::max(1, m_pFrame->height() / static_cast<int>(column.size()))),
+                            Qt::Vertical);
+  }
+  else if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+    m_pFrame->resizeDocks({pane}, {pane->m_DockedSize.height()}, Qt::Vertical);
+}
+
+bool CDockingPaneManager::eventFilter(QObject* watched, QEvent* e) {
+  // Sizes given before the frame has its own size are lost: the first arrangement gets its
+  // pane sizes once the frame shows, unless a layout has been applied since.
+  if (watched == m_pFrame && e->type() == QEvent::Show) {
+    m_pFrame->removeEventFilter(this);
+    if (m_bFirstArrangement)
+      QTimer::singleShot(0, this, [this] {
+        for (CDockingPane* pane : m_Panes)
+          if (Mode(pane->Id()) == PaneMode::Docked && !pane->isHidden())
+            RestoreDockedSize(pane);
+      });
+  }
+  return QObject::eventFilter(watched, e);
+}
+
+void CDockingPaneManager::ClosePane(int id) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane)
+    return;
+  if (m_pPanel && m_pPanel->Pane() == pane)
+    SlideIn();
+  if (pane->isVisible() && !pane->isFloating())
+    pane->m_DockedSize = pane->size();
+  pane->hide();
+  SetMode(pane, PaneMode::Hidden);
+}
+
+QRect CDockingPaneManager::PanelGeometry(CDockingPane* pane) const {
+  // The room between the strips, below the menu and above the status bar.
+  QRect inner = m_pFrame->rect();
+  if (QWidget* menu = m_pFrame->menuWidget(); menu && menu->isVisible())
+    inner.setTop(menu->geometry().bottom() + 1);
+  if (QStatusBar* status = m_pFrame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+      status && status->isVisible())
+    inner.setBottom(status->geometry().top() - 1);
+  const auto bar = [this](PaneSide side) -> QRect {
+    QToolBar* b = m_StripBars[static_cast<size_t>(side)];
+    return b->isVisible() ? b->geometry() : QRect();
+  };
+  if (QRect r = bar(PaneSide::Left); r.isValid())
+    inner.setLeft(r.right() + 1);
+  if (QRect r = bar(PaneSide::Right); r.isValid())
+    inner.setRight(r.left() - 1);
+  if (QRect r = bar(PaneSide::Top); r.isValid())
+    inner.setTop(r.bottom() + 1);
+  if (QRect r = bar(PaneSide::Bottom); r.isValid())
+    inner.setBottom(r.top() - 1);
+  const int w = std::min(std::max(pane->m_DockedSize.width(), 80), inner.width());
+  const int h = std::min(std::max(pane->m_DockedSize.height(), 60), inner.height());
+  switch (StripSide(pane->Id())) {
+  case PaneSide::Left: return {inner.left(), inner.top(), w, inner.height()};
+  case PaneSide::Right: return {inner.right() + 1 - w, inner.top(), w, inner.height()};
+  case PaneSide::Top: return {inner.left(), inner.top(), inner.width(), h};
+  case PaneSide::Bottom: return {inner.left(), inner.bottom() + 1 - h, inner.width(), h};
+  }
+  return {};
+}
+
+void CDockingPaneManager::SlideOut(int id) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane || Mode(id) != PaneMode::AutoHidden)
+    return;
+  if (m_pPanel && m_pPanel->Pane() == pane)
+    return;
+  SlideIn();
+  const size_t i = static_cast<size_t>(std::find(m_Panes.begin(), m_Panes.end(), pane) - m_Panes.begin());
+  if (!m_Shown[i]) {
+    m_Shown[i] = true;
+    emit PaneShowing(id);
+  }
+  m_pPanel = new CAutoHidePanel(pane, m_pFrame);
+  const QRect target = PanelGeometry(pane);
+  QRect start = target;
+  switch (StripSide(id)) {
+  case PaneSide::Left: start.setWidth(1); break;
+  case PaneSide::Right: start.setLeft(target.right()); break;
+  case PaneSide::Top: start.setHeight(1); break;
+  case PaneSide::Bottom: start.setTop(target.bottom()); break;
+  }
+  m_pPanel->setGeometry(start);
+  m_pPanel->show();
+  m_pPanel->raise();
+  auto* slide = new QVariantAnimation(m_pPanel);
+  slide->setDuration(kSlideMs);
+  slide->setStartValue(start);
+  slide->setEndValue(target);
+  QPointer<CAutoHidePanel> panel = m_pPanel;
+  connect(slide, &QVariantAnimation::valueChanged, m_pPanel, [panel](const QVariant& v) {
+    if (panel)
+      panel->setGeometry(v.toRect());
+  });
+  slide->start(QAbstractAnimation::DeleteWhenStopped);
+  m_pSlide = slide;
+  for (CAutoHideStrip* strip : m_Strips)
+    strip->update();
+}
+
+void CDockingPaneManager::SlideIn() {
+  if (!m_pPanel)
+    return;
+  CAutoHidePanel* panel = m_pPanel;
+  m_pPanel = nullptr;
+  CDockingPane* pane = panel->Pane();
+  if (m_pSlide)
+    m_pSlide->stop();
+  if (QWidget* view = pane->Content())
+    pane->setWidget(view);  // back into its pane, which stays hidden
+  panel->hide();
+  panel->deleteLater();
+  for (CAutoHideStrip* strip : m_Strips)
+    strip->update();
+}
+
+void CDockingPaneManager::OnFocusChanged(QWidget*, QWidget* now) {
+  // Losing the focus to anything outside the panel slides the pane back.
+  if (m_pPanel && now && now != m_pPanel && !m_pPanel->isAncestorOf(now))
+    SlideIn();
+}
+
+int CDockingPaneManager::RunMenu(QMenu& menu, const QPoint& at) {
+  if (m_MenuRunner)
+    return m_MenuRunner(menu, at);
+  QAction* chosen = menu.exec(at);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+void CDockingPaneManager::OnCaptionRightClick(CDockingPane*, const QPoint& globalPos) {
+  QMenu menu(m_pFrame);
+  for (CDockingPane* pane : m_Panes)
+    menu.addAction(pane->windowTitle())->setData(pane->Id());
+  const int chosen = RunMenu(menu, globalPos);
+  if (chosen > 0)
+    ShowPane(chosen, true);
+}
+
+void CDockingPaneManager::SetDefaultPaneOptions(int options) {
+  m_nDefaultOptions = options;
+  for (CDockingPane* pane : m_Panes)
+    pane->SetOptions(pane->Options());
+}
+
+void CDockingPaneManager::SetFloatingOpacity(int opacity) {
+  m_nOpacity = opacity;
+  for (CDockingPane* pane : m_Panes)
+    if (pane->isFloating())
+      pane->setWindowOpacity(opacity / 255.0);
+}
+
+void CDockingPaneManager::CaptureLayout(CDockingPaneLayout& layout) const {
+  layout.m_State = m_pFrame->saveState();
+  layout.m_Panes.clear();
+  for (size_t i = 0; i < m_Panes.size(); ++i) {
+    CDockingPane* pane = m_Panes[i];
+    PaneRecord record;
+    record.id = pane->Id();
+    record.caption = pane->windowTitle().left(CDockingPaneLayout::kMaxCaption);
+    record.options = pane->Options();
+    record.mode = m_Modes[i];
+    record.side = m_Sides[i];
+    if (record.mode == PaneMode::Floating)
+      record.floating = pane->geometry();
+    layout.m_Panes.push_back(record);
+  }
+}
+
+bool CDockingPaneManager::ApplyLayout(const CDockingPaneLayout& layout, bool withCaptions) {
+  SlideIn();
+  if (!m_pFrame->restoreState(layout.m_State))
+    return false;
+  m_bFirstArrangement = false;
+  for (size_t i = 0; i < m_Panes.size(); ++i) {
+    CDockingPane* pane = m_Panes[i];
+    const auto record = std::find_if(layout.m_Panes.begin(), layout.m_Panes.end(),
+                                     [&](const PaneRecord& r) { return r.id == pane->Id(); });
+    if (record == layout.m_Panes.end()) {
+      // Not in the layout: as the dock state left it.
+      m_Modes[i] = pane->isHidden() ? PaneMode::Hidden
+                                    : pane->isFloating() ? PaneMode::Floating : PaneMode::Docked;
+      continue;
+    }
+    if (withCaptions) {
+      pane->setWindowTitle(record->caption);
+      pane->SetOptions(record->options);
+    }
+    m_Modes[i] = record->mode;
+    m_Sides[i] = record->side;
+    switch (record->mode) {
+    case PaneMode::Docked:
+      pane->setFloating(false);
+      pane->show();
+      break;
+    case PaneMode::Floating:
+      pane->setFloating(true);
+      pane->setGeometry(record->floating);
+      pane->show();
+      break;
+    case PaneMode::AutoHidden:
+    case PaneMode::Hidden:
+      pane->hide();
+      break;
+    }
+  }
+  UpdateStrips();
+  return true;
 }

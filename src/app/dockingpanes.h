@@ -1,21 +1,158 @@
-// The eight docking panes around the canvas, each with its caption and, once attached, its
-// view. Layout files, auto-hide strips and the docking options come later; for now pane 130
-// is docked at the left and the others stand in the places the arrangement gives them.
+// The eight docking panes around the canvas and their manager: docked, tabbed, floating, or
+// auto-hidden on a strip at a frame edge from which a click slides the pane out over the canvas.
+// Each caption carries the "About" button (21449), the pin and the close button as the pane's
+// options allow; a floating pane's caption lists every pane on a right click.
 #pragma once
 
+#include "app/dockinglayout.h"
+
+#include <QDockWidget>
+#include <QFrame>
+#include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
+#include <vector>
 
-class QDockWidget;
 class QMainWindow;
-class QWidget;
+class QMenu;
+class QToolBar;
+class QVariantAnimation;
+class CDockingPaneManager;
 
 struct DockingPaneRow {
   int id;
   const char* caption;
+  int width;   // the first rectangle
+  int height;
 };
 
-class CDockingPanes {
+// Pane option bits (the pane's own, or'ed with the manager's defaults).
+enum : int {
+  kPaneNoClose = 1,
+  kPaneNoHide = 2,
+  kPaneNoFloat = 4,
+  kPaneCaptionMenu = 16,
+};
+
+// One caption button drawn by the docking paint manager.
+class CCaptionButton : public QWidget {
+  Q_OBJECT
+public:
+  CCaptionButton(int id, QWidget* parent);
+  int Id() const { return m_nId; }
+  bool m_bPinned = true;  // the pin's form (upright while docked)
+
+signals:
+  void clicked(int id);
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+  int m_nId;
+  bool m_bHot = false, m_bPushed = false;
+};
+
+// The caption of a pane: icon, caption text and buttons. A docked pane's caption answers a right
+// click with the pane menu; a floating one with the list of every pane.
+class CDockingPaneCaption : public QWidget {
+  Q_OBJECT
+public:
+  CDockingPaneCaption(class CDockingPane* pane, bool slidOut, QWidget* parent);
+  // Shows the buttons that the pane's options and place allow.
+  void UpdateButtons();
+  CCaptionButton* Button(int id) const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+  void OnButton(int id);
+  CDockingPane* m_pPane;
+  bool m_bSlidOut;
+  std::vector<CCaptionButton*> m_Buttons;
+};
+
+class CDockingPane : public QDockWidget {
+  Q_OBJECT
+public:
+  CDockingPane(int id, const QString& caption, CDockingPaneManager* manager, QMainWindow* frame);
+  int Id() const { return m_nId; }
+  // The pane's own options, then with the manager's defaults.
+  int Options() const { return m_nOptions; }
+  int EffectiveOptions() const;
+  void SetOptions(int options);
+  CDockingPaneManager* Manager() const { return m_pManager; }
+  CDockingPaneCaption* CaptionBar() const { return m_pCaption; }
+  // The view, also while it is slid out in the auto-hide panel.
+  QWidget* Content() const { return m_pContent; }
+  void SetContent(QWidget* view);
+  // A view was attached (the pane no longer shows its placeholder).
+  bool HasView() const { return m_pContent && m_pContent != m_pPlaceholder; }
+  // The size the pane had when it was last docked (the slid-out panel takes it).
+  QSize m_DockedSize;
+
+private:
+  friend class CDockingPaneManager;
+  int m_nId;
+  int m_nOptions = 0;
+  CDockingPaneManager* m_pManager;
+  CDockingPaneCaption* m_pCaption;
+  QPointer<QWidget> m_pContent;
+  QPointer<QWidget> m_pPlaceholder;
+};
+
+// The tabs of the panes hidden at one frame edge.
+class CAutoHideStrip : public QWidget {
+  Q_OBJECT
+public:
+  CAutoHideStrip(PaneSide side, CDockingPaneManager* manager, QWidget* parent);
+  PaneSide Side() const { return m_Side; }
+  const std::vector<int>& PaneIds() const { return m_Ids; }
+  void SetPanes(std::vector<int> ids);
+  // The tab of pane `id` in strip coordinates (empty when it has none).
+  QRect TabRect(int id) const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+private:
+  bool Vertical() const { return m_Side == PaneSide::Left || m_Side == PaneSide::Right; }
+  int TabLength(int id) const;
+  PaneSide m_Side;
+  CDockingPaneManager* m_pManager;
+  std::vector<int> m_Ids;
+};
+
+// The auto-hidden pane slid out over the canvas: its caption (with the pin that docks it again)
+// and its view.
+class CAutoHidePanel : public QFrame {
+  Q_OBJECT
+public:
+  CAutoHidePanel(CDockingPane* pane, QWidget* parent);
+  CDockingPane* Pane() const { return m_pPane; }
+  CDockingPaneCaption* CaptionBar() const { return m_pCaption; }
+
+private:
+  CDockingPane* m_pPane;
+  CDockingPaneCaption* m_pCaption;
+};
+
+class CDockingPaneManager : public QObject {
+  Q_OBJECT
 public:
   enum : int {
     ID_PANE_DEVICES = 130,
@@ -28,16 +165,99 @@ public:
     ID_PANE_GROUPS_LIBRARY = 137,
   };
   static constexpr int kPaneCount = 8;
-  // In the order of creation.
+  static constexpr int kSlideMs = 120;
+  // In the order of creation, which is the manager's pane order.
   static const std::array<DockingPaneRow, kPaneCount> kPanes;
 
-  // Creates the eight panes on the frame; false when they exist already.
+  explicit CDockingPaneManager(QObject* parent = nullptr);
+  ~CDockingPaneManager() override;
+
+  // Creates the eight panes and the four strips on the frame: pane 130 docked at the left,
+  // the others auto-hidden; false when they exist already.
   bool CreatePanes(QMainWindow* frame);
-  QDockWidget* FindPane(int id) const;
+  QMainWindow* Frame() const { return m_pFrame; }
+  CDockingPane* FindPane(int id) const;
+  const std::vector<CDockingPane*>& Panes() const { return m_Panes; }
+  static QString Caption(int id);
+  static QIcon PaneIcon(int id);
   // Puts the view into the pane (a missing pane is skipped).
   void AttachView(int id, QWidget* view);
-  static QString Caption(int id);
+
+  PaneMode Mode(int id) const;
+  PaneSide StripSide(int id) const;
+  CAutoHideStrip* Strip(PaneSide side) const { return m_Strips[static_cast<size_t>(side)]; }
+  CAutoHidePanel* SlidOutPanel() const { return m_pPanel; }
+
+  // Shows the pane and, with `focus`, gives it the focus; an auto-hidden pane slides out.
+  void ShowPane(int id, bool focus);
+  // Moves a docked pane to the strip of its edge.
+  void HidePane(int id);
+  // Docks an auto-hidden pane again at its old place.
+  void DockPane(int id);
+  void ClosePane(int id);
+  void SlideOut(int id);
+  void SlideIn();
+
+  // The arrangement as a layout object, and back. Applying fails (nothing changed) when Qt
+  // refuses the dock state; `withCaptions` applies the layout's captions and options too.
+  void CaptureLayout(CDockingPaneLayout& layout) const;
+  bool ApplyLayout(const CDockingPaneLayout& layout, bool withCaptions);
+
+  // --- the manager's settings (the docking option commands and the settings file)
+  int DefaultPaneOptions() const { return m_nDefaultOptions; }
+  void SetDefaultPaneOptions(int options);
+  int FloatingOpacity() const { return m_nOpacity; }
+  void SetFloatingOpacity(int opacity);
+  bool m_bSideDocking = true;
+  bool m_bShowContentsWhileDragging = false;
+  bool m_bStickyFloatingFrames = true;
+  bool m_bFloatingFrameStyle = true;
+  bool m_bAlphaContext = false;
+  bool m_bDockingStickers = false;
+  bool m_bClientHidden = false;
+  bool m_bThemedFloatingFrames = false;  // 32792
+  bool m_bFloatingFrameCaptionsThin = false;  // 32799
+  bool m_bPaintManagerFlag = false;  // 32801
+  int m_nCaptionMode = 0;  // 32802-32805
+  int m_nKeyboardNavigation = 15;
+  int m_nMargin = 2;
+
+  // Pops up `menu` at `at` and answers the chosen entry's id (0 for none). Tests replace it.
+  std::function<int(QMenu& menu, const QPoint& at)> m_MenuRunner;
+  int RunMenu(QMenu& menu, const QPoint& at);
+
+signals:
+  // A pane is about to be shown for the first time (its view may be attached now).
+  void PaneShowing(int id);
+  // A right click on a docked pane's caption.
+  void PaneContextMenu(int id, const QPoint& globalPos);
+  // An "About" caption button was clicked.
+  void AboutRequested();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-  std::array<QDockWidget*, kPaneCount> m_Panes{};
+  friend class CDockingPaneCaption;
+  friend class CAutoHideStrip;
+  void RestoreDockedSize(CDockingPane* pane);
+  void SetMode(CDockingPane* pane, PaneMode mode, PaneSide side = PaneSide::Left);
+  void UpdateStrips();
+  void OnFocusChanged(QWidget* old, QWidget* now);
+  void OnCaptionRightClick(CDockingPane* pane, const QPoint& globalPos);
+  static PaneSide SideOf(Qt::DockWidgetArea area);
+  QRect PanelGeometry(CDockingPane* pane) const;
+
+  QMainWindow* m_pFrame = nullptr;
+  std::vector<CDockingPane*> m_Panes;
+  std::vector<PaneMode> m_Modes;
+  std::vector<PaneSide> m_Sides;
+  std::vector<bool> m_Shown;  // the pane was shown once
+  std::array<CAutoHideStrip*, 4> m_Strips{};
+  std::array<QToolBar*, 4> m_StripBars{};
+  QPointer<CAutoHidePanel> m_pPanel;
+  QPointer<QVariantAnimation> m_pSlide;
+  int m_nDefaultOptions = 0;
+  int m_nOpacity = 255;
+  bool m_bFirstArrangement = false;  // no layout applied since the panes were made
 };

@@ -147,6 +147,12 @@ bool CMainFrame::Create() {
   m_NetworkScan.m_strSubnetPrefix = m_NetIdentity.m_strSubnetPrefix;
   m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_NetworkScan.OnCommandStep(); });
 
+  m_Router.AddTarget(&m_CanvasCommands);
+  m_Router.AddTarget(&m_FrameCommands);
+  RegisterCommandMap();
+  RegisterDockingCommands();
+  RegisterScanCommands();
+
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
     return false;
@@ -156,15 +162,27 @@ bool CMainFrame::Create() {
     return false;
   }
 
+  RestoreCommandBarsState(CQXToolApp::ToolkitState()->value(QStringLiteral("CommandBars")).toByteArray());
+
+  connect(&m_Panes, &CDockingPaneManager::PaneShowing, this, [this](int id) { OnDockingPaneNotify(1, id); });
+  connect(&m_Panes, &CDockingPaneManager::PaneContextMenu, this,
+          [this](int id, const QPoint& at) { OnDockingPaneNotify(5, id, at); });
+  connect(&m_Panes, &CDockingPaneManager::AboutRequested, this, &CMainFrame::AppAboutRequested);
   m_Panes.CreatePanes(this);
+  m_pDockingLayout = std::make_unique<CDockingPaneLayout>();
+  m_Panes.CaptureLayout(*m_pDockingLayout);
   m_bLimitsRelease = 1;
   m_nThemeId = 2791;
+  ReadDockingSettings();
 
+  ApplyPaneCaptionsAndOptions();
   m_pStatusView->EnsureCreated();
-  m_Panes.AttachView(CDockingPanes::ID_PANE_STATUS, m_pStatusView);
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_STATUS, m_pStatusView);
   m_pStatusView->SetMainFrame(this);
   m_StatusLog.SetView(m_pStatusView);
   AttachPaneViews();
+  LoadLayoutFromFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
+                     QString::fromLatin1(kControlLayoutSection));
 
   const int left = GetProfileInt(QStringLiteral("Window"), QStringLiteral("left"), -1);
   const int right = GetProfileInt(QStringLiteral("Window"), QStringLiteral("right"), -1);
@@ -174,7 +192,10 @@ bool CMainFrame::Create() {
     setGeometry(left, top, right - left, bottom - top);
 
   FormProjectPaths();
+  // The window always starts in its normal state; the stored flags are kept for the close.
+  m_nPlacementFlags = GetProfileInt(QStringLiteral("Window"), QStringLiteral("flags"), 0);
   UpdateTitle();
+  m_Router.StartIdleUpdates();
   m_bFrameReady = 1;
   return true;
 }
@@ -185,9 +206,9 @@ void CMainFrame::AttachPaneViews() {
   m_pReceiversView->SetReceiverList(1);
   m_pTransmittersView->SetMainFrame(this);
   m_pTransmittersView->SetReceiverList(0);
-  m_Panes.AttachView(CDockingPanes::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
-  m_Panes.AttachView(CDockingPanes::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
-  m_Panes.AttachView(CDockingPanes::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
   m_pPropertiesView->SetMainFrame(&m_PropertiesFrame);
 }
 
@@ -254,13 +275,11 @@ bool CMainFrame::CreateRibbonBar() {
   if (!bar)
     return false;
   QMenu* project = bar->addMenu(QStringLiteral("&Project"));
-  QAction* exit = project->addAction(QStringLiteral("E&xit"));
-  exit->setData(ID_APP_EXIT);
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+  m_Router.BindAction(project->addAction(QStringLiteral("E&xit")), ID_APP_EXIT);
+  m_Router.BindMenu(project);
   QAction* about = bar->addAction(QStringLiteral("About"));
-  about->setData(ID_APP_ABOUT);
   about->setToolTip(QStringLiteral("About Tessaly Management Software"));
-  connect(about, &QAction::triggered, this, &CMainFrame::AppAboutRequested);
+  m_Router.BindAction(about, ID_APP_ABOUT);
   return CreateNetworkMenu(bar);
 }
 
@@ -302,14 +321,6 @@ bool CMainFrame::SaveStatusLog() {
 
 void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
   // The Properties routing answers this once it exists.
-}
-
-// --- settings (stand-in until the settings file is read)
-
-int CMainFrame::GetProfileInt(const QString&, const QString&, int def) { return def; }
-
-QString CMainFrame::GetProfileString(const QString&, const QString&, const QString& def) {
-  return def;
 }
 
 // --- posted messages
@@ -463,8 +474,12 @@ void CMainFrame::ShowWaitDialog(int unused, int seconds) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (!OnClose()) {
+    e->ignore();
+    return;
+  }
   CloseDeviceLinks();
-  m_UndoHistory.ClearAll();
+  OnDestroy();
   QMainWindow::closeEvent(e);
 }
 

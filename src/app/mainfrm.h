@@ -5,7 +5,9 @@
 // call it by name.
 #pragma once
 
+#include "app/dockinglayout.h"
 #include "app/dockingpanes.h"
+#include "app/editpane.h"
 #include "app/frameseams.h"
 #include "app/netidentity.h"
 #include "app/overipview.h"
@@ -25,6 +27,7 @@
 #include "platform/message.h"
 #include "project/childview.h"
 #include "ui/dialogflowcompiler.h"
+#include "ui/commandrouter.h"
 #include "ui/dialogowner.h"
 
 #include <QMainWindow>
@@ -67,6 +70,15 @@ public:
 
   // Builds the window; false when a step fails (the window must then not be shown).
   bool Create();
+
+  // --- commands: every id goes through the router, which asks the canvas's map first and
+  //     then the main window's. Each part registers its handlers in FrameCommands() (see
+  //     commandrouter.h); an id whose part is not built yet is shown disabled.
+  CCommandRouter& Router() { return m_Router; }
+  CCommandMap& FrameCommands() { return m_FrameCommands; }
+  CCommandMap& CanvasCommands() { return m_CanvasCommands; }
+  // Sends the command `id` to the window, as a control or a key would.
+  bool SendCommand(int id) { return m_Router.Dispatch(id); }
 
   // --- status log (the log itself is m_StatusLog)
   QString FormatTimeStamp() override;
@@ -216,7 +228,7 @@ public:
   void SetConnectionChecks(int command) override;
   // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
   // (496 keeps the mark its command gave it) and enables `item` when there is one.
-  void UpdateConnectionButtons(QAction* item);
+  void UpdateConnectionButtons(CCmdUI* item);
   void ClearProperties() override {}
   void ClearScanLists() override;
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
@@ -327,13 +339,60 @@ public:
   COverIPView* m_pReceiversView = nullptr;     // pane 132
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
-  CDockingPanes m_Panes;
+  CDockingPaneManager m_Panes;
+
+  // --- docking panes, layout files and the docking options (mainfrm_docking.cpp)
+  static constexpr char kControlLayoutFile[] = "ControlLayout.xml";
+  static constexpr char kControlLayoutSection[] = "MNControlLayout";
+  static constexpr int kEditPaneCount = 22;
+  std::unique_ptr<CDockingPaneLayout> m_pDockingLayout;
+  std::array<CEditPane*, kEditPaneCount> m_editPanes{};  // only 16 and 17 ever get a window
+  int m_nCheckedLayoutButton = 0;  // the layout button 338-346 shown checked
+  bool m_bFrameFlag32807 = false, m_bFrameFlag32808 = false;  // nothing reads them
+  // Notification 1 (a pane is about to be shown; attaches its view) and 5 (the pane menu).
+  int OnDockingPaneNotify(int code, int paneId, const QPoint& at = {});
+  void OnShowPane(int id);
+  void OnShowPaneWindow(int command);
+  void LoadLayoutFromFile(const QString& path, const QString& section);
+  void SaveLayoutToFile(const QString& path, const QString& section);
+  void OnSaveLayout();
+  void OnDefaultLayout();
+  void OnLayoutPreset(int n);
+  void UpdateSaveLayoutButtons();
+  void CheckLayoutButton(int id);
+  void SaveSmartLayout(const QString& section);
+  void LoadSmartLayout(const QString& section);
+  void OnExportLayout();
+  void OnImportLayout();
+  void OnResetLayout();
+  void OnToggleFloating();
+  void OnDockingOption(int command);
+  void OnUpdateDockingOption(CCmdUI& ui);
+  void OnTogglePaneSizeLimits();
+  // Each pane's caption and its options from the floating switch.
+  void ApplyPaneCaptionsAndOptions();
+  // The layout file name `name` in the program folder (a shipped one from the resources).
+  static QString LayoutPath(const QString& name);
+  // Ends any canvas tool or emulation (the designer's editing answers it).
+  virtual void CancelCanvasTool() {}
+
+  // --- settings file and shut-down (mainfrm_settings.cpp)
+  int m_nPlacementFlags = 0;  // [Window] "flags": kept and written back
+  void ReadDockingSettings();
+  // The close sequence: false when the user kept the window open.
+  bool OnClose();
+  void OnDestroy();
+  void WriteSettings();
+  QByteArray CommandBarsState() const;
+  void RestoreCommandBarsState(const QByteArray& state);
 
 protected:
   bool event(QEvent* e) override;
+  // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
+  virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;
 
-  // Saved settings; until the settings file is read every key has its default.
+  // The settings file, read at each call as the private-profile functions do.
   virtual int GetProfileInt(const QString& section, const QString& key, int def);
   virtual QString GetProfileString(const QString& section, const QString& key, const QString& def);
 
@@ -388,8 +447,15 @@ private:
   };
   void AttachPaneViews();
   bool CreateNetworkMenu(QMenuBar* bar);
+  // The main window's command map (mainfrm_commands.cpp).
+  void RegisterCommandMap();
+  void RegisterDockingCommands();
+  bool m_bDestroyed = false;
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
+  CCommandMap m_CanvasCommands;
+  CCommandMap m_FrameCommands;
+  CCommandRouter m_Router;
   PropertiesFrameAdapter m_PropertiesFrame{*this};
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};

@@ -36,22 +36,25 @@ void DeleteAll(std::vector<std::unique_ptr<CSDevice>>& devices) {
 
 }  // namespace
 
+void CMainFrame::RegisterScanCommands() {
+  for (const NetworkCommand& c : kNetworkCommands) {
+    const auto handler = c.handler;
+    m_FrameCommands.OnCommand(c.id, [this, handler] { (this->*handler)(); });
+  }
+  // 494 has an update handler of its own in the window's map; the others share this one.
+  for (int id : {scan::kCmdNetworkScan, scan::kCmdAddToScan, scan::kCmdConnectUsb, scan::kCmdConnectRs232})
+    m_FrameCommands.OnUpdate(id, [this](CCmdUI& ui) { UpdateConnectionButtons(&ui); });
+}
+
 bool CMainFrame::CreateNetworkMenu(QMenuBar* bar) {
   // Until the ribbon exists the commands sit in a menu, checkable as the ribbon's buttons.
   QMenu* network = bar->addMenu(QStringLiteral("&Network"));
   for (const NetworkCommand& c : kNetworkCommands) {
     QAction* action = network->addAction(QString::fromLatin1(c.text));
-    action->setData(c.id);
     action->setCheckable(true);
-    action->setObjectName(QStringLiteral("ID_%1").arg(c.id));
-    const auto handler = c.handler;
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    m_Router.BindAction(action, c.id);
   }
-  // The menu's update pass: 494 has an update handler of its own, the others share one.
-  connect(network, &QMenu::aboutToShow, this, [this] {
-    for (int id : {scan::kCmdNetworkScan, scan::kCmdAddToScan, scan::kCmdConnectUsb, scan::kCmdConnectRs232})
-      UpdateConnectionButtons(findChild<QAction*>(QStringLiteral("ID_%1").arg(id)));
-  });
+  m_Router.BindMenu(network);
   return true;
 }
 
@@ -59,21 +62,23 @@ void CMainFrame::SetConnectionChecks(int command) {
   // The canvas paints for the network while the tool scans, for one device when connected.
   m_bLanControl = command == scan::kCmdNetworkScan || command == scan::kCmdAddToScan ? 1 : 0;
   for (const NetworkCommand& c : kNetworkCommands)
-    if (QAction* a = findChild<QAction*>(QStringLiteral("ID_%1").arg(c.id)))
+    if (QAction* a = m_Router.FindAction(c.id))
       a->setChecked(c.id == command);
 }
 
-void CMainFrame::UpdateConnectionButtons(QAction* item) {
+void CMainFrame::UpdateConnectionButtons(CCmdUI* item) {
   const int mode = m_NetworkScan.m_nConnectionMode;
   const std::pair<int, int> marks[] = {{scan::kCmdNetworkScan, 1},
                                        {scan::kCmdAddToScan, 2},
                                        {scan::kCmdConnectLan, 4},
                                        {scan::kCmdConnectUsb, 3}};
   for (const auto& [id, forMode] : marks)
-    if (QAction* a = findChild<QAction*>(QStringLiteral("ID_%1").arg(id)))
+    if (QAction* a = m_Router.FindAction(id)) {
+      a->setCheckable(true);
       a->setChecked(mode == forMode);
+    }
   if (item)
-    item->setEnabled(true);
+    item->Enable();
 }
 
 void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {

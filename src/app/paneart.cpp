@@ -147,3 +147,63 @@ QIcon GlyphIcon(QChar glyph) {
 }
 
 }  // namespace paneart
+
+namespace paneart {
+
+QImage PaneImage(int index) {
+  QImage image = Blank(16);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPen outline(QColor(50, 60, 80), 1);
+  p.setPen(outline);
+  switch (index) {
+  case 0:  // Devices: a small tree of boxes
+    p.setBrush(QColor(120, 170, 230));
+    p.drawRect(1, 1, 6, 4);
+    p.drawRect(8, 6, 6, 4);
+    p.drawRect(8, 11, 6, 4);
+    p.drawLine(4, 5, 4, 13);
+    p.drawLine(4, 8, 8, 8);
+    p.drawLine(4, 13, 8, 13);
+    break;
+  case 1:  // IP System: a switch with ports
+    p.setBrush(QColor(150, 200, 150));
+    p.drawRect(1, 5, 14, 6);
+    for (int x = 3; x < 14; x += 3)
+      p.fillRect(x, 7, 2, 2, QColor(40, 80, 40));
+    break;
+  case 2:  // IP Receivers, IP Transmitters: the units' own pictures
+  case 3:
+    DrawUnit(p, index == 3);
+    break;
+  case 4:  // Status: lines of text
+    p.setBrush(Qt::white);
+    p.drawRect(2, 1, 12, 14);
+    for (int y = 4; y < 14; y += 3)
+      p.drawLine(4, y, 12, y);
+    break;
+  case 5:  // Properties: a sheet with check marks
+    p.setBrush(QColor(250, 240, 200));
+    p.drawRect(2, 1, 12, 14);
+    p.setPen(QPen(QColor(40, 120, 40), 1.5));
+    p.drawLine(4, 6, 6, 8);
+    p.drawLine(6, 8, 11, 3);
+    p.drawLine(4, 12, 12, 12);
+    break;
+  case 6:  // Auto Configurator: a book
+    p.setBrush(QColor(200, 120, 90));
+    p.drawRect(3, 1, 10, 14);
+    p.drawLine(5, 1, 5, 15);
+    break;
+  default:  // Tool 8: a group of squares
+    p.setBrush(QColor(230, 190, 90));
+    p.drawRect(1, 1, 6, 6);
+    p.drawRect(9, 1, 6, 6);
+    p.drawRect(1, 9, 6, 6);
+    p.drawRect(9, 9, 6, 6);
+    break;
+  }
+  return image;
+}
+
+}  // namespace paneart

@@ -34,3 +34,9 @@ namespace paneart {
 // A toolbar button face: one character on a light square.
 QIcon GlyphIcon(QChar glyph);
 }  // namespace paneart
+
+namespace paneart {
+constexpr int kPaneImageCount = 8;
+// The docking panes' icons, 16 x 16, for panes 130 to 137 in that order.
+QImage PaneImage(int index);
+}  // namespace paneart

@@ -298,9 +298,9 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   ASSERT_TRUE(frame.Create());
   CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
   CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPanes::ID_PANE_IP_RECEIVERS)->widget(), frame.m_pReceiversView);
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPanes::ID_PANE_IP_TRANSMITTERS)->widget(), frame.m_pTransmittersView);
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPanes::ID_PANE_PROPERTIES)->widget(), frame.m_pPropertiesView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS)->widget(), frame.m_pReceiversView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)->widget(), frame.m_pTransmittersView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES)->widget(), frame.m_pPropertiesView);
   ASSERT_EQ(rx->topLevelItemCount(), 1);
   EXPECT_EQ(rx->topLevelItem(0)->text(0), "Video Over IP RX");
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0);

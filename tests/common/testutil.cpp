@@ -3,6 +3,8 @@
 #include "platform/folders.h"
 
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <cstring>
 #include <net/if.h>
 #include <sched.h>
@@ -13,6 +15,8 @@
 TempHome::TempHome() : m_old(qgetenv("QXMS_HOME")), m_hadOld(qEnvironmentVariableIsSet("QXMS_HOME")) {
   qputenv("QXMS_HOME", m_dir.path().toLocal8Bit());
   qxms::ResetFolders();
+  // The toolkit state goes into the temporary folder too.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
 }
 
 TempHome::~TempHome() {
@@ -21,6 +25,8 @@ TempHome::~TempHome() {
   else
     qunsetenv("QXMS_HOME");
   qxms::ResetFolders();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 std::string ReadFixture(const QString& relativePath) {

@@ -1,0 +1,129 @@
+// The settings file "QXMS.ini" (window, project and docking choices) and the close sequence.
+#include "app/mainfrm.h"
+
+#include "app/qxtool.h"
+#include "platform/appglobals.h"
+#include "platform/inifile.h"
+
+#include <QDataStream>
+#include <QTabBar>
+
+namespace {
+
+const QString kWindow = QStringLiteral("Window");
+const QString kProject = QStringLiteral("Project");
+const QString kDocking = QStringLiteral("Docking");
+
+// The show states and the flag of the classic window placement.
+constexpr int SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
+constexpr int WPF_RESTORETOMAXIMIZED = 2;
+constexpr quint32 kCommandBarsMagic = 0x51584342;  // "QXCB"
+constexpr qint32 kCommandBarsVersion = 1;
+
+}  // namespace
+
+int CMainFrame::GetProfileInt(const QString& section, const QString& key, int def) {
+  return qxms::CIniFile(m_strIniPath).GetProfileInt(section, key, def);
+}
+
+QString CMainFrame::GetProfileString(const QString& section, const QString& key, const QString& def) {
+  return qxms::CIniFile(m_strIniPath).GetProfileString(section, key, def);
+}
+
+void CMainFrame::ReadDockingSettings() {
+  qxms::CIniFile ini(m_strIniPath);
+  // A value below 0 counts as absent.
+  const auto read = [&](const char* key, auto apply) {
+    const int value = ini.GetProfileInt(kDocking, QString::fromLatin1(key), -1);
+    if (value >= 0)
+      apply(value);
+  };
+  read("side", [this](int v) { m_Panes.m_bSideDocking = v > 0; });
+  read("opacity", [this](int v) { m_Panes.SetFloatingOpacity(v == 255 ? 255 : 200); });
+  read("ShowWhileDragging", [this](int v) { m_Panes.m_bShowContentsWhileDragging = v > 0; });
+  read("sticky", [this](int v) { m_Panes.m_bStickyFloatingFrames = v > 0; });
+  read("alpha", [this](int v) { m_Panes.m_bAlphaContext = v > 0; });
+  read("lefttoright", [this](int v) { setLayoutDirection(v == 0 ? Qt::LeftToRight : Qt::RightToLeft); });
+  read("theme", [this](int v) {
+    m_nThemeId = v;
+    SendCommand(v);
+  });
+  read("float", [this](int v) { m_bFloatingEnabled = v > 0 ? 1 : 0; });
+}
+
+void CMainFrame::WriteSettings() {
+  qxms::CIniFile ini(m_strIniPath);
+  const QRect r = geometry();
+  ini.WriteProfileInt(kWindow, QStringLiteral("left"), r.left());
+  ini.WriteProfileInt(kWindow, QStringLiteral("right"), r.left() + r.width());
+  ini.WriteProfileInt(kWindow, QStringLiteral("top"), r.top());
+  ini.WriteProfileInt(kWindow, QStringLiteral("bottom"), r.top() + r.height());
+  ini.WriteProfileString(kProject, QStringLiteral("login"), m_strLogin);
+  ini.WriteProfileString(kProject, QStringLiteral("project"), m_strProjectPath);
+  ini.WriteProfileInt(kProject, QStringLiteral("user_filtr"), m_nUserFilter);
+  ini.WriteProfileString(kProject, QStringLiteral("version"), QString::fromLatin1(kVersion));
+  const Qt::WindowStates states = windowState();
+  int flags = m_nPlacementFlags;
+  if ((states & Qt::WindowMinimized) && (states & Qt::WindowMaximized))
+    flags |= WPF_RESTORETOMAXIMIZED;
+  ini.WriteProfileInt(kWindow, QStringLiteral("state"),
+                      (states & Qt::WindowMinimized)   ? SW_SHOWMINIMIZED
+                      : (states & Qt::WindowMaximized) ? SW_SHOWMAXIMIZED
+                                                       : SW_SHOWNORMAL);
+  ini.WriteProfileInt(kWindow, QStringLiteral("flags"), flags);
+  const CDockingPaneManager& m = m_Panes;
+  ini.WriteProfileInt(kDocking, QStringLiteral("side"), m.m_bSideDocking ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("opacity"), m.FloatingOpacity());
+  ini.WriteProfileInt(kDocking, QStringLiteral("ShowWhileDragging"), m.m_bShowContentsWhileDragging ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("sticky"), m.m_bStickyFloatingFrames ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("float"), m_bFloatingEnabled ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("alpha"), m.m_bAlphaContext ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("lefttoright"), layoutDirection() == Qt::RightToLeft ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("theme"), m_nThemeId);
+  ini.Save();  // a file that cannot be written keeps what it held
+}
+
+QByteArray CMainFrame::CommandBarsState() const {
+  QByteArray state;
+  QDataStream out(&state, QIODevice::WriteOnly);
+  const QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
+  out << kCommandBarsMagic << kCommandBarsVersion << qint32(tabs ? tabs->currentIndex() : -1);
+  return state;
+}
+
+void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
+  QDataStream in(state);
+  quint32 magic = 0;
+  qint32 version = 0, tab = -1;
+  in >> magic >> version >> tab;
+  if (in.status() != QDataStream::Ok || magic != kCommandBarsMagic || version != kCommandBarsVersion)
+    return;  // absent or not ours: the bars stay as built
+  QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
+  if (tabs && tab >= 0 && tab < tabs->count())
+    tabs->setCurrentIndex(tab);
+}
+
+bool CMainFrame::OnClose() {
+  CancelCanvasTool();
+  if (!ConfirmSaveSwitcher())
+    return false;
+  m_UndoHistory.ClearAll();
+  if (m_bFrameReady) {
+    CQXToolApp::ToolkitState()->setValue(QStringLiteral("CommandBars"), CommandBarsState());
+    WriteSettings();
+  }
+  return true;
+}
+
+void CMainFrame::OnDestroy() {
+  if (m_bDestroyed)
+    return;
+  m_bDestroyed = true;
+  if (g_bPaneSizeLimits)
+    OnTogglePaneSizeLimits();
+  if (m_bFrameReady && m_pDockingLayout)
+    SaveLayoutToFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
+                     QString::fromLatin1(kControlLayoutSection));
+  m_Panes.SlideIn();
+  m_pDockingLayout.reset();
+}

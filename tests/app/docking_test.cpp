@@ -1,0 +1,533 @@
+// The main window's panes, strips, layout files, docking commands, settings file and close.
+#include "app/dockingpaint.h"
+#include "app/mainfrm.h"
+#include "app/qxtool.h"
+#include "common/fakeprompts.h"
+#include "common/testutil.h"
+#include "platform/inifile.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Arrangement = std::vector<std::tuple<int, PaneMode, PaneSide>>;
+
+Arrangement ArrangementOf(const CMainFrame& f) {
+  Arrangement out;
+  for (const CDockingPane* pane : f.m_Panes.Panes()) {
+    const PaneMode mode = f.m_Panes.Mode(pane->Id());
+    out.emplace_back(pane->Id(), mode, mode == PaneMode::AutoHidden ? f.m_Panes.StripSide(pane->Id()) : PaneSide::Left);
+  }
+  return out;
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+int Checked(CMainFrame& f, int id) {
+  CCmdUI ui(id, nullptr);
+  f.Router().UpdateState(ui);
+  return ui.m_nCheck;
+}
+
+class Docking : public ::testing::Test {
+protected:
+  ~Docking() override { g_bPaneSizeLimits = false; }
+  QString Path(const char* name) const { return home.Path() + name; }
+  TempHome home;
+};
+
+TEST_F(Docking, FirstStartArrangementAndItsReturnAfterARestart) {
+  Arrangement first;
+  {
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    first = ArrangementOf(f);
+    EXPECT_EQ(first, (Arrangement{{134, PaneMode::AutoHidden, PaneSide::Bottom},
+                                  {130, PaneMode::Docked, PaneSide::Left},
+                                  {131, PaneMode::AutoHidden, PaneSide::Left},
+                                  {132, PaneMode::AutoHidden, PaneSide::Right},
+                                  {133, PaneMode::AutoHidden, PaneSide::Right},
+                                  {135, PaneMode::AutoHidden, PaneSide::Right},
+                                  {136, PaneMode::AutoHidden, PaneSide::Right},
+                                  {137, PaneMode::AutoHidden, PaneSide::Right}}));
+    EXPECT_EQ(f.dockWidgetArea(f.m_Panes.FindPane(130)), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(f.m_Panes.FindPane(130)->isHidden());
+    // Strip tabs in the order the panes were hidden.
+    EXPECT_EQ(f.m_Panes.Strip(PaneSide::Left)->PaneIds(), (std::vector<int>{131}));
+    EXPECT_EQ(f.m_Panes.Strip(PaneSide::Bottom)->PaneIds(), (std::vector<int>{134}));
+    EXPECT_EQ(f.m_Panes.Strip(PaneSide::Right)->PaneIds(), (std::vector<int>{135, 132, 133, 136, 137}));
+    EXPECT_TRUE(f.m_Panes.Strip(PaneSide::Top)->PaneIds().empty());
+    EXPECT_FALSE(QFile::exists(Path("ControlLayout.xml")));
+
+    // Move two panes: Status docked, Devices on its strip.
+    f.m_Panes.DockPane(134);
+    f.m_Panes.FindPane(130)->SetOptions(0);
+    f.m_Panes.HidePane(130);
+    f.close();
+  }
+  const QByteArray saved = ReadFile(Path("ControlLayout.xml"));
+  EXPECT_TRUE(saved.contains("<DockingPaneLayouts>"));
+  EXPECT_TRUE(saved.contains("<MNControlLayout>"));
+
+  CMainFrame again;
+  ASSERT_TRUE(again.Create());
+  Arrangement expected = first;
+  expected[0] = {134, PaneMode::Docked, PaneSide::Left};
+  expected[1] = {130, PaneMode::AutoHidden, PaneSide::Left};
+  EXPECT_EQ(ArrangementOf(again), expected);
+  EXPECT_FALSE(again.m_Panes.FindPane(134)->isHidden());
+  EXPECT_EQ(again.dockWidgetArea(again.m_Panes.FindPane(134)), Qt::BottomDockWidgetArea);
+  // The program's options came back with the load.
+  EXPECT_EQ(again.m_Panes.FindPane(130)->Options(), 7);
+}
+
+TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QApplication::setActiveWindow(&f);
+
+  CAutoHideStrip* bottom = f.m_Panes.Strip(PaneSide::Bottom);
+  QTest::mouseClick(bottom, Qt::LeftButton, {}, bottom->TabRect(134).center());
+  CAutoHidePanel* panel = f.m_Panes.SlidOutPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Pane()->Id(), 134);
+  EXPECT_EQ(f.m_pStatusView->parentWidget(), panel);
+  EXPECT_TRUE(f.m_Panes.FindPane(134)->isHidden());
+  EXPECT_EQ(f.m_Panes.Mode(134), PaneMode::AutoHidden);
+  // Over the canvas, along the bottom strip.
+  EXPECT_TRUE(panel->geometry().intersects(f.View()->geometry()));
+  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+  EXPECT_EQ(panel->geometry().bottom() + 1, bottom->parentWidget()->geometry().top());
+
+  f.View()->setFocus();
+  EXPECT_EQ(f.m_Panes.SlidOutPanel(), nullptr);
+  EXPECT_EQ(f.m_Panes.FindPane(134)->widget(), f.m_pStatusView);
+
+  // The pin of a slid-out pane docks it again; the Devices pane (option 2) has none.
+  f.SendCommand(303);
+  ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
+  CCaptionButton* pin = f.m_Panes.SlidOutPanel()->CaptionBar()->Button(CDockingPanePaintManager::ID_HIDE_BUTTON);
+  ASSERT_TRUE(pin->isVisible());
+  QTest::mouseClick(pin, Qt::LeftButton, {}, pin->rect().center());
+  EXPECT_EQ(f.m_Panes.Mode(134), PaneMode::Docked);
+  EXPECT_FALSE(f.m_Panes.FindPane(134)->isHidden());
+  EXPECT_TRUE(f.m_Panes.Strip(PaneSide::Bottom)->PaneIds().empty());
+  EXPECT_FALSE(f.m_Panes.FindPane(130)->CaptionBar()->Button(CDockingPanePaintManager::ID_HIDE_BUTTON)->isVisible());
+  f.hide();
+}
+
+TEST_F(Docking, ShowPaneCommandsAndTheIdsWithoutAPane) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  const Arrangement before = ArrangementOf(f);
+  for (int id = 138; id <= 150; ++id)
+    EXPECT_TRUE(f.SendCommand(id)) << id;
+  EXPECT_EQ(ArrangementOf(f), before);
+  EXPECT_EQ(f.m_Panes.SlidOutPanel(), nullptr);
+
+  const std::pair<int, int> commands[] = {{299, 130}, {300, 131}, {301, 132}, {302, 133},
+                                          {303, 134}, {304, 135}, {306, 136}, {307, 137}};
+  for (const auto& [command, pane] : commands) {
+    f.SendCommand(command);
+    if (pane == 130)
+      EXPECT_EQ(f.m_Panes.SlidOutPanel(), nullptr);
+    else
+      ASSERT_TRUE(f.m_Panes.SlidOutPanel() && f.m_Panes.SlidOutPanel()->Pane()->Id() == pane) << command;
+  }
+  // A closed pane comes back docked.
+  f.m_Panes.ClosePane(135);
+  f.SendCommand(135);
+  EXPECT_EQ(f.m_Panes.Mode(135), PaneMode::Docked);
+  EXPECT_FALSE(f.m_Panes.FindPane(135)->isHidden());
+}
+
+TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  const Arrangement start = ArrangementOf(f);
+  f.SaveLayoutToFile(Path("DefaultLayout.xml"), "DefaultLayout");
+  const QByteArray defaultFile = ReadFile(Path("DefaultLayout.xml"));
+
+  // Preset 5 was never saved: nothing moves.
+  f.m_Panes.DockPane(135);
+  const Arrangement moved = ArrangementOf(f);
+  f.SendCommand(343);
+  EXPECT_EQ(ArrangementOf(f), moved);
+  EXPECT_EQ(f.m_nLayoutSaveMode, 0);
+  EXPECT_EQ(Checked(f, 343), 1);
+  EXPECT_EQ(Checked(f, 338), 0);
+
+  // Save mode, then the default: restored, never written, save mode off.
+  f.SendCommand(337);
+  EXPECT_EQ(f.m_nLayoutSaveMode, 1);
+  f.SendCommand(338);
+  EXPECT_EQ(ArrangementOf(f), start);
+  EXPECT_EQ(f.m_nLayoutSaveMode, 0);
+  EXPECT_EQ(ReadFile(Path("DefaultLayout.xml")), defaultFile);
+  EXPECT_EQ(Checked(f, 338), 1);
+
+  // Save mode, then preset 2: one save of its own section, then loads again.
+  f.m_Panes.DockPane(131);
+  f.SendCommand(4220);
+  f.SendCommand(4202);
+  EXPECT_EQ(f.m_nLayoutSaveMode, 0);
+  const QByteArray two = ReadFile(Path("Layout2.xml"));
+  EXPECT_EQ(two.count("<ProjectLayout2>"), 1);
+  EXPECT_EQ(two.count("<State>"), 1);
+  EXPECT_EQ(Checked(f, 340), 1);
+  const Arrangement withSystem = ArrangementOf(f);
+  f.SendCommand(338);
+  EXPECT_EQ(ArrangementOf(f), start);
+  f.SendCommand(340);
+  EXPECT_EQ(ArrangementOf(f), withSystem);
+}
+
+TEST_F(Docking, TheShippedDefaultLayoutIsTheFirstStart) {
+  QFile::copy(QStringLiteral(QXMS_FIXTURES "/../res/DefaultLayout.xml"), Path("DefaultLayout.xml"));
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  const Arrangement start = ArrangementOf(f);
+  f.m_Panes.DockPane(134);
+  f.m_Panes.HidePane(130);
+  f.SendCommand(4200);
+  EXPECT_EQ(ArrangementOf(f), start);
+  EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 7);
+}
+
+TEST_F(Docking, HostileLayoutFilesChangeNothing) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.m_Panes.DockPane(134);
+  const Arrangement before = ArrangementOf(f);
+  const QByteArray state = f.saveState();
+  CDockingPaneLayout good;
+  f.m_Panes.CaptureLayout(good);
+  const QByteArray goodXml = good.ToBytes("ProjectLayout1");
+  CDockingPaneLayout foreign = good;
+  foreign.m_State = QByteArray(200, '\x5a');
+  const QByteArray files[] = {
+      "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+      "<DockingPaneLayouts><ProjectLayout1>&x;</ProjectLayout1></DockingPaneLayouts>",
+      QByteArray(goodXml).replace("DockingPaneLayouts", "Other"),
+      goodXml.left(goodXml.size() / 2),
+      foreign.ToBytes("ProjectLayout1"),
+  };
+  for (const QByteArray& xml : files) {
+    WriteFile(Path("Layout1.xml"), xml);
+    f.SendCommand(339);
+    EXPECT_EQ(ArrangementOf(f), before);
+    EXPECT_EQ(f.saveState(), state);
+    EXPECT_EQ(Checked(f, 339), 1);
+  }
+}
+
+TEST_F(Docking, FloatingSwitchGivesThePanesTheirOptions) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  struct { int floating; int devices; int others; } cases[] = {{0, 7, 4}, {1, 3, 0}, {0, 7, 4}};
+  for (const auto& c : cases) {
+    if (f.m_bFloatingEnabled != c.floating)
+      f.SendCommand(32815);
+    EXPECT_EQ(Checked(f, 32815), c.floating);
+    for (CDockingPane* pane : f.m_Panes.Panes()) {
+      const int expected = pane->Id() == 130 ? c.devices : c.others;
+      EXPECT_EQ(pane->Options(), expected) << pane->Id();
+      EXPECT_EQ(pane->features().testFlag(QDockWidget::DockWidgetFloatable), !(expected & 4)) << pane->Id();
+      EXPECT_EQ(pane->features().testFlag(QDockWidget::DockWidgetClosable), !(expected & 1)) << pane->Id();
+    }
+  }
+}
+
+TEST_F(Docking, ImportKeepsTheFilesCaptionsAndOptionsUntilTheNextLoad) {
+  FakePrompts prompts;
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  CDockingPaneLayout layout;
+  f.m_Panes.CaptureLayout(layout);
+  layout.m_Panes[1].caption = "Foreign";  // pane 130
+  layout.m_Panes[1].options = 0;
+  ASSERT_TRUE(layout.Save(Path("mine.xml"), "Common"));
+  prompts.files.push_back(Path("mine.xml"));
+  f.SendCommand(2891);
+  EXPECT_EQ(f.m_Panes.FindPane(130)->windowTitle(), "Foreign");
+  EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 0);
+  ASSERT_EQ(prompts.choosers.size(), 1u);
+  EXPECT_FALSE(prompts.choosers[0].save);
+
+  f.SendCommand(32815);
+  EXPECT_EQ(f.m_Panes.FindPane(130)->windowTitle(), "Devices");
+  EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 3);
+
+  // Export writes section "Common", adding the extension; reset has no document to load.
+  prompts.files.push_back(Path("out"));
+  f.SendCommand(2890);
+  EXPECT_EQ(ReadFile(Path("out.xml")).count("<Common>"), 1);
+  const Arrangement before = ArrangementOf(f);
+  f.SendCommand(2892);
+  EXPECT_EQ(ArrangementOf(f), before);
+}
+
+TEST_F(Docking, OptionCommandsAndTheirStates) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  // Opacity: 255 and 200 alternate; any other value gives 255.
+  EXPECT_EQ(Checked(f, 32812), 0);
+  f.SendCommand(32812);
+  EXPECT_EQ(f.m_Panes.FloatingOpacity(), 200);
+  EXPECT_EQ(Checked(f, 32812), 1);
+  f.SendCommand(32812);
+  EXPECT_EQ(f.m_Panes.FloatingOpacity(), 255);
+  f.m_Panes.SetFloatingOpacity(100);
+  f.SendCommand(32812);
+  EXPECT_EQ(f.m_Panes.FloatingOpacity(), 255);
+
+  // The stickers wait for the alpha context.
+  CCmdUI stickers(32795, nullptr);
+  f.Router().UpdateState(stickers);
+  EXPECT_FALSE(stickers.m_bEnabled);
+  f.SendCommand(32794);
+  CCmdUI again(32795, nullptr);
+  f.Router().UpdateState(again);
+  EXPECT_TRUE(again.m_bEnabled);
+
+  // The default pane options: no close buttons anywhere, then the caption menu button.
+  EXPECT_EQ(Checked(f, 32797), 1);
+  f.SendCommand(32797);
+  EXPECT_EQ(Checked(f, 32797), 0);
+  for (CDockingPane* pane : f.m_Panes.Panes())
+    EXPECT_TRUE(pane->CaptionBar()->Button(CDockingPanePaintManager::ID_CLOSE_BUTTON)->isHidden());
+  f.SendCommand(32800);
+  EXPECT_EQ(Checked(f, 32800), 1);
+  EXPECT_FALSE(f.m_Panes.FindPane(130)->CaptionBar()->Button(CDockingPanePaintManager::ID_MENU_BUTTON)->isHidden());
+
+  // Caption modes are a radio group; mirrored layout follows 32839.
+  f.SendCommand(32805);
+  EXPECT_EQ(f.m_Panes.m_nCaptionMode, 2);
+  EXPECT_EQ(Checked(f, 32805), 1);
+  EXPECT_EQ(Checked(f, 32802), 0);
+  f.SendCommand(32839);
+  EXPECT_EQ(f.layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Checked(f, 32839), 1);
+}
+
+TEST_F(Docking, SizeLimitsOnAtExitAreSwitchedOffBeforeTheSave) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.SendCommand(32796);
+  EXPECT_TRUE(g_bPaneSizeLimits);
+  EXPECT_EQ(Checked(f, 32796), 1);
+  EXPECT_EQ(f.m_Panes.FindPane(130)->minimumSize(), QSize(100, 100));
+  EXPECT_EQ(f.m_Panes.FindPane(130)->maximumSize(), QSize(150, 150));
+  EXPECT_EQ(f.m_Panes.FindPane(131)->maximumSize(), QSize(130, 130));
+  CEditPane edit(131, &f.m_Panes);
+  edit.OnSize(QSize(40, 30));
+  EXPECT_EQ(edit.Text(), QString::asprintf(CEditPane::kTrackingFormat, 130, 130, 130, 130, edit.width(), edit.height()));
+  edit.CtlColor();
+  EXPECT_EQ(edit.palette().color(QPalette::Base), CEditPane::kLimitsBackground);
+  f.close();
+  EXPECT_FALSE(g_bPaneSizeLimits);
+  for (int id : {130, 131}) {
+    EXPECT_EQ(f.m_Panes.FindPane(id)->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(f.m_Panes.FindPane(id)->maximumSize(), QSize(32000, 32000));
+  }
+  EXPECT_TRUE(QFile::exists(Path("ControlLayout.xml")));
+}
+
+// --- caption buttons and menus
+
+TEST_F(Docking, AboutButtonOnDockedAndFloatingPanesAndTheCaptionMenus) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  int abouts = 0;
+  QObject::connect(&f, &CMainFrame::AppAboutRequested, [&] { ++abouts; });
+  std::vector<QStringList> menus;
+  int answer = 0;
+  f.m_Panes.m_MenuRunner = [&](QMenu& menu, const QPoint&) {
+    QStringList texts;
+    for (QAction* a : menu.actions())
+      texts << a->text();
+    menus.push_back(texts);
+    return answer;
+  };
+
+  CDockingPane* devices = f.m_Panes.FindPane(130);
+  CCaptionButton* about = devices->CaptionBar()->Button(CDockingPanePaintManager::ID_ABOUT_BUTTON);
+  ASSERT_TRUE(about->isVisible());
+  EXPECT_EQ(about->toolTip(), "About");
+  QTest::mouseClick(about, Qt::LeftButton, {}, about->rect().center());
+  EXPECT_EQ(abouts, 1);
+
+  // A docked caption: menu 400 in id order; the choice shows that pane through its command.
+  answer = 134;
+  QContextMenuEvent docked(QContextMenuEvent::Mouse, {5, 5}, devices->CaptionBar()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(devices->CaptionBar(), &docked);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], (QStringList{"Devices", "IP System", "IP Receivers", "IP Transmitters", "Status",
+                                   "Properties", "Auto Configurator", "Tool 8"}));
+  ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
+  EXPECT_EQ(f.m_Panes.SlidOutPanel()->Pane()->Id(), 134);
+
+  // Floating: the frame's own button (no tip), and every pane in creation order.
+  f.SendCommand(32815);
+  f.m_Panes.DockPane(135);
+  CDockingPane* properties = f.m_Panes.FindPane(135);
+  properties->setFloating(true);
+  EXPECT_EQ(f.m_Panes.Mode(135), PaneMode::Floating);
+  CCaptionButton* floatingAbout = properties->CaptionBar()->Button(CDockingPanePaintManager::ID_ABOUT_BUTTON);
+  ASSERT_TRUE(floatingAbout->isVisible());
+  EXPECT_TRUE(floatingAbout->toolTip().isEmpty());
+  EXPECT_FALSE(properties->CaptionBar()->Button(CDockingPanePaintManager::ID_HIDE_BUTTON)->isVisible());
+  QTest::mouseClick(floatingAbout, Qt::LeftButton, {}, floatingAbout->rect().center());
+  EXPECT_EQ(abouts, 2);
+
+  answer = 0;
+  QContextMenuEvent client(QContextMenuEvent::Mouse, {5, 5}, properties->mapToGlobal(QPoint(5, 40)));
+  QApplication::sendEvent(properties->widget(), &client);
+  EXPECT_EQ(menus.size(), 1u);
+  QContextMenuEvent caption(QContextMenuEvent::Mouse, {5, 5}, properties->CaptionBar()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(properties->CaptionBar(), &caption);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[1], (QStringList{"Status", "Devices", "IP System", "IP Receivers", "IP Transmitters",
+                                   "Properties", "Auto Configurator", "Tool 8"}));
+  f.hide();
+}
+
+TEST(DockingPaint, QuestionMarkGlyphAndButtonFaces) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    CDockingPanePaintManager::DrawCaptionButtonGlyph(p, CDockingPanePaintManager::ID_ABOUT_BUTTON, 8, 8, Qt::black);
+  }
+  // Marks at origins (6, 7) and (7, 7): the stroke's first point, top, right, stem, the gap
+  // left by the stem's unpainted last point, and the dot.
+  const std::pair<QPoint, bool> probes[] = {
+      {{5, 5}, true},  {{6, 5}, true},  {{6, 4}, true},  {{9, 4}, true},  {{10, 5}, true},
+      {{10, 6}, true}, {{9, 7}, true},  {{7, 8}, true},  {{8, 9}, true},  {{7, 10}, false},
+      {{8, 10}, false}, {{7, 11}, true}, {{8, 11}, true}, {{4, 5}, false}, {{11, 6}, false},
+      {{9, 11}, false}, {{6, 8}, false},
+  };
+  for (const auto& [at, painted] : probes)
+    EXPECT_EQ(image.pixelColor(at) == QColor(Qt::black), painted) << at.x() << "," << at.y();
+  int black = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      black += image.pixelColor(x, y) == QColor(Qt::black);
+  EXPECT_EQ(black, 18);  // ten pixels each, two shared along the top
+
+  // Faces: hot, pushed on top of hot, outlined; a button neither hot nor pushed has none.
+  struct { bool hot, pushed; QColor fill; } faces[] = {
+      {true, false, CDockingPanePaintManager::kHotFill},
+      {true, true, CDockingPanePaintManager::kPushedFill},
+      {false, false, Qt::white},
+  };
+  for (const auto& c : faces) {
+    QImage face(16, 16, QImage::Format_RGB32);
+    face.fill(Qt::white);
+    QPainter p(&face);
+    CDockingPanePaintManager::DrawCaptionButtonFace(p, 0, QRect(0, 0, 16, 16), c.hot, c.pushed, Qt::black);
+    p.end();
+    EXPECT_EQ(face.pixelColor(3, 3), c.fill);
+    EXPECT_EQ(face.pixelColor(0, 8), c.hot || c.pushed ? CDockingPanePaintManager::kOutline : QColor(Qt::white));
+  }
+  EXPECT_EQ(CDockingPanePaintManager::Instance()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, nullptr), 6);
+}
+
+// --- the settings file and the close
+
+class RefusingFrame : public CMainFrame {
+public:
+  bool ConfirmSaveSwitcher() override { return false; }
+};
+
+TEST_F(Docking, FirstCloseWritesTheWholeSettingsFile) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  const QRect r = f.geometry();
+  f.close();
+  const QString expected = QString::asprintf(
+      "[Window]\nleft=%d\nright=%d\ntop=%d\nbottom=%d\nstate=1\nflags=0\n"
+      "[Project]\nlogin=\nproject=%s\nuser_filtr=0\nversion= v.1.1.0\n"
+      "[Docking]\nside=1\nopacity=255\nShowWhileDragging=0\nsticky=1\nfloat=0\nalpha=0\nlefttoright=0\ntheme=2791\n",
+      r.left(), r.left() + r.width(), r.top(), r.top() + r.height(),
+      qPrintable(Path("NewProject.qsp")));
+  EXPECT_EQ(QString::fromLatin1(ReadFile(Path("QXMS.ini"))), expected);
+  EXPECT_TRUE(CQXToolApp::ToolkitState()->contains("CommandBars"));
+}
+
+TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
+  WriteFile(Path("QXMS.ini"),
+            "[Docking]\r\nopacity=254\r\nside=5\r\nsticky=-3\r\nalpha=-3\r\nlefttoright=1\r\ntheme=2786\r\n"
+            "float=1\r\n[Window]\r\nleft=10\r\ntop=20\r\nright=910\r\nbottom=620\r\nstate=3\r\nflags=2\r\n"
+            "[Project]\r\nproject=/p/x.qsp\r\n");
+  CMainFrame f;
+  std::vector<int> sent;
+  f.FrameCommands().OnCommand(2786, [&] { sent.push_back(2786); });
+  ASSERT_TRUE(f.Create());
+  EXPECT_EQ(f.m_Panes.FloatingOpacity(), 200);
+  EXPECT_TRUE(f.m_Panes.m_bSideDocking);
+  EXPECT_TRUE(f.m_Panes.m_bStickyFloatingFrames);  // -3 leaves it as set up
+  EXPECT_FALSE(f.m_Panes.m_bAlphaContext);
+  EXPECT_EQ(f.layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(f.m_nThemeId, 2786);
+  EXPECT_EQ(sent, std::vector<int>{2786});
+  EXPECT_EQ(f.m_bFloatingEnabled, 1);
+  EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 3);
+  EXPECT_EQ(f.geometry(), QRect(10, 20, 900, 600));
+  EXPECT_EQ(f.m_strProjectPath, "/p/x.qsp");
+  EXPECT_FALSE(f.windowState() & Qt::WindowMaximized);
+  f.close();
+
+  qxms::CIniFile ini(Path("QXMS.ini"));
+  const std::pair<const char*, int> written[] = {{"opacity", 200}, {"side", 1}, {"sticky", 1},
+                                                 {"alpha", 0}, {"lefttoright", 1}, {"theme", 2786}, {"float", 1}};
+  for (const auto& [key, value] : written)
+    EXPECT_EQ(ini.GetProfileInt("Docking", key, -9), value) << key;
+  EXPECT_EQ(ini.GetProfileInt("Window", "flags", -9), 2);
+  EXPECT_EQ(ini.GetProfileInt("Window", "state", -9), 1);
+  EXPECT_EQ(ini.GetProfileInt("Window", "right", -9), 910);
+}
+
+TEST_F(Docking, ACancelledSwitcherQuestionOrAFailedCreationWritesNothing) {
+  {
+    RefusingFrame f;
+    ASSERT_TRUE(f.Create());
+    f.show();
+    f.PushUndoCommand(std::make_unique<CUndoRecord>());
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.m_UndoHistory.UndoCount(), 1u);
+    f.hide();
+  }
+  {
+    CMainFrame notCreated;
+    notCreated.show();
+    EXPECT_TRUE(notCreated.close());
+  }
+  EXPECT_FALSE(QFile::exists(Path("QXMS.ini")));
+  EXPECT_FALSE(QFile::exists(Path("ControlLayout.xml")));
+  EXPECT_FALSE(CQXToolApp::ToolkitState()->contains("CommandBars"));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "common/testutil.h"
+#include "platform/inifile.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using qxms::CIniFile;
+
+namespace {
+
+QString WriteFile(const TempHome& home, const QByteArray& bytes) {
+  const QString path = home.Path() + "QXMS.ini";
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(IniFile, IntegersReadLikeThePlatformReadsThem) {
+  struct { const char* text; int expected; } cases[] = {
+      {"12abc", 12}, {"-3", -3}, {"abc", 0}, {"", 0}, {"  +7", 7}, {"- 5", 0},
+      {"2147483647", 2147483647}, {"2147483648", 2147483647}, {"99999999999999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1}, {"0x10", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CIniFile::ParseInt(c.text), c.expected) << c.text;
+}
+
+TEST(IniFile, ReadsMatchWithoutCaseAndFallBackToTheDefault) {
+  TempHome home;
+  const QString path = WriteFile(home, "; settings\r\n[docking]\r\nOpacity = 254 \r\nside=abc\r\n"
+                                       "[Project]\r\nproject= C:\\P\\x.qsp \r\nempty=\r\n");
+  CIniFile ini(path);
+  EXPECT_EQ(ini.GetProfileInt("Docking", "opacity", -1), 254);
+  EXPECT_EQ(ini.GetProfileInt("DOCKING", "SIDE", -1), 0);
+  EXPECT_EQ(ini.GetProfileInt("Docking", "theme", -1), -1);
+  EXPECT_EQ(ini.GetProfileInt("Window", "left", -1), -1);
+  EXPECT_EQ(ini.GetProfileString("project", "Project", "d"), "C:\\P\\x.qsp");
+  EXPECT_EQ(ini.GetProfileString("Project", "empty", "d"), "");
+  EXPECT_EQ(ini.GetProfileString("Project", "missing", "d"), "d");
+  EXPECT_EQ(CIniFile(home.Path() + "none.ini").GetProfileInt("Window", "left", -1), -1);
+}
+
+TEST(IniFile, TextsStopAt255Characters) {
+  TempHome home;
+  CIniFile ini(WriteFile(home, "[Project]\nproject=" + QByteArray(300, 'p') + "\n"));
+  EXPECT_EQ(ini.GetProfileString("Project", "project", {}).size(), 255);
+}
+
+TEST(IniFile, WritesChangeOnlyTheirLinesAndAddInPlace) {
+  TempHome home;
+  const QByteArray before =
+      "; kept \t comment\r\n[Window]\r\nLEFT = 5\r\n  odd line without equals\r\n\r\n"
+      "[Other]\r\nx=1\r\n";
+  const QString path = WriteFile(home, before);
+  CIniFile ini(path);
+  ini.WriteProfileInt("window", "left", 10);
+  ini.WriteProfileInt("Window", "right", 20);
+  ini.WriteProfileString("Project", "version", " v.1.1.0");
+  ini.WriteProfileInt("Project", "user_filtr", 0);
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadFile(path),
+            QByteArray("; kept \t comment\r\n[Window]\r\nleft=10\r\n  odd line without equals\r\n"
+                       "right=20\r\n\r\n[Other]\r\nx=1\r\n[Project]\r\nversion= v.1.1.0\r\n"
+                       "user_filtr=0\r\n"));
+  EXPECT_EQ(CIniFile(path).GetProfileString("Project", "version", {}), "v.1.1.0");
+}
+
+TEST(IniFile, ALastLineWithoutItsEndGetsOneBeforeNewLines) {
+  TempHome home;
+  const QString path = WriteFile(home, "[A]\na=1");
+  CIniFile ini(path);
+  ini.WriteProfileInt("A", "b", 2);
+  ini.WriteProfileInt("B", "c", 3);
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(ReadFile(path), QByteArray("[A]\na=1\nb=2\n[B]\nc=3\n"));
+}
+
+TEST(IniFile, ASaveIntoAMissingFolderFails) {
+  TempHome home;
+  CIniFile ini(home.Path() + "no/such/folder/QXMS.ini");
+  ini.WriteProfileInt("A", "a", 1);
+  EXPECT_FALSE(ini.Save());
+}
+
+}  // namespace
