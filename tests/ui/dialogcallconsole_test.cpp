@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -283,6 +285,39 @@ TEST_F(ConsoleTest, WithoutAUsableAddressNothingStarts) {
   }
   EXPECT_EQ(FakeTool::Runs(Upl()) + FakeTool::Runs(Curl()), 0);
   EXPECT_TRUE(ReadFile(g_strProjectResFolder + "_console.log").startsWith("The project server address must use https://"));
+}
+
+// The console while a tool rewrites its progress line as curl does (a carriage return before
+// each figure): the last line shows only the newest figure. With QXMS_SCREENSHOT_DIR set (scripts/dialog_screenshots.sh under Xvfb) the picture
+// is saved there.
+TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "Sending Hall.qsp\n\r  10% of 48 kB\r  55% of 48 kB", 0, {}, "exec sleep 30"));
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
+  QString shown;
+  QImage shot;
+  RunModal(dlg, [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(dlg).contains(QStringLiteral("55%")); }, 3000));
+    shown = Text(dlg);
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && QTest::qWaitForWindowExposed(&dlg))
+      QTest::qWait(300);
+    shot = dlg.grab().toImage();
+    if (!folder.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+      dlg.screen()
+          ->grabWindow(0, dlg.frameGeometry().x(), dlg.frameGeometry().y(), dlg.frameGeometry().width(),
+                       dlg.frameGeometry().height())
+          .save(QDir(folder).filePath("console_progress_framed.png"));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+  });
+  const auto pid = static_cast<pid_t>(FakeTool::Pid(Upl()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 4000));
+  EXPECT_EQ(shown, QStringLiteral("Sending Hall.qsp\n  55% of 48 kB"));
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Upload to Tessaly Server"));
+  EXPECT_TRUE(QFontInfo(dlg.Item<QPlainTextEdit>(CDialogCallConsole::IDC_CONSOLE_EDIT)->font()).fixedPitch());
+  ASSERT_FALSE(shot.isNull());
+  if (!folder.isEmpty())
+    shot.save(QDir(folder).filePath("console_progress.png"));
 }
 
 }  // namespace
