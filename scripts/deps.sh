@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev libgl1-mesa-dev libjsoncpp-dev libcurl4-openssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3)
+      xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3 curl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
