@@ -121,6 +121,8 @@ bool CMainFrame::Create() {
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
   ReadFirmwareSettings();
+  qxms::SetProjectServer(qxms::ReadProjectServer(
+      m_strIniPath, qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
   m_wndView->StartClockTimer(kClockSeconds);
 
   g_hMainWnd = &m_Poster;
@@ -153,6 +155,7 @@ bool CMainFrame::Create() {
   RegisterCommandMap();
   RegisterDockingCommands();
   RegisterScanCommands();
+  m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");

@@ -11,6 +11,7 @@
 #include "app/frameseams.h"
 #include "app/netidentity.h"
 #include "app/overipview.h"
+#include "app/projecttransfer.h"
 #include "app/propertiesview.h"
 #include "app/sproject.h"
 #include "app/statuslog.h"
@@ -411,6 +412,8 @@ public:
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CDockingPaneManager m_Panes;
+  // Commands 329 and 330 and the single-file transfers with the project server.
+  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); }};
 
   // --- docking panes, layout files and the docking options (mainfrm_docking.cpp)
   static constexpr char kControlLayoutFile[] = "ControlLayout.xml";

@@ -51,6 +51,10 @@ public:
                                   const QString& filter) = 0;
   virtual QString GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
                                   const QString& filter) = 0;
+  // A folder to choose; empty when the user cancelled. Only the server dialog asks.
+  virtual QString GetFolder(QObject* /*parent*/, const QString& /*caption*/, const QString& /*folder*/) {
+    return {};
+  }
   // Opens a file, folder or address with the desktop's program for it; false when refused.
   virtual bool ShellOpen(const QString& target) = 0;
   // A one-line text under `caption`, pre-filled with `initial`, its input hidden in password

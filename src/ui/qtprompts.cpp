@@ -77,6 +77,10 @@ QString QtPrompts::GetSaveFileName(QObject* parent, const QString& caption, cons
   return QFileDialog::getSaveFileName(AsWidget(parent), caption, folder, filter);
 }
 
+QString QtPrompts::GetFolder(QObject* parent, const QString& caption, const QString& folder) {
+  return QFileDialog::getExistingDirectory(AsWidget(parent), caption, folder);
+}
+
 bool QtPrompts::ShellOpen(const QString& target) {
   const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl(target);
   return url.isValid() && QDesktopServices::openUrl(url);

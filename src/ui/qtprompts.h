@@ -11,6 +11,7 @@ public:
                           const QString& filter) override;
   QString GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
                           const QString& filter) override;
+  QString GetFolder(QObject* parent, const QString& caption, const QString& folder) override;
   bool ShellOpen(const QString& target) override;
   // CDialogParam1.
   QString GetText(QObject* parent, const QString& caption, const QString& initial,

@@ -41,6 +41,10 @@ public:
     choosers.push_back({true, caption, folder, filter});
     return Next(files, QString());
   }
+  QString GetFolder(QObject*, const QString& caption, const QString& folder) override {
+    folderChoosers.push_back({false, caption, folder, QString()});
+    return Next(folders, QString());
+  }
   bool ShellOpen(const QString& target) override {
     opened.push_back(target);
     return shellOpenResult;
@@ -55,10 +59,12 @@ public:
   std::deque<int> answers;
   std::deque<QString> files;
   std::deque<QString> texts;  // an empty answer is Cancel
+  std::deque<QString> folders;
   bool shellOpenResult = true;
 
   std::vector<Box> boxes;
   std::vector<Chooser> choosers;
+  std::vector<Chooser> folderChoosers;
   std::vector<QString> opened;
   struct TextPrompt {
     QString caption;

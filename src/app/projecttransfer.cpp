@@ -1,0 +1,108 @@
+#include "app/projecttransfer.h"
+
+#include "app/sproject.h"
+#include "platform/appglobals.h"
+#include "platform/childprocess.h"
+#include "ui/commandrouter.h"
+#include "ui/dialogcallconsole.h"
+#include "ui/serverdialogs.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <utility>
+
+CProjectTransfer::CProjectTransfer(QWidget* window, std::function<const CSProject*()> project)
+    : m_pWindow(window), m_Project(std::move(project)) {}
+
+CProjectTransfer::~CProjectTransfer() {
+  // Tools still running are ended, not left writing files.
+  for (QProcess* child : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+    qxms::EndChildLater(child, true);
+}
+
+void CProjectTransfer::RegisterCommands(CCommandMap& map) {
+  map.OnCommand(ID_UPLOAD_SYSTEM_PROJECT, [this] { OnUploadSystemProject(); });
+  map.OnCommand(ID_DOWNLOAD_SYSTEM_PROJECT, [this] { OnDownloadSystemProject(); });
+}
+
+void CProjectTransfer::OnUploadSystemProject() {
+  CGetIDDlg dialog(m_pWindow);
+  dialog.m_bUpload = true;
+  const CSProject* project = m_Project ? m_Project() : nullptr;
+  dialog.SetProject(project, project ? project->m_strName : QString());
+  if (dialog.DoModal() == qxms::IDOK)
+    RunConsole(dialog);
+}
+
+void CProjectTransfer::OnDownloadSystemProject() {
+  CGetIDDlg dialog(m_pWindow);
+  dialog.m_bUpload = false;  // no server list is fetched: both list texts stay empty
+  if (dialog.DoModal() == qxms::IDOK)
+    RunConsole(dialog);
+}
+
+void CProjectTransfer::RunConsole(const CGetIDDlg& dialog) {
+  CDialogCallConsole console(m_pWindow);
+  console.m_bUpload = dialog.m_bUpload;
+  console.m_strUser = dialog.m_strLogin;
+  console.m_strPassword = dialog.m_strPassword;
+  console.m_strServerProject = dialog.m_strProjectName;
+  console.m_strLocalFolder = dialog.m_strLocation;
+  console.m_strLocalPrefix = dialog.m_strLocation + dialog.m_strProjectName;
+  console.DoModal();
+}
+
+void CProjectTransfer::UploadFile(const QString& first, const QString& second, const QString& third,
+                                  const QString& fourth, const QString& fifth, Done done) {
+  Run(qxms::UploadRun(g_strAppFolder, qxms::ProjectServer().address, first, second, third, fourth, fifth),
+      std::move(done));
+}
+
+void CProjectTransfer::DownloadFile(const QString& fileId, const QString& output, const QString& user,
+                                    const QString& password, const QString& projectName, Done done) {
+  Run(qxms::DownloadRun(g_strAppFolder, qxms::ProjectServer().address, fileId, output, user, password, projectName),
+      std::move(done));
+}
+
+void CProjectTransfer::Run(const qxms::ToolRun& run, Done done) {
+  if (!qxms::ServerAddressProblem(qxms::ProjectServer().address).isEmpty()) {
+    QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
+    return;
+  }
+  RunExternalProcess(run, m_nTimeLimitSeconds, [done = std::move(done)](unsigned result) { done(result == 0); });
+}
+
+void CProjectTransfer::RunExternalProcess(const qxms::ToolRun& run, int seconds, Finished finished) {
+  auto* child = new QProcess(this);
+  // The end, a failed start and the time limit may race: the first one reports.
+  auto report = std::make_shared<Finished>(std::move(finished));
+  const auto end = [child, report](unsigned result, bool kill) {
+    Finished f = std::exchange(*report, nullptr);
+    if (!f)
+      return;
+    qxms::EndChildLater(child, kill);
+    f(result);
+  };
+  connect(child, &QProcess::readyRead, child, [child] { child->readAll(); });  // nothing is shown or kept
+  connect(child, &QProcess::finished, this, [end](int exitCode, QProcess::ExitStatus status) {
+    end(status == QProcess::NormalExit && exitCode == 0 ? 0 : kFailed, false);
+  });
+  connect(child, &QProcess::errorOccurred, this, [end](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart)
+      end(kFailed, false);
+  });
+  int error = 0;
+  if (!qxms::StartToolRun(*child, run, &error)) {
+    qxms::EndChildLater(child);
+    QTimer::singleShot(0, this, [report, error] {
+      if (Finished f = std::exchange(*report, nullptr))
+        f(static_cast<unsigned>(error));
+    });
+    return;
+  }
+  const int limitMs = static_cast<int>(std::clamp<qint64>(qint64{seconds} * 1000, 0, INT_MAX));
+  QTimer::singleShot(limitMs, child, [end] { end(kFailed, true); });  // past the limit: killed
+}

@@ -1,0 +1,327 @@
+#include "ui/dialogcallconsole.h"
+
+#include "core/jsonfile.h"
+#include "platform/appglobals.h"
+#include "platform/childprocess.h"
+#include "platform/text8.h"
+#include "ui/templatecontrols.h"
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using qxms::IDCANCEL;
+using qxms::IDOK;
+
+namespace {
+
+// The classic system error codes a failed start reports.
+constexpr unsigned kExecFormatError = 8;
+
+QByteArray Eight(const QString& text) {
+  const std::string bytes = qxms::ToEightBit(text);
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+ConsoleEdit ConvertConsoleOutput(const QByteArray& piece, int textLength, int lineStart) {
+  ConsoleEdit edit;
+  edit.from = textLength;
+  int outLine = 0;  // where the current line of the converted text begins
+  bool lineFeed = false;
+  for (qsizetype i = 0; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c == '\n') {
+      edit.text += QLatin1Char('\n');
+      outLine = static_cast<int>(edit.text.size());
+      lineFeed = true;
+    } else if (c == '\r') {
+      if (i + 1 < piece.size() && piece[i + 1] == '\n')
+        continue;  // the line feed makes the line break
+      if (lineFeed) {
+        edit.text.truncate(outLine);
+      } else {
+        edit.text.clear();
+        edit.from = lineStart;  // rewrite the console's last line
+      }
+    } else {
+      edit.text += QChar(static_cast<uchar>(c));
+    }
+  }
+  edit.lineStart = edit.from + outLine;
+  return edit;
+}
+
+// ---- CRedirector ----
+
+CRedirector::CRedirector(QObject* parent) : QObject(parent) {}
+
+CRedirector::~CRedirector() {
+  m_pOwner = nullptr;
+  Close(kSilent);
+}
+
+bool CRedirector::Open(const qxms::ToolRun& run) {
+  m_bError = 0;
+  Close(kSilent);
+  auto* child = new QProcess;
+  connect(child, &QProcess::readyRead, this, &CRedirector::ReadOutput);
+  connect(child, &QProcess::finished, this, &CRedirector::OnFinished);
+  connect(child, &QProcess::errorOccurred, this, &CRedirector::OnError);
+  m_pChild = child;
+  int error = 0;
+  if (!qxms::StartToolRun(*child, run, &error)) {
+    m_pChild = nullptr;
+    delete child;
+    WriteStdError(QString::asprintf("Redirect console error: %x\r\n", static_cast<unsigned>(error)).toLatin1());
+    return false;
+  }
+  return true;
+}
+
+void CRedirector::ReadOutput() {
+  if (!m_pChild)
+    return;
+  const QByteArray piece = m_pChild->readAll();
+  if (!piece.isEmpty())
+    WriteStdOut(piece);
+}
+
+void CRedirector::OnFinished(int exitCode, QProcess::ExitStatus status) {
+  ReadOutput();  // what the child wrote last
+  Close(status == QProcess::NormalExit && exitCode == 0 ? kEnded : kFailed);
+}
+
+void CRedirector::OnError(QProcess::ProcessError error) {
+  if (error != QProcess::FailedToStart)
+    return;  // a crash also ends with finished
+  WriteStdError(QString::asprintf("Redirect console error: %x\r\n", kExecFormatError).toLatin1());
+  Close(kFailed);
+}
+
+void CRedirector::Close(int code) {
+  if (QProcess* child = m_pChild) {
+    m_pChild = nullptr;
+    qxms::EndChildLater(child);  // may be inside the child's own signal: never deleted here
+  }
+  if (m_pOwner && code < kSilent)
+    m_pOwner->RunNext(code == kEnded && !m_bError);
+}
+
+void CRedirector::WriteStdOut(const QByteArray& text) {
+  if (m_pOwner)
+    m_pOwner->WriteLog(text);
+}
+
+void CRedirector::WriteStdError(const QByteArray& text) {
+  if (m_pOwner)
+    m_pOwner->WriteLog(text);
+}
+
+// ---- CEditRedirector ----
+
+void CEditRedirector::WriteStdOut(const QByteArray& text) {
+  if (m_pOwner)
+    m_pOwner->WriteLog(text);
+  if (!m_pEdit)
+    return;
+  if (text.contains("Error")) {
+    m_bError = 1;
+    QFile errors(g_strAppFolder + QLatin1String(CDialogCallConsole::kErrorLogFile));
+    if (errors.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+      errors.seek(errors.size());
+      errors.write(text);
+    }
+  }
+  QTextDocument* document = m_pEdit->document();
+  const int length = document->characterCount() - 1;
+  const ConsoleEdit edit = ConvertConsoleOutput(text, length, std::min(m_nLineStart, length));
+  QTextCursor cursor(document);
+  cursor.setPosition(edit.from);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.insertText(edit.text);
+  m_nLineStart = edit.lineStart;
+  m_pEdit->verticalScrollBar()->setValue(m_pEdit->verticalScrollBar()->maximum());
+}
+
+void CEditRedirector::WriteStdError(const QByteArray& text) {
+  WriteStdOut("\r\nError message: ");
+  WriteStdOut(text);
+}
+
+// ---- CDialogCallConsole ----
+
+CDialogCallConsole::CDialogCallConsole(QWidget* parent) : CDialog(IDD, parent) {
+  setWindowTitle(QStringLiteral("Access to Tessaly Server"));
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(8);
+  SetTemplate(400, 300, font);
+  auto* edit = new QPlainTextEdit;
+  edit->setReadOnly(true);
+  edit->setUndoRedoEnabled(false);
+  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setFont(font);
+  AddControl(IDC_CONSOLE_EDIT, edit, 0, 0, 400, 280);
+  connect(tmpl::Button(*this, IDC_CANCEL_TRANSFER, QStringLiteral("Cancel"), 175, 283, 50),
+          &QPushButton::clicked, this, [this] { OnCancelTransfer(); });
+}
+
+CDialogCallConsole::~CDialogCallConsole() {
+  m_redirector.m_pOwner = nullptr;
+  m_redirector.Close(CRedirector::kSilent);
+}
+
+void CDialogCallConsole::WriteLog(const QByteArray& text) {
+  if (m_fileLog.isOpen())
+    m_fileLog.write(text);
+}
+
+void CDialogCallConsole::ConsoleLine(const QString& text) {
+  m_redirector.WriteStdOut(Eight(text) + "\r\n");
+}
+
+bool CDialogCallConsole::CheckName(const QString& name) {
+  if (qxms::IsPlainFileName(name))
+    return true;
+  ConsoleLine(QStringLiteral("Skipped \"%1\": not a file name.").arg(name));
+  return false;
+}
+
+void CDialogCallConsole::AddUpload(const QString& file, const QString& extra) {
+  m_arrCommands.push_back(qxms::UploadRun(g_strAppFolder, m_strAddress, file, m_strUser, m_strPassword,
+                                          m_strServerProject, extra));
+}
+
+void CDialogCallConsole::AddDownload(const QString& fileId, const QString& output) {
+  m_arrCommands.push_back(qxms::DownloadRun(g_strAppFolder, m_strAddress, fileId, output, m_strUser,
+                                            m_strPassword, m_strServerProject));
+}
+
+bool CDialogCallConsole::ReadControllers(std::vector<Controller>& out) {
+  QFile file(m_strLocalPrefix + QStringLiteral("_prj.qcp"));
+  if (!file.open(QIODevice::ReadOnly))
+    return true;  // no project file: no controllers
+  Json::Value root;
+  if (!ParseJson(file.readAll().toStdString(), root))
+    return false;
+  const Json::Value* list = root.isObject() ? JsonGet(root, "controllers", Json::arrayValue) : nullptr;
+  if (!list)
+    return true;
+  for (const Json::Value& entry : *list) {
+    std::string name, id;
+    if (!entry.isObject() || !JsonGetString(entry, "name", name) || !JsonGetString(entry, "id", id))
+      continue;
+    int isRem = 0;
+    JsonGetInt(entry, "is_rem", isRem);
+    out.push_back({QString::fromStdString(name), QString::fromStdString(id), isRem});
+  }
+  return true;
+}
+
+bool CDialogCallConsole::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_fileLog.setFileName(g_strProjectResFolder + QLatin1String(kLogFile));
+  if (!m_fileLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    qDebug("The console log cannot be created: %s", qPrintable(m_fileLog.fileName()));
+  m_redirector.m_pOwner = this;
+  auto* edit = Item<QPlainTextEdit>(IDC_CONSOLE_EDIT);
+  edit->clear();
+  m_redirector.m_pEdit = edit;
+  m_redirector.m_nLineStart = 0;
+  m_arrCommands.clear();
+  m_nNextCommand = 0;
+  m_strAddress = qxms::ProjectServer().address;
+
+  const QString problem = qxms::ServerAddressProblem(m_strAddress);
+  if (!problem.isEmpty()) {
+    ConsoleLine(problem);
+    OnTransferFailed();
+    return true;
+  }
+
+  if (m_bUpload) {
+    setWindowTitle(QStringLiteral("Upload to Tessaly Server"));
+    AddUpload(m_strLocalFolder + g_strProjectName);
+    for (const char* suffix : {"_prj.qcp", "_prj.lib", "_prj.png", "_prj.drv"})
+      AddUpload(m_strLocalPrefix + QLatin1String(suffix));
+    std::vector<Controller> controllers;
+    if (!ReadControllers(controllers)) {
+      ConsoleLine(QStringLiteral("The project file %1_prj.qcp holds no valid JSON: nothing is sent.")
+                      .arg(m_strLocalPrefix));
+      return true;  // nothing runs; Cancel ends the dialog
+    }
+    for (const Controller& c : controllers) {
+      if (c.isRem == 2 || !CheckName(c.name))
+        continue;
+      AddUpload(m_strLocalPrefix + c.name + QStringLiteral(".qcp"), c.isRem < 1 ? c.id : QString());
+    }
+  } else {
+    setWindowTitle(QStringLiteral("Download from Tessaly Server"));
+    // The project's name also names local files.
+    if (!CheckName(m_strServerProject)) {
+      OnTransferFailed();
+      return true;
+    }
+    AddDownload(QStringLiteral("_prj.qcp"), m_strLocalPrefix + QStringLiteral("_prj.qcp"));
+  }
+  RunNext(true);
+  return true;
+}
+
+void CDialogCallConsole::RunNext(bool previousSucceeded) {
+  if (m_arrCommands.empty() || !previousSucceeded || m_bCancelled) {
+    OnTransferFailed();
+    return;
+  }
+  if (m_nNextCommand >= static_cast<int>(m_arrCommands.size())) {
+    if (m_bUpload || m_nNextCommand != 1) {
+      OnTransferDone();
+      return;
+    }
+    // The project file is here: the rest of the project follows.
+    AddDownload(m_strServerProject + QStringLiteral(".qsp"), m_strLocalFolder + m_strServerProject + QStringLiteral(".qsp"));
+    for (const char* suffix : {"_prj.lib", "_prj.png", "_prj.drv"})
+      AddDownload(QLatin1String(suffix), m_strLocalPrefix + QLatin1String(suffix));
+    std::vector<Controller> controllers;
+    ReadControllers(controllers);  // unreadable: only the controllers are left out
+    for (const Controller& c : controllers)
+      if (CheckName(c.name))
+        AddDownload(c.name + QStringLiteral(".qcp"), m_strLocalPrefix + c.name + QStringLiteral(".qcp"));
+  }
+  const qxms::ToolRun& run = m_arrCommands[static_cast<size_t>(m_nNextCommand)];
+  if (run.program.isEmpty()) {
+    OnTransferFailed();
+    return;
+  }
+  ++m_nNextCommand;
+  if (!m_redirector.Open(run))
+    OnTransferFailed();
+}
+
+void CDialogCallConsole::OnCancelTransfer() {
+  m_bCancelled = true;
+  if (!m_redirector.IsRunning())
+    OnTransferFailed();  // nothing runs that would end the dialog
+}
+
+void CDialogCallConsole::OnTransferDone() {
+  m_fileLog.close();
+  EndDialog(IDOK);
+}
+
+void CDialogCallConsole::OnTransferFailed() {
+  m_fileLog.close();
+  EndDialog(IDCANCEL);
+}
+
+void CDialogCallConsole::OnCancel() {
+  m_redirector.m_pOwner = nullptr;
+  m_redirector.Close(CRedirector::kSilent);
+  m_redirector.m_pOwner = this;
+  m_fileLog.close();
+  CDialog::OnCancel();
+}

@@ -1,0 +1,133 @@
+// The console that carries out a project transfer with the maker's file server: it builds the
+// list of tool runs for an upload or a download of the project, runs them one after another,
+// shows their output live with console semantics (a bare carriage return rewrites the line),
+// keeps it in "_console.log" and ends by itself with OK when all ran, or with Cancel when one
+// failed or the user cancelled.
+//
+// The children run as QProcess objects on the UI thread's event loop: their output and their
+// end arrive as signals, so no reader thread and no wait is needed.
+#pragma once
+
+#include "platform/projectserver.h"
+#include "ui/dialog.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <vector>
+
+class CDialogCallConsole;
+class QPlainTextEdit;
+
+// What one piece of output does to the console text: the text from `from` to the end is
+// replaced by `text`, after which the last line begins at `lineStart`. Each byte becomes the
+// character of the same code; a line feed starts a new line; a carriage return directly
+// before a line feed is dropped; any other carriage return goes back to the start of the
+// current line (of this piece, or, before any line feed of it, the console's last line).
+struct ConsoleEdit {
+  int from = 0;
+  QString text;
+  int lineStart = 0;
+};
+ConsoleEdit ConvertConsoleOutput(const QByteArray& piece, int textLength, int lineStart);
+
+// Runs one child at a time and hands its output to the sinks.
+class CRedirector : public QObject {
+  Q_OBJECT
+public:
+  // The codes of Close: the child ended and its output was read; it was stopped or failed;
+  // a close without notice.
+  enum : int { kEnded = 0, kFailed = 1, kSilent = 3 };
+
+  explicit CRedirector(QObject* parent = nullptr);
+  ~CRedirector() override;  // closes without notice, ending a child that still runs
+
+  // Clears the error flag, closes any earlier child without notice and starts this one; on
+  // failure "Redirect console error: %x\r\n" goes to the error sink and the result is false.
+  bool Open(const qxms::ToolRun& run);
+  // Ends a running child (not waiting for it), then, below kSilent, tells the owner whether
+  // the transfer succeeded: kEnded with a clear error flag.
+  void Close(int code);
+  bool IsRunning() const { return m_pChild != nullptr; }
+
+  virtual void WriteStdOut(const QByteArray& text);
+  virtual void WriteStdError(const QByteArray& text);
+
+  int m_bError = 0;  // output held "Error"; the current transfer counts as failed
+  CDialogCallConsole* m_pOwner = nullptr;
+
+private:
+  void ReadOutput();
+  void OnFinished(int exitCode, QProcess::ExitStatus status);
+  void OnError(QProcess::ProcessError error);
+
+  QProcess* m_pChild = nullptr;
+};
+
+// The redirector whose sink is the console's edit control.
+class CEditRedirector : public CRedirector {
+  Q_OBJECT
+public:
+  using CRedirector::CRedirector;
+
+  void WriteStdOut(const QByteArray& text) override;
+  void WriteStdError(const QByteArray& text) override;
+
+  QPlainTextEdit* m_pEdit = nullptr;
+  int m_nLineStart = 0;  // where the control's last line begins
+};
+
+class CDialogCallConsole : public CDialog {
+  Q_OBJECT
+public:
+  enum { IDD = 1242 };
+  enum : int {
+    IDC_CONSOLE_EDIT = 1060,
+    IDC_CANCEL_TRANSFER = 1061,
+    ID_TRANSFER_DONE = 1007,
+    ID_TRANSFER_FAILED = 1008,
+  };
+  static constexpr char kLogFile[] = "_console.log";    // in the project's resource folder
+  static constexpr char kErrorLogFile[] = "error_log.txt";  // in the program folder, never created
+
+  explicit CDialogCallConsole(QWidget* parent = nullptr);
+  ~CDialogCallConsole() override;
+
+  // Appends a piece of output to the log file.
+  void WriteLog(const QByteArray& text);
+  // Starts the next run, or ends the dialog when none is left or the previous one failed.
+  void RunNext(bool previousSucceeded);
+  void OnCancelTransfer();  // 1061
+  void OnTransferDone();    // 1007
+  void OnTransferFailed();  // 1008
+  // Esc and the close box: ends the dialog with Cancel and ends a running child.
+  void OnCancel() override;
+
+  QFile m_fileLog;
+  bool m_bUpload = true;
+  bool m_bCancelled = false;
+  CEditRedirector m_redirector;
+  std::vector<qxms::ToolRun> m_arrCommands;
+  int m_nNextCommand = 0;
+  QString m_strUser, m_strPassword, m_strServerProject, m_strLocalFolder, m_strLocalPrefix;
+
+protected:
+  bool OnInitDialog() override;
+
+private:
+  void AddUpload(const QString& file, const QString& extra = QString());
+  void AddDownload(const QString& fileId, const QString& output);
+  // The controllers of the project file: each entry with a string "name" and "id". False
+  // when the file exists but holds no valid JSON.
+  struct Controller {
+    QString name, id;
+    int isRem;
+  };
+  bool ReadControllers(std::vector<Controller>& out);
+  // A console line about a name that cannot be a local file; false for such a name.
+  bool CheckName(const QString& name);
+  void ConsoleLine(const QString& text);
+
+  QString m_strAddress;  // the server address in force when the dialog started
+};

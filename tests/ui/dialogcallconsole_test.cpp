@@ -1,0 +1,323 @@
+#include "ui/dialogcallconsole.h"
+
+#include "common/faketool.h"
+#include "modal.h"
+#include "platform/appglobals.h"
+#include "platform/projectserver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+// The console text after each piece, applied the way the edit control applies them.
+struct Console {
+  QString text;
+  int lineStart = 0;
+  Console& operator<<(const QByteArray& piece) {
+    const ConsoleEdit e = ConvertConsoleOutput(piece, static_cast<int>(text.size()), lineStart);
+    text = text.left(e.from) + e.text;
+    lineStart = e.lineStart;
+    return *this;
+  }
+};
+
+TEST(ConsoleOutput, CarriageReturnsRewriteTheLine) {
+  struct Case {
+    const char* name;
+    std::vector<QByteArray> pieces;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"progress in one piece", {"10%\r20%\r30%\n"}, "30%\n"},
+      {"progress piece by piece", {"start\n", "10%\r", "20%\r", "30%\n", "done"}, "start\n30%\ndone"},
+      // A bare carriage return before any line feed of its piece clears the console's last line.
+      {"abc then a bare return", {"old\nxyz", "abc\r"}, "old\n"},
+      {"def stands on the cleared line", {"old\nxyz", "abc\r", "def"}, "old\ndef"},
+      {"CR LF is one line break", {"a\r\nb\r\n"}, "a\nb\n"},
+      {"after a line feed only this piece's line", {"keep\n", "x\ny\rz"}, "keep\nx\nz"},
+      {"bytes are Latin-1 characters", {QByteArray("\xe9\xff\x01", 3)}, QStringLiteral("\u00e9\u00ff\u0001")},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    for (const QByteArray& piece : c.pieces)
+      console << piece;
+    EXPECT_EQ(console.text, c.expected) << c.name;
+  }
+}
+
+// A temporary program folder with the project "Hall" in it and a loopback server address.
+class ConsoleTest : public ::testing::Test {
+protected:
+  ConsoleTest() {
+    InitFolderGlobals(m_dir.path());
+    QDir().mkpath(g_strProjectResFolder);
+    g_strProjectName = QStringLiteral("Hall.qsp");
+    qxms::SetProjectServer({QStringLiteral("http://127.0.0.1:9"), {}, {}});
+  }
+  ~ConsoleTest() override {
+    qxms::SetProjectServer({});
+    InitFolderGlobals(QString());
+  }
+
+  QString Folder() const { return g_strAppFolder; }
+  QString Upl() const { return Folder() + "curl/upl"; }
+  QString Curl() const { return Folder() + "curl/curl"; }
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  static QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  void Prepare(CDialogCallConsole& dlg, bool upload) {
+    dlg.m_bUpload = upload;
+    dlg.m_strUser = QStringLiteral("bob");
+    dlg.m_strPassword = QStringLiteral("pw");
+    dlg.m_strServerProject = QStringLiteral("Hall");
+    dlg.m_strLocalFolder = Folder();
+    dlg.m_strLocalPrefix = Folder() + "Hall";
+  }
+  static QString Text(CDialogCallConsole& dlg) {
+    return dlg.Item<QPlainTextEdit>(CDialogCallConsole::IDC_CONSOLE_EDIT)->toPlainText();
+  }
+
+  QTemporaryDir m_dir;
+};
+
+TEST_F(ConsoleTest, UploadRunsTheProjectFilesAndEachControllerByItsIsRem) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "sent\n", 0));
+  WriteFile(Folder() + "Hall_prj.qcp", R"({"controllers": [
+      {"name": "Two", "id": "i2", "is_rem": 2},
+      {"name": "One", "id": "i1", "is_rem": 1},
+      {"name": "None", "id": "i0"},
+      {"name": "Text", "id": "it", "is_rem": "1"},
+      {"name": "../x", "id": "ix"},
+      {"name": "NoId"}]})");
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDOK);
+
+  const QString url = QStringLiteral("http://127.0.0.1:9/RERIDedoVaruz/home/UploadFiles");
+  const QString f = Folder();
+  // -u <file> <user> - <server project> <extra> <address>; "is_rem" 2 runs nothing, 1 passes no
+  // extra, absent (or not a number) passes the controller's id.
+  const std::vector<QStringList> expected = {
+      {"-u", f + "Hall.qsp", "bob", "-", "Hall", "", url},
+      {"-u", f + "Hall_prj.qcp", "bob", "-", "Hall", "", url},
+      {"-u", f + "Hall_prj.lib", "bob", "-", "Hall", "", url},
+      {"-u", f + "Hall_prj.png", "bob", "-", "Hall", "", url},
+      {"-u", f + "Hall_prj.drv", "bob", "-", "Hall", "", url},
+      {"-u", f + "HallOne.qcp", "bob", "-", "Hall", "", url},
+      {"-u", f + "HallNone.qcp", "bob", "-", "Hall", "i0", url},
+      {"-u", f + "HallText.qcp", "bob", "-", "Hall", "it", url},
+  };
+  ASSERT_EQ(FakeTool::Runs(Upl()), static_cast<int>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(FakeTool::Argv(Upl(), static_cast<int>(i + 1)), expected[i]) << i;
+    EXPECT_EQ(FakeTool::Stdin(Upl(), static_cast<int>(i + 1)), "pw\n") << i;  // the password, on stdin only
+  }
+  EXPECT_TRUE(Text(dlg).contains(QStringLiteral("Skipped \"../x\"")));
+  EXPECT_EQ(Text(dlg).count(QStringLiteral("sent")), 8);
+  // The log holds every piece of output, and no password.
+  const QByteArray log = ReadFile(g_strProjectResFolder + "_console.log");
+  EXPECT_EQ(log.count("sent\n"), 8);
+  EXPECT_FALSE(log.contains("pw"));
+}
+
+// How a run ends decides whether the next one starts.
+TEST_F(ConsoleTest, ExitStatusAndErrorWordDecideTheResult) {
+  struct Case {
+    const char* name;
+    QByteArray output;
+    int exitCode;
+    QByteArray tail;
+    int result;
+    int runs;
+  };
+  const Case cases[] = {
+      {"all succeed", "ok\n", 0, {}, qxms::IDOK, 5},
+      {"lower-case error is no error", "no error here\n", 0, {}, qxms::IDOK, 5},
+      {"Error in the output", "Error: refused\n", 0, {}, qxms::IDCANCEL, 1},
+      {"exit 7", "", 7, {}, qxms::IDCANCEL, 1},
+      {"a crash", "", 0, "kill -SEGV $$", qxms::IDCANCEL, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(Upl() + ".count");
+    ASSERT_TRUE(FakeTool::Write(Upl(), c.output, c.exitCode, {}, c.tail));
+    CDialogCallConsole dlg;
+    Prepare(dlg, true);
+    EXPECT_EQ(RunModal(dlg, [] {}), c.result);
+    EXPECT_EQ(FakeTool::Runs(Upl()), c.runs);
+  }
+}
+
+TEST_F(ConsoleTest, OnlyAnExistingErrorLogGetsTheErrorText) {
+  const QString errorLog = Folder() + "error_log.txt";
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists);
+    QFile::remove(errorLog);
+    if (exists)
+      WriteFile(errorLog, "before\n");
+    for (const char* output : {"an error\n", "Error 5\n"}) {
+      ASSERT_TRUE(FakeTool::Write(Upl(), output, 0));
+      CDialogCallConsole dlg;
+      Prepare(dlg, true);
+      RunModal(dlg, [] {});
+    }
+    if (exists)
+      EXPECT_EQ(ReadFile(errorLog), "before\nError 5\n");
+    else
+      EXPECT_FALSE(QFile::exists(errorLog));
+  }
+}
+
+TEST_F(ConsoleTest, AToolThatIsMissingEndsWithTheRedirectError) {
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDCANCEL);
+  EXPECT_TRUE(Text(dlg).contains(QStringLiteral("Error message: Redirect console error: 2\n"))) << Text(dlg).toStdString();
+}
+
+TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
+  const QString server = Folder() + "server/";
+  QDir().mkpath(server);
+  WriteFile(server + "_prj.qcp", R"({"controllers": [{"name": "K1", "id": "a"}, {"name": "K2", "id": "b", "is_rem": 2},
+                                                    {"name": "..", "id": "c"}]})");
+  for (const char* id : {"Hall.qsp", "_prj.lib", "_prj.png", "_prj.drv", "K1.qcp", "K2.qcp"})
+    WriteFile(server + id, id);
+  ASSERT_TRUE(FakeTool::Write(Curl(), "", 0, server));
+  CDialogCallConsole dlg;
+  Prepare(dlg, false);
+  EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDOK);
+
+  const QString f = Folder();
+  const std::vector<std::pair<QString, QString>> expected = {
+      {"_prj.qcp", f + "Hall_prj.qcp"}, {"Hall.qsp", f + "Hall.qsp"},     {"_prj.lib", f + "Hall_prj.lib"},
+      {"_prj.png", f + "Hall_prj.png"}, {"_prj.drv", f + "Hall_prj.drv"}, {"K1.qcp", f + "HallK1.qcp"},
+      {"K2.qcp", f + "HallK2.qcp"},
+  };
+  ASSERT_EQ(FakeTool::Runs(Curl()), 7);  // 1 + 4 + 2: ".." is no file name
+  for (int i = 0; i < 7; ++i) {
+    const QStringList argv = FakeTool::Argv(Curl(), i + 1);
+    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "-o", expected[i].second,
+                                 "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
+        << i;
+    EXPECT_EQ(FakeTool::Stdin(Curl(), i + 1), "form-string = \"UserName=bob\"\nform-string = \"Password=pw\"\n"
+                                              "form-string = \"ProjectName=Hall\"\nform-string = \"FileID=" +
+                                                  expected[i].first.toUtf8() + "\"\n")
+        << i;
+  }
+  EXPECT_EQ(ReadFile(f + "HallK2.qcp"), "K2.qcp");
+  EXPECT_TRUE(Text(dlg).contains(QStringLiteral("Skipped \"..\"")));
+}
+
+TEST_F(ConsoleTest, InvalidProjectJsonStartsNothingAndCancelEndsTheDialog) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "", 0));
+  WriteFile(Folder() + "Hall_prj.qcp", "{\"controllers\": [");
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  bool openBeforeCancel = false;
+  EXPECT_EQ(RunModal(dlg,
+                     [&] {
+                       QTest::qWait(200);
+                       openBeforeCancel = dlg.isVisible();
+                       dlg.Item<QPushButton>(CDialogCallConsole::IDC_CANCEL_TRANSFER)->click();
+                     }),
+            qxms::IDCANCEL);
+  EXPECT_TRUE(openBeforeCancel);
+  EXPECT_EQ(FakeTool::Runs(Upl()), 0);
+}
+
+TEST_F(ConsoleTest, CancelLetsTheRunningToolFinishAndStartsNoOther) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "", 0, {}, "sleep 0.5; echo done > \"$0.finished\""));
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  EXPECT_EQ(RunModal(dlg,
+                     [&] {
+                       EXPECT_TRUE(QTest::qWaitFor([&] { return FakeTool::Runs(Upl()) == 1; }, 3000));
+                       dlg.Item<QPushButton>(CDialogCallConsole::IDC_CANCEL_TRANSFER)->click();
+                     }),
+            qxms::IDCANCEL);
+  EXPECT_EQ(ReadFile(Upl() + ".finished"), "done\n");
+  EXPECT_EQ(FakeTool::Runs(Upl()), 1);
+}
+
+TEST_F(ConsoleTest, ClosingTheDialogEndsTheRunningTool) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "", 0, {}, "exec sleep 30"));
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  EXPECT_EQ(RunModal(dlg,
+                     [&] {
+                       EXPECT_TRUE(QTest::qWaitFor([&] { return FakeTool::Pid(Upl()) > 0; }, 3000));
+                       QTest::keyClick(&dlg, Qt::Key_Escape);
+                     }),
+            qxms::IDCANCEL);
+  const auto pid = static_cast<pid_t>(FakeTool::Pid(Upl()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 4000));
+  EXPECT_EQ(FakeTool::Runs(Upl()), 1);
+}
+
+TEST_F(ConsoleTest, WithoutAUsableAddressNothingStarts) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "", 0));
+  ASSERT_TRUE(FakeTool::Write(Curl(), "", 0));
+  for (const char* address : {"", "http://192.0.2.1"}) {
+    SCOPED_TRACE(address);
+    qxms::SetProjectServer({QString::fromLatin1(address), {}, {}});
+    for (const bool upload : {true, false}) {
+      CDialogCallConsole dlg;
+      Prepare(dlg, upload);
+      EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDCANCEL);
+      EXPECT_EQ(Text(dlg).count(QLatin1Char('\n')), 1) << Text(dlg).toStdString();
+    }
+  }
+  EXPECT_EQ(FakeTool::Runs(Upl()) + FakeTool::Runs(Curl()), 0);
+  EXPECT_TRUE(ReadFile(g_strProjectResFolder + "_console.log").startsWith("The project server address must use https://"));
+}
+
+// The console while a tool rewrites its progress line as curl does (a carriage return before
+// each figure): the last line shows only the newest figure. With QXMS_SCREENSHOT_DIR set (scripts/dialog_screenshots.sh under Xvfb) the picture
+// is saved there.
+TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
+  ASSERT_TRUE(FakeTool::Write(Upl(), "Sending Hall.qsp\n\r  10% of 48 kB\r  55% of 48 kB", 0, {}, "exec sleep 30"));
+  CDialogCallConsole dlg;
+  Prepare(dlg, true);
+  const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
+  QString shown;
+  QImage shot;
+  RunModal(dlg, [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(dlg).contains(QStringLiteral("55%")); }, 3000));
+    shown = Text(dlg);
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && QTest::qWaitForWindowExposed(&dlg))
+      QTest::qWait(300);
+    shot = dlg.grab().toImage();
+    if (!folder.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+      dlg.screen()
+          ->grabWindow(0, dlg.frameGeometry().x(), dlg.frameGeometry().y(), dlg.frameGeometry().width(),
+                       dlg.frameGeometry().height())
+          .save(QDir(folder).filePath("console_progress_framed.png"));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+  });
+  const auto pid = static_cast<pid_t>(FakeTool::Pid(Upl()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 4000));
+  EXPECT_EQ(shown, QStringLiteral("Sending Hall.qsp\n  55% of 48 kB"));
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Upload to Tessaly Server"));
+  EXPECT_TRUE(QFontInfo(dlg.Item<QPlainTextEdit>(CDialogCallConsole::IDC_CONSOLE_EDIT)->font()).fixedPitch());
+  ASSERT_FALSE(shot.isNull());
+  if (!folder.isEmpty())
+    shot.save(QDir(folder).filePath("console_progress.png"));
+}
+
+}  // namespace
