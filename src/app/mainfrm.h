@@ -20,6 +20,7 @@
 #include "network/discovery.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
+#include "network/networktrees.h"
 #include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
@@ -191,6 +192,24 @@ public:
   void LogImageReleased(const QString& name, int x, int y);
   void LogImageMoved(const QString& name, int x, int y);
 
+  // --- the network trees (the panes empty their tree first) and the controller choice
+  virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
+  virtual TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent);
+  virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
+  virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
+  int FillControllerCombo(IComboList* combo);
+  NetworkTreeSource TreeSource();
+  // The Devices tree's group handles: the two switcher items, Controllers, Switchers, Processors.
+  std::array<TreeItemHandle, nettree::kGroups> m_DeviceGroups{};
+
+  // --- the scan switchers (entries 0 and 1 of the IP switcher list)
+  void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
+  void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
+  // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
+  virtual void ShowDeviceOnCanvas(CSDevice* device, bool force);
+  // The ribbon's category filter buttons arrive with the ribbon.
+  void UpdateFilterButtons() {}
+
   // --- the video-over-IP panes and Properties
   virtual QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
@@ -287,6 +306,7 @@ public:
   int m_nSwitcherStep = 0;
   int m_nScanRegistration = 0;
   CSDevice* m_pDirectDevice = nullptr;
+  CSDevice* m_pConfigDevice = nullptr;  // the encoder whose probe gave a configuration text
   std::unique_ptr<CSDevice> m_DirectDevice;  // owns what m_pDirectDevice points at
   CSDevice* m_pSelectedDevice = nullptr;
   CSDevice* m_pCanvasDevice = nullptr;
@@ -388,6 +408,11 @@ private:
     QString SwitchersFolder() override;
     void StartPassTimer(double seconds) override { m_frame.AddTimer(ipswitch::kTimerKindSwitcherPass, seconds); }
     void StopPassTimer() override { m_frame.KillTimerByKind(ipswitch::kTimerKindSwitcherPass); }
+    int SwitcherCount() override { return static_cast<int>(m_frame.m_SwitcherDevices.size()); }
+    CSDevice* SwitcherAt(int index) override;
+    CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
+    void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+    void SelectSwitcherEntry(CSDevice&, IODeviceInfo*, bool) override {}  // the IP System pane's
 
   private:
     CMainFrame& m_frame;
