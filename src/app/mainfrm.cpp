@@ -13,6 +13,7 @@
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -133,6 +134,7 @@ bool CMainFrame::Create() {
   });
   m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
   m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_IPSwitcher.OnPassTick(); });
+  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
 
   m_LocalAddresses.clear();
   QStringList addresses;
@@ -563,6 +565,21 @@ QString CMainFrame::IPSwitcherHostAdapter::SwitchersFolder() { return g_strSwitc
 CSDevice* CMainFrame::IPSwitcherHostAdapter::SwitcherAt(int index) {
   const auto& list = m_frame.m_SwitcherDevices;
   return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CMainFrame::RescanHostAdapter::BeginRescan() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_frame.SelectCanvasDevice(nullptr, false);
+}
+
+void CMainFrame::RescanHostAdapter::EndRescan() { QApplication::restoreOverrideCursor(); }
+
+void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
+  m_frame.BuildNV540SwitcherFromScan(false);
+  m_frame.RefreshAllSwitchers();
+  m_frame.SelectDevice(device, false);
+  if (m_frame.m_SwitcherDevices.size() >= 2)
+    m_frame.ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
 }
 
 void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {

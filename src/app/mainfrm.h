@@ -21,6 +21,7 @@
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
 #include "network/networktrees.h"
+#include "network/rescan.h"
 #include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
@@ -137,7 +138,7 @@ public:
   CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
   bool IsDownloadCaptureActive() override { return false; }
-  bool IsRescanActive() override { return false; }
+  bool IsRescanActive() override { return m_Rescan.IsActive(); }
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
@@ -209,6 +210,9 @@ public:
   virtual void ShowDeviceOnCanvas(CSDevice* device, bool force);
   // The ribbon's category filter buttons arrive with the ribbon.
   void UpdateFilterButtons() {}
+  // Asks the unit at the address for its status over the controller link; an NV540 encoder
+  // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
+  bool RescanSelectedDevice(const QString& address) { return m_Rescan.Start(address); }
 
   // --- the video-over-IP panes and Properties
   virtual QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
@@ -418,6 +422,24 @@ private:
     CMainFrame& m_frame;
   };
 
+  // What the rescan asks of the window.
+  class RescanHostAdapter : public IRescanHost {
+  public:
+    explicit RescanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+    CMasterControllerLink& RescanLink() override { return m_frame.m_ControllerLink; }
+    int VerboseLevel() const override { return m_frame.m_bDetailLog; }
+    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+    void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+    void BeginRescan() override;
+    void EndRescan() override;
+    void StartRescanTimer(double seconds) override { m_frame.AddTimer(rescan::kTimerKind, seconds); }
+    void StopRescanTimer() override { m_frame.KillTimerByKind(rescan::kTimerKind); }
+    void OnRescanFound(CSDevice* device) override;
+
+  private:
+    CMainFrame& m_frame;
+  };
+
   // What the property panels ask of the window.
   class PropertiesFrameAdapter : public IPropertiesFrame {
   public:
@@ -459,4 +481,7 @@ private:
   DialogOwnerAdapter m_DialogOwner{*this};
   IPSwitcherHostAdapter m_IPSwitcherHost{*this};
   CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
+  RescanHostAdapter m_RescanHost{*this};
+  CRescan m_Rescan{&m_RescanHost, this,
+                   FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
 };

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -162,4 +163,36 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
   iptv.closeWriteChannel();
   if (!iptv.waitForFinished(3000))
     iptv.kill();
+}
+
+TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  SimNV540Options o;
+  o.decoder = true;
+  o.name = "Dec5";
+  o.id = "5";
+  SimNV540Server unit;
+  ASSERT_TRUE(unit.Start(Ip("127.0.0.5"), 23, o, ""));
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.RecreateIPSwitchers();
+    qsizetype before = frame.m_StatusLog.Text().size();
+    ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.5"));
+    EXPECT_FALSE(frame.RescanSelectedDevice("127.0.0.5")) << "one rescan at a time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
+    // With the verbose switch at 0 only the found line is written.
+    EXPECT_EQ(frame.m_StatusLog.Text().mid(before + 12), "127.0.0.5 - \"Dec5\" Device found\r\n");
+    ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u);
+    EXPECT_EQ(frame.SelectedDevice(), frame.m_ReceiverDevices[0].get());
+    EXPECT_EQ(frame.GetCanvasObject(), frame.m_SwitcherDevices[1].get());
+
+    before = frame.m_StatusLog.Text().size();
+    frame.RescanSelectedDevice("127.0.0.7");  // nothing listens there
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
+    EXPECT_EQ(frame.m_StatusLog.Text().mid(before + 12), "Selected Device (127.0.0.7) not found.\r\n");
+    EXPECT_EQ(frame.m_ReceiverDevices.size(), 1u);
+  }
+  unit.Stop();
 }
