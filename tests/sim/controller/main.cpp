@@ -104,7 +104,8 @@ void Usage() {
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
                "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n"
                "       [--image FILE] [--fault NAME]... [--away MS] [--discovery] [--short-sta]\n"
-               "       [--silent-capture] [--close-after-sta] [--name NAME]\n");
+               "       [--silent-capture] [--close-after-sta] [--name NAME] [--system-id N] [--mac MAC]\n"
+               "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
