@@ -155,6 +155,13 @@ void CMainFrame::RecreateIPSwitchers() {
 
 void CMainFrame::ClearScanLists() {
   m_pConfigDevice = nullptr;  // it lives in the encoder list
+  // A switcher's command device is a found unit: the switcher forgets it with the lists.
+  for (auto& sw : m_SwitcherDevices)
+    if (sw && sw->m_pLinkedUnit && sw->m_pLinkedUnit != sw.get())
+      for (const auto* list : {&m_TransmitterDevices, &m_ReceiverDevices})
+        for (const auto& d : *list)
+          if (d.get() == sw->m_pLinkedUnit)
+            sw->m_pLinkedUnit = nullptr;
   m_IPEngine.ClearTables();
   DeleteAll(m_DiscoveredDevices);
   DeleteAll(m_TransmitterDevices);

@@ -196,3 +196,21 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
   }
   unit.Stop();
 }
+
+// Commands 494 to 496 empty the lists but keep the scan switchers: the kind-39 switcher must
+// not keep the deleted encoder as its command device.
+TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());  // the connect command starts the scan sockets
+  BindingFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.RecreateIPSwitchers();
+  frame.m_TransmitterDevices.push_back(std::make_unique<CSDevice>(&frame));
+  frame.m_SwitcherDevices[1]->m_pLinkedUnit = frame.m_TransmitterDevices[0].get();
+  frame.m_pConfigDevice = frame.m_TransmitterDevices[0].get();
+  frame.OnConnectLanDevice();
+  frame.NetworkScan().OnCommandStep();
+  EXPECT_TRUE(frame.m_TransmitterDevices.empty());
+  EXPECT_EQ(frame.m_SwitcherDevices[1]->m_pLinkedUnit, nullptr);
+  EXPECT_EQ(frame.m_pConfigDevice, nullptr);
+}
