@@ -13,6 +13,7 @@
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -135,6 +136,7 @@ bool CMainFrame::Create() {
   });
   m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
   m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_IPSwitcher.OnPassTick(); });
+  m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
 
   m_LocalAddresses.clear();
   QStringList addresses;
@@ -538,6 +540,69 @@ void CMainFrame::IPSwitcherHostAdapter::SelectIPReceiver(int index, bool show, b
 }
 
 QString CMainFrame::IPSwitcherHostAdapter::SwitchersFolder() { return g_strSwitchersFolder; }
+
+CSDevice* CMainFrame::IPSwitcherHostAdapter::SwitcherAt(int index) {
+  const auto& list = m_frame.m_SwitcherDevices;
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CMainFrame::RescanHostAdapter::BeginRescan() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_frame.SelectCanvasDevice(nullptr, false);
+}
+
+void CMainFrame::RescanHostAdapter::EndRescan() { QApplication::restoreOverrideCursor(); }
+
+void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
+  m_frame.BuildNV540SwitcherFromScan(false);
+  m_frame.RefreshAllSwitchers();
+  m_frame.SelectDevice(device, false);
+  if (m_frame.m_SwitcherDevices.size() >= 2)
+    m_frame.ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
+}
+
+void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
+  if (!force && device == m_pCanvasObject)
+    return;
+  // Loading the device's control panel belongs to the canvas; until then only the slot moves.
+  m_pCanvasObject = device;
+}
+
+// --- the network trees
+
+NetworkTreeSource CMainFrame::TreeSource() {
+  NetworkTreeSource s;
+  s.connectionMode = m_NetworkScan.m_nConnectionMode;
+  s.subnetPrefix = m_NetworkScan.m_strSubnetPrefix;
+  s.controllers = &m_FoundDevices;
+  s.encoders = &m_TransmitterDevices;
+  s.decoders = &m_ReceiverDevices;
+  s.switchers = &m_SwitcherDevices;
+  s.direct = m_pDirectDevice;
+  s.transmitters = &m_IPEngine.Transmitters;
+  s.transmitterCount = m_IPEngine.TransmitterCount;
+  s.receivers = &m_IPEngine.Receivers;
+  s.receiverCount = m_IPEngine.ReceiverCount;
+  return s;
+}
+
+TreeItemHandle CMainFrame::BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) {
+  return tree ? ::BuildNetworkRoot(*tree, TreeSource(), showAddresses, parent) : nullptr;
+}
+
+TreeItemHandle CMainFrame::BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) {
+  return tree ? ::BuildNetworkTree(*tree, TreeSource(), parent, m_DeviceGroups) : nullptr;
+}
+
+TreeItemHandle CMainFrame::BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent) {
+  return tree ? ::BuildTransmitterList(*tree, TreeSource(), parent) : nullptr;
+}
+
+TreeItemHandle CMainFrame::BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent) {
+  return tree ? ::BuildReceiverList(*tree, TreeSource(), parent) : nullptr;
+}
+
+int CMainFrame::FillControllerCombo(IComboList* combo) { return combo ? ::FillControllerCombo(*combo, TreeSource()) : 0; }
 
 // --- the emulator's action log
 

@@ -26,6 +26,8 @@
 #include "network/previews.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
+#include "network/networktrees.h"
+#include "network/rescan.h"
 #include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
@@ -188,7 +190,7 @@ public:
   CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
   bool IsDownloadCaptureActive() override { return false; }
-  bool IsRescanActive() override { return false; }
+  bool IsRescanActive() override { return m_Rescan.IsActive(); }
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
@@ -265,6 +267,27 @@ public:
   void LogImagePressed(const QString& name, int x, int y);
   void LogImageReleased(const QString& name, int x, int y);
   void LogImageMoved(const QString& name, int x, int y);
+
+  // --- the network trees (the panes empty their tree first) and the controller choice
+  virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
+  virtual TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent);
+  virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
+  virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
+  int FillControllerCombo(IComboList* combo);
+  NetworkTreeSource TreeSource();
+  // The Devices tree's group handles: the two switcher items, Controllers, Switchers, Processors.
+  std::array<TreeItemHandle, nettree::kGroups> m_DeviceGroups{};
+
+  // --- the scan switchers (entries 0 and 1 of the IP switcher list)
+  void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
+  void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
+  // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
+  virtual void ShowDeviceOnCanvas(CSDevice* device, bool force);
+  // The ribbon's category filter buttons arrive with the ribbon.
+  void UpdateFilterButtons() {}
+  // Asks the unit at the address for its status over the controller link; an NV540 encoder
+  // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
+  bool RescanSelectedDevice(const QString& address) { return m_Rescan.Start(address); }
 
   // --- the video-over-IP panes and Properties
   virtual QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
@@ -365,6 +388,7 @@ public:
   int m_nSwitcherStep = 0;
   int m_nScanRegistration = 0;
   CSDevice* m_pDirectDevice = nullptr;
+  CSDevice* m_pConfigDevice = nullptr;  // the encoder whose probe gave a configuration text
   std::unique_ptr<CSDevice> m_DirectDevice;  // owns what m_pDirectDevice points at
   CSDevice* m_pSelectedDevice = nullptr;
   CSDevice* m_pCanvasDevice = nullptr;
@@ -515,6 +539,29 @@ private:
     QString SwitchersFolder() override;
     void StartPassTimer(double seconds) override { m_frame.AddTimer(ipswitch::kTimerKindSwitcherPass, seconds); }
     void StopPassTimer() override { m_frame.KillTimerByKind(ipswitch::kTimerKindSwitcherPass); }
+    int SwitcherCount() override { return static_cast<int>(m_frame.m_SwitcherDevices.size()); }
+    CSDevice* SwitcherAt(int index) override;
+    CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
+    void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+    void SelectSwitcherEntry(CSDevice&, IODeviceInfo*, bool) override {}  // the IP System pane's
+
+  private:
+    CMainFrame& m_frame;
+  };
+
+  // What the rescan asks of the window.
+  class RescanHostAdapter : public IRescanHost {
+  public:
+    explicit RescanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+    CMasterControllerLink& RescanLink() override { return m_frame.m_ControllerLink; }
+    int VerboseLevel() const override { return m_frame.m_bDetailLog; }
+    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+    void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+    void BeginRescan() override;
+    void EndRescan() override;
+    void StartRescanTimer(double seconds) override { m_frame.AddTimer(rescan::kTimerKind, seconds); }
+    void StopRescanTimer() override { m_frame.KillTimerByKind(rescan::kTimerKind); }
+    void OnRescanFound(CSDevice* device) override;
 
   private:
     CMainFrame& m_frame;
@@ -592,4 +639,7 @@ private:
   CFirmwareUpload m_FirmwareUpload{&m_FirmwareHost};
   CFirmwareWebCache m_FirmwareWeb{&m_FirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3)};
   CPreviewReceivers m_Previews{&m_FirmwareHost};
+  RescanHostAdapter m_RescanHost{*this};
+  CRescan m_Rescan{&m_RescanHost, this,
+                   FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
 };

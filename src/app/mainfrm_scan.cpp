@@ -4,6 +4,7 @@
 
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "network/registration.h"
 #include "platform/prompts.h"
 #include "ui/dialognetscan.h"
 #include "ui/namingdialogs.h"
@@ -70,7 +71,8 @@ void CMainFrame::UpdateConnectionButtons(CCmdUI* item) {
 }
 
 void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
-  (void)keepConfiguration;  // the configuration device arrives with registration
+  if (!keepConfiguration)
+    m_pConfigDevice = nullptr;
   if (m_DirectDevice)
     m_DirectDevice->CloseLink();
   m_pDirectDevice = nullptr;
@@ -145,6 +147,14 @@ void CMainFrame::RecreateIPSwitchers() {
 }
 
 void CMainFrame::ClearScanLists() {
+  m_pConfigDevice = nullptr;  // it lives in the encoder list
+  // A switcher's command device is a found unit: the switcher forgets it with the lists.
+  for (auto& sw : m_SwitcherDevices)
+    if (sw && sw->m_pLinkedUnit && sw->m_pLinkedUnit != sw.get())
+      for (const auto* list : {&m_TransmitterDevices, &m_ReceiverDevices})
+        for (const auto& d : *list)
+          if (d.get() == sw->m_pLinkedUnit)
+            sw->m_pLinkedUnit = nullptr;
   m_IPEngine.ClearTables();
   DeleteAll(m_DiscoveredDevices);
   DeleteAll(m_TransmitterDevices);
@@ -187,29 +197,25 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
   return false;
 }
 
-// Stand-in until registration exists: discovered NV540 units join the encoder and decoder
-// lists, other discovered units the controller list; alive probe entries are only counted.
 void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
-  // Whatever the command was, a registered scan is connection mode 1.
-  m_NetworkScan.m_nConnectionMode = 1;
-  UpdateConnectionButtons(nullptr);
+  KillTimerByKind(scan::kTimerKindScan);
   m_nRegisteredAlive = 0;
   {
     std::lock_guard lock(table.lock);
     for (int e = 1; e < kProbeEntries; ++e)
       m_nRegisteredAlive += table.entries[e].alive ? 1 : 0;
   }
-  for (auto& device : m_DiscoveredDevices) {
-    auto copy = std::make_unique<CSDevice>(this);
-    copy->m_nKind = device->m_nKind;
-    copy->m_strModel = device->m_strModel;
-    copy->m_Edit.m_strIP = copy->m_Dev.m_strIP = device->m_Dev.m_strIP;
-    copy->m_Edit.m_strName = device->m_Edit.m_strName;
-    if (IsKnownAddress(copy->m_Edit.m_strIP))
-      continue;
-    auto& list = copy->m_nKind == 37 ? m_TransmitterDevices : copy->m_nKind == 38 ? m_ReceiverDevices : m_FoundDevices;
-    list.push_back(std::move(copy));
-  }
+  CDeviceRegistration registration(
+      this, FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice});
+  registration.Register(table, m_IPEngine, m_bDetailLog);
+  // Whatever the command was, a registered scan is connection mode 1.
+  m_NetworkScan.m_nConnectionMode = 1;
+  UpdateConnectionButtons(nullptr);
+  UpdateFilterButtons();
+  BuildIPSwitcherFromScan();
+  RefreshAllSwitchers();
+  RefreshProjectView();
+  RefreshOverIPViews();
 }
 
 int CMainFrame::VideoOverIPCount() {

@@ -1,42 +1,22 @@
 #include "app/overiplists.h"
 
 #include "app/statetreectrl.h"
-
-#include <algorithm>
+#include "network/networktrees.h"
+#include "ui/edittreewriter.h"
 
 namespace {
 
-// Every new item shows state image 1, as a tree with check boxes gives it.
-void GiveCheckImage(CStateTreeCtrl& tree, QTreeWidgetItem* item) {
-  tree.SetItemState(item, StateImageBits(1), TVIS_STATEIMAGEMASK);
-}
-
-template <typename Record>
-QTreeWidgetItem* BuildList(CStateTreeCtrl* tree, QTreeWidgetItem* parent, std::vector<Record>& records,
-                           int count, const char* rootText, int rootImage, CStateTreeCtrl::ItemObject kind) {
-  if (!tree)
-    return nullptr;
-  QTreeWidgetItem* root = tree->InsertItem(QString::fromLatin1(rootText), rootImage, parent);
+// The list as the network builds it; then, as a tree with check boxes shows it, state image 1
+// on every item, and each record item typed for the pane.
+QTreeWidgetItem* TagList(CStateTreeCtrl& tree, QTreeWidgetItem* root, CStateTreeCtrl::ItemObject kind) {
   if (!root)
     return nullptr;
-  GiveCheckImage(*tree, root);
-  // Only the records in use, and never past the table.
-  const size_t used = static_cast<size_t>(std::clamp<int>(count, 0, static_cast<int>(records.size())));
-  // Sorted by text, ignoring case; equal texts keep the table's order.
-  auto text = [&](size_t i) { return records[i].Name + QStringLiteral(" (") + records[i].IPAddress + QLatin1Char(')'); };
-  std::vector<size_t> order(used);
-  for (size_t i = 0; i < used; ++i)
-    order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return QString::compare(text(a), text(b), Qt::CaseInsensitive) < 0; });
-  for (size_t i : order) {
-    Record& record = records[i];
-    QTreeWidgetItem* item = tree->InsertItem(text(i), 0, root);
-    GiveCheckImage(*tree, item);
-    tree->SetItemObject(item, kind, &record);
-    record.TreeItem = reinterpret_cast<intptr_t>(item);
+  tree.SetItemState(root, StateImageBits(1), TVIS_STATEIMAGEMASK);
+  for (int i = 0; i < root->childCount(); ++i) {
+    QTreeWidgetItem* item = root->child(i);
+    tree.SetItemState(item, StateImageBits(1), TVIS_STATEIMAGEMASK);
+    tree.SetItemObject(item, kind, reinterpret_cast<void*>(tree.GetItemData(item)));
   }
-  tree->Expand(root, true);
   return root;
 }
 
@@ -44,10 +24,24 @@ QTreeWidgetItem* BuildList(CStateTreeCtrl* tree, QTreeWidgetItem* parent, std::v
 
 QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent,
                                       std::vector<IPTransmitterInfo>& records, int count) {
-  return BuildList(tree, parent, records, count, "Video Over IP TX", 0, CStateTreeCtrl::ItemObject::Transmitter);
+  if (!tree)
+    return nullptr;
+  CEditTreeWriter writer(*tree);
+  NetworkTreeSource source;
+  source.transmitters = &records;
+  source.transmitterCount = count;
+  return TagList(*tree, static_cast<QTreeWidgetItem*>(BuildTransmitterList(writer, source, parent)),
+                 CStateTreeCtrl::ItemObject::Transmitter);
 }
 
 QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent,
                                    std::vector<IPReceiverInfo>& records, int count) {
-  return BuildList(tree, parent, records, count, "Video Over IP RX", 1, CStateTreeCtrl::ItemObject::Receiver);
+  if (!tree)
+    return nullptr;
+  CEditTreeWriter writer(*tree);
+  NetworkTreeSource source;
+  source.receivers = &records;
+  source.receiverCount = count;
+  return TagList(*tree, static_cast<QTreeWidgetItem*>(BuildReceiverList(writer, source, parent)),
+                 CStateTreeCtrl::ItemObject::Receiver);
 }

@@ -20,6 +20,8 @@
 
 class CSDevice;
 struct IODeviceInfo;
+struct IPTransmitterInfo;
+struct IPReceiverInfo;
 struct VideoWallInfo;
 
 namespace ipswitch {
@@ -121,6 +123,38 @@ public:
   // A name that may become a file name: no "/", "\\" or control characters, not "." or "..".
   static bool IsPlainFileName(const QString& name);
 
+  // --- binding entries to found units by MAC address (ipswitcherbinding.cpp)
+  // Re-binds every entry from scratch; while linked pulls names and addresses and pushes ids.
+  void SyncIPSwitcher(CSDevice& sw);
+  // Names and addresses again from the endpoints the entries are bound to.
+  void BindIPSwitcherEndpoints(CSDevice& sw);
+  // A transmitter (receiver) record dropped on slot `slot` (out of range: a new slot).
+  bool AssignInputFromScan(CSDevice& sw, int slot, int record);
+  bool AssignOutputFromScan(CSDevice& sw, int slot, int record);
+  // An NV540 encoder (decoder) dropped on a slot.
+  bool AssignInputDevice(CSDevice& sw, int slot, CSDevice* unit);
+  bool AssignOutputDevice(CSDevice& sw, int slot, CSDevice* unit);
+  // After the entry was edited in its panel (MAC addresses compared as exact text).
+  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry);
+  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry);
+  bool SetInputStateByDevice(CSDevice& sw, IPTransmitterInfo& record, int value);
+  bool SetOutputStateByDevice(CSDevice& sw, IPReceiverInfo& record, int value);
+  bool ReplaceInputMAC(CSDevice& sw, const IPTransmitterInfo& record, const QString& mac);
+  bool ReplaceOutputMAC(CSDevice& sw, const IPReceiverInfo& record, const QString& mac);
+  bool SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value);
+  bool SetOutputStateByUnit(CSDevice& sw, CSDevice& unit, int value);
+  bool ReplaceInputMACOfUnit(CSDevice& sw, const CSDevice& unit, const QString& mac);
+  bool ReplaceOutputMACOfUnit(CSDevice& sw, const CSDevice& unit, const QString& mac);
+  bool ReleaseInputOfRecord(CSDevice& sw, const IPTransmitterInfo& record);
+  bool ReleaseOutputOfRecord(CSDevice& sw, const IPReceiverInfo& record);
+
+  // --- the two scan switchers (ipswitcherscan.cpp)
+  // Sorts both endpoint tables by address, rebuilds entry 0 from them, then entry 1.
+  void BuildIPSwitcherFromScan();
+  // Rebuilds entry 1 from the chosen encoder's system table; `shown` when another switcher
+  // has just been drawn on the canvas.
+  void BuildNV540SwitcherFromScan(bool shown);
+
   // --- the unit commands still to go out, in order, on the pass's tick
   void OnPassTick();
   bool IsPassRunning() const { return !m_jobs.empty(); }
@@ -167,6 +201,13 @@ private:
   bool MoveEntry(CSDevice& sw, int from, int to, bool input);
   bool RemoveEntry(CSDevice& sw, int position, bool input);
   void BindLoadedEntries(CSDevice& sw);
+  // Binding's shared forms, for inputs and outputs alike.
+  template <typename Record>
+  bool AssignFromScan(CSDevice& sw, int slot, int record, bool input);
+  bool AssignDevice(CSDevice& sw, int slot, CSDevice* unit, bool input);
+  void RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input);
+  void QueueGroupId(int index, int id, bool input);
+  int SlotFor(CSDevice& sw, int slot, bool input);
 
   IIPSwitcherHost* m_host;
   std::deque<Job> m_jobs;

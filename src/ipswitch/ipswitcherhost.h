@@ -8,6 +8,7 @@
 class CIPCommandEngine;
 class CSDevice;
 class IControllerTcpLink;
+struct IODeviceInfo;
 
 class IIPSwitcherHost {
 public:
@@ -42,4 +43,23 @@ public:
   // period while there are some, stopped when none is left.
   virtual void StartPassTimer(double seconds) = 0;
   virtual void StopPassTimer() = 0;
+
+  // --- the main window's other services that binding and the scan switchers use; until their
+  //     owners exist they do nothing
+  // The scan switchers and the edited one (entry 0 kind 40, entry 1 kind 39, entry 2 edited).
+  virtual int SwitcherCount() { return 0; }
+  virtual CSDevice* SwitcherAt(int) { return nullptr; }
+  // The encoder whose probe returned a configuration text; null when none.
+  virtual CSDevice* ConfigurationDevice() { return nullptr; }
+  virtual void ShowDeviceOnCanvas(CSDevice*, bool /*force*/) {}
+  // An element property of the switcher's panel project; nothing without a project.
+  virtual void SetElementProperty(CSDevice& /*sw*/, int /*flag*/, const QString& /*page*/, const QString& /*subPage*/,
+                                  const QString& /*group*/, const QString& /*element*/, const QString& /*property*/,
+                                  const QString& /*value*/) {}
+  // The panel's input and output lists: their colours by entry state, their names and addresses.
+  virtual void ColorPanelLists(CSDevice&) {}
+  virtual void FillIPSwitcherLists(CSDevice&) {}
+  // The Devices tree again, and an entry selected in the IP System view.
+  virtual void RefreshProjectView() {}
+  virtual void SelectSwitcherEntry(CSDevice& /*sw*/, IODeviceInfo* /*entry*/, bool /*input*/) {}
 };

@@ -136,6 +136,7 @@ struct Units {
     o.decoder = decoder;
     o.name = name;
     o.silentCapture = silent;
+    o.relay = std::string(family) == "RL300";
     o.id = std::to_string(servers.size() + 1);
     auto s = std::make_unique<SimNV540Server>();
     ASSERT_TRUE(s->Start(Ip(address), 23, o, family));

@@ -323,15 +323,15 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);
   EXPECT_TRUE(rxRoot->isExpanded());
-  EXPECT_EQ(rxRoot->child(0)->text(0), "Attic (127.0.0.4)");
-  EXPECT_EQ(rxRoot->child(1)->text(0), "Hall (127.0.0.2)");
-  EXPECT_EQ(rxRoot->child(2)->text(0), "lobby (127.0.0.3)");
-  EXPECT_EQ(rx->GetItemData(rxRoot->child(2)), reinterpret_cast<quintptr>(&engine.Receivers[0]));
-  EXPECT_EQ(engine.Receivers[0].TreeItem, reinterpret_cast<intptr_t>(rxRoot->child(2)));
+  EXPECT_EQ(rxRoot->child(0)->text(0), "127.0.0.2 (Hall)");
+  EXPECT_EQ(rxRoot->child(1)->text(0), "127.0.0.3 (lobby)");
+  EXPECT_EQ(rxRoot->child(2)->text(0), "127.0.0.4 (Attic)");
+  EXPECT_EQ(rx->GetItemData(rxRoot->child(1)), reinterpret_cast<quintptr>(&engine.Receivers[0]));
+  EXPECT_EQ(engine.Receivers[0].TreeItem, reinterpret_cast<intptr_t>(rxRoot->child(1)));
   EXPECT_EQ(rx->GetItemImage(rxRoot), 1);
   QTreeWidgetItem* txRoot = tx->topLevelItem(0);
   ASSERT_EQ(txRoot->childCount(), 1);
-  EXPECT_EQ(txRoot->child(0)->text(0), "Rack (127.0.0.5)");
+  EXPECT_EQ(txRoot->child(0)->text(0), "127.0.0.5 (Rack)");
   EXPECT_EQ(tx->GetItemObjectKind(txRoot->child(0)), CStateTreeCtrl::ItemObject::Transmitter);
 
   // The toolbar's buttons change nothing, and the panels' toggles reach Properties.

@@ -93,6 +93,21 @@ public:
   QString SwitchersFolder() override { return folder; }
   void StartPassTimer(double) override { timer = true; }
   void StopPassTimer() override { timer = false; }
+  int SwitcherCount() override { return static_cast<int>(switchers.size()); }
+  CSDevice* SwitcherAt(int i) override { return switchers[static_cast<size_t>(i)].get(); }
+  CSDevice* ConfigurationDevice() override { return configuration; }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override {
+    drawn.push_back(device);
+    (void)force;
+  }
+  void SetElementProperty(CSDevice&, int flag, const QString& page, const QString& sub, const QString& group,
+                          const QString& element, const QString& property, const QString& value) override {
+    properties << QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(flag).arg(page, sub, group, element, property, value);
+  }
+  void ColorPanelLists(CSDevice&) override { ++colored; }
+  void FillIPSwitcherLists(CSDevice&) override { ++filled; }
+  void RefreshProjectView() override { ++treeRebuilds; }
+  void SelectSwitcherEntry(CSDevice&, IODeviceInfo* entry, bool) override { selectedEntry = entry; }
 
   // An NV540 unit at 127.0.0.<host> port 23 that reported system id `sysid` for itself.
   CSDevice& AddUnit(bool decoder, int host, int sysid = 0) {
@@ -106,7 +121,12 @@ public:
     return *list.back();
   }
 
-  std::vector<std::unique_ptr<CSDevice>> encoders, decoders;
+  std::vector<std::unique_ptr<CSDevice>> encoders, decoders, switchers;
+  CSDevice* configuration = nullptr;
+  std::vector<CSDevice*> drawn;
+  QStringList properties;
+  int colored = 0, filled = 0, treeRebuilds = 0;
+  IODeviceInfo* selectedEntry = nullptr;
   CIPCommandEngine engine{nullptr, nullptr};
   QStringList reselected;
   CSDevice* selected = nullptr;

@@ -23,7 +23,10 @@
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
 //                "STA\r", identity commands and "STAA\r"; --short-sta, --silent-capture and
 //                --close-after-sta change that, --name NAME names the unit; they take an IP
-//                switcher's system ids, routes and video-wall records, which --state FILE shows
+//                switcher's system ids, routes and video-wall records, which --state FILE shows;
+//                --system-id N is the id the unit reports, --mac MAC its MAC address, and an
+//                encoder carries a system table of the rows given by
+//                --row enc/NAME/IP/MAC/GROUP and --row dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]
 //   --image FILE write the pages of every firmware transfer to FILE when it ends
 //   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
 //                fail-end, silent-downfw
@@ -90,6 +93,7 @@ struct Options {
   // NV540 units (profiles "nv540enc", "nv540dec") and discovery.
   bool discovery = false;
   SimNV540Options nv540;
+  std::vector<SimTableRow> encoderRows, decoderRows;
   std::string image;
   SimFaults faults;
   int awayMs = 0;
@@ -100,7 +104,8 @@ void Usage() {
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
                "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n"
                "       [--image FILE] [--fault NAME]... [--away MS] [--discovery] [--short-sta]\n"
-               "       [--silent-capture] [--close-after-sta] [--name NAME]\n");
+               "       [--silent-capture] [--close-after-sta] [--name NAME] [--system-id N] [--mac MAC]\n"
+               "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -154,6 +159,39 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.nv540.closeAfterStatus = true;
     } else if (a == "--name" && i + 1 < argc) {
       o.nv540.name = argv[++i];
+    } else if (a == "--system-id" && i + 1 < argc) {
+      o.nv540.systemId = std::atoi(argv[++i]);
+    } else if (a == "--mac" && i + 1 < argc) {
+      o.nv540.mac = argv[++i];
+    } else if (a == "--row" && i + 1 < argc) {
+      std::vector<std::string> f;
+      std::string part;
+      for (const char* c = argv[++i];; ++c) {
+        if (*c == '/' || *c == '\0') {
+          f.push_back(part);
+          part.clear();
+          if (*c == '\0')
+            break;
+        } else {
+          part += *c;
+        }
+      }
+      const bool dec = f[0] == "dec";
+      if ((f[0] != "enc" && !dec) || f.size() < (dec ? 6u : 5u))
+        return false;
+      SimTableRow r{f[1], f[3], f[2], std::atoi(f[4].c_str())};
+      if (dec) {
+        r.input = std::atoi(f[5].c_str());
+        if (f.size() >= 10) {
+          r.wall = std::atoi(f[6].c_str());
+          r.columns = std::atoi(f[7].c_str());
+          r.rows = std::atoi(f[8].c_str());
+          r.position = std::atoi(f[9].c_str());
+        }
+        o.decoderRows.push_back(r);
+      } else {
+        o.encoderRows.push_back(r);
+      }
     } else {
       return false;
     }
@@ -520,6 +558,8 @@ int RunNV540(const Options& o) {
     return 2;
   SimNV540Options unit = o.nv540;
   unit.decoder = o.profile == "nv540dec";
+  if (!unit.decoder && (!o.encoderRows.empty() || !o.decoderRows.empty()))
+    unit.table = SimNV540Table(o.encoderRows, o.decoderRows);
   unit.stateFile = o.state;
   SimNV540Server server;
   if (!server.Start(address, port, unit, o.discovery ? "NV540" : "")) {

@@ -126,17 +126,97 @@ void SimNV540::TakeRecord() {
   SaveState();
 }
 
-std::string SimNV540::StatusReport() const {
-  return "\r\nMODEL: " + Model() + "\r\nNAME: " + m_options.name + "\r\nFIRMWARE: 2.10\r\n" +
-         "MAC: 00:1A:2B:00:10:" + m_options.id + "\r\nDHCP: 0\r\nSERIAL: 540-000" + m_options.id + "\r\n" + kPrompt;
+std::string SimNV540::Mac() const {
+  if (!m_options.mac.empty())
+    return m_options.mac;
+  std::string id = m_options.id;
+  while (id.size() < 2)
+    id = "0" + id;
+  return "00:1A:2B:00:10:" + id.substr(id.size() - 2);
 }
 
-std::string SimNV540::FullStatus() const {
-  std::string s = "\r\n";
-  for (int port = 1; port <= 4; ++port)
-    s += "PORT" + std::to_string(port) + ": IO=3 MODE=2 BAUD=9600 BITS=8 PARITY=0 STOP=1\r\n";
-  return s + "OGD: 1\r\nIGD: 1\r\n" + kPrompt;
+namespace {
+
+// "%03d.%03d.%03d.%03d", as the units report addresses.
+std::string Padded(const std::string& address) {
+  int a = 0, b = 0, c = 0, d = 0;
+  std::sscanf(address.c_str(), "%d.%d.%d.%d", &a, &b, &c, &d);
+  char out[20];
+  std::snprintf(out, sizeof out, "%03d.%03d.%03d.%03d", a & 255, b & 255, c & 255, d & 255);
+  return out;
 }
+
+std::string Name16(const std::string& name) {
+  std::string n = name.substr(0, 16);
+  return n + std::string(16 - n.size(), ' ');
+}
+
+}  // namespace
+
+std::string SimNV540EncoderRow(int row, const SimTableRow& r) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%04d", row);
+  char gid[8];
+  std::snprintf(gid, sizeof gid, "%04d", r.group);
+  return std::string(head) + ": DN=" + Name16(r.name) + ", MAC=" + r.mac + ", GID=" + gid + ", LINK=ON\r" +
+         "--       IP=" + Padded(r.address) + " , VA=HDMI, HPD=ON, HCP=OF, AUD=2CH PCM\r" +
+         "--       AS=HDMI, AV=50, AB=20, AL=12, AM=12, AH=12, AD=00, MUTE=OF\r";
+}
+
+std::string SimNV540DecoderRow(int row, const SimTableRow& r) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "%04d: DN=%s, MAC=%s, GID=%04d, LINK=ON\r"
+                "--       IP=%s, IN=%04d, OUT=ON, HPD=ON, HCP=ON, DG=OF\r"
+                "--       AV=40, AB=20, AL=12, AM=12, AH=12, AD=00, MUTE=OF\r"
+                "--       VW=%s, VID=%02d, MWH=%02d, MWV=%02d, MWP=%03d, SWH=%02d, SWV=%02d\r"
+                "--       SWP=%03d, BWL=0010, BHL=0012, SWL=1920, SHL=1080, MSL=000\r"
+                "--       MSR=000, MSU=000, MSD=000, SUH=0001, SUV=0001, SRR=0\r",
+                row, Name16(r.name).c_str(), r.mac.c_str(), r.group, Padded(r.address).c_str(), r.input,
+                r.wall > 0 ? "ON " : "OFF", r.wall, r.columns, r.rows, r.position, r.columns, r.rows, r.position);
+  return buf;
+}
+
+std::string SimNV540Table(const std::vector<SimTableRow>& encoders, const std::vector<SimTableRow>& decoders) {
+  std::string t = "NV540ENC Video Input Status\r";
+  for (size_t i = 0; i < encoders.size(); ++i)
+    t += SimNV540EncoderRow(static_cast<int>(i) + 1, encoders[i]);
+  t += "NV540DEC Video Output Status\r";
+  for (size_t i = 0; i < decoders.size(); ++i)
+    t += SimNV540DecoderRow(static_cast<int>(i) + 1, decoders[i]);
+  return t;
+}
+
+// The unit's status in the maker's dump layout: banner, model header, identity and network
+// block, then (NV540) its own status and the system table.
+std::string SimNV540::StatusReport(bool ports) const {
+  const std::string ip = Padded(m_options.address.empty() ? "127.0.0.1" : m_options.address);
+  std::string s = "\rTessaly Electronics\r" + Model() + " F/W Version : " +
+                  (m_options.relay ? "3.12" : "BV1.0,MV2.1,AV3.2") + "--\r------\r";
+  if (!m_options.relay) {
+    char id[40];
+    std::snprintf(id, sizeof id, "System ID = %04d\r", m_options.systemId);
+    s += "Device Name = " + Name16(m_options.name) + id;
+  }
+  s += "MAC Address = " + Mac() + "--\rHost IP Address = " + ip + "--\rNet Mask = 255.000.000.000--\r" +
+       "Router IP Address = 127.000.000.001--\rTCP Port = 23\rDHCP = Disable\r";
+  if (m_options.relay)
+    return s;
+  if (ports) {
+    s += "Control I/O Ports Status\r-- Main : TCP = 5000\r";
+    for (int port = 1; port <= 3; ++port)
+      s += "-- I/O" + std::to_string(port) + ": CM=Open API, CFG=RS232,OSL=5, RS=009600-8-0-1, IRS=0\r" +
+           "--       TCP=500" + std::to_string(port) + ", IGD=0011, OGD=0012\r";
+  }
+  SimTableRow own{m_options.name, Mac(), m_options.address, m_options.systemId};
+  if (m_options.decoder)
+    s += "--          Video Output Status\r" + SimNV540DecoderRow(0, own).substr(4);
+  else
+    s += "--          Video Input Status\r" + SimNV540EncoderRow(0, own).substr(4);
+  return s + m_options.table + kPrompt;
+}
+
+std::string SimNV540::FullStatus() const { return StatusReport(true); }
 
 std::string SimNV540::Feed(std::string_view bytes, bool& close) {
   std::string out;
@@ -202,6 +282,8 @@ SimNV540State SimNV540Server::State() const {
 bool SimNV540Server::Start(uint32_t address, uint16_t port, SimNV540Options options, const std::string& discovery) {
   m_address = address;
   m_options = std::move(options);
+  if (m_options.address.empty())
+    m_options.address = Dotted(address);
   m_state = std::make_shared<SimNV540State>();
   m_state->systemId = m_options.systemId;
   if (!m_options.stateFile.empty()) {
@@ -282,7 +364,7 @@ void SimNV540Server::ServeTcp() {
 
 void SimNV540Server::ServeDiscovery() {
   const std::string query = "name=QX-" + m_family;
-  const std::string product = m_family == "RL300" ? "QX-RL300" : (m_options.decoder ? "QX-NV540DEC" : "QX-NV540ENC");
+  const std::string product = m_family == "RL300" ? "QX-RL300" : SimNV540(m_options).Model();
   while (true) {
     pollfd p[2] = {{m_wake[0], POLLIN, 0}, {m_udp, POLLIN, 0}};
     if (::poll(p, 2, -1) < 0 || p[0].revents)

@@ -25,9 +25,28 @@ struct SimNV540Options {
   bool closeAfterStatus = false;
   std::string name = "Unit";
   std::string id = "1";
-  int systemId = 0;
+  int systemId = 0;        // reported as "System ID = " and kept as the switcher state's
   std::string stateFile;  // rewritten (whole, then renamed) after every change of the state
+  bool relay = false;     // answers as a QX-RL300 relay interface instead
+  std::string address;    // the unit's own address, reported in its status (the server sets it)
+  std::string mac;        // 17 characters; empty: "00:1A:2B:00:10:" and the id in two digits
+  // The system table an encoder keeps about the NV540 network, in the report's row layout
+  // (SimNV540EncoderRow, SimNV540DecoderRow); empty: none.
+  std::string table;
 };
+
+// One row of the encoder table, and of the decoder table; `wall` > 0 puts the decoder at
+// `position` of a `columns` x `rows` wall of that id.
+struct SimTableRow {
+  std::string name, mac, address;
+  int group = 0;
+  int input = 0;  // decoders: the input shown
+  int wall = 0, columns = 1, rows = 1, position = 1;
+};
+std::string SimNV540EncoderRow(int row, const SimTableRow& r);
+std::string SimNV540DecoderRow(int row, const SimTableRow& r);
+// Both tables with their titles.
+std::string SimNV540Table(const std::vector<SimTableRow>& encoders, const std::vector<SimTableRow>& decoders);
 
 // What the switcher's commands leave in a unit; shared by the connections to it.
 struct SimNV540State {
@@ -46,8 +65,12 @@ public:
   explicit SimNV540(SimNV540Options options, std::shared_ptr<SimNV540State> state = nullptr,
                     std::shared_ptr<std::mutex> lock = nullptr);
   std::string Feed(std::string_view bytes, bool& close);
-  std::string Model() const { return m_options.decoder ? "QX-NV540DEC" : "QX-NV540ENC"; }
-  std::string StatusReport() const;
+  std::string Model() const {
+    return m_options.relay ? "QX-RL300" : m_options.decoder ? "QX-NV540DEC" : "QX-NV540ENC";
+  }
+  std::string Mac() const;
+  // STA answers the status, STAA the same with the control ports.
+  std::string StatusReport(bool ports = false) const;
   std::string FullStatus() const;
   static constexpr char kPrompt[] = "QX-NV540>";
   SimNV540State State() const;

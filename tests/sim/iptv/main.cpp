@@ -6,9 +6,10 @@
 // from its own address to the sender's address and reply port. Values that a request sets
 // are kept and read back by the matching get request.
 //
-//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum] [--unit tx:127.0.0.3:Cam]
+//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum|:mac=HEX|:group=N] [--unit tx:127.0.0.3:Cam]
 //            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001]
 //
+// :mac= takes twelve hex digits, dashes allowed (00-1C-91-00-00-05); two units may share one.
 // Prints "READY" when every socket is bound; ends when stdin closes or on SIGTERM.
 #include "platform/socket.h"
 
@@ -208,6 +209,17 @@ bool ParseUnit(const std::string& option, Unit& u) {
     if (parts[i] == "silent") u.silent = true;
     else if (parts[i] == "badsum") u.badChecksum = true;
     else if (parts[i].rfind("late=", 0) == 0) u.lateMs = std::atoi(parts[i].c_str() + 5);
+    else if (parts[i].rfind("group=", 0) == 0) u.group = std::atoi(parts[i].c_str() + 6);
+    else if (parts[i].rfind("mac=", 0) == 0) {
+      std::string hex;
+      for (char c : parts[i].substr(4))
+        if (c != '-')
+          hex += c;
+      if (hex.size() != 12 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+      for (int k = 0; k < 6; ++k)
+        u.mac[k] = static_cast<uint8_t>(std::stoi(hex.substr(static_cast<size_t>(k) * 2, 2), nullptr, 16));
+    }
     else return false;
   }
   return true;

@@ -1,0 +1,499 @@
+// Binding a switcher's entries to the found units by MAC address: re-binding from scratch,
+// refreshing names and addresses, drag and drop, and the panels' updates.
+//
+// An entry's `index` may have been taken before a re-sort or a new scan: every use checks it
+// against the current table or list first.
+#include "ipswitch/ipswitcher.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "network/ipcommandengine.h"
+
+#include <algorithm>
+
+using namespace ipswitch;
+
+namespace {
+
+using Entries = std::vector<std::unique_ptr<IODeviceInfo>>;
+
+constexpr char kBlankMAC[] = "00:00:00:00:00:00";
+constexpr char kBlankHost[] = "0.0.0.0";
+constexpr char kTitleMiddle[] = " Altavex 4K AV ";
+constexpr int kLostAbove = 20;      // a MissCount above this: the endpoint no longer answers
+constexpr int kStateBound = 0x01;
+constexpr int kStateLost = 0x10;
+constexpr int kSyncClearMask = 0xFFEE;
+
+int Count(const Entries& list) { return static_cast<int>(list.size()); }
+
+int Offset(int first, int position) {
+  return static_cast<int>(static_cast<unsigned>(first) + static_cast<unsigned>(position));
+}
+
+QString EntryName(bool input, int number) { return QString::asprintf(input ? "Input %d" : "Output %d", number); }
+
+// A default entry at `position`: unbound, blank MAC and host, its default id and name.
+void Revert(const CSDevice& sw, IODeviceInfo& e, int position, bool input, bool withSysid) {
+  e.m_strMAC = QString::fromLatin1(kBlankMAC);
+  e.m_strHost = QString::fromLatin1(kBlankHost);
+  e.m_nId = input ? Offset(sw.m_nStart, position) : sw.m_nStart;
+  if (withSysid)
+    e.m_nSystemId = input ? e.m_nId : 0;
+  e.m_nIndex = -1;
+  e.m_nState = 0;
+  e.m_strName = EntryName(input, position + 1);
+}
+
+// While linked the entry follows its endpoint's name and address.
+void Pull(IODeviceInfo& e, const QString& name, const QString& address, bool& changed) {
+  if (e.m_strName != name) {
+    e.m_strName = name;
+    changed = true;
+  }
+  if (!IsSameIPAddress(e.m_strHost, address)) {
+    e.m_strHost = address;
+    changed = true;
+  }
+}
+
+template <typename Record>
+int Used(const std::vector<Record>& table, int count) {
+  return std::clamp(count, 0, static_cast<int>(table.size()));
+}
+
+}  // namespace
+
+// ===== re-binding ========================================================================
+
+void CIPSwitcher::QueueGroupId(int index, int id, bool input) {
+  CIPCommandEngine& engine = m_host->IPEngine();
+  const QString address = input ? engine.Transmitters[static_cast<size_t>(index)].IPAddress
+                                : engine.Receivers[static_cast<size_t>(index)].IPAddress;
+  engine.QueueIPCommand(FormatIPAddress(address), kGroupIdRequest, QString::number(id), QString(),
+                        QString::fromLatin1(input ? kTargetTx : kTargetRx));
+  if (input && index == engine.SelectedTx)
+    m_host->SelectIPTransmitter(index, true, false);
+  else if (!input && index == engine.SelectedRx)
+    m_host->SelectIPReceiver(index, true, false);
+}
+
+void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
+  if (!m_host)
+    return;
+  for (Entries* list : {&sw.m_Outputs, &sw.m_Inputs})
+    for (auto& e : *list) {
+      e->m_nIndex = -1;
+      e->m_nState &= kSyncClearMask;
+    }
+  bool changed = false;
+  const bool linked = sw.m_bLinked > 0;
+
+  if (sw.m_nKind == KIND_NV540_SWITCHER) {
+    for (int m = 0; m < m_host->EncoderCount(); ++m)
+      if (CSDevice* u = m_host->EncoderAt(m))
+        u->m_nFlags &= ~CSDevice::kFlagInUse;
+    for (int m = 0; m < m_host->DecoderCount(); ++m)
+      if (CSDevice* u = m_host->DecoderAt(m))
+        u->m_nFlags &= ~CSDevice::kFlagInUse;
+    for (auto& in : sw.m_Inputs)
+      for (int m = 0; m < m_host->EncoderCount(); ++m) {
+        CSDevice* unit = m_host->EncoderAt(m);
+        if (!unit || !IsSameMACAddress(unit->m_Dev.m_strMAC, in->m_strMAC))
+          continue;
+        if (!sw.m_pLinkedUnit)
+          sw.m_pLinkedUnit = unit;
+        in->m_nIndex = m;
+        in->m_nState |= kStateBound;
+        unit->m_nFlags |= CSDevice::kFlagInUse;
+        if (linked)
+          Pull(*in, unit->m_Dev.m_strName, unit->m_Dev.m_strIP, changed);
+      }
+    SendInputSystemIds(sw);
+    for (auto& out : sw.m_Outputs)
+      for (int m = 0; m < m_host->DecoderCount(); ++m) {
+        CSDevice* unit = m_host->DecoderAt(m);
+        if (!unit || !IsSameMACAddress(unit->m_Dev.m_strMAC, out->m_strMAC))
+          continue;
+        if (!sw.m_pLinkedUnit) {
+          sw.m_pLinkedUnit = unit;
+          const QString title = sw.m_strModel + QString::fromLatin1(kTitleMiddle) +
+                                QString::asprintf("%dx%d", Count(sw.m_Inputs), Count(sw.m_Outputs)) +
+                                QStringLiteral(" \"") + sw.m_Edit.m_strName + QStringLiteral("\" (") +
+                                NormalizeIPAddress(unit->m_Dev.m_strIP) + QLatin1Char(')');
+          m_host->SetElementProperty(sw, 0, QStringLiteral("Main_Page"), QString(), QString(),
+                                     QStringLiteral("Title_Text"), QStringLiteral("value"), title);
+        }
+        out->m_nIndex = m;
+        out->m_nState |= kStateBound;
+        unit->m_nFlags |= CSDevice::kFlagInUse;
+        if (linked)
+          Pull(*out, unit->m_Dev.m_strName, unit->m_Dev.m_strIP, changed);
+      }
+    SendOutputSystemIds(sw);
+  } else {
+    CIPCommandEngine& engine = m_host->IPEngine();
+    const int txCount = Used(engine.Transmitters, engine.TransmitterCount);
+    const int rxCount = Used(engine.Receivers, engine.ReceiverCount);
+    for (int r = 0; r < txCount; ++r)
+      engine.Transmitters[static_cast<size_t>(r)].BindingState &= ~1;
+    for (int r = 0; r < rxCount; ++r)
+      engine.Receivers[static_cast<size_t>(r)].BindingState &= ~1;
+    // Inputs against the transmitters, outputs against the receivers: the same steps.
+    auto bind = [&](IODeviceInfo& e, auto& record, int r, bool input) {
+      e.m_nIndex = r;
+      e.m_nState |= kStateBound;
+      if (record.MissCount > kLostAbove)
+        e.m_nState |= kStateLost;
+      record.BindingState |= 1;
+      if (record.GroupID != e.m_nId && linked) {
+        record.GroupID = record.PendingGroupID = e.m_nId;
+        QueueGroupId(r, e.m_nId, input);
+      }
+      if (linked)
+        Pull(e, record.Name, record.IPAddress, changed);
+    };
+    for (auto& in : sw.m_Inputs)
+      for (int r = 0; r < txCount; ++r)
+        if (IsSameMACAddress(engine.Transmitters[static_cast<size_t>(r)].MACAddress, in->m_strMAC))
+          bind(*in, engine.Transmitters[static_cast<size_t>(r)], r, true);
+    for (auto& out : sw.m_Outputs)
+      for (int r = 0; r < rxCount; ++r)
+        if (IsSameMACAddress(engine.Receivers[static_cast<size_t>(r)].MACAddress, out->m_strMAC))
+          bind(*out, engine.Receivers[static_cast<size_t>(r)], r, false);
+  }
+
+  if (changed) {
+    sw.m_bModified = 1;
+    m_host->FillIPSwitcherLists(sw);
+  }
+  m_host->ColorPanelLists(sw);
+}
+
+void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
+  if (!m_host)
+    return;
+  const bool linked = sw.m_bLinked > 0;
+  bool changed = false;
+  // The entry follows the endpoint at its own index, once any endpoint carries its MAC.
+  auto walk = [&](Entries& list, int count, auto mac, auto name, auto address) {
+    for (auto& e : list)
+      for (int k = 0; k < count; ++k) {
+        if (!IsSameMACAddress(mac(k), e->m_strMAC))
+          continue;
+        const int at = e->m_nIndex;
+        if (at >= 0 && at < count && linked)
+          Pull(*e, name(at), address(at), changed);
+      }
+  };
+  if (sw.m_nKind == KIND_NV540_SWITCHER) {
+    auto unitWalk = [&](Entries& list, int count, auto unitAt) {
+      auto field = [&](int k, QString ControllerSettings::*member) {
+        CSDevice* u = unitAt(k);
+        return u ? u->m_Dev.*member : QString();
+      };
+      walk(list, count, [&](int k) { return field(k, &ControllerSettings::m_strMAC); },
+           [&](int k) { return field(k, &ControllerSettings::m_strName); },
+           [&](int k) { return field(k, &ControllerSettings::m_strIP); });
+    };
+    unitWalk(sw.m_Inputs, m_host->EncoderCount(), [&](int k) { return m_host->EncoderAt(k); });
+    unitWalk(sw.m_Outputs, m_host->DecoderCount(), [&](int k) { return m_host->DecoderAt(k); });
+  } else {
+    CIPCommandEngine& engine = m_host->IPEngine();
+    auto recordWalk = [&](Entries& list, auto& table, int count) {
+      walk(list, Used(table, count), [&](int k) { return table[static_cast<size_t>(k)].MACAddress; },
+           [&](int k) { return table[static_cast<size_t>(k)].Name; },
+           [&](int k) { return table[static_cast<size_t>(k)].IPAddress; });
+    };
+    recordWalk(sw.m_Inputs, engine.Transmitters, engine.TransmitterCount);
+    recordWalk(sw.m_Outputs, engine.Receivers, engine.ReceiverCount);
+  }
+  if (changed)
+    m_host->FillIPSwitcherLists(sw);
+}
+
+// ===== drag and drop =====================================================================
+
+int CIPSwitcher::SlotFor(CSDevice& sw, int slot, bool input) {
+  Entries& list = input ? sw.m_Inputs : sw.m_Outputs;
+  if (slot >= 0 && slot < Count(list))
+    return slot;
+  auto e = std::make_unique<IODeviceInfo>();
+  e->m_strName = EntryName(input, Count(list) + 1);
+  list.push_back(std::move(e));
+  ++(input ? sw.m_nInputs : sw.m_nOutputs);
+  return Count(list) - 1;
+}
+
+template <typename Record>
+bool CIPSwitcher::AssignFromScan(CSDevice& sw, int slot, int record, bool input) {
+  if (!m_host)
+    return false;
+  Entries& list = input ? sw.m_Inputs : sw.m_Outputs;
+  const int a = SlotFor(sw, slot, input);
+  CIPCommandEngine& engine = m_host->IPEngine();
+  std::vector<Record>* table = nullptr;
+  int count = 0;
+  if constexpr (std::is_same_v<Record, IPTransmitterInfo>) {
+    table = &engine.Transmitters;
+    count = Used(engine.Transmitters, engine.TransmitterCount);
+  } else {
+    table = &engine.Receivers;
+    count = Used(engine.Receivers, engine.ReceiverCount);
+  }
+  if (record < 0 || record >= count)
+    return false;
+  Record& r = (*table)[static_cast<size_t>(record)];
+  for (int p = 0; p < Count(list); ++p)
+    if (p != a && IsSameMACAddress(list[static_cast<size_t>(p)]->m_strMAC, r.MACAddress))
+      Revert(sw, *list[static_cast<size_t>(p)], p, input, false);
+  IODeviceInfo& e = *list[static_cast<size_t>(a)];
+  if (e.m_nIndex >= 0 && e.m_nIndex < count)
+    (*table)[static_cast<size_t>(e.m_nIndex)].BindingState &= ~1;
+  e.m_strMAC = r.MACAddress;
+  e.m_strHost = r.IPAddress;
+  e.m_strName = r.Name;
+  e.m_nId = r.GroupID;
+  r.BindingState |= 1;
+  e.m_nIndex = record;
+  e.m_nState = kStateBound;
+  if (input)
+    SendInputSystemIds(sw);
+  else
+    SendOutputSystemIds(sw);
+  sw.m_bModified = 1;
+  return true;
+}
+
+bool CIPSwitcher::AssignInputFromScan(CSDevice& sw, int slot, int record) {
+  return AssignFromScan<IPTransmitterInfo>(sw, slot, record, true);
+}
+bool CIPSwitcher::AssignOutputFromScan(CSDevice& sw, int slot, int record) {
+  return AssignFromScan<IPReceiverInfo>(sw, slot, record, false);
+}
+
+bool CIPSwitcher::AssignDevice(CSDevice& sw, int slot, CSDevice* unit, bool input) {
+  if (!unit)
+    return false;
+  Entries& list = input ? sw.m_Inputs : sw.m_Outputs;
+  const int a = SlotFor(sw, slot, input);
+  const QString& mac = unit->m_Dev.m_strMAC;
+  for (int p = 0; p < Count(list); ++p)
+    if (p != a && IsSameMACAddress(list[static_cast<size_t>(p)]->m_strMAC, mac))
+      Revert(sw, *list[static_cast<size_t>(p)], p, input, true);
+  IODeviceInfo& e = *list[static_cast<size_t>(a)];
+  if (CSDevice* old = input ? BoundEncoder(e) : BoundDecoder(e))
+    old->m_nFlags &= ~CSDevice::kFlagInUse;
+  e.m_strMAC = mac;
+  e.m_strHost = unit->m_Dev.m_strIP;
+  e.m_strName = unit->m_Dev.m_strName;
+  const int own = FindOutputByMAC(*unit, mac);
+  e.m_nId = own >= 0 ? unit->m_Outputs[static_cast<size_t>(own)]->m_nId
+                     : (input ? Offset(sw.m_nStart, a) : sw.m_nStart);
+  if (!input)
+    e.m_nSystemId = unit->m_nSentSystemId;
+  unit->m_nFlags |= CSDevice::kFlagInUse;
+  e.m_nIndex = -1;
+  if (m_host) {
+    const int n = input ? m_host->EncoderCount() : m_host->DecoderCount();
+    for (int m = 0; m < n; ++m)
+      if ((input ? m_host->EncoderAt(m) : m_host->DecoderAt(m)) == unit) {
+        e.m_nIndex = m;
+        break;
+      }
+  }
+  e.m_nState = kStateBound;
+  if (input)
+    SendInputSystemIds(sw);
+  else
+    SendOutputSystemIds(sw);
+  sw.m_bModified = 1;
+  return true;
+}
+
+bool CIPSwitcher::AssignInputDevice(CSDevice& sw, int slot, CSDevice* unit) { return AssignDevice(sw, slot, unit, true); }
+bool CIPSwitcher::AssignOutputDevice(CSDevice& sw, int slot, CSDevice* unit) { return AssignDevice(sw, slot, unit, false); }
+
+// ===== the panels' updates ===============================================================
+
+void CIPSwitcher::RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input) {
+  if (!entry)
+    return;
+  Entries& list = input ? sw.m_Inputs : sw.m_Outputs;
+  int p = -1;
+  int handed = -1;
+  for (int q = 0; q < Count(list); ++q) {
+    IODeviceInfo& other = *list[static_cast<size_t>(q)];
+    if (&other == entry) {
+      p = q;
+      continue;
+    }
+    if (!IsSameString(other.m_strMAC, entry->m_strMAC))
+      continue;
+    entry->m_strMAC = other.m_strMAC;
+    entry->m_strHost = other.m_strHost;
+    entry->m_nIndex = other.m_nIndex;
+    entry->m_nState = other.m_nState;
+    entry->m_strName = other.m_strName;
+    if (!input)
+      entry->m_nId = other.m_nId;
+    handed = other.m_nIndex;
+    Revert(sw, other, q, input, false);
+  }
+  if (p < 0 || !m_host)
+    return;
+  CIPCommandEngine& engine = m_host->IPEngine();
+  const int count = input ? Used(engine.Transmitters, engine.TransmitterCount)
+                          : Used(engine.Receivers, engine.ReceiverCount);
+  const bool linked = sw.m_bLinked > 0;
+  if (handed < 0) {
+    for (int r = 0; r < count; ++r) {
+      if (input) {
+        const IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(r)];
+        if (!IsSameString(t.MACAddress, entry->m_strMAC))
+          continue;
+        entry->m_strMAC = t.MACAddress;
+        entry->m_strHost = t.IPAddress;
+        entry->m_strName = t.Name;
+      } else {
+        const IPReceiverInfo& t = engine.Receivers[static_cast<size_t>(r)];
+        if (!IsSameString(t.MACAddress, entry->m_strMAC))
+          continue;
+        if (linked) {
+          entry->m_strHost = t.IPAddress;
+          entry->m_nId = t.GroupID;
+          entry->m_strName = t.Name;
+        }
+      }
+      entry->m_nIndex = r;
+      entry->m_nState |= kStateBound;
+      break;
+    }
+  }
+  const int at = entry->m_nIndex;
+  if (at >= 0 && at < count) {
+    if (input) {
+      IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(at)];
+      t.BindingState |= 1;
+      if (t.GroupID != entry->m_nId && linked) {
+        t.GroupID = t.PendingGroupID = entry->m_nId;
+        QueueGroupId(at, entry->m_nId, true);
+      }
+      m_host->RefreshProjectView();
+      m_host->SelectIPTransmitter(at, true, false);
+    } else {
+      engine.Receivers[static_cast<size_t>(at)].BindingState |= 1;
+      m_host->RefreshProjectView();
+      m_host->SelectIPReceiver(at, true, false);
+    }
+  } else {
+    m_host->SelectSwitcherEntry(sw, entry, input);
+  }
+  m_host->ColorPanelLists(sw);
+}
+
+void CIPSwitcher::RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) { RebuildEntries(sw, entry, true); }
+void CIPSwitcher::RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) { RebuildEntries(sw, entry, false); }
+
+namespace {
+
+IODeviceInfo* FirstByText(Entries& list, const QString& mac, int* position = nullptr) {
+  for (int p = 0; p < Count(list); ++p)
+    if (IsSameString(list[static_cast<size_t>(p)]->m_strMAC, mac)) {
+      if (position)
+        *position = p;
+      return list[static_cast<size_t>(p)].get();
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CIPSwitcher::SetInputStateByDevice(CSDevice& sw, IPTransmitterInfo& record, int value) {
+  IODeviceInfo* e = FirstByText(sw.m_Inputs, record.MACAddress);
+  if (!e)
+    return false;
+  e->m_strName = record.PendingName;
+  e->m_strHost = record.PendingIPAddress;
+  record.PendingGroupID = e->m_nId;
+  e->m_nIndex = value;
+  e->m_nState |= kStateBound;
+  sw.m_bModified = 1;
+  return true;
+}
+
+bool CIPSwitcher::SetOutputStateByDevice(CSDevice& sw, IPReceiverInfo& record, int value) {
+  IODeviceInfo* e = FirstByText(sw.m_Outputs, record.MACAddress);
+  if (!e)
+    return false;
+  e->m_strName = record.PendingName;
+  e->m_strHost = record.PendingIPAddress;
+  e->m_nId = record.PendingGroupID;
+  e->m_nIndex = value;
+  e->m_nState |= kStateBound;
+  sw.m_bModified = 1;
+  return true;
+}
+
+namespace {
+
+bool ReplaceMAC(CSDevice& sw, Entries& list, const QString& key, const QString& mac) {
+  IODeviceInfo* e = FirstByText(list, key);
+  if (!e)
+    return false;
+  e->m_strMAC = mac;
+  sw.m_bModified = 1;
+  return true;
+}
+
+bool SetStateByUnit(CSDevice& sw, Entries& list, CSDevice& unit, int value, bool input) {
+  IODeviceInfo* e = FirstByText(list, unit.m_Dev.m_strMAC);
+  if (!e)
+    return false;
+  e->m_strName = unit.m_Edit.m_strName;
+  e->m_strHost = unit.m_Edit.m_strIP;
+  if (input)
+    unit.m_nSystemId = unit.m_nSystemIdDev = e->m_nSystemId;
+  e->m_nIndex = value;
+  e->m_nState |= kStateBound;
+  sw.m_bModified = 1;
+  return true;
+}
+
+bool Release(CSDevice& sw, Entries& list, const QString& mac, bool input) {
+  int p = -1;
+  IODeviceInfo* e = FirstByText(list, mac, &p);
+  if (!e)
+    return false;
+  Revert(sw, *e, p, input, false);
+  sw.m_bModified = 1;
+  return true;
+}
+
+}  // namespace
+
+bool CIPSwitcher::ReplaceInputMAC(CSDevice& sw, const IPTransmitterInfo& record, const QString& mac) {
+  return ReplaceMAC(sw, sw.m_Inputs, record.MACAddress, mac);
+}
+bool CIPSwitcher::ReplaceOutputMAC(CSDevice& sw, const IPReceiverInfo& record, const QString& mac) {
+  return ReplaceMAC(sw, sw.m_Outputs, record.MACAddress, mac);
+}
+bool CIPSwitcher::SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value) {
+  return SetStateByUnit(sw, sw.m_Inputs, unit, value, true);
+}
+bool CIPSwitcher::SetOutputStateByUnit(CSDevice& sw, CSDevice& unit, int value) {
+  return SetStateByUnit(sw, sw.m_Outputs, unit, value, false);
+}
+bool CIPSwitcher::ReplaceInputMACOfUnit(CSDevice& sw, const CSDevice& unit, const QString& mac) {
+  return ReplaceMAC(sw, sw.m_Inputs, unit.m_Dev.m_strMAC, mac);
+}
+bool CIPSwitcher::ReplaceOutputMACOfUnit(CSDevice& sw, const CSDevice& unit, const QString& mac) {
+  return ReplaceMAC(sw, sw.m_Outputs, unit.m_Dev.m_strMAC, mac);
+}
+bool CIPSwitcher::ReleaseInputOfRecord(CSDevice& sw, const IPTransmitterInfo& record) {
+  return Release(sw, sw.m_Inputs, record.MACAddress, true);
+}
+bool CIPSwitcher::ReleaseOutputOfRecord(CSDevice& sw, const IPReceiverInfo& record) {
+  return Release(sw, sw.m_Outputs, record.MACAddress, false);
+}

@@ -1,0 +1,319 @@
+// Binding switcher entries to the found units by MAC address, and the two switchers a scan
+// rebuilds from what it found.
+#include "core/texthelpers.h"
+#include "ipswitch/ipswitcher.h"
+#include "ipswitchfakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BindingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    host.link = &link;
+    host.engine.Transmitters.resize(8);
+    host.engine.Receivers.resize(8);
+  }
+  CSDevice& Make(int kind, int inputs, int outputs, const char* name = "Lobby") {
+    sw.m_nKind = kind;
+    sw.m_strModel = DeviceModelText(kind);
+    model.CreateIPSwitcher(sw, QString::fromLatin1(name), inputs, outputs, 1);
+    return sw;
+  }
+  IPTransmitterInfo& Tx(const char* ip, const char* mac, int group = 0, const char* name = "Cam") {
+    IPTransmitterInfo& r = host.engine.Transmitters[static_cast<size_t>(host.engine.TransmitterCount++)];
+    r.IPAddress = QString::fromLatin1(ip);
+    r.MACAddress = QString::fromLatin1(mac);
+    r.GroupID = group;
+    r.Name = QString::fromLatin1(name);
+    return r;
+  }
+  IPReceiverInfo& Rx(const char* ip, const char* mac, int group = 0, const char* name = "TV") {
+    IPReceiverInfo& r = host.engine.Receivers[static_cast<size_t>(host.engine.ReceiverCount++)];
+    r.IPAddress = QString::fromLatin1(ip);
+    r.MACAddress = QString::fromLatin1(mac);
+    r.GroupID = group;
+    r.Name = QString::fromLatin1(name);
+    return r;
+  }
+  QStringList Queued() {
+    QStringList out;
+    for (int i = 0; i < host.engine.QueuedCount(); ++i) {
+      const IPCommandInfo c = host.engine.QueuedAt(i);
+      out << QStringLiteral("%1 %2 %3 %4").arg(c.Address).arg(c.CommandCode).arg(c.Value1, c.Target);
+    }
+    return out;
+  }
+
+  RecordingLink link;
+  FakeIPSwitcherHost host;
+  CIPSwitcher model{&host};
+  CSDevice sw{nullptr};
+};
+
+}  // namespace
+
+// Re-binding compares MAC addresses as numbers, a panel update as exact text.
+TEST_F(BindingTest, NumericMatchWhenRebindingExactTextInPanelUpdates) {
+  Make(KIND_IP_SWITCHER, 1, 0);
+  sw.m_bLinked = 0;
+  sw.m_Inputs[0]->m_strMAC = "0:1c:91:0:0:a";
+  IPTransmitterInfo& t = Tx("127.0.0.5", "00:1C:91:00:00:0A", 1);
+  model.SyncIPSwitcher(sw);
+  EXPECT_EQ(sw.m_Inputs[0]->m_nIndex, 0);
+  EXPECT_EQ(sw.m_Inputs[0]->m_nState & 1, 1);
+  EXPECT_EQ(t.BindingState & 1, 1);
+  EXPECT_FALSE(model.SetInputStateByDevice(sw, t, 0));
+  EXPECT_FALSE(model.ReplaceInputMAC(sw, t, "11:22:33:44:55:66"));
+  sw.m_Inputs[0]->m_strMAC = t.MACAddress;
+  t.PendingName = "Stage";
+  EXPECT_TRUE(model.SetInputStateByDevice(sw, t, 0));
+  EXPECT_EQ(sw.m_Inputs[0]->m_strName, "Stage");
+}
+
+TEST_F(BindingTest, TwoReceiversWithOneMACTheLaterBindsBothMarked) {
+  Make(KIND_IP_SWITCHER, 0, 1);
+  sw.m_bLinked = 0;
+  sw.m_Outputs[0]->m_strMAC = "00:1C:91:00:00:20";
+  IPReceiverInfo& a = Rx("127.0.0.20", "00:1C:91:00:00:20");
+  IPReceiverInfo& b = Rx("127.0.0.21", "00:1c:91:00:00:20");
+  model.SyncIPSwitcher(sw);
+  EXPECT_EQ(sw.m_Outputs[0]->m_nIndex, 1);
+  EXPECT_EQ(a.BindingState & 1, 1);
+  EXPECT_EQ(b.BindingState & 1, 1);
+}
+
+// Linked: the transmitter takes the input's id (one request), the entry its name and address.
+TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked);
+    host.engine.TransmitterCount = 0;
+    host.engine.ResetRequestRing();
+    Make(KIND_IP_SWITCHER, 3, 0);
+    sw.m_Inputs[2]->m_strMAC = "00:1C:91:00:00:05";
+    IPTransmitterInfo& t = Tx("127.000.000.005", "00:1C:91:00:00:05", 7, "Podium");
+    t.BindingState = 0;
+    host.engine.SelectedTx = 0;
+    host.reselected.clear();
+    sw.m_bLinked = linked ? 1 : 0;
+    model.SyncIPSwitcher(sw);
+    ASSERT_EQ(sw.m_Inputs[2]->m_nId, 3);
+    if (linked) {
+      EXPECT_EQ(Queued(), QStringList{"127.0.0.5 5 3 TX"});
+      EXPECT_EQ(t.GroupID, 3);
+      EXPECT_EQ(t.PendingGroupID, 3);
+      EXPECT_EQ(host.reselected, QStringList{"TX 0"});
+      EXPECT_EQ(sw.m_Inputs[2]->m_strName, "Podium");
+      EXPECT_EQ(sw.m_bModified, 1);
+      EXPECT_EQ(host.filled, 1);
+    } else {
+      EXPECT_TRUE(Queued().isEmpty());
+      EXPECT_EQ(t.GroupID, 7);
+      EXPECT_EQ(sw.m_Inputs[2]->m_strName, "Input 3");
+    }
+    host.filled = 0;
+  }
+}
+
+TEST_F(BindingTest, MissCountAboveTwentyMarksTheEntryLost) {
+  Make(KIND_IP_SWITCHER, 2, 0);
+  sw.m_bLinked = 0;
+  for (int i : {0, 1}) {
+    sw.m_Inputs[static_cast<size_t>(i)]->m_strMAC = QString::asprintf("00:1C:91:00:00:%02d", i);
+    Tx("127.0.0.5", qPrintable(sw.m_Inputs[static_cast<size_t>(i)]->m_strMAC)).MissCount = 21 - i;
+  }
+  model.SyncIPSwitcher(sw);
+  EXPECT_EQ(sw.m_Inputs[0]->m_nState, 0x11);
+  EXPECT_EQ(sw.m_Inputs[1]->m_nState, 0x01);
+}
+
+// Kind 39: the first matching decoder becomes the command device and writes the title; a
+// decoder that is gone from the list (a new scan) is never reached through an old index.
+TEST_F(BindingTest, NV540TitleFromTheFirstDecoderAndStaleIndexesIgnored) {
+  Make(KIND_NV540_SWITCHER, 4, 8, "Hall");
+  sw.m_bLinked = 0;
+  CSDevice& dec = host.AddUnit(true, 20);
+  dec.m_Dev.m_strMAC = "00:1A:2B:00:10:20";
+  sw.m_Outputs[3]->m_strMAC = "00:1a:2b:0:10:20";
+  sw.m_Inputs[0]->m_nIndex = 5;  // from an earlier scan
+  model.SyncIPSwitcher(sw);
+  EXPECT_EQ(sw.m_pLinkedUnit, &dec);
+  EXPECT_EQ(sw.m_Outputs[3]->m_nIndex, 0);
+  EXPECT_EQ(sw.m_Inputs[0]->m_nIndex, -1);
+  EXPECT_EQ(dec.m_nFlags & CSDevice::kFlagInUse, CSDevice::kFlagInUse);
+  ASSERT_EQ(host.properties.size(), 1);
+  EXPECT_EQ(host.properties[0], "0|Main_Page|||Title_Text|value|" + DeviceModelText(39) +
+                                    " Altavex 4K AV 4x8 \"Hall\" (127.000.000.020)");
+  model.SyncIPSwitcher(sw);  // the command device stays: no second title
+  EXPECT_EQ(host.properties.size(), 1);
+}
+
+TEST_F(BindingTest, DropOnTheGroupItemAppendsAValidOrUnboundOutput) {
+  Make(KIND_IP_SWITCHER, 0, 1);
+  Rx("127.0.0.30", "00:1C:91:00:00:30", 1, "Bar");
+  EXPECT_TRUE(model.AssignOutputFromScan(sw, -1, 0));
+  ASSERT_EQ(sw.m_Outputs.size(), 2u);
+  EXPECT_EQ(sw.m_nOutputs, 2);
+  EXPECT_EQ(sw.m_Outputs[1]->m_strName, "Bar");
+  EXPECT_EQ(sw.m_Outputs[1]->m_nIndex, 0);
+  EXPECT_EQ(host.engine.Receivers[0].BindingState & 1, 1);
+  EXPECT_FALSE(model.AssignOutputFromScan(sw, -1, 4));  // past the found receivers
+  ASSERT_EQ(sw.m_Outputs.size(), 3u);
+  EXPECT_EQ(sw.m_Outputs[2]->m_strName, "Output 3");
+  EXPECT_EQ(sw.m_Outputs[2]->m_nIndex, -1);
+}
+
+TEST_F(BindingTest, BoundTransmitterDroppedOnAnotherInputFreesTheFirst) {
+  Make(KIND_IP_SWITCHER, 6, 0);
+  sw.m_bLinked = 0;
+  Tx("127.0.0.5", "00:1C:91:00:00:05", 1, "Cam");
+  ASSERT_TRUE(model.AssignInputFromScan(sw, 2, 0));
+  ASSERT_TRUE(model.AssignInputFromScan(sw, 5, 0));
+  const IODeviceInfo& freed = *sw.m_Inputs[2];
+  EXPECT_EQ(freed.m_strMAC, "00:00:00:00:00:00");
+  EXPECT_EQ(freed.m_strHost, "0.0.0.0");
+  EXPECT_EQ(freed.m_nId, 1 + 2);
+  EXPECT_EQ(freed.m_nIndex, -1);
+  EXPECT_EQ(freed.m_strName, "Input 3");
+  EXPECT_EQ(sw.m_Inputs[5]->m_nIndex, 0);
+  EXPECT_EQ(sw.m_Inputs[5]->m_strName, "Cam");
+}
+
+TEST_F(BindingTest, UnitDroppedTakesItsReadIdentityAndListPosition) {
+  Make(KIND_NV540_SWITCHER, 2, 0);
+  sw.m_bLinked = 0;
+  host.AddUnit(false, 10);
+  CSDevice& enc = host.AddUnit(false, 11);
+  enc.m_Dev.m_strMAC = "00:1A:2B:00:10:11";
+  enc.m_Dev.m_strName = "Camera";
+  EXPECT_FALSE(model.AssignInputDevice(sw, 0, nullptr));
+  ASSERT_TRUE(model.AssignInputDevice(sw, 1, &enc));
+  const IODeviceInfo& e = *sw.m_Inputs[1];
+  EXPECT_EQ(e.m_nIndex, 1);
+  EXPECT_EQ(e.m_strName, "Camera");
+  EXPECT_EQ(e.m_strHost, "127.000.000.011");
+  EXPECT_EQ(enc.m_nFlags & CSDevice::kFlagInUse, CSDevice::kFlagInUse);
+  ASSERT_TRUE(model.AssignInputDevice(sw, 0, &enc));  // moves: input 1 reverts
+  EXPECT_EQ(sw.m_Inputs[1]->m_nIndex, -1);
+  EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:00:00:00:00:00");
+}
+
+TEST_F(BindingTest, EditedEntryTakesOverTheBindingOrFindsItsRecord) {
+  Make(KIND_IP_SWITCHER, 3, 0);
+  sw.m_bLinked = 1;
+  Tx("127.0.0.5", "00:1C:91:00:00:05", 9, "Cam");
+  ASSERT_TRUE(model.AssignInputFromScan(sw, 0, 0));
+  // The user typed the same MAC into input 2: it takes input 0's binding.
+  sw.m_Inputs[2]->m_strMAC = "00:1C:91:00:00:05";
+  model.RebuildIPInputs(sw, sw.m_Inputs[2].get());
+  EXPECT_EQ(sw.m_Inputs[2]->m_nIndex, 0);
+  EXPECT_EQ(sw.m_Inputs[0]->m_nIndex, -1);
+  EXPECT_EQ(host.treeRebuilds, 1);
+  // An entry with a MAC that nothing carries is selected in the IP System view.
+  sw.m_Inputs[1]->m_strMAC = "00:1C:91:00:00:99";
+  model.RebuildIPInputs(sw, sw.m_Inputs[1].get());
+  EXPECT_EQ(host.selectedEntry, sw.m_Inputs[1].get());
+}
+
+// ===== the scan switchers ================================================================
+
+namespace {
+
+class ScanSwitchersTest : public BindingTest {
+protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    for (int kind : {KIND_IP_SWITCHER, KIND_NV540_SWITCHER}) {
+      auto d = std::make_unique<CSDevice>(nullptr);
+      d->m_nKind = kind;
+      host.switchers.push_back(std::move(d));
+    }
+  }
+  CSDevice& Entry(int i) { return *host.switchers[static_cast<size_t>(i)]; }
+  // An encoder holding a system table of `rows` inputs and one output when `rows` > 0.
+  CSDevice& Encoder(int host_, int sysid, int rows) {
+    CSDevice& e = host.AddUnit(false, host_);
+    e.m_nSystemId = sysid;
+    e.m_Dev.m_strMAC = QString::asprintf("00:1A:2B:00:10:%02d", host_);
+    for (int r = 0; r < rows; ++r) {
+      auto row = std::make_unique<IODeviceInfo>();
+      row->m_strName = QString::asprintf("Row %d of %d", r + 1, sysid);
+      row->m_strMAC = QString::asprintf("00:1A:2B:00:10:%02d", 40 + r);
+      e.m_Inputs.push_back(std::move(row));
+    }
+    if (rows > 0)
+      e.m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+    return e;
+  }
+};
+
+}  // namespace
+
+TEST_F(ScanSwitchersTest, TablesSortedNumericallyAndEntryZeroFollowsThem) {
+  Tx("127.0.0.20", "00:1C:91:00:00:20", 20, "B");
+  Tx("127.0.0.3", "00:1C:91:00:00:03", 3, "A");
+  Tx("127.0.1.9", "00:1C:91:00:01:09", 9, "C");
+  model.BuildIPSwitcherFromScan();
+  QStringList order, names;
+  for (int i = 0; i < 3; ++i)
+    order << host.engine.Transmitters[static_cast<size_t>(i)].IPAddress;
+  EXPECT_EQ(order, (QStringList{"127.0.0.3", "127.0.0.20", "127.0.1.9"}));
+  CSDevice& e0 = Entry(0);
+  EXPECT_EQ(e0.m_Edit.m_strName, "Video Over IP Switcher 3x0");
+  EXPECT_EQ(e0.m_bLinked, 1);
+  std::vector<int> ids, sysids;
+  for (const auto& in : e0.m_Inputs) {
+    ids.push_back(in->m_nId);
+    sysids.push_back(in->m_nSystemId);
+    EXPECT_EQ(in->m_nState, 1);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{3, 20, 9}));
+  EXPECT_EQ(sysids, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(host.drawn, std::vector<CSDevice*>{&e0});
+}
+
+TEST_F(ScanSwitchersTest, ThreeReceiversAloneAreDrawnAndNothingFoundIsNot) {
+  model.BuildIPSwitcherFromScan();
+  EXPECT_EQ(Entry(0).m_Edit.m_strName, "Video Over IP Switcher 0x0");
+  EXPECT_TRUE(host.drawn.empty());
+  for (const char* ip : {"127.0.0.7", "127.0.0.8", "127.0.0.9"})
+    Rx(ip, "00:1C:91:00:00:07");
+  model.BuildIPSwitcherFromScan();
+  EXPECT_EQ(Entry(0).m_Edit.m_strName, "Video Over IP Switcher 0x3");
+  EXPECT_EQ(Entry(0).m_Outputs.size(), 3u);
+  EXPECT_EQ(host.drawn, std::vector<CSDevice*>{&Entry(0)});
+}
+
+TEST_F(ScanSwitchersTest, SourceEncoderByLowestSystemIdUnlessConfigured) {
+  Encoder(5, 5, 1);
+  CSDevice& three = Encoder(6, 3, 2);
+  CSDevice& seven = Encoder(7, 7, 3);
+  CSDevice& bound = Encoder(40, 0, 0);  // the unit behind the source's first row
+  model.BuildNV540SwitcherFromScan(false);
+  EXPECT_EQ(Entry(1).m_pLinkedUnit, &three);
+  EXPECT_EQ(Entry(1).m_Edit.m_strName, "Video Over NV540 Switcher 2x1");
+  EXPECT_EQ(Entry(1).m_Inputs[0]->m_strName, "Row 1 of 3");
+  EXPECT_EQ(Entry(1).m_Inputs[0]->m_nIndex, 3);  // bound to the found unit with its MAC
+  EXPECT_EQ(bound.m_nFlags & CSDevice::kFlagInSwitcher, CSDevice::kFlagInSwitcher);
+  EXPECT_EQ(Entry(1).m_Inputs[1]->m_nIndex, -1);  // no unit carries that MAC
+  EXPECT_EQ(Entry(1).m_Inputs[1]->m_nState, 0);
+  EXPECT_EQ(Entry(1).m_bLinked, 1);
+  EXPECT_EQ(host.drawn, std::vector<CSDevice*>{&Entry(1)});
+  host.configuration = &seven;
+  model.BuildNV540SwitcherFromScan(true);
+  EXPECT_EQ(Entry(1).m_pLinkedUnit, &seven);
+  EXPECT_EQ(Entry(1).m_Inputs.size(), 3u);
+  EXPECT_EQ(host.drawn.size(), 1u);  // shown: not drawn again
+}
+
+TEST_F(ScanSwitchersTest, EncoderWithoutIdOrTableOnlyAsConfiguration) {
+  CSDevice& bare = Encoder(5, 0, 0);
+  Entry(1).m_Edit.m_strName = "kept";
+  model.BuildNV540SwitcherFromScan(false);
+  EXPECT_EQ(Entry(1).m_Edit.m_strName, "kept");
+  EXPECT_EQ(host.drawn.size(), 1u);  // drawn all the same
+  host.configuration = &bare;
+  model.BuildNV540SwitcherFromScan(false);
+  EXPECT_EQ(Entry(1).m_Edit.m_strName, "Video Over NV540 Switcher 0x0");
+}

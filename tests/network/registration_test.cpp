@@ -1,0 +1,159 @@
+// Registration at the end of a scan: what the probe and discovery found becomes the encoder,
+// decoder and controller lists, and repeated identities are reported line by line.
+#include "controller/simnv540.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "network/ipcommandengine.h"
+#include "network/registration.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogHost : public IDiscoveryHost {
+public:
+  QString FormatTimeStamp() override { return QStringLiteral("T "); }
+  void AddStatusLine(const QString& text) override { log += text; }
+  IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
+  QString log;
+};
+
+// What a unit answers "STA\r", as the simulator says it.
+QString Reply(const char* address, const char* name, bool decoder = false, bool relay = false, bool ports = false) {
+  SimNV540Options o;
+  o.address = address;
+  o.name = name;
+  o.decoder = decoder;
+  o.relay = relay;
+  return QString::fromLatin1(SimNV540(o).StatusReport(ports));
+}
+
+std::unique_ptr<CSDevice> Discovered(int kind, const char* address) {
+  auto d = std::make_unique<CSDevice>(nullptr);
+  d->m_nKind = kind;
+  d->m_Dev.m_strIP = QString::fromLatin1(address);
+  d->m_Dev.m_strTcpPort = QStringLiteral("23");
+  return d;
+}
+
+struct Registry {
+  LogHost host;
+  DeviceList controllers, discovered, encoders, decoders;
+  CSDevice* configuration = nullptr;
+  ProbeTable table;
+  CIPCommandEngine engine{nullptr, nullptr};
+  CDeviceRegistration registration{&host, FoundLists{controllers, discovered, encoders, decoders, configuration}};
+
+  void Alive(int entry, const char* address, const QString& reply, const QString& capture = {}) {
+    ProbeEntry& e = table.entries[static_cast<size_t>(entry)];
+    e.address = QString::fromLatin1(address);
+    e.reply = reply;
+    e.capture = capture;
+    e.captureLog = capture.isEmpty() ? QString() : QStringLiteral("STAA(0-0): ...\r\n");
+    e.alive = 1;
+  }
+  static QStringList Addresses(const DeviceList& list) {
+    QStringList out;
+    for (const auto& d : list)
+      out << d->m_Dev.m_strIP;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(Registration, ProbeEntriesByKindInNumericOrderWithTheirLines) {
+  Registry r;
+  r.Alive(3, "127.0.0.20", Reply("127.0.0.20", "Cam20"));
+  r.Alive(4, "127.0.0.3", Reply("127.0.0.3", "Cam3"), Reply("127.0.0.3", "Cam3", false, false, true));
+  r.Alive(5, "127.0.0.7", Reply("127.0.0.7", "Wall", true));
+  r.Alive(6, "127.0.0.8", QStringLiteral("garbage"));
+  r.Alive(256, "127.0.1.9", Reply("127.0.1.9", "Far"));
+  r.registration.Register(r.table, r.engine, 1);
+  EXPECT_EQ(Registry::Addresses(r.encoders),
+            (QStringList{"127.000.000.003", "127.000.000.020", "127.000.001.009"}));
+  EXPECT_EQ(Registry::Addresses(r.decoders), QStringList{"127.000.000.007"});
+  EXPECT_TRUE(r.controllers.empty());
+  ASSERT_EQ(r.configuration, r.encoders[0].get());
+  EXPECT_EQ(r.encoders[0]->m_Edit.m_strMAC, r.encoders[0]->m_Dev.m_strMAC);
+  EXPECT_EQ(r.host.log,
+            "T 127.0.0.20 - \"Cam20\" Device found\r\n"
+            "T 127.0.0.3 - \"Cam3\" Device found (Configuration)\r\n"
+            "STAA(0-0): ...\r\n"
+            "T 127.0.0.7 - \"Wall\" Device found\r\n"
+            "T Unknown Device: 127.0.0.8\r\n"
+            "T 127.0.1.9 - \"Far\" Device found\r\n");
+}
+
+// Found by the probe and by discovery: listed once; an unknown answer becomes the relay.
+TEST(Registration, RelayInterfaceListedOnce) {
+  Registry r;
+  r.Alive(6, "127.0.0.6", Reply("127.0.0.6", "", false, true));
+  r.discovered.push_back(Discovered(KIND_RL300, "127.0.0.6"));
+  r.discovered.push_back(Discovered(KIND_NV540ENC, "127.0.0.2"));  // the probe's to register
+  r.discovered.push_back(Discovered(KIND_RL300, "127.0.0.9"));
+  r.registration.Register(r.table, r.engine, 0);
+  ASSERT_EQ(r.controllers.size(), 2u);
+  EXPECT_EQ(r.controllers[0]->m_nKind, KIND_RL300);
+  EXPECT_EQ(r.controllers[1]->m_strModel, "QX-RL300");
+  EXPECT_EQ(r.controllers[1]->m_Edit.m_strName, "QX-RL300");
+  EXPECT_TRUE(r.host.log.endsWith("T 127.0.0.9 - \"QX-RL300\" Device found\r\n")) << r.host.log.toStdString();
+
+  Registry unknown;
+  unknown.Alive(6, "127.0.0.6", QStringLiteral("no model here"));
+  auto kept = std::make_unique<CSDevice>(nullptr);  // a device of kind 0 at the address
+  kept->m_Dev.m_strIP = QStringLiteral("127.0.0.6");
+  unknown.controllers.push_back(std::move(kept));
+  unknown.discovered.push_back(Discovered(KIND_RL300, "127.0.0.6"));
+  unknown.registration.Register(unknown.table, unknown.engine, 0);
+  ASSERT_EQ(unknown.controllers.size(), 1u);
+  EXPECT_EQ(unknown.controllers[0]->m_nKind, KIND_RL300);
+  EXPECT_EQ(unknown.controllers[0]->m_Edit.m_strName, "QX-RL300");
+}
+
+TEST(Registration, ClashLinesByteForByte) {
+  struct Unit {
+    const char* ip;
+    const char* mac;
+    int group;
+    const char* name;
+  };
+  struct Case {
+    std::vector<Unit> tx, rx;
+    QString log;
+  };
+  const Case cases[] = {
+      {{{"127.0.0.5", "00:00:00:00:00:01", 5, "A"}, {"127.0.0.5", "00:00:00:00:00:02", 7, "B"}},
+       {},
+       "T NV6200/NV070: Same IP Address:127.0.0.5 - \"A\" and \"B\r\n"},
+      {{{"127.0.0.5", "00:00:00:00:00:01", 5, "A"}, {"127.0.0.6", "00:00:00:00:00:02", 5, "B"}},
+       {},
+       "T NV6200/NV070: Same Group ID:5 - \"A\" and \"B\r\n"},
+      {{{"127.0.0.5", "00:00:00:00:00:01", 0, "A"}, {"127.0.0.6", "00:00:00:00:00:02", 0, "B"}}, {}, ""},
+      {{{"127.0.0.5", "00:1C:91:00:00:05", 1, "A"}},
+       {{"127.0.0.9", "00:1c:91:0:0:5", 0, "R"}},
+       "T NV6200/NV070: Same MAC Address:00:1C:91:00:00:05 - \"A\" and \"R\r\n"},
+      // Receivers are not compared by group id; a transmitter without address is skipped.
+      {{{"", "00:00:00:00:00:07", 1, "X"}},
+       {{"127.0.0.9", "00:00:00:00:00:08", 3, "R"}, {"127.0.0.9", "00:00:00:00:00:09", 3, "S"}},
+       "T NV6200/NV070: Same IP Address:127.0.0.9 - \"R\" and \"S\r\n"},
+  };
+  for (const Case& c : cases) {
+    Registry r;
+    auto fill = [](auto& table, int& count, const std::vector<Unit>& units) {
+      for (const Unit& u : units) {
+        auto& rec = table[static_cast<size_t>(count++)];
+        rec.IPAddress = u.ip;
+        rec.MACAddress = u.mac;
+        rec.GroupID = u.group;
+        rec.Name = u.name;
+      }
+    };
+    r.engine.Transmitters.resize(4);
+    r.engine.Receivers.resize(4);
+    fill(r.engine.Transmitters, r.engine.TransmitterCount, c.tx);
+    fill(r.engine.Receivers, r.engine.ReceiverCount, c.rx);
+    r.registration.ReportClashes(r.engine);
+    EXPECT_EQ(r.host.log, c.log);
+  }
+}
