@@ -226,7 +226,7 @@ protected:
   static void OnServerDialog(const std::function<void(CGetIDDlg&)>& drive) {
     QTimer::singleShot(0, [drive] {
       CGetIDDlg* dlg = nullptr;
-      QTest::qWaitFor([&] { return (dlg = qobject_cast<CGetIDDlg*>(QApplication::activeModalWidget())) != nullptr; },
+      (void)QTest::qWaitFor([&] { return (dlg = qobject_cast<CGetIDDlg*>(QApplication::activeModalWidget())) != nullptr; },
                       3000);
       ASSERT_NE(dlg, nullptr);
       drive(*dlg);
