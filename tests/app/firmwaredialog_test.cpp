@@ -6,6 +6,7 @@
 // after the bootloader refused the image:
 //   QXMS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a build-test/tests/test_app
 //     --gtest_filter='FirmwareDialog.*'   (one command line)
+#include "common/loopbacknetwork.h"
 #include "app/loadingdialog.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
@@ -22,16 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class LoopbackNetwork : public IFrameNetwork {
-public:
-  void SetNotifyWindow(qxms::IMessagePoster*) override {}
-  bool GetLocalAddresses(QStringList& out) override {
-    out = {"127.0.0.1"};
-    return true;
-  }
-  void CloseSockets() override {}
-};
 
 void SaveShot(QWidget& window, const QString& name) {
   const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");

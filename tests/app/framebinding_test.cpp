@@ -1,6 +1,7 @@
 // A whole scan through the main window against simulated units: transmitters and a receiver
 // (sim_iptv), NV540 encoders and a decoder, and a relay interface; what registration lists,
 // reports and builds from them, and the Devices tree it shows.
+#include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/fakedevicetree.h"
 #include "common/testutil.h"
@@ -17,16 +18,6 @@
 #include <thread>
 
 namespace {
-
-class LoopbackNetwork : public IFrameNetwork {
-public:
-  void SetNotifyWindow(qxms::IMessagePoster*) override {}
-  bool GetLocalAddresses(QStringList& out) override {
-    out = {"127.0.0.1"};
-    return true;
-  }
-  void CloseSockets() override {}
-};
 
 class ScopedEnv {
 public:

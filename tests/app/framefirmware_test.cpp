@@ -3,6 +3,7 @@
 //
 // With QXMS_SCREENSHOT_DIR set (scripts/tftp_screenshots.sh under Xvfb) the loading dialog is
 // saved mid-upload and at its end.
+#include "common/loopbacknetwork.h"
 #include "app/loadingdialog.h"
 #include "app/mainfrm.h"
 #include "common/fakeswitcherpanel.h"
@@ -22,16 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class LoopbackNetwork : public IFrameNetwork {
-public:
-  void SetNotifyWindow(qxms::IMessagePoster*) override {}
-  bool GetLocalAddresses(QStringList& out) override {
-    out = {"127.0.0.1"};
-    return true;
-  }
-  void CloseSockets() override {}
-};
 
 class PanelFrame : public CMainFrame {
 public:

@@ -1,5 +1,6 @@
 // The main window as the device and network layers see it: device link ticks, the selection
 // slots, the controller TCP link and the video-over-IP request header.
+#include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/ptypair.h"
 #include "common/testutil.h"
@@ -16,16 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class LoopbackNetwork : public IFrameNetwork {
-public:
-  void SetNotifyWindow(qxms::IMessagePoster*) override {}
-  bool GetLocalAddresses(QStringList& out) override {
-    out = {"127.0.0.1"};
-    return true;
-  }
-  void CloseSockets() override {}
-};
 
 class FrameLinks : public ::testing::Test {
 protected:

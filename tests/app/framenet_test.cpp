@@ -1,6 +1,7 @@
 // The main window with the real command sockets: listen addresses and the session key from
 // the environment, a simulated unit's reply through the window's own message path, and the
 // wait-dialog tick.
+#include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 #include "network/iptvsettings.h"
@@ -12,16 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class LoopbackNetwork : public IFrameNetwork {
-public:
-  void SetNotifyWindow(qxms::IMessagePoster*) override {}
-  bool GetLocalAddresses(QStringList& out) override {
-    out = {"127.0.0.1"};
-    return true;
-  }
-  void CloseSockets() override {}
-};
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

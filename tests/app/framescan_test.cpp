@@ -1,5 +1,6 @@
 // The network scan end to end through the main window: simulated units on their own loopback
 // addresses, the window's discovery socket and message path, the probe, driven ticks.
+#include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
@@ -26,16 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-class LoopbackNetwork : public IFrameNetwork {
-public:
-  void SetNotifyWindow(qxms::IMessagePoster*) override {}
-  bool GetLocalAddresses(QStringList& out) override {
-    out = {"127.0.0.1"};
-    return true;
-  }
-  void CloseSockets() override {}
-};
 
 uint32_t Ip(const char* text) {
   uint32_t a = 0;
