@@ -61,9 +61,6 @@ public:
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
-
-private:
-  void ClampCount(int& value);
 };
 
 // The first step of the wizard that makes a new IP switcher: the questions and checks of
@@ -123,9 +120,6 @@ public:
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
-
-private:
-  void ClampCount(int& value);
 };
 
 // The choice of one input or output of a matrix switcher and its new name: three input name
