@@ -15,6 +15,7 @@
 #include <memory>
 
 class CDeviceProject;
+class ESTextureCache;
 class CUndoRecord;
 
 // What the canvas needs of the main window, which lies above it.
@@ -39,6 +40,13 @@ public:
   virtual void ShowCanvasMessage(const QString& text) = 0;
   // A finished canvas drag's record for the designer's undo history, which takes it over.
   virtual void PushUndoCommand(std::unique_ptr<CUndoRecord> record) = 0;
+  // --- what a shown panel project uses of its owner
+  // Property changes of an owned project reach only the runtime copies.
+  virtual bool IsCanvasOwner() const = 0;
+  // The emulator log line of a completed button press.
+  virtual void LogButtonPressed(const QString& element) = 0;
+  // The image store the project's scene draws pictures from.
+  virtual ESTextureCache* ImageStore() = 0;
 };
 
 class CChildView : public QAbstractScrollArea, public IElementTimers {
