@@ -142,3 +142,76 @@ TEST(DeviceProject, ClearKeepsTextsAndView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fixture with a portrait screen of one 320 x 320 page beside it.
+Json::Value RootWithPortrait() {
+  Json::Value root = panelfixture::ProjectRoot();
+  root["portraitView"] = Parse(R"({"name":"portrait","width":320,"height":320,"mainPages":[
+      {"name":"Square","type":"normal","x":0,"y":0,"width":320,"height":320,"elements":[],"pages":[]}]})");
+  return root;
+}
+
+TEST(DeviceProjectNavigation, CurrentPageLayersAndOrientation) {
+  CDeviceProject p(nullptr, nullptr);
+  ASSERT_TRUE(p.LoadJson(RootWithPortrait(), 0, true));
+  EXPECT_EQ(p.GetPortraitActive(), 1);
+  CPage* main = p.GetLandscapeScreen()->FindMainPage();
+  ASSERT_NE(main, nullptr);
+  CPage* sub = main->GetFirstSubPage();
+  ASSERT_NE(sub, nullptr);
+  CPage* square = p.GetPortraitScreen()->GetPage(0);
+
+  p.ShowPages(15);
+  p.SetCurrentPage(main, false);  // level 0: its first sub-page is the level-1 layer
+  EXPECT_EQ(p.GetPortraitActive(), 0);
+  EXPECT_EQ(p.GetLayerPage(0), nullptr);
+  EXPECT_EQ(p.GetLayerPage(1), sub);
+  EXPECT_EQ(p.GetLayerPage(2), nullptr);
+  EXPECT_TRUE(main->IsActive());
+  EXPECT_TRUE(sub->IsActive());
+
+  // The same page without force changes nothing; with force the layers are rebuilt and shown.
+  main->Deactivate();
+  p.SetCurrentPage(main, false);
+  EXPECT_FALSE(main->IsActive());
+  p.SetCurrentPage(main, true);
+  EXPECT_TRUE(main->IsActive());
+
+  p.SetCurrentPage(sub, false);  // level 1: its parent is the level-0 layer
+  EXPECT_EQ(p.GetLayerPage(0), main);
+  EXPECT_EQ(p.GetLayerPage(1), nullptr);
+
+  EXPECT_EQ(p.HidePages(0x01 | 0x08), 0x06);
+  EXPECT_FALSE(sub->IsActive());
+  EXPECT_FALSE(main->IsActive());
+
+  p.SetCurrentPage(square, false);  // a square page is portrait-shaped
+  EXPECT_EQ(p.GetPortraitActive(), 1);
+  p.SetCurrentPage(nullptr, true);
+  EXPECT_EQ(p.GetCurrentPage(), nullptr);
+  EXPECT_EQ(p.GetPortraitActive(), 1);
+}
+
+TEST(DeviceProjectNavigation, LookupsWithoutScreens) {
+  CDeviceProject empty(nullptr, nullptr);
+  EXPECT_TRUE(empty.SetElementProperty(0, "Main_Page", "", "", "ButtonOutput_1", "value", "down"));
+  empty.ShowPage("Main_Page", "", "");
+  empty.OnButtonPressed("ButtonOutput_1");  // no owner, no device: nothing
+
+  CDeviceProject p(nullptr, nullptr);
+  ASSERT_TRUE(p.LoadJson(panelfixture::ProjectRoot(), 0, true));
+  EXPECT_EQ(p.FindElement("", "Main_Page", "", ""), nullptr);
+  EXPECT_NE(p.FindElement("ButtonOutput_1", "Main_Page", "", ""), nullptr);
+
+  // Only the landscape screen is searched, whatever is active.
+  Json::Value root = panelfixture::ProjectRoot();
+  root["portraitView"] = root["landscapeView"];
+  root.removeMember("landscapeView");
+  CDeviceProject portraitOnly(nullptr, nullptr);
+  ASSERT_TRUE(portraitOnly.LoadJson(root, 0, true));
+  EXPECT_EQ(portraitOnly.FindElement("ButtonOutput_1", "Main_Page", "", ""), nullptr);
+}
+
+}  // namespace
