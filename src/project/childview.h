@@ -99,6 +99,9 @@ public:
   // The page image at the render scale r: the screen picture (or white) and the project's
   // scene, with the overlays. Everything the canvas shows or saves is drawn here.
   QImage RenderPage(float r) const;
+  // Shows the project (not owned; null shows none). Its element timers run here.
+  void SetProject(CDeviceProject* project);
+  CDeviceProject* GetProject() const { return m_pProject; }
   // The whole client area of the given size as the paint shows it; lays the page out first.
   QImage RenderCanvas(int clientWidth, int clientHeight);
   const CanvasLayout& Layout() const { return m_Layout; }

@@ -4,6 +4,7 @@
 // drives it by element and page names.
 #pragma once
 
+#include "device/csdevice.h"
 #include "pagemodel/projectseam.h"
 #include "pagemodel/treesink.h"
 #include "project/actionqueue.h"
