@@ -157,7 +157,7 @@ public:
   int OnUndoGallerySelect(QObject* control);
 
   // The canvas always emulates.
-  bool IsCanvasOwner() const { return true; }
+  bool IsCanvasOwner() const override { return true; }
   CSDevice* GetCanvasObject() const { return m_pCanvasObject; }
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
@@ -262,7 +262,8 @@ public:
   void RedoEdit() { m_UndoHistory.Redo(); }
 
   // --- the emulator's action log: detail lines about the canvas device's panel
-  void LogButtonPressed(const QString& name);
+  void LogButtonPressed(const QString& name) override;
+  ESTextureCache* ImageStore() override { return &m_TextureCache; }
   void LogSliderMoved(const QString& name, const QString& value);
   void LogImagePressed(const QString& name, int x, int y);
   void LogImageReleased(const QString& name, int x, int y);

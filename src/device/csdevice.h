@@ -322,6 +322,12 @@ public:
   // The switcher panel logic's view of this device (switcherpanellogic.h); nothing while the
   // main window has none.
   void RefreshPanel();
+  // Events of this device's panel, passed to the switcher panel logic.
+  void OnPanelEvent(const QString& element, CDeviceProject* project);
+  void OnPanelSlider(const QString& element, const QString& value, CDeviceProject* project);
+  void OnVideoWallTouchDown(const QString& element, int x, int y, CDeviceProject* project);
+  void OnVideoWallTouchUp(const QString& element, int x, int y, CDeviceProject* project);
+  void OnVideoWallTouchDrag(const QString& element, int x, int y, CDeviceProject* project);
   void InvalidateCanvas();
   void ShowInProperties();
   // A preview picture for the panel's input or output image element (the texture's name).

@@ -72,6 +72,31 @@ void CSDevice::RefreshPanel() {
     panel->RefreshPanel(*this);
 }
 
+void CSDevice::OnPanelEvent(const QString& element, CDeviceProject* project) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->OnPanelEvent(*this, element, project);
+}
+
+void CSDevice::OnPanelSlider(const QString& element, const QString& value, CDeviceProject* project) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->OnPanelSlider(*this, element, value, project);
+}
+
+void CSDevice::OnVideoWallTouchDown(const QString& element, int x, int y, CDeviceProject* project) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->OnVideoWallTouchDown(*this, element, x, y, project);
+}
+
+void CSDevice::OnVideoWallTouchUp(const QString& element, int x, int y, CDeviceProject* project) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->OnVideoWallTouchUp(*this, element, x, y, project);
+}
+
+void CSDevice::OnVideoWallTouchDrag(const QString& element, int x, int y, CDeviceProject* project) {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->OnVideoWallTouchDrag(*this, element, x, y, project);
+}
+
 void CSDevice::InvalidateCanvas() {
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
     panel->InvalidateCanvas(*this);

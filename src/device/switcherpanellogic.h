@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class CDeviceProject;
 class CSDevice;
 
 class ISwitcherPanelLogic {
@@ -21,4 +22,15 @@ public:
   // Sets the named image element of the device's panel to the texture (a preview picture).
   virtual void SetInputPreviewImage(CSDevice& /*device*/, const QString& /*element*/, const QString& /*texture*/) {}
   virtual void SetOutputPreviewImage(CSDevice& /*device*/, const QString& /*element*/, const QString& /*texture*/) {}
+  // Events of the device's panel: a completed button press, a slider value, the video-wall
+  // touch pad.
+  virtual void OnPanelEvent(CSDevice& /*device*/, const QString& /*element*/, CDeviceProject* /*project*/) {}
+  virtual void OnPanelSlider(CSDevice& /*device*/, const QString& /*element*/, const QString& /*value*/,
+                             CDeviceProject* /*project*/) {}
+  virtual void OnVideoWallTouchDown(CSDevice& /*device*/, const QString& /*element*/, int /*x*/, int /*y*/,
+                                    CDeviceProject* /*project*/) {}
+  virtual void OnVideoWallTouchUp(CSDevice& /*device*/, const QString& /*element*/, int /*x*/, int /*y*/,
+                                  CDeviceProject* /*project*/) {}
+  virtual void OnVideoWallTouchDrag(CSDevice& /*device*/, const QString& /*element*/, int /*x*/, int /*y*/,
+                                    CDeviceProject* /*project*/) {}
 };

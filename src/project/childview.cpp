@@ -1,6 +1,7 @@
 #include "project/childview.h"
 
 #include "platform/appglobals.h"
+#include "project/deviceproject.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -60,7 +61,10 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
   UpdateProjectLayout();
 }
 
-CChildView::~CChildView() = default;
+CChildView::~CChildView() {
+  if (m_pProject)
+    m_pProject->SetCanvas(nullptr, {});
+}
 
 void CChildView::LoadPictures(const QString& folder) {
   m_ScreenPicture.SetPath(folder + QStringLiteral("iPad_Scr.jpg"));
@@ -95,6 +99,16 @@ void CChildView::OnBlinkTick() {
   m_bBlinkPhase = !m_bBlinkPhase;
   if (!m_bPainting)
     viewport()->update();
+}
+
+void CChildView::SetProject(CDeviceProject* project) {
+  if (m_pProject)
+    m_pProject->SetCanvas(nullptr, {});
+  m_pProject = project;
+  if (m_pProject)
+    m_pProject->SetCanvas(this, [this] { viewport()->update(); });
+  UpdateProjectLayout();
+  viewport()->update();
 }
 
 void CChildView::UpdateProjectLayout() {
@@ -172,7 +186,13 @@ QImage CChildView::RenderPage(float r) const {
                 *m_pCurrentScreen);
     p.restore();
   }
-  // The shown project's scene draws into the landscape page here.
+  if (m_pProject) {
+    // The shown project's scene, in the landscape page.
+    p.save();
+    p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+    m_pProject->Scene().Draw(p, PanelRect{0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r);
+    p.restore();
+  }
 
   // Overlays.
   const CanvasRect page0 = kLandscapePage;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CDeviceProject;
+class ESTextureCache;
 class CUndoRecord;
 
 // What the canvas needs of the main window, which lies above it.
@@ -39,6 +40,13 @@ public:
   virtual void ShowCanvasMessage(const QString& text) = 0;
   // A finished canvas drag's record for the designer's undo history, which takes it over.
   virtual void PushUndoCommand(std::unique_ptr<CUndoRecord> record) = 0;
+  // --- what a shown panel project uses of its owner
+  // Property changes of an owned project reach only the runtime copies.
+  virtual bool IsCanvasOwner() const = 0;
+  // The emulator log line of a completed button press.
+  virtual void LogButtonPressed(const QString& element) = 0;
+  // The image store the project's scene draws pictures from.
+  virtual ESTextureCache* ImageStore() = 0;
 };
 
 class CChildView : public QAbstractScrollArea, public IElementTimers {
@@ -91,6 +99,9 @@ public:
   // The page image at the render scale r: the screen picture (or white) and the project's
   // scene, with the overlays. Everything the canvas shows or saves is drawn here.
   QImage RenderPage(float r) const;
+  // Shows the project (not owned; null shows none). Its element timers run here.
+  void SetProject(CDeviceProject* project);
+  CDeviceProject* GetProject() const { return m_pProject; }
   // The whole client area of the given size as the paint shows it; lays the page out first.
   QImage RenderCanvas(int clientWidth, int clientHeight);
   const CanvasLayout& Layout() const { return m_Layout; }

@@ -117,6 +117,9 @@ public:
   void AddStatusLineTimed(const QString& text) override { log << text; }
   void ShowCanvasMessage(const QString& text) override { messages << text; }
   void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { undo.push_back(std::move(record)); }
+  bool IsCanvasOwner() const override { return true; }
+  void LogButtonPressed(const QString&) override {}
+  ESTextureCache* ImageStore() override { return nullptr; }
   std::vector<std::unique_ptr<CUndoRecord>> undo;
 
   std::vector<int> jobs, zooms;

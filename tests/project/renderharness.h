@@ -76,5 +76,9 @@ public:
   void AddStatusLineTimed(const QString&) override {}
   void ShowCanvasMessage(const QString&) override {}
   void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { history.Push(std::move(record)); }
+  bool IsCanvasOwner() const override { return true; }
+  void LogButtonPressed(const QString& element) override { pressed << element; }
+  ESTextureCache* ImageStore() override { return nullptr; }
+  QStringList pressed;
   CUndoHistory history{64};
 };

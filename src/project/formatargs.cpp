@@ -1,0 +1,119 @@
+#include "project/formatargs.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The widest field and the longest precision a panel text may ask for; larger values come from
+// a broken file and give the format back.
+constexpr int kMaxFieldDigits = 64;
+
+int ReadInt(const QString& text) {
+  std::istringstream in(text.toStdString());
+  int value = 0;
+  in >> value;  // on overflow the stream stores the saturated value
+  return value;
+}
+
+double ReadDouble(const QString& text) {
+  std::istringstream in(text.toStdString());
+  double value = 0.0;
+  in >> value;  // no number leaves 0
+  return value;
+}
+
+// The digits and points between "%" and the letter, checked and taken apart so that numbers
+// print with a format we build ourselves.
+struct ConversionSpec {
+  bool valid = false;
+  bool zeroPad = false;
+  int width = -1;      // -1: none
+  int precision = -1;  // -1: none
+  int size = 0;        // the number the spec digits read as (0 when none or when they start with '.')
+};
+
+bool ReadField(const QString& digits, int& value) {
+  value = 0;
+  for (QChar c : digits) {
+    value = value * 10 + (c.unicode() - '0');
+    if (value > kMaxFieldDigits) return false;
+  }
+  return true;
+}
+
+ConversionSpec ParseSpec(const QString& spec) {
+  ConversionSpec out;
+  const qsizetype point = spec.indexOf(QLatin1Char('.'));
+  if (point >= 0 && spec.indexOf(QLatin1Char('.'), point + 1) >= 0) return out;
+  const QString widthText = point >= 0 ? spec.left(point) : spec;
+  if (!widthText.isEmpty()) {
+    if (!ReadField(widthText, out.width)) return out;
+    out.zeroPad = widthText.front() == QLatin1Char('0');
+  }
+  if (point >= 0 && !ReadField(spec.mid(point + 1), out.precision)) return out;
+  out.size = out.width < 0 ? 0 : out.width;
+  out.valid = true;
+  return out;
+}
+
+std::string BuildFormat(const ConversionSpec& spec, char letter) {
+  std::string f = "%";
+  if (spec.zeroPad) f += '0';
+  if (spec.width > 0) f += std::to_string(spec.width);
+  if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+  f += letter;
+  return f;
+}
+
+}  // namespace
+
+QString FormatArgs(QString format, QString a1, QString a2, QString a3, QString a4) {
+  if (a1.isEmpty()) return format;
+  int count = 4;
+  if (a4.isEmpty()) count = 3;
+  if (a3.isEmpty()) count = 2;
+  if (a2.isEmpty()) count = 1;
+  const QString args[4] = {a1, a2, a3, a4};
+
+  QString out;
+  int next = 0;
+  bool inConversion = false;
+  qsizetype percentAt = 0;
+  qsizetype pos = 0;
+  for (; pos < format.size() && next < count; ++pos) {
+    const QChar c = format.at(pos);
+    out.append(c);
+    const char16_t u = c.unicode();
+    if (u == '%') {
+      inConversion = true;
+      percentAt = out.size() - 1;
+      continue;
+    }
+    if ((u >= '0' && u <= '9') || u == '.') continue;
+    if (!inConversion) continue;
+    if (u != 'd' && u != 'x' && u != 'X' && u != 's' && u != 'f') return format;
+
+    const ConversionSpec spec = ParseSpec(out.mid(percentAt + 1, out.size() - percentAt - 2));
+    if (!spec.valid) return format;
+    const QString& arg = args[next];
+    QString replacement;
+    if (u == 's') {
+      const bool hasDigits = out.size() - percentAt > 2;
+      replacement = hasDigits ? arg.left(spec.size) : arg;
+    } else if (u == 'f') {
+      replacement = QString::asprintf(BuildFormat(spec, 'f').c_str(), ReadDouble(arg));
+    } else if (u == 'd') {
+      replacement = QString::asprintf(BuildFormat(spec, 'd').c_str(), ReadInt(arg));
+    } else {
+      replacement = QString::asprintf(BuildFormat(spec, static_cast<char>(u)).c_str(),
+                                      static_cast<unsigned>(ReadInt(arg)));
+    }
+    out.truncate(percentAt);
+    out.append(replacement);
+    inConversion = false;
+    ++next;
+  }
+  if (pos < format.size()) out.append(format.mid(pos));
+  return out;
+}
