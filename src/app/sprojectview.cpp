@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QDebug>
 #include <QScrollBar>
+#include <QSet>
+#include <QTreeWidgetItemIterator>
 #include <QToolBar>
 
 namespace {
@@ -179,9 +181,17 @@ void CSProjectView::RefreshTree(bool keepPosition) {
   if (m_pMainFrame) {
     CEditTreeWriter writer(*m_pTree);
     m_pMainFrame->BuildNetworkTree(&writer, nullptr);
+    // A handle an object kept from an earlier build, whose object this build left out, is
+    // no item any more: only items of this tree count.
+    QSet<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it)
+      items.insert(*it);
     QTreeWidgetItem* found = noted ? FindAgain(kind, data) : nullptr;
+    if (!items.contains(found))
+      found = nullptr;
+    QTreeWidgetItem* chosen = ChooseSelection();
     // Selecting scrolls to the item; the noted first visible item wins.
-    if (QTreeWidgetItem* chosen = ChooseSelection()) {
+    if (chosen && items.contains(chosen)) {
       m_pTree->SelectItemAdd(chosen);
       m_pTree->setCurrentItem(chosen);
     }
