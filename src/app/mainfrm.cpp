@@ -69,6 +69,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 
   m_pStatusView = new CStatusView(this);
   m_pStatusView->hide();
+  m_pProjectView = new CSProjectView(this);
+  m_pProjectView->hide();
   m_pReceiversView = new COverIPView(this);
   m_pReceiversView->hide();
   m_pTransmittersView = new COverIPView(this);
@@ -213,6 +215,9 @@ void CMainFrame::AttachPaneViews() {
   m_pReceiversView->SetReceiverList(1);
   m_pTransmittersView->SetMainFrame(this);
   m_pTransmittersView->SetReceiverList(0);
+  m_pProjectView->SetMainFrame(this);
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_DEVICES, m_pProjectView->EnsureCreated());
+  m_pProjectView->SetMainFrame(this);
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
@@ -303,6 +308,10 @@ void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
 void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
+  // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild.
+  for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject})
+    if (*slot == device)
+      *slot = nullptr;
 }
 
 // --- posted messages
@@ -647,4 +656,92 @@ void CMainFrame::LogImageMoved(const QString& name, int x, int y) {
   if (!m_pCanvasDevice || m_bDetailLog <= 0)
     return;
   LogEmulatorAction(*this, QStringLiteral("Move Image:\"") + name + QStringLiteral("\" to ") + PointText(x, y));
+}
+
+// --- the Devices and IP System panes' side
+
+CSDevice* CMainFrame::SwitcherAt(int index) const {
+  return index >= 0 && index < SwitcherCount() ? m_SwitcherDevices[static_cast<size_t>(index)].get() : nullptr;
+}
+
+TreeItemHandle CMainFrame::DeviceGroupItem(int group) const {
+  return group >= 0 && group < nettree::kGroups ? m_DeviceGroups[static_cast<size_t>(group)] : nullptr;
+}
+
+bool CMainFrame::IsTreeObjectAlive(int image, const void* data) const {
+  if (!data)
+    return false;
+  const auto inRecords = [data](const auto& records, int count) {
+    for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
+      if (&records[static_cast<size_t>(i)] == data)
+        return true;
+    return false;
+  };
+  switch (image) {
+  case CSProjectView::kKindTransmitter: return inRecords(m_IPEngine.Transmitters, m_IPEngine.TransmitterCount);
+  case CSProjectView::kKindReceiver: return inRecords(m_IPEngine.Receivers, m_IPEngine.ReceiverCount);
+  case CSProjectView::kKindInput:
+  case CSProjectView::kKindOutput:
+  case CSProjectView::kKindWall:
+    for (const auto& sw : m_SwitcherDevices) {
+      for (const auto* list : {&sw->m_Inputs, &sw->m_Outputs})
+        for (const auto& port : *list)
+          if (port.get() == data)
+            return true;
+      for (const auto& wall : sw->m_VideoWalls)
+        if (wall.get() == data)
+          return true;
+    }
+    return false;
+  default: return IsDeviceAlive(static_cast<const CSDevice*>(data));
+  }
+}
+
+IPTransmitterInfo* CMainFrame::SelectedTransmitter() const {
+  const int i = m_IPEngine.SelectedTx;
+  auto& list = const_cast<CIPCommandEngine&>(m_IPEngine).Transmitters;
+  return i >= 0 && i < m_IPEngine.TransmitterCount && i < static_cast<int>(list.size()) ? &list[static_cast<size_t>(i)]
+                                                                                        : nullptr;
+}
+
+IPReceiverInfo* CMainFrame::SelectedReceiver() const {
+  const int i = m_IPEngine.SelectedRx;
+  auto& list = const_cast<CIPCommandEngine&>(m_IPEngine).Receivers;
+  return i >= 0 && i < m_IPEngine.ReceiverCount && i < static_cast<int>(list.size()) ? &list[static_cast<size_t>(i)]
+                                                                                     : nullptr;
+}
+
+void CMainFrame::ShowDevicesAsTree() {
+  if (m_nDevicesViewMode == 0)
+    return;
+  m_nDevicesViewMode = 0;
+  if (m_pProjectView->ContentWindow())
+    m_pProjectView->RefreshTree(false);
+}
+
+void CMainFrame::ShowDevicesAsIcons() {
+  if (m_nDevicesViewMode == 1)
+    return;
+  m_nDevicesViewMode = 1;
+  if (m_pProjectView->ContentWindow())
+    m_pProjectView->RefreshTree(false);
+}
+
+void CMainFrame::SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) {
+  const auto& list = m_IPEngine.Transmitters;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (&list[i] == record)
+      m_IPSwitcherHost.SelectIPTransmitter(static_cast<int>(i), show, read);
+}
+
+void CMainFrame::SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) {
+  const auto& list = m_IPEngine.Receivers;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (&list[i] == record)
+      m_IPSwitcherHost.SelectIPReceiver(static_cast<int>(i), show, read);
+}
+
+void CMainFrame::RefreshProjectView() {
+  if (m_pProjectView && m_pProjectView->ContentWindow())
+    m_pProjectView->RefreshTree(true);
 }

@@ -11,6 +11,8 @@
 #include "app/frameseams.h"
 #include "app/netidentity.h"
 #include "app/overipview.h"
+#include "app/paneframe.h"
+#include "app/sprojectview.h"
 #include "app/projecttransfer.h"
 #include "app/propertiesview.h"
 #include "app/sproject.h"
@@ -64,7 +66,8 @@ class CMainFrame : public QMainWindow,
                    public ICanvasHost,
                    public INetworkScanHost,
                    public IDiscoveryHost,
-                   public IPropertiesFrame {
+                   public IPropertiesFrame,
+                   public IPaneFrame {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -158,7 +161,7 @@ public:
 
   // The canvas always emulates.
   bool IsCanvasOwner() const override { return true; }
-  CSDevice* GetCanvasObject() const { return m_pCanvasObject; }
+  CSDevice* GetCanvasObject() const override { return m_pCanvasObject; }
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
   static QString GetTagValue(const QString& text, const QString& tag);
@@ -169,7 +172,7 @@ public:
   bool IsControllerConnected() const { return m_ControllerLink.IsControllerConnected(); }
   void SelectDevice(CSDevice* device, bool showAgain) override;
   void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
-  void RefreshProjectView() override {}
+  void RefreshProjectView() override;
   void RefreshIPSwitcher() override {}
   void InvalidateCanvas() override;
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
@@ -271,7 +274,7 @@ public:
 
   // --- the network trees (the panes empty their tree first) and the controller choice
   virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
-  virtual TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent);
+  TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) override;
   virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
   virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
   int FillControllerCombo(IComboList* combo);
@@ -286,23 +289,40 @@ public:
   virtual void ShowDeviceOnCanvas(CSDevice* device, bool force);
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
-  bool RescanSelectedDevice(const QString& address) { return m_Rescan.Start(address); }
+  bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
 
   // --- the video-over-IP panes and Properties
   virtual QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
+
+  // --- what the Devices and IP System panes read and call (paneframe.h)
+  int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }
+  CSDevice* SwitcherAt(int index) const override;
+  TreeItemHandle DeviceGroupItem(int group) const override;
+  bool IsTreeObjectAlive(int image, const void* data) const override;
+  int DevicesViewMode() const override { return m_nDevicesViewMode; }
+  int ConnectionMode() const override { return m_NetworkScan.m_nConnectionMode; }
+  CSDevice* GetSelectedDevice() const override { return m_pSelectedDevice; }
+  CSDevice* CanvasSelectedDevice() const override { return m_pCanvasDevice; }
+  IPTransmitterInfo* SelectedTransmitter() const override;
+  IPReceiverInfo* SelectedReceiver() const override;
+  void ShowDevicesAsTree() override;
+  void ShowDevicesAsIcons() override;
+  void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override;
+  void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override;
+  CSProjectView* ProjectView() const { return m_pProjectView; }
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
   int GetTaskPanelTheme() override { return 6; }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
-  void OnNetworkScan() { m_NetworkScan.OnNetworkScan(); }
-  void OnAddToScan() { m_NetworkScan.OnAddToScan(); }
-  void OnConnectLanDevice() { m_NetworkScan.OnConnectLanDevice(); }
-  void OnConnectUsbDevice() { m_NetworkScan.OnConnectUsbDevice(); }
+  void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }
+  void OnAddToScan() override { m_NetworkScan.OnAddToScan(); }
+  void OnConnectLanDevice() override { m_NetworkScan.OnConnectLanDevice(); }
+  void OnConnectUsbDevice() override { m_NetworkScan.OnConnectUsbDevice(); }
   void OnConnectRs232Device() { m_NetworkScan.OnConnectRs232Device(); }
   void StartScanTimers() { m_NetworkScan.StartScanTimers(); }
   void OnScanFinished() { m_NetworkScan.OnScanFinished(); }
@@ -433,6 +453,7 @@ public:
   CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
   COverIPView* m_pReceiversView = nullptr;     // pane 132
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
+  CSProjectView* m_pProjectView = nullptr;     // pane 130
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CDockingPaneManager m_Panes;
   // Commands 329 and 330 and the single-file transfers with the project server.

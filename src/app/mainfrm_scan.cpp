@@ -144,6 +144,7 @@ void CMainFrame::RecreateIPSwitchers() {
     device->m_bLinked = 1;
     m_SwitcherDevices.push_back(std::move(device));
   }
+  RefreshProjectView();
 }
 
 void CMainFrame::ClearScanLists() {
@@ -160,6 +161,8 @@ void CMainFrame::ClearScanLists() {
   DeleteAll(m_TransmitterDevices);
   DeleteAll(m_ReceiverDevices);
   DeleteAll(m_FoundDevices);
+  // The tree's items point at what was just deleted.
+  RefreshProjectView();
 }
 
 void CMainFrame::SendDiscoveryQuery(const char* query) {

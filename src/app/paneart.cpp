@@ -207,3 +207,19 @@ QImage PaneImage(int index) {
 }
 
 }  // namespace paneart
+
+namespace paneart {
+QImage DevicesImage(int kind) {
+  // Found transmitters and receivers look as in the IP lists; the rest are markers by kind.
+  if (kind == 18 || kind == 19)
+    return ItemImage(kind - 18);
+  return ItemImage(kind + 2);
+}
+
+std::vector<QIcon> DevicesImageList() {
+  std::vector<QIcon> icons;
+  for (int i = 0; i < kDevicesImageCount; ++i)
+    icons.emplace_back(QPixmap::fromImage(DevicesImage(i)));
+  return icons;
+}
+}  // namespace paneart

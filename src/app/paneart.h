@@ -40,3 +40,10 @@ constexpr int kPaneImageCount = 8;
 // The docking panes' icons, 16 x 16, for panes 130 to 137 in that order.
 QImage PaneImage(int index);
 }  // namespace paneart
+
+namespace paneart {
+constexpr int kDevicesImageCount = 40;
+// The Devices and IP System trees' images, one per item kind in kind order.
+QImage DevicesImage(int kind);
+std::vector<QIcon> DevicesImageList();
+}  // namespace paneart

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <chrono>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -176,6 +177,31 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   EXPECT_EQ(frame.status, "Found Tessaly Devices:  Video over IP - 5 ,  Other - 1");
   EXPECT_EQ(frame.result, 1);
   EXPECT_EQ(frame.m_nRegisteredAlive, 6);
+
+  // The Devices pane lists what was found under the scan root.
+  CDragDropTreeCtrl* tree = frame.ProjectView()->Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "127.0.0.***");
+  QStringList texts;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    texts << (*it)->text(0);
+  EXPECT_TRUE(texts.filter(QStringLiteral("Video Over NV540 Switcher")).size() == 1) << texts.join('|').toStdString();
+  QTreeWidgetItem* relay = nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->text(0).startsWith(QStringLiteral("127.000.000.006")))
+      relay = *it;
+  ASSERT_TRUE(relay) << texts.join(QLatin1Char('|')).toStdString();
+  // A click selects it; the next scan deletes it and the tree goes with it in the same step, so
+  // neither a kept-position rebuild nor a click reads the freed device.
+  tree->scrollToItem(relay, QAbstractItemView::PositionAtTop);
+  tree->m_hLastSelected = relay;
+  frame.ProjectView()->OnTreeSelect();
+  EXPECT_TRUE(frame.CanvasSelectedDevice());
+  frame.ClearScanLists();
+  EXPECT_FALSE(frame.CanvasSelectedDevice());
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    EXPECT_FALSE((*it)->text(0).startsWith(QStringLiteral("127.000.000.006")));
+  frame.ProjectView()->RefreshTree(true);
   EXPECT_TRUE(violations.empty()) << violations.front();
   qxms::SetEgressViolationHandler(previous);
 }
