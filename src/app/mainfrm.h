@@ -284,7 +284,6 @@ public:
   // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
   virtual void ShowDeviceOnCanvas(CSDevice* device, bool force);
   // The ribbon's category filter buttons arrive with the ribbon.
-  void UpdateFilterButtons() {}
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) { return m_Rescan.Start(address); }
