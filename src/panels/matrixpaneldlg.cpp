@@ -78,7 +78,7 @@ void CQX8x8RIOTaskPanelDlg::OnInitDialog() {
     AddControl(0, new QLabel(QStringLiteral("Input %1:").arg(i + 1)), x, y + 2, 30, 8);
     wire(AddList(kFirstInputList + i, OffOn(), x + 32, y, 32), i + 1, 2, &IMatrixPanelDlgOwner::SetInputSetting);
   }
-  const int top = 60;
+  const int top = 58;
   AddControl(0, new QLabel(QStringLiteral("Video Format")), 28, top, 44, 8);
   AddControl(0, new QLabel(QStringLiteral("ARC")), 76, top, 26, 8);
   AddControl(0, new QLabel(QStringLiteral("Long Range")), 104, top, 30, 8);
