@@ -3,12 +3,15 @@
 #include "panels/dialogproperties.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/taskrl300properties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
   switch (slot) {
   case SLOT_EMPTY:
   case SLOT_EMPTY2:
     return std::make_unique<CTaskEmptyProperties>();
+  case SLOT_RL300:
+    return std::make_unique<CTaskRL300Properties>();
   case SLOT_HC4100:
     return std::make_unique<CTaskHC4100Properties>();
   default:

@@ -240,10 +240,11 @@ TEST_F(UsbSession, RelayInterfacePortsAreReadAndWritten) {
 
   EXPECT_TRUE(IsSameIPAddress(d.m_Dev.m_strIP, "192.168.1.130")) << d.m_Dev.m_strIP.toStdString();
   EXPECT_TRUE(IsSameMACAddress(d.m_Dev.m_strMAC, "00:1A:2B:3C:4D:70"));
-  EXPECT_EQ(d.m_Dev.m_nDC, 0);
+  EXPECT_EQ(d.m_Dev.m_nDC, 2);
+  EXPECT_EQ(d.m_Dev.m_nPC, 1);
   EXPECT_EQ(d.m_Dev.m_aPortRSTX[2], 5.0f);
-  EXPECT_EQ(d.m_Dev.m_aPortIOType[1], 1);
-  EXPECT_EQ(d.m_Dev.m_aPortIOType[3], 3);
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[1], 4);
+  EXPECT_EQ(d.m_Dev.m_aPortIOType[3], 2);
   EXPECT_EQ(d.m_Dev.m_aPortTcpPort[2], 5002);
   EXPECT_EQ(d.m_Dev.m_aPortGroupA[3], 2);
   EXPECT_EQ(d.m_Dev.m_aPortGroupB[2], 2);

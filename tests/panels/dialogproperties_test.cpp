@@ -6,6 +6,7 @@
 #include "panels/dialogproperties.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/taskrl300properties.h"
 #include "panels/panelfakes.h"
 
 #include <QLineEdit>
@@ -208,9 +209,9 @@ TEST(PropertiesHost, TheProgramsPanelsFillTheSlots) {
   window.show();
   EXPECT_NE(dynamic_cast<CTaskEmptyProperties*>(host.Panel(H::SLOT_EMPTY)), nullptr);
   EXPECT_NE(dynamic_cast<CTaskHC4100Properties*>(host.Panel(H::SLOT_HC4100)), nullptr);
-  auto* rl300 = dynamic_cast<CTaskStandInProperties*>(host.Panel(H::SLOT_RL300));
+  auto* rl300 = dynamic_cast<CTaskRL300Properties*>(host.Panel(H::SLOT_RL300));
   ASSERT_NE(rl300, nullptr);
-  EXPECT_EQ(rl300->TaskPanel()->Group(0)->Caption(), "QX-RL300");
+  EXPECT_EQ(rl300->TaskPanel()->Group(0)->Caption(), "QX-RL300 Information");
   // The fallback panel: "Device Information." with an IP Address field that reaches nothing.
   auto* empty = static_cast<CTaskEmptyProperties*>(host.Panel(H::SLOT_EMPTY));
   EXPECT_EQ(empty->TaskPanel()->Group(0)->Caption(), "Device Information.");

@@ -1,8 +1,9 @@
 // Pictures of the Properties panels to look at (not a test). The simulated HC4100 is found on a
 // pty as on USB and shown with its IP address edited; then every group open, the unit in its
-// bootloader, the fallback panel, a stand-in panel, and the level and RS-232 sub-dialogs.
+// bootloader, the fallback panel, the RL300 panel in two control modes, the level and RS-232
+// sub-dialogs and the matrix switcher sub-dialogs.
 // Run under a display: panelshots DIR writes hc4100.png, hc4100_open.png, hc4100_boot.png,
-// empty.png, standin.png and subdialogs.png.
+// empty.png, rl300_extension.png, rl300_openapi.png, subdialogs.png and matrix.png.
 #include "common/fakehost.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -11,7 +12,9 @@
 #include "panels/panelfakes.h"
 #include "panels/proptaskpanel.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/matrixpaneldlg.h"
 #include "panels/taskpaneldlg.h"
+#include "panels/taskrl300properties.h"
 #include "platform/message.h"
 #include "ui/coloredit.h"
 
@@ -128,11 +131,28 @@ int main(int argc, char** argv) {
   host.setGeometry(top.rect());
   host.ShowProperties(CDialogProperties::PAGE_NONE, nullptr);
   Save(top, out + "/empty.png");
+  // The RL300 panel with its port groups open, under "Control Extension" and "Open API".
   CSDevice relay;
   relay.m_nKind = KIND_RL300;
+  relay.m_Dev.m_strName = QStringLiteral("Relays");
+  relay.m_Dev.m_nDC = 2;
+  relay.m_Dev.m_aPortIOType[2] = 1;
+  relay.m_Edit = relay.m_Dev;
+  top.resize(360, 1100);
+  host.setGeometry(top.rect());
   host.ShowProperties(CDialogProperties::PAGE_DEVICE, &relay);
-  Save(top, out + "/standin.png");
+  auto* rl300 = static_cast<CTaskRL300Properties*>(host.Panel(CDialogProperties::SLOT_RL300));
+  rl300->TaskPanel()->Group(2)->SetExpanded(false);
+  for (int i = 0; i < CTaskRL300Properties::kPorts; ++i)
+    rl300->PortControls(i).group->SetExpanded(true);
+  Save(top, out + "/rl300_extension.png");
+  relay.m_Edit.m_nDC = 4;
+  relay.m_Edit.m_aPortTcpPort[1] = 6001;
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &relay);
+  Save(top, out + "/rl300_openapi.png");
   host.ShowProperties(CDialogProperties::PAGE_NONE, nullptr);
+  top.resize(360, 400);
+  host.setGeometry(top.rect());
 
   // The level and RS-232 rows, as the panels to come will host them.
   QWidget board;
@@ -161,6 +181,30 @@ int main(int argc, char** argv) {
   rs232.List(1546)->addItems({"1", "2"});
   board.show();
   Save(board, out + "/subdialogs.png");
+
+  // The matrix switchers' sub-dialogs side by side.
+  QWidget gallery;
+  gallery.resize(300, 760);
+  CPropTaskPanel matrix;
+  matrix.Create(gallery.rect(), &gallery);
+  matrix.SetTheme(6);
+  CSwitcherInputsTaskPanelDlg inputs;
+  CQX8x8RIOTaskPanelDlg io;
+  CQX8x8RControlTaskPanelDlg control;
+  const char* const captions[] = {"Analog Inputs", "Inputs and Outputs", "Control Outputs"};
+  int n = 0;
+  for (CTaskPanelDlg* dialog : std::initializer_list<CTaskPanelDlg*>{&inputs, &io, &control}) {
+    CTaskPanelGroup* g = matrix.AddGroup(QString::fromLatin1(captions[n++]));
+    dialog->Create(&matrix);
+    CTaskPanelItem* item = g->AddControlItem(dialog);
+    item->SetMargins(0);
+    dialog->SetTaskPanelItem(item);
+  }
+  inputs.SetInputValue(2, 3);
+  io.SetVideoFormat(4, 2);
+  control.SetRelayCheck(1, true);
+  gallery.show();
+  Save(gallery, out + "/matrix.png");
 
   sim.terminate();
   sim.waitForFinished(5000);

@@ -272,15 +272,15 @@ TEST(SimController, Rl300ReadAllWithItsPerPortReads) {
       {"(ReadDG)", "(ReadDG)(C0A80101)"},
       {"(ReadPT)", "(ReadPT)(1700)"},
       {"(ReadND)", "(ReadND)(0)"},
-      {"(ReadRSO[1])", "(ReadRSO[1])(0)"},
+      {"(ReadRSO[1])", "(ReadRSO[1])(7)"},
       {"(ReadRSO[2])", "(ReadRSO[2])(5)"},
-      {"(ReadRSO[3])", "(ReadRSO[3])(0)"},
-      {"(ReadDC)", "(ReadDC)(0)"},
+      {"(ReadRSO[3])", "(ReadRSO[3])(7)"},
+      {"(ReadDC)", "(ReadDC)(2)"},
   };
   const char* perPort[3][5] = {
-      {"(ReadPM<1>)(1)", "(ReadAP<1>)(5001)", "(ReadGN<1,1>)(1)", "(ReadGN<1,0>)(1)", nullptr},
-      {"(ReadPM<2>)(3)", "(ReadAP<2>)(5002)", "(ReadGN<2,1>)(1)", "(ReadGN<2,0>)(2)", "(ReadRS<2>)(9600,8,0,1)"},
-      {"(ReadPM<3>)(3)", "(ReadAP<3>)(5003)", "(ReadGN<3,1>)(2)", "(ReadGN<3,0>)(2)", "(ReadRS<3>)(57600,8,0,1)"},
+      {"(ReadPM<1>)(4)", "(ReadAP<1>)(5001)", "(ReadGN<1,1>)(1)", "(ReadGN<1,0>)(1)", nullptr},
+      {"(ReadPM<2>)(1)", "(ReadAP<2>)(5002)", "(ReadGN<2,1>)(1)", "(ReadGN<2,0>)(2)", "(ReadRS<2>)(9600,8,0,1)"},
+      {"(ReadPM<3>)(2)", "(ReadAP<3>)(5003)", "(ReadGN<3,1>)(2)", "(ReadGN<3,0>)(2)", "(ReadRS<3>)(57600,8,0,1)"},
   };
   for (const auto& port : perPort)
     for (const char* exchange : port)
