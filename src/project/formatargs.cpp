@@ -25,12 +25,12 @@ double ReadDouble(const QString& text) {
 
 // The digits and points between "%" and the letter, checked and taken apart so that numbers
 // print with a format we build ourselves.
-struct ConversionSpec {
+struct Conversion {
   bool valid = false;
   bool zeroPad = false;
   int width = -1;      // -1: none
   int precision = -1;  // -1: none
-  int size = 0;        // the number the spec digits read as (0 when none or when they start with '.')
+  int size = 0;        // the number the conversion's digits read as (0 when none or when they start with '.')
 };
 
 bool ReadField(const QString& digits, int& value) {
@@ -42,26 +42,26 @@ bool ReadField(const QString& digits, int& value) {
   return true;
 }
 
-ConversionSpec ParseSpec(const QString& spec) {
-  ConversionSpec out;
-  const qsizetype point = spec.indexOf(QLatin1Char('.'));
-  if (point >= 0 && spec.indexOf(QLatin1Char('.'), point + 1) >= 0) return out;
-  const QString widthText = point >= 0 ? spec.left(point) : spec;
+Conversion ParseConversion(const QString& conv) {
+  Conversion out;
+  const qsizetype point = conv.indexOf(QLatin1Char('.'));
+  if (point >= 0 && conv.indexOf(QLatin1Char('.'), point + 1) >= 0) return out;
+  const QString widthText = point >= 0 ? conv.left(point) : conv;
   if (!widthText.isEmpty()) {
     if (!ReadField(widthText, out.width)) return out;
     out.zeroPad = widthText.front() == QLatin1Char('0');
   }
-  if (point >= 0 && !ReadField(spec.mid(point + 1), out.precision)) return out;
+  if (point >= 0 && !ReadField(conv.mid(point + 1), out.precision)) return out;
   out.size = out.width < 0 ? 0 : out.width;
   out.valid = true;
   return out;
 }
 
-std::string BuildFormat(const ConversionSpec& spec, char letter) {
+std::string BuildFormat(const Conversion& conv, char letter) {
   std::string f = "%";
-  if (spec.zeroPad) f += '0';
-  if (spec.width > 0) f += std::to_string(spec.width);
-  if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+  if (conv.zeroPad) f += '0';
+  if (conv.width > 0) f += std::to_string(conv.width);
+  if (conv.precision >= 0) f += "." + std::to_string(conv.precision);
   f += letter;
   return f;
 }
@@ -94,19 +94,19 @@ QString FormatArgs(QString format, QString a1, QString a2, QString a3, QString a
     if (!inConversion) continue;
     if (u != 'd' && u != 'x' && u != 'X' && u != 's' && u != 'f') return format;
 
-    const ConversionSpec spec = ParseSpec(out.mid(percentAt + 1, out.size() - percentAt - 2));
-    if (!spec.valid) return format;
+    const Conversion conv = ParseConversion(out.mid(percentAt + 1, out.size() - percentAt - 2));
+    if (!conv.valid) return format;
     const QString& arg = args[next];
     QString replacement;
     if (u == 's') {
       const bool hasDigits = out.size() - percentAt > 2;
-      replacement = hasDigits ? arg.left(spec.size) : arg;
+      replacement = hasDigits ? arg.left(conv.size) : arg;
     } else if (u == 'f') {
-      replacement = QString::asprintf(BuildFormat(spec, 'f').c_str(), ReadDouble(arg));
+      replacement = QString::asprintf(BuildFormat(conv, 'f').c_str(), ReadDouble(arg));
     } else if (u == 'd') {
-      replacement = QString::asprintf(BuildFormat(spec, 'd').c_str(), ReadInt(arg));
+      replacement = QString::asprintf(BuildFormat(conv, 'd').c_str(), ReadInt(arg));
     } else {
-      replacement = QString::asprintf(BuildFormat(spec, static_cast<char>(u)).c_str(),
+      replacement = QString::asprintf(BuildFormat(conv, static_cast<char>(u)).c_str(),
                                       static_cast<unsigned>(ReadInt(arg)));
     }
     out.truncate(percentAt);
