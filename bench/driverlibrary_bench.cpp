@@ -5,6 +5,7 @@
 // min/median/max over the runs, and our cost per driver at 2000 over that at 200.
 //
 //   driverlibrary_bench [runs]        (default 7, at least 5)
+#include "benchstats.h"
 #include "core/jsonfile.h"
 #include "library/cslibrarymanager.h"
 #include "ui/edittreectrl.h"
@@ -71,23 +72,6 @@ std::string MakeLibrary(int drivers) {
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-template <class F>
-double Seconds(F&& run) {
-  QElapsedTimer timer;
-  timer.start();
-  const bool ok = run();
-  const double s = timer.nsecsElapsed() / 1e9;
-  return ok ? s : -1;
-}
-
-struct Summary {
-  double min, median, max;
-};
-Summary Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
 }
 
 // The same items BuildTree makes, added straight to a QTreeWidget.

@@ -8,6 +8,7 @@
 // Both sides read the input file. Enciphering, both write the output file (ours under a
 // temporary name, flushed and renamed; openssl in place). Deciphering, ours keeps the
 // plain data in memory, as the program does, and openssl writes it to /dev/null.
+#include "benchstats.h"
 #include "core/filecipher.h"
 
 #include <QByteArray>
@@ -60,24 +61,7 @@ QByteArray ReadFile(const QString& path) {
 }
 
 // Seconds of one call, or a negative value when it failed.
-template <class F> double Seconds(F&& run) {
-  QElapsedTimer timer;
-  timer.start();
-  const bool ok = run();
-  const double s = timer.nsecsElapsed() / 1e9;
-  return ok ? s : -1;
-}
-
 bool Openssl(const QStringList& args) { return QProcess::execute("openssl", args) == 0; }
-
-struct Summary {
-  double min, median, max;
-};
-
-Summary Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
 
 }  // namespace
 

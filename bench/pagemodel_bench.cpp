@@ -6,6 +6,7 @@
 // jq's time includes its process start, which the line "jq on an empty object" shows.
 //
 //   pagemodel_bench [groups] [runs]        (default 500 groups, 7 runs, at least 5)
+#include "benchstats.h"
 #include "core/jsonfile.h"
 #include "pagemodel/page.h"
 #include "pagemodel/screen.h"
@@ -178,23 +179,6 @@ bool Jq(const QString& in, const QString& out) {
   jq.setStandardOutputFile(out);
   jq.start(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("."), in});
   return jq.waitForFinished(-1) && jq.exitStatus() == QProcess::NormalExit && jq.exitCode() == 0;
-}
-
-template <class F>
-double Seconds(F&& run) {
-  QElapsedTimer timer;
-  timer.start();
-  const bool ok = run();
-  const double s = timer.nsecsElapsed() / 1e9;
-  return ok ? s : -1;
-}
-
-struct Summary {
-  double min, median, max;
-};
-Summary Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // speed (above 1 = we are faster) as min/median/max over the runs.
 //
 //   render_bench [frames] [runs]        (default 60 frames, 7 runs, at least 5)
+#include "benchstats.h"
 #include "common/fakepanelproject.h"
 #include "common/panelfixture.h"
 #include "pagemodel/graphicelement.h"
@@ -155,14 +156,6 @@ double PerFrame(int frames, F&& frame) {
   for (int i = 0; i < frames; ++i)
     frame(i);
   return timer.nsecsElapsed() / 1e6 / frames;
-}
-
-struct Summary {
-  double min, median, max;
-};
-Summary Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
 }
 
 }  // namespace
