@@ -170,6 +170,11 @@ public:
     m_Redraw = std::move(redraw);
   }
   ESScene& Scene() { return m_Scene; }
+  // A project without an owner (the element library's) gets its image store here.
+  void SetTextureCache(ESTextureCache* cache) {
+    m_pTextureCache = cache;
+    m_Scene.SetTextureCache(cache);
+  }
   CScreen* GetPortraitScreen() const { return m_pPortrait.get(); }
   CScreen* GetLandscapeScreen() const { return m_pLandscape.get(); }
   CSDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }
