@@ -13,6 +13,7 @@
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -63,6 +64,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
   m_UndoHistory.SetLimit(kUndoDepth);
+  for (CLibrary& library : m_Libraries)
+    library.SetOwner(this);
 
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
@@ -258,6 +261,9 @@ void CMainFrame::FormProjectPaths() {
 
 bool CMainFrame::CreateCanvasView() {
   m_wndView = new CChildView(this);
+  // The canvas is the reference the libraries draw their previews for.
+  for (CLibrary& library : m_Libraries)
+    library.SetPreviewWindow(m_wndView);
   m_wndView->SetMainFrame(this);
   m_wndView->LoadPictures(qxms::ResourceFolder());
   setCentralWidget(m_wndView);
@@ -744,4 +750,23 @@ void CMainFrame::SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) 
 void CMainFrame::RefreshProjectView() {
   if (m_pProjectView && m_pProjectView->ContentWindow())
     m_pProjectView->RefreshTree(true);
+}
+
+bool CMainFrame::ExportFileToPack(QIODevice& packFile, const QString& path, const QString& entryName) {
+  if (path.isEmpty())
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    qxms::AppMessageBox(QStringLiteral("Library (") + path + QStringLiteral(") export failed!"), qxms::MB_OK, this);
+    return false;
+  }
+  QByteArray bytes = file.readAll();
+  return WritePackEntry(packFile, entryName, bytes);
+}
+
+bool CMainFrame::ImportLibrary(CLibrary* library, const QString& path, const char* text, int64_t length) {
+  if (!library)
+    return false;
+  library->Load(path);
+  return library->Import(text, length);
 }
