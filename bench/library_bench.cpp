@@ -91,14 +91,8 @@ int main(int argc, char** argv) {
   std::vector<double> ratios;
   double best = 1e9, bestRef = 1e9;
   for (int r = 0; r < runs; ++r) {
-    double a, b;
-    if (r % 2 == 0) {
-      a = ours();
-      b = reference();
-    } else {
-      b = reference();
-      a = ours();
-    }
+    double a = 0, b = 0;
+    TakeTurns(r, [&] { a = ours(); }, [&] { b = reference(); });
     if (a <= 0 || b <= 0) {
       std::fprintf(stderr, "run %d failed (is jq installed?)\n", r);
       return 1;
