@@ -327,7 +327,7 @@ def output_tiles(n, y, x=8, w=PAGE_W - 16, pressable=True, names=True, extra=Non
     out = []
     for o, (tx, tw) in enumerate(tile_row(n, x + 14, w - 28), start=1):
         if pressable:
-            out.append(marker("SelectOutput_%d" % o, tx - 4, y - 4, tw + 8, 176))
+            out.append(marker("SelectOutput_%d" % o, tx - 4, y - 4, tw + 8, 172))
             out.append(button("ButtonOutput_%d" % o, tx, y, tw, 96, None, "out"))
         else:
             out.append(graphic("OutputTile_%d" % o, tx, y, tw, 96, fill="2F2F48FF", stroke="646490FF"))

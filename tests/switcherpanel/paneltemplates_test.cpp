@@ -503,20 +503,40 @@ TEST_P(EachTemplate, EveryNamedButtonIsPressedWhereItIsDrawn) {
   }
 }
 
-// Every page as the canvas draws it; with QXMS_SCREENSHOT_DIR set the pictures are saved there
-// to be looked at (scripts/template_screenshots.sh).
+// Every page as the canvas draws it, as loaded and then with three more copies of each model
+// line and every marker shown; with QXMS_SCREENSHOT_DIR set the pictures are saved there to be
+// looked at (scripts/template_screenshots.sh).
 TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
   const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
   Show(Row());
   CChildView view;
   view.SetProject(project.get());
-  for (const QString& sub : QStringList{""} + Row().subPages) {
-    project->ShowPage("Main_Page", sub, QString());
-    const QImage picture = view.RenderPage(1.0f);
-    EXPECT_FALSE(picture.isNull());
-    if (!folder.isEmpty())
-      picture.save(folder + "/" + QString(Row().file).section('.', 0, 0) + (sub.isEmpty() ? "" : "_" + sub) + ".png");
+  auto shoot = [&](const QString& suffix) {
+    for (const QString& sub : QStringList{""} + Row().subPages) {
+      project->ShowPage("Main_Page", sub, QString());
+      const QImage picture = view.RenderPage(1.0f);
+      EXPECT_FALSE(picture.isNull());
+      if (!folder.isEmpty())
+        picture.save(folder + "/" + QString(Row().file).section('.', 0, 0) + (sub.isEmpty() ? "" : "_" + sub) +
+                     suffix + ".png");
+    }
+  };
+  shoot("");
+  std::vector<Need> needs;
+  Row().needs(needs);
+  for (const Need& need : needs) {
+    CElement* e = project->FindElement(need.name, "Main_Page", need.sub, QString());
+    if (need.name.endsWith("_Line") && e && e->GetParent()) {
+      auto* list = dynamic_cast<CListElement*>(e->GetParent()->GetBody());
+      for (int i = 0; list && i < 3; ++i) {
+        std::unique_ptr<CElement> copy = e->CloneViaJson();
+        ASSERT_TRUE(copy && list->InsertRow(copy, -1));
+      }
+    }
+    if (need.kind == kAny || need.name.endsWith("_Select"))
+      project->SetElementProperty(0, "Main_Page", need.sub, QString(), need.name, "visible", "1");
   }
+  shoot("_filled");
   view.SetProject(nullptr);
 }
 
