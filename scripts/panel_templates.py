@@ -3,7 +3,11 @@
 projects (one landscape screen of 1024 x 768) and their button, slider and touch-pad PNGs.
 
     scripts/panel_templates.py [OUT]          write into OUT (default: res/ of this checkout)
-    scripts/panel_templates.py --check DIR    write into a temporary folder and compare with DIR
+    scripts/panel_templates.py --check DIR [NAME...]   write (all, or the templates named and
+                                                       their pictures) into a temporary folder
+                                                       and compare with DIR
+    scripts/panel_templates.py --check-names DIR       DIR holds every template and picture the
+                                                       script writes, and no other
 
 Every element the switcher panel logic addresses is here under its name, on its page, with the
 kind the logic expects; everything else (layout, colours, pictures) is our own. Plain Python,
@@ -755,34 +759,42 @@ TEMPLATES = {
 }
 
 
-def write_all(folder):
+def build(name):
+    """The template's file text and the pictures it names (name -> (w, h, drawer))."""
+    PICS.todo = {}
+    text = json.dumps(TEMPLATES[name](), indent=1, sort_keys=True) + "\n"
+    return text, dict(PICS.todo)
+
+
+def write_all(folder, names=None):
+    """Writes the templates (all, or those named) and their pictures; answers the file names."""
     os.makedirs(folder, exist_ok=True)
-    written = []
-    for name in sorted(TEMPLATES):
+    names = sorted(TEMPLATES) if names is None else names
+    pictures = {}
+    for name in names:
+        text, pics = build(name)
         with open(os.path.join(folder, name), "w", newline="\n") as f:
-            json.dump(TEMPLATES[name](), f, indent=1, sort_keys=True)
-            f.write("\n")
-        written.append(name)
+            f.write(text)
+        pictures.update(pics)
+    PICS.todo = pictures
     PICS.write(folder)
-    return written + sorted(PICS.todo)
+    return names + sorted(pictures)
 
 
-def check(folder):
-    """0 when every file the generator writes is in `folder` with the same bytes, and every
-    template or template picture in `folder` is one the generator writes."""
+def check(folder, names=None):
+    """0 when the templates (all, or those named) and their pictures are in `folder` with the
+    bytes the generator writes."""
     tmp = tempfile.mkdtemp()
     try:
-        names = write_all(tmp)
         bad = []
-        for name in names:
+        for name in write_all(tmp, names):
             theirs = os.path.join(folder, name)
             if not os.path.isfile(theirs):
                 bad.append("missing " + name)
             elif open(theirs, "rb").read() != open(os.path.join(tmp, name), "rb").read():
                 bad.append("differs " + name)
-        for name in sorted(os.listdir(folder)):
-            if (name.endswith(".qcp") or name.startswith(PREFIX)) and name not in names:
-                bad.append("not generated " + name)
+        if names is None:
+            bad += check_names(folder, quiet=True)
         for line in bad:
             print(line)
         return 1 if bad else 0
@@ -790,10 +802,26 @@ def check(folder):
         shutil.rmtree(tmp)
 
 
+def check_names(folder, quiet=False):
+    """The files of `folder` that the generator writes but are missing, and the templates and
+    template pictures there that it does not write."""
+    wanted = set(TEMPLATES)
+    for name in TEMPLATES:
+        wanted |= set(build(name)[1])
+    present = {n for n in os.listdir(folder) if n.endswith(".qcp") or n.startswith(PREFIX)}
+    bad = ["missing " + n for n in sorted(wanted - present)] + ["not generated " + n for n in sorted(present - wanted)]
+    if not quiet:
+        for line in bad:
+            print(line)
+    return bad
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    if len(argv) == 3 and argv[1] == "--check":
-        return check(argv[2])
+    if len(argv) >= 3 and argv[1] == "--check":
+        return check(argv[2], argv[3:] or None)
+    if len(argv) == 3 and argv[1] == "--check-names":
+        return 1 if check_names(argv[2]) else 0
     folder = argv[1] if len(argv) > 1 else os.path.join(here, "..", "res")
     write_all(folder)
     return 0

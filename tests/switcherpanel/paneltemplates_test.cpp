@@ -26,7 +26,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -387,23 +389,34 @@ TEST(PanelTemplates, ACopyMissingANameOrWithALineOutsideItsListFails) {
 }
 
 TEST(PanelTemplates, EveryPictureTheTemplatesNameIsInRes) {
+  QSet<QString> pictures;
   for (const TemplateRow& row : Templates()) {
     Json::Value root = LoadRoot(kRes + row.file);
     Walk(root, [&](Json::Value& v) {
-      if (v["type"] == "image" && v["body"].isObject()) {
-        const QString picture = QString::fromStdString(v["body"]["value"].asString());
-        EXPECT_TRUE(IsBareImageName(picture) && QImage(kRes + picture).width() > 0) << row.file << " " << picture.toStdString();
-      }
+      if (v["type"] == "image" && v["body"].isObject())
+        pictures.insert(QString::fromStdString(v["body"]["value"].asString()));
     });
   }
+  EXPECT_FALSE(pictures.isEmpty());
+  for (const QString& picture : pictures)
+    EXPECT_TRUE(IsBareImageName(picture) && QImageReader(kRes + picture).size().width() > 0) << picture.toStdString();
 }
 
-TEST(PanelTemplates, GeneratorReproducesEveryTemplateAndPicture) {
+// The output of scripts/panel_templates.py with these arguments, and its exit code.
+int RunGenerator(const QStringList& arguments, std::string& output) {
+  // The system's interpreter: a version manager's shim found first in PATH can take seconds.
+  const QString python = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
   QProcess generator;
-  generator.start("python3", {QStringLiteral(QXMS_FIXTURES "/../scripts/panel_templates.py"), "--check", kRes});
-  ASSERT_TRUE(generator.waitForFinished(60000));
-  EXPECT_EQ(generator.exitCode(), 0) << generator.readAllStandardOutput().toStdString()
-                                     << generator.readAllStandardError().toStdString();
+  generator.start(python, QStringList{QStringLiteral(QXMS_FIXTURES "/../scripts/panel_templates.py")} + arguments);
+  if (!generator.waitForFinished(60000))
+    return -1;
+  output = (generator.readAllStandardOutput() + generator.readAllStandardError()).toStdString();
+  return generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1;
+}
+
+TEST(PanelTemplates, ResHoldsEveryGeneratedFileAndNoOther) {
+  std::string output;
+  EXPECT_EQ(RunGenerator({"--check-names", kRes}, output), 0) << output;
 }
 
 // The checkout as the program folder, so that the pictures come from its res/.
@@ -487,6 +500,11 @@ TEST_P(EachTemplate, HoldsWhatTheLogicAddresses) {
   EXPECT_TRUE(problems.isEmpty()) << Row().file << ": " << problems.join("; ").toStdString();
 }
 
+TEST_P(EachTemplate, GeneratorReproducesItAndItsPictures) {
+  std::string output;
+  EXPECT_EQ(RunGenerator({"--check", kRes, Row().file}, output), 0) << output;
+}
+
 TEST_P(EachTemplate, EveryNamedButtonIsPressedWhereItIsDrawn) {
   Show(Row());
   std::vector<Need> needs;
@@ -508,6 +526,8 @@ TEST_P(EachTemplate, EveryNamedButtonIsPressedWhereItIsDrawn) {
 // looked at (scripts/template_screenshots.sh).
 TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
   const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
+  if (folder.isEmpty())
+    GTEST_SKIP() << "pictures only to be looked at";
   Show(Row());
   CChildView view;
   view.SetProject(project.get());
@@ -516,8 +536,7 @@ TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
       project->ShowPage("Main_Page", sub, QString());
       const QImage picture = view.RenderPage(1.0f);
       EXPECT_FALSE(picture.isNull());
-      if (!folder.isEmpty())
-        picture.save(folder + "/" + QString(Row().file).section('.', 0, 0) + (sub.isEmpty() ? "" : "_" + sub) +
+      picture.save(folder + "/" + QString(Row().file).section('.', 0, 0) + (sub.isEmpty() ? "" : "_" + sub) +
                      suffix + ".png");
     }
   };
