@@ -22,7 +22,7 @@
 #include "platform/folders.h"
 #include "project/childview.h"
 #include "project/estexture.h"
-#include "../project/renderharness.h"
+#include "project/renderharness.h"
 
 #include <QDir>
 #include <QFile>
