@@ -3,6 +3,7 @@
 // Properties, edited through the panel's own controls, written, and read back.
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -131,8 +132,10 @@ protected:
     qxms::SetClock(nullptr);
   }
 
-  // The simulated unit at `address`:23, linked and read into the panel.
+  // The simulated unit at `address`:23, linked and read into the panel. The test has a
+  // network of its own, so that fixed addresses and port 23 meet no other test's units.
   void Connect(const char* profile, int kind, const char* address) {
+    ASSERT_TRUE(EnterPrivateNetNamespace());
     statePath = dir.path() + "/state.json";
     sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
     sim.setArguments({"--profile", profile, "--tcp", QString::fromLatin1(address) + ":23", "--state", statePath,
@@ -249,7 +252,7 @@ protected:
 };
 
 TEST_F(NV540Session, DecoderSettingsAreWrittenAndReadBack) {
-  Connect("nv540dec", KIND_NV540DEC, "127.0.0.5");
+  ASSERT_NO_FATAL_FAILURE(Connect("nv540dec", KIND_NV540DEC, "127.0.0.5"));
   // The profile's values, control ports included.
   EXPECT_EQ(panel->FieldEdit(F::FIELD_NAME)->text(), "Hall");
   EXPECT_EQ(panel->DeviceIdEdit()->text(), "7");
@@ -312,7 +315,7 @@ TEST_F(NV540Session, DecoderSettingsAreWrittenAndReadBack) {
 }
 
 TEST_F(NV540Session, DecoderVideoAudioAndWallAreAppliedAndReadBack) {
-  Connect("nv540dec", KIND_NV540DEC, "127.0.0.5");
+  ASSERT_NO_FATAL_FAILURE(Connect("nv540dec", KIND_NV540DEC, "127.0.0.5"));
   Vas(V::IDC_VOLUME)->setText("30");
   Vas(V::IDC_BALANCE)->setText("25");
   panel->VideoAudio()->Check(V::IDC_MUTE)->setChecked(true);
@@ -340,7 +343,7 @@ TEST_F(NV540Session, DecoderVideoAudioAndWallAreAppliedAndReadBack) {
 }
 
 TEST_F(NV540Session, EncoderAudioSourceIsAppliedAndReadBack) {
-  Connect("nv540enc", KIND_NV540ENC, "127.0.0.6");
+  ASSERT_NO_FATAL_FAILURE(Connect("nv540enc", KIND_NV540ENC, "127.0.0.6"));
   EXPECT_EQ(panel->VideoAudio()->List(V::IDC_CHOICE)->currentText(), "HDMI");
   EXPECT_EQ(Vas(V::IDC_INPUT_ID)->text(), "2ch PCM");
   Choose(panel->VideoAudio()->List(V::IDC_CHOICE), "External");
