@@ -12,6 +12,7 @@
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "ui/questiondialogs.h"
 
 #include <QFile>
 #include <QApplication>
@@ -305,6 +306,12 @@ void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
 
 bool CMainFrame::SaveStatusLog() {
   return m_StatusLog.SaveStatusLog(g_strAppFolder + QString::fromLatin1(CStatusLog::kFileName));
+}
+
+int CMainFrame::ConfirmInitWarning(const QString& text) {
+  CDialogInitWarning dialog;  // no parent, as the window asks it
+  dialog.m_strMessage = text;
+  return dialog.DoModal() == 1 ? 1 : 0;
 }
 
 void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {

@@ -323,6 +323,8 @@ public:
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
   int GetTaskPanelTheme() override { return 6; }
+  int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
+  int ConfirmInitWarning(const QString& text) override;
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }

@@ -26,7 +26,8 @@
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
 //                "STA\r", identity commands and "STAA\r"; --short-sta, --silent-capture and
 //                --close-after-sta change that, --name NAME names the unit; they take an IP
-//                switcher's system ids, routes and video-wall records, which --state FILE shows;
+//                switcher's system ids, routes and video-wall records, and a controller session's
+//                reads and writes of the unit's settings, which --state FILE shows;
 //                --system-id N is the id the unit reports, --mac MAC its MAC address, and an
 //                encoder carries a system table of the rows given by
 //                --row enc/NAME/IP/MAC/GROUP and --row dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]
