@@ -11,6 +11,8 @@
 #include "ui/combonamelist.h"
 
 #include <QComboBox>
+#include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,4 +228,85 @@ TEST(DeviceProjectTree, AttachControlSystemMakesEveryRenderObjectAgain) {
   EXPECT_EQ(p.made, p.destroyed);
   EXPECT_EQ(p.Scene().ObjectCount(), objects);
   EXPECT_EQ(p.Scene().GetTextureCache(), &cache);
+}
+
+namespace {
+
+void CollectPages(CPage* page, std::vector<CPage*>& out) {
+  out.push_back(page);
+  for (const auto& sub : page->SubPages())
+    CollectPages(sub.get(), out);
+}
+
+std::vector<CPage*> TreePages(const CDeviceProject& p) {
+  std::vector<CPage*> out;
+  for (CScreen* screen : {p.GetPortraitScreen(), p.GetLandscapeScreen()})
+    if (screen)
+      for (const auto& page : screen->Pages())
+        CollectPages(page.get(), out);
+  return out;
+}
+
+}  // namespace
+
+TEST(DeviceProjectTree, RandomEditsLeaveNoSlotOutsideTheScreens) {
+  Json::Value root = RenameRoot();
+  root["landscapeView"]["mainPages"][0]["pages"][0]["pages"] = Parse(R"([{"name":"Deep"},{"name":"Sub"}])");
+  root["portraitView"] = Parse(R"({"name":"portrait","mainPages":[{"name":"Main_Page","pages":[{"name":"Tall",
+      "elements":[{"name":"T","type":"text","body":{"value":"t"}}],"pages":[{"name":"Deep"}]}]}]})");
+  CDeviceProject p(nullptr, nullptr);
+  ASSERT_TRUE(p.LoadJson(root, 0, false));
+  std::vector<std::unique_ptr<CPage>> loose;
+  std::mt19937 random(31);
+  auto pick = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };
+  const char* names[] = {"Sub", "Deep", "Tall", "Main_Page", "Other", "New Page"};
+
+  int sizes = 0;
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    std::vector<CPage*> tree = TreePages(p);
+    CPage* target = tree.empty() || !pick(8) ? nullptr : tree[pick(tree.size())];
+    switch (pick(12)) {
+      case 0:
+      case 1: p.SetCurrentPage(target, pick(2) != 0); break;
+      case 2: p.SetOverlayPage(target); break;
+      case 3: p.ShowPages(static_cast<int>(pick(32))); break;
+      case 4:
+        if (target)
+          if (auto taken = target->RemoveFromParent())
+            loose.push_back(std::move(taken));
+        break;
+      case 5:
+      case 6:
+      case 7:
+        if (!loose.empty()) {
+          const size_t i = pick(loose.size());
+          CScreen* screen = pick(2) ? p.GetLandscapeScreen() : p.GetPortraitScreen();
+          if (target ? target->PlacePage(loose[i], static_cast<int>(pick(5)), -1) : screen->InsertPage(loose[i], -1))
+            loose.erase(loose.begin() + static_cast<long>(i));
+        }
+        break;
+      case 8: p.RemovePage(names[pick(std::size(names))]); break;
+      case 9:
+        if (loose.size() > 4)
+          loose.erase(loose.begin() + static_cast<long>(pick(loose.size())));
+        break;
+      case 10:
+        if (target && loose.size() < 8)
+          loose.push_back(target->Clone());
+        break;
+      case 11: p.ShowPage(target ? target->GetName() : QString(), names[pick(std::size(names))], QString()); break;
+    }
+    tree = TreePages(p);
+    auto inTree = [&](CPage* page) { return !page || std::find(tree.begin(), tree.end(), page) != tree.end(); };
+    EXPECT_TRUE(inTree(p.GetCurrentPage()));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(inTree(p.GetLayerPage(i))) << "layer " << i;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_TRUE(inTree(p.GetOverlaySlot(i))) << "overlay " << i;
+    if (HasFailure())
+      return;
+    sizes += static_cast<int>(tree.size());
+  }
+  EXPECT_GT(sizes, 2000 * 4);  // the trees did not wither away
 }
