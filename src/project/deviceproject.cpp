@@ -116,15 +116,17 @@ bool CDeviceProject::AddScreen(CScreen* screen) {
 }
 
 bool CDeviceProject::DetachScreen(CScreen* screen) {
-  if (screen && screen == m_pPortrait.get()) {
-    (void)m_pPortrait.release();
-    return true;
+  std::unique_ptr<CScreen>* slot = nullptr;
+  if (screen && screen == m_pPortrait.get()) slot = &m_pPortrait;
+  else if (screen && screen == m_pLandscape.get()) slot = &m_pLandscape;
+  if (!slot) return false;
+  // Its pages leave the project with it: no navigation slot may keep one.
+  for (const auto& page : screen->Pages()) {
+    if (m_pCurrentPage && page->Holds(m_pCurrentPage)) SetCurrentPage(nullptr, true);
+    ForgetPage(page.get());
   }
-  if (screen && screen == m_pLandscape.get()) {
-    (void)m_pLandscape.release();
-    return true;
-  }
-  return false;
+  (void)slot->release();
+  return true;
 }
 
 int CDeviceProject::GetDeviceKind() const { return m_pDevice ? m_pDevice->m_nKind : 0; }

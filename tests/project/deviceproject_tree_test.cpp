@@ -190,6 +190,17 @@ TEST(DeviceProjectTree, NoSlotKeepsAPageThatLeavesTheTree) {
   for (int i = 0; i < 6; ++i)
     EXPECT_TRUE(p.GetOverlaySlot(i) != a && p.GetOverlaySlot(i) != a1) << i;
   EXPECT_EQ(p.GetOverlaySlot(4), main);  // the overlay's top-level ancestor stays
+
+  // A screen that leaves the project takes its pages out of every slot.
+  p.SetCurrentPage(main->GetFirstSubPage(), true);
+  std::unique_ptr<CScreen> detached(screen);
+  ASSERT_TRUE(screen->DetachFromProject());
+  EXPECT_EQ(p.GetLandscapeScreen(), nullptr);
+  EXPECT_EQ(p.GetCurrentPage(), nullptr);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(p.GetLayerPage(i), nullptr) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(p.GetOverlaySlot(i), nullptr) << i;
 }
 
 namespace {
