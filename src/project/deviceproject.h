@@ -19,10 +19,10 @@
 
 class CDeviceProject;
 class CSDevice;
-class INameListSink;
 class CSProject;
 class ESTextureCache;
 class ICanvasHost;
+class INameListSink;
 
 // Index into DevicePlacementNames.
 inline constexpr const char* DevicePlacementNames[] = {"inside", "shared", "inmaster"};
@@ -132,7 +132,6 @@ public:
   void SetFixed(bool fixed);
   // Every render object is made again, with the control-system project's image store.
   void AttachControlSystem(CSProject* project, ESTextureCache* cache);
-  CSProject* GetControlSystem() const { return m_pControlSystem; }
 
   // --- text formatting
   QString FormatText(const QString& format, const QString& a1, const QString& a2, const QString& a3,
