@@ -134,8 +134,10 @@ void CLibDeviceView::FillToolBar(QToolBar* bar) {
     action->setToolTip(tip);
     action->setData(row.id);
     action->setCheckable(row.id != ID_DELETE_DEVICE);
-    // A click's own check toggle is undone: the checks follow the view's modes.
-    connect(action, &QAction::triggered, this, [this, id = row.id] {
+    // A click's own check toggle is undone: the checks follow the view's modes only.
+    connect(action, &QAction::triggered, this, [this, action, id = row.id](bool checked) {
+      if (action->isCheckable())
+        action->setChecked(!checked);
       OnToolbarCommand(id);
       UpdateToolbar();
     });

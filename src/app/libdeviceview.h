@@ -70,7 +70,7 @@ public:
   // Notifications 1014 and 1015 of a list: an editor over the first selected item.
   void StartLabelEdit();
   // True when the text differs from the name of the item's device; renames nothing.
-  bool CommitLabel(int item, const QString& text);
+  virtual bool CommitLabel(int item, const QString& text);
 
   // Operations nothing in the program calls.
   QPoint GetToolbarButtonPoint(int index) const;
