@@ -103,7 +103,6 @@ QWidget* CLibDeviceView::CreatePaneContent() {
   m_pTabs->setObjectName(QStringLiteral("LibraryTabs"));
   m_pTabs->setProperty("controlId", static_cast<int>(kTabId));
   m_pTabs->setTabPosition(QTabWidget::North);
-  m_pTabs->setDocumentMode(true);
   const std::vector<QIcon> icons = paneart::LibraryImageList();
   for (int i = 0; i < kListCount; ++i) {
     auto* list = new CDragDropListCtrl(m_pTabs);
