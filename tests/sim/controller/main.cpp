@@ -6,7 +6,7 @@
 //                  [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]
 //
 //   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r",
-//                "tar8x8", "tar4x4") or a JSON file of the same form; default hc4100
+//                "tar8x8", "tar4x4", "lu8x8e") or a JSON file of the same form; default hc4100
 //   --link       also make PATH a symbolic link to the pty (removed again on exit)
 //   --tcp        listen on ADDRESS:PORT instead of a pty (one client at a time); port 0 picks one
 //   --state      keep FILE holding the device's settings as JSON, rewritten before the answer to

@@ -672,6 +672,10 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
 
   if (!StartsWith(line, "SP"))
     return false;
+  if (KeepAudioMatrixLine(line)) {
+    out += "\r\n" + m_profile.prompt;
+    return true;
+  }
   // Switching commands answer with the prompt; the few whose effect shows in the status
   // report are kept.
   auto setOutput = [&](int number, const char* key, int value) {
@@ -695,6 +699,37 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
     m_values["relay" + std::to_string(n)] = 0;
   out += "\r\n" + m_profile.prompt;
   return true;
+}
+
+bool SimController::KeepAudioMatrixLine(const std::string& line) {
+  static const char* const kWirings[] = {"Unbalanced L+/R+", "Unbalanced L-/R-", "Balanced", "Not Connected"};
+  const bool output = StartsWith(line, "SPO");
+  if ((!output && !StartsWith(line, "SPI")) || line.size() < 5 || !IsDigits(line.substr(3, 2)))
+    return false;
+  const int number = std::stoi(line.substr(3, 2));
+  const std::string rest = line.substr(5);
+  Json::Value& list = m_values[output ? "outputs" : "inputs"];
+  if (!list.isArray() || number < 1 || number > static_cast<int>(list.size()) || !list[number - 1].isObject())
+    return false;
+  Json::Value& entry = list[number - 1];
+  if (!output && rest.size() == 3 && StartsWith(rest, "AS") && rest[2] >= '1' && rest[2] <= '4') {
+    entry["wiring"] = kWirings[rest[2] - '1'];
+    return true;
+  }
+  struct Rename {
+    const char* command;
+    const char* key;
+  };
+  const Rename renames[] = {{"WN", "name"}, {"AWN", "aname"}, {"PWN", "pname"}};
+  for (const Rename& r : renames) {
+    if ((output && std::strcmp(r.key, "name") != 0) || !StartsWith(rest, r.command))
+      continue;
+    std::string name = rest.substr(std::strlen(r.command), 16);
+    std::replace(name.begin(), name.end(), '.', ' ');
+    entry[r.key] = name;
+    return true;
+  }
+  return false;
 }
 
 std::string SimController::Clock() const {

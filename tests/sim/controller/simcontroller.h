@@ -66,6 +66,9 @@ private:
   bool AnswerFrame(const std::string& name, int index, bool hasIndex, const std::string& args,
                    bool hasArgs, std::string& answer);
   bool AnswerDirect(const std::string& line, std::string& out);
+  // The audio matrix's input wiring ("SPI%02dAS%d") and renames ("SPI%02dWN", "AWN", "PWN",
+  // "SPO%02dWN" with '.' for a blank); true when the line was one of them and was kept.
+  bool KeepAudioMatrixLine(const std::string& line);
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 
