@@ -3,7 +3,9 @@
 #include "panels/dialogproperties.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/tasklu8x8eproperties.h"
 #include "panels/taskrl300properties.h"
+#include "panels/tasktar8x8properties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
   switch (slot) {
@@ -14,6 +16,10 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskRL300Properties>();
   case SLOT_HC4100:
     return std::make_unique<CTaskHC4100Properties>();
+  case SLOT_TAR8X8:
+    return std::make_unique<CTaskTar8x8Properties>();
+  case SLOT_LU8X8E:
+    return std::make_unique<CTaskLU8x8EProperties>();
   default:
     break;
   }
