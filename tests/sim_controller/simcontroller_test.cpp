@@ -364,6 +364,36 @@ TEST(SimController, TarKeepsWiringAndNames) {
   EXPECT_EQ(sim.Settings(), before);
 }
 
+// The pro matrix keeps long range, video format and its control outputs (the source taken back
+// from the two numbers, or the trigger value) and shows them in its report; the format is kept
+// only.
+TEST(SimController, VelKeepsLongRangeFormatAndControls) {
+  SimController sim = Load("vel8x8r");
+  const std::string before = sim.StatusReport();
+  for (const char* line : {"SPO05LRMON\r", "SPO02LRMON\r", "SPO04HFMH\r", "SPOC03IRR1S05\r", "SPE01RS1S01\r",
+                           "SPI08TRO1\r", "SPOH02IR2S01\r", "SPOARC05ON\r", "SPI02WNBLU.RAY\r\n"})
+    EXPECT_EQ(sim.Feed(line), "\r\nQX-Vel8x8R>") << line;
+  const Json::Value& outputs = sim.Settings()["outputs"];
+  EXPECT_EQ(outputs[3]["hfm"].asInt(), 2);
+  EXPECT_EQ(outputs[1]["lrm"].asInt(), 1);
+  EXPECT_EQ(sim.Settings()["inputs"][1]["name"].asString(), "BLU RAY");
+  const std::string report = sim.StatusReport();
+  EXPECT_NE(report.find("-- 01: I/O TYPE = RS232, SRC = External I/O[00]\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("--     Control I/O TYPE = TRIGGER, SRC = External I/O[01]\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("--     Control I/O TYPE = IR, SRC = HDMI Input[00], ARC = OFF\r\n"), std::string::npos) << report;
+  EXPECT_EQ(outputs[2]["cat5"].asString(), "--     Control I/O TYPE = IR, SRC = External I/O[04]");
+  EXPECT_NE(report.find("--     LRM = ON, SRC = External I/O[05], ARC = ON\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("HFM"), std::string::npos);
+
+  // Malformed or out-of-range lines keep nothing.
+  const Json::Value kept = sim.Settings();
+  for (const char* line : {"SPO09LRMON\r", "SPOC09IRR1S05\r", "SPOC03IRR0S05\r", "SPOC03IRR5S05\r", "SPOC03IRR1S05X\r",
+                           "SPE01TRO\r", "SPO01HFMX\r"})
+    sim.Feed(line);
+  EXPECT_EQ(sim.Settings(), kept);
+  EXPECT_NE(before, report);
+}
+
 // The LU8x8E's status dump: the "System Address" header, the network block with its TCP port,
 // and the HDMI and audio lines of its eight ports.
 TEST(SimController, LUReportsItsNetworkAndPorts) {
