@@ -1,10 +1,11 @@
 // Pictures of the Properties panels to look at (not a test). The simulated HC4100 is found on a
 // pty as on USB and shown with its IP address edited; then every group open, the unit in its
 // bootloader, the fallback panel, the RL300 panel in two control modes, the level and RS-232
-// sub-dialogs, the matrix switcher sub-dialogs, the Tar8x8 and LU8x8E panels and the rename dialog.
+// sub-dialogs, the matrix switcher sub-dialogs, the Tar8x8, LU8x8E and Vel8x8R panels and the
+// rename dialog.
 // Run under a display: panelshots DIR writes hc4100.png, hc4100_open.png, hc4100_boot.png,
 // empty.png, rl300_extension.png, rl300_openapi.png, subdialogs.png, matrix.png, tar8x8.png,
-// lu8x8e.png and rename.png.
+// lu8x8e.png, vel8x8r.png and rename.png.
 #include "common/fakehost.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -255,6 +256,31 @@ int main(int argc, char** argv) {
   host.setGeometry(top.rect());
   host.ShowProperties(CDialogProperties::PAGE_DEVICE, &lu);
   Save(top, out + "/lu8x8e.png");
+
+  // The Vel8x8R panel with both sub-dialogs open.
+  CSDevice vel;
+  vel.m_nKind = KIND_VEL8X8R;
+  vel.m_nInputs = vel.m_nOutputs = 8;
+  vel.m_Dev = tar.m_Dev;
+  vel.m_Dev.m_strName = QStringLiteral("Hall");
+  vel.m_Edit = vel.m_Dev;
+  vel.m_strFirmwareVersion = QStringLiteral("2.10");
+  vel.m_aInputFlag = {1, 1, 0, 1, 1, 1, 1, 0};
+  vel.m_aSenderValue = {0, 1, 2, 0, 0, 0, 0, 0};
+  vel.m_aARC[1] = 1;
+  vel.m_aLRM[4] = 1;
+  vel.m_aRelay[1] = 1;
+  vel.m_nControlType = 3;
+  vel.m_nControlValue = 2;
+  vel.m_aCtrlSrcCat5Out[2] = 4;
+  top.resize(360, 1100);
+  host.setGeometry(top.rect());
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &vel);
+  auto* velPanel = host.Panel(CDialogProperties::SLOT_VEL8X8R);
+  velPanel->TaskPanel()->Group(2)->SetExpanded(false);
+  velPanel->TaskPanel()->Group(3)->SetExpanded(true);
+  velPanel->TaskPanel()->Group(4)->SetExpanded(true);
+  Save(top, out + "/vel8x8r.png");
 
   CDialogIOName rename(&top);
   rename.m_pDevice = &tar;
