@@ -238,20 +238,21 @@ public:
   IControllerTransport* m_pTransport = this;  // tests may put a fake in its place
 
   // Requests. Each does nothing without a controller link, and (except ResetLinkIdleTicks)
-  // unless the link's queue is empty, so a user action never waits behind a session.
+  // unless the link's queue is empty, so a user action never waits behind a session. The
+  // per-port and control requests say whether they queued their word.
   void RequestFullRead();
-  void QueueAudioSelect(int input);
+  bool QueueAudioSelect(int input);  // true when it was queued
   void QueueMuteSet(int output);
-  void QueueOutputPower(int output);
-  void QueueHdmiMode(int output);
-  void QueueArcSet(int output);
-  void QueueLrmSet(int output);
-  void QueueIRRepeat(int control);   // control = group * 8 + index
-  void QueueIRSend(int control);
-  void QueueRS232Repeat(int control);
-  void QueueRS232Send(int control);
-  void QueueTriggerOut(int control);
-  void QueueRelaySet(int relay);     // 0 or 1
+  bool QueueOutputPower(int output);
+  bool QueueHdmiMode(int output);
+  bool QueueArcSet(int output);
+  bool QueueLrmSet(int output);
+  bool QueueIRRepeat(int control);   // control = group * 8 + index
+  bool QueueIRSend(int control);
+  bool QueueRS232Repeat(int control);
+  bool QueueRS232Send(int control);
+  bool QueueTriggerOut(int control);
+  bool QueueRelaySet(int relay);     // 0 or 1
   void WriteChangedSettings();
   void SyncControllerClock();
   void ResetLinkIdleTicks();

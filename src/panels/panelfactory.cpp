@@ -3,8 +3,11 @@
 #include "panels/dialogproperties.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/tasklu8x8eproperties.h"
 #include "panels/tasknv540properties.h"
 #include "panels/taskrl300properties.h"
+#include "panels/tasktar8x8properties.h"
+#include "panels/taskvel8x8rproperties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
   switch (slot) {
@@ -19,6 +22,12 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskNV540RXProperties>();
   case SLOT_NV540_TX:
     return std::make_unique<CTaskNV540TXProperties>();
+  case SLOT_TAR8X8:
+    return std::make_unique<CTaskTar8x8Properties>();
+  case SLOT_VEL8X8R:
+    return std::make_unique<CTaskVel8x8RProperties>();
+  case SLOT_LU8X8E:
+    return std::make_unique<CTaskLU8x8EProperties>();
   default:
     break;
   }

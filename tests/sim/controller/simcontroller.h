@@ -66,6 +66,13 @@ private:
   bool AnswerFrame(const std::string& name, int index, bool hasIndex, const std::string& args,
                    bool hasArgs, std::string& answer);
   bool AnswerDirect(const std::string& line, std::string& out);
+  // The audio matrix's input wiring ("SPI%02dAS%d") and renames ("SPI%02dWN", "AWN", "PWN",
+  // "SPO%02dWN" with '.' for a blank); true when the line was one of them and was kept.
+  bool KeepAudioMatrixLine(const std::string& line);
+  // The pro matrix's long range ("SPO%02dLRMON"), video format ("SPO%02dHFMA", "D", "H") and
+  // control outputs ("SP" + E, I, OH or OC + "%02d" + IRR, IR, RSS or RS + "%dS%02d", or + TRO
+  // "%d"): the type and the source they name are kept and shown in the report.
+  bool KeepProMatrixLine(const std::string& line);
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 
