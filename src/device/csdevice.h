@@ -322,6 +322,8 @@ public:
   // The switcher panel logic's view of this device (switcherpanellogic.h); nothing while the
   // main window has none.
   void RefreshPanel();
+  // Keeps the panel project the canvas now shows for this device and has the panel logic fit it.
+  void FitPanelToDevice(CDeviceProject* project);
   // Events of this device's panel, passed to the switcher panel logic.
   void OnPanelEvent(const QString& element, CDeviceProject* project);
   void OnPanelSlider(const QString& element, const QString& value, CDeviceProject* project);

@@ -72,6 +72,12 @@ void CSDevice::RefreshPanel() {
     panel->RefreshPanel(*this);
 }
 
+void CSDevice::FitPanelToDevice(CDeviceProject* project) {
+  m_pProject = project;
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->FitPanelToDevice(*this, project);
+}
+
 void CSDevice::OnPanelEvent(const QString& element, CDeviceProject* project) {
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
     panel->OnPanelEvent(*this, element, project);
