@@ -320,10 +320,11 @@ PanelRect CChildView::GetDragOffsets(int x, int y, float factor, bool symmetric,
   return DragOffsets(m_nHandleCode, x - m_ptPress[0], y - m_ptPress[1], factor, symmetric, keepProportions);
 }
 
-const QCursor& CChildView::GetToolCursor(int mode) {
+const QCursor& CChildView::GetToolCursor(int mode) { return CachedCursor(mode >= 1 && mode <= 18 ? mode : kCursorArrow); }
+
+const QCursor& CChildView::CachedCursor(int slot) {
   static constexpr Qt::CursorShape kShapes[] = {Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                 Qt::SizeBDiagCursor, Qt::SizeHorCursor};
-  const int slot = mode >= 1 && mode <= 18 ? mode : (mode >= kCursorSizeAll && mode <= kCursorWE ? mode : kCursorArrow);
   auto& cursor = m_Cursors[static_cast<size_t>(slot)];
   if (!cursor) {
     if (slot == kCursorArrow)
@@ -511,7 +512,7 @@ void CChildView::DesignMouseMove(unsigned flags, int x, int y) {
       m_pProject->OnMoveHitTest(x, y, 0);
     }
     m_nHandleCode = code;
-    SetViewCursor(GetToolCursor(code == 0 ? m_nToolMode : HandleCursorSlot(code)));
+    SetViewCursor(code == 0 ? GetToolCursor(m_nToolMode) : CachedCursor(HandleCursorSlot(code)));
     return;
   }
   if (!m_pProject)

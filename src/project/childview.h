@@ -214,6 +214,8 @@ private:
   // and the main window, and deletes it.
   void FreeProject();
   void SetArrowCursor();
+  // A cursor of the cache by its slot: 0 the arrow, 1..18 the tools, then the size cursors.
+  const QCursor& CachedCursor(int slot);
   void SetViewCursor(const QCursor& cursor);
   void InvalidateNoErase() { viewport()->update(); }
   // The design paths, taken only when the main window does not own the canvas.
