@@ -290,7 +290,7 @@ public:
   void ShowObjectProperties(void* object);
   // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
   // both arguments are informative only.
-  void RefreshAllDevices(int kind = 0, int index = 0);
+  virtual void RefreshAllDevices(int kind = 0, int index = 0);
   void RefreshCanvasAudioPage();
   void OnProjectNodeChanged(void*) {}
   // Properties shows the object on the page (Properties is not there before Create()).
