@@ -7,6 +7,8 @@
 // the same way.
 #pragma once
 
+#include "controller/simswitcherload.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -33,6 +35,7 @@ struct SimNV540Options {
   // The system table an encoder keeps about the NV540 network, in the report's row layout
   // (SimNV540EncoderRow, SimNV540DecoderRow); empty: none.
   std::string table;
+  SimSwitcherLoadOptions switcherLoad;  // how it answers an IP switcher download
 };
 
 // One row of the encoder table, and of the decoder table; `wall` > 0 puts the decoder at
@@ -57,6 +60,9 @@ struct SimNV540State {
   int wallRecords = 0;        // records whose check value was right
   int wallRejected = 0;
   std::array<uint8_t, kRecordBytes> lastRecord{};  // the last accepted record
+  std::vector<int> wallOff;   // the outputs told to leave their wall ("SPO%04dVWD"), in order
+  std::vector<int> wallSysids;  // the system ids of the accepted records, in order
+  SimSwitcherRecords switcher;  // the last switcher download
 };
 
 // The protocol side: bytes in, the unit's answer out; `close` asks the link to end.
