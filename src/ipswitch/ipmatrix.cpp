@@ -200,7 +200,8 @@ void CIPMatrix::SaveSwitcherAs() {
   if (!WriteSwitcherFile(file))
     return;
   m_host->ShowDeviceOnCanvas(sw, true);
-  m_host->RefreshSwitcherList(name);
+  // A kind-39 file is listed with its mark: the pane selects it again by that name.
+  m_host->RefreshSwitcherList((nv540 ? QString::fromLatin1(kMark4K) : QString()) + name);
 }
 
 // --- 6. to 8. the Switchers folder
