@@ -36,7 +36,7 @@ const Pending kPending[] = {
       {351, 354}, {359, 359}, {499, 499}, {595, 595}, {599, 599}, {819, 819}}},
     {"project transfer", {{329, 330}}},
     {"designer editing", {{216, 223}, {240, 241}}},
-    {"IP System pane", {{552, 552}, {555, 556}, {558, 558}}},
+    {"IP matrix", {{552, 552}, {555, 556}, {558, 558}}},  // the IP System pane carries them out
 };
 
 // Commands that are taken and change nothing.

@@ -41,6 +41,13 @@ QString PlainAddress(const QString& text) {
   return QString::asprintf("%d.%d.%d.%d", n[0], n[1], n[2], n[3]);
 }
 
+// An empty slot of the list goes as a blank entry.
+const IODeviceInfo& EntryAt(const std::vector<std::unique_ptr<IODeviceInfo>>& list, int position) {
+  static const IODeviceInfo blank;
+  const IODeviceInfo* e = list[static_cast<size_t>(position - 1)].get();
+  return e ? *e : blank;
+}
+
 int Records(const std::vector<std::unique_ptr<IODeviceInfo>>& list, int declared) {
   return std::min(static_cast<int>(list.size()), declared);
 }
@@ -367,6 +374,9 @@ void CIPMatrix::RunState(CSDevice& sw) {
 }
 
 void CIPMatrix::OpenPath(CSDevice&) {
+  // The unit commands that linking queued go out first: they use the same link.
+  if (m_model.IsPassRunning())
+    return;
   if (!m_bConnecting) {
     m_nTick = 0;
     m_nRepeats = 0;
@@ -376,6 +386,7 @@ void CIPMatrix::OpenPath(CSDevice&) {
   if (m_pLinkDevice) {
     m_nState = 8;
     if (!m_pLinkDevice->IsLinkOpen()) {
+      m_host->DisconnectController();
       FailWithBox(QStringLiteral("Create Socket failed. Please check Network connection."));
       return;
     }
@@ -439,7 +450,7 @@ void CIPMatrix::SendInput(CSDevice& sw) {
   m_nTick = 0;
   ClearReplies();
   const int p = m_nTxPosition;
-  if (!Send(InputRecord(p, *sw.m_Inputs[static_cast<size_t>(p - 1)], sw.m_nKind == KIND_NV540_SWITCHER))) {
+  if (!Send(InputRecord(p, EntryAt(sw.m_Inputs, p), sw.m_nKind == KIND_NV540_SWITCHER))) {
     LogLine(QStringLiteral("Error: Can't send TX Info command."));
     Status(QString::asprintf("Error: Can't send TX %d Info command.", p));
     return;
@@ -456,7 +467,7 @@ void CIPMatrix::SendOutput(CSDevice& sw) {
   m_nTick = 0;
   ClearReplies();
   const int p = m_nRxPosition;
-  if (!Send(OutputRecord(p, *sw.m_Outputs[static_cast<size_t>(p - 1)], sw.m_nKind == KIND_NV540_SWITCHER))) {
+  if (!Send(OutputRecord(p, EntryAt(sw.m_Outputs, p), sw.m_nKind == KIND_NV540_SWITCHER))) {
     LogLine(QStringLiteral("Error: Can't send RX Info command."));
     Status(QString::asprintf("Error: Can't send RX %d Info command.", p));
     return;
@@ -478,7 +489,7 @@ void CIPMatrix::BeginOutputs(CSDevice& sw) {
     return;
   }
   const int p = m_nRxPosition;
-  if (!Send(OutputRecord(p, *sw.m_Outputs[static_cast<size_t>(p - 1)], sw.m_nKind == KIND_NV540_SWITCHER))) {
+  if (!Send(OutputRecord(p, EntryAt(sw.m_Outputs, p), sw.m_nKind == KIND_NV540_SWITCHER))) {
     LogLine(QStringLiteral("Error: Can't send RX Info command."));
     return;
   }
@@ -596,31 +607,32 @@ void CIPMatrix::StepVideoWalls(CSDevice& sw) {
     return;
   }
   ++m_nWallOutput;
-  IODeviceInfo& out = *sw.m_Outputs[static_cast<size_t>(i)];
   const int d = i + 1;
   VideoWallInfo* wall = m_nWall < sw.m_VideoWalls.size() ? sw.m_VideoWalls[m_nWall].get() : nullptr;
   const bool inside = wall && wall->m_nFirstOutput <= d && d < wall->m_nFirstOutput + WallSize(*wall);
-  bool sent = false;
-  if (!inside) {
-    sent = m_host->SendToController(qxms::ToEightBit(QString::asprintf(kWallOff, out.m_nSystemId)));
-  } else {
-    CSDevice* decoder = nullptr;
-    if (out.m_nIndex >= 0 && out.m_nIndex < static_cast<int>(m_lists.decoders.size()))
-      decoder = m_lists.decoders[static_cast<size_t>(out.m_nIndex)].get();
-    Wall(out, SV_VID) = wall->m_nNumber;
-    Wall(out, SV_MWH) = wall->m_nColumns;
-    Wall(out, SV_MWV) = wall->m_nRows;
-    if (decoder) {
-      IODeviceInfo& state = decoder->m_OwnEntry;
-      for (StreamValue v : kWallPlace)
-        Wall(state, v) = Wall(out, v);
-      for (StreamValue v : kAdjustments)
-        Wall(out, v) = Wall(state, v);
+  if (IODeviceInfo* out = sw.m_Outputs[static_cast<size_t>(i)].get()) {
+    bool sent = false;
+    if (!inside) {
+      sent = m_host->SendToController(qxms::ToEightBit(QString::asprintf(kWallOff, out->m_nSystemId)));
+    } else {
+      CSDevice* decoder = nullptr;
+      if (out->m_nIndex >= 0 && out->m_nIndex < static_cast<int>(m_lists.decoders.size()))
+        decoder = m_lists.decoders[static_cast<size_t>(out->m_nIndex)].get();
+      Wall(*out, SV_VID) = wall->m_nNumber;
+      Wall(*out, SV_MWH) = wall->m_nColumns;
+      Wall(*out, SV_MWV) = wall->m_nRows;
+      if (decoder) {
+        IODeviceInfo& state = decoder->m_OwnEntry;
+        for (StreamValue v : kWallPlace)
+          Wall(state, v) = Wall(*out, v);
+        for (StreamValue v : kAdjustments)
+          Wall(*out, v) = Wall(state, v);
+      }
+      sent = m_host->SendToController(CIPSwitcher::BuildVideoWallRecord(out->m_nSystemId, *out));
     }
-    sent = m_host->SendToController(CIPSwitcher::BuildVideoWallRecord(out.m_nSystemId, out));
+    if (!sent)
+      LogLine(QStringLiteral("Error: can't set Video Wall Settings"));
   }
-  if (!sent)
-    LogLine(QStringLiteral("Error: can't set Video Wall Settings"));
   if (wall && d == wall->m_nFirstOutput + WallSize(*wall) - 1)
     ++m_nWall;
 }

@@ -154,20 +154,27 @@ TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
     out.picture.save(QString::fromLocal8Bit(shots) + "/switcherloading.png");
 }
 
+// The unit in process: no simulator to start.
 TEST_F(FrameIPMatrix, ARefusedRecordEndsTheLoad) {
   Make(KIND_IP_SWITCHER, 2, 2);
   frame.IPMatrix().m_Target.address = "127.0.0.7";
-  SimProcess sim({"--profile", "rl300", "--tcp", "127.0.0.7:23", "--sw-refuse", "rx/2/241"});
+  SimNV540Options o;
+  ASSERT_TRUE(o.switcherLoad.ParseRefusal("rx/2/241"));
+  SimNV540Server unit;
+  ASSERT_TRUE(unit.Start(0x7F000007, 23, o, ""));
   const Outcome out = RunLoad();
   EXPECT_EQ(out.status, "Error: RX 2 has Duplicated MAC Address.");
   EXPECT_EQ(out.result, 0);
   EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
 }
 
-TEST_F(FrameIPMatrix, ASilentControllerTimesOut) {
+TEST_F(FrameIPMatrix, ASilentUnitTimesOut) {
   Make(KIND_IP_SWITCHER, 2, 2);
   frame.IPMatrix().m_Target.address = "127.0.0.7";
-  SimProcess sim({"--profile", "rl300", "--tcp", "127.0.0.7:23", "--sw-silent"});
+  SimNV540Options o;
+  o.switcherLoad.silent = true;
+  SimNV540Server unit;
+  ASSERT_TRUE(unit.Start(0x7F000007, 23, o, ""));
   const Outcome out = RunLoad();
   EXPECT_EQ(out.status, "Timeout: HC Device Not Detected.");
   EXPECT_EQ(out.result, 0);
