@@ -23,3 +23,15 @@ double Seconds(F&& run) {
   const double s = timer.nsecsElapsed() / 1e9;
   return ok ? s : -1;
 }
+
+// Runs both sides of round `round`, each side first in every other round.
+template <class A, class B>
+void TakeTurns(int round, A&& ours, B&& reference) {
+  if (round % 2 == 0) {
+    ours();
+    reference();
+  } else {
+    reference();
+    ours();
+  }
+}

@@ -4,6 +4,7 @@
 // beside XMODEM (`sz -X` sending to `rz -X`) moving a file of the same size over the same kind
 // of pty pair. Both are stop-and-wait: a block goes out only once the previous one is answered.
 // Usage: firmware_bench [KiB, default 64] [rounds, default 5]   (needs lrzsz: apt-get install lrzsz)
+#include "benchstats.h"
 #include "controller/simbootloader.h"
 #include "device/commthread.h"
 #include "device/csdevice.h"
@@ -283,15 +284,8 @@ int main(int argc, char** argv) {
   };
   std::vector<double> ratios, ours, theirs;
   for (int r = 0; r < rounds; ++r) {
-    // Taking turns, each side first in every other round.
     double o = 0, x = 0;
-    if (r % 2 == 0) {
-      o = OursSeconds(image);
-      x = xmodem();
-    } else {
-      x = xmodem();
-      o = OursSeconds(image);
-    }
+    TakeTurns(r, [&] { o = OursSeconds(image); }, [&] { x = xmodem(); });
     if (o <= 0 || x <= 0) {
       std::fprintf(stderr, "round %d failed (%s)\n", r, o <= 0 ? "our download" : "sz/rz: is lrzsz installed?");
       return 1;

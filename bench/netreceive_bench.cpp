@@ -78,7 +78,10 @@ public:
   void DeliverControllerData(CSDevice*, const char*, int count) override { textBytes += static_cast<uint64_t>(count); }
   void DeliverCommData(CSDevice*, uintptr_t, intptr_t) override {}
   void RunLoadingDialog(CSDevice*) override {}
-  void Wait(int) override {}
+  // The link's timer: the bench ticks the link itself while it is asked for.
+  void StartLinkTimer(double) override { linkTimer = true; }
+  void StopLinkTimer() override { linkTimer = false; }
+  bool linkTimer = false;
 
   uint64_t replies = 0;
   uint64_t textBytes = 0;
@@ -271,10 +274,16 @@ struct ControllerPair {
     link.SetWindow(&poster);
   }
   double Ours() {
+    // Each run starts unconnected, so the connect never waits out the reset pauses.
+    link.CloseNow();
     qxms::net::Socket listener = qxms::net::TcpListen({kHost, 0}, 1);
     if (link.ReconnectController("127.0.77.1", QString::number(qxms::net::LocalEndpoint(listener).port)) != 1)
       return -1;
     qxms::net::Socket peer = qxms::net::Accept(listener);
+    for (int i = 0; host.linkTimer && i < 1000; ++i)
+      link.OnTick();  // the connect completes on the link's tick
+    if (host.linkTimer)
+      return -1;
     const uint64_t before = host.textBytes;
     const auto start = Clock::now();
     std::thread sender([&] { qxms::net::SendAll(peer, text.data(), text.size()); });

@@ -4,6 +4,7 @@
 // (speed; above 1 = we are faster) as min/median/max over alternating runs, and the worst
 // lateness of a 10 ms timer on the UI thread while ours ran.
 //   netscan_bench [runs]   (inside a fresh network namespace: bench/netscan.sh)
+#include "benchstats.h"
 #include "controller/simnv540.h"
 #include "network/deviceprobe.h"
 
@@ -90,13 +91,7 @@ int main(int argc, char** argv) {
     int open = 0;
     double reference = 0;
     OurRun ours;
-    if (r % 2 == 0) {
-      ours = RunOurs();
-      reference = RunNmap(open);
-    } else {
-      reference = RunNmap(open);
-      ours = RunOurs();
-    }
+    TakeTurns(r, [&] { ours = RunOurs(); }, [&] { reference = RunNmap(open); });
     worst = std::max(worst, ours.worstLatenessMs);
     ratios.push_back(reference / ours.seconds);
     std::printf("run %d: ours %.3f s (%d alive), nmap %.3f s (%d open), ratio %.4f, UI lateness %.1f ms\n", r + 1,

@@ -12,7 +12,9 @@
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "ui/questiondialogs.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -63,6 +65,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
   m_UndoHistory.SetLimit(kUndoDepth);
+  for (CLibrary& library : m_Libraries)
+    library.SetOwner(this);
 
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
@@ -258,6 +262,9 @@ void CMainFrame::FormProjectPaths() {
 
 bool CMainFrame::CreateCanvasView() {
   m_wndView = new CChildView(this);
+  // The canvas is the reference the libraries draw their previews for.
+  for (CLibrary& library : m_Libraries)
+    library.SetPreviewWindow(m_wndView);
   m_wndView->SetMainFrame(this);
   m_wndView->LoadPictures(qxms::ResourceFolder());
   setCentralWidget(m_wndView);
@@ -294,6 +301,12 @@ void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
 
 bool CMainFrame::SaveStatusLog() {
   return m_StatusLog.SaveStatusLog(g_strAppFolder + QString::fromLatin1(CStatusLog::kFileName));
+}
+
+int CMainFrame::ConfirmInitWarning(const QString& text) {
+  CDialogInitWarning dialog;  // no parent, as the window asks it
+  dialog.m_strMessage = text;
+  return dialog.DoModal() == 1 ? 1 : 0;
 }
 
 void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
@@ -739,4 +752,23 @@ void CMainFrame::SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) 
 void CMainFrame::RefreshProjectView() {
   if (m_pProjectView && m_pProjectView->ContentWindow())
     m_pProjectView->RefreshTree(true);
+}
+
+bool CMainFrame::ExportFileToPack(QIODevice& packFile, const QString& path, const QString& entryName) {
+  if (path.isEmpty())
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    qxms::AppMessageBox(QStringLiteral("Library (") + path + QStringLiteral(") export failed!"), qxms::MB_OK, this);
+    return false;
+  }
+  QByteArray bytes = file.readAll();
+  return WritePackEntry(packFile, entryName, bytes);
+}
+
+bool CMainFrame::ImportLibrary(CLibrary* library, const QString& path, const char* text, int64_t length) {
+  if (!library)
+    return false;
+  library->Load(path);
+  return library->Import(text, length);
 }

@@ -38,6 +38,7 @@
 #include "platform/message.h"
 #include "project/childview.h"
 #include "project/estexture.h"
+#include "project/library.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -224,6 +225,11 @@ public:
   void OnPreviewFailed(uint32_t channel) override { m_Previews.OnPreviewFailed(static_cast<int>(channel)); }
   CPreviewReceivers& Previews() { return m_Previews; }
   ESTextureCache& TextureCache() { return m_TextureCache; }
+  CLibrary& Library(int i) { return m_Libraries[i]; }
+  // Any file as one pack entry; false (with a message) when it cannot be read.
+  bool ExportFileToPack(QIODevice& packFile, const QString& path, const QString& entryName);
+  // Loads the library from `path`, then merges the JSON text into it.
+  bool ImportLibrary(CLibrary* library, const QString& path, const char* text, int64_t length);
   // Any thread: a worker's log line, appended with a time stamp on the UI thread.
   void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
@@ -330,6 +336,8 @@ public:
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
   int GetTaskPanelTheme() override { return 6; }
+  int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
+  int ConfirmInitWarning(const QString& text) override;
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }
@@ -702,6 +710,9 @@ private:
   IPSwitcherHostAdapter m_IPSwitcherHost{*this};
   CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
   ESTextureCache m_TextureCache;
+  // The element libraries, drawing with the texture cache above; the first is the current one.
+  CLibrary m_Libraries[2];
+  CLibrary* m_pCurrentLibrary = &m_Libraries[0];
   QString m_strFirmwareServer;  // scheme and host of the maker's web server; empty: none
   FirmwareHostAdapter m_FirmwareHost{*this};
   CFirmwareUpload m_FirmwareUpload{&m_FirmwareHost};

@@ -152,8 +152,10 @@ void CMainFrame::OnUpdateUndoGallery(CCmdUI& ui) {
   // One entry for each edit the history can undo.
   const int count = static_cast<int>(m_UndoHistory.UndoCount());
   gallery->RemoveAllItems();
+  // Ids from 0: pointing at item k lights items 0 to k and announces k + 1 actions.
   for (int i = 1; i <= count; ++i)
-    gallery->AddItem(i, QString::asprintf("Undo String %i", i));
+    gallery->AddItem(i - 1, QString::asprintf("Undo String %i", i));
+  gallery->OnSelectionChanged();
   gallery->SetHeight(count * gallery->ItemHeight() + 2);
 }
 

@@ -243,6 +243,7 @@ public:
   void SetName(const QString& name) { m_strName = name; }
   const QString& GetPreviousName() const { return m_strPreviousName; }
   int GetKind() const { return m_nKind; }
+  void SetKind(int kind) { m_nKind = kind; }
   int GetFixType() const { return m_nFixType; }
   int GetLock() const { return m_nLock; }
   int GetExpand() const { return m_nExpand; }

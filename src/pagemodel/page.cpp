@@ -307,6 +307,8 @@ int CPage::TakeElement(CElement* element, std::unique_ptr<CElement>& taken) {
       before->NotifyChanged();
     }
   }
+  if (m_pLastAdded == element)
+    m_pLastAdded = nullptr;
   taken = std::move(m_Elements[static_cast<size_t>(index)]);
   m_Elements.erase(m_Elements.begin() + index);
   return index;

@@ -9,6 +9,7 @@
 #include "pagemodel/treesink.h"
 
 #include <QString>
+#include <cstdint>
 #include <json/json.h>
 #include <memory>
 #include <vector>
@@ -16,7 +17,13 @@
 class CElement;
 class CScreen;
 class CSDevice;
+class INameListSink;
 class IPanelProject;
+class ITextureCache;
+class QIODevice;
+
+// In a path of page names, the page name that stands for every page at its level.
+inline constexpr char kAnyPageName[] = "_#Variable";
 
 class CPage {
 public:
@@ -84,6 +91,84 @@ public:
   void RestoreBodyStates();
   CSDevice* GetControllingDevice() const;
 
+  // --- binding and render objects
+  // Binds the page and its tree; a parent gives the page its rectangle. Elements are rebound
+  // without new render objects (a null project releases them first).
+  void SetContext(CScreen* screen, IPanelProject* project, CPage* parent);
+  void Detach();
+  // Top-level pages pass no parent: only module pages below them are rebound, each with its
+  // subtree, and get new render objects.
+  void RebindModulePages(IPanelProject* project, CScreen* screen, CPage* parent);
+  void ReleaseRenderObjects();
+  // Sub-pages first, then the elements; then a queued move is announced to the project.
+  void CreateRenderObjects();
+  // Records the ancestors' names, so that the next CreateRenderObjects announces the move.
+  void QueuePathEvent();
+
+  // --- navigation inside the tree
+  CPage* GetLastSubPage() const { return m_SubPages.empty() ? nullptr : m_SubPages.back().get(); }
+  CElement* GetFirstElement() const { return GetElement(0); }
+  CPage* GetNextSibling() const;
+  // 0 top-level, 1 with a parent, 2 deeper.
+  int GetLevel() const;
+  int IndexOfSubPage(const CPage* page) const;
+  // Also kept as the former index.
+  int GetIndexInParent();
+  int GetFormerIndex() const { return m_nFormerIndex; }
+  // The second name, when given, is looked for in the first sub-page with the name only.
+  CPage* FindSubPage(const QString& name, const QString& second) const;
+  CElement* FindElementByName(const QString& name) const;
+  // The page or any page below it bears the name.
+  bool ContainsPageName(const QString& name) const;
+  // `page` is this page or lies below it.
+  bool Holds(const CPage* page) const;
+
+  // --- editing. An insertion takes the page over (`page` is empty afterwards) when it answers
+  // true; on false the caller keeps it. A take hands the page to `taken`.
+  bool InsertSubPage(std::unique_ptr<CPage>& page, int index);
+  // Placement 1 before this page, 2 after it, 4 under it at `index`.
+  bool PlacePage(std::unique_ptr<CPage>& page, int placement, int index);
+  int TakeSubPage(CPage* page, std::unique_ptr<CPage>& taken);
+  // Out of the parent's sub-pages or the screen's pages; null when it was in neither.
+  [[nodiscard]] std::unique_ptr<CPage> RemoveFromParent();
+  // Takes out and deletes the first direct sub-page with the name.
+  void RemoveDirectSubPage(const QString& name);
+  // Takes out and deletes the first sub-page with the name, after searching the subtrees of
+  // the sub-pages before it; at most one page per level.
+  void RemoveSubPage(const QString& name);
+  // The copies share the page's screen, project and parent and are in no list.
+  std::unique_ptr<CPage> ShallowCopy();
+  std::unique_ptr<CPage> CloneHead();
+  std::unique_ptr<CPage> Clone();
+  // Takes the other page's own fields and activation; a new name is announced first.
+  bool RestoreFrom(const CPage* other);
+
+  // --- walks along the tree
+  void RestoreRuntimeStates();
+  bool LoadTextures(QIODevice* packFile, ITextureCache* cache);
+  void RenamePage(int level, const QString& newName, const QString& first, const QString& second,
+                  const QString& third);
+  void SetModuleName(const QString& newName, const QString& oldName);
+  void AssignModuleName(const QString& newName, const QString& oldName);
+  void BroadcastEvent6(const QString& t1, const QString& t2, const QString& t3, const QString& t4,
+                       const QString& t5, const QString& t6);
+  void BroadcastEvent2(const QString& t1, const QString& t2);
+  // Flags bit 2 (and 0xFF) adds the elements' own names; the list and group bodies add theirs.
+  // "_#Variable" as a path name stands for every page at its level.
+  bool EnumElementNames(INameListSink& list, const QString& path, const QString& rest, uint16_t flags);
+  void EnumSubPageNames(INameListSink& list, const QString& name);
+  // Fitting the tree to a fixed resolution: the page becomes 0,0,width,height and every
+  // element moves by the fitting's edge offsets.
+  void RetargetTo375x667();
+  void RetargetTo414x736();
+  void RetargetTo540x960();
+  void RetargetTo1280x800();
+  void RetargetTo480x854();
+  void RetargetTo1366x1024();
+  struct PageFitting {
+    int width, height, dl, dt, dr, db;
+  };
+
   // --- fields
   const QString& GetName() const { return m_strName; }
   void SetName(const QString& name) { m_strName = name; }
@@ -115,6 +200,15 @@ public:
   CPage* GetSubPage(int i) const;
 
 private:
+  // The page's path of up to three names, top-level first.
+  void GetPath(QString path[3]) const;
+  // `page` is leaving a list of the tree that `project` shows: when the current page is it or
+  // lies below it, `replacement` becomes current; then the project forgets its slots there.
+  static void LeaveProject(IPanelProject* project, CPage* page, CPage* replacement);
+  void Retarget(const PageFitting& fitting);
+
+  friend class CScreen;
+
   int m_nFixType = 0;
   QString m_strName = QStringLiteral("New Page");
   int m_nType = 0;

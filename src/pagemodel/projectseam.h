@@ -96,16 +96,19 @@ public:
   virtual void SetCurrentPage(CPage* page, bool force) = 0;
   // Forgets the screen when it is one of the project's; true when it was.
   virtual bool DetachScreen(CScreen* screen) = 0;
+  // The page is leaving its tree: every layer or overlay slot on it or on a page below it is
+  // hidden and forgotten, so that no slot points outside the project's screens.
+  virtual void ForgetPage(CPage* page) = 0;
 
   // --- renames and broadcasts, on the active screen
   virtual void RenameInPages(const QString& newName, const QString& oldName, const QString& page,
                              const QString& parent, const QString& grandparent) = 0;
-  virtual void RenamePage(const QString& newName, const QString& oldName, const QString& parent,
-                          const QString& grandparent) = 0;
+  // The page at the path first, second, third takes the new name.
+  virtual void RenamePage(const QString& newName, const QString& first, const QString& second,
+                          const QString& third) = 0;
+  // A page moved: its current path, then the path it had.
   virtual void BroadcastEvent(const QString& t1, const QString& t2, const QString& t3,
                               const QString& t4, const QString& t5, const QString& t6) = 0;
-  virtual void BroadcastModuleEvent(const QString& newName, const QString& first,
-                                    const QString& second, const QString& third) = 0;
 
   // --- element events, passed on to the controlling device
   virtual void OnButtonPressed(const QString& element) = 0;

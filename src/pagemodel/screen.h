@@ -7,12 +7,14 @@
 #include "pagemodel/treesink.h"
 
 #include <QString>
+#include <cstdint>
 #include <json/json.h>
 #include <memory>
 #include <vector>
 
 class CElement;
 class CPage;
+class INameListSink;
 class IPanelProject;
 
 struct ScreenOrientation {
@@ -55,6 +57,42 @@ public:
   CPage* FindMainPage() const;
   CPage* FindRemotePage() const;
   void RestoreBodyStates();
+
+  // --- binding and render objects
+  void RebindModulePages(IPanelProject* project);
+  void SetProject(IPanelProject* project) { m_pProject = project; }
+  void DetachAll();
+  // Asks the project to forget this screen; false without a project.
+  bool DetachFromProject();
+  void ReleaseRenderObjects();
+  void CreateRenderObjects();
+
+  // --- the tree
+  int IndexOfPage(const CPage* page) const;
+  CPage* FindPage(const QString& page, const QString& subPage, const QString& third) const;
+  // The name itself when no page of the screen bears it, else the first free "_copyNN" form.
+  QString MakeUniqueCopyName(const QString& name) const;
+  // Takes the page over (`page` is empty afterwards) when it answers true.
+  bool InsertPage(std::unique_ptr<CPage>& page, int index);
+  int TakePage(CPage* page, std::unique_ptr<CPage>& taken);
+  // Takes out and deletes, below every top-level page, the first sub-page of the name.
+  void RemovePage(const QString& name);
+  // Copies with the same project and orientation, in no project.
+  std::unique_ptr<CScreen> ShallowCopy() const;
+  std::unique_ptr<CScreen> Clone();
+  bool CopyFrom(const CScreen* other);
+  void SetFixType(int fixType, bool deep);
+
+  // --- walks over every page
+  void RestoreRuntimeStates();
+  void RenamePage(const QString& newName, const QString& first, const QString& second, const QString& third);
+  void SetModuleName(const QString& newName, const QString& oldName);
+  void BroadcastEvent6(const QString& t1, const QString& t2, const QString& t3, const QString& t4,
+                       const QString& t5, const QString& t6);
+  void BroadcastEvent2(const QString& t1, const QString& t2);
+  void EnumElementNames(INameListSink& list, const QString& page, const QString& subPage, const QString& third,
+                        uint16_t flags);
+  void EnumPageNames(INameListSink& list, const QString& page, const QString& subPage);
 
   // --- fields
   const QString& GetName() const { return m_strName; }

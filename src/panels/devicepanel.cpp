@@ -196,10 +196,11 @@ void CTaskDevicePanel::FillField(Field field) {
 
 void CTaskDevicePanel::UpdateFromDevice(void* object) {
   m_pDevice = static_cast<CSDevice*>(object);
-  IPropertiesFrame* frame = MainFrame();
-  if (!m_pDevice || !frame)
+  IPropertiesFrame* frame = m_pDevice ? PanelFrame() : nullptr;
+  if (!m_pDevice || (!frame && FillNeedsFrame()))
     return;
-  frame->SetPropertiesToggle(0, 1);
+  if (frame)
+    frame->SetPropertiesToggle(0, 1);
   CColorEdit* name = m_Edits[FIELD_NAME];
   if (IsBootloader()) {
     if (name) {
@@ -246,7 +247,7 @@ bool CTaskDevicePanel::IsModified() {
       modified = true;
   if (update)
     update->setEnabled(modified);
-  if (IPropertiesFrame* frame = MainFrame())
+  if (IPropertiesFrame* frame = PanelFrame())
     frame->SetPropertiesToggle(1, modified ? 1 : 0);
   return modified;
 }

@@ -76,6 +76,10 @@ protected:
   virtual void CopyReadOverPending() {}
   // The model's further settings that count for IsModified.
   virtual bool IsModelModified() const { return false; }
+  // The main window the panel reports its toolbar states to; null: none.
+  virtual IPropertiesFrame* PanelFrame() const { return MainFrame(); }
+  // Whether a fill stops without a main window.
+  virtual bool FillNeedsFrame() const { return true; }
 
   // --- building
   CTaskPanelGroup* AddGroup(const QString& caption);

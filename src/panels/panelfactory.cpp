@@ -3,6 +3,7 @@
 #include "panels/dialogproperties.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/tasknv540properties.h"
 #include "panels/taskrl300properties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
@@ -14,6 +15,10 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskRL300Properties>();
   case SLOT_HC4100:
     return std::make_unique<CTaskHC4100Properties>();
+  case SLOT_NV540_RX:
+    return std::make_unique<CTaskNV540RXProperties>();
+  case SLOT_NV540_TX:
+    return std::make_unique<CTaskNV540TXProperties>();
   default:
     break;
   }

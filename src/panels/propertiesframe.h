@@ -3,6 +3,7 @@
 #pragma once
 
 class CSDevice;
+class QString;
 
 class IPropertiesFrame {
 public:
@@ -19,4 +20,6 @@ public:
   virtual int GetVideoFirmwareFlag() { return 0; }
   // Pushes the canvas device's selected output's audio values into its panel's audio page.
   virtual void RefreshCanvasAudioPage() {}
+  // Shows the firmware warning with `text`; 1 when the user confirms with OK, else 0.
+  virtual int ConfirmInitWarning(const QString& /*text*/) { return 1; }
 };

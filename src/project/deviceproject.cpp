@@ -116,15 +116,17 @@ bool CDeviceProject::AddScreen(CScreen* screen) {
 }
 
 bool CDeviceProject::DetachScreen(CScreen* screen) {
-  if (screen && screen == m_pPortrait.get()) {
-    (void)m_pPortrait.release();
-    return true;
+  std::unique_ptr<CScreen>* slot = nullptr;
+  if (screen && screen == m_pPortrait.get()) slot = &m_pPortrait;
+  else if (screen && screen == m_pLandscape.get()) slot = &m_pLandscape;
+  if (!slot) return false;
+  // Its pages leave the project with it: no navigation slot may keep one.
+  for (const auto& page : screen->Pages()) {
+    if (m_pCurrentPage && page->Holds(m_pCurrentPage)) SetCurrentPage(nullptr, true);
+    ForgetPage(page.get());
   }
-  if (screen && screen == m_pLandscape.get()) {
-    (void)m_pLandscape.release();
-    return true;
-  }
-  return false;
+  (void)slot->release();
+  return true;
 }
 
 int CDeviceProject::GetDeviceKind() const { return m_pDevice ? m_pDevice->m_nKind : 0; }
@@ -438,6 +440,88 @@ void CDeviceProject::RenameInPages(const QString& newName, const QString& oldNam
   for (CPage* p : {screen->FindRemotePage(), screen->FindMainPage()}) {
     if (p && page == p->GetName()) screen->RenameElement(newName, oldName, module, parent, grandparent);
   }
+}
+
+void CDeviceProject::RenamePage(const QString& newName, const QString& oldName, const QString& parent,
+                                const QString& grandparent) {
+  if (oldName.isEmpty() || newName.isEmpty()) return;
+  CScreen* screen = StrictActiveScreen();
+  if (!screen) return;
+  screen->RenamePage(newName, oldName, parent, grandparent);
+  // Module pages refer to the pages below these two under "#module".
+  const QString module = QStringLiteral("#module");
+  for (CPage* p : {screen->FindRemotePage(), screen->FindMainPage()}) {
+    if (p && IsSameString(oldName, p->GetName())) screen->RenamePage(newName, module, parent, grandparent);
+  }
+}
+
+void CDeviceProject::BroadcastEvent(const QString& t1, const QString& t2, const QString& t3, const QString& t4,
+                                    const QString& t5, const QString& t6) {
+  if (t1.isEmpty() || t4.isEmpty()) return;
+  if (CScreen* screen = StrictActiveScreen()) screen->BroadcastEvent6(t1, t2, t3, t4, t5, t6);
+}
+
+void CDeviceProject::ForgetPage(CPage* page) {
+  if (!page) return;
+  for (CPage*& slot : m_pLayer) {
+    if (slot && page->Holds(slot)) {
+      slot->Deactivate();
+      slot = nullptr;
+    }
+  }
+  for (CPage*& slot : m_pOverlay) {
+    if (slot && page->Holds(slot)) {
+      slot->Deactivate();
+      slot = nullptr;
+    }
+  }
+}
+
+// --- page tree maintenance
+
+void CDeviceProject::BroadcastNameChange(const QString& first, const QString& second) {
+  if (first.isEmpty() || second.isEmpty() || IsSameString(first, second)) return;
+  if (m_pPortrait) m_pPortrait->BroadcastEvent2(first, second);
+  if (m_pLandscape) m_pLandscape->BroadcastEvent2(first, second);
+}
+
+void CDeviceProject::RenameModule(const QString& newName, const QString& oldName) {
+  if (newName.isEmpty() || oldName.isEmpty() || IsSameString(newName, oldName)) return;
+  if (m_pPortrait) m_pPortrait->SetModuleName(newName, oldName);
+  if (m_pLandscape) m_pLandscape->SetModuleName(newName, oldName);
+}
+
+void CDeviceProject::EnumElementNames(INameListSink& list, const QString& page, const QString& subPage,
+                                      const QString& subSubPage, uint16_t flags) {
+  if (m_pPortrait) m_pPortrait->EnumElementNames(list, page, subPage, subSubPage, flags);
+  if (m_pLandscape) m_pLandscape->EnumElementNames(list, page, subPage, subSubPage, flags);
+}
+
+void CDeviceProject::EnumPageNames(INameListSink& list, const QString& page, const QString& subPage) {
+  if (m_pPortrait) m_pPortrait->EnumPageNames(list, page, subPage);
+  if (m_pLandscape) m_pLandscape->EnumPageNames(list, page, subPage);
+}
+
+void CDeviceProject::RemovePage(const QString& name) {
+  SetCurrentPage(nullptr, false);
+  if (m_pPortrait) m_pPortrait->RemovePage(name);
+  if (m_pLandscape) m_pLandscape->RemovePage(name);
+}
+
+void CDeviceProject::SetFixed(bool fixed) {
+  const int fixType = fixed ? 1 : 0;
+  if (m_pPortrait) m_pPortrait->SetFixType(fixType, true);
+  if (m_pLandscape) m_pLandscape->SetFixType(fixType, true);
+}
+
+void CDeviceProject::AttachControlSystem(CSProject* project, ESTextureCache* cache) {
+  if (m_pPortrait) m_pPortrait->ReleaseRenderObjects();
+  if (m_pLandscape) m_pLandscape->ReleaseRenderObjects();
+  m_pControlSystem = project;
+  m_pTextureCache = cache;
+  m_Scene.SetTextureCache(cache);
+  if (m_pPortrait) m_pPortrait->CreateRenderObjects();
+  if (m_pLandscape) m_pLandscape->CreateRenderObjects();
 }
 
 QString CDeviceProject::FormatText(const QString& format, const QString& a1, const QString& a2,

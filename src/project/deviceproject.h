@@ -11,6 +11,7 @@
 #include "project/esscene.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <json/json.h>
 #include <memory>
@@ -21,6 +22,7 @@ class CSDevice;
 class CSProject;
 class ESTextureCache;
 class ICanvasHost;
+class INameListSink;
 
 // Index into DevicePlacementNames.
 inline constexpr const char* DevicePlacementNames[] = {"inside", "shared", "inmaster"};
@@ -119,6 +121,18 @@ public:
   CElement* FindElement(const QString& element, const QString& page, const QString& subPage,
                         const QString& subSubPage);
 
+  // --- page tree maintenance over both screens, portrait first. Nothing calls these yet.
+  void BroadcastNameChange(const QString& first, const QString& second);
+  void RenameModule(const QString& newName, const QString& oldName);
+  void EnumElementNames(INameListSink& list, const QString& page, const QString& subPage,
+                        const QString& subSubPage, uint16_t flags);
+  void EnumPageNames(INameListSink& list, const QString& page, const QString& subPage);
+  // No page stays current; then the first sub-page of the name below every top-level page goes.
+  void RemovePage(const QString& name);
+  void SetFixed(bool fixed);
+  // Every render object is made again, with the control-system project's image store.
+  void AttachControlSystem(CSProject* project, ESTextureCache* cache);
+
   // --- text formatting
   QString FormatText(const QString& format, const QString& a1, const QString& a2, const QString& a3,
                      const QString& a4) override;
@@ -142,12 +156,13 @@ public:
   void DestroyRenderObject(IRenderObject* object) override;
   void RenameInPages(const QString& newName, const QString& oldName, const QString& page,
                      const QString& parent, const QString& grandparent) override;
-  // Renaming pages, broadcasts and module names walk the page tree's editing operations, which
-  // the screens do not have yet: these do nothing for now.
-  void RenamePage(const QString&, const QString&, const QString&, const QString&) override {}
-  void BroadcastEvent(const QString&, const QString&, const QString&, const QString&, const QString&,
-                      const QString&) override {}
-  void BroadcastModuleEvent(const QString&, const QString&, const QString&, const QString&) override {}
+  // The page at the path oldName, parent, grandparent takes the new name on the strict active
+  // screen, and the same path under "#module" when oldName is the Remote_Page's or main page's.
+  void RenamePage(const QString& newName, const QString& oldName, const QString& parent,
+                  const QString& grandparent) override;
+  void BroadcastEvent(const QString& t1, const QString& t2, const QString& t3, const QString& t4,
+                      const QString& t5, const QString& t6) override;
+  void ForgetPage(CPage* page) override;
   void OnButtonPressed(const QString& element) override;
   void OnSliderChanged(const QString& element, const QString& value) override;
   void OnTouchPadDown(const QString& element, int x, int y) override;
@@ -170,6 +185,11 @@ public:
     m_Redraw = std::move(redraw);
   }
   ESScene& Scene() { return m_Scene; }
+  // A project without an owner (the element library's) gets its image store here.
+  void SetTextureCache(ESTextureCache* cache) {
+    m_pTextureCache = cache;
+    m_Scene.SetTextureCache(cache);
+  }
   CScreen* GetPortraitScreen() const { return m_pPortrait.get(); }
   CScreen* GetLandscapeScreen() const { return m_pLandscape.get(); }
   CSDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }

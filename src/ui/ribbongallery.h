@@ -17,4 +17,6 @@ public:
   virtual void AddItem(int id, const QString& text) = 0;
   virtual int ItemHeight() const = 0;
   virtual void SetHeight(int pixels) = 0;
+  // The gallery's notice that its selection changed (its caption follows it).
+  virtual void OnSelectionChanged() {}
 };

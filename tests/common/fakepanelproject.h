@@ -97,19 +97,18 @@ public:
   void SetCurrentPage(CPage* page, bool) override { currentPage = page; }
   bool DetachScreen(CScreen*) override { return false; }
 
+  void ForgetPage(CPage* page) override { forgotten.push_back(page); }
+
   void RenameInPages(const QString& n, const QString& o, const QString& p, const QString& pp,
                      const QString& gp) override {
     renames.push_back({n, o, p, pp, gp});
   }
-  void RenamePage(const QString& n, const QString& o, const QString& pp, const QString& gp) override {
-    pageRenames.push_back({n, o, QString(), pp, gp});
+  void RenamePage(const QString& n, const QString& first, const QString& second, const QString& third) override {
+    events << "rename-page:" + n + "|" + first + "|" + second + "|" + third;
   }
-  void BroadcastEvent(const QString& t1, const QString&, const QString&, const QString& t4, const QString&,
-                      const QString&) override {
-    events << t1 + "|" + t4;
-  }
-  void BroadcastModuleEvent(const QString& n, const QString& f, const QString&, const QString&) override {
-    events << "module:" + n + "|" + f;
+  void BroadcastEvent(const QString& t1, const QString& t2, const QString& t3, const QString& t4,
+                      const QString& t5, const QString& t6) override {
+    events << "broadcast:" + QStringList{t1, t2, t3, t4, t5, t6}.join('|');
   }
 
   void OnButtonPressed(const QString& e) override { events << "press:" + e; }
@@ -129,9 +128,10 @@ public:
   bool attached = true;
   IElementTimers* timers = nullptr;
   CPage* currentPage = nullptr;
+  std::vector<CPage*> forgotten;
   std::vector<std::unique_ptr<FakeRenderObject>> live;
   int made = 0, destroyed = 0, unknownDestroys = 0, redraws = 0, hits = 0;
-  std::vector<Rename> renames, pageRenames;
+  std::vector<Rename> renames;
   QStringList events, pictures;
   std::vector<PanelPoint> padPoints;  // the point of every pad event, in order
 

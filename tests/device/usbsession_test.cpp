@@ -204,9 +204,9 @@ TEST_F(UsbSession, MatrixSwitcherIsFoundReadAndWritten) {
 }
 
 // The Vel8x8NT has no prompt: its status text ends a fixed distance after the last output's
-// line. Its profile (a fixture) lays the report out so, and its routing is read.
+// line. Its profile lays the report out so, and its routing is read.
 TEST_F(UsbSession, PromptlessMatrixSwitcherIsReadWithItsRouting) {
-  ASSERT_TRUE(StartSimulator(QStringLiteral(QXMS_FIXTURES "/device/fixtures/sim_vel8x8nt.json")));
+  ASSERT_TRUE(StartSimulator(QStringLiteral("vel8x8nt")));
   CSDevice d;
   Own(d);
   d.StartUsbScan();

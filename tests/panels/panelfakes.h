@@ -29,6 +29,12 @@ public:
     ++toggleCalls;
   }
   int GetTaskPanelTheme() override { return theme; }
+  int GetVideoFirmwareFlag() override { return videoFirmware; }
+  void RefreshCanvasAudioPage() override { ++audioRefreshes; }
+  int ConfirmInitWarning(const QString& text) override {
+    warnings << text;
+    return confirm;
+  }
   void ShowDevicePropertiesIfSelected(CSDevice* device) override {
     shownAgain.push_back(device);
     if (host && device == host->CurrentObject())
@@ -37,6 +43,10 @@ public:
 
   std::array<int, 2> toggles{};
   int toggleCalls = 0;
+  int videoFirmware = 0;
+  int audioRefreshes = 0;
+  QStringList warnings;
+  int confirm = 1;
   int theme = 6;
   CDialogProperties* host = nullptr;
   std::vector<CSDevice*> shownAgain;

@@ -8,7 +8,9 @@
 #include "common/panelfixture.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
+#include "goldenimage.h"
 #include "pagemodel/element.h"
+#include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "project/childview.h"
 #include "project/estexture.h"
@@ -88,6 +90,27 @@ TEST_F(ProjectFlow, PropertyByNameChangesTheDrawing) {
   EXPECT_TRUE(project->SetElementProperty(0, "Main_Page", QString(), QString(), "ButtonOutput_1", "value", "down"));
   const QImage after = view.RenderPage(1.0f);
   EXPECT_NE(before, after);
+  view.SetProject(nullptr);
+}
+
+// The canvas draws the shown fixture as its golden picture, and its snapshot file is that
+// picture too.
+TEST_F(ProjectFlow, RenderPageMatchesGoldenAndSnapshot) {
+  CChildView view;
+  view.SetProject(project.get());
+  const QImage page = view.RenderPage(1.0f);
+  EXPECT_EQ(page.size(), QSize(1028, 772));
+  golden::Expect(page, "panel_small_render_page");
+
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("panel.qsp");
+  const QString saved = view.SaveSnapshot();
+  g_strProjectFolder.clear();
+  g_strProjectName.clear();
+  ASSERT_FALSE(saved.isEmpty());
+  const QImage snapshot(saved);
+  ASSERT_FALSE(snapshot.isNull());
+  EXPECT_EQ(golden::CountDifferences(snapshot, page, "snapshot"), 0);
   view.SetProject(nullptr);
 }
 

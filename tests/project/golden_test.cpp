@@ -1,7 +1,7 @@
-// Drawings compared with the pictures of our own build in golden/. QXMS_UPDATE_GOLDEN=1 writes
-// them afresh instead (look at them before committing).
+// Drawings of element bodies and of the fixture's scene, compared with golden pictures.
 #include "common/panelfixture.h"
 #include "common/testutil.h"
+#include "goldenimage.h"
 #include "pagemodel/screen.h"
 #include "platform/folders.h"
 #include "renderharness.h"
@@ -22,10 +22,6 @@ const std::string kCaption =
 
 std::string Graphic(const std::string& rest) { return "{" + kNewGraphic + "," + rest + "}"; }
 
-constexpr int kTolerance = 2;  // per channel, for rasteriser rounding
-
-QString GoldenPath(const QString& name) { return QStringLiteral(QXMS_FIXTURES "/project/golden/") + name + ".png"; }
-
 // The scene drawn over white at the zoom, the page being `page` in page units.
 QImage DrawScene(ESScene& scene, const PanelRect& page, float zoom) {
   QImage image(static_cast<int>(page.Width() * zoom), static_cast<int>(page.Height() * zoom),
@@ -37,29 +33,7 @@ QImage DrawScene(ESScene& scene, const PanelRect& page, float zoom) {
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-void ExpectGolden(const QImage& image, const QString& name) {
-  if (qEnvironmentVariableIntValue("QXMS_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(image.save(GoldenPath(name)));
-    return;
-  }
-  QImage golden(GoldenPath(name));
-  ASSERT_FALSE(golden.isNull()) << name.toStdString();
-  golden = golden.convertToFormat(QImage::Format_ARGB32);
-  ASSERT_EQ(golden.size(), image.size()) << name.toStdString();
-  int off = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb a = image.pixel(x, y), b = golden.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > kTolerance || std::abs(qGreen(a) - qGreen(b)) > kTolerance ||
-          std::abs(qBlue(a) - qBlue(b)) > kTolerance || std::abs(qAlpha(a) - qAlpha(b)) > kTolerance) {
-        if (off++ < 5)
-          ADD_FAILURE() << name.toStdString() << " differs at " << x << "," << y;
-      }
-    }
-  if (off)
-    image.save(QDir::tempPath() + "/" + name + ".actual.png");
-  EXPECT_EQ(off, 0) << name.toStdString();
-}
+void ExpectGolden(const QImage& image, const QString& name) { golden::Expect(image, name); }
 
 TEST(Golden, GraphicBodies) {
   const struct {

@@ -28,7 +28,7 @@ std::string Record(bool rightCheck) {
 TEST(SimNV540Switcher, TakesIdsRoutesAndWholeWallRecords) {
   SimNV540 unit(SimNV540Options{});
   bool close = false;
-  EXPECT_EQ(unit.Feed("SPCSID0014\r\nSPO0014SI0001\r\n", close), "\r\nQX-NV540>\r\nQX-NV540>");
+  EXPECT_EQ(unit.Feed("SPCSID0014\r\nSPO0014SI0001\r\n", close), "<user>SPCSID0014</user>\r\nQX-NV540>");
   unit.Feed(Record(true) + "SPO0014VWE\r\n" + Record(false), close);
   const SimNV540State s = unit.State();
   EXPECT_EQ(s.systemId, 14);
@@ -38,4 +38,58 @@ TEST(SimNV540Switcher, TakesIdsRoutesAndWholeWallRecords) {
   EXPECT_EQ(s.lastRecord[3], 13);
   EXPECT_EQ(unit.Feed("SPO0014VWD\r\n", close), "\r\nQX-NV540>");
   EXPECT_EQ(unit.State().wallOn, 0);
+}
+
+// The decoder as its property panel meets it: frames answered from the values kept, settings
+// lines acknowledged in tags and shown in the report, the lines to its own id in its status.
+TEST(SimNV540Settings, SessionWritesShowInTheReport) {
+  SimNV540Options o;
+  o.decoder = true;
+  o.name = "Hall";
+  o.systemId = 7;
+  auto state = std::make_shared<SimNV540State>();
+  state->systemId = 7;
+  SimNV540 unit(o, state);
+  bool close = false;
+  EXPECT_EQ(unit.Feed("(OpenIP)(ReadUN)(ReadMV)", close), "(OpenIP)(WENDALUSK)(ReadUN)(QX-NV540DEC)(ReadMV)(2.1)");
+  EXPECT_EQ(unit.Feed("(SaveUN<Lobby (A)     >)(SaveAP<0,5100>)", close),
+            "(SaveUN<Lobby (A)     >)(DONE)(SaveAP<0,5100>)(DONE)");
+  EXPECT_EQ(unit.Feed("SPB2PC3\rSPB2RSB4\rSPB2RSL7\rSPB3TCP6003\rSPB1OSL5\rSPAETMOD1\r", close),
+            "<user>SPB2PC3</user><user>SPB2RSB4</user><user>SPB2RSL7</user><user>SPB3TCP6003</user>"
+            "<user>SPB1OSL5</user><user>SPAETMOD1</user>");
+  EXPECT_EQ(unit.Feed("SPB9CM1\r", close), "") << "no such port";
+  unit.Feed("SPD0007AV30\r\nSPD07AE\r\nSPD0007AD05\r\nSPO07OFF\r\nSPO0007DBG ON\r\nSPO0007SI0003\r\nSPD0008AV10\r\n",
+            close);
+  const std::string report = unit.StatusReport(true);
+  for (const char* part : {"Device Name = Lobby (A)       System ID = 0007", "IP Mode = DHCP  --",
+                           "-- Main : TCP = 5100", "-- I/O1: CM=NV540, CFG=IR IN,OSL=5",
+                           "-- I/O2: CM=Extension, CFG=RS232,OSL=7, RS=009600-7-0-0",
+                           "--       TCP=6003, IGD=0031", "IN=0003, OUT=OF, HPD=ON, HCP=ON, DG=ON",
+                           "--       AV=30, AB=20, AL=12, AM=12, AH=12, AD=05, MUTE=ON"})
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+
+  // A wall record to its own id sets the wall; one to another id does not.
+  unit.Feed(Record(true), close);
+  EXPECT_EQ(unit.State().settings["own"]["vw"].asInt(), 0);
+  unit.Feed("SPCSID13\r", close);
+  unit.Feed(Record(true), close);
+  const Json::Value own = unit.State().settings["own"];
+  EXPECT_EQ(own["vw"].asInt(), 1);
+  EXPECT_EQ(own["mwh"].asInt(), 2);
+  EXPECT_EQ(own["mwp"].asInt(), 2);
+  unit.Feed("SPO0013VWD\r\n", close);
+  EXPECT_EQ(unit.State().settings["own"]["vw"].asInt(), 0);
+}
+
+TEST(SimNV540Settings, EncoderKeepsItsAudioSource) {
+  SimNV540Options o;
+  o.systemId = 7;
+  auto state = std::make_shared<SimNV540State>();
+  state->systemId = 7;
+  SimNV540 unit(o, state);
+  bool close = false;
+  unit.Feed("SPE0007AS2\r\nSPE07AE\r\n", close);
+  const std::string report = unit.StatusReport(true);
+  EXPECT_NE(report.find("--       AS=EXTERNAL, AV=40"), std::string::npos) << report;
+  EXPECT_NE(report.find("MUTE=ON"), std::string::npos) << report;
 }

@@ -6,7 +6,10 @@
 //                  [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]
 //
 //   --profile    a model under tests/sim/controller/profiles ("hc4100", "rl300", "vel8x8r",
-//                "tar8x8", "tar4x4") or a JSON file of the same form; default hc4100
+//                "tar8x8", "tar4x4", and one per switcher with a panel template: "vel8x8nt",
+//                "8x8slim", "vel6x6nt", "vel6x6r", "8x8paq", "lu8x8e", "4x4paq", "lu4x4e",
+//                "vel4x1", "vel2x1", "qrn4x2", "zq4x4vel") or a JSON file of the same form;
+//                default hc4100
 //   --link       also make PATH a symbolic link to the pty (removed again on exit)
 //   --tcp        listen on ADDRESS:PORT instead of a pty (one client at a time); port 0 picks one
 //   --state      keep FILE holding the device's settings as JSON, rewritten before the answer to
@@ -23,7 +26,8 @@
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
 //                "STA\r", identity commands and "STAA\r"; --short-sta, --silent-capture and
 //                --close-after-sta change that, --name NAME names the unit; they take an IP
-//                switcher's system ids, routes and video-wall records, which --state FILE shows;
+//                switcher's system ids, routes and video-wall records, and a controller session's
+//                reads and writes of the unit's settings, which --state FILE shows;
 //                --system-id N is the id the unit reports, --mac MAC its MAC address, and an
 //                encoder carries a system table of the rows given by
 //                --row enc/NAME/IP/MAC/GROUP and --row dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]

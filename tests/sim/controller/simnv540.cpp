@@ -47,7 +47,11 @@ int Little16(const std::array<uint8_t, SimNV540State::kRecordBytes>& r, size_t a
 SimNV540::SimNV540(SimNV540Options options, std::shared_ptr<SimNV540State> state, std::shared_ptr<std::mutex> lock)
     : m_options(std::move(options)),
       m_state(state ? std::move(state) : std::make_shared<SimNV540State>()),
-      m_lock(lock ? std::move(lock) : std::make_shared<std::mutex>()) {}
+      m_lock(lock ? std::move(lock) : std::make_shared<std::mutex>()) {
+  std::lock_guard guard(*m_lock);
+  if (m_state->settings.isNull())
+    m_state->settings = InitialSettings(m_options);
+}
 
 SimNV540State SimNV540::State() const {
   std::lock_guard guard(*m_lock);
@@ -72,6 +76,7 @@ std::string SimNV540::StateJson(const SimNV540State& state) {
   v["wall_off"] = off;
   v["wall_sysids"] = sysids;
   v["switcher"] = state.switcher.ToJson();
+  v["settings"] = state.settings;
   if (state.wallRecords > 0) {
     const auto& r = state.lastRecord;
     Json::Value w(Json::objectValue);
@@ -101,9 +106,7 @@ void SimNV540::SaveState() {
 bool SimNV540::TakeSwitcherLine(const std::string& line) {
   int a = 0, b = 0;
   std::lock_guard guard(*m_lock);
-  if (Matches(line, "SPCSID%d", &a))
-    m_state->systemId = a;
-  else if (Matches(line, "SPO%dSI%d", &a, &b))
+  if (Matches(line, "SPO%dSI%d", &a, &b))
     m_state->routes[a] = b;
   else if (Matches(line, "SPO%dVWD", &a)) {
     m_state->wallOn = 0;
@@ -115,6 +118,13 @@ bool SimNV540::TakeSwitcherLine(const std::string& line) {
     return false;
   SaveState();
   return true;
+}
+
+bool SimNV540::TakeLockedSettingsLine(const std::string& line, std::string& answer) {
+  std::lock_guard guard(*m_lock);
+  const bool taken = TakeSettingsLine(line, answer);
+  SaveState();  // the own status may have changed though the line is the switcher's
+  return taken;
 }
 
 void SimNV540::TakeRecord() {
@@ -131,6 +141,7 @@ void SimNV540::TakeRecord() {
     m_state->lastRecord = r;
     m_state->wallSysids.push_back(Little16(r, 3));
     m_state->wallOn = 1;
+    TakeRecordValues(r);
   } else {
     ++m_state->wallRejected;
   }
@@ -204,27 +215,14 @@ std::string SimNV540::StatusReport(bool ports) const {
   const std::string ip = Padded(m_options.address.empty() ? "127.0.0.1" : m_options.address);
   std::string s = "\rTessaly Electronics\r" + Model() + " F/W Version : " +
                   (m_options.relay ? "3.12" : "BV1.0,MV2.1,AV3.2") + "--\r------\r";
-  if (!m_options.relay) {
-    char id[40];
-    std::snprintf(id, sizeof id, "System ID = %04d\r", m_options.systemId);
-    s += "Device Name = " + Name16(m_options.name) + id;
-  }
-  s += "MAC Address = " + Mac() + "--\rHost IP Address = " + ip + "--\rNet Mask = 255.000.000.000--\r" +
-       "Router IP Address = 127.000.000.001--\rTCP Port = 23\rDHCP = Disable\r";
   if (m_options.relay)
-    return s;
-  if (ports) {
-    s += "Control I/O Ports Status\r-- Main : TCP = 5000\r";
-    for (int port = 1; port <= 3; ++port)
-      s += "-- I/O" + std::to_string(port) + ": CM=Open API, CFG=RS232,OSL=5, RS=009600-8-0-1, IRS=0\r" +
-           "--       TCP=500" + std::to_string(port) + ", IGD=0011, OGD=0012\r";
-  }
-  SimTableRow own{m_options.name, Mac(), m_options.address, m_options.systemId};
-  if (m_options.decoder)
-    s += "--          Video Output Status\r" + SimNV540DecoderRow(0, own).substr(4);
-  else
-    s += "--          Video Input Status\r" + SimNV540EncoderRow(0, own).substr(4);
-  return s + m_options.table + kPrompt;
+    return s + "MAC Address = " + Mac() + "--\rHost IP Address = " + ip + "--\rNet Mask = 255.000.000.000--\r" +
+           "Router IP Address = 127.000.000.001--\rTCP Port = 23\rDHCP = Disable\r";
+  std::lock_guard guard(*m_lock);
+  s += NetworkBlock(ip);
+  if (ports)
+    s += PortsBlock();
+  return s + OwnStatus() + m_options.table + kPrompt;
 }
 
 std::string SimNV540::FullStatus() const { return StatusReport(true); }
@@ -241,10 +239,15 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
     }
     if (c == '(' || !m_frames.empty()) {
       m_frames += c;
-      if (m_frames == "(OpenIP)(ReadDN)(ReadUN)") {
-        out += "(OpenIP)(WENDALUSK)(ReadDN)(" + m_options.name + ")(ReadUN)(" + Model() + ")";
+      // A ")" inside "<...>" belongs to the argument (a name may hold one).
+      const bool inArgs = m_frames.find('<') != std::string::npos && m_frames.find('>') == std::string::npos;
+      if (c == ')' && !inArgs) {
+        const std::string body = m_frames.substr(1, m_frames.size() - 2);
         m_frames.clear();
-      } else if (m_frames.size() > 64) {
+        std::lock_guard guard(*m_lock);
+        out += AnswerFrame(body);
+        SaveState();
+      } else if (m_frames.size() > 256) {
         m_frames.clear();
       }
       continue;
@@ -264,7 +267,7 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
     if (line.empty()) {
       out += std::string("\r\n") + kPrompt;
     } else if (line == "STA") {
-      out += m_options.shortStatus ? std::string("\r\n") + kPrompt : StatusReport();
+      out += m_options.shortStatus ? std::string("\r\n") + kPrompt : StatusReport(true);
       if (m_options.closeAfterStatus) {
         close = true;
         return out;
@@ -272,6 +275,8 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
     } else if (line == "STAA") {
       if (!m_options.silentCapture)
         out += FullStatus();
+    } else if (std::string answer; TakeLockedSettingsLine(line, answer)) {
+      out += answer;
     } else if (TakeSwitcherLine(line)) {
       out += std::string("\r\n") + kPrompt;
     } else {
@@ -304,6 +309,7 @@ bool SimNV540Server::Start(uint32_t address, uint16_t port, SimNV540Options opti
     m_options.address = Dotted(address);
   m_state = std::make_shared<SimNV540State>();
   m_state->systemId = m_options.systemId;
+  m_state->settings = SimNV540::InitialSettings(m_options);
   if (!m_options.stateFile.empty()) {
     std::ofstream f(m_options.stateFile, std::ios::binary | std::ios::trunc);
     f << SimNV540::StateJson(*m_state);

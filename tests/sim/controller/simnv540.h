@@ -1,13 +1,22 @@
-// A simulated NV540 encoder or decoder as the subnet probe, discovery and an IP switcher meet
-// it: on TCP port 23 of its own loopback address it answers "\r", "STA\r", the identity
-// commands and "STAA\r", and takes the switcher's "SPCSID%04d\r\n", "SPO%04dSI%04d\r\n",
-// "SPO%04dVWD\r\n" and the 36-byte video-wall settings record (recognised by "SVW" and taken
-// whole, whatever bytes it holds); a discovery responder answers its family's query on UDP
-// 4579 from the unit's own address. The relay interface's responder answers "name=QX-RL300"
-// the same way.
+// A simulated NV540 encoder or decoder as the subnet probe, discovery, an IP switcher and its
+// property panel meet it: on TCP port 23 of its own loopback address it answers "\r", "STA\r",
+// the identity commands and "STAA\r", and takes the switcher's "SPCSID%04d\r\n",
+// "SPO%04dSI%04d\r\n", "SPO%04dVWD\r\n" and the 36-byte video-wall settings record (recognised
+// by "SVW" and taken whole, whatever bytes it holds); a discovery responder answers its
+// family's query on UDP 4579 from the unit's own address. The relay interface's responder
+// answers "name=QX-RL300" the same way.
+//
+// A controller session reads the unit's versions and addresses in frames and its settings from
+// the status report, and writes the name ("SaveUN"), the main extension port ("SaveAP" with
+// port 0), the system id ("SPCSID"), the control ports ("SPB" forms) and the video network
+// ("SPAET" lines); the panel's lines to the unit's own system id (audio, output, debugging,
+// input, audio source) and the wall record change its own status. The report is rendered from
+// the values kept, which the state file shows under "settings".
 #pragma once
 
 #include "controller/simswitcherload.h"
+
+#include <json/json.h>
 
 #include <array>
 #include <atomic>
@@ -63,6 +72,8 @@ struct SimNV540State {
   std::vector<int> wallOff;   // the outputs told to leave their wall ("SPO%04dVWD"), in order
   std::vector<int> wallSysids;  // the system ids of the accepted records, in order
   SimSwitcherRecords switcher;  // the last switcher download
+  // The unit's settings and own status (simnv540settings.cpp); null until a unit starts.
+  Json::Value settings;
 };
 
 // The protocol side: bytes in, the unit's answer out; `close` asks the link to end.
@@ -83,9 +94,21 @@ public:
   // The state as the state file holds it.
   static std::string StateJson(const SimNV540State& state);
 
+  // The values a unit starts with (simnv540settings.cpp).
+  static Json::Value InitialSettings(const SimNV540Options& options);
+
 private:
   // A switcher command line; false when it is none of them.
   bool TakeSwitcherLine(const std::string& line);
+  // A whole frame's echo and answer; a settings line's answer (false: not one). The lock is held.
+  std::string AnswerFrame(const std::string& body);
+  bool TakeSettingsLine(const std::string& line, std::string& answer);
+  bool TakeLockedSettingsLine(const std::string& line, std::string& answer);
+  // The identity and network block, the control ports and the own status.
+  std::string NetworkBlock(const std::string& ip) const;
+  std::string PortsBlock() const;
+  std::string OwnStatus() const;
+  void TakeRecordValues(const std::array<uint8_t, SimNV540State::kRecordBytes>& r);
   void TakeRecord();
   void SaveState();
 

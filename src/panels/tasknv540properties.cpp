@@ -1,0 +1,952 @@
+#include "panels/tasknv540properties.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "ipswitch/ipswitcher.h"
+#include "panels/propertiesframe.h"
+#include "panels/taskpanel.h"
+#include "platform/prompts.h"
+#include "ui/coloredit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+
+#include <algorithm>
+
+const NV540Model CTaskNV540RXProperties::kModel = {
+    "QX-NV540RX Information", "QX-NV540DEC", "Select QX-NV540RX Firmware", "Select QX-NV540RX Video Firmware",
+    "SPD", false};
+const NV540Model CTaskNV540TXProperties::kModel = {
+    "QX-NV540TX Information", "QX-NV540ENC", "Select QX-NV540TX Firmware", "Select QX-NV540TX Firmware",
+    "SPE", true};
+
+namespace {
+
+constexpr int kBaudRates[] = {115200, 57600, 38400, 19200, 9600, 4800};
+constexpr int kMinLevel = 1, kMaxLevel = 7;
+constexpr int kIpMaxLength = 15;
+constexpr int kIrInput = 1, kRS232 = 3, kControlExtension = 4;
+constexpr int kLevelTextLimit = 5;
+const QString kZeroIp = QStringLiteral("0.0.0.0");
+
+const QStringList kControlModes{QStringLiteral("NV540 Control"), QStringLiteral("Varnak Control"),
+                                QStringLiteral("Open API"), QStringLiteral("Control Extension")};
+// The configuration entries by code; port 1 cannot take RS-232.
+const char* const kConfigurations[] = {"None", "IR Input", "IR Output", "RS232", "Trigger Input", "Trigger Output"};
+const QString kPort1RS232 = QStringLiteral("RS232 (Not Supported)");
+const QString kIrSensor = QStringLiteral("IR Sensor");
+const QString kSerialIr = QStringLiteral("Serial IR");
+const char* const kAudioTypes[] = {"None", "2ch PCM", "Dolby", "DTS", "HD Audio"};
+// The warning's layout: 21 blanks between the model and the version it wants.
+const QString kWarningFormat = QStringLiteral(
+    "It seems you are using an outdated version of firmware\u2026\r\n\r\nThis software works best with:\r\n\r\n"
+    "%1                     V.0.9.3\r\n\r\nYou are currently running V.%2.%3.%4");
+
+void Paint(CColorEdit* edit, bool changed) {
+  const QColor& text = changed ? FieldColors::kEditedText : FieldColors::kAsReadText;
+  const QColor& back = changed ? FieldColors::kEditedBack : FieldColors::kAsReadBack;
+  if (edit->GetTextColor() != text)
+    edit->SetTextColor(text);
+  if (edit->GetBkColor() != back)
+    edit->SetBkColor(back);
+}
+
+QString Number(int value) { return QString::asprintf("%d", value); }
+
+int& Stream(IODeviceInfo& record, StreamValue value) { return record.m_aStream[static_cast<size_t>(value)]; }
+
+// The video/audio edits that send a level, in the order they are applied.
+struct LevelApplier {
+  int id;
+  StreamValue value;
+  int upper;
+  const char* code;
+};
+constexpr LevelApplier kLevelAppliers[] = {
+    {CNV540VASTaskPanelDlg::IDC_VOLUME, SV_AV, 99, "AV"},  {CNV540VASTaskPanelDlg::IDC_BALANCE, SV_AB, 40, "AB"},
+    {CNV540VASTaskPanelDlg::IDC_BASS, SV_AL, 24, "AL"},    {CNV540VASTaskPanelDlg::IDC_MIDDLE, SV_AM, 24, "AM"},
+    {CNV540VASTaskPanelDlg::IDC_TREBLE, SV_AH, 24, "AH"},  {CNV540VASTaskPanelDlg::IDC_DELAY, SV_AD, 99, "AD"},
+};
+
+// The wall edits in the order they are applied; a bound of -1 or less depends on values stored
+// earlier in the same Apply (-1 main count product, -2 main horizontal, -3 main vertical, -4
+// sub count product).
+struct WallApplier {
+  int id;
+  StreamValue value;
+  int lower;
+  int upper;
+};
+using W = CNV540VWallTaskPanelDlg;
+constexpr int kMainProduct = -1, kMainH = -2, kMainV = -3, kSubProduct = -4;
+// The frame carries the wall id in one byte: it is kept to what the byte can hold.
+constexpr int kMaxWallId = 255;
+constexpr WallApplier kWallCounts[] = {
+    {W::IDC_MAIN_H, SV_MWH, 1, 10},         {W::IDC_MAIN_V, SV_MWV, 1, 10},
+    {W::IDC_MAIN_POS, SV_MWP, 1, kMainProduct}, {W::IDC_SUB_H, SV_SWH, 1, kMainH},
+    {W::IDC_SUB_V, SV_SWV, 1, kMainV},      {W::IDC_SUB_POS, SV_SWP, 1, kSubProduct},
+    {W::IDC_BEZEL_H, SV_BWL, 1, 9999},      {W::IDC_BEZEL_V, SV_BHL, 1, 9999},
+    {W::IDC_SCREEN_H, SV_SWL, 1, 9999},     {W::IDC_SCREEN_V, SV_SHL, 1, 9999},
+    {W::IDC_SCALE_H, SV_SUH, 0, 9999},      {W::IDC_SCALE_V, SV_SUV, 0, 9999},
+    {W::IDC_MOVE_L, SV_MSL, 0, 480},        {W::IDC_MOVE_R, SV_MSR, 0, 480},
+    {W::IDC_MOVE_U, SV_MSU, 0, 270},        {W::IDC_MOVE_D, SV_MSD, 0, 270},
+};
+// The wall edits as the fill shows them.
+constexpr struct {
+  int id;
+  StreamValue value;
+} kWallFields[] = {
+    {W::IDC_WALL_ID, SV_VID},   {W::IDC_MAIN_H, SV_MWH},   {W::IDC_MAIN_V, SV_MWV},   {W::IDC_MAIN_POS, SV_MWP},
+    {W::IDC_SUB_H, SV_SWH},     {W::IDC_SUB_V, SV_SWV},    {W::IDC_SUB_POS, SV_SWP},  {W::IDC_BEZEL_H, SV_BWL},
+    {W::IDC_BEZEL_V, SV_BHL},   {W::IDC_SCREEN_H, SV_SWL}, {W::IDC_SCREEN_V, SV_SHL}, {W::IDC_SCALE_H, SV_SUH},
+    {W::IDC_SCALE_V, SV_SUV},   {W::IDC_MOVE_L, SV_MSL},   {W::IDC_MOVE_R, SV_MSR},   {W::IDC_MOVE_U, SV_MSU},
+    {W::IDC_MOVE_D, SV_MSD},
+};
+
+// Sets a text without running the field's own rule on it.
+class QuietText {
+public:
+  explicit QuietText(bool& filling) : m_flag(filling), m_old(filling) { m_flag = true; }
+  ~QuietText() { m_flag = m_old; }
+  QuietText(const QuietText&) = delete;
+  QuietText& operator=(const QuietText&) = delete;
+
+private:
+  bool& m_flag;
+  bool m_old;
+};
+
+}  // namespace
+
+QString NV540FirmwareWarning(const char* model, int major, int minor, int patch) {
+  return kWarningFormat.arg(QString::fromLatin1(model)).arg(major).arg(minor).arg(patch);
+}
+
+std::array<int, 3> ParseNV540Version(const QString& text) {
+  std::array<int, 3> version{};
+  const qsizetype dot = text.indexOf(u'.');
+  if (dot < 0)
+    return version;
+  version[0] = ParseSignedInt(text.left(dot));
+  const QString rest = text.mid(dot + 1);
+  const qsizetype second = rest.indexOf(u'.');
+  if (second >= 0) {
+    version[1] = ParseSignedInt(rest.left(second));
+    version[2] = ParseSignedInt(rest.mid(second + 1));
+  }
+  return version;
+}
+
+CTaskNV540Properties::CTaskNV540Properties(const NV540Model& model)
+    : CTaskDevicePanel(QString::fromLatin1(model.encoder ? "QX-NV540TX" : "QX-NV540RX")), m_model(model) {}
+
+bool CTaskNV540Properties::IsBootloaderMode() const { return m_pDevice && m_pDevice->GetMode() == 1; }
+
+IPropertiesFrame* CTaskNV540Properties::PanelFrame() const {
+  // The unit's own main window: the panel reports only for a unit that has one.
+  return m_pDevice && m_pDevice->m_pOwner ? MainFrame() : nullptr;
+}
+
+// --- building
+
+CColorEdit* CTaskNV540Properties::AddNumberEdit(CTaskPanelGroup* group, const QString& label, int id) {
+  group->AddTextItem(label);
+  auto* edit = new CColorEdit;
+  edit->setFont(RegularFont());
+  edit->setFixedHeight(CTaskPanel::kItemHeight);
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  Paint(edit, false);
+  group->AddControlItem(edit, id);
+  return edit;
+}
+
+QCheckBox* CTaskNV540Properties::AddCheck(CTaskPanelGroup* group, const QString& text, int id) {
+  auto* check = new QCheckBox(text);
+  check->setFixedHeight(CTaskPanel::kItemHeight);
+  group->AddControlItem(check, id);
+  return check;
+}
+
+void CTaskNV540Properties::BuildGroups() {
+  m_pParking = new QWidget(this);
+  m_pParking->hide();
+
+  CTaskPanelGroup* info = AddGroup(QString::fromLatin1(m_model.infoCaption));
+  AddFieldEdit(info, QStringLiteral("Device Name:"), FIELD_NAME);
+  m_pDeviceId = AddNumberEdit(info, QStringLiteral("Device ID:"), IDC_DEVICE_ID);
+  m_pVersion = AddDisplayEdit(info, QStringLiteral("F/W Version:"));
+  m_pVideoVersion = AddDisplayEdit(info, QStringLiteral("Video F/W Version:"));
+  m_pReleaseDate = AddDisplayEdit(info, QStringLiteral("F/W Release Date:"));
+  AddUpdateButtons(info, false, false);
+  info->SetExpandable(false);
+
+  CTaskPanelGroup* firmware = AddGroup(QStringLiteral("Firmware Update"));
+  m_pBootVersion = AddDisplayEdit(firmware, QStringLiteral("Bootloader Version:"));
+  m_pVideoFilePath = AddDisplayEdit(firmware, QStringLiteral("Video Firmware File:"), IDC_VIDEO_FILE_PATH);
+  m_pVideoFileButtons = new CFileTaskPanelDlg;
+  AddSubDialog(firmware, m_pVideoFileButtons);
+  m_pVideoFileButtons->m_nTag = 1;
+  for (int id : {CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE, CFileTaskPanelDlg::IDC_WEB, CFileTaskPanelDlg::IDC_BROWSE})
+    m_pVideoFileButtons->GetDlgItem(id)->setEnabled(false);
+  m_pFilePath = AddDisplayEdit(firmware, QStringLiteral("Firmware File:"), IDC_FILE_PATH);
+  AddFileButtons(firmware, QString(), 0);
+  m_pFileVersion = AddDisplayEdit(firmware, QStringLiteral("File F/W Version:"));
+  m_pFileDate = AddDisplayEdit(firmware, QStringLiteral("File F/W Release Date:"));
+  m_pFileDevice = AddDisplayEdit(firmware, QStringLiteral("File F/W Device:"));
+  firmware->SetExpanded(false);
+
+  CTaskPanelGroup* network = AddGroup(QStringLiteral("Network Settings"));
+  AddFieldEdit(network, QStringLiteral("MAC Address:"), FIELD_MAC);
+  m_pDhcp = AddDhcpCheck(network);
+  AddFieldEdit(network, QStringLiteral("IP Address:"), FIELD_IP);
+  AddFieldEdit(network, QStringLiteral("IP Mask:"), FIELD_MASK);
+  AddFieldEdit(network, QStringLiteral("Gateway:"), FIELD_GATEWAY);
+  AddFieldEdit(network, QStringLiteral("Port:"), FIELD_PORT);
+  m_pStaticVideoIp = AddCheck(network, QStringLiteral("  Static Video IP"), IDC_STATIC_VIDEO_IP);
+  static const char* const kVideoLabels[] = {"Video IP Address:", "Video IP Mask:", "Video Gateway:"};
+  for (int f = 0; f < kVideoFieldCount; ++f) {
+    network->AddTextItem(QString::fromLatin1(kVideoLabels[f]));
+    auto* edit = new CColorEdit;
+    edit->setFont(RegularFont());
+    edit->setFixedHeight(CTaskPanel::kItemHeight);
+    Paint(edit, false);
+    network->AddControlItem(edit, IDC_VIDEO_IP + f);
+    m_VideoEdits[static_cast<size_t>(f)] = edit;
+  }
+  m_pMainTcpPort = AddNumberEdit(network, QStringLiteral("Main Extension TCP Port:"), IDC_MAIN_TCP_PORT);
+  network->SetExpanded(true);
+
+  for (int i = 0; i < kPorts; ++i)
+    BuildPort(i);
+  AddSettingsGroups();
+}
+
+void CTaskNV540Properties::BuildPort(int i) {
+  Port& p = m_Ports[static_cast<size_t>(i)];
+  p.group = AddGroup(QStringLiteral("Control Port %1").arg(i + 1));
+  p.mode = AddChoice(p.group, QStringLiteral("Control Mode:"), 1540 + i, kControlModes);
+  p.mode->setCurrentIndex(0);
+  p.tcpPort = AddNumberEdit(p.group, QStringLiteral("TCP Port:"), 1535 + i);
+
+  p.group->AddTextItem(QStringLiteral("Output Signal Level:"));
+  p.level = new CLevelTaskPanelDlg;
+  AddSubDialog(p.group, p.level);
+  p.level->m_nTag = 1;
+  p.level->m_nTag2 = i;
+  Paint(p.level->LevelEdit(), false);
+  p.level->LevelEdit()->setText(QStringLiteral("7"));
+  p.level->GetDlgItem(2903)->setProperty("text", QStringLiteral("1"));
+  p.level->GetDlgItem(2904)->setProperty("text", QStringLiteral("7"));
+  p.level->Slider()->setRange(kMinLevel, kMaxLevel);
+  p.level->Slider()->setValue(kMaxLevel);
+
+  p.rxGroup = AddNumberEdit(p.group, QStringLiteral("Control RxD Group ID:"), 1529 + i);
+  p.txGroup = AddNumberEdit(p.group, QStringLiteral("Control TxD Group ID:"), 1532 + i);
+
+  QStringList configurations;
+  for (const char* c : kConfigurations)
+    configurations << QString::fromLatin1(c);
+  if (i == 0)
+    configurations[kRS232] = kPort1RS232;
+  p.configuration = AddChoice(p.group, QStringLiteral("Configuration:"), 1552 + i, configurations);
+  p.configuration->setCurrentIndex(kIrInput);
+
+  p.irSource = new QComboBox;
+  p.irSource->setFont(RegularFont());
+  p.irSource->addItems(i == 0 ? QStringList{kIrSensor, kSerialIr} : QStringList{kSerialIr});
+  p.irSource->setCurrentIndex(p.irSource->findText(kSerialIr));
+  p.irItem = p.group->AddControlItem(p.irSource, 1555 + i);
+
+  p.rsLabel = p.group->AddTextItem(QStringLiteral("RS232 Settings:"));
+  p.rs232 = new CRS232TaskPanelDlg;
+  AddSubDialog(p.group, p.rs232);
+  p.rsItem = p.rs232->TaskPanelItem();
+  p.rs232->m_nTag = 1;
+  p.rs232->m_nTag2 = i;
+  for (int baud : kBaudRates)
+    p.rs232->List(1543)->addItem(Number(baud));
+  p.rs232->List(1544)->addItems({QStringLiteral("8 bits"), QStringLiteral("7 bits")});
+  p.rs232->List(1545)->addItems({QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")});
+  p.rs232->List(1546)->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+  p.group->SetExpanded(false);
+}
+
+void CTaskNV540Properties::AddSettingsGroups() {
+  CTaskPanelGroup* videoAudio = AddGroup(QStringLiteral("Video/Audio Settings"));
+  m_pVideoAudio = new CNV540VASTaskPanelDlg;
+  AddSubDialog(videoAudio, m_pVideoAudio);
+  m_pVideoAudio->SetSettingsOwner(this);
+  if (m_model.encoder)
+    m_pVideoAudio->SetUpForEncoder();
+  else
+    m_pVideoAudio->SetUpForDecoder();
+  videoAudio->SetExpanded(false);
+  if (m_model.encoder)
+    return;
+  CTaskPanelGroup* wall = AddGroup(QStringLiteral("Video Wall Settings"));
+  m_pVideoWall = new CNV540VWallTaskPanelDlg;
+  AddSubDialog(wall, m_pVideoWall);
+  m_pVideoWall->SetSettingsOwner(this);
+  wall->SetExpanded(false);
+}
+
+// --- filling
+
+void CTaskNV540Properties::UpdateFromDevice(void* object) {
+  QuietText quiet(m_bFilling);
+  CTaskDevicePanel::UpdateFromDevice(object);
+}
+
+void CTaskNV540Properties::FillNumber(CColorEdit* edit, int pending, int read) {
+  Paint(edit, pending != read);
+  edit->setText(Number(pending));
+}
+
+void CTaskNV540Properties::FillControls() {
+  CSDevice& d = *m_pDevice;
+  IPropertiesFrame* frame = PanelFrame();
+  const bool videoFirmware = frame && frame->GetVideoFirmwareFlag() != 0;
+  for (int id : {CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE, CFileTaskPanelDlg::IDC_WEB, CFileTaskPanelDlg::IDC_BROWSE})
+    m_pVideoFileButtons->GetDlgItem(id)->setEnabled(videoFirmware);
+
+  m_pVersion->setText(d.m_strFirmwareVersion);
+  m_pVideoVersion->setText(d.m_strMVVersion);
+  m_pReleaseDate->setText(d.m_strReleaseDate);
+  FillNumber(m_pDeviceId, d.m_nSystemId, d.m_nSystemIdDev);
+
+  FillField(FIELD_MAC);
+  m_pDhcp->setChecked(d.m_Edit.m_nND != 0);
+  FillField(FIELD_IP);
+  FillField(FIELD_MASK);
+  FillField(FIELD_GATEWAY);
+  m_pStaticVideoIp->setChecked(d.m_nAuxNetMode != 0);
+  const QString* pending[] = {&d.m_strAuxIP, &d.m_strAuxMask, &d.m_strAuxGateway};
+  const QString* read[] = {&d.m_strAuxIPDev, &d.m_strAuxMaskDev, &d.m_strAuxGatewayDev};
+  for (int f = 0; f < kVideoFieldCount; ++f) {
+    Paint(m_VideoEdits[static_cast<size_t>(f)], !IsSameIPAddress(*pending[f], *read[f]));
+    m_VideoEdits[static_cast<size_t>(f)]->setText(*pending[f]);
+  }
+  FillField(FIELD_PORT);
+  FillNumber(m_pMainTcpPort, d.m_Edit.m_nGlobalTcpPort, d.m_Dev.m_nGlobalTcpPort);
+
+  for (int i = 0; i < kPorts; ++i)
+    FillPort(i);
+  FillVideoAudio();
+  if (m_pVideoWall)
+    FillVideoWall();
+
+  m_pBootVersion->setText(d.m_strBootVersion);
+  m_pVideoFilePath->setText(d.m_strFwVideoPath);
+  m_pFilePath->setText(d.m_strFwFilePath);
+  m_pFileVersion->setText(d.m_strFwFileVersion);
+  m_pFileDate->setText(d.m_strFwFileDate);
+  m_pFileDevice->setText(d.m_strFwFileModel);
+}
+
+void CTaskNV540Properties::FillPort(int index) {
+  Port& p = m_Ports[static_cast<size_t>(index)];
+  const size_t port = static_cast<size_t>(index + 1);
+  const ControllerSettings& e = m_pDevice->m_Edit;
+  const ControllerSettings& r = m_pDevice->m_Dev;
+  const int mode = e.m_aPortControlMode[port];
+  p.mode->setCurrentIndex(mode >= 2 && mode <= 4 ? mode - 1 : 0);
+  FillNumber(p.tcpPort, e.m_aPortTcpPort[port], r.m_aPortTcpPort[port]);
+  const int configuration = e.m_aPortIOType[port];
+  p.configuration->setCurrentIndex(configuration >= 1 && configuration <= 5 ? configuration : 0);
+  const int level = static_cast<int>(e.m_aPortRSTX[port]);
+  p.level->Slider()->setValue(level);
+  p.level->LevelEdit()->setText(Number(level));
+  Paint(p.level->LevelEdit(), e.m_aPortRSTX[port] != r.m_aPortRSTX[port]);
+  ShowPortItems(index);
+  if (configuration == kIrInput)
+    p.irSource->setCurrentIndex(p.irSource->findText(e.m_aPortIRS[port] == 2 ? kSerialIr : kIrSensor));
+  if (configuration == kRS232) {
+    const int baud = p.rs232->List(1543)->findText(Number(e.m_aPortBaud[port]), Qt::MatchExactly);
+    p.rs232->List(1543)->setCurrentIndex(baud);
+    const int bits = 8 - e.m_aPortDataBits[port];
+    p.rs232->List(1544)->setCurrentIndex(bits >= 0 && bits < 2 ? bits : -1);
+    const int parity = e.m_aPortParity[port];
+    p.rs232->List(1545)->setCurrentIndex(parity >= 0 && parity < 3 ? parity : -1);
+    const int stop = e.m_aPortStopBits[port];
+    p.rs232->List(1546)->setCurrentIndex(stop >= 0 && stop < 3 ? stop : -1);
+  }
+  FillNumber(p.txGroup, e.m_aPortGroupA[port], r.m_aPortGroupA[port]);
+  FillNumber(p.rxGroup, e.m_aPortGroupB[port], r.m_aPortGroupB[port]);
+  if (m_model.encoder) {
+    // The encoder takes group ids only as a control extension.
+    p.txGroup->setEnabled(mode == kControlExtension);
+    p.rxGroup->setEnabled(mode == kControlExtension);
+  }
+}
+
+void CTaskNV540Properties::ShowPortItems(int index) {
+  Port& p = m_Ports[static_cast<size_t>(index)];
+  const int configuration = m_pDevice->m_Edit.m_aPortIOType[static_cast<size_t>(index + 1)];
+  if (configuration != kRS232 && p.rsItem) {
+    p.rs232->setParent(m_pParking);  // the item deletes its content with it
+    p.group->RemoveItem(p.rsItem);
+    p.group->RemoveItem(p.rsLabel);
+    p.rsItem = p.rsLabel = nullptr;
+    p.rs232->SetTaskPanelItem(nullptr);
+  }
+  if (configuration != kIrInput && p.irItem) {
+    p.irSource->setParent(m_pParking);
+    p.group->RemoveItem(p.irItem);
+    p.irItem = nullptr;
+  }
+  if (configuration == kIrInput && !p.irItem) {
+    p.irItem = p.group->AddControlItem(p.irSource, 0);  // routed since it was built
+    p.irSource->show();
+  }
+  if (configuration == kRS232 && !p.rsItem) {
+    p.rsLabel = p.group->AddTextItem(QStringLiteral("RS232 Settings:"));
+    p.rsItem = p.group->AddControlItem(p.rs232);
+    p.rsItem->SetMargins(0);
+    p.rs232->SetTaskPanelItem(p.rsItem);
+    p.rs232->show();
+  }
+}
+
+void CTaskNV540Properties::FillVideoAudio() {
+  const IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  CNV540VASTaskPanelDlg* v = m_pVideoAudio;
+  using V = CNV540VASTaskPanelDlg;
+  v->Check(V::IDC_OUTPUT_ON)->setChecked(r.m_aStream[SV_OUT] != 0);
+  v->Check(V::IDC_HPD)->setChecked(r.m_aStream[SV_HPD] != 0);
+  v->Check(V::IDC_HDCP)->setChecked(r.m_aStream[SV_HCP] != 0);
+  v->Check(V::IDC_MUTE)->setChecked(r.m_aStream[SV_MUTE] != 0);
+  for (const LevelApplier& a : kLevelAppliers)
+    v->Edit(a.id)->setText(Number(r.m_aStream[a.value]));
+  if (m_model.encoder) {
+    const int type = r.m_aStream[SV_AUD];
+    v->Edit(V::IDC_INPUT_ID)->setText(QString::fromLatin1(kAudioTypes[type >= 1 && type <= 4 ? type : 0]));
+    v->List(V::IDC_CHOICE)->setCurrentIndex(r.m_aStream[SV_AS] == 2 ? 1 : 0);
+  } else {
+    v->Edit(V::IDC_INPUT_ID)->setText(Number(r.m_nId));
+    v->List(V::IDC_CHOICE)->setCurrentIndex(r.m_aStream[SV_DG] == 0 ? 0 : 1);
+  }
+}
+
+void CTaskNV540Properties::FillVideoWall() {
+  const IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  m_pVideoWall->Check(W::IDC_WALL_ON)->setChecked(r.m_aStream[SV_VW] != 0);
+  for (const auto& f : kWallFields)
+    m_pVideoWall->Edit(f.id)->setText(Number(r.m_aStream[f.value]));
+  const int rotation = r.m_aStream[SV_SRR];
+  m_pVideoWall->List(W::IDC_ROTATION)->setCurrentIndex(rotation == 1 || rotation == 2 ? rotation : 0);
+}
+
+bool CTaskNV540Properties::IsModelModified() const {
+  const CSDevice& d = *m_pDevice;
+  const ControllerSettings& e = d.m_Edit;
+  const ControllerSettings& r = d.m_Dev;
+  if (d.m_nSystemId != d.m_nSystemIdDev || e.m_nND != r.m_nND || d.m_nAuxNetMode != d.m_nAuxNetModeDev ||
+      !IsSameIPAddress(d.m_strAuxIP, d.m_strAuxIPDev) || !IsSameIPAddress(d.m_strAuxMask, d.m_strAuxMaskDev) ||
+      !IsSameIPAddress(d.m_strAuxGateway, d.m_strAuxGatewayDev) || e.m_nGlobalTcpPort != r.m_nGlobalTcpPort ||
+      e.m_nRC != r.m_nRC)
+    return true;
+  for (size_t port = 1; port <= kPorts; ++port) {
+    if (e.m_aPortControlMode[port] != r.m_aPortControlMode[port] || e.m_aPortTcpPort[port] != r.m_aPortTcpPort[port] ||
+        e.m_aPortRSTX[port] != r.m_aPortRSTX[port] || e.m_aPortGroupB[port] != r.m_aPortGroupB[port] ||
+        e.m_aPortGroupA[port] != r.m_aPortGroupA[port] || e.m_aPortIOType[port] != r.m_aPortIOType[port])
+      return true;
+    // The IR source counts only where the unit takes it, the serial settings likewise.
+    if (port == 1 && e.m_aPortIOType[port] == kIrInput && e.m_aPortIRS[port] != r.m_aPortIRS[port])
+      return true;
+    if (port > 1 && e.m_aPortIOType[port] == kRS232 &&
+        (e.m_aPortBaud[port] != r.m_aPortBaud[port] || e.m_aPortDataBits[port] != r.m_aPortDataBits[port] ||
+         e.m_aPortParity[port] != r.m_aPortParity[port] || e.m_aPortStopBits[port] != r.m_aPortStopBits[port]))
+      return true;
+  }
+  return false;
+}
+
+// --- field handlers
+
+void CTaskNV540Properties::OnDeviceNameChange() {
+  if (!m_bFilling)
+    CTaskDevicePanel::OnDeviceNameChange();
+}
+void CTaskNV540Properties::OnMacAddressChange() {
+  if (!m_bFilling)
+    CTaskDevicePanel::OnMacAddressChange();
+}
+void CTaskNV540Properties::OnIpAddressChange() {
+  if (!m_bFilling)
+    CTaskDevicePanel::OnIpAddressChange();
+}
+void CTaskNV540Properties::OnIpMaskChange() {
+  if (!m_bFilling)
+    CTaskDevicePanel::OnIpMaskChange();
+}
+void CTaskNV540Properties::OnGatewayChange() {
+  if (!m_bFilling)
+    CTaskDevicePanel::OnGatewayChange();
+}
+void CTaskNV540Properties::OnPortChange() {
+  if (!m_bFilling)
+    CTaskDevicePanel::OnPortChange();
+}
+
+void CTaskNV540Properties::OnDeviceIdChange() {
+  if (Ignored())
+    return;
+  const int id = ParseSignedInt(m_pDeviceId->text());
+  if (id < 0) {
+    QuietText quiet(m_bFilling);
+    m_pDeviceId->setText(Number(m_pDevice->m_nSystemIdDev));
+    m_pDevice->m_nSystemId = m_pDevice->m_nSystemIdDev;
+    Paint(m_pDeviceId, false);
+  } else {
+    m_pDevice->m_nSystemId = id;
+    Paint(m_pDeviceId, id != m_pDevice->m_nSystemIdDev);
+  }
+  IsModified();
+}
+
+void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read) {
+  const int value = ParseSignedInt(edit->text());
+  // A text that is no number is never stored: the edit shows the pending number again.
+  if (value > 0 || (value == 0 && pending < 1)) {
+    pending = value;
+    Paint(edit, pending != read);
+  } else {
+    QuietText quiet(m_bFilling);
+    edit->setText(Number(pending));
+  }
+}
+
+void CTaskNV540Properties::OnControlTcpPortChange() {
+  if (Ignored())
+    return;
+  TakeNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort);
+  IsModified();
+}
+
+void CTaskNV540Properties::OnPortTcpPortChange(int index) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  const size_t port = static_cast<size_t>(index + 1);
+  TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[port],
+             m_pDevice->m_Dev.m_aPortTcpPort[port]);
+  IsModified();
+}
+
+void CTaskNV540Properties::OnTxGroupIdChange(int index) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  const size_t port = static_cast<size_t>(index + 1);
+  TakeNumber(m_Ports[static_cast<size_t>(index)].txGroup, m_pDevice->m_Edit.m_aPortGroupA[port],
+             m_pDevice->m_Dev.m_aPortGroupA[port]);
+  IsModified();
+}
+
+void CTaskNV540Properties::OnRxGroupIdChange(int index) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  const size_t port = static_cast<size_t>(index + 1);
+  TakeNumber(m_Ports[static_cast<size_t>(index)].rxGroup, m_pDevice->m_Edit.m_aPortGroupB[port],
+             m_pDevice->m_Dev.m_aPortGroupB[port]);
+  IsModified();
+}
+
+void CTaskNV540Properties::OnDhcpClicked() {
+  if (Ignored())
+    return;
+  m_pDevice->m_Edit.m_nND = m_pDhcp->isChecked() ? 1 : 0;
+  IsModified();
+}
+
+void CTaskNV540Properties::OnStaticVideoIpClicked() {
+  if (Ignored())
+    return;
+  m_pDevice->m_nAuxNetMode = m_pStaticVideoIp->isChecked() ? 1 : 0;
+  IsModified();
+}
+
+void CTaskNV540Properties::RestoreVideoField(VideoField field) {
+  CSDevice& d = *m_pDevice;
+  QString* pending[] = {&d.m_strAuxIP, &d.m_strAuxMask, &d.m_strAuxGateway};
+  const QString* read[] = {&d.m_strAuxIPDev, &d.m_strAuxMaskDev, &d.m_strAuxGatewayDev};
+  CColorEdit* edit = m_VideoEdits[static_cast<size_t>(field)];
+  {
+    QuietText quiet(m_bFilling);
+    edit->setText(*read[field]);
+  }
+  *pending[field] = *read[field];
+  Paint(edit, false);
+}
+
+void CTaskNV540Properties::OnVideoFieldChange(VideoField field, bool killFocus) {
+  if (Ignored())
+    return;
+  CSDevice& d = *m_pDevice;
+  QString* pending[] = {&d.m_strAuxIP, &d.m_strAuxMask, &d.m_strAuxGateway};
+  const QString* read[] = {&d.m_strAuxIPDev, &d.m_strAuxMaskDev, &d.m_strAuxGatewayDev};
+  CColorEdit* edit = m_VideoEdits[static_cast<size_t>(field)];
+  const QString text = edit->text();
+  if (text.isEmpty() || text.size() > kIpMaxLength) {
+    if (killFocus)
+      RestoreVideoField(field);
+  } else {
+    const QString address = NormalizeIPAddress(text);
+    if (IsSameIPAddress(address, kZeroIp) && !IsSameIPAddress(*read[field], kZeroIp)) {
+      RestoreVideoField(field);
+    } else {
+      *pending[field] = address;  // the edit keeps what was typed
+      Paint(edit, !IsSameIPAddress(address, *read[field]));
+    }
+  }
+  IsModified();
+}
+
+void CTaskNV540Properties::OnPortModeSelEndOk(int index) {
+  if (Ignored() || index < 0 || index >= kPorts)
+    return;
+  if (IsBootloaderMode()) {
+    Refill();  // the choice snaps back
+    return;
+  }
+  const int entry = m_Ports[static_cast<size_t>(index)].mode->currentIndex();
+  int& pending = m_pDevice->m_Edit.m_aPortControlMode[static_cast<size_t>(index + 1)];
+  if (entry < 0 || entry > 3 || entry + 1 == pending)
+    return;
+  pending = entry + 1;
+  Refill();
+}
+
+void CTaskNV540Properties::OnPortConfigurationSelEndOk(int index) {
+  if (Ignored() || index < 0 || index >= kPorts)
+    return;
+  if (IsBootloaderMode()) {
+    Refill();
+    return;
+  }
+  QComboBox* list = m_Ports[static_cast<size_t>(index)].configuration;
+  const int entry = list->currentIndex();
+  int& pending = m_pDevice->m_Edit.m_aPortIOType[static_cast<size_t>(index + 1)];
+  if (entry < 0 || entry > 5)
+    return;
+  if (index == 0 && entry == kRS232) {
+    // Port 1 has no RS-232: the previous entry comes back.
+    const int previous = pending >= 1 && pending <= 5 ? pending : 0;
+    list->setCurrentIndex(list->findText(QString::fromLatin1(kConfigurations[previous])));
+    return;
+  }
+  if (entry == pending)
+    return;
+  pending = entry;
+  Refill();
+}
+
+void CTaskNV540Properties::OnIrInputTypeSelEndOk(int index) {
+  if (Ignored() || index != 0)
+    return;  // only port 1 chooses its IR source
+  if (IsBootloaderMode()) {
+    Refill();
+    return;
+  }
+  const int entry = m_Ports[0].irSource->currentIndex();
+  int& pending = m_pDevice->m_Edit.m_aPortIRS[1];
+  if (entry < 0 || entry > 1 || entry + 1 == pending)
+    return;
+  pending = entry + 1;
+  Refill();
+}
+
+void CTaskNV540Properties::TakeSerial(int index, int listId) {
+  if (Ignored() || index < 0 || index >= kPorts)
+    return;
+  if (IsBootloaderMode()) {
+    Refill();
+    return;
+  }
+  const int entry = m_Ports[static_cast<size_t>(index)].rs232->List(listId)->currentIndex();
+  const size_t port = static_cast<size_t>(index + 1);
+  ControllerSettings& e = m_pDevice->m_Edit;
+  int value = 0;
+  int* pending = nullptr;
+  switch (listId) {
+  case 1543:
+    if (entry < 0 || entry > 5)
+      return;
+    value = kBaudRates[entry];
+    pending = &e.m_aPortBaud[port];
+    break;
+  case 1544:
+    if (entry < 0 || entry > 1)
+      return;
+    value = 8 - entry;
+    pending = &e.m_aPortDataBits[port];
+    break;
+  default:
+    if (entry < 0 || entry > 2)
+      return;
+    value = entry;
+    pending = listId == 1545 ? &e.m_aPortParity[port] : &e.m_aPortStopBits[port];
+    break;
+  }
+  if (*pending != value) {
+    *pending = value;
+    IsModified();
+  }
+}
+
+void CTaskNV540Properties::StoreLevel(int index, int value) {
+  const size_t port = static_cast<size_t>(index + 1);
+  m_pDevice->m_Edit.m_aPortRSTX[port] = static_cast<float>(value);
+  CLevelTaskPanelDlg* level = m_Ports[static_cast<size_t>(index)].level;
+  level->Slider()->setValue(value);
+  Paint(level->LevelEdit(), m_pDevice->m_Edit.m_aPortRSTX[port] != m_pDevice->m_Dev.m_aPortRSTX[port]);
+}
+
+void CTaskNV540Properties::OnLevelEditChange(int, int index) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  CColorEdit* edit = m_Ports[static_cast<size_t>(index)].level->LevelEdit();
+  bool ok = false;
+  const int typed = edit->text().left(kLevelTextLimit).toInt(&ok);
+  if (!ok)
+    return;
+  const int value = std::clamp(typed, kMinLevel, kMaxLevel);
+  if (value != typed) {
+    QuietText quiet(m_bFilling);
+    edit->setText(Number(value));
+  }
+  if (static_cast<float>(value) == m_pDevice->m_Edit.m_aPortRSTX[static_cast<size_t>(index + 1)])
+    return;
+  StoreLevel(index, value);
+  IsModified();
+}
+
+void CTaskNV540Properties::TakeLevelButton(int index, int value) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  if (m_pDevice->m_Edit.m_aPortRSTX[static_cast<size_t>(index + 1)] == static_cast<float>(value))
+    return;
+  StoreLevel(index, value);
+  QuietText quiet(m_bFilling);
+  m_Ports[static_cast<size_t>(index)].level->LevelEdit()->setText(Number(value));
+  IsModified();
+}
+
+void CTaskNV540Properties::OnLevelSliderChange(int, int index) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  CLevelTaskPanelDlg* level = m_Ports[static_cast<size_t>(index)].level;
+  const int position = level->Slider()->value();
+  if (m_pDevice->m_Edit.m_aPortRSTX[static_cast<size_t>(index + 1)] == static_cast<float>(position))
+    return;
+  StoreLevel(index, position);
+  {
+    QuietText quiet(m_bFilling);
+    level->LevelEdit()->setText(Number(position));
+  }
+  IsModified();
+}
+
+// --- reading, writing and firmware
+
+void CTaskNV540Properties::OnUpdate(int) {
+  if (!m_pDevice || IsBootloaderMode() || !MainFrame())
+    return;
+  const std::array<int, 3> version = ParseNV540Version(m_pDevice->m_strFirmwareVersion);
+  if (std::lexicographical_compare(version.begin(), version.end(), std::begin(kGoodVersion), std::end(kGoodVersion)) &&
+      MainFrame()->ConfirmInitWarning(NV540FirmwareWarning(m_model.warningModel, version[0], version[1], version[2])) ==
+          0)
+    return;
+  OnApplyVideoAudio();
+  if (m_pVideoWall)
+    OnApplyVideoWall();
+  if (m_pDevice)
+    m_pDevice->WriteChangedSettings();
+}
+
+void CTaskNV540Properties::OnUpdateFirmware(int fileKind) {
+  if (!m_pDevice)
+    return;
+  if (fileKind == 0)
+    m_pDevice->StartDownloadIfReady();
+  else if (fileKind == 1)
+    m_pDevice->StartVideoFirmwareUpload();
+}
+
+void CTaskNV540Properties::OnBrowseFirmware(int fileKind) {
+  if (fileKind != 0 && fileKind != 1)
+    return;
+  const bool video = fileKind == 1;
+  const QString path = qxms::Prompts().GetOpenFileName(
+      this, QString::fromLatin1(video ? m_model.videoTitle : m_model.firmwareTitle), QString(),
+      video ? QStringLiteral("Tessaly Video Firmware files (*.bin)") : QStringLiteral("Tessaly Firmware files (*.qxf)"));
+  if (path.isEmpty())
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (m_pDevice) {
+    if (video)
+      m_pDevice->LoadVideoFirmwareFile(path);
+    else
+      m_pDevice->LoadFirmwareFile(path);
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void CTaskNV540Properties::OnWebFirmware(int fileKind) {
+  if (!m_pDevice)
+    return;
+  if (fileKind == 0)
+    m_pDevice->SelectFirmwareFromWeb();
+  else
+    m_pDevice->SelectVideoFirmwareFromWeb();
+}
+
+// --- the appliers
+
+void CTaskNV540Properties::SendLine(const QString& text) {
+  if (m_model.encoder)
+    m_pDevice->SendCommandIfLinked(text);
+  else
+    m_pDevice->SendCommand(text);
+}
+
+void CTaskNV540Properties::RefreshAudioPage() {
+  if (IPropertiesFrame* frame = PanelFrame())
+    frame->RefreshCanvasAudioPage();
+}
+
+int CTaskNV540Properties::ClampEdit(QLineEdit* edit, int lo, int hi) {
+  const int value = ParseSignedInt(edit->text());
+  const int clamped = std::clamp(value, lo, std::max(lo, hi));
+  if (clamped != value)
+    edit->setText(Number(clamped));
+  return clamped;
+}
+
+bool CTaskNV540Properties::Differs(int value, int recorded) {
+  if (value == recorded)
+    return false;
+  if (IsBootloaderMode()) {
+    Refill();  // the record's values come back into every control
+    return false;
+  }
+  return true;
+}
+
+void CTaskNV540Properties::OnApplyVideoAudio() {
+  if (!m_pDevice)
+    return;
+  using V = CNV540VASTaskPanelDlg;
+  CNV540VASTaskPanelDlg* v = m_pVideoAudio;
+  IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  const char* prefix = m_model.commandPrefix;
+
+  if (!m_model.encoder) {
+    const int on = v->Check(V::IDC_OUTPUT_ON)->isChecked() ? 1 : 0;
+    if (Differs(on, Stream(r, SV_OUT))) {
+      Stream(r, SV_OUT) = on;
+      SendLine(QString::asprintf(on ? "SPO%02dON\r\n" : "SPO%02dOFF\r\n", r.m_nSystemId));
+      RefreshAudioPage();
+    }
+  }
+  // Shown only: the boxes follow the record.
+  for (const auto& [id, value] : {std::pair{int(V::IDC_HPD), SV_HPD}, std::pair{int(V::IDC_HDCP), SV_HCP}}) {
+    if ((v->Check(id)->isChecked() ? 1 : 0) != (Stream(r, value) != 0 ? 1 : 0))
+      v->Check(id)->setChecked(Stream(r, value) != 0);
+  }
+  const int mute = v->Check(V::IDC_MUTE)->isChecked() ? 1 : 0;
+  if (Differs(mute, Stream(r, SV_MUTE))) {
+    Stream(r, SV_MUTE) = mute;
+    SendLine(QString::asprintf(mute ? "%s%02dAE\r\n" : "%s%02dAD\r\n", prefix, r.m_nSystemId));
+    RefreshAudioPage();
+  }
+  const int entry = v->List(V::IDC_CHOICE)->currentIndex();
+  if (entry >= 0) {
+    if (m_model.encoder) {
+      if (Differs(entry + 1, Stream(r, SV_AS))) {
+        Stream(r, SV_AS) = entry + 1;
+        SendLine(QString::asprintf("SPE%04dAS%d\r\n", r.m_nSystemId, entry + 1));
+      }
+    } else if (Differs(entry, Stream(r, SV_DG))) {
+      Stream(r, SV_DG) = entry;
+      SendLine(QString::asprintf(entry ? "SPO%04dDBG ON\r\n" : "SPO%04dDBG OFF\r\n", r.m_nSystemId));
+    }
+  }
+  if (!m_model.encoder) {
+    QLineEdit* edit = v->Edit(V::IDC_INPUT_ID);
+    int input = ParseSignedInt(edit->text());
+    if (input <= 0) {
+      input = 1;
+      edit->setText(QStringLiteral("1"));
+    }
+    const int inputs = static_cast<int>(m_pDevice->m_Inputs.size());
+    if (inputs > 0 && input > inputs) {
+      input = inputs;
+      edit->setText(Number(input));
+    }
+    if (Differs(input, r.m_nId)) {
+      r.m_nId = input;
+      SendLine(QString::asprintf("SPO%04dSI%04d\r\n", r.m_nSystemId, input));
+    }
+  }
+  for (const LevelApplier& a : kLevelAppliers) {
+    if (!m_pDevice)
+      return;
+    const int value = ClampEdit(v->Edit(a.id), 0, a.upper);
+    if (!Differs(value, Stream(r, a.value)))
+      continue;
+    Stream(r, a.value) = value;
+    SendLine(QString::asprintf("%s%04d%s%02d\r\n", prefix, r.m_nSystemId, a.code, value));
+    RefreshAudioPage();
+  }
+}
+
+void CTaskNV540Properties::OnApplyVideoWall() {
+  if (!m_pDevice || !m_pVideoWall)
+    return;
+  IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  const int id = ClampEdit(m_pVideoWall->Edit(W::IDC_WALL_ID), 0, kMaxWallId);
+  if (Differs(id, Stream(r, SV_VID)))
+    Stream(r, SV_VID) = id;
+  const int rotation = m_pVideoWall->List(W::IDC_ROTATION)->currentIndex();
+  if (rotation >= 0 && Differs(rotation, Stream(r, SV_SRR)))
+    Stream(r, SV_SRR) = rotation;
+  for (const WallApplier& a : kWallCounts) {
+    int upper = a.upper;
+    // Bounds from the counts stored earlier in this Apply.
+    if (upper == kMainProduct)
+      upper = Stream(r, SV_MWH) * Stream(r, SV_MWV);
+    else if (upper == kMainH)
+      upper = Stream(r, SV_MWH);
+    else if (upper == kMainV)
+      upper = Stream(r, SV_MWV);
+    else if (upper == kSubProduct)
+      upper = Stream(r, SV_SWH) * Stream(r, SV_SWV);
+    const int value = ClampEdit(m_pVideoWall->Edit(a.id), a.lower, upper);
+    if (Differs(value, Stream(r, a.value)))
+      Stream(r, a.value) = value;
+  }
+  SendVideoWall();
+}
+
+void CTaskNV540Properties::SendVideoWall() {
+  if (!m_pDevice || !m_pVideoWall)
+    return;
+  if (IsBootloaderMode()) {
+    // A unit in its bootloader takes no wall: the dialog shows the record again.
+    Refill();
+    return;
+  }
+  IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  const bool on = m_pVideoWall->Check(W::IDC_WALL_ON)->isChecked();
+  Stream(r, SV_VW) = on ? 1 : 0;
+  if (on) {
+    const std::string frame = CIPSwitcher::BuildVideoWallRecord(r.m_nSystemId, r);
+    m_pDevice->WriteRaw(reinterpret_cast<const uint8_t*>(frame.data()), static_cast<int>(frame.size()));
+  } else {
+    m_pDevice->SendCommand(QString::asprintf("SPO%04dVWD\r\n", r.m_nSystemId));
+  }
+}
