@@ -283,11 +283,6 @@ bool CMainFrame::CreateCanvasView() {
   return true;
 }
 
-bool CMainFrame::LoadSwitcherList() {
-  // The IP switcher files fill the list; until then there is none.
-  return !m_SwitcherNames.isEmpty();
-}
-
 void CMainFrame::UpdateTitle() {
   setWindowTitle(QString::asprintf(kTitleFormat, kVersion));
 }

@@ -24,6 +24,7 @@
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
+#include "ipswitch/ipmatrix.h"
 #include "ipswitch/ipswitcher.h"
 #include "network/discovery.h"
 #include "network/firmwareupload.h"
@@ -121,7 +122,7 @@ public:
   void OnWaitTimer() override;
   void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
   void OnPreviewTimer() override { m_Previews.OnPreviewTimer(); }
-  void OnSwitcherLoadTimer() override {}
+  void OnSwitcherLoadTimer() override { m_IPMatrix.StepSwitcherDownload(); }
   void OnProjectClockTick() override;
   void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
   bool IsNetworkMode() const override { return m_bLanControl != 0; }
@@ -196,7 +197,7 @@ public:
   CSDevice* CanvasDevice() override { return m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
-  bool IsDownloadCaptureActive() override { return false; }
+  bool IsDownloadCaptureActive() override { return m_IPMatrix.IsDownloadCaptureActive(); }
   bool IsRescanActive() override { return m_Rescan.IsActive(); }
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
@@ -314,6 +315,18 @@ public:
   CElement* GetSelectedElement() const override { return m_pSelectedElement; }
   int GetEditMode() const override { return m_nEditMode; }
 
+  // --- the IP matrix commands, the edited switcher's files and its download (CIPMatrix)
+  CIPMatrix& IPMatrix() { return m_IPMatrix; }
+  // The saved IP switcher configurations of the Switchers folder.
+  bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
+  void LoadSwitcherFile(const QString& listed) { m_IPMatrix.LoadSwitcherFile(listed); }
+  QString CreateManualSwitcher() { return m_IPMatrix.CreateManualSwitcher(); }
+  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) { return m_IPMatrix.AddVideoWall(first); }
+  bool WriteSwitcherFile(const QString& file) { return m_IPMatrix.WriteSwitcherFile(file); }
+  void LinkRealDevices() { m_IPMatrix.LinkRealDevices(); }
+  bool IsIPSwitcherLinked() const { return m_IPMatrix.IsIPSwitcherLinked(); }
+  void CheckDevicesConnected() { m_IPMatrix.CheckDevicesConnected(); }
+
   // --- the scan switchers (entries 0 and 1 of the IP switcher list)
   void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
   void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
@@ -367,7 +380,7 @@ public:
   CUdpServer& DiscoverySocket() { return m_DiscoverySocket; }
   IDialogOwner* DialogOwner() { return &m_DialogOwner; }
 
-  bool ConfirmSaveSwitcher() override { return true; }  // the switcher files' issue answers it
+  bool ConfirmSaveSwitcher() override { return m_IPMatrix.ConfirmSaveSwitcher(); }
   void CloseScanLinks(bool keepConfiguration, bool allSlots) override;
   void CloseCommandSockets() override { m_CommandSockets.Close(); }
   bool GetLocalAddresses(QStringList& addresses) override;
@@ -385,7 +398,7 @@ public:
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
   void SendDiscoveryQuery(const char* query) override;
   void SendScanRequest() override;
-  void ResetIPSwitcherLink() override {}
+  void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
   void RefreshScanPanes(bool) override { RefreshOverIPViews(); }
   void RunScanDialog(const QString& network) override;
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
@@ -569,9 +582,6 @@ private:
   bool CreateStatusBar();
   bool CreateRibbonBar();
   void FormProjectPaths();
-  // The saved IP switcher configurations of the Switchers folder.
-  bool LoadSwitcherList() override;
-
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
   public:
@@ -609,6 +619,44 @@ private:
   private:
     CMainFrame& m_frame;
   };
+
+  // What the IP matrix commands and the switcher download ask of the window (mainfrm_ipmatrix.cpp).
+  class IPMatrixHostAdapter : public IIPMatrixHost {
+  public:
+    explicit IPMatrixHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+    QWidget* DialogParent() override { return &m_frame; }
+    int RunDialog(CDialog& dialog) override;
+    QString SwitchersFolder() override;
+    CSDevice* CanvasObject() override { return m_frame.m_pCanvasObject; }
+    void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+    CSDevice* CanvasDevice() override { return m_frame.m_pCanvasDevice; }
+    CSDevice* SelectedDevice() override { return m_frame.m_pSelectedDevice; }
+    CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
+    IDeviceHost* SwitcherOwner() override { return &m_frame; }
+    void SetRibbonCheck(int id, bool checked) override;
+    void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+    void RefreshIPSystemTree() override {}  // the IP System pane's
+    void RefreshSwitcherList(const QString& selected) override;
+    QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+    void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+    int FillControllerCombo(QComboBox& combo) override;
+    void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+    void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+    bool IsControllerConnected() override { return m_frame.m_ControllerLink.IsControllerConnected(); }
+    bool IsControllerConnecting() override { return m_frame.m_ControllerLink.IsReconnecting(); }
+    bool ConnectController(const QString& address, int port) override;
+    void DisconnectController() override { m_frame.m_ControllerLink.CloseNow(); }
+    bool SendToController(const std::string& bytes) override;
+    QString TakeControllerReply(const QString& terminator) override {
+      return m_frame.m_ControllerLink.TakeControllerReply(terminator);
+    }
+    void ClearControllerReplies() override { m_frame.m_ControllerLink.ReplyBuffer().clear(); }
+
+  private:
+    CMainFrame& m_frame;
+  };
+  void RegisterIPMatrixCommands();
 
   // What the rescan asks of the window.
   class RescanHostAdapter : public IRescanHost {
@@ -706,4 +754,8 @@ private:
   RescanHostAdapter m_RescanHost{*this};
   CRescan m_Rescan{&m_RescanHost, this,
                    FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
+  IPMatrixHostAdapter m_IPMatrixHost{*this};
+  CIPMatrix m_IPMatrix{&m_IPMatrixHost, m_IPSwitcher,
+                       IPMatrixLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherNames,
+                                     m_FolderNames, m_FileNames}};
 };

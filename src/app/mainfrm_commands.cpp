@@ -36,7 +36,7 @@ const Pending kPending[] = {
       {351, 354}, {359, 359}, {499, 499}, {595, 595}, {599, 599}, {819, 819}}},
     {"project transfer", {{329, 330}}},
     {"designer editing", {{216, 223}, {240, 241}}},
-    {"IP matrix", {{247, 247}, {551, 552}, {555, 556}, {558, 558}, {571, 571}, {582, 582}, {592, 592}}},
+    {"IP matrix", {{552, 552}, {555, 556}, {558, 558}}},  // the IP System pane carries them out
 };
 
 // Commands that are taken and change nothing.
@@ -113,6 +113,7 @@ void CMainFrame::RegisterCommandMap() {
   map.OnUpdate(2771, 2792, [this](CCmdUI& ui) { ui.SetCheck(ui.m_nID == m_nThemeId ? 1 : 0); });
   for (const Range& r : kDockingUpdates)
     map.OnUpdatePending(r.first, r.last);
+  RegisterIPMatrixCommands();
 }
 
 // --- the sample controls

@@ -34,6 +34,11 @@
 //   --image FILE write the pages of every firmware transfer to FILE when it ends
 //   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
 //                fail-end, silent-downfw
+//   Switcher download (profile rl300 and the NV540 units): "SWCR\r", "SWTA...\r", "SWRA...\r" and
+//                "SWCU\r" are answered "STATUS[0]\r" or "STATUS[%d,0]\r" and the records kept in the
+//                state file; --sw-refuse tx/N/CODE or rx/N/CODE refuses that record with CODE,
+//                --sw-silent answers nothing, --sw-prefix TEXT sends TEXT before "STATUS",
+//                --sw-reply-length 9 or 17 answers "STATUS[0\r" or "STATUS[1000,240]\r" instead
 //   --away MS    after JumpBP or JumpAP the link stays away this long (default 0); -1 for good.
 //                SIGUSR1 brings an away link back at once.
 //
@@ -101,6 +106,7 @@ struct Options {
   std::string image;
   SimFaults faults;
   int awayMs = 0;
+  SimSwitcherLoadOptions switcherLoad;
 };
 
 void Usage() {
@@ -109,7 +115,8 @@ void Usage() {
                "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n"
                "       [--image FILE] [--fault NAME]... [--away MS] [--discovery] [--short-sta]\n"
                "       [--silent-capture] [--close-after-sta] [--name NAME] [--system-id N] [--mac MAC]\n"
-               "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n");
+               "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n"
+               "       [--sw-refuse tx|rx/N/CODE] [--sw-silent] [--sw-prefix TEXT] [--sw-reply-length 9|17]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -139,6 +146,17 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!flag)
         return false;
       *flag = true;
+    } else if (a == "--sw-refuse" && i + 1 < argc) {
+      if (!o.switcherLoad.ParseRefusal(argv[++i]))
+        return false;
+    } else if (a == "--sw-silent") {
+      o.switcherLoad.silent = true;
+    } else if (a == "--sw-prefix" && i + 1 < argc) {
+      o.switcherLoad.prefix = argv[++i];
+    } else if (a == "--sw-reply-length" && i + 1 < argc) {
+      o.switcherLoad.replyLength = std::atoi(argv[++i]);
+      if (o.switcherLoad.replyLength != 9 && o.switcherLoad.replyLength != 17)
+        return false;
     } else if (a == "--bootloader") {
       o.bootloader = true;
     } else if (a == "--no-echo") {
@@ -565,6 +583,7 @@ int RunNV540(const Options& o) {
   if (!unit.decoder && (!o.encoderRows.empty() || !o.decoderRows.empty()))
     unit.table = SimNV540Table(o.encoderRows, o.decoderRows);
   unit.stateFile = o.state;
+  unit.switcherLoad = o.switcherLoad;
   SimNV540Server server;
   if (!server.Start(address, port, unit, o.discovery ? "NV540" : "")) {
     std::fprintf(stderr, "sim_controller: cannot listen on %s\n", o.tcp.c_str());
@@ -606,6 +625,7 @@ int main(int argc, char** argv) {
   for (const auto& [prefix, ms] : o.slow)
     sim.AddReplyDelay(prefix, ms);
   sim.SetFaults(o.faults);
+  sim.SetSwitcherLoad(o.switcherLoad);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends

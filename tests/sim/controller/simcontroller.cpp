@@ -593,6 +593,12 @@ void SimController::OnLine(const std::string& line, std::string& out) {
     out += Clock();
     return;
   }
+  std::string answer;
+  if (m_profile.switcherLoad && m_switcherLoad.TakeLine(line, m_switcher, answer)) {
+    m_values["switcher"] = m_switcher.ToJson();
+    out += answer;
+    return;
+  }
   if (StartsWith(line, "SETDATE[") && line.back() == ']') {
     m_pendingDate = line.substr(8, line.size() - 9);
     return;

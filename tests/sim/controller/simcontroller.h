@@ -15,6 +15,7 @@
 
 #include "controller/simbootloader.h"
 #include "controller/simprofile.h"
+#include "controller/simswitcherload.h"
 
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ public:
 
   // The bootloader's transfer and its faults.
   void SetFaults(SimFaults faults);
+  // How a profile that takes a switcher download answers it.
+  void SetSwitcherLoad(SimSwitcherLoadOptions options) { m_switcherLoad = SimSwitcherLoad(std::move(options)); }
   SimBootloader& Loader() { return m_loader; }
   // True once after JumpBP or JumpAP was answered: the device restarts and its link drops.
   bool TakeLinkRestart() { return Take(m_linkRestart); }
@@ -84,6 +87,8 @@ private:
 
   SimProfile m_profile;
   SimFaults m_faults;
+  SimSwitcherLoad m_switcherLoad;
+  SimSwitcherRecords m_switcher;
   SimBootloader m_loader;
   bool m_linkRestart = false;
   bool m_netRestart = false;
