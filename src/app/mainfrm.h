@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/dockinglayout.h"
+#include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/editpane.h"
 #include "app/frameseams.h"
@@ -56,6 +57,7 @@ class QAction;
 class QLabel;
 class QMenuBar;
 class CRibbonBar;
+class CPaneDragFrame;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -178,7 +180,7 @@ public:
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
   IIPSwitcherService* IPSwitcherService() override { return &m_IPSwitcher; }
-  CIPSwitcher& IPSwitcher() { return m_IPSwitcher; }
+  CIPSwitcher& IPSwitcher() override { return m_IPSwitcher; }
   // True while one of the window's lists or slots holds the device.
   bool IsDeviceAlive(const CSDevice* device) const;
   IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
@@ -273,7 +275,7 @@ public:
   void LogImageMoved(const QString& name, int x, int y);
 
   // --- the network trees (the panes empty their tree first) and the controller choice
-  virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
+  TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) override;
   TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) override;
   virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
   virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
@@ -313,6 +315,25 @@ public:
   void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override;
   void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override;
   CSProjectView* ProjectView() const { return m_pProjectView; }
+  // --- the IP System pane's side (mainfrm_ipsystem.cpp)
+  CControllerView* ControllerView() const { return m_pControllerView; }
+  const QStringList& SwitcherNameList() const override { return m_SwitcherNames; }
+  void LoadSwitcherFile(const QString& name) override;
+  std::unique_ptr<VideoWallInfo> AddVideoWall(int firstOutput) override;
+  int TransmitterCount() const override;
+  int ReceiverCount() const override;
+  IPTransmitterInfo* TransmitterAt(int index) const override;
+  IPReceiverInfo* ReceiverAt(int index) const override;
+  int SelectedTransmitterIndex() const override { return SelectedTransmitter() ? m_IPEngine.SelectedTx : -1; }
+  int SelectedReceiverIndex() const override { return SelectedReceiver() ? m_IPEngine.SelectedRx : -1; }
+  IODeviceInfo* SelectedPort() const override { return m_pSelectedPort; }
+  void SelectSwitcherInput(IODeviceInfo* entry, bool force) override;
+  void SelectSwitcherOutput(IODeviceInfo* entry, bool force) override;
+  void ClearSelections() override;
+  bool IsCommandBuilt(int id) const override { return m_Router.ClassOf(id) == CommandClass::Acts; }
+  void RunCommand(int id) override { SendCommand(id); }
+  // Commands 552, 555, 556 and 558: the IP System pane's edits.
+  void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
@@ -349,7 +370,7 @@ public:
   void SendDiscoveryQuery(const char* query) override;
   void SendScanRequest() override;
   void ResetIPSwitcherLink() override {}
-  void RefreshScanPanes(bool) override { RefreshOverIPViews(); }
+  void RefreshScanPanes(bool) override;
   void RunScanDialog(const QString& network) override;
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection() override;
@@ -454,6 +475,8 @@ public:
   COverIPView* m_pReceiversView = nullptr;     // pane 132
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CSProjectView* m_pProjectView = nullptr;     // pane 130
+  CControllerView* m_pControllerView = nullptr;  // pane 131
+  std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the two trees drag onto each other
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CDockingPaneManager m_Panes;
   // Commands 329 and 330 and the single-file transfers with the project server.
