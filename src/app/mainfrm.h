@@ -338,6 +338,10 @@ public:
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
   int GetTaskPanelTheme() override { return 6; }
+  CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
+  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPInputs(sw, entry); }
+  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
+  void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }

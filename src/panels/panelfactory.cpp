@@ -4,6 +4,7 @@
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
 #include "panels/taskrl300properties.h"
+#include "panels/taskvirtualproperties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
   switch (slot) {
@@ -14,6 +15,10 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskRL300Properties>();
   case SLOT_HC4100:
     return std::make_unique<CTaskHC4100Properties>();
+  case SLOT_VIRTUAL_TX:
+    return std::make_unique<CTaskVirtualTXProperties>();
+  case SLOT_VIRTUAL_RX:
+    return std::make_unique<CTaskVirtualRXProperties>();
   default:
     break;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 class CSDevice;
+struct IODeviceInfo;
 
 class IPropertiesFrame {
 public:
@@ -19,4 +20,13 @@ public:
   virtual int GetVideoFirmwareFlag() { return 0; }
   // Pushes the canvas device's selected output's audio values into its panel's audio page.
   virtual void RefreshCanvasAudioPage() {}
+
+  // --- the IP switcher being edited (entry 2 of the switcher list), for its input and output
+  //     panels; null when there is none
+  virtual CSDevice* EditedIPSwitcher() { return nullptr; }
+  // Binds the switcher's inputs (outputs) again after the entry's MAC address changed.
+  virtual void RebuildIPInputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
+  virtual void RebuildIPOutputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
+  // The IP System tree again, keeping its first visible input or output.
+  virtual void RefreshIPSystemTree() {}
 };
