@@ -117,6 +117,9 @@ QAction* CControllerView::ToolAction(int index) const {
 
 void CControllerView::SetMainFrame(IPaneFrame* frame) {
   m_pMainFrame = frame;
+  // The base view makes the combo with the toolbar: a user's choice is command 32891.
+  if (QComboBox* combo = Combo())
+    connect(combo, &QComboBox::activated, this, &CControllerView::OnComboActivated, Qt::UniqueConnection);
   if (!frame)
     return;
   frame->LoadSwitcherList();

@@ -111,6 +111,7 @@ private:
   // After a successful edit: the canvas again when it shows the switcher, then the tree.
   void FinishEdit(CSDevice& sw);
   void OnChooseConfiguration();
+  void OnComboActivated(int) { OnToolbarCommand(ID_CHOOSE_CONFIGURATION); }
   void FillSwitcherCombo();
   void OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void OnItemExpansion(QTreeWidgetItem* item);

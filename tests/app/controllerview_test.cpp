@@ -446,7 +446,7 @@ TEST_F(ControllerViewTest, CombosChoiceLoadsOrKeepsAndNotSelectedDoesNothing) {
   EXPECT_TRUE(frame.calls.isEmpty());
 
   view.Combo()->setCurrentIndex(1);
-  view.OnToolbarCommand(V::ID_CHOOSE_CONFIGURATION);
+  emit view.Combo()->activated(1);  // the user's choice
   EXPECT_EQ(frame.calls, (QStringList{"load (4K) Hall", "canvas config forced"}));
   EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
   EXPECT_EQ(Item(Sw().m_hItem)->treeWidget(), Tree());  // the new configuration is shown
