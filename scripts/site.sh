@@ -28,10 +28,11 @@ trap cleanup EXIT
 mkdir -p "$home/Switchers"
 entry() { printf '{"host" : "%s", "id" : %d, "mac" : "%s", "name" : "%s"}' "$1" "$2" "$3" "$4"; }
 cat > "$home/Switchers/Site.swt" <<JSON
-{"switcher" : {"name" : "Site", "start" : 1, "n_in" : 3, "n_out" : 2,
+{"switcher" : {"name" : "Site", "start" : 1, "n_in" : 3, "n_out" : 3,
 "inputs" : [$(entry 127.000.000.002 1 00:1C:91:00:00:02 "Camera 1"), $(entry 127.000.000.003 2 00:1C:91:00:00:03 "Camera 2"),
             $(entry 0.0.0.0 3 00:00:00:00:00:00 "Input 3")],
-"outputs" : [$(entry 127.000.000.004 1 00:1C:91:00:00:04 "Screen 1"), $(entry 127.000.000.005 1 00:1C:91:00:00:05 "Screen 2")]}}
+"outputs" : [$(entry 127.000.000.004 1 00:1C:91:00:00:04 "Screen 1"), $(entry 127.000.000.005 1 00:1C:91:00:00:05 "Screen 2"),
+             $(entry 0.0.0.0 1 00:00:00:00:00:00 "Output 3")]}}
 JSON
 
 sims=build/tests/sim

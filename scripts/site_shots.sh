@@ -47,6 +47,14 @@ shot site 1
 click 417 152                    # "Show IP Address and MAC Address"
 away
 shot site-addresses 1
+click 484 268                    # input 3, then the Properties pane: the input's panel
+click 1484 173
+away
+shot input-panel 1
+click 490 340                    # output 3 (no unit yet) and its panel
+click 1484 173
+away
+shot output-panel 1
 click 380 66                     # "USB Device": the simulated HC4100 behind the first pty
 away
 shot usb 8
