@@ -1,15 +1,23 @@
-// The two panes against a simulated site, through the main window: a network scan of sim_iptv
-// units, the USB connection to a simulated HC4100 on a pty, the site's configuration chosen in
-// the IP System pane and a found transmitter dropped onto one of its inputs.
+// The Devices and IP System panes against a simulated site, through the main window: a network
+// scan of sim_iptv units, the site's configuration chosen in the IP System pane with a found
+// transmitter dropped onto one of its inputs, the USB connection to a simulated HC4100 on a pty,
+// and a MAC address typed into an input's panel binding a unit.
 #include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
+#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "network/iptvpacket.h"
+#include "panels/dialogproperties.h"
+#include "panels/taskvirtualproperties.h"
 #include "platform/appglobals.h"
+#include "ui/coloredit.h"
 #include "ui/dialognetscan.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -78,7 +86,7 @@ const char kSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 2,
 
 }  // namespace
 
-TEST(FrameSite, ScanUsbConnectionAndTheSitesConfigurationInBothPanes) {
+TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
@@ -94,17 +102,6 @@ TEST(FrameSite, ScanUsbConnectionAndTheSitesConfigurationInBothPanes) {
              {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
               "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
-  QProcess hc;
-  const QString link = home.Path() + "ttyHC";
-  hc.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
-  hc.setArguments({"--profile", "hc4100", "--link", link});
-  hc.start();
-  while (!hc.canReadLine() && hc.waitForReadyRead(kStartMs)) {
-  }
-  ASSERT_FALSE(hc.readLine().trimmed().isEmpty());
-  ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
-  ReloadComPortTable();
-
   {
     SiteFrame frame;
     ASSERT_TRUE(frame.Create());
@@ -144,7 +141,28 @@ TEST(FrameSite, ScanUsbConnectionAndTheSitesConfigurationInBothPanes) {
     ip.OnToolbarCommand(CControllerView::ID_SHOW_ADDRESSES);
     const QString text = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem)->text(0);
     EXPECT_EQ(text, "02. (.000.003 / :00:00:03) - Camera 2");
+  }
+  iptv.closeWriteChannel();
+  if (!iptv.waitForFinished(3000))
+    iptv.kill();
+}
 
+TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
+  TempHome home;
+  QProcess hc;
+  const QString link = home.Path() + "ttyHC";
+  hc.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+  hc.setArguments({"--profile", "hc4100", "--link", link});
+  hc.start();
+  while (!hc.canReadLine() && hc.waitForReadyRead(kStartMs)) {
+  }
+  ASSERT_FALSE(hc.readLine().trimmed().isEmpty());
+  ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
+  ReloadComPortTable();
+  {
+    SiteFrame frame;
+    ASSERT_TRUE(frame.Create());
+    QTreeWidget& devices = *frame.ProjectView()->Tree();
     // The USB connection finds the simulated controller behind the pty.
     frame.OnConnectUsbDevice();
     frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
@@ -160,8 +178,67 @@ TEST(FrameSite, ScanUsbConnectionAndTheSitesConfigurationInBothPanes) {
   hc.terminate();
   if (!hc.waitForFinished(kStartMs))
     hc.kill();
+  ReloadComPortTable();
+}
+
+// A MAC address typed into an input's panel binds the found transmitter to the linked
+// configuration, which gives the unit the input's group id.
+TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
+  {
+    QFile file(home.Path() + "Switchers/Hall.swt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 3, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})");
+  }
+  QProcess iptv;
+  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
+  ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
+  {
+    SiteFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.TransmitterCount(), 1);
+    ASSERT_EQ(frame.TransmitterAt(0)->GroupID, 7);
+
+    CControllerView& ip = *frame.ControllerView();
+    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
+    emit ip.Combo()->activated(ip.Combo()->currentIndex());
+    ASSERT_GT(frame.SwitcherCount(), 2);
+    CSDevice& sw = *frame.SwitcherAt(2);
+    sw.m_bLinked = 1;  // as the Link command leaves it
+    ip.Tree()->m_hLastSelected = static_cast<QTreeWidgetItem*>(sw.m_Inputs[0]->m_hItem);
+    ip.OnTreeSelect();
+    auto* panel = static_cast<CTaskVirtualEndpointProperties*>(
+        frame.m_pPropertiesView->Host().Panel(CDialogProperties::SLOT_VIRTUAL_TX));
+    ASSERT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
+    panel->MacEdit()->setText("00:1c:91:00:00:02");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(panel->MacEdit(), &out);
+
+    EXPECT_EQ(sw.m_Inputs[0]->m_nIndex, 0);
+    EXPECT_EQ(static_cast<QTreeWidgetItem*>(sw.m_Inputs[0]->m_hItem)->text(0), "01. Camera 1");
+    EXPECT_TRUE(IsSameIPAddress(sw.m_Inputs[0]->m_strHost, "127.0.0.2")) << sw.m_Inputs[0]->m_strHost.toStdString();
+    // The unit's own answer: the group it keeps now.
+    frame.TransmitterAt(0)->GroupID = 0;
+    frame.IPEngine().QueueIPCommand("127.000.000.002", iptv::kGetGroupId, QString(), QString(), QString());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (frame.TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
+      frame.OnCommandTimer();
+      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(frame.TransmitterAt(0)->GroupID, 3);
+  }
   iptv.closeWriteChannel();
   if (!iptv.waitForFinished(3000))
     iptv.kill();
-  ReloadComPortTable();
 }
