@@ -33,20 +33,19 @@ bool IsPortOfConfiguration(const std::vector<std::unique_ptr<CSDevice>>& switche
 
 }  // namespace
 
+// A pane that is hidden (auto-hidden and slid in, or closed) takes no drag: its view keeps a
+// place on the screen that is no longer its own.
 QWidget* CPaneDragFrame::GetPaneView(int kind) {
-  if (kind == DRAG_TARGET_IPSYSTEM)
-    return m_pIPSystem;
-  if (kind == DRAG_TARGET_DEVICES)
-    return m_pDevices;
-  return nullptr;
+  QWidget* view = kind == DRAG_TARGET_IPSYSTEM ? static_cast<QWidget*>(m_pIPSystem)
+                  : kind == DRAG_TARGET_DEVICES ? static_cast<QWidget*>(m_pDevices)
+                                                : nullptr;
+  return view && view->isVisible() ? view : nullptr;
 }
 
 CDragDropTreeCtrl* CPaneDragFrame::GetPaneTree(int kind) {
-  if (kind == DRAG_TARGET_IPSYSTEM)
-    return m_pIPSystem ? m_pIPSystem->Tree() : nullptr;
-  if (kind == DRAG_TARGET_DEVICES)
-    return m_pDevices ? m_pDevices->Tree() : nullptr;
-  return nullptr;
+  if (!GetPaneView(kind))
+    return nullptr;
+  return kind == DRAG_TARGET_IPSYSTEM ? m_pIPSystem->Tree() : m_pDevices->Tree();
 }
 
 void CMainFrame::RegisterIPSystemCommands() {
