@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/dockinglayout.h"
+#include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/editpane.h"
 #include "app/frameseams.h"
@@ -61,6 +62,7 @@ class QAction;
 class QLabel;
 class QMenuBar;
 class CRibbonBar;
+class CPaneDragFrame;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -183,7 +185,7 @@ public:
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
   IIPSwitcherService* IPSwitcherService() override { return &m_IPSwitcher; }
-  CIPSwitcher& IPSwitcher() { return m_IPSwitcher; }
+  CIPSwitcher& IPSwitcher() override { return m_IPSwitcher; }
   // True while one of the window's lists or slots holds the device.
   bool IsDeviceAlive(const CSDevice* device) const;
   IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
@@ -283,7 +285,7 @@ public:
   void LogImageMoved(const QString& name, int x, int y);
 
   // --- the network trees (the panes empty their tree first) and the controller choice
-  virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
+  TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) override;
   TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) override;
   virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
   virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
@@ -294,9 +296,9 @@ public:
 
   // --- selection and Properties routing (mainfrm_selection.cpp): one selection for the
   //     whole program decides what Properties shows and which device link is open
-  void SelectSwitcherInput(IODeviceInfo* port, bool show);
-  void SelectSwitcherOutput(IODeviceInfo* port, bool show);
-  void ClearSelections();
+  void SelectSwitcherInput(IODeviceInfo* port, bool show) override;
+  void SelectSwitcherOutput(IODeviceInfo* port, bool show) override;
+  void ClearSelections() override;
   void ShowObjectProperties(void* object);
   // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
   // both arguments are informative only.
@@ -319,12 +321,13 @@ public:
   CIPMatrix& IPMatrix() { return m_IPMatrix; }
   // The saved IP switcher configurations of the Switchers folder.
   bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
-  void LoadSwitcherFile(const QString& listed) { m_IPMatrix.LoadSwitcherFile(listed); }
+  // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
+  void LoadSwitcherFile(const QString& listed) override;
   QString CreateManualSwitcher() { return m_IPMatrix.CreateManualSwitcher(); }
-  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) { return m_IPMatrix.AddVideoWall(first); }
+  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_IPMatrix.AddVideoWall(first); }
   bool WriteSwitcherFile(const QString& file) { return m_IPMatrix.WriteSwitcherFile(file); }
   void LinkRealDevices() { m_IPMatrix.LinkRealDevices(); }
-  bool IsIPSwitcherLinked() const { return m_IPMatrix.IsIPSwitcherLinked(); }
+  bool IsIPSwitcherLinked() const override { return m_IPMatrix.IsIPSwitcherLinked(); }
   void CheckDevicesConnected() { m_IPMatrix.CheckDevicesConnected(); }
 
   // --- the scan switchers (entries 0 and 1 of the IP switcher list)
@@ -361,12 +364,30 @@ public:
   int RibbonContext() const override { return m_nRibbonContext; }
   CSProject* ControlProject() const override { return m_pProject.get(); }
   void SetInPlaceEdit(bool on) override { m_bInPlaceEdit = on ? 1 : 0; }
+  // --- the IP System pane's side (mainfrm_ipsystem.cpp)
+  CControllerView* ControllerView() const { return m_pControllerView; }
+  const QStringList& SwitcherNameList() const override { return m_SwitcherNames; }
+  int TransmitterCount() const override;
+  int ReceiverCount() const override;
+  IPTransmitterInfo* TransmitterAt(int index) const override;
+  IPReceiverInfo* ReceiverAt(int index) const override;
+  int SelectedTransmitterIndex() const override { return SelectedTransmitter() ? m_IPEngine.SelectedTx : -1; }
+  int SelectedReceiverIndex() const override { return SelectedReceiver() ? m_IPEngine.SelectedRx : -1; }
+  IODeviceInfo* SelectedPort() const override { return m_pSelectedPort; }
+  bool IsCommandBuilt(int id) const override { return m_Router.ClassOf(id) == CommandClass::Acts; }
+  void RunCommand(int id) override { SendCommand(id); }
+  // Commands 552, 555, 556 and 558: the IP System pane's edits.
+  void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
   int GetTaskPanelTheme() override { return 6; }
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
+  CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
+  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPInputs(sw, entry); }
+  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
+  void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }
@@ -504,6 +525,8 @@ public:
   COverIPView* m_pReceiversView = nullptr;     // pane 132
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CSProjectView* m_pProjectView = nullptr;     // pane 130
+  CControllerView* m_pControllerView = nullptr;  // pane 131
+  std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the two trees drag onto each other
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CLibDeviceView* m_pLibDeviceView = nullptr;    // pane 136
   CLibGroupView* m_pLibGroupView = nullptr;      // pane 137
@@ -635,7 +658,7 @@ private:
     IDeviceHost* SwitcherOwner() override { return &m_frame; }
     void SetRibbonCheck(int id, bool checked) override;
     void RefreshProjectView() override { m_frame.RefreshProjectView(); }
-    void RefreshIPSystemTree() override {}  // the IP System pane's
+    void RefreshIPSystemTree() override;
     void RefreshSwitcherList(const QString& selected) override;
     QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
     void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }

@@ -1,6 +1,7 @@
 // The main window's side of the IP matrix commands (247, 249, 551, 571, 582, 592) and of the
 // switcher download: the commands' handlers and what CIPMatrix asks of the window.
 #include "app/mainfrm.h"
+#include "app/controllerview.h"
 #include "core/texthelpers.h"
 #include "device/devicetree.h"
 #include "platform/appglobals.h"
@@ -51,10 +52,19 @@ void CMainFrame::IPMatrixHostAdapter::SetRibbonCheck(int id, bool checked) {
 }
 
 void CMainFrame::IPMatrixHostAdapter::RefreshSwitcherList(const QString& selected) {
-  // What the IP System pane's list refresh does, until the pane answers it.
+  if (CControllerView* view = m_frame.m_pControllerView) {
+    view->SetSwitcherName(selected);
+    view->RefreshSwitcherList();
+    return;
+  }
   m_frame.LoadSwitcherList();
   if (!selected.isEmpty())
     m_frame.LoadSwitcherFile(selected);
+}
+
+void CMainFrame::IPMatrixHostAdapter::RefreshIPSystemTree() {
+  if (m_frame.m_pControllerView)
+    m_frame.m_pControllerView->RefreshTree(true);
 }
 
 int CMainFrame::IPMatrixHostAdapter::FillControllerCombo(QComboBox& combo) {

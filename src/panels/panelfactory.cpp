@@ -8,6 +8,7 @@
 #include "panels/taskrl300properties.h"
 #include "panels/tasktar8x8properties.h"
 #include "panels/taskvel8x8rproperties.h"
+#include "panels/taskvirtualproperties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
   switch (slot) {
@@ -28,6 +29,10 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskVel8x8RProperties>();
   case SLOT_LU8X8E:
     return std::make_unique<CTaskLU8x8EProperties>();
+  case SLOT_VIRTUAL_TX:
+    return std::make_unique<CTaskVirtualTXProperties>();
+  case SLOT_VIRTUAL_RX:
+    return std::make_unique<CTaskVirtualRXProperties>();
   default:
     break;
   }

@@ -4,6 +4,7 @@
 
 class CSDevice;
 class QString;
+struct IODeviceInfo;
 
 class IPropertiesFrame {
 public:
@@ -22,4 +23,13 @@ public:
   virtual void RefreshCanvasAudioPage() {}
   // Shows the firmware warning with `text`; 1 when the user confirms with OK, else 0.
   virtual int ConfirmInitWarning(const QString& /*text*/) { return 1; }
+
+  // --- the IP switcher being edited (entry 2 of the switcher list), for its input and output
+  //     panels; null when there is none
+  virtual CSDevice* EditedIPSwitcher() { return nullptr; }
+  // Binds the switcher's inputs (outputs) again after the entry's MAC address changed.
+  virtual void RebuildIPInputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
+  virtual void RebuildIPOutputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
+  // The IP System tree again, keeping its first visible input or output.
+  virtual void RefreshIPSystemTree() {}
 };
