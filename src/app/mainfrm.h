@@ -420,7 +420,7 @@ public:
   void SendDiscoveryQuery(const char* query) override;
   void SendScanRequest() override;
   void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
-  void RefreshScanPanes(bool) override { RefreshOverIPViews(); }
+  void RefreshScanPanes(bool) override;
   void RunScanDialog(const QString& network) override;
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection() override;
