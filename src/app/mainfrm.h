@@ -325,6 +325,10 @@ public:
   int GetTaskPanelTheme() override { return 6; }
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
+  CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
+  CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
+  CSDevice* EditedIPSwitcher() override { return SwitcherCount() > 2 ? SwitcherAt(2) : nullptr; }
+  void RefreshAllDevices(int kind, int index) override { RefreshAllDevicesAfterFailure(kind, index); }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }

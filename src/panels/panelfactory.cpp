@@ -4,6 +4,7 @@
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
 #include "panels/tasknv540properties.h"
+#include "panels/tasknv6200properties.h"
 #include "panels/taskrl300properties.h"
 
 std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
@@ -15,6 +16,10 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskRL300Properties>();
   case SLOT_HC4100:
     return std::make_unique<CTaskHC4100Properties>();
+  case SLOT_NV6200_RX:
+    return std::make_unique<CTaskNV6200RXProperties>();
+  case SLOT_NV6200_TX:
+    return std::make_unique<CTaskNV6200TXProperties>();
   case SLOT_NV540_RX:
     return std::make_unique<CTaskNV540RXProperties>();
   case SLOT_NV540_TX:
