@@ -679,7 +679,7 @@ void CTaskNV6200TXProperties::FillLines() {
 }
 
 void CTaskNV6200TXProperties::OnGroupIdChange() {
-  if (!m_pRecord)
+  if (!m_pRecord || m_bWriting)
     return;
   const int value = ParseAtoi(m_pGroupId->text());
   if (value < 0 || value > kGroupIdLimit) {

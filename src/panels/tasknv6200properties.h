@@ -136,6 +136,8 @@ protected:
   QLineEdit* m_pFirmwareFile = nullptr;
   QString m_strFirmwarePath;
   std::vector<std::pair<QString, QLineEdit*>> m_Lines;
+  // Set while the panel writes a control itself: the change that raises is not an edit.
+  bool m_bWriting = false;
 
 private:
   QString& Pending(Field field) const;
@@ -146,9 +148,6 @@ private:
   void RestoreField(Field field);
   void OnIpFieldChange(Field field, bool killFocus);
   void TakeMac(const QString& text);
-
-  // Set while the panel writes a control itself: the change that raises is not an edit.
-  bool m_bWriting = false;
 };
 
 class CTaskNV6200RXProperties : public CTaskNV6200Properties {
