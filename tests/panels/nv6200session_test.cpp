@@ -20,6 +20,9 @@ namespace {
 
 // Apart from the other end-to-end tests' addresses.
 constexpr uint32_t kProgram = (127u << 24) | (2u << 8) | 1u;  // 127.0.2.1
+// The scan goes to a port of its own, so that the units of other tests running at the same
+// time neither hear it nor answer it.
+constexpr uint16_t kScanPort = 9102;
 
 class Simulator {
 public:
@@ -68,7 +71,7 @@ protected:
   // Scans and returns the receiver's index; -1 when it did not answer.
   int Scan(const QString& name) {
     const auto scan = engine.ComposeScanRequest(kProgram);
-    server.SendTo("", iptv::kScanPort, scan.data(), scan.size());
+    server.SendTo("", kScanPort, scan.data(), scan.size());
     for (int i = 0; i < 40; ++i) {
       poster.WaitFor(qxms::WM_IPTV_REPLY, poster.Count(qxms::WM_IPTV_REPLY) + 1, 50);
       engine.OnIPCommandData();
@@ -141,7 +144,7 @@ protected:
 };
 
 TEST_F(NV6200Session, UpdateComesBackOnReadAndTheUnitMoves) {
-  Simulator sim({"--unit", "rx:127.0.2.2:Lobby"});
+  Simulator sim({"--unit", "rx:127.0.2.2:Lobby", "--scan-port", QString::number(kScanPort)});
   ASSERT_TRUE(sim.ready);
   const int index = Scan("Lobby");
   ASSERT_GE(index, 0);
@@ -179,7 +182,7 @@ TEST_F(NV6200Session, FirmwareArrivesByteForByteOrFails) {
   const QString encoderImage = dir.filePath("encoder.img");
   Simulator sim({"--unit", "rx:127.0.2.3:Lobby:image=" + image + ":state=1,1,2", "--unit",
                  "rx:127.0.2.4:Drop:drop37=6", "--unit", "rx:127.0.2.5:Late:late37=100", "--unit",
-                 "tx:127.0.2.6:Cam:image=" + encoderImage});
+                 "tx:127.0.2.6:Cam:image=" + encoderImage, "--scan-port", QString::number(kScanPort)});
   ASSERT_TRUE(sim.ready);
   for (const char* name : {"Lobby", "Drop", "Late"}) {
     IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
