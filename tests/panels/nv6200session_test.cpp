@@ -19,7 +19,9 @@
 namespace {
 
 // Apart from the other end-to-end tests' addresses.
-constexpr uint32_t kProgram = (127u << 24) | (2u << 8) | 1u;  // 127.0.2.1
+// Each test has its own subnet, as ctest runs them side by side: 127.0.2.x and 127.0.3.x.
+constexpr uint32_t kSessionProgram = (127u << 24) | (2u << 8) | 1u;  // 127.0.2.1
+constexpr uint32_t kUpgradeProgram = (127u << 24) | (3u << 8) | 1u;  // 127.0.3.1
 // The scan goes to a port of its own, so that the units of other tests running at the same
 // time neither hear it nor answer it.
 constexpr uint16_t kScanPort = 9102;
@@ -55,13 +57,17 @@ public:
 
 class NV6200Session : public ::testing::Test {
 protected:
-  void SetUp() override {
+  // The program's sockets at its address.
+  void Open(uint32_t program) {
+    kProgram = program;
     server.SetWindow(&poster);
     server.SetListenEndpoints({kProgram, iptv::kCommandPort}, {kProgram, iptv::kScanPort});
     server.SetBroadcastSource(kProgram);
     server.Start();
     ASSERT_TRUE(server.IsRunning() && server.IsListening());
     engine.PrepareRequestHeader(kProgram);
+  }
+  void SetUp() override {
     frame.engine = &engine;
     host.m_pMainFrame = &frame;
     frame.host = &host;
@@ -130,6 +136,7 @@ protected:
     d.Create(nullptr);
   }
 
+  uint32_t kProgram = 0;
   RecordingPoster poster;
   CSocketServer server;
   CSocketServerSockets sockets{server};
@@ -144,6 +151,7 @@ protected:
 };
 
 TEST_F(NV6200Session, UpdateComesBackOnReadAndTheUnitMoves) {
+  ASSERT_NO_FATAL_FAILURE(Open(kSessionProgram));
   Simulator sim({"--unit", "rx:127.0.2.2:Lobby", "--scan-port", QString::number(kScanPort)});
   ASSERT_TRUE(sim.ready);
   const int index = Scan("Lobby");
@@ -178,26 +186,27 @@ TEST_F(NV6200Session, UpdateComesBackOnReadAndTheUnitMoves) {
 }
 
 TEST_F(NV6200Session, FirmwareArrivesByteForByteOrFails) {
+  ASSERT_NO_FATAL_FAILURE(Open(kUpgradeProgram));
   const QString image = dir.filePath("received.img");
   const QString encoderImage = dir.filePath("encoder.img");
-  Simulator sim({"--unit", "rx:127.0.2.3:Lobby:image=" + image + ":state=1,1,2", "--unit",
-                 "rx:127.0.2.4:Drop:drop37=6", "--unit", "rx:127.0.2.5:Late:late37=100", "--unit",
-                 "tx:127.0.2.6:Cam:image=" + encoderImage, "--scan-port", QString::number(kScanPort)});
+  Simulator sim({"--unit", "rx:127.0.3.3:Lobby:image=" + image + ":state=1,1,2", "--unit",
+                 "rx:127.0.3.4:Drop:drop37=6", "--unit", "rx:127.0.3.5:Late:late37=100", "--unit",
+                 "tx:127.0.3.6:Cam:image=" + encoderImage, "--scan-port", QString::number(kScanPort + 1)});
   ASSERT_TRUE(sim.ready);
   for (const char* name : {"Lobby", "Drop", "Late"}) {
     IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
     r.Name = name;
   }
-  engine.Receivers[0].IPAddress = "127.0.2.3";
-  engine.Receivers[1].IPAddress = "127.0.2.4";
-  engine.Receivers[2].IPAddress = "127.0.2.5";
-  engine.Transmitters[0].IPAddress = "127.0.2.6";
+  engine.Receivers[0].IPAddress = "127.0.3.3";
+  engine.Receivers[1].IPAddress = "127.0.3.4";
+  engine.Receivers[2].IPAddress = "127.0.3.5";
+  engine.Transmitters[0].IPAddress = "127.0.3.6";
   engine.TransmitterCount = 1;
 
   {
     CRxUpgradeDialog d;
     d.m_strFirmwarePath = MakeFile("RX_test.pkg", 20000);
-    Start(d, "127.0.2.3");
+    Start(d, "127.0.3.3");
     ASSERT_TRUE(RunUpgrade(d, false, 1000));
     EXPECT_EQ(d.StatusText(), "Successfully Done!!!");
     EXPECT_EQ(sim.Line(), "IMAGE 0 20000");
@@ -205,7 +214,7 @@ TEST_F(NV6200Session, FirmwareArrivesByteForByteOrFails) {
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), content);
   }
-  for (auto [address, late] : {std::pair{"127.0.2.4", false}, std::pair{"127.0.2.5", true}}) {
+  for (auto [address, late] : {std::pair{"127.0.3.4", false}, std::pair{"127.0.3.5", true}}) {
     SCOPED_TRACE(address);
     CRxUpgradeDialog d;
     d.m_strFirmwarePath = MakeFile("RX_test.pkg", 100);
@@ -217,7 +226,7 @@ TEST_F(NV6200Session, FirmwareArrivesByteForByteOrFails) {
     CTxUpgradeDialog d;
     d.m_strEncoderPath = MakeFile("video.bin", 9000);
     d.m_bEncoderChosen = true;
-    Start(d, "127.0.2.6");
+    Start(d, "127.0.3.6");
     ASSERT_TRUE(RunUpgrade(d, false, 1000));
     EXPECT_EQ(d.StatusText(), "Successfully Done!!!");
     EXPECT_EQ(sim.Line(), "IMAGE 2 9000");
