@@ -388,6 +388,8 @@ public:
   void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPInputs(sw, entry); }
   void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
   void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
+  CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
+  CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }

@@ -5,6 +5,7 @@
 #include "panels/taskhc4100properties.h"
 #include "panels/tasklu8x8eproperties.h"
 #include "panels/tasknv540properties.h"
+#include "panels/tasknv6200properties.h"
 #include "panels/taskrl300properties.h"
 #include "panels/tasktar8x8properties.h"
 #include "panels/taskvel8x8rproperties.h"
@@ -19,6 +20,10 @@ std::unique_ptr<CPropertyPanel> CDialogProperties::MakePanel(int slot) {
     return std::make_unique<CTaskRL300Properties>();
   case SLOT_HC4100:
     return std::make_unique<CTaskHC4100Properties>();
+  case SLOT_NV6200_RX:
+    return std::make_unique<CTaskNV6200RXProperties>();
+  case SLOT_NV6200_TX:
+    return std::make_unique<CTaskNV6200TXProperties>();
   case SLOT_NV540_RX:
     return std::make_unique<CTaskNV540RXProperties>();
   case SLOT_NV540_TX:

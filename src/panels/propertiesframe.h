@@ -2,6 +2,8 @@
 // main window implements it; tests pass a recording fake.
 #pragma once
 
+class CIPCommandEngine;
+class CIPSwitcher;
 class CSDevice;
 class QString;
 struct IODeviceInfo;
@@ -32,4 +34,16 @@ public:
   virtual void RebuildIPOutputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
   // The IP System tree again, keeping its first visible input or output.
   virtual void RefreshIPSystemTree() {}
+  // --- what the video-over-IP panels use: the request ring, the tables, the selection and
+  //     the masks live in the engine; null while there is none
+  virtual CIPCommandEngine* IPCommandEngine() { return nullptr; }
+  // The switcher model and entry 2 of the IP switcher list (the edited switcher) when there
+  // are more than two entries.
+  virtual CIPSwitcher* IPSwitcherModel() { return nullptr; }
+  // Re-binds and redraws after a unit counted as lost (35 transmitter, 36 receiver).
+  virtual void RefreshAllDevices(int /*kind*/, int /*index*/) {}
+  // The Devices tree again, keeping its first visible item.
+  virtual void RefreshProjectView() {}
+  virtual void AddStatusLine(const QString& /*text*/) {}
+  virtual bool SaveStatusLog() { return false; }
 };
