@@ -303,6 +303,10 @@ public:
   void ShowPropertiesPage(int page, void* object);
   // --- what the canvas's live panel asks of the window
   bool HasWindow() const override { return m_bFrameReady != 0; }
+  // The switcher panel logic the devices drive their panels through; none until it is built
+  // (tests give a fake).
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
+  ISwitcherPanelLogic* m_pPanelLogic = nullptr;
   void OnProjectReleased(CDeviceProject* project) override;
   CElement* GetSelectedElement() const override { return m_pSelectedElement; }
   int GetEditMode() const override { return m_nEditMode; }
