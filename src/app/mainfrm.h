@@ -9,6 +9,7 @@
 #include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/editpane.h"
+#include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
 #include "app/libdeviceview.h"
@@ -43,6 +44,7 @@
 #include "project/childview.h"
 #include "project/estexture.h"
 #include "project/library.h"
+#include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -309,10 +311,9 @@ public:
   void ShowPropertiesPage(int page, void* object);
   // --- what the canvas's live panel asks of the window
   bool HasWindow() const override { return m_bFrameReady != 0; }
-  // The switcher panel logic the devices drive their panels through; none until it is built
-  // (tests give a fake).
+  // The switcher panel logic the devices drive their panels through (tests may put a fake).
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
-  ISwitcherPanelLogic* m_pPanelLogic = nullptr;
+  ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
   void OnProjectReleased(CDeviceProject* project) override;
   CElement* GetSelectedElement() const override { return m_pSelectedElement; }
   int GetEditMode() const override { return m_nEditMode; }
@@ -767,6 +768,8 @@ private:
   DialogOwnerAdapter m_DialogOwner{*this};
   IPSwitcherHostAdapter m_IPSwitcherHost{*this};
   CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
+  CFramePanelServices m_PanelServices{*this};
+  CSwitcherPanelLogic m_SwitcherPanel{&m_PanelServices, &m_PanelServices};
   ESTextureCache m_TextureCache;
   // The element libraries, drawing with the texture cache above; the first is the current one.
   CLibrary m_Libraries[2];

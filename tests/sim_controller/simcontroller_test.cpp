@@ -490,3 +490,31 @@ TEST(SimProfile, MalformedProfilesAreRefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> RoutedInputs(const SimController& sim) {
+  std::vector<int> inputs;
+  for (const Json::Value& o : sim.Settings()["outputs"])
+    inputs.push_back(o["input"].asInt());
+  return inputs;
+}
+
+}  // namespace
+
+// A matrix keeps its routes in its outputs and its next report; one output may refuse them.
+TEST(SimController, MatrixRoutesAreKeptAndOneOutputMayRefuse) {
+  SimController sim = Load("vel6x6nt");
+  const size_t outputs = sim.Settings()["outputs"].size();
+  ASSERT_EQ(outputs, 6u);
+  EXPECT_EQ(sim.Feed("SPO03SI05\r\n"), "\r\n");
+  EXPECT_EQ(RoutedInputs(sim)[2], 5);
+  EXPECT_NE(sim.Feed("STA\r").find("-- 03: Input = 05"), std::string::npos);
+  sim.Feed("SPOASI02\r\n");
+  EXPECT_EQ(RoutedInputs(sim), std::vector<int>(outputs, 2));
+  sim.SetRefusedOutput(4);
+  sim.Feed("SPOAPT\r\n");
+  EXPECT_EQ(RoutedInputs(sim), (std::vector<int>{1, 2, 3, 2, 5, 6}));
+  sim.Feed("SPO04SI01\r\nSPO07SI01\r\nSPO01SI09X\r\n");
+  EXPECT_EQ(RoutedInputs(sim), (std::vector<int>{1, 2, 3, 2, 5, 6})) << "refused, out of range, malformed";
+}

@@ -21,6 +21,8 @@
 //                behind it, as on a device that works through its commands in order (the first
 //                rule whose prefix matches counts)
 //   --verbose    write every command received and answer sent to stderr
+//   --refuse-output N  output N answers routing lines but keeps its input (a matrix keeps the
+//                routes of "SPO%02dSI%02d", "SPOASI%02d" and "SPOAPT" in its outputs' "input")
 //   --discovery  answer the discovery query of the unit's family on UDP 4579 (bound to
 //                127.255.255.255, shared) from the --tcp address; "rl300" answers "name=QX-RL300"
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
@@ -107,13 +109,14 @@ struct Options {
   SimFaults faults;
   int awayMs = 0;
   SimSwitcherLoadOptions switcherLoad;
+  int refusedOutput = 0;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
                "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n"
-               "       [--image FILE] [--fault NAME]... [--away MS] [--discovery] [--short-sta]\n"
+               "       [--image FILE] [--fault NAME]... [--away MS] [--refuse-output N] [--discovery] [--short-sta]\n"
                "       [--silent-capture] [--close-after-sta] [--name NAME] [--system-id N] [--mac MAC]\n"
                "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n"
                "       [--sw-refuse tx|rx/N/CODE] [--sw-silent] [--sw-prefix TEXT] [--sw-reply-length 9|17]\n");
@@ -133,6 +136,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       *value = argv[++i];
     } else if (a == "--image" && i + 1 < argc) {
       o.image = argv[++i];
+    } else if (a == "--refuse-output" && i + 1 < argc) {
+      o.refusedOutput = std::atoi(argv[++i]);
     } else if (a == "--away" && i + 1 < argc) {
       o.awayMs = std::atoi(argv[++i]);
     } else if (a == "--fault" && i + 1 < argc) {
@@ -626,6 +631,7 @@ int main(int argc, char** argv) {
     sim.AddReplyDelay(prefix, ms);
   sim.SetFaults(o.faults);
   sim.SetSwitcherLoad(o.switcherLoad);
+  sim.SetRefusedOutput(o.refusedOutput);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends

@@ -690,8 +690,25 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
         list[number - 1].isObject())
       list[number - 1][key] = value;
   };
+  // Routes: "SPO%02dSI%02d", "SPOASI%02d", and pass-through (output o to input ((o - 1) mod n) + 1).
+  auto route = [&](int number, int input) {
+    if (number != m_refusedOutput)
+      setOutput(number, "input", input);
+  };
+  const Json::Value* inputs = JsonGet(m_values, "inputs", Json::arrayValue);
+  const int inputCount = inputs ? static_cast<int>(inputs->size()) : 0;
+  const int outputCount = m_values["outputs"].isArray() ? static_cast<int>(m_values["outputs"].size()) : 0;
   int n = 0;
-  if ((n = NumberBetween(line, "SPO", 2, "ON")) >= 0)
+  if (line.size() == 9 && StartsWith(line, "SPO") && line.compare(5, 2, "SI") == 0 && IsDigits(line.substr(3, 2)) &&
+      IsDigits(line.substr(7, 2))) {
+    route(std::stoi(line.substr(3, 2)), std::stoi(line.substr(7, 2)));
+  } else if ((n = NumberBetween(line, "SPOASI", 2, "")) >= 1) {
+    for (int o = 1; o <= outputCount; ++o)
+      route(o, n);
+  } else if (line == "SPOAPT" && inputCount > 0) {
+    for (int o = 1; o <= outputCount; ++o)
+      route(o, (o - 1) % inputCount + 1);
+  } else if ((n = NumberBetween(line, "SPO", 2, "ON")) >= 0)
     setOutput(n, "on", 1);
   else if ((n = NumberBetween(line, "SPO", 2, "OFF")) >= 0)
     setOutput(n, "on", 0);

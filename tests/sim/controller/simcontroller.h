@@ -36,6 +36,8 @@ public:
   // The answer to every command whose text (frame body or line) starts with `prefix` comes
   // `ms` milliseconds late, like a slow device.
   void AddReplyDelay(const std::string& prefix, int ms);
+  // Output `output` (from 1) answers routes but keeps its input; 0: every output routes.
+  void SetRefusedOutput(int output) { m_refusedOutput = output; }
   // A new connection: half-received commands are forgotten, the settings stay.
   void ResetLink();
 
@@ -98,6 +100,7 @@ private:
   std::string m_pendingDate;
   std::vector<std::pair<std::string, int>> m_delays;
   int m_lastDelay = 0;  // of the command completed last
+  int m_refusedOutput = 0;
 
   // Receive state.
   bool m_inFrame = false;
