@@ -54,7 +54,11 @@ QJsonObject ReadState(const QString& path) {
 
 class FrameIPMatrix : public ::testing::Test {
 protected:
-  FrameIPMatrix() { EXPECT_TRUE(frame.Create()); }
+  // Each test in a network of its own: the simulated units take fixed loopback addresses.
+  FrameIPMatrix() {
+    EXPECT_TRUE(EnterPrivateNetNamespace());
+    EXPECT_TRUE(frame.Create());
+  }
 
   // Entry 2: a saved, linked switcher of `kind`.
   CSDevice& Make(int kind, int inputs, int outputs) {
