@@ -185,15 +185,22 @@ protected:
   // The routing lines the simulator received since the last call, once `count` have come.
   QStringList RoutingLines(int count = 0) {
     auto collect = [&] {
-      for (const QString& l : QString::fromLatin1(sim.readAllStandardError()).split('\n'))
-        if (l.startsWith("RX SPO") && !l.contains("RN"))  // not the name reads
-          m_routing << l.mid(3);
+      // Whole lines only: a read can end inside a line, whose rest comes with the next read.
+      m_pending += QString::fromLatin1(sim.readAllStandardError());
+      const int end = m_pending.lastIndexOf('\n');
+      if (end >= 0) {
+        for (const QString& l : m_pending.left(end).split('\n'))
+          if (l.startsWith("RX SPO") && !l.contains("RN"))  // not the name reads
+            m_routing << l.mid(3);
+        m_pending.remove(0, end + 1);
+      }
       return m_routing.size() >= count;
     };
     (void)QTest::qWaitFor(collect, kWaitMs);  // the caller compares what came
     return std::exchange(m_routing, {});
   }
   QStringList m_routing;
+  QString m_pending;
   // The title as the fitting wrote it, on identification: the model, the family text, the
   // name known then and the address.
   void ExpectTitle(const char* family) {
