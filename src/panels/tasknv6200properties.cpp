@@ -454,6 +454,29 @@ int CTaskNV6200Properties::RunUpgrade(CUpgradeDialog& dialog) {
   return m_runUpgrade ? m_runUpgrade(dialog) : dialog.DoModal();
 }
 
+CTaskPanelGroup* CTaskNV6200Properties::AddInfoGroup(const std::function<void(CTaskPanelGroup*)>& afterVersion) {
+  CTaskPanelGroup* info = AddGroup(QStringLiteral("QX-NV6200RX Information"));
+  info->SetExpandable(false);
+  AddFieldEdit(info, QStringLiteral("Device Name:"), FIELD_NAME);
+  AddGroupIdEdit(info);
+  m_pFirmwareVersion = AddLine(info, QStringLiteral("Firmware Version:"));
+  if (afterVersion)
+    afterVersion(info);
+  m_pUpdateButtons = new CUpdateTaskPanelDlg;
+  AddSubDialog(info, m_pUpdateButtons);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_SET_TIME)->setVisible(false);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_REBOOT)->setVisible(true);
+  return info;
+}
+
+CTaskPanelGroup* CTaskNV6200Properties::AddFirmwareGroup() {
+  CTaskPanelGroup* firmware = AddGroup(QStringLiteral("Firmware Update"));
+  firmware->SetExpanded(false);
+  m_pFirmwareFile = AddLine(firmware, QStringLiteral("Firmware File:"), IDC_FILE_PATH);
+  m_pFileButtons = AddFileButtons(firmware, 0);
+  return firmware;
+}
+
 // ================================================================ the receiver
 
 NV6200Fields CTaskNV6200RXProperties::FieldsOf(void* record) const {
@@ -461,21 +484,8 @@ NV6200Fields CTaskNV6200RXProperties::FieldsOf(void* record) const {
 }
 
 void CTaskNV6200RXProperties::BuildGroups() {
-  CTaskPanelGroup* info = AddGroup(QStringLiteral("QX-NV6200RX Information"));
-  info->SetExpandable(false);
-  AddFieldEdit(info, QStringLiteral("Device Name:"), FIELD_NAME);
-  AddGroupIdEdit(info);
-  m_pFirmwareVersion = AddLine(info, QStringLiteral("Firmware Version:"));
-  m_pUpdateButtons = new CUpdateTaskPanelDlg;
-  AddSubDialog(info, m_pUpdateButtons);
-  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_SET_TIME)->setVisible(false);
-  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_REBOOT)->setVisible(true);
-
-  CTaskPanelGroup* firmware = AddGroup(QStringLiteral("Firmware Update"));
-  firmware->SetExpanded(false);
-  m_pFirmwareFile = AddLine(firmware, QStringLiteral("Firmware File:"), IDC_FILE_PATH);
-  m_pFileButtons = AddFileButtons(firmware, 0);
-
+  AddInfoGroup(nullptr);
+  AddFirmwareGroup();
   AddNetworkGroup();
   AddDeviceInfoGroup();
   CTaskPanelGroup* misc = AddGroup(QStringLiteral("Misc Settings"));
@@ -622,21 +632,8 @@ NV6200Fields CTaskNV6200TXProperties::FieldsOf(void* record) const {
 
 void CTaskNV6200TXProperties::BuildGroups() {
   // The receiver's caption: the transmitter has none of its own.
-  CTaskPanelGroup* info = AddGroup(QStringLiteral("QX-NV6200RX Information"));
-  info->SetExpandable(false);
-  AddFieldEdit(info, QStringLiteral("Device Name:"), FIELD_NAME);
-  AddGroupIdEdit(info);
-  m_pFirmwareVersion = AddLine(info, QStringLiteral("Firmware Version:"));
-  m_pEncoderVersion = AddLine(info, QStringLiteral("Encoder Version:"));
-  m_pUpdateButtons = new CUpdateTaskPanelDlg;
-  AddSubDialog(info, m_pUpdateButtons);
-  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_SET_TIME)->setVisible(false);
-  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_REBOOT)->setVisible(true);
-
-  CTaskPanelGroup* firmware = AddGroup(QStringLiteral("Firmware Update"));
-  firmware->SetExpanded(false);
-  m_pFirmwareFile = AddLine(firmware, QStringLiteral("Firmware File:"), IDC_FILE_PATH);
-  m_pFileButtons = AddFileButtons(firmware, 0);
+  AddInfoGroup([this](CTaskPanelGroup* info) { m_pEncoderVersion = AddLine(info, QStringLiteral("Encoder Version:")); });
+  CTaskPanelGroup* firmware = AddFirmwareGroup();
   m_pEncoderFile = AddLine(firmware, QStringLiteral("Encoder File:"), IDC_ENCODER_FILE_PATH);
   m_pEncoderButtons = AddFileButtons(firmware, 1);
 
