@@ -1,4 +1,5 @@
 #include "app/mainfrm.h"
+#include "project/deviceproject.h"
 
 #include "device/csdevice.h"
 #include "ui/dialogwait.h"
@@ -97,6 +98,7 @@ CMainFrame::~CMainFrame() {
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
   if (m_wndView) {
+    m_wndView->SetProject(nullptr);  // before the image store its pictures come from
     m_wndView->StopClockTimer();
     m_wndView->SetMainFrame(nullptr);
   }
@@ -314,11 +316,10 @@ int CMainFrame::ConfirmInitWarning(const QString& text) {
   return dialog.DoModal() == 1 ? 1 : 0;
 }
 
-void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice*) {
-  // The Properties routing answers this once it exists.
-}
-
 void CMainFrame::OnDeviceDeleted(CSDevice* device) {
+  // No touch may reach a deleted device through the panel it controls.
+  if (m_wndView)
+    m_wndView->ReleaseProjectOf(device);
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild.
@@ -389,48 +390,6 @@ CSDevice* CMainFrame::LinkedDevice() const {
   if (m_pDirectDevice)
     return m_pDirectDevice;
   return m_pCanvasDevice ? m_pCanvasDevice : m_pSelectedDevice;
-}
-
-void CMainFrame::SelectDevice(CSDevice* device, bool showAgain) {
-  if (m_pCanvasDevice) {
-    m_pCanvasDevice->CloseLink();
-    m_pCanvasDevice = nullptr;
-  }
-  if (device && device == m_pSelectedDevice) {
-    if (showAgain)
-      ShowDevicePropertiesIfSelected(device);
-    return;
-  }
-  if (m_pSelectedDevice)
-    m_pSelectedDevice->CloseLink();
-  m_pSelectedDevice = device;
-  if (!device)
-    return;
-  m_nSelectedTx = -1;
-  m_nSelectedRx = -1;
-  m_pSelectedPort = nullptr;
-  ShowDevicePropertiesIfSelected(device);
-  device->OnLinkOpened(false);
-}
-
-void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
-  if (m_pSelectedDevice) {
-    m_pSelectedDevice->CloseLink();
-    m_pSelectedDevice = nullptr;
-  }
-  if (device && device == m_pCanvasDevice) {
-    if (showAgain)
-      ShowDevicePropertiesIfSelected(device);
-    return;
-  }
-  if (m_pCanvasDevice)
-    m_pCanvasDevice->CloseLink();
-  m_pCanvasDevice = device;
-  if (!device)
-    return;
-  m_pSelectedElement = nullptr;
-  ShowDevicePropertiesIfSelected(device);
-  device->OnLinkOpened(false);
 }
 
 void CMainFrame::InvalidateCanvas() {
@@ -548,19 +507,6 @@ bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
   return false;
 }
 
-// Selecting a record again shows it again; the read requests are the selection's own.
-void CMainFrame::IPSwitcherHostAdapter::SelectIPTransmitter(int index, bool show, bool) {
-  m_frame.m_IPEngine.SelectedTx = index;
-  if (show)
-    m_frame.ShowTransmitterProperties(index);
-}
-
-void CMainFrame::IPSwitcherHostAdapter::SelectIPReceiver(int index, bool show, bool) {
-  m_frame.m_IPEngine.SelectedRx = index;
-  if (show)
-    m_frame.ShowReceiverProperties(index);
-}
-
 QString CMainFrame::IPSwitcherHostAdapter::SwitchersFolder() { return g_strSwitchersFolder; }
 
 CSDevice* CMainFrame::IPSwitcherHostAdapter::SwitcherAt(int index) {
@@ -581,13 +527,6 @@ void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
   m_frame.SelectDevice(device, false);
   if (m_frame.m_SwitcherDevices.size() >= 2)
     m_frame.ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
-}
-
-void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
-  if (!force && device == m_pCanvasObject)
-    return;
-  // Loading the device's control panel belongs to the canvas; until then only the slot moves.
-  m_pCanvasObject = device;
 }
 
 // --- the network trees
@@ -738,20 +677,6 @@ void CMainFrame::ShowDevicesAsIcons() {
   m_nDevicesViewMode = 1;
   if (m_pProjectView->ContentWindow())
     m_pProjectView->RefreshTree(false);
-}
-
-void CMainFrame::SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) {
-  const auto& list = m_IPEngine.Transmitters;
-  for (size_t i = 0; i < list.size(); ++i)
-    if (&list[i] == record)
-      m_IPSwitcherHost.SelectIPTransmitter(static_cast<int>(i), show, read);
-}
-
-void CMainFrame::SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) {
-  const auto& list = m_IPEngine.Receivers;
-  for (size_t i = 0; i < list.size(); ++i)
-    if (&list[i] == record)
-      m_IPSwitcherHost.SelectIPReceiver(static_cast<int>(i), show, read);
 }
 
 void CMainFrame::RefreshProjectView() {

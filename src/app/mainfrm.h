@@ -124,8 +124,8 @@ public:
   bool IsNetworkMode() const override { return m_bLanControl != 0; }
   void ShowCanvasMessage(const QString& text) override;
   // The zoom control's state; `apply` passes a change on to the canvas.
-  void SetZoom(int percent, bool apply);
-  void SetFitToWindow(int fit, bool apply);
+  void SetZoom(int percent, bool apply) override;
+  void SetFitToWindow(int fit, bool apply) override;
 
   // --- ribbon, status bar and zoom control (mainfrm_ribbon.cpp)
   static constexpr int kStatusBarId = 59393;
@@ -245,7 +245,7 @@ public:
   void EndWaitDialog() override;
   void ShowTransmitterProperties(int) override {}
   void ShowReceiverProperties(int) override {}
-  void RefreshAllDevicesAfterFailure(int, int) override {}
+  void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override {}
   void RefreshDevicesTree() override { RefreshOverIPViews(); }
   int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
@@ -287,6 +287,29 @@ public:
   NetworkTreeSource TreeSource();
   // The Devices tree's group handles: the two switcher items, Controllers, Switchers, Processors.
   std::array<TreeItemHandle, nettree::kGroups> m_DeviceGroups{};
+
+  // --- selection and Properties routing (mainfrm_selection.cpp): one selection for the
+  //     whole program decides what Properties shows and which device link is open
+  void SelectSwitcherInput(IODeviceInfo* port, bool show);
+  void SelectSwitcherOutput(IODeviceInfo* port, bool show);
+  void ClearSelections();
+  void ShowObjectProperties(void* object);
+  // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
+  // both arguments are informative only.
+  virtual void RefreshAllDevices(int kind = 0, int index = 0);
+  void RefreshCanvasAudioPage();
+  void OnProjectNodeChanged(void*) {}
+  // Properties shows the object on the page (Properties is not there before Create()).
+  void ShowPropertiesPage(int page, void* object);
+  // --- what the canvas's live panel asks of the window
+  bool HasWindow() const override { return m_bFrameReady != 0; }
+  // The switcher panel logic the devices drive their panels through; none until it is built
+  // (tests give a fake).
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
+  ISwitcherPanelLogic* m_pPanelLogic = nullptr;
+  void OnProjectReleased(CDeviceProject* project) override;
+  CElement* GetSelectedElement() const override { return m_pSelectedElement; }
+  int GetEditMode() const override { return m_nEditMode; }
 
   // --- the scan switchers (entries 0 and 1 of the IP switcher list)
   void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
@@ -405,8 +428,8 @@ public:
 
   // --- records and selection
   int m_nTxCount = 0, m_nRxCount = 0;
-  int m_nSelectedTx = -1, m_nSelectedRx = -1;
-  int m_nTxPendingQueries = 0, m_nRxPendingQueries = 0;
+  // The selected transmitter and receiver and their pending queries are the IPTV_CMD
+  // engine's (SelectedTx, SelectedRx, TxReadMask, RxReadMask): its scheduler polls them.
   int m_nTxReadMask = 0, m_nRxReadMask = 0;
   QStringList m_FolderNames, m_FileNames;
   QStringList m_SwitcherNames;

@@ -83,7 +83,7 @@ void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
   if (allSlots) {
     m_pCanvasObject = nullptr;
     m_pSelectedPort = nullptr;
-    m_nSelectedTx = m_nSelectedRx = -1;
+    m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
   }
 }
 

@@ -25,7 +25,7 @@ public:
   CDialogProperties& Host() const { return *m_pHost; }
 
   // Both buttons unchecked and disabled, then the host shows the object on the page.
-  void ShowObject(int page, void* object);
+  virtual void ShowObject(int page, void* object);
   void ResetToggleStates();
   // Index 0 Read, 1 Update; bit 0 of the state enables, bit 1 checks. A repeated state
   // leaves the button alone.

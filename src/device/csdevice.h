@@ -322,6 +322,10 @@ public:
   // The switcher panel logic's view of this device (switcherpanellogic.h); nothing while the
   // main window has none.
   void RefreshPanel();
+  // Keeps the panel project the canvas now shows for this device and has the panel logic fit it.
+  void FitPanelToDevice(CDeviceProject* project);
+  void ColorPanelLists();
+  void RefreshAudioPage();
   // Events of this device's panel, passed to the switcher panel logic.
   void OnPanelEvent(const QString& element, CDeviceProject* project);
   void OnPanelSlider(const QString& element, const QString& value, CDeviceProject* project);
@@ -355,12 +359,12 @@ public:
   void StartSerialScan();
   bool OpenSerialPort(int port);      // port 1..30
   void OnTimer();                     // the link tick (timer kind 3)
-  void OnLinkOpened(bool fullRead);
+  virtual void OnLinkOpened(bool fullRead);
   void ConnectNetworkLink() override;
   bool IsUsbLink() const;
   bool IsLinkOpen() override;
   int SendOpenCommand() override;
-  void CloseLink();
+  virtual void CloseLink();
   int SendCommand(const QString& text) override;
   int SendCommandIfLinked(const QString& text);
   int WriteRaw(const uint8_t* bytes, int count);

@@ -72,6 +72,22 @@ void CSDevice::RefreshPanel() {
     panel->RefreshPanel(*this);
 }
 
+void CSDevice::FitPanelToDevice(CDeviceProject* project) {
+  m_pProject = project;
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->FitPanelToDevice(*this, project);
+}
+
+void CSDevice::ColorPanelLists() {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->ColorPanelLists(*this);
+}
+
+void CSDevice::RefreshAudioPage() {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->RefreshAudioPage(*this);
+}
+
 void CSDevice::OnPanelEvent(const QString& element, CDeviceProject* project) {
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
     panel->OnPanelEvent(*this, element, project);

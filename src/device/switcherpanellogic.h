@@ -12,6 +12,14 @@ class ISwitcherPanelLogic {
 public:
   virtual ~ISwitcherPanelLogic() = default;
 
+  // Fits a freshly loaded panel project to the device: its title, the per-input and
+  // per-output element groups, then a refresh from the device state. The device keeps the
+  // project already.
+  virtual void FitPanelToDevice(CSDevice& /*device*/, CDeviceProject* /*project*/) {}
+  // The IP switcher panel's list rows coloured by the state of their ports.
+  virtual void ColorPanelLists(CSDevice& /*device*/) {}
+  // The NV540 panel's audio page again from the device state.
+  virtual void RefreshAudioPage(CSDevice& /*device*/) {}
   // Copies the device's state (names, selections, flags, values) into the pages of the panel
   // project that shows it; nothing when the device has no panel project.
   virtual void RefreshPanel(CSDevice& device) = 0;

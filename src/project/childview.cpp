@@ -1,11 +1,22 @@
 #include "project/childview.h"
 
+#include "core/jsonfile.h"
+#include "core/undorecord.h"
+#include "device/csdevice.h"
+#include "pagemodel/element.h"
 #include "platform/appglobals.h"
 #include "project/deviceproject.h"
+#include "project/esobject.h"
+#include "project/paneltemplates.h"
 
+#include <QCursor>
+#include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -24,6 +35,70 @@ constexpr std::array<JobRow, 6> kJobs = {{
 }};
 
 const QColor kBackground(200, 200, 200);
+
+constexpr int kNoHover = 32767;         // a hover test here drops every hover mark
+constexpr unsigned kHoverHandle = 0x1000;
+constexpr int kEditModeElement = 15;    // the Properties pane shows the element
+constexpr int kEditModeElementAlt = 27;
+const char kEmulationStartPage[] = "Main_Page";
+
+// Cursor cache slots beyond the tool modes.
+enum CursorSlot { kCursorArrow = 0, kCursorSizeAll = 19, kCursorNWSE, kCursorNS, kCursorNESW, kCursorWE };
+
+// The cursor slot for a handle code under the pointer (0 is the tool's own).
+int HandleCursorSlot(int code) {
+  switch (code) {
+    case 5: return kCursorSizeAll;
+    case 6: case 7: return kCursorNWSE;
+    case 8: case 9: return kCursorNS;
+    case 10: case 11: return kCursorNESW;
+    case 12: case 13: return kCursorWE;
+    default: return kCursorArrow;
+  }
+}
+
+// Our own tool cursors: the arrow with a small mark of the tool's family beside it. Modes
+// 1..6 align (a line at the edge or centre they align to), 7..12 spread (three bars in
+// the direction they spread), 13..18 size from a corner (the corner marked).
+QCursor MakeToolCursor(int mode) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QPoint arrow[] = {{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}};
+  p.setPen(Qt::white);
+  p.setBrush(Qt::black);
+  p.drawPolygon(arrow, 7);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::NoBrush);
+  const QRect box(16, 16, 14, 14);
+  const int i = (mode - 1) % 6;  // place within the family
+  if (mode <= 6) {
+    const bool horizontal = mode <= 3;
+    const int at = (i % 3) * 6 + 1;  // top/left, centre, bottom/right
+    p.drawRect(box);
+    if (horizontal)
+      p.drawLine(box.left() - 2, box.top() + at, box.right() + 2, box.top() + at);
+    else
+      p.drawLine(box.left() + at, box.top() - 2, box.left() + at, box.bottom() + 2);
+  } else if (mode <= 12) {
+    const bool horizontal = mode <= 9;
+    for (int k = 0; k < 3; ++k) {
+      if (horizontal)
+        p.fillRect(box.left() + k * 5, box.top() + (i % 3) * 2, 3, 10, Qt::black);
+      else
+        p.fillRect(box.left() + (i % 3) * 2, box.top() + k * 5, 10, 3, Qt::black);
+    }
+  } else {
+    p.drawRect(box);
+    const int cx = (i == 1 || i == 2 || i == 3) ? box.right() - 3 : box.left();
+    const int cy = (i == 2 || i == 5 || i == 4) ? box.bottom() - 3 : box.top();
+    p.fillRect(cx, cy, 4, 4, Qt::black);
+  }
+  p.end();
+  return QCursor(pixmap, 0, 0);
+}
+
 
 }  // namespace
 
@@ -54,6 +129,7 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
       m_pMainWnd->OnProjectClockTick();
   });
   m_Timers.SetBlinkHandler([this] { OnBlinkTick(); });
+  viewport()->setMouseTracking(true);  // moves arrive without a button held
   m_Timers.SetLogger([this](const QString& text) {
     if (m_pMainWnd)
       m_pMainWnd->AddStatusLineTimed(text);
@@ -62,11 +138,12 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
 }
 
 CChildView::~CChildView() {
-  if (m_pProject)
-    m_pProject->SetCanvas(nullptr, {});
+  m_pMainWnd = nullptr;  // the window goes first; nothing may call it any more
+  FreeProject();
 }
 
 void CChildView::LoadPictures(const QString& folder) {
+  m_strTemplateFolder = folder;
   m_ScreenPicture.SetPath(folder + QStringLiteral("iPad_Scr.jpg"));
   m_EmulLocal.SetPath(folder + QStringLiteral("emul_local.png"));
   m_EmulGlobal.SetPath(folder + QStringLiteral("emul_global.png"));
@@ -101,14 +178,464 @@ void CChildView::OnBlinkTick() {
     viewport()->update();
 }
 
-void CChildView::SetProject(CDeviceProject* project) {
-  if (m_pProject)
-    m_pProject->SetCanvas(nullptr, {});
-  m_pProject = project;
+void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
+  FreeProject();
+  m_pProject = std::move(project);
   if (m_pProject)
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
   UpdateProjectLayout();
   viewport()->update();
+}
+
+void CChildView::FreeProject() {
+  if (!m_pProject)
+    return;
+  SetEmulateMode(false);
+  // Only the shown project runs element timers here.
+  for (int slot = 1; slot <= CTimerService::kSlotCount; ++slot)
+    if (m_Timers.SlotKind(slot) == kTouchTimerKind && m_Timers.SlotOwner(slot))
+      m_Timers.KillTimerForObject(m_Timers.SlotOwner(slot));
+  std::unique_ptr<CDeviceProject> old = std::move(m_pProject);
+  old->SetCanvas(nullptr, {});
+  if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
+    device->m_pProject = nullptr;
+  if (m_pMainWnd)
+    m_pMainWnd->OnProjectReleased(old.get());
+  old.reset();
+  UpdateProjectLayout();
+}
+
+void CChildView::ReleaseProjectOf(const CSDevice* device) {
+  if (!device || !m_pProject || m_pProject->GetControllingDevice() != device)
+    return;
+  FreeProject();
+  viewport()->update();
+}
+
+// --- the live switcher panel
+
+void CChildView::LoadSwitcherTemplate(CSDevice* device) {
+  if (!device)
+    return;
+  if (m_pMainWnd)
+    m_pMainWnd->StopPreview();
+  const QString name = PanelTemplateName(device->m_nKind);
+  if (name.isEmpty())
+    return;
+  QFile file(m_strTemplateFolder + name);
+  if (!file.open(QIODevice::ReadOnly))
+    return;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  Json::Value root;
+  if (!ParseJson(bytes.toStdString(), root) || !root.isObject())
+    return;
+  auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
+  project->LoadJson(root, 0, false);  // missing keys take their defaults
+  if (m_pProject) {
+    SetEmulateMode(false);
+    m_pProject->ShowPages(0);
+  }
+  if (m_pMainWnd && !m_pMainWnd->HasWindow())
+    return;  // the new project goes; the shown one stays
+  SetProject(std::move(project));
+  device->FitPanelToDevice(m_pProject.get());
+  m_pProject->ShowPages(m_nPageLayerFlags);
+  SetEmulateMode(true);
+  SetFitToWindow(1);
+  if (m_pMainWnd) {
+    // 0 would divide in every pointer conversion.
+    const int zoom = std::clamp(m_pProject->m_nZoom, kMinTemplateZoom, kMaxTemplateZoom);
+    m_pMainWnd->SetZoom(zoom, true);
+    m_pMainWnd->SetFitToWindow(1, false);
+  }
+  UpdateProjectLayout();
+  viewport()->update();  // the first paint fits the zoom to the window
+}
+
+bool CChildView::SetEmulateMode(bool on) {
+  if (on) {
+    if (!m_pMainWnd || !m_pProject)
+      return false;
+    SetArrowCursor();
+    m_pProject->ResetRuntime();
+    m_pProject->ShowPage(QString::fromLatin1(kEmulationStartPage), QString(), QString());
+    SetFitToWindow(1);
+    m_pProject->m_nZtp = 1;
+    m_bLeftButtonHeld = 0;
+    InvalidateNoErase();
+    return true;
+  }
+  m_bLeftButtonHeld = 0;
+  m_Timers.KillBlinkTimer();
+  m_bBlinkEnabled = 0;
+  m_bBlinkPhase = false;
+  if (m_pProject) {
+    m_pProject->Restart();
+    m_pProject->SetCurrentPage(m_pProject->GetCurrentPage(), true);
+  }
+  InvalidateNoErase();
+  return true;
+}
+
+// --- pointer and tools
+
+PanelRect DragOffsets(int handle, int dx, int dy, float factor, bool symmetric, bool keepProportions) {
+  if (factor == 0.0f)
+    return {dx, dy, dx, dy};
+  const int ady = static_cast<int>(dy * factor);
+  const auto byFactor = [factor](int v) { return static_cast<int>(v / factor); };
+  if (keepProportions) {
+    switch (handle) {
+      case kHandleTopLeft:
+        if (dx < ady) dx = ady; else dy = byFactor(dx);
+        break;
+      case kHandleBottomRight:
+        if (dx > ady) dx = ady; else dy = byFactor(dx);
+        break;
+      case kHandleTopRight:
+        if (dx > -ady) dx = -ady; else dy = -byFactor(dx);
+        break;
+      case kHandleBottomLeft:
+        if (dx < -ady) dx = -ady; else dy = -byFactor(dx);
+        break;
+      default: break;
+    }
+  }
+  switch (handle) {
+    case kHandleMove: return {dx, dy, dx, dy};
+    case kHandleTopLeft: return symmetric ? PanelRect{dx, dy, -dx, -dy} : PanelRect{dx, dy, 0, 0};
+    case kHandleBottomRight: return symmetric ? PanelRect{-dx, -dy, dx, dy} : PanelRect{0, 0, dx, dy};
+    case kHandleTop: return symmetric ? PanelRect{0, dy, 0, -dy} : PanelRect{0, dy, 0, 0};
+    case kHandleBottom: return symmetric ? PanelRect{0, -dy, 0, dy} : PanelRect{0, 0, 0, dy};
+    case kHandleTopRight: return symmetric ? PanelRect{-dx, dy, dx, -dy} : PanelRect{0, dy, dx, 0};
+    case kHandleBottomLeft: return symmetric ? PanelRect{dx, -dy, -dx, dy} : PanelRect{dx, 0, 0, dy};
+    case kHandleLeft: return symmetric ? PanelRect{dx, 0, -dx, 0} : PanelRect{dx, 0, 0, 0};
+    case kHandleRight: return symmetric ? PanelRect{-dx, 0, dx, 0} : PanelRect{0, 0, dx, 0};
+    default: return {};
+  }
+}
+
+PanelRect CChildView::GetDragOffsets(int x, int y, float factor, bool symmetric, bool keepProportions) const {
+  return DragOffsets(m_nHandleCode, x - m_ptPress[0], y - m_ptPress[1], factor, symmetric, keepProportions);
+}
+
+const QCursor& CChildView::GetToolCursor(int mode) { return CachedCursor(mode >= 1 && mode <= 18 ? mode : kCursorArrow); }
+
+const QCursor& CChildView::CachedCursor(int slot) {
+  static constexpr Qt::CursorShape kShapes[] = {Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                                Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+  auto& cursor = m_Cursors[static_cast<size_t>(slot)];
+  if (!cursor) {
+    if (slot == kCursorArrow)
+      cursor = std::make_unique<QCursor>(Qt::ArrowCursor);
+    else if (slot >= kCursorSizeAll)
+      cursor = std::make_unique<QCursor>(kShapes[slot - kCursorSizeAll]);
+    else
+      cursor = std::make_unique<QCursor>(MakeToolCursor(slot));
+  }
+  return *cursor;
+}
+
+void CChildView::SetViewCursor(const QCursor& cursor) { viewport()->setCursor(cursor); }
+void CChildView::SetArrowCursor() { SetViewCursor(GetToolCursor(0)); }
+
+void CChildView::ClearFocus() {
+  if (m_pProject)
+    m_pProject->Scene().ClearFocus();
+}
+
+void CChildView::SetTool(int mode, bool clearFocus) {
+  if (m_bBusy || mode == m_nToolMode || m_bLeftButtonHeld)
+    return;
+  m_nHandleCode = 0;
+  if (mode == 0)
+    m_nPrevToolMode = m_nToolMode;
+  m_nToolMode = mode;
+  SetViewCursor(GetToolCursor(mode));
+  if (clearFocus)
+    ClearFocus();
+  if (mode == 0)
+    return;
+  CheckArrangeTool();
+  InvalidateNoErase();
+}
+
+void CChildView::OnLButtonDown(unsigned flags, int x, int y) {
+  if (!m_pMainWnd)
+    return;
+  ClientToPage(m_Layout.display, m_nZoom, x, y);
+  m_bPointerInside = 1;
+  m_bLeftButtonHeld = 1;
+  m_ptPress[0] = x;
+  m_ptPress[1] = y;
+  if (!m_pMainWnd->IsCanvasOwner()) {
+    DesignLButtonDown(flags, x, y);
+    return;
+  }
+  // A press while an element's touch timer runs would restart its animation.
+  if (!m_pProject || HasObjectTimers()) {
+    m_bLeftButtonHeld = 0;
+    return;
+  }
+  const bool changed = m_pProject->Scene().TouchDown(x, y, this, 0);
+  m_pProject->OnTouchDown(x, y, 0, 0);
+  if (changed)
+    InvalidateNoErase();
+}
+
+void CChildView::OnMouseMove(unsigned flags, int x, int y) {
+  if (!m_pMainWnd || m_bMoving)
+    return;
+  m_bMoving = true;
+  m_bPointerInside = 1;
+  ClientToPage(m_Layout.display, m_nZoom, x, y);
+  m_bLeaveTracking = 1;  // the viewport reports every leave
+  if (!m_pMainWnd->IsCanvasOwner()) {
+    DesignMouseMove(flags, x, y);
+    m_bMoving = false;
+    return;
+  }
+  bool changed = false;
+  if (m_pProject && m_bLeftButtonHeld) {
+    changed = m_pProject->Scene().TouchMove(x, y, this, 0);
+    m_pProject->OnMoveHitTest(x, y, 0);
+  }
+  SetArrowCursor();
+  if (changed)
+    InvalidateNoErase();
+  m_bMoving = false;
+}
+
+void CChildView::OnLButtonUp(unsigned flags, int x, int y) {
+  if (!m_pMainWnd)
+    return;
+  ClientToPage(m_Layout.display, m_nZoom, x, y);
+  m_bPointerInside = 1;
+  if (!m_pMainWnd->IsCanvasOwner()) {
+    DesignLButtonUp(flags, x, y);
+    m_bLeftButtonHeld = 0;
+    return;
+  }
+  bool changed = false;
+  if (m_pProject && m_bLeftButtonHeld) {
+    changed = m_pProject->Scene().TouchUp(x, y, 0);
+    m_pProject->OnTouchUp(x, y, 0);
+  }
+  m_bLeftButtonHeld = 0;
+  if (changed)
+    InvalidateNoErase();
+}
+
+void CChildView::OnMouseLeave() {
+  m_bPointerInside = 0;
+  m_bLeaveTracking = 0;
+  m_bLeftButtonHeld = 0;
+  if (!m_pMainWnd)
+    return;
+  if (!m_pMainWnd->IsCanvasOwner()) {
+    if (m_pProject)
+      m_pProject->Scene().HitTestHover(kNoHover, kNoHover, 0);
+    return;
+  }
+  // The canvas never captures the mouse: leaving ends the touch.
+  if (m_pProject) {
+    m_pProject->Scene().TouchCancel();
+    m_pProject->OnTouchCancel();
+  }
+  SetArrowCursor();
+}
+
+void CChildView::OnRButtonDown(unsigned flags, int x, int y) {
+  if (!m_pMainWnd)
+    return;
+  const int clientX = x, clientY = y;
+  ClientToPage(m_Layout.display, m_nZoom, x, y);
+  m_bPointerInside = 1;
+  if (!m_pMainWnd->IsCanvasOwner()) {
+    (void)flags;
+    DesignRButtonDown(x, y, clientX, clientY);
+    return;
+  }
+  if (m_pProject) {
+    m_pProject->Scene().TouchCancel();
+    m_pProject->OnTouchCancel();
+  }
+  m_bLeftButtonHeld = 0;
+  SetTool(0, true);
+  SetArrowCursor();
+}
+
+void CChildView::OnLButtonDblClk(unsigned, int x, int y) {
+  if (!m_pMainWnd || m_pMainWnd->IsCanvasOwner())
+    return;
+  ClientToPage(m_Layout.display, m_nZoom, x, y);
+  // With an arrange tool on no handle the tool is applied for good: the arrange tools' own.
+}
+
+// --- design paths
+
+void CChildView::DesignLButtonDown(unsigned flags, int x, int y) {
+  if (m_nHandleCode != 0)
+    return;
+  if ((flags & kFlagControl) && m_nToolMode == 0) {
+    if (CElement* selected = m_pMainWnd->GetSelectedElement())
+      selected->SetFocus();
+    m_nToolMode = 19;
+    m_bLeftButtonHeld = 0;
+  }
+  if (m_pProject) {
+    ESScene& scene = m_pProject->Scene();
+    const size_t focused = scene.FocusList().size();
+    scene.HitTestClick(x, y, m_nToolMode != 0, 0);
+    m_pProject->OnHitTest(x, y, 0);
+    if (m_nToolMode != 0) {
+      if (scene.FocusList().size() != focused)
+        m_bLeftButtonHeld = 0;
+      CheckArrangeTool();
+    }
+  }
+  ++m_bBusy;
+  const int mode = m_pMainWnd->GetEditMode();
+  if (mode != kEditModeElement && mode != kEditModeElementAlt)
+    m_pMainWnd->SetEditMode(kEditModeElement, true);
+  --m_bBusy;
+}
+
+void CChildView::DesignMouseMove(unsigned flags, int x, int y) {
+  if (!m_bLeftButtonHeld || m_nHandleCode == 0) {
+    int code = 0;
+    if (m_pProject) {
+      ESScene& scene = m_pProject->Scene();
+      code = scene.HitTestHandles(x, y);
+      scene.HitTestHover(x, y, code == 0 ? 0 : kHoverHandle);
+      m_pProject->OnMoveHitTest(x, y, 0);
+    }
+    m_nHandleCode = code;
+    SetViewCursor(code == 0 ? GetToolCursor(m_nToolMode) : CachedCursor(HandleCursorSlot(code)));
+    return;
+  }
+  if (!m_pProject)
+    return;
+  ESScene& scene = m_pProject->Scene();
+  const float factor = scene.GetSelectionScale();
+  const bool alt = factor != 0.0f && (flags & kFlagAlt);
+  const bool shift = factor != 0.0f && (flags & kFlagShift);
+  if (m_nToolMode == 0) {
+    scene.MoveSelection(GetDragOffsets(x, y, factor, alt, shift), (flags & kFlagControl) != 0, m_nHandleCode - kHandleMove);
+    return;
+  }
+  m_nHandleCode = kHandleMove;
+  const PanelRect o = GetDragOffsets(x, y, factor, false, false);
+  for (ESObject* object : scene.FocusList())
+    if (CElement* e = object->GetElement())
+      e->MoveResize(o.left, o.top, o.right, o.bottom, false, 0);
+  CheckArrangeTool();
+}
+
+void CChildView::DesignLButtonUp(unsigned flags, int x, int y) {
+  if (m_nHandleCode == 0 || !m_pProject)
+    return;
+  ESScene& scene = m_pProject->Scene();
+  const float factor = scene.GetSelectionScale();
+  const bool alt = factor != 0.0f && (flags & kFlagAlt);
+  const bool shift = factor != 0.0f && (flags & kFlagShift);
+  const PanelRect o = GetDragOffsets(x, y, factor, alt, shift);
+  ++m_bBusy;
+  if (m_nToolMode == 0) {
+    scene.CommitSelectionEdit(o, m_pMainWnd, (flags & kFlagControl) != 0, m_nHandleCode - kHandleMove);
+  } else if (!scene.FocusList().empty()) {
+    auto record = std::make_unique<CUndoRecord>();
+    record->m_nKind = kUndoKindResize;
+    record->m_nSubKind = kUndoSubKindCanvas;
+    for (ESObject* object : scene.FocusList()) {
+      CElement* e = object->GetElement();
+      if (!e)
+        continue;
+      e->ApplyResize(true);
+      std::unique_ptr<CElement> clone = e->CloneBase();
+      if (clone) {
+        const PanelRect moved = e->GetRect().MoveEdges(o.left, o.top, o.right, o.bottom);
+        clone->SetDesignRect(moved);
+      }
+      record->AddElement(e, MakeElementCopyState(std::move(clone)));
+    }
+    m_pMainWnd->PushUndoCommand(std::move(record));
+    CheckArrangeTool();
+    SetViewCursor(GetToolCursor(m_nToolMode));
+  }
+  --m_bBusy;
+}
+
+void CChildView::DesignRButtonDown(int, int, int clientX, int clientY) {
+  if (!m_bLeftButtonHeld) {
+    ++m_bBusy;
+    m_pMainWnd->ShowElementMenu(clientX, clientY);
+    --m_bBusy;
+    return;
+  }
+  m_bLeftButtonHeld = 0;
+  if (m_nToolMode != 0) {
+    if (m_pProject)
+      for (ESObject* object : m_pProject->Scene().FocusList())
+        if (CElement* e = object->GetElement())
+          e->ApplyResize(true);
+    SetViewCursor(GetToolCursor(m_nToolMode));
+    return;
+  }
+  m_nHandleCode = kHandleMove;
+  if (m_pProject)
+    m_pProject->Scene().ForwardToSelection(true);
+  SetTool(0, true);
+  SetArrowCursor();
+}
+
+// --- Qt's mouse events as the handlers take them
+
+namespace {
+
+unsigned MouseFlags(const QMouseEvent* e) {
+  unsigned flags = 0;
+  if (e->modifiers() & Qt::ShiftModifier)
+    flags |= CChildView::kFlagShift;
+  if (e->modifiers() & Qt::ControlModifier)
+    flags |= CChildView::kFlagControl;
+  if (e->modifiers() & Qt::AltModifier)
+    flags |= CChildView::kFlagAlt;
+  return flags;
+}
+
+}  // namespace
+
+void CChildView::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (e->button() == Qt::LeftButton)
+    OnLButtonDown(MouseFlags(e), p.x(), p.y());
+  else if (e->button() == Qt::RightButton)
+    OnRButtonDown(MouseFlags(e), p.x(), p.y());
+}
+
+void CChildView::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (e->button() == Qt::LeftButton)
+    OnLButtonUp(MouseFlags(e), p.x(), p.y());
+}
+
+void CChildView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  OnMouseMove(MouseFlags(e), p.x(), p.y());
+}
+
+void CChildView::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  if (e->button() == Qt::LeftButton)
+    OnLButtonDblClk(MouseFlags(e), p.x(), p.y());
+}
+
+bool CChildView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::Leave)
+    OnMouseLeave();
+  return QAbstractScrollArea::viewportEvent(e);
 }
 
 void CChildView::UpdateProjectLayout() {

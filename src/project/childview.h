@@ -4,19 +4,24 @@
 // snapshots of the page; and it hosts the timer service of the whole program.
 #pragma once
 
+#include "pagemodel/panelgeometry.h"
 #include "pagemodel/touchtimer.h"
 #include "project/canvaslayout.h"
 #include "project/timerservice.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <memory>
 
 class CDeviceProject;
+class CElement;
+class CSDevice;
 class ESTextureCache;
 class CUndoRecord;
+class QCursor;
 
 // What the canvas needs of the main window, which lies above it.
 class ICanvasHost {
@@ -47,7 +52,36 @@ public:
   virtual void LogButtonPressed(const QString& element) = 0;
   // The image store the project's scene draws pictures from.
   virtual ESTextureCache* ImageStore() = 0;
+
+  // --- what the live panel asks of the main window
+  // Stops the preview requests of a shown panel (timer kind 23, the preview channels).
+  virtual void StopPreview() {}
+  // False while the main window exists but its window is not built yet.
+  virtual bool HasWindow() const { return true; }
+  // The zoom control's state; `apply` passes a change on to the canvas.
+  virtual void SetZoom(int /*percent*/, bool /*apply*/) {}
+  virtual void SetFitToWindow(int /*fit*/, bool /*apply*/) {}
+  // The shown project is about to be deleted: nothing may keep pointers into its elements.
+  virtual void OnProjectReleased(CDeviceProject* /*project*/) {}
+  // --- the designer's side of the canvas (design paths)
+  virtual CElement* GetSelectedElement() const { return nullptr; }
+  virtual int GetEditMode() const { return 0; }
+  virtual void SetEditMode(int /*mode*/, bool /*showProperties*/) {}
+  // Pops up the Element menu at the client point.
+  virtual void ShowElementMenu(int /*x*/, int /*y*/) {}
 };
+
+// Page coordinates (the landscape page at 100 %) of a client point, with the page image at
+// `display` and the zoom in percent; truncated toward zero.
+inline void ClientToPage(const CanvasRect& display, int zoom, int& x, int& y) {
+  zoom = zoom < 1 ? 1 : zoom;
+  x = (x - display.left) * 100 / zoom;
+  y = (y - display.top) * 100 / zoom;
+}
+
+// Edge offsets (left, top, right, bottom) of a drag on a handle, from the press point to
+// `point`; see CChildView::GetDragOffsets.
+PanelRect DragOffsets(int handle, int dx, int dy, float factor, bool symmetric, bool keepProportions);
 
 class CChildView : public QAbstractScrollArea, public IElementTimers {
   Q_OBJECT
@@ -99,9 +133,54 @@ public:
   // The page image at the render scale r: the screen picture (or white) and the project's
   // scene, with the overlays. Everything the canvas shows or saves is drawn here.
   QImage RenderPage(float r) const;
-  // Shows the project (not owned; null shows none). Its element timers run here.
-  void SetProject(CDeviceProject* project);
-  CDeviceProject* GetProject() const { return m_pProject; }
+  // Shows the project, which the view then owns (null shows none). Its element timers run
+  // here. The previous one is released: emulation stops, its timers end, its device forgets
+  // it, the main window hears of it, and it is deleted.
+  void SetProject(std::unique_ptr<CDeviceProject> project);
+  CDeviceProject* GetProject() const { return m_pProject.get(); }
+  // Releases the shown project when `device` controls it (the device is being deleted).
+  void ReleaseProjectOf(const CSDevice* device);
+
+  // --- the live switcher panel
+  // Loads the control-panel template of the device's kind from the template folder, fits it
+  // to the device and shows it in emulation. A kind without a template, a missing or
+  // unreadable file or bad JSON leave the shown panel as it was.
+  void LoadSwitcherTemplate(CSDevice* device);
+  // On: false without a main window or a shown project; restarts the panel on "Main_Page".
+  // Off: the panel shows its design state again. The main window keeps the flag.
+  bool SetEmulateMode(bool on);
+  void SetTemplateFolder(const QString& folder) { m_strTemplateFolder = folder; }
+  const QString& TemplateFolder() const { return m_strTemplateFolder; }
+
+  // --- pointer and tools
+  static constexpr int kToolModes = 19;  // 0 pointer, 1..18 arrange tools, 19 Control-click
+  // Mouse flags of the handlers: the keys held with the event.
+  static constexpr unsigned kFlagShift = 0x04, kFlagControl = 0x08, kFlagAlt = 0x1000;
+  // A template's zoom is kept within these before it reaches the canvas.
+  static constexpr int kMinTemplateZoom = 10, kMaxTemplateZoom = 500;
+  void OnLButtonDown(unsigned flags, int x, int y);
+  void OnLButtonUp(unsigned flags, int x, int y);
+  void OnMouseMove(unsigned flags, int x, int y);
+  void OnMouseLeave();
+  void OnRButtonDown(unsigned flags, int x, int y);
+  void OnLButtonDblClk(unsigned flags, int x, int y);
+  void SetTool(int mode, bool clearFocus);
+  int GetTool() const { return m_nToolMode; }
+  int GetPreviousTool() const { return m_nPrevToolMode; }
+  // The cursor of a tool mode: 1..18 their own, any other the arrow; each made once.
+  const QCursor& GetToolCursor(int mode);
+  void ClearFocus();
+  // Offsets for the drag from the press point with the current handle code.
+  PanelRect GetDragOffsets(int x, int y, float factor, bool symmetric, bool keepProportions) const;
+  // The arrange tools' own work; nothing until they exist.
+  void CheckArrangeTool() {}
+  int IsPointerInside() const { return m_bPointerInside; }
+  int IsLeftButtonHeld() const { return m_bLeftButtonHeld; }
+  int IsLeaveTracking() const { return m_bLeaveTracking; }
+  int HandleCode() const { return m_nHandleCode; }
+  void SetHandleCode(int code) { m_nHandleCode = code; }
+  QPoint PressPoint() const { return {m_ptPress[0], m_ptPress[1]}; }
+  int m_nRowsOption = 1;  // 1..5: the arrange tools' rows (commands 425..429)
   // The whole client area of the given size as the paint shows it; lays the page out first.
   QImage RenderCanvas(int clientWidth, int clientHeight);
   const CanvasLayout& Layout() const { return m_Layout; }
@@ -118,6 +197,11 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -126,10 +210,24 @@ private:
   void OnBlinkTick();
   void ApplyScrollRanges();
   void OnScrollAction(bool horizontal, int action);
+  // Stops emulation on the shown project, frees its element timers, takes it from its device
+  // and the main window, and deletes it.
+  void FreeProject();
+  void SetArrowCursor();
+  // A cursor of the cache by its slot: 0 the arrow, 1..18 the tools, then the size cursors.
+  const QCursor& CachedCursor(int slot);
+  void SetViewCursor(const QCursor& cursor);
+  void InvalidateNoErase() { viewport()->update(); }
+  // The design paths, taken only when the main window does not own the canvas.
+  void DesignLButtonDown(unsigned flags, int x, int y);
+  void DesignMouseMove(unsigned flags, int x, int y);
+  void DesignLButtonUp(unsigned flags, int x, int y);
+  void DesignRButtonDown(int x, int y, int clientX, int clientY);
 
   ICanvasHost* m_pMainWnd = nullptr;
   CTimerService m_Timers;
-  CDeviceProject* m_pProject = nullptr;  // the shown panel project, not owned
+  std::unique_ptr<CDeviceProject> m_pProject;  // the shown panel project
+  QString m_strTemplateFolder;  // where the panel templates are read from (res/)
   bool m_bStatusBar = false;
   CanvasRect m_PageRect, m_FrameRect;    // portrait page pixels; zero without a project
   int m_nFrameStyle = 1;
@@ -159,4 +257,16 @@ private:
   Picture m_ScreenPicture;               // "iPad_Scr.jpg"
   Picture m_EmulLocal, m_EmulGlobal;     // the emulation markers
   const QImage* m_pCurrentScreen = nullptr;
+
+  // Pointer and tool state.
+  int m_bPointerInside = 0;
+  int m_bLeftButtonHeld = 0;
+  int m_nHandleCode = 0;
+  int m_bLeaveTracking = 0;
+  std::array<std::unique_ptr<QCursor>, 25> m_Cursors;  // tools 0..18, arrow, five size cursors
+  int m_bBusy = 0;
+  int m_ptPress[2] = {0, 0};
+  bool m_bMoving = false;
+  int m_nToolMode = 0;
+  int m_nPrevToolMode = 0;
 };

@@ -277,6 +277,10 @@ bool ESScene::CommitSelectionEdit(const PanelRect& o, ICanvasHost* mainWindow, b
   return false;
 }
 
+std::unique_ptr<CElementState> MakeElementCopyState(std::unique_ptr<CElement> copy) {
+  return copy ? std::make_unique<CElementCopyState>(std::move(copy)) : nullptr;
+}
+
 bool ESScene::ForwardToSelection(bool flag) {
   CElement* e = m_pSelected ? m_pSelected->GetElement() : nullptr;
   return e && e->ApplyResize(flag);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CElement;
+class CElementState;
 class ESObject;
 class ESTexture;
 class ESTextureCache;
@@ -36,6 +37,9 @@ enum ESHandle {
 constexpr int kUndoKindResize = 4;
 constexpr int kUndoKindPointDrag = 5;
 constexpr int kUndoSubKindCanvas = 15;
+
+// The saved state of a canvas edit's undo record: the copy of the element as it is after the edit.
+std::unique_ptr<CElementState> MakeElementCopyState(std::unique_ptr<CElement> copy);
 
 class ESScene {
 public:

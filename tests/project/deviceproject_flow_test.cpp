@@ -85,9 +85,10 @@ TEST_F(ProjectFlow, SliderDragSendsValues) {
 
 TEST_F(ProjectFlow, PropertyByNameChangesTheDrawing) {
   CChildView view;
-  view.SetProject(project.get());
+  CDeviceProject* shown = project.get();
+  view.SetProject(std::move(project));
   const QImage before = view.RenderPage(1.0f);
-  EXPECT_TRUE(project->SetElementProperty(0, "Main_Page", QString(), QString(), "ButtonOutput_1", "value", "down"));
+  EXPECT_TRUE(shown->SetElementProperty(0, "Main_Page", QString(), QString(), "ButtonOutput_1", "value", "down"));
   const QImage after = view.RenderPage(1.0f);
   EXPECT_NE(before, after);
   view.SetProject(nullptr);

@@ -1,0 +1,253 @@
+// The main window's one selection: a device, the canvas device, the canvas object, a port of
+// the IP switcher, or a transmitter or receiver record. Each operation clears what excludes
+// the new selection, closes and opens device links, tells Properties what to show and, for a
+// transmitter or receiver, queues the status queries that fill its page.
+#include "app/mainfrm.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "pagemodel/element.h"
+#include "project/deviceproject.h"
+
+#include <QApplication>
+#include <array>
+
+namespace {
+
+struct StatusQuery {
+  int code;
+  const char* target;
+};
+
+// The status queries of a first selection, in the order they are queued.
+constexpr std::array<StatusQuery, 12> kReceiverQueries = {{
+    {31, ""}, {25, ""}, {27, ""}, {13, ""}, {17, ""}, {15, ""},
+    {269, ""}, {19, ""}, {23, ""}, {21, ""}, {261, ""}, {263, ""},
+}};
+constexpr std::array<StatusQuery, 12> kTransmitterQueries = {{
+    {31, ""}, {25, ""}, {27, ""}, {13, ""}, {17, ""}, {15, ""},
+    {19, ""}, {271, "TX"}, {23, ""}, {21, ""}, {267, "TX"}, {269, "TX"},
+}};
+// The no-reply count a queried unit starts from: the queries' answers have that much grace.
+constexpr int kReceiverNoReplyStart = -13;
+constexpr int kTransmitterNoReplyStart = -12;
+constexpr int kAllCategories = 255;
+constexpr size_t kIPSwitcherEntry = 2;
+
+// What one side of the record selection works on.
+template <typename Record>
+struct RecordSide {
+  std::vector<Record>& table;
+  int used;
+  int& selected;
+  int& pending;
+  int page;
+  int pendingMask;
+  int noReplyStart;
+  const std::array<StatusQuery, 12>& queries;
+  int lostKind;
+};
+
+template <typename Record>
+void SelectRecord(CMainFrame& frame, const RecordSide<Record>& side, Record* record, bool show, bool query) {
+  int index = -1;
+  for (int i = 0; i < side.used && i < static_cast<int>(side.table.size()); ++i)
+    if (&side.table[static_cast<size_t>(i)] == record) {
+      index = i;
+      break;
+    }
+  if (index < 0)
+    return;
+  const bool changed = side.selected != index;
+  if (changed || show)
+    frame.ShowPropertiesPage(side.page, record);
+  side.selected = index;
+  if (!(changed && !record->ReadRequested) && !query)
+    return;
+  const bool wasLost = record->MissCount > CIPCommandEngine::kLostScore;
+  record->MissCount = side.noReplyStart;
+  side.pending = side.pendingMask;
+  const QString address = FormatIPAddress(record->IPAddress);
+  // The ring refuses a full ring and "0.0.0.0"; the scheduler's polls ask again for what is pending.
+  for (const StatusQuery& q : side.queries)
+    frame.IPEngine().QueueIPCommand(address, q.code, QString(), QString(), QString::fromLatin1(q.target));
+  record->ReadRequested = 1;
+  if (wasLost)
+    frame.RefreshAllDevices(side.lostKind, index);
+}
+
+}  // namespace
+
+void CMainFrame::ShowPropertiesPage(int page, void* object) {
+  if (m_pPropertiesView)
+    m_pPropertiesView->ShowObject(page, object);
+}
+
+// A device that leaves a slot closes its link first: the canvas device, then the selected one.
+static void CloseAndClear(CSDevice*& slot) {
+  if (CSDevice* device = slot) {
+    slot = nullptr;
+    device->CloseLink();
+  }
+}
+
+void CMainFrame::SelectDevice(CSDevice* device, bool showAgain) {
+  CloseAndClear(m_pCanvasDevice);
+  if (device && device == m_pDirectDevice) {
+    if (m_pProjectView && m_pProjectView->ContentWindow())
+      m_pProjectView->RefreshTree(false);
+    m_nDeviceFilter = kAllCategories;
+    UpdateFilterButtons();
+  }
+  if (device != m_pSelectedDevice) {
+    CloseAndClear(m_pSelectedDevice);
+    m_pSelectedDevice = device;
+    if (!device)
+      return;
+    m_pSelectedPort = nullptr;
+    m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
+    m_IPEngine.TxReadMask = m_IPEngine.RxReadMask = 0;
+    ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
+    device->OnLinkOpened(false);
+  } else if (device && showAgain) {
+    ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
+  }
+}
+
+void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
+  CloseAndClear(m_pSelectedDevice);
+  if (device && device == m_pDirectDevice) {
+    if (m_pProjectView && m_pProjectView->ContentWindow())
+      m_pProjectView->RefreshTree(false);
+    m_nDeviceFilter = kAllCategories;
+    UpdateFilterButtons();
+  }
+  if (device != m_pCanvasDevice) {
+    CloseAndClear(m_pCanvasDevice);
+    m_pCanvasDevice = device;
+    if (!device)
+      return;
+    m_pSelectedElement = nullptr;
+    m_pCanvasObject = nullptr;
+    m_pSelectedPort = nullptr;
+    m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
+    m_IPEngine.TxReadMask = m_IPEngine.RxReadMask = 0;
+    ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
+    device->OnLinkOpened(false);
+    if (m_wndView)
+      m_wndView->LoadSwitcherTemplate(device);
+  } else if (device && showAgain) {
+    ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
+  }
+}
+
+void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
+  CloseAndClear(m_pCanvasDevice);
+  if (device == m_pCanvasObject && !force)
+    return;
+  m_pCanvasObject = device;
+  if (device) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_wndView)
+      m_wndView->LoadSwitcherTemplate(device);
+    if (m_SwitcherDevices.size() > kIPSwitcherEntry && m_SwitcherDevices[kIPSwitcherEntry].get() == device)
+      device->ColorPanelLists();
+    QApplication::restoreOverrideCursor();
+  }
+  RefreshProjectView();
+}
+
+void CMainFrame::SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) {
+  m_IPEngine.SelectedTx = -1;
+  m_IPEngine.TxReadMask = 0;
+  m_pSelectedPort = nullptr;
+  CloseAndClear(m_pCanvasDevice);
+  CloseAndClear(m_pSelectedDevice);
+  const RecordSide<IPReceiverInfo> side{m_IPEngine.Receivers, m_IPEngine.ReceiverCount, m_IPEngine.SelectedRx,
+                                        m_IPEngine.RxReadMask, CDialogProperties::PAGE_RX_RECORD,
+                                        CIPCommandEngine::kRxSelectMask, kReceiverNoReplyStart, kReceiverQueries,
+                                        CIPCommandEngine::kLostReceiverKind};
+  SelectRecord(*this, side, record, show, read);
+}
+
+void CMainFrame::SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) {
+  m_IPEngine.SelectedRx = -1;
+  m_IPEngine.RxReadMask = 0;
+  m_pSelectedPort = nullptr;
+  CloseAndClear(m_pCanvasDevice);
+  CloseAndClear(m_pSelectedDevice);
+  const RecordSide<IPTransmitterInfo> side{m_IPEngine.Transmitters, m_IPEngine.TransmitterCount,
+                                           m_IPEngine.SelectedTx, m_IPEngine.TxReadMask,
+                                           CDialogProperties::PAGE_TX_RECORD, CIPCommandEngine::kTxSelectMask,
+                                           kTransmitterNoReplyStart, kTransmitterQueries,
+                                           CIPCommandEngine::kLostTransmitterKind};
+  SelectRecord(*this, side, record, show, read);
+}
+
+// The IP switcher code selects records by their table index.
+void CMainFrame::IPSwitcherHostAdapter::SelectIPTransmitter(int index, bool show, bool read) {
+  auto& table = m_frame.m_IPEngine.Transmitters;
+  if (index >= 0 && index < static_cast<int>(table.size()))
+    m_frame.SelectIPTransmitter(&table[static_cast<size_t>(index)], show, read);
+}
+
+void CMainFrame::IPSwitcherHostAdapter::SelectIPReceiver(int index, bool show, bool read) {
+  auto& table = m_frame.m_IPEngine.Receivers;
+  if (index >= 0 && index < static_cast<int>(table.size()))
+    m_frame.SelectIPReceiver(&table[static_cast<size_t>(index)], show, read);
+}
+
+static void SelectPort(CMainFrame& frame, IODeviceInfo* port, bool show, int page) {
+  frame.IPEngine().SelectedTx = frame.IPEngine().SelectedRx = -1;
+  frame.IPEngine().TxReadMask = 0;  // the receiver's mask stays, as the original keeps it
+  CloseAndClear(frame.m_pCanvasDevice);
+  CloseAndClear(frame.m_pSelectedDevice);
+  if (port != frame.m_pSelectedPort || show)
+    frame.ShowPropertiesPage(page, port);
+  frame.m_pSelectedPort = port;
+}
+
+void CMainFrame::SelectSwitcherInput(IODeviceInfo* port, bool show) {
+  SelectPort(*this, port, show, CDialogProperties::PAGE_SWITCHER_INPUT);
+}
+
+void CMainFrame::SelectSwitcherOutput(IODeviceInfo* port, bool show) {
+  SelectPort(*this, port, show, CDialogProperties::PAGE_SWITCHER_OUTPUT);
+}
+
+void CMainFrame::ClearSelections() {
+  m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
+  m_IPEngine.TxReadMask = 0;
+  CloseAndClear(m_pCanvasDevice);
+  CloseAndClear(m_pSelectedDevice);
+  m_pSelectedPort = nullptr;
+  ShowPropertiesPage(CDialogProperties::PAGE_NONE, nullptr);
+}
+
+void CMainFrame::ShowObjectProperties(void* object) { ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, object); }
+
+void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice* device) {
+  if (device && (device == m_pCanvasDevice || device == m_pSelectedDevice || device == m_pDirectDevice))
+    ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
+}
+
+void CMainFrame::RefreshAllDevices(int, int) {
+  for (const auto& sw : m_SwitcherDevices)
+    if (sw)
+      m_IPSwitcher.SyncIPSwitcher(*sw);
+  RefreshProjectView();
+  // The IP System pane's tree follows here once that pane has its view.
+  InvalidateCanvas();
+}
+
+void CMainFrame::RefreshCanvasAudioPage() {
+  if (m_pCanvasObject)
+    m_pCanvasObject->RefreshAudioPage();
+}
+
+void CMainFrame::OnProjectReleased(CDeviceProject* project) {
+  // The history's records and the designer's selection name the project's elements.
+  m_UndoHistory.ClearAll();
+  if (m_pSelectedElement && m_pSelectedElement->GetProject() == project)
+    m_pSelectedElement = nullptr;
+}

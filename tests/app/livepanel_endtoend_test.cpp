@@ -1,0 +1,131 @@
+// The live panel end to end through the main window: a simulated controller found on "USB" is
+// put on the canvas with its template from the program folder's res/, and a press on the
+// canvas reaches the log and the panel logic; a simulated receiver, once selected, answers the
+// twelve status queries.
+#include "app/mainfrm.h"
+
+#include "common/fakeswitcherpanel.h"
+#include "common/loopbacknetwork.h"
+#include "common/panelfixture.h"
+#include "common/testutil.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "pagemodel/element.h"
+#include "platform/folders.h"
+#include "project/deviceproject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kStartMs = 4000;
+
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
+  ~ScopedEnv() { ::unsetenv(m_name); }
+
+private:
+  const char* m_name;
+};
+
+class StopProcess {
+public:
+  explicit StopProcess(QProcess& p) : m_p(p) {}
+  ~StopProcess() {
+    if (m_p.state() == QProcess::NotRunning)
+      return;
+    m_p.terminate();
+    if (!m_p.waitForFinished(2000))
+      m_p.kill();
+  }
+
+private:
+  QProcess& m_p;
+};
+
+TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
+  TempHome home;
+  qxms::ResetFolders();
+  const QString res = home.Path() + "res/";
+  QDir().mkpath(res);
+  ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp"));
+
+  QProcess sim;
+  StopProcess stop(sim);
+  const QString link = home.Path() + "ttySIM0";
+  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+            {"--profile", "hc4100", "--link", link, "--state", home.Path() + "state.json"});
+  ASSERT_TRUE(sim.waitForReadyRead(kStartMs));
+  ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
+  ReloadComPortTable();
+  {
+    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    FakeSwitcherPanelLogic logic;
+    frame.m_pPanelLogic = &logic;
+    ASSERT_TRUE(frame.Create());
+    frame.StartDirectConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, kStartMs))
+        << frame.m_StatusLog.Text().toStdString();
+    CSDevice* device = frame.m_pCanvasDevice;
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->m_nKind, KIND_HC4100);
+    EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
+    EXPECT_EQ(frame.View()->GetProject()->GetControllingDevice(), device);
+
+    frame.m_bDetailLog = 1;
+    CElement* button = frame.View()->GetProject()->FindElement("ButtonOutput_1", "Main_Page", QString(), QString());
+    ASSERT_NE(button, nullptr);
+    const PanelRect r = button->GetVisibleRect();
+    frame.View()->RenderCanvas(1028, 772);  // zoom 100: client points are page points
+    frame.View()->OnLButtonDown(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    frame.View()->OnLButtonUp(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logic.panelEvents.empty(); }, kStartMs));
+    QTest::qWait(50);  // nothing more may follow
+    EXPECT_EQ(logic.panelEvents, std::vector<QString>{"press ButtonOutput_1"});
+    const QString line = "Device:\"" + device->m_Edit.m_strName + "\" Pressed Button:\"ButtonOutput_1\"\r\n";
+    EXPECT_EQ(frame.m_StatusLog.Text().count(line), 1) << frame.m_StatusLog.Text().toStdString();
+  }
+  ReloadComPortTable();
+}
+
+TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
+  TempHome home;
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  QProcess sim;
+  StopProcess stop(sim);
+  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+            {"--unit", "rx:127.0.0.2:Lobby:mac=001C91000022:group=7", "--scan-port", "19002"});
+  ASSERT_TRUE(sim.waitForReadyRead(kStartMs) && sim.readLine().startsWith("READY"));
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  CIPCommandEngine& engine = frame.IPEngine();
+  // The record as the scan registered it: known by its address, nothing read yet.
+  engine.Receivers[0].IPAddress = "127.0.0.2";
+  engine.ReceiverCount = 1;
+  frame.SelectIPReceiver(&engine.Receivers[0], true, false);
+  ASSERT_EQ(engine.QueuedCount(), 12);
+  EXPECT_EQ(engine.RxReadMask, CIPCommandEngine::kRxSelectMask);
+  // The scheduler's ticks, driven: each sends the next request; replies come as messages.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        frame.OnCommandTimer();
+        return engine.QueuedCount() == 0 && engine.RxReadMask == 0;
+      },
+      kStartMs))
+      << std::hex << engine.RxReadMask << " " << frame.m_StatusLog.Text().toStdString();
+  const IPReceiverInfo& rx = engine.Receivers[0];
+  EXPECT_EQ(rx.Name, "Lobby");
+  EXPECT_EQ(rx.GroupID, 7);
+  EXPECT_FALSE(rx.MACAddress.isEmpty());
+  EXPECT_FALSE(rx.Netmask.isEmpty());
+  EXPECT_EQ(rx.ReadRequested, 1);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The main window's one selection: which device slot holds what, which links are closed and
+// opened, what Properties shows, and the status queries a transmitter or receiver selection
+// queues into the real request ring.
+#include "app/mainfrm.h"
+
+#include "common/loopbacknetwork.h"
+#include "common/panelfixture.h"
+#include "common/testutil.h"
+#include "device/csdevice.h"
+#include "platform/folders.h"
+#include "project/deviceproject.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A device whose link is only counted.
+class CountingDevice : public CSDevice {
+public:
+  explicit CountingDevice(IDeviceHost* host) { SetOwner(host); }
+  void CloseLink() override { ++closes; }
+  void OnLinkOpened(bool) override { ++opens; }
+  int closes = 0, opens = 0;
+};
+
+// Properties as the window drives it, with every page it was asked to show.
+class SpyPropertiesView : public CPropertiesView {
+public:
+  using CPropertiesView::CPropertiesView;
+  void ShowObject(int page, void* object) override {
+    shown.push_back({page, object});
+    CPropertiesView::ShowObject(page, object);
+  }
+  std::vector<std::pair<int, void*>> shown;
+};
+
+class SelectionFrame : public CMainFrame {
+public:
+  SelectionFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
+  void RefreshAllDevices(int kind, int index) override {
+    ++refreshes;
+    CMainFrame::RefreshAllDevices(kind, index);
+  }
+  int refreshes = 0;
+};
+
+class Selection : public ::testing::Test {
+protected:
+  Selection() {
+    EXPECT_TRUE(frame.Create());
+    spy = new SpyPropertiesView(&frame);
+    frame.m_pPropertiesView = spy;
+    CIPCommandEngine& e = frame.IPEngine();
+    for (int i = 0; i < 3; ++i) {
+      e.Receivers[static_cast<size_t>(i)].IPAddress = QString::asprintf("127.0.0.%d", 20 + i);
+      e.Transmitters[static_cast<size_t>(i)].IPAddress = QString::asprintf("127.0.0.%d", 30 + i);
+    }
+    e.ReceiverCount = e.TransmitterCount = 3;
+  }
+  ~Selection() override {
+    frame.ClearSelections();
+    frame.m_pDirectDevice = nullptr;
+  }
+  IPReceiverInfo* Rx(int i) { return &frame.IPEngine().Receivers[static_cast<size_t>(i)]; }
+  IPTransmitterInfo* Tx(int i) { return &frame.IPEngine().Transmitters[static_cast<size_t>(i)]; }
+  // The queued requests as "address code target", oldest first; the ring is emptied.
+  QStringList TakeQueued() {
+    QStringList out;
+    CIPCommandEngine& e = frame.IPEngine();
+    for (int i = 0; i < e.QueuedCount(); ++i) {
+      const IPCommandInfo r = e.QueuedAt(i);
+      out << QStringLiteral("%1 %2%3").arg(r.Address).arg(r.CommandCode).arg(r.Target.isEmpty() ? "" : " " + r.Target);
+    }
+    e.ResetRequestRing();
+    return out;
+  }
+  std::vector<int> Pages() const {
+    std::vector<int> pages;
+    for (const auto& s : spy->shown)
+      pages.push_back(s.first);
+    return pages;
+  }
+
+  TempHome home;
+  SelectionFrame frame;
+  SpyPropertiesView* spy = nullptr;
+};
+
+QStringList Expected(const char* address, std::initializer_list<const char*> codes) {
+  QStringList out;
+  for (const char* c : codes)
+    out << QString::fromLatin1(address) + " " + c;
+  return out;
+}
+
+TEST_F(Selection, InvariantsAfterEachOperation) {
+  CountingDevice a(&frame), b(&frame);
+  IODeviceInfo port;
+  struct Step {
+    const char* what;
+    std::function<void()> op;
+    CSDevice* selected;
+    CSDevice* canvas;
+    int closesA, closesB, opensA, opensB;
+  };
+  const Step steps[] = {
+      {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 0, 0, 1, 0},
+      {"select a again", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 0, 0, 1, 0},
+      {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 1, 0, 1, 1},
+      {"canvas b again", [&] { frame.SelectCanvasDevice(&b, false); }, nullptr, &b, 1, 0, 1, 1},
+      {"select a", [&] { frame.SelectDevice(&a, false); }, &a, nullptr, 1, 1, 2, 1},
+      {"receiver", [&] { frame.SelectIPReceiver(Rx(0), true, false); }, nullptr, nullptr, 2, 1, 2, 1},
+      {"canvas a", [&] { frame.SelectCanvasDevice(&a, true); }, nullptr, &a, 2, 1, 3, 1},
+      {"transmitter", [&] { frame.SelectIPTransmitter(Tx(0), true, false); }, nullptr, nullptr, 3, 1, 3, 1},
+      {"select b", [&] { frame.SelectDevice(&b, true); }, &b, nullptr, 3, 1, 3, 2},
+      {"output", [&] { frame.SelectSwitcherOutput(&port, true); }, nullptr, nullptr, 3, 2, 3, 2},
+      {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 3, 2, 3, 3},
+      {"canvas on the canvas", [&] { frame.ShowDeviceOnCanvas(&a, false); }, nullptr, nullptr, 3, 3, 3, 3},
+      {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 3, 3, 4, 3},
+      {"select null", [&] { frame.SelectDevice(nullptr, true); }, nullptr, nullptr, 4, 3, 4, 3},
+      {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 4, 3, 4, 4},
+      {"canvas null", [&] { frame.SelectCanvasDevice(nullptr, false); }, nullptr, nullptr, 4, 4, 4, 4},
+      {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 4, 4, 5, 4},
+      {"clear", [&] { frame.ClearSelections(); }, nullptr, nullptr, 5, 4, 5, 4},
+  };
+  for (const Step& s : steps) {
+    s.op();
+    EXPECT_EQ(frame.m_pSelectedDevice, s.selected) << s.what;
+    EXPECT_EQ(frame.m_pCanvasDevice, s.canvas) << s.what;
+    EXPECT_FALSE(frame.m_pSelectedDevice && frame.m_pCanvasDevice) << s.what;
+    EXPECT_EQ(a.closes, s.closesA) << s.what;
+    EXPECT_EQ(b.closes, s.closesB) << s.what;
+    EXPECT_EQ(a.opens, s.opensA) << s.what;
+    EXPECT_EQ(b.opens, s.opensB) << s.what;
+  }
+  // Properties: a device on page 3 (again when forced), records 30 and 29, the output 17, a
+  // null selection leaves the page, and clearing shows the empty page.
+  EXPECT_EQ(Pages(), (std::vector<int>{3, 3, 3, 3, 30, 3, 29, 3, 17, 3, 3, 3, 3, 0}));
+  EXPECT_EQ(frame.m_pSelectedPort, nullptr);
+  EXPECT_EQ(frame.IPEngine().SelectedTx, -1);
+  EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
+}
+
+TEST_F(Selection, AReceiverQueuesItsQueriesOnceEvenWhenSelectedTwice) {
+  frame.SelectIPReceiver(Rx(1), true, false);
+  frame.SelectIPReceiver(Rx(1), true, false);
+  EXPECT_EQ(TakeQueued(), Expected("127.0.0.21", {"31", "25", "27", "13", "17", "15", "269", "19", "23", "21",
+                                                  "261", "263"}));
+  EXPECT_EQ(Pages(), (std::vector<int>{30, 30}));
+  EXPECT_EQ(frame.IPEngine().SelectedRx, 1);
+  EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
+  EXPECT_EQ(Rx(1)->MissCount, -13);
+  EXPECT_EQ(Rx(1)->ReadRequested, 1);
+
+  // Another receiver already queried shows its page, queues nothing and keeps the mask.
+  frame.IPEngine().RxReadMask = 0x0030;
+  Rx(2)->ReadRequested = 1;
+  frame.SelectIPReceiver(Rx(2), true, false);
+  EXPECT_TRUE(TakeQueued().isEmpty());
+  EXPECT_EQ(frame.IPEngine().RxReadMask, 0x0030);
+  EXPECT_EQ(frame.IPEngine().SelectedRx, 2);
+  // Force-query asks again.
+  frame.SelectIPReceiver(Rx(2), false, true);
+  EXPECT_EQ(TakeQueued().size(), 12);
+
+  // Clearing drops the selection but keeps the receiver's mask; the transmitter's goes.
+  frame.IPEngine().TxReadMask = 0x0003;
+  frame.ClearSelections();
+  EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
+  EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
+  EXPECT_EQ(frame.IPEngine().TxReadMask, 0);
+
+  // A record outside the used part of the table selects nothing.
+  frame.SelectIPReceiver(Rx(5), true, true);
+  EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
+  EXPECT_TRUE(TakeQueued().isEmpty());
+}
+
+TEST_F(Selection, ATransmitterQueuesItsOrderWithTheTxTargets) {
+  frame.IPEngine().RxReadMask = 0x0101;
+  frame.IPEngine().SelectedRx = 1;
+  frame.SelectIPTransmitter(Tx(2), true, false);
+  EXPECT_EQ(TakeQueued(), Expected("127.0.0.32", {"31", "25", "27", "13", "17", "15", "19", "271 TX", "23", "21",
+                                                  "267 TX", "269 TX"}));
+  EXPECT_EQ(frame.IPEngine().TxReadMask, 0x1DFF);
+  EXPECT_EQ(frame.IPEngine().SelectedTx, 2);
+  EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
+  EXPECT_EQ(frame.IPEngine().RxReadMask, 0) << "the other side is cleared";
+  EXPECT_EQ(Tx(2)->MissCount, -12);
+  EXPECT_EQ(Pages(), std::vector<int>{29});
+}
+
+TEST_F(Selection, AUnitThatWasLostRefreshesAllDevicesOnce) {
+  const struct { int noReply, refreshes; } cases[] = {{21, 1}, {20, 0}};
+  for (const auto& c : cases) {
+    frame.refreshes = 0;
+    Rx(0)->ReadRequested = 0;
+    Rx(0)->MissCount = c.noReply;
+    frame.SelectIPReceiver(Rx(1), false, false);  // away, so the next is a change
+    frame.SelectIPReceiver(Rx(0), true, false);
+    EXPECT_EQ(Rx(0)->MissCount, -13) << c.noReply;
+    EXPECT_EQ(frame.refreshes, c.refreshes) << c.noReply;
+    TakeQueued();
+  }
+}
+
+TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
+  // "0.0.0.0" is refused whole.
+  Rx(0)->IPAddress = "10.1.2.300";  // malformed: "0.0.0.0"
+  frame.SelectIPReceiver(Rx(0), true, false);
+  EXPECT_TRUE(TakeQueued().isEmpty());
+  EXPECT_EQ(Rx(0)->ReadRequested, 1);
+  EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
+
+  // A ring with room for five takes the first five.
+  CIPCommandEngine& e = frame.IPEngine();
+  for (int i = 0; i < CIPCommandEngine::kRingEntries - 1 - 5; ++i)
+    ASSERT_TRUE(e.QueueIPCommand("127.0.0.99", 1, QString(), QString(), QString()));
+  frame.SelectIPTransmitter(Tx(1), true, false);
+  EXPECT_EQ(e.QueuedCount(), CIPCommandEngine::kRingEntries - 1);
+  EXPECT_EQ(e.QueuedAt(e.QueuedCount() - 1).CommandCode, 17) << "the fifth query";
+  EXPECT_EQ(Tx(1)->ReadRequested, 1);
+  TakeQueued();
+}
+
+TEST_F(Selection, TheDirectDeviceShowsEveryCategory) {
+  CountingDevice direct(&frame);
+  frame.m_pDirectDevice = &direct;
+  for (int pass = 0; pass < 2; ++pass) {  // also when it is selected already
+    frame.m_nDeviceFilter = 3;
+    frame.SelectDevice(&direct, false);
+    EXPECT_EQ(frame.m_nDeviceFilter, 255) << pass;
+  }
+  EXPECT_EQ(direct.opens, 1);
+  frame.m_nDeviceFilter = 3;
+  CountingDevice other(&frame);
+  frame.SelectDevice(&other, false);
+  EXPECT_EQ(frame.m_nDeviceFilter, 3);
+  frame.ShowDevicePropertiesIfSelected(&direct);  // the direct device counts as selected
+  frame.ShowDevicePropertiesIfSelected(&direct);
+  CountingDevice stranger(&frame);
+  frame.ShowDevicePropertiesIfSelected(&stranger);
+  EXPECT_EQ(Pages(), (std::vector<int>{3, 3, 3, 3}));
+}
+
+// The canvas object: its template is loaded again only when forced, and a deleted controlling
+// device takes its panel with it before any touch can reach it.
+class CanvasSelection : public Selection {
+protected:
+  void SetUp() override {
+    const QString res = home.Path() + "res/";
+    QDir().mkpath(res);
+    ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp"));
+    frame.View()->SetTemplateFolder(res);
+  }
+};
+
+TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
+  CountingDevice sw(&frame), canvas(&frame);
+  sw.m_nKind = 40;
+  frame.ShowDeviceOnCanvas(&sw, false);
+  CDeviceProject* first = frame.View()->GetProject();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(frame.m_pCanvasObject, &sw);
+
+  frame.SelectCanvasDevice(&canvas, false);  // kind 0: no template, the panel stays
+  EXPECT_EQ(frame.m_pCanvasObject, nullptr);
+  frame.m_pCanvasObject = &sw;
+  frame.ShowDeviceOnCanvas(&sw, false);
+  EXPECT_EQ(canvas.closes, 1) << "the canvas device's link closes in every case";
+  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(frame.View()->GetProject(), first) << "not reloaded";
+  frame.ShowDeviceOnCanvas(&sw, true);
+  EXPECT_NE(frame.View()->GetProject(), first) << "reloaded";
+  EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
+}
+
+TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingFiftyTimesKeepsOne) {
+  auto device = std::make_unique<CountingDevice>(&frame);
+  device->m_nKind = 34;
+  for (int i = 0; i < 50; ++i)
+    frame.ShowDeviceOnCanvas(device.get(), true);
+  EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
+  frame.SelectCanvasDevice(device.get(), false);
+  frame.m_bDetailLog = 1;
+  device.reset();
+  EXPECT_EQ(frame.View()->GetProject(), nullptr);
+  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  const QString before = frame.m_StatusLog.Text();
+  frame.View()->RenderCanvas(1028, 772);
+  frame.View()->OnLButtonDown(0, 100, 50);
+  frame.View()->OnLButtonUp(0, 100, 50);
+  EXPECT_EQ(frame.m_StatusLog.Text(), before);
+}
+
+}  // namespace

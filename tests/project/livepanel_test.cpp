@@ -1,0 +1,442 @@
+// The live switcher panel on the canvas: the template of a device's kind is loaded, fitted to
+// the device and emulated; mouse input becomes touches on the panel; the tools and the drag
+// offsets of the designer's paths.
+#include "project/childview.h"
+
+#include "common/fakehost.h"
+#include "common/fakeswitcherpanel.h"
+#include "common/panelfixture.h"
+#include "common/testutil.h"
+#include "core/undorecord.h"
+#include "device/csdevice.h"
+#include "pagemodel/element.h"
+#include "pagemodel/page.h"
+#include "pagemodel/screen.h"
+#include "project/deviceproject.h"
+#include "project/estexture.h"
+#include "project/paneltemplates.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LivePanelHost : public ICanvasHost {
+public:
+  void OnCommandTimer() override {}
+  void OnReplyTimeout() override {}
+  void OnWaitTimer() override {}
+  void OnScanTimer() override {}
+  void OnPreviewTimer() override {}
+  void OnSwitcherLoadTimer() override {}
+  void OnProjectClockTick() override {}
+  void OnCanvasZoomChanged(int) override {}
+  bool IsNetworkMode() const override { return true; }
+  void AddStatusLineTimed(const QString&) override {}
+  void ShowCanvasMessage(const QString&) override {}
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { undo.push_back(std::move(record)); }
+  bool IsCanvasOwner() const override { return owner; }
+  void LogButtonPressed(const QString& element) override { pressed << element; }
+  ESTextureCache* ImageStore() override { return &cache; }
+  void StopPreview() override { ++previewStops; }
+  bool HasWindow() const override { return window; }
+  void SetZoom(int percent, bool apply) override { zooms.push_back({percent, apply}); }
+  void SetFitToWindow(int fit, bool apply) override { fits.push_back({fit, apply}); }
+  // As the main window: the undo records name the released project's elements.
+  void OnProjectReleased(CDeviceProject*) override {
+    ++released;
+    undo.clear();
+  }
+
+  bool owner = true;  // the program's answer; false opens the design paths
+  bool window = true;
+  ESTextureCache cache;
+  QStringList pressed;
+  int previewStops = 0, released = 0;
+  std::vector<std::pair<int, bool>> zooms, fits;
+  std::vector<std::unique_ptr<CUndoRecord>> undo;
+};
+
+// The small panel fixture as a template folder: "IP_Switcher.qcp" with its pictures.
+class LivePanel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    res = home.Path() + "res/";
+    QDir().mkpath(res);
+    for (const char* pic : {"knob.png", "output_down.png", "output_up.png", "touchpad.png"})
+      QFile::copy(panelfixture::Folder() + "/" + pic, res + pic);
+    QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp");
+    deviceHost.panelLogic = &logic;
+    device.SetOwner(&deviceHost);
+    device.m_nKind = 34;
+    device.m_Edit.m_strName = QStringLiteral("Lobby");
+    view.SetMainFrame(&host);
+    view.SetTemplateFolder(res);
+    view.resize(1028, 772);
+  }
+  void TearDown() override { view.SetProject(nullptr); }
+
+  void WriteTemplate(const char* name, const QByteArray& bytes) {
+    QFile f(res + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  // Lays the canvas out at zoom 100 with the page at the client's origin.
+  void LayOut() { view.RenderCanvas(1028, 772); }
+  CElement* Find(const char* name) {
+    return view.GetProject() ? view.GetProject()->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
+  }
+  QPoint Centre(const char* name) {
+    CElement* e = Find(name);
+    if (!e)
+      return {};
+    const PanelRect r = e->GetVisibleRect();
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // One expiry of every element touch timer running on the canvas.
+  void TickTouchTimers() {
+    for (int slot = 1; slot <= CTimerService::kSlotCount; ++slot)
+      if (view.Timers().SlotKind(slot) == IElementTimers::kTouchTimerKind)
+        view.Timers().Tick(slot + 1);
+  }
+
+  TempHome home;
+  QString res;
+  FakeDeviceHost deviceHost;
+  FakeSwitcherPanelLogic logic;
+  CSDevice device;
+  LivePanelHost host;
+  CChildView view;
+};
+
+TEST(PanelTemplates, TheKindChoosesTheTemplate) {
+  const struct { int kind; const char* file; } cases[] = {
+      {34, "IP_Switcher.qcp"}, {32, "IP_Switcher.qcp"}, {40, "IP_Switcher.qcp"},
+      {2, "8x8NT_Switcher.qcp"}, {33, "8x8NT_Switcher.qcp"}, {10, "8x8R_Switcher.qcp"},
+      {1, "6x6NT_Switcher.qcp"}, {9, "6x6R_Switcher.qcp"}, {39, "NV540_Switcher.qcp"},
+      {8, "8x8_Switcher.qcp"}, {13, "8x8_Switcher.qcp"}, {11, "8x8_AudioSwitcher.qcp"},
+      {7, "4x4_Switcher.qcp"}, {12, "4x4_Switcher.qcp"}, {6, "4x1_Switcher.qcp"},
+      {5, "2x1_Switcher.qcp"}, {3, "4x2_MultiViewer.qcp"}, {4, "4x4_VideoWall.qcp"},
+      {0, ""}, {14, ""}, {35, ""}, {36, ""}, {37, ""}, {38, ""}, {-1, ""}, {41, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PanelTemplateName(c.kind), QString::fromLatin1(c.file)) << c.kind;
+}
+
+TEST_F(LivePanel, LoadsTheTemplateFitsItToTheDeviceAndEmulates) {
+  view.LoadSwitcherTemplate(&device);
+  CDeviceProject* project = view.GetProject();
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(device.m_pProject, project);
+  EXPECT_EQ(project->GetControllingDevice(), &device);
+  EXPECT_EQ(project->m_strUiName, "Lobby");
+  CPage* shown = project->GetLandscapeScreen()->GetShownPage();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetName(), "Main_Page");
+  EXPECT_EQ(project->m_nZtp, 1);
+  EXPECT_EQ(view.FitToWindow(), 1);
+  EXPECT_EQ(host.previewStops, 1);
+  EXPECT_EQ(host.zooms, (std::vector<std::pair<int, bool>>{{100, true}}));
+  EXPECT_EQ(host.fits, (std::vector<std::pair<int, bool>>{{1, false}}));
+
+  // Kind 40 loads the same file; kinds without a template load nothing.
+  CSDevice ip;
+  ip.m_nKind = 40;
+  view.LoadSwitcherTemplate(&ip);
+  EXPECT_EQ(view.GetProject()->GetControllingDevice(), &ip);
+  EXPECT_EQ(device.m_pProject, nullptr) << "the replaced project is gone and its device forgot it";
+  EXPECT_EQ(host.released, 1);
+  for (int kind : {0, 14, 35, 36, 37, 38}) {
+    CSDevice other;
+    other.m_nKind = kind;
+    view.LoadSwitcherTemplate(&other);
+    EXPECT_EQ(view.GetProject()->GetControllingDevice(), &ip) << kind;
+  }
+  view.LoadSwitcherTemplate(nullptr);
+  EXPECT_EQ(view.GetProject()->GetControllingDevice(), &ip);
+  view.ReleaseProjectOf(&ip);  // as the main window does when a device goes
+}
+
+TEST_F(LivePanel, AFailedLoadKeepsThePreviousPanelButStopsThePreviews) {
+  view.LoadSwitcherTemplate(&device);
+  CDeviceProject* shown = view.GetProject();
+  ASSERT_NE(shown, nullptr);
+  const struct { const char* what; QByteArray bytes; } cases[] = {
+      {"empty", ""}, {"bad", "{\"deviceName\": "}, {"not an object", "[1, 2]"}, {"missing", QByteArray()},
+  };
+  int stops = host.previewStops;
+  for (const auto& c : cases) {
+    QFile::remove(res + "IP_Switcher.qcp");
+    if (!c.bytes.isNull())
+      WriteTemplate("IP_Switcher.qcp", c.bytes);
+    view.LoadSwitcherTemplate(&device);
+    EXPECT_EQ(view.GetProject(), shown) << c.what;
+    EXPECT_EQ(device.m_pProject, shown) << c.what;
+    EXPECT_EQ(host.previewStops, ++stops) << c.what;
+  }
+  // A template that parses but lacks keys is accepted with the defaults.
+  WriteTemplate("IP_Switcher.qcp", "{}");
+  view.LoadSwitcherTemplate(&device);
+  EXPECT_NE(view.GetProject(), nullptr);
+  EXPECT_EQ(device.m_pProject, view.GetProject());
+}
+
+TEST_F(LivePanel, ATemplatesZoomIsKeptWithinTenToFiveHundred) {
+  for (const auto& [zoom, expected] : std::vector<std::pair<int, int>>{{0, 10}, {-5, 10}, {75, 75}, {9000, 500}}) {
+    Json::Value root = panelfixture::ProjectRoot();
+    root["zoom"] = zoom;
+    WriteTemplate("IP_Switcher.qcp", QByteArray::fromStdString(root.toStyledString()));
+    host.zooms.clear();
+    view.LoadSwitcherTemplate(&device);
+    ASSERT_EQ(host.zooms.size(), 1u);
+    EXPECT_EQ(host.zooms[0].first, expected) << zoom;
+  }
+}
+
+TEST_F(LivePanel, WithoutItsWindowTheMainWindowKeepsTheShownPanel) {
+  view.LoadSwitcherTemplate(&device);
+  CDeviceProject* shown = view.GetProject();
+  host.window = false;
+  CSDevice other;
+  other.m_nKind = 34;
+  view.LoadSwitcherTemplate(&other);
+  EXPECT_EQ(view.GetProject(), shown);
+  EXPECT_EQ(other.m_pProject, nullptr);
+}
+
+TEST_F(LivePanel, EmulationOnNeedsAShownProjectAndRestartsOnMainPage) {
+  EXPECT_FALSE(view.SetEmulateMode(true));
+  EXPECT_TRUE(view.SetEmulateMode(false));
+  view.LoadSwitcherTemplate(&device);
+  CDeviceProject* project = view.GetProject();
+  ASSERT_NE(project, nullptr);
+  const QImage fresh = view.RenderPage(0.5f);
+  EXPECT_TRUE(view.SetEmulateMode(false));
+  EXPECT_EQ(project->QueueAction(CDeviceAction::kDelay, 0, "0", "", "", "", ""), -1) << "actions stop";
+  EXPECT_NE(view.RenderPage(0.5f), fresh) << "the design state";
+  EXPECT_TRUE(view.SetEmulateMode(true));
+  CPage* shown = project->GetLandscapeScreen()->GetShownPage();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetName(), "Main_Page");
+  EXPECT_EQ(view.RenderPage(0.5f), fresh);
+  EXPECT_EQ(project->QueueAction(CDeviceAction::kDelay, 0, "0", "", "", "", ""), 0) << "the runtime is reset";
+
+  CChildView alone;  // no main window
+  EXPECT_FALSE(alone.SetEmulateMode(true));
+}
+
+TEST(CanvasPointer, ClientPointsBecomePageCoordinates) {
+  const struct { CanvasRect display; int zoom, x, y, px, py; } cases[] = {
+      {{100, 50, 614, 436}, 50, 300, 250, 400, 400},
+      {{0, 0, 1028, 772}, 100, -10, 5, -10, 5},   // left of the display: negative
+      {{10, 10, 0, 0}, 100, 0, 0, -10, -10},
+      {{0, 0, 0, 0}, 300, 10, -10, 3, -3},        // truncated toward zero
+  };
+  for (const auto& c : cases) {
+    int x = c.x, y = c.y;
+    ClientToPage(c.display, c.zoom, x, y);
+    EXPECT_EQ(x, c.px) << c.x;
+    EXPECT_EQ(y, c.py) << c.y;
+  }
+
+  // The view converts with its own layout: zoom 50 puts the page at (100, 50) in 714 x 486.
+  CChildView view;
+  LivePanelHost host;
+  view.SetMainFrame(&host);
+  view.SetFitToWindow(0);
+  view.SetZoom(50);
+  view.RenderCanvas(714, 486);
+  EXPECT_EQ(view.Layout().display.left, 100);
+  EXPECT_EQ(view.Layout().display.top, 50);
+  view.OnLButtonDown(0, 300, 250);
+  EXPECT_EQ(view.PressPoint(), QPoint(400, 400));
+  EXPECT_FALSE(view.IsLeftButtonHeld()) << "no project: the press is refused";
+}
+
+TEST_F(LivePanel, APressAndReleaseReachTheLogAndThePanelLogicOnce) {
+  view.LoadSwitcherTemplate(&device);
+  LayOut();
+  const QPoint p = Centre("ButtonOutput_1");
+  view.OnLButtonDown(0, p.x(), p.y());
+  EXPECT_TRUE(view.IsLeftButtonHeld());
+  view.OnMouseMove(0, p.x() + 1, p.y());
+  view.OnLButtonUp(0, p.x() + 1, p.y());
+  TickTouchTimers();
+  EXPECT_EQ(host.pressed, QStringList{"ButtonOutput_1"});
+  EXPECT_EQ(logic.panelEvents, std::vector<QString>{"press ButtonOutput_1"});
+}
+
+TEST_F(LivePanel, APressDuringATouchTimerIsRefusedAndItsReleaseSendsNoTouchUp) {
+  view.LoadSwitcherTemplate(&device);
+  LayOut();
+  const QPoint pad = Centre("TouchPad");
+  const QPoint button = Centre("ButtonOutput_1");
+  view.OnLButtonDown(0, button.x(), button.y());
+  view.OnLButtonUp(0, button.x(), button.y());
+  ASSERT_TRUE(view.HasObjectTimers());
+  view.OnLButtonDown(0, pad.x(), pad.y());
+  EXPECT_FALSE(view.IsLeftButtonHeld());
+  view.OnLButtonUp(0, pad.x(), pad.y());
+  TickTouchTimers();
+  EXPECT_EQ(logic.panelEvents, std::vector<QString>{"press ButtonOutput_1"}) << "nothing reached the pad";
+}
+
+TEST_F(LivePanel, LeavingDuringAPressCancelsOnceAndTheReleaseSendsNoUp) {
+  view.LoadSwitcherTemplate(&device);
+  LayOut();
+  const QPoint pad = Centre("TouchPad");
+  view.OnLButtonDown(0, pad.x(), pad.y());
+  TickTouchTimers();
+  logic.panelEvents.clear();
+  view.OnMouseLeave();
+  EXPECT_FALSE(view.IsLeftButtonHeld());
+  EXPECT_FALSE(view.IsPointerInside());
+  ASSERT_EQ(logic.panelEvents.size(), 1u) << "the cancel ends the pad where it was";
+  EXPECT_TRUE(logic.panelEvents[0].startsWith("up TouchPad"));
+  view.OnLButtonUp(0, pad.x() + 5, pad.y());
+  view.OnMouseLeave();
+  EXPECT_EQ(logic.panelEvents.size(), 1u);
+}
+
+TEST_F(LivePanel, ARightPressCancelsTheTouchAndReturnsToThePointerTool) {
+  view.LoadSwitcherTemplate(&device);
+  LayOut();
+  const QPoint button = Centre("ButtonOutput_1");
+  view.SetTool(3, false);
+  view.OnLButtonDown(0, button.x(), button.y());
+  view.OnRButtonDown(0, button.x(), button.y());
+  EXPECT_FALSE(view.IsLeftButtonHeld());
+  EXPECT_EQ(view.GetTool(), 0);
+  EXPECT_EQ(view.GetPreviousTool(), 3);
+  view.OnLButtonUp(0, button.x(), button.y());
+  TickTouchTimers();
+  EXPECT_TRUE(logic.panelEvents.empty()) << "the cancelled press is not reported";
+  EXPECT_TRUE(host.pressed.isEmpty());
+}
+
+TEST(CanvasTools, SetToolIsRefusedForTheSameModeOrWithTheButtonHeld) {
+  CChildView view;
+  LivePanelHost host;
+  view.SetMainFrame(&host);
+  view.SetHandleCode(7);
+  view.SetTool(0, true);
+  EXPECT_EQ(view.HandleCode(), 7) << "the same mode changes nothing";
+  view.SetTool(5, true);
+  EXPECT_EQ(view.GetTool(), 5);
+  EXPECT_EQ(view.HandleCode(), 0);
+  view.SetTool(0, false);
+  EXPECT_EQ(view.GetPreviousTool(), 5);
+
+  // Emulation needs a project for the press to hold the button; the design path does not.
+  host.owner = false;
+  view.OnLButtonDown(0, 10, 10);
+  ASSERT_TRUE(view.IsLeftButtonHeld());
+  view.SetTool(8, true);
+  EXPECT_EQ(view.GetTool(), 0);
+  view.OnLButtonUp(0, 10, 10);
+  view.SetTool(8, true);
+  EXPECT_EQ(view.GetTool(), 8);
+
+  // Each tool has a cursor of its own; other modes take the arrow.
+  EXPECT_EQ(view.GetToolCursor(0).shape(), Qt::ArrowCursor);
+  EXPECT_EQ(view.GetToolCursor(19).shape(), Qt::ArrowCursor);
+  EXPECT_EQ(view.GetToolCursor(1).shape(), Qt::BitmapCursor);
+  EXPECT_EQ(&view.GetToolCursor(1), &view.GetToolCursor(1)) << "made once";
+  EXPECT_NE(view.GetToolCursor(1).pixmap().toImage(), view.GetToolCursor(2).pixmap().toImage());
+}
+
+TEST(CanvasTools, DragOffsets) {
+  const struct { int handle, dx, dy; float factor; bool alt, shift; PanelRect expected; } cases[] = {
+      {6, -10, -4, 1.0f, false, true, {-4, -4, 0, 0}},   // ady = -4, dx < ady: dx = -4
+      {6, -10, -4, 1.0f, false, false, {-10, -4, 0, 0}},
+      {6, 3, 8, 2.0f, false, true, {16, 8, 0, 0}},       // ady = 16, dx < ady: dx = 16
+      {6, 8, 2, 2.0f, false, true, {8, 4, 0, 0}},        // dx >= ady: dy = dx / factor
+      {6, -10, -4, 1.0f, true, false, {-10, -4, 10, 4}},
+      {7, 5, 3, 1.0f, false, true, {0, 0, 3, 3}},        // dx > ady: dx = ady
+      {7, 5, 3, 1.0f, true, false, {-5, -3, 5, 3}},
+      {5, 5, 3, 1.0f, true, true, {5, 3, 5, 3}},
+      {8, 5, 3, 1.0f, false, false, {0, 3, 0, 0}},
+      {8, 5, 3, 1.0f, true, true, {0, 3, 0, -3}},
+      {9, 5, 3, 1.0f, true, false, {0, -3, 0, 3}},
+      {10, 5, 3, 1.0f, false, false, {0, 3, 5, 0}},
+      {10, 5, 3, 1.0f, false, true, {0, 3, -3, 0}},      // dx > -ady: dx = -ady
+      {10, 5, 3, 1.0f, true, false, {-5, 3, 5, -3}},
+      {11, -5, 3, 1.0f, false, true, {-3, 0, 0, 3}},     // dx < -ady: dx = -ady
+      {11, -2, 3, 1.0f, false, true, {-2, 0, 0, 2}},     // else dy = -(dx / factor)
+      {11, -5, 3, 1.0f, true, false, {-5, -3, 5, 3}},
+      {12, 5, 3, 1.0f, true, false, {5, 0, -5, 0}},
+      {13, 5, 3, 1.0f, false, false, {0, 0, 5, 0}},
+      {13, 5, 3, 1.0f, true, false, {-5, 0, 5, 0}},
+      {6, 5, 3, 0.0f, true, true, {5, 3, 5, 3}},         // factor 0: a move
+      {4, 5, 3, 1.0f, false, false, {0, 0, 0, 0}},
+      {0, 5, 3, 1.0f, false, false, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DragOffsets(c.handle, c.dx, c.dy, c.factor, c.alt, c.shift), c.expected)
+        << c.handle << " " << c.dx << "," << c.dy << " " << c.alt << c.shift;
+}
+
+TEST_F(LivePanel, ShowingTheSameDeviceAgainBuildsAFreshProjectAndFreesTheOld) {
+  const int freeSlots = view.Timers().FreeSlotCount();
+  for (int i = 0; i < 50; ++i) {
+    view.LoadSwitcherTemplate(&device);
+    LayOut();
+    const QPoint p = Centre("ButtonOutput_1");
+    view.OnLButtonDown(0, p.x(), p.y());  // leaves a touch timer running
+  }
+  EXPECT_EQ(device.m_pProject, view.GetProject());
+  EXPECT_EQ(host.released, 49);
+  EXPECT_EQ(view.Timers().FreeSlotCount(), freeSlots - 1) << "only the shown project's timer runs";
+  // Under ASan a project kept or freed twice would show here or at exit.
+}
+
+TEST_F(LivePanel, ReleasingTheControllingDevicesProjectLeavesNothingToTouch) {
+  auto doomed = std::make_unique<CSDevice>();
+  doomed->SetOwner(&deviceHost);
+  doomed->m_nKind = 34;
+  view.LoadSwitcherTemplate(doomed.get());
+  LayOut();
+  const QPoint p = Centre("ButtonOutput_1");
+  view.ReleaseProjectOf(&device);  // not its device: stays
+  ASSERT_NE(view.GetProject(), nullptr);
+  view.ReleaseProjectOf(doomed.get());
+  doomed.reset();
+  EXPECT_EQ(view.GetProject(), nullptr);
+  view.OnLButtonDown(0, p.x(), p.y());
+  view.OnLButtonUp(0, p.x(), p.y());
+  TickTouchTimers();
+  EXPECT_TRUE(logic.panelEvents.empty());
+  EXPECT_TRUE(host.pressed.isEmpty());
+}
+
+// The design paths run only where the main window does not own the canvas.
+TEST_F(LivePanel, DesignPathsSelectAndMoveInsteadOfTouching) {
+  view.LoadSwitcherTemplate(&device);
+  LayOut();
+  host.owner = false;
+  const QPoint p = Centre("ButtonOutput_1");
+  view.OnLButtonDown(0, p.x(), p.y());
+  view.OnLButtonUp(0, p.x(), p.y());
+  TickTouchTimers();
+  EXPECT_TRUE(logic.panelEvents.empty()) << "no touch";
+  ESObject* selected = view.GetProject()->Scene().GetSelected();
+  ASSERT_NE(selected, nullptr);
+
+  // A drag on the body leaves one undo record of the canvas naming the element.
+  view.OnMouseMove(0, p.x(), p.y());
+  EXPECT_EQ(view.HandleCode(), 5);
+  view.OnLButtonDown(0, p.x(), p.y());
+  view.OnMouseMove(0, p.x() + 10, p.y() + 4);
+  view.OnLButtonUp(0, p.x() + 10, p.y() + 4);
+  ASSERT_EQ(host.undo.size(), 1u);
+  EXPECT_EQ(host.undo[0]->m_nKind, kUndoKindResize);
+  EXPECT_EQ(host.undo[0]->m_nSubKind, kUndoSubKindCanvas);
+  EXPECT_EQ(host.undo[0]->m_Elements, std::vector<CElement*>{Find("ButtonOutput_1")});
+  // A right press with the button up pops up the Element menu instead of a tool change.
+  view.SetTool(4, false);
+  view.OnRButtonDown(0, p.x(), p.y());
+  EXPECT_EQ(view.GetTool(), 4);
+}
+
+}  // namespace
