@@ -82,6 +82,11 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pTransmittersView->hide();
   m_pPropertiesView = new CPropertiesView(this);
   m_pPropertiesView->hide();
+  m_pLibDeviceView = new CLibDeviceView(this);
+  m_pLibDeviceView->hide();
+  m_pLibGroupView = new CLibGroupView(this);
+  m_pLibGroupView->hide();
+  m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pProject.get(); });
 
   LoadSwitcherList();
 }
@@ -133,6 +138,7 @@ bool CMainFrame::Create() {
   qxms::SetProjectServer(qxms::ReadProjectServer(
       m_strIniPath, qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
   m_wndView->StartClockTimer(kClockSeconds);
+  m_pInputActivity->Install();
 
   g_hMainWnd = &m_Poster;
   m_pNetwork->SetNotifyWindow(&m_Poster);
@@ -228,6 +234,9 @@ void CMainFrame::AttachPaneViews() {
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
   m_pPropertiesView->SetMainFrame(this);
+  // The library panes are hidden at first: their windows come with their first showing.
+  m_pLibDeviceView->SetMainFrame(this);
+  m_pLibGroupView->SetMainFrame(this);
 }
 
 QTreeWidgetItem* CMainFrame::BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent) {

@@ -9,6 +9,9 @@
 #include "app/dockingpanes.h"
 #include "app/editpane.h"
 #include "app/frameseams.h"
+#include "app/inputactivity.h"
+#include "app/libdeviceview.h"
+#include "app/libgroupview.h"
 #include "app/netidentity.h"
 #include "app/overipview.h"
 #include "app/paneframe.h"
@@ -342,6 +345,9 @@ public:
   void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override;
   void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override;
   CSProjectView* ProjectView() const { return m_pProjectView; }
+  int RibbonContext() const override { return m_nRibbonContext; }
+  CSProject* ControlProject() const override { return m_pProject.get(); }
+  void SetInPlaceEdit(bool on) override { m_bInPlaceEdit = on ? 1 : 0; }
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
@@ -486,6 +492,10 @@ public:
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CSProjectView* m_pProjectView = nullptr;     // pane 130
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
+  CLibDeviceView* m_pLibDeviceView = nullptr;    // pane 136
+  CLibGroupView* m_pLibGroupView = nullptr;      // pane 137
+  // The user's input stamps the project's idle clock.
+  CInputActivityFilter* m_pInputActivity = nullptr;
   CDockingPaneManager m_Panes;
   // Commands 329 and 330 and the single-file transfers with the project server.
   CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); }};

@@ -100,6 +100,14 @@ int CMainFrame::OnDockingPaneNotify(int code, int paneId, const QPoint& at) {
       m_Panes.AttachView(paneId, m_pPropertiesView->EnsureCreated());
       m_pPropertiesView->SetMainFrame(this);
       break;
+    case CDockingPaneManager::ID_PANE_DEVICES_LIBRARY:
+      m_Panes.AttachView(paneId, m_pLibDeviceView->EnsureCreated());
+      m_pLibDeviceView->SetMainFrame(this);
+      break;
+    case CDockingPaneManager::ID_PANE_GROUPS_LIBRARY:
+      m_Panes.AttachView(paneId, m_pLibGroupView->EnsureCreated());
+      m_pLibGroupView->SetMainFrame(this);
+      break;
     default:
       break;
     }

@@ -1,5 +1,6 @@
-// What the Devices and IP System panes need of the main window: its lists, its selections, its
-// tree builders and its operations. The main window implements it; tests give a fake.
+// What the pane views (Devices, IP System, the libraries) need of the main window: its lists,
+// its selections, its tree builders and its operations. The main window implements it; tests
+// give a fake.
 #pragma once
 
 #include "device/devicetree.h"
@@ -7,6 +8,7 @@
 #include <QString>
 
 class CSDevice;
+class CSProject;
 struct IPTransmitterInfo;
 struct IPReceiverInfo;
 
@@ -48,4 +50,10 @@ public:
   virtual void SelectDevice(CSDevice* device, bool showAgain) = 0;
   virtual void SelectCanvasDevice(CSDevice* device, bool showAgain) = 0;
   virtual void OnPaneContextMenu(int) {}
+
+  // --- what the library panes read and set
+  virtual int RibbonContext() const { return 0; }  // the active contextual ribbon tab, 0: none
+  virtual CSProject* ControlProject() const { return nullptr; }
+  // Set while an in-place text editor is open: the window's designer keys stand aside.
+  virtual void SetInPlaceEdit(bool) {}
 };

@@ -80,7 +80,7 @@ public:
 class CSLibraryManager {
 public:
   explicit CSLibraryManager(int ownerTagValue = 0);
-  ~CSLibraryManager();
+  virtual ~CSLibraryManager();
   CSLibraryManager(const CSLibraryManager&) = delete;
   CSLibraryManager& operator=(const CSLibraryManager&) = delete;
 

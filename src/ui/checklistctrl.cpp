@@ -155,69 +155,11 @@ void CCheckListCtrl::OnItemChanged(QTreeWidgetItem*, bool stateChanged) {
 // ---- CMyEditBoxDlg ----
 
 CMyEditBoxDlg::CMyEditBoxDlg(const QString& text, CCheckEditListCtrl* owner, int item)
-    : m_strInitText(text), m_nItem(item), m_pOwner(owner) {
-  setAttribute(Qt::WA_DeleteOnClose);
-}
+    : CInPlaceEdit(text, item), m_pOwner(owner) {}
 
 CMyEditBoxDlg::~CMyEditBoxDlg() = default;
 
-bool CMyEditBoxDlg::Create(const QRect& rect, QWidget* parent) {
-  setParent(parent);
-  setFont(parent->font());
-  setGeometry(rect);
-  setText(m_strInitText);
-  show();
-  setFocus(Qt::OtherFocusReason);
-  return true;
-}
-
-bool CMyEditBoxDlg::event(QEvent* e) {
-  // These keys belong to the box, not to a shortcut of the window around it.
-  if (e->type() == QEvent::ShortcutOverride) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    const int key = k->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete ||
-        key == Qt::Key_Escape || (k->modifiers() & Qt::ControlModifier)) {
-      e->accept();
-      return true;
-    }
-  }
-  return QLineEdit::event(e);
-}
-
-void CMyEditBoxDlg::keyPressEvent(QKeyEvent* e) {
-  switch (e->key()) {
-  case Qt::Key_Return:
-  case Qt::Key_Enter:
-    if (m_pOwner) {
-      const QString text = this->text();
-      m_bEnded = true;
-      m_pOwner->SetCellText(m_nItem, text);
-    }
-    e->accept();
-    return;
-  case Qt::Key_Escape:
-    m_bCancelled = true;
-    if (parentWidget())
-      parentWidget()->setFocus(Qt::OtherFocusReason);
-    e->accept();
-    return;
-  default:
-    QLineEdit::keyPressEvent(e);
-    e->accept();  // nothing typed here reaches the dialog around the list
-  }
-}
-
-void CMyEditBoxDlg::focusOutEvent(QFocusEvent* e) {
-  QLineEdit::focusOutEvent(e);
-  if (!m_bEnded && !m_bCancelled) {
-    if (!m_pOwner)
-      return;
-    m_pOwner->SetCellText(m_nItem, text());
-    m_bEnded = true;
-  }
-  QTimer::singleShot(0, this, &QWidget::close);
-}
+void CMyEditBoxDlg::Commit(int item, const QString& text) { m_pOwner->SetCellText(item, text); }
 
 // ---- CCheckEditListCtrl ----
 

@@ -2,6 +2,8 @@
 // row; CCheckEditListCtrl also edits its third and fourth columns in place.
 #pragma once
 
+#include "ui/inplaceedit.h"
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QString>
@@ -69,28 +71,18 @@ private:
   bool m_bHeaderReady = false;
 };
 
-// The in-place editor: Enter commits, losing the focus commits (once), Escape discards. Keys
-// that a window could take as shortcuts (Enter, Delete, Escape, Ctrl+key) stay with the box.
-// Made with new; it deletes itself once closed.
-class CMyEditBoxDlg : public QLineEdit {
+// The check-edit list's in-place editor: commits to the owner's cell.
+class CMyEditBoxDlg : public CInPlaceEdit {
   Q_OBJECT
 public:
   CMyEditBoxDlg(const QString& text, CCheckEditListCtrl* owner, int item);
   ~CMyEditBoxDlg() override;
 
-  bool m_bEnded = false;
-  bool m_bCancelled = false;
-  QString m_strInitText;
-  int m_nItem;
   CCheckEditListCtrl* m_pOwner;
 
-  // Shows the initial text over rect of parent and takes the focus.
-  bool Create(const QRect& rect, QWidget* parent);
-
 protected:
-  bool event(QEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
+  bool HasOwner() const override { return m_pOwner != nullptr; }
+  void Commit(int item, const QString& text) override;
 };
 
 class CCheckEditListCtrl : public CCheckListCtrl {
