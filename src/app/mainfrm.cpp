@@ -171,6 +171,7 @@ bool CMainFrame::Create() {
   RegisterCommandMap();
   RegisterDockingCommands();
   RegisterScanCommands();
+  RegisterDesignerCommands();
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
   if (!CreateStatusBar()) {

@@ -470,7 +470,8 @@ void CChildView::OnLButtonDblClk(unsigned, int x, int y) {
   if (!m_pMainWnd || m_pMainWnd->IsCanvasOwner())
     return;
   ClientToPage(m_Layout.display, m_nZoom, x, y);
-  // With an arrange tool on no handle the tool is applied for good: the arrange tools' own.
+  if (m_nToolMode != 0 && m_nHandleCode == 0)
+    ApplyArrangeTool(x, y);
 }
 
 // --- design paths

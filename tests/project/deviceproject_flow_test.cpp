@@ -98,7 +98,7 @@ TEST_F(ProjectFlow, PropertyByNameChangesTheDrawing) {
 // picture too.
 TEST_F(ProjectFlow, RenderPageMatchesGoldenAndSnapshot) {
   CChildView view;
-  view.SetProject(project.get());
+  view.SetProject(std::move(project));
   const QImage page = view.RenderPage(1.0f);
   EXPECT_EQ(page.size(), QSize(1028, 772));
   golden::Expect(page, "panel_small_render_page");
