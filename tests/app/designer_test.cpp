@@ -258,6 +258,37 @@ TEST_F(DesignerTest, EmulationOnAndOffAndCancellingTheTool) {
   EXPECT_EQ(frame.m_nPrevEditMode, CMainFrame::kEditModePage);  // 3 is not remembered
 }
 
+// The design double click applies the tool as one record; Undo puts every element back.
+TEST_F(DesignerTest, ArrangeAppliesAsOneUndoableStep) {
+  CElement* reference = Find("Title");
+  std::vector<CElement*> others = {Find("ButtonOutput_1"), Find("Volume")};
+  for (CElement* e : others)
+    e->SetFocus();
+  reference->SetFocus();
+  frame.View()->SetTool(4, false);  // Vertical Left
+  EXPECT_TRUE(frame.View()->CheckArrangeTool());
+  Select(reference);
+  std::vector<PanelRect> before;
+  for (CElement* e : others)
+    before.push_back(e->GetRect());
+  frame.View()->ApplyArrangeTool(-5000, -5000);
+  ASSERT_EQ(frame.m_UndoHistory.UndoCount(), 1u);
+  for (CElement* e : others) {
+    EXPECT_EQ(e->GetAbsoluteOrigin().x, reference->GetAbsoluteOrigin().x) << e->GetName().toStdString();
+  }
+  frame.SendCommand(437);
+  for (size_t i = 0; i < others.size(); ++i)
+    EXPECT_EQ(others[i]->GetRect(), before[i]);
+
+  // Spacing with two focused elements is not ready: nothing is recorded.
+  frame.View()->ClearFocus();
+  frame.View()->SetTool(8, false);
+  others[0]->SetFocus();
+  EXPECT_FALSE(frame.View()->CheckArrangeTool());
+  frame.View()->ApplyArrangeTool(-5000, -5000);
+  EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
+}
+
 // --- developer file utilities
 
 QByteArray ReadAll(const QString& path) {
