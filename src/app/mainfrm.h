@@ -248,8 +248,8 @@ public:
   void RunWaitDialog(int totalSeconds) override;
   void SetWaitDialogSeconds(int seconds) override;
   void EndWaitDialog() override;
-  void ShowTransmitterProperties(int) override {}
-  void ShowReceiverProperties(int) override {}
+  void ShowTransmitterProperties(int index) override;
+  void ShowReceiverProperties(int index) override;
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override {}
   void RefreshDevicesTree() override { RefreshOverIPViews(); }

@@ -126,6 +126,8 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
   EXPECT_FALSE(rx.MACAddress.isEmpty());
   EXPECT_FALSE(rx.Netmask.isEmpty());
   EXPECT_EQ(rx.ReadRequested, 1);
+  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentPage(), CDialogProperties::PAGE_RX_RECORD);
+  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentObject(), &rx);
 }
 
 }  // namespace

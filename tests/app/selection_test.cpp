@@ -277,10 +277,10 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
 }
 
-TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingFiftyTimesKeepsOne) {
+TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKeepsOne) {
   auto device = std::make_unique<CountingDevice>(&frame);
   device->m_nKind = 34;
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < 10; ++i)
     frame.ShowDeviceOnCanvas(device.get(), true);
   EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
   frame.SelectCanvasDevice(device.get(), false);

@@ -379,14 +379,15 @@ TEST(CanvasTools, DragOffsets) {
 
 TEST_F(LivePanel, ShowingTheSameDeviceAgainBuildsAFreshProjectAndFreesTheOld) {
   const int freeSlots = view.Timers().FreeSlotCount();
+  view.LoadSwitcherTemplate(&device);
+  LayOut();  // every panel of the template lies the same way
+  const QPoint p = Centre("ButtonOutput_1");
   for (int i = 0; i < 50; ++i) {
     view.LoadSwitcherTemplate(&device);
-    LayOut();
-    const QPoint p = Centre("ButtonOutput_1");
     view.OnLButtonDown(0, p.x(), p.y());  // leaves a touch timer running
   }
   EXPECT_EQ(device.m_pProject, view.GetProject());
-  EXPECT_EQ(host.released, 49);
+  EXPECT_EQ(host.released, 50);
   EXPECT_EQ(view.Timers().FreeSlotCount(), freeSlots - 1) << "only the shown project's timer runs";
   // Under ASan a project kept or freed twice would show here or at exit.
 }
