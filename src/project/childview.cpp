@@ -490,6 +490,8 @@ void CChildView::DesignLButtonDown(unsigned flags, int x, int y) {
     const size_t focused = scene.FocusList().size();
     scene.HitTestClick(x, y, m_nToolMode != 0, 0);
     m_pProject->OnHitTest(x, y, 0);
+    if (m_nToolMode == 0)  // the element clicked (or none) becomes the designer's selection
+      m_pMainWnd->OnCanvasHook(scene.GetSelected() ? scene.GetSelected()->GetElement() : nullptr, true);
     if (m_nToolMode != 0) {
       if (scene.FocusList().size() != focused)
         m_bLeftButtonHeld = 0;

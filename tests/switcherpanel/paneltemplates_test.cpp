@@ -530,10 +530,11 @@ TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
     GTEST_SKIP() << "pictures only to be looked at";
   Show(Row());
   CChildView view;
-  view.SetProject(project.get());
+  CDeviceProject* const shown = project.get();  // the view owns it from here
+  view.SetProject(std::move(project));
   auto shoot = [&](const QString& suffix) {
     for (const QString& sub : QStringList{""} + Row().subPages) {
-      project->ShowPage("Main_Page", sub, QString());
+      shown->ShowPage("Main_Page", sub, QString());
       const QImage picture = view.RenderPage(1.0f);
       EXPECT_FALSE(picture.isNull());
       picture.save(folder + "/" + QString(Row().file).section('.', 0, 0) + (sub.isEmpty() ? "" : "_" + sub) +
@@ -544,7 +545,7 @@ TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
   std::vector<Need> needs;
   Row().needs(needs);
   for (const Need& need : needs) {
-    CElement* e = project->FindElement(need.name, "Main_Page", need.sub, QString());
+    CElement* e = shown->FindElement(need.name, "Main_Page", need.sub, QString());
     if (need.name.endsWith("_Line") && e && e->GetParent()) {
       auto* list = dynamic_cast<CListElement*>(e->GetParent()->GetBody());
       for (int i = 0; list && i < 3; ++i) {
@@ -553,7 +554,7 @@ TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
       }
     }
     if (need.kind == kAny || need.name.endsWith("_Select"))
-      project->SetElementProperty(0, "Main_Page", need.sub, QString(), need.name, "visible", "1");
+      shown->SetElementProperty(0, "Main_Page", need.sub, QString(), need.name, "visible", "1");
   }
   shoot("_filled");
   view.SetProject(nullptr);
