@@ -5,6 +5,7 @@
 //
 //   devicestree_bench [runs]        (default 7, at least 5)
 #include "app/paneframe.h"
+#include "app/paneframestubs.h"
 #include "app/sprojectview.h"
 #include "device/csdevice.h"
 #include "network/networktrees.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kRecords = 1024;
 constexpr int kRebuilds = 10;
 
-class Frame : public IPaneFrame {
+class Frame : public PaneFrameStubs {
 public:
   Frame() {
     tx.resize(kRecords);

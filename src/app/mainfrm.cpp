@@ -5,6 +5,7 @@
 #include "ui/dialogwait.h"
 
 #include "app/overiplists.h"
+#include "app/panedragframe.h"
 #include "app/loadingdialog.h"
 #include "app/projectpath.h"
 #include "app/qxtool.h"
@@ -76,6 +77,11 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pStatusView->hide();
   m_pProjectView = new CSProjectView(this);
   m_pProjectView->hide();
+  m_pControllerView = new CControllerView(this);
+  m_pControllerView->hide();
+  m_pPaneDrag = std::make_unique<CPaneDragFrame>(m_pProjectView, m_pControllerView, [this] { return m_nZoom; });
+  m_pProjectView->Tree()->m_pMainFrame = m_pPaneDrag.get();
+  m_pControllerView->Tree()->m_pMainFrame = m_pPaneDrag.get();
   m_pReceiversView = new COverIPView(this);
   m_pReceiversView->hide();
   m_pTransmittersView = new COverIPView(this);
@@ -172,6 +178,7 @@ bool CMainFrame::Create() {
   RegisterDockingCommands();
   RegisterScanCommands();
   RegisterDesignerCommands();
+  RegisterIPSystemCommands();
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
   if (!CreateStatusBar()) {
@@ -231,6 +238,9 @@ void CMainFrame::AttachPaneViews() {
   m_pProjectView->SetMainFrame(this);
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_DEVICES, m_pProjectView->EnsureCreated());
   m_pProjectView->SetMainFrame(this);
+  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_SYSTEM, m_pControllerView->EnsureCreated());
+  m_pControllerView->SetMainFrame(this);
+  m_pControllerView->RefreshTree(false);
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
@@ -282,11 +292,6 @@ bool CMainFrame::CreateCanvasView() {
   setCentralWidget(m_wndView);
   setFocusProxy(m_wndView);  // the keyboard focus of the window goes to the canvas
   return true;
-}
-
-bool CMainFrame::LoadSwitcherList() {
-  // The IP switcher files fill the list; until then there is none.
-  return !m_SwitcherNames.isEmpty();
 }
 
 void CMainFrame::UpdateTitle() {

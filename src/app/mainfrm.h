@@ -6,8 +6,10 @@
 #pragma once
 
 #include "app/dockinglayout.h"
+#include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/editpane.h"
+#include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
 #include "app/libdeviceview.h"
@@ -24,6 +26,7 @@
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
+#include "ipswitch/ipmatrix.h"
 #include "ipswitch/ipswitcher.h"
 #include "network/discovery.h"
 #include "network/firmwareupload.h"
@@ -41,6 +44,7 @@
 #include "project/childview.h"
 #include "project/estexture.h"
 #include "project/library.h"
+#include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -61,6 +65,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class CRibbonBar;
+class CPaneDragFrame;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -122,7 +127,7 @@ public:
   void OnWaitTimer() override;
   void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
   void OnPreviewTimer() override { m_Previews.OnPreviewTimer(); }
-  void OnSwitcherLoadTimer() override {}
+  void OnSwitcherLoadTimer() override { m_IPMatrix.StepSwitcherDownload(); }
   void OnProjectClockTick() override;
   void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
   bool IsNetworkMode() const override { return m_bLanControl != 0; }
@@ -184,7 +189,7 @@ public:
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
   IIPSwitcherService* IPSwitcherService() override { return &m_IPSwitcher; }
-  CIPSwitcher& IPSwitcher() { return m_IPSwitcher; }
+  CIPSwitcher& IPSwitcher() override { return m_IPSwitcher; }
   // True while one of the window's lists or slots holds the device.
   bool IsDeviceAlive(const CSDevice* device) const;
   IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
@@ -198,7 +203,7 @@ public:
   CSDevice* CanvasDevice() override { return m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
-  bool IsDownloadCaptureActive() override { return false; }
+  bool IsDownloadCaptureActive() override { return m_IPMatrix.IsDownloadCaptureActive(); }
   bool IsRescanActive() override { return m_Rescan.IsActive(); }
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
@@ -284,7 +289,7 @@ public:
   void LogImageMoved(const QString& name, int x, int y);
 
   // --- the network trees (the panes empty their tree first) and the controller choice
-  virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent);
+  TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) override;
   TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) override;
   virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
   virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
@@ -295,9 +300,9 @@ public:
 
   // --- selection and Properties routing (mainfrm_selection.cpp): one selection for the
   //     whole program decides what Properties shows and which device link is open
-  void SelectSwitcherInput(IODeviceInfo* port, bool show);
-  void SelectSwitcherOutput(IODeviceInfo* port, bool show);
-  void ClearSelections();
+  void SelectSwitcherInput(IODeviceInfo* port, bool show) override;
+  void SelectSwitcherOutput(IODeviceInfo* port, bool show) override;
+  void ClearSelections() override;
   void ShowObjectProperties(void* object);
   // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
   // both arguments are informative only.
@@ -308,13 +313,25 @@ public:
   void ShowPropertiesPage(int page, void* object);
   // --- what the canvas's live panel asks of the window
   bool HasWindow() const override { return m_bFrameReady != 0; }
-  // The switcher panel logic the devices drive their panels through; none until it is built
-  // (tests give a fake).
+  // The switcher panel logic the devices drive their panels through (tests may put a fake).
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
-  ISwitcherPanelLogic* m_pPanelLogic = nullptr;
+  ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
   void OnProjectReleased(CDeviceProject* project) override;
   CElement* GetSelectedElement() const override { return m_pSelectedElement; }
   int GetEditMode() const override { return m_nEditMode; }
+
+  // --- the IP matrix commands, the edited switcher's files and its download (CIPMatrix)
+  CIPMatrix& IPMatrix() { return m_IPMatrix; }
+  // The saved IP switcher configurations of the Switchers folder.
+  bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
+  // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
+  void LoadSwitcherFile(const QString& listed) override;
+  QString CreateManualSwitcher() { return m_IPMatrix.CreateManualSwitcher(); }
+  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_IPMatrix.AddVideoWall(first); }
+  bool WriteSwitcherFile(const QString& file) { return m_IPMatrix.WriteSwitcherFile(file); }
+  void LinkRealDevices() { m_IPMatrix.LinkRealDevices(); }
+  bool IsIPSwitcherLinked() const override { return m_IPMatrix.IsIPSwitcherLinked(); }
+  void CheckDevicesConnected() { m_IPMatrix.CheckDevicesConnected(); }
 
   // --- the scan switchers (entries 0 and 1 of the IP switcher list)
   void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
@@ -350,12 +367,32 @@ public:
   int RibbonContext() const override { return m_nRibbonContext; }
   CSProject* ControlProject() const override { return m_pProject.get(); }
   void SetInPlaceEdit(bool on) override { m_bInPlaceEdit = on ? 1 : 0; }
+  // --- the IP System pane's side (mainfrm_ipsystem.cpp)
+  CControllerView* ControllerView() const { return m_pControllerView; }
+  const QStringList& SwitcherNameList() const override { return m_SwitcherNames; }
+  int TransmitterCount() const override;
+  int ReceiverCount() const override;
+  IPTransmitterInfo* TransmitterAt(int index) const override;
+  IPReceiverInfo* ReceiverAt(int index) const override;
+  int SelectedTransmitterIndex() const override { return SelectedTransmitter() ? m_IPEngine.SelectedTx : -1; }
+  int SelectedReceiverIndex() const override { return SelectedReceiver() ? m_IPEngine.SelectedRx : -1; }
+  IODeviceInfo* SelectedPort() const override { return m_pSelectedPort; }
+  bool IsCommandBuilt(int id) const override { return m_Router.ClassOf(id) == CommandClass::Acts; }
+  void RunCommand(int id) override { SendCommand(id); }
+  // Commands 552, 555, 556 and 558: the IP System pane's edits.
+  void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
   int GetTaskPanelTheme() override { return 6; }
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
+  CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
+  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPInputs(sw, entry); }
+  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
+  void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
+  CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
+  CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
   void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }
@@ -369,7 +406,7 @@ public:
   CUdpServer& DiscoverySocket() { return m_DiscoverySocket; }
   IDialogOwner* DialogOwner() { return &m_DialogOwner; }
 
-  bool ConfirmSaveSwitcher() override { return true; }  // the switcher files' issue answers it
+  bool ConfirmSaveSwitcher() override { return m_IPMatrix.ConfirmSaveSwitcher(); }
   void CloseScanLinks(bool keepConfiguration, bool allSlots) override;
   void CloseCommandSockets() override { m_CommandSockets.Close(); }
   bool GetLocalAddresses(QStringList& addresses) override;
@@ -387,8 +424,8 @@ public:
   void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
   void SendDiscoveryQuery(const char* query) override;
   void SendScanRequest() override;
-  void ResetIPSwitcherLink() override {}
-  void RefreshScanPanes(bool) override { RefreshOverIPViews(); }
+  void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
+  void RefreshScanPanes(bool) override;
   void RunScanDialog(const QString& network) override;
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection() override;
@@ -493,6 +530,8 @@ public:
   COverIPView* m_pReceiversView = nullptr;     // pane 132
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CSProjectView* m_pProjectView = nullptr;     // pane 130
+  CControllerView* m_pControllerView = nullptr;  // pane 131
+  std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the two trees drag onto each other
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CLibDeviceView* m_pLibDeviceView = nullptr;    // pane 136
   CLibGroupView* m_pLibGroupView = nullptr;      // pane 137
@@ -635,9 +674,6 @@ private:
   bool CreateStatusBar();
   bool CreateRibbonBar();
   void FormProjectPaths();
-  // The saved IP switcher configurations of the Switchers folder.
-  bool LoadSwitcherList() override;
-
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
   public:
@@ -675,6 +711,44 @@ private:
   private:
     CMainFrame& m_frame;
   };
+
+  // What the IP matrix commands and the switcher download ask of the window (mainfrm_ipmatrix.cpp).
+  class IPMatrixHostAdapter : public IIPMatrixHost {
+  public:
+    explicit IPMatrixHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+    QWidget* DialogParent() override { return &m_frame; }
+    int RunDialog(CDialog& dialog) override;
+    QString SwitchersFolder() override;
+    CSDevice* CanvasObject() override { return m_frame.m_pCanvasObject; }
+    void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+    CSDevice* CanvasDevice() override { return m_frame.m_pCanvasDevice; }
+    CSDevice* SelectedDevice() override { return m_frame.m_pSelectedDevice; }
+    CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
+    IDeviceHost* SwitcherOwner() override { return &m_frame; }
+    void SetRibbonCheck(int id, bool checked) override;
+    void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+    void RefreshIPSystemTree() override;
+    void RefreshSwitcherList(const QString& selected) override;
+    QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+    void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+    int FillControllerCombo(QComboBox& combo) override;
+    void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+    void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+    bool IsControllerConnected() override { return m_frame.m_ControllerLink.IsControllerConnected(); }
+    bool IsControllerConnecting() override { return m_frame.m_ControllerLink.IsReconnecting(); }
+    bool ConnectController(const QString& address, int port) override;
+    void DisconnectController() override { m_frame.m_ControllerLink.CloseNow(); }
+    bool SendToController(const std::string& bytes) override;
+    QString TakeControllerReply(const QString& terminator) override {
+      return m_frame.m_ControllerLink.TakeControllerReply(terminator);
+    }
+    void ClearControllerReplies() override { m_frame.m_ControllerLink.ReplyBuffer().clear(); }
+
+  private:
+    CMainFrame& m_frame;
+  };
+  void RegisterIPMatrixCommands();
 
   // What the rescan asks of the window.
   class RescanHostAdapter : public IRescanHost {
@@ -760,6 +834,8 @@ private:
   DialogOwnerAdapter m_DialogOwner{*this};
   IPSwitcherHostAdapter m_IPSwitcherHost{*this};
   CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
+  CFramePanelServices m_PanelServices{*this};
+  CSwitcherPanelLogic m_SwitcherPanel{&m_PanelServices, &m_PanelServices};
   ESTextureCache m_TextureCache;
   // The element libraries, drawing with the texture cache above; the first is the current one.
   CLibrary m_Libraries[2];
@@ -772,4 +848,8 @@ private:
   RescanHostAdapter m_RescanHost{*this};
   CRescan m_Rescan{&m_RescanHost, this,
                    FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
+  IPMatrixHostAdapter m_IPMatrixHost{*this};
+  CIPMatrix m_IPMatrix{&m_IPMatrixHost, m_IPSwitcher,
+                       IPMatrixLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherNames,
+                                     m_FolderNames, m_FileNames}};
 };

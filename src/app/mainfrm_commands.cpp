@@ -35,7 +35,7 @@ const Pending kPending[] = {
      {{212, 212}, {251, 252}, {265, 265}, {4212, 4212}, {266, 266}, {4213, 4213}, {267, 268}, {319, 319},
       {351, 354}, {359, 359}, {499, 499}, {595, 595}, {599, 599}, {819, 819}}},
     {"project transfer", {{329, 330}}},
-    {"IP matrix", {{247, 247}, {551, 552}, {555, 556}, {558, 558}, {571, 571}, {582, 582}, {592, 592}}},
+    {"IP matrix", {{552, 552}, {555, 556}, {558, 558}}},  // the IP System pane carries them out
 };
 
 // Commands that are taken and change nothing.
@@ -112,6 +112,7 @@ void CMainFrame::RegisterCommandMap() {
   map.OnUpdate(2771, 2792, [this](CCmdUI& ui) { ui.SetCheck(ui.m_nID == m_nThemeId ? 1 : 0); });
   for (const Range& r : kDockingUpdates)
     map.OnUpdatePending(r.first, r.last);
+  RegisterIPMatrixCommands();
 }
 
 // --- the sample controls

@@ -145,6 +145,14 @@ void CMainFrame::RecreateIPSwitchers() {
     m_SwitcherDevices.push_back(std::move(device));
   }
   RefreshProjectView();
+  // The configuration went with the list.
+  if (m_pControllerView->ContentWindow())
+    m_pControllerView->RefreshTree(false);
+}
+
+void CMainFrame::RefreshScanPanes(bool) {
+  m_pControllerView->RefreshSwitcherList();
+  RefreshOverIPViews();
 }
 
 void CMainFrame::ClearScanLists() {

@@ -223,3 +223,74 @@ std::vector<QIcon> DevicesImageList() {
   return icons;
 }
 }  // namespace paneart
+
+namespace paneart {
+
+namespace {
+
+// A folder tab with an arrow pointing in (inputs) or out (outputs).
+void DrawGroup(QPainter& p, bool inputs) {
+  p.setPen(QPen(QColor(120, 90, 30), 1));
+  p.setBrush(QColor(240, 205, 110));
+  p.drawRect(1, 4, 13, 10);
+  p.drawRect(1, 2, 5, 2);
+  p.setPen(QPen(inputs ? QColor(30, 110, 200) : QColor(40, 150, 60), 1.6));
+  p.drawLine(4, 9, 11, 9);
+  if (inputs) {
+    p.drawLine(9, 7, 11, 9);
+    p.drawLine(9, 11, 11, 9);
+  } else {
+    p.drawLine(6, 7, 4, 9);
+    p.drawLine(6, 11, 4, 9);
+  }
+}
+
+}  // namespace
+
+QImage IPSystemImage(int kind) {
+  QImage image = Blank(kItemImageSize);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (kind) {
+  case 0:  // the configuration: three linked nodes
+    p.setPen(QPen(QColor(70, 70, 70), 1.2));
+    p.drawLine(8, 3, 3, 12);
+    p.drawLine(8, 3, 13, 12);
+    p.drawLine(3, 12, 13, 12);
+    p.setBrush(QColor(90, 140, 220));
+    for (const QPointF& c : {QPointF(8, 3.5), QPointF(3, 12), QPointF(13, 12)})
+      p.drawEllipse(c, 2.4, 2.4);
+    break;
+  case 1:  // the switcher: a box with a crossing grid
+    p.setPen(QPen(QColor(40, 40, 60), 1));
+    p.setBrush(QColor(70, 80, 110));
+    p.drawRoundedRect(1, 3, 14, 10, 2, 2);
+    p.setPen(QPen(QColor(140, 230, 140), 1.2));
+    p.drawLine(4, 6, 12, 10);
+    p.drawLine(4, 10, 12, 6);
+    break;
+  case 2:
+  case 3: DrawGroup(p, kind == 2); break;
+  case 4:
+  case 5: DrawUnit(p, kind == 4); break;
+  case 6:  // a video wall: four screens
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(QColor(120, 190, 230));
+    p.drawRect(1, 2, 6, 5);
+    p.drawRect(8, 2, 6, 5);
+    p.drawRect(1, 8, 6, 5);
+    p.drawRect(8, 8, 6, 5);
+    break;
+  default: break;
+  }
+  return image;
+}
+
+std::vector<QIcon> IPSystemImageList() {
+  std::vector<QIcon> icons;
+  for (int i = 0; i < kIPSystemImageCount; ++i)
+    icons.emplace_back(QPixmap::fromImage(IPSystemImage(i)));
+  return icons;
+}
+
+}  // namespace paneart

@@ -47,3 +47,11 @@ constexpr int kDevicesImageCount = 40;
 QImage DevicesImage(int kind);
 std::vector<QIcon> DevicesImageList();
 }  // namespace paneart
+
+namespace paneart {
+constexpr int kIPSystemImageCount = 7;
+// The IP System tree's images by item kind: the configuration root, the switcher, the Inputs
+// and Outputs groups, an input, an output and a video wall.
+QImage IPSystemImage(int kind);
+std::vector<QIcon> IPSystemImageList();
+}  // namespace paneart

@@ -6,11 +6,16 @@
 #include "device/devicetree.h"
 
 #include <QString>
+#include <QStringList>
+#include <memory>
 
+class CIPSwitcher;
 class CSDevice;
 class CSProject;
+struct IODeviceInfo;
 struct IPTransmitterInfo;
 struct IPReceiverInfo;
+struct VideoWallInfo;
 
 class IPaneFrame {
 public:
@@ -35,6 +40,9 @@ public:
 
   // --- builders
   virtual TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) = 0;
+  // The IP System tree: the configuration root and entry 2 below it; `showAddresses` 1 puts
+  // each entry's address and MAC address into its text.
+  virtual TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) = 0;
 
   // --- operations
   virtual void ShowDevicesAsTree() = 0;
@@ -56,4 +64,35 @@ public:
   virtual CSProject* ControlProject() const { return nullptr; }
   // Set while an in-place text editor is open: the window's designer keys stand aside.
   virtual void SetInPlaceEdit(bool) {}
+
+  // --- the IP System pane: the configuration files, the edited switcher (entry 2) and its model
+  virtual const QStringList& SwitcherNameList() const = 0;
+  // Lists the Switchers folder again; true when some configuration is listed.
+  virtual bool LoadSwitcherList() = 0;
+  // False when the user keeps the current configuration (the save question was cancelled).
+  virtual bool ConfirmSaveSwitcher() = 0;
+  // Replaces entry 2 with the listed configuration read from its file.
+  virtual void LoadSwitcherFile(const QString& name) = 0;
+  // Asks for a new video wall starting at that output; null when the user declined.
+  virtual std::unique_ptr<VideoWallInfo> AddVideoWall(int firstOutput) = 0;
+  // Entry 2 exists and its linked flag is 1.
+  virtual bool IsIPSwitcherLinked() const;
+  virtual CIPSwitcher& IPSwitcher() = 0;
+  // The record tables' used entries; null past them.
+  virtual int TransmitterCount() const = 0;
+  virtual int ReceiverCount() const = 0;
+  virtual IPTransmitterInfo* TransmitterAt(int index) const = 0;
+  virtual IPReceiverInfo* ReceiverAt(int index) const = 0;
+  // Positions in the record tables; -1 when none is selected.
+  virtual int SelectedTransmitterIndex() const = 0;
+  virtual int SelectedReceiverIndex() const = 0;
+  // The switcher input or output selected last; null when none.
+  virtual IODeviceInfo* SelectedPort() const = 0;
+  virtual void SelectSwitcherInput(IODeviceInfo* entry, bool force) = 0;
+  virtual void SelectSwitcherOutput(IODeviceInfo* entry, bool force) = 0;
+  virtual void ClearSelections() = 0;
+  // The toolbar buttons that do what a main-window command does run that command; a command
+  // whose action is not built yet leaves its button disabled.
+  virtual bool IsCommandBuilt(int id) const = 0;
+  virtual void RunCommand(int id) = 0;
 };

@@ -26,6 +26,7 @@ constexpr Entry kStrings[] = {
     {240, "Lock Selected GUI Elements\nLock"},
     {241, "Unlock Selected GUI Elements\nUnlock"},
     {247, "Wizard to Create Video over IP Matrix\nAuto Wizard"},
+    {249, "Link Real Devices with IP System Configuration\nLink"},
     {251, "Tree"},
     {252, "Icons"},
     {265, "Actual Size"},

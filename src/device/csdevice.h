@@ -156,7 +156,12 @@ public:
   // --- switcher state
   int m_nInputs = 0;
   int m_nOutputs = 0;
-  std::array<int, 6> m_aPanelState = {-1, 0, -1, 0, 0, -1};  // current output, video wall, ...
+  int m_nAudioInputMode = 0;   // input family of the audio routing buttons; pass-through sends audio routes
+  int m_nSelectedOutput = -1;  // chosen on the panel: 0 all outputs, n one output, -1 none
+  int m_nSelectedInput = -1;   // the input or source the source buttons show
+  int m_nCurrentVideoWall = 0; // position of the wall the video-wall page shows
+  int m_nVideoWallRotation = 0;
+  int m_nSettingsSelection = -1;  // 0 all outputs, n output n, 1024 + i input i, -1 none
   int m_nPreviewIndex = -1;   // next preview image to request
   int m_nStart = 1;           // first system id of an IP switcher
   int m_bModified = 0;        // the IP switcher changed since it was saved
@@ -222,7 +227,11 @@ public:
 
   // --- tree and panel
   TreeItemHandle m_hItem = nullptr, m_hInputsItem = nullptr, m_hOutputsItem = nullptr;
-  std::array<int, 11> m_aWallGraph = {1, 1, 768, 432, 768, 432, 0, 0, 0, 0, 0};
+  // The video-wall touch pad's grid and selection.
+  int m_nPadColumns = 1, m_nPadRows = 1, m_nPadCellWidth = 768, m_nPadCellHeight = 432;
+  int m_nPadWidth = 768, m_nPadHeight = 432;
+  int m_nPadStartColumn = 0, m_nPadStartRow = 0, m_nPadEndColumn = 0, m_nPadEndRow = 0;
+  int m_nVideoWallInput = 0;  // the input chosen on the video-wall page, 0 none
   CDeviceProject* m_pProject = nullptr;  // not owned
   IDeviceHost* m_pCreator = nullptr;
   int m_nGroupState = 0;
@@ -238,20 +247,21 @@ public:
   IControllerTransport* m_pTransport = this;  // tests may put a fake in its place
 
   // Requests. Each does nothing without a controller link, and (except ResetLinkIdleTicks)
-  // unless the link's queue is empty, so a user action never waits behind a session.
+  // unless the link's queue is empty, so a user action never waits behind a session. The
+  // per-port and control requests say whether they queued their word.
   void RequestFullRead();
-  void QueueAudioSelect(int input);
+  bool QueueAudioSelect(int input);  // true when it was queued
   void QueueMuteSet(int output);
-  void QueueOutputPower(int output);
-  void QueueHdmiMode(int output);
-  void QueueArcSet(int output);
-  void QueueLrmSet(int output);
-  void QueueIRRepeat(int control);   // control = group * 8 + index
-  void QueueIRSend(int control);
-  void QueueRS232Repeat(int control);
-  void QueueRS232Send(int control);
-  void QueueTriggerOut(int control);
-  void QueueRelaySet(int relay);     // 0 or 1
+  bool QueueOutputPower(int output);
+  bool QueueHdmiMode(int output);
+  bool QueueArcSet(int output);
+  bool QueueLrmSet(int output);
+  bool QueueIRRepeat(int control);   // control = group * 8 + index
+  bool QueueIRSend(int control);
+  bool QueueRS232Repeat(int control);
+  bool QueueRS232Send(int control);
+  bool QueueTriggerOut(int control);
+  bool QueueRelaySet(int relay);     // 0 or 1
   void WriteChangedSettings();
   void SyncControllerClock();
   void ResetLinkIdleTicks();
@@ -334,6 +344,8 @@ public:
   void OnVideoWallTouchDrag(const QString& element, int x, int y, CDeviceProject* project);
   void InvalidateCanvas();
   void ShowInProperties();
+  // The panel's routing step for one output; false without the panel logic.
+  bool RouteOutput(int input, int output);
   // A preview picture for the panel's input or output image element (the texture's name).
   void SetInputPreviewImage(const QString& element, const QString& texture);
   void SetOutputPreviewImage(const QString& element, const QString& texture);

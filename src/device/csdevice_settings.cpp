@@ -61,9 +61,9 @@ void CSDevice::RequestFullRead() {
     link->StartSession(kPurposeReadAll);
 }
 
-void CSDevice::QueueAudioSelect(int input) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueAudioSelect(input);
+bool CSDevice::QueueAudioSelect(int input) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueAudioSelect(input);
 }
 
 void CSDevice::QueueMuteSet(int output) {
@@ -71,54 +71,54 @@ void CSDevice::QueueMuteSet(int output) {
     link->QueueMuteSet(output);
 }
 
-void CSDevice::QueueOutputPower(int output) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueOutputPower(output);
+bool CSDevice::QueueOutputPower(int output) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueOutputPower(output);
 }
 
-void CSDevice::QueueHdmiMode(int output) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueHdmiMode(output);
+bool CSDevice::QueueHdmiMode(int output) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueHdmiMode(output);
 }
 
-void CSDevice::QueueArcSet(int output) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueArcSet(output);
+bool CSDevice::QueueArcSet(int output) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueArcSet(output);
 }
 
-void CSDevice::QueueLrmSet(int output) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueLrmSet(output);
+bool CSDevice::QueueLrmSet(int output) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueLrmSet(output);
 }
 
-void CSDevice::QueueIRRepeat(int control) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueCommand(control, 106);
+bool CSDevice::QueueIRRepeat(int control) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueCommand(control, 106);
 }
 
-void CSDevice::QueueIRSend(int control) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueCommand(control, 107);
+bool CSDevice::QueueIRSend(int control) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueCommand(control, 107);
 }
 
-void CSDevice::QueueRS232Repeat(int control) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueCommand(control, 108);
+bool CSDevice::QueueRS232Repeat(int control) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueCommand(control, 108);
 }
 
-void CSDevice::QueueRS232Send(int control) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueCommand(control, 109);
+bool CSDevice::QueueRS232Send(int control) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueCommand(control, 109);
 }
 
-void CSDevice::QueueTriggerOut(int control) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueCommand(control, 110);
+bool CSDevice::QueueTriggerOut(int control) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueCommand(control, 110);
 }
 
-void CSDevice::QueueRelaySet(int relay) {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueCommand(relay, 111);
+bool CSDevice::QueueRelaySet(int relay) {
+  CControllerLink* link = IdleLink(m_pController);
+  return link && link->QueueCommand(relay, 111);
 }
 
 void CSDevice::WriteChangedSettings() {

@@ -86,7 +86,7 @@ bool CControllerLink::Push(int word) {
   return true;
 }
 
-void CControllerLink::QueueCommand(int parameter, int code) { Push(MakeWord(parameter, code)); }
+bool CControllerLink::QueueCommand(int parameter, int code) { return Push(MakeWord(parameter, code)); }
 
 void CControllerLink::QueueWord(int word) { Push(word); }
 
@@ -149,11 +149,10 @@ void CControllerLink::QueueSetDate() {
   Push(7);
 }
 
-void CControllerLink::QueueAudioSelect(int input) {
+bool CControllerLink::QueueAudioSelect(int input) {
   if (!m_pDevice || ReportIfFull())
-    return;
-  if (m_nLinkKind == 11)
-    Push(MakeWord(input, 100));
+    return false;
+  return m_nLinkKind == 11 && Push(MakeWord(input, 100));
 }
 
 void CControllerLink::QueueMuteSet(int output) {
@@ -163,24 +162,20 @@ void CControllerLink::QueueMuteSet(int output) {
     Push(MakeWord(output, 101));
 }
 
-void CControllerLink::QueueOutputPower(int output) {
-  if (m_pDevice)
-    Push(MakeWord(output, 102));
+bool CControllerLink::QueueOutputPower(int output) {
+  return m_pDevice && Push(MakeWord(output, 102));
 }
 
-void CControllerLink::QueueHdmiMode(int output) {
-  if (m_pDevice)
-    Push(MakeWord(output, 103));
+bool CControllerLink::QueueHdmiMode(int output) {
+  return m_pDevice && Push(MakeWord(output, 103));
 }
 
-void CControllerLink::QueueArcSet(int output) {
-  if (m_pDevice)
-    Push(MakeWord(output, 104));
+bool CControllerLink::QueueArcSet(int output) {
+  return m_pDevice && Push(MakeWord(output, 104));
 }
 
-void CControllerLink::QueueLrmSet(int output) {
-  if (m_pDevice)
-    Push(MakeWord(output, 105));
+bool CControllerLink::QueueLrmSet(int output) {
+  return m_pDevice && Push(MakeWord(output, 105));
 }
 
 // --- sessions ------------------------------------------------------------------------------

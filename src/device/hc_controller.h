@@ -71,8 +71,9 @@ public:
   void ContinueSession();
   void QueueNameReads();
 
-  // Enqueue routines; a full ring is reported in the status log and refuses the word.
-  void QueueCommand(int parameter, int code);
+  // Enqueue routines; a full ring is reported in the status log and refuses the word. Those
+  // the panels call say whether the word was queued.
+  bool QueueCommand(int parameter, int code);
   void QueueWord(int word);
   void QueueReadModelName();
   void QueueDownloadFirmware();
@@ -82,12 +83,13 @@ public:
   void QueueStatusPoll();
   void QueuePreviewRequest(int kind, int number);
   void QueueSetDate();
-  void QueueAudioSelect(int input);
+  // True when the word was queued (a Tar link with room in the ring).
+  bool QueueAudioSelect(int input);
   void QueueMuteSet(int output);
-  void QueueOutputPower(int output);
-  void QueueHdmiMode(int output);
-  void QueueArcSet(int output);
-  void QueueLrmSet(int output);
+  bool QueueOutputPower(int output);
+  bool QueueHdmiMode(int output);
+  bool QueueArcSet(int output);
+  bool QueueLrmSet(int output);
   // The read-all and write-changed batches (hc_sequences.cpp).
   void QueueReadAllSettings();
   void QueueChangedSettings();

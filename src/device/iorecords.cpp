@@ -31,3 +31,15 @@ VideoWallInfo::VideoWallInfo() {
   for (int i = WV_BWL; i <= WV_SUV; ++i)
     m_aValues[static_cast<size_t>(i)] = 1;
 }
+
+void VideoWallInfo::CopyFrom(const VideoWallInfo& source) {
+  m_strName = source.m_strName;
+  m_nNumber = source.m_nNumber;
+  m_nColumns = source.m_nColumns;
+  m_nRows = source.m_nRows;
+  m_nFirstOutput = source.m_nFirstOutput;
+  m_Cells = source.m_Cells;
+  m_aValues = source.m_aValues;
+  m_hItem = nullptr;
+  m_bExpanded = 1;
+}

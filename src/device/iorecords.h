@@ -50,6 +50,8 @@ enum WallValue : int { WV_BWL, WV_BHL, WV_SWL, WV_SHL, WV_SUH, WV_SUV, WV_MSL, W
 struct VideoWallInfo {
   static constexpr int kMaxCells = 100;
   VideoWallInfo();
+  // Everything but the tree item, which the copy gets anew; the copy shows expanded.
+  void CopyFrom(const VideoWallInfo& source);
 
   QString m_strName = QStringLiteral("Video Wall");
   int m_nNumber = 1;

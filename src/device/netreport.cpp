@@ -12,6 +12,12 @@ namespace {
 
 bool IsUnit540(int kind) { return kind == KIND_NV540ENC || kind == KIND_NV540DEC; }
 
+// A controller or a matrix keeps the name it was given (its ReadUN or its panel); the model
+// only fills an unnamed one (a new device's name is a blank), else every read shows the model.
+bool HasNameOfItsOwn(int kind) {
+  return kind == KIND_HC4100 || kind == KIND_TAR8X8 || kind == KIND_LU4X4E || kind == KIND_LU8X8E;
+}
+
 void ReadNetworkBlock(CSDevice& d, QStringView text) {
   const bool unit540 = IsUnit540(d.m_nKind);
 
@@ -45,7 +51,8 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
   if (d.m_nKind == KIND_TAR8X8) {
     d.m_Dev.m_strMAC = RemoveBlanksFrom(mac);
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
-    d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
+    if (TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
+      d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
     d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
     d.m_Edit.m_strGateway = d.m_Dev.m_strGateway = RemoveBlanksFrom(router);
     d.m_Edit.m_strTcpPort = d.m_Dev.m_strTcpPort = kFixedTcpPort.toString();
@@ -58,9 +65,7 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
     if (unit540)
       d.m_Edit.m_strName = d.m_Dev.m_strName = TrimRightBlanks(nameField.toString());
-    else if (d.m_nKind != KIND_HC4100 || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
-      // A controller keeps the name its ReadUN gave; the model only fills an unnamed one (a
-      // new device's name is a blank).
+    else if (!HasNameOfItsOwn(d.m_nKind) || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
       d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
     d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
     d.m_Edit.m_strGateway = d.m_Dev.m_strGateway = RemoveBlanksFrom(router);

@@ -123,6 +123,11 @@ void CSDevice::ShowInProperties() {
     panel->ShowInProperties(*this);
 }
 
+bool CSDevice::RouteOutput(int input, int output) {
+  ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr;
+  return panel && panel->RouteOutput(*this, input, output);
+}
+
 void CSDevice::SetInputPreviewImage(const QString& element, const QString& texture) {
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
     panel->SetInputPreviewImage(*this, element, texture);

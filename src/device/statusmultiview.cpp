@@ -145,7 +145,7 @@ void statusreport::ReadMultiviewerSection(CSDevice& d, ReplyCursor& c, int) {
 }
 
 void statusreport::ReadWallProcessorSection(CSDevice& d, ReplyCursor& c, int) {
-  int& currentOutput = d.m_aPanelState[0];
+  int& currentOutput = d.m_nSelectedOutput;
   if (currentOutput <= 0)
     currentOutput = 1;
 

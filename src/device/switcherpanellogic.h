@@ -30,6 +30,9 @@ public:
   // Sets the named image element of the device's panel to the texture (a preview picture).
   virtual void SetInputPreviewImage(CSDevice& /*device*/, const QString& /*element*/, const QString& /*texture*/) {}
   virtual void SetOutputPreviewImage(CSDevice& /*device*/, const QString& /*element*/, const QString& /*texture*/) {}
+  // Routes one input to one output (both from 1): a receiver's stream group on the IP
+  // switcher, one routing line on the other kinds. True when the route was taken or sent.
+  virtual bool RouteOutput(CSDevice& /*device*/, int /*input*/, int /*output*/) { return false; }
   // Events of the device's panel: a completed button press, a slider value, the video-wall
   // touch pad.
   virtual void OnPanelEvent(CSDevice& /*device*/, const QString& /*element*/, CDeviceProject* /*project*/) {}

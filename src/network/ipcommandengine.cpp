@@ -196,11 +196,16 @@ bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const
                                       const QString& value2, const QString& target) {
   if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
     return false;
+  std::shared_ptr<const std::vector<uint8_t>> record;
+  if (command == iptv::kSendUpgradeFirmware) {
+    std::lock_guard upgradeLock(m_upgradeLock);
+    record = std::make_shared<const std::vector<uint8_t>>(m_upgradeRecord);
+  }
   std::lock_guard lock(m_ringLock);
   const int next = (m_ringHead + 1) % kRingEntries;
   if (next == m_ringTail)
     return false;
-  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target};
+  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record)};
   m_ringHead = next;
   IdleTicks = 0;
   return true;
@@ -379,8 +384,9 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   int length = 0;
   {
     std::lock_guard lock(m_upgradeLock);
+    const std::vector<uint8_t>& record = request.Record ? *request.Record : m_upgradeRecord;
     length = iptv::ComposeRequest(m_requestBuffer.data(), request, m_sessionKey,
-                                  {m_upgradeRecord.data(), m_upgradeRecord.size()}, name);
+                                  {record.data(), record.size()}, name);
   }
   line += name;
   if (request.CommandCode == iptv::kWaitBeforeReboot) {
@@ -556,8 +562,10 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
     logText = QStringLiteral("");
 
   if (command == 38 || command == 40) {
-    if (ReplyWait)
-      m_host->KillTimerByKind(kTimerReplyTimeout);
+    // A reply after its time-out belongs to a try the worker has already given up.
+    if (!ReplyWait)
+      return;
+    m_host->KillTimerByKind(kTimerReplyTimeout);
     ReplyWait = false;
     const int p0 = reply.payload[0];
     UpgradeStatus = command == 38 ? p0 : (p0 == 0 || p0 == 2) ? 2 : p0 == 1 ? 1 : p0;

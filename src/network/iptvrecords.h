@@ -5,6 +5,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // One request of the request ring.
 struct IPCommandInfo {
@@ -13,6 +15,9 @@ struct IPCommandInfo {
   QString Value1;
   QString Value2;
   QString Target;       // "TX", "RX" or empty; the gateway for request 3
+  // Request 37 only: its own copy of the upgrade record, so that a retry held in the ring
+  // never sends the bytes of a record queued after it.
+  std::shared_ptr<const std::vector<uint8_t>> Record;
 
   void CopyFrom(const IPCommandInfo* other) {
     if (other)

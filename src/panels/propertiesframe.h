@@ -2,8 +2,11 @@
 // main window implements it; tests pass a recording fake.
 #pragma once
 
+class CIPCommandEngine;
+class CIPSwitcher;
 class CSDevice;
 class QString;
+struct IODeviceInfo;
 
 class IPropertiesFrame {
 public:
@@ -22,4 +25,25 @@ public:
   virtual void RefreshCanvasAudioPage() {}
   // Shows the firmware warning with `text`; 1 when the user confirms with OK, else 0.
   virtual int ConfirmInitWarning(const QString& /*text*/) { return 1; }
+
+  // --- the IP switcher being edited (entry 2 of the switcher list), for its input and output
+  //     panels; null when there is none
+  virtual CSDevice* EditedIPSwitcher() { return nullptr; }
+  // Binds the switcher's inputs (outputs) again after the entry's MAC address changed.
+  virtual void RebuildIPInputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
+  virtual void RebuildIPOutputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
+  // The IP System tree again, keeping its first visible input or output.
+  virtual void RefreshIPSystemTree() {}
+  // --- what the video-over-IP panels use: the request ring, the tables, the selection and
+  //     the masks live in the engine; null while there is none
+  virtual CIPCommandEngine* IPCommandEngine() { return nullptr; }
+  // The switcher model and entry 2 of the IP switcher list (the edited switcher) when there
+  // are more than two entries.
+  virtual CIPSwitcher* IPSwitcherModel() { return nullptr; }
+  // Re-binds and redraws after a unit counted as lost (35 transmitter, 36 receiver).
+  virtual void RefreshAllDevices(int /*kind*/, int /*index*/) {}
+  // The Devices tree again, keeping its first visible item.
+  virtual void RefreshProjectView() {}
+  virtual void AddStatusLine(const QString& /*text*/) {}
+  virtual bool SaveStatusLog() { return false; }
 };

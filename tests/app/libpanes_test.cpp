@@ -1,3 +1,4 @@
+#include "app/paneframestubs.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
 #include "app/mainfrm.h"
@@ -24,7 +25,7 @@ using View = CLibDeviceView;
 
 // A main window as the library panes see it: its project, its ribbon context, its text-editing
 // flag, and the two tree commands counted.
-class FakeFrame : public IPaneFrame {
+class FakeFrame : public PaneFrameStubs {
 public:
   int SwitcherCount() const override { return 0; }
   CSDevice* SwitcherAt(int) const override { return nullptr; }

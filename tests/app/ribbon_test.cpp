@@ -511,8 +511,9 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   std::vector<int> sent;
+  // The canvas's map is asked first: these stand in front of the IP System pane's edits.
   for (int id : {552, 555, 558})
-    f.FrameCommands().OnCommand(id, [&sent, id] { sent.push_back(id); });
+    f.CanvasCommands().OnCommand(id, [&sent, id] { sent.push_back(id); });
 
   f.View()->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.View()->hasFocus(); }, 1000));

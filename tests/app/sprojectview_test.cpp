@@ -1,4 +1,5 @@
 #include "app/paneframe.h"
+#include "app/paneframestubs.h"
 #include "app/sprojectview.h"
 #include "device/csdevice.h"
 #include "device/iorecords.h"
@@ -20,7 +21,7 @@ using Kind = CSProjectView;
 
 // A main window with the two scan switchers (entries 0 and 1), a configuration (entry 2 with
 // 4 inputs, 4 outputs and a wall), found records and controllers; it records what it is asked.
-class FakeFrame : public IPaneFrame {
+class FakeFrame : public PaneFrameStubs {
 public:
   FakeFrame() {
     for (int i = 0; i < 3; ++i)

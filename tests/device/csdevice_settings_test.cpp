@@ -67,6 +67,18 @@ TEST(SettingsRequests, QueueTheirWordOnAnIdleLink) {
   }
 }
 
+// The audio select says whether it queued: only on a Tar link with nothing queued.
+TEST(SettingsRequests, AudioSelectReportsWhetherItQueued) {
+  Rig tar(11);
+  EXPECT_TRUE(tar.device.QueueAudioSelect(2));
+  EXPECT_FALSE(tar.device.QueueAudioSelect(3));  // busy
+  Rig vel(10);
+  EXPECT_FALSE(vel.device.QueueAudioSelect(2));
+  Rig none(11);
+  none.device.m_pController.reset();
+  EXPECT_FALSE(none.device.QueueAudioSelect(2));
+}
+
 TEST(SettingsRequests, DroppedWhileTheLinkHasQueuedWords) {
   for (const RequestCase& c : kRequests) {
     Rig r(c.kind);

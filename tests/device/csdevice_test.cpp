@@ -25,8 +25,13 @@ TEST(CSDevice, Defaults) {
   EXPECT_EQ(d.m_nStart, 1);
   EXPECT_EQ(d.m_nOwnEntry, -1);
   EXPECT_EQ(d.m_nCaptureLock.load(), 0);
-  EXPECT_EQ(d.m_aPanelState, (std::array<int, 6>{-1, 0, -1, 0, 0, -1}));
-  EXPECT_EQ(d.m_aWallGraph, (std::array<int, 11>{1, 1, 768, 432, 768, 432, 0, 0, 0, 0, 0}));
+  EXPECT_EQ((std::array<int, 6>{d.m_nAudioInputMode, d.m_nSelectedOutput, d.m_nSelectedInput,
+                                d.m_nCurrentVideoWall, d.m_nVideoWallRotation, d.m_nSettingsSelection}),
+            (std::array<int, 6>{0, -1, -1, 0, 0, -1}));
+  EXPECT_EQ((std::array<int, 11>{d.m_nPadColumns, d.m_nPadRows, d.m_nPadCellWidth, d.m_nPadCellHeight,
+                                 d.m_nPadWidth, d.m_nPadHeight, d.m_nPadStartColumn, d.m_nPadStartRow,
+                                 d.m_nPadEndColumn, d.m_nPadEndRow, d.m_nVideoWallInput}),
+            (std::array<int, 11>{1, 1, 768, 432, 768, 432, 0, 0, 0, 0, 0}));
 
   // Edited copies start empty; device copies hold defaults so that the writer sees a change.
   struct Pair { QString edit, dev; const char* editWant; const char* devWant; };

@@ -101,4 +101,22 @@ TEST(ParseNetworkStatus, DhcpFlagFollowsEachReply) {
   EXPECT_EQ(d->m_Dev.m_nND, 1);
 }
 
+// A controller and the matrices with a name field keep the name their unit gave (the report
+// would otherwise rename them after the model at every read); an unnamed one gets the model.
+TEST(ParseNetworkStatus, OnlyAnUnnamedDeviceTakesTheModelName) {
+  const QString reply = Dump(kAddresses + "TCP Port =   23\rDHCP = Disable\r");
+  for (const int kind : {KIND_HC4100, KIND_TAR8X8, KIND_LU4X4E, KIND_LU8X8E, KIND_RL300}) {
+    SCOPED_TRACE(kind);
+    for (const char* name : {"Stage", "  "}) {
+      auto d = DeviceOfKind(kind);
+      d->m_strModel = "Model";
+      d->m_Dev.m_strName = d->m_Edit.m_strName = name;
+      d->ParseNetworkStatus(reply);
+      const bool keeps = kind != KIND_RL300 && QString(name).trimmed().size() > 0;
+      EXPECT_EQ(d->m_Dev.m_strName, keeps ? QString(name) : QString("Model")) << name;
+      EXPECT_EQ(d->m_Edit.m_strName, d->m_Dev.m_strName) << name;
+    }
+  }
+}
+
 }  // namespace

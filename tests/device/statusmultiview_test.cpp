@@ -150,9 +150,9 @@ TEST(WallProcessorSection, Cases) {
 TEST(WallProcessorSection, CurrentOutput) {
   for (const auto& [before, after] : std::vector<std::pair<int, int>>{{-1, 1}, {0, 1}, {1, 1}, {3, 3}}) {
     auto d = DeviceOfKind(KIND_ZQ4X4VEL, 4, 4);
-    d->m_aPanelState[0] = before;
+    d->m_nSelectedOutput = before;
     d->ParseStatusReport(SectionReport(""));
-    EXPECT_EQ(d->m_aPanelState[0], after) << before;
+    EXPECT_EQ(d->m_nSelectedOutput, after) << before;
   }
 }
 

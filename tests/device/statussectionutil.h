@@ -102,7 +102,7 @@ inline Snapshot TakeSectionSnapshot(const CSDevice& d) {
       {"vga", Ints(d.m_aVgaFlag)},
       {"multiview", Ints(d.m_aMultiview)},
       {"screen", num(d.m_nScreenMode)},
-      {"current", num(d.m_aPanelState[0])},
+      {"current", num(d.m_nSelectedOutput)},
       {"relays", pair(d.m_aRelay[0], d.m_aRelay[1])},
       {"exttype", Ints(d.m_aCtrlTypeExt)},
       {"extsrc", Ints(d.m_aCtrlSrcExt)},

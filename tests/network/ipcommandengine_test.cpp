@@ -237,9 +237,33 @@ TEST_F(EngineTest, UpgradeRequestsWaitForTheirReplyOrTheTimeout) {
   EXPECT_EQ(engine.UpgradeAck, 0);
   EXPECT_EQ(engine.UpgradeStatus, 1);
   EXPECT_FALSE(engine.ReplyWait);
+  // A reply nobody waits for (after its time-out) is logged and changes neither word.
+  engine.UpgradeAck = -1;
+  Deliver(kUnitA, 38, {0x33});
+  EXPECT_EQ(engine.UpgradeStatus, 1);
+  EXPECT_EQ(engine.UpgradeAck, -1);
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Upgrade Firmware packet: Failed(33).\r\n");
+  engine.SendIPCommand({"192.168.1.20", 37, "1", "4", {}});
   Deliver(kUnitA, 38, {0x33});
   EXPECT_EQ(engine.UpgradeStatus, 0x33);
-  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Upgrade Firmware packet: Failed(33).\r\n");
+  EXPECT_EQ(engine.UpgradeAck, 0);
+}
+
+TEST_F(EngineTest, EachQueuedRecordKeepsItsOwnBytes) {
+  AddTx("Cam", "192.168.1.20");
+  const uint8_t first[4] = {1, 1, 1, 1};
+  const uint8_t second[4] = {2, 2, 2, 2};
+  engine.SetUpgradeRecord(first, sizeof first);
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 37, "1", "4", {}));
+  engine.SetUpgradeRecord(second, sizeof second);
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 37, "2", "4", {}));
+  Tick();
+  ASSERT_EQ(sockets.sent.size(), 1u);
+  EXPECT_EQ(sockets.sent[0].bytes[23], 1) << "the held record, not the one stored since";
+  engine.OnReplyTimeout();
+  Tick();
+  ASSERT_EQ(sockets.sent.size(), 2u);
+  EXPECT_EQ(sockets.sent[1].bytes[23], 2);
 }
 
 TEST_F(EngineTest, SetGroupIdWritesTheRecordAtOnce) {

@@ -1,9 +1,11 @@
 // Pictures of the Properties panels to look at (not a test). The simulated HC4100 is found on a
 // pty as on USB and shown with its IP address edited; then every group open, the unit in its
 // bootloader, the fallback panel, the RL300 panel in two control modes, the level and RS-232
-// sub-dialogs and the matrix switcher sub-dialogs.
+// sub-dialogs, the matrix switcher sub-dialogs, the Tar8x8, LU8x8E and Vel8x8R panels and the
+// rename dialog.
 // Run under a display: panelshots DIR writes hc4100.png, hc4100_open.png, hc4100_boot.png,
-// empty.png, rl300_extension.png, rl300_openapi.png, subdialogs.png and matrix.png.
+// empty.png, rl300_extension.png, rl300_openapi.png, subdialogs.png, matrix.png, tar8x8.png,
+// lu8x8e.png, vel8x8r.png and rename.png.
 #include "common/fakehost.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -15,8 +17,10 @@
 #include "panels/matrixpaneldlg.h"
 #include "panels/taskpaneldlg.h"
 #include "panels/taskrl300properties.h"
+#include "panels/tasktar8x8properties.h"
 #include "platform/message.h"
 #include "ui/coloredit.h"
+#include "ui/namingdialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +29,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -205,6 +210,87 @@ int main(int argc, char** argv) {
   control.SetRelayCheck(1, true);
   gallery.show();
   Save(gallery, out + "/matrix.png");
+
+  // The Tar8x8 panel with its inputs open and an expansion value edited, the LU8x8E panel, and
+  // the rename dialog.
+  CSDevice tar;
+  tar.m_nKind = KIND_TAR8X8;
+  tar.m_nInputs = tar.m_nOutputs = 8;
+  tar.m_Dev.m_strName = QStringLiteral("Audio Hall");
+  tar.m_Dev.m_strMAC = QStringLiteral("00:1A:2B:3C:4D:78");
+  tar.m_Dev.m_strIP = QStringLiteral("192.168.001.058");
+  tar.m_Dev.m_strMask = QStringLiteral("255.255.255.000");
+  tar.m_Dev.m_strGateway = QStringLiteral("192.168.001.001");
+  tar.m_Edit = tar.m_Dev;
+  tar.m_strFirmwareVersion = QStringLiteral("1.05");
+  tar.m_strReleaseDate = QStringLiteral("2026-01-20");
+  tar.m_nExpInputs = tar.m_nExpInputsDev = 8;
+  tar.m_nExpOutputs = tar.m_nExpOutputsDev = 8;
+  tar.m_nSystemId = tar.m_nSystemIdDev = 1;
+  tar.m_aAnalogType = {1, 3, 2, 4, 1, 3, 2, 4};
+  for (int i = 0; i < 8; ++i) {
+    auto in = std::make_unique<IODeviceInfo>();
+    in->m_strName = QString::asprintf("MIC %d", i + 1);
+    in->m_strHost = QString::asprintf("MIC %d A", i + 1);
+    in->m_strMAC = QString::asprintf("MIC %d P", i + 1);
+    tar.m_Inputs.push_back(std::move(in));
+    tar.m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+  }
+  top.resize(360, 1000);
+  host.setGeometry(top.rect());
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &tar);
+  auto* tarPanel = static_cast<CTaskTar8x8Properties*>(host.Panel(CDialogProperties::SLOT_TAR8X8));
+  tarPanel->TaskPanel()->Group(2)->SetExpanded(false);
+  tarPanel->TaskPanel()->Group(3)->SetExpanded(true);
+  tarPanel->TaskPanel()->Group(4)->SetExpanded(true);
+  tarPanel->ExpansionEdit(CTaskExpansionMatrixPanel::EXP_INPUTS)->setText(QStringLiteral("12"));
+  Save(top, out + "/tar8x8.png");
+
+  CSDevice lu;
+  lu.m_nKind = KIND_LU8X8E;
+  lu.m_Dev = tar.m_Dev;
+  lu.m_Dev.m_strName = QStringLiteral("QX-LU8x8E");
+  lu.m_Edit = lu.m_Dev;
+  lu.m_strFirmwareVersion = QStringLiteral("1.02");
+  top.resize(360, 720);
+  host.setGeometry(top.rect());
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &lu);
+  Save(top, out + "/lu8x8e.png");
+
+  // The Vel8x8R panel with both sub-dialogs open.
+  CSDevice vel;
+  vel.m_nKind = KIND_VEL8X8R;
+  vel.m_nInputs = vel.m_nOutputs = 8;
+  vel.m_Dev = tar.m_Dev;
+  vel.m_Dev.m_strName = QStringLiteral("Hall");
+  vel.m_Edit = vel.m_Dev;
+  vel.m_strFirmwareVersion = QStringLiteral("2.10");
+  vel.m_aInputFlag = {1, 1, 0, 1, 1, 1, 1, 0};
+  vel.m_aSenderValue = {0, 1, 2, 0, 0, 0, 0, 0};
+  vel.m_aARC[1] = 1;
+  vel.m_aLRM[4] = 1;
+  vel.m_aRelay[1] = 1;
+  vel.m_nControlType = 3;
+  vel.m_nControlValue = 2;
+  vel.m_aCtrlSrcCat5Out[2] = 4;
+  top.resize(360, 1100);
+  host.setGeometry(top.rect());
+  host.ShowProperties(CDialogProperties::PAGE_DEVICE, &vel);
+  auto* velPanel = host.Panel(CDialogProperties::SLOT_VEL8X8R);
+  velPanel->TaskPanel()->Group(2)->SetExpanded(false);
+  velPanel->TaskPanel()->Group(3)->SetExpanded(true);
+  velPanel->TaskPanel()->Group(4)->SetExpanded(true);
+  Save(top, out + "/vel8x8r.png");
+
+  CDialogIOName rename(&top);
+  rename.m_pDevice = &tar;
+  rename.m_arrLabels = CTaskTar8x8Properties::RenameLabels(8, 8);
+  rename.m_nSelected = 9;
+  QTimer::singleShot(300, [&] {
+    Save(rename, out + "/rename.png");
+    rename.EndDialog(qxms::IDCANCEL);
+  });
+  rename.DoModal();
 
   sim.terminate();
   sim.waitForFinished(5000);

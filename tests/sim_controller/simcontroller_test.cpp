@@ -336,6 +336,78 @@ TEST(SimController, TarAnswersWithoutEcho) {
   EXPECT_EQ(report.substr(report.size() - 10), "QX-Tar8x8>");
 }
 
+// The audio matrix keeps the wiring and the names it is given ('.' standing for a blank) and
+// shows the wiring in its report; a line of another shape or for a missing input is not kept.
+TEST(SimController, TarKeepsWiringAndNames) {
+  SimController sim = Load("tar8x8");
+  ExpectExchanges(sim, {
+                           {"SPI03AS3\r", "\r\nQX-Tar8x8>"},
+                           {"SPI08AS4\r", "\r\nQX-Tar8x8>"},
+                           {"SPI02AWNBLU.RAY\r\n", "\r\nQX-Tar8x8>"},
+                           {"SPI04WNDVD\r\n", "\r\nQX-Tar8x8>"},
+                           {"SPI05PWNPC.2\r\n", "\r\nQX-Tar8x8>"},
+                           {"SPO01WNZONE.A\r\n", "\r\nQX-Tar8x8>"},
+                           {"SPI02ARN\r", "<user>Input 02A's Name : BLU RAY         </user>"},
+                           {"SPO01RN\r", "<user>Output 01's Name : ZONE A          </user>"},
+                       });
+  const Json::Value& inputs = sim.Settings()["inputs"];
+  EXPECT_EQ(inputs[2]["wiring"].asString(), "Balanced");
+  EXPECT_EQ(inputs[3]["name"].asString(), "DVD");
+  EXPECT_EQ(inputs[4]["pname"].asString(), "PC 2");
+  const std::string report = sim.StatusReport();
+  EXPECT_NE(report.find("-- 03: Analog Input = Balanced        , Association"), std::string::npos) << report;
+  EXPECT_NE(report.find("-- 08: Analog Input = Not Connected   , Association"), std::string::npos) << report;
+
+  const Json::Value before = sim.Settings();
+  for (const char* line : {"SPI09AS1\r", "SPI01AS5\r", "SPI01AS\r", "SPO01AS2\r", "SPO01AWNX\r"})
+    sim.Feed(line);
+  EXPECT_EQ(sim.Settings(), before);
+}
+
+// The pro matrix keeps long range, video format and its control outputs (the source taken back
+// from the two numbers, or the trigger value) and shows them in its report; the format is kept
+// only.
+TEST(SimController, VelKeepsLongRangeFormatAndControls) {
+  SimController sim = Load("vel8x8r");
+  const std::string before = sim.StatusReport();
+  for (const char* line : {"SPO05LRMON\r", "SPO02LRMON\r", "SPO04HFMH\r", "SPOC03IRR1S05\r", "SPE01RS1S01\r",
+                           "SPI08TRO1\r", "SPOH02IR2S01\r", "SPOARC05ON\r", "SPI02WNBLU.RAY\r\n"})
+    EXPECT_EQ(sim.Feed(line), "\r\nQX-Vel8x8R>") << line;
+  const Json::Value& outputs = sim.Settings()["outputs"];
+  EXPECT_EQ(outputs[3]["hfm"].asInt(), 2);
+  EXPECT_EQ(outputs[1]["lrm"].asInt(), 1);
+  EXPECT_EQ(sim.Settings()["inputs"][1]["name"].asString(), "BLU RAY");
+  const std::string report = sim.StatusReport();
+  EXPECT_NE(report.find("-- 01: I/O TYPE = RS232, SRC = External I/O[00]\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("--     Control I/O TYPE = TRIGGER, SRC = External I/O[01]\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("--     Control I/O TYPE = IR, SRC = HDMI Input[00], ARC = OFF\r\n"), std::string::npos) << report;
+  EXPECT_EQ(outputs[2]["cat5"].asString(), "--     Control I/O TYPE = IR, SRC = External I/O[04]");
+  EXPECT_NE(report.find("--     LRM = ON, SRC = External I/O[05], ARC = ON\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("HFM"), std::string::npos);
+
+  // Malformed or out-of-range lines keep nothing.
+  const Json::Value kept = sim.Settings();
+  for (const char* line : {"SPO09LRMON\r", "SPOC09IRR1S05\r", "SPOC03IRR0S05\r", "SPOC03IRR5S05\r", "SPOC03IRR1S05X\r",
+                           "SPE01TRO\r", "SPO01HFMX\r"})
+    sim.Feed(line);
+  EXPECT_EQ(sim.Settings(), kept);
+  EXPECT_NE(before, report);
+}
+
+// The LU8x8E's status dump: the "System Address" header, the network block with its TCP port,
+// and the HDMI and audio lines of its eight ports.
+TEST(SimController, LUReportsItsNetworkAndPorts) {
+  SimController sim = Load("lu8x8e");
+  const std::string report = sim.Feed("STA\r");
+  EXPECT_NE(report.find("QX-LU8x8E System Address : 01 F/W version : 1.02--\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Router IP Address = 127.0.0.1--\r\nTCP Port =   23\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("HDMI Input 03  : EDID = Output  01\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Audio Output 02 : IN = 02, Balanced = Disabled, PCM = Enabled\r\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(sim.Feed("(SaveDG<0A000001>)"), "(SaveDG<0A000001>)(DONE)");
+  EXPECT_EQ(sim.Settings()["gateway"].asString(), "10.0.0.1");
+}
+
 // Delayed answers carry their delay; the first rule whose prefix matches counts.
 TEST(SimController, ReplyDelaysByCommand) {
   SimController sim = Load("tar4x4");
@@ -418,3 +490,31 @@ TEST(SimProfile, MalformedProfilesAreRefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> RoutedInputs(const SimController& sim) {
+  std::vector<int> inputs;
+  for (const Json::Value& o : sim.Settings()["outputs"])
+    inputs.push_back(o["input"].asInt());
+  return inputs;
+}
+
+}  // namespace
+
+// A matrix keeps its routes in its outputs and its next report; one output may refuse them.
+TEST(SimController, MatrixRoutesAreKeptAndOneOutputMayRefuse) {
+  SimController sim = Load("vel6x6nt");
+  const size_t outputs = sim.Settings()["outputs"].size();
+  ASSERT_EQ(outputs, 6u);
+  EXPECT_EQ(sim.Feed("SPO03SI05\r\n"), "\r\n");
+  EXPECT_EQ(RoutedInputs(sim)[2], 5);
+  EXPECT_NE(sim.Feed("STA\r").find("-- 03: Input = 05"), std::string::npos);
+  sim.Feed("SPOASI02\r\n");
+  EXPECT_EQ(RoutedInputs(sim), std::vector<int>(outputs, 2));
+  sim.SetRefusedOutput(4);
+  sim.Feed("SPOAPT\r\n");
+  EXPECT_EQ(RoutedInputs(sim), (std::vector<int>{1, 2, 3, 2, 5, 6}));
+  sim.Feed("SPO04SI01\r\nSPO07SI01\r\nSPO01SI09X\r\n");
+  EXPECT_EQ(RoutedInputs(sim), (std::vector<int>{1, 2, 3, 2, 5, 6})) << "refused, out of range, malformed";
+}

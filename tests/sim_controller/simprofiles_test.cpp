@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Expected{"vel6x6nt", KIND_VEL6X6NT, "QX-Vel6x6NT", 6, 6, {3, 2, 1, 4, 1, 2, 1, 1}},
                       Expected{"8x8paq", KIND_8X8PAQ, "QX-8x8PAQ", 8, 8, {3, 2, 1, 4, 1, 2, 4, 1}},
                       Expected{"4x4paq", KIND_4X4PAQ, "QX-4x4PAQ", 4, 4, {3, 2, 1, 4, 1, 1, 1, 1}},
-                      Expected{"lu8x8e", KIND_LU8X8E, "QX-LU8x8E", 8, 8, {3, 2, 1, 4, 1, 2, 4, 1}},
+                      Expected{"lu8x8e", KIND_LU8X8E, "QX-LU8x8E", 8, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
                       Expected{"lu4x4e", KIND_LU4X4E, "QX-LU4x4E", 4, 4, {3, 2, 1, 4, 1, 1, 1, 1}},
                       Expected{"vel4x1", KIND_VEL4X1, "QX-Vel4x1", 4, 1, {2, 1, 1, 1, 1, 1, 1, 1}},
                       Expected{"vel2x1", KIND_VEL2X1, "QX-Vel2x1", 2, 1, {2, 1, 1, 1, 1, 1, 1, 1}},

@@ -530,8 +530,8 @@ TEST_P(EachTemplate, ScreenshotsOfEveryPage) {
     GTEST_SKIP() << "pictures only to be looked at";
   Show(Row());
   CChildView view;
-  CDeviceProject* const shown = project.get();  // the view owns it from here
-  view.SetProject(std::move(project));
+  CDeviceProject* shown = project.get();
+  view.SetProject(std::move(project));  // the canvas owns what it shows
   auto shoot = [&](const QString& suffix) {
     for (const QString& sub : QStringList{""} + Row().subPages) {
       shown->ShowPage("Main_Page", sub, QString());

@@ -21,6 +21,8 @@
 //                behind it, as on a device that works through its commands in order (the first
 //                rule whose prefix matches counts)
 //   --verbose    write every command received and answer sent to stderr
+//   --refuse-output N  output N answers routing lines but keeps its input (a matrix keeps the
+//                routes of "SPO%02dSI%02d", "SPOASI%02d" and "SPOAPT" in its outputs' "input")
 //   --discovery  answer the discovery query of the unit's family on UDP 4579 (bound to
 //                127.255.255.255, shared) from the --tcp address; "rl300" answers "name=QX-RL300"
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
@@ -34,6 +36,11 @@
 //   --image FILE write the pages of every firmware transfer to FILE when it ends
 //   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
 //                fail-end, silent-downfw
+//   Switcher download (profile rl300 and the NV540 units): "SWCR\r", "SWTA...\r", "SWRA...\r" and
+//                "SWCU\r" are answered "STATUS[0]\r" or "STATUS[%d,0]\r" and the records kept in the
+//                state file; --sw-refuse tx/N/CODE or rx/N/CODE refuses that record with CODE,
+//                --sw-silent answers nothing, --sw-prefix TEXT sends TEXT before "STATUS",
+//                --sw-reply-length 9 or 17 answers "STATUS[0\r" or "STATUS[1000,240]\r" instead
 //   --away MS    after JumpBP or JumpAP the link stays away this long (default 0); -1 for good.
 //                SIGUSR1 brings an away link back at once.
 //
@@ -101,15 +108,18 @@ struct Options {
   std::string image;
   SimFaults faults;
   int awayMs = 0;
+  SimSwitcherLoadOptions switcherLoad;
+  int refusedOutput = 0;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: sim_controller [--profile NAME|FILE] [--link PATH] [--tcp ADDRESS:PORT] "
                "[--state FILE] [--bootloader] [--no-echo] [--slow PREFIX:MS]... [--verbose]\n"
-               "       [--image FILE] [--fault NAME]... [--away MS] [--discovery] [--short-sta]\n"
+               "       [--image FILE] [--fault NAME]... [--away MS] [--refuse-output N] [--discovery] [--short-sta]\n"
                "       [--silent-capture] [--close-after-sta] [--name NAME] [--system-id N] [--mac MAC]\n"
-               "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n");
+               "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n"
+               "       [--sw-refuse tx|rx/N/CODE] [--sw-silent] [--sw-prefix TEXT] [--sw-reply-length 9|17]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -126,6 +136,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       *value = argv[++i];
     } else if (a == "--image" && i + 1 < argc) {
       o.image = argv[++i];
+    } else if (a == "--refuse-output" && i + 1 < argc) {
+      o.refusedOutput = std::atoi(argv[++i]);
     } else if (a == "--away" && i + 1 < argc) {
       o.awayMs = std::atoi(argv[++i]);
     } else if (a == "--fault" && i + 1 < argc) {
@@ -139,6 +151,17 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!flag)
         return false;
       *flag = true;
+    } else if (a == "--sw-refuse" && i + 1 < argc) {
+      if (!o.switcherLoad.ParseRefusal(argv[++i]))
+        return false;
+    } else if (a == "--sw-silent") {
+      o.switcherLoad.silent = true;
+    } else if (a == "--sw-prefix" && i + 1 < argc) {
+      o.switcherLoad.prefix = argv[++i];
+    } else if (a == "--sw-reply-length" && i + 1 < argc) {
+      o.switcherLoad.replyLength = std::atoi(argv[++i]);
+      if (o.switcherLoad.replyLength != 9 && o.switcherLoad.replyLength != 17)
+        return false;
     } else if (a == "--bootloader") {
       o.bootloader = true;
     } else if (a == "--no-echo") {
@@ -565,6 +588,7 @@ int RunNV540(const Options& o) {
   if (!unit.decoder && (!o.encoderRows.empty() || !o.decoderRows.empty()))
     unit.table = SimNV540Table(o.encoderRows, o.decoderRows);
   unit.stateFile = o.state;
+  unit.switcherLoad = o.switcherLoad;
   SimNV540Server server;
   if (!server.Start(address, port, unit, o.discovery ? "NV540" : "")) {
     std::fprintf(stderr, "sim_controller: cannot listen on %s\n", o.tcp.c_str());
@@ -606,6 +630,8 @@ int main(int argc, char** argv) {
   for (const auto& [prefix, ms] : o.slow)
     sim.AddReplyDelay(prefix, ms);
   sim.SetFaults(o.faults);
+  sim.SetSwitcherLoad(o.switcherLoad);
+  sim.SetRefusedOutput(o.refusedOutput);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends

@@ -593,6 +593,12 @@ void SimController::OnLine(const std::string& line, std::string& out) {
     out += Clock();
     return;
   }
+  std::string answer;
+  if (m_profile.switcherLoad && m_switcherLoad.TakeLine(line, m_switcher, answer)) {
+    m_values["switcher"] = m_switcher.ToJson();
+    out += answer;
+    return;
+  }
   if (StartsWith(line, "SETDATE[") && line.back() == ']') {
     m_pendingDate = line.substr(8, line.size() - 9);
     return;
@@ -672,6 +678,10 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
 
   if (!StartsWith(line, "SP"))
     return false;
+  if (KeepAudioMatrixLine(line) || KeepProMatrixLine(line)) {
+    out += "\r\n" + m_profile.prompt;
+    return true;
+  }
   // Switching commands answer with the prompt; the few whose effect shows in the status
   // report are kept.
   auto setOutput = [&](int number, const char* key, int value) {
@@ -680,8 +690,25 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
         list[number - 1].isObject())
       list[number - 1][key] = value;
   };
+  // Routes: "SPO%02dSI%02d", "SPOASI%02d", and pass-through (output o to input ((o - 1) mod n) + 1).
+  auto route = [&](int number, int input) {
+    if (number != m_refusedOutput)
+      setOutput(number, "input", input);
+  };
+  const Json::Value* inputs = JsonGet(m_values, "inputs", Json::arrayValue);
+  const int inputCount = inputs ? static_cast<int>(inputs->size()) : 0;
+  const int outputCount = m_values["outputs"].isArray() ? static_cast<int>(m_values["outputs"].size()) : 0;
   int n = 0;
-  if ((n = NumberBetween(line, "SPO", 2, "ON")) >= 0)
+  if (line.size() == 9 && StartsWith(line, "SPO") && line.compare(5, 2, "SI") == 0 && IsDigits(line.substr(3, 2)) &&
+      IsDigits(line.substr(7, 2))) {
+    route(std::stoi(line.substr(3, 2)), std::stoi(line.substr(7, 2)));
+  } else if ((n = NumberBetween(line, "SPOASI", 2, "")) >= 1) {
+    for (int o = 1; o <= outputCount; ++o)
+      route(o, n);
+  } else if (line == "SPOAPT" && inputCount > 0) {
+    for (int o = 1; o <= outputCount; ++o)
+      route(o, (o - 1) % inputCount + 1);
+  } else if ((n = NumberBetween(line, "SPO", 2, "ON")) >= 0)
     setOutput(n, "on", 1);
   else if ((n = NumberBetween(line, "SPO", 2, "OFF")) >= 0)
     setOutput(n, "on", 0);
@@ -695,6 +722,135 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
     m_values["relay" + std::to_string(n)] = 0;
   out += "\r\n" + m_profile.prompt;
   return true;
+}
+
+bool SimController::KeepAudioMatrixLine(const std::string& line) {
+  static const char* const kWirings[] = {"Unbalanced L+/R+", "Unbalanced L-/R-", "Balanced", "Not Connected"};
+  const bool output = StartsWith(line, "SPO");
+  if ((!output && !StartsWith(line, "SPI")) || line.size() < 5 || !IsDigits(line.substr(3, 2)))
+    return false;
+  const int number = std::stoi(line.substr(3, 2));
+  const std::string rest = line.substr(5);
+  Json::Value& list = m_values[output ? "outputs" : "inputs"];
+  if (!list.isArray() || number < 1 || number > static_cast<int>(list.size()) || !list[number - 1].isObject())
+    return false;
+  Json::Value& entry = list[number - 1];
+  if (!output && rest.size() == 3 && StartsWith(rest, "AS") && rest[2] >= '1' && rest[2] <= '4') {
+    entry["wiring"] = kWirings[rest[2] - '1'];
+    return true;
+  }
+  struct Rename {
+    const char* command;
+    const char* key;
+  };
+  const Rename renames[] = {{"WN", "name"}, {"AWN", "aname"}, {"PWN", "pname"}};
+  for (const Rename& r : renames) {
+    if ((output && std::strcmp(r.key, "name") != 0) || !StartsWith(rest, r.command))
+      continue;
+    std::string name = rest.substr(std::strlen(r.command), 16);
+    std::replace(name.begin(), name.end(), '.', ' ');
+    entry[r.key] = name;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The CAT5 side of a pro matrix output as its report line shows it: outputs 1 and 5 ("fixed")
+// with their long range, the others with their control type.
+void RenderCat5(Json::Value& output) {
+  const std::string source = output.get("c5src", "").asString();
+  if (NumberOf(output.get("fixed", 0)) != 0)
+    output["cat5"] = "--     LRM = " + std::string(NumberOf(output.get("lrm", 0)) ? "ON" : "OFF") + ", SRC = " + source +
+                     ", ARC = " + (NumberOf(output.get("arc", 0)) ? "ON" : "OFF");
+  else
+    output["cat5"] = "--     Control I/O TYPE = " + output.get("c5type", "IR").asString() + ", SRC = " + source;
+}
+
+}  // namespace
+
+bool SimController::KeepProMatrixLine(const std::string& line) {
+  Json::Value& outputs = m_values["outputs"];
+  auto output = [&](int number) -> Json::Value* {
+    if (!outputs.isArray() || number < 1 || number > static_cast<int>(outputs.size()) ||
+        !outputs[number - 1].isObject() || !outputs[number - 1].isMember("cat5"))
+      return nullptr;
+    return &outputs[number - 1];
+  };
+  int n = 0;
+  if ((n = NumberBetween(line, "SPO", 2, "LRMON")) >= 0 || (n = NumberBetween(line, "SPO", 2, "LRMOFF")) >= 0) {
+    Json::Value* o = output(n);
+    if (!o)
+      return false;
+    (*o)["lrm"] = line.back() == 'N' ? 1 : 0;
+    RenderCat5(*o);
+    return true;
+  }
+  static const char* const kFormats[] = {"HFMA", "HFMD", "HFMH"};
+  for (int f = 0; f < 3; ++f) {
+    if ((n = NumberBetween(line, "SPO", 2, kFormats[f])) < 0)
+      continue;
+    Json::Value* o = output(n);
+    if (o)
+      (*o)["hfm"] = f;
+    return o != nullptr;
+  }
+  if (StartsWith(line, "SPOARC") && (n = std::max(NumberBetween(line, "SPOARC", 2, "ON"),
+                                                  NumberBetween(line, "SPOARC", 2, "OFF"))) >= 0) {
+    if (Json::Value* o = output(n)) {
+      (*o)["arc"] = line.back() == 'N' ? 1 : 0;
+      RenderCat5(*o);
+    }
+    return false;  // the switching answer below keeps it too
+  }
+
+  // Control outputs: the group's letters, the port, the form and its numbers.
+  struct Group {
+    const char* letters;
+    const char* list;
+    const char* type;
+    const char* source;
+  };
+  static const Group kGroups[] = {{"SPOH", "outputs", "ctype", "csrc"},
+                                  {"SPOC", "outputs", "c5type", "c5src"},
+                                  {"SPE", "externals", "type", "src"},
+                                  {"SPI", "inputs", "ctype", "csrc"}};
+  static const char* const kSourceWords[] = {"External I/O[", "HDMI Input[", "HDMI Output[", "CAT5 Output["};
+  for (const Group& g : kGroups) {
+    const size_t p = std::strlen(g.letters);
+    if (!StartsWith(line, g.letters) || line.size() < p + 2 || !IsDigits(line.substr(p, 2)))
+      continue;
+    const int number = std::stoi(line.substr(p, 2));
+    const std::string rest = line.substr(p + 2);
+    std::string type;
+    int value = -1;
+    int a = 0, b = 0;
+    char tail = 0;
+    if (std::sscanf(rest.c_str(), "IRR%dS%2d%c", &a, &b, &tail) == 2 || std::sscanf(rest.c_str(), "IR%dS%2d%c", &a, &b, &tail) == 2)
+      type = "IR";
+    else if (std::sscanf(rest.c_str(), "RSS%dS%2d%c", &a, &b, &tail) == 2 || std::sscanf(rest.c_str(), "RS%dS%2d%c", &a, &b, &tail) == 2)
+      type = "RS232";
+    else if (std::sscanf(rest.c_str(), "TRO%d%c", &value, &tail) == 1)
+      type = "TRIGGER";
+    else
+      return false;
+    if (type != "TRIGGER")
+      value = a >= 1 && b >= 1 ? (a - 1) * 256 + (b - 1) : -1;
+    Json::Value& list = m_values[g.list];
+    if (value < 0 || value / 256 >= 4 || !list.isArray() || number < 1 || number > static_cast<int>(list.size()) ||
+        !list[number - 1].isObject())
+      return false;
+    char source[32];
+    std::snprintf(source, sizeof source, "%s%02d]", kSourceWords[value / 256], value % 256);
+    Json::Value& entry = list[number - 1];
+    entry[g.type] = type;
+    entry[g.source] = source;
+    if (entry.isMember("cat5"))
+      RenderCat5(entry);
+    return true;
+  }
+  return false;
 }
 
 std::string SimController::Clock() const {

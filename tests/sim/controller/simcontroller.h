@@ -15,6 +15,7 @@
 
 #include "controller/simbootloader.h"
 #include "controller/simprofile.h"
+#include "controller/simswitcherload.h"
 
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
   // The answer to every command whose text (frame body or line) starts with `prefix` comes
   // `ms` milliseconds late, like a slow device.
   void AddReplyDelay(const std::string& prefix, int ms);
+  // Output `output` (from 1) answers routes but keeps its input; 0: every output routes.
+  void SetRefusedOutput(int output) { m_refusedOutput = output; }
   // A new connection: half-received commands are forgotten, the settings stay.
   void ResetLink();
 
@@ -49,6 +52,8 @@ public:
 
   // The bootloader's transfer and its faults.
   void SetFaults(SimFaults faults);
+  // How a profile that takes a switcher download answers it.
+  void SetSwitcherLoad(SimSwitcherLoadOptions options) { m_switcherLoad = SimSwitcherLoad(std::move(options)); }
   SimBootloader& Loader() { return m_loader; }
   // True once after JumpBP or JumpAP was answered: the device restarts and its link drops.
   bool TakeLinkRestart() { return Take(m_linkRestart); }
@@ -66,6 +71,13 @@ private:
   bool AnswerFrame(const std::string& name, int index, bool hasIndex, const std::string& args,
                    bool hasArgs, std::string& answer);
   bool AnswerDirect(const std::string& line, std::string& out);
+  // The audio matrix's input wiring ("SPI%02dAS%d") and renames ("SPI%02dWN", "AWN", "PWN",
+  // "SPO%02dWN" with '.' for a blank); true when the line was one of them and was kept.
+  bool KeepAudioMatrixLine(const std::string& line);
+  // The pro matrix's long range ("SPO%02dLRMON"), video format ("SPO%02dHFMA", "D", "H") and
+  // control outputs ("SP" + E, I, OH or OC + "%02d" + IRR, IR, RSS or RS + "%dS%02d", or + TRO
+  // "%d"): the type and the source they name are kept and shown in the report.
+  bool KeepProMatrixLine(const std::string& line);
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 
@@ -77,6 +89,8 @@ private:
 
   SimProfile m_profile;
   SimFaults m_faults;
+  SimSwitcherLoad m_switcherLoad;
+  SimSwitcherRecords m_switcher;
   SimBootloader m_loader;
   bool m_linkRestart = false;
   bool m_netRestart = false;
@@ -86,6 +100,7 @@ private:
   std::string m_pendingDate;
   std::vector<std::pair<std::string, int>> m_delays;
   int m_lastDelay = 0;  // of the command completed last
+  int m_refusedOutput = 0;
 
   // Receive state.
   bool m_inFrame = false;

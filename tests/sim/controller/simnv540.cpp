@@ -68,6 +68,14 @@ std::string SimNV540::StateJson(const SimNV540State& state) {
   v["wall_on"] = state.wallOn;
   v["wall_records"] = state.wallRecords;
   v["wall_rejected"] = state.wallRejected;
+  Json::Value off(Json::arrayValue), sysids(Json::arrayValue);
+  for (int o : state.wallOff)
+    off.append(o);
+  for (int o : state.wallSysids)
+    sysids.append(o);
+  v["wall_off"] = off;
+  v["wall_sysids"] = sysids;
+  v["switcher"] = state.switcher.ToJson();
   v["settings"] = state.settings;
   if (state.wallRecords > 0) {
     const auto& r = state.lastRecord;
@@ -100,8 +108,10 @@ bool SimNV540::TakeSwitcherLine(const std::string& line) {
   std::lock_guard guard(*m_lock);
   if (Matches(line, "SPO%dSI%d", &a, &b))
     m_state->routes[a] = b;
-  else if (Matches(line, "SPO%dVWD", &a))
+  else if (Matches(line, "SPO%dVWD", &a)) {
     m_state->wallOn = 0;
+    m_state->wallOff.push_back(a);
+  }
   else if (Matches(line, "SPO%dVWE", &a))
     m_state->wallOn = 1;
   else
@@ -129,6 +139,7 @@ void SimNV540::TakeRecord() {
   if (good) {
     ++m_state->wallRecords;
     m_state->lastRecord = r;
+    m_state->wallSysids.push_back(Little16(r, 3));
     m_state->wallOn = 1;
     TakeRecordValues(r);
   } else {
@@ -268,6 +279,13 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
       out += answer;
     } else if (TakeSwitcherLine(line)) {
       out += std::string("\r\n") + kPrompt;
+    } else {
+      std::string answer;
+      std::lock_guard guard(*m_lock);
+      if (SimSwitcherLoad(m_options.switcherLoad).TakeLine(line, m_state->switcher, answer)) {
+        out += answer;
+        SaveState();
+      }
     }
   }
   return out;

@@ -14,6 +14,8 @@
 // the values kept, which the state file shows under "settings".
 #pragma once
 
+#include "controller/simswitcherload.h"
+
 #include <json/json.h>
 
 #include <array>
@@ -42,6 +44,7 @@ struct SimNV540Options {
   // The system table an encoder keeps about the NV540 network, in the report's row layout
   // (SimNV540EncoderRow, SimNV540DecoderRow); empty: none.
   std::string table;
+  SimSwitcherLoadOptions switcherLoad;  // how it answers an IP switcher download
 };
 
 // One row of the encoder table, and of the decoder table; `wall` > 0 puts the decoder at
@@ -66,6 +69,9 @@ struct SimNV540State {
   int wallRecords = 0;        // records whose check value was right
   int wallRejected = 0;
   std::array<uint8_t, kRecordBytes> lastRecord{};  // the last accepted record
+  std::vector<int> wallOff;   // the outputs told to leave their wall ("SPO%04dVWD"), in order
+  std::vector<int> wallSysids;  // the system ids of the accepted records, in order
+  SimSwitcherRecords switcher;  // the last switcher download
   // The unit's settings and own status (simnv540settings.cpp); null until a unit starts.
   Json::Value settings;
 };

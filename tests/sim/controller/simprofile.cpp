@@ -198,6 +198,7 @@ bool ParseSimProfile(const std::string& jsonText, SimProfile& out, std::string* 
   JsonGetInt(root, "name_width", p.nameWidth);
   JsonGetBool(root, "bootloader", p.bootloader);
   JsonGetBool(root, "echo", p.echo);
+  JsonGetBool(root, "switcher_load", p.switcherLoad);
   JsonGetString(root, "output_name_label", p.outputNameLabel);
   if (p.nameWidth < 1 || p.nameWidth > 64) {
     if (error)

@@ -13,6 +13,7 @@ struct SimProfile {
   int nameWidth = 16;    // ReadUN pads the name to this many characters
   bool bootloader = false;
   bool echo = true;      // frames are echoed before their answer
+  bool switcherLoad = false;  // takes an IP switcher download ("SWCR", "SWTA", "SWRA", "SWCU")
   std::string outputNameLabel = "Output %02d's Name : ";
   Json::Value settings;  // object: the values reads answer with and writes change
   Json::Value status;    // array: the status report template (see RenderTemplate)

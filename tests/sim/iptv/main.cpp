@@ -10,6 +10,13 @@
 //            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001]
 //
 // :mac= takes twelve hex digits, dashes allowed (00-1C-91-00-00-05); two units may share one.
+// Firmware upgrade: :image=PATH assembles the upgrade records (request 37; kind, size,
+// position and length checked, answered 240-243 when wrong) into PATH and prints
+// "IMAGE <kind> <size>" when the file is whole; :state=1,1,2 are the answers to request 39
+// (the last one repeats; 2 by default); :drop37=N leaves the first N records unanswered;
+// :late37=MS delays the answers to records; :refuse=K/CODE answers the K-th record with CODE.
+// Request 3 with another address makes the unit answer there too; request 240 (to either
+// address) then moves it there.
 // Prints "READY" when every socket is bound; ends when stdin closes or on SIGTERM.
 #include "platform/socket.h"
 
@@ -52,11 +59,21 @@ struct Unit {
   uint32_t shownTx = 0;
   std::string firmware = "2.1.7", encoder = "E1.04";
   Socket listener;
+  // The firmware upgrade.
+  std::string image;
+  std::vector<uint8_t> imageBytes;
+  uint32_t imageGot = 0;
+  int imageKind = -1;
+  std::vector<int> states{2};
+  size_t stateAt = 0;
+  int drop37 = 0, late37 = 0, records37 = 0, refuseRecord = 0, refuseCode = 0;
+  uint32_t askedAddress = 0;
+  Socket moving;  // listens at the asked address from request 3 until the reboot
 };
 
 struct Pending {
   std::chrono::steady_clock::time_point due;
-  const Unit* unit;
+  uint32_t from;
   bool udp;
   Endpoint to;
   std::vector<uint8_t> packet;
@@ -114,6 +131,48 @@ void Text(std::vector<uint8_t>& v, const std::string& s, size_t width) {
     v.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
 }
 
+// The status of one upgrade record: 0 taken, else the unit's failure code.
+uint8_t TakeRecord(Unit& u, const std::vector<uint8_t>& P) {
+  ++u.records37;
+  if (P.size() < 13)
+    return 243;
+  const int kind = P[0];
+  const uint32_t size = Get32(P.data() + 1), position = Get32(P.data() + 5), length = Get32(P.data() + 9);
+  if (length < 1 || length > 8192 || P.size() != 13 + length)
+    return 243;
+  if (u.receiver ? kind != 0 : (kind != 1 && kind != 2))
+    return 240;
+  if (position == 0 && u.imageGot != 0 && u.imageGot != length) {
+    u.imageBytes.clear();  // a new upload
+    u.imageGot = 0;
+  }
+  if (position == 0 && u.imageBytes.empty()) {
+    if (size == 0 || size > (64u << 20))
+      return 241;
+    u.imageBytes.assign(size, 0);
+    u.imageKind = kind;
+  }
+  if (size != u.imageBytes.size() || kind != u.imageKind || position + length > size)
+    return 241;
+  // The next chunk, or the last one again after a lost answer.
+  if (position != u.imageGot && position + length != u.imageGot)
+    return 242;
+  if (u.records37 == u.refuseRecord)
+    return static_cast<uint8_t>(u.refuseCode);
+  std::copy(P.begin() + 13, P.end(), u.imageBytes.begin() + position);
+  const bool whole = u.imageGot != size && position + length == size;
+  u.imageGot = position + length;
+  if (whole && !u.image.empty()) {
+    if (FILE* f = std::fopen(u.image.c_str(), "wb")) {
+      std::fwrite(u.imageBytes.data(), 1, u.imageBytes.size(), f);
+      std::fclose(f);
+    }
+    std::printf("IMAGE %d %u\n", u.imageKind, size);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 // The reply to one request; false for a request the unit does not know (UNSUPPORT).
 std::vector<uint8_t> Answer(Unit& u, int command, const std::vector<uint8_t>& P, int& replyCode) {
   auto at = [&](size_t i) -> int { return i < P.size() ? P[i] : 0; };
@@ -121,7 +180,7 @@ std::vector<uint8_t> Answer(Unit& u, int command, const std::vector<uint8_t>& P,
   replyCode = command + 1;
   switch (command) {
   case 1: u.dhcp = at(0); r = {0}; break;
-  case 3: u.mask = P.size() >= 12 ? Get32(P.data() + 4) : u.mask; u.gateway = P.size() >= 12 ? Get32(P.data() + 8) : u.gateway; r = {0}; break;
+  case 3: u.askedAddress = P.size() >= 4 ? Get32(P.data()) : 0; u.mask = P.size() >= 12 ? Get32(P.data() + 4) : u.mask; u.gateway = P.size() >= 12 ? Get32(P.data() + 8) : u.gateway; r = {0}; break;
   case 5: u.group = (at(0) << 8) | at(1); r = {0}; break;
   case 7: u.baud = static_cast<int>(P.size() >= 4 ? Get32(P.data()) : 0); r = {0}; break;
   case 9: for (int i = 0; i < 6; ++i) u.mac[i] = static_cast<uint8_t>(at(static_cast<size_t>(i))); r = {0}; break;
@@ -145,7 +204,17 @@ std::vector<uint8_t> Answer(Unit& u, int command, const std::vector<uint8_t>& P,
     break;
   }
   case 31: Text(r, u.name, u.name.size() + 1); break;
-  case 37: case 39: case 240: r = {0}; break;
+  case 37:
+    if (u.drop37 > 0) {
+      --u.drop37;
+      ++u.records37;
+      replyCode = 0;  // no answer
+      break;
+    }
+    r = {TakeRecord(u, P)};
+    break;
+  case 39: r = {static_cast<uint8_t>(u.states[std::min(u.stateAt++, u.states.size() - 1)])}; break;
+  case 240: r = {0}; break;
   case 257:
     if (u.receiver) u.screen = at(0);
     else if (at(0) < 3) u.bitrate[at(0)] = (at(1) << 8) | at(2);
@@ -182,10 +251,10 @@ void Deliver(const Pending& p) {
   if ((p.to.address >> 24) != 127)
     return;  // a simulated unit never talks beyond loopback
   if (p.udp) {
-    Socket s = qxms::net::OpenUdp({p.unit->address, 0}, false, false);
+    Socket s = qxms::net::OpenUdp({p.from, 0}, false, false);
     qxms::net::SendDatagram(s, p.to, p.packet.data(), p.packet.size());
   } else {
-    Socket s = qxms::net::TcpConnect(p.to, 1000, nullptr, {p.unit->address, 0});
+    Socket s = qxms::net::TcpConnect(p.to, 1000, nullptr, {p.from, 0});
     if (s.IsValid())
       qxms::net::SendAll(s, p.packet.data(), p.packet.size());
   }
@@ -210,6 +279,21 @@ bool ParseUnit(const std::string& option, Unit& u) {
     else if (parts[i] == "badsum") u.badChecksum = true;
     else if (parts[i].rfind("late=", 0) == 0) u.lateMs = std::atoi(parts[i].c_str() + 5);
     else if (parts[i].rfind("group=", 0) == 0) u.group = std::atoi(parts[i].c_str() + 6);
+    else if (parts[i].rfind("image=", 0) == 0) u.image = parts[i].substr(6);
+    else if (parts[i].rfind("drop37=", 0) == 0) u.drop37 = std::atoi(parts[i].c_str() + 7);
+    else if (parts[i].rfind("late37=", 0) == 0) u.late37 = std::atoi(parts[i].c_str() + 7);
+    else if (parts[i].rfind("refuse=", 0) == 0) {
+      if (std::sscanf(parts[i].c_str() + 7, "%d/%d", &u.refuseRecord, &u.refuseCode) != 2)
+        return false;
+    } else if (parts[i].rfind("state=", 0) == 0) {
+      u.states.clear();
+      const std::string list = parts[i].substr(6);
+      for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        u.states.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+        at = comma + 1;
+      }
+    }
     else if (parts[i].rfind("mac=", 0) == 0) {
       std::string hex;
       for (char c : parts[i].substr(4))
@@ -276,8 +360,14 @@ int main(int argc, char** argv) {
   uint8_t buffer[kMaxRequest];
   while (!g_stop) {
     std::vector<pollfd> fds = {{0, POLLIN, 0}, {scan.Fd(), POLLIN, 0}};
-    for (const Unit& u : units)
-      fds.push_back({u.listener.Fd(), POLLIN, 0});
+    std::vector<std::pair<Unit*, Socket*>> listeners;
+    for (Unit& u : units) {
+      listeners.push_back({&u, &u.listener});
+      if (u.moving.IsValid())
+        listeners.push_back({&u, &u.moving});
+    }
+    for (const auto& l : listeners)
+      fds.push_back({l.second->Fd(), POLLIN, 0});
     int timeout = -1;
     const auto now = std::chrono::steady_clock::now();
     for (const Pending& p : pending) {
@@ -290,9 +380,9 @@ int main(int argc, char** argv) {
       if (::read(0, buffer, sizeof buffer) <= 0)
         break;
     }
-    auto queue = [&](const Unit& u, bool udp, Endpoint to, std::vector<uint8_t> packet) {
-      pending.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(u.lateMs), &u, udp, to,
-                         std::move(packet)});
+    auto queue = [&](const Unit& u, bool udp, Endpoint to, std::vector<uint8_t> packet, int extraMs = 0) {
+      pending.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(u.lateMs + extraMs), u.address,
+                         udp, to, std::move(packet)});
     };
     if (fds[1].revents) {
       const ssize_t n = qxms::net::ReceiveFrom(scan, buffer, sizeof buffer, nullptr);
@@ -312,11 +402,11 @@ int main(int argc, char** argv) {
           queue(u, true, replyTo, Packet(u, commandPort, kScanReply, r));
         }
     }
-    for (size_t k = 0; k < units.size(); ++k) {
+    for (size_t k = 0; k < listeners.size(); ++k) {
       if (!fds[k + 2].revents)
         continue;
-      Unit& u = units[k];
-      Socket c = qxms::net::Accept(u.listener);
+      Unit& u = *listeners[k].first;
+      Socket c = qxms::net::Accept(*listeners[k].second);
       if (!c.IsValid())
         continue;
       // One request per connection: read until the packet is whole or the sender closes.
@@ -339,7 +429,17 @@ int main(int argc, char** argv) {
         continue;
       int replyCode = 0;
       const std::vector<uint8_t> r = Answer(u, command, payload, replyCode);
-      queue(u, false, replyTo, Packet(u, commandPort, replyCode, r));
+      if (replyCode != 0)
+        queue(u, false, replyTo, Packet(u, commandPort, replyCode, r), command == 37 ? u.late37 : 0);
+      if (command == 3 && u.askedAddress != 0 && u.askedAddress != u.address && (u.askedAddress >> 24) == 127)
+        u.moving = qxms::net::TcpListen({u.askedAddress, commandPort}, 8);
+      if (command == 240 && u.moving.IsValid()) {
+        // The reboot takes the address request 3 gave.
+        u.listener = std::move(u.moving);
+        u.moving = Socket();
+        u.address = u.askedAddress;
+        break;  // the listeners changed
+      }
     }
     const auto later = std::chrono::steady_clock::now();
     for (size_t i = 0; i < pending.size();) {

@@ -1,0 +1,67 @@
+#include "app/framepanelservices.h"
+
+#include "app/mainfrm.h"
+#include "project/deviceproject.h"
+
+void CFramePanelServices::SetElementProperty(CDeviceProject* project, int flag, const QString& page,
+                                             const QString& subPage, const QString& group, const QString& element,
+                                             const QString& property, const QString& value) {
+  if (project)
+    project->SetElementProperty(flag, page, subPage, group, element, property, value);
+}
+
+void CFramePanelServices::ShowPage(CDeviceProject* project, const QString& page, const QString& subPage,
+                                   const QString& popup) {
+  if (project)
+    project->ShowPage(page, subPage, popup);
+}
+
+CElement* CFramePanelServices::FindElement(CDeviceProject* project, const QString& element, const QString& page,
+                                           const QString& subPage, const QString& group) {
+  return project ? project->FindElement(element, page, subPage, group) : nullptr;
+}
+
+void CFramePanelServices::InvalidateCanvas() { m_frame.InvalidateCanvas(); }
+
+void CFramePanelServices::ShowObjectProperties(CSDevice* device) { m_frame.ShowObjectProperties(device); }
+
+void CFramePanelServices::AddStatusLineTimed(const QString& text) { m_frame.AddStatusLineTimed(text); }
+
+int CFramePanelServices::IPReceiverCount() const {
+  const CIPCommandEngine& engine = m_frame.IPEngine();
+  return std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size()));
+}
+
+bool CFramePanelServices::GetIPReceiver(int index, QString& address, int& groupId) const {
+  if (index < 0 || index >= IPReceiverCount())
+    return false;
+  const IPReceiverInfo& r = m_frame.IPEngine().Receivers[static_cast<size_t>(index)];
+  address = r.IPAddress;
+  groupId = r.GroupID;
+  return true;
+}
+
+void CFramePanelServices::SetIPReceiverGroup(int index, int groupId) {
+  if (index < 0 || index >= IPReceiverCount())
+    return;
+  IPReceiverInfo& r = m_frame.IPEngine().Receivers[static_cast<size_t>(index)];
+  r.GroupID = r.PendingGroupID = groupId;
+}
+
+int CFramePanelServices::SelectedIPReceiver() const { return m_frame.IPEngine().SelectedRx; }
+
+void CFramePanelServices::SelectIPReceiver(int index) {
+  if (index >= 0 && index < IPReceiverCount())
+    m_frame.SelectIPReceiver(&m_frame.IPEngine().Receivers[static_cast<size_t>(index)], true, false);
+}
+
+IODeviceInfo* CFramePanelServices::SelectedSwitcherOutput() const { return m_frame.m_pSelectedPort; }
+
+void CFramePanelServices::SelectSwitcherOutput(IODeviceInfo* output, bool force) {
+  m_frame.SelectSwitcherOutput(output, force);
+}
+
+bool CFramePanelServices::QueueIPCommand(const QString& address, int command, const QString& value1,
+                                         const QString& value2, const QString& target) {
+  return m_frame.IPEngine().QueueIPCommand(address, command, value1, value2, target);
+}

@@ -1,0 +1,37 @@
+// The main window's side of the switcher panel logic: the panel project operations on the
+// canvas's projects and the window's receiver table, selections, request ring and log.
+#pragma once
+
+#include "switcherpanel/switcherpanelhost.h"
+
+class CMainFrame;
+
+class CFramePanelServices : public ISwitcherPanelHost, public ISwitcherPanelProject {
+public:
+  explicit CFramePanelServices(CMainFrame& frame) : m_frame(frame) {}
+
+  // --- ISwitcherPanelProject
+  void SetElementProperty(CDeviceProject* project, int flag, const QString& page, const QString& subPage,
+                          const QString& group, const QString& element, const QString& property,
+                          const QString& value) override;
+  void ShowPage(CDeviceProject* project, const QString& page, const QString& subPage, const QString& popup) override;
+  CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page, const QString& subPage,
+                        const QString& group) override;
+
+  // --- ISwitcherPanelHost
+  void InvalidateCanvas() override;
+  void ShowObjectProperties(CSDevice* device) override;
+  void AddStatusLineTimed(const QString& text) override;
+  int IPReceiverCount() const override;
+  bool GetIPReceiver(int index, QString& address, int& groupId) const override;
+  void SetIPReceiverGroup(int index, int groupId) override;
+  int SelectedIPReceiver() const override;
+  void SelectIPReceiver(int index) override;
+  IODeviceInfo* SelectedSwitcherOutput() const override;
+  void SelectSwitcherOutput(IODeviceInfo* output, bool force) override;
+  bool QueueIPCommand(const QString& address, int command, const QString& value1, const QString& value2,
+                      const QString& target) override;
+
+private:
+  CMainFrame& m_frame;
+};

@@ -1,0 +1,86 @@
+// The main window's side of the IP System pane: the configuration files of the Switchers
+// folder, the edited switcher (entry 2 of the switcher list), its input and output selection,
+// and the commands 552, 555, 556 and 558.
+#include "app/mainfrm.h"
+#include "app/panedragframe.h"
+
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "platform/appglobals.h"
+#include "ui/namingdialogs.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace {
+
+// True when the record belongs to one of the switchers from entry 2 on.
+bool IsPortOfConfiguration(const std::vector<std::unique_ptr<CSDevice>>& switchers, const IODeviceInfo* port) {
+  for (size_t i = 2; i < switchers.size(); ++i)
+    if (const CSDevice* sw = switchers[i].get())
+      for (const auto* list : {&sw->m_Inputs, &sw->m_Outputs})
+        for (const auto& entry : *list)
+          if (entry.get() == port)
+            return true;
+  return false;
+}
+
+}  // namespace
+
+// A pane that is hidden (auto-hidden and slid in, or closed) takes no drag: its view keeps a
+// place on the screen that is no longer its own.
+QWidget* CPaneDragFrame::GetPaneView(int kind) {
+  QWidget* view = kind == DRAG_TARGET_IPSYSTEM ? static_cast<QWidget*>(m_pIPSystem)
+                  : kind == DRAG_TARGET_DEVICES ? static_cast<QWidget*>(m_pDevices)
+                                                : nullptr;
+  return view && view->isVisible() ? view : nullptr;
+}
+
+CDragDropTreeCtrl* CPaneDragFrame::GetPaneTree(int kind) {
+  if (!GetPaneView(kind))
+    return nullptr;
+  return kind == DRAG_TARGET_IPSYSTEM ? m_pIPSystem->Tree() : m_pDevices->Tree();
+}
+
+void CMainFrame::RegisterIPSystemCommands() {
+  CCommandMap& map = m_FrameCommands;
+  map.OnCommand(552, [this] { m_pControllerView->AddSwitcherInput(-1); });
+  map.OnCommand(555, [this] { m_pControllerView->AddSwitcherOutput(-1); });
+  map.OnCommand(556, [this] { m_pControllerView->AddVideoWall(); });
+  map.OnCommand(558, [this] { m_pControllerView->DeleteSelectedItem(); });
+}
+
+// --- the configuration files
+
+void CMainFrame::LoadSwitcherFile(const QString& name) {
+  // A port of the configuration that goes may not stay selected or shown.
+  if (m_pSelectedPort && IsPortOfConfiguration(m_SwitcherDevices, m_pSelectedPort)) {
+    m_pSelectedPort = nullptr;
+    ClearProperties();
+  }
+  m_IPMatrix.LoadSwitcherFile(name);
+  // The tree showed what was just deleted: it is rebuilt in this step.
+  if (m_pControllerView && m_pControllerView->ContentWindow())
+    m_pControllerView->RefreshTree(false);
+}
+
+// --- the record tables and the switcher's selection
+
+int CMainFrame::TransmitterCount() const {
+  return std::min(m_IPEngine.TransmitterCount, static_cast<int>(m_IPEngine.Transmitters.size()));
+}
+
+int CMainFrame::ReceiverCount() const {
+  return std::min(m_IPEngine.ReceiverCount, static_cast<int>(m_IPEngine.Receivers.size()));
+}
+
+IPTransmitterInfo* CMainFrame::TransmitterAt(int index) const {
+  auto& list = const_cast<CIPCommandEngine&>(m_IPEngine).Transmitters;
+  return index >= 0 && index < TransmitterCount() ? &list[static_cast<size_t>(index)] : nullptr;
+}
+
+IPReceiverInfo* CMainFrame::ReceiverAt(int index) const {
+  auto& list = const_cast<CIPCommandEngine&>(m_IPEngine).Receivers;
+  return index >= 0 && index < ReceiverCount() ? &list[static_cast<size_t>(index)] : nullptr;
+}
+

@@ -1,0 +1,325 @@
+#include "ipswitch/ipmatrix.h"
+
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/iorecords.h"
+#include "ipswitch/ipswitcher.h"
+#include "platform/prompts.h"
+#include "ui/dialogswitcherloading.h"
+#include "ui/namingdialogs.h"
+#include "ui/questiondialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+using namespace ipmatrix;
+
+namespace {
+
+// The wait cursor for the life of the object.
+class WaitCursor {
+public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+std::unique_ptr<CSDevice> NewSwitcher(IDeviceHost* owner, int kind) {
+  auto sw = std::make_unique<CSDevice>(nullptr);
+  sw->SetOwner(owner);
+  sw->m_nKind = kind;
+  sw->m_strModel = DeviceModelText(kind);
+  return sw;
+}
+
+QString Extension(int kind) {
+  return QString::fromLatin1(kind == KIND_NV540_SWITCHER ? ipswitch::kExtensionNV540 : ipswitch::kExtensionIP);
+}
+
+}  // namespace
+
+CIPMatrix::CIPMatrix(IIPMatrixHost* host, CIPSwitcher& model, IPMatrixLists lists)
+    : m_host(host), m_model(model), m_lists(lists) {}
+
+CIPMatrix::~CIPMatrix() {
+  if (m_pLinkDevice)
+    m_pLinkDevice->m_bCapture = 0;
+}
+
+CSDevice* CIPMatrix::SwitcherAt(int index) const {
+  const auto& list = m_lists.switchers;
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CSDevice* CIPMatrix::EditedSwitcher() const { return SwitcherAt(kEditedSwitcher); }
+
+void CIPMatrix::DestroyEditedSwitchers() {
+  auto& list = m_lists.switchers;
+  while (static_cast<int>(list.size()) > kEditedSwitcher) {
+    CSDevice* gone = list.back().get();
+    // A download never outlives its switcher's device, nor its link device.
+    if (gone && m_pLinkDevice == gone)
+      ReleaseLinkDevice();
+    if (gone && m_host->CanvasObject() == gone)
+      m_host->ShowDeviceOnCanvas(nullptr, true);
+    list.pop_back();
+  }
+}
+
+// --- 1. the save question
+
+bool CIPMatrix::AskSaveSwitcher() {
+  CSDevice* sw = EditedSwitcher();
+  if (!sw || !sw->m_bModified)
+    return true;
+  CDialogIsSave dialog(m_host->DialogParent());
+  dialog.m_nMode = 0;
+  if (m_host->RunDialog(dialog) != qxms::IDOK)
+    return false;
+  if (!dialog.m_bNo)
+    m_model.SaveIPSwitcherJson(*sw, QString());
+  return true;
+}
+
+// --- 2. a switcher by hand, or copied from the last scan
+
+QString CIPMatrix::CreateManualSwitcher() {
+  if (!ConfirmSaveSwitcher())
+    return {};
+  CDialogNewSwitcher dialog(m_host->DialogParent());
+  dialog.m_pOwner = this;
+  dialog.m_nOptions = m_nNewSwitcherOptions;
+  if (CSDevice* drawn = m_host->CanvasObject())
+    dialog.m_nOptions = drawn->m_nKind == KIND_NV540_SWITCHER ? kOption4K : 0;
+  if (m_host->RunDialog(dialog) != qxms::IDOK)
+    return {};
+  m_nNewSwitcherOptions = dialog.m_nOptions;
+  const bool copy = (m_nNewSwitcherOptions & kOptionCopy) != 0;
+  m_nNewSwitcherOptions &= kOptionKeep;
+
+  DestroyEditedSwitchers();
+  const int kind = m_nNewSwitcherOptions == kOption4K ? KIND_NV540_SWITCHER : KIND_IP_SWITCHER;
+  std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), kind);
+  if (!copy) {
+    if (!m_model.CreateIPSwitcher(*sw, dialog.m_strName, dialog.m_nInputs, dialog.m_nOutputs, dialog.m_nStartGroup))
+      return {};
+  } else {
+    const CSDevice* source = SwitcherAt(kind == KIND_NV540_SWITCHER ? kScanSwitcherNV540 : kScanSwitcherIP);
+    if (!source)
+      return {};
+    const int start = std::clamp(dialog.m_nStartGroup, 1, kMaxCopyStart);
+    if (!m_model.CreateIPSwitcher(*sw, dialog.m_strName, source->m_nInputs, source->m_nOutputs, 1))
+      return {};
+    sw->m_Edit.m_strIP = source->m_Edit.m_strIP;
+    sw->m_Dev.m_strIP = source->m_Dev.m_strIP;
+    sw->m_pLinkedUnit = source->m_pLinkedUnit;
+    for (size_t i = 0; i < sw->m_Inputs.size() && i < source->m_Inputs.size(); ++i) {
+      IODeviceInfo& e = *sw->m_Inputs[i];
+      e = *source->m_Inputs[i];
+      e.m_nId = e.m_nSystemId = start + static_cast<int>(i);
+    }
+    for (size_t j = 0; j < sw->m_Outputs.size() && j < source->m_Outputs.size(); ++j) {
+      IODeviceInfo& e = *sw->m_Outputs[j];
+      e = *source->m_Outputs[j];
+      e.m_nSystemId = start + static_cast<int>(j);
+      e.m_nId = start;
+    }
+    if (kind == KIND_NV540_SWITCHER)
+      for (const auto& wall : source->m_VideoWalls) {
+        auto copyOfWall = std::make_unique<VideoWallInfo>();
+        copyOfWall->CopyFrom(*wall);
+        m_model.SendVideoWallCommands(*sw, std::move(copyOfWall));
+      }
+  }
+  sw->m_strModel = DeviceModelText(kind);
+  m_model.SaveIPSwitcherJson(*sw, QString());
+
+  const QString listed =
+      (kind == KIND_NV540_SWITCHER ? QString::fromLatin1(kMark4K) : QString()) + dialog.m_strName;
+  CSDevice* shown = sw.get();
+  m_lists.switchers.push_back(std::move(sw));
+  m_lists.switcherNames.append(listed);
+  m_SwitcherFiles.append(shown->m_strSwitcherFile);
+  m_host->ShowDeviceOnCanvas(shown, true);
+  return listed;
+}
+
+// --- 3. a video wall
+
+std::unique_ptr<VideoWallInfo> CIPMatrix::AddVideoWall(int firstDisplay) {
+  if (!EditedSwitcher())
+    return nullptr;
+  CDialogNewVideoWall dialog(m_host->DialogParent());
+  dialog.m_pOwner = this;
+  dialog.m_nStartDisplay = firstDisplay;
+  if (m_host->RunDialog(dialog) != qxms::IDOK)
+    return nullptr;
+  auto wall = std::make_unique<VideoWallInfo>();
+  wall->m_strName = dialog.m_strName;
+  wall->m_nColumns = dialog.m_nColumns;
+  wall->m_nRows = dialog.m_nRows;
+  wall->m_nFirstOutput = dialog.m_nStartDisplay;
+  return wall;
+}
+
+// --- 4. and 5. writing the file
+
+bool CIPMatrix::WriteSwitcherFile(const QString& file) {
+  CSDevice* sw = EditedSwitcher();
+  if (!sw)
+    return false;
+  if (!file.isEmpty())
+    sw->m_Edit.m_strName = file.left(file.size() - kExtensionLength);
+  WaitCursor wait;
+  return m_model.SaveIPSwitcherJson(*sw, file);
+}
+
+void CIPMatrix::SaveSwitcherAs() {
+  CSDevice* sw = EditedSwitcher();
+  if (!sw)
+    return;
+  const bool nv540 = sw->m_nKind == KIND_NV540_SWITCHER;
+  const QString extension = Extension(sw->m_nKind);
+  const QString filter = nv540 ? QStringLiteral("4K IP Matrix System Configuration file (*.qsw)")
+                               : QStringLiteral("IP Matrix System Configuration file (*.swt)");
+  const QString title = nv540 ? QStringLiteral("Save 4K IP Matrix System Configuration As")
+                              : QStringLiteral("Save IP Matrix System Configuration As");
+  const QString chosen = qxms::Prompts().GetSaveFileName(m_host->DialogParent(), title, m_host->SwitchersFolder(), filter);
+  if (chosen.isEmpty())
+    return;
+  // Only the name counts: the file always goes into the Switchers folder.
+  QString file = QFileInfo(chosen).fileName();
+  if (!file.contains(u'.'))
+    file += extension;
+  const QString name = file.left(file.size() - kExtensionLength);
+  // A name that could leave the folder is refused before it renames the switcher.
+  if (file.size() <= kExtensionLength || !CIPSwitcher::IsPlainFileName(file) || !CIPSwitcher::IsPlainFileName(name))
+    return;
+  if (!WriteSwitcherFile(file))
+    return;
+  m_host->ShowDeviceOnCanvas(sw, true);
+  // A kind-39 file is listed with its mark: the pane selects it again by that name.
+  m_host->RefreshSwitcherList((nv540 ? QString::fromLatin1(kMark4K) : QString()) + name);
+}
+
+// --- 6. to 8. the Switchers folder
+
+QString CIPMatrix::ListedFile(const QString& listed) const {
+  const qsizetype at = m_lists.switcherNames.indexOf(listed);
+  return at >= 0 && at < m_SwitcherFiles.size() ? m_SwitcherFiles.at(at) : QString();
+}
+
+void CIPMatrix::LoadSwitcherFile(const QString& listed) {
+  WaitCursor wait;
+  DestroyEditedSwitchers();
+  ResetIPSwitcherLink();
+  const QString mark = QString::fromLatin1(kMark4K);
+  const bool nv540 = listed.startsWith(mark);
+  const int kind = nv540 ? KIND_NV540_SWITCHER : KIND_IP_SWITCHER;
+  QString file = ListedFile(listed);
+  if (file.isEmpty())
+    file = (nv540 ? listed.mid(mark.size()) : listed) + Extension(kind);
+  std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), kind);
+  if (!m_model.LoadIPSwitcherJson(*sw, file))
+    return;
+  // Entry 2 may be missing only when the scan switchers are: the list keeps its places.
+  while (static_cast<int>(m_lists.switchers.size()) < kEditedSwitcher)
+    m_lists.switchers.push_back(nullptr);
+  m_lists.switchers.push_back(std::move(sw));
+}
+
+bool CIPMatrix::LoadSwitcherList() {
+  if (!ListFolder(m_host->SwitchersFolder()))
+    return false;
+  m_lists.switcherNames.clear();
+  m_SwitcherFiles.clear();
+  for (const QString& file : m_lists.fileNames) {
+    const QString extension = file.right(kExtensionLength);
+    const QString name = file.left(file.size() - kExtensionLength);
+    if (file.size() < kExtensionLength)
+      continue;
+    if (extension == QLatin1String(".swt") || extension == QLatin1String(".SWT"))
+      m_lists.switcherNames.append(name);
+    else if (extension == QLatin1String(".qsw") || extension == QLatin1String(".QSW"))
+      m_lists.switcherNames.append(QString::fromLatin1(kMark4K) + name);
+    else
+      continue;
+    m_SwitcherFiles.append(file);
+  }
+  return !m_lists.switcherNames.isEmpty();
+}
+
+bool CIPMatrix::ListFolder(const QString& folder) {
+  const QDir dir(folder);
+  if (folder.isEmpty() || !dir.exists() || !QFileInfo(folder).isReadable())
+    return false;
+  m_lists.folderNames.clear();
+  m_lists.fileNames.clear();
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  for (const QFileInfo& entry : entries)
+    (entry.isDir() ? m_lists.folderNames : m_lists.fileNames).append(entry.fileName());
+  return true;
+}
+
+bool CIPMatrix::IsSwitcherNameUsed(const QString& name) { return m_lists.switcherNames.contains(name); }
+
+// --- 9. and 10. linking
+
+bool CIPMatrix::IsIPSwitcherLinked() const {
+  const CSDevice* sw = EditedSwitcher();
+  return sw && sw->m_bLinked == 1;
+}
+
+void CIPMatrix::LinkRealDevices() {
+  CSDevice* sw = EditedSwitcher();
+  const bool linking = sw && sw->m_bLinked != 1;
+  m_host->SetRibbonCheck(kCmdLink, linking);
+  if (!sw)
+    return;
+  if (linking) {
+    sw->m_bLinked = 1;
+    m_model.SyncIPSwitcher(*sw);
+  } else {
+    sw->m_bLinked = 0;
+    sw->m_pLinkedUnit = nullptr;
+    m_host->ColorPanelLists(*sw);
+  }
+  if (m_host->CanvasObject() == sw)
+    m_host->ShowDeviceOnCanvas(sw, true);
+  m_host->RefreshProjectView();
+  m_host->RefreshIPSystemTree();
+}
+
+void CIPMatrix::ResetIPSwitcherLink() {
+  m_host->SetRibbonCheck(kCmdLink, false);
+  CSDevice* sw = EditedSwitcher();
+  if (!sw)
+    return;
+  sw->m_bLinked = 0;
+  if (m_host->CanvasObject() == sw)
+    m_host->ShowDeviceOnCanvas(sw, true);
+  else
+    m_host->ColorPanelLists(*sw);
+  m_host->RefreshIPSystemTree();
+}
+
+// --- commands
+
+void CIPMatrix::OnAutoWizard() {
+  if (ConfirmSaveSwitcher())
+    m_host->SetRibbonCheck(kCmdAutoWizard, true);
+}
+
+void CIPMatrix::OnManualSwitcher() {
+  const QString listed = CreateManualSwitcher();
+  if (!listed.isEmpty())
+    m_host->RefreshSwitcherList(listed);
+}
+
+void CIPMatrix::OnSaveSwitcher() {
+  WriteSwitcherFile(QString());
+  m_host->RefreshIPSystemTree();
+}

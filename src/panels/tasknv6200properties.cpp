@@ -1,0 +1,821 @@
+#include "panels/tasknv6200properties.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "ipswitch/ipswitcher.h"
+#include "network/ipcommandengine.h"
+#include "panels/propertiesframe.h"
+#include "panels/taskemptyproperties.h"
+#include "panels/upgradedialog.h"
+#include "platform/prompts.h"
+#include "ui/coloredit.h"
+
+#include <QCheckBox>
+#include <QRegularExpressionValidator>
+#include <limits>
+
+namespace {
+
+// The request codes the panels queue.
+enum Command : int {
+  kSetIpAddress = 3,
+  kSetGroupId = 5,
+  kSetMacAddress = 9,
+  kGetLanStatus = 13,
+  kGetHdcpStatus = 15,
+  kGetVideoLock = 17,
+  kGetGroupId = 19,
+  kGetDhcpMode = 21,
+  kGetBaudrate = 23,
+  kGetIpAddress = 25,
+  kGetMacAddress = 27,
+  kSetDeviceName = 29,
+  kGetDeviceName = 31,
+  kRebootDevice = 240,
+  kWaitBeforeReboot = 242,
+  kGetScreenMode = 261,          // receiver
+  kGetConnectedTx = 263,         // receiver
+  kGetVideoOutputMode = 267,     // transmitter
+  kGetFirmwareVersion = 269,     // receiver: firmware; transmitter: down-scale mode
+  kGetTxVersions = 271,          // transmitter firmware and encoder
+};
+
+constexpr int kRxReadMask = 0x11FF;
+constexpr int kTxReadMask = 0x1DFF;
+constexpr int kRxReadMissCount = -13;
+constexpr int kTxReadMissCount = -12;
+constexpr int kLostScore = 20;
+constexpr int kLostTransmitterKind = 35;
+constexpr int kLostReceiverKind = 36;
+
+constexpr int kMacLength = 17;
+constexpr int kIpMaxLength = 15;
+const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
+const QString kZeroIp = QStringLiteral("0.0.0.0");
+const QString kWrongFileCaption = QStringLiteral("Wrong Selected File.");
+
+void PaintChanged(CColorEdit* edit, bool changed) {
+  const QColor& text = changed ? FieldColors::kEditedText : FieldColors::kAsReadText;
+  const QColor& back = changed ? FieldColors::kEditedBack : FieldColors::kAsReadBack;
+  if (edit->GetTextColor() != text)
+    edit->SetTextColor(text);
+  if (edit->GetBkColor() != back)
+    edit->SetBkColor(back);
+}
+
+// Refuses typing past the limit; texts the panel sets itself are not checked.
+class LengthLimit : public QValidator {
+public:
+  LengthLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+  State validate(QString& input, int&) const override { return input.size() <= m_limit ? Acceptable : Invalid; }
+
+private:
+  int m_limit;
+};
+
+// The C library's atoi on the 8-bit text: leading blanks, a sign, digits; no digits gives 0.
+int ParseAtoi(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  int i = 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || (bytes[i] >= '\t' && bytes[i] <= '\r')))
+    ++i;
+  bool negative = false;
+  if (i < bytes.size() && (bytes[i] == '-' || bytes[i] == '+'))
+    negative = bytes[i++] == '-';
+  int64_t value = 0;
+  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+    value = std::min<int64_t>(value * 10 + (bytes[i] - '0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max()));
+}
+
+template <class R>
+NV6200Fields CommonFields(R& r) {
+  NV6200Fields f;
+  f.name = &r.Name;
+  f.pendingName = &r.PendingName;
+  f.reportedAddress = &r.ReportedAddress;
+  f.ip = &r.IPAddress;
+  f.pendingIp = &r.PendingIPAddress;
+  f.mask = &r.Netmask;
+  f.pendingMask = &r.PendingNetmask;
+  f.gateway = &r.Gateway;
+  f.pendingGateway = &r.PendingGateway;
+  f.mac = &r.MACAddress;
+  f.pendingMac = &r.PendingMACAddress;
+  f.group = &r.GroupID;
+  f.pendingGroup = &r.PendingGroupID;
+  f.dhcp = &r.DHCPMode;
+  f.pendingDhcp = &r.PendingDHCPMode;
+  f.missCount = &r.MissCount;
+  f.readRequested = &r.ReadRequested;
+  f.bindingState = &r.BindingState;
+  return f;
+}
+
+constexpr int kFieldIds[CTaskNV6200Properties::kFieldCount] = {1520, 1528, 1522, 1523, 1524};
+
+}  // namespace
+
+CTaskNV6200Properties::CTaskNV6200Properties(bool transmitter) : m_bTransmitter(transmitter) {}
+
+CTaskNV6200Properties::~CTaskNV6200Properties() = default;
+
+// ---------------------------------------------------------------- building
+
+bool CTaskNV6200Properties::OnInitDialog() {
+  m_pPropTaskPanel = new CPropTaskPanel;
+  CreateTaskPanel(m_pPropTaskPanel);
+  m_pPropTaskPanel->SetOwner(this);
+  BuildGroups();
+  return true;
+}
+
+CTaskPanelGroup* CTaskNV6200Properties::AddGroup(const QString& caption) {
+  CTaskPanelGroup* group = m_pPropTaskPanel->AddGroup(caption);
+  group->SetIconIndex(194);
+  return group;
+}
+
+CColorEdit* CTaskNV6200Properties::AddFieldEdit(CTaskPanelGroup* group, const QString& label, Field field) {
+  group->AddTextItem(label);
+  auto* edit = new CColorEdit;
+  edit->setFont(RegularFont());
+  edit->setFixedHeight(CTaskPanel::kItemHeight);
+  PaintChanged(edit, false);
+  if (field == FIELD_NAME)
+    edit->setValidator(new LengthLimit(kNameLimit, edit));
+  m_Edits[field] = edit;
+  group->AddControlItem(edit, kFieldIds[field]);
+  return edit;
+}
+
+CColorEdit* CTaskNV6200Properties::AddGroupIdEdit(CTaskPanelGroup* group) {
+  group->AddTextItem(QStringLiteral("Group ID:"));
+  m_pGroupId = new CColorEdit;
+  m_pGroupId->setFont(RegularFont());
+  m_pGroupId->setFixedHeight(CTaskPanel::kItemHeight);
+  PaintChanged(m_pGroupId, false);
+  m_pGroupId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pGroupId));
+  group->AddControlItem(m_pGroupId, IDC_GROUP_ID);
+  return m_pGroupId;
+}
+
+QLineEdit* CTaskNV6200Properties::AddLine(CTaskPanelGroup* group, const QString& label, int id) {
+  if (!label.isEmpty())
+    group->AddTextItem(label);
+  auto* edit = new QLineEdit;
+  edit->setFont(RegularFont());
+  edit->setFixedHeight(CTaskPanel::kItemHeight);
+  edit->setReadOnly(true);
+  group->AddControlItem(edit, id);
+  m_Lines.emplace_back(label, edit);
+  return edit;
+}
+
+QLineEdit* CTaskNV6200Properties::Line(const QString& label) const {
+  for (const auto& [name, edit] : m_Lines)
+    if (name == label)
+      return edit;
+  return nullptr;
+}
+
+void CTaskNV6200Properties::SetLine(const QString& label, const QString& text) {
+  if (QLineEdit* edit = Line(label))
+    edit->setText(text);
+}
+
+void CTaskNV6200Properties::AddSubDialog(CTaskPanelGroup* group, CTaskPanelDlg* dialog) {
+  dialog->Create(m_pPropTaskPanel);
+  dialog->SetOwner(this);
+  CTaskPanelItem* item = group->AddControlItem(dialog);
+  item->SetMargins(0);
+  dialog->SetTaskPanelItem(item);
+}
+
+CFileTaskPanelDlg* CTaskNV6200Properties::AddFileButtons(CTaskPanelGroup* group, int fileKind) {
+  auto* buttons = new CFileTaskPanelDlg;
+  AddSubDialog(group, buttons);
+  buttons->m_nTag = fileKind;
+  buttons->GetDlgItem(CFileTaskPanelDlg::IDC_WEB)->setVisible(false);
+  return buttons;
+}
+
+void CTaskNV6200Properties::AddNetworkGroup() {
+  CTaskPanelGroup* group = AddGroup(QStringLiteral("Network Settings"));
+  AddFieldEdit(group, QStringLiteral("MAC Address:"), FIELD_MAC);
+  m_pDhcp = new QCheckBox(QStringLiteral("  DHCP"));
+  m_pDhcp->setFixedHeight(CTaskPanel::kItemHeight);
+  group->AddControlItem(m_pDhcp, IDC_DHCP);
+  AddFieldEdit(group, QStringLiteral("IP Address:"), FIELD_IP);
+  AddFieldEdit(group, QStringLiteral("IP Mask:"), FIELD_MASK);
+  AddFieldEdit(group, QStringLiteral("Gateway:"), FIELD_GATEWAY);
+}
+
+void CTaskNV6200Properties::AddDeviceInfoGroup() {
+  CTaskPanelGroup* group = AddGroup(QStringLiteral("Device Info"));
+  group->SetExpanded(false);
+  AddLine(group, QStringLiteral("LAN Status:"));
+  AddLine(group, QStringLiteral("Video Lock:"));
+  AddLine(group, QStringLiteral("HDCP:"));
+}
+
+// ---------------------------------------------------------------- values
+
+CIPCommandEngine* CTaskNV6200Properties::Engine() const {
+  IPropertiesFrame* frame = MainFrame();
+  return frame ? frame->IPCommandEngine() : nullptr;
+}
+
+QString& CTaskNV6200Properties::Pending(Field field) const {
+  switch (field) {
+  case FIELD_NAME: return *m_f.pendingName;
+  case FIELD_MAC: return *m_f.pendingMac;
+  case FIELD_IP: return *m_f.pendingIp;
+  case FIELD_MASK: return *m_f.pendingMask;
+  default: return *m_f.pendingGateway;
+  }
+}
+
+const QString& CTaskNV6200Properties::ReadValue(Field field) const {
+  switch (field) {
+  case FIELD_NAME: return *m_f.name;
+  case FIELD_MAC: return *m_f.mac;
+  case FIELD_IP: return *m_f.ip;
+  case FIELD_MASK: return *m_f.mask;
+  default: return *m_f.gateway;
+  }
+}
+
+bool CTaskNV6200Properties::IsFieldChanged(Field field) const {
+  switch (field) {
+  case FIELD_NAME: return !IsSameString(Pending(field), ReadValue(field));
+  case FIELD_MAC: return !IsSameMACAddress(Pending(field), ReadValue(field));
+  default: return !IsSameIPAddress(Pending(field), ReadValue(field));
+  }
+}
+
+void CTaskNV6200Properties::ColorField(Field field) {
+  if (m_Edits[field])
+    PaintChanged(m_Edits[field], IsFieldChanged(field));
+}
+
+void CTaskNV6200Properties::ColorGroupId() {
+  if (m_pGroupId)
+    PaintChanged(m_pGroupId, *m_f.pendingGroup != *m_f.group);
+}
+
+QString CTaskNV6200Properties::TargetAddress() const { return FormatIPAddress(*m_f.ip); }
+
+bool CTaskNV6200Properties::Queue(const QString& address, int command, const QString& v1, const QString& v2,
+                                  const QString& target) {
+  CIPCommandEngine* engine = Engine();
+  return engine && engine->QueueIPCommand(address, command, v1, v2, target);
+}
+
+void CTaskNV6200Properties::NoteRefused(int command) {
+  if (IPropertiesFrame* frame = MainFrame())
+    frame->AddStatusLine(QStringLiteral("Request %1 to (%2) was not queued; the field stays changed.\r\n")
+                             .arg(command)
+                             .arg(TargetAddress()));
+}
+
+// ---------------------------------------------------------------- filling
+
+void CTaskNV6200Properties::UpdateFromDevice(void* object) {
+  IPropertiesFrame* frame = MainFrame();
+  if (!object || !m_pHost || !frame)
+    return;
+  frame->SetPropertiesToggle(0, 1);
+  m_pRecord = object;
+  m_f = FieldsOf(object);
+  m_bWriting = true;
+  for (CColorEdit* edit : m_Edits)
+    if (edit)
+      edit->SetReadOnly(0);
+  if (m_pGroupId)
+    m_pGroupId->SetReadOnly(0);
+  for (int f = 0; f < kFieldCount; ++f) {
+    const auto field = static_cast<Field>(f);
+    if (!m_Edits[field])
+      continue;
+    ColorField(field);
+    m_Edits[field]->setText(Pending(field));
+  }
+  if (m_pDhcp) {
+    m_pDhcp->setChecked(false);
+    m_pDhcp->setEnabled(false);
+  }
+  if (m_pGroupId) {
+    ColorGroupId();
+    m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
+  }
+  FillLines();
+  m_bWriting = false;
+  IsModified();
+}
+
+void CTaskNV6200Properties::ForgetObject(const void* object) {
+  if (object && object == m_pRecord)
+    m_pRecord = nullptr;
+}
+
+bool CTaskNV6200Properties::IsModified() {
+  if (!m_pRecord)
+    return false;
+  bool modified = *m_f.pendingDhcp != *m_f.dhcp || *m_f.pendingGroup != *m_f.group;
+  for (int f = 0; f < kFieldCount; ++f)
+    modified = modified || IsFieldChanged(static_cast<Field>(f));
+  if (m_pUpdateButtons)
+    m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->setEnabled(modified);
+  if (IPropertiesFrame* frame = m_pHost ? MainFrame() : nullptr)
+    frame->SetPropertiesToggle(1, modified ? 1 : 0);
+  return modified;
+}
+
+// ---------------------------------------------------------------- edit handlers
+
+void CTaskNV6200Properties::RestoreField(Field field) {
+  m_bWriting = true;
+  m_Edits[field]->setText(ReadValue(field));
+  m_bWriting = false;
+  Pending(field) = ReadValue(field);
+  PaintChanged(m_Edits[field], false);
+}
+
+void CTaskNV6200Properties::OnDeviceNameChange() {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const QString text = m_Edits[FIELD_NAME]->text();
+  if (!text.isEmpty()) {
+    *m_f.pendingName = text;
+    ColorField(FIELD_NAME);
+  }
+  IsModified();
+}
+
+void CTaskNV6200Properties::OnDeviceNameKillFocus() {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const QString text = m_Edits[FIELD_NAME]->text();
+  if (text.isEmpty() && !m_f.name->isEmpty()) {
+    RestoreField(FIELD_NAME);
+  } else {
+    *m_f.pendingName = text;
+    ColorField(FIELD_NAME);
+  }
+  IsModified();
+}
+
+void CTaskNV6200Properties::OnGroupIdChange() {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const int value = ParseAtoi(m_pGroupId->text());
+  if (value < 0 || value > kGroupIdLimit) {
+    // Above 16 bits the unit would keep another id: refused like a negative one.
+    if (*m_f.pendingGroup > 0 || value > kGroupIdLimit) {
+      m_bWriting = true;
+      m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
+      m_bWriting = false;
+    }
+  } else {
+    *m_f.pendingGroup = value;
+    ColorGroupId();
+  }
+  IsModified();
+}
+
+void CTaskNV6200Properties::TakeMac(const QString& text) {
+  const QString mac = NormalizeMacAddress(text);
+  if (IsSameMACAddress(mac, kZeroMac)) {
+    RestoreField(FIELD_MAC);
+    return;
+  }
+  *m_f.pendingMac = mac;
+  ColorField(FIELD_MAC);
+}
+
+void CTaskNV6200Properties::OnMacAddressChange() {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const QString text = m_Edits[FIELD_MAC]->text();
+  if (text.size() >= 1 && text.size() <= kMacLength)
+    TakeMac(text);
+  IsModified();
+}
+
+void CTaskNV6200Properties::OnMacAddressKillFocus() {
+  CIPCommandEngine* engine = Engine();
+  if (!m_pRecord || !m_pHost || !engine || m_bWriting)
+    return;
+  const QString text = m_Edits[FIELD_MAC]->text();
+  if (text.size() != kMacLength || engine->IsMACAddressUsed(m_pRecord, text))
+    RestoreField(FIELD_MAC);
+  else
+    TakeMac(text);
+  IsModified();
+}
+
+void CTaskNV6200Properties::OnIpFieldChange(Field field, bool killFocus) {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const QString text = m_Edits[field]->text();
+  if (text.isEmpty() || text.size() > kIpMaxLength) {
+    if (killFocus)
+      RestoreField(field);
+  } else {
+    const QString address = NormalizeIPAddress(text);
+    if (IsSameIPAddress(address, kZeroIp) && !IsSameIPAddress(ReadValue(field), kZeroIp)) {
+      RestoreField(field);
+    } else {
+      Pending(field) = address;
+      ColorField(field);
+    }
+  }
+  IsModified();
+}
+
+// ---------------------------------------------------------------- Reboot and the dialogs
+
+void CTaskNV6200Properties::OnRead(int) {}
+void CTaskNV6200Properties::OnUpdate(int) {}
+
+void CTaskNV6200Properties::OnReboot(int) {
+  if (!m_pRecord || !m_pHost || !MainFrame())
+    return;
+  Queue(TargetAddress(), kRebootDevice);
+}
+
+int CTaskNV6200Properties::RunUpgrade(CUpgradeDialog& dialog) {
+  dialog.m_pMainFrame = MainFrame();
+  dialog.m_strAddress = TargetAddress();
+  dialog.m_strDevice = *m_f.name + " (" + *m_f.ip + ")";
+  return m_runUpgrade ? m_runUpgrade(dialog) : dialog.DoModal();
+}
+
+CTaskPanelGroup* CTaskNV6200Properties::AddInfoGroup(const std::function<void(CTaskPanelGroup*)>& afterVersion) {
+  CTaskPanelGroup* info = AddGroup(QStringLiteral("QX-NV6200RX Information"));
+  info->SetExpandable(false);
+  AddFieldEdit(info, QStringLiteral("Device Name:"), FIELD_NAME);
+  AddGroupIdEdit(info);
+  m_pFirmwareVersion = AddLine(info, QStringLiteral("Firmware Version:"));
+  if (afterVersion)
+    afterVersion(info);
+  m_pUpdateButtons = new CUpdateTaskPanelDlg;
+  AddSubDialog(info, m_pUpdateButtons);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_SET_TIME)->setVisible(false);
+  m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_REBOOT)->setVisible(true);
+  return info;
+}
+
+CTaskPanelGroup* CTaskNV6200Properties::AddFirmwareGroup() {
+  CTaskPanelGroup* firmware = AddGroup(QStringLiteral("Firmware Update"));
+  firmware->SetExpanded(false);
+  m_pFirmwareFile = AddLine(firmware, QStringLiteral("Firmware File:"), IDC_FILE_PATH);
+  m_pFileButtons = AddFileButtons(firmware, 0);
+  return firmware;
+}
+
+// ================================================================ the receiver
+
+NV6200Fields CTaskNV6200RXProperties::FieldsOf(void* record) const {
+  return CommonFields(*static_cast<IPReceiverInfo*>(record));
+}
+
+void CTaskNV6200RXProperties::BuildGroups() {
+  AddInfoGroup(nullptr);
+  AddFirmwareGroup();
+  AddNetworkGroup();
+  AddDeviceInfoGroup();
+  CTaskPanelGroup* misc = AddGroup(QStringLiteral("Misc Settings"));
+  misc->SetExpanded(false);
+  AddLine(misc, QStringLiteral("Screen Mode:"));
+  AddLine(misc, QStringLiteral("Display Mode:"));
+  AddLine(misc, QStringLiteral("TX Device IP:"));
+}
+
+void CTaskNV6200RXProperties::FillLines() {
+  const IPReceiverInfo& r = *Receiver();
+  m_pFirmwareVersion->setText(r.FirmwareVersion);
+  SetLine(QStringLiteral("LAN Status:"), r.LANStatus ? QStringLiteral("Link Up") : QStringLiteral("Link Down"));
+  SetLine(QStringLiteral("Video Lock:"), r.VideoLock ? QStringLiteral("Lock") : QStringLiteral("UnLock"));
+  SetLine(QStringLiteral("HDCP:"), r.HDCPStatus ? QStringLiteral("On") : QStringLiteral("Off"));
+  SetLine(QStringLiteral("Screen Mode:"), r.ScreenMode ? QStringLiteral("Screen On") : QStringLiteral("Screen Off"));
+  SetLine(QStringLiteral("Display Mode:"), r.InfoDisplayMode == 1   ? QStringLiteral("OSD On")
+                                           : r.InfoDisplayMode == 2 ? QStringLiteral("OSD Off")
+                                                                    : QStringLiteral("OSD Auto"));
+  SetLine(QStringLiteral("TX Device IP:"),
+          r.TxDeviceAddress == kZeroIp ? QStringLiteral("unconnected") : r.TxDeviceAddress);
+}
+
+void CTaskNV6200RXProperties::OnRead(int) {
+  IPropertiesFrame* frame = MainFrame();
+  CIPCommandEngine* engine = Engine();
+  if (!m_pRecord || !m_pHost || !frame || !engine)
+    return;
+  IPReceiverInfo& r = *Receiver();
+  const bool lost = r.MissCount > kLostScore;
+  r.MissCount = kRxReadMissCount;
+  engine->RxReadMask = kRxReadMask;
+  engine->RxHoldMask = 0;
+  const QString address = TargetAddress();
+  for (int command : {kGetDeviceName, kGetIpAddress, kGetMacAddress, kGetLanStatus, kGetVideoLock, kGetHdcpStatus,
+                      kGetFirmwareVersion, kGetGroupId, kGetBaudrate, kGetDhcpMode, kGetScreenMode, kGetConnectedTx})
+    Queue(address, command);
+  r.ReadRequested = 1;
+  if (lost)
+    frame->RefreshAllDevices(kLostReceiverKind, engine->SelectedRx);
+}
+
+void CTaskNV6200RXProperties::OnUpdate(int) {
+  IPropertiesFrame* frame = MainFrame();
+  CIPCommandEngine* engine = Engine();
+  if (!m_pRecord || !m_pHost || !frame || !engine)
+    return;
+  IPReceiverInfo& r = *Receiver();
+  const QString oldAddress = TargetAddress();
+  bool reboot = false;
+  const bool macChanged = !IsSameMACAddress(r.PendingMACAddress, r.MACAddress);
+  const bool nameChanged = !IsSameString(r.PendingName, r.Name);
+  const bool ipChanged = !IsSameIPAddress(r.PendingIPAddress, r.IPAddress);
+
+  CSDevice* sw = frame->EditedIPSwitcher();
+  CIPSwitcher* switcher = frame->IPSwitcherModel();
+  if ((nameChanged || ipChanged || macChanged) && r.BindingState != 0 && sw && switcher) {
+    if (macChanged) {
+      switcher->ReplaceOutputMAC(*sw, r, r.PendingMACAddress);
+      r.MACAddress = r.PendingMACAddress;
+    }
+    switcher->SetOutputStateByDevice(*sw, r, engine->SelectedRx);
+    frame->RefreshIPSystemTree();
+  }
+
+  // The name goes out with the reboot below; it is taken as sent only when it was queued.
+  if (nameChanged)
+    reboot = true;
+  if (r.PendingGroupID != r.GroupID) {
+    if (Queue(oldAddress, kSetGroupId, QString::asprintf("%d", r.PendingGroupID), {}, QStringLiteral("RX")))
+      r.GroupID = r.PendingGroupID;
+    else
+      NoteRefused(kSetGroupId);
+  }
+  if (macChanged) {
+    if (Queue(oldAddress, kSetMacAddress, r.PendingMACAddress))
+      r.MACAddress = r.PendingMACAddress;
+    else
+      NoteRefused(kSetMacAddress);
+    reboot = true;
+  }
+  const auto sendName = [&] {
+    if (Queue(oldAddress, kSetDeviceName, r.PendingName, {}, QStringLiteral("RX")))
+      r.Name = r.PendingName;
+    else if (nameChanged)
+      NoteRefused(kSetDeviceName);
+  };
+  if (ipChanged || !IsSameIPAddress(r.PendingNetmask, r.Netmask) || !IsSameIPAddress(r.PendingGateway, r.Gateway)) {
+    const bool sent = Queue(oldAddress, kSetIpAddress, r.PendingIPAddress, r.PendingNetmask, r.PendingGateway);
+    sendName();
+    Queue(oldAddress, kWaitBeforeReboot);
+    Queue(FormatIPAddress(r.PendingIPAddress), kRebootDevice);
+    if (sent) {
+      r.IPAddress = r.PendingIPAddress;
+      r.ReportedAddress = r.PendingIPAddress;
+      r.Netmask = r.PendingNetmask;
+      r.Gateway = r.PendingGateway;
+    } else {
+      NoteRefused(kSetIpAddress);
+    }
+    reboot = false;
+  }
+  if (reboot) {
+    sendName();
+    Queue(oldAddress, kWaitBeforeReboot);
+    Queue(FormatIPAddress(r.PendingIPAddress), kRebootDevice);
+  }
+  UpdateFromDevice(m_pRecord);
+  frame->RefreshProjectView();
+}
+
+void CTaskNV6200RXProperties::OnBrowseFirmware(int) {
+  const QString path = qxms::Prompts().GetOpenFileName(nullptr, QStringLiteral("Select QX-NV070RX Firmware"), QString(),
+                                                       QStringLiteral("Rx FW Files (*.pkg);;All Files (*.*)"));
+  if (path.isEmpty())
+    return;
+  if (!HasMarker(path, QStringLiteral("RX_"))) {
+    qxms::Prompts().MessageBox(nullptr, QStringLiteral("Selected file is NOT RX firmware. Please select RX firmware file."),
+                               kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
+    return;
+  }
+  m_strFirmwarePath = path;
+  m_pFirmwareFile->setText(path);
+}
+
+void CTaskNV6200RXProperties::OnUpdateFirmware(int) {
+  if (!m_pRecord || !m_pHost || !MainFrame() || m_strFirmwarePath.isEmpty())
+    return;
+  if (!HasMarker(m_strFirmwarePath, QStringLiteral("RX_"))) {
+    qxms::Prompts().MessageBox(nullptr, QStringLiteral("Selected file is NOT RX firmware. Please select RX firmware file."),
+                               kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
+    return;
+  }
+  CRxUpgradeDialog dialog;
+  dialog.m_strFirmwarePath = m_strFirmwarePath;
+  RunUpgrade(dialog);
+}
+
+// ================================================================ the transmitter
+
+NV6200Fields CTaskNV6200TXProperties::FieldsOf(void* record) const {
+  return CommonFields(*static_cast<IPTransmitterInfo*>(record));
+}
+
+void CTaskNV6200TXProperties::BuildGroups() {
+  // The receiver's caption: the transmitter has none of its own.
+  AddInfoGroup([this](CTaskPanelGroup* info) { m_pEncoderVersion = AddLine(info, QStringLiteral("Encoder Version:")); });
+  CTaskPanelGroup* firmware = AddFirmwareGroup();
+  m_pEncoderFile = AddLine(firmware, QStringLiteral("Encoder File:"), IDC_ENCODER_FILE_PATH);
+  m_pEncoderButtons = AddFileButtons(firmware, 1);
+
+  AddNetworkGroup();
+  AddDeviceInfoGroup();
+  CTaskPanelGroup* video = AddGroup(QStringLiteral("Video Settings"));
+  video->SetExpanded(false);
+  AddLine(video, QStringLiteral("Output Mode:"));
+  AddLine(video, QStringLiteral("Down Scale F/H:"));
+  AddLine(video, QString());  // the HD mode, without a label of its own
+}
+
+void CTaskNV6200TXProperties::UpdateFromDevice(void* object) {
+  // A bound transmitter takes its group id from its switcher input only.
+  if (object && m_pHost && MainFrame()) {
+    auto* t = static_cast<IPTransmitterInfo*>(object);
+    if (t->BindingState & 3)
+      t->PendingGroupID = t->GroupID;
+  }
+  CTaskNV6200Properties::UpdateFromDevice(object);
+  if (m_pRecord && m_pGroupId && (Transmitter()->BindingState & 3))
+    m_pGroupId->SetReadOnly(1);
+}
+
+void CTaskNV6200TXProperties::FillLines() {
+  const IPTransmitterInfo& t = *Transmitter();
+  m_pFirmwareVersion->setText(t.FirmwareVersion);
+  m_pEncoderVersion->setText(t.EncoderVersion);
+  SetLine(QStringLiteral("LAN Status:"), t.LANStatus ? QStringLiteral("Link Up") : QStringLiteral("Link Down"));
+  SetLine(QStringLiteral("Video Lock:"), t.VideoLock ? QStringLiteral("Lock") : QStringLiteral("UnLock"));
+  SetLine(QStringLiteral("HDCP:"), t.HDCPStatus ? QStringLiteral("On") : QStringLiteral("Off"));
+  static const char* const kOutput[] = {"En. All Outputs", "Dis. Network", "Dis. Loopthrough"};
+  SetLine(QStringLiteral("Output Mode:"), QString::fromLatin1(t.VideoOutputMode >= 0 && t.VideoOutputMode <= 2
+                                                                  ? kOutput[t.VideoOutputMode]
+                                                                  : "Dis. All Outputs"));
+  SetLine(QStringLiteral("Down Scale F/H:"), t.DownScaleFullHD == 0   ? QStringLiteral("Full HD")
+                                             : t.DownScaleFullHD == 1 ? QStringLiteral("FHD->HD")
+                                                                      : QStringLiteral("FHD->SD"));
+  SetLine(QString(), t.DownScaleHD == 1 ? QStringLiteral("HD") : QStringLiteral("HD->SD"));
+}
+
+void CTaskNV6200TXProperties::OnGroupIdChange() {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const int value = ParseAtoi(m_pGroupId->text());
+  if (value < 0 || value > kGroupIdLimit) {
+    QSignalBlocker quiet(m_pGroupId);
+    m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
+    IsModified();
+    return;
+  }
+  CTaskNV6200Properties::OnGroupIdChange();
+}
+
+void CTaskNV6200TXProperties::OnRead(int) {
+  IPropertiesFrame* frame = MainFrame();
+  CIPCommandEngine* engine = Engine();
+  if (!m_pRecord || !m_pHost || !frame || !engine)
+    return;
+  IPTransmitterInfo& t = *Transmitter();
+  const bool lost = t.MissCount > kLostScore;
+  t.MissCount = kTxReadMissCount;
+  engine->TxReadMask = kTxReadMask;
+  engine->TxHoldMask = 0;
+  const QString address = TargetAddress();
+  const QString tx = QStringLiteral("TX");
+  for (int command : {kGetDeviceName, kGetIpAddress, kGetMacAddress, kGetLanStatus, kGetVideoLock, kGetHdcpStatus,
+                      kGetGroupId})
+    Queue(address, command);
+  Queue(address, kGetTxVersions, {}, {}, tx);
+  Queue(address, kGetBaudrate);
+  Queue(address, kGetDhcpMode);
+  Queue(address, kGetVideoOutputMode, {}, {}, tx);
+  Queue(address, kGetFirmwareVersion, {}, {}, tx);  // 269 with "TX": the down-scale mode
+  t.ReadRequested = 1;
+  if (lost)
+    frame->RefreshAllDevices(kLostTransmitterKind, engine->SelectedTx);
+}
+
+void CTaskNV6200TXProperties::OnUpdate(int) {
+  IPropertiesFrame* frame = MainFrame();
+  CIPCommandEngine* engine = Engine();
+  if (!m_pRecord || !m_pHost || !frame || !engine)
+    return;
+  IPTransmitterInfo& t = *Transmitter();
+  const QString oldAddress = TargetAddress();
+  bool reboot = false;
+  const bool macChanged = !IsSameMACAddress(t.PendingMACAddress, t.MACAddress);
+  const bool nameChanged = !IsSameString(t.PendingName, t.Name);
+  const bool ipChanged = !IsSameIPAddress(t.PendingIPAddress, t.IPAddress);
+
+  CSDevice* sw = frame->EditedIPSwitcher();
+  CIPSwitcher* switcher = frame->IPSwitcherModel();
+  if ((nameChanged || ipChanged || macChanged) && t.BindingState != 0 && sw && switcher) {
+    if (macChanged) {
+      switcher->ReplaceInputMAC(*sw, t, t.PendingMACAddress);
+      t.MACAddress = t.PendingMACAddress;
+    }
+    switcher->SetInputStateByDevice(*sw, t, engine->SelectedTx);
+    frame->RefreshIPSystemTree();
+  }
+
+  if (nameChanged) {
+    if (Queue(oldAddress, kSetDeviceName, t.PendingName))
+      t.Name = t.PendingName;
+    else
+      NoteRefused(kSetDeviceName);
+  }
+  if (t.PendingGroupID != t.GroupID) {
+    if (Queue(oldAddress, kSetGroupId, QString::asprintf("%d", t.PendingGroupID), {}, QStringLiteral("TX")))
+      t.GroupID = t.PendingGroupID;
+    else
+      NoteRefused(kSetGroupId);
+  }
+  if (macChanged) {
+    if (Queue(oldAddress, kSetMacAddress, t.PendingMACAddress))
+      t.MACAddress = t.PendingMACAddress;
+    else
+      NoteRefused(kSetMacAddress);
+    reboot = true;
+  }
+  if (ipChanged || !IsSameIPAddress(t.PendingNetmask, t.Netmask) || !IsSameIPAddress(t.PendingGateway, t.Gateway)) {
+    if (Queue(oldAddress, kSetIpAddress, t.PendingIPAddress, t.PendingNetmask, t.PendingGateway)) {
+      t.IPAddress = t.PendingIPAddress;
+      t.ReportedAddress = t.PendingIPAddress;
+      t.Netmask = t.PendingNetmask;
+      t.Gateway = t.PendingGateway;
+    } else {
+      NoteRefused(kSetIpAddress);
+    }
+    Queue(oldAddress, kRebootDevice);
+    reboot = false;
+  }
+  if (reboot)
+    Queue(oldAddress, kRebootDevice);
+  UpdateFromDevice(m_pRecord);
+  frame->RefreshProjectView();
+}
+
+void CTaskNV6200TXProperties::OnBrowseFirmware(int fileKind) {
+  const bool encoder = fileKind != 0;
+  const QString path = qxms::Prompts().GetOpenFileName(
+      nullptr, encoder ? QStringLiteral("Select QX-NV070TX Encoder FW") : QStringLiteral("Select QX-NV070TX Firmware"),
+      QString(),
+      encoder ? QStringLiteral("QX-NV070TX Encoder FW Files (*.bin);;All Files (*.*)")
+              : QStringLiteral("QX-NV070TX Firmware Files (*.pkg);;All Files (*.*)"));
+  if (path.isEmpty())
+    return;
+  if (encoder) {
+    m_strEncoderPath = path;
+    m_pEncoderFile->setText(path);
+    return;
+  }
+  if (!HasMarker(path, QStringLiteral("TX_"))) {
+    qxms::Prompts().MessageBox(nullptr, QStringLiteral("Selected file is NOT TX firmware. Please select TX firmware file."),
+                               kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
+    return;
+  }
+  m_strFirmwarePath = path;
+  m_pFirmwareFile->setText(path);
+}
+
+void CTaskNV6200TXProperties::OnUpdateFirmware(int fileKind) {
+  if (!m_pRecord || !m_pHost || !MainFrame())
+    return;
+  CTxUpgradeDialog dialog;
+  if (fileKind == 0) {
+    if (m_strFirmwarePath.isEmpty())
+      return;
+    if (!HasMarker(m_strFirmwarePath, QStringLiteral("TX_"))) {
+      qxms::Prompts().MessageBox(nullptr,
+                                 QStringLiteral("Selected file is NOT TX firmware. Please select TX firmware file."),
+                                 kWrongFileCaption, qxms::MB_OK | qxms::MB_ICONERROR);
+      return;
+    }
+    dialog.m_strFirmwarePath = m_strFirmwarePath;
+    dialog.m_bFirmwareChosen = true;
+  } else {
+    if (m_strEncoderPath.isEmpty())
+      return;
+    dialog.m_strEncoderPath = m_strEncoderPath;
+    dialog.m_bEncoderChosen = true;
+  }
+  RunUpgrade(dialog);
+}

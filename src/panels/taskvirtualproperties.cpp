@@ -1,0 +1,184 @@
+#include "panels/taskvirtualproperties.h"
+
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/iorecords.h"
+#include "panels/propertiesframe.h"
+#include "panels/taskemptyproperties.h"
+#include "ui/coloredit.h"
+
+#include <QRegularExpressionValidator>
+#include <climits>
+
+namespace {
+
+constexpr int kMacLength = 17;     // "00:00:00:00:00:00"
+constexpr int kIpMaxLength = 15;   // "255.255.255.255"
+constexpr int kIconIndex = 194;
+
+// The C run-time's decimal conversion: blanks, a sign and the leading digits, saturating at the
+// 32-bit limits; a text without digits gives 0.
+int LeadingDecimal(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+    negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i)
+    value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL + INT_MAX);
+  if (negative)
+    return static_cast<int>(std::max<long long>(-value, INT_MIN));
+  return static_cast<int>(std::min<long long>(value, INT_MAX));
+}
+
+bool Holds(const std::vector<std::unique_ptr<IODeviceInfo>>& list, const IODeviceInfo* record) {
+  for (const auto& entry : list)
+    if (entry.get() == record)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool CTaskVirtualEndpointProperties::OnInitDialog() {
+  m_pPropTaskPanel = new CPropTaskPanel;
+  CreateTaskPanel(m_pPropTaskPanel);
+  m_pPropTaskPanel->SetOwner(this);
+  CTaskPanelGroup* group = m_pPropTaskPanel->AddGroup(
+      m_bInput ? QStringLiteral("IP System Input (TX) Definition") : QStringLiteral("IP System Output (RX) Definition"));
+  group->SetIconIndex(kIconIndex);
+  group->SetExpandable(false);
+  const auto add = [&](const QString& label, int id) {
+    group->AddTextItem(label);
+    auto* edit = new CColorEdit;
+    edit->setFont(RegularFont());
+    edit->setFixedHeight(CTaskPanel::kItemHeight);
+    edit->SetTextColor(FieldColors::kAsReadText);
+    edit->SetBkColor(FieldColors::kAsReadBack);
+    group->AddControlItem(edit, id);
+    return edit;
+  };
+  m_pName = add(QStringLiteral("Device Name:"), 1520);
+  // Typing stops at the limit; a longer name the record already has is shown whole.
+  m_pName->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral(".{0,%1}").arg(kNameLimit)), m_pName));
+  m_pGroupId = add(QStringLiteral("Group ID:"), 1547);
+  m_pGroupId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pGroupId));
+  m_pGroupId->setReadOnly(true);
+  m_pMAC = add(QStringLiteral("MAC Address:"), 1528);
+  m_pIP = add(QStringLiteral("IP Address:"), 1522);
+  return true;
+}
+
+void CTaskVirtualEndpointProperties::UpdateFromDevice(void* object) {
+  if (!object || !m_pHost || !MainFrame())
+    return;  // a null record keeps the one shown
+  m_pRecord = static_cast<IODeviceInfo*>(object);
+  m_pName->setText(m_pRecord->m_strName);
+  m_pMAC->setText(m_pRecord->m_strMAC);
+  m_pIP->setText(m_pRecord->m_strHost);
+  m_pGroupId->setText(QString::asprintf("%d", m_pRecord->m_nId));
+}
+
+void CTaskVirtualEndpointProperties::ForgetObject(const void* object) {
+  if (object == m_pRecord)
+    m_pRecord = nullptr;
+}
+
+// The switcher may have removed or replaced the record since it was shown: it is compared with
+// the switcher's entries, never read, before anything is written.
+IODeviceInfo* CTaskVirtualEndpointProperties::LiveRecord() {
+  IPropertiesFrame* frame = MainFrame();
+  if (!m_pRecord || !frame)
+    return m_pRecord;
+  CSDevice* sw = frame->EditedIPSwitcher();
+  if (!sw || !Holds(m_bInput ? sw->m_Inputs : sw->m_Outputs, m_pRecord))
+    m_pRecord = nullptr;
+  return m_pRecord;
+}
+
+void CTaskVirtualEndpointProperties::MarkSystemChanged() {
+  IPropertiesFrame* frame = MainFrame();
+  if (!frame)
+    return;
+  if (CSDevice* sw = frame->EditedIPSwitcher())
+    sw->m_bModified = 1;
+  frame->RefreshIPSystemTree();
+}
+
+void CTaskVirtualEndpointProperties::OnDeviceNameKillFocus() {
+  IODeviceInfo* record = LiveRecord();
+  if (!record)
+    return;
+  const QString text = m_pName->text();
+  if (text.isEmpty() && !record->m_strName.isEmpty()) {
+    m_pName->setText(record->m_strName);
+    return;
+  }
+  if (IsSameString(text, record->m_strName))
+    return;
+  record->m_strName = text;
+  MarkSystemChanged();
+}
+
+void CTaskVirtualEndpointProperties::OnMacAddressKillFocus() {
+  IODeviceInfo* record = LiveRecord();
+  if (!record)
+    return;
+  const QString text = m_pMAC->text();
+  if (text.size() != kMacLength) {
+    m_pMAC->setText(record->m_strMAC);
+    return;
+  }
+  const QString mac = NormalizeMacAddress(text);
+  if (IsSameString(mac, record->m_strMAC))
+    return;
+  record->m_strMAC = mac;
+  IPropertiesFrame* frame = MainFrame();
+  if (!frame)
+    return;
+  if (CSDevice* sw = frame->EditedIPSwitcher()) {
+    // Binding again may move another entry's unit to this record and reset that entry.
+    if (m_bInput)
+      frame->RebuildIPInputs(*sw, record);
+    else
+      frame->RebuildIPOutputs(*sw, record);
+    sw->m_bModified = 1;
+  }
+  frame->RefreshIPSystemTree();
+}
+
+void CTaskVirtualEndpointProperties::OnIpAddressKillFocus() {
+  IODeviceInfo* record = LiveRecord();
+  if (!record)
+    return;
+  const QString text = m_pIP->text();
+  if (text.isEmpty() || text.size() > kIpMaxLength) {
+    m_pIP->setText(record->m_strHost);
+    return;
+  }
+  const QString address = NormalizeIPAddress(text);
+  if (IsSameIPAddress(address, record->m_strHost))
+    return;
+  record->m_strHost = address;
+  MarkSystemChanged();
+}
+
+void CTaskVirtualEndpointProperties::OnGroupIdChange() {
+  IODeviceInfo* record = LiveRecord();
+  if (!record)
+    return;
+  const int number = LeadingDecimal(m_pGroupId->text());
+  if (number < 0) {
+    if (record->m_nId > 0)
+      m_pGroupId->setText(QString::asprintf("%d", record->m_nId));
+    return;
+  }
+  if (number == record->m_nId)
+    return;
+  record->m_nId = number;
+  if (IPropertiesFrame* frame = MainFrame())
+    frame->RefreshIPSystemTree();  // a group id is not a change to save
+}

@@ -1,0 +1,59 @@
+// The switcher panel logic: binds a panel project to its device and fits it, refreshes it from
+// the device model, and turns presses and slider moves into model changes and command lines.
+// Every operation works on the project through page and element names; nothing here is
+// queued, timed or locked.
+#pragma once
+
+#include "device/switcherpanellogic.h"
+
+#include <QString>
+
+class CSDevice;
+class CDeviceProject;
+class ISwitcherPanelHost;
+class ISwitcherPanelProject;
+
+class CSwitcherPanelLogic : public ISwitcherPanelLogic {
+public:
+  CSwitcherPanelLogic(ISwitcherPanelHost* host, ISwitcherPanelProject* projects)
+      : m_pHost(host), m_pProjects(projects) {}
+
+  // --- binding (panelfit.cpp)
+  void FitPanelToDevice(CSDevice& device, CDeviceProject* project) override;
+  void InvalidateCanvas(CSDevice& device) override;
+  void ShowInProperties(CSDevice& device) override;
+  // The title of the device's panel; empty for a kind without one.
+  static QString ComposeTitle(const CSDevice& device);
+
+  // --- refresh (panelrefresh.cpp)
+  void RefreshPanel(CSDevice& device) override;
+
+  // --- routing step and sliders (panelrouting.cpp)
+  bool RouteOutput(CSDevice& device, int input, int output) override;
+  void OnPanelSlider(CSDevice& device, const QString& element, const QString& value,
+                     CDeviceProject* project) override;
+
+  // --- presses (panelevents.cpp)
+  void OnPanelEvent(CSDevice& device, const QString& element, CDeviceProject* project) override;
+
+private:
+  // One property write on "Main_Page" of the project (flag 0, empty group).
+  void Set(CDeviceProject* project, const QString& subPage, const QString& element, const QString& property,
+           const QString& value);
+  void SetNumbered(CDeviceProject* project, const QString& subPage, const QString& prefix, int n,
+                   const QString& property, const QString& value);
+
+  void RefreshRoutingMatrix(CSDevice& device);
+  void RefreshProcessingMatrix(CSDevice& device);
+  bool RouteOnIPSwitcher(CSDevice& device, int input, int output);
+  void OnNV540Slider(CSDevice& device, const QString& element, int value, CDeviceProject* project);
+  void OnMatrixRoutingEvent(CSDevice& device, const QString& element, CDeviceProject* project);
+  // The closing step's routed-input markers; `byId` for kinds 34, 32 and 40.
+  void MarkRoutedInput(CSDevice& device, CDeviceProject* project, bool byId);
+  void MarkInput(CSDevice& device, CDeviceProject* project, int input);
+
+  ISwitcherPanelHost* m_pHost;
+  ISwitcherPanelProject* m_pProjects;
+  // Kind-40 requests the ring refused during the press being handled.
+  int m_nRefusedRequests = 0;
+};

@@ -1,0 +1,54 @@
+// What the switcher panel logic uses of the layers above it: the panel projects the canvas
+// owns (addressed by page and element names) and the main window's services. The program
+// implements both in its main window; tests pass recording doubles.
+#pragma once
+
+#include <QString>
+
+class CDeviceProject;
+class CElement;
+class CSDevice;
+struct IODeviceInfo;
+
+// The panel project operations the logic calls; each does nothing for a null project.
+class ISwitcherPanelProject {
+public:
+  virtual ~ISwitcherPanelProject() = default;
+  // CDeviceProject::SetElementProperty: a missing page or element changes nothing.
+  virtual void SetElementProperty(CDeviceProject* project, int flag, const QString& page, const QString& subPage,
+                                  const QString& group, const QString& element, const QString& property,
+                                  const QString& value) = 0;
+  // CDeviceProject::ShowPage on the active screen.
+  virtual void ShowPage(CDeviceProject* project, const QString& page, const QString& subPage,
+                        const QString& popup) = 0;
+  // CDeviceProject::FindElement on the landscape screen; null when there is none.
+  virtual CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page,
+                                const QString& subPage, const QString& group) = 0;
+};
+
+// The main window's services.
+class ISwitcherPanelHost {
+public:
+  virtual ~ISwitcherPanelHost() = default;
+  // Repaints the canvas.
+  virtual void InvalidateCanvas() = 0;
+  // Shows the device on the device page of Properties.
+  virtual void ShowObjectProperties(CSDevice* device) = 0;
+  // Appends a time-stamped line to the status log.
+  virtual void AddStatusLineTimed(const QString& text) = 0;
+
+  // --- the found receivers (the IP switcher's routing step)
+  virtual int IPReceiverCount() const = 0;
+  // The receiver's address text and its group; false outside the table.
+  virtual bool GetIPReceiver(int index, QString& address, int& groupId) const = 0;
+  // Sets the receiver's group and the edited copy its Properties panel shows.
+  virtual void SetIPReceiverGroup(int index, int groupId) = 0;
+  virtual int SelectedIPReceiver() const = 0;
+  // SelectIPReceiver (receiver, force true, flag 0): Properties again and its queries queued anew.
+  virtual void SelectIPReceiver(int index) = 0;
+  virtual IODeviceInfo* SelectedSwitcherOutput() const = 0;
+  virtual void SelectSwitcherOutput(IODeviceInfo* output, bool force) = 0;
+  // Appends one request to the IPTV_CMD ring; false, with nothing queued, when refused.
+  virtual bool QueueIPCommand(const QString& address, int command, const QString& value1, const QString& value2,
+                              const QString& target) = 0;
+};

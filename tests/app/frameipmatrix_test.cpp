@@ -1,0 +1,262 @@
+// The switcher download through the main window against simulated units on loopback and on a
+// pty: command 592, the loading dialog's "Start Load", the controller TCP link or the relay
+// interface's USB link, and what the units kept.
+#include "app/mainfrm.h"
+#include "common/fakeprompts.h"
+#include "common/testutil.h"
+#include "controller/simnv540.h"
+#include "device/commthread.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "ipswitch/switcherrecords.h"
+#include "project/timerservice.h"
+#include "ui/dialogswitcherloading.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
+
+// sim_controller with these arguments; the first line it prints is its pty or address.
+class SimProcess {
+public:
+  explicit SimProcess(const QStringList& args) {
+    m_process.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"), args);
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(kStartMs)) {
+    }
+    m_first = QString::fromLatin1(m_process.readLine().trimmed());
+  }
+  ~SimProcess() {
+    m_process.terminate();
+    if (!m_process.waitForFinished(kStartMs))
+      m_process.kill();
+  }
+  QString FirstLine() const { return m_first; }
+
+private:
+  QProcess m_process;
+  QString m_first;
+};
+
+QJsonObject ReadState(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+class FrameIPMatrix : public ::testing::Test {
+protected:
+  // Each test in a network of its own: the simulated units take fixed loopback addresses.
+  FrameIPMatrix() {
+    EXPECT_TRUE(EnterPrivateNetNamespace());
+    EXPECT_TRUE(frame.Create());
+  }
+
+  // Entry 2: a saved, linked switcher of `kind`.
+  CSDevice& Make(int kind, int inputs, int outputs) {
+    auto sw = std::make_unique<CSDevice>(nullptr);
+    sw->SetOwner(&frame);
+    sw->m_nKind = kind;
+    frame.IPSwitcher().CreateIPSwitcher(*sw, "Hall", inputs, outputs, 1);
+    for (int i = 0; i < inputs; ++i)
+      sw->m_Inputs[static_cast<size_t>(i)]->m_strMAC = QString::asprintf("00:1A:2B:00:00:%02X", i + 1);
+    for (int o = 0; o < outputs; ++o)
+      sw->m_Outputs[static_cast<size_t>(o)]->m_strMAC = QString::asprintf("00:1A:2B:00:01:%02X", o + 1);
+    sw->m_bLinked = 1;
+    sw->m_bModified = 0;
+    frame.m_SwitcherDevices.push_back(std::move(sw));
+    return *frame.m_SwitcherDevices.back();
+  }
+
+  bool DownloadTimerRuns() {
+    for (int s = 1; s <= CTimerService::kSlotCount; ++s)
+      if (frame.View()->Timers().SlotKind(s) == swload::kTimerKind)
+        return true;
+    return false;
+  }
+
+  // Command 592: once the loading dialog shows, "Start Load" (after `before`); the steps run
+  // faster than the 0.1 s timer (the test drives them too); the dialog closes when the load has
+  // ended and its finish message has come. The dialog's status, result and a picture of it.
+  struct Outcome {
+    QString status;
+    int result = -1;
+    QImage picture;
+  };
+  Outcome RunLoad(const std::function<void(CDialogSwitcherLoading&)>& before = {}) {
+    Outcome out;
+    bool started = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      CDialogSwitcherLoading* d = frame.IPMatrix().LoadingDialog();
+      if (!d || !d->isVisible())
+        return;
+      if (!started) {
+        started = true;
+        if (before)
+          before(*d);
+        d->OnStartLoad();
+        return;
+      }
+      if (DownloadTimerRuns()) {
+        frame.OnSwitcherLoadTimer();
+        return;
+      }
+      if (!d->GetDlgItem(CDialogSwitcherLoading::IDC_START_LOAD)->isEnabled())
+        return;  // the finish message is still on its way
+      out.status = d->m_strStatus;
+      out.result = d->m_nResult;
+      out.picture = d->grab().toImage();
+      d->EndDialog(1);
+    });
+    poll.start();
+    QTimer::singleShot(15000, &frame, [&] {
+      if (CDialogSwitcherLoading* d = frame.IPMatrix().LoadingDialog())
+        d->EndDialog(2);
+    });
+    frame.SendCommand(ipmatrix::kCmdLoad);
+    return out;
+  }
+
+  TempHome home;
+  FakePrompts prompts;
+  CMainFrame frame;
+};
+
+TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
+  QTemporaryDir dir;
+  const QString state = dir.path() + "/rl300.json";
+  SimProcess sim({"--profile", "rl300", "--tcp", "127.0.0.7:23", "--state", state});
+  ASSERT_EQ(sim.FirstLine(), "127.0.0.7:23");
+  Make(KIND_IP_SWITCHER, 8, 8);
+  frame.IPMatrix().m_Target.address = "127.0.0.7";
+  const Outcome out = RunLoad();
+  EXPECT_EQ(out.status, "Switcher Configuration Loaded Successfully!!!");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Switcher Configuration Loaded Successfully.\r\n"));
+
+  const QJsonObject sw = ReadState(state).value("switcher").toObject();
+  EXPECT_EQ(sw.value("resets").toInt(), 1);
+  EXPECT_EQ(sw.value("finishes").toInt(), 1);
+  const QJsonObject inputs = sw.value("inputs").toObject(), outputs = sw.value("outputs").toObject();
+  EXPECT_EQ(inputs.size(), 8);
+  EXPECT_EQ(outputs.size(), 8);
+  EXPECT_EQ(inputs.value("3").toString(), "001A2B000003000000000003");
+  EXPECT_EQ(outputs.value("8").toString(), "001A2B000108000000000001");
+
+  const QByteArray shots = qgetenv("QXMS_SHOT_DIR");
+  if (!shots.isEmpty())
+    out.picture.save(QString::fromLocal8Bit(shots) + "/switcherloading.png");
+}
+
+// The unit in process: no simulator to start.
+TEST_F(FrameIPMatrix, ARefusedRecordEndsTheLoad) {
+  Make(KIND_IP_SWITCHER, 2, 2);
+  frame.IPMatrix().m_Target.address = "127.0.0.7";
+  SimNV540Options o;
+  ASSERT_TRUE(o.switcherLoad.ParseRefusal("rx/2/241"));
+  SimNV540Server unit;
+  ASSERT_TRUE(unit.Start(0x7F000007, 23, o, ""));
+  const Outcome out = RunLoad();
+  EXPECT_EQ(out.status, "Error: RX 2 has Duplicated MAC Address.");
+  EXPECT_EQ(out.result, 0);
+  EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
+}
+
+TEST_F(FrameIPMatrix, ASilentUnitTimesOut) {
+  Make(KIND_IP_SWITCHER, 2, 2);
+  frame.IPMatrix().m_Target.address = "127.0.0.7";
+  SimNV540Options o;
+  o.switcherLoad.silent = true;
+  SimNV540Server unit;
+  ASSERT_TRUE(unit.Start(0x7F000007, 23, o, ""));
+  const Outcome out = RunLoad();
+  EXPECT_EQ(out.status, "Timeout: HC Device Not Detected.");
+  EXPECT_EQ(out.result, 0);
+  EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"));
+}
+
+TEST_F(FrameIPMatrix, AllDevicesLoadsBothNV540UnitsThenTheirWall) {
+  auto unit = [](bool decoder, const char* mac) {
+    SimNV540Options o;
+    o.decoder = decoder;
+    o.mac = mac;
+    return o;
+  };
+  SimNV540Server enc, dec;
+  ASSERT_TRUE(enc.Start(0x7F000008, 23, unit(false, "00:1A:2B:00:00:01"), ""));
+  ASSERT_TRUE(dec.Start(0x7F000009, 23, unit(true, "00:1A:2B:00:01:02"), ""));
+  const auto found = [](int kind, const char* mac, const char* ip) {
+    auto d = std::make_unique<CSDevice>(nullptr);
+    d->m_nKind = kind;
+    d->m_Dev.m_strMAC = mac;
+    d->m_Dev.m_strIP = ip;
+    return d;
+  };
+  frame.m_TransmitterDevices.push_back(found(KIND_NV540ENC, "00:1A:2B:00:00:01", "127.000.000.008"));
+  frame.m_ReceiverDevices.push_back(found(KIND_NV540DEC, "00:1A:2B:00:01:02", "127.000.000.009"));
+  CSDevice& sw = Make(KIND_NV540_SWITCHER, 1, 2);
+  sw.m_Outputs[0]->m_nSystemId = 21;
+  sw.m_Outputs[1]->m_nSystemId = 22;
+  sw.m_Outputs[1]->m_nIndex = 0;
+  auto wall = std::make_unique<VideoWallInfo>();
+  wall->m_nFirstOutput = 2;
+  wall->m_nColumns = wall->m_nRows = 1;
+  sw.m_VideoWalls.push_back(std::move(wall));
+  prompts.answers.push_back(qxms::IDOK);  // output 1 has no unit
+
+  const Outcome out = RunLoad();  // "All Devices" is the first choice
+  EXPECT_EQ(out.status, "All Switcher Configurations Loaded Successfully!!!");
+  EXPECT_EQ(out.result, 1);
+  for (const SimNV540Server* server : {&enc, &dec}) {
+    const SimNV540State s = server->State();
+    EXPECT_EQ(s.switcher.resets, 1);
+    EXPECT_EQ(s.switcher.finishes, 1);
+    EXPECT_EQ(s.switcher.inputs.size(), 1u);
+    ASSERT_EQ(s.switcher.outputs.size(), 2u);
+    EXPECT_EQ(s.switcher.outputs.at(2), "001A2B00010200000000" "0022" "Output.2........");
+  }
+  // The walls go to the last unit: output 1 leaves any wall, output 2 gets its wall's record.
+  EXPECT_EQ(dec.State().wallOff, std::vector<int>{21});
+  EXPECT_EQ(dec.State().wallSysids, std::vector<int>{22});
+  EXPECT_EQ(dec.State().wallRejected, 0);
+  EXPECT_TRUE(enc.State().wallOff.empty());
+}
+
+TEST_F(FrameIPMatrix, ARelayInterfaceOnUsbReceivesTheSameRecords) {
+  QTemporaryDir dir;
+  const QString state = dir.path() + "/usb.json";
+  SimProcess sim({"--profile", "rl300", "--state", state});
+  ASSERT_TRUE(sim.FirstLine().startsWith("/dev/"));
+  CSDevice relay;
+  relay.SetOwner(&frame);
+  relay.m_nKind = KIND_RL300;
+  relay.m_pComm = std::make_unique<CCommThread>(frame.MessagePoster(), &relay);
+  ASSERT_TRUE(relay.m_pComm->OpenPort(sim.FirstLine(), CSDevice::kUsbBaud, CSDevice::SerialMessagePort(0)));
+  relay.m_bPortOpen = 1;
+  relay.m_nLinkType = 0;
+  frame.m_pDirectDevice = &relay;
+  Make(KIND_IP_SWITCHER, 2, 2);
+  bool usb = false;
+  const Outcome out = RunLoad([&](CDialogSwitcherLoading& d) { usb = d.m_bUsb == 1; });
+  frame.m_pDirectDevice = nullptr;
+  relay.CloseLink();
+  EXPECT_TRUE(usb) << "the dialog opens with USB checked";
+  EXPECT_EQ(out.status, "Switcher Configuration Loaded Successfully!!!");
+  EXPECT_EQ(relay.m_bCapture, 0) << "the link device leaves capture mode";
+  const QJsonObject sw = ReadState(state).value("switcher").toObject();
+  EXPECT_EQ(sw.value("inputs").toObject().value("2").toString(), "001A2B000002000000000002");
+  EXPECT_EQ(sw.value("outputs").toObject().size(), 2);
+  EXPECT_EQ(sw.value("finishes").toInt(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The Devices and IP System panes against a simulated site, through the main window: a network
+// scan of sim_iptv units, the site's configuration chosen in the IP System pane with a found
+// transmitter dropped onto one of its inputs, the USB connection to a simulated HC4100 on a pty,
+// and a MAC address typed into an input's panel binding a unit.
+#include "common/loopbacknetwork.h"
+#include "app/mainfrm.h"
+#include "common/testutil.h"
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "network/iptvpacket.h"
+#include "panels/dialogproperties.h"
+#include "panels/taskvirtualproperties.h"
+#include "platform/appglobals.h"
+#include "ui/coloredit.h"
+#include "ui/dialognetscan.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
+
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
+  ~ScopedEnv() { ::unsetenv(m_name); }
+
+private:
+  const char* m_name;
+};
+
+// The scan dialog's loop, driven: scan ticks, the request scheduler every few of them, and the
+// posted socket messages.
+class SiteFrame : public CMainFrame {
+public:
+  SiteFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
+  void RunScanDialog(const QString& network) override {
+    CDialogNetScan dialog;
+    dialog.m_pOwner = DialogOwner();
+    dialog.m_strNetwork = network;
+    NetworkScan().SetScanDialog(&dialog);
+    dialog.m_pOwner->StartScanTimers();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
+      OnScanTimer();
+      if (pass % 4 == 0)
+        OnCommandTimer();
+      QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
+      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    NetworkScan().SetScanDialog(nullptr);
+  }
+};
+
+// The texts of the tree, depth first, indented two blanks a level.
+QStringList Texts(QTreeWidget* tree) {
+  QStringList out;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    int depth = 0;
+    for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+      ++depth;
+    out << QString(depth * 2, QLatin1Char(' ')) + (*it)->text(0);
+  }
+  return out;
+}
+
+const char kSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 2, "n_out" : 1,
+"inputs" : [{"host" : "127.000.000.002", "id" : 1, "mac" : "00:1C:91:00:00:02", "name" : "Camera 1"},
+            {"host" : "0.0.0.0", "id" : 2, "mac" : "00:00:00:00:00:00", "name" : "Input 2"}],
+"outputs" : [{"host" : "127.000.000.004", "id" : 1, "mac" : "00:1C:91:00:00:04", "name" : "Screen 1"}]}})";
+
+}  // namespace
+
+TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
+  {
+    QFile file(home.Path() + "Switchers/Site.swt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kSite);
+  }
+  QProcess iptv;
+  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+             {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
+              "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004"});
+  ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
+  {
+    SiteFrame frame;
+    ASSERT_TRUE(frame.Create());
+    CControllerView& ip = *frame.ControllerView();
+    QTreeWidget& devices = *frame.ProjectView()->Tree();
+    ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed when the pane got its window
+
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    EXPECT_EQ(Texts(&devices), (QStringList{"127.0.0.***", "  Video Over IP Switcher 2x1"}));
+
+    // The site's configuration, chosen in the combo: its inputs and outputs, bound by MAC.
+    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
+    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    ASSERT_GT(frame.SwitcherCount(), 2);
+    CSDevice& sw = *frame.SwitcherAt(2);
+    EXPECT_EQ(frame.GetCanvasObject(), &sw);
+    EXPECT_EQ(Texts(ip.Tree()), (QStringList{"IP Matrix System Configuration", "  Site", "    Inputs",
+                                             "      01. Camera 1", "      02. Input 2", "    Outputs",
+                                             "      01. Screen 1"}));
+
+    // A found transmitter, selected and dropped onto input 2, fills it; with addresses on the
+    // input shows where the unit is.
+    int camera2 = -1;
+    for (int i = 0; i < frame.TransmitterCount(); ++i)
+      if (frame.TransmitterAt(i)->IPAddress.endsWith(".3"))
+        camera2 = i;
+    ASSERT_GE(camera2, 0);
+    frame.SelectIPTransmitter(frame.TransmitterAt(camera2), true, false);
+    ip.Tree()->m_hHoverItem = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem);
+    ip.Tree()->m_nInsertPosition = INSERT_ONTO_LOWER;
+    CCommandSender::SendCommandTo(&ip, CMD_DRAG_OVER_FROM_OUTSIDE);
+    CCommandSender::SendCommandTo(&ip, CMD_DROPPED);
+    EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:03");
+    ip.OnToolbarCommand(CControllerView::ID_SHOW_ADDRESSES);
+    const QString text = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem)->text(0);
+    EXPECT_EQ(text, "02. (.000.003 / :00:00:03) - Camera 2");
+  }
+  iptv.closeWriteChannel();
+  if (!iptv.waitForFinished(3000))
+    iptv.kill();
+}
+
+TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
+  TempHome home;
+  QProcess hc;
+  const QString link = home.Path() + "ttyHC";
+  hc.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+  hc.setArguments({"--profile", "hc4100", "--link", link});
+  hc.start();
+  while (!hc.canReadLine() && hc.waitForReadyRead(kStartMs)) {
+  }
+  ASSERT_FALSE(hc.readLine().trimmed().isEmpty());
+  ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
+  ReloadComPortTable();
+  {
+    SiteFrame frame;
+    ASSERT_TRUE(frame.Create());
+    QTreeWidget& devices = *frame.ProjectView()->Tree();
+    // The USB connection finds the simulated controller behind the pty.
+    frame.OnConnectUsbDevice();
+    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+    CSDevice* direct = frame.DirectConnectionDevice();
+    ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return direct->m_nKind == KIND_HC4100; }, kStartMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(&devices).size() == 4; }, kStartMs));
+    const QStringList shown = Texts(&devices);
+    ASSERT_EQ(shown.size(), 4) << shown.join("|").toStdString();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Single Direct Connection", "  USB", "    Controllers"}));
+    EXPECT_TRUE(shown[3].contains("HC4100")) << shown[3].toStdString();
+  }
+  hc.terminate();
+  if (!hc.waitForFinished(kStartMs))
+    hc.kill();
+  ReloadComPortTable();
+}
+
+// A MAC address typed into an input's panel binds the found transmitter to the linked
+// configuration, which gives the unit the input's group id.
+TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
+  {
+    QFile file(home.Path() + "Switchers/Hall.swt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 3, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})");
+  }
+  QProcess iptv;
+  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
+  ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
+  {
+    SiteFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.TransmitterCount(), 1);
+    ASSERT_EQ(frame.TransmitterAt(0)->GroupID, 7);
+
+    CControllerView& ip = *frame.ControllerView();
+    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
+    emit ip.Combo()->activated(ip.Combo()->currentIndex());
+    ASSERT_GT(frame.SwitcherCount(), 2);
+    CSDevice& sw = *frame.SwitcherAt(2);
+    sw.m_bLinked = 1;  // as the Link command leaves it
+    ip.Tree()->m_hLastSelected = static_cast<QTreeWidgetItem*>(sw.m_Inputs[0]->m_hItem);
+    ip.OnTreeSelect();
+    auto* panel = static_cast<CTaskVirtualEndpointProperties*>(
+        frame.m_pPropertiesView->Host().Panel(CDialogProperties::SLOT_VIRTUAL_TX));
+    ASSERT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
+    panel->MacEdit()->setText("00:1c:91:00:00:02");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(panel->MacEdit(), &out);
+
+    EXPECT_EQ(sw.m_Inputs[0]->m_nIndex, 0);
+    EXPECT_EQ(static_cast<QTreeWidgetItem*>(sw.m_Inputs[0]->m_hItem)->text(0), "01. Camera 1");
+    EXPECT_TRUE(IsSameIPAddress(sw.m_Inputs[0]->m_strHost, "127.0.0.2")) << sw.m_Inputs[0]->m_strHost.toStdString();
+    // The unit's own answer: the group it keeps now.
+    frame.TransmitterAt(0)->GroupID = 0;
+    frame.IPEngine().QueueIPCommand("127.000.000.002", iptv::kGetGroupId, QString(), QString(), QString());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (frame.TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
+      frame.OnCommandTimer();
+      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(frame.TransmitterAt(0)->GroupID, 3);
+  }
+  iptv.closeWriteChannel();
+  if (!iptv.waitForFinished(3000))
+    iptv.kill();
+}

@@ -1,0 +1,326 @@
+// The switcher panel end to end through the main window: a simulated matrix found on "USB" is
+// shown on the canvas with its template and title, its status reports draw the routing, and
+// presses on the canvas become the switcher's routing lines. The built-in IP switchers get
+// their templates when shown.
+#include "app/mainfrm.h"
+
+#include "common/loopbacknetwork.h"
+#include "common/testutil.h"
+#include "core/jsonfile.h"
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "pagemodel/element.h"
+#include "platform/folders.h"
+#include "project/deviceproject.h"
+#include "project/paneltemplates.h"
+#include "switcherpanel/panellogic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 4000;
+
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
+  ~ScopedEnv() { ::unsetenv(m_name); }
+
+private:
+  const char* m_name;
+};
+
+class StopProcess {
+public:
+  explicit StopProcess(QProcess& p) : m_p(p) {}
+  ~StopProcess() {
+    if (m_p.state() == QProcess::NotRunning)
+      return;
+    m_p.terminate();
+    if (!m_p.waitForFinished(2000))
+      m_p.kill();
+  }
+
+private:
+  QProcess& m_p;
+};
+
+// The real panel logic, counting its refreshes so a test knows a report was drawn.
+class CountingPanelLogic : public ISwitcherPanelLogic {
+public:
+  explicit CountingPanelLogic(ISwitcherPanelLogic* real) : m_real(real) {}
+  void FitPanelToDevice(CSDevice& d, CDeviceProject* p) override { m_real->FitPanelToDevice(d, p); }
+  void RefreshPanel(CSDevice& d) override {
+    ++refreshes;
+    m_real->RefreshPanel(d);
+  }
+  void InvalidateCanvas(CSDevice& d) override { m_real->InvalidateCanvas(d); }
+  void ShowInProperties(CSDevice& d) override { m_real->ShowInProperties(d); }
+  bool RouteOutput(CSDevice& d, int i, int o) override { return m_real->RouteOutput(d, i, o); }
+  void OnPanelEvent(CSDevice& d, const QString& e, CDeviceProject* p) override { m_real->OnPanelEvent(d, e, p); }
+  void OnPanelSlider(CSDevice& d, const QString& e, const QString& v, CDeviceProject* p) override {
+    m_real->OnPanelSlider(d, e, v, p);
+  }
+  int refreshes = 0;
+
+private:
+  ISwitcherPanelLogic* m_real;
+};
+
+Json::Value LoadJson(const QString& path) {
+  QFile f(path);
+  Json::Value root;
+  if (f.open(QIODevice::ReadOnly))
+    ParseJson(f.readAll().toStdString(), root);
+  return root;
+}
+
+// The routed input of each output in the simulator's state file.
+std::vector<int> StateRoutes(const QString& stateFile) {
+  std::vector<int> routes;
+  const Json::Value root = LoadJson(stateFile);
+  for (const Json::Value& o : root["outputs"])
+    routes.push_back(o["input"].asInt());
+  return routes;
+}
+
+struct Model {
+  const char* profile;
+  int kind;
+  const char* templateFile;
+  int ports;
+  bool names;  // the view writes port names
+  bool polls;  // the link polls its status when idle
+};
+
+// The program folder with the templates, the simulator on a pty, the main window.
+class SwitcherHarness {
+protected:
+  void Prepare() {
+    qxms::ResetFolders();
+    const QString res = home.Path() + "res/";
+    QDir().mkpath(res);
+    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+    for (const QString& name : source.entryList({"*.qcp"}))
+      ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
+  }
+  // Starts the simulator and the window and connects over "USB"; the device is shown once
+  // identified and its first report is drawn.
+  void Connect(const char* profileName, int kind, QStringList extra = {}) {
+    link = home.Path() + "ttySIM0";
+    state = home.Path() + "state.json";
+    sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+              QStringList{"--profile", profileName, "--link", link, "--state", state, "--verbose"} + extra);
+    ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
+    ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
+    ReloadComPortTable();
+    profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/") + profileName + ".json")["settings"];
+    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
+    frame->m_pPanelLogic = counting.get();
+    ASSERT_TRUE(frame->Create());
+    frame->StartDirectConnection();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          device = frame->m_pCanvasDevice;
+          return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
+        },
+        kWaitMs))
+        << frame->m_StatusLog.Text().toStdString();
+    // A report asked for now is drawn after the session the identification started.
+    NextReport();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (int o = 1; o <= device->m_nOutputs; ++o)
+            if (Value(QStringLiteral("SwitchOutput_%1").arg(o)) !=
+                QString::number(profile["outputs"][o - 1]["input"].asInt()))
+              return false;
+          return true;
+        },
+        kWaitMs))
+        << frame->m_StatusLog.Text().toStdString();
+    ASSERT_NE(device->m_pController, nullptr);
+    RoutingLines();
+  }
+  void Finish() {
+    frame.reset();
+    if (sim.state() != QProcess::NotRunning) {
+      sim.terminate();
+      sim.waitForFinished(2000);
+    }
+    ports.reset();
+    ReloadComPortTable();
+  }
+
+  CElement* Element(const QString& name) {
+    CDeviceProject* p = frame->View()->GetProject();
+    return p ? p->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
+  }
+  QString Value(const QString& name) {
+    CElement* e = Element(name);
+    return e ? e->GetProperty("value") : QStringLiteral("<missing>");
+  }
+  bool Shown(const QString& name) {
+    CElement* e = Element(name);
+    return e && e->GetRuntimeVisible() != 0.0;
+  }
+  void Click(const QString& name) {
+    CElement* e = Element(name);
+    ASSERT_NE(e, nullptr) << name.toStdString();
+    const PanelRect r = e->GetVisibleRect();
+    frame->View()->RenderCanvas(1028, 772);  // zoom 100: client points are page points
+    frame->View()->OnLButtonDown(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    frame->View()->OnLButtonUp(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // The press completes on the touch timer's ticks; a press during them would be refused.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->View()->HasObjectTimers(); }, kWaitMs));
+  }
+  // The routing lines the simulator received since the last call, once `count` have come.
+  QStringList RoutingLines(int count = 0) {
+    auto collect = [&] {
+      // Whole lines only: a read can end inside a line, whose rest comes with the next read.
+      m_pending += QString::fromLatin1(sim.readAllStandardError());
+      const int end = m_pending.lastIndexOf('\n');
+      if (end >= 0) {
+        for (const QString& l : m_pending.left(end).split('\n'))
+          if (l.startsWith("RX SPO") && !l.contains("RN"))  // not the name reads
+            m_routing << l.mid(3);
+        m_pending.remove(0, end + 1);
+      }
+      return m_routing.size() >= count;
+    };
+    (void)QTest::qWaitFor(collect, kWaitMs);  // the caller compares what came
+    return std::exchange(m_routing, {});
+  }
+  QStringList m_routing;
+  QString m_pending;
+  // The title as the fitting wrote it, on identification: the model, the family text, the
+  // name known then and the address.
+  void ExpectTitle(const char* family) {
+    const QString title = Value("Title_Text");
+    EXPECT_TRUE(title.startsWith("QX-") && title.contains(QLatin1String(family))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(")")) << title.toStdString();
+  }
+  // One status report, asked for now; drawn once `drawn` holds (a name reply refreshes too).
+  void NextReport(const std::function<bool()>& drawn = {}) {
+    const int before = counting->refreshes;
+    device->m_pController->QueueStatusPoll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counting->refreshes > before && (!drawn || drawn()); }, kWaitMs));
+  }
+
+  TempHome home;
+  QString link, state;
+  Json::Value profile;
+  QProcess sim;
+  std::unique_ptr<ScopedEnv> ports;
+  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CountingPanelLogic> counting;
+  CSDevice* device = nullptr;
+};
+
+class MatrixEndToEnd : public ::testing::TestWithParam<Model>, public SwitcherHarness {
+protected:
+  void SetUp() override { Prepare(); }
+  void TearDown() override { Finish(); }
+};
+
+class PanelEndToEnd : public ::testing::Test, public SwitcherHarness {
+protected:
+  void SetUp() override { Prepare(); }
+  void TearDown() override { Finish(); }
+};
+
+TEST_P(MatrixEndToEnd, FoundOnUsbShownWithItsTitleAndRoutedFromTheCanvas) {
+  const Model m = GetParam();
+  const int refused = m.ports;  // the last output keeps its input
+  Connect(m.profile, m.kind, {"--refuse-output", QString::number(refused)});
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(PanelTemplateName(device->m_nKind), m.templateFile);
+  EXPECT_EQ(device->m_pProject, frame->View()->GetProject());
+  ExpectTitle(" Video Matrix ");
+  for (int o = 1; o <= m.ports; ++o) {
+    const Json::Value& out = profile["outputs"][o - 1];
+    EXPECT_EQ(Value(QStringLiteral("SwitchOutput_%1").arg(o)), QString::number(out["input"].asInt())) << o;
+    if (m.names) {
+      ASSERT_GE(device->m_Outputs.size(), size_t(o));
+      EXPECT_EQ(Value(QStringLiteral("NameOutput_%1").arg(o)), device->m_Outputs[size_t(o - 1)]->m_strName);
+    }
+  }
+
+  Click("ButtonOutput_3");
+  Click("ButtonInput_2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return StateRoutes(state).size() > 2 && StateRoutes(state)[2] == 2; }, kWaitMs))
+      << RoutingLines().join(' ').toStdString() << " state " << LoadJson(state)["outputs"].toStyledString();
+  EXPECT_EQ(RoutingLines(1), QStringList{"SPO03SI02\\r\\n"});
+  NextReport();
+  EXPECT_EQ(Value("SwitchOutput_3"), "2");
+  for (int i = 1; i <= m.ports; ++i)
+    EXPECT_EQ(Shown(QStringLiteral("SelectInput_%1").arg(i)), i == 2) << i;
+
+  // The refusing output shows the route until the next report puts its input back.
+  const int kept = profile["outputs"][refused - 1]["input"].asInt();
+  const int wanted = kept % m.ports + 1;
+  Click(QStringLiteral("ButtonOutput_%1").arg(refused));
+  Click(QStringLiteral("ButtonInput_%1").arg(wanted));
+  EXPECT_EQ(Value(QStringLiteral("SwitchOutput_%1").arg(refused)), QString::number(wanted));
+  NextReport([&] { return Value(QStringLiteral("SwitchOutput_%1").arg(refused)) == QString::number(kept); });
+  EXPECT_EQ(RoutingLines(1), QStringList{QStringLiteral("SPO%1SI%2\\r\\n").arg(refused, 2, 10, QLatin1Char('0')).arg(wanted, 2, 10, QLatin1Char('0'))});
+}
+
+// The built-in IP switchers get their templates by kind when shown on the canvas.
+TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
+  frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame->Create());
+  struct {
+    int entry;
+    int kind;
+    const char* subPage;  // a sub-page only that template has
+    const char* element;
+  } cases[] = {{0, KIND_IP_SWITCHER, "", "Outputs_Slider"}, {1, KIND_NV540_SWITCHER, "VideoWall_Page", "VW_Inputs_Slider"}};
+  for (const auto& c : cases) {
+    CSDevice* sw = frame->SwitcherAt(c.entry);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_EQ(sw->m_nKind, c.kind);
+    frame->ShowDeviceOnCanvas(sw, true);
+    CDeviceProject* project = frame->View()->GetProject();
+    ASSERT_NE(project, nullptr) << c.kind;
+    EXPECT_EQ(project->GetControllingDevice(), sw);
+    EXPECT_EQ(sw->m_pProject, project);
+    EXPECT_NE(project->FindElement(c.element, "Main_Page", c.subPage, QString()), nullptr) << c.element;
+    CElement* title = project->FindElement("Title_Text", "Main_Page", QString(), QString());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetProperty("value"), CSwitcherPanelLogic::ComposeTitle(*sw));
+  }
+}
+
+// The binding follows the canvas: once the canvas frees a matrix's panel, the matrix's reports
+// write nowhere (under ASan a write into the freed project would fail the test).
+TEST_F(PanelEndToEnd, AReportAfterThePanelWasFreedWritesNothing) {
+  frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame->Create());
+  CSDevice matrix(frame.get());
+  matrix.m_nKind = KIND_VEL8X8NT;
+  matrix.m_nInputs = matrix.m_nOutputs = 8;
+  matrix.m_nSelectedOutput = 1;
+  frame->View()->LoadSwitcherTemplate(&matrix);
+  ASSERT_NE(matrix.m_pProject, nullptr);
+  frame->View()->LoadSwitcherTemplate(frame->SwitcherAt(0));
+  EXPECT_EQ(matrix.m_pProject, nullptr);
+  matrix.m_aVideoInput[0] = 4;
+  matrix.RefreshPanel();
+  matrix.OnPanelEvent("ButtonInput_2", nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switchers, MatrixEndToEnd,
+                         ::testing::Values(Model{"vel8x8nt", KIND_VEL8X8NT, "8x8NT_Switcher.qcp", 8, true, true}),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+}  // namespace

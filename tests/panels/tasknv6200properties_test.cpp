@@ -1,0 +1,306 @@
+// The NV6200 receiver and transmitter panels on records of a real command engine: what Read,
+// Update and Reboot put into the request ring, the lines and the edit rules, the firmware
+// file checks and the upgrade dialog each firmware button opens.
+#include "common/fakeprompts.h"
+#include "core/texthelpers.h"
+#include "panels/dialogproperties.h"
+#include "panels/nv6200fakes.h"
+#include "panels/taskpaneldlg.h"
+#include "panels/tasknv6200properties.h"
+#include "panels/upgradedialog.h"
+#include "ui/coloredit.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using P = CTaskNV6200Properties;
+
+class NV6200Panel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window.resize(400, 800);
+    host.m_pMainFrame = &frame;
+    frame.host = &host;
+    ASSERT_TRUE(host.Create(&window));
+    host.setGeometry(0, 0, 400, 800);
+    window.show();
+    rx = static_cast<CTaskNV6200RXProperties*>(host.Panel(CDialogProperties::SLOT_NV6200_RX));
+    tx = static_cast<CTaskNV6200TXProperties*>(host.Panel(CDialogProperties::SLOT_NV6200_TX));
+    Fill(Rx(), "Lobby", "192.168.1.5", "00:1A:2B:3C:4D:5E");
+    Fill(Tx(), "Camera", "192.168.1.6", "00:1A:2B:3C:4D:5F");
+    frame.engine.ReceiverCount = 1;
+    frame.engine.TransmitterCount = 1;
+    frame.engine.SelectedRx = 0;
+    frame.engine.SelectedTx = 0;
+    for (auto* panel : {static_cast<P*>(rx), static_cast<P*>(tx)})
+      panel->m_runUpgrade = [this](CUpgradeDialog& d) {
+        Opened o{d.m_strAddress, d.m_strDevice, {}, {}, false, false};
+        if (auto* r = dynamic_cast<CRxUpgradeDialog*>(&d))
+          o.firmware = r->m_strFirmwarePath;
+        if (auto* t = dynamic_cast<CTxUpgradeDialog*>(&d)) {
+          o.firmware = t->m_strFirmwarePath;
+          o.encoder = t->m_strEncoderPath;
+          o.firmwareChosen = t->m_bFirmwareChosen;
+          o.encoderChosen = t->m_bEncoderChosen;
+        }
+        opened.push_back(o);
+        return 1;
+      };
+  }
+
+  template <class R>
+  static void Fill(R& r, const QString& name, const QString& ip, const QString& mac) {
+    r.Name = r.PendingName = name;
+    r.IPAddress = r.ReportedAddress = ip;
+    r.PendingIPAddress = NormalizeIPAddress(ip);
+    r.Netmask = r.PendingNetmask = "255.255.255.0";
+    r.Gateway = r.PendingGateway = "192.168.1.1";
+    r.MACAddress = r.PendingMACAddress = mac;
+    r.GroupID = r.PendingGroupID = 3;
+  }
+  IPReceiverInfo& Rx() { return frame.engine.Receivers[0]; }
+  IPTransmitterInfo& Tx() { return frame.engine.Transmitters[0]; }
+  void ShowRx() { host.ShowProperties(CDialogProperties::PAGE_RX_RECORD, &Rx()); }
+  void ShowTx() { host.ShowProperties(CDialogProperties::PAGE_TX_RECORD, &Tx()); }
+  void Type(P* panel, P::Field field, const QString& text) { panel->FieldEdit(field)->setText(text); }
+  void Leave(P* panel, P::Field field) {
+    // What the task panel does when the edit loses the focus.
+    switch (field) {
+    case P::FIELD_NAME: panel->OnDeviceNameKillFocus(); break;
+    case P::FIELD_MAC: panel->OnMacAddressKillFocus(); break;
+    case P::FIELD_IP: panel->OnIpAddressKillFocus(); break;
+    case P::FIELD_MASK: panel->OnIpMaskKillFocus(); break;
+    case P::FIELD_GATEWAY: panel->OnGatewayKillFocus(); break;
+    default: break;
+    }
+  }
+  bool Edited(CColorEdit* edit) const { return edit->GetBkColor() == FieldColors::kEditedBack; }
+  void ClearRing() { frame.engine.ResetRequestRing(); }
+
+  QWidget window;
+  FakeNV6200Frame frame;
+  CDialogProperties host;
+  CTaskNV6200RXProperties* rx = nullptr;
+  CTaskNV6200TXProperties* tx = nullptr;
+  FakePrompts prompts;
+  struct Opened {
+    QString address, device, firmware, encoder;
+    bool firmwareChosen, encoderChosen;
+  };
+  std::vector<Opened> opened;
+};
+
+TEST_F(NV6200Panel, ReadQueuesEachUnitsRequestsAndRefreshesALostOne) {
+  ShowRx();
+  for (int miss : {20, 21}) {
+    ClearRing();
+    frame.lost.clear();
+    Rx().MissCount = miss;
+    host.ReadDeviceSettings();
+    EXPECT_EQ(frame.QueuedCodes(), QList<int>({31, 25, 27, 13, 17, 15, 269, 19, 23, 21, 261, 263}));
+    EXPECT_TRUE(frame.Queued().filter("192.168.1.5 ").size() == 12);
+    EXPECT_TRUE(frame.Queued().filter("||").size() == 12) << "no values, no target";
+    EXPECT_EQ(frame.engine.RxReadMask, 0x11FF);
+    EXPECT_EQ(Rx().MissCount, -13);
+    EXPECT_EQ(Rx().ReadRequested, 1);
+    EXPECT_EQ(frame.lost.size(), miss > 20 ? 1u : 0u) << miss;
+  }
+  EXPECT_EQ(frame.lost.back(), std::make_pair(36, 0));
+
+  ClearRing();
+  ShowTx();
+  host.ReadDeviceSettings();
+  EXPECT_EQ(frame.QueuedCodes(), QList<int>({31, 25, 27, 13, 17, 15, 19, 271, 23, 21, 267, 269}));
+  EXPECT_EQ(frame.Queued().filter("|TX").size(), 3);
+  EXPECT_TRUE(frame.Queued()[7].endsWith("271 ||TX"));
+  EXPECT_TRUE(frame.Queued()[10].endsWith("267 ||TX"));
+  EXPECT_TRUE(frame.Queued()[11].endsWith("269 ||TX"));
+  EXPECT_EQ(frame.engine.TxReadMask, 0x1DFF);
+  EXPECT_EQ(Tx().MissCount, -12);
+}
+
+TEST_F(NV6200Panel, ReceiverUpdateQueuesItsSequence) {
+  struct Case {
+    const char* what;
+    std::function<void(IPReceiverInfo&)> edit;
+    QStringList queued;
+  };
+  const std::vector<Case> cases = {
+      {"group only", [](IPReceiverInfo& r) { r.PendingGroupID = 7; }, {"192.168.1.5 5 7||RX"}},
+      {"name only",
+       [](IPReceiverInfo& r) { r.PendingName = "Hall"; },
+       {"192.168.1.5 29 Hall||RX", "192.168.1.5 242 ||", "192.168.1.5 240 ||"}},
+      {"ip",
+       [](IPReceiverInfo& r) { r.PendingIPAddress = "192.168.001.009"; },
+       {"192.168.1.5 3 192.168.001.009|255.255.255.0|192.168.1.1", "192.168.1.5 29 Lobby||RX", "192.168.1.5 242 ||",
+        "192.168.1.9 240 ||"}},
+      {"ip and mac",
+       [](IPReceiverInfo& r) {
+         r.PendingIPAddress = "192.168.001.009";
+         r.PendingMACAddress = "00:1A:2B:3C:4D:60";
+       },
+       {"192.168.1.5 9 00:1A:2B:3C:4D:60||", "192.168.1.5 3 192.168.001.009|255.255.255.0|192.168.1.1",
+        "192.168.1.5 29 Lobby||RX", "192.168.1.5 242 ||", "192.168.1.9 240 ||"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(Rx(), "Lobby", "192.168.1.5", "00:1A:2B:3C:4D:5E");
+    ClearRing();
+    ShowRx();
+    c.edit(Rx());
+    rx->UpdateFromDevice(&Rx());
+    EXPECT_TRUE(rx->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled());
+    host.UpdateDeviceSettings();
+    EXPECT_EQ(frame.Queued(), c.queued);
+    EXPECT_FALSE(rx->IsModified()) << "the read values now hold what was sent";
+    EXPECT_FALSE(rx->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled());
+  }
+  EXPECT_EQ(Rx().ReportedAddress, "192.168.001.009");
+}
+
+TEST_F(NV6200Panel, TransmitterUpdateSendsEverythingToTheOldAddress) {
+  ShowTx();
+  Tx().PendingName = "Stage";
+  host.UpdateDeviceSettings();
+  EXPECT_EQ(frame.Queued(), QStringList({"192.168.1.6 29 Stage||"}));
+
+  ClearRing();
+  Tx().PendingIPAddress = "192.168.001.010";
+  Tx().PendingMACAddress = "00:1A:2B:3C:4D:61";
+  Tx().PendingGroupID = 8;
+  host.UpdateDeviceSettings();
+  EXPECT_EQ(frame.Queued(), QStringList({"192.168.1.6 5 8||TX", "192.168.1.6 9 00:1A:2B:3C:4D:61||",
+                                         "192.168.1.6 3 192.168.001.010|255.255.255.0|192.168.1.1",
+                                         "192.168.1.6 240 ||"}));
+}
+
+TEST_F(NV6200Panel, RequestsToANullAddressAreRefusedAndLeaveTheFieldsChanged) {
+  Rx().IPAddress = "";
+  ShowRx();
+  host.ReadDeviceSettings();
+  rx->OnReboot(0);
+  EXPECT_EQ(frame.engine.QueuedCount(), 0);
+
+  Rx().PendingName = "Hall";
+  Rx().PendingGroupID = 9;
+  host.UpdateDeviceSettings();
+  EXPECT_EQ(frame.Queued(), QStringList({"192.168.1.5 240 ||"})) << "the reboot goes to the pending address";
+  EXPECT_EQ(Rx().Name, "Lobby");
+  EXPECT_EQ(Rx().GroupID, 3);
+  EXPECT_TRUE(rx->IsModified());
+  EXPECT_TRUE(Edited(rx->FieldEdit(P::FIELD_NAME)));
+  EXPECT_TRUE(Rx().IPAddress.isEmpty());
+  EXPECT_EQ(frame.log.size(), 3) << "group, address and name each noted";
+}
+
+TEST_F(NV6200Panel, LinesShowTheRecordsState) {
+  ShowRx();
+  for (int mode : {0, 3}) {
+    Rx().InfoDisplayMode = mode;
+    rx->UpdateFromDevice(&Rx());
+    EXPECT_EQ(rx->Line("Display Mode:")->text(), "OSD Auto");
+  }
+  Rx().TxDeviceAddress = "0.0.0.0";
+  Rx().ScreenMode = 0;
+  rx->UpdateFromDevice(&Rx());
+  EXPECT_EQ(rx->Line("TX Device IP:")->text(), "unconnected");
+  EXPECT_EQ(rx->Line("Screen Mode:")->text(), "Screen Off");
+  EXPECT_EQ(rx->Line("LAN Status:")->text(), "Link Down");
+  EXPECT_FALSE(rx->DhcpCheck()->isEnabled());
+
+  Tx() = IPTransmitterInfo();
+  Tx().IPAddress = "192.168.1.6";
+  ShowTx();
+  EXPECT_EQ(tx->Line("Output Mode:")->text(), "En. All Outputs");
+  EXPECT_EQ(tx->Line("Down Scale F/H:")->text(), "Full HD");
+  EXPECT_EQ(tx->Line(QString())->text(), "HD");
+}
+
+TEST_F(NV6200Panel, EditRules) {
+  ShowRx();
+  // The padded form of the read address is no change.
+  Type(rx, P::FIELD_IP, "192.168.001.005");
+  EXPECT_FALSE(Edited(rx->FieldEdit(P::FIELD_IP)));
+  EXPECT_FALSE(rx->IsModified());
+  EXPECT_EQ(Rx().PendingIPAddress, "192.168.001.005");
+  Type(rx, P::FIELD_IP, "");
+  Leave(rx, P::FIELD_IP);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_IP)->text(), "192.168.1.5");
+
+  // A MAC held by the transmitter's record is refused on leaving; in other letters it passes.
+  Type(rx, P::FIELD_MAC, "00:1A:2B:3C:4D:5F");
+  Leave(rx, P::FIELD_MAC);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:1A:2B:3C:4D:5E");
+  EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5E");
+  Type(rx, P::FIELD_MAC, "00:1a:2b:3c:4d:5f");
+  Leave(rx, P::FIELD_MAC);
+  EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5F");
+  EXPECT_TRUE(Edited(rx->FieldEdit(P::FIELD_MAC)));
+
+  // An all-zero MAC read from the unit restores once and stops.
+  Rx().MACAddress = Rx().PendingMACAddress = "00:00:00:00:00:00";
+  rx->UpdateFromDevice(&Rx());
+  Type(rx, P::FIELD_MAC, "0");
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:00:00:00:00:00");
+
+  // Group ids: a value above 16 bits is refused.
+  rx->GroupIdEdit()->setText("70000");
+  EXPECT_EQ(Rx().PendingGroupID, 3);
+  EXPECT_EQ(rx->GroupIdEdit()->text(), "3");
+  rx->GroupIdEdit()->setText("12");
+  EXPECT_EQ(Rx().PendingGroupID, 12);
+  EXPECT_TRUE(Edited(rx->GroupIdEdit()));
+
+  // A transmitter bound to a switcher input keeps its read group id.
+  Tx().PendingGroupID = 11;
+  Tx().BindingState = 2;
+  ShowTx();
+  EXPECT_TRUE(tx->GroupIdEdit()->isReadOnly());
+  EXPECT_EQ(tx->GroupIdEdit()->text(), "3");
+  EXPECT_EQ(Tx().PendingGroupID, 3);
+}
+
+TEST_F(NV6200Panel, FirmwareFilesAndTheDialogsTheyOpen) {
+  ShowRx();
+  const QString wrong = "Selected file is NOT RX firmware. Please select RX firmware file.";
+  prompts.files = {"/fw/rx_1.pkg", "/fw/RX_set/one.pkg", "RX_top.pkg"};
+  rx->OnBrowseFirmware(0);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, wrong);
+  EXPECT_EQ(prompts.boxes[0].caption, "Wrong Selected File.");
+  EXPECT_TRUE(rx->FirmwarePath().isEmpty());
+  rx->OnBrowseFirmware(0);
+  EXPECT_EQ(rx->FirmwarePath(), "/fw/RX_set/one.pkg") << "the marker in a folder name passes";
+  EXPECT_EQ(rx->FirmwareFileEdit()->text(), "/fw/RX_set/one.pkg");
+  rx->OnBrowseFirmware(0);
+  EXPECT_EQ(prompts.boxes.size(), 2u) << "not after the first character";
+  EXPECT_EQ(prompts.choosers[0].caption, "Select QX-NV070RX Firmware");
+
+  rx->OnUpdateFirmware(0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].firmware, "/fw/RX_set/one.pkg");
+  EXPECT_EQ(opened[0].address, "192.168.1.5");
+  EXPECT_EQ(opened[0].device, "Lobby (192.168.1.5)");
+
+  ShowTx();
+  opened.clear();
+  tx->OnUpdateFirmware(1);
+  EXPECT_TRUE(opened.empty()) << "no encoder file chosen";
+  prompts.files = {"/fw/TX_main.pkg", "/fw/video.bin"};
+  tx->OnBrowseFirmware(0);
+  tx->OnBrowseFirmware(1);
+  EXPECT_EQ(tx->EncoderFileEdit()->text(), "/fw/video.bin");
+  EXPECT_EQ(tx->FirmwareFileEdit()->text(), "/fw/TX_main.pkg");
+  tx->OnUpdateFirmware(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].firmware.isEmpty());
+  EXPECT_EQ(opened[0].encoder, "/fw/video.bin");
+  EXPECT_TRUE(opened[0].encoderChosen);
+  EXPECT_FALSE(opened[0].firmwareChosen);
+}
+
+}  // namespace

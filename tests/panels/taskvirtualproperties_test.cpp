@@ -1,0 +1,159 @@
+// The IP System input and output panels on the records of a real switcher and its model, with
+// texts typed into the fields and focus leaving them, as the user does it.
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "ipswitch/ipswitchfakes.h"
+#include "panels/dialogproperties.h"
+#include "panels/panelfakes.h"
+#include "panels/taskvirtualproperties.h"
+#include "ui/coloredit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window as the panels see it: entry 2 is a real switcher; the rebuilds run the real
+// model and are written down, as are the IP System tree's refreshes.
+class SwitcherWindow : public FakePropertiesFrame {
+public:
+  CSDevice* EditedIPSwitcher() override { return present ? &sw : nullptr; }
+  void RebuildIPInputs(CSDevice& s, IODeviceInfo* entry) override {
+    calls << QStringLiteral("inputs");
+    model.RebuildIPInputs(s, entry);
+  }
+  void RebuildIPOutputs(CSDevice& s, IODeviceInfo* entry) override {
+    calls << QStringLiteral("outputs");
+    model.RebuildIPOutputs(s, entry);
+  }
+  void RefreshIPSystemTree() override { ++treeRefreshes; }
+
+  FakeIPSwitcherHost ipHost;
+  CIPSwitcher model{&ipHost};
+  CSDevice sw;
+  bool present = true;
+  QStringList calls;
+  int treeRefreshes = 0;
+};
+
+class EndpointPanels : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window.resize(400, 400);
+    host.m_pMainFrame = &frame;
+    frame.host = &host;
+    ASSERT_TRUE(host.Create(&window));
+    host.setGeometry(0, 0, 400, 400);
+    window.show();
+    frame.sw.m_nKind = KIND_IP_SWITCHER;
+    frame.model.CreateIPSwitcher(frame.sw, QStringLiteral("Lobby"), 2, 2, 1);
+    frame.sw.m_bModified = 0;
+    input = static_cast<CTaskVirtualEndpointProperties*>(host.Panel(CDialogProperties::SLOT_VIRTUAL_TX));
+    output = static_cast<CTaskVirtualEndpointProperties*>(host.Panel(CDialogProperties::SLOT_VIRTUAL_RX));
+  }
+  IODeviceInfo& In(int i) { return *frame.sw.m_Inputs[static_cast<size_t>(i)]; }
+  IODeviceInfo& Out(int i) { return *frame.sw.m_Outputs[static_cast<size_t>(i)]; }
+  void ShowInput(IODeviceInfo* record) { host.ShowProperties(CDialogProperties::PAGE_SWITCHER_INPUT, record); }
+  void ShowOutput(IODeviceInfo* record) { host.ShowProperties(CDialogProperties::PAGE_SWITCHER_OUTPUT, record); }
+  // Types the text and leaves the field.
+  static void Enter(CColorEdit* edit, const QString& text) {
+    edit->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+  }
+
+  QWidget window;
+  SwitcherWindow frame;
+  CDialogProperties host;
+  CTaskVirtualEndpointProperties* input = nullptr;
+  CTaskVirtualEndpointProperties* output = nullptr;
+};
+
+TEST_F(EndpointPanels, TheHostShowsEachRecordInItsPanel) {
+  In(1).m_nId = 7;
+  ShowInput(&In(1));
+  EXPECT_EQ(host.ShownPanel(), input);
+  EXPECT_TRUE(input->IsInput());
+  EXPECT_EQ(input->NameEdit()->text(), "Input 2");
+  EXPECT_EQ(input->GroupIdEdit()->text(), "7");
+  EXPECT_TRUE(input->GroupIdEdit()->isReadOnly());
+  EXPECT_EQ(input->MacEdit()->text(), "00:00:00:00:00:00");
+  EXPECT_EQ(input->IpEdit()->text(), "0.0.0.0");
+  ShowOutput(&Out(0));
+  EXPECT_EQ(host.ShownPanel(), output);
+  EXPECT_EQ(output->NameEdit()->text(), "Output 1");
+  // A null record keeps the one shown.
+  output->UpdateFromDevice(nullptr);
+  EXPECT_EQ(output->Record(), &Out(0));
+  EXPECT_EQ(output->NameEdit()->text(), "Output 1");
+}
+
+TEST_F(EndpointPanels, MacAddressesAreStoredUpperCaseAndRebindTheirOwnList) {
+  ShowInput(&In(0));
+  Enter(input->MacEdit(), "00:1c:91:0a:bc:de");
+  EXPECT_EQ(In(0).m_strMAC, "00:1C:91:0A:BC:DE");
+  EXPECT_EQ(input->MacEdit()->text(), "00:1c:91:0a:bc:de");  // not written back
+  EXPECT_EQ(frame.calls, QStringList{"inputs"});
+  EXPECT_EQ(frame.sw.m_bModified, 1);
+  EXPECT_EQ(frame.treeRefreshes, 1);
+  // The same address typed again is no change; 16 characters are put back.
+  Enter(input->MacEdit(), "00:1c:91:0a:bc:de");
+  Enter(input->MacEdit(), "00:1C:91:0A:BC:D");
+  EXPECT_EQ(input->MacEdit()->text(), "00:1C:91:0A:BC:DE");
+  EXPECT_EQ(frame.calls, QStringList{"inputs"});
+
+  ShowOutput(&Out(1));
+  Enter(output->MacEdit(), "00:1C:91:00:00:31");
+  EXPECT_EQ(Out(1).m_strMAC, "00:1C:91:00:00:31");
+  EXPECT_EQ(frame.calls, (QStringList{"inputs", "outputs"}));
+  // Without the switcher there is no record to write: entry 2 held them all.
+  frame.present = false;
+  Enter(output->MacEdit(), "00:1C:91:00:00:32");
+  EXPECT_EQ(Out(1).m_strMAC, "00:1C:91:00:00:31");
+}
+
+TEST_F(EndpointPanels, NamesAndAddressesMarkTheSystemChangedGroupIdsDoNot) {
+  ShowInput(&In(1));
+  Enter(input->IpEdit(), "192.168.1.5");
+  EXPECT_EQ(In(1).m_strHost, "192.168.001.005");
+  EXPECT_EQ(frame.sw.m_bModified, 1);
+  frame.sw.m_bModified = 0;
+  Enter(input->IpEdit(), "192.168.001.005");  // the same address
+  Enter(input->IpEdit(), "1921.168.100.1005");  // too long: put back
+  EXPECT_EQ(input->IpEdit()->text(), "192.168.001.005");
+  EXPECT_EQ(frame.sw.m_bModified, 0);
+
+  Enter(input->NameEdit(), "");  // empty: put back
+  EXPECT_EQ(input->NameEdit()->text(), "Input 2");
+  Enter(input->NameEdit(), "BLU RAY");
+  EXPECT_EQ(In(1).m_strName, "BLU RAY");
+  EXPECT_EQ(frame.sw.m_bModified, 1);
+
+  frame.sw.m_bModified = 0;
+  const int refreshes = frame.treeRefreshes;
+  input->GroupIdEdit()->setText("12");
+  EXPECT_EQ(In(1).m_nId, 12);
+  EXPECT_EQ(frame.sw.m_bModified, 0);
+  EXPECT_EQ(frame.treeRefreshes, refreshes + 1);
+  // A negative id is shown as it is and left alone.
+  In(0).m_nId = -3;
+  ShowInput(&In(0));
+  EXPECT_EQ(input->GroupIdEdit()->text(), "-3");
+  EXPECT_EQ(In(0).m_nId, -3);
+}
+
+TEST_F(EndpointPanels, ARecordTheSwitcherRemovedIsNotWrittenWhenItsFieldLosesFocus) {
+  ShowInput(&In(1));
+  input->NameEdit()->setText("Late edit");
+  // The user deletes the input while its name field still has the focus (ASan watches).
+  ASSERT_TRUE(frame.model.RemoveIPInput(frame.sw, 1));
+  Enter(input->NameEdit(), "Late edit");
+  Enter(input->MacEdit(), "00:1C:91:00:00:99");
+  EXPECT_EQ(input->Record(), nullptr);
+  EXPECT_TRUE(frame.calls.isEmpty());
+  EXPECT_EQ(frame.sw.m_Inputs.size(), 1u);
+  EXPECT_EQ(In(0).m_strName, "Input 1");
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The Vel8x8R panel end to end: the simulated matrix behind a pty is found on "USB", shown in
+// Properties, given relays, ARC, long range, a control output, input states, a video format and
+// a new input name through the panel's own controls, and read back.
+#include "common/fakehost.h"
+#include "common/fakeswitcherpanel.h"
+#include "core/jsonfile.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "panels/dialogproperties.h"
+#include "panels/panelfakes.h"
+#include "panels/taskpaneldlg.h"
+#include "panels/taskvel8x8rproperties.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "ui/coloredit.h"
+#include "ui/namingdialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kStartMs = 20000;      // a sanitizer build starts slowly
+constexpr int kReplyWaitMs = 3000;   // the most a simulated reply may take
+constexpr int kSessionTicks = 3000;  // more than a whole session needs
+
+using C = CQX8x8RControlTaskPanelDlg;
+using F = CTaskDevicePanel::Field;
+
+// The main window as the device and the panels see it: the device it selects is the one
+// Properties shows, and showing it again refills the panel.
+class FakeWindow : public FakeDeviceHost, public FakePropertiesFrame {
+public:
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override {
+    FakeDeviceHost::ShowDevicePropertiesIfSelected(device);
+    if (device && (device == selectedDevice || device == canvasDevice) && host)
+      host->ShowProperties(CDialogProperties::PAGE_DEVICE, device);
+  }
+};
+
+// The panel logic's part in showing the device: the main window shows it again (the status
+// report's values reach the panel that way).
+class PanelLogic : public FakeSwitcherPanelLogic {
+public:
+  void ShowInProperties(CSDevice& device) override {
+    FakeSwitcherPanelLogic::ShowInProperties(device);
+    if (window)
+      window->ShowDevicePropertiesIfSelected(&device);
+  }
+  IDeviceHost* window = nullptr;
+};
+
+// The main window's part in WM_SERIAL_DATA: hand the message to the device.
+class SerialDataHandler : public QObject {
+public:
+  explicit SerialDataHandler(CSDevice* device) : m_device(device) {}
+  bool event(QEvent* e) override {
+    if (e->type() != qxms::QxmsMessageEvent::EventType())
+      return QObject::event(e);
+    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
+    if (m->message == qxms::WM_SERIAL_DATA)
+      m_device->OnCommRead(m->wParam, m->lParam);
+    return true;
+  }
+
+private:
+  CSDevice* m_device;
+};
+
+void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
+
+class Vel8x8RSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CSDevice::SetLinkWait(&NoWaitAllowed);
+    qxms::SetClock(&clock);
+    window.panelLogic = &panelLogic;
+    panelLogic.window = &window;
+    window.host = &host;
+    host.m_pMainFrame = &window;
+    screen.resize(400, 900);
+    ASSERT_TRUE(host.Create(&screen));
+    host.setGeometry(screen.rect());
+    screen.show();
+    panel = static_cast<CTaskVel8x8RProperties*>(host.Panel(CDialogProperties::SLOT_VEL8X8R));
+  }
+  void TearDown() override {
+    if (sim.state() != QProcess::NotRunning) {
+      sim.terminate();
+      if (!sim.waitForFinished(kStartMs))
+        sim.kill();
+    }
+    CSDevice::SetLinkWait(nullptr);
+    qxms::SetClock(nullptr);
+    qunsetenv("QXMS_SERIAL_PORTS");
+    ReloadComPortTable();
+  }
+
+  bool StartSimulator() {
+    const QString link = dir.path() + "/ttySIM0";
+    statePath = dir.path() + "/state.json";
+    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+    sim.setArguments({"--profile", "vel8x8r", "--link", link, "--state", statePath});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start();
+    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
+    }
+    if (sim.readLine().trimmed().isEmpty())
+      return false;
+    qputenv("QXMS_SERIAL_PORTS", link.toLocal8Bit());
+    ReloadComPortTable();
+    return true;
+  }
+
+  // Ticks the link until `done`, giving each command sent up to 3 s for its reply.
+  bool RunUntil(CSDevice& d, const std::function<bool()>& done) {
+    for (int i = 0; i < kSessionTicks; ++i) {
+      const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
+      window.ticker.Tick(1);
+      const bool sent = d.m_pController && !d.m_pController->m_bReady &&
+                        (wasReady || d.m_pController->m_nIdleTicks == 0);
+      if (sent)
+        (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);
+      QCoreApplication::processEvents();
+      if (done())
+        return true;
+    }
+    return false;
+  }
+  static bool Idle(const CSDevice& d) {
+    return d.m_pController && d.m_pController->IsQueueEmpty() && d.m_pController->m_bReady && d.m_LinkSteps.empty();
+  }
+  Json::Value SimState() const {
+    Json::Value state;
+    LoadJsonFile(statePath, state);
+    return state;
+  }
+  // The simulator, another process, rewrites its state file when a command changed a setting.
+  bool StateShows(const std::function<bool(const Json::Value&)>& test) {
+    return QTest::qWaitFor([&] { return test(SimState()); }, kReplyWaitMs);
+  }
+
+  // The simulated Vel8x8R found on "USB" and shown in its panel.
+  void Connect() {
+    ASSERT_TRUE(StartSimulator());
+    d.SetOwner(&window);
+    handler = std::make_unique<SerialDataHandler>(&d);
+    poster = std::make_unique<qxms::QtMessagePoster>(handler.get());
+    window.poster = poster.get();
+    d.StartUsbScan();
+    ASSERT_TRUE(RunUntil(d, [&] { return d.m_nKind == KIND_VEL8X8R && Idle(d) && d.m_Inputs.size() == 8u && d.m_tLastReply > 0; }))
+        << window.log.toStdString();
+    ASSERT_EQ(host.ShownPanel(), panel);
+  }
+  static void Choose(QComboBox* list, int entry) {
+    list->setCurrentIndex(entry);
+    emit list->activated(entry);
+  }
+  // A choice that goes to the unit at once, and the link idle again.
+  void Send(const std::function<void()>& choose) {
+    choose();
+    ASSERT_FALSE(d.m_pController->IsQueueEmpty());
+    ASSERT_TRUE(RunUntil(d, [&] { return Idle(d); })) << window.log.toStdString();
+  }
+  QComboBox* IOList(int id) const { return panel->IODialog()->List(id); }
+  QComboBox* ControlList(int id) const { return panel->ControlDialog()->List(id); }
+  QCheckBox* RelayBox(int id) const { return panel->ControlDialog()->Item<QCheckBox>(id); }
+  // Opens the rename dialog on `entry`; returns the name it shows, after typing `typed` when
+  // it is given (Change), else cancelling.
+  QString RenameDialog(int entry, const QString& typed = {}) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CDialogIOName2*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* ports = dialog->Item<QComboBox>(IDC_COMBO_PORT);
+      ports->setCurrentIndex(entry);
+      emit ports->activated(entry);
+      shown = dialog->Item<QLineEdit>(IDC_EDIT_IONAME)->text();
+      if (typed.isEmpty()) {
+        dialog->Item<QPushButton>(qxms::IDCANCEL)->click();
+        return;
+      }
+      dialog->Item<QLineEdit>(IDC_EDIT_IONAME)->setText(typed);
+      dialog->Item<QPushButton>(qxms::IDOK)->click();
+    });
+    panel->RenameButton()->click();
+    return shown;
+  }
+  bool UpdateEnabled() const { return panel->UpdateButtons()->GetDlgItem(1329)->isEnabled(); }
+  void ReadAgain() {
+    host.ReadDeviceSettings();
+    ASSERT_FALSE(d.m_pController->IsQueueEmpty());
+    ASSERT_TRUE(RunUntil(d, [&] { return Idle(d); })) << window.log.toStdString();
+  }
+
+  qxms::FakeClock clock;
+  FakeWindow window;
+  PanelLogic panelLogic;
+  QWidget screen;
+  CDialogProperties host;
+  CTaskVel8x8RProperties* panel = nullptr;
+  CSDevice d;
+  std::unique_ptr<SerialDataHandler> handler;
+  std::unique_ptr<qxms::QtMessagePoster> poster;
+  QTemporaryDir dir;
+  QString statePath;
+  QProcess sim;
+};
+
+TEST_F(Vel8x8RSession, SettingsGoAtOnceAndShowAgainAfterRead) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_FALSE(RelayBox(C::IDC_RELAY1)->isChecked());
+  EXPECT_TRUE(RelayBox(C::IDC_RELAY2)->isChecked());
+  EXPECT_EQ(IOList(1396)->currentText(), "Off");  // ARC of output 2
+  EXPECT_EQ(IOList(1380)->currentText(), "On");   // input 3
+  Choose(ControlList(C::IDC_GROUP), 2);           // HDMI Ouput 2: IR
+  Choose(ControlList(C::IDC_NUMBER), 1);
+  EXPECT_EQ(ControlList(C::IDC_TYPE)->currentText(), "IR");
+
+  ASSERT_NO_FATAL_FAILURE(Send([&] { RelayBox(C::IDC_RELAY1)->click(); }));
+  for (int list : {1396, 1405, 1397, 1406})  // ARC and long range of outputs 2 and 5
+    ASSERT_NO_FATAL_FAILURE(Send([&] { Choose(IOList(list), 1); }));
+  ASSERT_NO_FATAL_FAILURE(Send([&] {
+    Choose(ControlList(C::IDC_GROUP), 3);  // CAT5e/6 Output 3, IR, value 4
+    Choose(ControlList(C::IDC_NUMBER), 2);
+    Choose(ControlList(C::IDC_TYPE), 0);
+    Choose(ControlList(C::IDC_VALUE), 4);
+    panel->ControlDialog()->Item<QPushButton>(C::IDC_SET_NEW)->click();
+  }));
+  ASSERT_NO_FATAL_FAILURE(Send([&] { Choose(IOList(1380), 0); }));  // input 3 off
+  ASSERT_NO_FATAL_FAILURE(Send([&] { Choose(IOList(1401), 2); }));  // output 4 bypass
+  EXPECT_EQ(RenameDialog(1, "BLU RAY"), "Cable Box");
+  ASSERT_TRUE(StateShows([](const Json::Value& s) { return s["inputs"][1]["name"].asString() == "BLU RAY"; }))
+      << SimState().toStyledString();
+
+  const Json::Value state = SimState();
+  EXPECT_EQ(state["relay1"].asInt(), 1) << state.toStyledString();
+  EXPECT_EQ(state["outputs"][1]["arc"].asInt(), 1);
+  EXPECT_EQ(state["outputs"][4]["arc"].asInt(), 1);
+  EXPECT_EQ(state["outputs"][1]["lrm"].asInt(), 1);
+  EXPECT_EQ(state["outputs"][4]["lrm"].asInt(), 1);
+  EXPECT_EQ(state["outputs"][2]["c5type"].asString(), "IR");
+  EXPECT_EQ(state["outputs"][2]["c5src"].asString(), "External I/O[04]");
+  // Input on/off travels as the output power command; the report carries no video format.
+  EXPECT_EQ(state["outputs"][2]["on"].asInt(), 0);
+  EXPECT_EQ(state["outputs"][3]["hfm"].asInt(), 2);
+
+  // Forget them on this side: Read brings them back from the unit.
+  d.m_aRelay.fill(0);
+  d.m_aARC.fill(0);
+  d.m_aLRM.fill(0);
+  d.m_aCtrlSrcCat5Out.fill(0);
+  d.m_Inputs[1]->m_strName = "Input 1";
+  ASSERT_NO_FATAL_FAILURE(ReadAgain());
+  EXPECT_TRUE(RelayBox(C::IDC_RELAY1)->isChecked());
+  EXPECT_EQ(IOList(1396)->currentText(), "On");
+  EXPECT_EQ(IOList(1405)->currentText(), "On");
+  EXPECT_EQ(IOList(1406)->currentText(), "On");  // the report has long range for outputs 1 and 5 only
+  EXPECT_EQ(ControlList(C::IDC_GROUP)->currentIndex(), 3);
+  EXPECT_EQ(ControlList(C::IDC_NUMBER)->currentIndex(), 2);
+  EXPECT_EQ(ControlList(C::IDC_TYPE)->currentText(), "IR");
+  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentIndex(), 4);
+  EXPECT_EQ(RenameDialog(1), "BLU RAY");
+}
+
+}  // namespace
