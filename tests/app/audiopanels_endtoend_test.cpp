@@ -65,7 +65,11 @@ protected:
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
     const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
-    for (const QString& name : source.entryList({"*.qcp"}))
+    // The pictures of the panels' buttons and sliders only for screenshots.
+    QStringList files{"*.qcp"};
+    if (!qEnvironmentVariable("QXMS_SCREENSHOT_DIR").isEmpty())
+      files << "panel_*.png";
+    for (const QString& name : source.entryList(files))
       ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
   }
   void TearDown() override {
