@@ -4,15 +4,16 @@
 // held down. With a matrix profile: the simulated matrix is found on the pty ("rs232": opened as
 // a serial port, for the models known only by their report), shown with the program's own
 // templates, and pictured once its report (or, for a report without an end rule, its names)
-// was drawn.
-// Run under a display inside `unshare -n`: livepanelshot FILE.png [PROFILE [rs232]]
+// was drawn; "scan": the simulated matrix listens on 127.0.0.2:23 and a network scan finds it.
+// Run under a display inside `unshare -n`: livepanelshot FILE.png [PROFILE [rs232|scan]]
 #include "app/mainfrm.h"
 
-#include "common/loopbacknetwork.h"
+#include "common/scanframe.h"
 #include "common/panelfixture.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
+#include "network/deviceprobe.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "project/deviceproject.h"
@@ -51,9 +52,19 @@ QString Value(CMainFrame& frame, const QString& name) {
   return e ? e->GetProperty("value") : QString();
 }
 
+enum class Link { Usb, Rs232, Scan };
+
 // The matrix is shown once identified; then its report, or its names, are drawn.
-bool ShowMatrix(CMainFrame& frame, bool serial) {
-  if (serial) {
+bool ShowMatrix(ScanFrame& frame, Link via) {
+  if (via == Link::Scan) {
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    if (frame.m_FoundDevices.empty())
+      return false;
+    frame.SelectCanvasDevice(frame.m_FoundDevices.front().get(), true);
+  } else if (via == Link::Rs232) {
     frame.m_DirectDevice = std::make_unique<CSDevice>(&frame);
     frame.m_pDirectDevice = frame.m_DirectDevice.get();
     frame.m_pDirectDevice->OpenSerialPort(1);
@@ -72,7 +83,7 @@ bool ShowMatrix(CMainFrame& frame, bool serial) {
   // Idle: the identification's session has run.
   if (!QTest::qWaitFor([&] { return link.IsQueueEmpty() && (link.m_bReady || link.m_nCurrentCommand == 95); }, 20000))
     return false;
-  if (d->m_nKind != KIND_VEL6X6NT) {
+  if (d->m_nKind != KIND_VEL6X6NT && via != Link::Scan) {
     link.QueueStatusPoll();
     QTest::qWait(1500);
   }
@@ -90,11 +101,14 @@ bool ShowMatrix(CMainFrame& frame, bool serial) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: livepanelshot FILE.png [PROFILE [rs232]]\n");
+    std::fprintf(stderr, "usage: livepanelshot FILE.png [PROFILE [rs232|scan]]\n");
     return 2;
   }
   const char* profile = argc > 2 ? argv[2] : nullptr;
-  const bool serial = argc > 3 && std::strcmp(argv[3], "rs232") == 0;
+  const Link via = argc < 4                           ? Link::Usb
+                   : std::strcmp(argv[3], "rs232") == 0 ? Link::Rs232
+                   : std::strcmp(argv[3], "scan") == 0  ? Link::Scan
+                                                        : Link::Usb;
   QTemporaryDir home;
   qputenv("QXMS_HOME", home.path().toLocal8Bit());
   qxms::ResetFolders();
@@ -113,7 +127,8 @@ int main(int argc, char** argv) {
   const QString link = home.path() + "/ttySIM0";
   QProcess sim;
   sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
-            {"--profile", profile ? QString::fromLocal8Bit(profile) : QStringLiteral("hc4100"), "--link", link,
+            {"--profile", profile ? QString::fromLocal8Bit(profile) : QStringLiteral("hc4100"),
+             via == Link::Scan ? "--tcp" : "--link", via == Link::Scan ? QStringLiteral("127.0.0.2:23") : link,
              "--state", home.path() + "/state.json"});
   if (!sim.waitForReadyRead(5000)) {
     std::fprintf(stderr, "the simulator did not start\n");
@@ -123,12 +138,12 @@ int main(int argc, char** argv) {
   ReloadComPortTable();
   int result = 1;
   {
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    ScanFrame frame;
     if (frame.Create()) {
       frame.resize(1400, 800);
       frame.show();
       if (profile) {
-        if (ShowMatrix(frame, serial))
+        if (ShowMatrix(frame, via))
           result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
         else
           std::fprintf(stderr, "no report drawn on the canvas\n");

@@ -5,6 +5,7 @@
 #include "app/mainfrm.h"
 
 #include "common/loopbacknetwork.h"
+#include "common/scanframe.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
@@ -15,6 +16,7 @@
 #include "platform/folders.h"
 #include "project/deviceproject.h"
 #include "project/paneltemplates.h"
+#include "network/deviceprobe.h"
 #include "switcherpanel/panellogic.h"
 
 #include <QDir>
@@ -335,6 +337,44 @@ TEST_F(PanelEndToEnd, AnLU4x4EIsKnownByItsReportAndFollowsThem) {
   EXPECT_EQ(RoutingLines(1), QStringList{"SPO03SI04\\r\\n"});
   NextReport([&] { return Value("SwitchOutput_3") == "4"; });
   EXPECT_EQ(Value("SwitchOutput_1"), QString::number(profile["outputs"][0]["input"].asInt()));
+}
+
+// An 8x8SLIM answers no identification request, and its status replies have no end the link
+// knows: a network scan knows it by the report its probe collected. Shown on the canvas, it
+// draws that report's routing, and a press routes it over the network link.
+TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
+  ASSERT_TRUE(EnterPrivateNetNamespace());  // port 23 of 127.0.0.2 is this test's
+  state = home.Path() + "state.json";
+  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+            {"--profile", "8x8slim", "--tcp", "127.0.0.2:23", "--state", state, "--verbose"});
+  ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
+  profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/8x8slim.json"))["settings"];
+  frame = std::make_unique<ScanFrame>();
+  ASSERT_TRUE(frame->Create());
+  frame->NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame->OnNetworkScan();
+  frame->NetworkScan().OnCommandStep();
+  frame->NetworkScan().OnCommandStep();
+  for (const auto& found : frame->m_FoundDevices)
+    if (found->m_nKind == KIND_8X8SLIM)
+      device = found.get();
+  ASSERT_NE(device, nullptr) << frame->m_StatusLog.Text().toStdString();
+
+  frame->SelectCanvasDevice(device, true);
+  ASSERT_EQ(frame->View()->GetProject(), device->m_pProject);
+  EXPECT_EQ(PanelTemplateName(device->m_nKind), "8x8NT_Switcher.qcp");
+  ExpectTitle(" Video Matrix 8x8 ");
+  EXPECT_TRUE(RoutingDrawn());
+  RoutingLines();
+
+  Click("ButtonOutput_3");
+  Click("ButtonInput_2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return StateRoutes(state).size() > 2 && StateRoutes(state)[2] == 2; }, kWaitMs))
+      << RoutingLines().join(' ').toStdString();
+  EXPECT_EQ(RoutingLines(1), QStringList{"SPO03SI02\\r\\n"});
+  EXPECT_EQ(Value("SwitchOutput_3"), "2");
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(Shown(QStringLiteral("SelectInput_%1").arg(i)), i == 2) << i;
 }
 
 // The built-in IP switchers get their templates by kind when shown on the canvas.
