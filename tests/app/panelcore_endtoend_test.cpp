@@ -1,7 +1,8 @@
-// The switcher panel end to end through the main window: a simulated matrix found on "USB" is
-// shown on the canvas with its template and title, its status reports draw the routing, and
-// presses on the canvas become the switcher's routing lines. The built-in IP switchers get
-// their templates when shown.
+// The switcher panel end to end through the main window: a simulated matrix found on "USB" (or,
+// for the models known only by their report, on a serial link or by a network scan) is shown
+// on the canvas with its template and title, its status reports draw the routing, and presses
+// on the canvas become the switcher's routing lines. The built-in IP switchers get their
+// templates when shown.
 #include "app/mainfrm.h"
 
 #include "common/loopbacknetwork.h"
@@ -12,11 +13,11 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
+#include "network/deviceprobe.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "project/deviceproject.h"
 #include "project/paneltemplates.h"
-#include "network/deviceprobe.h"
 #include "switcherpanel/panellogic.h"
 
 #include <QDir>
