@@ -166,7 +166,8 @@ protected:
   }
   bool RoutingDrawn() {
     for (int o = 1; o <= device->m_nOutputs; ++o)
-      if (Value(QStringLiteral("SwitchOutput_%1").arg(o)) != QString::number(profile["outputs"][o - 1]["input"].asInt()))
+      if (Value(QStringLiteral("SwitchOutput_%1").arg(o)) !=
+          QString::number(profile["outputs"][o - 1]["input"].asInt()))
         return false;
     return true;
   }
@@ -331,7 +332,8 @@ TEST_F(PanelEndToEnd, AnLU4x4EIsKnownByItsReportAndFollowsThem) {
   EXPECT_EQ(device->m_nInputs, 4);
   EXPECT_EQ(device->m_nOutputs, 4);
   ExpectTitle(" Video Matrix 4x4 ");
-  EXPECT_TRUE(frame->m_StatusLog.Text().contains("RS232QX-LU4x4E\" Device found")) << frame->m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame->m_StatusLog.Text().contains("RS232QX-LU4x4E\" Device found"))
+      << frame->m_StatusLog.Text().toStdString();
 
   // Switched at the unit; the next report shows it.
   ASSERT_GT(device->SendCommand("SPO03SI04\r\n"), 0);
