@@ -30,7 +30,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 4000;
+// The most one step may take; a loaded machine runs the simulator late. A passing run takes far
+// less.
+constexpr int kWaitMs = 10000;
 
 class ScopedEnv {
 public:
@@ -221,17 +223,38 @@ protected:
     // The press completes on the touch timer's ticks; a press during them would be refused.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->View()->HasObjectTimers(); }, kWaitMs));
   }
-  // The routing lines the simulator received since the last call, once `count` have come.
+  // The routing lines the simulator received since the last call, once `count` have come. The
+  // simulator logs what each of its reads brought ("RX " and the bytes, "\r" and "\n" spelt out),
+  // so a line may be split over two reads or share one with the link's own commands: the reads
+  // are joined into one stream, and a line is taken once its end has come.
   QStringList RoutingLines(int count = 0) {
     auto collect = [&] {
-      // Whole lines only: a read can end inside a line, whose rest comes with the next read.
+      // Whole log lines only: a read of the log can end inside one.
       m_pending += QString::fromLatin1(sim.readAllStandardError());
       const int end = m_pending.lastIndexOf('\n');
       if (end >= 0) {
         for (const QString& l : m_pending.left(end).split('\n'))
-          if (l.startsWith("RX SPO") && !l.contains("RN"))  // not the name reads
-            m_routing << l.mid(3);
+          if (l.startsWith("RX "))
+            m_received += l.mid(3);
         m_pending.remove(0, end + 1);
+      }
+      for (;;) {
+        const qsizetype at = m_received.indexOf("SPO");
+        if (at < 0) {
+          m_received = m_received.right(2);  // a prefix cut by the read
+          break;
+        }
+        // "SPO%02dRN\r" (the name reads) ends at "\r", a routing line at "\r\n".
+        const qsizetype cr = m_received.indexOf("\\r", at);
+        if (cr < 0 || cr + 4 > m_received.size()) {
+          m_received.remove(0, at);
+          break;
+        }
+        const qsizetype stop = m_received.mid(cr + 2, 2) == "\\n" ? cr + 4 : cr + 2;
+        const QString line = m_received.mid(at, stop - at);
+        if (!line.contains("RN"))
+          m_routing << line;
+        m_received.remove(0, stop);
       }
       return m_routing.size() >= count;
     };
@@ -239,7 +262,7 @@ protected:
     return std::exchange(m_routing, {});
   }
   QStringList m_routing;
-  QString m_pending;
+  QString m_pending, m_received;
   // The title as the fitting wrote it, on identification: the model, the family text, the
   // name known then and the address.
   void ExpectTitle(const char* family) {
@@ -352,7 +375,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
             {"--profile", "8x8slim", "--tcp", "127.0.0.2:23", "--state", state, "--verbose"});
   ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
   profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/8x8slim.json"))["settings"];
-  frame = std::make_unique<ScanFrame>();
+  frame = std::make_unique<ScanFrame>(kWaitMs);
   ASSERT_TRUE(frame->Create());
   frame->NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
   frame->OnNetworkScan();
