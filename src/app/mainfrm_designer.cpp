@@ -412,7 +412,9 @@ void CMainFrame::OnUpdateElementMenu(CCmdUI& ui) {
     enable = m_UndoHistory.CanRedo();
   }
   ui.Enable(enable);
-  ui.SetCheck(check);
+  // Only the tool, spacing and state items carry a check mark.
+  if (id == 402 || id == 405 || (id >= 407 && id <= 429))
+    ui.SetCheck(check);
 }
 
 // --- New Element
@@ -444,6 +446,12 @@ void CMainFrame::InsertNewElement(std::unique_ptr<CElement> element, int x, int 
   const unsigned d = std::min(std::max(page->GetMaxDepth(), 1u) + 1, kDeepest);
   e->SetPlace(0, e->GetSubIndex());
   e->AddDepth(static_cast<int>(d > 1 ? d - 1 : d));
+  // The page deletes the element it held before: nothing may name it afterwards.
+  if (CElement* previous = page->GetInsertedElement()) {
+    m_UndoHistory.Forget(previous);
+    if (m_pSelectedElement == previous)
+      m_pSelectedElement = nullptr;
+  }
   page->AdoptInsertedElement(std::move(element));
   if (m_wndView)
     m_wndView->setFocus();

@@ -63,5 +63,13 @@ void CUndoHistory::ClearList(std::deque<std::unique_ptr<CUndoRecord>>& list) {
     list.pop_front();
 }
 
+void CUndoHistory::Forget(const CElement* element) {
+  const auto names = [element](const std::unique_ptr<CUndoRecord>& r) {
+    return std::find(r->m_Elements.begin(), r->m_Elements.end(), element) != r->m_Elements.end();
+  };
+  std::erase_if(m_Undo, names);
+  std::erase_if(m_Redo, names);
+}
+
 void CUndoHistory::ClearUndo() { ClearList(m_Undo); }
 void CUndoHistory::ClearRedo() { ClearList(m_Redo); }

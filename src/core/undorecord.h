@@ -81,6 +81,8 @@ public:
   // Delete the records of one list, oldest first.
   void ClearUndo();
   void ClearRedo();
+  // Drops every record that names `element` (it is about to be deleted).
+  void Forget(const CElement* element);
   void ClearAll() {
     ClearUndo();
     ClearRedo();

@@ -37,6 +37,7 @@ public:
 struct MenuState {
   bool enabled;
   int check;
+  bool checkSet;
 };
 
 class DesignerTest : public ::testing::Test {
@@ -61,7 +62,7 @@ protected:
   MenuState State(int id) {
     CCmdUI ui(id, nullptr);
     frame.Router().UpdateState(ui);
-    return {ui.m_bEnabled, ui.m_nCheck};
+    return {ui.m_bEnabled, ui.m_nCheck, ui.m_bCheckChanged};
   }
 
   TempHome home;
@@ -100,6 +101,15 @@ TEST_F(DesignerTest, ElementMenuStatesWithoutAndWithASelection) {
   frame.SendCommand(406);
   EXPECT_EQ(frame.View()->GetTool(), 0);
   EXPECT_FALSE(State(406).enabled);
+}
+
+// Only the tool, spacing and state items carry a check mark; the others stay plain items.
+TEST_F(DesignerTest, OnlyTheCheckItemsOfTheElementMenuAreChecked) {
+  for (int id = 401; id <= 438; ++id) {
+    const bool checkItem = id == 402 || id == 405 || (id >= 407 && id <= 429);
+    EXPECT_EQ(State(id).checkSet, checkItem) << id;
+  }
+  EXPECT_FALSE(State(479).checkSet);
 }
 
 TEST_F(DesignerTest, VisibleRecordsTheToggleAndUndoRestoresIt) {
@@ -215,6 +225,32 @@ TEST_F(DesignerTest, NewElementsTakeTheNextDepthUpTo32766) {
   frame.SendCommand(642);  // replaces (and frees) the first
   ASSERT_NE(page->GetInsertedElement(), nullptr);
   EXPECT_EQ(page->GetInsertedElement()->GetDepth(), 32766u);
+  frame.m_pSelectedElement = nullptr;
+}
+
+// A new element replaces (and frees) the one inserted before: the history forgets the edits
+// that named it, so Undo and Redo never reach freed memory.
+TEST_F(DesignerTest, ReplacingTheInsertedElementDropsItsUndoRecords) {
+  CElement* title = Find("Title");
+  CPage* page = title->GetPage();
+  frame.m_pSelectedPage = page;
+  frame.SendCommand(634);
+  CElement* first = page->GetInsertedElement();
+  ASSERT_EQ(frame.m_pSelectedElement, first);
+  frame.SendCommand(405);  // recorded against the inserted element
+  Select(title);
+  frame.SendCommand(405);  // and one against a page element
+  frame.SendCommand(437);  // that one into the redo history
+  ASSERT_EQ(frame.m_UndoHistory.UndoCount(), 1u);
+  ASSERT_EQ(frame.m_UndoHistory.RedoCount(), 1u);
+
+  frame.SendCommand(634);
+  ASSERT_NE(page->GetInsertedElement(), first);
+  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), 0u);
+  EXPECT_EQ(frame.m_UndoHistory.RedoCount(), 1u);  // names only the title
+  frame.SendCommand(437);
+  frame.SendCommand(438);
+  EXPECT_EQ(title->GetVisible(), 0.0);
   frame.m_pSelectedElement = nullptr;
 }
 
