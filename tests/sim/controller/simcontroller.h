@@ -78,6 +78,9 @@ private:
   // control outputs ("SP" + E, I, OH or OC + "%02d" + IRR, IR, RSS or RS + "%dS%02d", or + TRO
   // "%d"): the type and the source they name are kept and shown in the report.
   bool KeepProMatrixLine(const std::string& line);
+  // The video-wall processor's modes, wall input and connectors, and the multiviewer's layouts,
+  // display modes, sources, swap and connectors (simwall.cpp).
+  bool KeepWallLine(const std::string& line);
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 
