@@ -73,8 +73,8 @@ protected:
     qxms::ResetFolders();
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
-    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
-    for (const QString& name : source.entryList({"*.qcp"}))
+    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));  // templates and their pictures
+    for (const QString& name : source.entryList({"*.qcp", "*.png"}))
       ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
   }
   void TearDown() override {
