@@ -95,13 +95,14 @@ protected:
     state = home.Path() + "state.json";
     sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
               QStringList{"--profile", profileName, "--link", link, "--state", state, "--verbose"});
-    ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
+    // The window is made while the simulator starts; the scan waits for its link.
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
     frame->m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
+    ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     if (Shooting()) {
       frame->resize(1400, 900);
       frame->show();
@@ -194,17 +195,25 @@ protected:
   QStringList m_framed;
 };
 
-TEST_F(WallPanelEndToEnd, VideoWallProcessorRoutesADisplayAndChangesItsMode) {
-  subPage = QStringLiteral("Switcher_Page");
-  Connect("zq4x4vel", KIND_ZQ4X4VEL, [&] { return Get("VW_Switch_Button") == "down"; });
+class VideoWallEndToEnd : public WallPanelEndToEnd {
+protected:
+  // Matrix-switch mode as the profile starts; the report chose display 1, on input 1.
+  void ConnectProcessor() {
+    subPage = QStringLiteral("Switcher_Page");
+    Connect("zq4x4vel", KIND_ZQ4X4VEL, [&] { return Get("VW_Switch_Button") == "down"; });
+    if (HasFatalFailure())
+      return;
+    EXPECT_EQ(Get("VW_Display_List"), "9");
+    EXPECT_EQ(Get("VW_Display1_Button"), "down");
+    EXPECT_EQ(Get("Muti_Source1_Button"), "down");
+  }
+};
+
+TEST_F(VideoWallEndToEnd, ADisplayRoutedAndAnInputOnVga) {
+  ConnectProcessor();
   if (HasFatalFailure())
     return;
-  // The report chose display 1 (on input 1 in the profile).
-  EXPECT_EQ(Get("VW_Display_List"), "9");
-  EXPECT_EQ(Get("VW_Display1_Button"), "down");
-  EXPECT_EQ(Get("Muti_Source1_Button"), "down");
   Shoot("videowall_matrix");
-
   Click("VW_Display3_Button");
   Click("Muti_Source2_Button");
   Click("Muti_VGA_Button");
@@ -222,7 +231,12 @@ TEST_F(WallPanelEndToEnd, VideoWallProcessorRoutesADisplayAndChangesItsMode) {
   EXPECT_EQ(Get("Muti_Source2_Button"), "down");
   EXPECT_EQ(Get("VW_Display3_Button"), "down");
   EXPECT_EQ(Get("Muti_VGA_Button"), "down");
+}
 
+TEST_F(VideoWallEndToEnd, AWallLayout) {
+  ConnectProcessor();
+  if (HasFatalFailure())
+    return;
   Click("VW_3x1_Button");
   EXPECT_EQ(FramedLines(1), QStringList{"\\r\\nSPOOM5\\r\\n"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return State()["mode"].asString() == "1Vx3H Horizontal Video Wall"; }, kWaitMs));
@@ -234,12 +248,22 @@ TEST_F(WallPanelEndToEnd, VideoWallProcessorRoutesADisplayAndChangesItsMode) {
   Shoot("videowall_layout");
 }
 
-TEST_F(WallPanelEndToEnd, MultiviewerLayoutFullScreenAndSwap) {
-  Connect("qrn4x2", KIND_QRN4X2, [&] { return Get("Muti_Quad_4K_Button") == "down"; });
+class MultiviewerEndToEnd : public WallPanelEndToEnd {
+protected:
+  // The profile starts with no layout: display 1 in Quad 4K, display 2 in Quad 2K.
+  void ConnectMultiviewer() {
+    Connect("qrn4x2", KIND_QRN4X2, [&] { return Get("Muti_Quad_4K_Button") == "down"; });
+    if (HasFatalFailure())
+      return;
+    EXPECT_EQ(device->m_nSelectedOutput, 1);
+    EXPECT_EQ(device->m_aMultiview[1], 10);
+  }
+};
+
+TEST_F(MultiviewerEndToEnd, ALayout) {
+  ConnectMultiviewer();
   if (HasFatalFailure())
     return;
-  EXPECT_EQ(device->m_nSelectedOutput, 1);
-
   Click("Muti_1x3Down_Button");
   EXPECT_EQ(FramedLines(1), QStringList{"\\r\\nSPMVSM2\\r\\n"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return State()["screen"].asString() == "DOWN   "; }, kWaitMs));
@@ -250,17 +274,20 @@ TEST_F(WallPanelEndToEnd, MultiviewerLayoutFullScreenAndSwap) {
   EXPECT_EQ(Get("Muti_Display1_List"), "2");
   EXPECT_EQ(Get("Muti_Display2_List"), "1");
   Shoot("multiviewer_layout");
+}
 
+TEST_F(MultiviewerEndToEnd, FullScreenAndSwap) {
+  ConnectMultiviewer();
+  if (HasFatalFailure())
+    return;
   Click("Muti_Display2_Button");
   Click("Muti_Fullscreen_2K_Button");
   const int source = device->m_aVideoInput[1];
   EXPECT_EQ(FramedLines(1), QStringList{QStringLiteral("\\r\\nSPO02SI%1\\r\\n").arg(source, 2, 10, QLatin1Char('0'))});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return State()["screen"].asString() == "QUAD   "; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State()["outputs"][1]["mode"].asString() == "2K Full Screen"; }, kWaitMs));
   NextReport();
-  EXPECT_EQ(device->m_nScreenMode, 0);
   EXPECT_EQ(device->m_aMultiview[1], 11);
   EXPECT_EQ(Get("Muti_Fullscreen_2K_Button"), "down");
-  EXPECT_EQ(Get("Muti_1x3Down_Button"), "up");
   EXPECT_EQ(Get("Multi_Source_List"), "1");
   EXPECT_EQ(Get(QStringLiteral("Muti_Source%1_Button").arg(source)), "down");
   Shoot("multiviewer_fullscreen");

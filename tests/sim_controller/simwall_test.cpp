@@ -64,17 +64,18 @@ TEST(SimWall, MultiviewerLayoutsModesSourcesAndSwap) {
     int layout;
     MatrixInts modes, video, audio;
   } steps[] = {
-      // The profile starts in no layout: output 1 Quad 4K on 3, output 2 full screen on 2.
-      {"SPMVSM2", 1, {9, 11}, {3, 2}, {1, 2}},
-      {"SPMVSM9", 8, {9, 11}, {3, 2}, {1, 2}},
-      {"SPO01SI04", 0, {11, 11}, {4, 2}, {1, 2}},  // leaves the layout
-      {"SPM VIS", 0, {11, 11}, {1, 3}, {1, 2}},
-      {"SPO02SI05", 0, {11, 9}, {1, 3}, {1, 2}},
-      {"SPM VIS", 0, {11, 9}, {2, 3}, {1, 2}},
-      {"SPMVSM4", 3, {11, 9}, {2, 3}, {1, 2}},
-      {"SPM VIS", 3, {11, 9}, {2, 3}, {1, 2}},
-      {"SPO02SI06", 0, {11, 10}, {2, 3}, {1, 2}},
-      {"SPO02SA04", 0, {11, 10}, {2, 3}, {1, 4}},
+      // The profile starts in no layout: output 1 Quad 4K on 3, output 2 Quad 2K on 2.
+      {"SPMVSM2", 1, {9, 10}, {3, 2}, {1, 2}},
+      {"SPMVSM9", 8, {9, 10}, {3, 2}, {1, 2}},
+      {"SPO01SI04", 0, {11, 10}, {4, 2}, {1, 2}},  // leaves the layout
+      {"SPM VIS", 0, {11, 10}, {1, 2}, {1, 2}},
+      {"SPO02SI05", 0, {11, 9}, {1, 2}, {1, 2}},
+      {"SPO02SI03", 0, {11, 11}, {1, 3}, {1, 2}},
+      {"SPM VIS", 0, {11, 11}, {2, 4}, {1, 2}},
+      {"SPMVSM4", 3, {11, 11}, {2, 4}, {1, 2}},
+      {"SPM VIS", 3, {11, 11}, {2, 4}, {1, 2}},
+      {"SPO02SI06", 0, {11, 10}, {2, 4}, {1, 2}},  // the swap in a layout moved nothing
+      {"SPO02SA04", 0, {11, 10}, {2, 4}, {1, 4}},
   };
   CSDevice d;
   for (const Step& s : steps) {
