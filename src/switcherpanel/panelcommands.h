@@ -34,6 +34,17 @@ constexpr const char kRouteLine[] = "SPO%02dSI%02d\r\n";    // (output, input)
 constexpr const char kRouteAllLine[] = "SPOASI%02d\r\n";    // (input)
 constexpr const char kPassThroughLine[] = "SPOAPT\r\n";
 
+// The video-wall processor's and the multiviewer's lines begin with a line end as well.
+constexpr const char kWallModeLine[] = "\r\nSPOOM%d\r\n";              // (mode number, not the code)
+constexpr const char kWallConnectorLine[] = "\r\nSPI%02dVS%d\r\n";     // (input, 1 HDMI / 2 VGA)
+constexpr const char kWallDisplayLine[] = "\r\nSPO%02dSI%02d\r\n";     // (display, input)
+constexpr const char kWallAllDisplaysLine[] = "\r\nSPOASI%02d\r\n";    // (input)
+constexpr const char kWallWallLine[] = "\r\nSPOVWSI%02d\r\n";          // (input)
+constexpr const char kMultiviewLayoutLine[] = "\r\nSPMVSM%d\r\n";      // (layout number, not the code)
+constexpr const char kMultiviewVideoLine[] = "\r\nSPO%02dSI%02d\r\n";  // (display, source or 5/6 quad mode)
+constexpr const char kMultiviewAudioLine[] = "\r\nSPO%02dSA%02d\r\n";  // (display, source)
+constexpr const char kMultiviewSwapLine[] = "\r\nSPM VIS\r\n";
+
 // The IPTV_CMD request that moves a receiver to another stream group.
 constexpr int kSetGroupIdCommand = 5;
 inline const QString kReceiverTarget = QStringLiteral("RX");

@@ -8,6 +8,7 @@
 #include "device/devicetables.h"
 #include "switcherpanel/panelcommands.h"
 #include "switcherpanel/switcherpanelhost.h"
+#include "switcherpanel/wallpanels.h"
 
 #include <algorithm>
 
@@ -54,10 +55,14 @@ void CSwitcherPanelLogic::OnPanelEvent(CSDevice& device, const QString& element,
   case KIND_VEL6X6R:
     OnProcessingMatrixEvent(device, element, project);
     return;
+  case KIND_ZQ4X4VEL:
+    CWallPanels(m_pProjects).OnProcessorEvent(device, element, project);
+    return;
+  case KIND_QRN4X2:
+    CWallPanels(m_pProjects).OnMultiviewerEvent(device, element, project);
+    return;
   default:
-    // The NV540 IP switcher, the video-wall processor, the multiviewer, the audio matrix and
-    // the matrices with audio processing have handlers of their own; the other kinds' panels
-    // only show state.
+    // The other kinds' panels only show state.
     return;
   }
 }

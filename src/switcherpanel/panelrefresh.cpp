@@ -5,6 +5,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "switcherpanel/panelcommands.h"
+#include "switcherpanel/wallpanels.h"
 
 #include <algorithm>
 
@@ -39,9 +40,14 @@ void CSwitcherPanelLogic::RefreshPanel(CSDevice& device) {
   case KIND_TAR8X8:
     RefreshAudioMatrix(device);
     break;
+  case KIND_ZQ4X4VEL:
+    CWallPanels(m_pProjects).RefreshProcessor(device);
+    break;
+  case KIND_QRN4X2:
+    CWallPanels(m_pProjects).RefreshMultiviewer(device);
+    break;
   default:
-    // The video-wall processor, the multiviewer and the audio matrix have views of their own;
-    // every other kind shows nothing from the model.
+    // Every other kind shows nothing from the model.
     break;
   }
 }

@@ -81,6 +81,9 @@ private:
   // The audio lines of the pro matrices and the audio matrix (simaudiopanels.cpp): video mute,
   // power, mono, levels, audio mute, the audio matrix's routes and associations.
   bool KeepAudioPanelLine(const std::string& line);
+  // The video-wall processor's modes, wall input and connectors, and the multiviewer's layouts,
+  // display modes, sources, swap and connectors (simwall.cpp).
+  bool KeepWallLine(const std::string& line);
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 
