@@ -118,6 +118,7 @@ QWidget* CLibDeviceView::CreatePaneContent() {
     list->SetOwner(m_pTabs);
     list->m_bNotifyOwnerOwner = 1;
     list->m_nDragTarget = DRAG_TARGET_LIBRARY;
+    list->m_pMainFrame = m_pDragFrame;
     // Until a tab shows it, a list takes no room of its own.
     list->setGeometry(QRect());
     m_Lists[static_cast<size_t>(i)] = list;
@@ -157,15 +158,15 @@ QAction* CLibDeviceView::ToolAction(int id) const {
   return nullptr;
 }
 
-void CLibDeviceView::SetMainFrame(IPaneFrame* frame) {
+void CLibDeviceView::SetMainFrame(IPaneFrame* frame, IDragDropFrame* dragFrame) {
   if (frame == m_pMainFrame)
     return;
   m_pMainFrame = frame;
-  // The lists track the main window's panes while dragging, where it offers them.
-  auto* dragFrame = dynamic_cast<IDragDropFrame*>(frame);
+  // The lists track the main window's panes while dragging.
+  m_pDragFrame = dragFrame ? dragFrame : dynamic_cast<IDragDropFrame*>(frame);
   for (CDragDropListCtrl* list : m_Lists)
     if (list)
-      list->m_pMainFrame = dragFrame;
+      list->m_pMainFrame = m_pDragFrame;
   Refresh();
 }
 

@@ -59,7 +59,8 @@ public:
   explicit CLibDeviceView(QWidget* parent = nullptr);
   ~CLibDeviceView() override;
 
-  void SetMainFrame(IPaneFrame* frame);
+  // `dragFrame` answers the lists' drags; without one, the window itself where it is one.
+  void SetMainFrame(IPaneFrame* frame, IDragDropFrame* dragFrame = nullptr);
   IPaneFrame* MainFrame() const { return m_pMainFrame; }
   // Empties every list; with a main window that has a project, the toolbar follows.
   void Refresh();
@@ -96,6 +97,7 @@ private:
   bool CommandsAllowed() const;
 
   std::array<CDragDropListCtrl*, kListCount> m_Lists{};
+  IDragDropFrame* m_pDragFrame = nullptr;  // what the lists ask while dragging
   QTabWidget* m_pTabs = nullptr;
   IPaneFrame* m_pMainFrame = nullptr;
 };

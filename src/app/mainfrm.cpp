@@ -80,6 +80,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pControllerView = new CControllerView(this);
   m_pControllerView->hide();
   m_pPaneDrag = std::make_unique<CPaneDragFrame>(m_pProjectView, m_pControllerView, [this] { return m_nZoom; });
+  m_pPaneDrag->SetWindowHooks([this](QPoint p, Qt::KeyboardModifiers m) { return IsOverLibraryView(p, m); },
+                              [this](int mode, bool show) { SetEditMode(mode, show); });
   m_pProjectView->Tree()->m_pMainFrame = m_pPaneDrag.get();
   m_pControllerView->Tree()->m_pMainFrame = m_pPaneDrag.get();
   m_pReceiversView = new COverIPView(this);
@@ -246,7 +248,7 @@ void CMainFrame::AttachPaneViews() {
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
   m_pPropertiesView->SetMainFrame(this);
   // The library panes are hidden at first: their windows come with their first showing.
-  m_pLibDeviceView->SetMainFrame(this);
+  m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
   m_pLibGroupView->SetMainFrame(this);
 }
 

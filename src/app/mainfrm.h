@@ -531,7 +531,7 @@ public:
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CSProjectView* m_pProjectView = nullptr;     // pane 130
   CControllerView* m_pControllerView = nullptr;  // pane 131
-  std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the two trees drag onto each other
+  std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the trees and the library lists while dragging
   CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
   CLibDeviceView* m_pLibDeviceView = nullptr;    // pane 136
   CLibGroupView* m_pLibGroupView = nullptr;      // pane 137

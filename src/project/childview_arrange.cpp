@@ -11,9 +11,12 @@ bool CChildView::CheckArrangeTool() {
     return false;
   std::vector<CElement*> focused;
   m_pProject->Scene().CollectElements(focused);
-  if (focused.empty() || m_nToolMode > CArrangeTool::kLastTool)
+  if (focused.empty())
     return false;
-  const bool ready = m_Arrange.Prepare(m_nToolMode, m_nRowsOption, focused);
+  // A tool with no arrangement is never ready: its lists empty and its marks cleared as well.
+  const bool ready = m_nToolMode <= CArrangeTool::kLastTool && m_Arrange.Prepare(m_nToolMode, m_nRowsOption, focused);
+  if (!ready)
+    m_Arrange.Clear();
   for (CElement* e : focused)
     e->SetRenderMark(ready && (e == m_Arrange.ReferenceA() || e == m_Arrange.ReferenceB()) ? 1 : 0);
   return ready;

@@ -60,6 +60,7 @@ public:
   void Focus() override;
   void Unfocus() override;
   void SetMark(int mark) override { m_nReferenceMark = mark; }
+  int GetMark() const { return m_nReferenceMark; }
 
   bool PtInRect(int x, int y) const override;
   PanelRect GetVisibleRect() const override { return m_rcVisible; }

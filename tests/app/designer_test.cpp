@@ -1,6 +1,7 @@
 // The designer's commands through the main window with the designer paths on: the Element
 // menu's states, the recorded edits and their undo, new elements, developer marks, and the
 // developer file utilities.
+#include "app/libdeviceview.h"
 #include "app/mainfrm.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
@@ -14,6 +15,7 @@
 #include "platform/folders.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
+#include "project/esobject.h"
 
 #include <QDir>
 #include <QFile>
@@ -323,6 +325,36 @@ TEST_F(DesignerTest, ArrangeAppliesAsOneUndoableStep) {
   EXPECT_FALSE(frame.View()->CheckArrangeTool());
   frame.View()->ApplyArrangeTool(-5000, -5000);
   EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
+}
+
+// A tool that arranges nothing (19) is never ready and takes back the reference marks.
+TEST_F(DesignerTest, TheToolWithoutArrangementClearsTheMarks) {
+  CElement* reference = Find("Title");
+  for (CElement* e : {Find("ButtonOutput_1"), Find("Volume"), reference})
+    e->SetFocus();
+  frame.View()->SetTool(8, false);  // spacing: marks its two references
+  ASSERT_TRUE(frame.View()->CheckArrangeTool());
+  auto mark = [](CElement* e) { return static_cast<ESObject*>(e->GetRenderObject())->GetMark(); };
+  const int marked = mark(reference) + mark(Find("ButtonOutput_1")) + mark(Find("Volume"));
+  ASSERT_GT(marked, 0);
+  frame.View()->SetTool(19, false);
+  for (CElement* e : {Find("ButtonOutput_1"), Find("Volume"), reference})
+    e->SetFocus();
+  EXPECT_FALSE(frame.View()->CheckArrangeTool());
+  EXPECT_EQ(mark(reference) + mark(Find("ButtonOutput_1")) + mark(Find("Volume")), 0);
+}
+
+// The library lists reach the window: a press chooses its edit mode, and a drag ends over the
+// library view only while that view is shown.
+TEST_F(DesignerTest, LibraryListsReachTheWindowsEditModeAndLibraryView) {
+  frame.m_pLibDeviceView->EnsureCreated();
+  CDragDropListCtrl* list = frame.m_pLibDeviceView->List(0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->m_pMainFrame, nullptr);
+  list->m_pMainFrame->SetEditMode(CMainFrame::kEditModeElement, false);
+  EXPECT_EQ(frame.m_nEditMode, CMainFrame::kEditModeElement);
+  frame.m_pLibDeviceView->hide();
+  EXPECT_FALSE(list->m_pMainFrame->IsOverLibraryView(frame.m_pLibDeviceView->mapToGlobal(QPoint(5, 5)), {}));
 }
 
 // --- developer file utilities

@@ -8,12 +8,17 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -225,6 +230,26 @@ TEST_F(DeviceLink, BytesFromThePortArriveAsMessagesAndReachTheReceivePath) {
   EXPECT_EQ(pty.Read(3), std::string("\x55\x00\xAA", 3));
 }
 
+// Writes all of `bytes` to `fd`, waiting for room at most `ms` in all.
+bool WriteWithin(int fd, const std::string& bytes, int ms) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  QElapsedTimer timer;
+  timer.start();
+  size_t done = 0;
+  while (done < bytes.size() && timer.elapsed() < ms) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR)
+      return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, 50);
+  }
+  return done == bytes.size();
+}
+
 // A full ring holds the port's reading back; each drain by the device lets it read again, so
 // a burst larger than the ring arrives whole.
 TEST_F(DeviceLink, ABurstLargerThanTheRingReachesTheDeviceWhole) {
@@ -238,13 +263,20 @@ TEST_F(DeviceLink, ABurstLargerThanTheRingReachesTheDeviceWhole) {
   d.StartUsbScan();
   host.ticker.Tick(1);
   ASSERT_TRUE(d.m_bPortOpen);
-  ASSERT_TRUE(pty.Write(std::string(20000, 'q')));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.m_pComm->m_QueueRead.GetSize() == CQueue::kSize - 1; }));
+  // The burst is written beside the test: with the ring full and the reader held back, the
+  // driver holds less than the rest, so the write waits for the drains below.
+  std::atomic<bool> written{false};
+  std::thread writer([&] { written = WriteWithin(pty.master, std::string(20000, 'q'), 10000); });
+  const bool filled =
+      QTest::qWaitFor([&] { return d.m_pComm->m_QueueRead.GetSize() == CQueue::kSize - 1; });
+  EXPECT_TRUE(filled);
   host.log.clear();
   EXPECT_TRUE(QTest::qWaitFor([&] {
     d.OnCommRead(1, 0);
     return host.log.count('q') >= 20000;
   }));
+  writer.join();
+  EXPECT_TRUE(written);
   EXPECT_EQ(host.log.count('q'), 20000);
   EXPECT_FALSE(host.log.contains("FULL"));
 }
