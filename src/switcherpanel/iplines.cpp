@@ -262,6 +262,7 @@ int Halves(int ports) { return ports / 2 + ports % 2; }
 }  // namespace
 
 void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
+  d.m_nOutputLines = 0;  // counted anew for the project being fitted
   if (!project || !m_pProjects)
     return;
   auto fill = [&](const LineSpec& spec, const QString& subPage, bool walls) {
