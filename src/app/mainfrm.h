@@ -706,6 +706,8 @@ private:
     CSDevice* SwitcherAt(int index) override;
     CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
     void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+    void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
+    void FillIPSwitcherLists(CSDevice& sw) override { sw.FillIPSwitcherLists(); }
     void SelectSwitcherEntry(CSDevice&, IODeviceInfo*, bool) override {}  // the IP System pane's
 
   private:
@@ -729,6 +731,7 @@ private:
     void RefreshProjectView() override { m_frame.RefreshProjectView(); }
     void RefreshIPSystemTree() override;
     void RefreshSwitcherList(const QString& selected) override;
+    void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
     QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
     void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
     void SaveStatusLog() override { m_frame.SaveStatusLog(); }

@@ -78,6 +78,11 @@ void CSDevice::FitPanelToDevice(CDeviceProject* project) {
     panel->FitPanelToDevice(*this, project);
 }
 
+void CSDevice::FillIPSwitcherLists() {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->FillIPSwitcherLists(*this);
+}
+
 void CSDevice::ColorPanelLists() {
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
     panel->ColorPanelLists(*this);

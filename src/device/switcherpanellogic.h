@@ -16,6 +16,8 @@ public:
   // per-output element groups, then a refresh from the device state. The device keeps the
   // project already.
   virtual void FitPanelToDevice(CSDevice& /*device*/, CDeviceProject* /*project*/) {}
+  // The NV540 IP switcher panel's list rows: each port's name and address again.
+  virtual void FillIPSwitcherLists(CSDevice& /*device*/) {}
   // The IP switcher panel's list rows coloured by the state of their ports.
   virtual void ColorPanelLists(CSDevice& /*device*/) {}
   // The NV540 panel's audio page again from the device state.

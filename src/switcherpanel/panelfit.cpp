@@ -71,10 +71,11 @@ void CSwitcherPanelLogic::FitPanelToDevice(CSDevice& device, CDeviceProject* pro
     RefreshPanel(device);
     break;
   default:
-    // Kinds 34, 32, 40 and 39 fill their port lines from the records instead; the lines and
-    // the list sliders are the IP switcher panels' own steps.
+    // Kinds 34, 32, 40 and 39 fill their port lines from the records instead.
+    FitPortLines(device, project);
     break;
   }
+  SizeListSliders(device, project);
   Set(project, QString(), panel::kTitleText, panel::kValue, title);
 }
 

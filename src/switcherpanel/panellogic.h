@@ -33,6 +33,13 @@ public:
   void OnPanelSlider(CSDevice& device, const QString& element, const QString& value,
                      CDeviceProject* project) override;
 
+  // --- IP switcher panels (iplines.cpp)
+  void FillIPSwitcherLists(CSDevice& device) override;
+  void ColorPanelLists(CSDevice& device) override;
+  void RefreshAudioPage(CSDevice& device) override;
+  void SetInputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;
+  void SetOutputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;
+
   // --- presses (panelevents.cpp)
   void OnPanelEvent(CSDevice& device, const QString& element, CDeviceProject* project) override;
 
@@ -42,6 +49,10 @@ private:
            const QString& value);
   void SetNumbered(CDeviceProject* project, const QString& subPage, const QString& prefix, int n,
                    const QString& property, const QString& value);
+
+  // The fitting's port lines of kinds 34, 32, 40 and 39, and the list sliders (iplines.cpp).
+  void FitPortLines(CSDevice& device, CDeviceProject* project);
+  void SizeListSliders(CSDevice& device, CDeviceProject* project);
 
   void RefreshRoutingMatrix(CSDevice& device);
   void RefreshProcessingMatrix(CSDevice& device);

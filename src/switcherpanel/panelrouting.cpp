@@ -113,12 +113,8 @@ void CSwitcherPanelLogic::OnNV540Slider(CSDevice& d, const QString& element, int
     Set(project, subPage, list, kValue, QString::number(rows - (visible - 1) - v));
   };
   if (IsSameString(element, kOutputsSlider)) {
-    // A wall takes one slot for all its displays.
-    int extra = 0;
-    for (const auto& wall : d.m_VideoWalls)
-      if (wall)
-        extra += wall->m_nColumns * wall->m_nRows - 1;
-    scroll(d.m_nOutputs / 2 + d.m_nOutputs % 2 - (extra + 1) / 2, kListRows, kSwitcherPage, kOutputsList);
+    // A wall takes one slot for all its displays: the fitting counted the lines.
+    scroll(d.m_nOutputLines, kListRows, kSwitcherPage, kOutputsList);
     return;
   }
   if (IsSameString(element, kInputsSlider)) {

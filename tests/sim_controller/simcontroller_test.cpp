@@ -518,3 +518,34 @@ TEST(SimController, MatrixRoutesAreKeptAndOneOutputMayRefuse) {
   sim.Feed("SPO04SI01\r\nSPO07SI01\r\nSPO01SI09X\r\n");
   EXPECT_EQ(RoutedInputs(sim), (std::vector<int>{1, 2, 3, 2, 5, 6})) << "refused, out of range, malformed";
 }
+
+// A controller routes its receivers: each takes the stream group of the transmitter it is given,
+// which its row of the next report shows as its video input.
+TEST(SimController, ControllersRouteReceiversToTransmitterGroups) {
+  auto videoInputs = [](const SimController& sim) {
+    std::vector<int> groups;
+    for (const Json::Value& r : sim.Settings()["rx"])
+      groups.push_back(r["video_input"].asInt());
+    return groups;
+  };
+  SimController hc = Load("hc4100");
+  hc.Settings()["tx"][1]["group"] = 7;
+  EXPECT_EQ(videoInputs(hc), (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(hc.Feed("SPO02SI01\r\n"), "\r\nQX-HC4100>");
+  EXPECT_EQ(videoInputs(hc), (std::vector<int>{2, 1, 1}));
+  EXPECT_NE(hc.Feed("STA\r").find("--       IP = 192.168.1.22, Video Input = 1,  LINK = OK"), std::string::npos);
+  hc.Feed("SPOASI02\r\n");
+  EXPECT_EQ(videoInputs(hc), (std::vector<int>{7, 7, 7}));
+  hc.Feed("SPOAPT\r\n");
+  EXPECT_EQ(videoInputs(hc), (std::vector<int>{1, 7, 1}));
+  hc.Feed("SPO04SI01\r\nSPO01SI03\r\nSPO00SI01\r\nSPO01SI2\r\n");
+  EXPECT_EQ(videoInputs(hc), (std::vector<int>{1, 7, 1})) << "no such receiver or transmitter, malformed";
+
+  SimController rl = Load("rl300");
+  rl.SetRefusedOutput(1);
+  rl.Feed("SPO01SI01\r\n");
+  EXPECT_EQ(videoInputs(rl), std::vector<int>{2}) << "refused";
+  rl.SetRefusedOutput(0);
+  EXPECT_EQ(rl.Feed("SPO01SI01\r\n"), "\r\nQX-RL300>");
+  EXPECT_EQ(videoInputs(rl), std::vector<int>{1});
+}

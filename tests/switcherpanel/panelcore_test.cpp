@@ -363,7 +363,7 @@ TEST_F(IPSwitcherRoute, ARefusedRequestLeavesTheReceiverAndThePressLogsIt) {
 
 TEST_F(PanelCore, ListSlidersRunAgainstTheLists) {
   struct Case {
-    int kind, outputs, walls, position;
+    int kind, outputs, lines, position;  // lines: the NV540 output lines the fitting filled
     const char* slider;
     const char* list;  // null: ignored
   } cases[] = {
@@ -377,10 +377,11 @@ TEST_F(PanelCore, ListSlidersRunAgainstTheLists) {
       {KIND_IP_SWITCHER, 9, 0, 0, "Outputs_Slider", nullptr},
       {KIND_IP_SWITCHER, 20, 0, 0, "Inputs_Slider", "Main_Page/ Inputs_List.value=3"},
       {KIND_IP_SWITCHER, 20, 0, 0, "outputs_slider", nullptr},
-      {KIND_NV540_SWITCHER, 16, 1, 0, "Outputs_Slider", nullptr},
-      {KIND_NV540_SWITCHER, 32, 1, 0, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=7"},
-      {KIND_NV540_SWITCHER, 32, 1, 6, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=1"},
-      {KIND_NV540_SWITCHER, 32, 1, 7, "Outputs_Slider", nullptr},
+      // 16 and 32 outputs with one 2x2 wall: 7 and 15 lines.
+      {KIND_NV540_SWITCHER, 16, 7, 0, "Outputs_Slider", nullptr},
+      {KIND_NV540_SWITCHER, 32, 15, 0, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=8"},
+      {KIND_NV540_SWITCHER, 32, 15, 7, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=1"},
+      {KIND_NV540_SWITCHER, 32, 15, 8, "Outputs_Slider", nullptr},
       {KIND_NV540_SWITCHER, 8, 0, 0, "VW_Inputs_Slider", "Main_Page/VideoWall_Page VW_Inputs_List.value=3"},
       {KIND_NV540_SWITCHER, 8, 0, 2, "VW_Inputs_Slider", "Main_Page/VideoWall_Page VW_Inputs_List.value=1"},
       {KIND_NV540_SWITCHER, 8, 0, 3, "VW_Inputs_Slider", nullptr},
@@ -389,9 +390,7 @@ TEST_F(PanelCore, ListSlidersRunAgainstTheLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("kind %1, %2 ports, %3 at %4").arg(c.kind).arg(c.outputs).arg(c.slider).arg(c.position).toStdString());
     Make(c.kind, c.outputs, c.outputs, false);
-    d.m_VideoWalls.clear();
-    if (c.walls)
-      d.m_VideoWalls.push_back(std::make_unique<VideoWallInfo>());  // 2x2
+    d.m_nOutputLines = c.lines;
     Clear();
     d.OnPanelSlider(c.slider, QString::number(c.position), &other);
     EXPECT_EQ(projects.writes, c.list ? QStringList{QStringLiteral("event ") + c.list} : QStringList());

@@ -691,13 +691,26 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
       list[number - 1][key] = value;
   };
   // Routes: "SPO%02dSI%02d", "SPOASI%02d", and pass-through (output o to input ((o - 1) mod n) + 1).
-  auto route = [&](int number, int input) {
-    if (number != m_refusedOutput)
-      setOutput(number, "input", input);
-  };
-  const Json::Value* inputs = JsonGet(m_values, "inputs", Json::arrayValue);
+  // A controller's outputs are its receivers and its inputs its transmitters: a receiver takes
+  // the transmitter's stream group, which its status row shows as its video input.
+  const bool receivers = JsonGet(m_values, "rx", Json::arrayValue) != nullptr;
+  const Json::Value* inputs = JsonGet(m_values, receivers ? "tx" : "inputs", Json::arrayValue);
+  const Json::Value* outputs = JsonGet(m_values, receivers ? "rx" : "outputs", Json::arrayValue);
   const int inputCount = inputs ? static_cast<int>(inputs->size()) : 0;
-  const int outputCount = m_values["outputs"].isArray() ? static_cast<int>(m_values["outputs"].size()) : 0;
+  const int outputCount = outputs ? static_cast<int>(outputs->size()) : 0;
+  auto route = [&](int number, int input) {
+    if (number == m_refusedOutput)
+      return;
+    if (!receivers) {
+      setOutput(number, "input", input);
+      return;
+    }
+    int group = 0;
+    if (number < 1 || number > outputCount || input < 1 || input > inputCount ||
+        !JsonGetInt((*inputs)[input - 1], "group", group) || !m_values["rx"][number - 1].isObject())
+      return;
+    m_values["rx"][number - 1]["video_input"] = group;
+  };
   int n = 0;
   if (line.size() == 9 && StartsWith(line, "SPO") && line.compare(5, 2, "SI") == 0 && IsDigits(line.substr(3, 2)) &&
       IsDigits(line.substr(7, 2))) {

@@ -1,0 +1,410 @@
+// The IP switcher family's panels (kinds 34, 32, 40 and 39): the port lines that the fitting
+// fills and copies from each list's model line, the list sliders, and the later updates of the
+// list rows, the NV540 audio page and the preview pictures.
+#include "switcherpanel/inputcolors.h"
+#include "switcherpanel/panellogic.h"
+
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
+#include "switcherpanel/panelcommands.h"
+#include "switcherpanel/switcherpanelhost.h"
+
+#include <algorithm>
+#include <cstdint>
+
+using namespace panel;
+
+const std::array<const char*, 64> g_arrInputColors = {
+    "268BB7FF", "3C9534FF", "CE7816FF", "A83AA1FF", "379F9FFF", "AA4C39FF", "AA7439FF", "27586BFF",
+    "297B48FF", "802815FF", "804D15FF", "103E50FF", "0F5D2CFF", "90305AFF", "709C34FF", "6A1037FF",
+    "4A7211FF", "236267FF", "2F4172FF", "AA8639FF", "AA6E39FF", "0C474CFF", "152654FF", "7D5B13FF",
+    "7D4513FF", "94A537FF", "659933FF", "963254FF", "6A266FFF", "6A7912FF", "3F7011FF", "6E1130FF",
+    "4D0D52FF", "363377FF", "2A4E6EFF", "7D5113FF", "113351FF", "265B6AFF", "0E404EFF", "9F3548FF",
+    "AA6339FF", "256F5CFF", "4E9231FF", "751223FF", "7D3A13FF", "0C5140FF", "2B6B10FF", "7F2A68FF",
+    "A13646FF", "4B9130FF", "86A136FF", "5D0E47FF", "5D7712FF", "AA6E39FF", "236267FF", "7D4513FF",
+    "0C474CFF", "AA4C39FF", "AA7439FF", "27586BFF", "297B48FF", "79200DFF", "0B3A4CFF", "0A5727FF",
+};
+
+QString InputColor(int input) {
+  if (input <= 0)
+    return QStringLiteral("808080FF");
+  return QLatin1String(g_arrInputColors[static_cast<size_t>((input - 1) % static_cast<int>(g_arrInputColors.size()))]);
+}
+
+QString InputFillColor(int input) { return InputColor(input).left(6) + QLatin1String("00"); }
+
+namespace {
+
+const QString kVideoWallPage = QStringLiteral("VideoWall_Page");
+// The address text of a slot that stands for a whole video wall.
+const QString kWallAddress = QStringLiteral("            Video Wall");
+
+// Row colours of the list rows by the state of their endpoints.
+const QString kUnboundColor = QStringLiteral("F00A40FF");
+const QString kOwnColor = QStringLiteral("2020F0FF");     // bound, the switcher works on its own
+const QString kLinkedColor = QStringLiteral("333333FF");  // bound, linked to the real devices
+constexpr int kStateBound = 0x01;
+constexpr int kStateSynchronised = 0x10;
+
+// What a slot element takes before it gets its port name.
+enum class SlotValue { None, Name, Number, Address, Routed, Colors };
+
+// One element of a slot: its model name ("%1" is the slot number) and its port family.
+struct SlotStep {
+  const char* model;
+  const char* prefix;
+  SlotValue value;
+};
+
+// One port list of the fitting.
+struct LineSpec {
+  bool outputs;            // the records and count of the outputs, else of the inputs
+  const char* modelLine;   // the line in the template
+  const char* filledLine;  // its name once filled
+  const char* frameGroup;  // hidden when there are no ports
+  const char* evenGroup;   // holds slot 2; null: one slot per line
+  const char* defaultName; // "Input " + n when a port has no name
+  const SlotStep* steps;
+  int stepCount;
+};
+
+constexpr SlotStep kInputSteps[] = {
+    {"Input%1_Button", "ButtonInput_", SlotValue::None},
+    {"InPreview%1_Button", "ButtonPreviewInput_", SlotValue::None},
+    {"InPreview%1_Image", "ImagePreviewInput_", SlotValue::None},
+    {"Input%1_Name", "NameInput_", SlotValue::Name},
+    {"Input%1_Number", "NumberInput_", SlotValue::Number},
+    {"Input%1_Address", "AddressInput_", SlotValue::Address},
+    {"Input%1_Select", "SelectInput_", SlotValue::None},
+    {"InPreview%1_Group", "GroupPreviewInput_", SlotValue::None},
+};
+constexpr SlotStep kOutputSteps[] = {
+    {"Output%1_Button", "ButtonOutput_", SlotValue::None},
+    {"OutPreview%1_Button", "ButtonPreviewOutput_", SlotValue::None},
+    {"OutPreview%1_Image", "ImagePreviewOutput_", SlotValue::None},
+    {"Output%1_Name", "NameOutput_", SlotValue::Name},
+    {"Output%1_Number", "NumberOutput_", SlotValue::Number},
+    {"Output%1_Address", "AddressOutput_", SlotValue::Address},
+    {"Output%1_Select", "SelectOutput_", SlotValue::None},
+    {"Output%1_Switch", "SwitchOutput_", SlotValue::Routed},
+    {"OutPreview%1_Group", "GroupPreviewOutput_", SlotValue::None},
+};
+// The video-wall page's strip shows no address; its frame takes the input's colour.
+constexpr SlotStep kStripSteps[] = {
+    {"VWInput%1_Button", "VWButtonInput_", SlotValue::None},
+    {"VWInPreview%1_Image", "ImagePreviewInput_", SlotValue::None},
+    {"VWInput%1_Name", "VWNameInput_", SlotValue::Name},
+    {"VWInput%1_Number", "VWNumberInput_", SlotValue::Number},
+    {"VWInput%1_Select", "VWSelectInput_", SlotValue::Colors},
+};
+
+constexpr LineSpec kInputLines = {false, "Inputs_Line", "LineOfInputs", "Inputs_Group", "InputEven_Group",
+                                  "Input ", kInputSteps, static_cast<int>(std::size(kInputSteps))};
+constexpr LineSpec kOutputLines = {true, "Outputs_Line", "LineOfOutputs", "Outputs_Group", "OutputEven_Group",
+                                   "Output ", kOutputSteps, static_cast<int>(std::size(kOutputSteps))};
+constexpr LineSpec kStripLines = {false, "VW_Inputs_Line", "VWLineOfInputs", "VW_Inputs_Group", nullptr,
+                                  "Input ", kStripSteps, static_cast<int>(std::size(kStripSteps))};
+
+using Records = std::vector<std::unique_ptr<IODeviceInfo>>;
+
+IODeviceInfo* RecordAt(const Records& records, int64_t index) {
+  return index >= 0 && index < static_cast<int64_t>(records.size()) ? records[static_cast<size_t>(index)].get()
+                                                                      : nullptr;
+}
+
+// The position, from 1, of the first input whose stream group the output shows; empty for none.
+QString RoutedInput(const CSDevice& d, const IODeviceInfo* output) {
+  if (!output)
+    return QString();
+  for (size_t p = 0; p < d.m_Inputs.size(); ++p)
+    if (d.m_Inputs[p] && d.m_Inputs[p]->m_nId == output->m_nId)
+      return QString::number(p + 1);
+  return QString();
+}
+
+// The texts of one filled slot.
+struct SlotTexts {
+  int64_t n = 0;
+  QString label;  // the number text; "3-6" on a wall slot
+  QString name, address, routed;
+};
+
+// Fills the port lines of one list on the page path "Main_Page" / subPage and answers the
+// number of lines filled. `walls`: kind 39's outputs, where a video wall takes one slot.
+class PortLineFiller {
+public:
+  PortLineFiller(ISwitcherPanelProject& projects, CDeviceProject* project, CSDevice& d, const LineSpec& spec,
+                 const QString& subPage, bool walls)
+      : m_projects(projects), m_project(project), m_d(d), m_spec(spec), m_subPage(subPage),
+        m_records(spec.outputs ? d.m_Outputs : d.m_Inputs), m_count(spec.outputs ? d.m_nOutputs : d.m_nInputs),
+        m_walls(walls) {}
+
+  int Fill() {
+    CElement* line = m_projects.FindElement(m_project, QLatin1String(m_spec.modelLine), kMainPage, m_subPage, QString());
+    CElement* list = line ? line->GetParent() : nullptr;
+    if (m_count <= 0)
+      m_projects.SetElementProperty(m_project, 0, kMainPage, m_subPage, QString(), QLatin1String(m_spec.frameGroup),
+                                    kVisible, kHidden);
+    if (!list)
+      return 0;
+    auto* rows = dynamic_cast<CListElement*>(list->GetBody());
+    const int perLine = m_spec.evenGroup ? 2 : 1;
+    m_remaining = m_count;
+    m_wallIndex = 0;
+    int lines = 0;
+    while (m_remaining > 0 && line) {
+      // Copied before the line changes, so the copy still bears the model names.
+      std::unique_ptr<CElement> copy;
+      if (m_remaining > perLine && rows)
+        copy = line->CloneViaJson();
+      ++lines;
+      line->RenameElement(QLatin1String(m_spec.filledLine), QLatin1String(m_spec.modelLine), kMainPage, m_subPage,
+                          QString());
+      FillSlot(line, 1);
+      if (perLine == 2) {
+        const bool more = m_remaining > 0;
+        line->SetSubElementProperty(0, QLatin1String(m_spec.evenGroup), kVisible, more ? kShown : kHidden, 0);
+        if (more)
+          FillSlot(line, 2);
+      }
+      // A wall can use up the outputs the copy was made for: then the copy goes.
+      line = nullptr;
+      if (copy && m_remaining > 0) {
+        line = copy.get();
+        rows->InsertRow(copy, -1);
+      }
+    }
+    return lines;
+  }
+
+private:
+  const VideoWallInfo* CurrentWall() const {
+    return m_walls ? (m_wallIndex < m_d.m_VideoWalls.size() ? m_d.m_VideoWalls[m_wallIndex].get() : nullptr)
+                   : nullptr;
+  }
+  static int64_t Extent(const VideoWallInfo& wall) { return int64_t{wall.m_nColumns} * wall.m_nRows; }
+
+  SlotTexts NextTexts() {
+    SlotTexts t;
+    const int64_t o = m_count - m_remaining + 1;  // the next port's number
+    t.n = o;
+    const VideoWallInfo* wall = CurrentWall();
+    if (wall && o >= wall->m_nFirstOutput && o < wall->m_nFirstOutput + Extent(*wall)) {
+      t.address = kWallAddress;
+      t.name = wall->m_strName;
+      t.routed = RoutedInput(m_d, RecordAt(m_records, o - 1));
+      t.label = QStringLiteral("%1-%2").arg(o).arg(o - 1 + Extent(*wall));
+      m_remaining -= Extent(*wall);
+      return t;
+    }
+    if (const IODeviceInfo* record = RecordAt(m_records, o - 1)) {
+      t.address = record->m_strHost;
+      t.name = record->m_strName;
+      if (m_spec.outputs)
+        t.routed = RoutedInput(m_d, record);
+    }
+    --m_remaining;
+    t.label = QString::number(o);
+    return t;
+  }
+
+  void FillSlot(CElement* line, int slot) {
+    const SlotTexts t = NextTexts();
+    const QString n = QString::number(t.n);
+    for (int k = 0; k < m_spec.stepCount; ++k) {
+      const SlotStep& step = m_spec.steps[k];
+      const QString model = QString::fromLatin1(step.model).arg(slot);
+      auto set = [&](const char* property, const QString& value) {
+        line->SetSubElementProperty(0, model, QLatin1String(property), value, 0);
+      };
+      switch (step.value) {
+      case SlotValue::None: break;
+      case SlotValue::Name: set("value", t.name.isEmpty() ? QLatin1String(m_spec.defaultName) + n : t.name); break;
+      case SlotValue::Number: set("value", t.label); break;
+      case SlotValue::Address: set("value", t.address); break;
+      case SlotValue::Routed: set("value", t.routed); break;
+      case SlotValue::Colors:
+        set("stroke_color", InputColor(static_cast<int>(std::min<int64_t>(t.n, INT32_MAX))));
+        set("fill_color", InputFillColor(static_cast<int>(std::min<int64_t>(t.n, INT32_MAX))));
+        break;
+      }
+      line->RenameElement(QLatin1String(step.prefix) + n, model, kMainPage, m_subPage, QString());
+    }
+    // The next wall once the outputs have passed this one.
+    const VideoWallInfo* wall = CurrentWall();
+    if (wall && m_count - m_remaining + 1 == wall->m_nFirstOutput + Extent(*wall))
+      ++m_wallIndex;
+  }
+
+  ISwitcherPanelProject& m_projects;
+  CDeviceProject* m_project;
+  CSDevice& m_d;
+  const LineSpec& m_spec;
+  QString m_subPage;
+  const Records& m_records;
+  int m_count;
+  bool m_walls;
+  int64_t m_remaining = 0;
+  size_t m_wallIndex = 0;
+};
+
+// The row colour of an endpoint.
+QString RowColor(const IODeviceInfo& e, bool linked) {
+  if (e.m_nIndex < 0 || !(e.m_nState & kStateBound) || (e.m_nState & kStateSynchronised))
+    return kUnboundColor;
+  return linked ? kLinkedColor : kOwnColor;
+}
+
+int Halves(int ports) { return ports / 2 + ports % 2; }
+
+}  // namespace
+
+void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
+  d.m_nOutputLines = 0;  // counted anew for the project being fitted
+  if (!project || !m_pProjects)
+    return;
+  auto fill = [&](const LineSpec& spec, const QString& subPage, bool walls) {
+    return PortLineFiller(*m_pProjects, project, d, spec, subPage, walls).Fill();
+  };
+  switch (d.m_nKind) {
+  case KIND_HC4100:
+  case KIND_RL300:
+  case KIND_IP_SWITCHER:
+    fill(kInputLines, QString(), false);
+    fill(kOutputLines, QString(), false);
+    return;
+  case KIND_NV540_SWITCHER:
+    fill(kInputLines, kSwitcherPage, false);
+    if (!d.m_VideoWalls.empty())
+      fill(kStripLines, kVideoWallPage, false);
+    // The sliders scroll by the lines filled: a wall's displays share one slot.
+    d.m_nOutputLines = fill(kOutputLines, kSwitcherPage, true);
+    return;
+  default:
+    return;
+  }
+}
+
+void CSwitcherPanelLogic::SizeListSliders(CSDevice& d, CDeviceProject* project) {
+  // A slider's range is the lines beyond those in view; it starts at its end.
+  auto size = [&](const QString& subPage, const QString& slider, int extra) {
+    if (extra > 0) {
+      Set(project, subPage, slider, QStringLiteral("max"), QString::number(extra));
+      Set(project, subPage, slider, kValue, QString::number(extra));
+      Set(project, subPage, slider, kVisible, kShown);
+    } else {
+      Set(project, subPage, slider, kVisible, kHidden);
+    }
+  };
+  switch (d.m_nKind) {
+  case KIND_HC4100:
+  case KIND_RL300:
+  case KIND_IP_SWITCHER:
+  case KIND_VEL8X8R:
+  case KIND_VEL8X8NT:
+  case KIND_8X8SLIM:
+  case KIND_TAR8X8:
+    Set(project, QString(), kOutputsList, kValue, QStringLiteral("0"));
+    Set(project, QString(), kInputsList, kValue, QStringLiteral("0"));
+    size(QString(), kInputsSlider, Halves(d.m_nInputs) - kListRows);
+    size(QString(), kOutputsSlider, Halves(d.m_nOutputs) - kListRows);
+    return;
+  case KIND_NV540_SWITCHER:
+    size(kSwitcherPage, kInputsSlider, Halves(d.m_nInputs) - kListRows);
+    size(kSwitcherPage, kOutputsSlider, d.m_nOutputLines - kListRows);
+    size(kVideoWallPage, QStringLiteral("VW_Inputs_Slider"), d.m_nInputs - kVideoWallRows);
+    return;
+  default:
+    return;
+  }
+}
+
+void CSwitcherPanelLogic::FillIPSwitcherLists(CSDevice& d) {
+  CDeviceProject* project = d.m_pProject;
+  if (!project || !m_pProjects || d.m_nKind != KIND_NV540_SWITCHER)
+    return;
+  auto fill = [&](const QString& listName, const Records& records, int count, const char* nameFamily,
+                  const char* defaultName, const char* addressFamily) {
+    CElement* list = m_pProjects->FindElement(project, listName, kMainPage, kSwitcherPage, QString());
+    if (!list)
+      return;
+    const int rows = std::min(static_cast<int>(records.size()), count);
+    for (int i = 0; i < rows; ++i) {
+      const IODeviceInfo* r = records[static_cast<size_t>(i)].get();
+      if (!r)
+        continue;
+      const QString n = QString::number(i + 1);
+      list->SetSubElementProperty(0, QLatin1String(nameFamily) + n, kValue,
+                                  r->m_strName.isEmpty() ? QLatin1String(defaultName) + n : r->m_strName, 0);
+      list->SetSubElementProperty(0, QLatin1String(addressFamily) + n, kValue, r->m_strHost, 0);
+    }
+  };
+  fill(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "Input ", "AddressInput_");
+  fill(kOutputsList, d.m_Outputs, d.m_nOutputs, "NameOutput_", "Output ", "AddressOutput_");
+}
+
+void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
+  CDeviceProject* project = d.m_pProject;
+  if (!project || !m_pProjects)
+    return;
+  // The lists are looked for on "Main_Page" itself: the NV540 panel's lie on a sub-page and
+  // keep the colours of the template.
+  auto color = [&](const QString& listName, const Records& records, int count, const char* nameFamily,
+                   const char* numberFamily) {
+    const int rows = std::min(static_cast<int>(records.size()), count);
+    CElement* list = rows > 0 ? m_pProjects->FindElement(project, listName, kMainPage, QString(), QString()) : nullptr;
+    for (int i = 0; list && i < rows; ++i) {
+      const IODeviceInfo* r = records[static_cast<size_t>(i)].get();
+      if (!r)
+        continue;
+      const QString n = QString::number(i + 1), c = RowColor(*r, d.m_bLinked != 0);
+      list->SetSubElementProperty(0, QLatin1String(nameFamily) + n, QStringLiteral("color"), c, 0);
+      list->SetSubElementProperty(0, QLatin1String(numberFamily) + n, QStringLiteral("color"), c, 0);
+    }
+  };
+  color(kOutputsList, d.m_Outputs, d.m_nOutputs, "NameOutput_", "NumberOutput_");
+  color(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "NumberInput_");
+}
+
+void CSwitcherPanelLogic::RefreshAudioPage(CSDevice& d) {
+  CDeviceProject* project = d.m_pProject;
+  const int s = d.m_nSettingsSelection;
+  if (!project || d.m_nKind != KIND_NV540_SWITCHER || s < 0)
+    return;
+  const bool input = s >= kInputSelectionBase;
+  // Output 1 stands for all outputs.
+  const IODeviceInfo* e = input ? RecordAt(d.m_Inputs, int64_t{s} - kInputSelectionBase - 1)
+                                : RecordAt(d.m_Outputs, s == 0 ? 0 : s - 1);
+  if (!e)
+    return;
+  auto set = [&](const char* element, const QString& property, const QString& value) {
+    Set(project, kSettingsPage, QLatin1String(element), property, value);
+  };
+  // Inputs have no output power.
+  for (const char* element : {"OutputOn_Button", "OutputOff_Button", "Power_Title"})
+    set(element, kVisible, input ? kHidden : kShown);
+  const bool on = e->m_aStream[SV_OUT] == 1;
+  set("OutputOn_Button", kValue, on ? kDown : kUp);
+  set("OutputOff_Button", kValue, on ? kUp : kDown);
+  set("Power_Title", kValue, on ? QStringLiteral("Output Enable") : QStringLiteral("Output Disable"));
+  const std::pair<const char*, StreamValue> levels[] = {
+      {"LipSync_Slider", SV_AD}, {"Balance_Slider", SV_AB}, {"Bass_Slider", SV_AL},
+      {"Middle_Slider", SV_AM},  {"Treble_Slider", SV_AH},  {"Volume_Slider", SV_AV},
+  };
+  for (const auto& [element, field] : levels)
+    set(element, kValue, QString::number(e->m_aStream[field]));
+  set("VolumeMute_Button", kValue, e->m_aStream[SV_MUTE] == 1 ? kDown : kUp);
+}
+
+void CSwitcherPanelLogic::SetInputPreviewImage(CSDevice& d, const QString& element, const QString& image) {
+  // "new_value" takes the picture again under the same name: a new frame is drawn.
+  // An encoder's frame shows on the routing page and on the video-wall page's strip.
+  Set(d.m_pProject, kSwitcherPage, element, QStringLiteral("new_value"), image);
+  Set(d.m_pProject, kVideoWallPage, element, QStringLiteral("new_value"), image);
+}
+
+void CSwitcherPanelLogic::SetOutputPreviewImage(CSDevice& d, const QString& element, const QString& image) {
+  Set(d.m_pProject, kVideoWallPage, element, QStringLiteral("new_value"), image);
+}

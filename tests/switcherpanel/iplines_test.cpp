@@ -1,0 +1,465 @@
+// The IP switcher panels on the real templates: the port lines the fitting fills and copies
+// (compared as golden tree dumps), the list sliders, the input colours, and the row, audio-page
+// and preview updates. Write streams are compared where the order is the behaviour.
+#include "common/switcherpaneldoubles.h"
+#include "core/jsonfile.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "pagemodel/element.h"
+#include "project/deviceproject.h"
+#include "switcherpanel/inputcolors.h"
+#include "switcherpanel/panellogic.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+// Readable failures.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QLatin1Char('\n')).toStdString(); }
+
+namespace {
+
+const QString kRes = QStringLiteral(QXMS_FIXTURES "/../res/");
+const QString kGolden = QStringLiteral(QXMS_FIXTURES "/switcherpanel/golden/");
+
+// The panel project operations on the real project, as the main window does them.
+class ProjectServices : public ISwitcherPanelProject {
+public:
+  void SetElementProperty(CDeviceProject* project, int flag, const QString& page, const QString& subPage,
+                          const QString& group, const QString& element, const QString& property,
+                          const QString& value) override {
+    if (project)
+      project->SetElementProperty(flag, page, subPage, group, element, property, value);
+  }
+  void ShowPage(CDeviceProject* project, const QString& page, const QString& subPage, const QString& popup) override {
+    if (project)
+      project->ShowPage(page, subPage, popup);
+  }
+  CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page, const QString& subPage,
+                        const QString& group) override {
+    return project ? project->FindElement(element, page, subPage, group) : nullptr;
+  }
+};
+
+// One element per line: its path below the dumped element, its "value" and whether it shows.
+void DumpTree(CElement* e, const QString& path, QStringList& out) {
+  const QString here = path.isEmpty() ? e->GetName() : path + "/" + e->GetName();
+  out << QStringLiteral("%1 \"%2\" %3").arg(here, e->GetProperty("value")).arg(e->GetRuntimeVisible() != 0.0);
+  for (int i = 0; CElement* child = e->GetChild(i); ++i)
+    DumpTree(child, here, out);
+}
+
+class IPLines : public ::testing::Test {
+protected:
+  IPLines() { deviceHost.panelLogic = &logic; }
+
+  void Load(const char* file) {
+    QFile f(kRes + file);
+    Json::Value root;
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly) && ParseJson(f.readAll().toStdString(), root));
+    project = std::make_unique<CDeviceProject>(nullptr, nullptr);
+    ASSERT_TRUE(project->LoadJson(root, 0, true));
+  }
+  // A switcher with named records: input i has the group 100 + i and the host 10.0.1.i,
+  // output o the host 10.0.2.o and no group.
+  void Make(int kind, int inputs, int outputs) {
+    d.m_nKind = kind;
+    d.m_nInputs = inputs;
+    d.m_nOutputs = outputs;
+    d.m_Inputs.clear();
+    d.m_Outputs.clear();
+    d.m_VideoWalls.clear();
+    for (int i = 1; i <= inputs; ++i) {
+      d.m_Inputs.push_back(std::make_unique<IODeviceInfo>());
+      d.m_Inputs.back()->m_strName = QStringLiteral("In%1").arg(i);
+      d.m_Inputs.back()->m_strHost = QStringLiteral("10.0.1.%1").arg(i);
+      d.m_Inputs.back()->m_nId = 100 + i;
+    }
+    for (int o = 1; o <= outputs; ++o) {
+      d.m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+      d.m_Outputs.back()->m_strName = QStringLiteral("Out%1").arg(o);
+      d.m_Outputs.back()->m_strHost = QStringLiteral("10.0.2.%1").arg(o);
+    }
+  }
+  void Wall(int first, int columns, int rows, const QString& name = QString()) {
+    auto wall = std::make_unique<VideoWallInfo>();
+    wall->m_nFirstOutput = first;
+    wall->m_nColumns = columns;
+    wall->m_nRows = rows;
+    wall->m_strName = name;
+    d.m_VideoWalls.push_back(std::move(wall));
+  }
+  // A slider's "max" or "value" as a whole number; -1 when there is no such element.
+  int Number(const QString& name, const QString& property, const QString& subPage = QString()) {
+    CElement* e = Find(name, subPage);
+    return e ? qRound(e->GetProperty(property).toDouble()) : -1;
+  }
+  CElement* Find(const QString& name, const QString& subPage = QString()) {
+    return project->FindElement(name, "Main_Page", subPage, QString());
+  }
+  QString Property(const QString& name, const QString& property, const QString& subPage = QString()) {
+    CElement* e = Find(name, subPage);
+    return e ? e->GetProperty(property) : QStringLiteral("<missing>");
+  }
+  bool Shown(const QString& name, const QString& subPage = QString()) {
+    CElement* e = Find(name, subPage);
+    return e && e->GetRuntimeVisible() != 0.0;
+  }
+  QStringList Dump(const QString& list, const QString& subPage) {
+    QStringList out;
+    if (CElement* e = Find(list, subPage))
+      DumpTree(e, QString(), out);
+    return out;
+  }
+  // The dump against its golden file; QXMS_WRITE_GOLDEN=1 writes the file instead.
+  void ExpectGolden(const QStringList& dump, const QString& name) {
+    const QString path = kGolden + name + ".txt";
+    if (qEnvironmentVariableIsSet("QXMS_WRITE_GOLDEN")) {
+      QDir().mkpath(kGolden);
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write((dump.join('\n') + '\n').toUtf8());
+      return;
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList want = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(dump, want) << name.toStdString() << ":\n" << dump.join('\n').toStdString();
+  }
+
+  SendStream stream;
+  StreamDeviceHost deviceHost{stream};
+  FakeSwitcherPanelHost host{stream};
+  ProjectServices services;
+  CSwitcherPanelLogic logic{&host, &services};
+  CSDevice d{&deviceHost};
+  std::unique_ptr<CDeviceProject> project;
+};
+
+// --- port lines
+
+TEST_F(IPLines, IPSwitcherLinesAsGoldenTrees) {
+  struct Case {
+    const char* golden;
+    int inputs, outputs;
+  } cases[] = {
+      {"ip40_5in_3out", 5, 3},  // three input lines, the last with its even group hidden
+      {"ip40_2in_0out", 2, 0},  // one line, no copy; no outputs hide their group
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    Load("IP_Switcher.qcp");
+    Make(KIND_IP_SWITCHER, c.inputs, c.outputs);
+    // Inputs 2 and 5 carry one stream: output 1 shows 2; output 2 shows no input.
+    if (c.inputs == 5)
+      d.m_Inputs[4]->m_nId = 102;
+    const int ids[] = {102, 999, 101};
+    for (int o = 0; o < c.outputs; ++o)
+      d.m_Outputs[static_cast<size_t>(o)]->m_nId = ids[o];
+    d.m_Inputs[0]->m_strName.clear();  // shown as "Input 1"
+    d.FitPanelToDevice(project.get());
+    QStringList dump = Dump("Inputs_Group", QString()) + Dump("Outputs_Group", QString());
+    ExpectGolden(dump, c.golden);
+  }
+}
+
+TEST_F(IPLines, NoInputsHideTheGroupAndLeaveTheModelLine) {
+  Load("IP_Switcher.qcp");
+  const QStringList before = Dump("Inputs_List", QString());
+  Make(KIND_HC4100, 0, 1);
+  d.FitPanelToDevice(project.get());
+  EXPECT_FALSE(Shown("Inputs_Group"));
+  EXPECT_TRUE(Shown("Outputs_Group"));
+  EXPECT_EQ(Dump("Inputs_List", QString()), before);
+  EXPECT_NE(Find("Inputs_Line"), nullptr);
+}
+
+TEST_F(IPLines, NV540OutputLinesFoldVideoWallsIntoOneSlot) {
+  struct Case {
+    const char* golden;
+    int outputs;
+    int first, columns, rows;
+  } cases[] = {
+      {"nv540_8out_wall2x2_at3", 8, 3, 2, 2},  // 1, 2, 3-6, 7, 8
+      {"nv540_3out_wall2x1_at1", 3, 1, 2, 1},  // 1-2 and 3; the copy for a second line goes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    Load("NV540_Switcher.qcp");
+    Make(KIND_NV540_SWITCHER, 2, c.outputs);
+    Wall(c.first, c.columns, c.rows);
+    d.m_Inputs[1]->m_nId = 7;
+    d.m_Outputs[static_cast<size_t>(c.first - 1)]->m_nId = 7;  // the wall's first output shows input 2
+    d.FitPanelToDevice(project.get());
+    ExpectGolden(Dump("Outputs_List", "Switcher_Page"), c.golden);
+    EXPECT_FALSE(Shown("Outputs_Slider", "Switcher_Page"));
+  }
+}
+
+TEST_F(IPLines, NV540CountsItsOutputLinesForTheSlider) {
+  struct Case {
+    int outputs;
+    std::vector<std::array<int, 3>> walls;  // first, columns, rows
+    int lines;
+    int max;  // "Outputs_Slider"; 0: hidden
+  } cases[] = {
+      {32, {{1, 2, 2}}, 15, 7},  // the wall and output 5, then 14 lines of 27 outputs
+      {32, {{3, 2, 2}}, 15, 7},
+      {16, {{1, 2, 2}}, 7, 0},
+      {20, {{1, 2, 2}, {5, 3, 1}, {8, 1, 1}}, 8, 0},  // 20 - 4 - 3 - 1 + 3 slots
+      {40, {}, 20, 12},
+      {8, {{3, 2, 2}}, 3, 0},
+      {0, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 outputs, %2 walls").arg(c.outputs).arg(c.walls.size()).toStdString());
+    Load("NV540_Switcher.qcp");
+    Make(KIND_NV540_SWITCHER, 4, c.outputs);
+    for (const auto& w : c.walls)
+      Wall(w[0], w[1], w[2]);
+    d.FitPanelToDevice(project.get());
+    EXPECT_EQ(d.m_nOutputLines, c.lines);
+    EXPECT_EQ(Shown("Outputs_Slider", "Switcher_Page"), c.max > 0);
+    if (c.max) {
+      EXPECT_EQ(Number("Outputs_Slider", "max", "Switcher_Page"), c.max);
+      EXPECT_EQ(Number("Outputs_Slider", "value", "Switcher_Page"), c.max);
+    }
+  }
+  // The slider reaches the last line: position 0 shows lines 8 to 15.
+  Load("NV540_Switcher.qcp");
+  Make(KIND_NV540_SWITCHER, 4, 32);
+  Wall(1, 2, 2);
+  d.FitPanelToDevice(project.get());
+  d.OnPanelSlider("Outputs_Slider", "0", project.get());
+  EXPECT_EQ(Number("Outputs_List", "value", "Switcher_Page"), 8);
+}
+
+TEST_F(IPLines, ListSlidersAreSizedToTheLinesOutOfView) {
+  Load("IP_Switcher.qcp");
+  Make(KIND_IP_SWITCHER, 20, 16);
+  d.FitPanelToDevice(project.get());
+  EXPECT_EQ(Number("Inputs_Slider", "max"), 2);
+  EXPECT_EQ(Number("Inputs_Slider", "value"), 2);
+  EXPECT_TRUE(Shown("Inputs_Slider"));
+  EXPECT_FALSE(Shown("Outputs_Slider"));  // 8 lines fit
+  EXPECT_EQ(Property("NameInput_20", "value"), "In20");
+  EXPECT_EQ(Find("ButtonInput_21"), nullptr);
+
+  // The NV540 panel without walls: the strip stays as the template has it, its slider follows
+  // the inputs.
+  Load("NV540_Switcher.qcp");
+  Make(KIND_NV540_SWITCHER, 8, 4);
+  d.FitPanelToDevice(project.get());
+  EXPECT_NE(Find("VW_Inputs_Line", "VideoWall_Page"), nullptr);
+  EXPECT_EQ(Find("VWButtonInput_1", "VideoWall_Page"), nullptr);
+  EXPECT_EQ(Number("VW_Inputs_Slider", "max", "VideoWall_Page"), 2);
+  EXPECT_TRUE(Shown("VW_Inputs_Slider", "VideoWall_Page"));
+  EXPECT_FALSE(Shown("Inputs_Slider", "Switcher_Page"));
+}
+
+// --- input colours
+
+TEST_F(IPLines, InputColoursFrameTheVideoWallStrip) {
+  struct Case {
+    int input;
+    const char* stroke;
+    const char* fill;
+  } cases[] = {
+      {1, "268BB7FF", "268BB700"},  {21, "AA6E39FF", "AA6E3900"}, {54, "AA6E39FF", "AA6E3900"},
+      {64, "0A5727FF", "0A572700"}, {65, "268BB7FF", "268BB700"}, {128, "0A5727FF", "0A572700"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InputColor(c.input), c.stroke) << c.input;
+    EXPECT_EQ(InputFillColor(c.input), c.fill) << c.input;
+  }
+  for (int none : {0, -1, INT32_MIN}) {
+    EXPECT_EQ(InputColor(none), "808080FF") << none;
+    EXPECT_EQ(InputFillColor(none), "80808000") << none;
+  }
+  EXPECT_EQ(InputColor(INT32_MAX), g_arrInputColors[(INT32_MAX - 1) % 64]);
+
+  Load("NV540_Switcher.qcp");
+  Make(KIND_NV540_SWITCHER, 65, 4);
+  Wall(1, 2, 2, "Lobby wall");
+  d.m_Inputs[2]->m_strName.clear();
+  d.FitPanelToDevice(project.get());
+  const QString vw = "VideoWall_Page";
+  for (const Case& c : cases) {
+    if (c.input > 65)
+      continue;
+    const QString frame = QStringLiteral("VWSelectInput_%1").arg(c.input);
+    EXPECT_EQ(Property(frame, "stroke_color", vw), c.stroke) << c.input;
+    EXPECT_EQ(Property(frame, "fill_color", vw), c.fill) << c.input;
+  }
+  ExpectGolden(Dump("VW_Inputs_List", vw).mid(0, 13), "nv540_strip_first_lines");
+  EXPECT_EQ(Number("VW_Inputs_Slider", "max", vw), 59);
+}
+
+// --- row, audio-page and preview updates
+
+TEST_F(IPLines, NV540RowsTakeNamesAndAddressesAgain) {
+  Load("NV540_Switcher.qcp");
+  Make(KIND_NV540_SWITCHER, 4, 8);
+  d.FitPanelToDevice(project.get());
+  const QString sw = "Switcher_Page";
+  d.m_Inputs[2]->m_strName.clear();
+  d.m_Inputs[2]->m_strHost = "10.9.9.3";
+  d.m_Outputs[0]->m_strName = "Stage";
+  d.m_Outputs.resize(6);  // 6 records of 8 outputs
+  d.m_Outputs[5]->m_strName = "Six";
+  d.FillIPSwitcherLists();
+  EXPECT_EQ(Property("NameInput_3", "value", sw), "Input 3");
+  EXPECT_EQ(Property("AddressInput_3", "value", sw), "10.9.9.3");
+  EXPECT_EQ(Property("NameInput_4", "value", sw), "In4");
+  EXPECT_EQ(Property("NameOutput_1", "value", sw), "Stage");
+  EXPECT_EQ(Property("NameOutput_6", "value", sw), "Six");
+  EXPECT_EQ(Property("NameOutput_7", "value", sw), "Out7");  // as the fitting left it
+  // Only the NV540 panel's lists.
+  d.m_Outputs[0]->m_strName = "Again";
+  d.m_nKind = KIND_IP_SWITCHER;
+  d.FillIPSwitcherLists();
+  EXPECT_EQ(Property("NameOutput_1", "value", sw), "Stage");
+}
+
+TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
+  Load("IP_Switcher.qcp");
+  Make(KIND_IP_SWITCHER, 2, 8);
+  d.FitPanelToDevice(project.get());
+  struct Endpoint {
+    int index, state;
+  } outputs[] = {{0, 1}, {3, 1}, {-1, 1}, {2, 0x11}, {1, 0}, {4, 1}};
+  d.m_Outputs.resize(6);  // 6 records of 8 outputs
+  for (size_t o = 0; o < 6; ++o) {
+    d.m_Outputs[o]->m_nIndex = outputs[o].index;
+    d.m_Outputs[o]->m_nState = outputs[o].state;
+  }
+  d.m_Inputs[0]->m_nIndex = 0;
+  d.m_Inputs[0]->m_nState = 1;
+  const QString templateColor = Property("NameOutput_7", "color");
+  auto colors = [&](const char* family, int count) {
+    QStringList out;
+    for (int n = 1; n <= count; ++n)
+      out << Property(QStringLiteral("Name%1_%2").arg(family).arg(n), "color") + "/" +
+                 Property(QStringLiteral("Number%1_%2").arg(family).arg(n), "color");
+    return out;
+  };
+  d.ColorPanelLists();
+  EXPECT_EQ(colors("Output", 6), (QStringList{"2020F0FF/2020F0FF", "2020F0FF/2020F0FF", "F00A40FF/F00A40FF", "F00A40FF/F00A40FF",
+                                              "F00A40FF/F00A40FF", "2020F0FF/2020F0FF"}));
+  EXPECT_EQ(Property("NameOutput_7", "color"), templateColor);
+  EXPECT_EQ(colors("Input", 2), (QStringList{"2020F0FF/2020F0FF", "F00A40FF/F00A40FF"}));
+  d.m_bLinked = 1;
+  d.ColorPanelLists();
+  EXPECT_EQ(colors("Output", 2), (QStringList{"333333FF/333333FF", "333333FF/333333FF"}));
+  EXPECT_EQ(colors("Input", 1), QStringList{"333333FF/333333FF"});
+
+  // The NV540 panel's lists lie on a sub-page: their rows keep the template's colours.
+  Load("NV540_Switcher.qcp");
+  Make(KIND_NV540_SWITCHER, 2, 2);
+  d.FitPanelToDevice(project.get());
+  const QString before = Property("NameOutput_1", "color", "Switcher_Page");
+  d.m_Outputs[0]->m_nIndex = 0;
+  d.m_Outputs[0]->m_nState = 1;
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_1", "color", "Switcher_Page"), before);
+}
+
+// The audio page and the previews, as write streams on a recording project.
+class IPLinesWrites : public ::testing::Test {
+protected:
+  IPLinesWrites() {
+    deviceHost.panelLogic = &logic;
+    d.m_nKind = KIND_NV540_SWITCHER;
+    d.m_pProject = &bound;
+    for (int i = 0; i < 3; ++i) {
+      d.m_Inputs.push_back(std::make_unique<IODeviceInfo>());
+      d.m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+    }
+    d.m_nInputs = d.m_nOutputs = 3;
+  }
+  QStringList Writes() {
+    QStringList out = projects.Untagged();
+    projects.writes.clear();
+    return out;
+  }
+  SendStream stream;
+  StreamDeviceHost deviceHost{stream};
+  FakeSwitcherPanelHost host{stream};
+  RecordingPanelProject projects;
+  CSwitcherPanelLogic logic{&host, &projects};
+  CDeviceProject bound{nullptr, nullptr};
+  CSDevice d{&deviceHost};
+};
+
+TEST_F(IPLinesWrites, AudioPageShowsTheSelectedEndpoint) {
+  auto page = [](const char* e, const char* p, const QString& v) {
+    return QStringLiteral("Main_Page/Settings_Page %1.%2=%3").arg(e, p, v);
+  };
+  auto levels = [&](int lip, int bal, int bass, int mid, int treble, int vol) {
+    return QStringList{page("LipSync_Slider", "value", QString::number(lip)),
+                       page("Balance_Slider", "value", QString::number(bal)),
+                       page("Bass_Slider", "value", QString::number(bass)),
+                       page("Middle_Slider", "value", QString::number(mid)),
+                       page("Treble_Slider", "value", QString::number(treble)),
+                       page("Volume_Slider", "value", QString::number(vol))};
+  };
+  auto& in2 = d.m_Inputs[1]->m_aStream;
+  in2[SV_AV] = 30, in2[SV_AB] = 20, in2[SV_AL] = 12, in2[SV_AM] = 11, in2[SV_AH] = 10, in2[SV_AD] = 5;
+  in2[SV_MUTE] = 1, in2[SV_OUT] = 1;
+  auto& out1 = d.m_Outputs[0]->m_aStream;
+  out1[SV_AV] = 99, out1[SV_AD] = 1;
+
+  d.m_nSettingsSelection = 1026;  // input 2: no power controls
+  d.RefreshAudioPage();
+  EXPECT_EQ(Writes(), QStringList({page("OutputOn_Button", "visible", "0"), page("OutputOff_Button", "visible", "0"),
+                                   page("Power_Title", "visible", "0"), page("OutputOn_Button", "value", "down"),
+                                   page("OutputOff_Button", "value", "up"),
+                                   page("Power_Title", "value", "Output Enable")}) +
+                          levels(5, 20, 12, 11, 10, 30) + QStringList{page("VolumeMute_Button", "value", "down")});
+
+  d.m_nSettingsSelection = 0;  // all outputs: output 1's values, muted no, power off
+  d.RefreshAudioPage();
+  EXPECT_EQ(Writes(), QStringList({page("OutputOn_Button", "visible", "1"), page("OutputOff_Button", "visible", "1"),
+                                   page("Power_Title", "visible", "1"), page("OutputOn_Button", "value", "up"),
+                                   page("OutputOff_Button", "value", "down"),
+                                   page("Power_Title", "value", "Output Disable")}) +
+                          levels(1, 20, 0, 0, 0, 99) + QStringList{page("VolumeMute_Button", "value", "up")});
+
+  d.m_nSettingsSelection = 3;
+  d.m_Outputs[2]->m_aStream[SV_AV] = 44;
+  d.RefreshAudioPage();
+  EXPECT_TRUE(Writes().contains(page("Volume_Slider", "value", "44")));
+
+  // No record, no selection, another kind, no project: nothing.
+  for (int selection : {4, 1024, 1028, -1, 1023}) {
+    d.m_nSettingsSelection = selection;
+    d.RefreshAudioPage();
+    EXPECT_EQ(Writes(), QStringList()) << selection;
+  }
+  d.m_nSettingsSelection = 1;
+  d.m_nKind = KIND_IP_SWITCHER;
+  d.RefreshAudioPage();
+  d.m_nKind = KIND_NV540_SWITCHER;
+  d.m_pProject = nullptr;
+  d.RefreshAudioPage();
+  EXPECT_EQ(Writes(), QStringList());
+}
+
+TEST_F(IPLinesWrites, PreviewFramesGoToTheirPages) {
+  d.SetInputPreviewImage("ImagePreviewInput_2", "ImagePreviewInput_2.bmp");
+  d.SetInputPreviewImage("ImagePreviewInput_2", "ImagePreviewInput_2.bmp");  // the next frame, same name
+  d.SetOutputPreviewImage("ImagePreviewOutput_5", "ImagePreviewOutput_5.bmp");
+  const QString in = "ImagePreviewInput_2.new_value=ImagePreviewInput_2.bmp";
+  EXPECT_EQ(Writes(), (QStringList{"Main_Page/Switcher_Page " + in, "Main_Page/VideoWall_Page " + in,
+                                   "Main_Page/Switcher_Page " + in, "Main_Page/VideoWall_Page " + in,
+                                   "Main_Page/VideoWall_Page ImagePreviewOutput_5.new_value=ImagePreviewOutput_5.bmp"}));
+  d.m_pProject = nullptr;
+  d.SetInputPreviewImage("ImagePreviewInput_2", "ImagePreviewInput_2.bmp");
+  d.SetOutputPreviewImage("ImagePreviewOutput_5", "ImagePreviewOutput_5.bmp");
+  EXPECT_EQ(Writes(), QStringList());
+}
+
+}  // namespace
