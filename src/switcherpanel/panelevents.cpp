@@ -47,8 +47,11 @@ void CSwitcherPanelLogic::OnPanelEvent(CSDevice& device, const QString& element,
     m_nRefusedRequests = 0;
     return;
   }
+  case KIND_NV540_SWITCHER:
+    OnNV540Event(device, element, project);
+    return;
   default:
-    // The NV540 IP switcher, the video-wall processor, the multiviewer, the audio matrix and
+    // The video-wall processor, the multiviewer, the audio matrix and
     // the matrices with audio processing have handlers of their own; the other kinds' panels
     // only show state.
     return;
