@@ -129,4 +129,6 @@ TEST(SimNV540Switcher, KeepsThePanelLinesPerNumber) {
   ASSERT_EQ(s.lineLog.size(), std::size(lines) + 1);
   EXPECT_EQ(s.lineLog.front(), "SPO0205VME");
   EXPECT_EQ(s.lineLog.back(), "record 13");
+  EXPECT_EQ(u["13"]["mwp"].asInt(), 2);  // the record's placement under its system id
+  EXPECT_EQ(u["13"]["mwh"].asInt(), 2);
 }
