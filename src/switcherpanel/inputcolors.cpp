@@ -12,9 +12,9 @@ const std::array<const char*, 64> g_arrInputColors = {
 };
 
 QString InputColor(int input) {
-  const int size = static_cast<int>(g_arrInputColors.size());
-  const int entry = ((input - 1) % size + size) % size;
-  return QString::fromLatin1(g_arrInputColors[static_cast<size_t>(entry)]);
+  if (input <= 0)
+    return QStringLiteral("808080FF");
+  return QLatin1String(g_arrInputColors[static_cast<size_t>((input - 1) % static_cast<int>(g_arrInputColors.size()))]);
 }
 
-QString InputColorClear(int input) { return InputColor(input).left(6) + QStringLiteral("00"); }
+QString InputFillColor(int input) { return InputColor(input).left(6) + QLatin1String("00"); }

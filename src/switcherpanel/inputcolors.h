@@ -1,13 +1,15 @@
-// The input colour table: input n of an IP switcher panel is drawn in entry n (from 1), an
-// RRGGBBAA text. A highlight is taken off by the same colour with alpha "00".
+// The colours of the switcher inputs: the frame of an input on the video-wall page's strip and
+// an input's marks on the video wall, as RRGGBBAA texts.
 #pragma once
 
 #include <QString>
 #include <array>
 
+// Entry n - 1 is input n's colour; entries 54 to 61 repeat earlier ones.
 extern const std::array<const char*, 64> g_arrInputColors;
 
-// Input n's colour; numbers past the table start it over (input 65 takes entry 1).
+// Input n's colour: the table's entry for 1 to 64, the table again from its start above 64,
+// and a neutral grey for 0 or less (a wall cell may hold no input).
 QString InputColor(int input);
-// The colour's first six characters followed by "00": fully transparent.
-QString InputColorClear(int input);
+// The same colour fully transparent: its first six characters and "00".
+QString InputFillColor(int input);

@@ -156,7 +156,7 @@ bool CSwitcherPanelLogic::OnNV540PageOrRoute(CSDevice& d, const QString& element
   auto clearHighlight = [&] {
     if (d.m_nVideoWallInput > 0)
       SetNumbered(project, kVideoWallPage, kSelectWallInput, d.m_nVideoWallInput, kFillColor,
-                  InputColorClear(d.m_nVideoWallInput));
+                  InputFillColor(d.m_nVideoWallInput));
     d.m_nVideoWallInput = 0;
   };
   auto name = [](const Records& records, int n) {
@@ -342,7 +342,7 @@ bool CSwitcherPanelLogic::OnNV540WallOrSettings(CSDevice& d, const QString& elem
       return true;
     // The previous selector keeps only its outline.
     if (d.m_nVideoWallInput > 0)
-      SetNumbered(project, kVideoWallPage, kSelectWallInput, d.m_nVideoWallInput, kFillColor, InputColorClear(i));
+      SetNumbered(project, kVideoWallPage, kSelectWallInput, d.m_nVideoWallInput, kFillColor, InputFillColor(i));
     d.m_nVideoWallInput = i;
     SetNumbered(project, kVideoWallPage, kSelectWallInput, i, kFillColor, InputColor(i));
     return true;
