@@ -6,6 +6,7 @@
 // start, which the line "jq on an empty object" shows.
 //
 //   livepanel_bench [elements] [runs]        (default 1000 elements, 7 runs, at least 5)
+#include "benchpanel.h"
 #include "benchstats.h"
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
@@ -28,6 +29,10 @@
 
 namespace {
 
+using benchpanel::Element;
+using benchpanel::Text;
+using benchpanel::WriteAll;
+
 class BenchHost : public ICanvasHost {
 public:
   void OnCommandTimer() override {}
@@ -48,37 +53,7 @@ public:
   ESTextureCache cache;
 };
 
-Json::Value Element(const std::string& name, const char* type, int x, int y, int w, int h, Json::Value body) {
-  Json::Value e(Json::objectValue);
-  e["fixtype"] = 0;
-  e["name"] = name;
-  e["type"] = type;
-  e["x"] = x;
-  e["y"] = y;
-  e["width"] = w;
-  e["height"] = h;
-  e["depth"] = 2;
-  e["visible"] = 1.0;
-  e["expand"] = 0;
-  e["pos"] = 0;
-  e["lock"] = 0;
-  e["body"] = std::move(body);
-  return e;
-}
 
-Json::Value Text(const std::string& value) {
-  Json::Value b(Json::objectValue);
-  b["value"] = value;
-  b["type"] = "string";
-  b["align"] = "center";
-  b["al_vert"] = "center";
-  b["font"] = "HelveticaNeue";
-  b["size"] = 12;
-  b["r"] = b["g"] = b["b"] = 0.0;
-  b["a"] = 1.0;
-  b["flags"] = 0;
-  return b;
-}
 
 // A template of `count` page elements: output and input buttons with their captions, name
 // texts and a graphic per row, as a switcher panel lays them out.
@@ -132,11 +107,6 @@ std::string MakeTemplate(int count) {
   return WriteStyledJson(root);
 }
 
-bool WriteAll(const QString& path, const std::string& text) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) &&
-         f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-}
 
 bool Jq(const QString& in) {
   QProcess jq;

@@ -6,6 +6,7 @@
 // jq's time includes its process start, which the line "jq on an empty object" shows.
 //
 //   pagemodel_bench [groups] [runs]        (default 500 groups, 7 runs, at least 5)
+#include "benchpanel.h"
 #include "benchstats.h"
 #include "core/jsonfile.h"
 #include "pagemodel/page.h"
@@ -25,37 +26,12 @@
 
 namespace {
 
-Json::Value Element(const std::string& name, const char* type, int x, int y, int w, int h, Json::Value body) {
-  Json::Value e(Json::objectValue);
-  e["fixtype"] = 0;
-  e["name"] = name;
-  e["type"] = type;
-  e["x"] = x;
-  e["y"] = y;
-  e["width"] = w;
-  e["height"] = h;
-  e["depth"] = 2;
-  e["visible"] = 1.0;
-  e["expand"] = 0;
-  e["pos"] = 0;
-  e["lock"] = 0;
-  e["body"] = std::move(body);
-  return e;
-}
+using benchpanel::Element;
+using benchpanel::Text;
+using benchpanel::ReadAll;
+using benchpanel::WriteAll;
 
-Json::Value Text(const std::string& value) {
-  Json::Value b(Json::objectValue);
-  b["value"] = value;
-  b["type"] = "string";
-  b["align"] = "center";
-  b["al_vert"] = "center";
-  b["font"] = "HelveticaNeue";
-  b["size"] = 12;
-  b["r"] = b["g"] = b["b"] = 0.0;
-  b["a"] = 1.0;
-  b["flags"] = 0;
-  return b;
-}
+
 
 Json::Value Image(const std::string& picture) {
   Json::Value b(Json::objectValue);
@@ -149,16 +125,7 @@ std::string MakePanel(int groups, int rows) {
   return WriteStyledJson(screen);
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-bool WriteAll(const QString& path, const std::string& text) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) &&
-         f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-}
 
 // Ours: the file read, parsed, loaded into a screen, saved and written.
 bool Ours(const QString& in, const QString& out, int& elements) {

@@ -6,6 +6,7 @@
 // speed (above 1 = we are faster) as min/median/max over the runs.
 //
 //   render_bench [frames] [runs]        (default 60 frames, 7 runs, at least 5)
+#include "benchpanel.h"
 #include "benchstats.h"
 #include "common/fakepanelproject.h"
 #include "common/panelfixture.h"
@@ -50,19 +51,7 @@ public:
   ESScene scene;
 };
 
-Json::Value Element(const std::string& name, const char* type, int x, int y, int w, int h, Json::Value body) {
-  Json::Value e(Json::objectValue);
-  e["name"] = name;
-  e["type"] = type;
-  e["x"] = x;
-  e["y"] = y;
-  e["width"] = w;
-  e["height"] = h;
-  e["depth"] = 2;
-  e["visible"] = 1.0;
-  e["body"] = body;
-  return e;
-}
+using benchpanel::Element;
 
 // The fixture's list and button, then a grid of typical elements.
 Json::Value MakeScreen() {
@@ -121,7 +110,7 @@ void DrawReference(QPainter& p, const std::vector<ESObject*>& objects) {
       continue;
     const PanelRect v = o->GetVisibleRect();
     const QRectF dest(v.left, v.top, v.Width(), v.Height());
-    if (auto* image = dynamic_cast<CImageElement*>(e->GetAnyBody())) {
+    if (dynamic_cast<CImageElement*>(e->GetAnyBody())) {
       if (o->GetTexture() && o->GetTexture()->HasImage())
         p.drawImage(dest, o->GetTexture()->Image());
     } else if (auto* text = dynamic_cast<CTextElement*>(e->GetAnyBody())) {

@@ -10,4 +10,5 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQXMS_SANITIZE=ON -D
 cmake --build build-test
 export QXMS_TEST_NET=1 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-exec unshare -n sh -c 'ip link set lo up && ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"' sh "$@"
+# A hung test fails after two minutes instead of holding the run.
+exec unshare -n sh -c 'ip link set lo up && ctest --test-dir build-test --output-on-failure --timeout 120 -j"$(nproc)" "$@"' sh "$@"

@@ -177,6 +177,7 @@ bool CMainFrame::Create() {
   RegisterCommandMap();
   RegisterDockingCommands();
   RegisterScanCommands();
+  RegisterDesignerCommands();
   RegisterIPSystemCommands();
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 

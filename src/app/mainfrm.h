@@ -62,6 +62,7 @@ class CElement;
 class IODeviceInfo;
 class QAction;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class CRibbonBar;
 class CPaneDragFrame;
@@ -168,8 +169,9 @@ public:
   void OnUpdateUndoGallery(CCmdUI& ui);
   int OnUndoGallerySelect(QObject* control);
 
-  // The canvas always emulates.
-  bool IsCanvasOwner() const override { return true; }
+  // The canvas always emulates; a test clears m_bCanvasOwner to reach the designer paths.
+  bool IsCanvasOwner() const override { return m_bCanvasOwner; }
+  bool m_bCanvasOwner = true;
   CSDevice* GetCanvasObject() const override { return m_pCanvasObject; }
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
@@ -571,8 +573,72 @@ public:
   void ApplyPaneCaptionsAndOptions();
   // The layout file name `name` in the program folder (a shipped one from the resources).
   static QString LayoutPath(const QString& name);
-  // Ends any canvas tool or emulation (the designer's editing answers it).
-  virtual void CancelCanvasTool() {}
+  // Ends any canvas tool or emulation (mainfrm_designer.cpp).
+  virtual void CancelCanvasTool();
+
+  // --- the designer: edit commands, the Element and New Element menus, emulation on and off
+  //     (mainfrm_designer.cpp); the developer file utilities (mainfrm_devtools.cpp)
+  static constexpr int kEditModePage = 14, kEditModeElement = 15;
+  void RegisterDesignerCommands();
+  void EndEmulation();
+  void StartEmulation();
+  void ToggleEmulation();
+  void SetEditMode(int mode, bool showProperties) override;
+  void SelectArrangeTool(int tool);
+  // Places a new element on the selected page, which keeps it; nothing without a page.
+  void InsertNewElement(std::unique_ptr<CElement> element, int x, int y);
+  bool IsOverLibraryView(QPoint screen, Qt::KeyboardModifiers modifiers);
+  void ListElementProperties(QStringList& list, int flags);
+  void SetClipboardRecord(std::unique_ptr<CUndoRecord> record);
+  CUndoRecord* GetClipboardRecord(int kind);
+  void CopySelection() {}
+  void DeleteSelection() {}
+  void PasteClipboard(CUndoRecord*) {}
+  void AddSelectionToLibrary() {}
+  void* LinkElementToDevice(CElement*) { return nullptr; }
+  // An element (or null) chosen on the canvas: it and its page become the selection.
+  void OnCanvasHook(CElement* element, bool notify) override;
+  void RedrawCanvas() { InvalidateCanvas(); }
+  int CloseModuleEdit() { return 0; }
+  bool IsElementSelected() const { return m_nEditMode == kEditModeElement && m_pSelectedElement; }
+  // Lock or unlock the selected element; without `elementOnly` its parts too.
+  void LockSelection(bool lock, bool elementOnly);
+  void ToggleElementVisible();
+  void SetDefaultDepth();
+  // The depth question: IDYES, IDNO, or IDCANCEL when closed without an answer.
+  virtual int AskDefaultDepth();
+  void ChangeElementText();
+  void OnElementCommand(int id);
+  void OnUpdateElementMenu(CCmdUI& ui);
+  void OnNewElement(int id);
+  void OnDeveloperFix(int fixType);
+  void ShowElementMenu(int x, int y) override;
+  void ShowNewElementMenu();
+  // The Element menu as it pops up (the caller owns it).
+  QMenu* BuildElementMenu();
+  QMenu* BuildNewElementMenu();
+  void* m_pMode5Object = nullptr;
+  std::unique_ptr<CUndoRecord> m_pClipboardRecord;
+  int m_nClipboardKind = 0;
+
+  // Developer file utilities.
+  void EncryptAllFiles(const QString& folder);
+  void DecryptFileToBackup(const QString& path);
+  void ConvertAllTgaToPng(const QString& folder);
+  int TakeSequenceNumber();
+  void ClearSequenceNumber() { m_nLastSequence = 0; }
+  static QString GetTimeText();
+  void SetStandardCursor(Qt::CursorShape shape);
+  // A screen point as absolute mouse input (0..65535) on a screen of width x height pixels.
+  static QPoint NormalizeMousePoint(int x, int y, int width, int height);
+  void SimulateMouseMove(int x, int y);
+  void SimulateLeftButtonDown();
+  void SimulateLeftButtonUp();
+  void SimulateLeftClick() {
+    SimulateLeftButtonDown();
+    SimulateLeftButtonUp();
+  }
+  int m_nLastSequence = 0, m_nNextSequence = 1;
 
   // --- settings file and shut-down (mainfrm_settings.cpp)
   int m_nPlacementFlags = 0;  // [Window] "flags": kept and written back

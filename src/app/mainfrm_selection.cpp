@@ -7,6 +7,7 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
+#include "pagemodel/page.h"
 #include "project/deviceproject.h"
 
 #include <QApplication>
@@ -261,4 +262,6 @@ void CMainFrame::OnProjectReleased(CDeviceProject* project) {
   m_UndoHistory.ClearAll();
   if (m_pSelectedElement && m_pSelectedElement->GetProject() == project)
     m_pSelectedElement = nullptr;
+  if (m_pSelectedPage && m_pSelectedPage->GetProject() == project)
+    m_pSelectedPage = nullptr;
 }

@@ -1,6 +1,22 @@
 #include "core/undorecord.h"
 
+#include <algorithm>
+
 CElement* CUndoRecord::FindElement(const void*) const { return nullptr; }
+
+bool CUndoRecord::Execute() {
+  for (size_t i = 0; i < m_Elements.size() && i < m_SavedStates.size(); ++i)
+    if (m_Elements[i] && m_SavedStates[i])
+      m_SavedStates[i]->Apply(m_Elements[i], m_nKind);
+  return true;
+}
+
+bool CUndoRecord::Unexecute() {
+  for (size_t i = std::min(m_Elements.size(), m_SavedStates.size()); i-- > 0;)
+    if (m_Elements[i] && m_SavedStates[i])
+      m_SavedStates[i]->Revert(m_Elements[i], m_nKind);
+  return true;
+}
 
 void CUndoRecord::AddElement(CElement* element, std::unique_ptr<CElementState> state) {
   m_Elements.push_back(element);

@@ -19,6 +19,10 @@ class CMainFrame;  // the main window that owns the history; kept, never called
 class CElementState {
 public:
   virtual ~CElementState() = default;
+  // Carry the saved state into the element (remembering what it replaces) and take it back;
+  // the record's kind says how much of the element the state covers.
+  virtual void Apply(CElement* /*element*/, int /*kind*/) {}
+  virtual void Revert(CElement* /*element*/, int /*kind*/) {}
 };
 
 class CUndoRecord {
@@ -28,10 +32,10 @@ public:
   CUndoRecord(const CUndoRecord&) = delete;
   CUndoRecord& operator=(const CUndoRecord&) = delete;
 
-  // The history's hooks; the record carries no action of its own, so both always succeed.
-  // False makes the history delete the record.
-  virtual bool Execute() { return true; }
-  virtual bool Unexecute() { return true; }
+  // The history's hooks: each saved state goes into its element, and back out in reverse
+  // order. Both succeed; false would make the history delete the record.
+  virtual bool Execute();
+  virtual bool Unexecute();
   // The element behind a tree item's data: none, so records from the IP system view stay empty.
   CElement* FindElement(const void* itemData) const;
 

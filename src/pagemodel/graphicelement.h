@@ -112,6 +112,8 @@ public:
   const QString& GetCaptionBackground() const { return m_strShownBackground; }
   const QString& GetMask() const { return m_strMask; }
   const QString& GetCaptionText() const { return m_strShownCaption; }
+  // Design and shown caption at once (the designer's text change).
+  void SetCaptionText(const QString& text) { m_strCaption = m_strShownCaption = text; }
   int GetSelectedVertex() const { return m_nSelectedVertex; }
   // The canvas's handle hit test picks it.
   void SetSelectedVertex(int vertex) { m_nSelectedVertex = vertex; }

@@ -26,6 +26,7 @@ void CPage::Reset() {
   m_Elements.clear();
   m_pLastAdded = nullptr;
   elements.clear();
+  m_pInserted.reset();
   m_pShownSubPage = nullptr;
   std::vector<std::unique_ptr<CPage>> pages = std::move(m_SubPages);
   m_SubPages.clear();
@@ -312,6 +313,11 @@ int CPage::TakeElement(CElement* element, std::unique_ptr<CElement>& taken) {
   taken = std::move(m_Elements[static_cast<size_t>(index)]);
   m_Elements.erase(m_Elements.begin() + index);
   return index;
+}
+
+void CPage::AdoptInsertedElement(std::unique_ptr<CElement> element) {
+  m_pLastAdded = element.get();
+  m_pInserted = std::move(element);
 }
 
 unsigned CPage::GetMaxDepth() const {

@@ -192,6 +192,10 @@ public:
   IPanelProject* GetProject() const { return m_pProject; }
   CElement* GetLastAddedElement() const { return m_pLastAdded; }
   void SetLastAddedElement(CElement* element) { m_pLastAdded = element; }
+  // The designer's newly inserted element, kept here (not in the element list) until the
+  // next one replaces it or the page goes.
+  void AdoptInsertedElement(std::unique_ptr<CElement> element);
+  CElement* GetInsertedElement() const { return m_pInserted.get(); }
   const std::vector<std::unique_ptr<CElement>>& Elements() const { return m_Elements; }
   const std::vector<std::unique_ptr<CPage>>& SubPages() const { return m_SubPages; }
   int ElementCount() const { return static_cast<int>(m_Elements.size()); }
@@ -228,6 +232,7 @@ private:
   int m_nActive = 0;
   ActivationContext m_nActivationValue = 0;
   CElement* m_pLastAdded = nullptr;  // not owned
+  std::unique_ptr<CElement> m_pInserted;  // the designer's last inserted element
   CPage* m_pParent;
   IPanelProject* m_pProject;
   CScreen* m_pScreen;

@@ -470,7 +470,8 @@ void CChildView::OnLButtonDblClk(unsigned, int x, int y) {
   if (!m_pMainWnd || m_pMainWnd->IsCanvasOwner())
     return;
   ClientToPage(m_Layout.display, m_nZoom, x, y);
-  // With an arrange tool on no handle the tool is applied for good: the arrange tools' own.
+  if (m_nToolMode != 0 && m_nHandleCode == 0)
+    ApplyArrangeTool(x, y);
 }
 
 // --- design paths
@@ -489,6 +490,8 @@ void CChildView::DesignLButtonDown(unsigned flags, int x, int y) {
     const size_t focused = scene.FocusList().size();
     scene.HitTestClick(x, y, m_nToolMode != 0, 0);
     m_pProject->OnHitTest(x, y, 0);
+    if (m_nToolMode == 0)  // the element clicked (or none) becomes the designer's selection
+      m_pMainWnd->OnCanvasHook(scene.GetSelected() ? scene.GetSelected()->GetElement() : nullptr, true);
     if (m_nToolMode != 0) {
       if (scene.FocusList().size() != focused)
         m_bLeftButtonHeld = 0;

@@ -6,6 +6,7 @@
 
 #include "pagemodel/panelgeometry.h"
 #include "pagemodel/touchtimer.h"
+#include "project/arrangetool.h"
 #include "project/canvaslayout.h"
 #include "project/timerservice.h"
 
@@ -69,6 +70,8 @@ public:
   virtual void SetEditMode(int /*mode*/, bool /*showProperties*/) {}
   // Pops up the Element menu at the client point.
   virtual void ShowElementMenu(int /*x*/, int /*y*/) {}
+  // An element (or null to deselect) chosen on the canvas.
+  virtual void OnCanvasHook(CElement* /*element*/, bool /*notify*/) {}
 };
 
 // Page coordinates (the landscape page at 100 %) of a client point, with the page image at
@@ -172,8 +175,12 @@ public:
   void ClearFocus();
   // Offsets for the drag from the press point with the current handle code.
   PanelRect GetDragOffsets(int x, int y, float factor, bool symmetric, bool keepProportions) const;
-  // The arrange tools' own work; nothing until they exist.
-  void CheckArrangeTool() {}
+  // Prepares the arrange tool for the focused elements and marks its reference elements;
+  // false when it cannot be applied (childview_arrange.cpp).
+  bool CheckArrangeTool();
+  // The design double click: applies the tool as one undoable step.
+  void ApplyArrangeTool(int x, int y);
+  const CArrangeTool& Arrange() const { return m_Arrange; }
   int IsPointerInside() const { return m_bPointerInside; }
   int IsLeftButtonHeld() const { return m_bLeftButtonHeld; }
   int IsLeaveTracking() const { return m_bLeaveTracking; }
@@ -269,4 +276,5 @@ private:
   bool m_bMoving = false;
   int m_nToolMode = 0;
   int m_nPrevToolMode = 0;
+  CArrangeTool m_Arrange;
 };

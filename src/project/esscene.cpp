@@ -12,14 +12,33 @@
 
 namespace {
 
-// The saved copy of a dragged element, owned by its undo record.
+// The new state of an edited element, owned by its undo record. Kind 5 records carry the
+// whole element (texts, points), the others its common fields.
 class CElementCopyState : public CElementState {
 public:
   explicit CElementCopyState(std::unique_ptr<CElement> copy) : m_pCopy(std::move(copy)) {}
   CElement* Copy() const { return m_pCopy.get(); }
+  void Apply(CElement* element, int kind) override {
+    m_pReplaced = kind == kUndoKindPointDrag ? element->Clone() : element->CloneBase();
+    Put(element, m_pCopy.get(), kind);
+  }
+  void Revert(CElement* element, int kind) override {
+    if (m_pReplaced)
+      Put(element, m_pReplaced.get(), kind);
+  }
 
 private:
+  static void Put(CElement* element, CElement* state, int kind) {
+    if (kind == kUndoKindPointDrag)
+      element->CopyAllFrom(state);
+    else
+      element->CopyFrom(state);
+    element->ApplyChanges(0, false);
+    element->UpdateGeometry();
+  }
+
   std::unique_ptr<CElement> m_pCopy;
+  std::unique_ptr<CElement> m_pReplaced;  // what the last Apply replaced
 };
 
 constexpr int kHandleHalf = 6;  // a handle is the 12 x 12 square round its point

@@ -54,6 +54,16 @@ constexpr std::array<AudioSlider, 6> kAudioSliders = {{
 }};
 constexpr const char kLevelLine[] = "SPO%02d%s%02d\r\n";  // (output, code, value)
 constexpr const char kLevelAllLine[] = "SPOA%s%02d\r\n";  // (code, value): "SPOAAV%02d"
+// The matrices with audio processing and the audio matrix: a two- or three-letter word for one
+// output ("SPO%02d" + word) or all ("SPOA" + word).
+constexpr const char kOutputWordLine[] = "SPO%02d%s\r\n";  // (output, word): "SPO03VME"
+constexpr const char kAllWordLine[] = "SPOA%s\r\n";        // (word): "SPOAVME"
+// The audio matrix's analog and PCM routes and an input's association (1 L/R, 2 PCM, 3 both).
+constexpr const char kAnalogRouteLine[] = "SPO%02dSA%02d\r\n";  // (output, input)
+constexpr const char kAnalogRouteAllLine[] = "SPOASA%02d\r\n";
+constexpr const char kPcmRouteLine[] = "SPO%02dSP%02d\r\n";
+constexpr const char kPcmRouteAllLine[] = "SPOASP%02d\r\n";
+constexpr const char kAssociationLine[] = "SPI%02dAA%01d\r\n";  // (input, association + 1)
 // The NV540 IP switcher's: a selected output, a selected input, all outputs.
 constexpr const char kNV540OutputLevelLine[] = "SPE%04d%s%02d\r\n";  // (output, code, value)
 constexpr const char kNV540InputLevelLine[] = "SPD%04d%s%02d\r\n";   // (input, code, value)

@@ -47,13 +47,19 @@ void CSwitcherPanelLogic::OnPanelEvent(CSDevice& device, const QString& element,
     m_nRefusedRequests = 0;
     return;
   }
+  case KIND_TAR8X8:
+    OnAudioMatrixEvent(device, element, project);
+    return;
+  case KIND_VEL8X8R:
+  case KIND_VEL6X6R:
+    OnProcessingMatrixEvent(device, element, project);
+    return;
   case KIND_NV540_SWITCHER:
     OnNV540Event(device, element, project);
     return;
   default:
-    // The video-wall processor, the multiviewer, the audio matrix and
-    // the matrices with audio processing have handlers of their own; the other kinds' panels
-    // only show state.
+    // The video-wall processor and the multiviewer have handlers of their own; the other
+    // kinds' panels only show state.
     return;
   }
 }

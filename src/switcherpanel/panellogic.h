@@ -71,6 +71,11 @@ private:
   void MarkRoutedInput(CSDevice& device, CDeviceProject* project, bool byId);
   void MarkInput(CSDevice& device, CDeviceProject* project, int input);
 
+  // --- the matrices with audio processing and the audio matrix (audiopanels.cpp)
+  void RefreshAudioMatrix(CSDevice& device);
+  void OnProcessingMatrixEvent(CSDevice& device, const QString& element, CDeviceProject* project);
+  void OnAudioMatrixEvent(CSDevice& device, const QString& element, CDeviceProject* project);
+
   ISwitcherPanelHost* m_pHost;
   ISwitcherPanelProject* m_pProjects;
   // Kind-40 requests the ring refused during the press being handled.

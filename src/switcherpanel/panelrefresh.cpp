@@ -36,6 +36,9 @@ void CSwitcherPanelLogic::RefreshPanel(CSDevice& device) {
   case KIND_VEL6X6R:
     RefreshProcessingMatrix(device);
     break;
+  case KIND_TAR8X8:
+    RefreshAudioMatrix(device);
+    break;
   default:
     // The video-wall processor, the multiviewer and the audio matrix have views of their own;
     // every other kind shows nothing from the model.

@@ -2,7 +2,7 @@
 // scan of sim_iptv units, the site's configuration chosen in the IP System pane with a found
 // transmitter dropped onto one of its inputs, the USB connection to a simulated HC4100 on a pty,
 // and a MAC address typed into an input's panel binding a unit.
-#include "common/loopbacknetwork.h"
+#include "common/scanframe.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
@@ -42,31 +42,6 @@ private:
   const char* m_name;
 };
 
-// The scan dialog's loop, driven: scan ticks, the request scheduler every few of them, and the
-// posted socket messages.
-class SiteFrame : public CMainFrame {
-public:
-  SiteFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RunScanDialog(const QString& network) override {
-    CDialogNetScan dialog;
-    dialog.m_pOwner = DialogOwner();
-    dialog.m_strNetwork = network;
-    NetworkScan().SetScanDialog(&dialog);
-    dialog.m_pOwner->StartScanTimers();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
-      OnScanTimer();
-      if (pass % 4 == 0)
-        OnCommandTimer();
-      QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
-      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
-        break;
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    NetworkScan().SetScanDialog(nullptr);
-  }
-};
-
 // The texts of the tree, depth first, indented two blanks a level.
 QStringList Texts(QTreeWidget* tree) {
   QStringList out;
@@ -103,7 +78,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
               "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
   {
-    SiteFrame frame;
+    ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     CControllerView& ip = *frame.ControllerView();
     QTreeWidget& devices = *frame.ProjectView()->Tree();
@@ -160,7 +135,7 @@ TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
   ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
   ReloadComPortTable();
   {
-    SiteFrame frame;
+    ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     QTreeWidget& devices = *frame.ProjectView()->Tree();
     // The USB connection finds the simulated controller behind the pty.
@@ -200,7 +175,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
   iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
   {
-    SiteFrame frame;
+    ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
     frame.OnNetworkScan();

@@ -1,13 +1,19 @@
-// A picture of the live panel to look at (not a test): the main window finds the simulated
-// HC4100 on a pty as on USB and shows its panel template (the small panel fixture as
-// "IP_Switcher.qcp" in the program folder's res/) emulated on the canvas, with one button
-// held down.
-// Run under a display inside `unshare -n`: livepanelshot FILE.png
+// A picture of the live panel to look at (not a test). Without a profile: the main window finds
+// the simulated HC4100 on a pty as on USB and shows its panel template (the small panel fixture
+// as "IP_Switcher.qcp" in the program folder's res/) emulated on the canvas, with one button
+// held down. With a matrix profile: the simulated matrix is found on the pty ("rs232": opened as
+// a serial port, for the models known only by their report), shown with the program's own
+// templates, and pictured once its report (or, for a report without an end rule, its names)
+// was drawn; "scan": the simulated matrix listens on 127.0.0.2:23 and a network scan finds it.
+// Run under a display inside `unshare -n`: livepanelshot FILE.png [PROFILE [rs232|scan]]
 #include "app/mainfrm.h"
 
-#include "common/loopbacknetwork.h"
+#include "common/scanframe.h"
 #include "common/panelfixture.h"
+#include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "network/deviceprobe.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "project/deviceproject.h"
@@ -19,26 +25,111 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A press at the element's centre, in client points of the canvas.
+void Press(CMainFrame& frame, const QString& name, bool release) {
+  CDeviceProject* p = frame.View()->GetProject();
+  CElement* e = p ? p->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
+  if (!e)
+    return;
+  const PanelRect r = e->GetVisibleRect();
+  const CanvasRect& d = frame.View()->Layout().display;
+  const int zoom = frame.View()->Zoom();
+  const int x = d.left + (r.left + r.right) / 2 * zoom / 100;
+  const int y = d.top + (r.top + r.bottom) / 2 * zoom / 100;
+  frame.View()->OnLButtonDown(0, x, y);
+  if (release)
+    frame.View()->OnLButtonUp(0, x, y);
+  QTest::qWait(600);
+}
+
+QString Value(CMainFrame& frame, const QString& name) {
+  CDeviceProject* p = frame.View()->GetProject();
+  CElement* e = p ? p->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
+  return e ? e->GetProperty("value") : QString();
+}
+
+enum class Link { Usb, Rs232, Scan };
+
+// The matrix is shown once identified; then its report, or its names, are drawn.
+bool ShowMatrix(ScanFrame& frame, Link via) {
+  if (via == Link::Scan) {
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    if (frame.m_FoundDevices.empty())
+      return false;
+    frame.SelectCanvasDevice(frame.m_FoundDevices.front().get(), true);
+  } else if (via == Link::Rs232) {
+    frame.m_DirectDevice = std::make_unique<CSDevice>(&frame);
+    frame.m_pDirectDevice = frame.m_DirectDevice.get();
+    frame.m_pDirectDevice->OpenSerialPort(1);
+  } else {
+    frame.StartDirectConnection();
+  }
+  CSDevice* d = nullptr;
+  if (!QTest::qWaitFor(
+          [&] {
+            d = frame.m_pCanvasDevice;
+            return d && d->m_nKind != 0 && d->m_pController && frame.View()->GetProject();
+          },
+          10000))
+    return false;
+  CControllerLink& link = *d->m_pController;
+  // Idle: the identification's session has run.
+  if (!QTest::qWaitFor([&] { return link.IsQueueEmpty() && (link.m_bReady || link.m_nCurrentCommand == 95); }, 20000))
+    return false;
+  if (d->m_nKind != KIND_VEL6X6NT && via != Link::Scan) {
+    link.QueueStatusPoll();
+    QTest::qWait(1500);
+  }
+  // The routing matrices route from the panel: output 3 chosen and routed to input 2 shows
+  // the markers.
+  if (d->m_nKind == KIND_VEL8X8NT || d->m_nKind == KIND_VEL6X6NT || d->m_nKind == KIND_8X8SLIM) {
+    Press(frame, "ButtonOutput_3", true);
+    Press(frame, "ButtonInput_2", true);
+  }
+  return !Value(frame, "SwitchOutput_1").isEmpty();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: livepanelshot FILE.png\n");
+    std::fprintf(stderr, "usage: livepanelshot FILE.png [PROFILE [rs232|scan]]\n");
     return 2;
   }
+  const char* profile = argc > 2 ? argv[2] : nullptr;
+  const Link via = argc < 4                           ? Link::Usb
+                   : std::strcmp(argv[3], "rs232") == 0 ? Link::Rs232
+                   : std::strcmp(argv[3], "scan") == 0  ? Link::Scan
+                                                        : Link::Usb;
   QTemporaryDir home;
   qputenv("QXMS_HOME", home.path().toLocal8Bit());
   qxms::ResetFolders();
   const QString res = home.path() + "/res/";
   QDir().mkpath(res);
-  QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp");
-  for (const char* pic : {"knob.png", "output_down.png", "output_up.png", "touchpad.png"})
-    QFile::copy(panelfixture::Folder() + "/" + pic, res + pic);
+  if (profile) {
+    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+    for (const QString& name : source.entryList(QDir::Files))
+      QFile::copy(source.filePath(name), res + name);
+  } else {
+    QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp");
+    for (const char* pic : {"knob.png", "output_down.png", "output_up.png", "touchpad.png"})
+      QFile::copy(panelfixture::Folder() + "/" + pic, res + pic);
+  }
 
   const QString link = home.path() + "/ttySIM0";
   QProcess sim;
   sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
-            {"--profile", "hc4100", "--link", link, "--state", home.path() + "/state.json"});
+            {"--profile", profile ? QString::fromLocal8Bit(profile) : QStringLiteral("hc4100"),
+             via == Link::Scan ? "--tcp" : "--link", via == Link::Scan ? QStringLiteral("127.0.0.2:23") : link,
+             "--state", home.path() + "/state.json"});
   if (!sim.waitForReadyRead(5000)) {
     std::fprintf(stderr, "the simulator did not start\n");
     return 1;
@@ -47,25 +138,24 @@ int main(int argc, char** argv) {
   ReloadComPortTable();
   int result = 1;
   {
-    CMainFrame frame(std::make_unique<LoopbackNetwork>());
+    ScanFrame frame;
     if (frame.Create()) {
       frame.resize(1400, 800);
       frame.show();
-      frame.StartDirectConnection();
-      if (QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, 10000)) {
-        QTest::qWait(500);
-        CElement* button = frame.View()->GetProject()->FindElement("ButtonOutput_1", "Main_Page", QString(), QString());
-        if (button) {
-          const PanelRect r = button->GetVisibleRect();
-          const CanvasRect& d = frame.View()->Layout().display;
-          const int zoom = frame.View()->Zoom();
-          frame.View()->OnLButtonDown(0, d.left + (r.left + r.right) / 2 * zoom / 100,
-                                      d.top + (r.top + r.bottom) / 2 * zoom / 100);
-        }
-        QTest::qWait(300);
-        result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+      if (profile) {
+        if (ShowMatrix(frame, via))
+          result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        else
+          std::fprintf(stderr, "no report drawn on the canvas\n");
       } else {
-        std::fprintf(stderr, "no panel on the canvas\n");
+        frame.StartDirectConnection();
+        if (QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, 10000)) {
+          QTest::qWait(500);
+          Press(frame, "ButtonOutput_1", false);
+          result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        } else {
+          std::fprintf(stderr, "no panel on the canvas\n");
+        }
       }
     }
   }

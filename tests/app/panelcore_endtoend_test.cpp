@@ -1,16 +1,19 @@
-// The switcher panel end to end through the main window: a simulated matrix found on "USB" is
-// shown on the canvas with its template and title, its status reports draw the routing, and
-// presses on the canvas become the switcher's routing lines. The built-in IP switchers get
-// their templates when shown.
+// The switcher panel end to end through the main window: a simulated matrix found on "USB" (or,
+// for the models known only by their report, on a serial link or by a network scan) is shown
+// on the canvas with its template and title, its status reports draw the routing, and presses
+// on the canvas become the switcher's routing lines. The built-in IP switchers get their
+// templates when shown.
 #include "app/mainfrm.h"
 
 #include "common/loopbacknetwork.h"
+#include "common/scanframe.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
+#include "network/deviceprobe.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "project/deviceproject.h"
@@ -27,7 +30,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 4000;
+// The most one step may take; a loaded machine runs the simulator late. A passing run takes far
+// less.
+constexpr int kWaitMs = 10000;
 
 class ScopedEnv {
 public:
@@ -92,13 +97,15 @@ std::vector<int> StateRoutes(const QString& stateFile) {
   return routes;
 }
 
+enum class Link { Usb, Rs232 };
+
 struct Model {
   const char* profile;
   int kind;
   const char* templateFile;
   int ports;
-  bool names;  // the view writes port names
-  bool polls;  // the link polls its status when idle
+  Link link;
+  bool reports;  // the link completes its status replies (kind 1 has no rule for their end)
 };
 
 // The program folder with the templates, the simulator on a pty, the main window.
@@ -112,43 +119,77 @@ protected:
     for (const QString& name : source.entryList({"*.qcp"}))
       ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
   }
-  // Starts the simulator and the window and connects over "USB"; the device is shown once
-  // identified and its first report is drawn.
-  void Connect(const char* profileName, int kind, QStringList extra = {}) {
+  // Starts the simulator and the window and opens the link; the device is shown once
+  // identified, and its first report (or, where reports never complete, its names) drawn.
+  void Connect(const Model& m, QStringList extra = {}) {
     link = home.Path() + "ttySIM0";
     state = home.Path() + "state.json";
     sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
-              QStringList{"--profile", profileName, "--link", link, "--state", state, "--verbose"} + extra);
+              QStringList{"--profile", m.profile, "--link", link, "--state", state, "--verbose"} + extra);
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
-    profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/") + profileName + ".json")["settings"];
+    profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/") + m.profile + ".json")["settings"];
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
     frame->m_pPanelLogic = counting.get();
     ASSERT_TRUE(frame->Create());
-    frame->StartDirectConnection();
+    if (m.link == Link::Usb) {
+      frame->StartDirectConnection();
+    } else {
+      // No command opens this link type: the window's direct device opens the first port.
+      frame->m_DirectDevice = std::make_unique<CSDevice>(frame.get());
+      frame->m_pDirectDevice = frame->m_DirectDevice.get();
+      ASSERT_TRUE(frame->m_pDirectDevice->OpenSerialPort(1));
+    }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           device = frame->m_pCanvasDevice;
-          return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
+          return frame->View()->GetProject() && device && device->m_nKind == m.kind && device->m_pController;
         },
         kWaitMs))
         << frame->m_StatusLog.Text().toStdString();
-    // A report asked for now is drawn after the session the identification started.
-    NextReport();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          for (int o = 1; o <= device->m_nOutputs; ++o)
-            if (Value(QStringLiteral("SwitchOutput_%1").arg(o)) !=
-                QString::number(profile["outputs"][o - 1]["input"].asInt()))
-              return false;
-          return true;
-        },
-        kWaitMs))
-        << frame->m_StatusLog.Text().toStdString();
+    if (m.reports) {
+      // A report asked for now is drawn after the session the identification started.
+      NextReport();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return RoutingDrawn(); }, kWaitMs)) << frame->m_StatusLog.Text().toStdString();
+    } else {
+      // The names are read after the session's status request, which is abandoned.
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            SpendReplyWait();
+            return NamesDrawn();
+          },
+          kWaitMs))
+          << frame->m_StatusLog.Text().toStdString();
+    }
     ASSERT_NE(device->m_pController, nullptr);
     RoutingLines();
+  }
+  bool RoutingDrawn() {
+    for (int o = 1; o <= device->m_nOutputs; ++o)
+      if (Value(QStringLiteral("SwitchOutput_%1").arg(o)) !=
+          QString::number(profile["outputs"][o - 1]["input"].asInt()))
+        return false;
+    return true;
+  }
+  // Every output shows the name the device gave it (cut to the device's name width).
+  bool NamesDrawn() {
+    for (int o = 1; o <= device->m_nOutputs; ++o) {
+      const QString shown = Value(QStringLiteral("NameOutput_%1").arg(o));
+      if (shown.isEmpty() || !QString::fromStdString(profile["outputs"][o - 1]["name"].asString()).startsWith(shown))
+        return false;
+    }
+    return true;
+  }
+  // A status reply without an end rule is abandoned after the reply wait; the test spends
+  // those ticks at once rather than waiting for the device's timer to run them.
+  void SpendReplyWait() {
+    CControllerLink* c = device ? device->m_pController.get() : nullptr;
+    if (!c || c->m_bReady || c->m_nCurrentCommand != 95)
+      return;
+    for (int t = 0; t <= kReplyWaitTicks && !c->m_bReady && c->m_nCurrentCommand == 95; ++t)
+      c->OnTick();
   }
   void Finish() {
     frame.reset();
@@ -182,17 +223,38 @@ protected:
     // The press completes on the touch timer's ticks; a press during them would be refused.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->View()->HasObjectTimers(); }, kWaitMs));
   }
-  // The routing lines the simulator received since the last call, once `count` have come.
+  // The routing lines the simulator received since the last call, once `count` have come. The
+  // simulator logs what each of its reads brought ("RX " and the bytes, "\r" and "\n" spelt out),
+  // so a line may be split over two reads or share one with the link's own commands: the reads
+  // are joined into one stream, and a line is taken once its end has come.
   QStringList RoutingLines(int count = 0) {
     auto collect = [&] {
-      // Whole lines only: a read can end inside a line, whose rest comes with the next read.
+      // Whole log lines only: a read of the log can end inside one.
       m_pending += QString::fromLatin1(sim.readAllStandardError());
       const int end = m_pending.lastIndexOf('\n');
       if (end >= 0) {
         for (const QString& l : m_pending.left(end).split('\n'))
-          if (l.startsWith("RX SPO") && !l.contains("RN"))  // not the name reads
-            m_routing << l.mid(3);
+          if (l.startsWith("RX "))
+            m_received += l.mid(3);
         m_pending.remove(0, end + 1);
+      }
+      for (;;) {
+        const qsizetype at = m_received.indexOf("SPO");
+        if (at < 0) {
+          m_received = m_received.right(2);  // a prefix cut by the read
+          break;
+        }
+        // "SPO%02dRN\r" (the name reads) ends at "\r", a routing line at "\r\n".
+        const qsizetype cr = m_received.indexOf("\\r", at);
+        if (cr < 0 || cr + 4 > m_received.size()) {
+          m_received.remove(0, at);
+          break;
+        }
+        const qsizetype stop = m_received.mid(cr + 2, 2) == "\\n" ? cr + 4 : cr + 2;
+        const QString line = m_received.mid(at, stop - at);
+        if (!line.contains("RN"))
+          m_routing << line;
+        m_received.remove(0, stop);
       }
       return m_routing.size() >= count;
     };
@@ -200,7 +262,7 @@ protected:
     return std::exchange(m_routing, {});
   }
   QStringList m_routing;
-  QString m_pending;
+  QString m_pending, m_received;
   // The title as the fitting wrote it, on identification: the model, the family text, the
   // name known then and the address.
   void ExpectTitle(const char* family) {
@@ -237,22 +299,23 @@ protected:
   void TearDown() override { Finish(); }
 };
 
-TEST_P(MatrixEndToEnd, FoundOnUsbShownWithItsTitleAndRoutedFromTheCanvas) {
+TEST_P(MatrixEndToEnd, FoundShownWithItsTitleAndRoutedFromTheCanvas) {
   const Model m = GetParam();
   const int refused = m.ports;  // the last output keeps its input
-  Connect(m.profile, m.kind, {"--refuse-output", QString::number(refused)});
+  Connect(m, {"--refuse-output", QString::number(refused)});
   if (HasFatalFailure())
     return;
   EXPECT_EQ(PanelTemplateName(device->m_nKind), m.templateFile);
   EXPECT_EQ(device->m_pProject, frame->View()->GetProject());
   ExpectTitle(" Video Matrix ");
+  ASSERT_EQ(device->m_Outputs.size(), size_t(m.ports));
   for (int o = 1; o <= m.ports; ++o) {
-    const Json::Value& out = profile["outputs"][o - 1];
-    EXPECT_EQ(Value(QStringLiteral("SwitchOutput_%1").arg(o)), QString::number(out["input"].asInt())) << o;
-    if (m.names) {
-      ASSERT_GE(device->m_Outputs.size(), size_t(o));
-      EXPECT_EQ(Value(QStringLiteral("NameOutput_%1").arg(o)), device->m_Outputs[size_t(o - 1)]->m_strName);
+    if (m.reports) {
+      EXPECT_EQ(Value(QStringLiteral("SwitchOutput_%1").arg(o)),
+                QString::number(profile["outputs"][o - 1]["input"].asInt()))
+          << o;
     }
+    EXPECT_EQ(Value(QStringLiteral("NameOutput_%1").arg(o)), device->m_Outputs[size_t(o - 1)]->m_strName) << o;
   }
 
   Click("ButtonOutput_3");
@@ -260,19 +323,84 @@ TEST_P(MatrixEndToEnd, FoundOnUsbShownWithItsTitleAndRoutedFromTheCanvas) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return StateRoutes(state).size() > 2 && StateRoutes(state)[2] == 2; }, kWaitMs))
       << RoutingLines().join(' ').toStdString() << " state " << LoadJson(state)["outputs"].toStyledString();
   EXPECT_EQ(RoutingLines(1), QStringList{"SPO03SI02\\r\\n"});
-  NextReport();
+  if (m.reports)
+    NextReport();
   EXPECT_EQ(Value("SwitchOutput_3"), "2");
   for (int i = 1; i <= m.ports; ++i)
     EXPECT_EQ(Shown(QStringLiteral("SelectInput_%1").arg(i)), i == 2) << i;
 
-  // The refusing output shows the route until the next report puts its input back.
+  // The refusing output shows the route, until a report puts its input back.
   const int kept = profile["outputs"][refused - 1]["input"].asInt();
   const int wanted = kept % m.ports + 1;
   Click(QStringLiteral("ButtonOutput_%1").arg(refused));
   Click(QStringLiteral("ButtonInput_%1").arg(wanted));
   EXPECT_EQ(Value(QStringLiteral("SwitchOutput_%1").arg(refused)), QString::number(wanted));
-  NextReport([&] { return Value(QStringLiteral("SwitchOutput_%1").arg(refused)) == QString::number(kept); });
-  EXPECT_EQ(RoutingLines(1), QStringList{QStringLiteral("SPO%1SI%2\\r\\n").arg(refused, 2, 10, QLatin1Char('0')).arg(wanted, 2, 10, QLatin1Char('0'))});
+  EXPECT_EQ(RoutingLines(1), QStringList{QStringLiteral("SPO%1SI%2\\r\\n")
+                                             .arg(refused, 2, 10, QLatin1Char('0'))
+                                             .arg(wanted, 2, 10, QLatin1Char('0'))});
+  EXPECT_EQ(StateRoutes(state)[size_t(refused - 1)], kept);
+  if (m.reports)
+    NextReport([&] { return Value(QStringLiteral("SwitchOutput_%1").arg(refused)) == QString::number(kept); });
+}
+
+// An LU4x4E answers no identification request: a link that asks for its status first (a
+// serial one) knows it by its report. Its panel only shows state and follows the routing the
+// unit reports.
+TEST_F(PanelEndToEnd, AnLU4x4EIsKnownByItsReportAndFollowsThem) {
+  const Model lu{"lu4x4e", KIND_LU4X4E, "4x4_Switcher.qcp", 4, Link::Rs232, true};
+  Connect(lu);
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(PanelTemplateName(device->m_nKind), lu.templateFile);
+  EXPECT_EQ(device->m_nInputs, 4);
+  EXPECT_EQ(device->m_nOutputs, 4);
+  ExpectTitle(" Video Matrix 4x4 ");
+  EXPECT_TRUE(frame->m_StatusLog.Text().contains("RS232QX-LU4x4E\" Device found"))
+      << frame->m_StatusLog.Text().toStdString();
+
+  // Switched at the unit; the next report shows it.
+  ASSERT_GT(device->SendCommand("SPO03SI04\r\n"), 0);
+  EXPECT_EQ(RoutingLines(1), QStringList{"SPO03SI04\\r\\n"});
+  NextReport([&] { return Value("SwitchOutput_3") == "4"; });
+  EXPECT_EQ(Value("SwitchOutput_1"), QString::number(profile["outputs"][0]["input"].asInt()));
+}
+
+// An 8x8SLIM answers no identification request, and its status replies have no end the link
+// knows: a network scan knows it by the report its probe collected. Shown on the canvas, it
+// draws that report's routing, and a press routes it over the network link.
+TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
+  ASSERT_TRUE(EnterPrivateNetNamespace());  // port 23 of 127.0.0.2 is this test's
+  state = home.Path() + "state.json";
+  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+            {"--profile", "8x8slim", "--tcp", "127.0.0.2:23", "--state", state, "--verbose"});
+  ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
+  profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/8x8slim.json"))["settings"];
+  frame = std::make_unique<ScanFrame>(kWaitMs);
+  ASSERT_TRUE(frame->Create());
+  frame->NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame->OnNetworkScan();
+  frame->NetworkScan().OnCommandStep();
+  frame->NetworkScan().OnCommandStep();
+  for (const auto& found : frame->m_FoundDevices)
+    if (found->m_nKind == KIND_8X8SLIM)
+      device = found.get();
+  ASSERT_NE(device, nullptr) << frame->m_StatusLog.Text().toStdString();
+
+  frame->SelectCanvasDevice(device, true);
+  ASSERT_EQ(frame->View()->GetProject(), device->m_pProject);
+  EXPECT_EQ(PanelTemplateName(device->m_nKind), "8x8NT_Switcher.qcp");
+  ExpectTitle(" Video Matrix 8x8 ");
+  EXPECT_TRUE(RoutingDrawn());
+  RoutingLines();
+
+  Click("ButtonOutput_3");
+  Click("ButtonInput_2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return StateRoutes(state).size() > 2 && StateRoutes(state)[2] == 2; }, kWaitMs))
+      << RoutingLines().join(' ').toStdString();
+  EXPECT_EQ(RoutingLines(1), QStringList{"SPO03SI02\\r\\n"});
+  EXPECT_EQ(Value("SwitchOutput_3"), "2");
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(Shown(QStringLiteral("SelectInput_%1").arg(i)), i == 2) << i;
 }
 
 // The built-in IP switchers get their templates by kind when shown on the canvas.
@@ -320,7 +448,8 @@ TEST_F(PanelEndToEnd, AReportAfterThePanelWasFreedWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switchers, MatrixEndToEnd,
-                         ::testing::Values(Model{"vel8x8nt", KIND_VEL8X8NT, "8x8NT_Switcher.qcp", 8, true, true}),
+                         ::testing::Values(Model{"vel8x8nt", KIND_VEL8X8NT, "8x8NT_Switcher.qcp", 8, Link::Usb, true},
+                                           Model{"vel6x6nt", KIND_VEL6X6NT, "6x6NT_Switcher.qcp", 6, Link::Usb, false}),
                          [](const auto& info) { return std::string(info.param.profile); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The HC4100 panel end to end: the simulated controller behind a pty is found on "USB", shown in
 // Properties, edited, written, read back and given the time, all through the panel's own
 // controls and the host's toolbar commands.
-#include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/sessionfixture.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
@@ -27,117 +27,16 @@
 
 namespace {
 
-constexpr int kStartMs = 20000;      // a sanitizer build starts slowly
-constexpr int kReplyWaitMs = 3000;   // the most a simulated reply may take
-constexpr int kSessionTicks = 3000;  // more than a whole session needs
-
 using F = CTaskDevicePanel::Field;
 
-// The main window as the device and the panels see it: the device it selects (or makes the
-// canvas device) is the one Properties shows, and showing it again refills the panel.
-class FakeWindow : public FakeDeviceHost, public FakePropertiesFrame {
-public:
-  void ShowDevicePropertiesIfSelected(CSDevice* device) override {
-    FakeDeviceHost::ShowDevicePropertiesIfSelected(device);
-    if (device && (device == selectedDevice || device == canvasDevice) && host)
-      host->ShowProperties(CDialogProperties::PAGE_DEVICE, device);
-  }
-};
-
-// The main window's part in WM_SERIAL_DATA: hand the message to the device.
-class SerialDataHandler : public QObject {
-public:
-  explicit SerialDataHandler(CSDevice* device) : m_device(device) {}
-  bool event(QEvent* e) override {
-    if (e->type() != qxms::QxmsMessageEvent::EventType())
-      return QObject::event(e);
-    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
-    if (m->message == qxms::WM_SERIAL_DATA)
-      m_device->OnCommRead(m->wParam, m->lParam);
-    return true;
-  }
-
-private:
-  CSDevice* m_device;
-};
-
-void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
-
-class HC4100Session : public ::testing::Test {
+class HC4100Session : public UsbPanelSession {
 protected:
+  HC4100Session() : UsbPanelSession(800, false) {}
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWaitAllowed);
-    qxms::SetClock(&clock);
-    window.panelLogic = &panelLogic;
-    window.host = &host;
-    host.m_pMainFrame = &window;
-    screen.resize(400, 800);
-    ASSERT_TRUE(host.Create(&screen));
-    host.setGeometry(screen.rect());
-    screen.show();
+    UsbPanelSession::SetUp();
+    if (HasFatalFailure())
+      return;
     panel = static_cast<CTaskHC4100Properties*>(host.Panel(CDialogProperties::SLOT_HC4100));
-  }
-  void TearDown() override {
-    if (sim.state() != QProcess::NotRunning) {
-      sim.terminate();
-      if (!sim.waitForFinished(kStartMs))
-        sim.kill();
-    }
-    CSDevice::SetLinkWait(nullptr);
-    qxms::SetClock(nullptr);
-    qunsetenv("QXMS_SERIAL_PORTS");
-    ReloadComPortTable();
-  }
-
-  bool StartSimulator() {
-    const QString link = dir.path() + "/ttySIM0";
-    statePath = dir.path() + "/state.json";
-    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
-    sim.setArguments({"--profile", "hc4100", "--link", link, "--state", statePath});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start();
-    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
-    }
-    if (sim.readLine().trimmed().isEmpty())
-      return false;
-    qputenv("QXMS_SERIAL_PORTS", link.toLocal8Bit());
-    ReloadComPortTable();
-    return true;
-  }
-
-  void Own(CSDevice& d) {
-    d.SetOwner(&window);
-    handler = std::make_unique<SerialDataHandler>(&d);
-    poster = std::make_unique<qxms::QtMessagePoster>(handler.get());
-    window.poster = poster.get();
-  }
-
-  // Ticks the link until `done`, giving each command sent up to 3 s for its reply.
-  bool RunUntil(CSDevice& d, const std::function<bool()>& done) {
-    for (int i = 0; i < kSessionTicks; ++i) {
-      const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
-      window.ticker.Tick(1);
-      const bool sent = d.m_pController && !d.m_pController->m_bReady &&
-                        (wasReady || d.m_pController->m_nIdleTicks == 0);
-      if (sent)
-        (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);
-      QCoreApplication::processEvents();
-      if (done())
-        return true;
-    }
-    return false;
-  }
-  static bool Idle(const CSDevice& d) {
-    // Nothing queued, no reply awaited, and no pause (the network restart after new addresses)
-    // still to run.
-    return d.m_pController && d.m_pController->IsQueueEmpty() && d.m_pController->m_bReady &&
-           d.m_LinkSteps.empty();
-  }
-
-  Json::Value SimState() const {
-    Json::Value state;
-    LoadJsonFile(statePath, state);
-    return state;
   }
   void Connect(CSDevice& d);
   CColorEdit* Edit(F f) const { return panel->FieldEdit(f); }
@@ -150,22 +49,12 @@ protected:
     return e->GetTextColor() == FieldColors::kEditedText && e->GetBkColor() == FieldColors::kEditedBack;
   }
 
-  qxms::FakeClock clock;
-  FakeWindow window;
-  FakeSwitcherPanelLogic panelLogic;
-  QWidget screen;
-  CDialogProperties host;
   CTaskHC4100Properties* panel = nullptr;
-  std::unique_ptr<SerialDataHandler> handler;
-  std::unique_ptr<qxms::QtMessagePoster> poster;
-  QTemporaryDir dir;
-  QString statePath;
-  QProcess sim;
 };
 
 // The simulated controller found on "USB" and shown with the profile's values.
 void HC4100Session::Connect(CSDevice& d) {
-  ASSERT_TRUE(StartSimulator());
+  ASSERT_TRUE(StartSimulator("hc4100"));
   Own(d);
   d.StartUsbScan();
   ASSERT_TRUE(RunUntil(d, [&] { return d.m_nKind == KIND_HC4100 && Idle(d) && d.m_tLastReply > 0; }))

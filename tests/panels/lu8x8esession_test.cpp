@@ -8,6 +8,7 @@
 #include "device/devicetables.h"
 #include "device/firmwarefakes.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/sessionfixture.h"
 #include "device/hc_controller.h"
 #include "network/controllerlinkhost.h"
 #include "network/mastercontrollerlink.h"
@@ -32,13 +33,10 @@
 
 namespace {
 
-constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
 constexpr int kMaxTicks = 3000;
 const QString kUnitAddress = QStringLiteral("127.0.0.6");
 
 using F = CTaskDevicePanel::Field;
-
-void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
 
 // The main window as the device, the link and the panels see it: the device is the selected
 // one, and showing it again refills the panel.
@@ -81,31 +79,15 @@ public:
   IDeviceHost* window = nullptr;
 };
 
-// The main window's part in the link's messages.
-class Messages : public QObject {
-public:
-  bool event(QEvent* e) override {
-    if (e->type() != qxms::QxmsMessageEvent::EventType())
-      return QObject::event(e);
-    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
-    if (m->message == qxms::WM_CONTROLLER_TCP_DATA && link)
-      link->OnControllerData();
-    else if (m->message == qxms::WM_CONTROLLER_TCP_LOST && link)
-      link->OnControllerClosed();
-    return true;
-  }
-  CMasterControllerLink* link = nullptr;
-};
-
 class LU8x8ESession : public ::testing::Test {
 protected:
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWaitAllowed);
+    CSDevice::SetLinkWait(&session::NoWaitAllowed);
     qxms::SetClock(&clock);
     window.host = &host;
     window.panelLogic = &panelLogic;
     panelLogic.window = &window;
-    window.poster = &poster;
+    window.poster = &tcp.poster;
     host.m_pMainFrame = &window;
     screen.resize(400, 800);
     ASSERT_TRUE(host.Create(&screen));
@@ -115,11 +97,7 @@ protected:
   }
   void TearDown() override {
     d.StopTimer();
-    if (sim.state() != QProcess::NotRunning) {
-      sim.terminate();
-      if (!sim.waitForFinished(kStartMs))
-        sim.kill();
-    }
+    session::StopSimulator(sim);
     CSDevice::SetLinkWait(nullptr);
     qxms::SetClock(nullptr);
   }
@@ -127,18 +105,10 @@ protected:
   // The unit listening at its address, and the device connected to it.
   void Connect() {
     statePath = dir.path() + "/state.json";
-    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
-    sim.setArguments({"--profile", "lu8x8e", "--tcp", kUnitAddress + ":23", "--state", statePath});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start();
-    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
-    }
-    ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
-    tcpLink = std::make_unique<CMasterControllerLink>(&window);
-    tcpLink->SetWindow(&poster);
-    adapter = std::make_unique<CControllerTcpAdapter>(*tcpLink);
-    window.adapter = adapter.get();
-    messages.link = tcpLink.get();
+    ASSERT_TRUE(
+        session::StartSimulator(sim, {"--profile", "lu8x8e", "--tcp", kUnitAddress + ":23", "--state", statePath}));
+    tcp.Open(&window);
+    window.adapter = tcp.adapter.get();
     d.SetOwner(&window);
     window.selectedDevice = &d;
     d.m_nKind = KIND_LU8X8E;
@@ -153,23 +123,18 @@ protected:
     d.m_pController = std::make_unique<CControllerLink>(&d, KIND_LU8X8E);
     d.m_nLinkType = 1;
     d.StartTimer(CSDevice::kNetworkTickSeconds);
-    tcpLink->ReconnectController(d.m_Dev.m_strIP, d.m_Dev.m_strTcpPort);
-    ASSERT_TRUE(Run([&] { return tcpLink->IsControllerConnected(); }));
+    tcp.link->ReconnectController(d.m_Dev.m_strIP, d.m_Dev.m_strTcpPort);
+    ASSERT_TRUE(Run([&] { return tcp.link->IsControllerConnected(); }));
     host.ShowProperties(CDialogProperties::PAGE_DEVICE, &d);
     ASSERT_NO_FATAL_FAILURE(ReadAgain());
   }
 
-  static void PumpMs(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
   // Ticks the device and the link with a millisecond of events between ticks.
   bool Run(const std::function<bool()>& done, int maxTicks = kMaxTicks) {
     for (int i = 0; i < maxTicks; ++i) {
       window.ticker.Tick(1);
-      tcpLink->OnTick();
-      PumpMs(1);
+      tcp.link->OnTick();
+      session::PumpMs(1);
       if (done())
         return true;
     }
@@ -193,13 +158,10 @@ protected:
   qxms::FakeClock clock;
   FakeWindow window;
   PanelLogic panelLogic;
-  Messages messages;
-  qxms::QtMessagePoster poster{&messages};
+  session::TcpLink tcp;
   QWidget screen;
   CDialogProperties host;
   CTaskLU8x8EProperties* panel = nullptr;
-  std::unique_ptr<CMasterControllerLink> tcpLink;
-  std::unique_ptr<CControllerTcpAdapter> adapter;
   CSDevice d;
   QTemporaryDir dir;
   QString statePath;
@@ -234,7 +196,7 @@ TEST_F(LU8x8ESession, ANewGatewayIsWrittenAndReadBackAfterTheRestart) {
   EXPECT_EQ(SimState()["gateway"].asString(), "127.0.0.9") << SimState().toStyledString();
   EXPECT_EQ(window.waits, std::vector<int>{5});
   d.m_Dev.m_strMAC.clear();  // the read after the restart gives it back
-  ASSERT_TRUE(Run([&] { return Idle() && tcpLink->IsControllerConnected() && !d.m_Dev.m_strMAC.isEmpty(); }))
+  ASSERT_TRUE(Run([&] { return Idle() && tcp.link->IsControllerConnected() && !d.m_Dev.m_strMAC.isEmpty(); }))
       << window.log.toStdString();
 
   d.m_Dev.m_strGateway = d.m_Edit.m_strGateway = "0.0.0.0";

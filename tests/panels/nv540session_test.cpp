@@ -3,6 +3,7 @@
 // Properties, edited through the panel's own controls, written, and read back.
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/sessionfixture.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
 constexpr int kMaxTicks = 3000;
 constexpr int kQuietTicks = 30;
 
@@ -43,8 +43,6 @@ using F = CTaskDevicePanel::Field;
 using P = CTaskNV540Properties;
 using V = CNV540VASTaskPanelDlg;
 using W = CNV540VWallTaskPanelDlg;
-
-void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
 
 // The main window as the device, the link and the panels see it: the canvas device is the one
 // Properties shows, and showing it again refills the panel.
@@ -70,22 +68,6 @@ public:
   CDialogProperties* host = nullptr;
 };
 
-// The window's part in messages 6300 and 6302.
-class MessageWindow : public QObject {
-public:
-  bool event(QEvent* e) override {
-    if (e->type() != qxms::QxmsMessageEvent::EventType())
-      return QObject::event(e);
-    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
-    if (m->message == qxms::WM_CONTROLLER_TCP_DATA && link)
-      link->OnControllerData();
-    else if (m->message == qxms::WM_CONTROLLER_TCP_LOST && link)
-      link->OnControllerClosed();
-    return true;
-  }
-  CMasterControllerLink* link = nullptr;
-};
-
 class LinkHost : public IControllerLinkHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
@@ -109,12 +91,12 @@ public:
 class NV540Session : public ::testing::Test {
 protected:
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWaitAllowed);
+    CSDevice::SetLinkWait(&session::NoWaitAllowed);
     qxms::SetClock(&clock);
     window.host = &host;
     window.panelLogic = &panelLogic;
     panelLogic.host = &host;
-    window.poster = &poster;
+    window.poster = &tcp.poster;
     host.m_pMainFrame = &window;
     screen.resize(400, 900);
     ASSERT_TRUE(host.Create(&screen));
@@ -123,11 +105,7 @@ protected:
   }
   void TearDown() override {
     d.StopTimer();
-    if (sim.state() != QProcess::NotRunning) {
-      sim.terminate();
-      if (!sim.waitForFinished(kStartMs))
-        sim.kill();
-    }
+    session::StopSimulator(sim);
     CSDevice::SetLinkWait(nullptr);
     qxms::SetClock(nullptr);
   }
@@ -137,19 +115,11 @@ protected:
   void Connect(const char* profile, int kind, const char* address) {
     ASSERT_TRUE(EnterPrivateNetNamespace());
     statePath = dir.path() + "/state.json";
-    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
-    sim.setArguments({"--profile", profile, "--tcp", QString::fromLatin1(address) + ":23", "--state", statePath,
-                      "--system-id", "7", "--name", "Hall", "--verbose"});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start();
-    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
-    }
-    ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
-    tcpLink = std::make_unique<CMasterControllerLink>(&linkHost);
-    tcpLink->SetWindow(&poster);
-    adapter = std::make_unique<CControllerTcpAdapter>(*tcpLink);
-    window.adapter = adapter.get();
-    messages.link = tcpLink.get();
+    ASSERT_TRUE(session::StartSimulator(sim, {"--profile", profile, "--tcp", QString::fromLatin1(address) + ":23",
+                                              "--state", statePath, "--system-id", "7", "--name", "Hall",
+                                              "--verbose"}));
+    tcp.Open(&linkHost);
+    window.adapter = tcp.adapter.get();
     linkHost.device = &d;
     d.m_nKind = kind;
     d.m_strModel = DeviceModelText(kind);
@@ -161,8 +131,8 @@ protected:
     window.canvasDevice = &d;
     d.m_pController = std::make_unique<CControllerLink>(&d, kind);
     d.StartTimer(0.01);
-    tcpLink->ReconnectController(d.m_Dev.m_strIP, d.m_Dev.m_strTcpPort);
-    ASSERT_TRUE(Run([&] { return tcpLink->IsControllerConnected(); }));
+    tcp.link->ReconnectController(d.m_Dev.m_strIP, d.m_Dev.m_strTcpPort);
+    ASSERT_TRUE(Run([&] { return tcp.link->IsControllerConnected(); }));
     panel = static_cast<P*>(
         host.Panel(kind == KIND_NV540DEC ? CDialogProperties::SLOT_NV540_RX : CDialogProperties::SLOT_NV540_TX));
     host.ShowProperties(CDialogProperties::PAGE_DEVICE, &d);
@@ -176,20 +146,15 @@ protected:
   }
   bool Idle() const {
     return d.m_pController && d.m_pController->IsQueueEmpty() && d.m_pController->m_bReady && d.m_LinkSteps.empty() &&
-           !tcpLink->IsBusy();
-  }
-  static void PumpMs(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+           !tcp.link->IsBusy();
   }
   bool Run(const std::function<bool()>& done) {
     for (int i = 0; i < kMaxTicks; ++i) {
       window.ticker.Tick(1);
-      tcpLink->OnTick();
+      tcp.link->OnTick();
       // Time passes only while a reply is awaited or the link has steps to run.
-      if ((d.m_pController && !d.m_pController->m_bReady) || tcpLink->IsBusy())
-        PumpMs(1);
+      if ((d.m_pController && !d.m_pController->m_bReady) || tcp.link->IsBusy())
+        session::PumpMs(1);
       else
         QCoreApplication::processEvents();
       if (done())
@@ -212,7 +177,7 @@ protected:
       Json::Value state;
       if (LoadJsonFile(statePath, state) && ok(state))
         return true;
-      PumpMs(10);
+      session::PumpMs(10);
     }
     return false;
   }
@@ -237,11 +202,8 @@ protected:
   qxms::FakeClock clock;
   FakeWindow window;
   PanelLogic panelLogic;
-  MessageWindow messages;
-  qxms::QtMessagePoster poster{&messages};
   LinkHost linkHost;
-  std::unique_ptr<CMasterControllerLink> tcpLink;
-  std::unique_ptr<CControllerTcpAdapter> adapter;
+  session::TcpLink tcp;
   QWidget screen;
   CDialogProperties host;
   CSDevice d;

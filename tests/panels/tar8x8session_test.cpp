@@ -1,8 +1,8 @@
 // The Tar8x8 panel end to end: the simulated audio matrix behind a pty is found on "USB", shown
 // in Properties, given a name, expansion values, an input mode and a new analog input name
 // through the panel's own controls, and read back.
-#include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/sessionfixture.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -30,133 +30,23 @@
 
 namespace {
 
-constexpr int kStartMs = 20000;      // a sanitizer build starts slowly
-constexpr int kReplyWaitMs = 3000;   // the most a simulated reply may take
-constexpr int kSessionTicks = 3000;  // more than a whole session needs
-
 using E = CTaskExpansionMatrixPanel::Expansion;
 using F = CTaskDevicePanel::Field;
 
-// The main window as the device and the panels see it: the device it selects is the one
-// Properties shows, and showing it again refills the panel.
-class FakeWindow : public FakeDeviceHost, public FakePropertiesFrame {
-public:
-  void ShowDevicePropertiesIfSelected(CSDevice* device) override {
-    FakeDeviceHost::ShowDevicePropertiesIfSelected(device);
-    if (device && (device == selectedDevice || device == canvasDevice) && host)
-      host->ShowProperties(CDialogProperties::PAGE_DEVICE, device);
-  }
-};
-
-// The panel logic's part in showing the device: the main window shows it again (the status
-// report's values reach the panel that way).
-class PanelLogic : public FakeSwitcherPanelLogic {
-public:
-  void ShowInProperties(CSDevice& device) override {
-    FakeSwitcherPanelLogic::ShowInProperties(device);
-    if (window)
-      window->ShowDevicePropertiesIfSelected(&device);
-  }
-  IDeviceHost* window = nullptr;
-};
-
-// The main window's part in WM_SERIAL_DATA: hand the message to the device.
-class SerialDataHandler : public QObject {
-public:
-  explicit SerialDataHandler(CSDevice* device) : m_device(device) {}
-  bool event(QEvent* e) override {
-    if (e->type() != qxms::QxmsMessageEvent::EventType())
-      return QObject::event(e);
-    auto* m = static_cast<qxms::QxmsMessageEvent*>(e);
-    if (m->message == qxms::WM_SERIAL_DATA)
-      m_device->OnCommRead(m->wParam, m->lParam);
-    return true;
-  }
-
-private:
-  CSDevice* m_device;
-};
-
-void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms << " ms on the UI thread"; }
-
-class Tar8x8Session : public ::testing::Test {
+class Tar8x8Session : public UsbPanelSession {
 protected:
+  Tar8x8Session() : UsbPanelSession(900, true) {}
   void SetUp() override {
-    CSDevice::SetLinkWait(&NoWaitAllowed);
-    qxms::SetClock(&clock);
-    window.panelLogic = &panelLogic;
-    panelLogic.window = &window;
-    window.host = &host;
-    host.m_pMainFrame = &window;
-    screen.resize(400, 900);
-    ASSERT_TRUE(host.Create(&screen));
-    host.setGeometry(screen.rect());
-    screen.show();
+    UsbPanelSession::SetUp();
+    if (HasFatalFailure())
+      return;
     panel = static_cast<CTaskTar8x8Properties*>(host.Panel(CDialogProperties::SLOT_TAR8X8));
-  }
-  void TearDown() override {
-    if (sim.state() != QProcess::NotRunning) {
-      sim.terminate();
-      if (!sim.waitForFinished(kStartMs))
-        sim.kill();
-    }
-    CSDevice::SetLinkWait(nullptr);
-    qxms::SetClock(nullptr);
-    qunsetenv("QXMS_SERIAL_PORTS");
-    ReloadComPortTable();
-  }
-
-  bool StartSimulator() {
-    const QString link = dir.path() + "/ttySIM0";
-    statePath = dir.path() + "/state.json";
-    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
-    sim.setArguments({"--profile", "tar8x8", "--no-echo", "--link", link, "--state", statePath});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start();
-    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
-    }
-    if (sim.readLine().trimmed().isEmpty())
-      return false;
-    qputenv("QXMS_SERIAL_PORTS", link.toLocal8Bit());
-    ReloadComPortTable();
-    return true;
-  }
-
-  // Ticks the link until `done`, giving each command sent up to 3 s for its reply.
-  bool RunUntil(CSDevice& d, const std::function<bool()>& done) {
-    for (int i = 0; i < kSessionTicks; ++i) {
-      const bool wasReady = !d.m_pController || d.m_pController->m_bReady;
-      window.ticker.Tick(1);
-      const bool sent = d.m_pController && !d.m_pController->m_bReady &&
-                        (wasReady || d.m_pController->m_nIdleTicks == 0);
-      if (sent)
-        (void)QTest::qWaitFor([&] { return d.m_pController->m_bReady != 0; }, kReplyWaitMs);
-      QCoreApplication::processEvents();
-      if (done())
-        return true;
-    }
-    return false;
-  }
-  static bool Idle(const CSDevice& d) {
-    return d.m_pController && d.m_pController->IsQueueEmpty() && d.m_pController->m_bReady && d.m_LinkSteps.empty();
-  }
-  Json::Value SimState() const {
-    Json::Value state;
-    LoadJsonFile(statePath, state);
-    return state;
-  }
-  // The simulator, another process, rewrites its state file when a command changed a setting.
-  bool StateShows(const std::function<bool(const Json::Value&)>& test) {
-    return QTest::qWaitFor([&] { return test(SimState()); }, kReplyWaitMs);
   }
 
   // The simulated Tar8x8 found on "USB" and shown in its panel.
   void Connect() {
-    ASSERT_TRUE(StartSimulator());
-    d.SetOwner(&window);
-    handler = std::make_unique<SerialDataHandler>(&d);
-    poster = std::make_unique<qxms::QtMessagePoster>(handler.get());
-    window.poster = poster.get();
+    ASSERT_TRUE(StartSimulator("tar8x8", {"--no-echo"}));
+    Own(d);
     d.StartUsbScan();
     ASSERT_TRUE(RunUntil(d, [&] { return d.m_nKind == KIND_TAR8X8 && Idle(d) && d.m_Inputs.size() == 8u; }))
         << window.log.toStdString();
@@ -197,18 +87,8 @@ protected:
     ASSERT_TRUE(RunUntil(d, [&] { return Idle(d); })) << window.log.toStdString();
   }
 
-  qxms::FakeClock clock;
-  FakeWindow window;
-  PanelLogic panelLogic;
-  QWidget screen;
-  CDialogProperties host;
   CTaskTar8x8Properties* panel = nullptr;
   CSDevice d;
-  std::unique_ptr<SerialDataHandler> handler;
-  std::unique_ptr<qxms::QtMessagePoster> poster;
-  QTemporaryDir dir;
-  QString statePath;
-  QProcess sim;
 };
 
 TEST_F(Tar8x8Session, NameAndExpansionAreWrittenAndReadBack) {

@@ -678,7 +678,7 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
 
   if (!StartsWith(line, "SP"))
     return false;
-  if (KeepAudioMatrixLine(line) || KeepProMatrixLine(line)) {
+  if (KeepAudioPanelLine(line) || KeepAudioMatrixLine(line) || KeepProMatrixLine(line)) {
     out += "\r\n" + m_profile.prompt;
     return true;
   }

@@ -78,6 +78,9 @@ private:
   // control outputs ("SP" + E, I, OH or OC + "%02d" + IRR, IR, RSS or RS + "%dS%02d", or + TRO
   // "%d"): the type and the source they name are kept and shown in the report.
   bool KeepProMatrixLine(const std::string& line);
+  // The audio lines of the pro matrices and the audio matrix (simaudiopanels.cpp): video mute,
+  // power, mono, levels, audio mute, the audio matrix's routes and associations.
+  bool KeepAudioPanelLine(const std::string& line);
   Json::Value* Port(int p, bool create);
   int DelayOf(const std::string& command) const;
 

@@ -1,0 +1,412 @@
+// The designer's commands through the main window with the designer paths on: the Element
+// menu's states, the recorded edits and their undo, new elements, developer marks, and the
+// developer file utilities.
+#include "app/mainfrm.h"
+#include "common/fakeprompts.h"
+#include "common/loopbacknetwork.h"
+#include "common/panelfixture.h"
+#include "common/testutil.h"
+#include "core/filecipher.h"
+#include "pagemodel/buttonelement.h"
+#include "pagemodel/element.h"
+#include "pagemodel/page.h"
+#include "pagemodel/textelement.h"
+#include "platform/folders.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DesignerFrame : public CMainFrame {
+public:
+  DesignerFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
+  int AskDefaultDepth() override {
+    ++asked;
+    return depthAnswer;
+  }
+  int depthAnswer = qxms::IDYES;
+  int asked = 0;
+};
+
+struct MenuState {
+  bool enabled;
+  int check;
+};
+
+class DesignerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qxms::ResetFolders();
+    ASSERT_TRUE(frame.Create());
+    frame.m_bCanvasOwner = false;
+    auto project = std::make_unique<CDeviceProject>(nullptr, &frame);
+    shown = project.get();
+    frame.View()->SetProject(std::move(project));
+    ASSERT_TRUE(shown->LoadJson(panelfixture::ProjectRoot(), 0, false));
+    shown->ResetRuntime();
+    shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  }
+
+  CElement* Find(const char* name) { return shown->FindElement(name, "Main_Page", QString(), QString()); }
+  void Select(CElement* e) {
+    frame.m_nEditMode = CMainFrame::kEditModeElement;
+    frame.OnCanvasHook(e, true);
+  }
+  MenuState State(int id) {
+    CCmdUI ui(id, nullptr);
+    frame.Router().UpdateState(ui);
+    return {ui.m_bEnabled, ui.m_nCheck};
+  }
+
+  TempHome home;
+  FakePrompts prompts;
+  DesignerFrame frame;
+  CDeviceProject* shown = nullptr;
+};
+
+TEST_F(DesignerTest, ElementMenuStatesWithoutAndWithASelection) {
+  for (int id : {405, 430, 432, 433, 434, 435, 401, 406})
+    EXPECT_FALSE(State(id).enabled) << id;
+  EXPECT_TRUE(State(448).enabled);
+  EXPECT_EQ(State(402).check, 1);
+  EXPECT_FALSE(State(403).enabled);
+  EXPECT_FALSE(State(479).enabled);
+  EXPECT_FALSE(State(437).enabled);
+
+  CElement* button = Find("ButtonOutput_1");
+  ASSERT_NE(button, nullptr);
+  Select(button);
+  for (int id : {405, 430, 432, 433, 434, 435, 401})
+    EXPECT_TRUE(State(id).enabled) << id;
+  EXPECT_EQ(State(405).check, 1);
+
+  // Tools and rows: exactly the current one checked.
+  frame.SendCommand(414);
+  EXPECT_EQ(frame.View()->GetTool(), 8);
+  EXPECT_EQ(frame.m_pSelectedElement, nullptr);  // choosing a tool deselects
+  for (int id = 407; id <= 424; ++id)
+    EXPECT_EQ(State(id).check, id == 414 ? 1 : 0) << id;
+  EXPECT_TRUE(State(406).enabled);
+  frame.SendCommand(427);
+  EXPECT_EQ(frame.View()->m_nRowsOption, 3);
+  for (int id = 425; id <= 429; ++id)
+    EXPECT_EQ(State(id).check, id == 427 ? 1 : 0) << id;
+  frame.SendCommand(406);
+  EXPECT_EQ(frame.View()->GetTool(), 0);
+  EXPECT_FALSE(State(406).enabled);
+}
+
+TEST_F(DesignerTest, VisibleRecordsTheToggleAndUndoRestoresIt) {
+  CElement* text = Find("Title");
+  ASSERT_NE(text, nullptr);
+  Select(text);
+  const struct {
+    double before, after;
+  } cases[] = {{0.5, 0.0}, {0.0, 1.0}};
+  for (const auto& c : cases) {
+    text->SetVisible(c.before);
+    text->SetRuntimeVisible(c.before);
+    frame.SendCommand(405);
+    EXPECT_EQ(text->GetVisible(), c.after);
+    EXPECT_EQ(text->GetRuntimeVisible(), c.after);
+    EXPECT_EQ(State(405).check, c.after != 0.0 ? 1 : 0);
+    ASSERT_TRUE(State(437).enabled);
+    frame.SendCommand(437);
+    EXPECT_EQ(text->GetVisible(), c.before);
+    frame.SendCommand(438);
+    EXPECT_EQ(text->GetVisible(), c.after);
+  }
+  frame.m_pSelectedElement = nullptr;
+  const size_t kept = frame.m_UndoHistory.UndoCount();
+  frame.SendCommand(405);
+  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), kept);
+}
+
+TEST_F(DesignerTest, TextOnAButtonRecordsEachTextPart) {
+  CElement* element = Find("ButtonOutput_1");
+  ASSERT_NE(element, nullptr);
+  auto* button = dynamic_cast<CButtonElement*>(element->GetBody());
+  ASSERT_NE(button, nullptr);
+  std::vector<CElement*> parts;
+  std::vector<QString> before;
+  for (int slot = 1; slot < 8; slot += 2)
+    if (CElement* part = button->GetPart(slot)) {
+      parts.push_back(part);
+      before.push_back(dynamic_cast<CTextElement*>(part->GetBody())->GetDesignText());
+    }
+  ASSERT_FALSE(parts.empty());
+  Select(element);
+  prompts.texts = {QStringLiteral("Tuner")};
+  frame.SendCommand(430);
+  ASSERT_EQ(prompts.textPrompts.size(), 1u);
+  EXPECT_EQ(prompts.textPrompts[0].caption, "Change Element Text");
+  const CUndoRecord* record = frame.m_UndoHistory.NewestUndo();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m_nKind, 5);
+  EXPECT_EQ(record->m_nSubKind, 15);
+  EXPECT_EQ(record->m_Elements, parts);
+  for (CElement* part : parts)
+    EXPECT_EQ(dynamic_cast<CTextElement*>(part->GetBody())->GetDesignText(), "Tuner");
+  frame.SendCommand(437);
+  for (size_t i = 0; i < parts.size(); ++i)
+    EXPECT_EQ(dynamic_cast<CTextElement*>(parts[i]->GetBody())->GetDesignText(), before[i]);
+  // Cancel records nothing.
+  frame.SendCommand(430);
+  EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
+}
+
+TEST_F(DesignerTest, DefaultDepthOnlyOnYes) {
+  CElement* text = Find("Title");
+  Select(text);
+  const struct {
+    int answer;
+    unsigned depth;
+  } cases[] = {{qxms::IDNO, 7}, {qxms::IDCANCEL, 7}, {qxms::IDYES, 100}};
+  for (const auto& c : cases) {
+    text->SetDepth(7);
+    frame.depthAnswer = c.answer;
+    frame.SendCommand(448);
+    EXPECT_EQ(text->GetDepth(), c.depth) << c.answer;
+  }
+  frame.m_pSelectedElement = nullptr;
+  frame.SendCommand(448);
+  EXPECT_EQ(frame.asked, 3);
+}
+
+TEST_F(DesignerTest, LockWithAndWithoutTheParts) {
+  CElement* element = Find("ButtonOutput_1");
+  auto* button = dynamic_cast<CButtonElement*>(element->GetBody());
+  CElement* part = button->GetPart(1);
+  ASSERT_NE(part, nullptr);
+  Select(element);
+  frame.LockSelection(true, true);
+  EXPECT_EQ(element->GetLock(), 1);
+  EXPECT_EQ(part->GetLock(), 0);
+  frame.LockSelection(true, false);
+  EXPECT_EQ(part->GetLock(), 1);
+  frame.SendCommand(241);  // no Shift held: the parts too
+  EXPECT_EQ(element->GetLock(), 0);
+  EXPECT_EQ(part->GetLock(), 0);
+}
+
+TEST_F(DesignerTest, NewElementsTakeTheNextDepthUpTo32766) {
+  CPage* page = Find("Title")->GetPage();
+  ASSERT_NE(page, nullptr);
+  frame.SendCommand(634);  // no page selected: nothing
+  EXPECT_EQ(page->GetInsertedElement(), nullptr);
+  frame.m_pSelectedPage = page;
+  const unsigned deepest = page->GetMaxDepth();
+  frame.SendCommand(634);
+  CElement* first = page->GetInsertedElement();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetDepth(), deepest + 1);
+  EXPECT_EQ(first->GetPage(), page);
+  EXPECT_EQ(frame.m_pSelectedElement, first);
+  EXPECT_EQ(frame.m_nEditMode, CMainFrame::kEditModeElement);
+  EXPECT_EQ(first->GetRect().TopLeft(), (PanelPoint{0, 0}));
+
+  page->Elements().front()->SetDepth(32766);
+  frame.SendCommand(642);  // replaces (and frees) the first
+  ASSERT_NE(page->GetInsertedElement(), nullptr);
+  EXPECT_EQ(page->GetInsertedElement()->GetDepth(), 32766u);
+  frame.m_pSelectedElement = nullptr;
+}
+
+TEST_F(DesignerTest, DeveloperFixByEditMode) {
+  CPage* page = Find("Title")->GetPage();
+  CElement* text = Find("Title");
+  frame.m_pSelectedPage = page;
+  frame.m_pSelectedElement = text;
+  frame.m_nEditMode = 3;
+  frame.SendCommand(821);
+  EXPECT_EQ(page->GetFixType(), 0);
+  EXPECT_EQ(text->GetFixType(), 0);
+  frame.m_nEditMode = CMainFrame::kEditModePage;
+  frame.SendCommand(821);
+  EXPECT_EQ(page->GetFixType(), 3);
+  for (const auto& e : page->Elements())
+    EXPECT_EQ(e->GetFixType(), 3);
+  for (int i = 0; i < page->SubPageCount(); ++i)
+    EXPECT_EQ(page->GetSubPage(i)->GetFixType(), 3);
+  frame.SendCommand(822);
+  EXPECT_EQ(text->GetFixType(), 0);
+}
+
+TEST_F(DesignerTest, EmulationOnAndOffAndCancellingTheTool) {
+  frame.TakeSequenceNumber();
+  frame.StartEmulation();
+  EXPECT_EQ(frame.m_bEmulation, 1);
+  EXPECT_EQ(frame.m_nLastSequence, 0);
+  frame.CancelCanvasTool();
+  EXPECT_EQ(frame.m_bEmulation, 0);
+  frame.ToggleEmulation();
+  EXPECT_EQ(frame.m_bEmulation, 1);
+  frame.ToggleEmulation();
+  EXPECT_EQ(frame.m_bEmulation, 0);
+  frame.View()->SetTool(5, false);
+  frame.SetEditMode(CMainFrame::kEditModePage, false);
+  EXPECT_EQ(frame.View()->GetTool(), 0);
+  frame.SetEditMode(3, false);
+  EXPECT_EQ(frame.m_nPrevEditMode, CMainFrame::kEditModePage);
+  frame.SetEditMode(4, false);
+  EXPECT_EQ(frame.m_nPrevEditMode, CMainFrame::kEditModePage);  // 3 is not remembered
+}
+
+// The design double click applies the tool as one record; Undo puts every element back.
+TEST_F(DesignerTest, ArrangeAppliesAsOneUndoableStep) {
+  CElement* reference = Find("Title");
+  std::vector<CElement*> others = {Find("ButtonOutput_1"), Find("Volume")};
+  for (CElement* e : others)
+    e->SetFocus();
+  reference->SetFocus();
+  frame.View()->SetTool(4, false);  // Vertical Left
+  EXPECT_TRUE(frame.View()->CheckArrangeTool());
+  Select(reference);
+  std::vector<PanelRect> before;
+  for (CElement* e : others)
+    before.push_back(e->GetRect());
+  frame.View()->ApplyArrangeTool(-5000, -5000);
+  ASSERT_EQ(frame.m_UndoHistory.UndoCount(), 1u);
+  for (CElement* e : others) {
+    EXPECT_EQ(e->GetAbsoluteOrigin().x, reference->GetAbsoluteOrigin().x) << e->GetName().toStdString();
+  }
+  frame.SendCommand(437);
+  for (size_t i = 0; i < others.size(); ++i)
+    EXPECT_EQ(others[i]->GetRect(), before[i]);
+
+  // Spacing with two focused elements is not ready: nothing is recorded.
+  frame.View()->ClearFocus();
+  frame.View()->SetTool(8, false);
+  others[0]->SetFocus();
+  EXPECT_FALSE(frame.View()->CheckArrangeTool());
+  frame.View()->ApplyArrangeTool(-5000, -5000);
+  EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
+}
+
+// --- developer file utilities
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+bool Openssl(const QStringList& args, const QByteArray& input, QByteArray& output) {
+  QProcess p;
+  p.start("openssl", args);
+  if (!p.waitForStarted(10000))
+    return false;
+  p.write(input);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(30000))
+    return false;
+  output = p.readAllStandardOutput();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST_F(DesignerTest, EncipherAFolderWithACheckedRoundTrip) {
+  const QString dir = home.Path() + "data/";
+  QDir().mkpath(dir);
+  const struct {
+    const char* name;
+    QByteArray content;
+  } files[] = {{"a.js", "var a = 1;\n"},       {"b.lib", "{\"library\": true}"}, {"c.qcp", QByteArray(100, 'c')},
+               {"d.PNG", "picture"},           {"e.txt", "text"},                {"f.lib", "LIB already"},
+               {"gxlib", "no dot before lib"}, {"h.png", QByteArray(33, '\x7f')}};
+  for (const auto& f : files)
+    Write(dir + f.name, f.content);
+  frame.EncryptAllFiles(dir);
+
+  const struct {
+    const char* source;
+    const char* written;
+    const char* tag;
+  } expected[] = {{"a.js", "a_IR.lib", "LIBI"}, {"b.lib", "b.lib", "LIBI"}, {"c.qcp", "c.qcp", "PRJF"},
+                  {"gxlib", "gxlib", "LIBI"},   {"h.png", "h.png", "PICL"}};
+  const FileCipherKeySet keys = FileCipherKeys();
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.source);
+    const QByteArray source = ReadAll(dir + e.source);
+    EXPECT_EQ(ReadAll(dir + "back/" + e.source), source);
+    const QByteArray container = ReadAll(dir + "crypt/" + e.written);
+    ASSERT_EQ(container.left(4), e.tag);
+    const int kind = CFileCipher::KindOfTag(reinterpret_cast<const uint8_t*>(container.constData()));
+    const QByteArray key = QByteArray(reinterpret_cast<const char*>(keys.KindKey(kind)), 12) + container.mid(4, 4);
+    const QByteArray chain(reinterpret_cast<const char*>(keys.chain), 16);
+    QByteArray plain;
+    ASSERT_TRUE(Openssl({"enc", "-d", "-aes-128-cfb", "-nopad", "-K", key.toHex(), "-iv", chain.toHex()},
+                        container.mid(8), plain));
+    EXPECT_EQ(plain.left(source.size()), source);
+  }
+  const QStringList crypt = QDir(dir + "crypt").entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(crypt, (QStringList{"a_IR.lib", "b.lib", "c.qcp", "gxlib", "h.png"}));
+  const QStringList back = QDir(dir + "back").entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(back, (QStringList{"a.js", "b.lib", "c.qcp", "gxlib", "h.png"}));
+
+  // One file deciphered into "back".
+  QFile::remove(dir + "back/c.qcp");
+  frame.DecryptFileToBackup(dir + "crypt/c.qcp");
+  EXPECT_EQ(ReadAll(dir + "crypt/back/c.qcp"), ReadAll(dir + "c.qcp"));
+  // Cancelling the chooser does nothing.
+  frame.EncryptAllFiles(QString());
+  ASSERT_EQ(prompts.choosers.size(), 1u);
+  EXPECT_EQ(prompts.choosers[0].caption, "Encript All Files");
+}
+
+TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
+  const QString dir = home.Path() + "img/";
+  QDir().mkpath(dir);
+  QByteArray raw(18 + 2 * 2 * 4, '\0');
+  raw[12] = 2;
+  raw[14] = 2;
+  for (int i = 0; i < 16; ++i)
+    raw[18 + i] = static_cast<char>(i * 16 + 3);
+  Write(dir + "image.tga", raw);
+  Write(dir + "IMAGE.TGA", raw);
+  prompts.files = {dir + "image.tga"};
+  frame.ConvertAllTgaToPng(QString());
+  EXPECT_EQ(prompts.choosers.at(0).caption, "Convert All .tga images to .png");
+  EXPECT_TRUE(QFile::exists(dir + "png/image.png"));
+  EXPECT_FALSE(QFile::exists(dir + "png/IMAGE.png"));
+  EXPECT_FALSE(QFile::exists(dir + "png/IMAGE.TGA"));
+  // ImageMagick reads the picture with the source's pixels (BGRA in, RGBA out).
+  QProcess p;
+  p.start("convert", {dir + "png/image.png", "-depth", "8", "rgba:-"});
+  ASSERT_TRUE(p.waitForFinished(10000));
+  const QByteArray rgba = p.readAllStandardOutput();
+  ASSERT_EQ(rgba.size(), 16);
+  for (int px = 0; px < 4; ++px) {
+    EXPECT_EQ(rgba[px * 4 + 0], raw[18 + px * 4 + 2]) << px;
+    EXPECT_EQ(rgba[px * 4 + 1], raw[18 + px * 4 + 1]) << px;
+    EXPECT_EQ(rgba[px * 4 + 2], raw[18 + px * 4 + 0]) << px;
+    EXPECT_EQ(rgba[px * 4 + 3], raw[18 + px * 4 + 3]) << px;
+  }
+}
+
+TEST(DeveloperHelpers, SequenceTimeAndMousePoints) {
+  TempHome home;
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  for (int i = 1; i <= 99; ++i)
+    ASSERT_EQ(frame.TakeSequenceNumber(), i);
+  EXPECT_EQ(frame.TakeSequenceNumber(), 1);
+  frame.ClearSequenceNumber();
+  EXPECT_EQ(frame.TakeSequenceNumber(), 2);
+  EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d\.\d\d:\d\d:\d\d$)").match(CMainFrame::GetTimeText()).hasMatch())
+      << CMainFrame::GetTimeText().toStdString();
+  EXPECT_EQ(CMainFrame::NormalizeMousePoint(0, 0, 1920, 1080), QPoint(0, 0));
+  EXPECT_EQ(CMainFrame::NormalizeMousePoint(1919, 1079, 1920, 1080), QPoint(65535, 65535));
+  EXPECT_EQ(CMainFrame::NormalizeMousePoint(1, 1, 1025, 769), QPoint(63, 85));
+}
+
+}  // namespace

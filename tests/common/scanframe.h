@@ -1,0 +1,39 @@
+// The main window with the scan dialog's loop driven by the caller's thread: scan ticks, the
+// request scheduler every few of them, and the posted socket messages, until the scan ends or
+// the time runs out.
+#pragma once
+
+#include "app/mainfrm.h"
+#include "common/loopbacknetwork.h"
+#include "platform/appglobals.h"
+#include "ui/dialognetscan.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
+class ScanFrame : public CMainFrame {
+public:
+  explicit ScanFrame(int limitMs = 4000) : CMainFrame(std::make_unique<LoopbackNetwork>()), m_limitMs(limitMs) {}
+  void RunScanDialog(const QString& network) override {
+    CDialogNetScan dialog;
+    dialog.m_pOwner = DialogOwner();
+    dialog.m_strNetwork = network;
+    NetworkScan().SetScanDialog(&dialog);
+    dialog.m_pOwner->StartScanTimers();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limitMs);
+    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
+      OnScanTimer();
+      if (pass % 4 == 0)
+        OnCommandTimer();
+      QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
+      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    NetworkScan().SetScanDialog(nullptr);
+  }
+
+private:
+  int m_limitMs;
+};
