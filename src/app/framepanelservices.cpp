@@ -3,6 +3,8 @@
 #include "app/mainfrm.h"
 #include "project/deviceproject.h"
 
+#include <QGuiApplication>
+
 void CFramePanelServices::SetElementProperty(CDeviceProject* project, int flag, const QString& page,
                                              const QString& subPage, const QString& group, const QString& element,
                                              const QString& property, const QString& value) {
@@ -64,4 +66,19 @@ void CFramePanelServices::SelectSwitcherOutput(IODeviceInfo* output, bool force)
 bool CFramePanelServices::QueueIPCommand(const QString& address, int command, const QString& value1,
                                          const QString& value2, const QString& target) {
   return m_frame.IPEngine().QueueIPCommand(address, command, value1, value2, target);
+}
+
+CSDevice* CFramePanelServices::NV540DecoderAt(int index) const { return m_frame.DecoderAt(index); }
+
+bool CFramePanelServices::IsPreviewRunning() const { return m_frame.Previews().IsRunning(); }
+
+void CFramePanelServices::StartPreview() { m_frame.StartPreview(); }
+
+void CFramePanelServices::StopPreview() { m_frame.StopPreview(); }
+
+void CFramePanelServices::ShowWaitCursor(bool wait) {
+  if (wait)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QGuiApplication::restoreOverrideCursor();
 }

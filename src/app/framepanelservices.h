@@ -31,6 +31,11 @@ public:
   void SelectSwitcherOutput(IODeviceInfo* output, bool force) override;
   bool QueueIPCommand(const QString& address, int command, const QString& value1, const QString& value2,
                       const QString& target) override;
+  CSDevice* NV540DecoderAt(int index) const override;
+  bool IsPreviewRunning() const override;
+  void StartPreview() override;
+  void StopPreview() override;
+  void ShowWaitCursor(bool wait) override;
 
 private:
   CMainFrame& m_frame;

@@ -61,6 +61,9 @@ void CSwitcherPanelLogic::OnPanelEvent(CSDevice& device, const QString& element,
   case KIND_QRN4X2:
     CWallPanels(m_pProjects).OnMultiviewerEvent(device, element, project);
     return;
+  case KIND_NV540_SWITCHER:
+    OnNV540Event(device, element, project);
+    return;
   default:
     // The other kinds' panels only show state.
     return;

@@ -43,6 +43,18 @@ public:
   // --- presses (panelevents.cpp)
   void OnPanelEvent(CSDevice& device, const QString& element, CDeviceProject* project) override;
 
+  // --- the NV540 video-wall touch pad (nv540pad.cpp)
+  // Sizes the pad of the bound project for a grid of columns x rows and builds its displays.
+  void LayoutVideoWallGraphic(CSDevice& device, int columns, int rows);
+  // Colours every display: the selection in the chosen input's colour, the rest as the wall has them.
+  void PaintVideoWallSelection(CSDevice& device);
+  void OnVideoWallTouchDown(CSDevice& device, const QString& element, int x, int y,
+                            CDeviceProject* project) override;
+  void OnVideoWallTouchDrag(CSDevice& device, const QString& element, int x, int y,
+                            CDeviceProject* project) override;
+  void OnVideoWallTouchUp(CSDevice& device, const QString& element, int x, int y,
+                          CDeviceProject* project) override;
+
 private:
   // One property write on "Main_Page" of the project (flag 0, empty group).
   void Set(CDeviceProject* project, const QString& subPage, const QString& element, const QString& property,
@@ -59,6 +71,13 @@ private:
   bool RouteOnIPSwitcher(CSDevice& device, int input, int output);
   void OnNV540Slider(CSDevice& device, const QString& element, int value, CDeviceProject* project);
   void OnMatrixRoutingEvent(CSDevice& device, const QString& element, CDeviceProject* project);
+  // The NV540 IP switcher's presses (nv540presses.cpp): pages and routing, then the wall input,
+  // rotation, power and audio steps.
+  void OnNV540Event(CSDevice& device, const QString& element, CDeviceProject* project);
+  bool OnNV540PageOrRoute(CSDevice& device, const QString& element, CDeviceProject* project, bool& markers);
+  bool OnNV540WallOrSettings(CSDevice& device, const QString& element, CDeviceProject* project);
+  // The pad cell under a pad point (from 1); false outside the pad or without a grid.
+  static bool PadCellAt(const CSDevice& device, int x, int y, int& column, int& row);
   // The closing step's routed-input markers; `byId` for kinds 34, 32 and 40.
   void MarkRoutedInput(CSDevice& device, CDeviceProject* project, bool byId);
   void MarkInput(CSDevice& device, CDeviceProject* project, int input);

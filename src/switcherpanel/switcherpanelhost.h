@@ -51,4 +51,15 @@ public:
   // Appends one request to the IPTV_CMD ring; false, with nothing queued, when refused.
   virtual bool QueueIPCommand(const QString& address, int command, const QString& value1, const QString& value2,
                               const QString& target) = 0;
+
+  // --- the NV540 IP switcher's panel
+  // The found NV540 decoders, in the order an NV540 switcher output's index counts them; null
+  // outside the list.
+  virtual CSDevice* NV540DecoderAt(int /*index*/) const { return nullptr; }
+  // The live feeds: the preview pictures of the inputs, fetched in turn while running.
+  virtual bool IsPreviewRunning() const { return false; }
+  virtual void StartPreview() {}
+  virtual void StopPreview() {}
+  // The wait cursor while a wall is placed; false puts the arrow back.
+  virtual void ShowWaitCursor(bool /*wait*/) {}
 };

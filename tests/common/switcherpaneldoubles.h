@@ -134,7 +134,23 @@ public:
     return true;
   }
 
+  CSDevice* NV540DecoderAt(int index) const override {
+    return index >= 0 && index < static_cast<int>(decoders.size()) ? decoders[static_cast<size_t>(index)] : nullptr;
+  }
+  bool IsPreviewRunning() const override { return previewRunning; }
+  void StartPreview() override {
+    calls << "start preview";
+    previewRunning = true;
+  }
+  void StopPreview() override {
+    calls << "stop preview";
+    previewRunning = false;
+  }
+  void ShowWaitCursor(bool wait) override { calls << (wait ? "wait cursor" : "arrow cursor"); }
+
   std::vector<Receiver> receivers;
+  std::vector<CSDevice*> decoders;  // the found NV540 decoders
+  bool previewRunning = false;
   int selectedReceiver = -1;
   IODeviceInfo* selectedOutput = nullptr;
   int ringFree = 511;

@@ -93,3 +93,42 @@ TEST(SimNV540Settings, EncoderKeepsItsAudioSource) {
   EXPECT_NE(report.find("--       AS=EXTERNAL, AV=40"), std::string::npos) << report;
   EXPECT_NE(report.find("MUTE=ON"), std::string::npos) << report;
 }
+
+// The switcher panel's lines at any number width, kept per number and logged in order.
+TEST(SimNV540Switcher, KeepsThePanelLinesPerNumber) {
+  SimNV540Options o;
+  o.systemId = 7;
+  auto state = std::make_shared<SimNV540State>();
+  state->systemId = 7;
+  SimNV540 unit(o, state);
+  bool close = false;
+  const std::string lines[] = {"SPO0205VME", "SPO205SI102", "SPO0205SI0103", "SPO206SRR2", "SPO0205VMD",
+                               "SPE0005AV42", "SPE0005AD",   "SPE0005AD07",   "SPEAAE",     "SPEAAB21",
+                               "SPD0002AL00", "SPD0002AE",   "SPO0003OFF",    "SPOAON",     "SPE0007AH03"};
+  for (const std::string& l : lines)
+    EXPECT_EQ(unit.Feed(l + "\r\n", close), "\r\nQX-NV540>") << l;
+  unit.Feed(Record(true), close);
+  EXPECT_EQ(unit.Feed("SPE0005AX01\r\nSPEAAV\r\n", close), "");  // no such lines
+  const SimNV540State s = unit.State();
+  const Json::Value& u = s.units;
+  EXPECT_EQ(u["205"]["vm"].asInt(), 0);
+  EXPECT_EQ(u["205"]["input"].asInt(), 103);
+  EXPECT_EQ(s.routes.at(205), 103);
+  EXPECT_EQ(u["206"]["srr"].asInt(), 2);
+  EXPECT_EQ(u["5"]["av"].asInt(), 42);
+  EXPECT_EQ(u["5"]["mute"].asInt(), 0);
+  EXPECT_EQ(u["5"]["ad"].asInt(), 7);
+  EXPECT_EQ(u["all"]["mute"].asInt(), 1);
+  EXPECT_EQ(u["all"]["ab"].asInt(), 21);
+  EXPECT_EQ(u["all"]["power"].asInt(), 1);
+  EXPECT_EQ(u["3"]["power"].asInt(), 0);
+  EXPECT_EQ(s.inputUnits["2"]["al"].asInt(), 0);
+  EXPECT_EQ(s.inputUnits["2"]["mute"].asInt(), 1);
+  EXPECT_EQ(u["7"]["ah"].asInt(), 3);  // its own id: its own status too
+  EXPECT_EQ(s.settings["own"]["ah"].asInt(), 3);
+  ASSERT_EQ(s.lineLog.size(), std::size(lines) + 1);
+  EXPECT_EQ(s.lineLog.front(), "SPO0205VME");
+  EXPECT_EQ(s.lineLog.back(), "record 13");
+  EXPECT_EQ(u["13"]["mwp"].asInt(), 2);  // the record's placement under its system id
+  EXPECT_EQ(u["13"]["mwh"].asInt(), 2);
+}

@@ -3,7 +3,9 @@
 #include "core/jsonfile.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <netinet/in.h>
@@ -76,6 +78,12 @@ std::string SimNV540::StateJson(const SimNV540State& state) {
   v["wall_off"] = off;
   v["wall_sysids"] = sysids;
   v["switcher"] = state.switcher.ToJson();
+  v["units"] = state.units;
+  v["input_units"] = state.inputUnits;
+  Json::Value log(Json::arrayValue);
+  for (const std::string& l : state.lineLog)
+    log.append(l);
+  v["lines"] = log;
   v["settings"] = state.settings;
   if (state.wallRecords > 0) {
     const auto& r = state.lastRecord;
@@ -103,9 +111,74 @@ void SimNV540::SaveState() {
   std::rename(temp.c_str(), m_options.stateFile.c_str());
 }
 
+void SimNV540::LogLine(const std::string& line) {
+  auto& log = m_state->lineLog;
+  log.push_back(line);
+  if (log.size() > SimNV540State::kLogLines)
+    log.erase(log.begin());
+}
+
+bool SimNV540::NoteUnitLine(const std::string& line) {
+  int a = 0, b = 0;
+  auto unit = [&](int n) -> Json::Value& { return m_state->units[std::to_string(n)]; };
+  bool taken = true;
+  if (Matches(line, "SPO%dVME", &a))
+    unit(a)["vm"] = 1;
+  else if (Matches(line, "SPO%dVMD", &a))
+    unit(a)["vm"] = 0;
+  else if (Matches(line, "SPO%dSRR%d", &a, &b))
+    unit(a)["srr"] = b;
+  else if (Matches(line, "SPO%dSI%d", &a, &b))
+    unit(a)["input"] = b;
+  else if (line == "SPOAON" || line == "SPOAOFF")
+    m_state->units["all"]["power"] = line == "SPOAON" ? 1 : 0;
+  else if (Matches(line, "SPO%dON", &a))
+    unit(a)["power"] = 1;
+  else if (Matches(line, "SPO%dOFF", &a))
+    unit(a)["power"] = 0;
+  else
+    taken = false;
+  if (!taken && line.size() > 5 && (line.rfind("SPE", 0) == 0 || line.rfind("SPD", 0) == 0)) {
+    // "SPE" + ("A" for all outputs, or the number) + "A" + letter + value; without a value "E"
+    // and "D" set the mute.
+    const bool input = line[2] == 'D';
+    size_t at = 3;
+    std::string key;
+    if (!input && line[at] == 'A') {
+      key = "all";
+      ++at;
+    } else {
+      while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])))
+        key += line[at++];
+      if (!key.empty())
+        key = std::to_string(std::atoi(key.c_str()));
+    }
+    static const char kLetters[] = "VBLMHD";
+    static const char* const kKeys[] = {"av", "ab", "al", "am", "ah", "ad"};
+    if (!key.empty() && at + 2 <= line.size() && line[at] == 'A') {
+      const char letter = line[at + 1];
+      const std::string value = line.substr(at + 2);
+      Json::Value& values = (input ? m_state->inputUnits : m_state->units)[key];
+      int v = 0, used = -1;
+      if (value.empty() && (letter == 'E' || letter == 'D')) {
+        values["mute"] = letter == 'E' ? 1 : 0;
+        taken = true;
+      } else if (const char* p = std::strchr(kLetters, letter); p && *p &&
+                 std::sscanf(value.c_str(), "%d%n", &v, &used) == 1 && used == static_cast<int>(value.size())) {
+        values[kKeys[p - kLetters]] = v;
+        taken = true;
+      }
+    }
+  }
+  if (taken)
+    LogLine(line);
+  return taken;
+}
+
 bool SimNV540::TakeSwitcherLine(const std::string& line) {
   int a = 0, b = 0;
   std::lock_guard guard(*m_lock);
+  const bool unitLine = NoteUnitLine(line);
   if (Matches(line, "SPO%dSI%d", &a, &b))
     m_state->routes[a] = b;
   else if (Matches(line, "SPO%dVWD", &a)) {
@@ -114,7 +187,7 @@ bool SimNV540::TakeSwitcherLine(const std::string& line) {
   }
   else if (Matches(line, "SPO%dVWE", &a))
     m_state->wallOn = 1;
-  else
+  else if (!unitLine)
     return false;
   SaveState();
   return true;
@@ -123,6 +196,8 @@ bool SimNV540::TakeSwitcherLine(const std::string& line) {
 bool SimNV540::TakeLockedSettingsLine(const std::string& line, std::string& answer) {
   std::lock_guard guard(*m_lock);
   const bool taken = TakeSettingsLine(line, answer);
+  if (taken)
+    NoteUnitLine(line);  // a line to the unit's own id is kept under its number too
   SaveState();  // the own status may have changed though the line is the switcher's
   return taken;
 }
@@ -136,6 +211,7 @@ void SimNV540::TakeRecord() {
     sum += r[i];
   const bool good = ((sum + static_cast<unsigned>(Little16(r, 33))) & 0xFFFF) == 0 && r[35] == 0x0D;
   std::lock_guard guard(*m_lock);
+  LogLine("record " + std::to_string(Little16(r, 3)) + (good ? "" : " rejected"));
   if (good) {
     ++m_state->wallRecords;
     m_state->lastRecord = r;

@@ -2,7 +2,8 @@
 // property panel meet it: on TCP port 23 of its own loopback address it answers "\r", "STA\r",
 // the identity commands and "STAA\r", and takes the switcher's "SPCSID%04d\r\n",
 // "SPO%04dSI%04d\r\n", "SPO%04dVWD\r\n" and the 36-byte video-wall settings record (recognised
-// by "SVW" and taken whole, whatever bytes it holds); a discovery responder answers its
+// by "SVW" and taken whole, whatever bytes it holds), and the switcher panel's wall mute,
+// rotation, level, audio mute and power lines at any number width; a discovery responder answers its
 // family's query on UDP 4579 from the unit's own address. The relay interface's responder
 // answers "name=QX-RL300" the same way.
 //
@@ -72,6 +73,14 @@ struct SimNV540State {
   std::vector<int> wallOff;   // the outputs told to leave their wall ("SPO%04dVWD"), in order
   std::vector<int> wallSysids;  // the system ids of the accepted records, in order
   SimSwitcherRecords switcher;  // the last switcher download
+  // What the switcher panel's lines left per number they carry (a system id, or an output's
+  // number for the "SPE" forms): "vm" wall mute, "srr" rotation, "input", the levels "av" to
+  // "ad", "mute" and "power"; "all" for the all-outputs forms. The "SPD" forms' inputs apart.
+  Json::Value units{Json::objectValue};
+  Json::Value inputUnits{Json::objectValue};
+  // The switcher lines and records as they came ("record <sysid>"), the latest kLogLines.
+  static constexpr size_t kLogLines = 256;
+  std::vector<std::string> lineLog;
   // The unit's settings and own status (simnv540settings.cpp); null until a unit starts.
   Json::Value settings;
 };
@@ -100,6 +109,9 @@ public:
 private:
   // A switcher command line; false when it is none of them.
   bool TakeSwitcherLine(const std::string& line);
+  // A panel line's value kept under the number it carries; false when it is none. The lock is held.
+  bool NoteUnitLine(const std::string& line);
+  void LogLine(const std::string& line);
   // A whole frame's echo and answer; a settings line's answer (false: not one). The lock is held.
   std::string AnswerFrame(const std::string& body);
   bool TakeSettingsLine(const std::string& line, std::string& answer);

@@ -378,13 +378,18 @@ bool SimNV540::TakeSettingsLine(const std::string& line, std::string& answer) {
 }
 
 void SimNV540::TakeRecordValues(const std::array<uint8_t, SimNV540State::kRecordBytes>& r) {
-  if ((r[3] | (r[4] << 8)) != m_state->systemId)
-    return;
-  Json::Value& own = m_state->settings["own"];
+  const int sysid = r[3] | (r[4] << 8);
+  // Every record's placement under its system id; the unit's own also in its status.
+  Json::Value& unit = m_state->units[std::to_string(sysid)];
+  Json::Value* own = sysid == m_state->systemId ? &m_state->settings["own"] : nullptr;
   size_t at = 5;
   for (const auto& k : kRecordKeys) {
-    own[k.key] = k.bytes == 2 ? r[at] | (r[at + 1] << 8) : r[at];
+    const int value = k.bytes == 2 ? r[at] | (r[at + 1] << 8) : r[at];
+    unit[k.key] = value;
+    if (own)
+      (*own)[k.key] = value;
     at += static_cast<size_t>(k.bytes);
   }
-  own["vw"] = 1;
+  if (own)
+    (*own)["vw"] = 1;
 }
