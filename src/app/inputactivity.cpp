@@ -52,11 +52,12 @@ bool CInputActivityFilter::IsInWindow(const QObject* object) const {
 bool CInputActivityFilter::IsKeyTarget(const QObject* object) const {
   if (!m_pWindow || !object || !object->isWidgetType())
     return false;
-  // A dialog or a menu keeps its keys to itself.
+  // A dialog, a menu or any other popup (a combo box's list) keeps its keys to itself.
   for (auto* widget = static_cast<const QWidget*>(object); widget; widget = widget->parentWidget()) {
     if (widget == m_pWindow)
       return true;
-    if (qobject_cast<const QDialog*>(widget) || qobject_cast<const QMenu*>(widget))
+    if (qobject_cast<const QDialog*>(widget) || qobject_cast<const QMenu*>(widget) ||
+        (widget->isWindow() && widget->windowType() == Qt::Popup))
       return false;
   }
   return false;

@@ -36,7 +36,7 @@ protected:
 
 private:
   bool IsInWindow(const QObject* object) const;
-  // A widget of the window itself or of its panes: not of a dialog or a menu it opened.
+  // A widget of the window itself or of its panes: not of a dialog, menu or popup it opened.
   bool IsKeyTarget(const QObject* object) const;
   void Stamp();
   void OnMenuHovered(QAction*) { Stamp(); }

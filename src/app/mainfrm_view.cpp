@@ -195,8 +195,11 @@ void CMainFrame::OnExportLibraries() {
     const QString file = library.GetPath();
     if (file.isEmpty())
       continue;
-    // A library that cannot be read is reported and left out; a failed write ends the export.
-    if (!ExportLibraryFile(pack, file, QFileInfo(file).fileName()) && pack.error() != QFileDevice::NoError)
+    // A library that cannot be read is reported and left out (nothing of it is written); a
+    // failed or partial write ends the export.
+    const qint64 before = pack.size();
+    if (!ExportLibraryFile(pack, file, QFileInfo(file).fileName()) &&
+        (pack.size() != before || pack.error() != QFileDevice::NoError))
       written = false;
   }
   if (!written || !pack.commit())

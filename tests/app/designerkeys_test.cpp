@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -388,6 +390,17 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
   QTest::keyClick(ok, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(frame.View()->GetTool(), 5);
+  // So does a popup: Escape closes a combo box's list.
+  auto* combo = new QComboBox(&frame);
+  combo->addItems({"Layout 1", "Layout 2"});
+  combo->show();
+  combo->showPopup();
+  QWidget* list = combo->view();
+  ASSERT_TRUE(list->isVisible());
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(frame.View()->GetTool(), 5);
+  delete combo;
   delete edit;
 }
 

@@ -38,6 +38,27 @@ public:
   int questions = 0;
 };
 
+// Files may not grow past `bytes` while it lives; a longer write stops short.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) : m_oldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    rlimit small = m_saved;
+    small.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  bool IsSet() const { return m_set; }
+
+private:
+  rlimit m_saved{};
+  void (*m_oldHandler)(int);
+  bool m_set = false;
+};
+
 class ViewCommands : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -233,6 +254,20 @@ TEST_F(ViewCommands, ExportLibrariesWritesEachLibraryFileAndKeepsTheProjectName)
   EXPECT_EQ(entries[0].first, "Elements.lib");
   EXPECT_EQ(entries[0].second, ReadFile(library));
 
+  // A library larger than a write can take: the export fails whole and the older file stays.
+  const QByteArray exported = ReadFile(home.Path() + "export.ldx");
+  WriteFile(library, QByteArray(5000, 'L'));
+  prompts.files.push_back(home.Path() + "export.ldx");
+  {
+    FileSizeLimit limit(2048);
+    ASSERT_TRUE(limit.IsSet());
+    frame.SendCommand(599);
+  }
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "Library Export file create failed!");
+  EXPECT_EQ(ReadFile(home.Path() + "export.ldx"), exported);
+  prompts.boxes.clear();
+
   // A folder that cannot hold the file.
   WriteFile(home.Path() + "plain", "x");
   prompts.files.push_back(home.Path() + "plain/export.ldx");
@@ -266,15 +301,12 @@ TEST_F(ViewCommands, FileCopiesAndPackEntriesFailWholeOnAShortReadOrWrite) {
 
   // A write that stops short (the file size limit) leaves the old destination.
   WriteFile(target, "old");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool copied = CMainFrame::CopyFileWhole(source, target);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool copied = true;
+  {
+    FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.IsSet());
+    copied = CMainFrame::CopyFileWhole(source, target);
+  }
   EXPECT_FALSE(copied);
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_EQ(QDir(home.Path()).entryList({"target.bin.*"}, QDir::Files | QDir::Hidden).size(), 0)
