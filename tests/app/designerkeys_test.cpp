@@ -302,6 +302,14 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
   PointerInside();
   EXPECT_FALSE(Press(Qt::Key_Right));
   EXPECT_EQ(button->GetRect().left, start.left + 1);
+
+  // Ctrl+T asks for a button's text in the element edit mode only.
+  EXPECT_TRUE(Press(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(prompts.textPrompts.empty());
+  frame.m_nEditMode = CMainFrame::kEditModeElement;
+  EXPECT_FALSE(Press(Qt::Key_T, Qt::ControlModifier));
+  ASSERT_EQ(prompts.textPrompts.size(), 1u);
+  EXPECT_EQ(prompts.textPrompts[0].caption, "Change Element Text");
 }
 
 TEST_F(DesignerKeys, EscapeAndTheArrangeKeys) {
