@@ -95,6 +95,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pLibGroupView = new CLibGroupView(this);
   m_pLibGroupView->hide();
   m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pProject.get(); });
+  m_pInputActivity->SetKeyHook([this](const QKeyEvent& key, bool& activity) { return PreTranslateMessage(key, activity); });
 
   LoadSwitcherList();
 }
@@ -143,6 +144,7 @@ bool CMainFrame::Create() {
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
   ReadFirmwareSettings();
+  ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(
       m_strIniPath, qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
   m_wndView->StartClockTimer(kClockSeconds);
@@ -680,42 +682,7 @@ IPReceiverInfo* CMainFrame::SelectedReceiver() const {
                                                                                      : nullptr;
 }
 
-void CMainFrame::ShowDevicesAsTree() {
-  if (m_nDevicesViewMode == 0)
-    return;
-  m_nDevicesViewMode = 0;
-  if (m_pProjectView->ContentWindow())
-    m_pProjectView->RefreshTree(false);
-}
-
-void CMainFrame::ShowDevicesAsIcons() {
-  if (m_nDevicesViewMode == 1)
-    return;
-  m_nDevicesViewMode = 1;
-  if (m_pProjectView->ContentWindow())
-    m_pProjectView->RefreshTree(false);
-}
-
 void CMainFrame::RefreshProjectView() {
   if (m_pProjectView && m_pProjectView->ContentWindow())
     m_pProjectView->RefreshTree(true);
-}
-
-bool CMainFrame::ExportFileToPack(QIODevice& packFile, const QString& path, const QString& entryName) {
-  if (path.isEmpty())
-    return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    qxms::AppMessageBox(QStringLiteral("Library (") + path + QStringLiteral(") export failed!"), qxms::MB_OK, this);
-    return false;
-  }
-  QByteArray bytes = file.readAll();
-  return WritePackEntry(packFile, entryName, bytes);
-}
-
-bool CMainFrame::ImportLibrary(CLibrary* library, const QString& path, const char* text, int64_t length) {
-  if (!library)
-    return false;
-  library->Load(path);
-  return library->Import(text, length);
 }

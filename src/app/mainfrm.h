@@ -64,6 +64,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QKeyEvent;
 class CRibbonBar;
 class CPaneDragFrame;
 
@@ -235,10 +236,11 @@ public:
   CPreviewReceivers& Previews() { return m_Previews; }
   ESTextureCache& TextureCache() { return m_TextureCache; }
   CLibrary& Library(int i) { return m_Libraries[i]; }
-  // Any file as one pack entry; false (with a message) when it cannot be read.
-  bool ExportFileToPack(QIODevice& packFile, const QString& path, const QString& entryName);
-  // Loads the library from `path`, then merges the JSON text into it.
-  bool ImportLibrary(CLibrary* library, const QString& path, const char* text, int64_t length);
+  // Any file as one pack entry; false (with a message) when it cannot be read, false when it
+  // reads or writes short (mainfrm_view.cpp).
+  bool ExportLibraryFile(QIODevice& packFile, const QString& path, const QString& entryName);
+  // Loads the library from `path`, then merges the JSON text into it; `flag` is not used.
+  bool ImportLibraryFromBuffer(CLibrary* library, const QString& path, const char* data, int64_t length, int flag);
   // Any thread: a worker's log line, appended with a time stamp on the UI thread.
   void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
@@ -639,6 +641,41 @@ public:
     SimulateLeftButtonUp();
   }
   int m_nLastSequence = 0, m_nNextSequence = 1;
+
+  // --- the designer keyboard (mainfrm_keys.cpp): each key press of the window's own widgets
+  //     comes here before the window's shortcuts; true when taken (it then goes no further),
+  //     `activity` whether the press counts as user input for the idle clock
+  bool PreTranslateMessage(const QKeyEvent& key, bool& activity);
+  bool OnDesignerKey(int key, Qt::KeyboardModifiers modifiers);
+  // Tool stepping or the one-pixel nudge; `arrow` 0 Left, 1 Up, 2 Right, 3 Down.
+  bool OnArrowKey(int arrow);
+  void OnArrangeToolKey(int first, int last, int fallback);
+  // The arrange tool an arrow key steps to from `tool`; any tool but 1..18 stays.
+  static int SteppedTool(int tool, int arrow);
+  // The command runs once the current event is done.
+  virtual void PostCommand(int id);
+
+  // --- view, help and file commands (mainfrm_view.cpp)
+  void RegisterViewCommands();
+  void ReadWebSettings();
+  void CheckRibbonButton(int id, bool checked);
+  void OnZoomActualSize();
+  void OnZoomFitToWindow();
+  void OnZoomIn();
+  void OnZoomOut();
+  // The address of web page command `id` (319, 351-354); empty without a web base address.
+  static QString WebPageAddress(int id);
+  void OnWebPage(int id);
+  void OnAbout();
+  void OnExitApplication();
+  void RestartProjectClock();
+  void OnLocalNetwork();
+  void OnEmulator();
+  void OnSnapshot();
+  void OnExportLibraries();
+  // The whole file under the destination, written under a temporary name; false when either
+  // file fails or a read or write comes short (the destination is then as it was).
+  static bool CopyFileWhole(const QString& source, const QString& destination);
 
   // --- settings file and shut-down (mainfrm_settings.cpp)
   int m_nPlacementFlags = 0;  // [Window] "flags": kept and written back

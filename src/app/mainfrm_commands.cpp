@@ -31,9 +31,6 @@ const Pending kPending[] = {
      {{130, 150}, {299, 304}, {306, 307}, {337, 337}, {4220, 4220}, {338, 338}, {4200, 4200}, {339, 346},
       {4201, 4208}, {2890, 2892}, {32791, 32805}, {32807, 32809}, {32811, 32812}, {32814, 32815}, {32839, 32839}}},
     {"visual themes", {{2771, 2775}, {2777, 2788}}},
-    {"view, help and file commands",
-     {{212, 212}, {251, 252}, {265, 265}, {4212, 4212}, {266, 266}, {4213, 4213}, {267, 268}, {319, 319},
-      {351, 354}, {359, 359}, {499, 499}, {595, 595}, {599, 599}, {819, 819}}},
     {"project transfer", {{329, 330}}},
     {"IP matrix", {{552, 552}, {555, 556}, {558, 558}}},  // the IP System pane carries them out
 };
@@ -66,6 +63,7 @@ void CMainFrame::RegisterCommandMap() {
   for (const Pending& part : kPending)
     for (const Range& r : part.ranges)
       map.OnUnbuilt(r.first, r.last, part.owner);
+  RegisterViewCommands();
   // The layout switch pane's range comes after the layout presets, which win for 4200-4208.
   map.AppendCommand(4200, 4208, [this](int id) { OnLayoutSwitch(id); });
   for (const Range& r : kConsumed)

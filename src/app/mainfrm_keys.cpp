@@ -1,0 +1,216 @@
+// The designer keyboard: every key press of the window's own widgets reaches the window here
+// before its shortcuts (the input filter hands it over). Arrow keys step the arrange tool or
+// nudge the selection; the key table drives the designer and a few global switches.
+#include "app/mainfrm.h"
+#include "pagemodel/element.h"
+#include "pagemodel/elementkinds.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
+#include "project/esscene.h"
+
+#include <QKeyEvent>
+#include <QMetaObject>
+
+namespace {
+
+constexpr int kEditModuleCommand = 479;
+constexpr int kExitCommand = 212;
+
+enum Arrow { kLeft, kUp, kRight, kDown, kArrows };
+
+int ArrowOf(int key) {
+  switch (key) {
+  case Qt::Key_Left: return kLeft;
+  case Qt::Key_Up: return kUp;
+  case Qt::Key_Right: return kRight;
+  case Qt::Key_Down: return kDown;
+  default: return -1;
+  }
+}
+
+// The arrange tool an arrow key steps to, by tool 1..18 and arrow (Left, Up, Right, Down).
+// Left and Right cycle the vertical alignments and the horizontal spacings, Up and Down the
+// horizontal alignments and the vertical spacings; the matrix tools form two cycles.
+constexpr int kToolSteps[18][kArrows] = {
+    {5, 3, 5, 2},     {5, 1, 5, 3},     {5, 2, 5, 1},     {6, 2, 5, 2},     {4, 2, 6, 2},     {5, 2, 4, 2},
+    {9, 11, 8, 11},   {7, 11, 9, 11},   {8, 11, 7, 11},   {8, 12, 8, 11},   {8, 10, 8, 12},   {8, 11, 8, 10},
+    {16, 18, 14, 14}, {13, 13, 15, 15}, {14, 14, 18, 16}, {17, 15, 13, 17}, {18, 16, 16, 18}, {15, 17, 17, 13},
+};
+
+// One-pixel moves of the selection: left, top, right, bottom edge offsets.
+constexpr PanelRect kNudges[kArrows] = {{-1, 0, -1, 0}, {0, -1, 0, -1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+
+// The F keys that return to the last arrange tool of their group.
+struct ArrangeKey {
+  int key, first, last, fallback;
+};
+constexpr ArrangeKey kArrangeKeys[] = {
+    {Qt::Key_F5, 1, 3, 2}, {Qt::Key_F6, 4, 6, 5}, {Qt::Key_F7, 7, 9, 8}, {Qt::Key_F8, 10, 12, 11}, {Qt::Key_F9, 13, 18, 14},
+};
+
+}  // namespace
+
+int CMainFrame::SteppedTool(int tool, int arrow) {
+  if (tool < 1 || tool > 18 || arrow < 0 || arrow >= kArrows)
+    return tool;
+  return kToolSteps[tool - 1][arrow];
+}
+
+void CMainFrame::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::PreTranslateMessage(const QKeyEvent& key, bool& activity) {
+  // A press that arrives while another one is being handled goes on untouched.
+  if (m_bKeyBusy) {
+    m_bKeyBusy = 0;
+    activity = false;
+    return false;
+  }
+  m_bKeyBusy = 1;
+  const bool handled = OnDesignerKey(key.key(), key.modifiers());
+  m_bKeyBusy = 0;
+  activity = !handled;
+  return handled;
+}
+
+bool CMainFrame::OnArrowKey(int arrow) {
+  CChildView* view = m_wndView;
+  if (!view || view->IsLeftButtonHeld() || !view->GetProject())
+    return false;
+  const int tool = view->GetTool();
+  if (tool != 0 && view->IsPointerInside()) {
+    const int next = SteppedTool(tool, arrow);
+    if (next != tool)
+      view->SetTool(next, false);
+    return true;
+  }
+  if (!(m_nEditMode == kEditModeElement || view->IsPointerInside()) || !m_pSelectedElement ||
+      m_pSelectedElement->GetLock())
+    return false;
+  ESScene& scene = view->GetProject()->Scene();
+  const PanelRect before = scene.GetSelectedRect();
+  scene.CommitSelectionEdit(kNudges[arrow], this, false, 0);
+  // The commit answers FALSE even when its record moved the element: the rectangle tells.
+  if (scene.GetSelectedRect() == before)
+    return false;
+  if (m_pPropertiesView)
+    m_pPropertiesView->Host().OnCanvasSelectionChanged();
+  view->viewport()->update();
+  return true;
+}
+
+void CMainFrame::OnArrangeToolKey(int first, int last, int fallback) {
+  const int previous = m_wndView ? m_wndView->GetPreviousTool() : 0;
+  SelectArrangeTool(previous >= first && previous <= last ? previous : fallback);
+}
+
+bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
+  const bool control = modifiers & Qt::ControlModifier;
+  const bool alt = modifiers & Qt::AltModifier;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  if (const int arrow = ArrowOf(key); arrow >= 0 && OnArrowKey(arrow))
+    return true;
+
+  switch (key) {
+  case Qt::Key_Backspace:
+  case Qt::Key_Delete:
+    if (m_bInPlaceEdit)
+      return false;
+    DeleteSelection();
+    return true;
+  case Qt::Key_Escape:
+    CancelCanvasTool();
+    if (m_wndView && m_wndView->GetTool() != 0)
+      m_wndView->SetTool(0, true);
+    return true;
+  default:
+    break;
+  }
+  for (const ArrangeKey& f : kArrangeKeys)
+    if (key == f.key) {
+      OnArrangeToolKey(f.first, f.last, f.fallback);
+      return false;  // the F keys go on to their other uses
+    }
+  if (!control)
+    return false;
+
+  // Letters by their key codes, whatever Shift does to them.
+  switch (key) {
+  case Qt::Key_C:
+    if (m_bInPlaceEdit)
+      return false;
+    CopySelection();
+    return true;
+  case Qt::Key_V:
+    if (m_bInPlaceEdit)
+      return false;
+    PasteClipboard(m_pClipboardRecord.get());
+    return true;
+  case Qt::Key_X:
+    if (m_bInPlaceEdit)
+      return false;
+    CopySelection();
+    DeleteSelection();
+    return true;
+  case Qt::Key_D:
+    if (m_bInPlaceEdit)
+      return false;
+    CopySelection();
+    PasteClipboard(m_pClipboardRecord.get());
+    return true;
+  case Qt::Key_E:
+    ToggleEmulation();
+    return true;
+  case Qt::Key_I:
+    if (m_pProject) {
+      SetStandardCursor(Qt::WaitCursor);
+      OnSnapshot();
+      SetStandardCursor(Qt::ArrowCursor);
+    }
+    return true;
+  case Qt::Key_K:
+    if (!alt)
+      return false;
+    m_bFirmwareControls = m_bFirmwareControls <= 0 ? 1 : 0;
+    // The shown panel fills again and reads the flag.
+    if (m_pPropertiesView)
+      m_pPropertiesView->ShowObject(m_pPropertiesView->Host().CurrentPage(), m_pPropertiesView->Host().CurrentObject());
+    return true;
+  case Qt::Key_L:
+    CancelCanvasTool();
+    if (!m_pSelectedElement)
+      return false;
+    m_pSelectedElement->SetLocked(m_pSelectedElement->GetLock() ? 0 : 1, true, !shift);
+    return true;
+  case Qt::Key_M:
+    CancelCanvasTool();
+    PostCommand(m_nModuleEditDepth <= 0 ? kEditModuleCommand : kExitCommand);
+    return true;
+  case Qt::Key_P:
+    if (!alt)
+      return false;
+    m_bDetailLog = m_bDetailLog <= 0 ? 1 : 0;
+    return true;
+  case Qt::Key_Q:
+    return alt;
+  case Qt::Key_S:
+    return true;
+  case Qt::Key_T:
+    if (m_nEditMode != kEditModeElement || !m_pSelectedElement || !m_pSelectedElement->HasBodyOfKind(kKindButton))
+      return false;
+    ChangeElementText();
+    return true;
+  case Qt::Key_W:
+    OnZoomFitToWindow();
+    return true;
+  case Qt::Key_Y:
+    RedoEdit();
+    return true;
+  case Qt::Key_Z:
+    UndoEdit();
+    return true;
+  default:
+    return false;
+  }
+}
