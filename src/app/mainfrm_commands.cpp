@@ -30,7 +30,6 @@ const Pending kPending[] = {
     {"docking panes",
      {{130, 150}, {299, 304}, {306, 307}, {337, 337}, {4220, 4220}, {338, 338}, {4200, 4200}, {339, 346},
       {4201, 4208}, {2890, 2892}, {32791, 32805}, {32807, 32809}, {32811, 32812}, {32814, 32815}, {32839, 32839}}},
-    {"visual themes", {{2771, 2775}, {2777, 2788}}},
     {"view, help and file commands",
      {{212, 212}, {251, 252}, {265, 265}, {4212, 4212}, {266, 266}, {4213, 4213}, {267, 268}, {319, 319},
       {351, 354}, {359, 359}, {499, 499}, {595, 595}, {599, 599}, {819, 819}}},
@@ -71,6 +70,7 @@ void CMainFrame::RegisterCommandMap() {
   for (const Range& r : kConsumed)
     map.OnConsumed(r.first, r.last);
   map.OnCommand(2789, 2792, [this](int id) { OnOffice2007Theme(id); });
+  RegisterThemeCommands();
   map.OnCommand(607, 609, [this](int id) { OnToggleFilter(id); });
   map.OnCommand(442, 444, [this](int id) { OnSampleCheck(id); });
   map.OnCommand(445, 447, [this](int id) { OnSampleRadio(id); });
@@ -196,11 +196,4 @@ void CMainFrame::SetRibbonContext(int id) {
     }
   if (m_nRibbonContext == 581)
     m_nRibbonContext = 0;
-}
-
-// --- the Office 2007 colour sets: the choice is kept here; the look comes with the themes
-
-void CMainFrame::OnOffice2007Theme(int id) {
-  m_nThemeId = id;
-  m_nOffice2007Scheme = id;
 }
