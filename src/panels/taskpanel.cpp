@@ -161,6 +161,9 @@ void CTaskPanelGroup::ApplyTheme() {
   m_pCaption->setAutoFillBackground(true);
   QPalette body = m_pBody->palette();
   body.setColor(QPalette::Window, m_pPanel->GroupClientColor());
+  // Labels stay readable on a dark client.
+  body.setColor(QPalette::WindowText, m_pPanel->GroupClientColor().lightness() < 128 ? m_pPanel->CaptionTextColor()
+                                                                                    : QColor(Qt::black));
   m_pBody->setPalette(body);
   QPalette frame = palette();
   frame.setColor(QPalette::Window, m_pPanel->CaptionColor());
