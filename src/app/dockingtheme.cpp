@@ -82,11 +82,9 @@ DockingPalette CDockingTheme::PaletteOf(int number, int scheme) {
 CDockingTheme::CDockingTheme(int number, int scheme)
     : m_nNumber(number), m_Palette(PaletteOf(number, scheme)), m_Style(CaptionStyle::Flat) {
   if (number == kDockDocument)
-    m_Style = CaptionStyle::Flat;  // document captions: flat, in the ribbon's colours
-  else if (const ThemeRow* row = FindRow(number, scheme); row && number != kDockNative)
+    m_Tabs.atTop = true;  // flat captions in the ribbon's colours, tabs over the panes
+  else if (const ThemeRow* row = FindRow(number, scheme))
     m_Style = row->style;
-  if (number == kDockDocument)
-    m_Tabs.atTop = true;
 }
 
 QColor CDockingTheme::CaptionTextColor(bool active) const {
@@ -227,9 +225,14 @@ void CCustomTheme::DrawCaption(QPainter& p, const CaptionPaint& c) const {
     return;
   // The title runs up to the buttons, in one line, ended with an ellipsis when it is too long.
   QRect text(QPoint(caption.left() + kTextIndent, caption.top() + 1), caption.bottomRight());
-  text.setRight(std::min(text.right(), c.textRect.right()));
+  if (c.rightToLeft) {  // mirrored: the buttons sit at the left
+    text.setLeft(std::max(caption.left(), c.textRect.left()));
+    text.setRight(r.right() - kTextIndent);
+  } else {
+    text.setRight(std::min(text.right(), c.textRect.right()));
+  }
   p.setFont(c.font);
   p.setPen(CaptionTextColor(c.active));
-  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+  p.drawText(text, Qt::AlignVCenter | (c.rightToLeft ? Qt::AlignRight : Qt::AlignLeft),
              QFontMetrics(c.font).elidedText(c.title, Qt::ElideRight, std::max(0, text.width())));
 }
