@@ -517,7 +517,7 @@ public:
   void OnTheme(int id);
   void OnThemeOffice2003() { OnTheme(2773); }
   void OnThemeOffice2007() { OnTheme(2780); }
-  // Window creation: docking theme 2 with the panes, then the start theme.
+  // Window creation: the ribbon look in its silver set, shown as 2791.
   void ApplyStartTheme();
   void SetPaneBorderStyle(int style);
   void SetDockingTheme(int theme);
