@@ -73,8 +73,10 @@ CCaptionButton::CCaptionButton(int id, QWidget* parent) : QWidget(parent), m_nId
 
 void CCaptionButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  CDockingPanePaintManager::DrawCaptionButtonFace(p, m_nId, rect(), m_bHot, m_bPushed,
-                                                  palette().color(QPalette::WindowText), m_bPinned);
+  const auto* caption = qobject_cast<const CDockingPaneCaption*>(parentWidget());
+  CDockingPanePaintManager::DrawCaptionButtonFace(
+      p, m_nId, rect(), m_bHot, m_bPushed, caption ? caption->ButtonColor() : palette().color(QPalette::WindowText),
+      m_bPinned);
 }
 
 void CCaptionButton::enterEvent(QEnterEvent*) {
@@ -141,15 +143,23 @@ void CDockingPaneCaption::UpdateButtons() {
 
 QSize CDockingPaneCaption::sizeHint() const { return {80, kCaptionHeight}; }
 
+bool CDockingPaneCaption::IsActive() const {
+  return m_bSlidOut || m_pPane->isAncestorOf(QApplication::focusWidget());
+}
+
+QColor CDockingPaneCaption::ButtonColor() const { return m_pPane->Manager()->Theme().CaptionTextColor(IsActive()); }
+
 void CDockingPaneCaption::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const bool active = m_bSlidOut || m_pPane->isAncestorOf(QApplication::focusWidget());
-  p.fillRect(rect(), active ? QColor(255, 226, 148) : palette().color(QPalette::Midlight));
-  p.setPen(palette().color(QPalette::Mid));
-  p.drawLine(rect().bottomLeft(), rect().bottomRight());
-  // Icon, text and buttons follow the layout direction (the buttons' row mirrors itself).
+  CaptionPaint c;
+  c.rect = rect();
+  c.active = IsActive();
+  c.rightToLeft = isRightToLeft();
+  c.icon = m_pPane->windowIcon().pixmap(16, 16);
+  c.title = m_pPane->windowTitle();
+  c.font = font();
+  // The title has the room between the icon and the visible buttons.
   const QRect icon = QStyle::visualRect(layoutDirection(), rect(), QRect(4, (height() - 16) / 2, 16, 16));
-  p.drawPixmap(icon.topLeft(), m_pPane->windowIcon().pixmap(16, 16));
   QRect free = rect();
   if (isRightToLeft())
     free.setRight(icon.left() - 4);
@@ -163,9 +173,8 @@ void CDockingPaneCaption::paintEvent(QPaintEvent*) {
     else
       free.setRight(std::min(free.right(), button->x() - 4));
   }
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(free, Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft),
-             fontMetrics().elidedText(m_pPane->windowTitle(), Qt::ElideRight, std::max(0, free.width())));
+  c.textRect = free;
+  m_pPane->Manager()->Theme().DrawCaption(p, c);
 }
 
 void CDockingPaneCaption::contextMenuEvent(QContextMenuEvent* e) {
@@ -293,12 +302,7 @@ void CAutoHideStrip::paintEvent(QPaintEvent*) {
       p.rotate(90);
       face = QRect(0, 0, tab.height(), tab.width());
     }
-    p.setPen(palette().color(QPalette::Mid));
-    p.setBrush(out ? QColor(255, 226, 148) : palette().color(QPalette::Button));
-    p.drawRect(face.adjusted(0, 2, -1, -3));
-    p.drawPixmap(4, (face.height() - 16) / 2, pane->windowIcon().pixmap(16, 16));
-    p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(face.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, pane->windowTitle());
+    m_pManager->Theme().DrawStripTab(p, face, pane->windowIcon().pixmap(16, 16), pane->windowTitle(), out);
     p.restore();
   }
 }
@@ -772,4 +776,41 @@ bool CDockingPaneManager::ApplyLayout(const CDockingPaneLayout& layout, bool wit
   }
   UpdateStrips();
   return true;
+}
+
+// --- the look
+
+void CDockingPaneManager::SetTheme(std::unique_ptr<CDockingTheme> theme) {
+  if (!theme)
+    return;
+  m_pTheme = std::move(theme);
+  if (m_pFrame) {
+    QPalette palette = m_pFrame->palette();
+    m_pTheme->ApplyTo(palette);
+    m_pFrame->setPalette(palette);
+  }
+  ApplyTabLook();
+}
+
+void CDockingPaneManager::ApplyTabLook() {
+  if (m_pFrame) {
+    const TabLook& tabs = m_pTheme->m_Tabs;
+    m_pFrame->setTabPosition(Qt::AllDockWidgetAreas, tabs.atTop ? QTabWidget::North : QTabWidget::South);
+    m_pFrame->setTabShape(tabs.docked == kTabsSheet ? QTabWidget::Triangular : QTabWidget::Rounded);
+  }
+  for (CAutoHideStrip* strip : m_Strips)
+    if (strip)
+      strip->update();
+  for (CDockingPane* pane : m_Panes)
+    pane->CaptionBar()->update();
+  if (m_pPanel)
+    m_pPanel->CaptionBar()->update();
+}
+
+void CDockingPaneManager::SetThemeMargin(int margin) {
+  if (margin == m_nThemeMargin)
+    return;
+  m_nThemeMargin = margin;
+  for (CDockingPane* pane : m_Panes)
+    pane->setContentsMargins(margin, 0, margin, margin);
 }

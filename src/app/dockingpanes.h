@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/dockinglayout.h"
+#include "app/dockingtheme.h"
 
 #include <QDockWidget>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMainWindow;
@@ -68,6 +70,9 @@ public:
   // Shows the buttons that the pane's options and place allow.
   void UpdateButtons();
   CCaptionButton* Button(int id) const;
+  // The colour of the buttons' symbols, as the theme draws the caption.
+  QColor ButtonColor() const;
+  bool IsActive() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -222,6 +227,16 @@ public:
   int m_nKeyboardNavigation = 15;
   int m_nMargin = 2;
 
+  // --- the look: the manager owns its theme; the pane area takes the theme's colours.
+  void SetTheme(std::unique_ptr<CDockingTheme> theme);
+  CDockingTheme& Theme() const { return *m_pTheme; }
+  int CurrentTheme() const { return m_pTheme->Number(); }
+  // The tab settings of the theme (m_Tabs) on the docked tabs and the strips.
+  void ApplyTabLook();
+  // The room around each pane's view; the panes re-lay out when it changes.
+  void SetThemeMargin(int margin);
+  int ThemeMargin() const { return m_nThemeMargin; }
+
   // Pops up `menu` at `at` and answers the chosen entry's id (0 for none). Tests replace it.
   std::function<int(QMenu& menu, const QPoint& at)> m_MenuRunner;
   int RunMenu(QMenu& menu, const QPoint& at);
@@ -260,4 +275,6 @@ private:
   int m_nDefaultOptions = 0;
   int m_nOpacity = 255;
   bool m_bFirstArrangement = false;  // no layout applied since the panes were made
+  std::unique_ptr<CDockingTheme> m_pTheme = std::make_unique<CDockingTheme>(kDockDefault);
+  int m_nThemeMargin = 0;
 };

@@ -205,7 +205,7 @@ bool CMainFrame::Create() {
   m_pDockingLayout = std::make_unique<CDockingPaneLayout>();
   m_Panes.CaptureLayout(*m_pDockingLayout);
   m_bLimitsRelease = 1;
-  m_nThemeId = 2791;
+  ApplyStartTheme();
   ReadDockingSettings();
 
   ApplyPaneCaptionsAndOptions();

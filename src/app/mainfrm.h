@@ -385,8 +385,8 @@ public:
   void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
-  // The task-panel theme of the docking-pane theme: the one theme there is until themes come.
-  int GetTaskPanelTheme() override { return 6; }
+  // The task-panel theme of the docking manager's current theme (mainfrm_themes.cpp).
+  int GetTaskPanelTheme() override;
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
   CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
@@ -513,6 +513,20 @@ public:
   int m_nModuleEditDepth = 0;
   int m_nThemeId = 0;
   int m_nOffice2007Scheme = 2789;
+
+  // --- visual themes (mainfrm_themes.cpp): commands 2771-2792
+  void RegisterThemeCommands();
+  void OnTheme(int id);
+  void OnThemeOffice2003() { OnTheme(2773); }
+  void OnThemeOffice2007() { OnTheme(2780); }
+  // Window creation: the ribbon look in its silver set, shown as 2791.
+  void ApplyStartTheme();
+  void SetPaneBorderStyle(int style);
+  void SetDockingTheme(int theme);
+  void SetCommandBarTheme(int theme);
+  int m_nCommandBarTheme = 0;
+  int m_nRibbonScheme = 2791;  // the ribbon's colour set, as the start theme shows it
+  QFont m_PaneEditFont;
   std::array<int, 3> m_bSampleCheck = {1, 0, 0};
   int m_nSampleRadio = 1, m_nGalleryColor = 0, m_bSampleToggle = 0;
   int m_nDevicesViewMode = 0;

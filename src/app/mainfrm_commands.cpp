@@ -30,7 +30,6 @@ const Pending kPending[] = {
     {"docking panes",
      {{130, 150}, {299, 304}, {306, 307}, {337, 337}, {4220, 4220}, {338, 338}, {4200, 4200}, {339, 346},
       {4201, 4208}, {2890, 2892}, {32791, 32805}, {32807, 32809}, {32811, 32812}, {32814, 32815}, {32839, 32839}}},
-    {"visual themes", {{2771, 2775}, {2777, 2788}}},
     {"project transfer", {{329, 330}}},
     {"IP matrix", {{552, 552}, {555, 556}, {558, 558}}},  // the IP System pane carries them out
 };
@@ -69,6 +68,7 @@ void CMainFrame::RegisterCommandMap() {
   for (const Range& r : kConsumed)
     map.OnConsumed(r.first, r.last);
   map.OnCommand(2789, 2792, [this](int id) { OnOffice2007Theme(id); });
+  RegisterThemeCommands();
   map.OnCommand(607, 609, [this](int id) { OnToggleFilter(id); });
   map.OnCommand(442, 444, [this](int id) { OnSampleCheck(id); });
   map.OnCommand(445, 447, [this](int id) { OnSampleRadio(id); });
@@ -194,11 +194,4 @@ void CMainFrame::SetRibbonContext(int id) {
     }
   if (m_nRibbonContext == 581)
     m_nRibbonContext = 0;
-}
-
-// --- the Office 2007 colour sets: the choice is kept here; the look comes with the themes
-
-void CMainFrame::OnOffice2007Theme(int id) {
-  m_nThemeId = id;
-  m_nOffice2007Scheme = id;
 }

@@ -56,7 +56,7 @@ constexpr RibbonGroup kGroups[] = {
 // The buttons that carry the connection mode's check mark.
 constexpr int kCheckableButtons[] = {492, 493, 494, 495};
 
-// The Options popup: the Office 2007 colour sets, the other styles, the docking options.
+// The Options popup: the ribbon colour sets, the other styles, the docking options.
 constexpr int kColourSets[] = {2789, 2790, 2791, 2792};
 constexpr int kOtherStyles[] = {2771, 2772, 2773, 2774, 2775, 2777, 2778, 2779, 2781, 2786, 2788};
 constexpr int kDockingContext[] = {32794, 32795, 32809, 32814, 32815};

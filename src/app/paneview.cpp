@@ -24,7 +24,7 @@ constexpr ComboRow kComboRows[] = {
 
 }  // namespace
 
-CPaneView::CPaneView(int toolbarId, QWidget* parent) : QWidget(parent), m_nToolBarId(toolbarId) {}
+CPaneView::CPaneView(int toolbarId, QWidget* parent) : QFrame(parent), m_nToolBarId(toolbarId) {}
 
 CPaneView::~CPaneView() = default;
 
@@ -129,17 +129,24 @@ QString CPaneView::GetComboText(int& index) const {
 }
 
 void CPaneView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+  QFrame::resizeEvent(event);
   LayOut();
+}
+
+void CPaneView::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::ContentsRectChange)
+    LayOut();
 }
 
 void CPaneView::LayOut() {
   // The toolbar takes its own height across the top; the content fills the rest.
+  const QRect inside = contentsRect();
   int h = 0;
   if (m_pToolBar) {
     h = m_pToolBar->sizeHint().height();
-    m_pToolBar->setGeometry(0, 0, width(), h);
+    m_pToolBar->setGeometry(inside.left(), inside.top(), inside.width(), h);
   }
   if (m_pContent)
-    m_pContent->setGeometry(0, h, width(), std::max(0, height() - h));
+    m_pContent->setGeometry(inside.left(), inside.top() + h, inside.width(), std::max(0, inside.height() - h));
 }

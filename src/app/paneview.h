@@ -1,15 +1,15 @@
 // The base of the docking panes' views: an optional toolbar along the top and one content
-// window filling the rest. A view supplies its content by overriding CreatePaneContent; some
+// window filling the rest, inside the frame of the visual theme's border style. A view supplies its content by overriding CreatePaneContent; some
 // toolbars carry a combo box as their first control.
 #pragma once
 
 #include <QStringList>
-#include <QWidget>
+#include <QFrame>
 
 class QComboBox;
 class QToolBar;
 
-class CPaneView : public QWidget {
+class CPaneView : public QFrame {
   Q_OBJECT
 public:
   static constexpr int kButtonSize = 23;
@@ -41,6 +41,8 @@ protected:
   // Adds the view's buttons to its toolbar.
   virtual void FillToolBar(QToolBar*) {}
   void resizeEvent(QResizeEvent* event) override;
+  // A new border changes the room inside the frame.
+  void changeEvent(QEvent* event) override;
 
 private:
   void SetUpCombo();

@@ -23,6 +23,8 @@ public:
 
   void SetMainFrame(IPropertiesFrame* frame) { m_pHost->m_pMainFrame = frame; }
   CDialogProperties& Host() const { return *m_pHost; }
+  // The property panels take the task-panel theme.
+  void SetPanelTheme(int theme) { m_pHost->SetTaskPanelTheme(theme); }
 
   // Both buttons unchecked and disabled, then the host shows the object on the page.
   virtual void ShowObject(int page, void* object);

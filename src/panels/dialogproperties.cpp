@@ -170,7 +170,8 @@ void CDialogProperties::resizeEvent(QResizeEvent* event) {
 
 void CDialogProperties::SetTaskPanelTheme(int theme) {
   for (int slot : kLaidOutOrder)
-    Panel(slot)->SetTaskPanelTheme(theme);
+    if (CPropertyPanel* panel = Panel(slot))  // none before the host is created
+      panel->SetTaskPanelTheme(theme);
 }
 
 void CDialogProperties::ReadDeviceSettings() {

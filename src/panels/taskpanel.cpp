@@ -21,8 +21,13 @@ struct ThemeColors {
   QRgb back, caption, captionText, client;
 };
 // Themes without an entry take the first.
-constexpr std::array<ThemeColors, 4> kThemes{{
+constexpr std::array<ThemeColors, 9> kThemes{{
     {0, 0xd6dff7, 0x3169c6, 0xffffff, 0xf7f9fd},
+    {1, 0xd5e4fb, 0x5581c8, 0xffffff, 0xf3f7fe},
+    {2, 0xe8e8e8, 0x8c8c8c, 0xffffff, 0xf7f7f7},
+    {5, 0xe8eef7, 0x7f9cc7, 0xffffff, 0xf7f9fc},
+    {8, 0xeeede5, 0x6d87b4, 0xffffff, 0xfbfaf6},
+    {13, 0xdfe6ef, 0x7b93b5, 0xffffff, 0xf6f8fb},
     {6, 0xc9d7ee, 0x4a77bd, 0xffffff, 0xeef3fb},
     {7, 0xdfe4ea, 0x6a7b91, 0xffffff, 0xf5f6f8},
     {12, 0x2d2d30, 0x3f3f46, 0xf1f1f1, 0x3a3a3e},
@@ -156,6 +161,9 @@ void CTaskPanelGroup::ApplyTheme() {
   m_pCaption->setAutoFillBackground(true);
   QPalette body = m_pBody->palette();
   body.setColor(QPalette::Window, m_pPanel->GroupClientColor());
+  // Labels stay readable on a dark client.
+  body.setColor(QPalette::WindowText, m_pPanel->GroupClientColor().lightness() < 128 ? m_pPanel->CaptionTextColor()
+                                                                                    : QColor(Qt::black));
   m_pBody->setPalette(body);
   QPalette frame = palette();
   frame.setColor(QPalette::Window, m_pPanel->CaptionColor());

@@ -1,6 +1,7 @@
 #include "ui/ribbonbar.h"
 
 #include <QAction>
+#include <QColor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,25 +15,33 @@
 
 namespace {
 
-// A silver look: light panels, framed groups with their caption on a darker strip.
+// Each colour of the sheet is a palette entry: %1 ... %21 in the order of RibbonPalette.
 constexpr char kStyle[] = R"(
-CRibbonBar { background: #dfe3e8; border-bottom: 1px solid #a7aeb8; }
-QStackedWidget#RibbonPages { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, stop:1 #e4e8ed);
-                             border-top: 1px solid #b6bcc6; }
-QFrame#RibbonGroup { border: 1px solid #b3bac4; border-radius: 3px;
-                     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #eceff3); }
-QLabel#RibbonGroupCaption { color: #3b4350; background: #d5dae1; border-top: 1px solid #c3c9d2;
+CRibbonBar { background: %1; border-bottom: 1px solid %2; }
+CRibbonBar QTabBar::tab { color: %3; background: transparent; border: 1px solid transparent; padding: 3px 10px;
+                          margin-top: 1px; }
+CRibbonBar QTabBar::tab:selected { color: %13; background: %4; border-color: %6; border-bottom-color: %4;
+                                   border-top-left-radius: 3px; border-top-right-radius: 3px; }
+CRibbonBar QTabBar::tab:hover:!selected { background: %16; border-color: %17; }
+QStackedWidget#RibbonPages { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %4, stop:1 %5);
+                             border-top: 1px solid %6; }
+QFrame#RibbonGroup { border: 1px solid %9; border-radius: 3px;
+                     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %7, stop:1 %8); }
+QLabel#RibbonGroupCaption { color: %12; background: %10; border-top: 1px solid %11;
                             border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; padding: 1px 6px; }
-QToolButton#RibbonButton { border: 1px solid transparent; border-radius: 2px; padding: 2px 4px; }
-QToolButton#RibbonButton:hover { border-color: #e0b860; background: #fff1c4; }
-QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked { border-color: #c2913c; background: #ffd98a; }
-QToolButton#RibbonButton:disabled { color: #8d939b; }
-QToolButton#RibbonAppButton { font-weight: bold; color: white; border: 1px solid #2d5a9a; border-radius: 3px;
+QToolButton#RibbonButton { color: %13; border: 1px solid transparent; border-radius: 2px; padding: 2px 4px; }
+QToolButton#RibbonButton:hover { border-color: %16; background: %15; }
+QToolButton#RibbonButton:pressed, QToolButton#RibbonButton:checked { border-color: %18; background: %17; }
+QToolButton#RibbonButton:disabled { color: %14; }
+QToolButton#RibbonAppButton { font-weight: bold; color: %22; border: 1px solid %21; border-radius: 3px;
                               padding: 2px 10px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
-                              stop:0 #5b8fd3, stop:1 #2f64ac); }
+                              stop:0 %19, stop:1 %20); }
 QToolButton#RibbonAppButton::menu-indicator { image: none; }
-QToolButton#RibbonOptions, QToolButton#RibbonCorner { border: 1px solid transparent; padding: 2px 6px; }
-QToolButton#RibbonOptions:hover, QToolButton#RibbonCorner:hover { border-color: #e0b860; background: #fff1c4; }
+QToolButton#RibbonOptions, QToolButton#RibbonCorner { color: %3; border: 1px solid transparent; padding: 2px 6px; }
+QToolButton#RibbonOptions:hover, QToolButton#RibbonCorner:hover { border-color: %16; background: %15; }
+QMenu { background: %7; color: %13; border: 1px solid %2; }
+QMenu::item:selected { background: %15; color: %13; }
+QMenu::item:disabled { color: %14; }
 CRibbonToolTip { background: #ffffff; border: 1px solid #767676; }
 )";
 
@@ -128,9 +137,42 @@ QString CRibbonToolTip::Description() const { return m_pDescription->text(); }
 
 // --- ribbon
 
+const RibbonPalette CRibbonBar::kSilver = {
+    0xdfe3e8, 0xa7aeb8, 0x1e2530, 0xfbfcfd, 0xe4e8ed, 0xb6bcc6, 0xffffff, 0xeceff3, 0xb3bac4, 0xd5dae1, 0xc3c9d2,
+    0x3b4350, 0x1e2530, 0x8d939b, 0xfff1c4, 0xe0b860, 0xffd98a, 0xc2913c, 0x5b8fd3, 0x2f64ac, 0x2d5a9a, 0xffffff};
+
+namespace {
+
+QString Hex(QRgb rgb) { return QColor(rgb).name(); }
+
+}  // namespace
+
+QString CRibbonBar::StyleSheetOf(const RibbonPalette& c) {
+  const QRgb colours[] = {c.row,     c.rowLine,     c.rowText,     c.pageTop, c.pageBottom, c.pageLine,
+                          c.groupTop, c.groupBottom, c.groupLine,  c.caption, c.captionLine, c.captionText,
+                          c.text,    c.disabled,    c.hot,         c.hotLine, c.pushed,     c.pushedLine,
+                          c.appTop,  c.appBottom,   c.appLine,     c.appText};
+  QString sheet = QString::fromLatin1(kStyle);
+  // From the last so that %1 does not eat the start of %12.
+  for (int i = static_cast<int>(std::size(colours)); i >= 1; --i)
+    sheet.replace(QLatin1Char('%') + QString::number(i), Hex(colours[i - 1]));
+  return sheet;
+}
+
+QString CRibbonBar::StatusBarStyleOf(const RibbonPalette& c) {
+  return QStringLiteral("QStatusBar { background: %1; color: %2; border-top: 1px solid %3; }"
+                        " QStatusBar QLabel { color: %2; }")
+      .arg(Hex(c.row), Hex(c.rowText), Hex(c.rowLine));
+}
+
+void CRibbonBar::SetPalette(const RibbonPalette& palette) {
+  m_Palette = palette;
+  setStyleSheet(StyleSheetOf(palette));
+}
+
 CRibbonBar::CRibbonBar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("The Ribbon"));
-  setStyleSheet(QString::fromLatin1(kStyle));
+  setStyleSheet(StyleSheetOf(m_Palette));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 2, 0, 0);
   column->setSpacing(0);

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 #include <vector>
 
@@ -38,6 +39,19 @@ private:
   QLabel* m_pDescription;
 };
 
+// The ribbon's colours: tab row, pages, groups and their caption strips, button states, the
+// application button, the status bar that goes with it.
+struct RibbonPalette {
+  QRgb row, rowLine, rowText;
+  QRgb pageTop, pageBottom, pageLine;
+  QRgb groupTop, groupBottom, groupLine;
+  QRgb caption, captionLine, captionText;
+  QRgb text, disabled;
+  QRgb hot, hotLine, pushed, pushedLine;
+  QRgb appTop, appBottom, appLine, appText;
+  bool operator==(const RibbonPalette&) const = default;
+};
+
 class CRibbonBar : public QFrame {
   Q_OBJECT
 public:
@@ -46,6 +60,15 @@ public:
 
   explicit CRibbonBar(QWidget* parent = nullptr);
   ~CRibbonBar() override;
+
+  // The silver colours the ribbon starts with.
+  static const RibbonPalette kSilver;
+  // Recolours the ribbon, its popups and tooltip.
+  void SetPalette(const RibbonPalette& palette);
+  const RibbonPalette& Palette() const { return m_Palette; }
+  // The style sheet of `palette`, also for the status bar under the ribbon.
+  static QString StyleSheetOf(const RibbonPalette& palette);
+  static QString StatusBarStyleOf(const RibbonPalette& palette);
 
   // The button at the left of the tab row; `popup` opens under it.
   QToolButton* SetApplicationButton(const QString& caption, const QIcon& icon, QMenu* popup);
@@ -110,6 +133,7 @@ private:
   CRibbonToolTip* m_pTip;
   QTimer* m_pTipTimer;
   QPointer<QToolButton> m_pTipButton;
+  RibbonPalette m_Palette = kSilver;
 };
 
 // The menu's items show their icons at `size` pixels.

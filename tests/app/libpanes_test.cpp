@@ -323,7 +323,7 @@ protected:
 
 TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
   EXPECT_EQ(frame.m_pLibDeviceView->MainFrame(), &frame) << "given when the panes are made";
-  EXPECT_EQ(frame.m_pLibDeviceView->ContentWindow(), nullptr) << "no window before the first show";
+  EXPECT_NE(frame.m_pLibDeviceView->ContentWindow(), nullptr) << "made when the start theme sets the pane borders";
   frame.show();
   frame.SendCommand(306);
   ASSERT_EQ(frame.m_Panes.FindPane(136)->Content(), frame.m_pLibDeviceView);

@@ -255,7 +255,7 @@ TEST_F(RibbonTest, TheRibbonReadBackFromItsWidgets) {
   EXPECT_EQ(popups, (QStringList{"Other Styles", "Docking Context"}));
   EXPECT_EQ(ids, (std::vector<int>{2789, 2790, 2791, 2792, 2771, 2772, 2773, 2774, 2775, 2777, 2778, 2779, 2781,
                                    2786, 2788, 32794, 32795, 32809, 32814, 32815, 32839}));
-  EXPECT_EQ(f.Router().FindAction(2791)->text(), QStringLiteral("Office 2007 Silver"));
+  EXPECT_EQ(f.Router().FindAction(2791)->text(), QStringLiteral("Ribbon Silver"));
   EXPECT_EQ(f.Router().FindAction(32839)->text(), QStringLiteral("Right To Left"));
 
   // The About button at the right end runs the application's About command.

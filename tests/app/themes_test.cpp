@@ -1,0 +1,266 @@
+// The visual themes: each theme command's check mark and what it does to the pane frames, the
+// docking panes' look, the property panels and the ribbon; the theme across a restart; the
+// program's own caption in pixels.
+#include "app/dockingpaint.h"
+#include "app/mainfrm.h"
+#include "common/testutil.h"
+#include "panels/propertypanel.h"
+#include "panels/taskpanel.h"
+#include "platform/inifile.h"
+#include "ui/ribbonbar.h"
+#include "ui/themes.h"
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using themes::PaneBorder;
+
+int Checked(CMainFrame& f, int id) {
+  CCmdUI ui(id, nullptr);
+  f.Router().UpdateState(ui);
+  return ui.m_nCheck;
+}
+
+// The ids among the themes that show a check mark.
+std::vector<int> CheckedThemes(CMainFrame& f) {
+  std::vector<int> ids;
+  for (int id = 2771; id <= 2792; ++id)
+    if (Checked(f, id))
+      ids.push_back(id);
+  return ids;
+}
+
+std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
+  return {f.m_pProjectView,  f.m_pControllerView, f.m_pReceiversView, f.m_pTransmittersView, f.m_pStatusView,
+          f.m_pPropertiesView, f.m_pLibDeviceView, f.m_pLibGroupView, f.m_editPanes[16],    f.m_editPanes[17]};
+}
+
+// The themes of the property panels that have a task panel (one value when they agree).
+std::set<int> PanelThemes(CMainFrame& f) {
+  std::set<int> out;
+  for (int slot = 0; slot < CDialogProperties::kSlotCount; ++slot)
+    if (CPropertyPanel* panel = f.m_pPropertiesView->Host().Panel(slot);
+        panel && panel->TaskPanel() && slot != CDialogProperties::SLOT_EMPTY2)  // never shown
+      out.insert(panel->TaskPanel()->Theme());
+  return out;
+}
+
+class Themes : public ::testing::Test {
+protected:
+  QString Path(const char* name) const { return home.Path() + name; }
+  TempHome home;
+};
+
+}  // namespace
+
+constexpr PaneBorder kPlain{true, false, false}, kStatic{false, true, false}, kClient{false, false, true}, kNone{};
+constexpr int kKept = -1;
+
+struct ThemeCase {
+  int id;
+  PaneBorder border;
+  int docking;  // the docking manager's theme number
+  int panels;   // the property panels' theme; kept: what the theme before gave
+  int bars;     // the command-bar theme
+  int checked;  // the theme shown checked afterwards
+};
+
+// Two runs of theme commands, each from a fresh window.
+const std::vector<ThemeCase> kRuns[] = {
+    {
+        {2774, kClient, kDockNative, 2, themes::kBarsNative, 2774},
+        {2771, kPlain, kDockDefault, 0, themes::kBarsDefault, 2771},  // the client edge goes, a plain line comes
+        {2772, kStatic, kDockFlat, 7, themes::kBarsFlat, 2772},
+        {2773, kStatic, kDockSoft, 1, themes::kBarsSoft, 2773},
+        {2775, kClient, kDockGrippered, 0, themes::kBarsDefault, 2775},
+        {2777, kStatic, kDockStudio, 8, themes::kBarsStudio, 2777},
+        {2778, kStatic, kDockShortcutBar, 12, themes::kBarsSoft, 2778},
+        {2779, kClient, kDockOutline, 7, themes::kBarsNative, 2779},
+        {2780, kStatic, kDockRibbon, 13, themes::kBarsRibbon, 2779},  // the id stays
+        {2781, kStatic, kDockDocument, 13, themes::kBarsRibbon, 2781},
+    },
+    {
+        {2782, kNone, kDockDefault, 0, themes::kBarsDefault, 2782},
+        {2783, kNone, kDockVisio, 5, themes::kBarsFlat, 2783},
+        {2784, kNone, kDockSoft, 1, themes::kBarsSoft, 2784},
+        {2785, kNone, kDockGrippered, kKept, themes::kBarsFlat, 2785},
+        {2786, kClient, kDockDefault, kKept, themes::kBarsDefault, 2786},
+        {2787, kStatic, kDockFlat, kKept, themes::kBarsFlat, 2787},
+        {2777, kStatic, kDockStudio, 8, themes::kBarsStudio, 2777},
+        {2788, kNone, kDockFlat, kKept, themes::kBarsFlat, 2788},
+        {2790, kStatic, kDockRibbon, 13, themes::kBarsRibbon, 2790},
+    },
+};
+
+class ThemeRun : public Themes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThemeRun, EachCommandSetsBordersPanesPanelsAndRibbon) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  std::set<int> panels = PanelThemes(f);
+  for (const ThemeCase& c : kRuns[GetParam()]) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(f.Router().ClassOf(c.id), CommandClass::Acts);
+    f.SendCommand(c.id);
+    EXPECT_EQ(CheckedThemes(f), std::vector<int>{c.checked});
+    EXPECT_EQ(f.m_nThemeId, c.checked);
+    for (QFrame* window : BorderedWindows(f)) {
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(themes::PaneBorderShown(*window), c.border) << window->metaObject()->className();
+    }
+    EXPECT_EQ(f.m_Panes.CurrentTheme(), c.docking);
+    if (c.panels != kKept)
+      panels = {c.panels};
+    EXPECT_EQ(PanelThemes(f), panels);
+    // The ribbon and the status bar take the command-bar theme's colours.
+    const RibbonPalette bars = themes::CommandBarPalette(c.bars, f.m_nRibbonScheme);
+    EXPECT_TRUE(f.RibbonBar()->Palette() == bars);
+    EXPECT_TRUE(f.statusBar()->styleSheet().contains(QColor(bars.row).name()));
+    // The pane area takes the docking theme's colour.
+    const QColor back = c.docking == kDockNative ? QApplication::palette().color(QPalette::Window)
+                                                 : QColor(CDockingTheme::PaletteOf(c.docking, f.m_nRibbonScheme).back);
+    EXPECT_EQ(f.palette().color(QPalette::Window), back);
+  }
+  EXPECT_EQ(f.Router().ClassOf(2776), CommandClass::UpdateOnly) << "2776 has no handler";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ThemeRun, ::testing::Values(0, 1));
+
+
+TEST_F(Themes, TabsMarginAndColourSets) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  // The start theme: the ribbon look in its silver set, with room around the panes.
+  EXPECT_EQ(CheckedThemes(f), std::vector<int>{2791});
+  EXPECT_EQ(f.m_Panes.CurrentTheme(), kDockRibbon);
+  EXPECT_EQ(f.m_Panes.ThemeMargin(), 3);
+  EXPECT_TRUE(f.RibbonBar()->Palette() == CRibbonBar::kSilver);
+
+  f.SendCommand(2786);
+  EXPECT_EQ(f.tabPosition(Qt::RightDockWidgetArea), QTabWidget::North);
+  EXPECT_FALSE(f.m_Panes.Theme().m_Tabs.icons);
+  EXPECT_EQ(f.m_Panes.ThemeMargin(), 3) << "a theme handed directly keeps the margin";
+  f.SendCommand(2788);
+  EXPECT_EQ(f.tabPosition(Qt::RightDockWidgetArea), QTabWidget::South);
+  EXPECT_EQ(f.tabShape(), QTabWidget::Triangular);
+  EXPECT_EQ(f.m_Panes.Theme().m_Tabs.panel, kTabsSheet);
+  f.SendCommand(2772);
+  EXPECT_EQ(f.tabShape(), QTabWidget::Rounded);
+  EXPECT_EQ(f.m_Panes.ThemeMargin(), 0);
+
+  // Each colour set: the ribbon's colours and the panes' follow it, no two alike.
+  std::vector<RibbonPalette> seen;
+  for (int id : {2789, 2790, 2791, 2792}) {
+    SCOPED_TRACE(id);
+    f.SendCommand(id);
+    EXPECT_EQ(CheckedThemes(f), std::vector<int>{id});
+    EXPECT_EQ(f.m_nOffice2007Scheme, id);
+    const RibbonPalette& colours = f.RibbonBar()->Palette();
+    EXPECT_TRUE(colours == themes::CommandBarPalette(themes::kBarsRibbon, id));
+    EXPECT_TRUE(f.RibbonBar()->styleSheet().contains(QColor(colours.row).name()));
+    for (const RibbonPalette& other : seen)
+      EXPECT_FALSE(other == colours);
+    seen.push_back(colours);
+    EXPECT_EQ(f.palette().color(QPalette::Window), QColor(CDockingTheme::PaletteOf(kDockRibbon, id).back));
+  }
+  // 2780 takes the last colour set and keeps the id.
+  f.SendCommand(2780);
+  EXPECT_EQ(f.m_nThemeId, 2792);
+  EXPECT_TRUE(f.RibbonBar()->Palette() == themes::CommandBarPalette(themes::kBarsRibbon, 2792));
+}
+
+// One theme through a close and a start.
+class ThemeRestart : public Themes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThemeRestart, TheThemeIsWrittenAtCloseAndAppliedAtStart) {
+  const int id = GetParam();
+  {
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    f.SendCommand(id);
+    f.SendCommand(2780);  // leaves the id
+    f.close();
+  }
+  EXPECT_EQ(qxms::CIniFile(Path("QXMS.ini")).GetProfileInt("Docking", "theme", -9), id);
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  EXPECT_EQ(CheckedThemes(f), std::vector<int>{id});
+  if (id == 2788) {
+    EXPECT_EQ(f.m_Panes.CurrentTheme(), kDockFlat);
+    EXPECT_EQ(f.tabShape(), QTabWidget::Triangular);
+    EXPECT_TRUE(f.RibbonBar()->Palette() == themes::CommandBarPalette(themes::kBarsFlat, 0));
+  } else {
+    EXPECT_EQ(f.m_Panes.CurrentTheme(), kDockRibbon);
+    EXPECT_TRUE(f.RibbonBar()->Palette() == themes::CommandBarPalette(themes::kBarsRibbon, id));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ThemeRestart, ::testing::Values(2791, 2788, 2790));
+
+TEST_F(Themes, ThePropertiesViewPassesThePanelThemeToEveryPanel) {
+  CPropertiesView view;
+  view.SetPanelTheme(5);  // nothing to theme before the host exists
+  view.EnsureCreated();
+  view.SetPanelTheme(12);
+  int themed = 0;
+  for (int slot = 0; slot < CDialogProperties::kSlotCount; ++slot)
+    if (CPropertyPanel* panel = view.Host().Panel(slot);
+        panel && panel->TaskPanel() && slot != CDialogProperties::SLOT_EMPTY2) {
+      EXPECT_EQ(panel->TaskPanel()->Theme(), 12) << slot;
+      ++themed;
+    }
+  EXPECT_GT(themed, 0);
+}
+
+TEST_F(Themes, TheOwnCaptionIsFramedInTheSystemColours) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.show();
+  f.SendCommand(2785);
+  QApplication::processEvents();
+  CDockingPaneCaption* caption = f.m_Panes.FindPane(130)->CaptionBar();
+  ASSERT_GT(caption->width(), 60);
+  const QImage image = caption->grab().toImage();
+  const QPalette system = QApplication::palette();
+  const QRgb face = system.color(QPalette::Button).rgb(), window = system.color(QPalette::Base).rgb(),
+             shadow = system.color(QPalette::Dark).rgb(), text = system.color(QPalette::ButtonText).rgb();
+  const int w = image.width(), h = image.height();
+  const auto at = [&image](int x, int y) { return image.pixel(x, y); };
+  // The shadow frame outside, the window-coloured one inside it.
+  EXPECT_EQ(at(0, h / 2), shadow);
+  EXPECT_EQ(at(w / 2, 0), shadow);
+  EXPECT_EQ(at(w - 2, h / 2), shadow);
+  EXPECT_EQ(at(w / 2, h - 1), shadow);
+  EXPECT_EQ(at(1, h / 2), window);
+  EXPECT_EQ(at(w / 2, 1), window);
+  EXPECT_EQ(at(w - 1, h / 2), window);
+  // The face, and the title from 4 pixels in, its strokes in the button-text colour.
+  EXPECT_EQ(at(2, h / 2), face);
+  EXPECT_EQ(at(4, 3), face);
+  int leftmost = w, darkest = 255 * 3;
+  QRgb darkestColour = face;
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < w / 2; ++x)
+      if (const QRgb c = at(x, y); c != face) {
+        leftmost = std::min(leftmost, x);
+        if (qRed(c) + qGreen(c) + qBlue(c) < darkest) {
+          darkest = qRed(c) + qGreen(c) + qBlue(c);
+          darkestColour = c;
+        }
+      }
+  EXPECT_EQ(darkestColour, text);
+  EXPECT_GE(leftmost, 4);
+  EXPECT_LE(leftmost, 8);
+
+  // The other themes draw their own caption: the face colour is gone.
+  f.SendCommand(2773);
+  QApplication::processEvents();
+  const QImage soft = caption->grab().toImage();
+  EXPECT_NE(soft.pixel(1, h / 2), window);
+  EXPECT_NE(soft.pixel(w / 2, 0), shadow);
+}
