@@ -2,6 +2,7 @@
 // layout files with the save mode and presets, export, import and reset, and the docking option
 // commands with their update states.
 #include "app/mainfrm.h"
+#include "app/panedragframe.h"
 
 #include "platform/appglobals.h"
 #include "platform/folders.h"
@@ -102,7 +103,7 @@ int CMainFrame::OnDockingPaneNotify(int code, int paneId, const QPoint& at) {
       break;
     case CDockingPaneManager::ID_PANE_DEVICES_LIBRARY:
       m_Panes.AttachView(paneId, m_pLibDeviceView->EnsureCreated());
-      m_pLibDeviceView->SetMainFrame(this);
+      m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
       break;
     case CDockingPaneManager::ID_PANE_GROUPS_LIBRARY:
       m_Panes.AttachView(paneId, m_pLibGroupView->EnsureCreated());

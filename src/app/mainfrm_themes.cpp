@@ -1,6 +1,7 @@
 // The visual themes: each theme command sets the pane border style, the docking theme (with the
 // property panels' theme), the ribbon's colours and, for the ribbon colour sets, the set.
 #include "app/mainfrm.h"
+#include "app/panedragframe.h"
 
 #include "ui/ribbonbar.h"
 #include "ui/themes.h"
@@ -150,21 +151,24 @@ void CMainFrame::SetPaneBorderStyle(int style) {
     view->EnsureCreated();
     themes::ApplyPaneBorder(*view, border);
   };
+  // Each view knows the window before its content is made: the content's first fill needs it.
+  m_pProjectView->SetMainFrame(this);
   apply(m_pProjectView);
   m_pProjectView->SetMainFrame(this);
+  m_pControllerView->SetMainFrame(this);
   apply(m_pControllerView);
   m_pControllerView->SetMainFrame(this);
   apply(m_pReceiversView);
   apply(m_pTransmittersView);
-  apply(m_pStatusView);
   m_pStatusView->SetMainFrame(this);
+  apply(m_pStatusView);
   // The panels take the window's task-panel theme when they are made.
   m_pPropertiesView->SetMainFrame(this);
   apply(m_pPropertiesView);
+  m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
   apply(m_pLibDeviceView);
-  m_pLibDeviceView->SetMainFrame(this);
-  apply(m_pLibGroupView);
   m_pLibGroupView->SetMainFrame(this);
+  apply(m_pLibGroupView);
 }
 
 void CMainFrame::SetDockingTheme(int theme) {

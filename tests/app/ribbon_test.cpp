@@ -614,3 +614,15 @@ TEST_F(RibbonTest, Screenshots) {
   shoot("ribbon_main.png");
   app->close();
 }
+
+// Every command the ribbon and its menus carry has its code: none stands disabled as unbuilt.
+TEST_F(RibbonTest, NoRibbonCommandWaitsForItsCode) {
+  RibbonFrame f;
+  ASSERT_TRUE(f.Create());
+  for (QAction* a : f.RibbonBar()->findChildren<QAction*>()) {
+    const int id = a->data().toInt();
+    if (id > 0) {
+      EXPECT_NE(f.Router().ClassOf(id), CommandClass::Unbuilt) << id;
+    }
+  }
+}
