@@ -249,6 +249,9 @@ TEST_F(AudioPanelEndToEnd, Vel8x8RSettingsReachTheUnitAndComeBackInItsReport) {
   Shoot("vel8x8r_switcher");
 }
 
+// About 2 s alone, and more when the whole suite shares the machine: it waits for three full
+// status reports of the simulated unit, each read through the USB link at the link's own tick
+// pace, which a test cannot hurry without bypassing the path it checks.
 TEST_F(AudioPanelEndToEnd, Tar8x8RoutesAPcmInputAndKeepsAnAssociation) {
   const QString p8 = QStringLiteral("Switcher8x8_Page"), p16 = QStringLiteral("Switcher16x8_Page");
   Connect("tar8x8", KIND_TAR8X8,
