@@ -3,6 +3,7 @@
 // the unit's lines, and its next status report redraws the panel.
 #include "app/mainfrm.h"
 
+#include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
@@ -25,30 +26,6 @@
 namespace {
 
 constexpr int kWaitMs = 4000;
-
-// The real panel logic, counting refreshes and recording the slider values it is given.
-class RecordingPanelLogic : public ISwitcherPanelLogic {
-public:
-  explicit RecordingPanelLogic(ISwitcherPanelLogic* real) : m_real(real) {}
-  void FitPanelToDevice(CSDevice& d, CDeviceProject* p) override { m_real->FitPanelToDevice(d, p); }
-  void RefreshPanel(CSDevice& d) override {
-    ++refreshes;
-    m_real->RefreshPanel(d);
-  }
-  void InvalidateCanvas(CSDevice& d) override { m_real->InvalidateCanvas(d); }
-  void ShowInProperties(CSDevice& d) override { m_real->ShowInProperties(d); }
-  bool RouteOutput(CSDevice& d, int i, int o) override { return m_real->RouteOutput(d, i, o); }
-  void OnPanelEvent(CSDevice& d, const QString& e, CDeviceProject* p) override { m_real->OnPanelEvent(d, e, p); }
-  void OnPanelSlider(CSDevice& d, const QString& e, const QString& v, CDeviceProject* p) override {
-    sliders << e + "=" + v;
-    m_real->OnPanelSlider(d, e, v, p);
-  }
-  int refreshes = 0;
-  QStringList sliders;
-
-private:
-  ISwitcherPanelLogic* m_real;
-};
 
 Json::Value LoadJson(const QString& path) {
   QFile f(path);
@@ -94,7 +71,7 @@ protected:
     ::setenv("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData(), 1);
     ReloadComPortTable();
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
-    logic = std::make_unique<RecordingPanelLogic>(frame->SwitcherPanelLogic());
+    logic = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
     frame->m_pPanelLogic = logic.get();
     ASSERT_TRUE(frame->Create());
     frame->StartDirectConnection();
@@ -189,7 +166,7 @@ protected:
   QString state;
   QProcess sim;
   std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<RecordingPanelLogic> logic;
+  std::unique_ptr<CountingPanelLogic> logic;
   CSDevice* device = nullptr;
   QStringList m_lines;
   QString m_pending, m_received;

@@ -5,6 +5,7 @@
 // templates when shown.
 #include "app/mainfrm.h"
 
+#include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
@@ -56,28 +57,6 @@ public:
 
 private:
   QProcess& m_p;
-};
-
-// The real panel logic, counting its refreshes so a test knows a report was drawn.
-class CountingPanelLogic : public ISwitcherPanelLogic {
-public:
-  explicit CountingPanelLogic(ISwitcherPanelLogic* real) : m_real(real) {}
-  void FitPanelToDevice(CSDevice& d, CDeviceProject* p) override { m_real->FitPanelToDevice(d, p); }
-  void RefreshPanel(CSDevice& d) override {
-    ++refreshes;
-    m_real->RefreshPanel(d);
-  }
-  void InvalidateCanvas(CSDevice& d) override { m_real->InvalidateCanvas(d); }
-  void ShowInProperties(CSDevice& d) override { m_real->ShowInProperties(d); }
-  bool RouteOutput(CSDevice& d, int i, int o) override { return m_real->RouteOutput(d, i, o); }
-  void OnPanelEvent(CSDevice& d, const QString& e, CDeviceProject* p) override { m_real->OnPanelEvent(d, e, p); }
-  void OnPanelSlider(CSDevice& d, const QString& e, const QString& v, CDeviceProject* p) override {
-    m_real->OnPanelSlider(d, e, v, p);
-  }
-  int refreshes = 0;
-
-private:
-  ISwitcherPanelLogic* m_real;
 };
 
 Json::Value LoadJson(const QString& path) {
