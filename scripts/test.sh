@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite
 # inside a fresh network namespace with only loopback up.
+#   scripts/test.sh [ctest arguments]      QXMS_TEST_BUILD_ONLY=1: build, run nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# CI builds a fresh clone elsewhere: relative paths let it hit the cache a session filled.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# CI builds a fresh clone elsewhere: relative paths let it hit the cache a session filled. The
+# precompiled headers are cached too when ccache may take their definitions and time macros.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 bash scripts/deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQXMS_SANITIZE=ON -DQXMS_TESTS=ON >/dev/null
+# -g1: line tables are all that the sanitizers' stack traces need, at a quarter less compile time.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DQXMS_SANITIZE=ON -DQXMS_TESTS=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
 cmake --build build-test
+[ -n "${QXMS_TEST_BUILD_ONLY:-}" ] && exit 0
 export QXMS_TEST_NET=1 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A hung test fails after two minutes instead of holding the run.
-exec unshare -n sh -c 'ip link set lo up && ctest --test-dir build-test --output-on-failure --timeout 120 -j"$(nproc)" "$@"' sh "$@"
+# Each ctest entry is one suite; a single case that hangs is stopped by the test main after
+# QXMS_CASE_TIMEOUT seconds (60) and a whole entry after five minutes.
+exec unshare -n sh -c 'ip link set lo up && ctest --test-dir build-test --output-on-failure --timeout 300 -j"$(nproc)" "$@"' sh "$@"
