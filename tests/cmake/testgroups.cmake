@@ -1,16 +1,18 @@
 # Included by ctest (a directory's TEST_INCLUDE_FILES): lists the cases of one test program and
 # adds one ctest entry per suite, so a program starts once per suite rather than once per case.
-# Large suites are cut into chunks so each entry stays well inside the run's time-out. A case that
-# hangs is stopped by the test main's own watchdog, which names it.
+# Large suites are cut into chunks of ten cases, so each entry stays well inside the run's
+# time-out. A case that hangs is stopped by the test main's own watchdog, which names it.
 #   qxms_add_test_groups(<program> <short name> <cache file>)
-set(QXMS_GROUP_CASES 24)
+set(QXMS_GROUP_CASES 10)
+set(QXMS_GROUP_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(qxms_add_test_groups exe name cache)
   if(NOT EXISTS "${exe}")
     add_test("${name}.NOT_BUILT" "${exe}")
     return()
   endif()
-  if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}")
+  if(NOT EXISTS "${cache}" OR "${exe}" IS_NEWER_THAN "${cache}"
+     OR "${QXMS_GROUP_SCRIPT}" IS_NEWER_THAN "${cache}")
     execute_process(COMMAND "${exe}" --gtest_list_tests
                     OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
