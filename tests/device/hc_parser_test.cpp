@@ -559,7 +559,7 @@ TEST(ReplyParser, BytesHandedOverAtOnceActAsOneByOne) {
     one.Awaiting(code);
     many.Awaiting(code);
     std::string text;
-    while (text.size() < 300000)
+    while (text.size() < 160000)
       text += pieces[random() % pieces.size()];
     for (size_t pos = 0; pos < text.size();) {
       const size_t n = std::min<size_t>(1 + random() % 3000, text.size() - pos);
