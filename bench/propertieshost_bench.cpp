@@ -1,7 +1,7 @@
-// Creating the Properties host (all thirteen panels) and showing an HC4100 in it 40 times, side
-// by side with a plain QFormLayout of the same fields that is built once and given the same
-// texts 40 times. The sides take turns; the bench prints ours/reference speed (above 1 = we are
-// faster) as min/median/max over the runs.
+// Creating the Properties host (the fallback panel, and the HC4100 panel at its first showing)
+// and showing an HC4100 in it 40 times, side by side with a plain QFormLayout of the same fields
+// that is built once and given the same texts 40 times. The sides take turns; the bench prints
+// ours/reference speed (above 1 = we are faster) as min/median/max over the runs.
 //
 //   propertieshost_bench [runs]        (default 7, at least 5)
 #include "device/csdevice.h"

@@ -1,10 +1,11 @@
-// Collecting a reply byte by byte, as the serial and TCP links hand it over: a status dump in
-// prompt mode at 1 KB, 16 KB and 64 KB (the HC4100's prompt), the same as a scan reply (an
-// unidentified device: any of eight prompts), and a never-ending text of a link kind without a
-// prompt. Beside them, plain suffix matchers on the same bytes (append, compare the prompt at
-// the end) into a QString as the link keeps its text, and into a byte string: the floor the
-// parser's goal is set against. The time per byte must stay flat as
-// the reply grows. bench/replyparser_bench.sh compares with grep.
+// Collecting a reply as the serial and TCP links hand it over (4 KB at a time, and byte by
+// byte): a status dump in prompt mode at 1 KB, 16 KB and 64 KB (the HC4100's prompt), the same
+// as a scan reply (an unidentified device: any of eight prompts), and a never-ending text of a
+// link kind without a prompt. "collect" rows time the collection alone (a link without a
+// device: the handler only empties the text); "reply" rows add the status parse of each reply.
+// Beside them, plain suffix matchers on the same bytes (append, compare the prompt at the end)
+// into a QString and into a byte string: the floor the collection's goal is set against. The
+// time per byte must stay flat as the reply grows. bench/replyparser_bench.sh compares with grep.
 //
 //   replyparser_bench                      run, then print the time per byte of each case
 //   replyparser_bench --write-replies DIR  write the replies and prompts for the script
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -39,7 +41,16 @@ std::string MakeReply(int bytes, const char* prompt) {
   return out + prompt;
 }
 
+// As the link's drain hands the bytes over: what one read took from the ring at a time.
+constexpr size_t kHandOver = 4096;
+
 void Feed(CControllerLink& link, const std::string& bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t pos = 0; pos < bytes.size(); pos += kHandOver)
+    link.OnReceiveBytes(p + pos, std::min(kHandOver, bytes.size() - pos));
+}
+
+void FeedByteByByte(CControllerLink& link, const std::string& bytes) {
   for (char c : bytes)
     link.OnReceiveChar(static_cast<uint8_t>(c));
 }
@@ -51,23 +62,36 @@ void PerByte(benchmark::State& state, size_t bytes) {
                                                     benchmark::Counter::kInvert);
 }
 
-// A status read (code 95) on a link of `linkKind`: every reply completes at its prompt.
-void PromptReply(benchmark::State& state, int linkKind) {
+// A status read (code 95) on a link of `linkKind`: every reply completes at its prompt. Without
+// a device only the collection runs (the handler just empties the text); with one, the status
+// parse follows each reply.
+void PromptReply(benchmark::State& state, int linkKind, bool parse, bool byteByByte = false) {
   const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
   CSDevice d;
   d.m_nKind = 34;
-  CControllerLink link(&d, linkKind);
+  CControllerLink link(parse ? &d : nullptr, linkKind);
   for (auto _ : state) {
     link.m_nCurrentCommand = 95;
-    Feed(link, reply);
+    if (byteByByte)
+      FeedByteByByte(link, reply);
+    else
+      Feed(link, reply);
     benchmark::DoNotOptimize(d.m_Dev.m_strIP);
   }
+  if (link.m_bReady != 1)
+    state.SkipWithError("the reply did not complete");
   PerByte(state, reply.size());
 }
-void BM_PromptReply(benchmark::State& state) { PromptReply(state, 34); }
-void BM_ScanReply(benchmark::State& state) { PromptReply(state, 0); }
-BENCHMARK(BM_PromptReply)->Name("prompt reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-BENCHMARK(BM_ScanReply)->Name("scan reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+void BM_PromptCollect(benchmark::State& state) { PromptReply(state, 34, false); }
+void BM_ScanCollect(benchmark::State& state) { PromptReply(state, 0, false); }
+void BM_PromptCollectBytes(benchmark::State& state) { PromptReply(state, 34, false, true); }
+void BM_PromptParse(benchmark::State& state) { PromptReply(state, 34, true); }
+void BM_ScanParse(benchmark::State& state) { PromptReply(state, 0, true); }
+BENCHMARK(BM_PromptCollect)->Name("prompt collect")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+BENCHMARK(BM_ScanCollect)->Name("scan collect")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+BENCHMARK(BM_PromptCollectBytes)->Name("prompt collect per byte")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+BENCHMARK(BM_PromptParse)->Name("prompt reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+BENCHMARK(BM_ScanParse)->Name("scan reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 
 // The floor: the same bytes appended to a text and the prompt compared at its end. The first
 // keeps a QString as the link does (its handlers take the text); the second a byte string.

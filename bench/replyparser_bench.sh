@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Speed of the controller link's reply collection (the prompt test after every byte) beside
-# `grep -F` finding the same prompts in the same replies, given as "\n" lines as grep reads
-# them, and beside plain suffix matchers on the same bytes (in the program: one keeping a
-# QString as the link does, one a byte string; the parser's goal is at least 1/3 of the
-# QString one's speed). Runs alternate between ours and grep; each ratio is our speed
+# Speed of the controller link's reply collection (the prompt test after every byte), alone
+# and with the status parse of each reply, beside `grep -F` finding the same prompts in the
+# same replies, given as "\n" lines as grep reads them, and beside plain suffix matchers on the
+# same bytes (in the program: one keeping a QString, one a byte string; the collection's goal
+# is at least 0.67 of the byte string one's speed). Runs alternate between ours and grep; each ratio is our speed
 # over the reference's (above 1 = we are faster), min/median/max over the runs.
 # Usage: bench/replyparser_bench.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 5]
 set -euo pipefail
@@ -71,14 +71,15 @@ median_ns() {
 }
 
 echo "reply collection, $runs alternating runs"
-for c in prompt_reply scan_reply suffix_matcher byte_suffix_matcher promptless_text grep_HC4100 grep_scan; do
+for c in prompt_collect scan_collect prompt_collect_per_byte prompt_reply scan_reply suffix_matcher \
+         byte_suffix_matcher promptless_text grep_HC4100 grep_scan; do
   median_ns "$c"
 done
 echo "ratios, our speed / reference speed (above 1 = we are faster):"
-ratio prompt_reply grep_HC4100 "prompt reply / grep -F"
-ratio scan_reply grep_scan "scan reply / grep -F (8 prompts)"
-ratio prompt_reply suffix_matcher "prompt reply / suffix matcher"
-ratio scan_reply suffix_matcher "scan reply / suffix matcher"
-ratio prompt_reply byte_suffix_matcher "prompt reply / byte suffix matcher"
-ratio scan_reply byte_suffix_matcher "scan reply / byte suffix matcher"
-echo "goal: reply collection at least 1/3 of the suffix matcher's speed (ratio >= 0.33)"
+ratio prompt_collect byte_suffix_matcher "prompt collect / byte suffix matcher"
+ratio scan_collect byte_suffix_matcher "scan collect / byte suffix matcher"
+ratio prompt_collect_per_byte byte_suffix_matcher "per byte / byte suffix matcher"
+ratio prompt_collect suffix_matcher "prompt collect / QString suffix matcher"
+ratio prompt_reply grep_HC4100 "prompt reply + parse / grep -F"
+ratio scan_reply grep_scan "scan reply + parse / grep -F (8 prompts)"
+echo "goal: reply collection at least 0.67 of the byte suffix matcher's speed, flat per byte"

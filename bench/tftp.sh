@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (release, no sanitizers, in their own build folder) and runs the TFTP
+# Brings the bench up to date in the benchmarks' build folder (bench/buildfolder.sh) and runs the TFTP
 # and HTTP benchmark beside tftp-hpa and curl inside a fresh network namespace with only
 # loopback up. Installs tftpd-hpa and tftp-hpa when missing (scripts/deps.sh lists them too).
 #   bench/tftp.sh [KiB] [runs]
@@ -8,6 +8,5 @@ cd "$(dirname "$0")/.."
 if ! { [ -x /usr/sbin/in.tftpd ] && command -v tftp >/dev/null; }; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tftpd-hpa tftp-hpa
 fi
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQXMS_BENCH=ON -DQXMS_TESTS=OFF -DQXMS_SANITIZE=OFF >/dev/null
-cmake --build build-bench --target tftp_bench -j3
-exec unshare -n sh -c 'ip link set lo up && QXMS_TEST_NET=1 build-bench/bench/tftp_bench "$@"' sh "$@"
+. bench/buildfolder.sh tftp_bench
+exec unshare -n sh -c 'ip link set lo up && QXMS_TEST_NET=1 exec "$0" "$@"' "$build/bench/tftp_bench" "$@"

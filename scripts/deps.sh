@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld pkg-config
       qt6-base-dev libgl1-mesa-dev libx11-dev libjsoncpp-dev libcurl4-openssl-dev
-      libgtest-dev libgmock-dev libbenchmark-dev
+      libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
       xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3 curl
       tftpd-hpa tftp-hpa)
 missing=()

@@ -1,7 +1,13 @@
 #include "core/aescipher.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QXMS_AES_X86 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -160,6 +166,11 @@ void CAesCipher::MakeKey(const uint8_t* key, const uint8_t* chain, int keyLength
         m_Kd[r][c] = Td0[S[B0(k)]] ^ Td1[S[B1(k)]] ^ Td2[S[B2(k)]] ^ Td3[S[B3(k)]];
     }
   }
+  for (int r = 0; r <= m_rounds; ++r)
+    for (int c = 0; c < 4; ++c) {
+      Store(m_hwKe[r] + 4 * c, m_Ke[r][c]);
+      Store(m_hwKd[r] + 4 * c, m_Kd[r][c]);
+    }
   m_bKeyMade = true;
 }
 
@@ -285,9 +296,189 @@ void CAesCipher::Xor(uint8_t* buffer, const uint8_t* data) const {
   XorWords(buffer, data, static_cast<size_t>(m_blockLength));
 }
 
+// ---- The 16-byte block modes on the CPU's AES instructions ----
+
+namespace {
+
+std::atomic<bool> g_forceTablePath{false};
+
+}  // namespace
+
+bool CAesCipher::CpuHasAesInstructions() {
+#ifdef QXMS_AES_X86
+  static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+void CAesCipher::ForceTablePath(bool force) { g_forceTablePath.store(force); }
+
+bool CAesCipher::UsesAesInstructions() const {
+  return m_bKeyMade && m_blockLength == 16 && !g_forceTablePath.load(std::memory_order_relaxed) &&
+         CpuHasAesInstructions();
+}
+
+#ifdef QXMS_AES_X86
+namespace {
+
+#define QXMS_AES_TARGET __attribute__((target("aes,sse2")))
+
+// Blocks worked on side by side where the mode lets them: the instructions' latency is
+// hidden behind the other blocks.
+constexpr size_t kLanes = 8;
+
+struct RoundKeys {
+  __m128i k[15];
+  int rounds;
+};
+
+QXMS_AES_TARGET inline RoundKeys LoadKeys(const uint8_t (*keys)[16], int rounds) {
+  RoundKeys rk;
+  rk.rounds = rounds;
+  for (int r = 0; r <= rounds; ++r)
+    rk.k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(keys[r]));
+  return rk;
+}
+
+QXMS_AES_TARGET inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QXMS_AES_TARGET inline void Store128(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+QXMS_AES_TARGET inline __m128i Encipher(__m128i b, const RoundKeys& rk) {
+  b = _mm_xor_si128(b, rk.k[0]);
+  for (int r = 1; r < rk.rounds; ++r)
+    b = _mm_aesenc_si128(b, rk.k[r]);
+  return _mm_aesenclast_si128(b, rk.k[rk.rounds]);
+}
+
+QXMS_AES_TARGET inline __m128i Decipher(__m128i b, const RoundKeys& rk) {
+  b = _mm_xor_si128(b, rk.k[0]);
+  for (int r = 1; r < rk.rounds; ++r)
+    b = _mm_aesdec_si128(b, rk.k[r]);
+  return _mm_aesdeclast_si128(b, rk.k[rk.rounds]);
+}
+
+QXMS_AES_TARGET inline void EncipherLanes(__m128i (&b)[kLanes], const RoundKeys& rk) {
+  for (__m128i& x : b)
+    x = _mm_xor_si128(x, rk.k[0]);
+  for (int r = 1; r < rk.rounds; ++r)
+    for (__m128i& x : b)
+      x = _mm_aesenc_si128(x, rk.k[r]);
+  for (__m128i& x : b)
+    x = _mm_aesenclast_si128(x, rk.k[rk.rounds]);
+}
+
+QXMS_AES_TARGET inline void DecipherLanes(__m128i (&b)[kLanes], const RoundKeys& rk) {
+  for (__m128i& x : b)
+    x = _mm_xor_si128(x, rk.k[0]);
+  for (int r = 1; r < rk.rounds; ++r)
+    for (__m128i& x : b)
+      x = _mm_aesdec_si128(x, rk.k[r]);
+  for (__m128i& x : b)
+    x = _mm_aesdeclast_si128(x, rk.k[rk.rounds]);
+}
+
+// Every block reads its input before it writes, so `in` may be `out`.
+QXMS_AES_TARGET void EncryptAesNi(const uint8_t (*keys)[16], int rounds, uint8_t* chain, const uint8_t* in,
+                                  uint8_t* out, size_t blocks, int mode) {
+  const RoundKeys rk = LoadKeys(keys, rounds);
+  size_t i = 0;
+  if (mode == CAesCipher::CBC || mode == CAesCipher::CFB) {
+    // Each block needs the cipher block before it: one at a time.
+    __m128i c = Load128(chain);
+    for (; i < blocks; ++i) {
+      const __m128i p = Load128(in + 16 * i);
+      c = mode == CAesCipher::CBC ? Encipher(_mm_xor_si128(c, p), rk) : _mm_xor_si128(Encipher(c, rk), p);
+      Store128(out + 16 * i, c);
+    }
+    Store128(chain, c);
+    return;
+  }
+  for (; i + kLanes <= blocks; i += kLanes) {
+    __m128i b[kLanes];
+    for (size_t j = 0; j < kLanes; ++j)
+      b[j] = Load128(in + 16 * (i + j));
+    EncipherLanes(b, rk);
+    for (size_t j = 0; j < kLanes; ++j)
+      Store128(out + 16 * (i + j), b[j]);
+  }
+  for (; i < blocks; ++i)
+    Store128(out + 16 * i, Encipher(Load128(in + 16 * i), rk));
+}
+
+QXMS_AES_TARGET void DecryptAesNi(const uint8_t (*encKeys)[16], const uint8_t (*decKeys)[16], int rounds,
+                                  uint8_t* chain, const uint8_t* in, uint8_t* out, size_t blocks, int mode) {
+  size_t i = 0;
+  if (mode == CAesCipher::CFB) {
+    // The key stream is the enciphered previous cipher block: all known ahead.
+    const RoundKeys rk = LoadKeys(encKeys, rounds);
+    __m128i prev = Load128(chain);
+    for (; i + kLanes <= blocks; i += kLanes) {
+      __m128i c[kLanes], s[kLanes];
+      for (size_t j = 0; j < kLanes; ++j)
+        c[j] = Load128(in + 16 * (i + j));
+      s[0] = prev;
+      for (size_t j = 1; j < kLanes; ++j)
+        s[j] = c[j - 1];
+      EncipherLanes(s, rk);
+      for (size_t j = 0; j < kLanes; ++j)
+        Store128(out + 16 * (i + j), _mm_xor_si128(s[j], c[j]));
+      prev = c[kLanes - 1];
+    }
+    for (; i < blocks; ++i) {
+      const __m128i c = Load128(in + 16 * i);
+      Store128(out + 16 * i, _mm_xor_si128(Encipher(prev, rk), c));
+      prev = c;
+    }
+    Store128(chain, prev);
+    return;
+  }
+  const RoundKeys rk = LoadKeys(decKeys, rounds);
+  if (mode == CAesCipher::CBC) {
+    __m128i prev = Load128(chain);
+    for (; i + kLanes <= blocks; i += kLanes) {
+      __m128i c[kLanes], p[kLanes];
+      for (size_t j = 0; j < kLanes; ++j)
+        p[j] = c[j] = Load128(in + 16 * (i + j));
+      DecipherLanes(p, rk);
+      Store128(out + 16 * i, _mm_xor_si128(p[0], prev));
+      for (size_t j = 1; j < kLanes; ++j)
+        Store128(out + 16 * (i + j), _mm_xor_si128(p[j], c[j - 1]));
+      prev = c[kLanes - 1];
+    }
+    for (; i < blocks; ++i) {
+      const __m128i c = Load128(in + 16 * i);
+      Store128(out + 16 * i, _mm_xor_si128(Decipher(c, rk), prev));
+      prev = c;
+    }
+    Store128(chain, prev);
+    return;
+  }
+  for (; i + kLanes <= blocks; i += kLanes) {
+    __m128i b[kLanes];
+    for (size_t j = 0; j < kLanes; ++j)
+      b[j] = Load128(in + 16 * (i + j));
+    DecipherLanes(b, rk);
+    for (size_t j = 0; j < kLanes; ++j)
+      Store128(out + 16 * (i + j), b[j]);
+  }
+  for (; i < blocks; ++i)
+    Store128(out + 16 * i, Decipher(Load128(in + 16 * i), rk));
+}
+
+}  // namespace
+#endif
+
 void CAesCipher::Encrypt(const uint8_t* in, uint8_t* out, size_t n, int mode) {
   if (!m_bKeyMade || n == 0 || n % m_blockLength != 0)
     return;
+#ifdef QXMS_AES_X86
+  if (UsesAesInstructions()) {
+    EncryptAesNi(m_hwKe, m_rounds, m_chain, in, out, n / 16, mode);
+    return;
+  }
+#endif
   const size_t bl = m_blockLength;
   uint8_t stream[kMaxBlock];
   for (size_t off = 0; off < n; off += bl) {
@@ -311,6 +502,12 @@ void CAesCipher::Encrypt(const uint8_t* in, uint8_t* out, size_t n, int mode) {
 void CAesCipher::Decrypt(const uint8_t* in, uint8_t* out, size_t n, int mode) {
   if (!m_bKeyMade || n == 0 || n % m_blockLength != 0)
     return;
+#ifdef QXMS_AES_X86
+  if (UsesAesInstructions()) {
+    DecryptAesNi(m_hwKe, m_hwKd, m_rounds, m_chain, in, out, n / 16, mode);
+    return;
+  }
+#endif
   const size_t bl = m_blockLength;
   uint8_t stream[kMaxBlock];
   for (size_t off = 0; off < n; off += bl) {

@@ -1,5 +1,8 @@
 // The Rijndael block cipher: keys and blocks of 16, 24 or 32 bytes, with ECB, CBC and CFB
 // (full-block feedback) over whole blocks. The data files use only the AES-128 subset in CFB.
+// Blocks of 16 bytes run through the CPU's AES instructions where it has them (chosen at run
+// time); the table rounds serve the other CPUs and the 24- and 32-byte blocks. Both give the
+// same bytes.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,13 @@ public:
   // buffer[i] ^= data[i] over one block length.
   void Xor(uint8_t* buffer, const uint8_t* data) const;
 
+  // True when Encrypt and Decrypt of this key run on the CPU's AES instructions.
+  bool UsesAesInstructions() const;
+  // True when the CPU has AES instructions.
+  static bool CpuHasAesInstructions();
+  // Every cipher takes the table rounds while set (tests compare the two paths; process-wide).
+  static void ForceTablePath(bool force);
+
 private:
   void EncryptBlockGeneral(const uint8_t* in, uint8_t* out) const;
   void DecryptBlockGeneral(const uint8_t* in, uint8_t* out) const;
@@ -49,4 +59,7 @@ private:
   int m_rounds = 0;
   uint8_t m_chain0[kMaxBlock] = {};  // initial chain block
   uint8_t m_chain[kMaxBlock] = {};   // running chain block
+  // The round keys as the AES instructions take them (bytes in block order), 16-byte blocks only.
+  alignas(16) uint8_t m_hwKe[kMaxRounds + 1][16] = {};
+  alignas(16) uint8_t m_hwKd[kMaxRounds + 1][16] = {};
 };

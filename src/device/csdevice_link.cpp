@@ -421,16 +421,16 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
   buffer.resize(static_cast<size_t>(
       m_pComm->TakeReceived(reinterpret_cast<uint8_t*>(buffer.data()), static_cast<int>(buffer.size()))));
   if (!m_bCapture) {
-    for (const char c : buffer) {
-      const uint8_t byte = static_cast<uint8_t>(c);
-      if (download) {
+    if (download) {
+      for (const char c : buffer) {
+        const uint8_t byte = static_cast<uint8_t>(c);
         if (m_nKind == KIND_VEL8X8R)
           OnBootloaderByteKind10(byte);
         else
           OnBootloaderByte(byte);
-      } else if (m_pController) {
-        m_pController->OnReceiveChar(byte);
       }
+    } else if (m_pController) {
+      m_pController->OnReceiveBytes(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size());
     }
   }
   if (!m_pOwner || download || buffer.empty())
@@ -454,16 +454,16 @@ void CSDevice::OnDataReceived(const uint8_t* bytes, int count) {
                                         static_cast<size_t>(count));
     return;
   }
-  const bool download = IsDownloadRunning();
+  if (!IsDownloadRunning()) {
+    if (m_pController)
+      m_pController->OnReceiveBytes(bytes, static_cast<size_t>(count));
+    return;
+  }
   for (int i = 0; i < count; ++i) {
-    if (download) {
-      if (m_nKind == KIND_VEL8X8R)
-        OnBootloaderByteKind10(bytes[i]);
-      else
-        OnBootloaderByte(bytes[i]);
-    } else if (m_pController) {
-      m_pController->OnReceiveChar(bytes[i]);
-    }
+    if (m_nKind == KIND_VEL8X8R)
+      OnBootloaderByteKind10(bytes[i]);
+    else
+      OnBootloaderByte(bytes[i]);
   }
 }
 

@@ -100,6 +100,8 @@ public:
   // The reply parser (hc_parser.cpp): the device link hands over every received byte while no
   // bootloader download runs.
   void OnReceiveChar(uint8_t c);
+  // The same for the bytes a drain hands over at once; the result is that of one call per byte.
+  void OnReceiveBytes(const uint8_t* bytes, size_t count);
 
   // The SETDATE argument: "[%d.%02d-%02d-%02d]\rSETTIME[%02d:%02d:%02d]" of the local time,
   // weekday Monday 1 to Sunday 7, seconds always 0.
@@ -123,7 +125,7 @@ public:
   int m_nIdleTicks = 0;
   int m_nLinkDownTicks = 0;
   uint8_t m_bReconnecting = 0;    // a tick asked for a reconnect that the TCP link still runs
-  QString m_strReply;
+  ReplyBytes m_Reply;  // the reply text
   // The bracketed part of the framed command last sent, in upper case: its echo is skipped
   // like the echo of a bare name.
   QString m_strSentFrame;
@@ -143,8 +145,10 @@ private:
   // Reply parser helpers (hc_parser.cpp).
   // Called at each send: the frame length and the reply text start afresh.
   void ResetReception();
-  void AppendReplyChar(uint8_t c);
-  void TrimReplyText();
+  void AppendReplyChar(uint8_t c, ReceptionMode mode);
+  // How long the reply text of the mode may grow before its oldest part is dropped.
+  qsizetype ReplyLimit(ReceptionMode mode);
+  void TrimReplyText(qsizetype limit);
   void AppendFrameByte(uint8_t c);
   void TerminateFrame();
   void KeepTaggedText();
@@ -153,10 +157,10 @@ private:
   QString FrameText() const;
   void DispatchReply();
   void AcceptAcknowledgement(int code, int parameter, const char* word);
-  void StoreIOName(int code, int p);
+  void StoreIOName(int code, int p, const QString& reply);
   // A name reply labelled for another port than the one asked (a reply that came after the
   // sender stopped waiting for it) is not the answer to the command in flight.
-  bool IsLateNameReply(int code, int p) const;
+  bool IsLateNameReply(int code, int p, const QString& reply) const;
 
   PromptMatcher m_PromptMatcher;
 };

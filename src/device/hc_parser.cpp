@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -20,10 +21,15 @@ bool ContainsText(QStringView a, QStringView b) {
   return a.indexOf(b, 0, Qt::CaseSensitive) >= 0;
 }
 
-bool PromptCompletes(int linkKind, QStringView reply) {
+namespace {
+
+// One test for the reply text in either form: the kind's prompts, each in its window of the
+// text's end, or the Vel8x8NT's mark at its fixed place.
+template <class View>
+bool PromptCompletesIn(int linkKind, View reply) {
   if (linkKind == 2) {
     const qsizetype start = reply.size() > kVel8x8NTMarkOffset ? reply.size() - kVel8x8NTMarkOffset : 0;
-    return MidClamped(reply, start, kVel8x8NTMark.size()) == kVel8x8NTMark;
+    return reply.sliced(start).startsWith(kVel8x8NTMark);
   }
   for (const LinkPrompts& kind : kLinkPrompts) {
     if (kind.linkKind != linkKind)
@@ -31,9 +37,10 @@ bool PromptCompletes(int linkKind, QStringView reply) {
     for (const PromptRule& rule : kind.rules) {
       if (!rule.prompt)
         break;
+      const QStringView prompt(rule.prompt);
       const qsizetype window = rule.window;
-      const QStringView tail = reply.size() > window ? reply.last(window) : reply;
-      if (ContainsText(tail, QStringView(rule.prompt)))
+      const View tail = reply.size() > window ? reply.last(window) : reply;
+      if (tail.size() >= prompt.size() && tail.indexOf(prompt) >= 0)
         return true;
     }
     return false;
@@ -41,7 +48,15 @@ bool PromptCompletes(int linkKind, QStringView reply) {
   return false;
 }
 
-namespace {
+constexpr bool EveryPromptEndsAlike() {
+  for (const LinkPrompts& kind : kLinkPrompts)
+    for (const PromptRule& rule : kind.rules)
+      if (rule.prompt && std::char_traits<char16_t>::length(rule.prompt) > 0 &&
+          rule.prompt[std::char_traits<char16_t>::length(rule.prompt) - 1] != kPromptEnd)
+        return false;
+  return true;
+}
+static_assert(EveryPromptEndsAlike(), "a prompt that does not end with kPromptEnd");
 
 constexpr int WidestPromptWindow() {
   int widest = 0;
@@ -50,53 +65,46 @@ constexpr int WidestPromptWindow() {
       widest = std::max(widest, rule.prompt ? rule.window : 0);
   return widest;
 }
-static_assert(WidestPromptWindow() <= PromptMatcher::kTail, "a prompt window wider than the kept tail");
+static_assert(WidestPromptWindow() <= PromptMatcher::kTail, "a prompt window wider than the matcher's");
 
 }  // namespace
 
-void PromptMatcher::Load(int linkKind) {
+bool PromptCompletes(int linkKind, QStringView reply) { return PromptCompletesIn(linkKind, reply); }
+bool PromptCompletes(int linkKind, QLatin1StringView reply) { return PromptCompletesIn(linkKind, reply); }
+
+void ReplyBytes::Clear() {
+  // A long report's room is given back: a site keeps a link per unit.
+  if (m_bytes.capacity() > static_cast<size_t>(kReplyTextLimit))
+    std::string().swap(m_bytes);
+  else
+    m_bytes.clear();
+  m_nSinceEnd = kNoEnd;
+}
+
+void ReplyBytes::Assign(QByteArrayView bytes) {
+  m_bytes.assign(bytes.data(), static_cast<size_t>(bytes.size()));
+  CountSinceEnd();
+}
+
+void ReplyBytes::DropFront(qsizetype n) {
+  m_bytes.erase(0, static_cast<size_t>(std::min(n, Size())));
+  if (m_nSinceEnd >= Size())
+    m_nSinceEnd = kNoEnd;
+}
+
+void ReplyBytes::CountSinceEnd() {
+  const size_t at = m_bytes.rfind(kPromptEnd);
+  m_nSinceEnd = at == std::string::npos ? kNoEnd : static_cast<qsizetype>(m_bytes.size() - at - 1);
+}
+
+void PromptMatcher::LoadKind(int linkKind) {
   m_nKind = linkKind;
   m_bLoaded = true;
   m_bFixedMark = linkKind == 2;
   m_bAnyRule = false;
-  m_cEnd = 0;
-  m_bOneEnd = true;
-  for (const LinkPrompts& kind : kLinkPrompts) {
-    if (kind.linkKind != linkKind)
-      continue;
-    for (const PromptRule& rule : kind.rules) {
-      if (!rule.prompt || !rule.prompt[0])
-        break;
-      const char16_t end = rule.prompt[std::char_traits<char16_t>::length(rule.prompt) - 1];
-      if (m_bAnyRule && end != m_cEnd)
-        m_bOneEnd = false;
-      m_cEnd = end;
-      m_bAnyRule = true;
-    }
-    break;
-  }
-}
-
-bool PromptMatcher::Completes(int linkKind, QStringView reply) {
-  if (!m_bLoaded || linkKind != m_nKind)
-    Load(linkKind);
-  if (m_bFixedMark)
-    return PromptCompletes(linkKind, reply);  // one compare at a fixed place already
-  if (!m_bAnyRule)
-    return false;
-  const qsizetype n = reply.size();
-  if (m_bOneEnd && n > kTail + 1) {
-    // A prompt inside a window ends inside it, with the prompts' last character: unless the
-    // new character or one of the kTail + 1 before it is that character, no window holds
-    // one. The two newest are read one by one: they were stored a moment ago.
-    const char16_t* text = reply.utf16();
-    if (text[n - 1] != m_cEnd && text[n - 2] != m_cEnd) {
-      const char16_t* older = text + n - 2 - kTail;
-      if (std::find(older, older + kTail, m_cEnd) == older + kTail)
-        return false;
-    }
-  }
-  return PromptCompletes(linkKind, reply);
+  for (const LinkPrompts& kind : kLinkPrompts)
+    if (kind.linkKind == linkKind)
+      m_bAnyRule = kind.rules[0].prompt != nullptr;
 }
 
 const char* AckWordOf(int code) {
@@ -140,19 +148,25 @@ int ReplyNumber(QStringView text) {
 
 void CControllerLink::ResetReception() {
   m_nFrameLength = 0;
-  m_strReply.clear();
+  m_Reply.Clear();
   m_strSentFrame.clear();
 }
 
-void CControllerLink::TrimReplyText() {
-  // Drop a quarter at once so that a never-ending text costs linear time.
-  m_strReply.remove(0, m_strReply.size() - kReplyTextLimit + kReplyTextLimit / 4);
+qsizetype CControllerLink::ReplyLimit(ReceptionMode mode) {
+  return mode == ReceptionMode::Prompt && m_PromptMatcher.EndsReplies(m_nLinkKind) ? kPromptReplyLimit
+                                                                                     : kReplyTextLimit;
 }
 
-inline void CControllerLink::AppendReplyChar(uint8_t c) {
-  m_strReply.append(QChar(static_cast<char16_t>(c)));  // Latin-1
-  if (m_strReply.size() > kReplyTextLimit) [[unlikely]]
-    TrimReplyText();
+void CControllerLink::TrimReplyText(qsizetype limit) {
+  // Drop a quarter at once so that a never-ending text costs linear time.
+  if (m_Reply.Size() > limit)
+    m_Reply.DropFront(m_Reply.Size() - limit + limit / 4);
+}
+
+inline void CControllerLink::AppendReplyChar(uint8_t c, ReceptionMode mode) {
+  m_Reply.Append(c);
+  if (m_Reply.Size() > kReplyTextLimit) [[unlikely]]
+    TrimReplyText(ReplyLimit(mode));
 }
 
 void CControllerLink::AppendFrameByte(uint8_t c) {
@@ -180,13 +194,15 @@ QString CControllerLink::EchoName() const {
 
 // Out of the per-byte path: the text between the tags of a complete tagged reply.
 void CControllerLink::KeepTaggedText() {
-  const QString tail = m_strReply.right(kTaggedTail);
+  const QByteArrayView all = m_Reply.Bytes();
+  const QByteArrayView tail = all.size() > kTaggedTail ? all.last(kTaggedTail) : all;
   const qsizetype k = tail.indexOf(kTagOpen);
   if (k >= 0) {
     const qsizetype from = k + kTagOpen.size();
-    m_strReply = tail.mid(from, tail.size() - kTagClose.size() - from);
+    const QByteArray kept = tail.sliced(from, std::max<qsizetype>(0, tail.size() - kTagClose.size() - from)).toByteArray();
+    m_Reply.Assign(kept);
   } else {
-    m_strReply.clear();
+    m_Reply.Clear();
   }
 }
 
@@ -203,24 +219,25 @@ void CControllerLink::CloseFrame() {
 }
 
 void CControllerLink::OnReceiveChar(uint8_t c) {
-  switch (ReceptionModeOf(m_nCurrentCommand)) {
+  const ReceptionMode mode = ReceptionModeOf(m_nCurrentCommand);
+  switch (mode) {
   case ReceptionMode::Prompt:
-    AppendReplyChar(c);
-    if (m_PromptMatcher.Completes(m_nLinkKind, m_strReply))
+    AppendReplyChar(c, mode);
+    if (m_PromptMatcher.Completes(m_nLinkKind, m_Reply))
       m_bReplyComplete = 1;
     break;
   case ReceptionMode::TaggedText:
-    AppendReplyChar(c);
-    if (c == '>' && m_strReply.endsWith(kTagClose)) {
+    AppendReplyChar(c, mode);
+    if (c == '>' && m_Reply.EndsWith(kTagClose)) {
       m_bReplyComplete = 1;
       KeepTaggedText();
     }
     break;
   case ReceptionMode::TaggedAck:
-    AppendReplyChar(c);
-    if (c == '>' && m_strReply.endsWith(kTagClose)) {
+    AppendReplyChar(c, mode);
+    if (c == '>' && m_Reply.EndsWith(kTagClose)) {
       m_bReplyComplete = 1;
-      m_strReply.clear();
+      m_Reply.Clear();
     }
     break;
   case ReceptionMode::Raw:
@@ -253,6 +270,30 @@ void CControllerLink::OnReceiveChar(uint8_t c) {
   }
 }
 
+void CControllerLink::OnReceiveBytes(const uint8_t* bytes, size_t count) {
+  size_t i = 0;
+  while (i < count) {
+    // A text reply completes only at a '>': the bytes before the next one are collected in one
+    // run (no test would succeed on them), and that byte takes the one-byte path.
+    const ReceptionMode mode = ReceptionModeOf(m_nCurrentCommand);
+    const bool quiet = mode == ReceptionMode::TaggedText || mode == ReceptionMode::TaggedAck ||
+                       (mode == ReceptionMode::Prompt && m_PromptMatcher.QuietUntilEnd(m_nLinkKind, m_Reply));
+    if (quiet && bytes[i] != kPromptEnd) {
+      const void* end = std::memchr(bytes + i, kPromptEnd, count - i);
+      qsizetype run = static_cast<qsizetype>((end ? static_cast<const uint8_t*>(end) : bytes + count) - (bytes + i));
+      // Trimmed where the one-byte path trims: the run ends on the byte that passes the limit.
+      const qsizetype limit = ReplyLimit(mode);
+      run = std::max<qsizetype>(1, std::min(run, limit + 1 - m_Reply.Size()));
+      m_Reply.AppendRun(bytes + i, run);
+      if (m_Reply.Size() > kReplyTextLimit)
+        TrimReplyText(limit);
+      i += static_cast<size_t>(run);
+      continue;
+    }
+    OnReceiveChar(bytes[i++]);
+  }
+}
+
 // --- dispatch ------------------------------------------------------------------------------
 
 void CControllerLink::AcceptAcknowledgement(int code, int parameter, const char* word) {
@@ -271,12 +312,12 @@ QString CControllerLink::FrameText() const {
   return QString::fromLatin1(m_FrameBuffer.data(), static_cast<qsizetype>(n));
 }
 
-void CControllerLink::StoreIOName(int code, int p) {
+void CControllerLink::StoreIOName(int code, int p, const QString& reply) {
   CSDevice& d = *m_pDevice;
-  const auto takeName = [this](const QString& label, QString& into) {
-    if (!m_strReply.startsWith(label))
+  const auto takeName = [&reply](const QString& label, QString& into) {
+    if (!reply.startsWith(label))
       return false;
-    into = TrimRightBlanks(m_strReply.mid(label.size(), 16));
+    into = TrimRightBlanks(reply.mid(label.size(), 16));
     return true;
   };
   bool stored = false;
@@ -304,7 +345,7 @@ void CControllerLink::StoreIOName(int code, int p) {
   }
 }
 
-bool CControllerLink::IsLateNameReply(int code, int p) const {
+bool CControllerLink::IsLateNameReply(int code, int p, const QString& reply) const {
   const CSDevice& d = *m_pDevice;
   const auto& list = code <= 98 ? d.m_Inputs : d.m_Outputs;
   if (p < 0 || static_cast<size_t>(p) >= list.size())
@@ -319,11 +360,10 @@ bool CControllerLink::IsLateNameReply(int code, int p) const {
   else
     expected << QString::asprintf("Name of Output %02d : ", p + 1) << QString::asprintf("Output %02d's Name : ", p + 1);
   for (const QString& label : expected)
-    if (m_strReply.startsWith(label))
+    if (reply.startsWith(label))
       return false;
   // Another port's label: the answer to a name read whose wait ran out before it came.
-  return m_strReply.startsWith(u"Input ") || m_strReply.startsWith(u"Output ") ||
-         m_strReply.startsWith(u"Name of Output ");
+  return reply.startsWith(u"Input ") || reply.startsWith(u"Output ") || reply.startsWith(u"Name of Output ");
 }
 
 void CControllerLink::DispatchReply() {
@@ -357,14 +397,17 @@ void CControllerLink::DispatchReply() {
     break;
   }
 
-  if (code >= 96 && code <= 99 && d && IsLateNameReply(code, p)) {
-    m_strReply.clear();  // not this command's answer: it is still awaited
+  // The collected bytes become text once, for the handlers that take the reply text.
+  const bool takesText = d && (code == 95 || (code >= 96 && code <= 99) || code == 126 || code == 127);
+  const QString reply = takesText ? m_Reply.Text() : QString();
+  if (code >= 96 && code <= 99 && d && IsLateNameReply(code, p, reply)) {
+    m_Reply.Clear();  // not this command's answer: it is still awaited
     return;
   }
   MarkReplyAccepted();
   if (!d) {
     if (ReceptionModeOf(code) != ReceptionMode::Framed && ReceptionModeOf(code) != ReceptionMode::Raw)
-      m_strReply.clear();
+      m_Reply.Clear();
     return;
   }
 
@@ -410,25 +453,25 @@ void CControllerLink::DispatchReply() {
   case 93: d->SetExpansionMode(ReplyNumber(text)); break;
   case 95:
     if (m_nLinkKind == 0) {
-      d->ParseScanReply(m_strReply);
+      d->ParseScanReply(reply);
       d->OnIdentified();
       d->RefreshPanel();
     } else {
-      d->ParseNetworkStatus(m_strReply);
+      d->ParseNetworkStatus(reply);
       d->StampReplyTime();
       d->RefreshPanel();
       d->InvalidateCanvas();
       d->ShowInProperties();
     }
-    m_strReply.clear();
+    m_Reply.Clear();
     break;
   case 96: case 97: case 98: case 99:
-    StoreIOName(code, p);
-    m_strReply.clear();
+    StoreIOName(code, p, reply);
+    m_Reply.Clear();
     break;
   case 126: case 127:
-    d->ParsePreviewAddress(code == 126 ? 37 : 38, static_cast<uint32_t>(p), m_strReply);
-    m_strReply.clear();
+    d->ParsePreviewAddress(code == 126 ? 37 : 38, static_cast<uint32_t>(p), reply);
+    m_Reply.Clear();
     break;
   case 25: case 30: case 31: case 32:
     d->OnDownloadStep(code, 0);
@@ -437,7 +480,7 @@ void CControllerLink::DispatchReply() {
     if (code >= 112 && code <= 125)
       d->OnDownloadStep(code, p);
     else if (ReceptionModeOf(code) != ReceptionMode::Framed && ReceptionModeOf(code) != ReceptionMode::Raw)
-      m_strReply.clear();  // 24, 26-29, 100-111
+      m_Reply.Clear();  // 24, 26-29, 100-111
     break;
   }
 }

@@ -2,10 +2,13 @@
 // that end a text reply by link kind, and the words that acknowledge a write.
 #pragma once
 
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <string>
 
 // How the bytes of a reply are collected while a command is current.
 enum class ReceptionMode : uint8_t {
@@ -31,12 +34,15 @@ inline ReceptionMode ReceptionModeOf(int code) {
 
 // GETRTC answers with this many bytes, unframed.
 constexpr int kRawReplyLength = 28;
-// Text replies longer than this keep only their newest part: a link kind without a prompt
-// never completes its replies.
+// Text replies longer than this keep only their newest part where nothing ends them: a link
+// kind without a prompt never completes its replies, and a tagged reply keeps only its tail.
 constexpr qsizetype kReplyTextLimit = 64 * 1024;
+// A reply that a prompt ends holds the largest report a unit sends (an NV540 status with 256
+// table rows is about 100 KB); only a text that runs past this loses its oldest part.
+constexpr qsizetype kPromptReplyLimit = 1024 * 1024;
 
-inline constexpr QStringView kTagOpen = u"<user>";
-inline constexpr QStringView kTagClose = u"</user>";
+inline constexpr QByteArrayView kTagOpen = "<user>";
+inline constexpr QByteArrayView kTagClose = "</user>";
 // A tagged text keeps only this many characters before its tags are looked for.
 constexpr qsizetype kTaggedTail = 80;
 
@@ -82,28 +88,90 @@ constexpr qsizetype kVel8x8NTMarkOffset = 423;
 // True when `b` occurs in `a`; false when `a` is shorter than `b`. Case-sensitive.
 bool ContainsText(QStringView a, QStringView b);
 
-// True when a prompt-mode reply text of the link kind is complete.
+// True when a prompt-mode reply text of the link kind is complete; the second form reads the
+// text as the link keeps it, Latin-1 bytes.
 bool PromptCompletes(int linkKind, QStringView reply);
+bool PromptCompletes(int linkKind, QLatin1StringView reply);
 
-// PromptCompletes, quick for the usual text: the prompts of the link kind all end with one
-// character, loaded when the kind changes; a text whose last kTail + 1 characters hold none
-// has no prompt in any window, and only other texts get the whole test.
-class PromptMatcher {
+// Every prompt ends with this character: a window holds a prompt only while one of its last
+// characters is this one.
+constexpr char kPromptEnd = '>';
+
+// The reply text as the link collects it: the received bytes (Latin-1), made text once when a
+// handler takes them, and the count of bytes since the last kPromptEnd, so that the prompt
+// test after each byte is constant work.
+class ReplyBytes {
 public:
-  bool Completes(int linkKind, QStringView reply);
+  void Append(uint8_t c) {
+    m_bytes.push_back(static_cast<char>(c));
+    m_nSinceEnd = c == static_cast<uint8_t>(kPromptEnd) ? 0 : m_nSinceEnd + 1;
+  }
+  // A run of bytes that holds no kPromptEnd.
+  void AppendRun(const uint8_t* bytes, qsizetype n) {
+    m_bytes.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    m_nSinceEnd += n;
+  }
+  void Clear();
+  void Assign(QByteArrayView bytes);
+  // Drops the oldest n bytes (all when n is larger).
+  void DropFront(qsizetype n);
 
-  // Characters looked at before the last: at least the widest window.
-  static constexpr int kTail = 16;
+  qsizetype Size() const { return static_cast<qsizetype>(m_bytes.size()); }
+  bool IsEmpty() const { return m_bytes.empty(); }
+  // Bytes after the last kPromptEnd; at least the size when the text holds none.
+  qsizetype SinceEnd() const { return m_nSinceEnd; }
+  QLatin1StringView View() const { return QLatin1StringView(m_bytes.data(), Size()); }
+  QByteArrayView Bytes() const { return QByteArrayView(m_bytes.data(), Size()); }
+  bool EndsWith(QByteArrayView tail) const { return Bytes().endsWith(tail); }
+  QString Text() const { return QString::fromLatin1(m_bytes.data(), Size()); }
 
 private:
-  void Load(int linkKind);
+  static constexpr qsizetype kNoEnd = qsizetype(1) << 40;
+  void CountSinceEnd();
+
+  std::string m_bytes;
+  qsizetype m_nSinceEnd = kNoEnd;
+};
+
+// PromptCompletes after every byte in constant work: the whole test runs only while a
+// kPromptEnd is within the widest window of the text's end, and at every byte for the
+// Vel8x8NT's mark (one compare at a fixed place).
+class PromptMatcher {
+public:
+  bool Completes(int linkKind, const ReplyBytes& reply) {
+    Load(linkKind);
+    if (m_bFixedMark)
+      return PromptCompletes(linkKind, reply.View());
+    if (!m_bAnyRule || reply.SinceEnd() >= kTail)
+      return false;
+    return PromptCompletes(linkKind, reply.View());
+  }
+  // True when something in a prompt-mode text of the link kind ends the reply.
+  bool EndsReplies(int linkKind) {
+    Load(linkKind);
+    return m_bFixedMark || m_bAnyRule;
+  }
+  // True when no byte but a kPromptEnd can complete a reply that has `reply` so far: the
+  // bytes up to the next one need no test.
+  bool QuietUntilEnd(int linkKind, const ReplyBytes& reply) {
+    Load(linkKind);
+    return !m_bFixedMark && (!m_bAnyRule || reply.SinceEnd() >= kTail - 1);
+  }
+
+  // The widest window: a prompt in it ends at most this many characters before the end.
+  static constexpr int kTail = 13;
+
+private:
+  void Load(int linkKind) {
+    if (!m_bLoaded || linkKind != m_nKind)
+      LoadKind(linkKind);
+  }
+  void LoadKind(int linkKind);
 
   int m_nKind = -1;
   bool m_bLoaded = false;
   bool m_bFixedMark = false;  // the Vel8x8NT: a mark at a fixed distance from the end
   bool m_bAnyRule = false;
-  bool m_bOneEnd = true;      // every prompt of the kind ends with m_cEnd
-  char16_t m_cEnd = 0;
 };
 
 // The word that acknowledges a write command ("DONE", "Done" or "OKAY"), or null when the code

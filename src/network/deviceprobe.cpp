@@ -115,16 +115,21 @@ bool CDeviceProbe::StartThread(int slot, int delayMs) {
 int CDeviceProbe::Step() {
   JoinFinished();
   if (m_cursor < probe::kCursorEnd) {
-    QString address;
-    int alive = 0;
-    {
-      std::lock_guard lock(m_table.lock);
-      address = m_table.entries[m_cursor].address;
-      alive = m_table.entries[m_cursor].alive;
-    }
-    if (address == m_ownAddress || alive || address.isEmpty()) {
+    // Entries with nothing to probe are passed in one step, as many as leave the reported
+    // progress where it was: the scan paces itself by that progress (it holds the probe at 40
+    // until discovery has filled entries 256 to 511), and no tick goes to one entry alone.
+    const auto progress = [this] { return m_cursor * 99 / probe::kProgressSpan + 1; };
+    const int shown = progress();
+    for (;;) {
+      {
+        std::lock_guard lock(m_table.lock);
+        const ProbeEntry& entry = m_table.entries[m_cursor];
+        if (!(entry.address == m_ownAddress || entry.alive || entry.address.isEmpty()))
+          break;
+      }
       ++m_cursor;
-      return m_cursor * 99 / probe::kProgressSpan + 1;
+      if (m_cursor >= probe::kCursorEnd || progress() != shown)
+        return progress();
     }
     int started = 0;
     for (int attempt = 0; attempt < probe::kWorkers; ++attempt) {
@@ -138,7 +143,7 @@ int CDeviceProbe::Step() {
         ++started;
       }
     }
-    return m_cursor * 99 / probe::kProgressSpan + 1;
+    return progress();
   }
   const int busy = BusySlots();
   if (busy == 0)

@@ -32,13 +32,6 @@ constexpr struct {
     {H::PAGE_RX_RECORD, H::SLOT_NV6200_RX, true},
 };
 
-// Creation order; the first panel that fails ends the host's creation.
-constexpr int kCreationOrder[] = {
-    H::SLOT_EMPTY,      H::SLOT_EMPTY2,     H::SLOT_RL300,     H::SLOT_HC4100,    H::SLOT_NV6200_RX,
-    H::SLOT_NV6200_TX,  H::SLOT_VIRTUAL_RX, H::SLOT_VIRTUAL_TX, H::SLOT_NV540_TX, H::SLOT_NV540_RX,
-    H::SLOT_TAR8X8,     H::SLOT_VEL8X8R,    H::SLOT_LU8X8E,
-};
-
 // The panels that follow the host's size and theme: every model panel, then the shown
 // fallback panel; never the second one.
 constexpr int kLaidOutOrder[] = {
@@ -67,14 +60,8 @@ int ReadingSlot(int kind, const void* object) {
 
 }  // namespace
 
-CDialogProperties::CDialogProperties(QWidget* parent, PanelFactory factory) : QWidget(parent) {
-  if (!factory)
-    factory = &MakePanel;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    m_Panels[static_cast<size_t>(slot)] = factory(slot);
-    m_Panels[static_cast<size_t>(slot)]->m_pHost = this;
-  }
-}
+CDialogProperties::CDialogProperties(QWidget* parent, PanelFactory factory)
+    : QWidget(parent), m_Factory(factory ? std::move(factory) : PanelFactory(&MakePanel)) {}
 
 CDialogProperties::~CDialogProperties() {
   // Panels go in the reverse of their order, before the host's children are deleted.
@@ -94,26 +81,62 @@ bool CDialogProperties::Create(QWidget* parent) {
 }
 
 int CDialogProperties::OnCreate() {
-  for (int slot : kCreationOrder)
-    if (!Panel(slot)->Create(this))
-      return -1;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    m_MinSizes[static_cast<size_t>(slot)] = Panel(slot)->size();
-    Panel(slot)->hide();
-  }
   m_bCreated = true;
+  if (!CreatedPanel(SLOT_EMPTY)) {
+    m_bCreated = false;
+    return -1;
+  }
   m_pShownPanel = Panel(SLOT_EMPTY);
   m_ShownSize = m_MinSizes[SLOT_EMPTY];
   m_pShownPanel->show();
   return 0;
 }
 
-CPropertyPanel* CDialogProperties::Panel(int slot) const {
+CPropertyPanel* CDialogProperties::Panel(int slot) {
+  if (slot < 0 || slot >= kSlotCount)
+    return nullptr;
+  auto& panel = m_Panels[static_cast<size_t>(slot)];
+  if (!panel) {
+    panel = m_Factory(slot);
+    panel->m_pHost = this;
+  }
+  if (m_bCreated)
+    CreatedPanel(slot);
+  return panel.get();
+}
+
+CPropertyPanel* CDialogProperties::PanelIfMade(int slot) const {
   return slot >= 0 && slot < kSlotCount ? m_Panels[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-QSize CDialogProperties::MinimumPanelSize(int slot) const {
-  return slot >= 0 && slot < kSlotCount ? m_MinSizes[static_cast<size_t>(slot)] : QSize();
+CPropertyPanel* CDialogProperties::CreatedPanel(int slot) {
+  const auto index = static_cast<size_t>(slot);
+  if (m_PanelCreated[index])
+    return m_Panels[index].get();
+  if (!m_Panels[index]) {
+    m_Panels[index] = m_Factory(slot);
+    m_Panels[index]->m_pHost = this;
+  }
+  CPropertyPanel* panel = m_Panels[index].get();
+  if (!m_bCreated || !panel->Create(this))
+    return nullptr;
+  m_PanelCreated[index] = true;
+  m_MinSizes[index] = panel->size();
+  panel->hide();
+  // A panel made after the host was laid out and themed follows both, as those made before did.
+  if (slot != SLOT_EMPTY2) {
+    if (m_nTheme >= 0)
+      panel->SetTaskPanelTheme(m_nTheme);
+    panel->RepositionTaskPanel();
+  }
+  return panel;
+}
+
+QSize CDialogProperties::MinimumPanelSize(int slot) {
+  if (slot < 0 || slot >= kSlotCount)
+    return {};
+  Panel(slot);
+  return m_MinSizes[static_cast<size_t>(slot)];
 }
 
 int CDialogProperties::SlotFor(int kind, const void* object) {
@@ -136,17 +159,20 @@ void CDialogProperties::ShowProperties(int kind, void* object) {
   m_ShownSize = m_MinSizes[SLOT_EMPTY];
   const int slot = SlotFor(m_nKind, object);
   if (slot >= 0)
-    ShowSlot(slot, object);
+    ShowSlot(slot, object);  // a panel that cannot be created leaves the fallback shown
   ResizeShownPanel();
   if (m_bCreated)
     m_pShownPanel->show();
 }
 
-void CDialogProperties::ShowSlot(int slot, void* object) {
+bool CDialogProperties::ShowSlot(int slot, void* object) {
+  if (m_bCreated && !CreatedPanel(slot))
+    return false;
   m_pShownPanel = Panel(slot);
   m_ShownSize = m_MinSizes[static_cast<size_t>(slot)];
   m_pShownPanel->UpdateFromDevice(object);
   m_pShownPanel->RepositionTaskPanel();
+  return true;
 }
 
 void CDialogProperties::ResizeShownPanel() {
@@ -165,22 +191,25 @@ void CDialogProperties::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ResizeShownPanel();
   for (int slot : kLaidOutOrder)
-    Panel(slot)->RepositionTaskPanel();
+    if (m_PanelCreated[static_cast<size_t>(slot)])
+      Panel(slot)->RepositionTaskPanel();
 }
 
 void CDialogProperties::SetTaskPanelTheme(int theme) {
+  m_nTheme = theme;
   for (int slot : kLaidOutOrder)
-    if (CPropertyPanel* panel = Panel(slot))  // none before the host is created
+    if (CPropertyPanel* panel = PanelIfMade(slot))
       panel->SetTaskPanelTheme(theme);
 }
 
 void CDialogProperties::ReadDeviceSettings() {
-  if (CPropertyPanel* panel = Panel(ReadingSlot(m_nKind, m_pObject)))
+  // Only a shown panel holds an object to read for: one never made has none.
+  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject)))
     panel->Read();
 }
 
 void CDialogProperties::UpdateDeviceSettings() {
-  if (CPropertyPanel* panel = Panel(ReadingSlot(m_nKind, m_pObject)))
+  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject)))
     panel->Update();
 }
 
@@ -188,7 +217,8 @@ void CDialogProperties::ForgetObject(const void* object) {
   if (!object)
     return;
   for (const auto& panel : m_Panels)
-    panel->ForgetObject(object);
+    if (panel)
+      panel->ForgetObject(object);
   if (object == m_pObject)
     ShowProperties(PAGE_NONE, nullptr);
 }

@@ -1,7 +1,8 @@
-// The properties host that fills the Properties pane. It owns one panel per slot, creates them
-// all with its own window and shows the one that belongs to the selected object: a device by its
-// kind code, an IP switcher input or output, or a video-over-IP record. It forwards the pane's
-// Read and Update buttons to the panel of the stored object.
+// The properties host that fills the Properties pane. It owns one panel per slot and shows the
+// one that belongs to the selected object: a device by its kind code, an IP switcher input or
+// output, or a video-over-IP record. It forwards the pane's Read and Update buttons to the panel
+// of the stored object. The fallback panel is created with the host's window; every other panel
+// when it is first used, so that start-up builds only what it shows.
 //
 // A model panel joins the host by its slot: MakePanel (panelfactory.cpp) builds it, and the
 // tables in dialogproperties.cpp say which objects it shows and whether it reads and updates.
@@ -48,15 +49,16 @@ public:
   };
   using PanelFactory = std::function<std::unique_ptr<CPropertyPanel>(int slot)>;
 
-  // `factory` builds the panel of each slot (tests); MakePanel by default.
+  // `factory` builds the panel of each slot (tests), when the slot is first used; MakePanel by
+  // default.
   explicit CDialogProperties(QWidget* parent = nullptr, PanelFactory factory = {});
   ~CDialogProperties() override;
 
   // The program's panel for a slot.
   static std::unique_ptr<CPropertyPanel> MakePanel(int slot);
 
-  // Creates the window inside `parent` (the owner view) and every panel; false when a panel
-  // could not be created (OnCreate answered -1).
+  // Creates the window inside `parent` (the owner view) and the fallback panel; false when that
+  // panel could not be created (OnCreate answered -1).
   virtual bool Create(QWidget* parent);
   int OnCreate();
 
@@ -78,10 +80,14 @@ public:
 
   int CurrentPage() const { return m_nKind; }
   void* CurrentObject() const { return m_pObject; }
-  CPropertyPanel* Panel(int slot) const;
+  // The panel of a slot, made (and, once the host is created, created hidden) at its first use;
+  // null for a slot outside the table.
+  CPropertyPanel* Panel(int slot);
+  // The panel of a slot when it has been made, else null; makes nothing.
+  CPropertyPanel* PanelIfMade(int slot) const;
   CPropertyPanel* ShownPanel() const { return m_pShownPanel; }
   QSize ShownSize() const { return m_ShownSize; }
-  QSize MinimumPanelSize(int slot) const;
+  QSize MinimumPanelSize(int slot);
   // The slot that shows the object of `kind`, or -1 when the fallback panel does.
   static int SlotFor(int kind, const void* object);
 
@@ -92,11 +98,16 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  // The panel of `slot`, shown, filled and laid out.
-  void ShowSlot(int slot, void* object);
+  // The panel of `slot`, shown, filled and laid out; false when the panel cannot be created.
+  bool ShowSlot(int slot, void* object);
+  // The panel with its window created; null when its creation failed.
+  CPropertyPanel* CreatedPanel(int slot);
 
+  PanelFactory m_Factory;
   std::array<std::unique_ptr<CPropertyPanel>, kSlotCount> m_Panels;
+  std::array<bool, kSlotCount> m_PanelCreated{};
   std::array<QSize, kSlotCount> m_MinSizes{};
+  int m_nTheme = -1;  // the last theme given; none yet
   CPropertyPanel* m_pShownPanel = nullptr;
   QSize m_ShownSize;
   int m_nKind = PAGE_NONE;

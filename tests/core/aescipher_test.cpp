@@ -1,5 +1,7 @@
 #include "core/aescipher.h"
 
+#include "core/cipherpaths.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -92,36 +94,86 @@ const ModeVector kModeVectors[] = {
 
 TEST(AesCipher, Sp80038aModesWholeAndAcrossCalls) {
   const auto key = Hex(kSp80038aKey), iv = Hex(kSp80038aIv), plain = Hex(kSp80038aPlain);
-  for (const ModeVector& v : kModeVectors) {
-    SCOPED_TRACE(v.name);
-    CAesCipher aes;
-    uint8_t out[64], back[64];
-    aes.MakeKey(key.data(), iv.data(), 16, 16);
-    aes.Encrypt(plain.data(), out, 64, v.mode);
-    EXPECT_EQ(ToHex(out, 64), v.cipher);
+  for (const bool tables : CipherPaths())
+    for (const ModeVector& v : kModeVectors) {
+      const ScopedCipherPath cipherPath(tables);
+      SCOPED_TRACE(CipherPathName(tables));
+      SCOPED_TRACE(v.name);
+      CAesCipher aes;
+      uint8_t out[64], back[64];
+      aes.MakeKey(key.data(), iv.data(), 16, 16);
+      aes.Encrypt(plain.data(), out, 64, v.mode);
+      EXPECT_EQ(ToHex(out, 64), v.cipher);
 
-    // The running chain carries over between calls: three pieces give the same stream.
-    aes.MakeKey(key.data(), iv.data(), 16, 16);
-    aes.Encrypt(plain.data(), out, 16, v.mode);
-    aes.Encrypt(plain.data() + 16, out + 16, 32, v.mode);
-    aes.Encrypt(plain.data() + 48, out + 48, 16, v.mode);
-    EXPECT_EQ(ToHex(out, 64), v.cipher);
+      // The running chain carries over between calls: three pieces give the same stream.
+      aes.MakeKey(key.data(), iv.data(), 16, 16);
+      aes.Encrypt(plain.data(), out, 16, v.mode);
+      aes.Encrypt(plain.data() + 16, out + 16, 32, v.mode);
+      aes.Encrypt(plain.data() + 48, out + 48, 16, v.mode);
+      EXPECT_EQ(ToHex(out, 64), v.cipher);
 
-    const auto cipher = Hex(v.cipher);
-    aes.MakeKey(key.data(), iv.data(), 16, 16);
-    aes.Decrypt(cipher.data(), back, 32, v.mode);
-    aes.Decrypt(cipher.data() + 32, back + 32, 32, v.mode);
-    EXPECT_EQ(ToHex(back, 64), kSp80038aPlain);
+      const auto cipher = Hex(v.cipher);
+      aes.MakeKey(key.data(), iv.data(), 16, 16);
+      aes.Decrypt(cipher.data(), back, 32, v.mode);
+      aes.Decrypt(cipher.data() + 32, back + 32, 32, v.mode);
+      EXPECT_EQ(ToHex(back, 64), kSp80038aPlain);
 
-    // In place, both ways.
-    std::copy(plain.begin(), plain.end(), out);
-    aes.MakeKey(key.data(), iv.data(), 16, 16);
-    aes.Encrypt(out, out, 64, v.mode);
-    EXPECT_EQ(ToHex(out, 64), v.cipher);
-    aes.MakeKey(key.data(), iv.data(), 16, 16);
-    aes.Decrypt(out, out, 64, v.mode);
-    EXPECT_EQ(ToHex(out, 64), kSp80038aPlain);
-  }
+      // In place, both ways.
+      std::copy(plain.begin(), plain.end(), out);
+      aes.MakeKey(key.data(), iv.data(), 16, 16);
+      aes.Encrypt(out, out, 64, v.mode);
+      EXPECT_EQ(ToHex(out, 64), v.cipher);
+      aes.MakeKey(key.data(), iv.data(), 16, 16);
+      aes.Decrypt(out, out, 64, v.mode);
+      EXPECT_EQ(ToHex(out, 64), kSp80038aPlain);
+    }
+}
+
+// The AES instructions give the table rounds' bytes for every key length and mode, over runs
+// long enough for the blocks worked side by side and their remainder, whole and in pieces,
+// and in place.
+TEST(AesCipher, AesInstructionsGiveTheTableBytes) {
+  if (!CAesCipher::CpuHasAesInstructions())
+    GTEST_SKIP() << "this CPU has no AES instructions";
+  constexpr size_t kBlocks = 8 * 5 + 3;
+  std::vector<uint8_t> plain(kBlocks * 16), chain(16);
+  for (size_t i = 0; i < plain.size(); ++i)
+    plain[i] = uint8_t(i * 151 + (i >> 7));
+  for (size_t i = 0; i < chain.size(); ++i)
+    chain[i] = uint8_t(0xA5 ^ i);
+  const auto key = Hex("2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe");
+  // Piece lengths in blocks: one call, then pieces that split the side-by-side groups.
+  const std::vector<std::vector<size_t>> splits = {{kBlocks}, {1, 7, 9, 16, 10}, {3, 3, 3, 34}};
+  for (int keyLength : {16, 24, 32})
+    for (int mode : {CAesCipher::ECB, CAesCipher::CBC, CAesCipher::CFB})
+      for (const auto& split : splits) {
+        SCOPED_TRACE(testing::Message() << "key " << keyLength << " mode " << mode << " pieces " << split.size());
+        auto run = [&](bool tables, bool encrypt, const std::vector<uint8_t>& in, bool inPlace) {
+          const ScopedCipherPath cipherPath(tables);
+          CAesCipher aes;
+          aes.MakeKey(key.data(), chain.data(), keyLength, 16);
+          EXPECT_EQ(aes.UsesAesInstructions(), !tables);
+          std::vector<uint8_t> out = inPlace ? in : std::vector<uint8_t>(in.size());
+          size_t at = 0;
+          for (size_t blocks : split) {
+            uint8_t* dst = out.data() + at;
+            const uint8_t* src = inPlace ? dst : in.data() + at;
+            if (encrypt)
+              aes.Encrypt(src, dst, blocks * 16, mode);
+            else
+              aes.Decrypt(src, dst, blocks * 16, mode);
+            at += blocks * 16;
+          }
+          return out;
+        };
+        const std::vector<uint8_t> cipher = run(true, true, plain, false);
+        EXPECT_NE(cipher, plain);
+        for (bool inPlace : {false, true}) {
+          EXPECT_EQ(run(false, true, plain, inPlace), cipher) << "in place " << inPlace;
+          EXPECT_EQ(run(false, false, cipher, inPlace), plain) << "in place " << inPlace;
+          EXPECT_EQ(run(true, false, cipher, inPlace), plain) << "in place " << inPlace;
+        }
+      }
 }
 
 TEST(AesCipher, RefusedCallsChangeNothing) {

@@ -1,5 +1,7 @@
 #include "core/filecipher.h"
 
+#include "core/cipherpaths.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -111,54 +113,61 @@ TEST_F(FileCipherTest, OpensslDeciphersOurContainers) {
   const char* tags[] = {"LIBI", "PICL", "PRJF", "USER"};
   constexpr int kSeveralPieces = 3 * 65536 + 21;  // written in several pieces; one kind is enough
   const int sizes[] = {0, 16, 17, 45, kSeveralPieces};
-  for (int k = 0; k < 4; ++k)
-    for (int size : sizes) {
-      if (size == kSeveralPieces && k > 0)
-        continue;
-      SCOPED_TRACE(testing::Message() << tags[k] << " " << size);
-      const QByteArray payload = Payload(size, k);
-      const QString path = Path("peer.bin");
-      ASSERT_TRUE(m_cipher.EncryptFile(U8(payload), payload.size(), path, kinds[k], false));
-      const QByteArray file = ReadAll(path);
-      ASSERT_EQ(file.left(4), tags[k]);
-      const QByteArray header = file.left(8);
-      EXPECT_LE(uint8_t(header[5]), 0x7F);  // each salt word is 0..32767
-      EXPECT_LE(uint8_t(header[7]), 0x7F);
+  for (const bool tables : CipherPaths())
+    for (int k = 0; k < 4; ++k)
+      for (int size : sizes) {
+        const ScopedCipherPath cipherPath(tables);
+        SCOPED_TRACE(CipherPathName(tables));
+        if (size == kSeveralPieces && k > 0)
+          continue;
+        SCOPED_TRACE(testing::Message() << tags[k] << " " << size);
+        const QByteArray payload = Payload(size, k);
+        const QString path = Path("peer.bin");
+        ASSERT_TRUE(m_cipher.EncryptFile(U8(payload), payload.size(), path, kinds[k], false));
+        const QByteArray file = ReadAll(path);
+        ASSERT_EQ(file.left(4), tags[k]);
+        const QByteArray header = file.left(8);
+        EXPECT_LE(uint8_t(header[5]), 0x7F);  // each salt word is 0..32767
+        EXPECT_LE(uint8_t(header[7]), 0x7F);
 
-      QByteArray plain;
-      ASSERT_TRUE(Openssl({"enc", "-d", "-aes-128-cfb", "-nopad", "-K", ContainerKey(kinds[k], header).toHex(),
-                           "-iv", Chain().toHex()},
-                          file.mid(8), plain));
-      const int body = size & ~15, tail = size - body;
-      ASSERT_EQ(plain.size(), body + (tail ? 32 : 16));
-      EXPECT_EQ(plain.left(size), payload);
-      const int lengthAt = plain.size() - 16;
-      EXPECT_EQ(LengthField(plain, lengthAt), uint64_t(size));
-      EXPECT_EQ(plain.mid(size, (tail ? body + 16 : body) - size), QByteArray(tail ? 16 - tail : 0, 'Z'));
-      EXPECT_EQ(plain.mid(lengthAt + 8), QByteArray(8, 'Z'));
-    }
+        QByteArray plain;
+        ASSERT_TRUE(Openssl({"enc", "-d", "-aes-128-cfb", "-nopad", "-K", ContainerKey(kinds[k], header).toHex(),
+                             "-iv", Chain().toHex()},
+                            file.mid(8), plain));
+        const int body = size & ~15, tail = size - body;
+        ASSERT_EQ(plain.size(), body + (tail ? 32 : 16));
+        EXPECT_EQ(plain.left(size), payload);
+        const int lengthAt = plain.size() - 16;
+        EXPECT_EQ(LengthField(plain, lengthAt), uint64_t(size));
+        EXPECT_EQ(plain.mid(size, (tail ? body + 16 : body) - size), QByteArray(tail ? 16 - tail : 0, 'Z'));
+        EXPECT_EQ(plain.mid(lengthAt + 8), QByteArray(8, 'Z'));
+      }
 }
 
 // The other way: a container whose stream openssl enciphered is read back by DecryptFile.
 TEST_F(FileCipherTest, ReadsContainerEncipheredByOpenssl) {
-  const QByteArray payload = Payload(37, 9);
-  QByteArray stream = payload.left(32) + payload.mid(32) + QByteArray(11, 'Z');
-  QByteArray len(8, '\0');
-  for (int i = 0; i < 8; ++i)
-    len[i] = char((uint64_t(payload.size()) >> (8 * i)) & 0xFF);
-  stream += len + QByteArray(8, 'Z');
-  const QByteArray header = QByteArray("LIBI") + QByteArray::fromHex("3412ff7f");
-  QByteArray enciphered;
-  ASSERT_TRUE(Openssl({"enc", "-e", "-aes-128-cfb", "-nopad", "-K", ContainerKey(kCipherLibrary, header).toHex(), "-iv",
-                       Chain().toHex()},
-                      stream, enciphered));
-  const QString path = Path("from-openssl.bin");
-  ASSERT_TRUE(WriteAll(path, header + enciphered));
-  QByteArray out;
-  uint64_t length = 0;
-  ASSERT_TRUE(m_cipher.DecryptFile(out, length, path));
-  EXPECT_EQ(length, 37u);
-  EXPECT_EQ(out.left(37), payload);
+  for (const bool tables : CipherPaths()) {
+    const ScopedCipherPath cipherPath(tables);
+    SCOPED_TRACE(CipherPathName(tables));
+    const QByteArray payload = Payload(37, 9);
+    QByteArray stream = payload.left(32) + payload.mid(32) + QByteArray(11, 'Z');
+    QByteArray len(8, '\0');
+    for (int i = 0; i < 8; ++i)
+      len[i] = char((uint64_t(payload.size()) >> (8 * i)) & 0xFF);
+    stream += len + QByteArray(8, 'Z');
+    const QByteArray header = QByteArray("LIBI") + QByteArray::fromHex("3412ff7f");
+    QByteArray enciphered;
+    ASSERT_TRUE(Openssl({"enc", "-e", "-aes-128-cfb", "-nopad", "-K", ContainerKey(kCipherLibrary, header).toHex(), "-iv",
+                         Chain().toHex()},
+                        stream, enciphered));
+    const QString path = Path("from-openssl.bin");
+    ASSERT_TRUE(WriteAll(path, header + enciphered));
+    QByteArray out;
+    uint64_t length = 0;
+    ASSERT_TRUE(m_cipher.DecryptFile(out, length, path));
+    EXPECT_EQ(length, 37u);
+    EXPECT_EQ(out.left(37), payload);
+  }
 }
 
 TEST_F(FileCipherTest, RefusedContainers) {
@@ -320,25 +329,28 @@ TEST_F(FileCipherTest, BufferOperationsAndUnwrapMatchOpenssl) {
   };
   const Mode modes[] = {{"-aes-128-ecb", &CFileCipher::EncryptBufferEcb, &CFileCipher::DecryptBufferEcb},
                         {"-aes-128-cfb", &CFileCipher::EncryptBuffer, &CFileCipher::DecryptBuffer}};
-  for (const Mode& m : modes) {
-    SCOPED_TRACE(m.cipher);
-    QStringList args{"enc", "-e", m.cipher, "-nopad", "-K", key.toHex()};
-    if (std::strcmp(m.cipher, "-aes-128-cfb") == 0)
-      args << "-iv" << Chain().toHex();
-    QByteArray expected;
-    ASSERT_TRUE(Openssl(args, plain, expected));
-    QByteArray data = plain;
-    auto* p = reinterpret_cast<uint8_t*>(data.data());
-    ASSERT_EQ((m_cipher.*m.encrypt)(p, kLong), uint64_t(kLong));
-    EXPECT_EQ(data, expected);
-    // Each call starts a fresh chain, so deciphering needs no reset.
-    ASSERT_EQ((m_cipher.*m.decrypt)(p, kLong), uint64_t(kLong));
-    EXPECT_EQ(data, plain);
-    EXPECT_EQ((m_cipher.*m.encrypt)(p, 0), 0u);
-    EXPECT_EQ((m_cipher.*m.encrypt)(p, 17), 0u);
-    EXPECT_EQ((m_cipher.*m.encrypt)(nullptr, 16), 0u);
-    EXPECT_EQ(data, plain);
-  }
+  for (const bool tables : CipherPaths())
+    for (const Mode& m : modes) {
+      const ScopedCipherPath cipherPath(tables);
+      SCOPED_TRACE(CipherPathName(tables));
+      SCOPED_TRACE(m.cipher);
+      QStringList args{"enc", "-e", m.cipher, "-nopad", "-K", key.toHex()};
+      if (std::strcmp(m.cipher, "-aes-128-cfb") == 0)
+        args << "-iv" << Chain().toHex();
+      QByteArray expected;
+      ASSERT_TRUE(Openssl(args, plain, expected));
+      QByteArray data = plain;
+      auto* p = reinterpret_cast<uint8_t*>(data.data());
+      ASSERT_EQ((m_cipher.*m.encrypt)(p, kLong), uint64_t(kLong));
+      EXPECT_EQ(data, expected);
+      // Each call starts a fresh chain, so deciphering needs no reset.
+      ASSERT_EQ((m_cipher.*m.decrypt)(p, kLong), uint64_t(kLong));
+      EXPECT_EQ(data, plain);
+      EXPECT_EQ((m_cipher.*m.encrypt)(p, 0), 0u);
+      EXPECT_EQ((m_cipher.*m.encrypt)(p, 17), 0u);
+      EXPECT_EQ((m_cipher.*m.encrypt)(nullptr, 16), 0u);
+      EXPECT_EQ(data, plain);
+    }
 
   // Key part C holds a working key enciphered (CFB) under the master key.
   const FileCipherKeySet keys = FileCipherKeys();

@@ -3,6 +3,7 @@
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/faketransport.h"
+#include "controller/simnv540.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -36,7 +37,11 @@ struct Rig {
     link().m_nParameter = parameter;
     link().m_bReady = 0;
   }
+  // The bytes in one hand-over, as the link's drain passes what it holds.
   void Feed(const std::string& bytes) {
+    link().OnReceiveBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  void FeedByteByByte(const std::string& bytes) {
     for (char c : bytes)
       link().OnReceiveChar(static_cast<uint8_t>(c));
   }
@@ -408,7 +413,7 @@ TEST(ReplyParser, TaggedNames) {
     EXPECT_EQ(c.read(r.device), c.expected) << c.reply;
     EXPECT_EQ(r.panel.refreshes.size(), c.refreshed ? 1u : 0u) << c.reply;
     EXPECT_EQ(r.panel.invalidations.size(), c.refreshed ? 1u : 0u) << c.reply;
-    EXPECT_TRUE(r.link().m_strReply.isEmpty());
+    EXPECT_TRUE(r.link().m_Reply.IsEmpty());
   }
 }
 
@@ -451,7 +456,7 @@ TEST(ReplyParser, TaggedAcknowledgements) {
   r.Feed(std::string(">"));
   EXPECT_EQ(r.link().m_bReady, 1);
   EXPECT_EQ(r.device.m_Dev.m_aPortControlMode[2], 3);
-  EXPECT_TRUE(r.link().m_strReply.isEmpty());
+  EXPECT_TRUE(r.link().m_Reply.IsEmpty());
 
   for (int code : {24, 26, 27, 28, 29, 25, 30, 31, 32}) {
     Rig t(38);
@@ -477,7 +482,7 @@ TEST(ReplyParser, StatusOfAKnownDevice) {
   EXPECT_EQ(r.panel.refreshes.size(), 1u);
   EXPECT_EQ(r.panel.invalidations.size(), 1u);
   EXPECT_EQ(r.panel.propertiesShown.size(), 1u);
-  EXPECT_TRUE(r.link().m_strReply.isEmpty());
+  EXPECT_TRUE(r.link().m_Reply.IsEmpty());
 }
 
 TEST(ReplyParser, StatusOfAnUnidentifiedDevice) {
@@ -498,13 +503,118 @@ TEST(ReplyParser, PromptlessTextIsCappedAndClearedAtTheNextSend) {
   for (int i = 0; i < 40; ++i)
     r.Feed(block);
   EXPECT_EQ(r.link().m_bReady, 0);
-  EXPECT_LE(r.link().m_strReply.size(), kReplyTextLimit);
-  EXPECT_GE(r.link().m_strReply.size(), kReplyTextLimit / 2);
+  EXPECT_LE(r.link().m_Reply.Size(), kReplyTextLimit);
+  EXPECT_GE(r.link().m_Reply.Size(), kReplyTextLimit / 2);
   r.link().QueueWord(2);
   for (int i = 0; i < kReplyWaitTicks; ++i)
     r.link().OnTick();
   EXPECT_EQ(r.transport.sent.size(), 1);
-  EXPECT_TRUE(r.link().m_strReply.isEmpty());
+  EXPECT_TRUE(r.link().m_Reply.IsEmpty());
+}
+
+// Where something ends a text reply it may grow to the largest report; where nothing does (a
+// link kind without a prompt, a tagged reply that keeps only its tail) the text stays capped.
+TEST(ReplyParser, ReplyTextLimitsByModeAndLinkKind) {
+  const struct {
+    int linkKind;
+    int code;
+    qsizetype limit;
+  } cases[] = {
+      {34, 95, kPromptReplyLimit},   // a prompt ends it
+      {0, 95, kPromptReplyLimit},    // a scan reply: any model's prompt
+      {2, 95, kPromptReplyLimit},    // the Vel8x8NT's mark ends it
+      {1, 95, kReplyTextLimit},      // no prompt
+      {34, 96, kReplyTextLimit},     // tagged text
+      {34, 24, kReplyTextLimit},     // tagged acknowledgement
+  };
+  const std::string block(64 * 1024, 'z');
+  for (const auto& c : cases) {
+    Rig r(34, c.linkKind);
+    r.Awaiting(c.code);
+    r.Feed(std::string("first line\r"));
+    for (qsizetype fed = 0; fed < c.limit - 100; fed += static_cast<qsizetype>(block.size()))
+      r.Feed(block.substr(0, static_cast<size_t>(std::min<qsizetype>(block.size(), c.limit - 100 - fed))));
+    // Up to the limit nothing is lost.
+    EXPECT_TRUE(r.link().m_Reply.Bytes().startsWith("first line\r")) << c.linkKind << " " << c.code;
+    for (int i = 0; i < 20; ++i)
+      r.Feed(block);
+    EXPECT_EQ(r.link().m_bReady, 0);
+    EXPECT_LE(r.link().m_Reply.Size(), c.limit) << c.linkKind << " " << c.code;
+    EXPECT_GE(r.link().m_Reply.Size(), c.limit / 2) << c.linkKind << " " << c.code;
+  }
+}
+
+// A drain's hand-over of many bytes gives what one call per byte gives: the same replies at
+// the same bytes, the same text kept, also across the limits and around the prompts.
+TEST(ReplyParser, BytesHandedOverAtOnceActAsOneByOne) {
+  const std::vector<std::string> pieces = {"QX-", "HC4100>", "Tar8x8>", "NV540>", "QRN4x2Vel>", ">", "\r",
+                                           " ", "<user>", "</user>", "Input 01's Name : N", "(", ")", "DONE",
+                                           "-- 08: Input = ", std::string(700, 'x'), std::string(9000, 'y')};
+  std::mt19937 random(69);
+  for (const auto& [linkKind, code] : std::vector<std::pair<int, int>>{
+           {34, 95}, {0, 95}, {2, 95}, {1, 95}, {11, 100}, {11, 96}, {38, 24}, {34, 19}, {34, 7}}) {
+    Rig one(34, linkKind), many(34, linkKind);
+    AddRecords(one.device, 4, 4);
+    AddRecords(many.device, 4, 4);
+    one.Awaiting(code);
+    many.Awaiting(code);
+    std::string text;
+    while (text.size() < 160000)
+      text += pieces[random() % pieces.size()];
+    for (size_t pos = 0; pos < text.size();) {
+      const size_t n = std::min<size_t>(1 + random() % 3000, text.size() - pos);
+      one.FeedByteByByte(text.substr(pos, n));
+      many.Feed(text.substr(pos, n));
+      pos += n;
+      ASSERT_EQ(many.link().m_Reply.Bytes(), one.link().m_Reply.Bytes()) << linkKind << " " << code << " at " << pos;
+      ASSERT_EQ(many.link().m_bReady, one.link().m_bReady) << linkKind << " " << code << " at " << pos;
+      ASSERT_EQ(many.panel.refreshes.size(), one.panel.refreshes.size()) << linkKind << " " << code << " at " << pos;
+      one.link().m_bReady = many.link().m_bReady = 0;
+    }
+    EXPECT_EQ(TakeSnapshot(many.device), TakeSnapshot(one.device)) << linkKind << " " << code;
+  }
+}
+
+// An NV540 decoder's status with a system table of 256 decoders (about 90 KB) through the
+// link as TCP hands it over: the unit's own identity at the start of the report and every row
+// of the table are read.
+TEST(ReplyParserSession, NV540ReportOf256RowsArrivesWhole) {
+  std::vector<SimTableRow> rows(256);
+  for (int i = 0; i < 256; ++i) {
+    SimTableRow& row = rows[static_cast<size_t>(i)];
+    row.name = "Display " + std::to_string(i + 1);
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "00:1A:2B:01:%02X:%02X", i / 256, i % 256);
+    row.mac = mac;
+    row.address = "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+    row.group = 200 + i;
+  }
+  SimNV540Options o;
+  o.decoder = true;
+  o.address = "192.168.1.41";
+  o.mac = "00:1A:2B:00:10:29";
+  o.table = SimNV540Table({}, rows);
+  SimNV540 unit(o);
+  bool close = false;
+  const std::string report = unit.Feed("STA\r", close);
+  ASSERT_GT(static_cast<qsizetype>(report.size()), kReplyTextLimit);
+
+  Rig r(KIND_NV540DEC);
+  r.Awaiting(95);
+  for (size_t pos = 0; pos < report.size(); pos += 1448)  // TCP segments
+    r.Feed(report.substr(pos, 1448));
+  ASSERT_EQ(r.link().m_bReady, 1);
+  EXPECT_EQ(r.device.m_Dev.m_strIP, QStringLiteral("192.168.001.041"));
+  EXPECT_EQ(r.device.m_Dev.m_strMAC, QStringLiteral("00:1A:2B:00:10:29"));
+  ASSERT_EQ(r.device.m_Outputs.size(), 256u);
+  EXPECT_EQ(r.device.m_nOutputs, 256);
+  for (int i = 0; i < 256; ++i) {
+    const IODeviceInfo& out = *r.device.m_Outputs[static_cast<size_t>(i)];
+    const SimTableRow& row = rows[static_cast<size_t>(i)];
+    EXPECT_EQ(out.m_strName.toStdString(), row.name) << i;
+    EXPECT_EQ(out.m_strMAC.toStdString(), row.mac) << i;
+    EXPECT_EQ(out.m_nSystemId, row.group) << i;
+  }
 }
 
 TEST(ReplyParser, OutputCommandsEmptyTheirReply) {
@@ -512,7 +622,7 @@ TEST(ReplyParser, OutputCommandsEmptyTheirReply) {
   r.Awaiting(100, 1);
   r.Feed(std::string("SPI02AS1\r\nQX-Tar8x8>"));
   EXPECT_EQ(r.link().m_bReady, 1);
-  EXPECT_TRUE(r.link().m_strReply.isEmpty());
+  EXPECT_TRUE(r.link().m_Reply.IsEmpty());
 }
 
 TEST(ReplyParser, PreviewReplyReachesTheMainWindow) {

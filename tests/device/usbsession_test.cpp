@@ -220,7 +220,7 @@ TEST_F(UsbSession, PromptlessMatrixSwitcherIsReadWithItsRouting) {
   ASSERT_EQ(d.m_Inputs.size(), 8u);
   EXPECT_EQ(d.m_Inputs[1]->m_strName, "Blu-ray");
   EXPECT_EQ(d.m_Outputs[0]->m_strName, "Projector");
-  EXPECT_TRUE(d.m_pController->m_strReply.isEmpty());
+  EXPECT_TRUE(d.m_pController->m_Reply.IsEmpty());
 
   d.m_Edit.m_strName = "Foyer";
   d.WriteChangedSettings();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -23,20 +26,65 @@ bool Eventually(F done, int ms = 3000) {
 
 }  // namespace
 
-TEST(DeviceProbeStep, EmptyTableSkipsOneEntryPerStepThenFinishes) {
+// A step passes the entries with nothing to probe (empty, the own address, alive) as long as
+// the progress it reports stays as it was, then reports the next value: the progress still
+// climbs one value a step where it climbed one entry a step (the scan holds the probe at 40 by
+// it), and no step is spent on one idle entry alone.
+TEST(DeviceProbeStep, IdleEntriesArePassedUpToTheNextProgressValue) {
+  ProbeTable empty;
+  empty.entries[0].address = QStringLiteral("127.0.0.1");
+  CDeviceProbe idle(empty);
+  idle.Reset();
+  std::vector<int> shown;
+  for (int p = idle.Step(); p != 0; p = idle.Step()) {
+    ASSERT_LT(shown.size(), 200u);
+    shown.push_back(p);
+  }
+  // 2, 3, ..., 95, one value a step (95 twice: the step that passes the last entries).
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), 2);
+  for (size_t i = 1; i < shown.size(); ++i)
+    EXPECT_TRUE(shown[i] == shown[i - 1] + 1 || (shown[i] == 95 && shown[i - 1] == 95)) << i;
+  EXPECT_EQ(shown.back(), 95);
+  EXPECT_LE(shown.size(), 95u);
+  EXPECT_EQ(idle.Cursor(), probe::kCursorEnd);
+
   ProbeTable table;
   table.entries[0].address = QStringLiteral("127.0.0.1");
+  table.entries[3].address = QStringLiteral("127.0.0.1");  // the own address
+  table.entries[4].address = QStringLiteral("127.0.0.4");
+  table.entries[4].alive = 1;
+  table.entries[5].address = QStringLiteral("127.0.0.5");
+  table.entries[300].address = QStringLiteral("127.0.1.44");
+  std::mutex lock;
+  std::vector<int> probed;
   CDeviceProbe probe(table);
+  probe.SetTimings(ProbeTimings{}.Scaled(0.001));
+  probe.SetProbeRoutine([&](CDeviceProbe&, int entry) {
+    std::lock_guard guard(lock);
+    probed.push_back(entry);
+  });
   probe.Reset();
-  int last = 0;
-  for (int step = 1; step <= 511; ++step) {
-    const int p = probe.Step();
-    ASSERT_GE(p, last) << step;
-    ASSERT_GE(p, 1);
-    last = p;
+  // Entries 1..4 passed within the first progress value; 5 started, and with it the 23
+  // entries after it (the further attempts start without the test).
+  EXPECT_EQ(probe.Step(), 29 * 99 / probe::kProgressSpan + 1);
+  EXPECT_EQ(probe.Cursor(), 29);
+  ASSERT_TRUE(Eventually([&] { return probe.BusySlots() == 0; }));
+  int steps = 0;
+  while (probe.Cursor() <= 300 && steps < 100) {
+    probe.Step();
+    ++steps;
   }
-  EXPECT_EQ(last, 95);
-  EXPECT_EQ(probe.Step(), 0);
+  EXPECT_LE(steps, (300 - 29) * 99 / probe::kProgressSpan + 3);  // one value a step, not one entry
+  ASSERT_TRUE(Eventually([&] { return probe.BusySlots() == 0; }));
+  while (probe.Step() != 0 && steps < 200)
+    ++steps;
+  std::lock_guard guard(lock);
+  EXPECT_EQ(std::count(probed.begin(), probed.end(), 5), 1);
+  EXPECT_EQ(std::count(probed.begin(), probed.end(), 300), 1);
+  EXPECT_EQ(std::count(probed.begin(), probed.end(), 3), 0);
+  EXPECT_EQ(std::count(probed.begin(), probed.end(), 4), 0);
+  EXPECT_EQ(probed.size(), 48u);
 }
 
 TEST(DeviceProbeStep, BusyWorkersHoldTheProgressAt95Then99ThenFinish) {

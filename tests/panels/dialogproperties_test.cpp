@@ -152,16 +152,52 @@ TEST(PropertiesHost, APanelKeepsItsCreatedSizeInANarrowHost) {
   EXPECT_EQ(s.Spy(H::SLOT_NV6200_TX).size(), QSize(created.width() + 80, created.height()));
 }
 
-TEST(PropertiesHost, APanelThatFailsEndsTheCreation) {
-  SpyHost s(H::SLOT_NV540_TX);  // the encoder is created before the decoder
-  EXPECT_EQ(s.host.OnCreate(), -1);
-  EXPECT_TRUE(s.Spy(H::SLOT_VIRTUAL_TX).created);
-  EXPECT_FALSE(s.Spy(H::SLOT_NV540_RX).created);
-  EXPECT_FALSE(s.Spy(H::SLOT_LU8X8E).created);
-  EXPECT_EQ(s.host.ShownPanel(), nullptr);
-  // The host stays usable: showing nothing changes nothing.
-  s.host.ShowProperties(0, nullptr);
-  EXPECT_FALSE(s.Spy(H::SLOT_EMPTY).isVisible());
+// Start-up builds only the fallback panel; each other panel is made when it is first used, and
+// then follows the host's theme and size as if it had been there all along.
+TEST(PropertiesHost, PanelsAreMadeAtFirstUse) {
+  SpyHost s;
+  ASSERT_TRUE(s.Create());
+  s.host.SetTaskPanelTheme(12);
+  for (int slot = 0; slot < H::kSlotCount; ++slot)
+    EXPECT_EQ(s.host.PanelIfMade(slot) != nullptr, slot == H::SLOT_EMPTY) << slot;
+
+  CSDevice device;
+  device.m_nKind = KIND_HC4100;
+  s.host.ShowProperties(3, &device);
+  for (int slot = 0; slot < H::kSlotCount; ++slot)
+    EXPECT_EQ(s.host.PanelIfMade(slot) != nullptr, slot == H::SLOT_EMPTY || slot == H::SLOT_HC4100) << slot;
+  SpyPanel& hc = *static_cast<SpyPanel*>(s.host.PanelIfMade(H::SLOT_HC4100));
+  EXPECT_TRUE(hc.created);
+  EXPECT_TRUE(hc.isVisible());
+  EXPECT_EQ(hc.themes, std::vector<int>{12});
+  EXPECT_EQ(hc.fills, std::vector<void*>{&device});
+  EXPECT_EQ(hc.TaskPanel()->size(), s.host.size());
+  // A deleted object reaches only the panels that exist; Read goes to the shown one.
+  s.host.ForgetObject(&device);
+  EXPECT_EQ(s.host.PanelIfMade(H::SLOT_RL300), nullptr);
+}
+
+TEST(PropertiesHost, APanelThatFailsLeavesTheFallback) {
+  SpyHost failing(H::SLOT_EMPTY);  // without the fallback panel there is no host
+  EXPECT_EQ(failing.host.OnCreate(), -1);
+  EXPECT_EQ(failing.host.ShownPanel(), nullptr);
+  failing.host.ShowProperties(0, nullptr);  // the host stays usable: showing nothing changes nothing
+  EXPECT_FALSE(failing.Spy(H::SLOT_EMPTY).isVisible());
+
+  SpyHost s(H::SLOT_NV540_TX);
+  ASSERT_TRUE(s.Create());
+  CSDevice encoder;
+  encoder.m_nKind = KIND_NV540ENC;
+  s.host.ShowProperties(3, &encoder);
+  EXPECT_EQ(s.host.ShownPanel(), s.host.Panel(H::SLOT_EMPTY));
+  EXPECT_TRUE(s.Spy(H::SLOT_EMPTY).isVisible());
+  EXPECT_FALSE(s.Spy(H::SLOT_NV540_TX).created);
+  EXPECT_TRUE(s.Spy(H::SLOT_NV540_TX).fills.empty());
+  CSDevice decoder;
+  decoder.m_nKind = KIND_NV540DEC;
+  s.host.ShowProperties(3, &decoder);
+  EXPECT_EQ(s.host.ShownPanel(), s.host.Panel(H::SLOT_NV540_RX));
+  EXPECT_TRUE(s.Spy(H::SLOT_NV540_RX).isVisible());
 }
 
 TEST(PropertiesHost, ThemeReachesEveryPanelButTheSecondFallback) {

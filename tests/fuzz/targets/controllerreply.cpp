@@ -41,7 +41,7 @@ int FuzzControllerReply(const uint8_t* data, size_t size) {
     for (size_t i = 4; i < size; ++i) {
       link.OnReceiveChar(data[i]);
       FUZZ_CHECK(link.m_nFrameLength >= 0 && link.m_nFrameLength < kFrameBufferSize);
-      FUZZ_CHECK(link.m_strReply.size() <= kReplyTextLimit);
+      FUZZ_CHECK(link.m_Reply.Size() <= kPromptReplyLimit);
     }
   }
   return 0;
