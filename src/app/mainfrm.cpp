@@ -378,8 +378,8 @@ int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
   return 1;
 }
 
-int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) {
-  m_ControllerLink.OnControllerClosed();
+int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
+  m_ControllerLink.OnControllerClosed(wParam);
   return 1;
 }
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }

@@ -274,10 +274,12 @@ QString CMasterControllerLink::TakeControllerReply(const QString& terminator) {
   return reply;
 }
 
-void CMasterControllerLink::OnControllerClosed() {
+void CMasterControllerLink::OnControllerClosed(uintptr_t connection) {
   // A link still marked connected is closed; one that closed itself (host-name mode) only
-  // has its ended worker joined and its socket released. A connect under way belongs to a
-  // later link than the one this message reports on.
+  // has its ended worker joined and its socket released. A connect under way, or a
+  // connection made since, is a later link than the one this message reports on.
+  if (connection != m_client.ConnectionId())
+    return;
   if (!m_client.IsConnecting())
     m_client.Disconnect();
 }

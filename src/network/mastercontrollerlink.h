@@ -61,7 +61,9 @@ public:
   void CloseNow();
 
   void OnControllerData();    // 6300
-  void OnControllerClosed();  // 6302
+  // 6302 with the identity of the connection that ended; a report about an earlier
+  // connection than the current one changes nothing.
+  void OnControllerClosed(uintptr_t connection);
   void OnCommData(uintptr_t wParam, intptr_t lParam);  // 6308
   void OnBootloaderDone();    // 6309
 

@@ -47,7 +47,7 @@ public:
     else if (m->message == qxms::WM_CONTROLLER_TCP_DATA && link)
       link->OnControllerData();
     else if (m->message == qxms::WM_CONTROLLER_TCP_LOST && link)
-      link->OnControllerClosed();
+      link->OnControllerClosed(m->wParam);
     return true;
   }
   CSDevice* device = nullptr;
