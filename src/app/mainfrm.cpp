@@ -385,6 +385,12 @@ int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }
 int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) {
+  if (!m_NetworkScan.ScanRunning()) {
+    // Answers to the scan's queries are taken only while it runs; the rest asked nobody.
+    std::vector<ReceivedMessage> unasked;
+    m_DiscoverySocket.Ring().Take(unasked);
+    return 1;
+  }
   m_Discovery.OnDiscoveryData(m_DiscoverySocket.Ring(), m_NetworkScan.m_strOwnIP);
   return 1;
 }

@@ -237,6 +237,8 @@ void CMasterControllerLink::DrainOnce() {
     m_replyBuffer += text;
     if (!rescan && m_replyBuffer.size() > kReplyBufferLimit)
       m_replyBuffer = m_replyBuffer.right(kReplyBufferKeep);
+    else if (rescan && m_replyBuffer.size() > kRescanReplyLimit)
+      m_replyBuffer.truncate(kRescanReplyLimit + 1);
     return;
   }
   CSDevice* device = m_host->CanvasDevice();
