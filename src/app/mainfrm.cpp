@@ -341,10 +341,20 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
     m_wndView->ReleaseProjectOf(device);
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
-  // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild.
-  for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject})
+  // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
+  // closing the links reads the selected and canvas devices.
+  for (CSDevice** slot :
+       {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})
     if (*slot == device)
       *slot = nullptr;
+  // Its inputs and outputs go with it: a selected one and the page that shows it.
+  for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
+    for (const auto& port : *list) {
+      if (port.get() == m_pSelectedPort)
+        m_pSelectedPort = nullptr;
+      if (m_pPropertiesView)
+        m_pPropertiesView->Host().ForgetObject(port.get());
+    }
 }
 
 // --- posted messages
@@ -378,13 +388,19 @@ int CMainFrame::OnControllerData(uintptr_t, intptr_t) {
   return 1;
 }
 
-int CMainFrame::OnControllerClosed(uintptr_t, intptr_t) {
-  m_ControllerLink.OnControllerClosed();
+int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
+  m_ControllerLink.OnControllerClosed(wParam);
   return 1;
 }
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }
 int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) {
+  if (!m_NetworkScan.ScanRunning()) {
+    // Answers to the scan's queries are taken only while it runs; the rest asked nobody.
+    std::vector<ReceivedMessage> unasked;
+    m_DiscoverySocket.Ring().Take(unasked);
+    return 1;
+  }
   m_Discovery.OnDiscoveryData(m_DiscoverySocket.Ring(), m_NetworkScan.m_strOwnIP);
   return 1;
 }

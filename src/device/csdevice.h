@@ -137,6 +137,7 @@ public:
   int m_nPageCount = 0;
   int m_nStepTimeout = 0;         // ticks; -1 once an attempt or a step is over
   uint8_t m_nChunkChecksum = 0;
+  int m_nPageResends = 0;         // chunks of the current page sent again (checksum variant)
   // Set by the last page's "A", cleared by its "F", a time-out or a new download: only an
   // accepted image is reported a success once the device is back in its application.
   uint8_t m_bImageAccepted = 0;

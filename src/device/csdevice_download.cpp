@@ -222,6 +222,26 @@ void EndTransfer(CSDevice& d, bool accepted) {
     d.Pause(fw::kEndWaitMs);
 }
 
+// Checksum variant: a page whose chunks were sent again this often in all ends the download,
+// so that a bootloader that always answers a wrong checksum cannot keep it going for ever.
+constexpr int kMaxPageResends = 10;
+
+// Checksum variant: the page was sent again as often as it may be. The download ends as a
+// failed one; nothing more goes to the bootloader and the link stays open for a new try.
+void GiveUpPage(CSDevice& d) {
+  d.m_nStepTimeout = -1;
+  d.m_bDownloading = 0;
+  d.m_bImageAccepted = 0;
+  const QString text = QStringLiteral("Download Failed : Not Finished.");
+  if (ILoadingDialog* dialog = ShownDialog(d)) {
+    if (d.m_pOwner)
+      d.m_pOwner->AddStatusLineTimed(text + QStringLiteral("\r\n"));
+    EndDialog(dialog, text, 0);
+    d.m_bDialogShown = 0;
+  }
+  Trace(QStringLiteral("Download Step7 : Not DONE"));
+}
+
 // A complete and good chunk echo (or checksum reply): the next chunk, or the page's end.
 void OnChunkAccepted(CSDevice& d) {
   d.m_nReplyCount = 0;
@@ -299,6 +319,7 @@ void OnByteCommon(CSDevice& d, uint8_t byte, bool checksum) {
     if (checksum) {
       d.m_nDownloadSubStep = 0;
       d.m_nChunkChecksum = 0;
+      d.m_nPageResends = 0;
     }
     LoadChunk(d);
     Trace(QStringLiteral("Download Step4"));
@@ -310,6 +331,7 @@ void OnByteCommon(CSDevice& d, uint8_t byte, bool checksum) {
       return;
     }
     ++d.m_nPagesAcked;
+    d.m_nPageResends = 0;
     ReportPage(d);
     if (!checksum) {
       LoadChunk(d);
@@ -800,7 +822,12 @@ void CSDevice::OnBootloaderByteKind10(uint8_t byte) {
                                    static_cast<uint8_t>(kLower[m_nChunkChecksum & 0x0F])};
       if (std::equal(expected, expected + 3, m_TransferBuffer.begin())) {
         OnChunkAccepted(*this);
+      } else if (m_nPageResends >= kMaxPageResends) {
+        Trace(QString::asprintf("Exceptional Case 2 - Error001: [%02X]=%c%c", m_nChunkChecksum,
+                                m_TransferBuffer[1], m_TransferBuffer[2]));
+        GiveUpPage(*this);
       } else {
+        ++m_nPageResends;
         Trace(QString::asprintf("Exceptional Case 2 - Error001: [%02X]=%c%c", m_nChunkChecksum,
                                 m_TransferBuffer[1], m_TransferBuffer[2]));
         Send(*this, "E");

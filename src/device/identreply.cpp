@@ -2,6 +2,7 @@
 // short "Done" form and the header of the maker's status dump.
 #include "device/identreply.h"
 
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -106,8 +107,8 @@ void CSDevice::ParseDeviceReply(const QString& reply) {
     return;
   text = text.sliced(1);
   const qsizetype close = text.indexOf(u')');
-  if (close >= 1)  // an empty name is not taken
-    m_Edit.m_strName = m_Dev.m_strName = text.first(close).toString();
+  if (close >= 1)  // an empty name is not taken; the log and the trees show it on one line
+    m_Edit.m_strName = m_Dev.m_strName = ReplaceControlCharacters(text.first(close).toString());
 }
 
 void CSDevice::ParseScanReply(const QString& reply) {

@@ -1,6 +1,7 @@
 // The identity and network block of a status dump, read into the device by its kind.
 #include "device/netreport.h"
 
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -64,7 +65,7 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
     d.m_Dev.m_strMAC = RemoveBlanksFrom(mac);
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
     if (unit540)
-      d.m_Edit.m_strName = d.m_Dev.m_strName = TrimRightBlanks(nameField.toString());
+      d.m_Edit.m_strName = d.m_Dev.m_strName = ReplaceControlCharacters(TrimRightBlanks(nameField.toString()));
     else if (!HasNameOfItsOwn(d.m_nKind) || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
       d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
     d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
@@ -101,7 +102,8 @@ void ReadUnitBlock(CSDevice& d, QStringView text) {
   if (firmware < 0)
     return;
   if (name >= 0 && firmware >= name + nameKey.size())
-    d.m_Edit.m_strName = TrimRightBlanks(text.sliced(name + nameKey.size(), firmware - name - nameKey.size()).toString());
+    d.m_Edit.m_strName = ReplaceControlCharacters(
+        TrimRightBlanks(text.sliced(name + nameKey.size(), firmware - name - nameKey.size()).toString()));
 
   ReplyCursor c(text, firmware);
   QStringView version, mac;

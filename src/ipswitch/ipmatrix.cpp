@@ -213,17 +213,18 @@ QString CIPMatrix::ListedFile(const QString& listed) const {
 
 void CIPMatrix::LoadSwitcherFile(const QString& listed) {
   WaitCursor wait;
-  DestroyEditedSwitchers();
-  ResetIPSwitcherLink();
   const QString mark = QString::fromLatin1(kMark4K);
   const bool nv540 = listed.startsWith(mark);
   const int kind = nv540 ? KIND_NV540_SWITCHER : KIND_IP_SWITCHER;
   QString file = ListedFile(listed);
   if (file.isEmpty())
     file = (nv540 ? listed.mid(mark.size()) : listed) + Extension(kind);
+  // Loaded into a new switcher first: a file that is refused leaves the open one as it was.
   std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), kind);
   if (!m_model.LoadIPSwitcherJson(*sw, file))
     return;
+  DestroyEditedSwitchers();
+  ResetIPSwitcherLink();
   // Entry 2 may be missing only when the scan switchers are: the list keeps its places.
   while (static_cast<int>(m_lists.switchers.size()) < kEditedSwitcher)
     m_lists.switchers.push_back(nullptr);

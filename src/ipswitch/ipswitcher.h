@@ -30,6 +30,9 @@ namespace ipswitch {
 constexpr int kMaxEntries = 1024;     // inputs, outputs, and outputs a wall insertion may make
 constexpr int kMaxStart = 1023;       // starting group id 0..1023
 constexpr int kMaxWallSide = 256;     // "nh", "nv" 1..256
+// A configuration file is read and parsed whole on the UI thread; 1024 inputs and outputs
+// with long texts and their presets take well under a megabyte.
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 constexpr int kMaxWallFirst = 1024;   // "first" 1..1024
 
 // Unit commands (ASCII; the numbers are minimum widths).

@@ -5,6 +5,7 @@
 #include "core/jsonescape.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
+#include "core/wholefile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
@@ -191,11 +192,17 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
 bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   if (!m_host || !IsPlainFileName(file))
     return false;
-  QFile f(m_host->SwitchersFolder() + file);
-  if (!f.open(QIODevice::ReadOnly))
+  QByteArray bytes;
+  switch (ReadWholeFile(m_host->SwitchersFolder() + file, kMaxFileBytes, bytes)) {
+  case WholeFileRead::CannotOpen:
     return false;
-  const QByteArray bytes = f.readAll();
-  f.close();
+  case WholeFileRead::TooLarge:
+    qxms::Prompts().MessageBox(nullptr, FileTooLargeText(file, kMaxFileBytes), QString::fromLatin1(kErrorCaption),
+                               qxms::MB_OK);
+    return false;
+  case WholeFileRead::Read:
+    break;
+  }
 
   Json::Value root;
   const auto refuse = [&file] {
@@ -205,9 +212,10 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   };
   if (!ParseJson(bytes.toStdString(), root))
     return refuse();
+  // JSON that is no configuration says so as well: a silent refusal looks like a lost file.
   const Json::Value* s = JsonGet(root, "switcher", Json::objectValue);
   if (!s)
-    return false;
+    return refuse();
   // Checked whole before anything changes, so that a refused file leaves the switcher as it was.
   if (!WithinLimits(*s))
     return refuse();

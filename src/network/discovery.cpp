@@ -1,5 +1,6 @@
 #include "network/discovery.h"
 
+#include "core/nettext.h"
 #include "device/csdevice.h"
 
 #include <QStringList>
@@ -44,7 +45,9 @@ bool StartsWith(const uint8_t* bytes, size_t length, size_t at, const char* text
 bool ReadQuoted(const uint8_t* bytes, size_t length, size_t& at, QString& value) {
   for (size_t i = at; i < length; ++i) {
     if (bytes[i] == '"') {
-      value = QString::fromLatin1(reinterpret_cast<const char*>(bytes + at), static_cast<qsizetype>(i - at));
+      // The texts go into the log line and the device's fields: no line breaks of their own.
+      value = ReplaceControlCharacters(
+          QString::fromLatin1(reinterpret_cast<const char*>(bytes + at), static_cast<qsizetype>(i - at)));
       at = i + 1;
       return true;
     }

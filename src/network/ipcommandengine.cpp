@@ -498,6 +498,12 @@ void CIPCommandEngine::ParseIPCommandReplies() {
       LogIgnored(slot.peerAddress, "the packet names " + iptv::FormatAddress(reply.sender) + ".");
       continue;
     }
+    // A scan reply answers a scan request: outside a scan nobody asked for it, and it would
+    // register a unit, queue its reads and rebuild the trees.
+    if (v == iptv::Validation::Valid && reply.command == iptv::kScanReply && !ScanRunning) {
+      LogIgnored(slot.peerAddress, "a scan reply while no scan runs.");
+      continue;
+    }
     const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
     if (v == iptv::Validation::ProtocolError) {
       m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " Protocol Error.\r\n");

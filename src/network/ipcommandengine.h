@@ -117,6 +117,8 @@ public:
   std::atomic<int> UpgradeAck{-1};
   std::atomic<int> UpgradeStatus{0};
   bool ScanStarted = false;
+  // Set by the owner while a network scan runs: scan replies are taken only then.
+  bool ScanRunning = false;
   int WaitSeconds = 0;
   bool WaitBusy = false;     // the wait dialog's modal loop runs
   bool WaitDialog = false;   // a wait dialog exists and counts down

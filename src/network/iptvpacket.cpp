@@ -1,5 +1,6 @@
 #include "network/iptvpacket.h"
 
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 #include "platform/text8.h"
 
@@ -83,7 +84,9 @@ QString TextField(const uint8_t* bytes, size_t length) {
   if (!bytes || length == 0)
     return QString();
   const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, length));
-  return qxms::FromEightBit(reinterpret_cast<const char*>(bytes), end ? static_cast<size_t>(end - bytes) : length);
+  // A unit's texts reach the log, the trees and the panels: no line breaks of its own.
+  return ReplaceControlCharacters(
+      qxms::FromEightBit(reinterpret_cast<const char*>(bytes), end ? static_cast<size_t>(end - bytes) : length));
 }
 
 void WriteHeaderTemplate(uint8_t* buffer, uint32_t ownAddress, uint16_t replyPort) {

@@ -237,6 +237,8 @@ void CMasterControllerLink::DrainOnce() {
     m_replyBuffer += text;
     if (!rescan && m_replyBuffer.size() > kReplyBufferLimit)
       m_replyBuffer = m_replyBuffer.right(kReplyBufferKeep);
+    else if (rescan && m_replyBuffer.size() > kRescanReplyLimit)
+      m_replyBuffer.truncate(kRescanReplyLimit + 1);
     return;
   }
   CSDevice* device = m_host->CanvasDevice();
@@ -274,10 +276,12 @@ QString CMasterControllerLink::TakeControllerReply(const QString& terminator) {
   return reply;
 }
 
-void CMasterControllerLink::OnControllerClosed() {
+void CMasterControllerLink::OnControllerClosed(uintptr_t connection) {
   // A link still marked connected is closed; one that closed itself (host-name mode) only
-  // has its ended worker joined and its socket released. A connect under way belongs to a
-  // later link than the one this message reports on.
+  // has its ended worker joined and its socket released. A connect under way, or a
+  // connection made since, is a later link than the one this message reports on.
+  if (connection != m_client.ConnectionId())
+    return;
   if (!m_client.IsConnecting())
     m_client.Disconnect();
 }

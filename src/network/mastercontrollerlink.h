@@ -30,6 +30,9 @@ public:
   // Outside a rescan the reply buffer is cut to its last 1536 characters past 2048.
   static constexpr int kReplyBufferLimit = 2048;
   static constexpr int kReplyBufferKeep = 1536;
+  // During a rescan the whole reply is kept, up to this many characters (a unit's status is a
+  // few kilobytes); the rest is dropped and the rescan refuses the reply.
+  static constexpr int kRescanReplyLimit = 256 * 1024;
 
   explicit CMasterControllerLink(IControllerLinkHost* host) : m_host(host) {}
 
@@ -61,7 +64,9 @@ public:
   void CloseNow();
 
   void OnControllerData();    // 6300
-  void OnControllerClosed();  // 6302
+  // 6302 with the identity of the connection that ended; a report about an earlier
+  // connection than the current one changes nothing.
+  void OnControllerClosed(uintptr_t connection);
   void OnCommData(uintptr_t wParam, intptr_t lParam);  // 6308
   void OnBootloaderDone();    // 6309
 

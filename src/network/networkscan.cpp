@@ -78,6 +78,8 @@ void CNetworkScan::OnCommandStep() {
     m_host->ClearProperties();
     if (IsScanCommand(command))
       m_bScanStarted = 1;
+    // A connect command ends a scan that still runs; a scan command begins one.
+    SetScanRunning(IsScanCommand(command));
     if (command != kCmdAddToScan)
       m_host->ClearScanLists();
     m_host->KillTimerByKind(kTimerKindRequests);
@@ -176,8 +178,16 @@ void CNetworkScan::OnScanTimer() {
   }
 }
 
+void CNetworkScan::SetScanRunning(bool running) {
+  if (m_bScanRunning == running)
+    return;
+  m_bScanRunning = running;
+  m_host->OnScanRunning(running);
+}
+
 void CNetworkScan::EndScan() {
   m_host->KillTimerByKind(kTimerKindScan);
+  SetScanRunning(false);
   m_host->RegisterFoundDevices(m_Table);
   m_nConnectionMode = 1;
   if (!m_pScanDialog)
@@ -197,6 +207,7 @@ void CNetworkScan::EndScan() {
 
 void CNetworkScan::OnScanFinished() {
   m_host->KillTimerByKind(kTimerKindScan);
+  SetScanRunning(false);
   // Every worker is joined before registration reads the table.
   m_Probe.Stop();
   m_host->RegisterFoundDevices(m_Table);

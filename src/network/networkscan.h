@@ -88,6 +88,9 @@ public:
   virtual void RegisterFoundDevices(ProbeTable& table) = 0;
   virtual int VideoOverIPCount() = 0;
   virtual int OtherDeviceCount() = 0;
+  // A scan began (its first broadcast is about to go) or ended: replies to its broadcasts are
+  // taken only in between.
+  virtual void OnScanRunning(bool /*running*/) {}
 };
 
 class CNetworkScan {
@@ -107,6 +110,8 @@ public:
 
   void SetScanDialog(CDialogNetScan* dialog) { m_pScanDialog = dialog; }
   bool CommandRunning() const { return m_nCommand != 0; }
+  // From the first broadcast of a scan to its registration (or to a connect command).
+  bool ScanRunning() const { return m_bScanRunning; }
 
   ProbeTable& Table() { return m_Table; }
   CDeviceProbe& Probe() { return m_Probe; }
@@ -123,6 +128,7 @@ private:
   void BeginCommand(int command);
   void Broadcast(scan::TickSend send);
   void EndScan();
+  void SetScanRunning(bool running);
 
   INetworkScanHost* m_host;
   ProbeTable m_Table;
@@ -130,4 +136,5 @@ private:
   CDialogNetScan* m_pScanDialog = nullptr;
   int m_nCommand = 0;  // the command whose steps run
   int m_nStage = 0;
+  bool m_bScanRunning = false;
 };

@@ -56,6 +56,14 @@ void CRescan::OnTick() {
           Finish(true);
           return;
         }
+        // A unit's status is a few kilobytes: a peer that sends more is not read further.
+        if (m_collected.size() > CMasterControllerLink::kRescanReplyLimit) {
+          m_host->AddStatusLineTimed(QStringLiteral("Rescan: the reply of ") + m_address +
+                                     QString::asprintf(" exceeds %d characters.\r\n",
+                                                       CMasterControllerLink::kRescanReplyLimit));
+          Finish(false);
+          return;
+        }
       }
       if (++m_ticks >= kPasses)
         Finish(false);

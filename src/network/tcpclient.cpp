@@ -73,8 +73,10 @@ CTcpClient::ConnectProgress CTcpClient::Established() {
   m_waker.Reset();
   m_selfClose = m_hostNameMode != 0;
   m_connected = true;
+  if (++m_connectionId == 0)
+    m_connectionId = 1;
   try {
-    m_thread = std::thread(&CTcpClient::ReceiveLoop, this);
+    m_thread = std::thread(&CTcpClient::ReceiveLoop, this, m_connectionId);
   } catch (...) {
     m_connected = false;
     m_socket.Close();
@@ -104,7 +106,7 @@ bool CTcpClient::Disconnect() {
   return true;
 }
 
-void CTcpClient::ReceiveLoop() {
+void CTcpClient::ReceiveLoop(uintptr_t connection) {
   uint8_t buffer[2048];
   for (;;) {
     // Back-pressure: never read more than the ring has room for; with none, wait until the
@@ -138,7 +140,7 @@ void CTcpClient::ReceiveLoop() {
       return;  // disconnected by the owner
     if (m_selfClose)
       m_connected = false;
-    m_window->PostMessage(qxms::WM_CONTROLLER_TCP_LOST, 0, 0);
+    m_window->PostMessage(qxms::WM_CONTROLLER_TCP_LOST, connection, 0);
     return;
   }
 }

@@ -1,5 +1,7 @@
 // The master controller's TCP link: one outgoing connection whose replies a worker collects
-// into a byte ring, posting 6300 per read and 6302 once when the connection ends.
+// into a byte ring, posting 6300 per read and 6302 once when the connection ends. The 6302
+// carries the identity of the connection that ended (wParam), so that a report from an older
+// connection, still queued, cannot close a newer one.
 #pragma once
 
 #include "network/receivering.h"
@@ -48,13 +50,16 @@ public:
   bool Send(const uint8_t* bytes, size_t length);
   bool Disconnect();
   bool IsConnected() const { return m_connected.load(); }
+  // The identity of the current (or last) connection: a new one for every connect that
+  // completes; never 0.
+  uintptr_t ConnectionId() const { return m_connectionId; }
 
   const std::string& HostText() const { return m_host; }
   uint16_t Port() const { return m_port; }
   CByteRing& Ring() { return m_ring; }
 
 private:
-  void ReceiveLoop();
+  void ReceiveLoop(uintptr_t connection);
   // The connect completed: the socket becomes the link's and the worker starts.
   ConnectProgress Established();
 
@@ -72,4 +77,5 @@ private:
   CByteRing m_ring;
   std::atomic<bool> m_connected{false};
   bool m_selfClose = false;  // the host-name mode as the worker saw it at connect
+  uintptr_t m_connectionId = 0;
 };

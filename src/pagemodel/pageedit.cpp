@@ -256,6 +256,8 @@ int CPage::TakeSubPage(CPage* page, std::unique_ptr<CPage>& taken) {
   }
   taken = std::move(m_SubPages[static_cast<size_t>(index)]);
   m_SubPages.erase(m_SubPages.begin() + index);
+  // The holder may keep the page longer than this page lives: no pointer back into the tree.
+  taken->m_pParent = nullptr;
   return index;
 }
 

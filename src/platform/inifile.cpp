@@ -157,9 +157,16 @@ void CIniFile::WriteProfileInt(const QString& section, const QString& key, int v
 }
 
 bool CIniFile::Save() const {
+  const bool created = !QFile::exists(m_strPath);
   QSaveFile file(m_strPath);
   if (!file.open(QIODevice::WriteOnly))
     return false;
+  // A new settings file may come to hold the service password: only its owner reads it. An
+  // existing file keeps the permissions it has.
+  if (created && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    file.cancelWriting();
+    return false;
+  }
   for (const Line& line : m_Lines) {
     file.write(line.text);
     file.write(line.end);

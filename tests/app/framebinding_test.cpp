@@ -7,6 +7,7 @@
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
+#include "platform/socket.h"
 #include "ui/dialognetscan.h"
 
 #include <QCoreApplication>
@@ -186,6 +187,45 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
     EXPECT_EQ(frame.m_ReceiverDevices.size(), 1u);
   }
   unit.Stop();
+}
+
+// A peer that answers the rescan's "STA\r" with an endless stream and never its prompt: the
+// rescan keeps no more than its limit, says so and ends at once instead of after its passes.
+TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  qxms::net::Socket listener = qxms::net::TcpListen({Ip("127.0.0.8"), 23}, 1);
+  ASSERT_TRUE(listener.IsValid());
+  qxms::net::Waker waker;
+  std::thread flood([&] {
+    if (qxms::net::WaitReadable(listener, waker, 5000) != qxms::net::WaitResult::Readable)
+      return;
+    qxms::net::Socket peer = qxms::net::Accept(listener);
+    char command[16];
+    if (qxms::net::WaitReadable(peer, waker, 5000) != qxms::net::WaitResult::Readable ||
+        qxms::net::Receive(peer, command, sizeof command) <= 0)
+      return;
+    const std::string chunk(64 * 1024, 'x');
+    for (int i = 0; i < 64; ++i)  // 4 MB, or until the rescan closes the link
+      if (!qxms::net::SendAll(peer, chunk.data(), chunk.size()))
+        return;
+    qxms::net::WaitReadable(peer, waker, 5000);
+  });
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    const qsizetype before = frame.m_StatusLog.Text().size();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.8"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 8000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "it waited for its passes";
+    const QString log = frame.m_StatusLog.Text().mid(before);
+    EXPECT_TRUE(log.contains("Rescan: the reply of 127.0.0.8 exceeds 262144 characters.\r\n")) << log.left(300).toStdString();
+    EXPECT_TRUE(log.endsWith("Selected Device (127.0.0.8) not found.\r\n"));
+    EXPECT_TRUE(frame.m_ReceiverDevices.empty() && frame.m_TransmitterDevices.empty());
+  }
+  waker.Wake();
+  flood.join();
 }
 
 // Commands 494 to 496 empty the lists but keep the scan switchers: the kind-39 switcher must

@@ -35,19 +35,22 @@ uint32_t Ip(const char* text) {
   return a;
 }
 
-// A reply from 127.0.0.9 that claims another unit's address.
-void SendForgedReply() {
+// A discovery reply from `source` that claims `claimed` as its address.
+void SendDiscoveryReply(const char* source, const char* name, const char* claimed) {
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in from{}, to{};
   from.sin_family = to.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(Ip("127.0.0.9"));
+  from.sin_addr.s_addr = htonl(Ip(source));
   to.sin_addr.s_addr = htonl(Ip("127.0.0.1"));
   to.sin_port = htons(4578);
-  const std::string r = SimDiscoveryReply("QX-NV540ENC", "Forged", "66", "192.0.2.7");
+  const std::string r = SimDiscoveryReply("QX-NV540ENC", name, "66", claimed);
   ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
   ::sendto(s, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   ::close(s);
 }
+
+// A reply from 127.0.0.9 that claims another unit's address.
+void SendForgedReply() { SendDiscoveryReply("127.0.0.9", "Forged", "192.0.2.7"); }
 
 // The modal dialog's loop, driven: the dialog's start begins the timers; each pass is one
 // scan tick and the posted socket messages. `stopAtTick` presses Stop there.
@@ -222,6 +225,22 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   EXPECT_EQ(frame.result, 0);
   EXPECT_EQ(frame.busyAfter, 0);
   EXPECT_EQ(frame.NetworkScan().Probe().Cursor(), probe::kCursorEnd);
+
+  // Once the scan is over its replies are not taken: a late discovery answer, though well
+  // formed, lists nothing and writes nothing.
+  EXPECT_FALSE(frame.NetworkScan().ScanRunning());
+  EXPECT_FALSE(frame.IPEngine().ScanRunning);
+  const QString log = frame.m_StatusLog.Text();
+  const size_t listed = frame.m_DiscoveredDevices.size();
+  const int written = frame.DiscoverySocket().Ring().WriteIndex();
+  SendDiscoveryReply("127.0.0.9", "Late", "127.0.0.9");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return frame.DiscoverySocket().Ring().WriteIndex() != written && frame.DiscoverySocket().Ring().IsEmpty();
+      },
+      3000));
+  EXPECT_EQ(frame.m_DiscoveredDevices.size(), listed);
+  EXPECT_EQ(frame.m_StatusLog.Text(), log);
 }
 
 // With QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh under Xvfb) the pictures are saved.

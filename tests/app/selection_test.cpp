@@ -143,6 +143,44 @@ TEST_F(Selection, InvariantsAfterEachOperation) {
   EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
 }
 
+// A device deleted while it fills a slot leaves no slot pointing at it: closing the links, a
+// new selection and the Properties page never reach the freed device or its outputs (the
+// sanitizer build reports any such read).
+TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
+  struct Case {
+    const char* slot;
+    std::function<void(CSDevice&)> select;
+  };
+  const Case cases[] = {
+      {"selected", [&](CSDevice& d) { frame.SelectDevice(&d, true); }},
+      {"canvas", [&](CSDevice& d) { frame.SelectCanvasDevice(&d, true); }},
+      {"canvas object", [&](CSDevice& d) { frame.ShowDeviceOnCanvas(&d, true); }},
+      {"its output", [&](CSDevice& d) { frame.SelectSwitcherOutput(d.m_Outputs[1].get(), true); }},
+      {"its input", [&](CSDevice& d) { frame.SelectSwitcherInput(d.m_Inputs[0].get(), true); }},
+      {"configuration", [&](CSDevice& d) { frame.m_pConfigDevice = &d; }},
+  };
+  for (const Case& c : cases) {
+    auto device = std::make_unique<CSDevice>(&frame);
+    device->m_Inputs.push_back(std::make_unique<IODeviceInfo>());
+    device->m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+    device->m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+    c.select(*device);
+    device.reset();
+    EXPECT_EQ(frame.m_pSelectedDevice, nullptr) << c.slot;
+    EXPECT_EQ(frame.m_pCanvasDevice, nullptr) << c.slot;
+    EXPECT_EQ(frame.m_pCanvasObject, nullptr) << c.slot;
+    EXPECT_EQ(frame.m_pSelectedPort, nullptr) << c.slot;
+    EXPECT_EQ(frame.m_pConfigDevice, nullptr) << c.slot;
+    // What reads the slots afterwards: showing the selected output again, closing the links
+    // for a connect command, and a new selection.
+    frame.SelectSwitcherOutput(frame.SelectedPort(), true);
+    frame.CloseScanLinks(true, false);
+    CountingDevice next(&frame);
+    frame.SelectDevice(&next, true);
+    frame.ClearSelections();
+  }
+}
+
 TEST_F(Selection, AReceiverQueuesItsQueriesOnceEvenWhenSelectedTwice) {
   frame.SelectIPReceiver(Rx(1), true, false);
   frame.SelectIPReceiver(Rx(1), true, false);

@@ -115,7 +115,7 @@ public:
     if (m->message == qxms::WM_CONTROLLER_TCP_DATA && link)
       link->OnControllerData();
     else if (m->message == qxms::WM_CONTROLLER_TCP_LOST && link)
-      link->OnControllerClosed();
+      link->OnControllerClosed(m->wParam);
     return true;
   }
   CMasterControllerLink* link = nullptr;

@@ -245,6 +245,67 @@ TEST_F(Bootloader, ChecksumVariantRepeatsAChunkWithAnUpperCaseChecksum) {
   EXPECT_EQ(d.m_LinkSteps.size(), 1u);
 }
 
+// A bootloader that keeps answering wrong checksums gets each page again at most ten times;
+// then the download ends as a failed one and nothing more is sent (the link stays as it is).
+TEST_F(Bootloader, ChecksumVariantGivesUpAPageAfterTenResends) {
+  static QStringList traces;
+  traces.clear();
+  CSDevice::SetDownloadTrace([](const QString& line) { traces << line; });
+  Start(KIND_VEL8X8R, 512);
+  host.ticker.AddTimer(&d, 0.01, 3);
+  Feed("A");
+  Feed("01");
+  Feed("00");
+  ASSERT_EQ(Sent(), "0100O");
+  Feed("A");
+  const auto reply = [](const std::string& chunk, int off) {
+    unsigned sum = 0;
+    for (char c : chunk)
+      sum += static_cast<uint8_t>(c);
+    return QString::asprintf("A%02x", (sum + static_cast<unsigned>(off)) & 0xFF).toStdString();
+  };
+  // A wrong reply, "E" back, any byte: the same chunk again.
+  const auto refuse = [&](const std::string& chunk) {
+    Feed(reply(chunk, 1));
+    ASSERT_EQ(Sent(), "E");
+    Feed("E");
+    ASSERT_EQ(Sent(), chunk);
+  };
+  // Page 1: ten resends spread over its chunks are allowed, and the page goes through.
+  for (int i = 0; i < 16; ++i) {
+    const std::string chunk = Sent();
+    ASSERT_EQ(chunk.size(), 32u) << i;
+    const int resends = i < 10 && i % 2 == 0 ? 2 : 0;  // chunks 0, 2, 4, 6 and 8, twice each
+    for (int k = 0; k < resends; ++k)
+      refuse(chunk);
+    Feed(reply(chunk, 0));
+  }
+  ASSERT_EQ(Sent(), "F");
+  Feed("A");
+  host.ticker.Tick(1);
+  // Page 2 counts afresh: ten resends of its first chunk, then the eleventh wrong reply ends it.
+  const std::string chunk = Sent();
+  ASSERT_EQ(chunk.size(), 32u);
+  for (int k = 0; k < 10; ++k)
+    refuse(chunk);
+  Feed(reply(chunk, 1));
+  EXPECT_EQ(Sent(), "") << "no \"E\" and no jump back";
+  EXPECT_FALSE(d.m_bDownloading);
+  EXPECT_FALSE(d.m_bImageAccepted);
+  EXPECT_EQ(host.Dialog()->status, "Download Failed : Not Finished.");
+  EXPECT_EQ(host.Dialog()->result, 0);
+  EXPECT_EQ(host.lines.filter("Download Failed : Not Finished.").size(), 1);
+  EXPECT_EQ(traces.filter("Download Step8").size(), 20);
+  EXPECT_TRUE(d.m_pController->IsQueueEmpty());
+  EXPECT_EQ(host.tcp.resets, 0) << "the link stays open for a new try";
+  EXPECT_TRUE(host.tcp.connected);
+  // No step time-out is left to end it a second time.
+  host.ticker.Tick(400);
+  EXPECT_EQ(host.Dialog()->finishes, 1);
+  EXPECT_TRUE(host.lines.filter("Timeout").isEmpty());
+  CSDevice::SetDownloadTrace(nullptr);
+}
+
 TEST_F(Bootloader, ChecksumVariantPacesTheNextPage) {
   Start(KIND_VEL8X8R, 300);
   host.ticker.AddTimer(&d, 0.01, 3);

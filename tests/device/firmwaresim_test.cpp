@@ -47,7 +47,7 @@ public:
     else if (m->message == qxms::WM_CONTROLLER_TCP_DATA && link)
       link->OnControllerData();
     else if (m->message == qxms::WM_CONTROLLER_TCP_LOST && link)
-      link->OnControllerClosed();
+      link->OnControllerClosed(m->wParam);
     return true;
   }
   CSDevice* device = nullptr;
@@ -266,6 +266,26 @@ TEST_F(FirmwareSim, ChecksumVariantOverUsbRecoversFromAnUpperCaseChecksum) {
   ASSERT_TRUE(Run([&] { return Over(); })) << host.log.toStdString();
   EXPECT_EQ(Dialog()->status, "Download Syccessfully Done!");
   EXPECT_TRUE(ImageWritten()) << Written().size();
+}
+
+// A bootloader that answers every chunk with a wrong checksum: the download ends after ten
+// resends of the page with the failure text, and the port stays open for a new try.
+TEST_F(FirmwareSim, ChecksumVariantEndsWhenEveryChecksumIsWrong) {
+  static int resends = 0;
+  resends = 0;
+  CSDevice::SetDownloadTrace([](const QString& line) { resends += line == "Download Step8" ? 1 : 0; });
+  ASSERT_TRUE(OverPty("vel8x8r", KIND_VEL8X8R, {"--bootloader", "--fault", "wrong-checksum"}));
+  d.m_nMode = 1;
+  Load(300, "QX-Vel8x8R");
+  d.StartDownloadIfReady();
+  const bool ended = Run([&] { return Dialog() && !d.m_bDownloading && Dialog()->result == 0; }, 2000);
+  CSDevice::SetDownloadTrace(nullptr);
+  ASSERT_TRUE(ended) << "resent " << resends << " times";
+  EXPECT_EQ(Dialog()->status, "Download Failed : Not Finished.");
+  EXPECT_EQ(resends, 10);
+  EXPECT_TRUE(d.m_bPortOpen);
+  ASSERT_NE(d.m_pComm, nullptr);
+  EXPECT_TRUE(d.m_pComm->IsConnected());
 }
 
 TEST_F(FirmwareSim, ChecksumVariantTakes32KiBWhole) {

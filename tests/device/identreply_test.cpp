@@ -45,6 +45,8 @@ TEST(ParseDeviceReply, TaggedReplies) {
       {"(WENDALUSK)(RL300)(Open", 2, 32, "QX-RL300", "unknown"},
       {"(WENDALUSK)(RL300)", 2, 32, "QX-RL300", "unknown"},
       {"(TAMBORIX)", 1, 7, "Old", "unknown"},
+      // The name reaches the log and the trees: its control characters are replaced.
+      {"(TAMBORIX)(RL300)(Ha\r\nll\t)", 1, 32, "QX-RL300", "Ha??ll?"},
   };
   for (const auto& c : cases) {
     CSDevice d;

@@ -77,6 +77,12 @@ TEST(ParseNetworkStatus, Blocks) {
       {"unit firmware without terminator", 33, Dump("Unit Name :A F/W Version :3.3\rMAC Address = 1\r"), {"name=A/ "}},
       {"unit name with trailing blanks", 9, Dump("Unit Name : Pro 6  F/W Version :2 . 0--\r"),
        {"fw=2.0", "name= Pro 6/ "}},
+      {"unit name with control characters", 9, Dump("Unit Name : Pro\n6\x1b F/W Version :2 . 0--\r"),
+       {"fw=2.0", "name= Pro?6?/ "}},
+      {"decoder name with control characters", 38, Replaced(nv540, "Device Name = Lobby ", "Device Name = Lob\rby"),
+       {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
+        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33:44:55",
+        "mask=255.255.255.000/255.255.255.000", "name=Lob?by/Lob?by", "port=5000/5000", "sysid=12/12"}},
   };
   for (const NetCase& c : cases) {
     auto d = DeviceOfKind(c.kind);

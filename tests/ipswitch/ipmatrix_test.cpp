@@ -87,9 +87,22 @@ TEST_F(IPMatrixTest, TheSwitchersFolderListsConfigurationsByTheirExactExtension)
   EXPECT_EQ(f.Edited()->m_nKind, KIND_IP_SWITCHER);
   EXPECT_EQ(f.Edited()->m_strSwitcherFile, "(4K)Hall.swt");
 
-  // A file that is not there: the old configuration is gone and nothing takes its place.
+  // A file that is not there, or one that is refused: the open configuration stays, with
+  // its link state, and only the refusal says so.
+  CSDevice* open = f.Edited();
   f.matrix.LoadSwitcherFile("Missing");
-  EXPECT_EQ(f.Edited(), nullptr);
+  EXPECT_EQ(f.Edited(), open);
+  EXPECT_TRUE(prompts.boxes.empty());
+  QFile other(dir.path() + "/Other.swt");
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write(R"({"presets":[]})");
+  other.close();
+  f.matrix.LoadSwitcherFile("Other");
+  EXPECT_EQ(f.Edited(), open);
+  EXPECT_EQ(f.Edited()->m_strSwitcherFile, "(4K)Hall.swt");
+  EXPECT_EQ(f.switchers.size(), 3u);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "Unknown format of 'Other.swt'");
 }
 
 TEST_F(IPMatrixTest, AFolderThatCannotBeListedKeepsTheOldList) {

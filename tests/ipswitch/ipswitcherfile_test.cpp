@@ -316,6 +316,11 @@ TEST_F(SwitcherFileTest, FilesOutsideTheLimitsAreRefusedAndLeaveTheSwitcherAlone
       R"({"switcher":{"videowalls":[{"first":0}]}})",
       R"({"switcher":{"videowalls":[{"first":1025}]}})",
       "{\"switcher\":",
+      // JSON that holds no configuration.
+      R"({"switcher":null})",
+      R"({"switcher":[1]})",
+      R"({"presets":[]})",
+      "[1,2]",
   };
   std::string many = R"({"switcher":{"outputs":[)";
   for (int i = 0; i < 1025; ++i)
@@ -338,13 +343,25 @@ TEST_F(SwitcherFileTest, FilesOutsideTheLimitsAreRefusedAndLeaveTheSwitcherAlone
     EXPECT_EQ(sw.m_Inputs.size(), 1u);
   }
 
-  // Silent refusals: no "switcher" object, no file, a name that is not a plain file name.
-  prompts.boxes.clear();
-  for (const char* text : {R"({"switcher":null})", R"({"switcher":[1]})", R"({"presets":[]})", "[1,2]"}) {
-    bool loaded = true;
-    Load(KIND_IP_SWITCHER, text, &loaded);
-    EXPECT_FALSE(loaded) << text;
+  // A file too large to be read whole: refused before it is read, and it says why.
+  {
+    QByteArray huge = R"({"switcher":{"name":")";
+    huge += QByteArray(static_cast<qsizetype>(ipswitch::kMaxFileBytes), 'x');
+    huge += R"("}})";
+    Write("huge.qsw", huge);
+    CSDevice sw;
+    sw.m_nKind = KIND_NV540_SWITCHER;
+    model.CreateIPSwitcher(sw, "Keep", 1, 1, 1);
+    prompts.boxes.clear();
+    EXPECT_FALSE(model.LoadIPSwitcherJson(sw, "huge.qsw"));
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text, "The file 'huge.qsw' is larger than 4 MB: it is not read.");
+    EXPECT_EQ(prompts.boxes[0].caption, "Error");
+    EXPECT_EQ(sw.m_strSwitcherFile, "Keep.qsw");
   }
+
+  // Silent refusals: no file, a name that is not a plain file name.
+  prompts.boxes.clear();
   CSDevice sw;
   EXPECT_FALSE(model.LoadIPSwitcherJson(sw, "missing.swt"));
   Write("x.swt", R"({"switcher":{}})");

@@ -117,6 +117,14 @@ protected:
     }
     return !link.IsBusy();
   }
+  // The connection the last 6302 reported on.
+  uintptr_t LostConnection() {
+    uintptr_t connection = 0;
+    for (const RecordingPoster::Msg& m : poster.Messages())
+      if (m.message == qxms::WM_CONTROLLER_TCP_LOST)
+        connection = m.wParam;
+    return connection;
+  }
   void PeerSends(const std::string& bytes) { ASSERT_TRUE(qxms::net::SendAll(peer, bytes.data(), bytes.size())); }
 
   FakeLinkHost host;
@@ -230,15 +238,42 @@ TEST_F(ControllerLinkTest, ReconnectResetsFirstAndLostLinkCloses) {
   EXPECT_TRUE(link.IsControllerConnected());
   qxms::net::Accept(second.listener).Close();
   ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 1));
-  link.OnControllerClosed();
+  link.OnControllerClosed(LostConnection());
   EXPECT_FALSE(link.IsControllerConnected());
-  link.OnControllerClosed();  // a second 6302 finds the link closed
+  link.OnControllerClosed(LostConnection());  // a second 6302 finds the link closed
   // Refused at once: nothing is left pending.
   EXPECT_EQ(link.ReconnectController("127.0.20.7", "1"), 1) << "under way until the refusal arrives";
   ASSERT_TRUE(TickUntilIdle());
   EXPECT_FALSE(link.IsControllerConnected());
   EXPECT_EQ(link.ReconnectController("0.0.0.0", "23"), 0) << "no controller there";
   EXPECT_FALSE(link.IsBusy());
+}
+
+// A 6302 still queued from a connection that has since been replaced closes nothing: only the
+// report about the current connection does.
+TEST_F(ControllerLinkTest, ALateLostMessageOfAnOldConnectionLeavesTheNewOneOpen) {
+  Connect(Loopback(0, 20, 9));
+  const uintptr_t first = link.Client().ConnectionId();
+  EXPECT_NE(first, 0u);
+  peer.Close();
+  ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 1));
+  ASSERT_EQ(LostConnection(), first);
+  // The window has not handled that 6302 yet when a device reconnects the link.
+  Connect(Loopback(0, 20, 10));
+  const uintptr_t second = link.Client().ConnectionId();
+  EXPECT_NE(second, first);
+  link.OnControllerClosed(first);
+  EXPECT_TRUE(link.IsControllerConnected()) << "the old report closed the new connection";
+  host.downloadCapture = true;
+  PeerSends("OK\r");
+  PumpUntil(poster, link, 3);
+  EXPECT_EQ(link.TakeControllerReply(QStringLiteral("\r")), "OK\r");
+  // The new connection's own report still closes it.
+  peer.Close();
+  ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_LOST, 2));
+  EXPECT_EQ(LostConnection(), second);
+  link.OnControllerClosed(second);
+  EXPECT_FALSE(link.IsControllerConnected());
 }
 
 // A controller that stops answering: its listener's queue is full, so a connect neither

@@ -139,3 +139,16 @@ TEST(DiscoveryList, MessageDrainsTheRingAndParses) {
   EXPECT_TRUE(ring.IsEmpty());
   EXPECT_EQ(f.list.size(), 1u);
 }
+
+// Texts from the network reach the log with no line breaks of their own: a name with CR/LF
+// cannot write a forged line.
+TEST(DiscoveryList, ControlCharactersInTheTextsAreReplaced) {
+  Fixture f;
+  f.Feed(discovery::FormatReply(kEnc, "Hall\r\n12:00:00 Fake", "4\t2\x85", "127.0.0.5", "23\n"), "127.0.0.5");
+  ASSERT_EQ(f.host.lines.size(), 1);
+  EXPECT_EQ(f.host.lines[0],
+            "12:00:00    UDP Scan found NV540TX:Hall??12:00:00 Fake ID:4?2? IP:127.0.0.5\r\n");
+  EXPECT_EQ(f.host.lines[0].count('\n'), 1);
+  ASSERT_EQ(f.list.size(), 1u);
+  EXPECT_EQ(f.list[0]->m_Dev.m_strTcpPort, "23?");
+}

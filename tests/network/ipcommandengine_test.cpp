@@ -431,6 +431,7 @@ TEST_F(EngineTest, ScanRepliesRegisterNewUnitsOnce) {
     p.insert(p.end(), {192, 168, 1, last, 0x23, 0x29, 0, 5, kind});
     return p;
   };
+  engine.ScanRunning = true;
   Deliver(kUnitA, 0xFF, scanReply("Lobby", 20, 0));
   ASSERT_EQ(engine.ReceiverCount, 1);
   EXPECT_EQ(engine.Receivers[0].Name, "Lobby");
@@ -461,6 +462,54 @@ TEST_F(EngineTest, ScanRepliesRegisterNewUnitsOnce) {
   Deliver(kUnitB, 0xFF, scanReply("Cam", 21, 1));
   EXPECT_EQ(engine.TransmitterCount, CIPCommandEngine::kTableSize);
   EXPECT_TRUE(host.log.back().endsWith("\r\nError: TX Devices number reach maximum.\r\n"));
+}
+
+// Scan replies are taken only while a scan runs: unasked ones register nothing, queue nothing,
+// rebuild nothing, and are logged once per sender and interval.
+TEST_F(EngineTest, ScanRepliesOutsideAScanChangeNothing) {
+  std::vector<uint8_t> payload(32, 0);
+  std::memcpy(payload.data(), "Phantom", 7);
+  payload.insert(payload.end(), {192, 168, 1, 20, 0x23, 0x29, 0, 5, 0});
+  ASSERT_FALSE(engine.ScanRunning) << "no scan runs until the owner says so";
+  for (int i = 0; i < 50; ++i)
+    Deliver(kUnitA, 0xFF, payload);
+  EXPECT_EQ(engine.ReceiverCount, 0);
+  EXPECT_EQ(engine.TransmitterCount, 0);
+  EXPECT_EQ(engine.QueuedCount(), 0);
+  EXPECT_EQ(host.treeRefreshes, 0);
+  EXPECT_EQ(host.switcherRefreshes, 0);
+  ASSERT_EQ(host.log.size(), 1);
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Ignored: a scan reply while no scan runs.\r\n");
+  Tick(CIPCommandEngine::kIgnoredLogTicks);
+  Deliver(kUnitA, 0xFF, payload);
+  EXPECT_EQ(host.log.back(),
+            "12:00:00    R << (192.168.1.20) Ignored: a scan reply while no scan runs. (49 more since the last line)\r\n");
+  // While a scan runs the same reply registers its unit.
+  engine.ScanRunning = true;
+  Deliver(kUnitA, 0xFF, payload);
+  EXPECT_EQ(engine.ReceiverCount, 1);
+  engine.ScanRunning = false;
+  payload[0] = 'Q';
+  Deliver(kUnitA, 0xFF, payload);
+  EXPECT_EQ(engine.ReceiverCount, 1) << "the scan is over";
+}
+
+// A unit's texts reach the records, the log and the panels with their control characters
+// replaced: a name cannot write a log line of its own.
+TEST_F(EngineTest, UnitTextsCarryNoControlCharacters) {
+  std::vector<uint8_t> scan(32, 0);
+  std::memcpy(scan.data(), "Lo\r\nbby\x85", 8);
+  scan.insert(scan.end(), {192, 168, 1, 20, 0x23, 0x29, 0, 5, 0});
+  engine.ScanRunning = true;
+  Deliver(kUnitA, 0xFF, scan);
+  ASSERT_EQ(engine.ReceiverCount, 1);
+  EXPECT_EQ(engine.Receivers[0].Name, "Lo??bby?");
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Scan Return >> RX Device Name:Lo??bby?\r\n"
+                             "            IP Address:192.168.1.20    Port:9001    Group ID:5\r\n");
+  const std::string name = "Hall\n12:00:00    R << (10.0.0.9) Forged\t";
+  Deliver(kUnitA, 32, std::vector<uint8_t>(name.begin(), name.end()));
+  EXPECT_EQ(engine.Receivers[0].Name, "Hall?12:00:00    R << (10.0.0.9) Forged?");
+  EXPECT_EQ(host.log.back().count('\n'), 1) << host.log.back().toStdString();
 }
 
 TEST_F(EngineTest, StopCommunicationsAndSocketErrors) {

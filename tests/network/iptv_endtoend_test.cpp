@@ -66,6 +66,7 @@ TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
                       "rx:127.0.1.4:Quiet:silent", "--unit", "tx:127.0.1.5:Slow:late=300"});
   ASSERT_TRUE(sim.ready);
 
+  engine.ScanRunning = true;  // as the network scan sets it around its broadcasts
   const auto scan = engine.ComposeScanRequest(kProgram);
   ASSERT_TRUE(server.SendTo("", iptv::kScanPort, scan.data(), scan.size()));
   ASSERT_TRUE(Pump(3));

@@ -43,8 +43,11 @@ public:
   void ResetRequestRing() override {}
   void AddTimer(int kind, double) override { timers.insert(kind); }
   void KillTimerByKind(int kind) override { timers.erase(kind); }
-  void SendDiscoveryQuery(const char* q) override { events << At() + QString::fromLatin1(q); }
-  void SendScanRequest() override { events << At() + QStringLiteral("scan"); }
+  // A broadcast outside the scan's running window is marked with "!".
+  QString Running() const { return scan->ScanRunning() ? QString() : QStringLiteral("!"); }
+  void SendDiscoveryQuery(const char* q) override { events << Running() + At() + QString::fromLatin1(q); }
+  void SendScanRequest() override { events << Running() + At() + QStringLiteral("scan"); }
+  void OnScanRunning(bool running) override { runs << At() + (running ? "running" : "over"); }
   void AddStatusLineTimed(const QString& t) override { lines << At() + t; }
   void ResetIPSwitcherLink() override {}
   bool LoadSwitcherList() override { return true; }
@@ -56,8 +59,14 @@ public:
     dialog = &dlg;
     scan->SetScanDialog(&dlg);
     scan->StartScanTimers();
-    for (int guard = 0; timers.count(scan::kTimerKindScan) && guard < 5000; ++guard)
+    if (returnAtOnce) {
+      dialog = nullptr;
+      return;
+    }
+    for (int guard = 0; timers.count(scan::kTimerKindScan) && guard < 5000 && guard != stopAt; ++guard)
       scan->OnScanTimer();
+    if (stopAt >= 0)
+      scan->OnScanFinished();  // "Stop"
     result = dlg.m_nResult;
     status = dlg.m_strStatus;
     shownNetwork = network;
@@ -72,6 +81,9 @@ public:
 
   int result = -1;
   QString status, shownNetwork;
+  QStringList runs;  // "tick:running" and "tick:over"
+  int stopAt = -1;   // the dialog's Stop after this many ticks; -1: it runs to the end
+  bool returnAtOnce = false;  // the dialog goes at once, the scan's timers still running
 };
 
 struct ScanFixture {
@@ -101,6 +113,35 @@ TEST(NetworkScan, TickTableBroadcastsAndLinesThenNothingFound) {
   EXPECT_EQ(f.scan.m_nScanTicks, 513);
   EXPECT_EQ(f.scan.m_nConnectionMode, 1);
   EXPECT_TRUE(f.host.timers.count(scan::kTimerKindRequests));  // keeps running after the scan
+}
+
+// Replies are taken from the scan's first broadcast to its registration: every broadcast goes
+// out inside that window, and the end of the scan, its Stop or a connect command closes it.
+TEST(NetworkScan, TheScanRunsFromItsFirstBroadcastToItsEnd) {
+  ScanFixture f;
+  EXPECT_FALSE(f.scan.ScanRunning());
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_FALSE(f.host.events.join(' ').contains('!')) << f.host.events.join(' ').toStdString();
+  EXPECT_EQ(f.host.runs, QStringList({"0:running", "513:over"}));
+  EXPECT_FALSE(f.scan.ScanRunning());
+
+  f.host.runs.clear();
+  f.host.stopAt = 200;
+  f.RunCommand(scan::kCmdAddToScan);
+  EXPECT_EQ(f.host.runs, QStringList({"0:running", "200:over"}));
+  EXPECT_EQ(f.host.registered, 2);
+
+  // A scan still running when its dialog has gone ends with a connect command.
+  f.host.runs.clear();
+  f.host.stopAt = -1;
+  f.host.returnAtOnce = true;
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_TRUE(f.scan.ScanRunning());
+  f.scan.OnConnectLanDevice();
+  while (f.host.timers.count(scan::kTimerKindScanCommand))
+    f.scan.OnCommandStep();
+  EXPECT_FALSE(f.scan.ScanRunning());
+  EXPECT_EQ(f.host.runs, QStringList({"0:running", "0:over"}));
 }
 
 TEST(NetworkScan, SummaryCountsVideoOverIPAndOthers) {

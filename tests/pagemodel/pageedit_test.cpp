@@ -228,7 +228,8 @@ TEST(PageEdit, TakesMoveTheCurrentPageOff) {
   project.currentPage = a;  // sub-page 0: its parent
   taken = a->RemoveFromParent();
   EXPECT_EQ(project.currentPage, m);
-  EXPECT_EQ(taken->GetParent(), m);  // a taken page keeps its bindings
+  EXPECT_EQ(taken->GetParent(), nullptr) << "a taken page points into no tree";
+  EXPECT_EQ(taken->GetScreen(), screen.get());
 
   project.currentPage = m->GetFirstSubPage();
   ASSERT_EQ(project.currentPage, nullptr);
@@ -242,6 +243,33 @@ TEST(PageEdit, TakesMoveTheCurrentPageOff) {
   project.currentPage = screen2->FindPage("Y", "Y1", "Y2");
   EXPECT_EQ(screen2->TakePage(screen2->GetPage(1), taken), 1);
   EXPECT_EQ(project.currentPage, screen2->GetPage(0));
+}
+
+// A taken page outlives the parent it came from: nothing it does afterwards reads the freed
+// parent (the sanitizer build reports any such read).
+TEST(PageEdit, ATakenPageOutlivesItsFormerParent) {
+  auto screen = MakeScreen(nullptr, "M(A(A1) B) N");
+  std::unique_ptr<CPage> a = screen->FindPage("M", "A", "")->RemoveFromParent();
+  ASSERT_NE(a, nullptr);
+  std::unique_ptr<CPage> m;
+  ASSERT_EQ(screen->TakePage(screen->GetPage(0), m), 0);
+  m.reset();
+  EXPECT_EQ(a->GetParent(), nullptr);
+  EXPECT_EQ(a->GetFirstSubPage()->GetParent(), a.get()) << "its own sub-pages stay under it";
+  EXPECT_EQ(a->GetNextSibling(), nullptr);
+  std::unique_ptr<CPage> copy = a->ShallowCopy();
+  EXPECT_EQ(copy->GetParent(), nullptr);
+  EXPECT_EQ(a->GetFormerIndex(), -1);
+  auto placed = std::make_unique<CPage>(nullptr, nullptr, nullptr);
+  placed->SetName("P");
+  EXPECT_FALSE(a->PlacePage(placed, 1, 0)) << "no parent and not among the screen's pages";
+  EXPECT_NE(placed, nullptr);
+  EXPECT_TRUE(a->PlacePage(placed, 4, 0));
+  EXPECT_EQ(Tree(*a), "A(P A1)");
+  // Put back on the screen, it has a place again.
+  CPage* raw = a.get();
+  ASSERT_TRUE(screen->InsertPage(a, 0));
+  EXPECT_EQ(raw->GetNextSibling(), screen->GetPage(1));
 }
 
 TEST(PageEdit, TakingTheShownPageHidesItAndForgetsIt) {

@@ -76,6 +76,7 @@ protected:
   }
   // Scans and returns the receiver's index; -1 when it did not answer.
   int Scan(const QString& name) {
+    engine.ScanRunning = true;  // as the network scan sets it around its broadcasts
     const auto scan = engine.ComposeScanRequest(kProgram);
     server.SendTo("", kScanPort, scan.data(), scan.size());
     for (int i = 0; i < 40; ++i) {

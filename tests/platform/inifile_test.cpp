@@ -81,6 +81,29 @@ TEST(IniFile, ALastLineWithoutItsEndGetsOneBeforeNewLines) {
   EXPECT_EQ(ReadFile(path), QByteArray("[A]\na=1\nb=2\n[B]\nc=3\n"));
 }
 
+// A new settings file may hold the service password: it is created readable by its owner
+// only, whatever the umask. A file that exists keeps the permissions it was given.
+TEST(IniFile, ANewFileIsTheOwnersOnlyAndAnOldOneKeepsItsPermissions) {
+  TempHome home;
+  const QString path = home.Path() + "QXMS.ini";
+  CIniFile ini(path);
+  ini.WriteProfileString("Service", "password", "secret");
+  ASSERT_TRUE(ini.Save());
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  EXPECT_EQ(QFile::permissions(path) & (ownerOnly | others), ownerOnly);
+  ASSERT_TRUE(ini.Save());  // saved again: still its owner's only
+  EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+
+  const QString shared = WriteFile(home, "[A]\na=1\n");
+  ASSERT_TRUE(QFile::setPermissions(shared, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  CIniFile old(shared);
+  old.WriteProfileInt("A", "b", 2);
+  ASSERT_TRUE(old.Save());
+  EXPECT_EQ(QFile::permissions(shared) & (ownerOnly | others), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
 TEST(IniFile, ASaveIntoAMissingFolderFails) {
   TempHome home;
   CIniFile ini(home.Path() + "no/such/folder/QXMS.ini");

@@ -19,6 +19,26 @@ TEST(Socket, NumericAddressesOnly) {
       {"localhost", false, 0},
       {"", false, 0},
       {"1.2.3.4.5", false, 0},
+      // Zero-padded parts, as the program itself writes addresses, are decimal, never octal.
+      {"127.000.000.010", true, 0x7F00000A},
+      {"192.168.001.099", true, 0xC0A80163},
+      {"010.020.030.040", true, 0x0A141E28},
+      {"0127.0.0.08", true, 0x7F000008},
+      {"0x7f.0.0.0x0A", true, 0x7F00000A},
+      {"256.0.0.1", false, 0},
+      {"1.2.3.0256", false, 0},
+      {"1..2.3", false, 0},
+      {"1.2.3.", false, 0},
+      {"0x.1.2.3", false, 0},
+      {"-1.2.3.4", false, 0},
+      {"1.2.3.4x", false, 0},
+      {"1.2.3.4 rest", true, 0x01020304},  // a blank ends the address, as inet_aton reads it
+      // Fewer parts: the last fills the bytes left.
+      {"127.1", true, 0x7F000001},
+      {"10.1.010", true, 0x0A01000A},
+      {"2130706433", true, 0x7F000001},
+      {"1.16777216", false, 0},
+      {"99999999999", false, 0},
   };
   for (const Case& c : cases) {
     uint32_t a = 0;

@@ -52,6 +52,7 @@ void Reset(CIPCommandEngine& engine, FakeIPHost& host, FakeIPSockets& sockets) {
   engine.SelectedRx = engine.SelectedTx = -1;
   engine.TxReadMask = engine.RxReadMask = engine.TxHoldMask = engine.RxHoldMask = 0;
   engine.ReplyWait = engine.ScanStarted = false;
+  engine.ScanRunning = true;  // scan replies register
   engine.UpgradeAck = -1;
   engine.UpgradeStatus = 0;
   host = FakeIPHost();

@@ -35,7 +35,7 @@
 //                --row enc/NAME/IP/MAC/GROUP and --row dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]
 //   --image FILE write the pages of every firmware transfer to FILE when it ends
 //   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
-//                fail-end, silent-downfw
+//                fail-end, silent-downfw, wrong-checksum
 //   Switcher download (profile rl300 and the NV540 units): "SWCR\r", "SWTA...\r", "SWRA...\r" and
 //                "SWCU\r" are answered "STATUS[0]\r" or "STATUS[%d,0]\r" and the records kept in the
 //                state file; --sw-refuse tx/N/CODE or rx/N/CODE refuses that record with CODE,
@@ -147,6 +147,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
                    : f == "upper-checksum" ? &o.faults.upperChecksumOnce
                    : f == "fail-end"       ? &o.faults.failEnd
                    : f == "silent-downfw"  ? &o.faults.silentDownFW
+                   : f == "wrong-checksum" ? &o.faults.wrongChecksum
                                            : nullptr;
       if (!flag)
         return false;

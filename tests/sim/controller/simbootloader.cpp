@@ -102,7 +102,10 @@ void SimBootloader::OnChunk(std::string& out) {
     return;
   char reply[8];
   std::snprintf(reply, sizeof reply, "A%02x", sum & 0xFF);
-  if (m_faults.upperChecksumOnce && (reply[1] > '9' || reply[2] > '9')) {
+  if (m_faults.wrongChecksum) {
+    std::snprintf(reply, sizeof reply, "A%02x", (sum + 1) & 0xFF);
+    m_state = kExpectResend;
+  } else if (m_faults.upperChecksumOnce && (reply[1] > '9' || reply[2] > '9')) {
     m_faults.upperChecksumOnce = false;
     std::snprintf(reply, sizeof reply, "A%02X", sum & 0xFF);
     m_state = kExpectResend;

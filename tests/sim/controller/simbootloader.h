@@ -23,6 +23,7 @@ struct SimFaults {
   bool upperChecksumOnce = false;  // one checksum reply in upper case (the first with a letter)
   bool failEnd = false;            // "F" after the last page
   bool silentDownFW = false;       // DownFW is echoed but never acknowledged
+  bool wrongChecksum = false;      // every checksum reply is one off
 };
 
 class SimBootloader {
