@@ -517,16 +517,16 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
 
   f.View()->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.View()->hasFocus(); }, 1000));
-  // On the canvas the designer keyboard takes Ctrl+X and Delete (cut, delete) before the
-  // window's shortcuts see them.
+  // On the canvas with no element selected the designer keyboard leaves Ctrl+X and
+  // Shift+Delete to the window's shortcuts; so it does while the library's name editor is open.
   QTest::keyClick(f.View(), Qt::Key_Insert, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_Delete, Qt::ShiftModifier);
-  EXPECT_EQ(sent, (std::vector<int>{552}));
-  f.m_bInPlaceEdit = 1;  // with the library's name editor open they go on
+  EXPECT_EQ(sent, (std::vector<int>{552, 558, 558}));
+  f.m_bInPlaceEdit = 1;
   QTest::keyClick(f.View(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_Delete, Qt::ShiftModifier);
-  EXPECT_EQ(sent, (std::vector<int>{552, 558, 558}));
+  EXPECT_EQ(sent, (std::vector<int>{552, 558, 558, 558, 558}));
   f.m_bInPlaceEdit = 0;
 
   // A line edit in a pane keeps its editing keys.
