@@ -90,7 +90,7 @@ public:
   static constexpr int kProjectPathLimit = 255;
   static constexpr int kUndoDepth = 64;  // designer edits kept for undo
 
-  // `network` replaces the stand-in network objects (tests, the network subsystem).
+  // `network` replaces the host's interface list (tests give their own addresses).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
