@@ -158,14 +158,17 @@ def element(name, kind, x, y, w, h, body, visible=1.0):
             "visible": visible, "expand": 0, "pos": 0, "lock": 0, "body": body}
 
 
-def text_body(value, size=14, colour=TEXT, align="center", bold=False, valign="center"):
+WRAP = 4 | 16  # text flags: several lines, broken at word ends
+
+
+def text_body(value, size=14, colour=TEXT, align="center", bold=False, valign="center", flags=0):
     return {"value": value, "type": "string", "align": align, "al_vert": valign, "font": FONT, "size": size,
             "r": round(colour[0] / 255.0, 4), "g": round(colour[1] / 255.0, 4), "b": round(colour[2] / 255.0, 4),
-            "a": 1.0, "biu": 100 if bold else 0, "flags": 0, "auto": 0, "interLine": 1}
+            "a": 1.0, "biu": 100 if bold else 0, "flags": flags, "auto": 0, "interLine": 1}
 
 
-def text(name, x, y, w, h, value, size=14, colour=TEXT, align="center", bold=False, visible=1.0):
-    return element(name, "text", x, y, w, h, text_body(value, size, colour, align, bold), visible)
+def text(name, x, y, w, h, value, size=14, colour=TEXT, align="center", bold=False, visible=1.0, flags=0):
+    return element(name, "text", x, y, w, h, text_body(value, size, colour, align, bold, flags=flags), visible)
 
 
 def graphic(name, x, y, w, h, fill=FRAME_FILL, stroke=FRAME_LINE, radius=8, fill2=None, line="line",
@@ -545,7 +548,8 @@ def audio_switcher():
                   ("Settings_Button", "Settings"), ("Presets_Button", "Presets")], "Switcher8x8_Button")
 
     def kind_text(o, tx, tw, y):
-        return [text("TypeOutput_%d" % o, tx, y + 170, tw, 16, "Analog & PCM", 10, DIM)]
+        # "Separate Analog and PCM" takes two lines of the tile's width.
+        return [text("TypeOutput_%d" % o, tx, y + 168, tw, 24, "Analog & PCM", 10, DIM, flags=WRAP)]
 
     def outputs(y):
         out = section("Outputs", 8, y - 34, PAGE_W - 16, 226, "Outputs")

@@ -2,6 +2,6 @@
 
 #include "app/netidentity.h"
 
-bool CNetworkStandIn::GetLocalAddresses(QStringList& addresses) {
+bool CHostInterfaces::GetLocalAddresses(QStringList& addresses) {
   return ListLocalIPv4Addresses(addresses) && !addresses.isEmpty();
 }

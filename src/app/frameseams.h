@@ -1,6 +1,5 @@
-// What the main window owns of the network subsystem, as far as its construction, window
-// creation and destruction touch it. The network objects implement it; until then a stand-in
-// lists the local addresses and holds no sockets.
+// What the main window asks of the host's network when it is built, created and destroyed.
+// The program runs with CHostInterfaces; tests give their own addresses.
 #pragma once
 
 #include <QStringList>
@@ -21,8 +20,9 @@ public:
   virtual void CloseSockets() = 0;
 };
 
-// No sockets: the local addresses from the interface list.
-class CNetworkStandIn : public IFrameNetwork {
+// The host's interface list: its IPv4 addresses. The sockets are the main window's own
+// members, so nothing here is told the window or closed.
+class CHostInterfaces : public IFrameNetwork {
 public:
   void SetNotifyWindow(qxms::IMessagePoster* poster) override { m_pPoster = poster; }
   bool GetLocalAddresses(QStringList& addresses) override;

@@ -61,7 +61,7 @@ const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages 
 
 CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
     : QMainWindow(parent),
-      m_pNetwork(network ? std::move(network) : std::make_unique<CNetworkStandIn>()) {
+      m_pNetwork(network ? std::move(network) : std::make_unique<CHostInterfaces>()) {
   InitFolderGlobals(qxms::ProgramFolder());
 
   m_pProject = std::make_unique<CSProject>();

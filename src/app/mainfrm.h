@@ -64,6 +64,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QStatusBar;
 class QKeyEvent;
 class CRibbonBar;
 class CPaneDragFrame;
@@ -89,7 +90,7 @@ public:
   static constexpr int kProjectPathLimit = 255;
   static constexpr int kUndoDepth = 64;  // designer edits kept for undo
 
-  // `network` replaces the stand-in network objects (tests, the network subsystem).
+  // `network` replaces the host's interface list (tests give their own addresses).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
@@ -724,6 +725,10 @@ private:
   void CloseDeviceLinks();
   bool CreateCanvasView();
   bool CreateStatusBar();
+  // The zoom percent pane (4210) and the zoom slider (4211) at the right of the status bar.
+  void CreateZoomPanes(QStatusBar* bar);
+  // The panes show `percent`: the slider's position without a notification, and its text.
+  void ShowZoomInPanes(int percent);
   bool CreateRibbonBar();
   void FormProjectPaths();
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).

@@ -275,8 +275,8 @@ int CMainFrame::AskDefaultDepth() {
 void CMainFrame::SetDefaultDepth() {
   if (!m_pSelectedElement)
     return;
-  // Only Yes sets it: closing the question is no answer.
-  if (AskDefaultDepth() == qxms::IDYES && m_pSelectedElement)
+  // Only No keeps the depth: closing the question counts as Yes.
+  if (AskDefaultDepth() != qxms::IDNO && m_pSelectedElement)
     m_pSelectedElement->SetDepth(kDefaultDepth);
 }
 

@@ -115,7 +115,9 @@ bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   switch (key) {
   case Qt::Key_Backspace:
   case Qt::Key_Delete:
-    if (m_bInPlaceEdit)
+    // Shift+Delete is also the window's shortcut for deleting the IP switcher's item: the
+    // designer takes it only while an element on the canvas is selected.
+    if (m_bInPlaceEdit || (shift && !IsElementSelected()))
       return false;
     DeleteSelection();
     return true;
@@ -148,7 +150,8 @@ bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
     PasteClipboard(m_pClipboardRecord.get());
     return true;
   case Qt::Key_X:
-    if (m_bInPlaceEdit)
+    // Likewise Ctrl+X, the IP switcher's delete.
+    if (m_bInPlaceEdit || !IsElementSelected())
       return false;
     CopySelection();
     DeleteSelection();
@@ -195,7 +198,8 @@ bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   case Qt::Key_Q:
     return alt;
   case Qt::Key_S:
-    return true;
+    // Ctrl+S saves the IP switcher unless an element on the canvas is selected.
+    return IsElementSelected();
   case Qt::Key_T:
     if (m_nEditMode != kEditModeElement || !m_pSelectedElement || !m_pSelectedElement->HasBodyOfKind(kKindButton))
       return false;
@@ -206,9 +210,11 @@ bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
     return true;
   case Qt::Key_Y:
     RedoEdit();
+    InvalidateCanvas();
     return true;
   case Qt::Key_Z:
     UndoEdit();
+    InvalidateCanvas();
     return true;
   default:
     return false;

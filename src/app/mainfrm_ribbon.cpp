@@ -113,7 +113,62 @@ bool CMainFrame::CreateStatusBar() {
     m_FrameCommands.OnUpdate(pane.id, [lock](CCmdUI& ui) { ui.Enable(keylocks::IsOn(lock)); });
     m_Router.BindControl(label, pane.id);
   }
+  CreateZoomPanes(bar);
   return true;
+}
+
+void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
+  // The percent pane: a click is command 4210.
+  auto* percent = new QToolButton(bar);
+  percent->setObjectName(QStringLiteral("ZoomPercent"));
+  percent->setProperty(kPaneIdProperty, kZoomPercentPane);
+  percent->setAutoRaise(true);
+  percent->setFocusPolicy(Qt::NoFocus);
+  percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("500%")) + 12);
+  connect(percent, &QToolButton::clicked, this, [this] { SendCommand(kZoomPercentPane); });
+  bar->addPermanentWidget(percent);
+
+  auto* slider = new QSlider(Qt::Horizontal, bar);
+  slider->setObjectName(QStringLiteral("ZoomSlider"));
+  slider->setProperty(kPaneIdProperty, kZoomSliderPane);
+  slider->setRange(0, 1000);
+  slider->setFixedWidth(130);
+  slider->setFocusPolicy(Qt::NoFocus);
+  // The slider's actions as the scroll codes the zoom handler takes; the value follows from
+  // the handler, which sets the slider's position itself.
+  connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
+    int code = -1;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = 0; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
+    case QAbstractSlider::SliderPageStepSub: code = 2; break;
+    case QAbstractSlider::SliderPageStepAdd: code = 3; break;
+    case QAbstractSlider::SliderMove: code = 5; break;
+    case QAbstractSlider::SliderToMinimum: code = 6; break;
+    case QAbstractSlider::SliderToMaximum: code = 7; break;
+    default: break;
+    }
+    const int before = m_nZoom;
+    OnZoomSlider(slider, code, slider->sliderPosition());
+    // A step that leaves the zoom as it was leaves the thumb where the zoom puts it.
+    if (m_nZoom == before && code != 5)
+      slider->setSliderPosition(SliderPosFromZoom(m_nZoom));
+  });
+  bar->addPermanentWidget(slider);
+  ShowZoomInPanes(m_nZoom);
+}
+
+void CMainFrame::ShowZoomInPanes(int percent) {
+  if (auto* slider = qobject_cast<QSlider*>(FindStatusPane(kZoomSliderPane))) {
+    const QSignalBlocker quiet(slider);
+    slider->setValue(SliderPosFromZoom(percent));
+  }
+  const QString text = QString::asprintf("%i%%", percent);
+  QWidget* pane = FindStatusPane(kZoomPercentPane);
+  if (auto* label = qobject_cast<QLabel*>(pane))
+    label->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(pane))
+    button->setText(text);
 }
 
 QWidget* CMainFrame::FindStatusPane(int id) const {
@@ -237,6 +292,7 @@ void CMainFrame::SetZoom(int percent, bool apply) {
   m_nZoom = percent;
   if (apply && m_wndView)
     m_wndView->SetZoom(percent);
+  ShowZoomInPanes(percent);
 }
 
 void CMainFrame::SetFitToWindow(int fit, bool apply) {
@@ -286,8 +342,7 @@ void CMainFrame::OnZoomSlider(QObject* control, int scrollCode, int position) {
     m_wndView->SetZoom(n);
   SetFitToWindow(0, true);
   slider->setValue(SliderPosFromZoom(n));
-  if (auto* percent = qobject_cast<QLabel*>(FindStatusPane(kZoomPercentPane)))
-    percent->setText(QString::asprintf("%i%%", n));
+  ShowZoomInPanes(n);
 }
 
 void CMainFrame::OnZoomIndicator() {

@@ -334,6 +334,8 @@ public:
   // The switcher panel logic's view of this device (switcherpanellogic.h); nothing while the
   // main window has none.
   void RefreshPanel();
+  // The panel's title again, after the name or the address changed.
+  void RetitlePanel();
   // Keeps the panel project the canvas now shows for this device and has the panel logic fit it.
   void FitPanelToDevice(CDeviceProject* project);
   void FillIPSwitcherLists();

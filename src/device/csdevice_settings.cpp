@@ -43,10 +43,12 @@ void ShowAgain(CSDevice& d) {
     d.m_pOwner->ShowDevicePropertiesIfSelected(&d);
 }
 
-// A new name or address shows in the project tree, the IP switcher and the canvas.
+// A new name or address shows in the panel's title, the project tree, the IP switcher and the
+// canvas.
 void RefreshViewsOf(CSDevice& d) {
   if (!d.m_pOwner)
     return;
+  d.RetitlePanel();
   d.m_pOwner->RefreshProjectView();
   d.m_pOwner->RefreshIPSwitcher();
   d.m_pOwner->InvalidateCanvas();

@@ -92,6 +92,9 @@ void CControllerLink::QueueChangedSettings() {
   };
 
   write(!IsSameString(e.m_strName, v.m_strName), 33);
+  // An empty pending MAC is none the user gave (a unit found over the network reports only its
+  // own copy): it is never written.
+  const bool macChanged = !e.m_strMAC.trimmed().isEmpty() && !IsSameMACAddress(e.m_strMAC, v.m_strMAC);
 
   switch (m_nLinkKind) {
   case 34:
@@ -99,7 +102,7 @@ void CControllerLink::QueueChangedSettings() {
   case 2:
   case 1:
     write(e.m_nRC != v.m_nRC, 35);  // read back, not written
-    write(!IsSameMACAddress(e.m_strMAC, v.m_strMAC), 18, &networkChanged);
+    write(macChanged, 18, &networkChanged);
     write(!IsSameIPAddress(e.m_strMask, v.m_strMask), 20, &networkChanged);
     write(!IsSameIPAddress(e.m_strGateway, v.m_strGateway), 21, &networkChanged);
     write(!IsSameNumber(e.m_strTcpPort, v.m_strTcpPort), 22, &networkChanged);
@@ -112,7 +115,7 @@ void CControllerLink::QueueChangedSettings() {
     write(d.m_nExpOutputs != d.m_nExpOutputsDev, 113);
     write(d.m_nExpMode != d.m_nExpModeDev, 114);
     write(d.m_nSystemId != d.m_nSystemIdDev, 88);
-    write(!IsSameMACAddress(e.m_strMAC, v.m_strMAC), 18, &networkChanged);
+    write(macChanged, 18, &networkChanged);
     write(!IsSameIPAddress(e.m_strMask, v.m_strMask), 20, &networkChanged);
     write(!IsSameIPAddress(e.m_strGateway, v.m_strGateway), 21, &networkChanged);
     write(e.m_nND != v.m_nND, 71, &networkChanged);
@@ -140,7 +143,7 @@ void CControllerLink::QueueChangedSettings() {
       if (At(e.m_aPortIOType, p) == 1 && p == 1)
         write(At(e.m_aPortIRS, p) != At(v.m_aPortIRS, p), Word(p, 125));
     }
-    write(!IsSameMACAddress(e.m_strMAC, v.m_strMAC), 18, &networkChanged);
+    write(macChanged, 18, &networkChanged);
     write(!IsSameIPAddress(e.m_strMask, v.m_strMask), 20, &networkChanged);
     write(!IsSameIPAddress(e.m_strGateway, v.m_strGateway), 21, &networkChanged);
     write(!IsSameNumber(e.m_strTcpPort, v.m_strTcpPort), 22, &networkChanged);
@@ -173,7 +176,7 @@ void CControllerLink::QueueChangedSettings() {
                        At(e.m_aPortStopBits, p) != At(v.m_aPortStopBits, p)),
             Word(p, 85));
     }
-    write(!IsSameMACAddress(e.m_strMAC, v.m_strMAC), 18, &networkChanged);
+    write(macChanged, 18, &networkChanged);
     write(!IsSameIPAddress(e.m_strMask, v.m_strMask), 20, &networkChanged);
     write(!IsSameIPAddress(e.m_strGateway, v.m_strGateway), 21, &networkChanged);
     write(!IsSameNumber(e.m_strTcpPort, v.m_strTcpPort), 22, &networkChanged);

@@ -72,6 +72,11 @@ void CSDevice::RefreshPanel() {
     panel->RefreshPanel(*this);
 }
 
+void CSDevice::RetitlePanel() {
+  if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)
+    panel->RetitlePanel(*this);
+}
+
 void CSDevice::FitPanelToDevice(CDeviceProject* project) {
   m_pProject = project;
   if (ISwitcherPanelLogic* panel = m_pOwner ? m_pOwner->SwitcherPanelLogic() : nullptr)

@@ -22,6 +22,9 @@ public:
   virtual void ColorPanelLists(CSDevice& /*device*/) {}
   // The NV540 panel's audio page again from the device state.
   virtual void RefreshAudioPage(CSDevice& /*device*/) {}
+  // Writes the panel's title again from the device's name and address (they may arrive after
+  // the fitting); nothing when the device has no panel project.
+  virtual void RetitlePanel(CSDevice& /*device*/) {}
   // Copies the device's state (names, selections, flags, values) into the pages of the panel
   // project that shows it; nothing when the device has no panel project.
   virtual void RefreshPanel(CSDevice& device) = 0;

@@ -405,9 +405,10 @@ void CIPMatrix::OpenPath(CSDevice&) {
     if (!m_host->IsControllerConnected()) {
       if (m_host->IsControllerConnecting() && ++m_nConnectTicks < kConnectWaitTicks)
         return;
+      // The connect was made but the link is not open: refused, or no answer in time.
       m_bConnecting = false;
       m_host->DisconnectController();
-      FailWithBox(QStringLiteral("Create Socket failed. Please check Network connection."));
+      FailWithBox(QStringLiteral("Send Project Image failed. Socket not Opened. Please check Network connection."));
       return;
     }
     m_bConnecting = false;

@@ -33,6 +33,9 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
                                       video ? kVideoBufferBytes : kFirmwareBufferBytes, status);
   if (received == 0) {
     m_host->AddStatusLineTimed(prefix + QStringLiteral("Download Unsuccessful\r\n"));
+    // Without the setting nothing was asked: the line says which setting is missing.
+    if (server.isEmpty())
+      m_host->AddStatusLineTimed(QString::fromLatin1(kNoServerLine));
     return &record;
   }
   const QString notFound = prefix + QStringLiteral("file was not found\r\n");

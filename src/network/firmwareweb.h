@@ -23,6 +23,8 @@ public:
   static constexpr size_t kFirmwareBufferBytes = 16777216;
   static constexpr size_t kVideoBufferBytes = 33554432;
   static constexpr int kHttpOk = 200;
+  // Follows the failure line when the web server setting is empty.
+  static constexpr char kNoServerLine[] = "No firmware web server: set WebServer in section [Firmware] of QXMS.ini\r\n";
 
   struct Source {
     int kind;

@@ -3,10 +3,27 @@
 // limit, and every connect checked by the egress policy.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// The progress of a transfer as the session's status numbers, each written to the debug trace
+// as a line of its own; the user never sees them.
+class CWebGrabSession {
+public:
+  enum Status : unsigned long {
+    kResolving = 10, kResolved = 11, kConnecting = 20, kConnected = 21, kSending = 30, kSent = 31,
+    kReceiving = 40, kReceived = 41, kClosing = 50, kClosed = 51, kHandleCreated = 60, kHandleClosing = 70,
+    kRequestComplete = 100,
+  };
+  // The text of a status with its information (a name, or for kRequestComplete two 32-bit
+  // words, low byte first); null for the statuses that write none.
+  static QString StatusText(unsigned long status, const QByteArray& information);
+  // Writes "CWebGrabSession::OnStatusCallback: <text>" to the debug trace.
+  static void OnStatusCallback(unsigned long status, const QByteArray& information = {});
+};
 
 class CWebGrab {
 public:

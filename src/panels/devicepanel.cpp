@@ -214,6 +214,10 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
       Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
     CopyReadOverPending();
   } else {
+    // A unit found over the network reports only its own copy of the MAC: with none pending,
+    // that one is shown and kept.
+    if (m_Edits[FIELD_MAC] && Pending(FIELD_MAC).trimmed().isEmpty())
+      Pending(FIELD_MAC) = ReadValue(FIELD_MAC);
     // Writable first: that whitens the background, which the name's colours then replace.
     for (CColorEdit* edit : m_Edits)
       if (edit)

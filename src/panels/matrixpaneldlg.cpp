@@ -179,12 +179,16 @@ void CQX8x8RControlTaskPanelDlg::OnInitDialog() {
     if (s.group >= 0 && s.group < 32 && s.number >= 0 && s.number < 8 && s.type >= 0 && s.type < 3)
       ForwardMatrix([&](IMatrixPanelDlgOwner& o) { o.OnSelEndOkControlType(m_nTag, s.group, s.number, s.type); });
   });
-  // The value's index is the source or value itself.
+  // The sources as the unit reports them: none, or group x 256 + port; each entry carries
+  // its value.
   AddControl(0, new QLabel(QStringLiteral("Source/Value:")), 0, 72, 56, 8);
-  QStringList values;
-  for (int v = 0; v < kValueCount; ++v)
-    values << QString::number(v);
-  QComboBox* value = AddList(IDC_VALUE, values, 58, 70, 74);
+  QComboBox* value = AddList(IDC_VALUE, {}, 58, 70, 74);
+  value->addItem(QStringLiteral("None"), 0);
+  for (int g = 0; g < kValueGroups; ++g)
+    for (int port = 1; port <= kValuePorts; ++port)
+      value->addItem(QStringLiteral("%1 %2").arg(QLatin1String(kValueGroupNames[g])).arg(port),
+                     g * kValueGroupSize + port);
+  value->setCurrentIndex(0);
   connect(value, &QComboBox::activated, this, [this] {
     const Selection s = Current();
     if (s.group >= 0 && s.group < 32 && s.number >= 0 && s.number < 8 && s.value >= 0)
@@ -193,8 +197,26 @@ void CQX8x8RControlTaskPanelDlg::OnInitDialog() {
 }
 
 CQX8x8RControlTaskPanelDlg::Selection CQX8x8RControlTaskPanelDlg::Current() const {
+  const QComboBox* value = List(IDC_VALUE);
   return {List(IDC_GROUP)->currentIndex(), List(IDC_NUMBER)->currentIndex(), List(IDC_TYPE)->currentIndex(),
-          List(IDC_VALUE)->currentIndex()};
+          value->currentIndex() >= 0 ? value->currentData().toInt() : -1};
+}
+
+void CQX8x8RControlTaskPanelDlg::SelectValue(int value) {
+  QComboBox* list = List(IDC_VALUE);
+  if (value < 0) {
+    list->setCurrentIndex(-1);
+    return;
+  }
+  int at = list->findData(value);
+  if (at < 0) {
+    // A value the list does not name is held and shown as its number, in order.
+    at = 0;
+    while (at < list->count() && list->itemData(at).toInt() < value)
+      ++at;
+    list->insertItem(at, QString::number(value), value);
+  }
+  list->setCurrentIndex(at);
 }
 
 void CQX8x8RControlTaskPanelDlg::OnRelay(int relay) {
@@ -223,5 +245,5 @@ void CQX8x8RControlTaskPanelDlg::SetControlSelections(int group, int number, int
   List(IDC_GROUP)->setCurrentIndex(group);
   List(IDC_NUMBER)->setCurrentIndex(number);
   List(IDC_TYPE)->setCurrentIndex(type);
-  List(IDC_VALUE)->setCurrentIndex(value);
+  SelectValue(value);
 }

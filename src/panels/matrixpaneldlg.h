@@ -90,7 +90,11 @@ public:
   };
   // The control forms by their index in the "Control Type:" list.
   static constexpr int kTypeIr = 0, kTypeRS232 = 1, kTypeTrigger = 2;
-  static constexpr int kValueCount = 32;  // numbered sources/values 0..31
+  // The sources of the Source/Value list: none (0), then group x 256 + port for each group's
+  // ports, as the unit reports them.
+  static constexpr int kValueGroups = 4, kValuePorts = 8, kValueGroupSize = 256;
+  static constexpr const char* kValueGroupNames[kValueGroups] = {"External I/O", "HDMI Input", "HDMI Output",
+                                                                  "CAT5 Output"};
   CQX8x8RControlTaskPanelDlg() : CMatrixTaskPanelDlg(1695, 134, 92) {}
   void SetRelayCheck(int relay, bool checked);
   void SetControlSelections(int group, int number, int type, int value);
@@ -104,6 +108,8 @@ private:
     int group, number, type, value;
   };
   Selection Current() const;
+  // Selects the entry of `value`, adding one for a value the list lacks; none for a negative one.
+  void SelectValue(int value);
   void OnRelay(int relay);
   void OnSetOrAdd(bool add);
 };

@@ -58,8 +58,9 @@ void CNV540VASTaskPanelDlg::OnInitDialog() {
   AddCheck(IDC_HDCP, QStringLiteral("HDCP"), 98, 18, 34);
   AddStatic(IDC_CHOICE_LABEL, QStringLiteral("Audio Source:"), 0, 34, 45, 8);
   AddList(IDC_CHOICE, 47, 32, 83);
-  AddStatic(IDC_INPUT_LABEL, QStringLiteral("Switch. Input ID:"), 0, 48, 47, 8);
-  AddEdit(IDC_INPUT_ID, 47, 46, 83, false);
+  // Wide enough for "Switch. Input ID:"; the edit gives up what the label takes.
+  AddStatic(IDC_INPUT_LABEL, QStringLiteral("Switch. Input ID:"), 0, 48, 62, 8);
+  AddEdit(IDC_INPUT_ID, 62, 46, 68, false);
   AddStatic(0, QStringLiteral("Audio:"), 0, 60, 20, 8);
   AddStatic(0, QStringLiteral("Volume:"), 0, 72, 26, 8);
   AddEdit(IDC_VOLUME, 26, 70, 35);

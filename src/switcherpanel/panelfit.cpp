@@ -79,6 +79,12 @@ void CSwitcherPanelLogic::FitPanelToDevice(CSDevice& device, CDeviceProject* pro
   Set(project, QString(), panel::kTitleText, panel::kValue, title);
 }
 
+void CSwitcherPanelLogic::RetitlePanel(CSDevice& device) {
+  const QString title = ComposeTitle(device);
+  if (device.m_pProject && !title.isEmpty())
+    Set(device.m_pProject, QString(), panel::kTitleText, panel::kValue, title);
+}
+
 void CSwitcherPanelLogic::InvalidateCanvas(CSDevice& device) {
   if (device.m_pOwner && m_pHost)
     m_pHost->InvalidateCanvas();

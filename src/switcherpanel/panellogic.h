@@ -24,6 +24,7 @@ public:
   void ShowInProperties(CSDevice& device) override;
   // The title of the device's panel; empty for a kind without one.
   static QString ComposeTitle(const CSDevice& device);
+  void RetitlePanel(CSDevice& device) override;
 
   // --- refresh (panelrefresh.cpp)
   void RefreshPanel(CSDevice& device) override;

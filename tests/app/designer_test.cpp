@@ -173,13 +173,13 @@ TEST_F(DesignerTest, TextOnAButtonRecordsEachTextPart) {
   EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
 }
 
-TEST_F(DesignerTest, DefaultDepthOnlyOnYes) {
+TEST_F(DesignerTest, DefaultDepthUnlessNo) {
   CElement* text = Find("Title");
   Select(text);
   const struct {
     int answer;
     unsigned depth;
-  } cases[] = {{qxms::IDNO, 7}, {qxms::IDCANCEL, 7}, {qxms::IDYES, 100}};
+  } cases[] = {{qxms::IDNO, 7}, {qxms::IDCANCEL, 100}, {qxms::IDYES, 100}};  // closed: as Yes
   for (const auto& c : cases) {
     text->SetDepth(7);
     frame.depthAnswer = c.answer;

@@ -35,7 +35,12 @@ class KeysFrame : public CMainFrame {
 public:
   KeysFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
   void PostCommand(int id) override { posted.push_back(id); }
+  void InvalidateCanvas() override {
+    ++repaints;
+    CMainFrame::InvalidateCanvas();
+  }
   std::vector<int> posted;
+  int repaints = 0;
 };
 
 // Counts the presses of one key that reach a widget past the window's hook (the modifier
@@ -91,6 +96,18 @@ protected:
     return counter.presses + shortcuts > 0;
   }
   CElement* Find(const char* name) { return shown->FindElement(name, "Main_Page", QString(), QString()); }
+  // How often the window's shortcut for command `id` fires on one press on the canvas.
+  int Fired(int id, int key, Qt::KeyboardModifiers modifiers) {
+    auto* shortcut = frame.findChild<QShortcut*>(QStringLiteral("Key_%1").arg(id));
+    EXPECT_NE(shortcut, nullptr) << id;
+    int count = 0;
+    QMetaObject::Connection link;
+    if (shortcut)
+      link = QObject::connect(shortcut, &QShortcut::activated, [&] { ++count; });
+    QTest::keyClick(frame.View(), static_cast<Qt::Key>(key), modifiers);
+    QObject::disconnect(link);
+    return count;
+  }
   // A design click on the element: the scene and the window select it.
   void ClickOn(CElement* e) {
     const PanelRect r = e->GetRect();
@@ -123,9 +140,9 @@ TEST_F(DesignerKeys, TheTableTakesItsKeysAndPassesTheRest) {
       {Qt::Key_Backspace, {}, 0, false}, {Qt::Key_Delete, {}, 0, false},     {Qt::Key_Backspace, {}, 1, true},
       {Qt::Key_Delete, {}, 1, true},     {Qt::Key_Escape, {}, 0, false},     {Qt::Key_Escape, {}, 1, false},
       {Qt::Key_C, ctrl, 0, false},       {Qt::Key_C, ctrl, 1, true},         {Qt::Key_C, ctrl | Qt::ShiftModifier, 0, false},
-      {Qt::Key_V, ctrl, 0, false},       {Qt::Key_V, ctrl, 1, true},         {Qt::Key_X, ctrl, 0, false},
+      {Qt::Key_V, ctrl, 0, false},       {Qt::Key_V, ctrl, 1, true},         {Qt::Key_X, ctrl, 0, true},
       {Qt::Key_X, ctrl, 1, true},        {Qt::Key_D, ctrl, 0, false},        {Qt::Key_D, ctrl, 1, true},
-      {Qt::Key_Q, ctrlAlt, 0, false},    {Qt::Key_Q, ctrl, 0, true},         {Qt::Key_S, ctrl, 0, false},
+      {Qt::Key_Q, ctrlAlt, 0, false},    {Qt::Key_Q, ctrl, 0, true},         {Qt::Key_S, ctrl, 0, true},
       {Qt::Key_K, ctrl, 0, true},        {Qt::Key_P, ctrl, 0, true},         {Qt::Key_T, ctrl, 0, true},
       {Qt::Key_A, {}, 0, true},          {Qt::Key_A, ctrl, 0, true},         {Qt::Key_F5, {}, 0, true},
       {Qt::Key_F9, {}, 0, true},         {Qt::Key_Left, {}, 0, true},        {Qt::Key_Z, {}, 0, true},
@@ -137,22 +154,36 @@ TEST_F(DesignerKeys, TheTableTakesItsKeysAndPassesTheRest) {
   }
   frame.m_bInPlaceEdit = 0;
 
-  // The hook comes before the window's shortcuts: Ctrl+S and Ctrl+X never reach theirs, F6
-  // and Ctrl+L without a selection do.
-  const auto fired = [&](int id, int key, Qt::KeyboardModifiers modifiers) {
-    auto* shortcut = frame.findChild<QShortcut*>(QStringLiteral("Key_%1").arg(id));
-    EXPECT_NE(shortcut, nullptr) << id;
-    int count = 0;
-    if (shortcut)
-      QObject::connect(shortcut, &QShortcut::activated, [&] { ++count; });
-    QTest::keyClick(frame.View(), static_cast<Qt::Key>(key), modifiers);
-    return count;
-  };
-  EXPECT_EQ(fired(571, Qt::Key_S, ctrl), 0);
-  EXPECT_EQ(fired(558, Qt::Key_X, ctrl), 0);
-  EXPECT_EQ(fired(57680, Qt::Key_F6, {}), 1);
+  // Without a selection F6 and Ctrl+L reach the window's shortcuts.
+  EXPECT_EQ(Fired(57680, Qt::Key_F6, {}), 1);
   frame.View()->setFocus();
-  EXPECT_EQ(fired(592, Qt::Key_L, ctrl), 1);
+  EXPECT_EQ(Fired(592, Qt::Key_L, ctrl), 1);
+}
+
+// Ctrl+S, Ctrl+X and Shift+Delete are also the IP switcher's save and delete shortcuts: the
+// designer takes them only while an element on the canvas is selected in the element edit mode.
+TEST_F(DesignerKeys, TheSwitcherShortcutsWorkUnlessAnElementIsSelected) {
+  const struct {
+    int id, key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{571, Qt::Key_S, Qt::ControlModifier}, {558, Qt::Key_X, Qt::ControlModifier},
+              {558, Qt::Key_Delete, Qt::ShiftModifier}};
+  CElement* button = Find("ButtonOutput_1");
+  ASSERT_NE(button, nullptr);
+  for (const int state : {0, 1, 2}) {  // nothing selected, selected, selected in the page mode
+    if (state == 1)
+      ClickOn(button);
+    if (state == 2)
+      frame.m_nEditMode = CMainFrame::kEditModePage;
+    ASSERT_EQ(frame.m_pSelectedElement, state == 0 ? nullptr : button);
+    for (const auto& k : keys) {
+      frame.View()->setFocus();
+      EXPECT_EQ(Fired(k.id, k.key, k.modifiers), state == 1 ? 0 : 1) << k.key << " in state " << state;
+    }
+  }
+  // Delete alone is no shortcut: the designer takes it in every case.
+  frame.m_pSelectedElement = nullptr;
+  EXPECT_FALSE(Press(Qt::Key_Delete));
 }
 
 TEST_F(DesignerKeys, GlobalSwitches) {
@@ -279,11 +310,15 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
     EXPECT_EQ(frame.m_UndoHistory.UndoCount(), undo + 1) << n.key;
   }
   EXPECT_EQ(button->GetRect(), start);
-  // Ctrl+Z takes back one pixel, Ctrl+Y gives it again.
+  // Ctrl+Z takes back one pixel, Ctrl+Y gives it again; each repaints the canvas as the
+  // menu's Undo and Redo do.
+  frame.repaints = 0;
   EXPECT_FALSE(Press(Qt::Key_Z, Qt::ControlModifier));
   EXPECT_EQ(button->GetRect().top, start.top - 1);
+  EXPECT_EQ(frame.repaints, 1);
   EXPECT_FALSE(Press(Qt::Key_Y, Qt::ControlModifier));
   EXPECT_EQ(button->GetRect(), start);
+  EXPECT_EQ(frame.repaints, 2);
 
   // Locked, it stays and the key goes on; Ctrl+L unlocks it (Shift: the element alone).
   const size_t undo = frame.m_UndoHistory.UndoCount();

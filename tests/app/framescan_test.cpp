@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <QTreeWidgetItemIterator>
@@ -283,10 +284,24 @@ std::vector<bool> Checks(CMainFrame& frame) {
 
 }  // namespace
 
+// Logs every device deleted, when it is deleted: whether a device was deleted is then known
+// without comparing a live pointer with a freed one, whose address the allocator may reuse.
+class DeletionLogFrame : public ScanFrame {
+public:
+  void OnDeviceDeleted(CSDevice* device) override {
+    deleted.push_back(device);
+    ScanFrame::OnDeviceDeleted(device);
+  }
+  bool WasDeleted(const CSDevice* device) const {
+    return std::find(deleted.begin(), deleted.end(), device) != deleted.end();
+  }
+  std::vector<const CSDevice*> deleted;
+};
+
 TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());  // command 492 below starts the scan sockets
-  ScanFrame frame;
+  DeletionLogFrame frame;
   ASSERT_TRUE(frame.Create());
   struct Case {
     void (CMainFrame::*command)();
@@ -304,11 +319,13 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
   ASSERT_NE(usb, nullptr);
   for (const Case& c : cases) {
     frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
+    frame.deleted.clear();
     (frame.*c.command)();
     frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
     CSDevice* direct = frame.DirectConnectionDevice();
     ASSERT_NE(direct, nullptr);
-    EXPECT_NE(direct, previous);  // the earlier one was closed and deleted
+    if (previous)
+      EXPECT_TRUE(frame.WasDeleted(previous));  // the earlier one was closed and deleted
     EXPECT_EQ(direct->m_nLinkType, 0);  // USB
     EXPECT_EQ(direct->m_bScanning, 1);
     EXPECT_EQ(frame.LinkedDevice(), direct);
@@ -324,7 +341,9 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
     previous = direct;
   }
   // A scan closes and deletes the direct device before anything else.
+  frame.deleted.clear();
   frame.OnNetworkScan();
+  EXPECT_TRUE(frame.WasDeleted(previous));
   EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
   frame.NetworkScan().OnCommandStep();  // after the 300 ms wait

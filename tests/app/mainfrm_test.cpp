@@ -197,6 +197,19 @@ TEST_F(MainFrameTest, WithoutAddressesTheHeaderCarriesZeros) {
   EXPECT_EQ(f.m_NetIdentity.m_Header[13], 0x2A);
 }
 
+// What the program runs with: the host's interfaces, the loopback address last (the test
+// namespace has no other).
+TEST_F(MainFrameTest, WithoutANetworkGivenTheWindowTakesTheHostsInterfaces) {
+  QStringList listed;
+  ASSERT_TRUE(CHostInterfaces().GetLocalAddresses(listed));
+  ASSERT_FALSE(listed.isEmpty());
+  EXPECT_EQ(listed.last(), QStringLiteral("127.0.0.1"));
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  EXPECT_EQ(f.m_LocalAddresses, listed);
+  EXPECT_EQ(f.m_NetIdentity.m_strOwnIP, listed.first());
+}
+
 TEST_F(MainFrameTest, CommandLineNamesTheProject) {
   g_strCommandLine = QStringList{"/opt/qxms/qxms", "/p/m.mod", "/srv/rooms/hall.qsp"};
   CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));

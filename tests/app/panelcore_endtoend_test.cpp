@@ -242,12 +242,13 @@ protected:
   }
   QStringList m_routing;
   QString m_pending, m_received;
-  // The title as the fitting wrote it, on identification: the model, the family text, the
-  // name known then and the address.
+  // The title: the model, the family text, then the name and the address as the unit's replies
+  // gave them, after the fitting.
   void ExpectTitle(const char* family) {
     const QString title = Value("Title_Text");
     EXPECT_TRUE(title.startsWith("QX-") && title.contains(QLatin1String(family))) << title.toStdString();
-    EXPECT_TRUE(title.endsWith(")")) << title.toStdString();
+    EXPECT_EQ(title, CSwitcherPanelLogic::ComposeTitle(*device));
+    EXPECT_FALSE(device->m_Edit.m_strName.isEmpty());
   }
   // One status report, asked for now; drawn once `drawn` holds (a name reply refreshes too).
   void NextReport(const std::function<bool()>& drawn = {}) {

@@ -106,14 +106,9 @@ TEST_F(RibbonTest, SliderMappingAndTheZoomSliderHandler) {
 
   RibbonFrame f;
   ASSERT_TRUE(f.Create());
-  // The status bar has no slider or percent pane of its own: the test adds them.
-  auto* slider = new QSlider(Qt::Horizontal);
-  slider->setRange(0, 1000);
-  slider->setProperty("paneId", CMainFrame::kZoomSliderPane);
-  auto* percent = new QLabel;
-  percent->setProperty("paneId", CMainFrame::kZoomPercentPane);
-  f.statusBar()->addPermanentWidget(percent);
-  f.statusBar()->addPermanentWidget(slider);
+  auto* slider = qobject_cast<QSlider*>(f.FindStatusPane(CMainFrame::kZoomSliderPane));
+  auto* percent = qobject_cast<QAbstractButton*>(f.FindStatusPane(CMainFrame::kZoomPercentPane));
+  ASSERT_TRUE(slider && percent);
   const struct {
     int zoom, code, position, expected;
   } cases[] = {
@@ -125,7 +120,7 @@ TEST_F(RibbonTest, SliderMappingAndTheZoomSliderHandler) {
     f.m_nZoom = c.zoom;
     f.View()->SetZoom(c.zoom);
     f.m_bFitToWindow = 1;
-    percent->clear();
+    percent->setText(QString());
     f.OnZoomSlider(slider, c.code, c.position);
     EXPECT_EQ(f.m_nZoom, c.expected) << c.zoom << " code " << c.code;
     EXPECT_EQ(f.View()->Zoom(), c.expected) << c.zoom << " code " << c.code;
@@ -146,8 +141,9 @@ TEST_F(RibbonTest, SliderMappingAndTheZoomSliderHandler) {
 TEST_F(RibbonTest, StatusBarZoomAndFitSetters) {
   RibbonFrame f;
   ASSERT_TRUE(f.Create());
-  EXPECT_EQ(f.StatusPaneIds(), (std::vector<int>{0, 59137, 59138, 59139}));
-  for (int id : {4209, 4210, 4211, 4220})
+  // The lock indicators, then the zoom percent and the zoom slider.
+  EXPECT_EQ(f.StatusPaneIds(), (std::vector<int>{0, 59137, 59138, 59139, 4210, 4211}));
+  for (int id : {4209, 4220})
     EXPECT_EQ(f.FindStatusPane(id), nullptr) << id;
   EXPECT_EQ(f.statusBar()->property("controlId").toInt(), 59393);
   // Without an X11 display the lock indicators stay unlit.
@@ -167,13 +163,53 @@ TEST_F(RibbonTest, StatusBarZoomAndFitSetters) {
   f.SetFitToWindow(0, true);
   EXPECT_EQ(f.View()->FitToWindow(), 1);
 
-  // The zoom indicator's command says so and switches fit-to-window off.
+  // The zoom indicator's command says so and switches fit-to-window off; a click on the pane
+  // sends it.
   f.m_bFitToWindow = 1;
-  f.SendCommand(CMainFrame::kZoomPercentPane);
+  qobject_cast<QAbstractButton*>(f.FindStatusPane(CMainFrame::kZoomPercentPane))->click();
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Zoom dialog box"));
   EXPECT_EQ(f.m_bFitToWindow, 0);
   EXPECT_EQ(f.View()->FitToWindow(), 0);
+}
+
+// The status bar's zoom panes as a user works them: the slider's steps, ends and drag reach the
+// zoom handler, and every zoom change shows in both panes.
+TEST_F(RibbonTest, TheZoomPanesDriveAndFollowTheZoom) {
+  RibbonFrame f;
+  ASSERT_TRUE(f.Create());
+  auto* slider = qobject_cast<QSlider*>(f.FindStatusPane(CMainFrame::kZoomSliderPane));
+  auto* percent = qobject_cast<QAbstractButton*>(f.FindStatusPane(CMainFrame::kZoomPercentPane));
+  ASSERT_TRUE(slider && percent);
+  EXPECT_EQ(slider->minimum(), 0);
+  EXPECT_EQ(slider->maximum(), 1000);
+  EXPECT_EQ(slider->value(), 500);
+  EXPECT_EQ(percent->text(), "100%");
+
+  const struct {
+    QAbstractSlider::SliderAction action;
+    int position;  // for a drag
+    int zoom;
+  } steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 0, 110}, {QAbstractSlider::SliderPageStepAdd, 0, 120},
+      {QAbstractSlider::SliderSingleStepSub, 0, 110}, {QAbstractSlider::SliderPageStepSub, 0, 100},
+      {QAbstractSlider::SliderToMaximum, 0, 500},     {QAbstractSlider::SliderSingleStepAdd, 0, 500},
+      {QAbstractSlider::SliderToMinimum, 0, 10},      {QAbstractSlider::SliderMove, 750, 300},
+  };
+  for (const auto& step : steps) {
+    f.m_bFitToWindow = 1;
+    if (step.action == QAbstractSlider::SliderMove)
+      slider->setSliderPosition(step.position);
+    slider->triggerAction(step.action);
+    EXPECT_EQ(f.m_nZoom, step.zoom) << step.action;
+    EXPECT_EQ(f.View()->Zoom(), step.zoom) << step.action;
+    EXPECT_EQ(slider->value(), CMainFrame::SliderPosFromZoom(step.zoom)) << step.action;
+    EXPECT_EQ(percent->text(), QString::asprintf("%i%%", step.zoom)) << step.action;
+  }
+  // A zoom from elsewhere (the canvas, the zoom commands) shows in the panes too.
+  f.OnCanvasZoomChanged(150);
+  EXPECT_EQ(slider->value(), CMainFrame::SliderPosFromZoom(150));
+  EXPECT_EQ(percent->text(), "150%");
 }
 
 TEST_F(RibbonTest, TheRibbonReadBackFromItsWidgets) {
@@ -517,16 +553,16 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
 
   f.View()->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.View()->hasFocus(); }, 1000));
-  // On the canvas the designer keyboard takes Ctrl+X and Delete (cut, delete) before the
-  // window's shortcuts see them.
+  // On the canvas with no element selected the designer keyboard leaves Ctrl+X and
+  // Shift+Delete to the window's shortcuts; so it does while the library's name editor is open.
   QTest::keyClick(f.View(), Qt::Key_Insert, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_Delete, Qt::ShiftModifier);
-  EXPECT_EQ(sent, (std::vector<int>{552}));
-  f.m_bInPlaceEdit = 1;  // with the library's name editor open they go on
+  EXPECT_EQ(sent, (std::vector<int>{552, 558, 558}));
+  f.m_bInPlaceEdit = 1;
   QTest::keyClick(f.View(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_Delete, Qt::ShiftModifier);
-  EXPECT_EQ(sent, (std::vector<int>{552, 558, 558}));
+  EXPECT_EQ(sent, (std::vector<int>{552, 558, 558, 558, 558}));
   f.m_bInPlaceEdit = 0;
 
   // A line edit in a pane keeps its editing keys.

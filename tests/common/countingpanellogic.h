@@ -13,6 +13,7 @@ public:
   void FillIPSwitcherLists(CSDevice& d) override { m_real->FillIPSwitcherLists(d); }
   void ColorPanelLists(CSDevice& d) override { m_real->ColorPanelLists(d); }
   void RefreshAudioPage(CSDevice& d) override { m_real->RefreshAudioPage(d); }
+  void RetitlePanel(CSDevice& d) override { m_real->RetitlePanel(d); }
   void RefreshPanel(CSDevice& d) override {
     ++refreshes;
     m_real->RefreshPanel(d);

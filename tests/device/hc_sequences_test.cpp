@@ -120,6 +120,17 @@ const std::vector<ChangeCase>& ChangeCases() {
   static const std::vector<ChangeCase> cases = {
       {"nothing changed", 34, [](CSDevice&) {}, {}},
       {"new gateway", 34, [](CSDevice& d) { d.m_Edit.m_strGateway = "192.168.1.254"; }, {21, 23}},
+      // No MAC pending (only the unit's own copy is known): none is written, by any kind.
+      {"empty MAC, controller", 34, [](CSDevice& d) { d.m_Edit.m_strMAC.clear(); }, {}},
+      {"empty MAC, audio matrix", 11, [](CSDevice& d) { d.m_Edit.m_strMAC = " "; }, {}},
+      {"empty MAC, NV540", 37, [](CSDevice& d) { d.m_Edit.m_strMAC.clear(); }, {}},
+      {"empty MAC and a new gateway, LU8x8E", 13,
+       [](CSDevice& d) {
+         d.m_Edit.m_strMAC.clear();
+         d.m_Edit.m_strGateway = "192.168.1.254";
+       },
+       {21, 23}},
+      {"new MAC, LU8x8E", 13, [](CSDevice& d) { d.m_Edit.m_strMAC = "00:1A:2B:3C:4D:5F"; }, {18, 23}},
       {"name and address", 34,
        [](CSDevice& d) {
          d.m_Edit.m_strName = "Hall";

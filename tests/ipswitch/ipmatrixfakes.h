@@ -54,7 +54,7 @@ public:
     if (!acceptConnect)
       return false;
     connectTicks = connectDelay;
-    connected = connectDelay == 0;
+    connected = connectDelay == 0 && !refuseConnect;
     return true;
   }
   void DisconnectController() override {
@@ -79,10 +79,10 @@ public:
   }
   void ClearControllerReplies() override { replies.clear(); }
 
-  // A pending connect completes after this many checks of the link.
+  // A pending connect completes after this many checks of the link, or is refused.
   void AdvanceLink() {
     if (connectTicks > 0 && --connectTicks == 0)
-      connected = true;
+      connected = !refuseConnect;
   }
 
   std::function<int(CDialog&)> answer;
@@ -98,6 +98,7 @@ public:
   QStringList listRefreshes, log, connects;
   std::set<int> timers;
   bool connected = false, acceptConnect = true;
+  bool refuseConnect = false;  // the connect starts, but the peer refuses it
   int connectDelay = 0, connectTicks = 0;
   std::vector<std::string> sent;
   QString replies;

@@ -207,15 +207,34 @@ TEST_F(SwitcherDownload, TheFinishIsAwaitedLongerForLargeSwitchers) {
 }
 
 TEST_F(SwitcherDownload, APathThatCannotOpenFailsWithItsMessage) {
+  // A connect that cannot start, then one that starts and is refused (at once or after a
+  // while): the link is not open after connecting.
+  const struct {
+    bool accept, refuse;
+    int delay, steps;
+    const char* text;
+  } cases[] = {
+      {false, false, 0, 2, "Create Socket failed. Please check Network connection."},
+      {true, true, 0, 2, "Send Project Image failed. Socket not Opened. Please check Network connection."},
+      {true, true, 3, 5, "Send Project Image failed. Socket not Opened. Please check Network connection."},
+  };
   Make(KIND_IP_SWITCHER, 1, 1);
-  f.host.acceptConnect = false;
-  const Outcome out = Download();
-  ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_EQ(prompts.boxes[0].text, "Create Socket failed. Please check Network connection.");
-  EXPECT_EQ(prompts.boxes[0].caption, "Download Switcher configuration is Failed.");
-  EXPECT_EQ(out.result, 0);
-  EXPECT_EQ(out.steps, 2);
-  EXPECT_TRUE(f.host.sent.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delay);
+    prompts.boxes.clear();
+    f.host.acceptConnect = c.accept;
+    f.host.refuseConnect = c.refuse;
+    f.host.connectDelay = c.delay;
+    const int disconnects = f.host.disconnects;
+    const Outcome out = Download();
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text, c.text);
+    EXPECT_EQ(prompts.boxes[0].caption, "Download Switcher configuration is Failed.");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.steps, c.steps);
+    EXPECT_GT(f.host.disconnects, disconnects);
+    EXPECT_TRUE(f.host.sent.empty());
+  }
 }
 
 TEST_F(SwitcherDownload, AConnectThatTakesItsTimeIsWaitedFor) {

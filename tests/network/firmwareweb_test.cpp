@@ -160,8 +160,82 @@ TEST_F(FirmwareWeb, NoServerSettingOrNoServerIsUnsuccessful) {
   EXPECT_FALSE(cache.DownloadVideoFirmware(37)->image);
   host.server = "file:///etc";  // only http and https
   EXPECT_FALSE(cache.DownloadFirmware(11)->image);
-  EXPECT_EQ(host.log, (QStringList{"Firmware Download Unsuccessful\r\n", "Video Firmware Download Unsuccessful\r\n",
-                                   "Firmware Download Unsuccessful\r\n"}));
+  // Only the missing setting is named.
+  EXPECT_EQ(host.log, (QStringList{"Firmware Download Unsuccessful\r\n",
+                                   "No firmware web server: set WebServer in section [Firmware] of QXMS.ini\r\n",
+                                   "Video Firmware Download Unsuccessful\r\n", "Firmware Download Unsuccessful\r\n"}));
+}
+
+TEST(WebGrab, StatusTexts) {
+  const struct {
+    unsigned long status;
+    QByteArray information;
+    const char* text;  // nullptr: none
+  } cases[] = {
+      {10, "127.0.0.1", "Resolving name for 127.0.0.1"},
+      {11, "127.0.0.1", "Resolved name for 127.0.0.1"},
+      {20, {}, "Connecting to socket address "},
+      {21, {}, "Connected to socket address"},
+      {30, {}, "Sending request..."},
+      {31, {}, "Request sent"},
+      {40, {}, nullptr},
+      {41, {}, "Response received"},
+      {50, {}, "Closing the connection to the server"},
+      {51, {}, "Connection to the server closed"},
+      {60, {}, ""},
+      {70, {}, nullptr},
+      {100, QByteArray("\x01\0\0\0\x07\0\0\0", 8), "Request complete, dwResult = 00000001, dwError = 00000007"},
+      {100, QByteArray("\x01\0\0\0", 4), "Request complete"},
+      {42, {}, "Unknown status: 42"},
+  };
+  for (const auto& c : cases) {
+    const QString text = CWebGrabSession::StatusText(c.status, c.information);
+    if (c.text)
+      EXPECT_EQ(text, QString::fromLatin1(c.text)) << c.status;
+    else
+      EXPECT_TRUE(text.isNull()) << c.status;
+    if (c.text && !*c.text)
+      EXPECT_FALSE(text.isNull());
+  }
+}
+
+// The debug trace as a download writes it.
+QStringList g_trace;
+void CatchTrace(QtMsgType, const QMessageLogContext&, const QString& text) {
+  const QString prefix = QStringLiteral("CWebGrabSession::OnStatusCallback: ");
+  if (text.startsWith(prefix))
+    g_trace << text.mid(prefix.size()).chopped(1);  // without the line end
+}
+
+TEST(WebGrab, ADownloadTracesItsSteps) {
+  QTemporaryDir tree;
+  QFile file(tree.path() + "/f.bin");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("firmware");
+  file.close();
+  HttpServer server(tree.path());
+  ASSERT_FALSE(server.address.isEmpty());
+  g_trace.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CatchTrace);
+  {
+    CWebGrab grab;
+    std::vector<uint8_t> body;
+    EXPECT_EQ(grab.GetFile(server.address + "/f.bin", body, 1000, "QXMS/1.1.0"), 8u);
+  }
+  CWebGrab refused;
+  std::vector<uint8_t> body;
+  EXPECT_EQ(refused.GetFile("http://127.0.0.1:1/f.bin", body, 1000, "QXMS/1.1.0"), 0u);
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(g_trace, (QStringList{"", "Resolving name for 127.0.0.1", "Resolved name for 127.0.0.1",
+                                  "Connecting to socket address ", "Connected to socket address",
+                                  "Sending request...", "Request sent", "Response received",
+                                  "Request complete, dwResult = 00000001, dwError = 00000000",
+                                  "Closing the connection to the server", "Connection to the server closed",
+                                  // nothing listens: no connection, the error is curl's "couldn't connect"
+                                  "", "Resolving name for 127.0.0.1", "Resolved name for 127.0.0.1",
+                                  "Connecting to socket address ", "Closing the connection to the server",
+                                  "Connection to the server closed",
+                                  "Request complete, dwResult = 00000000, dwError = 00000007"}));
 }
 
 TEST(WebGrab, RedirectsStayOnTheHostAndTheAgentIsOurs) {

@@ -102,8 +102,9 @@ protected:
     qxms::SetClock(nullptr);
   }
 
-  // The unit listening at its address, and the device connected to it.
-  void Connect() {
+  // The unit listening at its address, and the device connected to it; `scanMac`: the network
+  // scan's identification gave the MAC (a unit reached by its address alone has none).
+  void Connect(bool scanMac = true) {
     statePath = dir.path() + "/state.json";
     ASSERT_TRUE(
         session::StartSimulator(sim, {"--profile", "lu8x8e", "--tcp", kUnitAddress + ":23", "--state", statePath}));
@@ -119,7 +120,8 @@ protected:
     d.m_Edit = d.m_Dev;
     // What the network scan's identification reply gave (the status report gives only the
     // unit's copy of its MAC).
-    d.m_Edit.m_strMAC = "00:1A:2B:3C:4D:8E";
+    if (scanMac)
+      d.m_Edit.m_strMAC = "00:1A:2B:3C:4D:8E";
     d.m_pController = std::make_unique<CControllerLink>(&d, KIND_LU8X8E);
     d.m_nLinkType = 1;
     d.StartTimer(CSDevice::kNetworkTickSeconds);
@@ -204,6 +206,19 @@ TEST_F(LU8x8ESession, ANewGatewayIsWrittenAndReadBackAfterTheRestart) {
   EXPECT_TRUE(IsSameIPAddress(panel->FieldEdit(F::FIELD_GATEWAY)->text(), "127.0.0.9"));
   EXPECT_EQ(d.m_Dev.m_strGateway, "127.0.0.9");
   EXPECT_FALSE(UpdateEnabled());
+}
+
+// Reached by its address alone, the unit's status report gives only the unit's copy of its MAC:
+// the panel shows that one, and Update writes no empty MAC.
+TEST_F(LU8x8ESession, AUnitReachedByAddressNeverGetsAnEmptyMac) {
+  ASSERT_NO_FATAL_FAILURE(Connect(false));
+  ASSERT_FALSE(d.m_Dev.m_strMAC.isEmpty());
+  EXPECT_TRUE(IsSameMACAddress(panel->FieldEdit(F::FIELD_MAC)->text(), d.m_Dev.m_strMAC));
+  EXPECT_FALSE(UpdateEnabled());
+  panel->FieldEdit(F::FIELD_GATEWAY)->setText("127.0.0.9");
+  ASSERT_TRUE(UpdateEnabled());
+  static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(1329))->click();
+  EXPECT_EQ(d.m_pController->QueuedWords(), (std::vector<int>{21, 23}));
 }
 
 }  // namespace

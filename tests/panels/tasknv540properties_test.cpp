@@ -381,6 +381,15 @@ TEST_F(NV540Panel, VideoFirmwareRowFollowsTheFlag) {
 
 // --- the settings sub-dialogs (issue 46)
 
+// Every caption of the video and audio settings shows whole, "Switch. Input ID:" the longest.
+TEST_F(NV540Panel, TheVideoAudioCaptionsAreNotClipped) {
+  Show();
+  const QList<QLabel*> labels = panel->VideoAudio()->findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QLabel* label : labels)
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+}
+
 TEST_F(NV540Panel, DecoderVideoAudioLines) {
   for (int i = 0; i < 8; ++i)
     d.m_Inputs.push_back(std::make_unique<IODeviceInfo>());

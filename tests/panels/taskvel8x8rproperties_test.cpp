@@ -82,12 +82,22 @@ protected:
   QComboBox* IOList(int id) const { return panel->IODialog()->List(id); }
   QComboBox* ControlList(int id) const { return panel->ControlDialog()->List(id); }
   void Click(int id) { panel->ControlDialog()->Item<QPushButton>(id)->click(); }
+  // The Source/Value entry that holds `value`.
+  void ChooseValue(int value) {
+    const int entry = ControlList(C::IDC_VALUE)->findData(value);
+    ASSERT_GE(entry, 0) << value;
+    Choose(ControlList(C::IDC_VALUE), entry);
+  }
+  int ShownValue() const {
+    QComboBox* list = ControlList(C::IDC_VALUE);
+    return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
+  }
   // Group, number, type and value in the control lists, then the button.
   void Control(int group, int number, int type, int value, int button) {
     Choose(ControlList(C::IDC_GROUP), group);
     Choose(ControlList(C::IDC_NUMBER), number);
     Choose(ControlList(C::IDC_TYPE), type);
-    Choose(ControlList(C::IDC_VALUE), value);
+    ChooseValue(value);
     Click(button);
   }
   void Relay(int id) { panel->ControlDialog()->Item<QCheckBox>(id)->click(); }
@@ -126,7 +136,7 @@ TEST_F(Vel8x8RPanel, GroupsAndFill) {
   d.m_nControlType = 3;
   d.m_nControlValue = 2;
   d.m_aCtrlTypeCat5Out[2] = 1;
-  d.m_aCtrlSrcCat5Out[2] = 7;
+  d.m_aCtrlSrcCat5Out[2] = 3 * 256 + 2;  // as the unit reports "CAT5 Output[02]"
   Choose(IOList(1401), 2);  // shown before: a stored format 3 leaves it
   Show();
   EXPECT_EQ(Captions(panel->TaskPanel()), (QStringList{"QX-Vel8x8R Information", "Firmware Update",
@@ -147,7 +157,8 @@ TEST_F(Vel8x8RPanel, GroupsAndFill) {
   EXPECT_EQ(ControlList(C::IDC_GROUP)->currentIndex(), 3);
   EXPECT_EQ(ControlList(C::IDC_NUMBER)->currentIndex(), 2);
   EXPECT_EQ(ControlList(C::IDC_TYPE)->currentIndex(), 1);
-  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentIndex(), 7);
+  EXPECT_EQ(ShownValue(), 3 * 256 + 2);
+  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentText(), "CAT5 Output 2");
   EXPECT_FALSE(panel->UpdateButtons()->GetDlgItem(1329)->isEnabled());
 
   // A stored selection outside the groups or numbers shows entry 0 everywhere.
@@ -223,6 +234,33 @@ TEST_F(Vel8x8RPanel, ABusyLinkOrTheBootloaderKeepsEverythingAsItWas) {
   EXPECT_EQ(panelLogic.refreshes.size(), 2u);
 }
 
+// What the unit reports is what the lists hold: right after a fill the buttons send, with the
+// reported source, and a source the list does not name is held as its number.
+TEST_F(Vel8x8RPanel, TheReportedSourcesShowAndSendAfterAFill) {
+  d.m_nControlType = 2;  // HDMI Output 4
+  d.m_nControlValue = 3;
+  d.m_aCtrlTypeOutput[3] = 0;
+  d.m_aCtrlSrcOutput[3] = 1 * 256 + 5;  // "HDMI Input[05]"
+  d.m_aCtrlSrcExt[6] = 12;  // a port the list does not name
+  Show();
+  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentText(), "HDMI Input 5");
+  Idle();
+  Choose(ControlList(C::IDC_TYPE), 1);
+  Click(C::IDC_SET_NEW);
+  EXPECT_EQ(Sent(), QStringList{"SPOH04RSS2S06\r"});
+  EXPECT_EQ(d.m_aCtrlTypeOutput[3], 1);
+  EXPECT_EQ(d.m_aCtrlSrcOutput[3], 261);
+
+  Idle();
+  Choose(ControlList(C::IDC_GROUP), 0);
+  Choose(ControlList(C::IDC_NUMBER), 6);
+  EXPECT_EQ(ShownValue(), 12);
+  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentText(), "12");
+  Choose(ControlList(C::IDC_TYPE), 2);
+  Click(C::IDC_ADD_NEW);
+  EXPECT_EQ(Sent(), QStringList{"SPE07TRO12\r"});
+}
+
 TEST_F(Vel8x8RPanel, ControlOutputsAndRelays) {
   Show();
   const struct {
@@ -235,7 +273,7 @@ TEST_F(Vel8x8RPanel, ControlOutputsAndRelays) {
       {0, 0, 1, 1, C::IDC_SET_NEW, "SPE01RSS1S02\r"},
       {1, 7, 2, 1, C::IDC_SET_NEW, "SPI08TRO1\r"},
       {1, 6, 2, 1, C::IDC_ADD_NEW, "SPI07TRO1\r"},
-      {2, 0, 0, 12, C::IDC_ADD_NEW, "SPOH01IR1S13\r"},
+      {2, 0, 0, 259, C::IDC_ADD_NEW, "SPOH01IR2S04\r"},  // HDMI Input 3
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent ? c.sent : "nothing");
@@ -251,15 +289,15 @@ TEST_F(Vel8x8RPanel, ControlOutputsAndRelays) {
   // Choosing a type or a value sends nothing; choosing an output shows what it holds.
   Idle();
   Choose(ControlList(C::IDC_TYPE), 2);
-  Choose(ControlList(C::IDC_VALUE), 9);
+  ChooseValue(257);
   EXPECT_TRUE(Sent().isEmpty());
   Choose(ControlList(C::IDC_GROUP), 3);
   Choose(ControlList(C::IDC_NUMBER), 2);
   EXPECT_EQ(ControlList(C::IDC_TYPE)->currentIndex(), 0);
-  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentIndex(), 4);
-  Choose(ControlList(C::IDC_VALUE), 9);
+  EXPECT_EQ(ShownValue(), 4);
+  ChooseValue(257);
   Click(C::IDC_CURRENT);
-  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentIndex(), 4);
+  EXPECT_EQ(ShownValue(), 4);
   EXPECT_TRUE(Sent().isEmpty());
 
   Relay(C::IDC_RELAY2);

@@ -98,6 +98,23 @@ protected:
   CSDevice d;
 };
 
+// The sources the unit reports (group x 256 + port) show after the fill, and Set New sends at
+// once with the reported source.
+TEST_F(Vel8x8RSession, AReportedSourceShowsAndSetNewSendsItRightAfterTheFill) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  Choose(ControlList(C::IDC_GROUP), 3);  // CAT5e/6 Output 3: "CAT5 Output[03]"
+  Choose(ControlList(C::IDC_NUMBER), 2);
+  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentText(), "CAT5 Output 3");
+  EXPECT_EQ(ControlList(C::IDC_VALUE)->currentData().toInt(), 3 * 256 + 3);
+  ASSERT_NO_FATAL_FAILURE(Send([&] {
+    Choose(ControlList(C::IDC_TYPE), 1);
+    panel->ControlDialog()->Item<QPushButton>(C::IDC_SET_NEW)->click();
+  }));
+  const Json::Value state = SimState();
+  EXPECT_EQ(state["outputs"][2]["c5type"].asString(), "RS232") << state.toStyledString();
+  EXPECT_EQ(state["outputs"][2]["c5src"].asString(), "CAT5 Output[03]");
+}
+
 TEST_F(Vel8x8RSession, SettingsGoAtOnceAndShowAgainAfterRead) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_FALSE(RelayBox(C::IDC_RELAY1)->isChecked());

@@ -119,6 +119,30 @@ TEST_F(PanelCore, TitlesOfEveryKind) {
   d.m_pLinkedUnit = nullptr;
 }
 
+// A matrix found over USB is fitted before its name and address replies arrive: each reply
+// writes the title again.
+TEST_F(PanelCore, TheTitleFollowsTheNameAndAddressReplies) {
+  const QString title = QStringLiteral("bound Main_Page/ Title_Text.value=");
+  Make(KIND_LU8X8E, 8, 8);
+  d.m_strModel = "QX-LU8x8E";
+  d.FitPanelToDevice(&bound);
+  Clear();
+  d.SetNameFromReply("Hall  ");
+  EXPECT_EQ(projects.writes.filter("Title_Text"), QStringList{title + "QX-LU8x8E Video Matrix 8x8 \"Hall\" (000.000.000.000)"});
+  Clear();
+  d.SetIPFromHex("C0A8010A");
+  EXPECT_EQ(projects.writes.filter("Title_Text"),
+            QStringList{title + "QX-LU8x8E Video Matrix 8x8 \"Hall\" (192.168.001.010)"});
+  // The same name again, no project, or a kind without a title: nothing is written.
+  Clear();
+  d.SetNameFromReply("Hall");
+  d.m_pProject = nullptr;
+  d.SetNameFromReply("Lobby");
+  Make(KIND_VEL2X1, 2, 1);
+  d.SetNameFromReply("Side");
+  EXPECT_TRUE(projects.writes.filter("Title_Text").isEmpty()) << projects.writes.join("; ").toStdString();
+}
+
 TEST_F(PanelCore, RepaintAndPropertiesGoToTheMainWindowOnlyWithOne) {
   d.InvalidateCanvas();
   d.ShowInProperties();

@@ -21,6 +21,7 @@
 #include "pagemodel/screen.h"
 #include "platform/folders.h"
 #include "project/childview.h"
+#include "project/esstring.h"
 #include "project/estexture.h"
 #include "project/renderharness.h"
 
@@ -386,6 +387,34 @@ TEST(PanelTemplates, ACopyMissingANameOrWithALineOutsideItsListFails) {
   Json::Value wrongKind = good;
   (*Named(wrongKind, "Output1_Name"))["type"] = "graphic";
   EXPECT_FALSE(Problems(wrongKind, ip).isEmpty());
+}
+
+// The longest texts the logic writes into a template's text elements fit them as the canvas
+// lays them out.
+TEST(PanelTemplates, TheLongestTextsFitTheirElements) {
+  const struct {
+    const char* file;
+    const char* element;
+    const char* text;
+  } cases[] = {
+      {"8x8_AudioSwitcher.qcp", "TypeOutput_1", "Separate Analog and PCM"},
+      {"8x8_AudioSwitcher.qcp", "TypeOutput_8", "Analog & PCM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    Json::Value root = LoadRoot(kRes + c.file);
+    const Json::Value* e = Named(root, c.element);
+    ASSERT_NE(e, nullptr);
+    const Json::Value& body = (*e)["body"];
+    const int w = (*e)["width"].asInt(), h = (*e)["height"].asInt();
+    ESString text(QString::fromLatin1(c.text), QString::fromStdString(body["font"].asString()), body["size"].asInt(),
+                  255, 255, 255, 255, 0, body["biu"].asInt() >= 100 ? 1 : 0, body["interLine"].asInt(),
+                  body["flags"].asInt());
+    text.Resize(w, h);
+    const QSize needed = text.Measure(w, h);
+    EXPECT_LE(needed.width(), w);
+    EXPECT_LE(needed.height(), h);
+  }
 }
 
 TEST(PanelTemplates, EveryPictureTheTemplatesNameIsInRes) {
