@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 struct Summary {
@@ -34,4 +36,25 @@ void TakeTurns(int round, A&& ours, B&& reference) {
     reference();
     ours();
   }
+}
+
+// How time grows with size: the slope of log(time) over log(size), fitted by least squares
+// (1 = linear, 2 = quadratic).
+inline double GrowthExponent(const std::vector<double>& sizes, const std::vector<double>& times) {
+  const size_t n = std::min(sizes.size(), times.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = std::log(sizes[i]), y = std::log(times[i]);
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  const double d = n * sxx - sx * sx;
+  return n < 2 || d == 0 ? 0 : (n * sxy - sx * sy) / d;
+}
+
+// The exponent between two sizes alone.
+inline double GrowthExponent(double size1, double time1, double size2, double time2) {
+  return std::log(time2 / time1) / std::log(size2 / size1);
 }

@@ -1,11 +1,15 @@
-// Loading a synthetic switcher panel template of 1000 elements onto the canvas
-// (CChildView::LoadSwitcherTemplate: read, parse, build the panel project with its render
-// objects, fit it to the device, show it in emulation) side by side with `jq . >/dev/null` on
-// the same file. The sides take turns; the bench prints the times and ours/reference speed
-// (above 1 = we are faster) as min/median/max over the runs. jq's time includes its process
-// start, which the line "jq on an empty object" shows.
+// Loading a switcher panel template onto the canvas (CChildView::LoadSwitcherTemplate: read,
+// parse, build the panel project with its render objects, fit it to the device, show it in
+// emulation), side by side with `jq . >/dev/null` on the same file, in two series:
+//  - scene build: synthetic templates of 128, 512, 2048 and 8192 elements (buttons with
+//    captions, name texts, graphics) for a device without ports;
+//  - fitting: the program's own IP switcher template for an IP switcher of 8, 64, 256 and 1024
+//    inputs and as many outputs, so that the fitting copies and fills the port lines.
+// The sides take turns; the bench prints the times, ours/reference speed (above 1 = we are
+// faster) as min/median/max over the runs, and how our time grows with the size. jq's time
+// includes its process start, which the line "jq on an empty object" shows.
 //
-//   livepanel_bench [elements] [runs]        (default 1000 elements, 7 runs, at least 5)
+//   livepanel_bench [runs]        (default 5 runs, at least 5)
 #include "benchpanel.h"
 #include "benchstats.h"
 #include "core/jsonfile.h"
@@ -21,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <json/json.h>
@@ -115,43 +120,53 @@ bool Jq(const QString& in) {
   return jq.waitForFinished(-1) && jq.exitStatus() == QProcess::NormalExit && jq.exitCode() == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int count = std::max(1, argc > 1 ? std::atoi(argv[1]) : 1000);
-  const int runs = std::max(5, argc > 2 ? std::atoi(argv[2]) : 7);
-  QTemporaryDir dir;
-  const QString res = dir.path() + "/res/";
-  QDir().mkpath(res);
-  const QString in = res + "IP_Switcher.qcp", empty = dir.filePath("empty.json");
-  if (!WriteAll(in, MakeTemplate(count)) || !WriteAll(empty, "{}")) {
-    std::fprintf(stderr, "cannot write the template\n");
-    return 1;
+// A switcher of `ports` inputs and as many outputs, each named and addressed.
+void GivePorts(CSDevice& d, int ports) {
+  d.m_nInputs = d.m_nOutputs = ports;
+  d.m_Inputs.clear();
+  d.m_Outputs.clear();
+  for (int i = 1; i <= ports; ++i) {
+    d.m_Inputs.push_back(std::make_unique<IODeviceInfo>());
+    d.m_Inputs.back()->m_strName = QStringLiteral("Camera %1").arg(i);
+    d.m_Inputs.back()->m_strHost = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1);
+    d.m_Inputs.back()->m_nId = i;
+    d.m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+    d.m_Outputs.back()->m_strName = QStringLiteral("Screen %1").arg(i);
+    d.m_Outputs.back()->m_strHost = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);
+    d.m_Outputs.back()->m_nId = i % 7 + 1;
   }
-  BenchHost host;
-  CChildView view;
-  view.SetMainFrame(&host);
-  view.SetTemplateFolder(res);
-  CSDevice device;
-  device.m_nKind = 34;
+}
 
+struct Series {
+  const char* title;
+  const char* unit;
+  std::vector<int> sizes;
+  std::vector<double> medians;
+};
+
+// One size: `runs` loads of the template in `folder` for `device`, taking turns with jq.
+bool Measure(CChildView& view, CSDevice& device, const QString& folder, const QString& file,
+             const QString& empty, int runs, int size, Series& series) {
+  view.SetTemplateFolder(folder);
   std::vector<double> ratio, oursTimes, jqTimes, jqEmpty;
   int loaded = 0;
   for (int r = 0; r < runs; ++r) {
-    const double o = Seconds([&] {
-      CDeviceProject* before = view.GetProject();
-      view.LoadSwitcherTemplate(&device);
-      loaded = view.GetProject() ? view.GetProject()->Scene().ObjectCount() : 0;
-      return view.GetProject() && view.GetProject() != before;
-    });
-    const double j = Seconds([&] { return Jq(in); });
+    double o = 0, j = 0;
+    TakeTurns(
+        r,
+        [&] {
+          o = Seconds([&] {
+            CDeviceProject* before = view.GetProject();
+            view.LoadSwitcherTemplate(&device);
+            loaded = view.GetProject() ? view.GetProject()->Scene().ObjectCount() : 0;
+            return view.GetProject() && view.GetProject() != before;
+          });
+        },
+        [&] { j = Seconds([&] { return Jq(file); }); });
     const double e = Seconds([&] { return Jq(empty); });
     if (o < 0 || j < 0 || e < 0) {
       std::fprintf(stderr, "run %d failed (is jq installed?)\n", r + 1);
-      return 1;
+      return false;
     }
     oursTimes.push_back(o);
     jqTimes.push_back(j);
@@ -160,12 +175,72 @@ int main(int argc, char** argv) {
   }
   view.SetProject(nullptr);
   const Summary o = Summarise(oursTimes), j = Summarise(jqTimes), e = Summarise(jqEmpty), q = Summarise(ratio);
-  std::printf("template of %.2f MB: %d page elements (%d render objects); %d runs\n",
-              static_cast<double>(QFile(in).size()) / 1e6, count, loaded, runs);
-  std::printf("  ours, LoadSwitcherTemplate:  min %.4f s  median %.4f s  max %.4f s\n", o.min, o.median, o.max);
-  std::printf("  jq . >/dev/null:             min %.4f s  median %.4f s  max %.4f s\n", j.min, j.median, j.max);
-  std::printf("  jq on an empty object:       min %.4f s  median %.4f s  max %.4f s\n", e.min, e.median, e.max);
-  std::printf("  ratio ours/reference speed (above 1 = we are faster): min %.2f  median %.2f  max %.2f\n", q.min,
+  std::printf("  %5d %s, template of %.2f MB, %d render objects:\n", size, series.unit,
+              static_cast<double>(QFile(file).size()) / 1e6, loaded);
+  std::printf("    ours, LoadSwitcherTemplate:  min %.4f s  median %.4f s  max %.4f s\n", o.min, o.median, o.max);
+  std::printf("    jq . >/dev/null:             min %.4f s  median %.4f s  max %.4f s\n", j.min, j.median, j.max);
+  std::printf("    jq on an empty object:       min %.4f s  median %.4f s  max %.4f s\n", e.min, e.median, e.max);
+  std::printf("    ratio ours/reference speed (above 1 = we are faster): min %.2f  median %.2f  max %.2f\n", q.min,
               q.median, q.max);
+  series.sizes.push_back(size);
+  series.medians.push_back(o.median);
+  return true;
+}
+
+void PrintGrowth(const Series& s) {
+  std::vector<double> sizes(s.sizes.begin(), s.sizes.end());
+  const size_t n = sizes.size();
+  std::printf("  %s: growth exponent of ours %.2f over all sizes, %.2f from %d to %d %s\n", s.title,
+              GrowthExponent(sizes, s.medians), GrowthExponent(sizes[n - 2], s.medians[n - 2], sizes[n - 1], s.medians[n - 1]),
+              s.sizes[n - 2], s.sizes[n - 1], s.unit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int runs = std::max(5, argc > 1 ? std::atoi(argv[1]) : 5);
+  QTemporaryDir dir;
+  const QString empty = dir.filePath("empty.json");
+  if (!WriteAll(empty, "{}"))
+    return 1;
+  BenchHost host;
+  CChildView view;
+  view.SetMainFrame(&host);
+
+  // Scene build: the synthetic templates, for a device whose ports fill nothing.
+  Series scene{"scene build", "elements", {}, {}};
+  std::printf("scene build (load and show), %d alternating runs a size\n", runs);
+  CSDevice unit;
+  unit.m_nKind = 34;
+  for (const int count : {128, 512, 2048, 8192}) {
+    const QString folder = dir.filePath(QStringLiteral("scene%1/").arg(count));
+    QDir().mkpath(folder);
+    const QString in = folder + "IP_Switcher.qcp";
+    if (!WriteAll(in, MakeTemplate(count))) {
+      std::fprintf(stderr, "cannot write the template\n");
+      return 1;
+    }
+    if (!Measure(view, unit, folder, in, empty, runs, count, scene))
+      return 1;
+  }
+
+  // Fitting: the program's own template, for IP switchers with ports.
+  Series fitting{"fitting", "ports", {}, {}};
+  std::printf("IP switcher fitting through the canvas (inputs and as many outputs), %d alternating runs a size\n",
+              runs);
+  const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
+  const QString own = res + "IP_Switcher.qcp";
+  for (const int ports : {8, 64, 256, 1024}) {
+    CSDevice sw;
+    sw.m_nKind = 40;
+    GivePorts(sw, ports);
+    if (!Measure(view, sw, res, own, empty, runs, ports, fitting))
+      return 1;
+  }
+  PrintGrowth(scene);
+  PrintGrowth(fitting);
   return 0;
 }

@@ -1,5 +1,5 @@
 // A drag on the NV540 switcher's video-wall touch pad with a 10 x 10 wall: each step moves the
-// selection's corner (the panel logic repaints all 100 displays through the project) and the
+// selection's corner (the panel logic repaints the displays the step changes through the project) and the
 // canvas page is drawn (`CChildView::RenderPage`); side by side with a plain QPainter loop
 // drawing the same 100 cells, filled in their colours and framed by their masks, into an image
 // of the same size. The sides take turns; the bench prints the time of one drag step and
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   std::printf("10 x 10 wall, page %d x %d; %d drag steps a run, %d runs\n", page.width(), page.height(), steps, runs);
   std::printf("  ours, one drag step (paint + RenderPage): min %.3f ms  median %.3f ms  max %.3f ms\n", m.min, m.median,
               m.max);
-  std::printf("  of which the paint (400 property writes): min %.3f ms  median %.3f ms  max %.3f ms\n", pt.min,
+  std::printf("  of which the paint (changed displays):   min %.3f ms  median %.3f ms  max %.3f ms\n", pt.min,
               pt.median, pt.max);
   std::printf("  plain QPainter loop, 100 framed cells:    min %.3f ms  median %.3f ms  max %.3f ms\n", q.min, q.median,
               q.max);

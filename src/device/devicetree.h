@@ -5,6 +5,8 @@
 
 #include <QRgb>
 #include <QString>
+#include <optional>
+#include <vector>
 
 using TreeItemHandle = void*;  // as in iorecords.h: this header stands alone for the tree controls
 
@@ -34,6 +36,15 @@ enum class TreePlace {
   After,   // after the given sibling
 };
 
+// One child of InsertSortedChildren: its text, image and item data, and the style set on it.
+struct TreeChild {
+  QString text;
+  int image = 0;
+  void* data = nullptr;
+  std::optional<QRgb> color;
+  int stateImage = 0;  // 0: none set
+};
+
 class IDeviceTree {
 public:
   virtual ~IDeviceTree() = default;
@@ -49,6 +60,22 @@ public:
   virtual TreeItemHandle GetFirstRoot() const = 0;
   virtual TreeItemHandle GetNextSibling(TreeItemHandle item) const = 0;
   virtual QString GetItemText(TreeItemHandle item) const = 0;
+  // The children as TreePlace::Sorted puts them one after the other (the image also as the
+  // selected image, the colour and then the state image set on each); their handles in the
+  // order given, null where the tree could not make one. A tree may add them in one step.
+  virtual std::vector<TreeItemHandle> InsertSortedChildren(TreeItemHandle parent, const std::vector<TreeChild>& children) {
+    std::vector<TreeItemHandle> made;
+    made.reserve(children.size());
+    for (const TreeChild& c : children) {
+      TreeItemHandle item = InsertItemAt(c.text, c.image, c.image, parent, TreePlace::Sorted, nullptr, c.data);
+      if (item && c.color)
+        SetItemColor(item, *c.color);
+      if (item && c.stateImage)
+        SetItemStateImage(item, c.stateImage);
+      made.push_back(item);
+    }
+    return made;
+  }
 };
 
 // A combo box's list, as the library pickers fill it.

@@ -43,16 +43,32 @@ TreeItemHandle Insert(IDeviceTree& tree, const QString& text, int image, TreeIte
 
 int Used(int count, size_t size) { return std::clamp(count, 0, static_cast<int>(size)); }
 
-// The device's item under its group, the group made under `under` the first time.
-void AddDeviceItem(IDeviceTree& tree, CSDevice& device, const KindGroup& g, TreeItemHandle under,
-                   TreeItemHandle& group) {
-  if (!group)
-    group = Insert(tree, QString::fromLatin1(g.text), g.groupImage, under);
-  if (!group)
-    return;
-  device.m_hItem = Mark(tree, tree.InsertItemAt(DeviceItemText(device), g.deviceImage, g.deviceImage, group,
-                                                TreePlace::Sorted, nullptr, &device));
-  tree.Expand(group, true);
+// The devices' items under their groups, each group made under `under` when its first device
+// comes; each group's items go in sorted, in one step.
+void AddDeviceItems(IDeviceTree& tree, const std::vector<std::pair<CSDevice*, KindGroup>>& devices,
+                    TreeItemHandle under, TreeItemHandle* groups, size_t groupCount) {
+  std::vector<std::vector<TreeChild>> children(groupCount);
+  std::vector<std::vector<CSDevice*>> members(groupCount);
+  std::vector<size_t> made;  // slots in the order their groups were made
+  for (const auto& [device, g] : devices) {
+    const size_t slot = static_cast<size_t>(g.slot);
+    TreeItemHandle& group = groups[slot];
+    if (!group) {
+      group = Insert(tree, QString::fromLatin1(g.text), g.groupImage, under);
+      if (group)
+        made.push_back(slot);
+    }
+    if (!group)
+      continue;
+    children[slot].push_back({DeviceItemText(*device), g.deviceImage, device, kItemColor, kStateImage});
+    members[slot].push_back(device);
+  }
+  for (const size_t slot : made) {
+    const std::vector<TreeItemHandle> items = tree.InsertSortedChildren(groups[slot], children[slot]);
+    for (size_t i = 0; i < items.size() && i < members[slot].size(); ++i)
+      members[slot][i]->m_hItem = items[i];
+    tree.Expand(groups[slot], true);
+  }
 }
 
 template <typename Record>
@@ -62,13 +78,18 @@ TreeItemHandle BuildList(IDeviceTree& tree, TreeItemHandle parent, std::vector<R
       tree.InsertItemAt(QString::fromLatin1(title), image, image, parent, TreePlace::Last, nullptr, nullptr);
   if (!root)
     return nullptr;
-  if (records)
-    for (int i = 0; i < Used(count, records->size()); ++i) {
-      Record& r = (*records)[static_cast<size_t>(i)];
-      TreeItemHandle item = tree.InsertItemAt(r.IPAddress + QStringLiteral(" (") + r.Name + QLatin1Char(')'), 0, 0,
-                                              root, TreePlace::Sorted, nullptr, &r);
-      r.TreeItem = reinterpret_cast<intptr_t>(item);
+  if (records) {
+    const size_t used = static_cast<size_t>(Used(count, records->size()));
+    std::vector<TreeChild> children;
+    children.reserve(used);
+    for (size_t i = 0; i < used; ++i) {
+      Record& r = (*records)[i];
+      children.push_back({r.IPAddress + QStringLiteral(" (") + r.Name + QLatin1Char(')'), 0, &r, {}, 0});
     }
+    const std::vector<TreeItemHandle> items = tree.InsertSortedChildren(root, children);
+    for (size_t i = 0; i < items.size() && i < used; ++i)
+      (*records)[i].TreeItem = reinterpret_cast<intptr_t>(items[i]);
+  }
   tree.Expand(root, true);
   return root;
 }
@@ -149,12 +170,16 @@ TreeItemHandle BuildNetworkTree(IDeviceTree& tree, const NetworkTreeSource& sour
                                           static_cast<int>(sw.m_Outputs.size())),
                         kImageNV540Switcher, root);
   }
-  if (source.controllers)
+  if (source.controllers) {
+    std::vector<std::pair<CSDevice*, KindGroup>> shown;
+    shown.reserve(source.controllers->size());
     for (const auto& d : *source.controllers) {
       const KindGroup g = GroupOfKind(d->m_nKind, false);
       if (g.text)
-        AddDeviceItem(tree, *d, g, root, groups[static_cast<size_t>(g.slot)]);
+        shown.emplace_back(d.get(), g);
     }
+    AddDeviceItems(tree, shown, root, groups.data(), groups.size());
+  }
   if (source.direct && mode >= 2) {
     const char* text = mode == 2 ? "WAN/LAN" : mode == 4 ? "RS232" : "USB";
     const int image = mode == 2 ? kImageWanLan : mode == 4 ? kImageRs232 : kImageUsb;
@@ -163,7 +188,9 @@ TreeItemHandle BuildNetworkTree(IDeviceTree& tree, const NetworkTreeSource& sour
     if (link && g.text) {
       // The link item has groups of its own; the network's three keep their handles.
       TreeItemHandle own = nullptr;
-      AddDeviceItem(tree, *source.direct, g, link, own);
+      KindGroup single = g;
+      single.slot = 0;
+      AddDeviceItems(tree, {{source.direct, single}}, link, &own, 1);
       if (g.slot >= 0)
         groups[static_cast<size_t>(g.slot)] = own;
       tree.Expand(link, true);

@@ -274,8 +274,12 @@ std::unique_ptr<CElement> CElement::Clone() {
 std::unique_ptr<CElement> CElement::CloneViaJson() {
   Json::Value value(Json::objectValue);
   SaveJson(value, -1, false);
+  return CloneFromJson(value);
+}
+
+std::unique_ptr<CElement> CElement::CloneFromJson(const Json::Value& saved) {
   auto copy = std::make_unique<CElement>(m_pPage, m_pProject, m_pParent);
-  copy->LoadJson(value, 0, true);
+  copy->LoadJson(saved, 0, true);
   return copy;
 }
 

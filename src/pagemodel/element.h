@@ -83,6 +83,9 @@ public:
   std::unique_ptr<CElement> CloneBase();
   std::unique_ptr<CElement> Clone();
   std::unique_ptr<CElement> CloneViaJson();
+  // CloneViaJson's second half: a new element with this one's page, project and parent, read
+  // from `saved` (a form SaveJson wrote), for many copies of one form written once.
+  std::unique_ptr<CElement> CloneFromJson(const Json::Value& saved);
   std::unique_ptr<CElement> CloneHeadViaJson();
   void CopyCommonTo(CElement* target);
   bool CopyFrom(CElement* source);

@@ -569,9 +569,22 @@ bool CListElement::InsertRow(std::unique_ptr<CElement>& row, int index) {
   added->CreateRenderObjects();
   if (m_pOwner->IsActive())
     added->Activate(m_pOwner->GetActivationContext());
+  if (m_bRowLayoutHeld && !m_nCircle) {
+    m_bRowLayoutPending = true;
+    return true;
+  }
   LayoutRows();
   ApplyValue();
   return true;
+}
+
+void CListElement::ReleaseRowLayout() {
+  m_bRowLayoutHeld = false;
+  if (!m_bRowLayoutPending)
+    return;
+  m_bRowLayoutPending = false;
+  LayoutRows();
+  ApplyValue();
 }
 
 bool CListElement::InsertSubElement(std::unique_ptr<CElement>& element, int index, int row) {

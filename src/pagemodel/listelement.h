@@ -107,6 +107,11 @@ public:
   // Appends for a negative index; false, and the caller keeps the row, for a null row or an
   // index beyond the end. The row gets its render objects and is shown with the list.
   bool InsertRow(std::unique_ptr<CElement>& row, int index);
+  // While held, InsertRow leaves the layout and placement to the release, which does them once
+  // for every row added meanwhile. A circular list places its rows by where they were shown
+  // last, so it keeps laying out on each insert.
+  void HoldRowLayout() { m_bRowLayoutHeld = true; }
+  void ReleaseRowLayout();
   // A negative `row` inserts a row (without making its render objects); otherwise the element
   // goes into that row's own body. False, and the caller keeps it, when nobody takes it.
   bool InsertSubElement(std::unique_ptr<CElement>& element, int index, int row);
@@ -201,6 +206,8 @@ private:
   int m_bFree = 0, m_bP = 0, m_bM = 0, m_bFix = 0;
   int m_nCircle = 0;
   int m_bRefreshPending = 0;
+  bool m_bRowLayoutHeld = false;
+  bool m_bRowLayoutPending = false;
   uint16_t m_nFlags = 3;
   int m_bHasLink = 0;
   QString m_strLink;

@@ -703,19 +703,24 @@ void CChildView::SetFlag(int& flag, int on) {
 QImage CChildView::RenderPage(float r) const {
   const int width = static_cast<int>(kLandscapeFrame.Width() * r);
   const int height = static_cast<int>(kLandscapeFrame.Height() * r);
-  QImage page(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
-  page.fill(Qt::white);
-  QPainter p(&page);
-  if (m_pCurrentScreen) {
-    // The portrait screen picture, turned to fill the landscape page.
-    p.save();
-    p.rotate(-90.0);
-    p.drawImage(QRectF((kLandscapeFrame.left - kLandscapeFrame.Height()) * r,
-                       kLandscapeFrame.top * r, (kLandscapeFrame.Height() + 1) * r,
-                       kLandscapeFrame.Width() * r),
-                *m_pCurrentScreen);
-    p.restore();
+  const qint64 key = m_pCurrentScreen ? m_pCurrentScreen->cacheKey() : 0;
+  if (m_PageBackground.isNull() || m_fBackgroundScale != r || m_nBackgroundKey != key) {
+    QImage background(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    background.fill(Qt::white);
+    if (m_pCurrentScreen) {
+      // The portrait screen picture, turned to fill the landscape page.
+      QPainter b(&background);
+      b.rotate(-90.0);
+      b.drawImage(QRectF((kLandscapeFrame.left - kLandscapeFrame.Height()) * r, kLandscapeFrame.top * r,
+                         (kLandscapeFrame.Height() + 1) * r, kLandscapeFrame.Width() * r),
+                  *m_pCurrentScreen);
+    }
+    m_PageBackground = background;
+    m_fBackgroundScale = r;
+    m_nBackgroundKey = key;
   }
+  QImage page = m_PageBackground.copy();
+  QPainter p(&page);
   if (m_pProject) {
     // The shown project's scene, in the landscape page.
     p.save();

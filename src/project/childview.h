@@ -264,6 +264,11 @@ private:
   Picture m_ScreenPicture;               // "iPad_Scr.jpg"
   Picture m_EmulLocal, m_EmulGlobal;     // the emulation markers
   const QImage* m_pCurrentScreen = nullptr;
+  // The white page with the screen picture turned onto it, as the last RenderPage drew it for
+  // its scale; a page of the same scale starts from a copy instead of turning it again.
+  mutable QImage m_PageBackground;
+  mutable float m_fBackgroundScale = 0.0f;
+  mutable qint64 m_nBackgroundKey = 0;  // the picture's cache key; 0: no picture
 
   // Pointer and tool state.
   int m_bPointerInside = 0;

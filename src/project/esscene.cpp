@@ -61,6 +61,7 @@ ESScene::~ESScene() {
   while (!m_Objects.empty()) {
     std::unique_ptr<ESObject> object = std::move(m_Objects.back());
     m_Objects.pop_back();
+    m_ObjectPlace.erase(object.get());
     object.reset();
   }
   m_DepthTree.DeleteAllItems();
@@ -70,7 +71,9 @@ ESObject* ESScene::Add(CElement* element) {
   if (!element)
     return nullptr;
   m_Objects.push_back(std::make_unique<ESObject>(element, this));
-  return m_Objects.back().get();
+  ESObject* object = m_Objects.back().get();
+  m_ObjectPlace[object] = std::prev(m_Objects.end());
+  return object;
 }
 
 ESObject* ESScene::AddImage(CElement* element, const QString& image) {
@@ -83,9 +86,11 @@ ESObject* ESScene::AddImage(CElement* element, const QString& image) {
 }
 
 void ESScene::Remove(ESObject* object) {
-  auto it = std::find_if(m_Objects.begin(), m_Objects.end(), [&](const auto& o) { return o.get() == object; });
-  if (it == m_Objects.end())
+  const auto place = m_ObjectPlace.find(object);
+  if (place == m_ObjectPlace.end())
     return;
+  const ObjectList::iterator it = place->second;
+  m_ObjectPlace.erase(place);
   object->Deselect();
   object->Unhighlight();
   ClearHovered(object);
@@ -100,14 +105,101 @@ void ESScene::ReleaseTexture(ESTexture* texture) {
     m_pCache->ReleaseTexture(texture);
 }
 
+// The new root goes after the last root whose object lies lower, in front of every root of
+// equal depth. While the roots ascend, that root ends the run of the next lower depth.
 CVirtualTreeItem* ESScene::InsertByDepth(ESObject* object, int depth) {
-  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root; root = root->m_pPrev)
-    if (Payload(root)->GetDepth() < depth)
-      return m_DepthTree.InsertItemAfter(object, nullptr, root);
-  return m_DepthTree.InsertItemBefore(object, nullptr, nullptr);
+  if (!m_bDepthIndexed)
+    return InsertByWalk(object, depth);
+  const auto above = m_DepthRuns.lower_bound(depth);
+  CVirtualTreeItem* after = above == m_DepthRuns.begin() ? nullptr : std::prev(above)->second.last;
+  // A depth changed behind the scene's back: the walk decides.
+  if ((after && Payload(after)->GetDepth() != std::prev(above)->first) ||
+      (above != m_DepthRuns.end() && Payload(above->second.first)->GetDepth() != above->first)) {
+    DropDepthIndex();
+    return InsertByWalk(object, depth);
+  }
+  CVirtualTreeItem* node = after ? m_DepthTree.InsertItemAfter(object, nullptr, after)
+                                 : m_DepthTree.InsertItemBefore(object, nullptr, nullptr);
+  if (node && !FileDepthNode(node, depth))
+    DropDepthIndex();  // shown at a depth other than its element's: the walk decides from here
+  return node;
 }
 
-void ESScene::RemoveDepthNode(CVirtualTreeItem* node) { m_DepthTree.DeleteItem(node); }
+CVirtualTreeItem* ESScene::InsertByWalk(ESObject* object, int depth) {
+  CVirtualTreeItem* node = nullptr;
+  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root && !node; root = root->m_pPrev)
+    if (Payload(root)->GetDepth() < depth)
+      node = m_DepthTree.InsertItemAfter(object, nullptr, root);
+  if (!node)
+    node = m_DepthTree.InsertItemBefore(object, nullptr, nullptr);
+  RebuildDepthIndex();
+  return node;
+}
+
+// Files a root just placed in front of the run of `depth`; false when the root's object does
+// not lie at that depth (the roots no longer ascend).
+bool ESScene::FileDepthNode(CVirtualTreeItem* node, int depth) {
+  if (Payload(node)->GetDepth() != depth)
+    return false;
+  auto [run, added] = m_DepthRuns.try_emplace(depth, DepthRun{node, node, 0});
+  run->second.first = node;
+  ++run->second.count;
+  m_NodeDepth[node] = depth;
+  return true;
+}
+
+void ESScene::DropDepthIndex() {
+  m_bDepthIndexed = false;
+  m_DepthRuns.clear();
+  m_NodeDepth.clear();
+}
+
+// The index again once the roots ascend by their objects' depths.
+void ESScene::RebuildDepthIndex() {
+  int previous = 0;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
+    const int depth = Payload(root)->GetDepth();
+    if (root != m_DepthTree.GetRootItem() && depth < previous)
+      return;
+    previous = depth;
+  }
+  DropDepthIndex();
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
+    const int depth = Payload(root)->GetDepth();
+    auto [run, added] = m_DepthRuns.try_emplace(depth, DepthRun{root, root, 0});
+    run->second.last = root;
+    ++run->second.count;
+    m_NodeDepth[root] = depth;
+  }
+  m_bDepthIndexed = true;
+}
+
+void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
+  if (!node)
+    return;
+  if (m_bDepthIndexed) {
+    const auto filed = m_NodeDepth.find(node);
+    const auto run = filed == m_NodeDepth.end() ? m_DepthRuns.end() : m_DepthRuns.find(filed->second);
+    if (run == m_DepthRuns.end()) {
+      DropDepthIndex();
+    } else {
+      DepthRun& r = run->second;
+      if (--r.count == 0) {
+        m_DepthRuns.erase(run);
+      } else {
+        if (r.first == node)
+          r.first = node->m_pNext;
+        if (r.last == node)
+          r.last = node->m_pPrev;
+      }
+      m_NodeDepth.erase(filed);
+    }
+  }
+  m_DepthTree.DeleteItem(node);
+  // Removing roots keeps them ascending; an empty tree always does.
+  if (!m_bDepthIndexed && !m_DepthTree.GetRootItem())
+    m_bDepthIndexed = true;
+}
 
 void ESScene::RemoveTouchObject(ESObject* object) { std::erase(m_Touch, object); }
 

@@ -7,7 +7,10 @@
 #include "ui/virtualtree.h"
 
 #include <QString>
+#include <list>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CElement;
@@ -100,8 +103,26 @@ public:
   int ObjectCount() const { return static_cast<int>(m_Objects.size()); }
 
 private:
-  std::vector<std::unique_ptr<ESObject>> m_Objects;
+  // The roots of one depth, next to each other in the depth tree while it is ordered.
+  struct DepthRun {
+    CVirtualTreeItem* first;
+    CVirtualTreeItem* last;
+    int count;
+  };
+  CVirtualTreeItem* InsertByWalk(ESObject* object, int depth);
+  bool FileDepthNode(CVirtualTreeItem* node, int key);
+  void DropDepthIndex();
+  void RebuildDepthIndex();
+
+  using ObjectList = std::list<std::unique_ptr<ESObject>>;
+  ObjectList m_Objects;
+  std::unordered_map<const ESObject*, ObjectList::iterator> m_ObjectPlace;
   CVirtualTree m_DepthTree;
+  // Where the walk of InsertByDepth would stop, found by depth: valid while the roots ascend
+  // by their objects' depths, which holds as long as each object goes in at its own depth.
+  std::map<int, DepthRun> m_DepthRuns;
+  std::unordered_map<const CVirtualTreeItem*, int> m_NodeDepth;  // the run each root is filed in
+  bool m_bDepthIndexed = true;
   ESObject* m_pHovered = nullptr;
   ESObject* m_pSelected = nullptr;
   ESObject* m_pHighlighted = nullptr;

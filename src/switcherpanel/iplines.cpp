@@ -135,11 +135,22 @@ public:
     m_remaining = m_count;
     m_wallIndex = 0;
     int lines = 0;
+    // The lines are laid out and placed once, when all are in.
+    if (rows)
+      rows->HoldRowLayout();
+    // Each copy is made before its line changes, so it bears the model names; every unfilled
+    // line reads as the model line does, so its form is written once.
+    Json::Value model(Json::objectValue);
+    bool written = false;
     while (m_remaining > 0 && line) {
-      // Copied before the line changes, so the copy still bears the model names.
       std::unique_ptr<CElement> copy;
-      if (m_remaining > perLine && rows)
-        copy = line->CloneViaJson();
+      if (m_remaining > perLine && rows) {
+        if (!written) {
+          line->SaveJson(model, -1, false);
+          written = true;
+        }
+        copy = line->CloneFromJson(model);
+      }
       ++lines;
       line->RenameElement(QLatin1String(m_spec.filledLine), QLatin1String(m_spec.modelLine), kMainPage, m_subPage,
                           QString());
@@ -157,6 +168,8 @@ public:
         rows->InsertRow(copy, -1);
       }
     }
+    if (rows)
+      rows->ReleaseRowLayout();
     return lines;
   }
 

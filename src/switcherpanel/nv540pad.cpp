@@ -168,13 +168,23 @@ void CSwitcherPanelLogic::LayoutVideoWallGraphic(CSDevice& d, int a, int b) {
   PaintVideoWallSelection(d);
 }
 
-void CSwitcherPanelLogic::PaintVideoWallSelection(CSDevice& d) {
+void CSwitcherPanelLogic::PaintVideoWallSelection(CSDevice& d) { PaintVideoWallCells(d, false); }
+
+void CSwitcherPanelLogic::PaintVideoWallCells(CSDevice& d, bool changedOnly) {
   CDeviceProject* project = d.m_pProject;
   VideoWallInfo* wall = CurrentWall(d);
   if (!project || !wall)
     return;
   const Selection marked = Marked(d);
   const int input = d.m_nVideoWallInput;
+  const size_t cells = static_cast<size_t>(std::max(0, d.m_nPadRows) * std::max(0, d.m_nPadColumns));
+  PadPaint& last = m_PadPaint;
+  if (!changedOnly || last.device != &d || last.project != project || last.cells.size() != cells) {
+    changedOnly = false;
+    last.device = &d;
+    last.project = project;
+    last.cells.assign(cells, {-1, -1});
+  }
   for (int r = 1; r <= d.m_nPadRows; ++r) {
     for (int c = 1; c <= d.m_nPadColumns; ++c) {
       const int n = (r - 1) * d.m_nPadColumns + c;
@@ -189,6 +199,10 @@ void CSwitcherPanelLogic::PaintVideoWallSelection(CSDevice& d) {
         color = cell.m_nInput;
         mask = cell.m_nEdges;
       }
+      std::pair<int, int>& shown = last.cells[static_cast<size_t>(n - 1)];
+      if (changedOnly && shown == std::pair<int, int>{color, mask})
+        continue;
+      shown = {color, mask};
       const QString display = kDisplayPrefix + QString::number(n);
       Set(project, kVideoWallPage, display, QStringLiteral("stroke_mask"), QString::number(mask));
       Set(project, kVideoWallPage, display, QStringLiteral("stroke_color"), kFrameColor);
@@ -228,7 +242,8 @@ void CSwitcherPanelLogic::OnVideoWallTouchDrag(CSDevice& d, const QString& eleme
     return;
   d.m_nPadEndColumn = column;
   d.m_nPadEndRow = row;
-  PaintVideoWallSelection(d);
+  // The press painted every display; a step repaints those it changes.
+  PaintVideoWallCells(d, true);
 }
 
 void CSwitcherPanelLogic::OnVideoWallTouchUp(CSDevice& d, const QString& element, int x, int y,

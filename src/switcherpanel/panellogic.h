@@ -7,6 +7,8 @@
 #include "device/switcherpanellogic.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 class CSDevice;
 class CDeviceProject;
@@ -77,6 +79,9 @@ private:
   void OnNV540Event(CSDevice& device, const QString& element, CDeviceProject* project);
   bool OnNV540PageOrRoute(CSDevice& device, const QString& element, CDeviceProject* project, bool& markers);
   bool OnNV540WallOrSettings(CSDevice& device, const QString& element, CDeviceProject* project);
+  // Colours the displays as PaintVideoWallSelection does; with `changedOnly`, only those whose
+  // colour or frame differs from what the last paint of the same device and project gave them.
+  void PaintVideoWallCells(CSDevice& device, bool changedOnly);
   // The pad cell under a pad point (from 1); false outside the pad or without a grid.
   static bool PadCellAt(const CSDevice& device, int x, int y, int& column, int& row);
   // The closing step's routed-input markers; `byId` for kinds 34, 32 and 40.
@@ -90,6 +95,14 @@ private:
 
   ISwitcherPanelHost* m_pHost;
   ISwitcherPanelProject* m_pProjects;
+  // What the last paint of the pad gave each display, (input, frame mask) by display: a drag
+  // step then writes only the displays whose look changes. Every other paint writes them all.
+  struct PadPaint {
+    const CSDevice* device = nullptr;
+    const CDeviceProject* project = nullptr;
+    std::vector<std::pair<int, int>> cells;
+  };
+  PadPaint m_PadPaint;
   // Kind-40 requests the ring refused during the press being handled.
   int m_nRefusedRequests = 0;
 };

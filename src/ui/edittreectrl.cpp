@@ -151,12 +151,17 @@ bool CEditTreeCtrl::HasItemStyle(QTreeWidgetItem* item) const {
   return item && item->data(0, kColorRole).isValid();
 }
 
-QTreeWidgetItem* CEditTreeCtrl::InsertItem(const QString& text, int image, QTreeWidgetItem* parent,
-                                           quintptr data) {
+QTreeWidgetItem* CEditTreeCtrl::NewItem(const QString& text, int image, quintptr data) {
   auto* item = new QTreeWidgetItem(QStringList{text});
   item->setData(0, kImageRole, image);
   item->setData(0, kItemDataRole, QVariant::fromValue<quintptr>(data));
   item->setData(0, kStateRole, 0u);
+  return item;
+}
+
+QTreeWidgetItem* CEditTreeCtrl::InsertItem(const QString& text, int image, QTreeWidgetItem* parent,
+                                           quintptr data) {
+  QTreeWidgetItem* item = NewItem(text, image, data);
   if (parent)
     parent->addChild(item);
   else

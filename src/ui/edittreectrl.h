@@ -51,6 +51,8 @@ public:
   bool HasItemStyle(QTreeWidgetItem* item) const;
 
   // --- items
+  // An item outside the tree, as InsertItem makes it; the caller adds it.
+  static QTreeWidgetItem* NewItem(const QString& text, int image, quintptr data);
   // A new last child of `parent` (a root item for null).
   QTreeWidgetItem* InsertItem(const QString& text, int image, QTreeWidgetItem* parent = nullptr,
                               quintptr data = 0);

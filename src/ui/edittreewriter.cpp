@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace {
 QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetItem*>(handle); }
 }  // namespace
@@ -48,6 +50,36 @@ TreeItemHandle CEditTreeWriter::InsertItemAt(const QString& text, int image, int
   else
     m_tree.insertTopLevelItem(row, m_tree.takeTopLevelItem(count - 1));
   return item;
+}
+
+std::vector<TreeItemHandle> CEditTreeWriter::InsertSortedChildren(TreeItemHandle parent,
+                                                                  const std::vector<TreeChild>& children) {
+  QTreeWidgetItem* p = Item(parent);
+  const int siblings = p ? p->childCount() : m_tree.topLevelItemCount();
+  if (siblings > 0)
+    return IDeviceTree::InsertSortedChildren(parent, children);
+  std::vector<TreeItemHandle> made;
+  made.reserve(children.size());
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(children.size()));
+  for (const TreeChild& c : children) {
+    QTreeWidgetItem* item = CEditTreeCtrl::NewItem(c.text, c.image, reinterpret_cast<quintptr>(c.data));
+    if (c.color)
+      m_tree.SetItemColor(item, QColor(*c.color));
+    if (c.stateImage)
+      m_tree.SetItemState(item, StateImageBits(c.stateImage), TVIS_STATEIMAGEMASK);
+    made.push_back(item);
+    items.push_back(item);
+  }
+  // One at a time, each item went after every sibling whose text is not greater: a stable sort.
+  std::stable_sort(items.begin(), items.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0;
+  });
+  if (p)
+    p->addChildren(items);
+  else
+    m_tree.addTopLevelItems(items);
+  return made;
 }
 
 void CEditTreeWriter::SetItemData(TreeItemHandle item, void* data) {

@@ -20,6 +20,8 @@ public:
   TreeItemHandle GetFirstRoot() const override;
   TreeItemHandle GetNextSibling(TreeItemHandle item) const override;
   QString GetItemText(TreeItemHandle item) const override;
+  // Under a parent without children the items are styled, sorted once and added in one step.
+  std::vector<TreeItemHandle> InsertSortedChildren(TreeItemHandle parent, const std::vector<TreeChild>& children) override;
 
 private:
   CEditTreeCtrl& m_tree;

@@ -49,6 +49,64 @@ TEST(RenderScene, EqualDepthsLaterShownLiesBeneathAndClickSelectsTheEarlier) {
   EXPECT_TRUE(h.scene.FocusList().empty());
 }
 
+// The depth order against the walk the scene is specified by (from the last root back to the
+// first lower one), through shows, hides, depth changes and objects shown at a depth other
+// than their element's, which leave the roots out of ascending order for a while.
+TEST(RenderScene, DepthOrderFollowsTheWalkThroughEveryChange) {
+  RenderHarness h;
+  std::vector<std::unique_ptr<CElement>> elements;
+  for (int i = 0; i < 24; ++i)
+    elements.push_back(h.Make("text", kText, i * 10, 0, 10, 10, 1 + i % 4, "E"));
+  std::vector<ESObject*> want = h.scene.DepthOrder();
+  auto walk = [&](ESObject* o, int depth) {
+    auto at = want.begin();
+    for (auto it = want.end(); it != want.begin(); --it)
+      if ((*(it - 1))->GetDepth() < depth) {
+        at = it;
+        break;
+      }
+    want.insert(at, o);
+  };
+  auto drop = [&](ESObject* o) { std::erase(want, o); };
+  unsigned seed = 12345;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    CElement* e = elements[next(static_cast<unsigned>(elements.size()))].get();
+    ESObject* o = RenderHarness::Object(e);
+    const int depth = 1 + static_cast<int>(next(5));
+    switch (next(step < 1500 ? 4 : 3)) {  // the last half without odd depths, so order returns
+    case 0:
+      if (o->IsShown()) {
+        o->Hide();
+        drop(o);
+      } else {
+        o->Show(2);
+        walk(o, o->GetDepth());
+      }
+      break;
+    case 1:
+    case 2:
+      e->SetDepth(static_cast<unsigned>(depth));
+      if (o->IsShown()) {
+        drop(o);
+        walk(o, depth);
+      }
+      break;
+    default:  // shown at a depth its element does not have, as a running panel may do
+      o->UpdateDepth(depth);
+      if (o->IsShown()) {
+        drop(o);
+        walk(o, depth);
+      }
+      break;
+    }
+    ASSERT_EQ(h.scene.DepthOrder(), want) << "step " << step;
+  }
+}
+
 TEST(RenderScene, HandleCodes) {
   RenderHarness h;
   auto box = h.Make("text", kText, 100, 100, 100, 60);

@@ -7,6 +7,8 @@
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
 #include "project/deviceproject.h"
+#include "project/esobject.h"
+#include "project/esscene.h"
 #include "switcherpanel/inputcolors.h"
 #include "switcherpanel/panellogic.h"
 
@@ -50,6 +52,23 @@ void DumpTree(CElement* e, const QString& path, QStringList& out) {
   out << QStringLiteral("%1 \"%2\" %3").arg(here, e->GetProperty("value")).arg(e->GetRuntimeVisible() != 0.0);
   for (int i = 0; CElement* child = e->GetChild(i); ++i)
     DumpTree(child, here, out);
+}
+
+QString Rect(const PanelRect& r) { return QStringLiteral("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom); }
+
+// One element per line with where it is shown: display rectangle, origin, clip, the render
+// object's on-screen rectangle, and whether it is active.
+void DumpLayout(CElement* e, const QString& path, QStringList& out) {
+  const QString here = path.isEmpty() ? e->GetName() : path + "/" + e->GetName();
+  const PanelPoint o = e->GetOrigin();
+  out << QStringLiteral("%1 d=%2 o=%3,%4 c=%5 v=%6 a=%7")
+             .arg(here, Rect(e->GetDisplayRect()))
+             .arg(o.x)
+             .arg(o.y)
+             .arg(Rect(e->GetClipRect()), Rect(e->GetVisibleRect()))
+             .arg(e->IsActive());
+  for (int i = 0; CElement* child = e->GetChild(i); ++i)
+    DumpLayout(child, here, out);
 }
 
 class IPLines : public ::testing::Test {
@@ -235,6 +254,40 @@ TEST_F(IPLines, NV540CountsItsOutputLinesForTheSlider) {
   d.FitPanelToDevice(project.get());
   d.OnPanelSlider("Outputs_Slider", "0", project.get());
   EXPECT_EQ(Number("Outputs_List", "value", "Switcher_Page"), 8);
+}
+
+// Where the filled lines lie and the order the scene draws the page in, on a shown page,
+// against dumps made when every added line was laid out and placed on its own.
+TEST_F(IPLines, FilledListsLayOutAndDrawAsLinesAddedOneByOne) {
+  struct Case {
+    const char* golden;
+    const char* file;
+    int kind, inputs, outputs;
+    const char* subPage;
+    bool wall;
+  } cases[] = {
+      {"ip40_19in_16out_layout", "IP_Switcher.qcp", KIND_IP_SWITCHER, 19, 16, "", false},
+      {"nv540_9in_12out_wall_layout", "NV540_Switcher.qcp", KIND_NV540_SWITCHER, 9, 12, "Switcher_Page", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    Load(c.file);
+    const QString subPage = QString::fromLatin1(c.subPage);
+    project->ShowPage("Main_Page", subPage, QString());
+    Make(c.kind, c.inputs, c.outputs);
+    if (c.wall)
+      Wall(3, 2, 2);
+    d.FitPanelToDevice(project.get());
+    QStringList dump;
+    for (const char* list : {"Inputs_List", "Outputs_List"})
+      if (CElement* e = Find(QString::fromLatin1(list), subPage))
+        DumpLayout(e, QString(), dump);
+    QStringList order;
+    for (const ESObject* o : project->Scene().DepthOrder())
+      order << (o->GetElement() ? o->GetElement()->GetName() : QStringLiteral("-"));
+    dump << QStringLiteral("draw order: ") + order.join(' ');
+    ExpectGolden(dump, c.golden);
+  }
 }
 
 TEST_F(IPLines, ListSlidersAreSizedToTheLinesOutOfView) {

@@ -3,6 +3,7 @@
 #include "switcherpanel/nv540fixture.h"
 
 #include "device/wallrecord.h"
+#include "switcherpanel/inputcolors.h"
 
 namespace {
 
@@ -160,6 +161,33 @@ TEST_F(NV540Panel, ADragPaintsTheRectangleFramedInTheInputsColour) {
   d.OnVideoWallTouchDrag("VideoWall_TouchPad", 900, 10, &bound);
   EXPECT_TRUE(Writes().isEmpty());
   EXPECT_EQ(d.m_nPadEndColumn, 1);
+}
+
+// A drag step writes only the displays whose colour or frame it changes, a display whose
+// wall cell changed since among them; a new press paints every display again.
+TEST_F(NV540Panel, ADragStepRepaintsOnlyTheDisplaysItChanges) {
+  logic.LayoutVideoWallGraphic(d, 2, 2);
+  d.m_nVideoWallInput = 3;
+  Touch(0, 1);
+  Clear();
+  Touch(1, 2);  // display 1 loses its right edge to display 2
+  EXPECT_EQ(Writes(), Painted(1, 13, "CE7816FF", 3) + Painted(2, 7, "CE7816FF", 3));
+  Clear();
+  Touch(1, 2);
+  EXPECT_TRUE(Writes().isEmpty());
+  VideoWallCell& cell = d.m_VideoWalls[0]->m_Cells[3];
+  cell.m_nInput = 2;
+  cell.m_nEdges = 6;
+  Touch(1, 2);
+  const QByteArray second = InputColor(2).toLatin1();
+  EXPECT_EQ(Writes(), Painted(4, 6, second.constData(), 2));
+  Clear();
+  Touch(1, 1);  // display 2 goes back to its wall cell
+  EXPECT_EQ(Writes(), Painted(1, 15, "CE7816FF", 3) + Painted(2, 255, "268BB7FF", 1));
+  Clear();
+  Touch(0, 1);
+  EXPECT_EQ(Writes().size(), 16);
+  EXPECT_EQ(Writes().mid(12), Painted(4, 6, second.constData(), 2));
 }
 
 class NV540Release : public NV540Panel {

@@ -186,6 +186,44 @@ TEST(EditTree, PlacedInsertsAndPickers) {
   EXPECT_EQ(Texts(tree, parent), QStringList({"a", "after a", "b", "B", "c"}));
   EXPECT_EQ(tree.GetItemData(parent->child(1)), reinterpret_cast<quintptr>(&lib));
 
+  // A batch lands as the same inserts one at a time would place it, styled, its handles in
+  // the order given; under a parent that has children and under an empty one.
+  const std::vector<TreeChild> batch = {{"b", 3, &lib, qRgb(1, 2, 3), 6}, {"B", 4, nullptr, {}, 0},
+                                        {"a", 5, &tree, qRgb(9, 9, 9), 0}, {"b", 6, nullptr, {}, 2}};
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty parent" : "parent with children");
+    CDragDropTreeCtrl one, many;
+    CEditTreeWriter oneWriter(one), manyWriter(many);
+    QTreeWidgetItem* oneParent = one.InsertItem("P", 0);
+    QTreeWidgetItem* manyParent = many.InsertItem("P", 0);
+    if (!empty)
+      for (CEditTreeWriter* w : {&oneWriter, &manyWriter})
+        w->InsertItemAt("A0", 0, 0, w == &oneWriter ? oneParent : manyParent, TreePlace::Last, nullptr, nullptr);
+    for (const TreeChild& c : batch) {
+      TreeItemHandle item = oneWriter.InsertItemAt(c.text, c.image, c.image, oneParent, TreePlace::Sorted, nullptr, c.data);
+      if (c.color)
+        oneWriter.SetItemColor(item, *c.color);
+      if (c.stateImage)
+        oneWriter.SetItemStateImage(item, c.stateImage);
+    }
+    const std::vector<TreeItemHandle> made = manyWriter.InsertSortedChildren(manyParent, batch);
+    ASSERT_EQ(made.size(), batch.size());
+    ASSERT_EQ(Texts(many, manyParent), Texts(one, oneParent));
+    for (int i = 0; i < oneParent->childCount(); ++i) {
+      QTreeWidgetItem* a = oneParent->child(i);
+      QTreeWidgetItem* b = manyParent->child(i);
+      EXPECT_EQ(many.GetItemImage(b), one.GetItemImage(a)) << i;
+      EXPECT_EQ(many.GetItemData(b), one.GetItemData(a)) << i;
+      EXPECT_EQ(many.GetItemState(b), one.GetItemState(a)) << i;
+      EXPECT_EQ(many.HasItemStyle(b), one.HasItemStyle(a)) << i;
+      EXPECT_EQ(many.GetItemColor(b), one.GetItemColor(a)) << i;
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      EXPECT_EQ(manyWriter.GetItemText(made[i]), batch[i].text) << i;
+      EXPECT_EQ(many.GetItemImage(static_cast<QTreeWidgetItem*>(made[i])), batch[i].image) << i;
+    }
+  }
+
   QComboBox box;
   CComboListWriter sorted(box, true);
   EXPECT_EQ(sorted.AddString("Nordvik"), 0);
