@@ -1,5 +1,6 @@
 // The master controller's TCP link: one outgoing connection whose replies a worker collects
-// into a byte ring, posting 6300 per read and 6302 once when the connection ends.
+// into a byte ring, posting 6300 when it stores bytes and none is on its way, and 6302 once
+// when the connection ends.
 #pragma once
 
 #include "network/receivering.h"
@@ -52,6 +53,8 @@ public:
   const std::string& HostText() const { return m_host; }
   uint16_t Port() const { return m_port; }
   CByteRing& Ring() { return m_ring; }
+  // Posts 6300 once more: the reader left bytes in the ring for a later pass.
+  void PostDataAgain();
 
 private:
   void ReceiveLoop();
