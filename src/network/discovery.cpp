@@ -110,16 +110,24 @@ bool CDiscovery::AddSlot(const ReceivedMessage& message) {
 }
 
 void CDiscovery::OnDiscoveryData(CSlotRing& ring, const QString& ownAddress) {
-  if (ring.IsEmpty() || m_busy)
+  if (m_busy) {
+    // The pass under way takes these datagrams when it ends: the worker posts no more
+    // until the message is taken.
+    m_drainAgain = true;
     return;
+  }
   m_busy = true;
-  std::vector<ReceivedMessage> taken;
-  ring.Take(taken);
-  for (const ReceivedMessage& m : taken)
-    if (!AddSlot(m))
-      break;  // the excess is dropped
-  if (!m_slots.empty())
-    ParseDiscoveryReplies(ownAddress);
+  do {
+    m_drainAgain = false;
+    ring.OnMessageTaken();
+    std::vector<ReceivedMessage> taken;
+    ring.Take(taken);
+    for (const ReceivedMessage& m : taken)
+      if (!AddSlot(m))
+        break;  // the excess is dropped
+    if (!m_slots.empty())
+      ParseDiscoveryReplies(ownAddress);
+  } while (m_drainAgain);
   m_busy = false;
 }
 

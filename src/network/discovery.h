@@ -83,4 +83,5 @@ private:
   ProbeTable& m_probe;
   std::vector<ReceivedMessage> m_slots;
   bool m_busy = false;
+  bool m_drainAgain = false;  // a 6306 came while a pass was under way
 };

@@ -13,6 +13,7 @@ bool CSocketServerSockets::IsAnyLoopRunning() const { return m_server.IsRunning(
 void CSocketServerSockets::Start() { m_server.Start(); }
 void CSocketServerSockets::Close() { m_server.Close(); }
 CSlotRing& CSocketServerSockets::Ring() { return m_server.Ring(); }
+void CSocketServerSockets::PostReplyData() { m_server.PostReplyData(); }
 
 namespace {
 
@@ -237,6 +238,7 @@ IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const {
 
 void CIPCommandEngine::OnCommandTimer() {
   ++m_tick;
+  ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
   if (!m_sockets->IsRunning())
@@ -456,27 +458,34 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
 
 // ---------------------------------------------------------------- replies
 
+void CIPCommandEngine::ReportDrops() {
+  // Datagrams that found the ring full are gone; the count is told at most once per
+  // kDropLogTicks, so that a flood does not write a line per pass.
+  const uint64_t dropped = m_sockets->Ring().Dropped();
+  if (dropped <= m_reportedDrops || (m_dropLogged && m_tick - m_dropLogTick < kDropLogTicks))
+    return;
+  m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                        QString::asprintf("R << %llu replies lost: the receive ring was full.\r\n",
+                                          static_cast<unsigned long long>(dropped - m_reportedDrops)));
+  m_reportedDrops = dropped;
+  m_dropLogged = true;
+  m_dropLogTick = m_tick;
+}
+
 int CIPCommandEngine::OnIPCommandData() {
   CSlotRing& ring = m_sockets->Ring();
-  // Datagrams that found the ring full are gone; say so once per drain.
-  const uint64_t dropped = ring.Dropped();
-  if (dropped > m_reportedDrops) {
-    m_host->AddStatusLine(m_host->FormatTimeStamp() +
-                          QString::asprintf("R << %llu replies lost: the receive ring was full.\r\n",
-                                            static_cast<unsigned long long>(dropped - m_reportedDrops)));
-  }
-  m_reportedDrops = dropped;
-  if (ring.IsEmpty())
-    return 1;
-  std::vector<ReceivedMessage> taken;
-  ring.Take(taken);
-  for (const ReceivedMessage& m : taken) {
-    if (static_cast<int>(ReplySlots.size()) >= kReplySlotCount)
-      break;  // more than the slots hold in one message: the rest is dropped
-    ReplySlots.push_back(m);
-  }
-  if (!ReplySlots.empty())
-    ParseIPCommandReplies();
+  // What is stored from now on brings a new 6303.
+  ring.OnMessageTaken();
+  ReportDrops();
+  // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
+  // worker waits for room and datagrams that find it full are dropped and counted.
+  const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
+  const size_t taken = ring.Take(ReplySlots, room);
+  const bool ringLeft = taken == room && !ring.IsEmpty();
+  const bool parsed = ReplySlots.empty() || ParseIPCommandReplies();
+  // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
+  if ((!parsed || ringLeft) && ring.ShouldPost())
+    m_sockets->PostReplyData();
   return 1;
 }
 
@@ -486,55 +495,101 @@ int CIPCommandEngine::OnIPCommandError() {
   return 1;
 }
 
-void CIPCommandEngine::ParseIPCommandReplies() {
+bool CIPCommandEngine::ParseIPCommandReplies() {
+  // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);
-  for (const ReceivedMessage& slot : filled) {
-    iptv::Reply reply;
-    const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
-    if (v == iptv::Validation::Ignore)
-      continue;
-    if (v == iptv::Validation::Forged) {
-      LogIgnored(slot.peerAddress, "the packet names " + iptv::FormatAddress(reply.sender) + ".");
-      continue;
-    }
-    // A scan reply answers a scan request: outside a scan nobody asked for it, and it would
-    // register a unit, queue its reads and rebuild the trees.
-    if (v == iptv::Validation::Valid && reply.command == iptv::kScanReply && !ScanRunning) {
-      LogIgnored(slot.peerAddress, "a scan reply while no scan runs.");
-      continue;
-    }
-    const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
-    if (v == iptv::Validation::ProtocolError) {
-      m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " Protocol Error.\r\n");
-      continue;
-    }
-    QString text;
-    ApplyReply(reply, text);
-    if (text.isNull())
-      m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " Protocol Error.\r\n");
-    else
-      m_host->AddStatusLine(m_host->FormatTimeStamp() + prefix + " " + text + "\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  size_t done = 0;
+  for (; done < filled.size(); ++done) {
+    if (done >= static_cast<size_t>(kDrainMinimum) && std::chrono::steady_clock::now() - start >= m_drainBudget)
+      break;
+    ParseReply(filled[done]);
   }
-  ReplySlots.clear();
+  if (done < filled.size()) {
+    // The rest keeps its place ahead of anything a nested pass left.
+    filled.erase(filled.begin(), filled.begin() + static_cast<long>(done));
+    filled.insert(filled.end(), ReplySlots.begin(), ReplySlots.end());
+    ReplySlots.swap(filled);
+  }
+  return ReplySlots.empty();
+}
+
+void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
+  iptv::Reply reply;
+  const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
+  if (v == iptv::Validation::Ignore)
+    return;
+  if (v == iptv::Validation::Forged) {
+    LogIgnored(slot.peerAddress, "the packet names " + iptv::FormatAddress(reply.sender) + ".");
+    return;
+  }
+  // A scan reply answers a scan request: outside a scan nobody asked for it, and it would
+  // register a unit, queue its reads and rebuild the trees.
+  if (v == iptv::Validation::Valid && reply.command == iptv::kScanReply && !ScanRunning) {
+    LogIgnored(slot.peerAddress, "a scan reply while no scan runs.");
+    return;
+  }
+  const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
+  if (v == iptv::Validation::ProtocolError) {
+    const QString line = m_host->FormatTimeStamp() + prefix + " Protocol Error.";
+    if (IsKnownSender(slot.peerAddress))
+      m_host->AddStatusLine(line + "\r\n");
+    else
+      LogLimited(m_unchanged, slot.peerAddress, line);
+    return;
+  }
+  // Judged before the reply is applied: applying it may end the wait it answers.
+  const bool changesNothing = ChangesNothing(reply, slot.peerAddress);
+  QString text;
+  ApplyReply(reply, text);
+  const QString line = m_host->FormatTimeStamp() + prefix + (text.isNull() ? " Protocol Error." : " " + text);
+  if (changesNothing)
+    LogLimited(m_unchanged, slot.peerAddress, line);
+  else
+    m_host->AddStatusLine(line + "\r\n");
+}
+
+bool CIPCommandEngine::IsKnownSender(uint32_t address) const {
+  const QString text = iptv::FormatAddress(address);
+  for (int i = 0; i < ReceiverCount; ++i)
+    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, text))
+      return true;
+  for (int i = 0; i < TransmitterCount; ++i)
+    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, text))
+      return true;
+  return false;
+}
+
+bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, uint32_t peer) const {
+  const int command = reply.command;
+  if (command == iptv::kScanReply)
+    return false;  // the scan's registration decides
+  if (command == 38 || command == 40)
+    return !ReplyWait;  // an upgrade answer after its time-out
+  return !iptv::IsKnownReplyCode(command) || !IsKnownSender(peer);
 }
 
 void CIPCommandEngine::LogIgnored(uint32_t sender, const QString& what) {
-  auto it = m_ignored.find(sender);
-  if (it != m_ignored.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
+  LogLimited(m_ignored, sender, m_host->FormatTimeStamp() + "R << (" + iptv::FormatAddress(sender) + ") Ignored: " + what);
+}
+
+void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, const QString& line) {
+  auto it = senders.find(sender);
+  if (it != senders.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
     ++it->second.suppressed;
     return;
   }
-  if (it == m_ignored.end()) {
-    if (m_ignored.size() >= kIgnoredSenders)
-      m_ignored.clear();  // a flood of senders: start again rather than grow
-    it = m_ignored.emplace(sender, IgnoredSender{}).first;
+  if (it == senders.end()) {
+    if (senders.size() >= kIgnoredSenders)
+      senders.clear();  // a flood of senders: start again rather than grow
+    it = senders.emplace(sender, IgnoredSender{}).first;
   }
-  QString line = m_host->FormatTimeStamp() + "R << (" + iptv::FormatAddress(sender) + ") Ignored: " + what;
+  QString text = line;
   if (it->second.suppressed > 0)
-    line += QString::asprintf(" (%d more since the last line)", it->second.suppressed);
+    text += QString::asprintf(" (%d more since the last line)", it->second.suppressed);
   it->second = {m_tick, 0};
-  m_host->AddStatusLine(line + "\r\n");
+  m_host->AddStatusLine(text + "\r\n");
 }
 
 // Applies one valid reply and gives its log text; a null text means its payload was too

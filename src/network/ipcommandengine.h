@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -34,9 +35,17 @@ public:
   static constexpr int kWaitBeforeRebootSeconds = 20;
   static constexpr int kLostTransmitterKind = 35;
   static constexpr int kLostReceiverKind = 36;
-  // A packet ignored as forged is logged once per sender in this many scheduler ticks (30 s).
+  // A packet ignored as forged is logged once per sender in this many scheduler ticks (30 s);
+  // so is a reply that changes nothing (a sender in neither table, an unknown code, an
+  // upgrade answer nobody waits for), each kind with its own count.
   static constexpr int kIgnoredLogTicks = 100;
   static constexpr size_t kIgnoredSenders = 256;  // senders remembered for that limit
+  // One 6303 parses replies for at most this long (after the first kDrainMinimum), then
+  // posts itself again, so that timers and painting run between passes.
+  static constexpr std::chrono::milliseconds kDrainBudget{8};
+  static constexpr int kDrainMinimum = 16;
+  // Replies the full ring dropped are counted in the log at most once in this many ticks.
+  static constexpr int kDropLogTicks = 10;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -86,8 +95,14 @@ public:
   void SendIPCommand(IPCommandInfo request);
 
   // --- replies
-  int OnIPCommandData();      // 6303
-  void ParseIPCommandReplies();
+  // 6303: takes what the ring holds (as far as ReplySlots has room) and parses within the
+  // drain budget; what is left waits for the next 6303, which it posts.
+  int OnIPCommandData();
+  // Parses ReplySlots in order; true when all were parsed, false when the budget ran out
+  // first (the rest stays in ReplySlots).
+  bool ParseIPCommandReplies();
+  // Tests shorten the drain budget to see where a pass stops.
+  void SetDrainBudget(std::chrono::nanoseconds budget) { m_drainBudget = budget; }
   int OnIPCommandError();     // 6304
 
   // --- tables and lookups
@@ -112,7 +127,8 @@ public:
   int RxReadMask = 0;
   int TxHoldMask = 0;
   int RxHoldMask = 0;
-  std::vector<ReceivedMessage> ReplySlots;  // filled by 6303, emptied by the parse
+  // Filled by 6303, emptied by the parse (what a pass's budget left waits here for the next).
+  std::vector<ReceivedMessage> ReplySlots;
   bool ReplyWait = false;
   std::atomic<int> UpgradeAck{-1};
   std::atomic<int> UpgradeStatus{0};
@@ -133,7 +149,20 @@ private:
   void DeclareLost(Record& record, int kind, int index);
   void ApplyReply(const iptv::Reply& reply, QString& logText);
   void RegisterScanReply(const iptv::Reply& reply, QString& logText);
+  struct IgnoredSender {
+    int lastTick = 0;
+    int suppressed = 0;
+  };
+  using SenderLimit = std::map<uint32_t, IgnoredSender>;
   void LogIgnored(uint32_t sender, const QString& what);
+  // Logs `line` (without its line end) unless the sender had a line of this kind within the
+  // interval; then it is only counted, and the next line says how many went unshown.
+  void LogLimited(SenderLimit& senders, uint32_t sender, const QString& line);
+  // A reply that can change no record and answers no wait (its log line is rate-limited).
+  bool ChangesNothing(const iptv::Reply& reply, uint32_t peer) const;
+  bool IsKnownSender(uint32_t address) const;
+  void ParseReply(const ReceivedMessage& slot);
+  void ReportDrops();
 
   IIPCommandHost* m_host;
   IIPCommandSockets* m_sockets;
@@ -147,13 +176,13 @@ private:
 
   // The address each unit was last asked to take by Set IP Address (by its address then).
   std::map<uint32_t, uint32_t> m_askedAddress;
-  struct IgnoredSender {
-    int lastTick = 0;
-    int suppressed = 0;
-  };
-  std::map<uint32_t, IgnoredSender> m_ignored;
+  SenderLimit m_ignored;    // forged packets
+  SenderLimit m_unchanged;  // replies that change nothing
   int m_tick = 0;  // scheduler ticks so far
   uint64_t m_reportedDrops = 0;
+  std::chrono::nanoseconds m_drainBudget = kDrainBudget;
+  bool m_dropLogged = false;
+  int m_dropLogTick = 0;
 
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

@@ -52,6 +52,8 @@ public:
   virtual void Start() = 0;
   virtual void Close() = 0;
   virtual CSlotRing& Ring() = 0;
+  // Posts 6303 once more: the engine left replies for a later pass.
+  virtual void PostReplyData() = 0;
 };
 
 // The engine's view of the program's CSocketServer.
@@ -64,6 +66,7 @@ public:
   void Start() override;
   void Close() override;
   CSlotRing& Ring() override;
+  void PostReplyData() override;
 
 private:
   CSocketServer& m_server;

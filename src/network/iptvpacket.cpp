@@ -456,4 +456,17 @@ QString ReplyLogText(const Reply& r, Form form) {
   }
 }
 
+bool IsKnownReplyCode(int command) {
+  switch (command) {
+  case 2: case 4: case 6: case 8: case 10: case 12: case 14: case 16: case 18: case 20: case 22:
+  case 24: case 26: case 28: case 30: case 32: case 36: case 38: case 40: case 241:
+  case kScanHeardBack: case kScanReply:
+  case 258: case 262: case 264: case 266: case 268: case 270: case 272:
+  case kErrorTimeout: case kErrorUnsupported: case kErrorCorrupted:
+    return true;
+  default:
+    return false;
+  }
+}
+
 }  // namespace iptv

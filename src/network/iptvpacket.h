@@ -133,6 +133,8 @@ ReplyShape ShapeOf(int command, Form form);
 bool PayloadFits(const Reply& reply, Form form);
 // The log text of a valid reply (without the scan reply's table-full line).
 QString ReplyLogText(const Reply& reply, Form form);
+// True for the codes ReplyLogText names (every other code logs as "Unknown Command").
+bool IsKnownReplyCode(int command);
 
 QString FormatAddress(const uint8_t* fourBytes);
 QString FormatAddress(uint32_t address);

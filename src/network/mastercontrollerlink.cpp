@@ -217,10 +217,13 @@ void CMasterControllerLink::OnControllerData() {
     m_drainAgain = true;
     return;
   }
+  // Each pass takes the message first, so that bytes stored after it bring a new 6300; a
+  // message skipped by a nested pass leaves that to the pass under way.
   do {
     m_drainAgain = false;
+    m_client.Ring().OnMessageTaken();
     DrainOnce();
-  } while (m_drainAgain && !m_client.Ring().IsEmpty());
+  } while (m_drainAgain);
 }
 
 void CMasterControllerLink::DrainOnce() {

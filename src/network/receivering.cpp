@@ -22,11 +22,11 @@ bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, 
   return true;
 }
 
-size_t CSlotRing::Take(std::vector<ReceivedMessage>& out) {
+size_t CSlotRing::Take(std::vector<ReceivedMessage>& out, size_t max) {
   const uint32_t write = m_write.load(std::memory_order_acquire);
   uint32_t read = m_read.load(std::memory_order_relaxed);
   size_t n = 0;
-  while (read != write) {
+  while (read != write && n < max) {
     out.push_back(m_slots[read]);
     read = (read + 1) % kSlotCount;
     m_read.store(read, std::memory_order_seq_cst);
@@ -46,10 +46,17 @@ bool CSlotRing::IsEmpty() const {
   return m_write.load(std::memory_order_acquire) == m_read.load(std::memory_order_acquire);
 }
 
+size_t CSlotRing::Count() const {
+  const uint32_t w = m_write.load(std::memory_order_acquire);
+  const uint32_t r = m_read.load(std::memory_order_acquire);
+  return (w + kSlotCount - r) % kSlotCount;
+}
+
 void CSlotRing::Reset() {
   m_write.store(0, std::memory_order_release);
   m_read.store(0, std::memory_order_release);
   m_room.Clear();
+  m_posted.Clear();
 }
 
 size_t CByteRing::Available() const {
@@ -78,15 +85,15 @@ bool CByteRing::Store(const uint8_t* data, size_t length) {
   return true;
 }
 
-size_t CByteRing::Take(std::string& out) {
+size_t CByteRing::Take(std::string& out, size_t max) {
   const uint32_t write = m_write.load(std::memory_order_acquire);
   const uint32_t read = m_read.load(std::memory_order_relaxed);
-  const size_t n = (write + kReceiveRingBytes - read) % kReceiveRingBytes;
+  const size_t n = std::min<size_t>((write + kReceiveRingBytes - read) % kReceiveRingBytes, max);
   const size_t first = std::min<size_t>(n, kReceiveRingBytes - read);
   out.append(reinterpret_cast<const char*>(m_bytes.data()) + read, first);
   if (first < n)
     out.append(reinterpret_cast<const char*>(m_bytes.data()), n - first);
-  m_read.store(write, std::memory_order_seq_cst);
+  m_read.store(static_cast<uint32_t>((read + n) % kReceiveRingBytes), std::memory_order_seq_cst);
   if (n > 0)
     m_room.Fire();
   return n;
@@ -98,4 +105,5 @@ void CByteRing::Reset() {
   m_write.store(0, std::memory_order_release);
   m_read.store(0, std::memory_order_release);
   m_room.Clear();
+  m_posted.Clear();
 }

@@ -4,6 +4,11 @@
 // read). A ring never overwrites what the reader has not taken. A full ring drops and counts
 // only datagrams; a stream's worker waits for room instead (back-pressure), since a gap in a
 // stream would corrupt every reply after it.
+//
+// A worker posts its window message only when none is on its way (ShouldPost after a store),
+// and the reader says it took the message (OnMessageTaken) before it drains: a flood then
+// costs one queued message, not one per packet, and nothing stored after the take goes
+// unannounced.
 #pragma once
 
 #include "platform/socket.h"
@@ -34,6 +39,21 @@ public:
 private:
   std::atomic<bool> m_wanted{false};
   qxms::net::Waker m_waker;
+};
+
+// Whether the reader has been told of what the ring holds: set by the worker that posts,
+// cleared by the reader as it takes the message. Both sides exchange, so that the reader's
+// drain sees every store whose post it suppressed.
+class CPostedFlag {
+public:
+  // Worker side, after a store: true when the worker must post (none is on its way).
+  bool ShouldPost() { return !m_posted.exchange(true, std::memory_order_acq_rel); }
+  // Reader side, before it drains: stores from now on bring a new message.
+  void OnMessageTaken() { m_posted.exchange(false, std::memory_order_acq_rel); }
+  void Clear() { m_posted.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> m_posted{false};
 };
 
 // Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.
@@ -67,9 +87,13 @@ public:
   }
   int RoomFd() const { return m_room.Fd(); }
   void ClearRoomSignal() { m_room.Clear(); }
-  // UI side: appends every message published so far to `out` and returns how many.
-  size_t Take(std::vector<ReceivedMessage>& out);
+  // UI side: appends every message published so far, at most `max`, to `out` and returns
+  // how many.
+  size_t Take(std::vector<ReceivedMessage>& out, size_t max = SIZE_MAX);
   bool IsEmpty() const;
+  size_t Count() const;
+  bool ShouldPost() { return m_posted.ShouldPost(); }
+  void OnMessageTaken() { m_posted.OnMessageTaken(); }
   // Byte offsets, as the ring's contract counts them (slot index * 128).
   int WriteIndex() const { return static_cast<int>(m_write.load(std::memory_order_acquire)) * kSlotBytes; }
   int ReadIndex() const { return static_cast<int>(m_read.load(std::memory_order_acquire)) * kSlotBytes; }
@@ -83,6 +107,7 @@ private:
   std::atomic<uint32_t> m_read{0};   // next slot to take, advanced only by the reader
   std::atomic<uint64_t> m_dropped{0};
   CRoomSignal m_room;
+  CPostedFlag m_posted;
 };
 
 // Byte ring: received bytes in arrival order, wrapping at 32768. Holds at most 32767 bytes.
@@ -101,10 +126,12 @@ public:
   }
   int RoomFd() const { return m_room.Fd(); }
   void ClearRoomSignal() { m_room.Clear(); }
-  // Appends every byte published so far to `out` and returns how many.
-  size_t Take(std::string& out);
+  // Appends every byte published so far, at most `max`, to `out` and returns how many.
+  size_t Take(std::string& out, size_t max = SIZE_MAX);
   bool IsEmpty() const;
   size_t Available() const;
+  bool ShouldPost() { return m_posted.ShouldPost(); }
+  void OnMessageTaken() { m_posted.OnMessageTaken(); }
   int WriteIndex() const { return static_cast<int>(m_write.load(std::memory_order_acquire)); }
   int ReadIndex() const { return static_cast<int>(m_read.load(std::memory_order_acquire)); }
   uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
@@ -118,4 +145,5 @@ private:
   std::atomic<uint32_t> m_read{0};
   std::atomic<uint64_t> m_dropped{0};
   CRoomSignal m_room;
+  CPostedFlag m_posted;
 };

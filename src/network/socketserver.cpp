@@ -103,6 +103,11 @@ bool CSocketServer::Close() {
   return true;
 }
 
+void CSocketServer::PostReplyData() {
+  if (m_window)
+    m_window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0);
+}
+
 bool CSocketServer::SendTo(const QString& target, int port, const uint8_t* bytes, size_t length) {
   return m_window && SendOneDatagram(target, m_broadcastSource, port, bytes, length, m_report);
 }
@@ -157,7 +162,8 @@ void CSocketServer::AcceptLoop() {
     if (m_ring.IsFull())
       return false;
     m_ring.Store(data, n, c.peer.address, c.peer.port);
-    m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
+    if (m_ring.ShouldPost())
+      m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
     return true;
   };
   // Stores every whole message the connection has collected; at its end, the rest as well.

@@ -66,6 +66,9 @@ public:
   static bool GetLocalAddresses(std::vector<std::unique_ptr<CNetworkData>>& list);
 
   CSlotRing& Ring() { return m_ring; }
+  // Posts 6303 once more: the reader left replies for a later pass, so that the window's
+  // timers and painting run in between.
+  void PostReplyData();
   uint16_t BoundTcpPort() const;
   uint16_t BoundUdpPort() const { return m_udp.LocalPort(); }
 

@@ -85,6 +85,11 @@ CTcpClient::ConnectProgress CTcpClient::Established() {
   return ConnectProgress::Connected;
 }
 
+void CTcpClient::PostDataAgain() {
+  if (m_window)
+    m_window->PostMessage(qxms::WM_CONTROLLER_TCP_DATA, 0, 0);
+}
+
 bool CTcpClient::Send(const uint8_t* bytes, size_t length) {
   if (!m_connected)
     return false;
@@ -130,7 +135,7 @@ void CTcpClient::ReceiveLoop(uintptr_t connection) {
                           ? qxms::net::Receive(m_socket, buffer, room)
                           : -1;
     if (n > 0) {
-      if (m_ring.Store(buffer, static_cast<size_t>(n)))
+      if (m_ring.Store(buffer, static_cast<size_t>(n)) && m_ring.ShouldPost())
         m_window->PostMessage(qxms::WM_CONTROLLER_TCP_DATA, static_cast<uintptr_t>(n), 0);
       continue;
     }

@@ -1,7 +1,7 @@
 // The master controller's TCP link: one outgoing connection whose replies a worker collects
-// into a byte ring, posting 6300 per read and 6302 once when the connection ends. The 6302
-// carries the identity of the connection that ended (wParam), so that a report from an older
-// connection, still queued, cannot close a newer one.
+// into a byte ring, posting 6300 when it stores bytes and none is on its way, and 6302 once
+// when the connection ends. The 6302 carries the identity of the connection that ended
+// (wParam), so that a report from an older connection, still queued, cannot close a newer one.
 #pragma once
 
 #include "network/receivering.h"
@@ -57,6 +57,8 @@ public:
   const std::string& HostText() const { return m_host; }
   uint16_t Port() const { return m_port; }
   CByteRing& Ring() { return m_ring; }
+  // Posts 6300 once more: the reader left bytes in the ring for a later pass.
+  void PostDataAgain();
 
 private:
   void ReceiveLoop(uintptr_t connection);

@@ -79,7 +79,8 @@ void CUdpReceiveLoop::Run() {
                           : -1;
     if (n > 0) {
       std::lock_guard lock(*m_storeLock);
-      if (m_ring->Store(buffer, static_cast<size_t>(n), peer.address, peer.port))
+      // One message per batch: the reader takes everything stored up to its drain.
+      if (m_ring->Store(buffer, static_cast<size_t>(n), peer.address, peer.port) && m_ring->ShouldPost())
         m_poster->PostMessage(m_dataMessage, static_cast<uintptr_t>(n < kSlotBytes ? n : kSlotBytes), 0);
     } else if (n < 0) {
       // A failed socket is reported once; the worker then ends instead of spinning.

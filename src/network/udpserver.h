@@ -35,8 +35,9 @@ bool SendOneDatagram(const QString& target, uint32_t chosenLocalAddress, int por
 class CUdpReceiveLoop {
 public:
   ~CUdpReceiveLoop() { Stop(); }
-  // Takes the bound socket and starts the worker; it posts `dataMessage` per stored datagram
-  // and `errorMessage` once when the socket fails, then ends. `storeLock` serialises stores
+  // Takes the bound socket and starts the worker; it posts `dataMessage` when it stores a
+  // datagram and none is on its way (the ring's ShouldPost), and `errorMessage` once when the
+  // socket fails, then ends. `storeLock` serialises stores
   // when two workers share one ring.
   bool Start(qxms::net::Socket socket, CSlotRing* ring, std::mutex* storeLock,
              qxms::IMessagePoster* poster, unsigned dataMessage, unsigned errorMessage);

@@ -64,9 +64,10 @@ struct FakeController {
   qxms::net::Socket listener;
 };
 
-// Moves bytes as the 6300 handler would, once `total` bytes arrived (or the wait ended).
-void PumpUntil(RecordingPoster& poster, CMasterControllerLink& link, size_t total) {
-  poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, total, 5000);
+// Moves bytes as the 6300 handler would, once the ring holds `count` bytes (or the wait
+// ended).
+void PumpUntil(CMasterControllerLink& link, size_t count) {
+  WaitUntil([&] { return link.Client().Ring().Available() >= count; }, 5000);
   link.OnControllerData();
 }
 
@@ -144,7 +145,7 @@ TEST_F(ControllerLinkTest, SeveralThousandBytesOfControllerTextReachTheDeviceWho
   for (int i = 0; text.size() < 5000; ++i)
     text += "STATUS[" + std::to_string(i) + "]\r";
   PeerSends(text);
-  PumpUntil(poster, link, text.size());
+  PumpUntil(link, text.size());
   std::string got;
   for (const auto& d : host.delivered) {
     EXPECT_EQ(d.first, &device);
@@ -160,7 +161,7 @@ TEST_F(ControllerLinkTest, CaptureKeepsTheTailOutsideARescanAndEverythingDuringO
   host.downloadCapture = true;
   const std::string text = std::string(2999, 'a') + "Z";
   PeerSends(text);
-  PumpUntil(poster, link, text.size());
+  PumpUntil(link, text.size());
   EXPECT_EQ(link.ReplyBuffer().size(), CMasterControllerLink::kReplyBufferKeep);
   EXPECT_TRUE(link.ReplyBuffer().endsWith("aZ"));
 
@@ -169,7 +170,7 @@ TEST_F(ControllerLinkTest, CaptureKeepsTheTailOutsideARescanAndEverythingDuringO
   host.downloadCapture = false;
   host.rescan = true;
   PeerSends(text);
-  PumpUntil(poster, link, text.size());
+  PumpUntil(link, text.size());
   EXPECT_EQ(link.ReplyBuffer().size(), 3000);
   EXPECT_TRUE(host.delivered.empty());
 }
@@ -193,7 +194,7 @@ TEST_F(ControllerLinkTest, TakeControllerReplyInsideADataPassReturnsAtOnce) {
   QString nested = "unset";
   host.onDeliver = [&] { nested = link.TakeControllerReply("\r"); };  // a nested message loop
   PeerSends("AB\r");
-  PumpUntil(poster, link, 3);
+  PumpUntil(link, 3);
   EXPECT_EQ(nested, "");
   EXPECT_EQ(link.CaptureWord(), 0);
 }
@@ -423,7 +424,7 @@ TEST_F(ControllerLinkTest, ADataMessageSkippedDuringAPassIsDrainedWhenItEnds) {
   host.canvas = &device;
   Connect(Loopback(0, 13, 9));
   PeerSends("first");
-  PumpUntil(poster, link, 5);
+  PumpUntil(link, 5);
   ASSERT_EQ(host.delivered.size(), 1u);
   host.delivered.clear();
   bool nested = false;
@@ -432,11 +433,11 @@ TEST_F(ControllerLinkTest, ADataMessageSkippedDuringAPassIsDrainedWhenItEnds) {
       return;
     nested = true;
     PeerSends("second");
-    poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, 11, 5000);
+    WaitUntil([&] { return link.Client().Ring().Available() >= 6; }, 5000);
     link.OnControllerData();  // skipped: this pass is still under way
   };
   PeerSends("again");
-  PumpUntil(poster, link, 10);
+  PumpUntil(link, 5);
   ASSERT_EQ(host.delivered.size(), 2u);
   EXPECT_EQ(host.delivered[0].second, "again");
   EXPECT_EQ(host.delivered[1].second, "second");

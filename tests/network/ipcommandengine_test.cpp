@@ -2,6 +2,7 @@
 
 #include "device/csdevice.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -551,8 +552,135 @@ TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
   for (int i = 0; i < kSlotCount + 2; ++i)
     sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
   engine.OnIPCommandData();
+  sockets.RunPosted(engine);
   ASSERT_EQ(host.log.size(), kSlotCount);
   EXPECT_EQ(host.log[0], "12:00:00    R << 3 replies lost: the receive ring was full.\r\n");
   engine.OnIPCommandData();
   EXPECT_EQ(host.log.size(), kSlotCount) << "said once";
+
+  // Under a flood the count is told at most once per interval, and what was held back is
+  // told once the interval is over, by a scheduler tick if no reply comes.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kSlotCount + 1; ++i)
+      sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+    engine.OnIPCommandData();
+    sockets.RunPosted(engine);
+  }
+  EXPECT_EQ(host.log.filter("replies lost").size(), 1);
+  Tick(CIPCommandEngine::kDropLogTicks);
+  ASSERT_EQ(host.log.filter("replies lost").size(), 2);
+  EXPECT_TRUE(host.log.filter("replies lost").back().contains(" << 6 replies lost")) << "two per round";
+}
+
+// A pass parses for its budget (after a first few replies), leaves the rest in order for the
+// 6303 it posts to itself, and takes from the ring only what the reply slots have room for:
+// nothing is lost, and a flood costs one queued message at a time.
+TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
+  AddRx("A", "192.168.1.20");
+  engine.SetDrainBudget(std::chrono::nanoseconds(0));
+  const int kReplies = 200;
+  for (int i = 0; i < kReplies; ++i) {
+    const auto p = ReplyPacket(kUnitA, 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+    ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001));
+  }
+  engine.OnIPCommandData();
+  EXPECT_EQ(host.log.size(), CIPCommandEngine::kDrainMinimum);
+  EXPECT_EQ(sockets.posted, 1);
+  EXPECT_TRUE(sockets.ring.IsEmpty()) << "the slots had room for all";
+  // A worker that stores meanwhile finds the message on its way and posts nothing.
+  EXPECT_FALSE(sockets.ring.ShouldPost());
+  sockets.RunPosted(engine);
+  ASSERT_EQ(host.log.size(), kReplies);
+  for (int i = 0; i < kReplies; ++i)
+    ASSERT_EQ(host.log[i], QString::asprintf("12:00:00    R << (192.168.1.20) Group ID:%d\r\n", i));
+  EXPECT_TRUE(engine.ReplySlots.empty());
+  EXPECT_EQ(sockets.ring.Dropped(), 0u);
+
+  // Reply slots that are still full leave the ring's messages where they are.
+  engine.ReplySlots.assign(CIPCommandEngine::kReplySlotCount, ReceivedMessage{});
+  const auto p = ReplyPacket(kUnitA, 20, {0, 0, 7});
+  sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+  sockets.posted = 0;
+  engine.OnIPCommandData();
+  EXPECT_FALSE(sockets.ring.IsEmpty());
+  EXPECT_EQ(sockets.posted, 1);
+  sockets.RunPosted(engine);
+  EXPECT_TRUE(sockets.ring.IsEmpty());
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Group ID:7\r\n");
+}
+
+// Replies that change nothing (a sender in neither table, an unknown code, an upgrade answer
+// nobody waits for) are logged once per sender per interval, with the count of those unshown;
+// replies that tell the user something about a known unit are logged every time.
+TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
+  AddRx("A", "192.168.1.20");
+  const uint32_t kStranger = Address(192, 168, 1, 99);
+  struct Case {
+    const char* what;
+    uint32_t sender;
+    int code;
+    std::vector<uint8_t> payload;
+    bool limited;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"value reply from a stranger", kStranger, 22, {0, 1}, true, "R << (192.168.1.99) DHCP Mode:1"},
+      {"set reply from a stranger", kStranger, 2, {0}, true, "R << (192.168.1.99) Set DHCP Done."},
+      {"too short from a stranger", kStranger, 26, {0, 1}, true, "R << (192.168.1.99) Protocol Error."},
+      {"unknown code from a unit", kUnitA, 0x0777, {}, true, "R << (192.168.1.20) Unknown Command: 0777"},
+      {"upgrade answer nobody waits for", kUnitA, 38, {0}, true,
+       "R << (192.168.1.20) Upgrade Firmware packet: Done."},
+      {"a unit's value", kUnitA, 22, {0, 1}, false, "R << (192.168.1.20) DHCP Mode:1"},
+      {"a unit's failure", kUnitA, 22, {1}, false, "R << (192.168.1.20) Get DHCP Mode Failed."},
+      {"a unit's set reply", kUnitA, 2, {0}, false, "R << (192.168.1.20) Set DHCP Done."},
+      {"a unit's error reply", kUnitA, 0xFFFE, {}, false, "R << (192.168.1.20) UNSUPPORT Error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeIPHost h;
+    FakeIPSockets s;
+    CIPCommandEngine e(&h, &s);
+    e.PrepareRequestHeader(kOwn);
+    e.Receivers[0].IPAddress = "192.168.1.20";
+    e.ReceiverCount = 1;
+    auto deliver = [&](int times) {
+      for (int i = 0; i < times; ++i) {
+        const auto p = ReplyPacket(c.sender, c.code, c.payload);
+        s.ring.Store(p.data(), p.size(), c.sender, 9001);
+        e.OnIPCommandData();
+      }
+    };
+    deliver(5);
+    const QString line = QStringLiteral("12:00:00    ") + c.line;
+    if (!c.limited) {
+      ASSERT_EQ(h.log.size(), 5);
+      EXPECT_EQ(h.log.back(), line + "\r\n");
+      continue;
+    }
+    ASSERT_EQ(h.log.size(), 1);
+    EXPECT_EQ(h.log[0], line + "\r\n");
+    for (int i = 0; i < CIPCommandEngine::kIgnoredLogTicks - 1; ++i)
+      e.OnCommandTimer();
+    deliver(1);
+    EXPECT_EQ(h.log.size(), 1) << "still within the interval";
+    e.OnCommandTimer();
+    deliver(1);
+    ASSERT_EQ(h.log.size(), 2);
+    EXPECT_EQ(h.log[1], line + " (5 more since the last line)\r\n");
+  }
+}
+
+// Each kind of line keeps its own count: a forged packet's line does not hide the next reply
+// that changes nothing from the same sender, nor one sender another's.
+TEST_F(EngineTest, ForgedAndUnchangingRepliesAreLimitedApartAndPerSender) {
+  AddRx("A", "192.168.1.20");
+  const uint32_t kOther = Address(192, 168, 1, 98);
+  Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);  // forged by .21
+  Deliver(kUnitB, 22, {0, 1});                          // .21 in neither table
+  Deliver(kOther, 22, {0, 1});
+  Deliver(kUnitB, 22, {0, 1});
+  ASSERT_EQ(host.log.size(), 3);
+  EXPECT_TRUE(host.log[0].contains("(192.168.1.21) Ignored: the packet names 192.168.1.20."));
+  EXPECT_TRUE(host.log[1].contains("(192.168.1.21) DHCP Mode:1"));
+  EXPECT_TRUE(host.log[2].contains("(192.168.1.98) DHCP Mode:1"));
 }

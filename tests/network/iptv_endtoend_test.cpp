@@ -5,6 +5,7 @@
 #include "network/socketserver.h"
 
 #include <QProcess>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,11 +42,22 @@ protected:
     ASSERT_TRUE(server.IsRunning() && server.IsListening());
     engine.PrepareRequestHeader(kProgram);
   }
-  // Waits until `total` replies were posted since the start, then lets the handler run.
+  // Runs the handler for each message posted, as the window's loop does, until `total`
+  // replies were logged since the start (each reply here logs one "R << " line).
   bool Pump(size_t total) {
-    const bool arrived = poster.WaitFor(qxms::WM_IPTV_REPLY, total, 5000);
-    engine.OnIPCommandData();
-    return arrived;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      const size_t posted = poster.Count(qxms::WM_IPTV_REPLY);
+      if (posted > m_handled) {
+        m_handled = posted;
+        engine.OnIPCommandData();
+      }
+      if (static_cast<size_t>(host.log.filter(QStringLiteral("    R << ")).size()) >= total)
+        return true;
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      poster.WaitFor(qxms::WM_IPTV_REPLY, posted + 1, 10);
+    }
   }
   bool Logged(const QString& text) const {
     for (const QString& line : host.log)
@@ -59,6 +71,7 @@ protected:
   CSocketServerSockets sockets{server};
   FakeIPHost host;
   CIPCommandEngine engine{&host, &sockets};
+  size_t m_handled = 0;
 };
 
 TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {

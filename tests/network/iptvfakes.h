@@ -68,8 +68,19 @@ public:
     running = false;
   }
   CSlotRing& Ring() override { return ring; }
+  // As the window's queue: the engine asked for another 6303.
+  void PostReplyData() override { ++posted; }
+  // Runs the 6303s the engine posted to itself, as the window's event loop would.
+  template <typename Engine>
+  void RunPosted(Engine& engine) {
+    for (int i = 0; posted > 0 && i < 100000; ++i) {
+      --posted;
+      engine.OnIPCommandData();
+    }
+  }
 
   std::vector<Sent> sent;
+  int posted = 0;
   bool sendSucceeds = true;
   bool running = true;
   int starts = 0, closes = 0;

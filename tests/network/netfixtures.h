@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <cstdint>
 #include <dirent.h>
 #include <mutex>
@@ -68,6 +69,18 @@ private:
   std::condition_variable m_changed;
   std::vector<Msg> m_messages;
 };
+
+// Polls `done` (bounded) while a worker fills a ring that nobody drains.
+template <typename Pred>
+bool WaitUntil(Pred done, int timeoutMs = 3000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 inline uint32_t Loopback(int b, int c, int d) {
   return (127u << 24) | (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(c) << 8) |

@@ -60,6 +60,8 @@ protected:
     engine.SelectedRx = engine.SelectedTx = 0;
     engine.RxReadMask = engine.TxReadMask = 0x1FFF;
     engine.ResetRequestRing();
+    // An upgrade answer is awaited (one nobody waits for is logged once per interval).
+    engine.ReplyWait = code == 38 || code == 40;
     const auto p = ReplyPacket(from, code, payload);
     EXPECT_TRUE(SendDatagramFrom(from, {kProgram, server.BoundUdpPort()}, std::string(p.begin(), p.end())));
     EXPECT_TRUE(poster.WaitFor(qxms::WM_IPTV_REPLY, ++m_posted));
@@ -83,6 +85,7 @@ TEST_F(ReplyShapes, EveryCodeFormAndLengthIsReadWithinItsPayload) {
     const char* name;
   };
   const Form forms[] = {{kReceiver, "receiver"}, {kTransmitter, "transmitter"}, {kStranger, "neither"}};
+  uint32_t strangers = 0;
   for (const Shape& s : kShapes) {
     const int most = std::max(s.rxNeed, s.txNeed) + 1;
     for (const Form& f : forms) {
@@ -101,7 +104,12 @@ TEST_F(ReplyShapes, EveryCodeFormAndLengthIsReadWithinItsPayload) {
           std::vector<uint8_t> payload(static_cast<size_t>(length), 0x41);
           if (length > 0)
             payload[0] = first;
-          const QStringList log = Handle(f.from, s.code, payload);
+          // A new stranger each time: a stranger's lines are limited to one per interval.
+          const int n = static_cast<int>(strangers++);
+          // So for an unknown code, whose line says the same from any sender.
+          const bool limited = f.from == kStranger || !iptv::IsKnownReplyCode(s.code);
+          const uint32_t from = limited ? Loopback(0, 40 + n / 250, 1 + n % 250) : f.from;
+          const QStringList log = Handle(from, s.code, payload);
           ASSERT_EQ(log.size(), 1) << log.join("|").toStdString();
           const bool protocolError = log[0].endsWith(" Protocol Error.\r\n");
           const bool fits = length >= need || (status && length >= 1 && first != 0);

@@ -7,6 +7,7 @@
 #include "platform/netpolicy.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -145,22 +146,68 @@ TEST(UdpServer, BurstLargerThanTheRingDropsAndCountsButNeverCorrupts) {
     std::string d = "seq" + std::to_string(i) + ":" + Pattern(40, i);
     ASSERT_TRUE(qxms::net::SendDatagram(tx, to, d.data(), d.size()));
     if (i % 20 == 19 || i == kBurst - 1) {
-      for (int spin = 0; spin < 500; ++spin) {
-        if (poster.Count(qxms::WM_DISCOVERY_REPLY) + server.Ring().Dropped() >= static_cast<size_t>(i + 1))
-          break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      WaitUntil([&] { return server.Ring().Count() + server.Ring().Dropped() >= static_cast<size_t>(i + 1); });
     }
   }
   EXPECT_EQ(server.Ring().Dropped(), static_cast<uint64_t>(kBurst - (kSlotCount - 1)));
-  EXPECT_EQ(poster.Count(qxms::WM_DISCOVERY_REPLY), static_cast<size_t>(kSlotCount - 1));
+  EXPECT_EQ(poster.Count(qxms::WM_DISCOVERY_REPLY), 1u) << "one message until the reader takes it";
   std::vector<ReceivedMessage> got;
+  server.Ring().OnMessageTaken();
   server.Ring().Take(got);
   ASSERT_EQ(got.size(), static_cast<size_t>(kSlotCount - 1));
   for (size_t i = 0; i < got.size(); ++i) {
     const std::string expected = "seq" + std::to_string(i) + ":" + Pattern(40, static_cast<int>(i));
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(got[i].bytes.data()), got[i].kept), expected);
   }
+  // Taken: the next datagram brings a new message.
+  ASSERT_TRUE(qxms::net::SendDatagram(tx, to, "next", 4));
+  EXPECT_TRUE(poster.WaitFor(qxms::WM_DISCOVERY_REPLY, 2));
+}
+
+// The two sides of the posting rule race freely: whatever the interleaving, a store is either
+// announced by a message or found by the drain that follows the take, and at most one message
+// waits at a time.
+TEST(ReceiveRing, EveryStoreIsAnnouncedOrDrainedAndMessagesNeverPileUp) {
+  CSlotRing ring;
+  std::atomic<int> queued{0};
+  std::atomic<int> maxQueued{0};
+  std::atomic<bool> done{false};
+  constexpr int kMessages = 20000;
+  std::thread worker([&] {
+    const uint8_t byte = 1;
+    for (int i = 0; i < kMessages;) {
+      if (!ring.Store(&byte, 1, 0, 0)) {
+        std::this_thread::yield();
+        continue;
+      }
+      ++i;
+      if (ring.ShouldPost()) {
+        const int now = ++queued;
+        int seen = maxQueued.load();
+        while (now > seen && !maxQueued.compare_exchange_weak(seen, now)) {
+        }
+      }
+    }
+    done = true;
+  });
+  size_t taken = 0;
+  std::vector<ReceivedMessage> out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (taken < kMessages && std::chrono::steady_clock::now() < deadline) {
+    const bool finished = done.load();  // first: then the counts below are final
+    if (queued.load() == 0) {
+      ASSERT_FALSE(finished && !ring.IsEmpty()) << "a store was neither announced nor drained";
+      std::this_thread::yield();
+      continue;
+    }
+    --queued;
+    ring.OnMessageTaken();
+    out.clear();
+    taken += ring.Take(out);
+  }
+  worker.join();
+  EXPECT_EQ(taken, static_cast<size_t>(kMessages));
+  EXPECT_EQ(maxQueued.load(), 1);
 }
 
 TEST(UdpServer, CloseJoinsTheWorkerSilentlyAndStartWorksAgain) {
@@ -218,12 +265,14 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
     ASSERT_TRUE(s.IsValid());
     const std::string ab = a + b;  // two packets coalesced in one write
     ASSERT_TRUE(qxms::net::SendAll(s, ab.data(), ab.size()));
-    ASSERT_TRUE(poster.WaitFor(qxms::WM_IPTV_REPLY, 2));
+    ASSERT_TRUE(WaitUntil([&] { return server.Ring().Count() == 2; }));
     ASSERT_TRUE(qxms::net::SendAll(s, c.data(), 7));  // one packet split over two writes
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.Ring().Count(), 2u) << "half a packet is not stored";
     ASSERT_TRUE(qxms::net::SendAll(s, c.data() + 7, c.size() - 7));
-    ASSERT_TRUE(poster.WaitFor(qxms::WM_IPTV_REPLY, 3));
+    ASSERT_TRUE(WaitUntil([&] { return server.Ring().Count() == 3; }));
   }
+  EXPECT_EQ(poster.Count(qxms::WM_IPTV_REPLY), 1u) << "one message until the reader takes it";
   std::vector<ReceivedMessage> got;
   ASSERT_EQ(server.Ring().Take(got), 3u);
   const std::string expect[] = {a, b, c};
@@ -332,8 +381,8 @@ TEST(SocketServer, ReplyStreamsWaitForRoomInsteadOfDropping) {
   std::vector<ReceivedMessage> got;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   while (got.size() < static_cast<size_t>(kReplies) && std::chrono::steady_clock::now() < deadline) {
-    // Drain only a full ring, as a busy window would.
-    if (!r.server.Ring().IsFull() && r.poster.Count(qxms::WM_IPTV_REPLY) < static_cast<size_t>(kReplies)) {
+    // Drain only a full ring (or the last replies), as a busy window would.
+    if (!r.server.Ring().IsFull() && got.size() + r.server.Ring().Count() < static_cast<size_t>(kReplies)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -418,7 +467,7 @@ TEST(EgressPolicy, BroadcastsGoToTheDirectedBroadcastOfLoopback) {
   EXPECT_TRUE(recorder.reports.empty());
 }
 
-TEST(TcpClient, ControllerTextArrivesWholeInReadsOfAtMost1024) {
+TEST(TcpClient, ControllerTextArrivesWholeWithOneMessagePerDrain) {
   qxms::net::Socket listener = qxms::net::TcpListen({Loopback(0, 12, 1), 0}, 1);
   RecordingPoster poster;
   CTcpClient client;
@@ -430,19 +479,19 @@ TEST(TcpClient, ControllerTextArrivesWholeInReadsOfAtMost1024) {
   qxms::net::Socket peer = qxms::net::Accept(listener);
   const std::string text = Pattern(3000);
   ASSERT_TRUE(qxms::net::SendAll(peer, text.data(), text.size()));
-  ASSERT_TRUE(poster.WaitForSum(qxms::WM_CONTROLLER_TCP_DATA, text.size(), 5000));
+  ASSERT_TRUE(WaitUntil([&] { return client.Ring().Available() == text.size(); }, 5000));
   std::string got;
-  size_t counted = 0;
+  client.Ring().OnMessageTaken();
   client.Ring().Take(got);
   EXPECT_EQ(got, text);
-  const auto msgs = poster.Messages();
-  EXPECT_GE(msgs.size(), 3u);
-  for (const auto& m : msgs) {
-    EXPECT_EQ(m.message, qxms::WM_CONTROLLER_TCP_DATA);
-    EXPECT_LE(m.wParam, 1024u);
-    counted += m.wParam;
-  }
-  EXPECT_EQ(counted, text.size());
+  auto msgs = poster.Messages();
+  ASSERT_EQ(msgs.size(), 1u) << "one message until the reader takes it";
+  EXPECT_EQ(msgs[0].message, qxms::WM_CONTROLLER_TCP_DATA);
+  EXPECT_LE(msgs[0].wParam, 1024u) << "the bytes of the read that posted it";
+  ASSERT_TRUE(qxms::net::SendAll(peer, "more", 4));
+  ASSERT_TRUE(poster.WaitFor(qxms::WM_CONTROLLER_TCP_DATA, 2));
+  msgs = poster.Messages();
+  EXPECT_EQ(msgs[1].wParam, 4u);
 }
 
 // A stream ring never drops: while it is full the worker stops reading, TCP holds the rest,
