@@ -35,7 +35,7 @@ QLineEdit* PasswordEdit(CDialog& dialog, int id, int x, int y, int cx) {
   return edit;
 }
 
-QLabel* Display(CDialog& dialog, int id, int x, int y, int cx) {
+QLabel* DisplayLabel(CDialog& dialog, int id, int x, int y, int cx) {
   QLabel* label = tmpl::Label(dialog, id, QString(), x, y, cx, tmpl::kEditHeight);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   return label;
@@ -155,7 +155,7 @@ CGetIDDlg::CGetIDDlg(QWidget* parent) : CDialog(IDD, parent) {
   tmpl::Label(*this, -1, QStringLiteral("Password :"), 72, 40, 42);
   PasswordEdit(*this, IDC_PASSWORD, 115, 38, 138);
   tmpl::Label(*this, -1, QStringLiteral("Name:"), 7, 72, 40);
-  Display(*this, IDC_NAME_SHOWN, 50, 70, 203);
+  DisplayLabel(*this, IDC_NAME_SHOWN, 50, 70, 203);
   tmpl::Edit(*this, IDC_PROJECT_NAME, 50, 70, 203)->hide();  // never shown
   m_cmbProjects = new QComboBox;
   m_cmbProjects->setEditable(true);
@@ -163,7 +163,7 @@ CGetIDDlg::CGetIDDlg(QWidget* parent) : CDialog(IDD, parent) {
   m_cmbProjects->setMaxVisibleItems(12);
   AddControl(IDC_PROJECT_LIST, m_cmbProjects, 50, 69, 203, 14);
   tmpl::Label(*this, -1, QStringLiteral("Location:"), 7, 90, 40);
-  Display(*this, IDC_LOCATION, 50, 88, 147);
+  DisplayLabel(*this, IDC_LOCATION, 50, 88, 147);
   connect(tmpl::Button(*this, IDC_BROWSE, QStringLiteral("Browse..."), 203, 87, 50), &QPushButton::clicked, this,
           [this] { OnBrowse(); });
   connect(tmpl::Check(*this, IDC_COMPANY_PROJECTS, QStringLiteral("Company Projects"), 50, 106, 120),
