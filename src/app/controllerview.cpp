@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 
 namespace {
@@ -410,6 +411,33 @@ void CControllerView::DeleteSelectedItem() {
     m_pMainFrame->ShowDeviceOnCanvas(sw, true);
   m_pMainFrame->ClearSelections();
   RefreshTree(true);
+}
+
+void CControllerView::SelectEntry(IODeviceInfo* entry, bool input) {
+  CSDevice* sw = Configuration();
+  if (!sw || !entry)
+    return;
+  const int index = input ? CIPSwitcher::FindInput(*sw, entry) : CIPSwitcher::FindOutput(*sw, entry);
+  if (index < 0)
+    return;
+  // The item is looked up by its data: an entry added since the last rebuild has none yet.
+  QTreeWidgetItem* item = nullptr;
+  const int kind = input ? kKindInput : kKindOutput;
+  for (QTreeWidgetItemIterator it(m_pTree); *it && !item; ++it)
+    if (KindOf(*it) == kind && DataOf(*it) == entry)
+      item = *it;
+  sw->m_nTreeSelectCode = (input ? 0x1000 : 0x2000) + index;
+  sw->m_hTreeSelectItem = item;
+  if (item) {
+    m_pTree->ClearSelection();
+    m_pTree->SelectItemAdd(item);
+    m_pTree->setCurrentItem(item);
+    m_pTree->scrollToItem(item);
+  }
+  if (input)
+    m_pMainFrame->SelectSwitcherInput(entry, true);
+  else
+    m_pMainFrame->SelectSwitcherOutput(entry, true);
 }
 
 // --- the tree's notifications

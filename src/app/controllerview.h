@@ -17,6 +17,7 @@ class CSDevice;
 class CUndoRecord;
 class IPaneFrame;
 class QTreeWidgetItem;
+struct IODeviceInfo;
 
 class CControllerView : public CPaneView {
   Q_OBJECT
@@ -83,6 +84,9 @@ public:
   void AddAfterSelection();
   void AddVideoWall();
   void DeleteSelectedItem();
+  // Selects the edited switcher's input or output as a click on its item does (the next
+  // rebuild keeps it selected) and shows it on Properties.
+  void SelectEntry(IODeviceInfo* entry, bool input);
 
   // --- the tree's notifications
   void OnTreeSelect();

@@ -186,7 +186,7 @@ public:
   void SelectDevice(CSDevice* device, bool showAgain) override;
   void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
   void RefreshProjectView() override;
-  void RefreshIPSwitcher() override {}
+  void RefreshIPSwitcher() override { m_IPSwitcher.RefreshIPSwitcher(); }
   void InvalidateCanvas() override;
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
@@ -259,7 +259,7 @@ public:
   void ShowTransmitterProperties(int index) override;
   void ShowReceiverProperties(int index) override;
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
-  void RefreshAllSwitchers() override {}
+  void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
   void RefreshDevicesTree() override { RefreshOverIPViews(); }
   int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
   CSDevice* EncoderAt(int index) override;
@@ -765,7 +765,11 @@ private:
     void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
     void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
     void FillIPSwitcherLists(CSDevice& sw) override { sw.FillIPSwitcherLists(); }
-    void SelectSwitcherEntry(CSDevice&, IODeviceInfo*, bool) override {}  // the IP System pane's
+    void SetElementProperty(CSDevice& sw, int flag, const QString& page, const QString& subPage, const QString& group,
+                            const QString& element, const QString& property, const QString& value) override;
+    void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+    void SelectSwitcherEntry(CSDevice& sw, IODeviceInfo* entry, bool input) override;
+    void RefreshIPSystemTree() override;
 
   private:
     CMainFrame& m_frame;

@@ -84,3 +84,30 @@ IPReceiverInfo* CMainFrame::ReceiverAt(int index) const {
   return index >= 0 && index < ReceiverCount() ? &list[static_cast<size_t>(index)] : nullptr;
 }
 
+// --- what the IP switcher model asks of the pane and the panel
+
+void CMainFrame::IPSwitcherHostAdapter::SetElementProperty(CSDevice& sw, int flag, const QString& page,
+                                                           const QString& subPage, const QString& group,
+                                                           const QString& element, const QString& property,
+                                                           const QString& value) {
+  m_frame.m_PanelServices.SetElementProperty(sw.m_pProject, flag, page, subPage, group, element, property, value);
+}
+
+void CMainFrame::IPSwitcherHostAdapter::RefreshIPSystemTree() {
+  if (m_frame.m_pControllerView)
+    m_frame.m_pControllerView->RefreshTree(true);
+}
+
+void CMainFrame::IPSwitcherHostAdapter::SelectSwitcherEntry(CSDevice& sw, IODeviceInfo* entry, bool input) {
+  if (!entry)
+    return;
+  // The pane shows the edited switcher only; any other entry is shown on Properties alone.
+  if (m_frame.m_pControllerView && &sw == m_frame.SwitcherAt(2)) {
+    m_frame.m_pControllerView->SelectEntry(entry, input);
+    return;
+  }
+  if (input)
+    m_frame.SelectSwitcherInput(entry, true);
+  else
+    m_frame.SelectSwitcherOutput(entry, true);
+}

@@ -248,7 +248,8 @@ void CMainFrame::RefreshAllDevices(int, int) {
     if (sw)
       m_IPSwitcher.SyncIPSwitcher(*sw);
   RefreshProjectView();
-  // The IP System pane's tree follows here once that pane has its view.
+  if (m_pControllerView)
+    m_pControllerView->RefreshTree(true);
   InvalidateCanvas();
 }
 

@@ -161,7 +161,6 @@ public:
   int m_nSelectedOutput = -1;  // chosen on the panel: 0 all outputs, n one output, -1 none
   int m_nSelectedInput = -1;   // the input or source the source buttons show
   int m_nCurrentVideoWall = 0; // position of the wall the video-wall page shows
-  int m_nOutputLines = 0;      // NV540: lines of the outputs list the panel fitting filled
   int m_nVideoWallRotation = 0;
   int m_nSettingsSelection = -1;  // 0 all outputs, n output n, 1024 + i input i, -1 none
   int m_nPreviewIndex = -1;   // next preview image to request

@@ -151,6 +151,15 @@ public:
   bool ReleaseInputOfRecord(CSDevice& sw, const IPTransmitterInfo& record);
   bool ReleaseOutputOfRecord(CSDevice& sw, const IPReceiverInfo& record);
 
+  // --- the main window's switcher list in step with the found units (ipswitcherbinding.cpp)
+  // A unit's name or address changed: the edited switcher (entry 2) is bound again and the
+  // IP System tree rebuilt; the scan switcher of the selection (entry 1 for a selected NV540
+  // unit, entry 0 for a selected transmitter or receiver) takes the new names and addresses.
+  void RefreshIPSwitcher();
+  // Units were registered: every edited switcher (entry 2 on) is bound again and its panel
+  // lists recoloured, then the IP System tree is rebuilt.
+  void RefreshAllSwitchers();
+
   // --- the two scan switchers (ipswitcherscan.cpp)
   // Sorts both endpoint tables by address, rebuilds entry 0 from them, then entry 1.
   void BuildIPSwitcherFromScan();

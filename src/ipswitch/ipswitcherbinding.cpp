@@ -497,3 +497,47 @@ bool CIPSwitcher::ReleaseInputOfRecord(CSDevice& sw, const IPTransmitterInfo& re
 bool CIPSwitcher::ReleaseOutputOfRecord(CSDevice& sw, const IPReceiverInfo& record) {
   return Release(sw, sw.m_Outputs, record.MACAddress, false);
 }
+
+// ===== the switcher list in step with the found units ====================================
+
+namespace {
+
+// Entries 0 and 1 are the scan switchers, 2 the one being edited.
+constexpr int kScanIPSwitcher = 0;
+constexpr int kScanNV540Switcher = 1;
+constexpr int kEditedSwitcher = 2;
+
+}  // namespace
+
+void CIPSwitcher::RefreshIPSwitcher() {
+  if (!m_host)
+    return;
+  const int count = m_host->SwitcherCount();
+  if (count > kEditedSwitcher)
+    if (CSDevice* edited = m_host->SwitcherAt(kEditedSwitcher)) {
+      SyncIPSwitcher(*edited);
+      m_host->RefreshIPSystemTree();
+    }
+  if (m_host->SelectedDevice()) {
+    if (count > kScanNV540Switcher)
+      if (CSDevice* nv540 = m_host->SwitcherAt(kScanNV540Switcher))
+        BindIPSwitcherEndpoints(*nv540);
+    return;
+  }
+  const CIPCommandEngine& engine = m_host->IPEngine();
+  if ((engine.SelectedTx >= 0 || engine.SelectedRx >= 0) && count > kScanIPSwitcher)
+    if (CSDevice* ip = m_host->SwitcherAt(kScanIPSwitcher))
+      BindIPSwitcherEndpoints(*ip);
+}
+
+void CIPSwitcher::RefreshAllSwitchers() {
+  if (!m_host || m_host->SwitcherCount() <= kEditedSwitcher)
+    return;
+  // Binding may select a record again, which reaches the window: the count is read each time.
+  for (int i = kEditedSwitcher; i < m_host->SwitcherCount(); ++i)
+    if (CSDevice* sw = m_host->SwitcherAt(i)) {
+      SyncIPSwitcher(*sw);
+      m_host->ColorPanelLists(*sw);
+    }
+  m_host->RefreshIPSystemTree();
+}

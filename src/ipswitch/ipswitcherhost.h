@@ -62,4 +62,6 @@ public:
   // The Devices tree again, and an entry selected in the IP System view.
   virtual void RefreshProjectView() {}
   virtual void SelectSwitcherEntry(CSDevice& /*sw*/, IODeviceInfo* /*entry*/, bool /*input*/) {}
+  // The IP System tree again, keeping its first visible entry in view.
+  virtual void RefreshIPSystemTree() {}
 };

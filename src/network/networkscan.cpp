@@ -92,6 +92,9 @@ void CNetworkScan::OnCommandStep() {
       return;
     }
     m_host->ResetRequestRing();
+    // The outside entries are emptied before the first query, not when the dialog starts:
+    // a unit that answers during the spacing below keeps the entry its reply took.
+    ClearOutsideEntries();
     m_host->SendDiscoveryQuery(discovery::kQueryNV540);
     m_nStage = 2;
     m_host->AddTimer(kTimerKindScanCommand, kQuerySpacing);
@@ -119,11 +122,12 @@ void CNetworkScan::StartScanTimers() {
     ProbeEntry& own = m_Table.entries[0];
     own.address = m_strOwnIP;
     own.alive = 0;
-    for (int e = 1; e < kProbeEntries; ++e) {
+    // Entries from kFirstOutsideEntry on were emptied by the command and may hold units that
+    // discovery found since.
+    for (int e = 1; e < kFirstOutsideEntry; ++e) {
       ProbeEntry& entry = m_Table.entries[e];
       entry = ProbeEntry{};
-      if (e < kFirstOutsideEntry)
-        entry.address = m_strSubnetPrefix + QString::number(e);
+      entry.address = m_strSubnetPrefix + QString::number(e);
     }
   }
   // Known units are not probed again (the host's lists are read outside the table's lock).
@@ -135,6 +139,12 @@ void CNetworkScan::StartScanTimers() {
     }
   }
   m_Probe.Reset();
+}
+
+void CNetworkScan::ClearOutsideEntries() {
+  std::lock_guard lock(m_Table.lock);
+  for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e)
+    m_Table.entries[e] = ProbeEntry{};
 }
 
 void CNetworkScan::Broadcast(TickSend send) {

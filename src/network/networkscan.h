@@ -126,6 +126,8 @@ public:
 
 private:
   void BeginCommand(int command);
+  // Probe entries 256 to 511: alive 0, address, reply and captures emptied.
+  void ClearOutsideEntries();
   void Broadcast(scan::TickSend send);
   void EndScan();
   void SetScanRunning(bool running);

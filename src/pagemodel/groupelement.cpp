@@ -163,8 +163,8 @@ int CGroupElement::SetProperty(const QString& name, const QString& value, int /*
   if (name != QLatin1String("value"))
     return 0;
   int v = 0;
-  // Compared with the runtime value, so that the design value can be set again after a change.
-  if (!propvalue::ReadInt(value, v) || v <= 0 || v == m_nRuntimeValue)
+  // Compared with the design value: once changed, the runtime value cannot go back to it.
+  if (!propvalue::ReadInt(value, v) || v <= 0 || v == m_nValue)
     return 0;
   m_nRuntimeValue = v;
   RefreshValue();

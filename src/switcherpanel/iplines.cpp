@@ -255,8 +255,16 @@ int Halves(int ports) { return ports / 2 + ports % 2; }
 
 }  // namespace
 
+int CSwitcherPanelLogic::NV540OutputRows(const CSDevice& d) {
+  // Each wall's displays beyond the first, in whole lines of two.
+  int64_t extra = 0;
+  for (const auto& wall : d.m_VideoWalls)
+    if (wall)
+      extra += int64_t{wall->m_nColumns} * wall->m_nRows - 1;
+  return static_cast<int>(std::clamp<int64_t>(Halves(d.m_nOutputs) - (extra + 1) / 2, INT32_MIN, INT32_MAX));
+}
+
 void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
-  d.m_nOutputLines = 0;  // counted anew for the project being fitted
   if (!project || !m_pProjects)
     return;
   auto fill = [&](const LineSpec& spec, const QString& subPage, bool walls) {
@@ -273,8 +281,7 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
     fill(kInputLines, kSwitcherPage, false);
     if (!d.m_VideoWalls.empty())
       fill(kStripLines, kVideoWallPage, false);
-    // The sliders scroll by the lines filled: a wall's displays share one slot.
-    d.m_nOutputLines = fill(kOutputLines, kSwitcherPage, true);
+    fill(kOutputLines, kSwitcherPage, true);
     return;
   default:
     return;
@@ -307,7 +314,7 @@ void CSwitcherPanelLogic::SizeListSliders(CSDevice& d, CDeviceProject* project) 
     return;
   case KIND_NV540_SWITCHER:
     size(kSwitcherPage, kInputsSlider, Halves(d.m_nInputs) - kListRows);
-    size(kSwitcherPage, kOutputsSlider, d.m_nOutputLines - kListRows);
+    size(kSwitcherPage, kOutputsSlider, NV540OutputRows(d) - kListRows);
     size(kVideoWallPage, QStringLiteral("VW_Inputs_Slider"), d.m_nInputs - kVideoWallRows);
     return;
   default:

@@ -73,6 +73,9 @@ private:
   void RefreshProcessingMatrix(CSDevice& device);
   bool RouteOnIPSwitcher(CSDevice& device, int input, int output);
   void OnNV540Slider(CSDevice& device, const QString& element, int value, CDeviceProject* project);
+  // The NV540 output list's rows as its slider counts them: the outputs in lines of two, less
+  // the lines that the walls' further displays would take.
+  static int NV540OutputRows(const CSDevice& device);
   void OnMatrixRoutingEvent(CSDevice& device, const QString& element, CDeviceProject* project);
   // The NV540 IP switcher's presses (nv540presses.cpp): pages and routing, then the wall input,
   // rotation, power and audio steps.

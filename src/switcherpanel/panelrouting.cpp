@@ -113,8 +113,7 @@ void CSwitcherPanelLogic::OnNV540Slider(CSDevice& d, const QString& element, int
     Set(project, subPage, list, kValue, QString::number(rows - (visible - 1) - v));
   };
   if (IsSameString(element, kOutputsSlider)) {
-    // A wall takes one slot for all its displays: the fitting counted the lines.
-    scroll(d.m_nOutputLines, kListRows, kSwitcherPage, kOutputsList);
+    scroll(NV540OutputRows(d), kListRows, kSwitcherPage, kOutputsList);
     return;
   }
   if (IsSameString(element, kInputsSlider)) {

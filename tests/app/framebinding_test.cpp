@@ -7,10 +7,19 @@
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "pagemodel/element.h"
+#include "platform/folders.h"
 #include "platform/socket.h"
+#include "project/deviceproject.h"
 #include "ui/dialognetscan.h"
+#include "ui/dragdroptreectrl.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTreeWidgetItemIterator>
 #include <QProcess>
 #include <QTest>
 #include <chrono>
@@ -59,6 +68,44 @@ public:
     NetworkScan().SetScanDialog(nullptr);
   }
 };
+
+// The panel templates in the program folder, so that a switcher drawn on the canvas has its panel.
+void CopyTemplates(const TempHome& home) {
+  qxms::ResetFolders();
+  const QString res = home.Path() + "res/";
+  QDir().mkpath(res);
+  const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+  for (const QString& name : source.entryList({"*.qcp"}))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
+}
+
+// The configuration being edited (entry 2): `macs` on its inputs in order.
+CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs) {
+  auto sw = std::make_unique<CSDevice>();
+  sw->SetOwner(&frame);
+  sw->m_nKind = kind;
+  sw->m_strModel = DeviceModelText(kind);
+  frame.IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), static_cast<int>(macs.size()), 1, 1);
+  for (int i = 0; i < macs.size(); ++i)
+    sw->m_Inputs[static_cast<size_t>(i)]->m_strMAC = macs[i];
+  EXPECT_EQ(frame.m_SwitcherDevices.size(), 2u);
+  frame.m_SwitcherDevices.push_back(std::move(sw));
+  return *frame.m_SwitcherDevices.back();
+}
+
+// The IP System tree's item whose text begins with `start`; null when there is none.
+QTreeWidgetItem* IPSystemItem(CMainFrame& frame, const QString& start) {
+  for (QTreeWidgetItemIterator it(frame.ControllerView()->Tree()); *it; ++it)
+    if ((*it)->text(0).startsWith(start))
+      return *it;
+  return nullptr;
+}
+
+// A property of an element of the switcher's panel; "<missing>" without one.
+QString PanelProperty(const CSDevice& sw, const QString& subPage, const QString& element, const QString& property) {
+  CElement* e = sw.m_pProject ? sw.m_pProject->FindElement(element, "Main_Page", subPage, QString()) : nullptr;
+  return e ? e->GetProperty(property) : QStringLiteral("<missing>");
+}
 
 SimTableRow Row(const char* name, const char* address, const char* mac, int group) {
   SimTableRow r;
@@ -244,4 +291,130 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
   EXPECT_TRUE(frame.m_TransmitterDevices.empty());
   EXPECT_EQ(frame.m_SwitcherDevices[1]->m_pLinkedUnit, nullptr);
   EXPECT_EQ(frame.m_pConfigDevice, nullptr);
+}
+
+// A unit renamed through its own settings: the scan's NV540 switcher on the canvas shows the
+// new name in its input list, and the edited switcher takes it into the IP System tree.
+TEST(FrameBinding, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
+  TempHome home;
+  CopyTemplates(home);
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  std::vector<std::unique_ptr<SimNV540Server>> units;
+  const std::string table =
+      SimNV540Table({Row("Enc3", "127.0.0.3", "00:1A:2B:00:10:03", 1), Row("Enc2", "127.0.0.2", "00:1A:2B:00:10:02", 2)},
+                    {Row("Dec4", "127.0.0.4", "00:1A:2B:00:10:04", 3)});
+  for (const auto& [address, id, name, decoder, sysid] :
+       {std::tuple{"127.0.0.2", "2", "Enc2", false, 5}, {"127.0.0.3", "3", "Enc3", false, 3},
+        {"127.0.0.4", "4", "Dec4", true, 0}}) {
+    SimNV540Options o;
+    o.id = id;
+    o.name = name;
+    o.decoder = decoder;
+    o.systemId = sysid;
+    o.table = std::string(id) == "3" ? table : "";
+    units.push_back(std::make_unique<SimNV540Server>());
+    ASSERT_TRUE(units.back()->Start(Ip(address), 23, o, "NV540"));
+  }
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.m_TransmitterDevices.size(), 2u);
+    CSDevice& enc2 = *frame.m_TransmitterDevices[0];
+    ASSERT_EQ(enc2.m_Dev.m_strIP, "127.000.000.002");
+    CSDevice& nv540 = *frame.m_SwitcherDevices[1];
+    ASSERT_EQ(frame.GetCanvasObject(), &nv540);
+    ASSERT_EQ(nv540.m_Inputs.size(), 2u);
+    EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_2", "value"), "Enc2");
+
+    CSDevice& edited = AddEditedSwitcher(frame, KIND_NV540_SWITCHER, {"00:1A:2B:00:10:02"});
+    frame.LinkRealDevices();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IPSwitcher().IsPassRunning(); }, 4000));
+    ASSERT_TRUE(IPSystemItem(frame, "01. Enc2"));
+
+    // The user selects the unit, changes its name and writes it: the unit's confirmation
+    // changes the device's name.
+    // (The selection's own read may still put the unit's name into the edit: it is typed again
+    // whenever the link is idle until the write is confirmed.)
+    frame.SelectDevice(&enc2, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (enc2.m_pController && enc2.m_pController->IsQueueEmpty() && enc2.m_Dev.m_strName != "Lectern") {
+            enc2.m_Edit.m_strName = QStringLiteral("Lectern");
+            enc2.WriteChangedSettings();
+          }
+          return enc2.m_Dev.m_strName == "Lectern";
+        },
+        5000));
+    EXPECT_EQ(nv540.m_Inputs[1]->m_strName, "Lectern");
+    EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_2", "value"), "Lectern");
+    EXPECT_EQ(edited.m_Inputs[0]->m_strName, "Lectern");
+    EXPECT_TRUE(IPSystemItem(frame, "01. Lectern"));
+    EXPECT_FALSE(IPSystemItem(frame, "01. Enc2"));
+  }
+  for (auto& u : units)
+    u->Stop();
+}
+
+// A unit that a later scan finds binds the edited switcher's entry that carries its MAC: the
+// IP System tree shows the entry bound, and its panel row takes the bound colour.
+TEST(FrameBinding, AUnitFoundByALaterScanBindsTheEditedSwitchersEntry) {
+  TempHome home;
+  CopyTemplates(home);
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  auto startUnit = [](QProcess& process, const char* unit) {
+    process.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), {"--unit", unit});
+    return process.waitForReadyRead(5000) && process.readLine().startsWith("READY");
+  };
+  QProcess first, later;
+  ASSERT_TRUE(startUnit(first, "tx:127.0.0.10:Cam:mac=001C91000010"));
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.IPEngine().TransmitterCount, 1);
+
+    CSDevice& edited = AddEditedSwitcher(frame, KIND_IP_SWITCHER, {"00:1C:91:00:00:10", "00:1C:91:00:00:11"});
+    frame.LinkRealDevices();
+    frame.ShowDeviceOnCanvas(&edited, true);
+    const QString bound = PanelProperty(edited, QString(), "NameInput_1", "color");
+    const QString unbound = PanelProperty(edited, QString(), "NameInput_2", "color");
+    ASSERT_NE(bound, unbound);
+    QTreeWidgetItem* item = IPSystemItem(frame, "02. ");
+    ASSERT_TRUE(item);
+    const QColor unboundTree = item->foreground(0).color();
+
+    ASSERT_TRUE(startUnit(later, "tx:127.0.0.11:Late:mac=001C91000011"));
+    frame.OnAddToScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.IPEngine().TransmitterCount, 2);
+    const IODeviceInfo& late = *edited.m_Inputs[1];
+    EXPECT_EQ(late.m_nState & 1, 1);
+    ASSERT_GE(late.m_nIndex, 0);
+    EXPECT_EQ(frame.IPEngine().Transmitters[static_cast<size_t>(late.m_nIndex)].Name, "Late");
+    item = IPSystemItem(frame, "02. ");
+    ASSERT_TRUE(item);
+    EXPECT_NE(item->foreground(0).color(), unboundTree);
+    EXPECT_EQ(item->foreground(0).color(), IPSystemItem(frame, "01. ")->foreground(0).color());
+    // The scan drew its own switcher; drawn again, the edited one shows both rows bound (the
+    // scan ended the link, so both in the unlinked colour).
+    frame.ShowDeviceOnCanvas(&edited, true);
+    EXPECT_EQ(PanelProperty(edited, QString(), "NameInput_2", "color"),
+              PanelProperty(edited, QString(), "NameInput_1", "color"));
+    EXPECT_NE(PanelProperty(edited, QString(), "NameInput_2", "color"), unbound);
+  }
+  for (QProcess* p : {&first, &later}) {
+    p->closeWriteChannel();
+    if (!p->waitForFinished(3000))
+      p->kill();
+  }
 }

@@ -161,7 +161,17 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
   frame.OnNetworkScan();
   frame.NetworkScan().OnCommandStep();  // after the 300 ms wait: the query
-  frame.NetworkScan().OnCommandStep();  // after the 100 ms spacing: the scan request, the dialog
+  // Messages flow during the 100 ms spacing, as they do in the program: the units' replies to
+  // the first query are parsed before the dialog starts, the outside unit's among them. (Only
+  // the posted messages: the spacing's own timer is the explicit step below.)
+  const auto spacingEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")) &&
+         std::chrono::steady_clock::now() < spacingEnd) {
+    QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")));
+  frame.NetworkScan().OnCommandStep();  // after the spacing: the scan request, the dialog
 
   const QString log = frame.m_StatusLog.Text();
   for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.1.9"})

@@ -317,3 +317,111 @@ TEST_F(ScanSwitchersTest, EncoderWithoutIdOrTableOnlyAsConfiguration) {
   model.BuildNV540SwitcherFromScan(false);
   EXPECT_EQ(Entry(1).m_Edit.m_strName, "Video Over NV540 Switcher 0x0");
 }
+
+// ===== the window's refreshes of its switcher list =======================================
+
+namespace {
+
+// Entry 0 (kind 40) holds transmitter 0, entry 1 (kind 39) encoder 0, and the edited entry 2
+// (kind 39) the same encoder; every switcher is linked. Then the unit and the record are
+// renamed and readdressed as their replies would.
+class RefreshTest : public ScanSwitchersTest {
+protected:
+  void SetUp() override {
+    ScanSwitchersTest::SetUp();
+    host.switchers.push_back(std::make_unique<CSDevice>(nullptr));
+    Entry(2).m_nKind = KIND_NV540_SWITCHER;
+    Tx("127.0.0.5", "00:1C:91:00:00:05", 1, "Cam");
+    CSDevice& enc = host.AddUnit(false, 11);
+    enc.m_Dev.m_strMAC = "00:1A:2B:00:10:11";
+    enc.m_Dev.m_strName = "Podium";
+    for (int i = 0; i < 3; ++i) {
+      model.CreateIPSwitcher(Entry(i), QStringLiteral("S%1").arg(i), 1, 0, 1);
+      Entry(i).m_bLinked = 1;
+    }
+    ASSERT_TRUE(model.AssignInputFromScan(Entry(0), 0, 0));
+    ASSERT_TRUE(model.AssignInputDevice(Entry(1), 0, &enc));
+    ASSERT_TRUE(model.AssignInputDevice(Entry(2), 0, &enc));
+    enc.m_Dev.m_strName = "Lectern";
+    enc.m_Dev.m_strIP = "127.000.000.012";
+    host.engine.Transmitters[0].Name = "Stage";
+    host.colored = host.filled = host.ipTreeRebuilds = 0;
+  }
+  QString Input(int entry) {
+    const IODeviceInfo& e = *Entry(entry).m_Inputs[0];
+    return e.m_strName + QLatin1Char('@') + e.m_strHost;
+  }
+};
+
+}  // namespace
+
+// The edited switcher follows every time; of the scan switchers only the one of the selection.
+TEST_F(RefreshTest, ARenameReachesTheEditedSwitcherAndTheSelectionsScanSwitcher) {
+  struct Case {
+    const char* selection;  // "device", "tx", "rx" or "none"
+    const char* entry0;
+    const char* entry1;
+  } cases[] = {
+      {"device", "Cam@127.0.0.5", "Lectern@127.000.000.012"},
+      {"tx", "Stage@127.0.0.5", "Podium@127.000.000.011"},
+      {"rx", "Stage@127.0.0.5", "Podium@127.000.000.011"},
+      {"none", "Cam@127.0.0.5", "Podium@127.000.000.011"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    // Every case starts from the entries as bound.
+    Entry(0).m_Inputs[0]->m_strName = "Cam";
+    Entry(0).m_Inputs[0]->m_strHost = "127.0.0.5";
+    for (int i : {1, 2}) {
+      Entry(i).m_Inputs[0]->m_strName = "Podium";
+      Entry(i).m_Inputs[0]->m_strHost = "127.000.000.011";
+    }
+    host.ipTreeRebuilds = 0;
+    const QString s = QString::fromLatin1(c.selection);
+    host.selected = s == "device" ? host.encoders[0].get() : nullptr;
+    host.engine.SelectedTx = s == "tx" ? 0 : -1;
+    host.engine.SelectedRx = s == "rx" ? 3 : -1;
+    model.RefreshIPSwitcher();
+    EXPECT_EQ(Input(0), c.entry0);
+    EXPECT_EQ(Input(1), c.entry1);
+    EXPECT_EQ(Input(2), "Lectern@127.000.000.012");
+    EXPECT_EQ(Entry(2).m_Inputs[0]->m_nState & 1, 1);
+    EXPECT_EQ(host.ipTreeRebuilds, 1);
+  }
+}
+
+// An empty slot 2 is skipped; with only the scan switchers nothing is bound again or rebuilt.
+TEST_F(RefreshTest, AnEmptyOrMissingEditedSwitcherIsSkipped) {
+  host.switchers[2].reset();
+  host.selected = host.encoders[0].get();
+  model.RefreshIPSwitcher();
+  EXPECT_EQ(host.ipTreeRebuilds, 0);
+  EXPECT_EQ(Input(1), "Lectern@127.000.000.012");
+  model.RefreshAllSwitchers();
+  EXPECT_EQ(host.colored, 0);
+  EXPECT_EQ(host.ipTreeRebuilds, 1);
+  host.switchers.pop_back();
+  model.RefreshAllSwitchers();
+  EXPECT_EQ(host.ipTreeRebuilds, 1);
+  EXPECT_EQ(Input(0), "Cam@127.0.0.5") << "the scan switchers are rebuilt by the scan itself";
+}
+
+// Units registered after the configuration was loaded bind its entries and colour its rows.
+TEST_F(RefreshTest, RegisteredUnitsReachEveryEditedSwitcher) {
+  host.switchers.push_back(std::make_unique<CSDevice>(nullptr));
+  Entry(3).m_nKind = KIND_IP_SWITCHER;
+  model.CreateIPSwitcher(Entry(3), QStringLiteral("S3"), 2, 0, 1);
+  Entry(3).m_bLinked = 1;
+  Entry(3).m_Inputs[1]->m_strMAC = "00:1C:91:00:00:06";
+  Tx("127.0.0.6", "00:1C:91:00:00:06", 2, "Late");
+  host.colored = 0;
+  model.RefreshAllSwitchers();
+  const IODeviceInfo& late = *Entry(3).m_Inputs[1];
+  EXPECT_EQ(late.m_nIndex, 1);
+  EXPECT_EQ(late.m_nState & 1, 1);
+  EXPECT_EQ(late.m_strName, "Late");
+  EXPECT_EQ(Input(2), "Lectern@127.000.000.012");
+  EXPECT_EQ(Input(0), "Cam@127.0.0.5");
+  EXPECT_EQ(host.colored, 4) << "each sync colours, then the refresh again";
+  EXPECT_EQ(host.ipTreeRebuilds, 1);
+}

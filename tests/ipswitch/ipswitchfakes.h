@@ -108,6 +108,7 @@ public:
   void FillIPSwitcherLists(CSDevice&) override { ++filled; }
   void RefreshProjectView() override { ++treeRebuilds; }
   void SelectSwitcherEntry(CSDevice&, IODeviceInfo* entry, bool) override { selectedEntry = entry; }
+  void RefreshIPSystemTree() override { ++ipTreeRebuilds; }
 
   // An NV540 unit at 127.0.0.<host> port 23 that reported system id `sysid` for itself.
   CSDevice& AddUnit(bool decoder, int host, int sysid = 0) {
@@ -125,7 +126,7 @@ public:
   CSDevice* configuration = nullptr;
   std::vector<CSDevice*> drawn;
   QStringList properties;
-  int colored = 0, filled = 0, treeRebuilds = 0;
+  int colored = 0, filled = 0, treeRebuilds = 0, ipTreeRebuilds = 0;
   IODeviceInfo* selectedEntry = nullptr;
   CIPCommandEngine engine{nullptr, nullptr};
   QStringList reselected;

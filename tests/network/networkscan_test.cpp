@@ -63,6 +63,10 @@ public:
       dialog = nullptr;
       return;
     }
+    if (startOnly) {
+      scan->SetScanDialog(nullptr);
+      return;
+    }
     for (int guard = 0; timers.count(scan::kTimerKindScan) && guard < 5000 && guard != stopAt; ++guard)
       scan->OnScanTimer();
     if (stopAt >= 0)
@@ -84,6 +88,7 @@ public:
   QStringList runs;  // "tick:running" and "tick:over"
   int stopAt = -1;   // the dialog's Stop after this many ticks; -1: it runs to the end
   bool returnAtOnce = false;  // the dialog goes at once, the scan's timers still running
+  bool startOnly = false;  // the dialog only starts the timers
 };
 
 struct ScanFixture {
@@ -192,4 +197,31 @@ TEST(NetworkScan, NoAddressAndTheNetworkChoice) {
   f.RunCommand(scan::kCmdNetworkScan);
   EXPECT_EQ(f.scan.m_strOwnIP, "127.0.2.1");
   EXPECT_EQ(f.host.shownNetwork, "127.0.2.***");
+}
+
+// Discovery answers while events flow between the command's steps: a unit outside the own
+// network that replies during the 100 ms spacing keeps the probe entry its reply took when
+// the dialog starts; what an earlier scan left in those entries is gone by then.
+TEST(NetworkScan, AnOutsideReplyDuringTheSpacingKeepsItsProbeEntry) {
+  ScanFixture f;
+  f.host.startOnly = true;
+  ProbeTable& table = f.scan.Table();
+  table.entries[300].address = QStringLiteral("10.9.9.9");  // an earlier scan's unit
+  table.entries[300].alive = 1;
+  table.entries[300].reply = QStringLiteral("QX-NV540>");
+  f.scan.OnNetworkScan();
+  ASSERT_TRUE(f.host.timers.count(scan::kTimerKindScanCommand));
+  f.scan.OnCommandStep();  // the first query goes out
+  ASSERT_EQ(f.host.events, QStringList{"0:name=QX-NV540"});
+  EXPECT_TRUE(table.entries[300].address.isEmpty());
+  EXPECT_EQ(table.entries[300].alive, 0);
+  EXPECT_TRUE(table.entries[300].reply.isEmpty());
+  {
+    // The reply is parsed during the spacing, as the discovery handler does it.
+    std::lock_guard lock(table.lock);
+    table.entries[256].address = QStringLiteral("127.0.1.9");
+  }
+  f.scan.OnCommandStep();  // the scan request, then the dialog starts the timers
+  EXPECT_EQ(table.entries[256].address, "127.0.1.9");
+  EXPECT_EQ(table.entries[0].address, "127.0.0.1");
 }

@@ -60,22 +60,27 @@ TEST(GroupBody, Keys) {
 }
 
 TEST(GroupBody, ValueProperty) {
-  auto e = Load(nullptr, "group", R"({"value":1})");
-  struct Step {
-    const char* value;
-    int result;
-    const char* after;
-  } steps[] = {
-      {"1", 0, "1"}, {"0", 0, "1"}, {"-3", 0, "1"}, {"abc", 0, "1"}, {"5", 1, "5"},
-      {"5", 0, "5"}, {"1", 1, "1"},  // back to the design value after a change
-      {" 7xy", 1, "7"},
-  };
-  for (const Step& s : steps) {
-    EXPECT_EQ(e->SetProperty("value", s.value, 0), s.result) << s.value;
-    EXPECT_EQ(e->GetProperty("value"), s.after) << s.value;
+  // Design value 1 written out, and taken by default from an empty body.
+  for (const char* body : {R"({"value":1})", "{}"}) {
+    SCOPED_TRACE(body);
+    auto e = Load(nullptr, "group", body);
+    struct Step {
+      const char* value;
+      int result;
+      const char* after;
+    } steps[] = {
+        {"1", 0, "1"}, {"0", 0, "1"}, {"-3", 0, "1"}, {"abc", 0, "1"}, {"5", 1, "5"},
+        {"5", 1, "5"},  // compared with the design value, not the runtime value
+        {"1", 0, "5"},  // so the design value cannot be set again after a change
+        {" 7xy", 1, "7"},
+    };
+    for (const Step& s : steps) {
+      EXPECT_EQ(e->SetProperty("value", s.value, 0), s.result) << s.value;
+      EXPECT_EQ(e->GetProperty("value"), s.after) << s.value;
+    }
+    EXPECT_EQ(SavedBody(*e)["value"].asInt(), 1);
+    EXPECT_EQ(GroupOf(*e)->SetProperty("other", "3", 0), 0);
   }
-  EXPECT_EQ(SavedBody(*e)["value"].asInt(), 1);
-  EXPECT_EQ(GroupOf(*e)->SetProperty("other", "3", 0), 0);
 }
 
 TEST(GroupBody, InsertRemoveAndLookups) {

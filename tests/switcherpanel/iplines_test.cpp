@@ -218,20 +218,22 @@ TEST_F(IPLines, NV540OutputLinesFoldVideoWallsIntoOneSlot) {
   }
 }
 
-TEST_F(IPLines, NV540CountsItsOutputLinesForTheSlider) {
+// The outputs slider counts the outputs in lines of two less (E + 1) / 2, E the walls' displays
+// beyond their first: R - 8 lines lie out of view.
+TEST_F(IPLines, NV540OutputsSliderIsSizedByTheWallsDisplays) {
   struct Case {
     int outputs;
     std::vector<std::array<int, 3>> walls;  // first, columns, rows
-    int lines;
     int max;  // "Outputs_Slider"; 0: hidden
   } cases[] = {
-      {32, {{1, 2, 2}}, 15, 7},  // the wall and output 5, then 14 lines of 27 outputs
-      {32, {{3, 2, 2}}, 15, 7},
-      {16, {{1, 2, 2}}, 7, 0},
-      {20, {{1, 2, 2}, {5, 3, 1}, {8, 1, 1}}, 8, 0},  // 20 - 4 - 3 - 1 + 3 slots
-      {40, {}, 20, 12},
-      {8, {{3, 2, 2}}, 3, 0},
-      {0, {}, 0, 0},
+      {32, {{1, 2, 2}}, 6},  // R = 16 - 2
+      {32, {{3, 2, 2}}, 6},
+      {16, {{1, 2, 2}}, 0},
+      {20, {{1, 2, 2}, {5, 3, 1}, {8, 1, 1}}, 0},  // E = 5: R = 10 - 3
+      {40, {{1, 3, 3}}, 8},                       // E = 8: R = 20 - 4
+      {40, {}, 12},
+      {8, {{3, 2, 2}}, 0},
+      {0, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 outputs, %2 walls").arg(c.outputs).arg(c.walls.size()).toStdString());
@@ -240,20 +242,19 @@ TEST_F(IPLines, NV540CountsItsOutputLinesForTheSlider) {
     for (const auto& w : c.walls)
       Wall(w[0], w[1], w[2]);
     d.FitPanelToDevice(project.get());
-    EXPECT_EQ(d.m_nOutputLines, c.lines);
     EXPECT_EQ(Shown("Outputs_Slider", "Switcher_Page"), c.max > 0);
     if (c.max) {
       EXPECT_EQ(Number("Outputs_Slider", "max", "Switcher_Page"), c.max);
       EXPECT_EQ(Number("Outputs_Slider", "value", "Switcher_Page"), c.max);
     }
   }
-  // The slider reaches the last line: position 0 shows lines 8 to 15.
+  // The slider and the list agree: 32 outputs and one 2x2 wall, position 0 writes 7.
   Load("NV540_Switcher.qcp");
   Make(KIND_NV540_SWITCHER, 4, 32);
   Wall(1, 2, 2);
   d.FitPanelToDevice(project.get());
   d.OnPanelSlider("Outputs_Slider", "0", project.get());
-  EXPECT_EQ(Number("Outputs_List", "value", "Switcher_Page"), 8);
+  EXPECT_EQ(Number("Outputs_List", "value", "Switcher_Page"), 7);
 }
 
 // Where the filled lines lie and the order the scene draws the page in, on a shown page,

@@ -387,7 +387,7 @@ TEST_F(IPSwitcherRoute, ARefusedRequestLeavesTheReceiverAndThePressLogsIt) {
 
 TEST_F(PanelCore, ListSlidersRunAgainstTheLists) {
   struct Case {
-    int kind, outputs, lines, position;  // lines: the NV540 output lines the fitting filled
+    int kind, outputs, walls, position;  // walls: NV540 2x2 walls
     const char* slider;
     const char* list;  // null: ignored
   } cases[] = {
@@ -401,20 +401,32 @@ TEST_F(PanelCore, ListSlidersRunAgainstTheLists) {
       {KIND_IP_SWITCHER, 9, 0, 0, "Outputs_Slider", nullptr},
       {KIND_IP_SWITCHER, 20, 0, 0, "Inputs_Slider", "Main_Page/ Inputs_List.value=3"},
       {KIND_IP_SWITCHER, 20, 0, 0, "outputs_slider", nullptr},
-      // 16 and 32 outputs with one 2x2 wall: 7 and 15 lines.
-      {KIND_NV540_SWITCHER, 16, 7, 0, "Outputs_Slider", nullptr},
-      {KIND_NV540_SWITCHER, 32, 15, 0, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=8"},
-      {KIND_NV540_SWITCHER, 32, 15, 7, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=1"},
-      {KIND_NV540_SWITCHER, 32, 15, 8, "Outputs_Slider", nullptr},
+      // One 2x2 wall takes (3 + 1) / 2 = 2 lines: 16 outputs give R = 6 (never scrolls), 32
+      // give R = 14, positions 0 to 6 writing 7 to 1.
+      {KIND_NV540_SWITCHER, 16, 1, 0, "Outputs_Slider", nullptr},
+      {KIND_NV540_SWITCHER, 32, 1, 0, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=7"},
+      {KIND_NV540_SWITCHER, 32, 1, 6, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=1"},
+      {KIND_NV540_SWITCHER, 32, 1, 7, "Outputs_Slider", nullptr},
+      {KIND_NV540_SWITCHER, 32, 2, 5, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=1"},
+      {KIND_NV540_SWITCHER, 32, 2, 6, "Outputs_Slider", nullptr},
+      {KIND_NV540_SWITCHER, 18, 0, 0, "Outputs_Slider", "Main_Page/Switcher_Page Outputs_List.value=2"},
       {KIND_NV540_SWITCHER, 8, 0, 0, "VW_Inputs_Slider", "Main_Page/VideoWall_Page VW_Inputs_List.value=3"},
       {KIND_NV540_SWITCHER, 8, 0, 2, "VW_Inputs_Slider", "Main_Page/VideoWall_Page VW_Inputs_List.value=1"},
       {KIND_NV540_SWITCHER, 8, 0, 3, "VW_Inputs_Slider", nullptr},
       {KIND_VEL8X8R, 20, 0, 0, "Outputs_Slider", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(QStringLiteral("kind %1, %2 ports, %3 at %4").arg(c.kind).arg(c.outputs).arg(c.slider).arg(c.position).toStdString());
+    SCOPED_TRACE(QStringLiteral("kind %1, %2 ports, %3 walls, %4 at %5")
+                     .arg(c.kind)
+                     .arg(c.outputs)
+                     .arg(c.walls)
+                     .arg(c.slider)
+                     .arg(c.position)
+                     .toStdString());
     Make(c.kind, c.outputs, c.outputs, false);
-    d.m_nOutputLines = c.lines;
+    d.m_VideoWalls.clear();
+    for (int w = 0; w < c.walls; ++w)
+      d.m_VideoWalls.push_back(std::make_unique<VideoWallInfo>());  // 2x2
     Clear();
     d.OnPanelSlider(c.slider, QString::number(c.position), &other);
     EXPECT_EQ(projects.writes, c.list ? QStringList{QStringLiteral("event ") + c.list} : QStringList());
