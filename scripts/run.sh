@@ -1,15 +1,74 @@
 #!/usr/bin/env bash
-# Builds the program and starts it: inside a fresh network namespace (loopback only),
-# under Xvfb when there is no display.
+# Builds the program and the device simulators and opens the program on a simulated site, in a
+# fresh network namespace (loopback only), under Xvfb when there is no display: an HC4100
+# controller on a pty as the USB port, two transmitters and two receivers on 127.0.0.2 to .5,
+# and a configuration of those units ("Site") in the program folder's Switchers. The
+# simulators end with the program.
+#   scripts/run.sh [program arguments]
+#   scripts/run.sh --usb vel8x8r [...]   a Vel8x8R switcher behind the USB port instead
+#   scripts/run.sh --shots DIR           pictures after a network scan and after the USB connection
+# On a real LAN, start the built program directly, outside any namespace: ./build/qxms
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF >/dev/null
-cmake --build build --target qxms
-inner='ip link set lo up; exec "$@"'
-if [ -n "${DISPLAY:-}" ]; then
-  exec unshare -n sh -c "$inner" sh ./build/qxms "$@"
+if [ "${1:-}" != "--inner" ]; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  bash scripts/deps.sh
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF -DQXMS_SIMS=ON >/dev/null
+  cmake --build build --target qxms sim_controller sim_iptv
+  exec unshare -n bash "$PWD/scripts/run.sh" --inner "$@"
+fi
+shift
+usb=hc4100
+if [ "${1:-}" = "--usb" ]; then
+  usb=$2
+  shift 2
+fi
+case "$usb" in
+  hc4100|vel8x8r) ;;
+  *) echo "--usb takes hc4100 or vel8x8r" >&2; exit 2 ;;
+esac
+ip link set lo up
+home=$(mktemp -d /tmp/qxms-site.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+mkdir -p "$home/Switchers"
+entry() { printf '{"host" : "%s", "id" : %d, "mac" : "%s", "name" : "%s"}' "$1" "$2" "$3" "$4"; }
+cat > "$home/Switchers/Site.swt" <<JSON
+{"switcher" : {"name" : "Site", "start" : 1, "n_in" : 3, "n_out" : 3,
+"inputs" : [$(entry 127.000.000.002 1 00:1C:91:00:00:02 "Camera 1"), $(entry 127.000.000.003 2 00:1C:91:00:00:03 "Camera 2"),
+            $(entry 0.0.0.0 3 00:00:00:00:00:00 "Input 3")],
+"outputs" : [$(entry 127.000.000.004 1 00:1C:91:00:00:04 "Screen 1"), $(entry 127.000.000.005 1 00:1C:91:00:00:05 "Screen 2"),
+             $(entry 0.0.0.0 1 00:00:00:00:00:00 "Output 3")]}}
+JSON
+
+sims=build/tests/sim
+# One unit behind the USB port: the USB connection talks to the first port that answers.
+"$sims/sim_controller" --profile "$usb" --link "$home/tty-usb" --state "$home/$usb.json" >"$home/$usb.out" 2>&1 &
+pids+=($!)
+mkfifo "$home/iptv.in"
+"$sims/sim_iptv" --unit "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1" \
+  --unit "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2" --unit "rx:127.0.0.4:Screen 1:mac=001C91000004" \
+  --unit "rx:127.0.0.5:Screen 2:mac=001C91000005" <"$home/iptv.in" >"$home/iptv.out" 2>&1 &
+pids+=($!)
+exec 4>"$home/iptv.in"  # sim_iptv runs while this end is open
+for _ in $(seq 50); do
+  [ -e "$home/tty-usb" ] && grep -q READY "$home/iptv.out" && break
+  sleep 0.1
+done
+
+export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$home/tty-usb" QXMS_TEST_NET=1 \
+  QXMS_IPTV_TCP_LISTEN=127.0.0.1 QXMS_IPTV_UDP_LISTEN=127.0.0.1
+if [ "${1:-}" = "--shots" ]; then
+  out=$(realpath -m "$2"); mkdir -p "$out"
+  QXMS_SITE_HOME="$home" xvfb-run -a -s "-screen 0 1600x1000x24" bash scripts/site_shots.sh "$out"
+elif [ -n "${DISPLAY:-}" ]; then
+  ./build/qxms "$@"
 else
-  exec unshare -n sh -c "$inner" sh xvfb-run -a -s "-screen 0 1600x1000x24" ./build/qxms "$@"
+  xvfb-run -a -s "-screen 0 1600x1000x24" ./build/qxms "$@"
 fi

@@ -27,21 +27,23 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   const QString server = m_host->FirmwareWebServer();
   std::vector<uint8_t> file;
   int status = 0;
+  QString error;
+  const QString address = server + QLatin1String(source.path);
   const size_t received = server.isEmpty()
                               ? 0
-                              : Fetch(server + QLatin1String(source.path), file,
-                                      video ? kVideoBufferBytes : kFirmwareBufferBytes, status);
+                              : Fetch(address, file, video ? kVideoBufferBytes : kFirmwareBufferBytes, status, error);
   if (received == 0) {
-    m_host->AddStatusLineTimed(prefix + QStringLiteral("Download Unsuccessful\r\n"));
+    m_host->AddStatusLineTimed(prefix + QStringLiteral("Download Unsuccessful") +
+                               FailureCause(server, address, status, error) + QStringLiteral("\r\n"));
     // Without the setting nothing was asked: the line says which setting is missing.
     if (server.isEmpty())
       m_host->AddStatusLineTimed(QString::fromLatin1(kNoServerLine));
     return &record;
   }
-  const QString notFound = prefix + QStringLiteral("file was not found\r\n");
+  const QString notFound = prefix + QStringLiteral("file was not found");
   // An error page is no firmware, whatever its length.
   if (status != kHttpOk) {
-    m_host->AddStatusLineTimed(notFound);
+    m_host->AddStatusLineTimed(notFound + QStringLiteral(": the server answered HTTP %1 for %2\r\n").arg(status).arg(address));
     return &record;
   }
   if (video) {
@@ -55,7 +57,7 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   if (received <= static_cast<size_t>(FirmwareHeader::kSize) || !header.Read(file.data(), received) ||
       header.m_nLength < 1 || static_cast<size_t>(header.m_nLength) > received - FirmwareHeader::kSize ||
       header.Model() != QLatin1String(source.model)) {
-    m_host->AddStatusLineTimed(notFound);
+    m_host->AddStatusLineTimed(notFound + QStringLiteral(": %1 holds no %2 firmware\r\n").arg(address, QLatin1String(source.model)));
     return &record;
   }
   const size_t end = FirmwareHeader::kSize + static_cast<size_t>(header.m_nLength);
@@ -67,7 +69,19 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   return &record;
 }
 
-size_t CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status) {
+QString CFirmwareWebCache::FailureCause(const QString& server, const QString& address, int status,
+                                        const QString& error) {
+  if (server.isEmpty())
+    return QString();
+  if (status >= 300)
+    return QStringLiteral(": the server answered HTTP %1 for %2").arg(status).arg(address);
+  if (status == 0)
+    return QStringLiteral(": no connection to %1%2").arg(server, error.isEmpty() ? QString() : " (" + error + ")");
+  return QStringLiteral(": %1 is empty or larger than the download takes").arg(address);
+}
+
+size_t CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status,
+                                QString& error) {
   m_busy = true;
   const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
   if (cursor)
@@ -80,6 +94,7 @@ size_t CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& bu
     std::thread worker([&] {
       received = grab.GetFile(address, buffer, limit, m_agent);
       status = grab.GetStatusCode();
+      error = grab.GetErrorText();
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     // The window keeps painting; input waits until the transfer is over.

@@ -60,7 +60,10 @@ public:
 private:
   const FirmwareRecord* Download(int kind, bool video);
   // Runs the transfer on a worker; the calling (UI) thread waits without handling input.
-  size_t Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status);
+  size_t Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status, QString& error);
+  // What the failure line adds after "Download Unsuccessful" for a transfer that gave nothing:
+  // the HTTP status, or the connection's own error text.
+  static QString FailureCause(const QString& server, const QString& address, int status, const QString& error);
   void WriteCopy(const std::vector<uint8_t>& file, size_t size);
 
   IFirmwareWebHost* m_host;

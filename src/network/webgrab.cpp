@@ -195,8 +195,10 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
 
   std::string url = address.toStdString();
   std::string origin;
-  if (!Origin(url, origin))
+  if (!Origin(url, origin)) {
+    m_strErrorText = QStringLiteral("not an http or https address");
     return 0;
+  }
   Transfer transfer{&buffer, limit, curl, true, {}};
   char error[CURL_ERROR_SIZE] = {};
   const std::string agentText = agent.toStdString();

@@ -39,13 +39,9 @@ void CSwitcherPanelLogic::OnPanelEvent(CSDevice& device, const QString& element,
   case KIND_VEL8X8NT:
   case KIND_8X8SLIM:
   case KIND_VEL6X6NT: {
-    m_nRefusedRequests = 0;
+    m_nRefusedRequests = m_nNotLinked = m_nUnbound = m_nLinkDown = 0;
     OnMatrixRoutingEvent(device, element, project);
-    if (m_nRefusedRequests > 0 && m_pHost)
-      m_pHost->AddStatusLineTimed(QStringLiteral("Switcher \"%1\": %2 route request(s) not queued\r\n")
-                                      .arg(device.m_Edit.m_strName)
-                                      .arg(m_nRefusedRequests));
-    m_nRefusedRequests = 0;
+    ReportUnsentRoutes(device);
     return;
   }
   case KIND_TAR8X8:
@@ -143,7 +139,8 @@ void CSwitcherPanelLogic::OnMatrixRoutingEvent(CSDevice& d, const QString& eleme
         show(o, i);
       }
       if (controller) {
-        d.SendCommand(PanelLine(kRouteAllLine, i));
+        if (d.SendCommand(PanelLine(kRouteAllLine, i)) == 0)
+        ++m_nLinkDown;
         resetIdle();
       }
       MarkInput(d, project, i);
@@ -162,7 +159,8 @@ void CSwitcherPanelLogic::OnMatrixRoutingEvent(CSDevice& d, const QString& eleme
       k = (k + 1) % inputCount;
     }
     if (controller) {
-      d.SendCommand(QString::fromLatin1(kPassThroughLine));
+      if (d.SendCommand(QString::fromLatin1(kPassThroughLine)) == 0)
+        ++m_nLinkDown;
       resetIdle();
     }
     markers = true;

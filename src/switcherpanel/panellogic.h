@@ -96,6 +96,10 @@ private:
   void OnProcessingMatrixEvent(CSDevice& device, const QString& element, CDeviceProject* project);
   void OnAudioMatrixEvent(CSDevice& device, const QString& element, CDeviceProject* project);
 
+  // The one status line of a routing press that left something unsent, naming why; nothing
+  // when every route went out (or needed none).
+  void ReportUnsentRoutes(const CSDevice& device);
+
   ISwitcherPanelHost* m_pHost;
   ISwitcherPanelProject* m_pProjects;
   // What the last paint of the pad gave each display, (input, frame mask) by display: a drag
@@ -106,6 +110,9 @@ private:
     std::vector<std::pair<int, int>> cells;
   };
   PadPaint m_PadPaint;
-  // Kind-40 requests the ring refused during the press being handled.
-  int m_nRefusedRequests = 0;
+  // What the press being handled could not send, by cause.
+  int m_nRefusedRequests = 0;  // kind-40 requests the ring refused
+  int m_nNotLinked = 0;        // kind-40 routes while the configuration is not linked
+  int m_nUnbound = 0;          // kind-40 routes to an output bound to no unit
+  int m_nLinkDown = 0;         // routing lines the switcher's link did not take
 };

@@ -7,6 +7,8 @@
 #include "switcherpanel/panelcommands.h"
 #include "switcherpanel/switcherpanelhost.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 using namespace panel;
@@ -15,7 +17,10 @@ bool CSwitcherPanelLogic::RouteOutput(CSDevice& device, int input, int output) {
   if (device.m_nKind == KIND_IP_SWITCHER)
     return RouteOnIPSwitcher(device, input, output);
   // The numbers go out as they are: the switcher answers for its own size.
-  return device.SendCommand(PanelLine(kRouteLine, output, input)) != 0;
+  if (device.SendCommand(PanelLine(kRouteLine, output, input)) != 0)
+    return true;
+  ++m_nLinkDown;
+  return false;
 }
 
 bool CSwitcherPanelLogic::RouteOnIPSwitcher(CSDevice& d, int input, int output) {
@@ -34,8 +39,17 @@ bool CSwitcherPanelLogic::RouteOnIPSwitcher(CSDevice& d, int input, int output) 
   int current = 0;
   if (out->m_nIndex >= 0 && out->m_nIndex < m_pHost->IPReceiverCount() &&
       m_pHost->GetIPReceiver(out->m_nIndex, address, current)) {
-    if (current == group || !(out->m_nState & 0x01) || d.m_bLinked < 1 || (out->m_nState & 0x10))
+    if (current == group)
       return true;
+    // The model keeps the route; the press's status line says why the unit did not get it.
+    if (d.m_bLinked < 1) {
+      ++m_nNotLinked;
+      return true;
+    }
+    if (!(out->m_nState & 0x01) || (out->m_nState & 0x10)) {
+      ++m_nUnbound;
+      return true;
+    }
     // The receiver takes the new group only when the request is queued: a refused one leaves
     // it as the unit has it, and the press says so.
     if (!m_pHost->QueueIPCommand(FormatIPAddress(address), kSetGroupIdCommand, QString::number(group), QString(),
@@ -48,9 +62,31 @@ bool CSwitcherPanelLogic::RouteOnIPSwitcher(CSDevice& d, int input, int output) 
       m_pHost->SelectIPReceiver(out->m_nIndex);
     return true;
   }
+  if (d.m_bLinked < 1)
+    ++m_nNotLinked;
+  else
+    ++m_nUnbound;
   if (m_pHost->SelectedSwitcherOutput() == out)
     m_pHost->SelectSwitcherOutput(out, true);
   return true;
+}
+
+void CSwitcherPanelLogic::ReportUnsentRoutes(const CSDevice& d) {
+  QStringList why;
+  if (m_nNotLinked > 0)
+    why << QStringLiteral("the configuration is not linked to the real devices: press \"Link\" "
+                          "(Link Real Devices with IP System Configuration) in the IP System pane");
+  if (m_nUnbound > 0)
+    why << QStringLiteral("%1 output(s) bound to no unit").arg(m_nUnbound);
+  if (m_nRefusedRequests > 0)
+    why << QStringLiteral("%1 route request(s) not queued").arg(m_nRefusedRequests);
+  if (m_nLinkDown > 0)
+    why << QStringLiteral("the link to the switcher is down");
+  m_nNotLinked = m_nUnbound = m_nRefusedRequests = m_nLinkDown = 0;
+  if (why.isEmpty() || !m_pHost)
+    return;
+  m_pHost->AddStatusLineTimed(QStringLiteral("Switcher \"%1\": route not sent, %2.\r\n")
+                                  .arg(d.m_Edit.m_strName, why.join(QStringLiteral("; "))));
 }
 
 void CSwitcherPanelLogic::OnPanelSlider(CSDevice& d, const QString& element, const QString& value,

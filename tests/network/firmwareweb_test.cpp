@@ -116,14 +116,16 @@ TEST_F(FirmwareWeb, ShortForeignMissingOrOverlongFilesKeepNoImage) {
   struct Case {
     const char* name;
     QByteArray file;  // empty: not on the server (404)
+    const char* why;  // after "file was not found", the address in place of %1
   };
   const Case cases[] = {
-      {"header only", QByteArray(296, 'Q')},
-      {"another model", QxfFile("QX-NV540ENC", 600)},
-      {"length beyond the file", QxfFile("QX-NV540DEC", 600, 601)},
-      {"no length", QxfFile("QX-NV540DEC", 600, 0)},
-      {"not on the server", {}},
+      {"header only", QByteArray(296, 'Q'), ": %1 holds no QX-NV540DEC firmware"},
+      {"another model", QxfFile("QX-NV540ENC", 600), ": %1 holds no QX-NV540DEC firmware"},
+      {"length beyond the file", QxfFile("QX-NV540DEC", 600, 601), ": %1 holds no QX-NV540DEC firmware"},
+      {"no length", QxfFile("QX-NV540DEC", 600, 0), ": %1 holds no QX-NV540DEC firmware"},
+      {"not on the server", {}, ": the server answered HTTP 404 for %1"},
   };
+  const QString address = host.server + "/downloads/QX-NV540/QXNV540DEC.qxf";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(tree.path() + "/downloads/QX-NV540/QXNV540DEC.qxf");
@@ -134,7 +136,7 @@ TEST_F(FirmwareWeb, ShortForeignMissingOrOverlongFilesKeepNoImage) {
     const FirmwareRecord* record = cache.DownloadFirmware(38);
     ASSERT_NE(record, nullptr);
     EXPECT_FALSE(record->image);
-    EXPECT_EQ(host.log, QStringList{"Firmware file was not found\r\n"});
+    EXPECT_EQ(host.log, QStringList{"Firmware file was not found" + QString::fromLatin1(c.why).arg(address) + "\r\n"});
   }
   EXPECT_FALSE(QFile::exists(data.path() + "/test.qxf"));
 }
@@ -142,7 +144,8 @@ TEST_F(FirmwareWeb, ShortForeignMissingOrOverlongFilesKeepNoImage) {
 TEST_F(FirmwareWeb, VideoImageIsTheWholeFile) {
   CFirmwareWebCache cache(&host, "QXMS/1.1.0");
   EXPECT_FALSE(cache.DownloadVideoFirmware(38)->image);
-  EXPECT_EQ(host.log, QStringList{"Video Firmware file was not found\r\n"});
+  EXPECT_EQ(host.log, QStringList{"Video Firmware file was not found: the server answered HTTP 404 for " + host.server +
+                                  "/downloads/QX-NV540/QXNV540DEC.bin\r\n"});
   Put("/downloads/QX-NV540/QXNV540ENC.bin", QByteArray(70000, 'v'));
   const FirmwareRecord* record = cache.DownloadVideoFirmware(37);
   ASSERT_TRUE(record->image);
@@ -160,10 +163,14 @@ TEST_F(FirmwareWeb, NoServerSettingOrNoServerIsUnsuccessful) {
   EXPECT_FALSE(cache.DownloadVideoFirmware(37)->image);
   host.server = "file:///etc";  // only http and https
   EXPECT_FALSE(cache.DownloadFirmware(11)->image);
-  // Only the missing setting is named.
-  EXPECT_EQ(host.log, (QStringList{"Firmware Download Unsuccessful\r\n",
-                                   "No firmware web server: set WebServer in section [Firmware] of QXMS.ini\r\n",
-                                   "Video Firmware Download Unsuccessful\r\n", "Firmware Download Unsuccessful\r\n"}));
+  ASSERT_EQ(host.log.size(), 4);
+  EXPECT_EQ(host.log[0], "Firmware Download Unsuccessful\r\n");
+  // Without the setting, the line after it names the setting.
+  EXPECT_EQ(host.log[1], "No firmware web server: set WebServer in section [Firmware] of QXMS.ini\r\n");
+  // The cause: the connection's own error, or an address that is no web address.
+  EXPECT_TRUE(host.log[2].startsWith("Video Firmware Download Unsuccessful: no connection to http://127.0.0.1:1 ("))
+      << host.log[2].toStdString();
+  EXPECT_EQ(host.log[3], "Firmware Download Unsuccessful: no connection to file:///etc (not an http or https address)\r\n");
 }
 
 TEST(WebGrab, StatusTexts) {

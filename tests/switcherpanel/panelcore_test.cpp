@@ -356,6 +356,57 @@ TEST_F(IPSwitcherRoute, NothingIsQueuedWhenTheReceiverNeedsNoChangeOrCannotTakeI
   }
 }
 
+// A press whose route cannot reach the unit says why in one line; one that needs no send says nothing.
+TEST_F(IPSwitcherRoute, APressThatSendsNothingSaysWhyInOneLine) {
+  const QString notLinked = "the configuration is not linked to the real devices: press \"Link\" "
+                            "(Link Real Devices with IP System Configuration) in the IP System pane";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* output;  // the output pressed before input 2
+    QString why;         // empty: no line
+  } cases[] = {
+      {"group already equal", [&] { host.receivers[0].groupId = 102; }, "ButtonOutput_1", {}},
+      {"not linked", [&] { d.m_bLinked = 0; }, "ButtonOutput_1", notLinked},
+      {"not linked, output without a unit", [&] { d.m_bLinked = 0; }, "ButtonOutput_4", notLinked},
+      {"output not bound (bit 0 clear)", [&] { d.m_Outputs[0]->m_nState = 0; }, "ButtonOutput_1",
+       "1 output(s) bound to no unit"},
+      {"synchronised endpoint (bit 4)", [&] { d.m_Outputs[0]->m_nState = 0x11; }, "ButtonOutput_1",
+       "1 output(s) bound to no unit"},
+      {"output without a unit", [] {}, "ButtonOutput_4", "1 output(s) bound to no unit"},
+      {"sent", [] {}, "ButtonOutput_1", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.arrange();
+    Press(c.output);
+    Clear();
+    host.log.clear();
+    Press("ButtonInput_2");
+    if (c.why.isEmpty())
+      EXPECT_TRUE(host.log.isEmpty()) << host.log.join("|").toStdString();
+    else
+      EXPECT_EQ(host.log, QStringList{"Switcher \"\": route not sent, " + c.why + ".\r\n"});
+  }
+  // All outputs at once, not linked: still one line.
+  SetUp();
+  d.m_bLinked = 0;
+  Press("AllOutputs_Button");
+  host.log.clear();
+  Press("ButtonInput_3");
+  EXPECT_EQ(host.log, QStringList{"Switcher \"\": route not sent, " + notLinked + ".\r\n"});
+}
+
+TEST_F(PanelCore, AMatrixPressOnADownLinkSaysSo) {
+  Make(KIND_VEL8X8NT, 8, 8);
+  deviceHost.streamTcp.connected = deviceHost.streamTcp.acceptConnect = false;
+  Press("ButtonOutput_1");
+  host.log.clear();
+  Press("ButtonInput_3");
+  EXPECT_EQ(host.log, QStringList{"Switcher \"\": route not sent, the link to the switcher is down.\r\n"});
+}
+
 TEST_F(IPSwitcherRoute, AnUnboundOutputChangesOnlyItsIdAndShowsAgainWhenSelected) {
   host.selectedOutput = d.m_Outputs[3].get();
   EXPECT_TRUE(d.RouteOutput(2, 4));
@@ -378,7 +429,8 @@ TEST_F(IPSwitcherRoute, ARefusedRequestLeavesTheReceiverAndThePressLogsIt) {
   EXPECT_EQ(host.receivers[1].groupId, 101) << "the ring was full";
   EXPECT_EQ(host.receivers[1].groupIdEdit, 101);
   EXPECT_EQ(host.receivers[2].groupId, 101) << "0.0.0.0 is refused";
-  EXPECT_EQ(host.log, QStringList{"Switcher \"\": 2 route request(s) not queued\r\n"});
+  EXPECT_EQ(host.log, QStringList{"Switcher \"\": route not sent, 1 output(s) bound to no unit; 2 route request(s) "
+                                  "not queued.\r\n"});
   for (int o = 0; o < 4; ++o)
     EXPECT_EQ(d.m_Outputs[static_cast<size_t>(o)]->m_nId, 102);
 }
