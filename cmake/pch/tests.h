@@ -2,6 +2,7 @@
 #pragma once
 #include "widgets.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Precompiled for the libraries with widgets: the system headers of gui.h and the common widgets.
+// Not QApplication: it brings X11's global "Display" into every file.
 #pragma once
 #include "gui.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
