@@ -1,9 +1,9 @@
 #include "platform/inifile.h"
 
+#include "platform/filewriter.h"
 #include "platform/text8.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <climits>
 
 namespace qxms {
@@ -157,14 +157,10 @@ void CIniFile::WriteProfileInt(const QString& section, const QString& key, int v
 }
 
 bool CIniFile::Save() const {
-  QSaveFile file(m_strPath);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  for (const Line& line : m_Lines) {
-    file.write(line.text);
-    file.write(line.end);
-  }
-  return file.commit();
+  QByteArray bytes;
+  for (const Line& line : m_Lines)
+    bytes += line.text + line.end;
+  return WriteFileWhole(m_strPath, bytes);
 }
 
 }  // namespace qxms
