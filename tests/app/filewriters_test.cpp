@@ -16,11 +16,13 @@
 #include "platform/inifile.h"
 #include "project/estexture.h"
 #include "project/library.h"
+#include "ui/dialogcallconsole.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <functional>
 #include <gtest/gtest.h>
@@ -98,6 +100,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
   CSDevice switcher;
   CDockingPaneLayout layout;
   CFileCipher cipher;
+  CDialogCallConsole console;
   std::unique_ptr<CControllerDefaults> defaults;
   ESTextureCache textures;
   const QString res = Path("res/");
@@ -210,6 +213,19 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        nullptr},
       {"file copy", Path("copy.bin"), [&] { PutFile(Path("source.bin"), bigBytes); },
        [&] { return CMainFrame::CopyFileWhole(Path("source.bin"), Path("copy.bin")); }, nullptr},
+      {"console log", Path("console.log"),
+       [&] {
+         console.m_redirector.m_pEdit = console.Item<QPlainTextEdit>(CDialogCallConsole::IDC_CONSOLE_EDIT);
+         console.m_strLogPath = Path("console.log");
+         console.m_bLogOpen = true;
+         console.WriteLog(bigBytes);
+       },
+       [&] { return console.SaveLog(); },
+       [&] {
+         EXPECT_TRUE(console.Item<QPlainTextEdit>(CDialogCallConsole::IDC_CONSOLE_EDIT)
+                         ->toPlainText()
+                         .contains("cannot be written"));
+       }},
   };
 
   for (const Writer& w : writers) {
