@@ -5,6 +5,7 @@
 #include "platform/prompts.h"
 #include "platform/text8.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <array>
@@ -130,11 +131,12 @@ bool ESTexture::ConvertRawToPng(const QString& source, const QString& destinatio
   const QImage image(b + kRawHeader, w, h, 4 * w, QImage::Format_ARGB32);
   if (image.isNull())
     return false;
-  qxms::CFileWriter out(destination);
-  if (!out.Open())
-    return false;
-  QImageWriter writer(&out.Device(), "png");
-  return writer.write(image) && out.Commit();
+  // Encoded in memory first: a PNG writer stopped by a failed write leaks inside the image library.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  return writer.write(image) && qxms::WriteFileWhole(destination, png);
 }
 
 // --- store-wide exports
