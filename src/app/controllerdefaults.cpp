@@ -1,10 +1,10 @@
 #include "app/controllerdefaults.h"
 
+#include "platform/filewriter.h"
 #include "platform/folders.h"
 #include "platform/text8.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -52,14 +52,14 @@ void CControllerDefaults::Reset() {
   m_szName.fill('\0');
 }
 
-void CControllerDefaults::WriteDefaults() {
+bool CControllerDefaults::WriteDefaults() {
   Reset();
   SetFieldText(m_szTag, kTag);
   SetFieldText(m_szName, kDefaultName);
-  WriteFile();
+  return WriteFile();
 }
 
-void CControllerDefaults::Save() { WriteFile(); }
+bool CControllerDefaults::Save() { return WriteFile(); }
 
 void CControllerDefaults::SetName(const QString& text) { SetFieldText(m_szName, qxms::ToEightBit(text)); }
 
@@ -115,14 +115,7 @@ void CControllerDefaults::Load() {
     WriteDefaults();
 }
 
-void CControllerDefaults::WriteFile() {
+bool CControllerDefaults::WriteFile() {
   // Written whole under a temporary name, then renamed: a failed write keeps the old file.
-  QSaveFile file(FilePath());
-  if (!file.open(QIODevice::WriteOnly))
-    return;
-  if (file.write(Encode()) != kRecordSize) {
-    file.cancelWriting();
-    return;
-  }
-  file.commit();
+  return qxms::WriteFileWhole(FilePath(), Encode());
 }

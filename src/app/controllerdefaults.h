@@ -1,6 +1,7 @@
 // The default connection settings of a master controller, kept as one 1056-byte record in
 // "QX-HCXXXX.qxd" in the program folder. Constructing the record loads the file, or writes the
-// defaults when there is none or its tag is wrong. Every write failure is silent.
+// defaults when there is none or its tag is wrong. A write failure shows nothing; the writes answer
+// false and keep the old file.
 #pragma once
 
 #include <QByteArray>
@@ -30,10 +31,10 @@ public:
 
   // In memory: address 192.168.0.239, port 23, options 1 and 0, tag and name empty.
   void Reset();
-  // The full defaults in memory, then the file.
-  void WriteDefaults();
-  // The record as it stands into the file.
-  void Save();
+  // The full defaults in memory, then the file; false when the file could not be written.
+  bool WriteDefaults();
+  // The record as it stands into the file; false (the old file kept) when it could not be written.
+  bool Save();
   // At most 1023 bytes of 8-bit text and a zero.
   void SetName(const QString& text);
 
@@ -57,5 +58,5 @@ public:
 
 private:
   void Load();
-  void WriteFile();
+  bool WriteFile();
 };

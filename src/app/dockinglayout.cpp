@@ -1,8 +1,9 @@
 #include "app/dockinglayout.h"
 
+#include "platform/filewriter.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
@@ -174,9 +175,5 @@ QByteArray CDockingPaneLayout::ToBytes(const QString& section) const {
 bool CDockingPaneLayout::Save(const QString& path, const QString& section) const {
   if (!ValidSectionName(section))
     return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  file.write(ToBytes(section));
-  return file.commit();
+  return qxms::WriteFileWhole(path, ToBytes(section));
 }

@@ -699,7 +699,8 @@ public:
   // The close sequence: false when the user kept the window open.
   bool OnClose();
   void OnDestroy();
-  void WriteSettings();
+  // False when "QXMS.ini" could not be written whole (the old file is kept).
+  bool WriteSettings();
   QByteArray CommandBarsState() const;
   void RestoreCommandBarsState(const QByteArray& state);
 

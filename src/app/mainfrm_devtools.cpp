@@ -3,6 +3,7 @@
 // small helpers (synthetic mouse input, cursors, a rolling sequence number, a time text).
 #include "app/mainfrm.h"
 #include "core/filecipher.h"
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "project/estexture.h"
 
@@ -60,10 +61,7 @@ bool ReadWhole(const QString& path, QByteArray& bytes) {
 }
 
 bool WriteWhole(const QString& path, const char* bytes, qint64 count) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return false;
-  return file.write(bytes, count) == count;
+  return qxms::WriteFileWhole(path, bytes, count);
 }
 
 // The names of the plain files of a folder, sorted; the previous list stays when the folder
@@ -105,8 +103,10 @@ void CMainFrame::EncryptAllFiles(const QString& chosen) {
       continue;
     const QString written = row->ending[0] == '.' ? name.left(name.size() - 3) + QStringLiteral("_IR.lib") : name;
     const auto* bytes = reinterpret_cast<const uint8_t*>(source.constData());
-    if (!cipher.EncryptFile(bytes, static_cast<uint64_t>(source.size()), crypt + written, row->kind, false))
+    if (!cipher.EncryptFile(bytes, static_cast<uint64_t>(source.size()), crypt + written, row->kind, false)) {
+      AddStatusLineTimed(QStringLiteral("Encipher failed: cannot write \"%1\"\r\n").arg(crypt + written));
       continue;
+    }
     // The round trip must give the source back before "back" gets it.
     QByteArray plain;
     uint64_t length = 0;
@@ -141,8 +141,10 @@ void CMainFrame::DecryptFileToBackup(const QString& path) {
     CFileCipher cipher;
     QByteArray plain;
     uint64_t length = 0;
-    if (cipher.DecryptFile(plain, length, folder + name) && length < size + kRoundTripSlack)
-      WriteWhole(folder + QStringLiteral("back/") + name, plain.constData(), static_cast<qint64>(length));
+    const QString back = folder + QStringLiteral("back/") + name;
+    if (cipher.DecryptFile(plain, length, folder + name) && length < size + kRoundTripSlack &&
+        !WriteWhole(back, plain.constData(), static_cast<qint64>(length)))
+      AddStatusLineTimed(QStringLiteral("Decipher failed: cannot write \"%1\"\r\n").arg(back));
   }
   SetStandardCursor(Qt::ArrowCursor);
 }
@@ -156,8 +158,11 @@ void CMainFrame::ConvertAllTgaToPng(const QString& chosen) {
   const QString png = folder + QStringLiteral("png/");
   ListFiles(folder, m_FileNames, m_FolderNames);
   for (const QString& name : std::as_const(m_FileNames))
-    if (name.endsWith(QLatin1String(".tga"), Qt::CaseSensitive))
-      ESTexture::ConvertRawToPng(folder + name, png + name.left(name.size() - 3) + QStringLiteral("png"));
+    if (name.endsWith(QLatin1String(".tga"), Qt::CaseSensitive)) {
+      const QString target = png + name.left(name.size() - 3) + QStringLiteral("png");
+      if (!ESTexture::ConvertRawToPng(folder + name, target))
+        AddStatusLineTimed(QStringLiteral("Convert failed: \"%1\" not written\r\n").arg(target));
+    }
   SetStandardCursor(Qt::ArrowCursor);
 }
 

@@ -170,7 +170,8 @@ void CMainFrame::LoadLayoutFromFile(const QString& path, const QString& section)
 
 void CMainFrame::SaveLayoutToFile(const QString& path, const QString& section) {
   m_Panes.CaptureLayout(*m_pDockingLayout);
-  m_pDockingLayout->Save(path, section);
+  if (!m_pDockingLayout->Save(path, section))
+    AddStatusLineTimed(QStringLiteral("Layout not saved: cannot write \"%1\"\r\n").arg(path));
 }
 
 void CMainFrame::OnSaveLayout() {
@@ -235,8 +236,7 @@ void CMainFrame::OnExportLayout() {
     return;
   if (QFileInfo(path).suffix().isEmpty())
     path += QStringLiteral(".xml");
-  m_Panes.CaptureLayout(*m_pDockingLayout);
-  m_pDockingLayout->Save(path, QString::fromLatin1(kCommonSection));
+  SaveLayoutToFile(path, QString::fromLatin1(kCommonSection));
 }
 
 void CMainFrame::OnImportLayout() {

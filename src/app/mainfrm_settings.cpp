@@ -4,6 +4,7 @@
 #include "app/qxtool.h"
 #include "platform/appglobals.h"
 #include "platform/inifile.h"
+#include "platform/prompts.h"
 
 #include <QDataStream>
 #include <QTabBar>
@@ -51,7 +52,7 @@ void CMainFrame::ReadDockingSettings() {
   read("float", [this](int v) { m_bFloatingEnabled = v > 0 ? 1 : 0; });
 }
 
-void CMainFrame::WriteSettings() {
+bool CMainFrame::WriteSettings() {
   qxms::CIniFile ini(m_strIniPath);
   const QRect r = geometry();
   ini.WriteProfileInt(kWindow, QStringLiteral("left"), r.left());
@@ -80,7 +81,7 @@ void CMainFrame::WriteSettings() {
   ini.WriteProfileInt(kDocking, QStringLiteral("alpha"), m.m_bAlphaContext ? 1 : 0);
   ini.WriteProfileInt(kDocking, QStringLiteral("lefttoright"), layoutDirection() == Qt::RightToLeft ? 1 : 0);
   ini.WriteProfileInt(kDocking, QStringLiteral("theme"), m_nThemeId);
-  ini.Save();  // a file that cannot be written keeps what it held
+  return ini.Save();  // a file that cannot be written keeps what it held
 }
 
 QByteArray CMainFrame::CommandBarsState() const {
@@ -110,7 +111,9 @@ bool CMainFrame::OnClose() {
   m_UndoHistory.ClearAll();
   if (m_bFrameReady) {
     CQXToolApp::ToolkitState()->setValue(QStringLiteral("CommandBars"), CommandBarsState());
-    WriteSettings();
+    // The window is going: the status log would not be seen.
+    if (!WriteSettings())
+      qxms::AppMessageBox(QStringLiteral("Settings not saved: cannot write \"%1\"").arg(m_strIniPath), qxms::MB_OK, this);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // snapshot, the library export and the whole-file copies.
 #include "app/mainfrm.h"
 #include "platform/appglobals.h"
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "platform/webaddress.h"
 #include "project/childview.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -186,9 +186,8 @@ void CMainFrame::OnExportLibraries() {
   if (QFileInfo(path).suffix().isEmpty())
     path += QStringLiteral(".ldx");
   // Written whole under a temporary name: a failed export leaves an older file as it was.
-  // Unbuffered, so that each entry's write that stops short says so.
-  QSaveFile pack(path);
-  bool written = pack.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  qxms::CFileWriter pack(path);
+  bool written = pack.Open();
   for (CLibrary& library : m_Libraries) {
     if (!written)
       break;
@@ -197,12 +196,10 @@ void CMainFrame::OnExportLibraries() {
       continue;
     // A library that cannot be read is reported and left out (nothing of it is written); a
     // failed or partial write ends the export.
-    const qint64 before = pack.size();
-    if (!ExportLibraryFile(pack, file, QFileInfo(file).fileName()) &&
-        (pack.size() != before || pack.error() != QFileDevice::NoError))
+    if (!ExportLibraryFile(pack.Device(), file, QFileInfo(file).fileName()) && pack.Failed())
       written = false;
   }
-  if (!written || !pack.commit())
+  if (!written || !pack.Commit())
     qxms::AppMessageBox(QStringLiteral("Library Export file create failed!"), qxms::MB_OK, this);
 }
 
@@ -219,18 +216,7 @@ bool CMainFrame::ExportLibraryFile(QIODevice& packFile, const QString& path, con
 
 bool CMainFrame::CopyFileWhole(const QString& source, const QString& destination) {
   QByteArray bytes;
-  if (!ReadWhole(source, bytes))
-    return false;
-  // Unbuffered, so that a write that stops short says so (a buffered one is flushed at the
-  // commit, which does not tell).
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    return false;
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  return ReadWhole(source, bytes) && qxms::WriteFileWhole(destination, bytes);
 }
 
 bool CMainFrame::ImportLibraryFromBuffer(CLibrary* library, const QString& path, const char* data, int64_t length,

@@ -2,8 +2,8 @@
 
 #include "core/texthelpers.h"
 #include "platform/clock.h"
+#include "platform/filewriter.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 QString CStatusLog::FormatTimeStamp() {
@@ -43,15 +43,10 @@ void CStatusLog::ClearStatusLog() {
 }
 
 bool CStatusLog::SaveStatusLog(const QString& path) {
-  // Written whole under a temporary name, so a failed save leaves the old file as it was.
-  QSaveFile file(path);
-  bool written = false;
-  if (file.open(QIODevice::WriteOnly)) {
-    const std::string bytes = CStringToStdString(m_strStatusLog);
-    written = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                  static_cast<qint64>(bytes.size()) &&
-              file.commit();
-  }
+  // Written whole under a temporary name, so a failed save leaves the old file as it was and
+  // the log in memory whole.
+  const std::string bytes = CStringToStdString(m_strStatusLog);
+  const bool written = qxms::WriteFileWhole(path, bytes.data(), static_cast<qint64>(bytes.size()));
   if (!written) {
     AddStatusLineTimed(QStringLiteral("Status not saved: cannot write \"%1\"\r\n").arg(path));
     return false;

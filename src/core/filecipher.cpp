@@ -1,8 +1,9 @@
 #include "core/filecipher.h"
 
+#include "platform/filewriter.h"
+
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -218,12 +219,10 @@ bool CFileCipher::EncryptFile(const uint8_t* payload, uint64_t length, const QSt
   if (!BeginContainer(kind, header))
     return false;
   // Written whole under a temporary name, so a failed write leaves the old file.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
+  qxms::CFileWriter file(path);
+  if (!file.Open())
     return false;
-  auto put = [&file](const uint8_t* bytes, qint64 n) {
-    return file.write(reinterpret_cast<const char*>(bytes), n) == n;
-  };
+  auto put = [&file](const uint8_t* bytes, qint64 n) { return file.Write(reinterpret_cast<const char*>(bytes), n); };
   if (!put(header, kHeaderSize))
     return false;
   const uint64_t body = length & ~uint64_t(kBlock - 1);
@@ -238,7 +237,7 @@ bool CFileCipher::EncryptFile(const uint8_t* payload, uint64_t length, const QSt
   uint8_t last[2 * kBlock];
   if (!put(last, FinishContainer(payload, length, last)))
     return false;
-  return file.commit();
+  return file.Commit();
 }
 
 void CFileCipher::SetContainerKey(const uint8_t* header) {

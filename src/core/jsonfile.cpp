@@ -1,7 +1,8 @@
 #include "core/jsonfile.h"
 
+#include "platform/filewriter.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -300,19 +301,12 @@ bool LoadJsonFile(const QString& path, Json::Value& root, QString* error) {
   return true;
 }
 
-bool SaveTextFileAtomic(const QString& path, const std::string& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error) {
+  return qxms::WriteFileWhole(path, bytes.data(), static_cast<qint64>(bytes.size()), error);
 }
 
-bool SaveJsonFile(const QString& path, const Json::Value& root) {
-  return SaveTextFileAtomic(path, WriteStyledJson(root));
+bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error) {
+  return SaveTextFileAtomic(path, WriteStyledJson(root), error);
 }
 
 namespace {

@@ -21,9 +21,10 @@ std::string WriteFastJson(const Json::Value& root);
 // Parses text; false (and an error text) on malformed input, never throws.
 bool ParseJson(const std::string& text, Json::Value& root, std::string* error = nullptr);
 bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullptr);
-// Writes the whole file under a temporary name and renames it, so the old file survives a failure.
-bool SaveTextFileAtomic(const QString& path, const std::string& bytes);
-bool SaveJsonFile(const QString& path, const Json::Value& root);
+// Writes the whole file under a temporary name and renames it (qxms::WriteFileWhole), so the old
+// file survives a failure; false with the reason in *error when given.
+bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error = nullptr);
+bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error = nullptr);
 
 // Type-checked member access: false (and `out` untouched) when absent or of another type.
 bool JsonGetInt(const Json::Value& obj, const char* key, int& out);

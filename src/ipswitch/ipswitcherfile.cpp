@@ -183,8 +183,12 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
 
   const QString folder = m_host->SwitchersFolder();
   QDir().mkpath(folder);
-  if (!SaveTextFileAtomic(folder + name, WriteStyledJson(root)))
+  // A file that cannot be written whole keeps its old content and the switcher stays modified.
+  QString error;
+  if (!SaveTextFileAtomic(folder + name, WriteStyledJson(root), &error)) {
+    qxms::AppMessageBox(QStringLiteral("IP Matrix System Configuration was not Saved!\n%1: %2").arg(folder + name, error));
     return false;
+  }
   sw.m_bModified = 0;
   return true;
 }

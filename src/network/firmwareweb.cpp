@@ -1,11 +1,11 @@
 #include "network/firmwareweb.h"
 
 #include "network/webgrab.h"
+#include "platform/filewriter.h"
 
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QThread>
 #include <thread>
 
@@ -109,9 +109,7 @@ size_t CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& bu
 
 void CFirmwareWebCache::WriteCopy(const std::vector<uint8_t>& file, size_t size) {
   // Written whole under a temporary name, so that a failed write leaves the old copy.
-  QSaveFile copy(m_host->FirmwareDataFolder() + QStringLiteral("test.qxf"));
-  if (!copy.open(QIODevice::WriteOnly))
-    return;
-  copy.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(size));
-  copy.commit();
+  const QString path = m_host->FirmwareDataFolder() + QStringLiteral("test.qxf");
+  if (!qxms::WriteFileWhole(path, reinterpret_cast<const char*>(file.data()), static_cast<qint64>(size)))
+    m_host->AddStatusLineTimed(QStringLiteral("Firmware copy not saved: cannot write \"%1\"\r\n").arg(path));
 }

@@ -1,9 +1,9 @@
 #include "platform/inifile.h"
 
+#include "platform/filewriter.h"
 #include "platform/text8.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <climits>
 
 namespace qxms {
@@ -157,21 +157,26 @@ void CIniFile::WriteProfileInt(const QString& section, const QString& key, int v
 }
 
 bool CIniFile::Save() const {
+  QByteArray bytes;
+  for (const Line& line : m_Lines)
+    bytes += line.text + line.end;
+  // A new settings file may come to hold the service password: only its owner reads it. It is
+  // made empty with those rights first, and the writer keeps an existing file's rights.
   const bool created = !QFile::exists(m_strPath);
-  QSaveFile file(m_strPath);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  // A new settings file may come to hold the service password: only its owner reads it. An
-  // existing file keeps the permissions it has.
-  if (created && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    file.cancelWriting();
-    return false;
+  if (created) {
+    QFile empty(m_strPath);
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      return false;
+    if (!empty.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      empty.remove();
+      return false;
+    }
   }
-  for (const Line& line : m_Lines) {
-    file.write(line.text);
-    file.write(line.end);
-  }
-  return file.commit();
+  if (WriteFileWhole(m_strPath, bytes))
+    return true;
+  if (created)
+    QFile::remove(m_strPath);
+  return false;
 }
 
 }  // namespace qxms

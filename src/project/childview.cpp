@@ -5,10 +5,12 @@
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
 #include "platform/appglobals.h"
+#include "platform/filewriter.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/paneltemplates.h"
 
+#include <QBuffer>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -812,13 +814,20 @@ void CChildView::RequestSnapshot() {
   viewport()->update();
 }
 
-QString CChildView::SaveSnapshot() {
+QString CChildView::SaveSnapshot(bool* written) {
+  if (written)
+    *written = false;
   const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName,
                                         [](const QString& p) { return QFileInfo::exists(p); });
   if (path.isEmpty())
     return {};
   const CanvasLayout layout = LayOutCanvas(0, 0, 100, false, true, 0, 0);
-  RenderPage(layout.renderScale).save(path, "PNG");
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  const bool encoded = RenderPage(layout.renderScale).save(&buffer, "PNG");
+  if (encoded && qxms::WriteFileWhole(path, png) && written)
+    *written = true;
   return path;
 }
 
@@ -829,10 +838,15 @@ void CChildView::paintEvent(QPaintEvent*) {
   if (m_bSnapshotRequested) {
     m_bSnapshotRequested = false;
     // The message box waits until the paint is over.
-    if (SaveSnapshot().isEmpty())
-      QMetaObject::invokeMethod(this, [this] {
+    bool written = false;
+    const QString path = SaveSnapshot(&written);
+    const QString message = path.isEmpty() ? QString::fromLatin1(kSnapshotsExhausted)
+                            : written      ? QString()
+                                           : QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path);
+    if (!message.isEmpty())
+      QMetaObject::invokeMethod(this, [this, message] {
         if (m_pMainWnd)
-          m_pMainWnd->ShowCanvasMessage(QString::fromLatin1(kSnapshotsExhausted));
+          m_pMainWnd->ShowCanvasMessage(message);
       }, Qt::QueuedConnection);
   }
   const QImage canvas = RenderCanvas(viewport()->width(), viewport()->height());

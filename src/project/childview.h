@@ -195,8 +195,9 @@ public:
   // says so once.
   void RequestSnapshot();
   // Saves the page at 100 % under the first free snapshot name; that name, or empty when all
-  // are taken. A failed write is not reported.
-  QString SaveSnapshot();
+  // are taken. *written (when given) says whether the file was written whole; a failed write
+  // leaves no file.
+  QString SaveSnapshot(bool* written = nullptr);
 
   int m_bBlinkEnabled = 1;
   bool m_bBlinkPhase = false;

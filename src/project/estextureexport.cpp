@@ -1,12 +1,13 @@
 // The ways pictures leave the image store: pack entries, copies and raw-to-PNG.
 #include "project/estexture.h"
 
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "platform/text8.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <array>
 
 namespace {
@@ -25,15 +26,7 @@ void PutLe(QByteArray& b, quint32 v, int bytes) {
     b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-// Writes the whole bytes to the path through a temporary file.
-bool WriteWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  if (file.write(bytes) != bytes.size())
-    return false;
-  return file.commit();
-}
+bool WriteWhole(const QString& path, const QByteArray& bytes) { return qxms::WriteFileWhole(path, bytes); }
 
 }  // namespace
 
@@ -138,31 +131,40 @@ bool ESTexture::ConvertRawToPng(const QString& source, const QString& destinatio
   const QImage image(b + kRawHeader, w, h, 4 * w, QImage::Format_ARGB32);
   if (image.isNull())
     return false;
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly))
-    return false;
-  QImageWriter writer(&out, "png");
-  return writer.write(image) && out.commit();
+  // Encoded in memory first: a PNG writer stopped by a failed write leaks inside the image library.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  return writer.write(image) && qxms::WriteFileWhole(destination, png);
 }
 
 // --- store-wide exports
 
 bool ESTextureCache::ExportAll(const QString& destination, bool toPack) {
-  QFile pack(m_strResourceFolder + QLatin1String(kPackFileName));
-  if (toPack && !pack.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The pack is written whole under a temporary name: a pack that cannot be finished leaves
+  // the old one as it was.
+  qxms::CFileWriter pack(m_strResourceFolder + QLatin1String(kPackFileName));
+  if (toPack && !pack.Open()) {
     qxms::AppMessageBox(QString::fromLatin1(kExportFailed));
     return false;
   }
   bool ok = true;
   for (const auto& t : m_Textures) {
     if (toPack) {
-      if (!t->ExportToPack(pack)) {
+      if (!t->ExportToPack(pack.Device())) {
+        if (pack.Failed())
+          break;
         qxms::AppMessageBox(QString::fromLatin1(kImageExportFailed).arg(t->GetName()));
         ok = false;
       }
     } else if (!t->CopyTo(destination)) {
       ok = false;
     }
+  }
+  if (toPack && !pack.Commit()) {
+    qxms::AppMessageBox(QString::fromLatin1(kExportFailed));
+    return false;
   }
   return ok;
 }

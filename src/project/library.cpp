@@ -171,8 +171,11 @@ bool CLibrary::Save(const QString& path) {
     tabs.append(tab);
   }
   root["tabs"] = tabs;
-  if (!SaveTextFileAtomic(m_strPath, WriteStyledJson(root)))
+  // A file that cannot be written whole keeps its old content, and the library stays modified.
+  if (!SaveTextFileAtomic(m_strPath, WriteStyledJson(root))) {
+    ShowMessage(QStringLiteral("Library (") + m_strPath + QStringLiteral(") save failed!"));
     return false;
+  }
   m_nModified = 0;
   return true;
 }

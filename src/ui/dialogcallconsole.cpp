@@ -3,9 +3,12 @@
 #include "core/jsonfile.h"
 #include "platform/appglobals.h"
 #include "platform/childprocess.h"
+#include "platform/filewriter.h"
 #include "platform/text8.h"
 #include "ui/templatecontrols.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -171,13 +174,25 @@ CDialogCallConsole::CDialogCallConsole(QWidget* parent) : CDialog(IDD, parent) {
 }
 
 CDialogCallConsole::~CDialogCallConsole() {
+  SaveLog();
   m_redirector.m_pOwner = nullptr;
   m_redirector.Close(CRedirector::kSilent);
 }
 
 void CDialogCallConsole::WriteLog(const QByteArray& text) {
-  if (m_fileLog.isOpen())
-    m_fileLog.write(text);
+  if (m_bLogOpen)
+    m_Log += text;
+}
+
+bool CDialogCallConsole::SaveLog() {
+  if (!m_bLogOpen)
+    return m_bLogSaved;
+  m_bLogOpen = false;
+  QString error;
+  m_bLogSaved = qxms::WriteFileWhole(m_strLogPath, m_Log, &error);
+  if (!m_bLogSaved)
+    ConsoleLine(QStringLiteral("The console log \"%1\" cannot be written (%2); the old one is kept.").arg(m_strLogPath, error));
+  return m_bLogSaved;
 }
 
 void CDialogCallConsole::ConsoleLine(const QString& text) {
@@ -197,12 +212,49 @@ void CDialogCallConsole::AddUpload(const QString& file, const QString& extra) {
 }
 
 void CDialogCallConsole::AddDownload(const QString& fileId, const QString& output) {
-  m_arrCommands.push_back(qxms::DownloadRun(g_strAppFolder, m_strAddress, fileId, output, m_strUser,
+  m_arrCommands.push_back(qxms::DownloadRun(g_strAppFolder, m_strAddress, fileId, m_pStaging->Stage(output), m_strUser,
                                             m_strPassword, m_strServerProject));
+  m_arrDownloads.push_back({fileId, output});
 }
 
-bool CDialogCallConsole::ReadControllers(std::vector<Controller>& out) {
-  QFile file(m_strLocalPrefix + QStringLiteral("_prj.qcp"));
+void CDialogCallConsole::DownloadFailed(const QString& fileId, const QString& why) {
+  ConsoleLine(QStringLiteral("The download of \"%1\" failed: %2. The local project is left as it was.").arg(fileId, why));
+}
+
+QString CDialogCallConsole::JsonProblem(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QStringLiteral("nothing arrived");
+  Json::Value root;
+  if (!ParseJson(file.readAll().toStdString(), root))
+    return QStringLiteral("it is not whole JSON");
+  return {};
+}
+
+bool CDialogCallConsole::FinishDownload() {
+  for (const Download& d : m_arrDownloads) {
+    const QString staged = m_pStaging->StagedPath(d.destination);
+    QString problem;
+    if (!QFileInfo(staged).isFile())
+      problem = QStringLiteral("nothing arrived");
+    else if (d.destination.endsWith(QLatin1String(".qcp")))
+      problem = JsonProblem(staged);
+    if (!problem.isEmpty()) {
+      DownloadFailed(d.fileId, problem);
+      return false;
+    }
+  }
+  QString failed;
+  if (!m_pStaging->MoveIn(&failed)) {
+    ConsoleLine(QStringLiteral("The downloaded files cannot be moved in (\"%1\" cannot be replaced). The local project is "
+                               "left as it was.").arg(failed));
+    return false;
+  }
+  return true;
+}
+
+bool CDialogCallConsole::ReadControllers(const QString& path, std::vector<Controller>& out) {
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return true;  // no project file: no controllers
   Json::Value root;
@@ -224,9 +276,12 @@ bool CDialogCallConsole::ReadControllers(std::vector<Controller>& out) {
 
 bool CDialogCallConsole::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_fileLog.setFileName(g_strProjectResFolder + QLatin1String(kLogFile));
-  if (!m_fileLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    qDebug("The console log cannot be created: %s", qPrintable(m_fileLog.fileName()));
+  // The log is kept in memory and written whole at the end, so an old log is replaced only by a
+  // whole new one.
+  m_strLogPath = g_strProjectResFolder + QLatin1String(kLogFile);
+  m_Log.clear();
+  m_bLogOpen = true;
+  m_bLogSaved = false;
   m_redirector.m_pOwner = this;
   auto* edit = Item<QPlainTextEdit>(IDC_CONSOLE_EDIT);
   edit->clear();
@@ -249,7 +304,7 @@ bool CDialogCallConsole::OnInitDialog() {
     for (const char* suffix : {"_prj.qcp", "_prj.lib", "_prj.png", "_prj.drv"})
       AddUpload(m_strLocalPrefix + QLatin1String(suffix));
     std::vector<Controller> controllers;
-    if (!ReadControllers(controllers)) {
+    if (!ReadControllers(m_strLocalPrefix + QStringLiteral("_prj.qcp"), controllers)) {
       ConsoleLine(QStringLiteral("The project file %1_prj.qcp holds no valid JSON: nothing is sent.")
                       .arg(m_strLocalPrefix));
       return true;  // nothing runs; Cancel ends the dialog
@@ -266,6 +321,13 @@ bool CDialogCallConsole::OnInitDialog() {
       OnTransferFailed();
       return true;
     }
+    m_pStaging = std::make_unique<qxms::CStagingFolder>(m_strLocalFolder);
+    m_arrDownloads.clear();
+    if (!m_pStaging->IsValid()) {
+      ConsoleLine(QStringLiteral("No download folder can be made in %1: nothing is fetched.").arg(m_strLocalFolder));
+      OnTransferFailed();
+      return true;
+    }
     AddDownload(QStringLiteral("_prj.qcp"), m_strLocalPrefix + QStringLiteral("_prj.qcp"));
   }
   RunNext(true);
@@ -274,20 +336,36 @@ bool CDialogCallConsole::OnInitDialog() {
 
 void CDialogCallConsole::RunNext(bool previousSucceeded) {
   if (m_arrCommands.empty() || !previousSucceeded || m_bCancelled) {
+    if (!m_bUpload && m_bCancelled)
+      ConsoleLine(QStringLiteral("The download was cancelled. The local project is left as it was."));
+    else if (!m_bUpload && m_nNextCommand > 0 && m_nNextCommand <= static_cast<int>(m_arrDownloads.size()))
+      DownloadFailed(m_arrDownloads[static_cast<size_t>(m_nNextCommand - 1)].fileId,
+                     QStringLiteral("the transfer stopped short or was refused"));
     OnTransferFailed();
     return;
   }
   if (m_nNextCommand >= static_cast<int>(m_arrCommands.size())) {
     if (m_bUpload || m_nNextCommand != 1) {
+      if (!m_bUpload && !FinishDownload()) {
+        OnTransferFailed();
+        return;
+      }
       OnTransferDone();
       return;
     }
-    // The project file is here: the rest of the project follows.
+    // The project file is here (in the staging folder): it must parse before the rest follows.
+    const QString project = m_pStaging->StagedPath(m_strLocalPrefix + QStringLiteral("_prj.qcp"));
+    const QString problem = JsonProblem(project);
+    if (!problem.isEmpty()) {
+      DownloadFailed(QStringLiteral("_prj.qcp"), problem);
+      OnTransferFailed();
+      return;
+    }
     AddDownload(m_strServerProject + QStringLiteral(".qsp"), m_strLocalFolder + m_strServerProject + QStringLiteral(".qsp"));
     for (const char* suffix : {"_prj.lib", "_prj.png", "_prj.drv"})
       AddDownload(QLatin1String(suffix), m_strLocalPrefix + QLatin1String(suffix));
     std::vector<Controller> controllers;
-    ReadControllers(controllers);  // unreadable: only the controllers are left out
+    ReadControllers(project, controllers);
     for (const Controller& c : controllers)
       if (CheckName(c.name))
         AddDownload(c.name + QStringLiteral(".qcp"), m_strLocalPrefix + c.name + QStringLiteral(".qcp"));
@@ -309,12 +387,14 @@ void CDialogCallConsole::OnCancelTransfer() {
 }
 
 void CDialogCallConsole::OnTransferDone() {
-  m_fileLog.close();
+  m_pStaging.reset();  // what was fetched has moved in, or goes with the folder
+  SaveLog();
   EndDialog(IDOK);
 }
 
 void CDialogCallConsole::OnTransferFailed() {
-  m_fileLog.close();
+  m_pStaging.reset();
+  SaveLog();
   EndDialog(IDCANCEL);
 }
 
@@ -322,6 +402,7 @@ void CDialogCallConsole::OnCancel() {
   m_redirector.m_pOwner = nullptr;
   m_redirector.Close(CRedirector::kSilent);
   m_redirector.m_pOwner = this;
-  m_fileLog.close();
+  m_pStaging.reset();
+  SaveLog();
   CDialog::OnCancel();
 }

@@ -4,17 +4,22 @@
 // keeps it in "_console.log" and ends by itself with OK when all ran, or with Cancel when one
 // failed or the user cancelled.
 //
+// A download fetches every file into a temporary folder beside the project and moves them in
+// only when all arrived and the project files parse as JSON: a transfer that fails half-way
+// leaves the local project as it was, and the console names the file that failed.
+//
 // The children run as QProcess objects on the UI thread's event loop: their output and their
 // end arrive as signals, so no reader thread and no wait is needed.
 #pragma once
 
 #include "platform/projectserver.h"
+#include "platform/stagingfolder.h"
 #include "ui/dialog.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class CDialogCallConsole;
@@ -94,8 +99,11 @@ public:
   explicit CDialogCallConsole(QWidget* parent = nullptr);
   ~CDialogCallConsole() override;
 
-  // Appends a piece of output to the log file.
+  // Appends a piece of output to the log, which is written whole when the dialog ends.
   void WriteLog(const QByteArray& text);
+  // Writes the log whole over "_console.log" (once; later calls answer the first result); on
+  // failure the old file stays and the console says so.
+  bool SaveLog();
   // Starts the next run, or ends the dialog when none is left or the previous one failed.
   void RunNext(bool previousSucceeded);
   void OnCancelTransfer();  // 1061
@@ -104,7 +112,10 @@ public:
   // Esc and the close box: ends the dialog with Cancel and ends a running child.
   void OnCancel() override;
 
-  QFile m_fileLog;
+  QString m_strLogPath;
+  QByteArray m_Log;
+  bool m_bLogOpen = false;
+  bool m_bLogSaved = false;
   bool m_bUpload = true;
   bool m_bCancelled = false;
   CEditRedirector m_redirector;
@@ -117,17 +128,31 @@ protected:
 
 private:
   void AddUpload(const QString& file, const QString& extra = QString());
+  // A download into the staging folder; `output` is where the file goes when all arrived.
   void AddDownload(const QString& fileId, const QString& output);
-  // The controllers of the project file: each entry with a string "name" and "id". False
+  // The controllers of a project file: each entry with a string "name" and "id". False
   // when the file exists but holds no valid JSON.
   struct Controller {
     QString name, id;
     int isRem;
   };
-  bool ReadControllers(std::vector<Controller>& out);
+  bool ReadControllers(const QString& path, std::vector<Controller>& out);
+  // After the last download: the project files that claim JSON must parse, then every file
+  // moves in. False (the project untouched, the file named in the console) otherwise.
+  bool FinishDownload();
+  // The console line of a failed download: which file and why; the project is left as it was.
+  void DownloadFailed(const QString& fileId, const QString& why);
+  // Why a fetched file that claims JSON is not taken: "" when it parses.
+  static QString JsonProblem(const QString& path);
   // A console line about a name that cannot be a local file; false for such a name.
   bool CheckName(const QString& name);
   void ConsoleLine(const QString& text);
 
   QString m_strAddress;  // the server address in force when the dialog started
+  // Download mode: the staging folder and, per command, the file id it fetches.
+  struct Download {
+    QString fileId, destination;
+  };
+  std::unique_ptr<qxms::CStagingFolder> m_pStaging;
+  std::vector<Download> m_arrDownloads;
 };

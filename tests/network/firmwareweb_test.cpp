@@ -1,4 +1,5 @@
 // The web copies of the firmware against python's http.server over a test-made tree.
+#include "common/filesizelimit.h"
 #include "network/firmwareweb.h"
 #include "network/webgrab.h"
 
@@ -110,6 +111,31 @@ TEST_F(FirmwareWeb, ModelFileIsDownloadedOnceCheckedAndCopied) {
   EXPECT_EQ(host.log.size(), 1);
   EXPECT_EQ(cache.DownloadFirmware(36), nullptr);
   EXPECT_EQ(host.log.size(), 1);
+}
+
+// The copy is written whole or not at all: cut short (as on a full disk) it keeps the old copy
+// and says so, while the downloaded image itself is still good.
+TEST_F(FirmwareWeb, ACopyCutShortKeepsTheOldCopyAndSaysSo) {
+  const QByteArray file = QxfFile("QX-RL300", 4000);
+  Put("/downloads/qx-RL300/QX-RL300.qxf", file);
+  QFile old(data.path() + "/test.qxf");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("the old copy");
+  old.close();
+  CFirmwareWebCache cache(&host, "QXMS/1.1.0");
+  const FirmwareRecord* record = nullptr;
+  {
+    FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Active());
+    record = cache.DownloadFirmware(32);
+  }
+  ASSERT_TRUE(record && record->image);
+  ASSERT_EQ(host.log.size(), 2);
+  EXPECT_TRUE(host.log[0].startsWith("Firmware copy not saved: cannot write")) << host.log[0].toStdString();
+  EXPECT_EQ(host.log[1], "Firmware Download Successful\r\n");
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "the old copy");
+  EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), QStringList{"test.qxf"});
 }
 
 TEST_F(FirmwareWeb, ShortForeignMissingOrOverlongFilesKeepNoImage) {

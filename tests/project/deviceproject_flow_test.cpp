@@ -5,6 +5,7 @@
 #include "common/fakeelementtimers.h"
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/filesizelimit.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
@@ -106,6 +107,17 @@ TEST_F(ProjectFlow, RenderPageMatchesGoldenAndSnapshot) {
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("panel.qsp");
   const QString saved = view.SaveSnapshot();
+  // A snapshot cut short (as on a full disk) says so and leaves no file under its name.
+  bool written = true;
+  QString cut;
+  {
+    FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.Active());
+    cut = view.SaveSnapshot(&written);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(cut.isEmpty());
+  EXPECT_FALSE(QFile::exists(cut));
   g_strProjectFolder.clear();
   g_strProjectName.clear();
   ASSERT_FALSE(saved.isEmpty());

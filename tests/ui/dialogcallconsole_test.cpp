@@ -11,7 +11,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -196,8 +198,12 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
   QDir().mkpath(server);
   WriteFile(server + "_prj.qcp", R"({"controllers": [{"name": "K1", "id": "a"}, {"name": "K2", "id": "b", "is_rem": 2},
                                                     {"name": "..", "id": "c"}]})");
+  // Each file holds its id; the panel files as JSON, which they must parse as.
+  const auto content = [](const QString& id) {
+    return id.endsWith(".qcp") ? "{\"id\": \"" + id.toUtf8() + "\"}" : id.toUtf8();
+  };
   for (const char* id : {"Hall.qsp", "_prj.lib", "_prj.png", "_prj.drv", "K1.qcp", "K2.qcp"})
-    WriteFile(server + id, id);
+    WriteFile(server + id, content(id));
   ASSERT_TRUE(FakeTool::Write(Curl(), "", 0, server));
   CDialogCallConsole dlg;
   Prepare(dlg, false);
@@ -210,9 +216,17 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
       {"K2.qcp", f + "HallK2.qcp"},
   };
   ASSERT_EQ(FakeTool::Runs(Curl()), 7);  // 1 + 4 + 2: ".." is no file name
+  QString staging;
   for (int i = 0; i < 7; ++i) {
     const QStringList argv = FakeTool::Argv(Curl(), i + 1);
-    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "-o", expected[i].second,
+    ASSERT_EQ(argv.size(), 7) << i;
+    // Every file is fetched into one staging folder beside the project.
+    const QFileInfo staged(argv[5]);
+    if (staging.isEmpty())
+      staging = staged.absolutePath();
+    EXPECT_EQ(staged.absolutePath(), staging) << i;
+    EXPECT_TRUE(staged.fileName().endsWith(QFileInfo(expected[i].second).fileName())) << i;
+    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "-o", argv[5],
                                  "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
         << i;
     EXPECT_EQ(FakeTool::Stdin(Curl(), i + 1), "form-string = \"UserName=bob\"\nform-string = \"Password=pw\"\n"
@@ -220,7 +234,10 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
                                                   expected[i].first.toUtf8() + "\"\n")
         << i;
   }
-  EXPECT_EQ(ReadFile(f + "HallK2.qcp"), "K2.qcp");
+  EXPECT_EQ(QFileInfo(staging).absolutePath() + "/", QFileInfo(f).absoluteFilePath() + "/");
+  EXPECT_TRUE(QFileInfo(staging).fileName().startsWith(".download-"));
+  for (size_t i = 1; i < expected.size(); ++i)
+    EXPECT_EQ(ReadFile(expected[i].second), content(expected[i].first)) << i;
   EXPECT_TRUE(Text(dlg).contains(QStringLiteral("Skipped \"..\"")));
 }
 
@@ -318,6 +335,149 @@ TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
   ASSERT_FALSE(shot.isNull());
   if (!folder.isEmpty())
     shot.save(QDir(folder).filePath("console_progress.png"));
+}
+
+// A project server on loopback for the real curl: it answers the form's FileID with the file of
+// that name in its folder; "<id>.cut" beside it makes it drop the connection half-way through a
+// body whose length it announced, "<id>.open" half-way through one without a length (so that
+// only the content shows the loss); a missing file gets 404.
+constexpr char kProjectServerScript[] = R"(
+import http.server, os, re, socket, sys
+root = sys.argv[1]
+class H(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
+        m = re.search(rb'name="FileID"\r\n\r\n(.*?)\r\n', body)
+        name = m.group(1).decode('latin-1') if m else ''
+        path = os.path.join(root, name)
+        if not name or '/' in name or not os.path.isfile(path):
+            self.send_response(404); self.send_header('Content-Length', '0'); self.end_headers(); return
+        data = open(path, 'rb').read()
+        cut, open_end = os.path.exists(path + '.cut'), os.path.exists(path + '.open')
+        self.send_response(200)
+        if not open_end:
+            self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        if cut or open_end:
+            self.wfile.write(data[:len(data) // 2]); self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+        else:
+            self.wfile.write(data)
+    def log_message(self, *a): pass
+    def handle(self):
+        try: super().handle()
+        except OSError: pass
+s = http.server.HTTPServer(('127.0.0.1', 0), H)
+print('port %d' % s.server_address[1], flush=True)
+s.serve_forever()
+)";
+
+class ProjectServerProcess {
+public:
+  explicit ProjectServerProcess(const QString& root) {
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("python3"), {"-u", "-c", kProjectServerScript, root});
+    const QRegularExpression port(R"(port (\d+))");
+    QByteArray text;
+    for (int i = 0; i < 50 && address.isEmpty(); ++i) {
+      m_process.waitForReadyRead(100);
+      text += m_process.readAll();
+      const QRegularExpressionMatch m = port.match(QString::fromLatin1(text));
+      if (m.hasMatch())
+        address = "http://127.0.0.1:" + m.captured(1);
+    }
+  }
+  ~ProjectServerProcess() {
+    m_process.terminate();
+    if (!m_process.waitForFinished(2000))
+      m_process.kill();
+  }
+  QString address;
+
+private:
+  QProcess m_process;
+};
+
+// The real curl against a server that fails in the ways a network does: the local project is
+// replaced whole or not at all, and the console names the file that failed.
+TEST_F(ConsoleTest, ADownloadThatFailsAnywhereLeavesTheLocalProjectAsItWas) {
+  const QString server = Folder() + "server/";
+  QDir().mkpath(server);
+  ProjectServerProcess process(server);
+  ASSERT_FALSE(process.address.isEmpty());
+  qxms::SetProjectServer({process.address, {}, {}});
+
+  // The server's project (two controllers) and the local one it replaces.
+  const QByteArray project = R"({"controllers": [{"name": "K1", "id": "a"}, {"name": "K2", "id": "b"}],)"
+                             R"( "padding": ")" + QByteArray(4000, 'p') + "\"}";
+  const std::vector<std::pair<QString, QByteArray>> served = {
+      {"_prj.qcp", project},
+      {"Hall.qsp", QByteArray(3000, 'q')},
+      {"_prj.lib", "{\"library\": 1}"},
+      {"_prj.png", QByteArray(5000, 'n')},
+      {"_prj.drv", "driver"},
+      {"K1.qcp", "{\"k1\": \"" + QByteArray(3000, '1') + "\"}"},
+      {"K2.qcp", "{\"k2\": \"" + QByteArray(3000, '2') + "\"}"},
+  };
+  const QString f = Folder();
+  const std::vector<QString> local = {f + "Hall_prj.qcp", f + "Hall.qsp",   f + "Hall_prj.lib", f + "Hall_prj.png",
+                                      f + "Hall_prj.drv", f + "HallK1.qcp", f + "HallK2.qcp"};
+  const auto reset = [&] {
+    for (size_t i = 0; i < served.size(); ++i) {
+      WriteFile(server + served[i].first, served[i].second);
+      for (const char* mark : {".cut", ".open"})
+        QFile::remove(server + served[i].first + mark);
+      WriteFile(local[i], "old " + served[i].first.toUtf8());
+    }
+  };
+  const auto localUnchanged = [&] {
+    for (size_t i = 0; i < served.size(); ++i)
+      if (ReadFile(local[i]) != "old " + served[i].first.toUtf8())
+        return false;
+    return true;
+  };
+
+  struct Case {
+    const char* name;
+    const char* file;  // the file the server spoils
+    const char* mark;  // ".cut", ".open", or "" to remove it from the server
+    const char* said;  // what the console says about it
+  } cases[] = {
+      {"project file dropped mid-body", "_prj.qcp", ".cut", "The download of \"_prj.qcp\" failed"},
+      {"project file cut without a length", "_prj.qcp", ".open", "The download of \"_prj.qcp\" failed: it is not whole JSON"},
+      {"library missing on the server", "_prj.lib", "", "The download of \"_prj.lib\" failed"},
+      {"image pack dropped mid-body", "_prj.png", ".cut", "The download of \"_prj.png\" failed"},
+      {"last controller dropped mid-body", "K2.qcp", ".cut", "The download of \"K2.qcp\" failed"},
+      {"controller cut without a length", "K1.qcp", ".open", "The download of \"K1.qcp\" failed: it is not whole JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    if (*c.mark)
+      WriteFile(server + c.file + c.mark, "");
+    else
+      QFile::remove(server + c.file);
+    {
+      CDialogCallConsole dlg;
+      Prepare(dlg, false);
+      EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDCANCEL);
+      EXPECT_TRUE(Text(dlg).contains(QString::fromLatin1(c.said))) << Text(dlg).toStdString();
+      EXPECT_TRUE(Text(dlg).contains("The local project is left as it was."));
+    }
+    EXPECT_TRUE(localUnchanged());
+    EXPECT_EQ(QDir(f).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList()) << "the staging folder goes";
+  }
+
+  // All whole: every file is replaced.
+  reset();
+  {
+    CDialogCallConsole dlg;
+    Prepare(dlg, false);
+    EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDOK) << Text(dlg).toStdString();
+  }
+  for (size_t i = 0; i < served.size(); ++i)
+    EXPECT_EQ(ReadFile(local[i]), served[i].second) << served[i].first.toStdString();
+  EXPECT_EQ(QDir(f).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 }  // namespace

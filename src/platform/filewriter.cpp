@@ -1,0 +1,104 @@
+#include "platform/filewriter.h"
+
+namespace qxms {
+namespace {
+
+// Hands every write to the writer, so that a device user's unchecked write still fails the commit.
+class WriterDevice : public QIODevice {
+public:
+  explicit WriterDevice(CFileWriter& owner) : m_owner(owner) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override { return m_owner.Write(data, size) ? size : -1; }
+
+private:
+  CFileWriter& m_owner;
+};
+
+}  // namespace
+
+CFileWriter::CFileWriter(const QString& path) : m_file(path) {}
+
+CFileWriter::~CFileWriter() { Cancel(); }
+
+bool CFileWriter::Open() {
+  // Unbuffered: each write reaches the file at once and its count says whether all of it did.
+  if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return true;
+  Fail(m_file.errorString());
+  m_bDone = true;
+  return false;
+}
+
+void CFileWriter::Fail(const QString& reason) {
+  if (m_bFailed)
+    return;
+  m_bFailed = true;
+  m_strError = reason.isEmpty() ? QStringLiteral("cannot write \"%1\"").arg(m_file.fileName()) : reason;
+}
+
+bool CFileWriter::Write(const char* data, qint64 size) {
+  if (m_bFailed || m_bDone || !m_file.isOpen()) {
+    Fail(QStringLiteral("\"%1\" is not open for writing").arg(m_file.fileName()));
+    return false;
+  }
+  if (size <= 0)
+    return true;
+  if (m_file.write(data, size) != size || m_file.error() != QFileDevice::NoError) {
+    Fail(m_file.errorString());
+    return false;
+  }
+  return true;
+}
+
+QIODevice& CFileWriter::Device() {
+  if (!m_pDevice)
+    m_pDevice = std::make_unique<WriterDevice>(*this);
+  return *m_pDevice;
+}
+
+bool CFileWriter::Commit() {
+  if (m_bDone) {
+    Fail({});
+    return false;
+  }
+  if (!m_bFailed && !m_file.isOpen())
+    Fail({});
+  if (!m_bFailed && (!m_file.flush() || m_file.error() != QFileDevice::NoError))
+    Fail(m_file.errorString());
+  if (m_bFailed) {
+    Cancel();
+    return false;
+  }
+  m_bDone = true;
+  if (!m_file.commit()) {
+    Fail(m_file.errorString());
+    return false;
+  }
+  return true;
+}
+
+void CFileWriter::Cancel() {
+  if (m_bDone)
+    return;
+  m_bDone = true;
+  if (m_file.isOpen()) {
+    m_file.cancelWriting();
+    m_file.commit();  // with the write cancelled this only removes the temporary file
+  }
+}
+
+bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error) {
+  CFileWriter writer(path);
+  const bool written = writer.Open() && writer.Write(data, size) && writer.Commit();
+  if (!written && error)
+    *error = writer.ErrorString();
+  return written;
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
+  return WriteFileWhole(path, bytes.constData(), bytes.size(), error);
+}
+
+}  // namespace qxms

@@ -1,0 +1,59 @@
+// The one way the program writes a whole file: to a temporary name beside the target, renamed
+// over the old file only when every byte has reached the disk.
+//
+// A buffered file object accepts the last piece into its buffer, fails to flush it at the
+// commit (disk full, a file-size limit) and still renames the cut-short file over the good one.
+// So the file is written unbuffered, every write is checked, and any failure cancels: the old
+// file stays as it was and the caller gets false with the reason.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QString>
+#include <memory>
+
+namespace qxms {
+
+class CFileWriter {
+public:
+  explicit CFileWriter(const QString& path);
+  ~CFileWriter();  // a write that was not committed is cancelled
+
+  CFileWriter(const CFileWriter&) = delete;
+  CFileWriter& operator=(const CFileWriter&) = delete;
+
+  // Opens the temporary file; false when it cannot be made.
+  bool Open();
+  // Appends the bytes; false when they did not all reach the file (and every later call fails).
+  bool Write(const char* data, qint64 size);
+  bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+  // A device for code that writes through a QIODevice (pack entries, image writers): its writes
+  // go through Write, so a short one is remembered and fails the commit.
+  QIODevice& Device();
+  // Renames the temporary file over the target when nothing failed; otherwise removes it and
+  // leaves the target as it was. False on any failure, before or at the rename.
+  bool Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Cancel();
+
+  bool Failed() const { return m_bFailed; }
+  // Why the write failed ("" while nothing did).
+  QString ErrorString() const { return m_strError; }
+
+private:
+  void Fail(const QString& reason);
+
+  QSaveFile m_file;
+  std::unique_ptr<QIODevice> m_pDevice;
+  bool m_bFailed = false;
+  bool m_bDone = false;
+  QString m_strError;
+};
+
+// Writes the bytes as the whole file through CFileWriter; false (the old file untouched, the
+// reason in *error when given) on any failure.
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error = nullptr);
+
+}  // namespace qxms

@@ -1,0 +1,111 @@
+#include "common/filesizelimit.h"
+#include "common/testutil.h"
+#include "platform/filewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <gtest/gtest.h>
+
+using qxms::CFileWriter;
+using qxms::WriteFileWhole;
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void PutFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray Pattern(qsizetype size, char seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>(seed + i % 61);
+  return bytes;
+}
+
+constexpr rlim_t kLimit = 8192;
+
+// Short saves sit whole in a buffered file's write buffer and the last piece of a long one
+// too: each size here must be refused, and the old file must stay byte for byte.
+TEST(FileWriter, AWriteThatFallsShortKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    qsizetype size;
+    int pieces;  // the content handed over in this many writes
+  } cases[] = {
+      {"one byte past the limit", kLimit + 1, 1},
+      {"12 KiB in one write", 12288, 1},
+      {"12 KiB in many small writes", 12288, 96},
+      {"past the 16 KiB buffer", 40000, 7},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    const QString path = home.Path() + "kept.bin";
+    const QByteArray old = Pattern(3000, 'a');
+    PutFile(path, old);
+    const QByteArray next = Pattern(c.size, 'A');
+    CFileWriter writer(path);
+    bool written = false;
+    {
+      FileSizeLimit limit(kLimit);
+      ASSERT_TRUE(limit.Active());
+      written = writer.Open();
+      const qsizetype step = c.size / c.pieces + 1;
+      for (qsizetype at = 0; written && at < c.size; at += step)
+        written = writer.Write(next.constData() + at, std::min(step, c.size - at));
+      written = writer.Commit() && written;
+    }
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_FALSE(writer.ErrorString().isEmpty()) << c.name;
+    EXPECT_EQ(ReadFile(path), old) << c.name;
+    EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files), QStringList{"kept.bin"}) << c.name << ": no temporary file is left";
+  }
+}
+
+TEST(FileWriter, WritesThroughTheDeviceFailTheCommitEvenWhenUnchecked) {
+  TempHome home;
+  const QString path = home.Path() + "pack.bin";
+  PutFile(path, "old");
+  CFileWriter writer(path);
+  {
+    FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(writer.Open());
+    const QByteArray piece = Pattern(5000, 'x');
+    writer.Device().write(piece);  // a caller that does not look at the count
+    writer.Device().write(piece);
+    EXPECT_FALSE(writer.Commit());
+  }
+  EXPECT_EQ(ReadFile(path), "old");
+}
+
+TEST(FileWriter, AWholeWriteReplacesTheFileAndANewFolderOrNameFailsCleanly) {
+  TempHome home;
+  const QString path = home.Path() + "whole.bin";
+  PutFile(path, "old");
+  const QByteArray next = Pattern(70000, '0');
+  QString error;
+  EXPECT_TRUE(WriteFileWhole(path, next, &error));
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(ReadFile(path), next);
+
+  EXPECT_FALSE(WriteFileWhole(home.Path() + "no/such/folder/f.bin", next, &error));
+  EXPECT_FALSE(error.isEmpty());
+
+  // Nothing written after a failed open, and a writer left without Commit removes its temporary file.
+  {
+    CFileWriter writer(path);
+    ASSERT_TRUE(writer.Open());
+    EXPECT_TRUE(writer.Write("abandoned", 9));
+  }
+  EXPECT_EQ(ReadFile(path), next);
+  EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files), QStringList{"whole.bin"});
+}
+
+}  // namespace
