@@ -19,15 +19,46 @@ void CStatusLog::SetView(IStatusLogView* view) {
 }
 
 void CStatusLog::AddStatusLine(const QString& text) {
+  // An emptied log (saved) starts its count of dropped lines again.
+  if (m_strStatusLog.isEmpty())
+    SetDroppedLines(0);
   const qsizetype from = m_strStatusLog.size();
   m_strStatusLog += text;
-  if (!m_pView)
+  if (m_pView) {
+    if (m_bViewShowsLog)
+      m_pView->AppendLogText(m_strStatusLog, from);
+    else
+      m_pView->SetLogText(m_strStatusLog);
+    m_bViewShowsLog = true;
+  }
+  KeepWithinLimit();
+}
+
+void CStatusLog::SetDroppedLines(qint64 lines) {
+  if (m_nDroppedLines == lines)
     return;
-  if (m_bViewShowsLog)
-    m_pView->AppendLogText(m_strStatusLog, from);
-  else
-    m_pView->SetLogText(m_strStatusLog);
-  m_bViewShowsLog = true;
+  m_nDroppedLines = lines;
+  if (m_pView)
+    m_pView->LogFrontDropped(QString(), lines);
+}
+
+void CStatusLog::KeepWithinLimit() {
+  const qsizetype size = m_strStatusLog.size();
+  if (size <= m_nHoldLimit)
+    return;
+  // Down to three quarters, cut after the next line end; only a last line longer than what
+  // is kept is cut inside (never inside a line end pair: its "\n" would have been found).
+  const qsizetype want = size - m_nHoldLimit * 3 / 4;
+  const qsizetype lineEnd = m_strStatusLog.indexOf(QLatin1Char('\n'), want - 1);
+  const qsizetype cut = lineEnd >= 0 && lineEnd + 1 < size ? lineEnd + 1 : want;
+  const QString dropped = m_strStatusLog.left(cut);
+  m_strStatusLog.remove(0, cut);
+  qint64 lines = dropped.count(QLatin1Char('\n'));
+  if (!dropped.endsWith(QLatin1Char('\n')))
+    ++lines;  // a line cut in two counts as gone
+  m_nDroppedLines += lines;
+  if (m_pView)
+    m_pView->LogFrontDropped(dropped, m_nDroppedLines);
 }
 
 void CStatusLog::AddStatusLineTimed(const QString& text) {
@@ -36,6 +67,7 @@ void CStatusLog::AddStatusLineTimed(const QString& text) {
 
 void CStatusLog::ClearStatusLog() {
   m_strStatusLog.clear();
+  SetDroppedLines(0);
   if (m_pView) {
     m_pView->SetLogText(QString());
     m_bViewShowsLog = true;

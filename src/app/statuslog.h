@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 
 // What shows the log (the Status pane); tests pass a recording fake.
 class IStatusLogView {
@@ -14,11 +15,18 @@ public:
   // The log grew from `from` on: the view appends log.mid(from) when it shows exactly
   // log.left(from), else shows the whole log.
   virtual void AppendLogText(const QString& log, qsizetype from) = 0;
+  // The log let `dropped` go from its front (whole lines, as far as it could) to stay within
+  // its bound; `droppedLines` lines have gone since it was last emptied (0: none, also after a
+  // clear). A view that shows the log drops the same text; every view says how many went.
+  virtual void LogFrontDropped(const QString& dropped, qint64 droppedLines) = 0;
 };
 
 class CStatusLog {
 public:
   static constexpr char kFileName[] = "status.txt";
+  // Characters the log holds at most: a longer log lets its oldest lines go, down to three
+  // quarters of this, so that a flood of lines cannot grow the memory without bound.
+  static constexpr qsizetype kHoldLimit = qsizetype{1} << 20;
 
   // The local time "%H:%M:%S" padded with blanks to 12 characters.
   static QString FormatTimeStamp();
@@ -34,9 +42,18 @@ public:
   bool SaveStatusLog(const QString& path);
 
   const QString& Text() const { return m_strStatusLog; }
+  // Lines let go since the log was last emptied.
+  qint64 DroppedLines() const { return m_nDroppedLines; }
+  // Tests lower the bound so that a full log stays small.
+  void SetHoldLimit(qsizetype chars) { m_nHoldLimit = std::max<qsizetype>(chars, 16); }
 
 private:
+  void KeepWithinLimit();
+  void SetDroppedLines(qint64 lines);
+
   QString m_strStatusLog;
+  qsizetype m_nHoldLimit = kHoldLimit;
+  qint64 m_nDroppedLines = 0;
   IStatusLogView* m_pView = nullptr;
   bool m_bViewShowsLog = false;  // the view shows exactly m_strStatusLog
 };

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <algorithm>
@@ -27,6 +28,8 @@ QWidget* CStatusView::CreatePaneContent() {
   m_pLogEdit->setObjectName(QStringLiteral("StatusLogEdit"));
   m_pLogEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_pLogEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Every appended line would otherwise stay on the undo stack for good.
+  m_pLogEdit->setUndoRedoEnabled(false);
   // Typed text is the user's own: the next logged line shows the log itself again.
   connect(m_pLogEdit, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_bUpdating)
@@ -65,6 +68,55 @@ void CStatusView::SetLogText(const QString& text) {
   EnsureCreated();
   Insert(text, true);
   m_nShownLength = text.size();
+  if (m_nDroppedLines > 0)
+    ShowDroppedLines(false);
+}
+
+QString CStatusView::DroppedLinesText(qint64 lines) {
+  return QStringLiteral("[%1 older lines dropped]").arg(lines);
+}
+
+void CStatusView::LogFrontDropped(const QString& dropped, qint64 droppedLines) {
+  EnsureCreated();
+  const bool hadLine = m_nDroppedLines > 0;
+  m_nDroppedLines = droppedLines;
+  // A view that does not show the log (typed into) shows it whole at the next line.
+  if (m_nShownLength < 0)
+    return;
+  QTextDocument* document = m_pLogEdit->document();
+  m_bUpdating = true;
+  if (!dropped.isEmpty() && m_nShownLength >= dropped.size()) {
+    // The edit shows each "\r\n" as one line break; the log cut after whole pairs.
+    const qsizetype shown = dropped.size() - dropped.count(QStringLiteral("\r\n"));
+    const int start = hadLine ? document->firstBlock().length() : 0;
+    QTextCursor cut(document);
+    cut.setPosition(start);
+    cut.setPosition(std::min(start + static_cast<int>(shown), document->characterCount() - 1),
+                    QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    m_nShownLength -= dropped.size();
+  }
+  m_bUpdating = false;
+  ShowDroppedLines(hadLine);
+  ShowNewest();
+}
+
+void CStatusView::ShowDroppedLines(bool hadLine) {
+  QTextDocument* document = m_pLogEdit->document();
+  m_bUpdating = true;
+  QTextCursor first(document);
+  if (hadLine) {
+    first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    if (m_nDroppedLines > 0) {
+      first.insertText(DroppedLinesText(m_nDroppedLines));
+    } else {
+      first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      first.removeSelectedText();
+    }
+  } else if (m_nDroppedLines > 0) {
+    first.insertText(DroppedLinesText(m_nDroppedLines) + QLatin1Char('\n'));
+  }
+  m_bUpdating = false;
 }
 
 void CStatusView::AppendLogText(const QString& log, qsizetype from) {

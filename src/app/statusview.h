@@ -37,6 +37,9 @@ public:
   int TypeLimit() const { return m_nTypeLimit; }
   void SetLogText(const QString& text) override;
   void AppendLogText(const QString& log, qsizetype from) override;
+  void LogFrontDropped(const QString& dropped, qint64 droppedLines) override;
+  // The first line while the log has let lines go.
+  static QString DroppedLinesText(qint64 lines);
   // The toolbar's commands; nothing happens before the main window is set.
   void OnStatusCommand(int id);
 
@@ -49,6 +52,8 @@ protected:
 private:
   void Insert(const QString& text, bool replace);
   void ShowNewest();
+  // Puts, replaces or removes the first line that says how many lines the log let go.
+  void ShowDroppedLines(bool hadLine);
 
   QPlainTextEdit* m_pLogEdit = nullptr;
   IStatusCommands* m_pMainFrame = nullptr;
@@ -56,4 +61,5 @@ private:
   qsizetype m_nShownLength = 0;  // log characters the edit shows; -1 after the user typed
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
+  qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so
 };

@@ -21,9 +21,23 @@ public:
     shown += log.mid(from);
     ++appended;
   }
+  void LogFrontDropped(const QString& dropped, qint64 lines) override {
+    EXPECT_TRUE(shown.startsWith(dropped));
+    shown.remove(0, dropped.size());
+    droppedLines = lines;
+  }
   QString shown;
   int replaced = 0, appended = 0;
+  qint64 droppedLines = 0;
 };
+
+// The edit's form of log text: each "\r\n" (or lone "\r") one line break.
+QString AsShown(const QString& log) {
+  QString s = log;
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
 
 class ClockFixture : public ::testing::Test {
 protected:
@@ -119,6 +133,49 @@ TEST_F(StatusLog, ViewShowsTheSavedTextUntilTheNextLine) {
   EXPECT_EQ(view.shown, QStringLiteral("four\r\n"));
 }
 
+// Past its bound the log lets its oldest whole lines go, tells its view what went and how
+// many lines in all, saves what it still holds, and starts counting again once emptied.
+TEST_F(StatusLog, ALogPastItsBoundLetsItsOldestLinesGo) {
+  TempHome home;
+  RecordingView view;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(100);
+  for (int i = 0; i < 30; ++i)
+    log.AddStatusLine(QString::asprintf("line %02d\r\n", i));
+  EXPECT_LE(log.Text().size(), 100);
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("line "))) << "whole lines go";
+  EXPECT_TRUE(log.Text().endsWith(QStringLiteral("line 29\r\n")));
+  const qint64 held = log.Text().count(QLatin1Char('\n'));
+  EXPECT_EQ(log.DroppedLines() + held, 30);
+  EXPECT_GT(log.DroppedLines(), 0);
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_EQ(view.droppedLines, log.DroppedLines());
+
+  const QString path = home.Path() + "status.txt";
+  const QByteArray held8 = log.Text().toLatin1();
+  ASSERT_TRUE(log.SaveStatusLog(path));
+  EXPECT_EQ(FileBytes(path), held8) << "Save Status saves what is held";
+  log.AddStatusLine(QStringLiteral("after\r\n"));
+  EXPECT_EQ(log.DroppedLines(), 0);
+  EXPECT_EQ(view.droppedLines, 0);
+
+  for (int i = 0; i < 30; ++i)
+    log.AddStatusLine(QString::asprintf("line %02d\r\n", i));
+  ASSERT_GT(view.droppedLines, 0);
+  log.ClearStatusLog();
+  EXPECT_EQ(log.DroppedLines(), 0);
+  EXPECT_EQ(view.droppedLines, 0);
+
+  // A line longer than the bound is cut where it must be, never inside a line end pair.
+  const QString longLine = QString(150, QLatin1Char('x')) + QStringLiteral("\r\n");
+  log.AddStatusLine(QStringLiteral("a\r\n") + longLine.left(73));
+  log.AddStatusLine(longLine.mid(73));
+  EXPECT_LE(log.Text().size(), 100);
+  EXPECT_TRUE(log.Text().endsWith(QStringLiteral("x\r\n")));
+  EXPECT_EQ(log.DroppedLines(), 2) << "the first line and the cut one's front";
+}
+
 // --- the Status pane
 
 class StatusPane : public ::testing::Test {
@@ -209,6 +266,29 @@ TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
   EXPECT_EQ(Shown().size(), kLimit);
   EXPECT_TRUE(Shown().endsWith(QStringLiteral("Labc")));
   EXPECT_EQ(Shown().indexOf(QLatin1Char('x')), -1);
+}
+
+// The pane drops what the log drops and says on its first line how many lines went; a clear
+// takes that line away, and a pane that was typed into shows it again with the whole log.
+TEST_F(StatusPane, DropsWhatTheLogDropsAndSaysHowManyLinesWent) {
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(400);
+  for (int i = 0; i < 60; ++i)
+    log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.0.%d) DHCP Mode:1\r\n", i));
+  ASSERT_GT(log.DroppedLines(), 0);
+  const QString first = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n');
+  EXPECT_EQ(Shown(), first + AsShown(log.Text()));
+  EXPECT_TRUE(first.contains(QString::number(log.DroppedLines())));
+
+  view.LogEdit()->appendPlainText(QStringLiteral("typed"));
+  log.AddStatusLine(QStringLiteral("next\r\n"));
+  EXPECT_EQ(Shown(), CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text()));
+
+  log.ClearStatusLog();
+  EXPECT_EQ(Shown(), QString());
+  log.AddStatusLine(QStringLiteral("fresh\r\n"));
+  EXPECT_EQ(Shown(), QStringLiteral("fresh\n"));
 }
 
 class CountingCommands : public IStatusCommands {
