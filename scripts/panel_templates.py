@@ -399,14 +399,12 @@ def slot(n, w, h, output, preview, address=True):
     out = [marker("%s%d_Select" % (io, n), 2, 2, w - 4, h - 4),
            button("%s%d_Button" % (io, n), 6, 6, bw, h - 12, None, "out" if output else "in"),
            text("%s%d_Number" % (io, n), 12, 8, 36, 24, str(n), 16, TEXT, "left", bold=True),
-           text("%s%d_Name" % (io, n), 48, 8, bw - 48 - (72 if output else 0), 24, "%s %d" % (io, n), 13, TEXT,
-                "left")]
+           text("%s%d_Name" % (io, n), 48, 8, bw - 48, 24, "%s %d" % (io, n), 13, TEXT, "left")]
     if address:
         out.append(text("%s%d_Address" % (io, n), 12, h - 34, bw - 12, 20, "", 11, DIM, "left"))
     if output:
-        # The routed input sits on the name's row, so that a long address has the row below.
-        out.append(text("OutIn%d_Label" % n, bw - 70, 10, 40, 20, "In", 11, DIM, "right"))
-        out.append(text("Output%d_Switch" % n, bw - 28, 6, 24, 26, "", 16, AMBER, "right", bold=True))
+        out.append(text("OutIn%d_Label" % n, bw - 70, h - 34, 40, 20, "In", 11, DIM, "right"))
+        out.append(text("Output%d_Switch" % n, bw - 28, h - 38, 24, 26, "", 16, AMBER, "right", bold=True))
     if preview:
         px = 6 + bw + 6
         pw = w - px - 6
