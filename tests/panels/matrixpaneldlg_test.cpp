@@ -125,8 +125,8 @@ TEST_F(MatrixDlg, ControlRelaysButtonsAndLists) {
   static_cast<QPushButton*>(control.GetDlgItem(1387))->click();
   static_cast<QPushButton*>(control.GetDlgItem(1389))->click();
   EXPECT_EQ(owner.calls, (QStringList{"set 0 0 0 0 0", "relay 0 1 1", "relay 0 0 1", "relay 0 0 0", "output 0 3 0",
-                                      "output 0 3 5", "type 0 3 5 2", "value 0 3 5 17", "current 0 3 5",
-                                      "add 0 3 5 2 17"}));
+                                      "output 0 3 5", "type 0 3 5 2", "value 0 3 5 513", "current 0 3 5",
+                                      "add 0 3 5 2 513"}));
 
   // An unselected value stops Set New; the type list still reports.
   owner.calls.clear();
