@@ -267,7 +267,7 @@ TEST_F(ControllerLinkTest, ALateLostMessageOfAnOldConnectionLeavesTheNewOneOpen)
   EXPECT_TRUE(link.IsControllerConnected()) << "the old report closed the new connection";
   host.downloadCapture = true;
   PeerSends("OK\r");
-  PumpUntil(poster, link, 3);
+  PumpUntil(link, 3);
   EXPECT_EQ(link.TakeControllerReply(QStringLiteral("\r")), "OK\r");
   // The new connection's own report still closes it.
   peer.Close();
