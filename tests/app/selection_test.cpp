@@ -164,6 +164,7 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     device->m_Inputs.push_back(std::make_unique<IODeviceInfo>());
     device->m_Outputs.push_back(std::make_unique<IODeviceInfo>());
     device->m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+    device->m_Dev.m_strIP = "127.0.0.250";  // a selection may connect: nothing listens there
     c.select(*device);
     device.reset();
     EXPECT_EQ(frame.m_pSelectedDevice, nullptr) << c.slot;
