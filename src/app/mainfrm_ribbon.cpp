@@ -126,6 +126,9 @@ void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
   percent->setFocusPolicy(Qt::NoFocus);
   percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("500%")) + 12);
   connect(percent, &QToolButton::clicked, this, [this] { SendCommand(kZoomPercentPane); });
+  // No taller than a text pane: the bar keeps its height, and the docking strips their place.
+  const int paneHeight = percent->fontMetrics().height() + 2;
+  percent->setMaximumHeight(paneHeight);
   bar->addPermanentWidget(percent);
 
   auto* slider = new QSlider(Qt::Horizontal, bar);
@@ -133,6 +136,7 @@ void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
   slider->setProperty(kPaneIdProperty, kZoomSliderPane);
   slider->setRange(0, 1000);
   slider->setFixedWidth(130);
+  slider->setMaximumHeight(paneHeight);
   slider->setFocusPolicy(Qt::NoFocus);
   // The slider's actions as the scroll codes the zoom handler takes; the value follows from
   // the handler, which sets the slider's position itself.

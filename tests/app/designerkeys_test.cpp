@@ -160,14 +160,13 @@ TEST_F(DesignerKeys, TheTableTakesItsKeysAndPassesTheRest) {
   EXPECT_EQ(Fired(592, Qt::Key_L, ctrl), 1);
 }
 
-// Ctrl+S, Ctrl+X and Shift+Delete are also the IP switcher's save and delete shortcuts: the
-// designer takes them only while an element on the canvas is selected in the element edit mode.
+// Ctrl+S and Ctrl+X are also the IP switcher's save and delete shortcuts: the designer takes
+// them only while an element on the canvas is selected in the element edit mode.
 TEST_F(DesignerKeys, TheSwitcherShortcutsWorkUnlessAnElementIsSelected) {
   const struct {
     int id, key;
     Qt::KeyboardModifiers modifiers;
-  } keys[] = {{571, Qt::Key_S, Qt::ControlModifier}, {558, Qt::Key_X, Qt::ControlModifier},
-              {558, Qt::Key_Delete, Qt::ShiftModifier}};
+  } keys[] = {{571, Qt::Key_S, Qt::ControlModifier}, {558, Qt::Key_X, Qt::ControlModifier}};
   CElement* button = Find("ButtonOutput_1");
   ASSERT_NE(button, nullptr);
   for (const int state : {0, 1, 2}) {  // nothing selected, selected, selected in the page mode

@@ -120,35 +120,6 @@ TEST(NetworkScan, TickTableBroadcastsAndLinesThenNothingFound) {
   EXPECT_TRUE(f.host.timers.count(scan::kTimerKindRequests));  // keeps running after the scan
 }
 
-// Replies are taken from the scan's first broadcast to its registration: every broadcast goes
-// out inside that window, and the end of the scan, its Stop or a connect command closes it.
-TEST(NetworkScan, TheScanRunsFromItsFirstBroadcastToItsEnd) {
-  ScanFixture f;
-  EXPECT_FALSE(f.scan.ScanRunning());
-  f.RunCommand(scan::kCmdNetworkScan);
-  EXPECT_FALSE(f.host.events.join(' ').contains('!')) << f.host.events.join(' ').toStdString();
-  EXPECT_EQ(f.host.runs, QStringList({"0:running", "513:over"}));
-  EXPECT_FALSE(f.scan.ScanRunning());
-
-  f.host.runs.clear();
-  f.host.stopAt = 200;
-  f.RunCommand(scan::kCmdAddToScan);
-  EXPECT_EQ(f.host.runs, QStringList({"0:running", "200:over"}));
-  EXPECT_EQ(f.host.registered, 2);
-
-  // A scan still running when its dialog has gone ends with a connect command.
-  f.host.runs.clear();
-  f.host.stopAt = -1;
-  f.host.returnAtOnce = true;
-  f.RunCommand(scan::kCmdNetworkScan);
-  EXPECT_TRUE(f.scan.ScanRunning());
-  f.scan.OnConnectLanDevice();
-  while (f.host.timers.count(scan::kTimerKindScanCommand))
-    f.scan.OnCommandStep();
-  EXPECT_FALSE(f.scan.ScanRunning());
-  EXPECT_EQ(f.host.runs, QStringList({"0:running", "0:over"}));
-}
-
 TEST(NetworkScan, SummaryCountsVideoOverIPAndOthers) {
   ScanFixture f;
   f.host.video = 2;

@@ -60,6 +60,7 @@ protected:
     engine.SelectedRx = engine.SelectedTx = 0;
     engine.RxReadMask = engine.TxReadMask = 0x1FFF;
     engine.ResetRequestRing();
+    engine.ScanRunning = true;  // scan replies (code 255) are read as a scan would
     // An upgrade answer is awaited (one nobody waits for is logged once per interval).
     engine.ReplyWait = code == 38 || code == 40;
     const auto p = ReplyPacket(from, code, payload);

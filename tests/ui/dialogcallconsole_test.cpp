@@ -234,7 +234,7 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
                                                   expected[i].first.toUtf8() + "\"\n")
         << i;
   }
-  EXPECT_EQ(QFileInfo(staging).absolutePath() + "/", QFileInfo(f).absoluteFilePath() + "/");
+  EXPECT_EQ(QDir::cleanPath(QFileInfo(staging).absolutePath()), QDir::cleanPath(QFileInfo(f).absoluteFilePath()));
   EXPECT_TRUE(QFileInfo(staging).fileName().startsWith(".download-"));
   for (size_t i = 1; i < expected.size(); ++i)
     EXPECT_EQ(ReadFile(expected[i].second), content(expected[i].first)) << i;
