@@ -244,6 +244,8 @@ protected:
   QProcess sim;
 };
 
+// Each case moves whole images through the real serial or TCP path to the simulated bootloader
+// (2-4 s under the sanitizers); the suite's ctest entry runs them together, about 19 s.
 TEST_F(FirmwareSim, UsbImagesArriveWholeAndTheDeviceIsReadAgain) {
   ASSERT_TRUE(OverPty("hc4100", KIND_HC4100));
   Load(300);

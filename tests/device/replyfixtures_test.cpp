@@ -209,7 +209,9 @@ std::vector<int> KindFamilies() {
 // truncated reply must never read past its end or index past an array (the sanitizers and
 // Qt's range checks turn either into a failure), and the matrix state stays within the ports.
 // A long fixture's prefixes are shared out among several tests (every n-th prefix each), so
-// that each stays short; together they still take every prefix.
+// that each stays short (about 2 s under the sanitizers); together they still take every
+// prefix. One ctest entry runs ten of them, so an entry takes 10-20 s: the sanitizer's fill of
+// every new device is the cost of reading each prefix as the program would.
 struct PrefixShare {
   size_t fixture;
   int share, shares;
