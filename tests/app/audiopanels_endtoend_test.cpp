@@ -41,7 +41,7 @@ protected:
     qxms::ResetFolders();
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
-    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+    const QDir source(FixturePath("/../res"));
     // The pictures of the panels' buttons and sliders only for screenshots.
     QStringList files{"*.qcp"};
     if (!qEnvironmentVariable("QXMS_SCREENSHOT_DIR").isEmpty())
@@ -65,7 +65,7 @@ protected:
   void Connect(const char* profile, int kind, const std::function<bool()>& drawn) {
     const QString link = home.Path() + "ttySIM0";
     state = home.Path() + "state.json";
-    sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+    sim.start(SimPath("/sim_controller"),
               QStringList{"--profile", profile, "--link", link, "--state", state, "--verbose"});
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ::setenv("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData(), 1);

@@ -59,7 +59,7 @@ TEST_F(ControllerDefaultsTest, NoFileWritesTheDefaultRecordInTheProgramFolder) {
   QString python = QStandardPaths::findExecutable("python3", {"/usr/bin", "/bin"});
   QProcess reader;
   reader.start(python.isEmpty() ? QStringLiteral("python3") : python,
-               {QStringLiteral(QXMS_FIXTURES "/app/fixtures/controllerdefaults/read_qxd.py"), FilePath()});
+               {FixturePath("/app/fixtures/controllerdefaults/read_qxd.py"), FilePath()});
   ASSERT_TRUE(reader.waitForFinished(4000));
   EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
   EXPECT_EQ(QString::fromLatin1(reader.readAllStandardOutput()),

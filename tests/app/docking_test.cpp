@@ -210,7 +210,7 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
 }
 
 TEST_F(Docking, TheShippedDefaultLayoutIsTheFirstStart) {
-  QFile::copy(QStringLiteral(QXMS_FIXTURES "/../res/DefaultLayout.xml"), Path("DefaultLayout.xml"));
+  QFile::copy(FixturePath("/../res/DefaultLayout.xml"), Path("DefaultLayout.xml"));
   CMainFrame f;
   ASSERT_TRUE(f.Create());
   const Arrangement start = ArrangementOf(f);

@@ -74,7 +74,7 @@ void CopyTemplates(const TempHome& home) {
   qxms::ResetFolders();
   const QString res = home.Path() + "res/";
   QDir().mkpath(res);
-  const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+  const QDir source(FixturePath("/../res"));
   for (const QString& name : source.entryList({"*.qcp"}))
     ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
 }
@@ -124,7 +124,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
   QProcess iptv;
-  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+  iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.10:CamA:mac=001C91000010:group=5", "--unit",
               "tx:127.0.0.11:CamB:mac=001C91000010:group=6", "--unit", "rx:127.0.0.12:Screen"});
   ASSERT_TRUE(iptv.waitForReadyRead(5000) && iptv.readLine().startsWith("READY"));

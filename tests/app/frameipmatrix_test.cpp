@@ -28,7 +28,7 @@ constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
 class SimProcess {
 public:
   explicit SimProcess(const QStringList& args) {
-    m_process.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"), args);
+    m_process.start(SimPath("/sim_controller"), args);
     while (!m_process.canReadLine() && m_process.waitForReadyRead(kStartMs)) {
     }
     m_first = QString::fromLatin1(m_process.readLine().trimmed());

@@ -70,7 +70,7 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
   // The unit binds 127.0.0.2:9001 beside the program's 127.0.0.1:9001; its scan port is
   // moved aside so that no other test's scan reaches it.
   QProcess sim;
-  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+  sim.start(SimPath("/sim_iptv"),
             {"--unit", "rx:127.0.0.2:Lobby", "--scan-port", "19002"});
   ASSERT_TRUE(sim.waitForReadyRead(5000) && sim.readLine().startsWith("READY"));
   {

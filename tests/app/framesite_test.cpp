@@ -73,7 +73,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     file.write(kSite);
   }
   QProcess iptv;
-  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+  iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
               "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
@@ -126,7 +126,7 @@ TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
   TempHome home;
   QProcess hc;
   const QString link = home.Path() + "ttyHC";
-  hc.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+  hc.setProgram(SimPath("/sim_controller"));
   hc.setArguments({"--profile", "hc4100", "--link", link});
   hc.start();
   while (!hc.canReadLine() && hc.waitForReadyRead(kStartMs)) {
@@ -172,7 +172,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
 "outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})");
   }
   QProcess iptv;
-  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
+  iptv.start(SimPath("/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
   {
     ScanFrame frame;

@@ -57,7 +57,7 @@ protected:
     qxms::ResetFolders();
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QXMS_FIXTURES "/../res/IP_Switcher.qcp"), res + "IP_Switcher.qcp"));
+    ASSERT_TRUE(QFile::copy(FixturePath("/../res/IP_Switcher.qcp"), res + "IP_Switcher.qcp"));
   }
   void TearDown() override {
     frame.reset();
@@ -75,7 +75,7 @@ protected:
   void Connect(const char* profile, int kind) {
     const QString link = home.Path() + "ttySIM0";
     state = home.Path() + "state.json";
-    sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+    sim.start(SimPath("/sim_controller"),
               {"--profile", profile, "--link", link, "--state", state, "--verbose"});
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());

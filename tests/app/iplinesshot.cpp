@@ -3,6 +3,7 @@
 // the canvas; then the built-in IP switcher made 40 x 12 with some endpoints bound.
 // Run under a display inside `unshare -n`: app_iplinesshot CONTROLLER.png SWITCHER.png
 #include "app/mainfrm.h"
+#include "common/testutil.h"
 
 #include "common/loopbacknetwork.h"
 #include "device/csdevice.h"
@@ -48,13 +49,13 @@ int main(int argc, char** argv) {
   qxms::ResetFolders();
   const QString res = home.path() + "/res/";
   QDir().mkpath(res);
-  const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+  const QDir source(FixturePath("/../res"));
   for (const QString& name : source.entryList(QDir::Files))
     QFile::copy(source.filePath(name), res + name);
 
   const QString link = home.path() + "/ttySIM0";
   QProcess sim;
-  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+  sim.start(SimPath("/sim_controller"),
             {"--profile", "hc4100", "--link", link, "--state", home.path() + "/state.json"});
   if (!sim.waitForReadyRead(5000)) {
     std::fprintf(stderr, "the simulator did not start\n");

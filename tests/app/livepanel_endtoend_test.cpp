@@ -59,7 +59,7 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
   QProcess sim;
   StopProcess stop(sim);
   const QString link = home.Path() + "ttySIM0";
-  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+  sim.start(SimPath("/sim_controller"),
             {"--profile", "hc4100", "--link", link, "--state", home.Path() + "state.json"});
   ASSERT_TRUE(sim.waitForReadyRead(kStartMs));
   ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
@@ -100,7 +100,7 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
   QProcess sim;
   StopProcess stop(sim);
-  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+  sim.start(SimPath("/sim_iptv"),
             {"--unit", "rx:127.0.0.2:Lobby:mac=001C91000022:group=7", "--scan-port", "19002"});
   ASSERT_TRUE(sim.waitForReadyRead(kStartMs) && sim.readLine().startsWith("READY"));
   CMainFrame frame(std::make_unique<LoopbackNetwork>());

@@ -7,6 +7,7 @@
 // was drawn; "scan": the simulated matrix listens on 127.0.0.2:23 and a network scan finds it.
 // Run under a display inside `unshare -n`: livepanelshot FILE.png [PROFILE [rs232|scan]]
 #include "app/mainfrm.h"
+#include "common/testutil.h"
 
 #include "common/scanframe.h"
 #include "common/panelfixture.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   const QString res = home.path() + "/res/";
   QDir().mkpath(res);
   if (profile) {
-    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+    const QDir source(FixturePath("/../res"));
     for (const QString& name : source.entryList(QDir::Files))
       QFile::copy(source.filePath(name), res + name);
   } else {
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
 
   const QString link = home.path() + "/ttySIM0";
   QProcess sim;
-  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+  sim.start(SimPath("/sim_controller"),
             {"--profile", profile ? QString::fromLocal8Bit(profile) : QStringLiteral("hc4100"),
              via == Link::Scan ? "--tcp" : "--link", via == Link::Scan ? QStringLiteral("127.0.0.2:23") : link,
              "--state", home.path() + "/state.json"});

@@ -3,6 +3,7 @@
 // displays (some others showing input 2), then after the release, then the settings page.
 // Run under a display inside `unshare -n`: nv540padshot FOLDER
 #include "app/mainfrm.h"
+#include "common/testutil.h"
 
 #include "common/loopbacknetwork.h"
 #include "device/csdevice.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   qxms::ResetFolders();
   const QString res = home.path() + "/res/";
   QDir().mkpath(res);
-  const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+  const QDir source(FixturePath("/../res"));
   for (const QString& name : source.entryList(QDir::Files))
     QFile::copy(source.filePath(name), res + name);
 

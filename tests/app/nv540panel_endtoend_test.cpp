@@ -36,7 +36,7 @@ protected:
     qxms::ResetFolders();
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
-    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+    const QDir source(FixturePath("/../res"));
     for (const QString& name : source.entryList({"*.qcp"}))
       ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
 

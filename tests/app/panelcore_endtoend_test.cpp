@@ -94,7 +94,7 @@ protected:
     qxms::ResetFolders();
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
-    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));
+    const QDir source(FixturePath("/../res"));
     for (const QString& name : source.entryList({"*.qcp"}))
       ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
   }
@@ -103,12 +103,12 @@ protected:
   void Connect(const Model& m, QStringList extra = {}) {
     link = home.Path() + "ttySIM0";
     state = home.Path() + "state.json";
-    sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+    sim.start(SimPath("/sim_controller"),
               QStringList{"--profile", m.profile, "--link", link, "--state", state, "--verbose"} + extra);
     ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
-    profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/") + m.profile + ".json")["settings"];
+    profile = LoadJson(FixturePath("/sim/controller/profiles/") + m.profile + ".json")["settings"];
     frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
     counting = std::make_unique<CountingPanelLogic>(frame->SwitcherPanelLogic());
     frame->m_pPanelLogic = counting.get();
@@ -351,10 +351,10 @@ TEST_F(PanelEndToEnd, AnLU4x4EIsKnownByItsReportAndFollowsThem) {
 TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   ASSERT_TRUE(EnterPrivateNetNamespace());  // port 23 of 127.0.0.2 is this test's
   state = home.Path() + "state.json";
-  sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+  sim.start(SimPath("/sim_controller"),
             {"--profile", "8x8slim", "--tcp", "127.0.0.2:23", "--state", state, "--verbose"});
   ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
-  profile = LoadJson(QStringLiteral(QXMS_FIXTURES "/sim/controller/profiles/8x8slim.json"))["settings"];
+  profile = LoadJson(FixturePath("/sim/controller/profiles/8x8slim.json"))["settings"];
   frame = std::make_unique<ScanFrame>(kWaitMs);
   ASSERT_TRUE(frame->Create());
   frame->NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));

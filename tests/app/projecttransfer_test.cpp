@@ -30,7 +30,7 @@ namespace {
 const QString kUser = QStringLiteral("bob");
 // A literal to the server: curl must not read a file for the '@' or '<', nor stop at the quote.
 const QString kPassword = QStringLiteral(R"(@pa"ss\w<rd)");
-const QString kFixtures = QStringLiteral(QXMS_FIXTURES "/app/fixtures/fileserver");
+const QString kFixtures = FixturePath("/app/fixtures/fileserver");
 
 QByteArray ReadFile(const QString& path) {
   QFile f(path);
@@ -48,7 +48,7 @@ public:
   bool Start(const QString& record, const QStringList& extra = {}) {
     m_record = record;
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(SystemProgram("python3"), QStringList{"-u", QStringLiteral(QXMS_FIXTURES "/sim/fileserver/fileserver.py"),
+    m_server.start(SystemProgram("python3"), QStringList{"-u", FixturePath("/sim/fileserver/fileserver.py"),
                                                          "--root", kFixtures, "--user", kUser, "--password", kPassword,
                                                          "--record", record} +
                                                  extra);

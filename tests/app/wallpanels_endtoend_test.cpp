@@ -52,7 +52,7 @@ protected:
     qxms::ResetFolders();
     const QString res = home.Path() + "res/";
     QDir().mkpath(res);
-    const QDir source(QStringLiteral(QXMS_FIXTURES "/../res"));  // templates and their pictures
+    const QDir source(FixturePath("/../res"));  // templates and their pictures
     for (const QString& name : source.entryList({"*.qcp", "*.png"}))
       ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
   }
@@ -72,7 +72,7 @@ protected:
   void Connect(const char* profileName, int kind, const std::function<bool()>& drawn) {
     const QString link = home.Path() + "ttySIM0";
     state = home.Path() + "state.json";
-    sim.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"),
+    sim.start(SimPath("/sim_controller"),
               QStringList{"--profile", profileName, "--link", link, "--state", state, "--verbose"});
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();

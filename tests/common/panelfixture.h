@@ -2,6 +2,7 @@
 // a button, a text, a touch pad, a list of three rows, a slider and a graphic, and a sub-page.
 #pragma once
 
+#include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "pagemodel/screen.h"
 
@@ -12,7 +13,7 @@
 
 namespace panelfixture {
 
-inline QString Folder() { return QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small"); }
+inline QString Folder() { return FixturePath("/common/fixtures/panel_small"); }
 inline QString ProjectFile() { return Folder() + QStringLiteral("/panel_small.qcp"); }
 
 // The whole project file; null when it cannot be read.

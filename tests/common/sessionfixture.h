@@ -5,6 +5,7 @@
 // start and the master-controller link with the window's part in its messages.
 #pragma once
 
+#include "common/testutil.h"
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
 #include "core/jsonfile.h"
@@ -81,7 +82,7 @@ private:
 
 // Starts the simulator with `arguments` and waits for the line it writes once it listens.
 inline bool StartSimulator(QProcess& sim, const QStringList& arguments) {
-  sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+  sim.setProgram(SimPath("/sim_controller"));
   sim.setArguments(arguments);
   sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   sim.start();

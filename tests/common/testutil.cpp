@@ -30,7 +30,7 @@ TempHome::~TempHome() {
 }
 
 std::string ReadFixture(const QString& relativePath) {
-  QFile f(QStringLiteral(QXMS_FIXTURES "/") + relativePath);
+  QFile f(FixturePath("/") + relativePath);
   if (!f.open(QIODevice::ReadOnly))
     return {};
   return f.readAll().toStdString();

@@ -18,6 +18,11 @@ private:
   bool m_hadOld;
 };
 
+// tests/ of the source tree followed by `relative` ("/app/fixtures/..."), and the folder of the
+// simulator programs followed by `relative` ("/sim_controller").
+QString FixturePath(const char* relative);
+QString SimPath(const char* relative);
+
 // The bytes of a fixture file under tests/.
 std::string ReadFixture(const QString& relativePath);
 

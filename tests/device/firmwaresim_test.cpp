@@ -2,6 +2,7 @@
 // through the real controller link: the image arrives byte for byte, every fault ends in its
 // text with no success, and the device is read again once it is back in its application.
 #include "firmwarefakes.h"
+#include "common/testutil.h"
 
 #include "device/commthread.h"
 #include "device/csdevice.h"
@@ -107,7 +108,7 @@ protected:
   // Starts the simulator; returns its first line (the pty or the address it listens at).
   QString StartSim(QStringList args) {
     imagePath = dir.path() + "/written.bin";
-    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+    sim.setProgram(SimPath("/sim_controller"));
     sim.setArguments(args << "--image" << imagePath);
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start();

@@ -1,6 +1,7 @@
 // The controller link's reply parser: reception modes, prompts, acknowledgement words, the
 // handlers, and whole replies fed byte by byte and in random chunks.
 #include "common/fakehost.h"
+#include "common/testutil.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/faketransport.h"
 #include "controller/simnv540.h"
@@ -792,7 +793,7 @@ TEST(ReplyParserSession, StatusFixturesInAnySplit) {
 // Every fixture as the reply of a device not yet identified: in any split it completes at the
 // prompt, not before, and gives the same device as the whole reply.
 TEST(ReplyParserSession, EveryFixtureAsAScanReplyInAnySplit) {
-  const QDir folder(QStringLiteral(QXMS_FIXTURES "/device/fixtures"));
+  const QDir folder(FixturePath("/device/fixtures"));
   const QStringList files = folder.entryList({"*.txt"}, QDir::Files, QDir::Name);
   ASSERT_GE(files.size(), 11);
   std::mt19937 random(11);

@@ -2,6 +2,7 @@
 // a pty is found by the USB scan, identified, read in one session, and a changed setting is
 // written back and confirmed.
 #include "common/fakehost.h"
+#include "common/testutil.h"
 #include "common/fakeswitcherpanel.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
@@ -68,7 +69,7 @@ protected:
   bool StartSimulator(const QString& profile, const QStringList& options = {}) {
     link = dir.path() + "/ttySIM0";
     statePath = dir.path() + "/state.json";
-    sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+    sim.setProgram(SimPath("/sim_controller"));
     sim.setArguments(QStringList{"--profile", profile, "--link", link, "--state", statePath} + options);
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start();

@@ -1,6 +1,7 @@
 // The driver library fixture built by brand into the panes' tree control, to look at. Run it
 // under any display; with "--shot FILE" it saves the screen and quits.
 #include "core/jsonfile.h"
+#include "common/testutil.h"
 #include "library/cslibrarymanager.h"
 #include "ui/dragdroptreectrl.h"
 #include "ui/edittreewriter.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     if (QString(argv[i]) == "--shot")
       shot = argv[i + 1];
   Json::Value root;
-  if (!LoadJsonFile(QStringLiteral(QXMS_FIXTURES "/library/fixtures/library_sat.js"), root))
+  if (!LoadJsonFile(FixturePath("/library/fixtures/library_sat.js"), root))
     return 1;
   CSLibraryManager lib;
   lib.LoadJson(root, "sat", false, false, false);

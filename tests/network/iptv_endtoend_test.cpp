@@ -1,5 +1,6 @@
 // The engine against simulated units on loopback, through the real socket objects.
 #include "iptvfakes.h"
+#include "common/testutil.h"
 #include "netfixtures.h"
 
 #include "network/socketserver.h"
@@ -16,7 +17,7 @@ constexpr uint32_t kProgram = (127u << 24) | (1u << 8) | 1u;  // 127.0.1.1
 class SimulatedUnits {
 public:
   explicit SimulatedUnits(const QStringList& args) {
-    m_process.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), args);
+    m_process.start(SimPath("/sim_iptv"), args);
     ready = m_process.waitForReadyRead(5000) && m_process.readLine().startsWith("READY");
   }
   ~SimulatedUnits() {

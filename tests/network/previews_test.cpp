@@ -55,7 +55,7 @@ public:
 class Simulator {
 public:
   explicit Simulator(const QStringList& args) {
-    m_process.start(QStringLiteral(QXMS_SIM_DIR "/sim_tftp"), QStringList{"--bind", "127.0.35.2"} + args);
+    m_process.start(SimPath("/sim_tftp"), QStringList{"--bind", "127.0.35.2"} + args);
     ready = m_process.waitForReadyRead(3000) && m_process.readLine().startsWith("READY");
   }
   ~Simulator() {

@@ -304,7 +304,7 @@ bool SimPicture(const CTftpClient& client, int size) {
   return true;
 }
 
-const QString kSim = QStringLiteral(QXMS_SIM_DIR "/sim_tftp");
+const QString kSim = SimPath("/sim_tftp");
 
 }  // namespace
 

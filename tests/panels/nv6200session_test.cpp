@@ -2,6 +2,7 @@
 // real socket objects and command engine: Update then Read, a move to a new address, and whole
 // firmware uploads that succeed or fail.
 #include "common/fakeprompts.h"
+#include "common/testutil.h"
 #include "network/iptvfakes.h"
 #include "network/netfixtures.h"
 #include "network/socketserver.h"
@@ -29,7 +30,7 @@ constexpr uint16_t kScanPort = 9102;
 class Simulator {
 public:
   explicit Simulator(const QStringList& args) {
-    m_process.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"), args);
+    m_process.start(SimPath("/sim_iptv"), args);
     ready = m_process.waitForReadyRead(5000) && m_process.readLine().startsWith("READY");
   }
   ~Simulator() {

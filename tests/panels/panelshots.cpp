@@ -7,6 +7,7 @@
 // empty.png, rl300_extension.png, rl300_openapi.png, subdialogs.png, matrix.png, tar8x8.png,
 // lu8x8e.png, vel8x8r.png and rename.png.
 #include "common/fakehost.h"
+#include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString link = dir.path() + "/ttySIM0";
   QProcess sim;
-  sim.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+  sim.setProgram(SimPath("/sim_controller"));
   sim.setArguments({"--profile", "hc4100", "--link", link, "--state", dir.path() + "/state.json"});
   sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   sim.start();

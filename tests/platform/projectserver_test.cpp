@@ -1,4 +1,5 @@
 #include "platform/projectserver.h"
+#include "common/testutil.h"
 
 #include "platform/netpolicy.h"
 
@@ -59,7 +60,7 @@ TEST(ProjectServer, SettingsFileOverridesTheShippedDefaultsKeyByKey) {
 
   // The shipped defaults carry the service account, and no address.
   const qxms::ProjectServerSettings shipped =
-      qxms::ReadProjectServer(dir.filePath("none.ini"), QStringLiteral(QXMS_FIXTURES "/../res/") + qxms::kDefaultSettingsFile);
+      qxms::ReadProjectServer(dir.filePath("none.ini"), FixturePath("/../res/") + qxms::kDefaultSettingsFile);
   EXPECT_TRUE(shipped.address.isEmpty());
   EXPECT_FALSE(shipped.serviceLogin.isEmpty());
   EXPECT_EQ(shipped.servicePassword, QStringLiteral("plomtravix"));

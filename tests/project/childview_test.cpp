@@ -206,7 +206,7 @@ TEST(CanvasView, BlinkTickWhileDisabledStopsTheBlinkTimer) {
 
 // The pictures we ship: the tablet screen and both markers load, at their sizes.
 TEST(CanvasView, ShippedPicturesLoad) {
-  const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
+  const QString res = FixturePath("/../res/");
   const QImage screen(res + "iPad_Scr.jpg");
   ASSERT_EQ(screen.size(), QSize(768, 1024));
   EXPECT_GT(qGray(screen.pixel(384, 20)), qGray(screen.pixel(384, 1000)));  // lighter at the top
@@ -223,7 +223,7 @@ TEST(CanvasView, ShippedPicturesLoad) {
 TEST(CanvasView, PicturesAreReadWhenFirstNeededAndLookedForOnce) {
   TempHome home;
   const QString marker = home.Path() + "emul_local.png";
-  const QString shipped = QStringLiteral(QXMS_FIXTURES "/../res/emul_local.png");
+  const QString shipped = FixturePath("/../res/emul_local.png");
   auto markerShown = [](CChildView& view) {
     const QRgb centre = view.RenderPage(1.0f).pixel(8, 8);
     return qGreen(centre) > qRed(centre) + 60;  // the green marker over the white page

@@ -1,4 +1,5 @@
 #include "project/deviceproject.h"
+#include "common/testutil.h"
 
 #include "common/panelfixture.h"
 #include "core/jsonfile.h"
@@ -119,7 +120,7 @@ TEST(DeviceProject, SavedFixtureMatchesGolden) {
   EXPECT_EQ(out["ctrl_proj_type"].asInt(), 2);
   EXPECT_EQ(out["deviceManager"], Json::Value(Json::objectValue));
   EXPECT_FALSE(out.isMember("deviceName"));  // only with a controlling device
-  QFile golden(QStringLiteral(QXMS_FIXTURES "/project/golden/panel_small_saved.json"));
+  QFile golden(FixturePath("/project/golden/panel_small_saved.json"));
   if (qEnvironmentVariableIntValue("QXMS_UPDATE_GOLDEN")) {
     ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
     golden.write(QByteArray::fromStdString(WriteStyledJson(out)));

@@ -3,6 +3,7 @@
 // the temporary folder as <name>.actual.png.
 #pragma once
 
+#include "common/testutil.h"
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -13,7 +14,7 @@ namespace golden {
 
 constexpr int kTolerance = 2;  // per channel, for rasteriser rounding
 
-inline QString Path(const QString& name) { return QStringLiteral(QXMS_FIXTURES "/project/golden/") + name + ".png"; }
+inline QString Path(const QString& name) { return FixturePath("/project/golden/") + name + ".png"; }
 
 // Pixels that differ by more than the tolerance in any channel; the first few are reported.
 inline int CountDifferences(const QImage& actual, const QImage& expected, const std::string& what) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString Fixture(const char* name) { return QStringLiteral(QXMS_FIXTURES "/project/fixtures/") + name; }
+QString Fixture(const char* name) { return FixturePath("/project/fixtures/") + name; }
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);

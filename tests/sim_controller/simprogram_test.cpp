@@ -1,5 +1,6 @@
 // The sim_controller program itself: on a pty, as the USB scan finds it, and on a loopback TCP port.
 #include <QFile>
+#include "common/testutil.h"
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,7 +27,7 @@ constexpr int kReplyMs = 5000;
 class SimProcess {
 public:
   explicit SimProcess(const QStringList& args) {
-    m_process.setProgram(QStringLiteral(QXMS_SIM_DIR "/sim_controller"));
+    m_process.setProgram(SimPath("/sim_controller"));
     m_process.setArguments(args);
     m_process.start();
   }
@@ -173,7 +174,7 @@ TEST(SimProgram, RefusesAProfileItCannotRead) {
   for (const QStringList& args : {QStringList{"--profile", bad}, QStringList{"--profile", "no-such-model"},
                                   QStringList{"--tcp", "localhost:23"}, QStringList{"--frobnicate"}}) {
     QProcess p;
-    p.start(QStringLiteral(QXMS_SIM_DIR "/sim_controller"), args);
+    p.start(SimPath("/sim_controller"), args);
     ASSERT_TRUE(p.waitForFinished(kStartMs));
     EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
     EXPECT_FALSE(p.readAllStandardError().isEmpty());

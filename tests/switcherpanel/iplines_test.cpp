@@ -2,6 +2,7 @@
 // (compared as golden tree dumps), the list sliders, the input colours, and the row, audio-page
 // and preview updates. Write streams are compared where the order is the behaviour.
 #include "common/switcherpaneldoubles.h"
+#include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -24,8 +25,8 @@ void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QLatin1Char
 
 namespace {
 
-const QString kRes = QStringLiteral(QXMS_FIXTURES "/../res/");
-const QString kGolden = QStringLiteral(QXMS_FIXTURES "/switcherpanel/golden/");
+const QString kRes = FixturePath("/../res/");
+const QString kGolden = FixturePath("/switcherpanel/golden/");
 
 // The panel project operations on the real project, as the main window does them.
 class ProjectServices : public ISwitcherPanelProject {

@@ -3,6 +3,7 @@
 // real template, so the touch pad's displays are built as the panel has them.
 #pragma once
 
+#include "common/testutil.h"
 #include "common/switcherpaneldoubles.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
@@ -37,7 +38,7 @@ protected:
     deviceHost.panelLogic = &logic;
     projects.Name(&bound, "bound");
     projects.Name(&other, "event");
-    QFile f(QStringLiteral(QXMS_FIXTURES "/../res/NV540_Switcher.qcp"));
+    QFile f(FixturePath("/../res/NV540_Switcher.qcp"));
     Json::Value root;
     EXPECT_TRUE(f.open(QIODevice::ReadOnly) && ParseJson(f.readAll().toStdString(), root));
     EXPECT_TRUE(bound.LoadJson(root, 0, true));

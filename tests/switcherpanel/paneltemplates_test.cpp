@@ -37,7 +37,7 @@
 
 namespace {
 
-const QString kRes = QStringLiteral(QXMS_FIXTURES "/../res/");
+const QString kRes = FixturePath("/../res/");
 constexpr int kAny = -1;  // the logic only shows or hides it: any kind will do
 
 struct Need {
@@ -436,7 +436,7 @@ int RunGenerator(const QStringList& arguments, std::string& output) {
   // The system's interpreter: a version manager's shim found first in PATH can take seconds.
   const QString python = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
   QProcess generator;
-  generator.start(python, QStringList{QStringLiteral(QXMS_FIXTURES "/../scripts/panel_templates.py")} + arguments);
+  generator.start(python, QStringList{FixturePath("/../scripts/panel_templates.py")} + arguments);
   if (!generator.waitForFinished(60000))
     return -1;
   output = (generator.readAllStandardOutput() + generator.readAllStandardError()).toStdString();
@@ -452,7 +452,7 @@ TEST(PanelTemplates, ResHoldsEveryGeneratedFileAndNoOther) {
 class SourceHome {
 public:
   SourceHome() : m_old(qgetenv("QXMS_HOME")), m_hadOld(qEnvironmentVariableIsSet("QXMS_HOME")) {
-    qputenv("QXMS_HOME", QXMS_FIXTURES "/..");
+    qputenv("QXMS_HOME", FixturePath("/..").toUtf8());
     qxms::ResetFolders();
   }
   ~SourceHome() {

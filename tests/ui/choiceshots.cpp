@@ -3,6 +3,7 @@
 // dialog and a toolbar with two history boxes. Run under a display with a window manager:
 // choiceshots DIR writes splash.png, wizard.png, compile.png and one picture per dialog.
 #include "common/fakeswitcherdialogowner.h"
+#include "common/testutil.h"
 #include "device/csdevice.h"
 #include "platform/appglobals.h"
 #include "ui/commondlg.h"
@@ -70,7 +71,7 @@ QImage SplashPicture() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   g_dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-  g_strResFolder = QStringLiteral(QXMS_FIXTURES "/../res/");
+  g_strResFolder = FixturePath("/../res/");
 
   // The splash over a pale main window: its rounded corners let the window show through.
   QWidget main;

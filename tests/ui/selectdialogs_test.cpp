@@ -1,4 +1,5 @@
 #include "common/fakeprompts.h"
+#include "common/testutil.h"
 #include "device/csdevice.h"
 #include "pagemodel/screen.h"
 #include "platform/appglobals.h"
@@ -29,7 +30,7 @@ void Type(CDialog& d, int id, const QString& text) {
 
 TEST(StartType, EachButtonSetsItsTypeAndKeyboardOKKeepsIt) {
   const QString savedRes = g_strResFolder;
-  g_strResFolder = QStringLiteral(QXMS_FIXTURES "/../res/");
+  g_strResFolder = FixturePath("/../res/");
   struct Case {
     int button;  // 1: the OK command from the keyboard
     int type;

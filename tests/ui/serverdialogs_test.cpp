@@ -1,4 +1,5 @@
 #include "ui/serverdialogs.h"
+#include "common/testutil.h"
 
 #include "common/fakeprompts.h"
 #include "modal.h"
@@ -51,7 +52,7 @@ TEST(ProjectList, LinesPadTheNameToFortyAndSkipBrokenEntries) {
 class ServerDialogTest : public ::testing::Test {
 protected:
   ServerDialogTest() {
-    InitFolderGlobals(QStringLiteral(QXMS_FIXTURES "/.."));  // res/ of the source tree
+    InitFolderGlobals(FixturePath("/.."));  // res/ of the source tree
     qxms::SetProjectServer({QString(), QStringLiteral("TessalyService"), QStringLiteral("plomtravix")});
   }
   ~ServerDialogTest() override {
