@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # CI builds a fresh clone elsewhere: relative paths let it hit the cache a session filled. The
-# precompiled headers are cached too when ccache may take their definitions and time macros.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+# precompiled headers are cached too when ccache may take their definitions and time macros; the
+# inode cache keeps it from hashing the 200 MB headers again for every file (1.5 s a file).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=true
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 bash scripts/deps.sh
 # -g1: line tables are all that the sanitizers' stack traces need, at a quarter less compile time.
