@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the program and the tests need on Debian 12 (idempotent).
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build ccache lld pkg-config
+pkgs=(build-essential cmake ninja-build ccache lld clang libclang-rt-14-dev pkg-config
       qt6-base-dev libgl1-mesa-dev libx11-dev libjsoncpp-dev libcurl4-openssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
       xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3 curl

@@ -11,7 +11,9 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,ti
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 bash scripts/deps.sh
 # -g1: line tables are all that the sanitizers' stack traces need, at a quarter less compile time.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+# clang: it builds this tree in about a third of gcc's time, most of it because it reads only the
+# parts of a precompiled header a file uses (gcc loads all 200 MB of it for every file).
+cmake -S . -B build-test -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DQXMS_SANITIZE=ON -DQXMS_TESTS=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
 cmake --build build-test
 [ -n "${QXMS_TEST_BUILD_ONLY:-}" ] && exit 0

@@ -59,7 +59,7 @@
 class CSDevice;
 class CPage;
 class CElement;
-class IODeviceInfo;
+struct IODeviceInfo;
 class QAction;
 class QLabel;
 class QMenu;
@@ -309,8 +309,8 @@ public:
   void ShowObjectProperties(void* object);
   // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
   // both arguments are informative only.
-  virtual void RefreshAllDevices(int kind = 0, int index = 0);
-  void RefreshCanvasAudioPage();
+  void RefreshAllDevices(int kind = 0, int index = 0) override;
+  void RefreshCanvasAudioPage() override;
   void OnProjectNodeChanged(void*) {}
   // Properties shows the object on the page (Properties is not there before Create()).
   void ShowPropertiesPage(int page, void* object);
@@ -340,7 +340,7 @@ public:
   void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
   void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
   // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
-  virtual void ShowDeviceOnCanvas(CSDevice* device, bool force);
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override;
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }

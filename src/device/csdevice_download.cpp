@@ -32,8 +32,6 @@ enum LinkType : int { kLinkUsb = 0, kLinkNetwork = 1, kLinkRs232 = 2 };
 
 constexpr int kUsbBaud = 115200;
 constexpr int kRs232Baud = 57600;
-constexpr double kNetworkTickSeconds = 0.01;
-constexpr double kSerialTickSeconds = 0.02;
 
 // The video image's limit (the web path's buffer for ".bin" files).
 constexpr int64_t kVideoImageLimit = 32 * 1024 * 1024;

@@ -17,7 +17,7 @@ struct IPCommandInfo {
   QString Target;       // "TX", "RX" or empty; the gateway for request 3
   // Request 37 only: its own copy of the upgrade record, so that a retry held in the ring
   // never sends the bytes of a record queued after it.
-  std::shared_ptr<const std::vector<uint8_t>> Record;
+  std::shared_ptr<const std::vector<uint8_t>> Record = {};
 
   void CopyFrom(const IPCommandInfo* other) {
     if (other)

@@ -59,7 +59,7 @@ bool CElement::LoadJson(const Json::Value& source, int /*index*/, bool skipGeome
   m_nRuntimeDepth = m_nDepth;
   m_dRuntimeVisible = m_dVisible;
 
-  const Json::Value* body = source.find("body", "body" + 4);
+  const Json::Value* body = pagejson::Member(source, "body");
   if (body && !body->isNull() && m_nKind >= 1 && m_nKind < kElementKindCount) {
     if (auto made = CreateElementBody(m_nKind, *this, m_pPage, m_pProject)) {
       SetBody(m_nKind, std::move(made));

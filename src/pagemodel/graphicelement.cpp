@@ -146,7 +146,7 @@ bool CGraphicElement::LoadJson(const Json::Value& source, int /*index*/, bool no
   ReadTableName(source, "c_type", kCaptionCorners, kCaptionCornerCount, m_nCaptionCorner);
   ReadTableName(source, "s_type", kLineModes, kLineModeCount, m_nLineMode);
   ReadTableName(source, "gradient", kGradients, kGradientCount, m_nGradient);
-  const Json::Value* points = source.find("points", "points" + 6);
+  const Json::Value* points = pagejson::Member(source, "points");
   if (points && !points->isNull()) {
     m_points.clear();
     if (points->isArray()) {
@@ -158,7 +158,7 @@ bool CGraphicElement::LoadJson(const Json::Value& source, int /*index*/, bool no
       }
     }
   }
-  const Json::Value* captionObject = source.find("caption", "caption" + 7);
+  const Json::Value* captionObject = pagejson::Member(source, "caption");
   if (captionObject && !captionObject->isNull()) {
     m_pCaption = std::make_unique<CElement>(m_pPage, m_pProject, m_pOwner);
     m_pCaption->LoadJson(*captionObject, 0, noRenderObjects);

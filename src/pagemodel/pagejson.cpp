@@ -3,6 +3,8 @@
 #include "core/jsonescape.h"
 #include "core/jsonfile.h"
 
+#include <cstring>
+
 namespace pagejson {
 
 bool ReadInt(const Json::Value& obj, const char* key, int& out) {
@@ -75,6 +77,10 @@ Json::Value* WriteTarget(Json::Value& target, int index) {
   if (!target.isArray())
     return nullptr;
   return &target[static_cast<Json::ArrayIndex>(index)];
+}
+
+const Json::Value* Member(const Json::Value& obj, const char* key) {
+  return obj.find(key, key + std::strlen(key));
 }
 
 }  // namespace pagejson

@@ -19,6 +19,8 @@ Json::Value Escaped(const QString& text);
 // Keywords and plain values: carried as UTF-8 so that any character survives.
 bool ReadPlain(const Json::Value& obj, const char* key, QString& out);
 Json::Value Plain(const QString& text);
+// The member, or null when absent (one lookup).
+const Json::Value* Member(const Json::Value& obj, const char* key);
 // The member when it is an array; any other kind counts as absent.
 const Json::Value* ArrayMember(const Json::Value& obj, const char* key);
 // `target` itself for a negative index, else its array element [index] (the target becomes an

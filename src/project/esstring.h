@@ -82,7 +82,7 @@ private:
   int m_nLineSpacing;
   QImage m_Bitmap;
   std::optional<float> m_fZoom;
-  int m_nFlags;
+  [[maybe_unused]] int m_nFlags;
   bool m_bMultiLine, m_bWordWrap;
   TextMeasurer m_Measure;
 };

@@ -304,7 +304,7 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
     const size_t undo = frame.m_UndoHistory.UndoCount();
     EXPECT_FALSE(Press(n.key)) << n.key;
     const PanelRect after = button->GetRect();
-    EXPECT_EQ(after, PanelRect(before.left + n.dx, before.top + n.dy, before.right + n.dx, before.bottom + n.dy))
+    EXPECT_EQ(after, (PanelRect{before.left + n.dx, before.top + n.dy, before.right + n.dx, before.bottom + n.dy}))
         << n.key;
     EXPECT_EQ(frame.m_UndoHistory.UndoCount(), undo + 1) << n.key;
   }
