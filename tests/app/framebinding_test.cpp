@@ -5,6 +5,7 @@
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "common/fakedevicetree.h"
+#include "common/switcherfile.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
@@ -408,15 +409,10 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Hall.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 2, "n_out" : 0,
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 2, "n_out" : 0,
 "inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:10", "name" : "Input 1"},
             {"host" : "0.0.0.0", "id" : 2, "mac" : "00:1C:91:00:00:11", "name" : "Input 2"}],
-"outputs" : []}})");
-  }
+"outputs" : []}})"));
   auto startUnit = [](QProcess& process, const char* unit) {
     process.start(SimPath("/sim_iptv"), {"--unit", unit});
     return process.waitForReadyRead(20000) && process.readLine().startsWith("READY");

@@ -5,6 +5,7 @@
 #include "common/scanframe.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "common/switcherfile.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
@@ -67,12 +68,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Site.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kSite);
-  }
+  ASSERT_TRUE(WriteSwitcherFile(home, "Site", kSite));
   QProcess iptv;
   iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
@@ -164,14 +160,9 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Hall.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
 "inputs" : [{"host" : "0.0.0.0", "id" : 3, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
-"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})");
-  }
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
   QProcess iptv;
   iptv.start(SimPath("/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
@@ -224,15 +215,10 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
 // does not show, only on Properties.
 TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
   TempHome home;
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Hall.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 2, "n_out" : 1,
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 2, "n_out" : 1,
 "inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Input 1"},
             {"host" : "0.0.0.0", "id" : 2, "mac" : "00:00:00:00:00:00", "name" : "Input 2"}],
-"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})");
-  }
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.RecreateIPSwitchers();
