@@ -96,16 +96,18 @@ protected:
     return counter.presses + shortcuts > 0;
   }
   CElement* Find(const char* name) { return shown->FindElement(name, "Main_Page", QString(), QString()); }
-  // How often the window's shortcut for command `id` fires on one press on the canvas.
+  // How often the window's shortcuts for command `id` fire on one press on the canvas (558 has
+  // two keys, each its own shortcut).
   int Fired(int id, int key, Qt::KeyboardModifiers modifiers) {
-    auto* shortcut = frame.findChild<QShortcut*>(QStringLiteral("Key_%1").arg(id));
-    EXPECT_NE(shortcut, nullptr) << id;
+    const auto shortcuts = frame.findChildren<QShortcut*>(QStringLiteral("Key_%1").arg(id));
+    EXPECT_FALSE(shortcuts.isEmpty()) << id;
     int count = 0;
-    QMetaObject::Connection link;
-    if (shortcut)
-      link = QObject::connect(shortcut, &QShortcut::activated, [&] { ++count; });
+    std::vector<QMetaObject::Connection> links;
+    for (QShortcut* shortcut : shortcuts)
+      links.push_back(QObject::connect(shortcut, &QShortcut::activated, [&] { ++count; }));
     QTest::keyClick(frame.View(), static_cast<Qt::Key>(key), modifiers);
-    QObject::disconnect(link);
+    for (const auto& link : links)
+      QObject::disconnect(link);
     return count;
   }
   // A design click on the element: the scene and the window select it.
@@ -160,13 +162,14 @@ TEST_F(DesignerKeys, TheTableTakesItsKeysAndPassesTheRest) {
   EXPECT_EQ(Fired(592, Qt::Key_L, ctrl), 1);
 }
 
-// Ctrl+S and Ctrl+X are also the IP switcher's save and delete shortcuts: the designer takes
-// them only while an element on the canvas is selected in the element edit mode.
+// Ctrl+S, Ctrl+X and Shift+Delete are also the IP switcher's save and delete shortcuts: the
+// designer takes them only while an element on the canvas is selected in the element edit mode.
 TEST_F(DesignerKeys, TheSwitcherShortcutsWorkUnlessAnElementIsSelected) {
   const struct {
     int id, key;
     Qt::KeyboardModifiers modifiers;
-  } keys[] = {{571, Qt::Key_S, Qt::ControlModifier}, {558, Qt::Key_X, Qt::ControlModifier}};
+  } keys[] = {{571, Qt::Key_S, Qt::ControlModifier}, {558, Qt::Key_X, Qt::ControlModifier},
+              {558, Qt::Key_Delete, Qt::ShiftModifier}};
   CElement* button = Find("ButtonOutput_1");
   ASSERT_NE(button, nullptr);
   for (const int state : {0, 1, 2}) {  // nothing selected, selected, selected in the page mode

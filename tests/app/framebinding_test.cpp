@@ -1,17 +1,23 @@
 // A whole scan through the main window against simulated units: transmitters and a receiver
 // (sim_iptv), NV540 encoders and a decoder, and a relay interface; what registration lists,
 // reports and builds from them, and the Devices tree it shows.
-#include "common/loopbacknetwork.h"
+#include "common/scanframe.h"
+#include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "common/fakedevicetree.h"
+#include "common/switcherfile.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/devicetimers.h"
 #include "device/hc_controller.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "platform/socket.h"
+#include "network/networkscan.h"
+#include "project/childview.h"
+#include "project/timerservice.h"
 #include "project/deviceproject.h"
 #include "ui/dialognetscan.h"
 #include "ui/dragdroptreectrl.h"
@@ -24,6 +30,8 @@
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -44,30 +52,8 @@ uint32_t Ip(const char* text) {
   return a;
 }
 
-// The scan dialog's loop, driven: scan ticks, the request scheduler every few of them, and the
-// posted socket messages.
-class BindingFrame : public CMainFrame {
-public:
-  BindingFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RunScanDialog(const QString& network) override {
-    CDialogNetScan dialog;
-    dialog.m_pOwner = DialogOwner();
-    dialog.m_strNetwork = network;
-    NetworkScan().SetScanDialog(&dialog);
-    dialog.m_pOwner->StartScanTimers();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
-      OnScanTimer();
-      if (pass % 4 == 0)
-        OnCommandTimer();
-      QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
-      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
-        break;
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    NetworkScan().SetScanDialog(nullptr);
-  }
-};
+// The scan dialog's loop, driven as the shared scan frame drives it.
+using BindingFrame = ScanFrame;
 
 // The panel templates in the program folder, so that a switcher drawn on the canvas has its panel.
 void CopyTemplates(const TempHome& home) {
@@ -105,6 +91,55 @@ QTreeWidgetItem* IPSystemItem(CMainFrame& frame, const QString& start) {
 QString PanelProperty(const CSDevice& sw, const QString& subPage, const QString& element, const QString& property) {
   CElement* e = sw.m_pProject ? sw.m_pProject->FindElement(element, "Main_Page", subPage, QString()) : nullptr;
   return e ? e->GetProperty(property) : QStringLiteral("<missing>");
+}
+
+// Runs the window by its messages and ticks until `done` holds, at most `limit`: the posted
+// socket messages, then one tick of each running timer but the scan's. A device link that
+// awaits a reply gets no tick until the reply is in (up to kReplyWait), so a slow reply under
+// load is waited for instead of being passed over after the link's tick count.
+bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  constexpr auto kReplyWait = std::chrono::seconds(3);
+  CTimerService& timers = frame.View()->Timers();
+  std::map<const void*, std::chrono::steady_clock::time_point> awaiting;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > end)
+      return false;
+    QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+    for (int slot = 1; slot <= CTimerService::kSlotCount; ++slot) {
+      const void* owner = timers.SlotOwner(slot);
+      const int kind = timers.SlotKind(slot);
+      if ((!owner && kind == 0) || (!owner && kind == scan::kTimerKindScan))
+        continue;
+      if (owner && kind == kTimerKindDeviceLink) {
+        const auto* device = static_cast<const CSDevice*>(owner);
+        if (device->m_pController && !device->m_pController->m_bReady) {
+          const auto since = awaiting.emplace(owner, now).first->second;
+          if (now - since < kReplyWait)
+            continue;
+        }
+        awaiting.erase(owner);
+      }
+      timers.Tick(slot + 1);
+      if (done())
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A new network scan or Add to Scan with its dialog loop, both of its command steps taken.
+void Scan(CMainFrame& frame, bool add) {
+  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  if (add)
+    frame.OnAddToScan();
+  else
+    frame.OnNetworkScan();
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();
 }
 
 SimTableRow Row(const char* name, const char* address, const char* mac, int group) {
@@ -293,3 +328,141 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
   EXPECT_EQ(frame.m_pConfigDevice, nullptr);
 }
 
+
+// End to end on simulated NV540 units: the scan builds the NV540 switcher from the one encoder's
+// table, a configuration bound to that encoder is linked, and the user renames the encoder
+// through its own settings. The unit's confirmation reaches the scan switcher's panel list and
+// the configuration's entry in the IP System tree.
+// (One encoder only: a scan takes one system-table capture, from whichever encoder answers
+// first, so with two the switcher's source would depend on the probe's timing.)
+TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
+  TempHome home;
+  CopyTemplates(home);
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  const std::string table = SimNV540Table(
+      {Row("Enc2", "127.0.0.2", "00:1A:2B:00:10:02", 1), Row("Cam9", "127.0.0.9", "00:1A:2B:00:10:09", 2)},
+      {Row("Dec4", "127.0.0.4", "00:1A:2B:00:10:04", 3)});
+  std::vector<std::unique_ptr<SimNV540Server>> units;
+  for (const auto& [address, id, name, decoder] :
+       {std::tuple{"127.0.0.2", "2", "Enc2", false}, {"127.0.0.4", "4", "Dec4", true}}) {
+    SimNV540Options o;
+    o.id = id;
+    o.name = name;
+    o.decoder = decoder;
+    o.systemId = decoder ? 0 : 3;
+    o.table = decoder ? "" : table;
+    units.push_back(std::make_unique<SimNV540Server>());
+    ASSERT_TRUE(units.back()->Start(Ip(address), 23, o, "NV540"));
+  }
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    Scan(frame, false);
+    ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << frame.m_StatusLog.Text().toStdString();
+    CSDevice& enc2 = *frame.m_TransmitterDevices[0];
+    CSDevice& nv540 = *frame.SwitcherAt(1);
+    ASSERT_EQ(frame.GetCanvasObject(), &nv540);
+    ASSERT_EQ(nv540.m_Inputs.size(), 2u) << frame.m_StatusLog.Text().toStdString();
+    ASSERT_EQ(nv540.m_Inputs[0]->m_nIndex, 0);
+    EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_1", "value"), "Enc2");
+
+    CSDevice& edited = AddEditedSwitcher(frame, KIND_NV540_SWITCHER, {"00:1A:2B:00:10:02"});
+    frame.LinkRealDevices();
+    ASSERT_TRUE(RunWindowUntil(frame, [&] { return !frame.IPSwitcher().IsPassRunning(); }));
+    ASSERT_TRUE(IPSystemItem(frame, "01. Enc2"));
+
+    // The user selects the unit; once its settings are read, a new name is written once.
+    frame.SelectDevice(&enc2, true);
+    const auto idle = [&] {
+      const CControllerLink* link = enc2.m_pController.get();
+      return link && link->IsQueueEmpty() && link->m_bReady && enc2.m_Dev.m_strName == "Enc2" &&
+             !enc2.m_Dev.m_strMAC.isEmpty();
+    };
+    ASSERT_TRUE(RunWindowUntil(frame, idle)) << frame.m_StatusLog.Text().toStdString();
+    enc2.m_Edit.m_strName = QStringLiteral("Lectern");
+    enc2.WriteChangedSettings();
+    ASSERT_FALSE(enc2.m_pController->IsQueueEmpty()) << "the write was queued";
+    ASSERT_TRUE(RunWindowUntil(frame, [&] { return enc2.m_Dev.m_strName == "Lectern"; }))
+        << frame.m_StatusLog.Text().toStdString();
+
+    EXPECT_EQ(nv540.m_Inputs[0]->m_strName, "Lectern");
+    EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_1", "value"), "Lectern");
+    EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_2", "value"), "Cam9") << "a row without a unit";
+    EXPECT_EQ(edited.m_Inputs[0]->m_strName, "Lectern");
+    EXPECT_TRUE(IPSystemItem(frame, "01. Lectern"));
+    EXPECT_FALSE(IPSystemItem(frame, "01. Enc2"));
+  }
+  for (auto& u : units)
+    u->Stop();
+}
+
+// A unit that a later scan finds, end to end on sim_iptv units. Add to Scan makes the switchers
+// anew and loads the chosen configuration again from its file; the registration's refresh of
+// every switcher binds the configuration's entries to the units found, the late one's among
+// them: its panel row turns from the unbound colour to the bound one. The scan's own IP
+// switcher comes back with a row for the unit.
+// (Two whole scans against simulator processes under the sanitizers: the entry may take over
+// five seconds on a loaded machine.)
+TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
+  TempHome home;
+  CopyTemplates(home);
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 2, "n_out" : 0,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:10", "name" : "Input 1"},
+            {"host" : "0.0.0.0", "id" : 2, "mac" : "00:1C:91:00:00:11", "name" : "Input 2"}],
+"outputs" : []}})"));
+  auto startUnit = [](QProcess& process, const char* unit) {
+    process.start(SimPath("/sim_iptv"), {"--unit", unit});
+    return process.waitForReadyRead(20000) && process.readLine().startsWith("READY");
+  };
+  constexpr char kUnbound[] = "F00A40FF", kBound[] = "2020F0FF";  // the configuration is not linked
+  QProcess first, later;
+  ASSERT_TRUE(startUnit(first, "tx:127.0.0.10:Cam:mac=001C91000010"));
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    Scan(frame, false);
+    ASSERT_EQ(frame.TransmitterCount(), 1);
+
+    CControllerView& ip = *frame.ControllerView();
+    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
+    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    ASSERT_EQ(frame.SwitcherCount(), 3);
+    ASSERT_EQ(frame.GetCanvasObject(), frame.SwitcherAt(2));
+    EXPECT_EQ(PanelProperty(*frame.SwitcherAt(2), QString(), "NameInput_2", "color"), kUnbound);
+
+    ASSERT_TRUE(startUnit(later, "tx:127.0.0.11:Late:mac=001C91000011"));
+    Scan(frame, true);
+    ASSERT_EQ(frame.TransmitterCount(), 2);
+    // The unit's MAC, which binding goes by, came in while the scan ran.
+    ASSERT_FALSE(frame.TransmitterAt(1)->MACAddress.isEmpty());
+
+    // The configuration, loaded again: the late unit's entry is bound to its record.
+    ASSERT_EQ(frame.SwitcherCount(), 3);
+    CSDevice& hall = *frame.SwitcherAt(2);
+    const IODeviceInfo& late = *hall.m_Inputs[1];
+    EXPECT_EQ(late.m_nState & 1, 1);
+    ASSERT_GE(late.m_nIndex, 0);
+    EXPECT_EQ(frame.TransmitterAt(late.m_nIndex)->Name, "Late");
+    // The IP System tree shows the configuration loaded again (its items are black whatever
+    // the binding).
+    EXPECT_EQ(IPSystemItem(frame, "02. "), static_cast<QTreeWidgetItem*>(late.m_hItem));
+
+    // The scan drew its own IP switcher, built again with a row for each unit.
+    CSDevice& scanned = *frame.SwitcherAt(0);
+    ASSERT_EQ(frame.GetCanvasObject(), &scanned);
+    EXPECT_EQ(PanelProperty(scanned, QString(), "NameInput_2", "value"), "Late");
+
+    // Drawn again, the configuration shows the late unit's row in the bound colour.
+    frame.ShowDeviceOnCanvas(&hall, true);
+    EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_2", "color"), kBound);
+    EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_1", "color"), kBound);
+  }
+  for (QProcess* p : {&first, &later}) {
+    p->closeWriteChannel();
+    if (!p->waitForFinished(3000))
+      p->kill();
+  }
+}

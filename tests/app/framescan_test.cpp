@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <map>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -294,18 +295,29 @@ std::vector<bool> Checks(CMainFrame& frame) {
 
 }  // namespace
 
-// Logs every device deleted, when it is deleted: whether a device was deleted is then known
-// without comparing a live pointer with a freed one, whose address the allocator may reuse.
+// Knows which devices were deleted by tags given while they lived: a tag leaves the map when
+// its device is deleted, so a later device at the same address never passes for it.
 class DeletionLogFrame : public ScanFrame {
 public:
   void OnDeviceDeleted(CSDevice* device) override {
-    deleted.push_back(device);
+    if (const auto it = m_tags.find(device); it != m_tags.end()) {
+      deleted.push_back(it->second);
+      m_tags.erase(it);
+    }
     ScanFrame::OnDeviceDeleted(device);
   }
-  bool WasDeleted(const CSDevice* device) const {
-    return std::find(deleted.begin(), deleted.end(), device) != deleted.end();
+  int Tag(const CSDevice* device) {
+    const auto [it, added] = m_tags.emplace(device, m_nextTag);
+    if (added)
+      ++m_nextTag;
+    return it->second;
   }
-  std::vector<const CSDevice*> deleted;
+  bool WasDeleted(int tag) const { return std::find(deleted.begin(), deleted.end(), tag) != deleted.end(); }
+  std::vector<int> deleted;
+
+private:
+  std::map<const CSDevice*, int> m_tags;
+  int m_nextTag = 1;
 };
 
 TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
@@ -324,18 +336,21 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
       {&CMainFrame::OnConnectRs232Device, 3, {0, 0, 0, 0}, {0, 0, 0, 1}},
       {&CMainFrame::OnConnectLanDevice, 4, {0, 0, 1, 0}, {0, 0, 1, 0}},
   };
-  CSDevice* previous = nullptr;
+  int previous = 0;  // the tag of the direct device the last command made
   QAction* usb = frame.Router().FindAction(scan::kCmdConnectUsb);
   ASSERT_NE(usb, nullptr);
   for (const Case& c : cases) {
     frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
+    const int found = frame.Tag(frame.m_FoundDevices.back().get());
     frame.deleted.clear();
     (frame.*c.command)();
     frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
     CSDevice* direct = frame.DirectConnectionDevice();
     ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(frame.WasDeleted(found));
     if (previous)
       EXPECT_TRUE(frame.WasDeleted(previous));  // the earlier one was closed and deleted
+    EXPECT_NE(frame.Tag(direct), previous);
     EXPECT_EQ(direct->m_nLinkType, 0);  // USB
     EXPECT_EQ(direct->m_bScanning, 1);
     EXPECT_EQ(frame.LinkedDevice(), direct);
@@ -348,7 +363,7 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
     frame.Router().RunUpdatePass();
     EXPECT_EQ(Checks(frame), c.afterUpdate);
     EXPECT_TRUE(usb->isEnabled());
-    previous = direct;
+    previous = frame.Tag(direct);
   }
   // A scan closes and deletes the direct device before anything else.
   frame.deleted.clear();

@@ -3,7 +3,9 @@
 // transmitter dropped onto one of its inputs, the USB connection to a simulated HC4100 on a pty,
 // and a MAC address typed into an input's panel binding a unit.
 #include "common/scanframe.h"
+#include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "common/switcherfile.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
@@ -66,12 +68,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Site.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kSite);
-  }
+  ASSERT_TRUE(WriteSwitcherFile(home, "Site", kSite));
   QProcess iptv;
   iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
@@ -163,14 +160,9 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Hall.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
 "inputs" : [{"host" : "0.0.0.0", "id" : 3, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
-"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})");
-  }
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
   QProcess iptv;
   iptv.start(SimPath("/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=7"});
   ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
@@ -216,4 +208,58 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
   iptv.closeWriteChannel();
   if (!iptv.waitForFinished(3000))
     iptv.kill();
+}
+
+// An entry of the configuration whose new MAC belongs to no found unit is selected in the IP
+// System view as a click on its item selects it; an entry of a scan switcher, which the view
+// does not show, only on Properties.
+TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
+  TempHome home;
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 2, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Input 1"},
+            {"host" : "0.0.0.0", "id" : 2, "mac" : "00:00:00:00:00:00", "name" : "Input 2"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.RecreateIPSwitchers();
+  CControllerView& ip = *frame.ControllerView();
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
+  ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+  ASSERT_EQ(frame.SwitcherCount(), 3);
+  CSDevice& sw = *frame.SwitcherAt(2);
+  const auto item = [](const IODeviceInfo& e) { return static_cast<QTreeWidgetItem*>(e.m_hItem); };
+  ip.Tree()->m_hLastSelected = item(*sw.m_Outputs[0]);
+  ip.OnTreeSelect();
+  ASSERT_EQ(ip.Tree()->currentItem(), item(*sw.m_Outputs[0]));
+
+  auto& properties = frame.m_pPropertiesView->Host();
+  const struct {
+    bool input;
+    int at;
+  } cases[] = {{true, 1}, {false, 0}, {true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.input ? "input" : "output").arg(c.at).toStdString());
+    IODeviceInfo& entry = c.input ? *sw.m_Inputs[static_cast<size_t>(c.at)] : *sw.m_Outputs[static_cast<size_t>(c.at)];
+    entry.m_strMAC = QStringLiteral("00:1C:91:00:00:%1").arg(90 + c.at);
+    if (c.input)
+      frame.IPSwitcher().RebuildIPInputs(sw, &entry);
+    else
+      frame.IPSwitcher().RebuildIPOutputs(sw, &entry);
+    EXPECT_EQ(ip.Tree()->currentItem(), item(entry));
+    EXPECT_EQ(sw.m_nTreeSelectCode, (c.input ? 0x1000 : 0x2000) + c.at);
+    EXPECT_EQ(properties.ShownPanel(),
+              properties.Panel(c.input ? CDialogProperties::SLOT_VIRTUAL_TX : CDialogProperties::SLOT_VIRTUAL_RX));
+    EXPECT_EQ(frame.m_pSelectedPort, &entry);
+  }
+  // A rebuild of the tree keeps the selection.
+  ip.RefreshTree(true);
+  EXPECT_EQ(ip.Tree()->currentItem(), item(*sw.m_Inputs[0]));
+
+  // The scan's IP switcher is not in the view: its entry is shown on Properties alone.
+  CSDevice& scanned = *frame.SwitcherAt(0);
+  frame.IPSwitcher().CreateIPSwitcher(scanned, QStringLiteral("Scan"), 1, 0, 1);
+  scanned.m_Inputs[0]->m_strMAC = QStringLiteral("00:1C:91:00:00:99");
+  frame.IPSwitcher().RebuildIPInputs(scanned, scanned.m_Inputs[0].get());
+  EXPECT_EQ(frame.m_pSelectedPort, scanned.m_Inputs[0].get());
+  EXPECT_EQ(ip.Tree()->currentItem(), item(*sw.m_Inputs[0]));
 }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -379,7 +380,9 @@ public:
     m_process.start(QStringLiteral("python3"), {"-u", "-c", kProjectServerScript, root});
     const QRegularExpression port(R"(port (\d+))");
     QByteArray text;
-    for (int i = 0; i < 50 && address.isEmpty(); ++i) {
+    // Its port line is awaited, up to 20 s: Python starts slowly on a loaded machine.
+    QDeadlineTimer deadline(20000);
+    while (address.isEmpty() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
       m_process.waitForReadyRead(100);
       text += m_process.readAll();
       const QRegularExpressionMatch m = port.match(QString::fromLatin1(text));
