@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -148,8 +149,11 @@ protected:
     return d.m_pController && d.m_pController->IsQueueEmpty() && d.m_pController->m_bReady && d.m_LinkSteps.empty() &&
            !tcp.link->IsBusy();
   }
+  // Bounded by wall time as well as ticks: the simulator is another process, slow on a busy
+  // machine, and the ticks spent waiting for it do not count against the bound.
   bool Run(const std::function<bool()>& done) {
-    for (int i = 0; i < kMaxTicks; ++i) {
+    QDeadlineTimer deadline(15000);
+    for (int i = 0; i < kMaxTicks || !deadline.hasExpired(); ++i) {
       window.ticker.Tick(1);
       tcp.link->OnTick();
       // Time passes only while a reply is awaited or the link has steps to run.
