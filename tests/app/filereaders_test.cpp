@@ -1,8 +1,8 @@
 // Every reader of a whole file on the UI thread, given a file one byte above its limit: each
 // refuses it before reading, says so naming the file and the limit, and keeps what it had open.
 #include "app/dockinglayout.h"
+#include "app/filetestfixture.h"
 #include "app/mainfrm.h"
-#include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
@@ -29,28 +29,7 @@ void PutSparseFile(const QString& path, qint64 size) {
   ASSERT_TRUE(file.resize(size));
 }
 
-void PutFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-class FileReadersTest : public ::testing::Test {
-protected:
-  void SetUp() override { qxms::ResetFolders(); }
-  void TearDown() override { qxms::ResetFolders(); }
-  QString Path(const QString& relative) const { return home.Path() + relative; }
-  QString Boxes() const {
-    QString all;
-    for (const auto& box : prompts.boxes)
-      all += box.text + QLatin1Char('\n');
-    return all;
-  }
-
-  TempHome home;
-  FakePrompts prompts;
-};
+class FileReadersTest : public FileTestFixture {};
 
 TEST_F(FileReadersTest, AnOversizeFileIsRefusedWithTheLimitAndWhatIsOpenStays) {
   struct Reader {

@@ -35,15 +35,6 @@ const uint32_t kProgram = Address(127, 0, 66, 1);
 const uint32_t kUnit = Address(127, 0, 66, 2);      // a registered receiver
 const uint32_t kStranger = Address(127, 0, 66, 9);  // in neither table
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-  const char* m_name;
-};
-
 // An IPTV_CMD reply as a unit sends it, naming its own address.
 std::string Reply(uint32_t sender, int code, const std::vector<uint8_t>& payload) {
   const std::vector<uint8_t> p = ReplyPacket(sender, code, payload);
