@@ -150,7 +150,8 @@ class TcpBurst : public LanFlood {};
 // A bounded flood of ordinary replies that change nothing, at full rate on 9002. 3 s rather
 // than 10: the rate, not the length, is what would freeze the window; but at least that long,
 // so that 90% of a 100 ms timer's ticks is a count one scheduling hiccup of a loaded machine
-// does not decide. With the window's start and the drain after it the entry takes about 4-5 s.
+// does not decide. With the window's start and the drain after it the entry takes about 4-5 s
+// alone, and up to three times that beside the rest of the suite under the sanitizers.
 TEST_F(UdpFlood, LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
   constexpr auto kFlood = 3000ms;
   constexpr auto kPeriod = 100ms;
@@ -204,7 +205,8 @@ TEST_F(UdpFlood, LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
 
 // 6 MB of replies that change nothing in one TCP stream: the window drains it pass by pass,
 // never stalling long, and the memory stays flat. The 6 MB (about 50 000 replies through the
-// whole path under the sanitizers) are what the goal names: the entry takes about 4-6 s.
+// whole path under the sanitizers) are what the goal names: the entry takes about 4-6 s alone,
+// and up to four times that beside the rest of the suite.
 TEST_F(TcpBurst, NeverStallsTheWindowLong) {
   // The longest reply there is (126 bytes), so that 6 MB stays a few seconds' work here.
   const std::string one = Reply(kStranger, 0x0777, std::vector<uint8_t>(105, 0x41));
