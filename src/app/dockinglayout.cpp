@@ -2,7 +2,6 @@
 
 #include "platform/filewriter.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -74,11 +73,12 @@ bool ReadPane(const QXmlStreamAttributes& a, PaneRecord& pane) {
 
 }  // namespace
 
-bool CDockingPaneLayout::Load(const QString& path, const QString& section) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
-    return false;
-  return LoadFromBytes(file.read(kMaxFileSize), section);
+bool CDockingPaneLayout::Load(const QString& path, const QString& section, QString* problem) {
+  QByteArray bytes;
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, kMaxFileSize, bytes);
+  if (read == qxms::WholeFileRead::TooLarge && problem)
+    *problem = qxms::FileTooLargeText(path, kMaxFileSize);
+  return read == qxms::WholeFileRead::Read && LoadFromBytes(bytes, section);
 }
 
 bool CDockingPaneLayout::LoadFromBytes(const QByteArray& xml, const QString& section) {

@@ -4,6 +4,8 @@
 // without any DTD or entity and refused whole when anything in the section is malformed.
 #pragma once
 
+#include "platform/filereader.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -24,13 +26,14 @@ struct PaneRecord {
 class CDockingPaneLayout {
 public:
   static constexpr char kRoot[] = "DockingPaneLayouts";
-  static constexpr qint64 kMaxFileSize = 1 << 20;  // far above any layout we write
+  static constexpr qint64 kMaxFileSize = qxms::kMaxSettingsFileBytes;  // far above any layout we write
   static constexpr int kMaxCaption = 255;
   static constexpr int kMaxExtent = 32000;        // a floating frame's coordinates and size
 
   // Takes `section` of the file; false (the object unchanged) when the file cannot be read, is
-  // not a well-formed layout document, or lacks the section.
-  bool Load(const QString& path, const QString& section);
+  // not a well-formed layout document, or lacks the section. A file above kMaxFileSize is not
+  // read, and *problem (when given) says so.
+  bool Load(const QString& path, const QString& section, QString* problem = nullptr);
   bool LoadFromBytes(const QByteArray& xml, const QString& section);
   // Writes a new document holding only `section`, whole through a temporary file.
   bool Save(const QString& path, const QString& section) const;

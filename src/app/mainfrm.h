@@ -699,8 +699,9 @@ public:
   // The close sequence: false when the user kept the window open.
   bool OnClose();
   void OnDestroy();
-  // False when "QXMS.ini" could not be written whole (the old file is kept).
-  bool WriteSettings();
+  // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
+  // when the file was refused as too large to read.
+  bool WriteSettings(QString* problem = nullptr);
   QByteArray CommandBarsState() const;
   void RestoreCommandBarsState(const QByteArray& state);
 

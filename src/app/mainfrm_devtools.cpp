@@ -3,6 +3,7 @@
 // small helpers (synthetic mouse input, cursors, a rolling sequence number, a time text).
 #include "app/mainfrm.h"
 #include "core/filecipher.h"
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "project/estexture.h"
@@ -52,14 +53,6 @@ QString ChooseFile(QObject* parent, const char* title, QString* fileName = nullp
   return WithSlash(info.absolutePath());
 }
 
-bool ReadWhole(const QString& path, QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return false;
-  bytes = file.readAll();
-  return true;
-}
-
 bool WriteWhole(const QString& path, const char* bytes, qint64 count) {
   return qxms::WriteFileWhole(path, bytes, count);
 }
@@ -91,7 +84,11 @@ void CMainFrame::EncryptAllFiles(const QString& chosen) {
     if (name.isEmpty())
       continue;
     QByteArray source;
-    if (!ReadWhole(folder + name, source))
+    const qxms::WholeFileRead read = qxms::ReadWholeFile(folder + name, qxms::kMaxBinaryFileBytes, source);
+    if (read == qxms::WholeFileRead::TooLarge)
+      AddStatusLineTimed(QStringLiteral("Encipher skipped: ") +
+                         qxms::FileTooLargeText(folder + name, qxms::kMaxBinaryFileBytes) + QStringLiteral("\r\n"));
+    if (read != qxms::WholeFileRead::Read)
       continue;
     const FileKind* row = nullptr;
     for (const FileKind& k : kFileKinds)
@@ -142,9 +139,13 @@ void CMainFrame::DecryptFileToBackup(const QString& path) {
     QByteArray plain;
     uint64_t length = 0;
     const QString back = folder + QStringLiteral("back/") + name;
-    if (cipher.DecryptFile(plain, length, folder + name) && length < size + kRoundTripSlack &&
-        !WriteWhole(back, plain.constData(), static_cast<qint64>(length)))
+    QString error;
+    if (!cipher.DecryptFile(plain, length, folder + name, &error)) {
+      if (!error.isEmpty())
+        AddStatusLineTimed(QStringLiteral("Decipher failed: ") + error + QStringLiteral("\r\n"));
+    } else if (length < size + kRoundTripSlack && !WriteWhole(back, plain.constData(), static_cast<qint64>(length))) {
       AddStatusLineTimed(QStringLiteral("Decipher failed: cannot write \"%1\"\r\n").arg(back));
+    }
   }
   SetStandardCursor(Qt::ArrowCursor);
 }
@@ -160,8 +161,10 @@ void CMainFrame::ConvertAllTgaToPng(const QString& chosen) {
   for (const QString& name : std::as_const(m_FileNames))
     if (name.endsWith(QLatin1String(".tga"), Qt::CaseSensitive)) {
       const QString target = png + name.left(name.size() - 3) + QStringLiteral("png");
-      if (!ESTexture::ConvertRawToPng(folder + name, target))
-        AddStatusLineTimed(QStringLiteral("Convert failed: \"%1\" not written\r\n").arg(target));
+      QString error;
+      if (!ESTexture::ConvertRawToPng(folder + name, target, &error))
+        AddStatusLineTimed(QStringLiteral("Convert failed: \"%1\" not written%2\r\n")
+                               .arg(target, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
     }
   SetStandardCursor(Qt::ArrowCursor);
 }

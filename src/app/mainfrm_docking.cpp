@@ -160,11 +160,14 @@ QString CMainFrame::LayoutPath(const QString& name) {
 
 void CMainFrame::LoadLayoutFromFile(const QString& path, const QString& section) {
   CDockingPaneLayout loaded;
-  if (loaded.Load(path, section) && m_Panes.ApplyLayout(loaded, true)) {
+  QString problem;
+  if (loaded.Load(path, section, &problem) && m_Panes.ApplyLayout(loaded, true)) {
     *m_pDockingLayout = std::move(loaded);
     ApplyPaneCaptionsAndOptions();
     return;
   }
+  if (!problem.isEmpty())
+    AddStatusLineTimed(QStringLiteral("Layout not loaded: ") + problem + QStringLiteral("\r\n"));
   m_Panes.CaptureLayout(*m_pDockingLayout);
 }
 
@@ -245,9 +248,12 @@ void CMainFrame::OnImportLayout() {
   if (path.isEmpty())
     return;
   CDockingPaneLayout loaded;
+  QString problem;
   // The file's own captions and options come with it; the program's are not put back here.
-  if (loaded.Load(path, QString::fromLatin1(kCommonSection)) && m_Panes.ApplyLayout(loaded, true))
+  if (loaded.Load(path, QString::fromLatin1(kCommonSection), &problem) && m_Panes.ApplyLayout(loaded, true))
     *m_pDockingLayout = std::move(loaded);
+  else if (!problem.isEmpty())
+    AddStatusLineTimed(QStringLiteral("Layout not loaded: ") + problem + QStringLiteral("\r\n"));
 }
 
 void CMainFrame::OnResetLayout() {

@@ -52,8 +52,10 @@ void CMainFrame::ReadDockingSettings() {
   read("float", [this](int v) { m_bFloatingEnabled = v > 0 ? 1 : 0; });
 }
 
-bool CMainFrame::WriteSettings() {
+bool CMainFrame::WriteSettings(QString* problem) {
   qxms::CIniFile ini(m_strIniPath);
+  if (problem)
+    *problem = ini.Refused();
   const QRect r = geometry();
   ini.WriteProfileInt(kWindow, QStringLiteral("left"), r.left());
   ini.WriteProfileInt(kWindow, QStringLiteral("right"), r.left() + r.width());
@@ -112,8 +114,11 @@ bool CMainFrame::OnClose() {
   if (m_bFrameReady) {
     CQXToolApp::ToolkitState()->setValue(QStringLiteral("CommandBars"), CommandBarsState());
     // The window is going: the status log would not be seen.
-    if (!WriteSettings())
-      qxms::AppMessageBox(QStringLiteral("Settings not saved: cannot write \"%1\"").arg(m_strIniPath), qxms::MB_OK, this);
+    QString problem;
+    if (!WriteSettings(&problem))
+      qxms::AppMessageBox(QStringLiteral("Settings not saved: ") +
+                              (problem.isEmpty() ? QStringLiteral("cannot write \"%1\"").arg(m_strIniPath) : problem),
+                          qxms::MB_OK, this);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // snapshot, the library export and the whole-file copies.
 #include "app/mainfrm.h"
 #include "platform/appglobals.h"
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "platform/webaddress.h"
@@ -31,16 +32,6 @@ constexpr WebPage kWebPages[] = {
     {353, "support/update-history/"},  // "Update History"
     {354, ""},                         // "Website": the home page
 };
-
-// The whole file, or false when it cannot be opened or reads short.
-bool ReadWhole(const QString& path, QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return false;
-  const qint64 size = file.size();
-  bytes = file.readAll();
-  return bytes.size() == size;
-}
 
 }  // namespace
 
@@ -207,8 +198,12 @@ bool CMainFrame::ExportLibraryFile(QIODevice& packFile, const QString& path, con
   if (path.isEmpty())
     return false;
   QByteArray bytes;
-  if (!ReadWhole(path, bytes)) {
-    qxms::AppMessageBox(QStringLiteral("Library (") + path + QStringLiteral(") export failed!"), qxms::MB_OK, this);
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes);
+  if (read != qxms::WholeFileRead::Read) {
+    QString text = QStringLiteral("Library (") + path + QStringLiteral(") export failed!");
+    if (read == qxms::WholeFileRead::TooLarge)
+      text += QLatin1Char('\n') + qxms::FileTooLargeText(path, qxms::kMaxDocumentFileBytes);
+    qxms::AppMessageBox(text, qxms::MB_OK, this);
     return false;
   }
   return WritePackEntry(packFile, entryName, bytes);
@@ -216,7 +211,8 @@ bool CMainFrame::ExportLibraryFile(QIODevice& packFile, const QString& path, con
 
 bool CMainFrame::CopyFileWhole(const QString& source, const QString& destination) {
   QByteArray bytes;
-  return ReadWhole(source, bytes) && qxms::WriteFileWhole(destination, bytes);
+  return qxms::ReadWholeFile(source, qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read &&
+         qxms::WriteFileWhole(destination, bytes);
 }
 
 bool CMainFrame::ImportLibraryFromBuffer(CLibrary* library, const QString& path, const char* data, int64_t length,
@@ -224,5 +220,8 @@ bool CMainFrame::ImportLibraryFromBuffer(CLibrary* library, const QString& path,
   if (!library)
     return false;
   library->Load(path);
+  // A file refused as too large leaves the open library as it was: nothing to merge into.
+  if (library->GetPath() != path)
+    return false;
   return library->Import(data, length);
 }

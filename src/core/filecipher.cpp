@@ -1,5 +1,6 @@
 #include "core/filecipher.h"
 
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 
 #include <QFile>
@@ -264,12 +265,18 @@ bool CFileCipher::CloseContainerData(uint8_t* data, uint64_t dataLength, uint64_
   return stored <= dataLength - kBlock;
 }
 
-bool CFileCipher::DecryptFile(QByteArray& out, uint64_t& length, const QString& path) {
+bool CFileCipher::DecryptFile(QByteArray& out, uint64_t& length, const QString& path, QString* error) {
   length = 0;
   out.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return false;
+  // Taken in pieces, so the whole-file reader's size rule is applied here.
+  if (file.size() > qxms::kMaxBinaryFileBytes) {
+    if (error)
+      *error = qxms::FileTooLargeText(path, qxms::kMaxBinaryFileBytes);
+    return false;
+  }
   if (file.size() < kMinFileSize)
     return false;
   const QByteArray header = file.read(kHeaderSize);
@@ -281,7 +288,7 @@ bool CFileCipher::DecryptFile(QByteArray& out, uint64_t& length, const QString& 
     // Not a container: the plain content, with a zero byte after it.
     if (!file.seek(0))
       return false;
-    QByteArray content = file.readAll();
+    QByteArray content = file.read(file.size());
     if (content.size() < kMinFileSize)
       return false;
     const uint64_t size = content.size();

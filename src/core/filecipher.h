@@ -68,8 +68,9 @@ public:
   bool EncryptFile(const uint8_t* payload, uint64_t length, const QString& path, int kind, bool keepExisting);
   // Reads a container, or a plain file (any file without a known tag). `out` is the whole
   // buffer: a container's deciphered data (payload first), or the plain content followed by a
-  // zero byte; `length` is the payload length. False (length 0, out empty) on failure.
-  bool DecryptFile(QByteArray& out, uint64_t& length, const QString& path);
+  // zero byte; `length` is the payload length. False (length 0, out empty) on failure; a file
+  // above qxms::kMaxBinaryFileBytes is not read, and *error (when given) says so.
+  bool DecryptFile(QByteArray& out, uint64_t& length, const QString& path, QString* error = nullptr);
   // The payload in the first `length` bytes of `buffer` becomes a container in place; the
   // buffer grows when it is shorter than the container. False for a refused kind or a length
   // beyond the buffer.

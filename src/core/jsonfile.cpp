@@ -2,7 +2,7 @@
 
 #include "platform/filewriter.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 namespace {
@@ -284,14 +284,20 @@ bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {
   }
 }
 
-bool LoadJsonFile(const QString& path, Json::Value& root, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+bool LoadJsonFile(const QString& path, Json::Value& root, QString* error, qint64 limit) {
+  QByteArray bytes;
+  switch (qxms::ReadWholeFile(path, limit, bytes)) {
+  case qxms::WholeFileRead::CannotRead:
     if (error)
-      *error = file.errorString();
+      *error = QStringLiteral("cannot read \"%1\"").arg(path);
     return false;
+  case qxms::WholeFileRead::TooLarge:
+    if (error)
+      *error = qxms::FileTooLargeText(QFileInfo(path).fileName(), limit);
+    return false;
+  case qxms::WholeFileRead::Read:
+    break;
   }
-  const QByteArray bytes = file.readAll();
   std::string err;
   if (!ParseJson(bytes.toStdString(), root, &err)) {
     if (error)

@@ -2,6 +2,8 @@
 // never lets an exception or a type surprise out.
 #pragma once
 
+#include "platform/filereader.h"
+
 #include <QString>
 #include <json/json.h>
 #include <string>
@@ -20,7 +22,10 @@ std::string WriteFastJson(const Json::Value& root);
 
 // Parses text; false (and an error text) on malformed input, never throws.
 bool ParseJson(const std::string& text, Json::Value& root, std::string* error = nullptr);
-bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullptr);
+// Reads and parses a file of at most `limit` bytes; false with the reason in *error when given
+// (a larger file says so, naming the file and the limit).
+bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullptr,
+                  qint64 limit = qxms::kMaxDocumentFileBytes);
 // Writes the whole file under a temporary name and renames it (qxms::WriteFileWhole), so the old
 // file survives a failure; false with the reason in *error when given.
 bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error = nullptr);

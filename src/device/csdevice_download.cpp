@@ -10,6 +10,7 @@
 #include "device/devicehost.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
+#include "platform/filereader.h"
 #include "platform/message.h"
 #include "platform/prompts.h"
 
@@ -500,7 +501,7 @@ void ReturnToApplication(CSDevice& d) {
   });
 }
 
-// Reads a whole file of at most `limit` bytes; false when it cannot be read whole.
+// Reads the next `size` bytes of the file; false when it cannot.
 bool ReadAll(QFile& file, qint64 size, std::vector<uint8_t>& out) {
   out.resize(static_cast<size_t>(size));
   qint64 done = 0;
@@ -610,15 +611,14 @@ void CSDevice::LoadVideoFirmwareFile(const QString& path) {
     qxms::AppMessageBox(QStringLiteral("Video File Not found"));
     return;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return;
-  const qint64 size = file.size();
-  if (size < 1 || size > kVideoImageLimit)
-    return;
-  auto image = std::make_shared<std::vector<uint8_t>>();
-  if (!ReadAll(file, size, *image))
-    return;
+  QByteArray bytes;
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, kVideoImageLimit, bytes);
+  if (read == qxms::WholeFileRead::TooLarge)
+    qxms::AppMessageBox(qxms::FileTooLargeText(path, kVideoImageLimit));
+  if (read != qxms::WholeFileRead::Read || bytes.isEmpty())
+    return;  // the image chosen before stays
+  const qint64 size = bytes.size();
+  auto image = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
   m_pVideoImage = std::move(image);
   m_nVideoLength = static_cast<int>(size);
   m_bOwnsVideoImage = 1;

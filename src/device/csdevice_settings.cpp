@@ -1,4 +1,5 @@
 // The device's requests to its controller link, and the setters the reply parser calls.
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 #include "device/controllertransport.h"
 #include "device/csdevice.h"
@@ -142,7 +143,8 @@ void CSDevice::ResetLinkIdleTicks() {
 
 void CSDevice::SetNameFromReply(const QString& text) {
   StampReplyTime();
-  const QString name = TrimRightBlanks(text);
+  // The name reaches the trees, the panels and the log on one line.
+  const QString name = ReplaceControlCharacters(TrimRightBlanks(text));
   const bool changed = name != m_Dev.m_strName;
   m_Edit.m_strName = name;
   m_Dev.m_strName = name;

@@ -1,5 +1,6 @@
 // The controller link's reply parser: collects the bytes of a reply by the reception mode of
 // the command in flight and, once the reply is complete, hands it to the device record.
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/hc_commands.h"
@@ -317,7 +318,8 @@ void CControllerLink::StoreIOName(int code, int p, const QString& reply) {
   const auto takeName = [&reply](const QString& label, QString& into) {
     if (!reply.startsWith(label))
       return false;
-    into = TrimRightBlanks(reply.mid(label.size(), 16));
+    // The name reaches the trees, the panels and the log on one line.
+    into = ReplaceControlCharacters(TrimRightBlanks(reply.mid(label.size(), 16)));
     return true;
   };
   bool stored = false;

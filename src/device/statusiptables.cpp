@@ -44,9 +44,7 @@ void ReadTable(QStringView table, QStringView idKey, std::vector<std::unique_ptr
     c.Skip(kLinkWidth);
 
     auto entry = std::make_unique<IODeviceInfo>();
-    entry->m_strName = TrimRightBlanks(name.toString());
-    entry->m_strHost = ip.toString();
-    entry->m_strMAC = mac.toString();
+    SetRowTexts(*entry, name, ip, mac);
     entry->m_nIndex = r;
     entry->m_nId = static_cast<int>(ReadNumberField(id));
     entry->m_nState = linked ? 1 : 0;

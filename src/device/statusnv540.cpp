@@ -195,11 +195,7 @@ void ReadFlags(ReplyCursor& c, IODeviceInfo& e, const StreamFlag (&keys)[N]) {
 // The texts of a row, set on its entry once the row's keys have been read.
 struct RowTexts {
   QStringView name, mac, group, ip;
-  void SetOn(IODeviceInfo& e) const {
-    e.m_strName = TrimRightBlanks(name.toString());
-    e.m_strHost = ip.toString();
-    e.m_strMAC = mac.toString();
-  }
+  void SetOn(IODeviceInfo& e) const { SetRowTexts(e, name, ip, mac); }
   int GroupNumber() const { return static_cast<int>(ReadNumberField(group)); }
 };
 

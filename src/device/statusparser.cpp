@@ -1,6 +1,7 @@
 // The per-model status report and the sections of the plain matrix switchers.
 #include "device/statusparser.h"
 
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -126,6 +127,12 @@ void statusreport::ReadControlMatrixSection(CSDevice& d, ReplyCursor& c, int) {
       continue;
     ReadInputBefore(c, kModeKey, kFieldWidth, d.m_aVideoInput, o, inputs);
   }
+}
+
+void statusreport::SetRowTexts(IODeviceInfo& entry, QStringView name, QStringView host, QStringView mac) {
+  entry.m_strName = ReplaceControlCharacters(TrimRightBlanks(name.toString()));
+  entry.m_strHost = ReplaceControlCharacters(host.toString());
+  entry.m_strMAC = ReplaceControlCharacters(mac.toString());
 }
 
 bool statusreport::TakeBefore(ReplyCursor& c, QStringView key, QStringView& before) {

@@ -63,6 +63,10 @@ inline int PortLimit(int ports) { return std::clamp(ports, 0, kMatrixSize); }
 // A device count as the upper end of a range of port numbers (0 when negative).
 inline uint32_t CountRange(int count) { return static_cast<uint32_t>(std::max(count, 0)); }
 
+// A table row's name, address and MAC on its entry: the name without its trailing blanks, and
+// every control character of the three replaced, since the trees, panels and log show them.
+void SetRowTexts(IODeviceInfo& entry, QStringView name, QStringView host, QStringView mac);
+
 // The text of `c` before `key`, and `c` moved behind the key; false (nothing moved) without it.
 bool TakeBefore(ReplyCursor& c, QStringView key, QStringView& before);
 

@@ -5,10 +5,10 @@
 #include "core/jsonescape.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
-#include "core/wholefile.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
+#include "platform/filereader.h"
 #include "platform/prompts.h"
 #include "platform/text8.h"
 
@@ -197,14 +197,14 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   if (!m_host || !IsPlainFileName(file))
     return false;
   QByteArray bytes;
-  switch (ReadWholeFile(m_host->SwitchersFolder() + file, kMaxFileBytes, bytes)) {
-  case WholeFileRead::CannotOpen:
+  switch (qxms::ReadWholeFile(m_host->SwitchersFolder() + file, kMaxFileBytes, bytes)) {
+  case qxms::WholeFileRead::CannotRead:
     return false;
-  case WholeFileRead::TooLarge:
-    qxms::Prompts().MessageBox(nullptr, FileTooLargeText(file, kMaxFileBytes), QString::fromLatin1(kErrorCaption),
+  case qxms::WholeFileRead::TooLarge:
+    qxms::Prompts().MessageBox(nullptr, qxms::FileTooLargeText(file, kMaxFileBytes), QString::fromLatin1(kErrorCaption),
                                qxms::MB_OK);
     return false;
-  case WholeFileRead::Read:
+  case qxms::WholeFileRead::Read:
     break;
   }
 

@@ -2,12 +2,12 @@
 
 #include "network/ipcommandengine.h"
 #include "panels/propertiesframe.h"
+#include "platform/filereader.h"
 #include "platform/prompts.h"
 #include "ui/picturectrl.h"
 #include "ui/progresslayout.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,12 +134,12 @@ bool CUpgradeDialog::BeginUpgrade(const QString& path, int kind) {
   m_bRunning = true;
   m_nUpgradeStatus = kUploading;
   m_nUploadPosition = 0;
-  QFile file(path);
-  bool readable = file.open(QIODevice::ReadOnly) && file.size() <= std::numeric_limits<int32_t>::max();
-  if (readable) {
-    m_file = file.readAll();
-    readable = m_file.size() == file.size();
-  }
+  // The record carries the size in 32 bits.
+  static_assert(qxms::kMaxBinaryFileBytes <= std::numeric_limits<int32_t>::max());
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, m_file);
+  const bool readable = read == qxms::WholeFileRead::Read;
+  if (read == qxms::WholeFileRead::TooLarge)
+    qxms::AppMessageBox(qxms::FileTooLargeText(path, qxms::kMaxBinaryFileBytes), qxms::MB_OK, this);
   m_pBar->setRange(0, readable ? static_cast<int>(m_file.size()) : 0);
   if (!readable) {
     // Nothing can be sent: the display ends with the upload failure.

@@ -1,5 +1,6 @@
 #include "platform/inifile.h"
 
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/text8.h"
 
@@ -33,10 +34,12 @@ bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt
 }  // namespace
 
 CIniFile::CIniFile(const QString& path) : m_strPath(path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  QByteArray data;
+  const WholeFileRead read = ReadWholeFile(path, kMaxSettingsFileBytes, data);
+  if (read == WholeFileRead::TooLarge)
+    m_strRefused = FileTooLargeText(path, kMaxSettingsFileBytes);
+  if (read != WholeFileRead::Read)
     return;
-  const QByteArray data = file.readAll();
   qsizetype start = 0;
   while (start < data.size()) {
     qsizetype nl = data.indexOf('\n', start);
@@ -157,6 +160,9 @@ void CIniFile::WriteProfileInt(const QString& section, const QString& key, int v
 }
 
 bool CIniFile::Save() const {
+  // What a refused file held is not known here: written back, it would be lost.
+  if (!m_strRefused.isEmpty())
+    return false;
   QByteArray bytes;
   for (const Line& line : m_Lines)
     bytes += line.text + line.end;

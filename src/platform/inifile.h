@@ -14,7 +14,8 @@ class CIniFile {
 public:
   static constexpr int kTextLimit = 255;  // characters a text read returns at most
 
-  // Reads the file; a missing or unreadable file reads as empty.
+  // Reads the file; a missing or unreadable file reads as empty, and so does one above
+  // kMaxSettingsFileBytes, which Save then leaves as it is (Refused says why).
   explicit CIniFile(const QString& path);
 
   // Blanks, a sign and leading digits, saturating at the 32-bit limits; a value without digits
@@ -29,6 +30,9 @@ public:
   // Writes the whole file to a temporary name and renames it over the old one; false (the old
   // file untouched) when that fails.
   bool Save() const;
+
+  // Why the file was not read ("" when it was, or was missing).
+  const QString& Refused() const { return m_strRefused; }
 
   // Reads an integer the way GetProfileInt does.
   static int ParseInt(const QByteArray& text);
@@ -48,6 +52,7 @@ private:
   QString m_strPath;
   std::vector<Line> m_Lines;
   QByteArray m_NewLineEnd = "\n";
+  QString m_strRefused;
 };
 
 }  // namespace qxms

@@ -5,6 +5,7 @@
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
 #include "platform/appglobals.h"
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
@@ -12,7 +13,6 @@
 
 #include <QBuffer>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -224,11 +224,19 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
   const QString name = PanelTemplateName(device->m_nKind);
   if (name.isEmpty())
     return;
-  QFile file(m_strTemplateFolder + name);
-  if (!file.open(QIODevice::ReadOnly))
+  QByteArray bytes;
+  switch (qxms::ReadWholeFile(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes, bytes)) {
+  case qxms::WholeFileRead::CannotRead:
     return;
-  const QByteArray bytes = file.readAll();
-  file.close();
+  case qxms::WholeFileRead::TooLarge:
+    // The panel shown stays.
+    if (m_pMainWnd)
+      m_pMainWnd->AddStatusLineTimed(qxms::FileTooLargeText(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes) +
+                                     QStringLiteral("\r\n"));
+    return;
+  case qxms::WholeFileRead::Read:
+    break;
+  }
   Json::Value root;
   if (!ParseJson(bytes.toStdString(), root) || !root.isObject())
     return;

@@ -1,10 +1,10 @@
 #include "project/estexture.h"
 
 #include "core/filecipher.h"
+#include "platform/filereader.h"
 #include "platform/folders.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPainter>
 
 namespace {
@@ -20,13 +20,9 @@ quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
 }
 
-// A file's bytes; false when it cannot be opened.
+// A file's bytes; false when it cannot be read or is larger than any picture we take.
 bool ReadWhole(const QString& path, QByteArray& out) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return false;
-  out = file.readAll();
-  return true;
+  return qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, out) == qxms::WholeFileRead::Read;
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ public:
   // Plain bytes of the picture into destination folder + name; read from `resourceFolder`
   // first, then the default image folder.
   bool CopyDeciphered(const QString& destinationFolder, const QString& resourceFolder);
-  static bool ConvertRawToPng(const QString& source, const QString& destination);
+  // A raw 32-bit Targa image as a PNG file; false when it cannot be; a source too large to read
+  // says so in *error (when given).
+  static bool ConvertRawToPng(const QString& source, const QString& destination, QString* error = nullptr);
 
   const QString& GetName() const { return m_strName; }
   const QString& GetFolder() const { return m_strFolder; }

@@ -1,6 +1,7 @@
 // The ways pictures leave the image store: pack entries, copies and raw-to-PNG.
 #include "project/estexture.h"
 
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "platform/text8.h"
@@ -102,7 +103,9 @@ bool ESTexture::CopyTo(const QString& destination) {
     return false;
   if (fromOwnFolder && destination == m_strFolder)
     return true;
-  return WriteWhole(destination + m_strName, source.readAll());
+  QByteArray bytes;
+  return qxms::ReadWholeFile(source.fileName(), qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read &&
+         WriteWhole(destination + m_strName, bytes);
 }
 
 bool ESTexture::CopyDeciphered(const QString& destination, const QString& resourceFolder) {
@@ -113,14 +116,14 @@ bool ESTexture::CopyDeciphered(const QString& destination, const QString& resour
   return WriteWhole(destination + m_strName, bytes);
 }
 
-bool ESTexture::ConvertRawToPng(const QString& source, const QString& destination) {
+bool ESTexture::ConvertRawToPng(const QString& source, const QString& destination, QString* error) {
   if (GetEncoderClsid(QStringLiteral("image/png")) < 0)
     return false;
-  QFile file(source);
-  if (!file.open(QIODevice::ReadOnly) || file.size() <= kRawHeader)
-    return false;
-  const QByteArray bytes = file.readAll();
-  if (bytes.size() <= kRawHeader)
+  QByteArray bytes;
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(source, qxms::kMaxBinaryFileBytes, bytes);
+  if (read == qxms::WholeFileRead::TooLarge && error)
+    *error = qxms::FileTooLargeText(source, qxms::kMaxBinaryFileBytes);
+  if (read != qxms::WholeFileRead::Read || bytes.size() <= kRawHeader)
     return false;
   const auto* b = reinterpret_cast<const quint8*>(bytes.constData());
   const int w = b[12] | b[13] << 8, h = b[14] | b[15] << 8;

@@ -7,13 +7,13 @@
 #include "pagemodel/elementkinds.h"
 #include "pagemodel/imageelement.h"
 #include "pagemodel/textelement.h"
+#include "platform/filereader.h"
 #include "platform/prompts.h"
 #include "project/childview.h"
 #include "project/estexture.h"
 #include "project/libraryvocabulary.h"
 #include "ui/questiondialogs.h"
 
-#include <QFile>
 #include <QListWidget>
 #include <QPainter>
 #include <algorithm>
@@ -197,11 +197,18 @@ void CLibrary::AskSave() {
 bool CLibrary::Load(const QString& path) {
   if (path.isEmpty())
     return false;
+  QByteArray bytes;
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes);
+  if (read == qxms::WholeFileRead::TooLarge) {
+    // Refused before anything changes: the open library stays as it was.
+    ShowMessage(qxms::FileTooLargeText(path, qxms::kMaxDocumentFileBytes));
+    return false;
+  }
   Clear();
   m_nModified = 0;
   m_strPath = path;
   Json::Value root;
-  if (!LoadJsonFile(path, root) || !root.isObject())
+  if (read != qxms::WholeFileRead::Read || !ParseJson(bytes.toStdString(), root) || !root.isObject())
     return false;
   if (const Json::Value* v = JsonGet(root, "name", Json::stringValue))
     m_strName = QString::fromStdString(v->asString());
@@ -705,13 +712,17 @@ bool CLibrary::ExportToPack(QIODevice& packFile, const QString& entryName) {
   if (m_strPath.isEmpty())
     return false;
   Save(m_strPath);
-  QFile file(m_strPath);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QByteArray bytes;
+  switch (qxms::ReadWholeFile(m_strPath, qxms::kMaxDocumentFileBytes, bytes)) {
+  case qxms::WholeFileRead::CannotRead:
     ShowMessage(QStringLiteral("Library export failed!"));
     return false;
+  case qxms::WholeFileRead::TooLarge:
+    ShowMessage(QStringLiteral("Library export failed!\n") + qxms::FileTooLargeText(m_strPath, qxms::kMaxDocumentFileBytes));
+    return false;
+  case qxms::WholeFileRead::Read:
+    break;
   }
-  QByteArray bytes = file.readAll();
-  file.close();
   return WritePackEntry(packFile, entryName, bytes);
 }
 

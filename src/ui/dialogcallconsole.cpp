@@ -3,6 +3,7 @@
 #include "core/jsonfile.h"
 #include "platform/appglobals.h"
 #include "platform/childprocess.h"
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/text8.h"
 #include "ui/templatecontrols.h"
@@ -221,14 +222,24 @@ void CDialogCallConsole::DownloadFailed(const QString& fileId, const QString& wh
   ConsoleLine(QStringLiteral("The download of \"%1\" failed: %2. The local project is left as it was.").arg(fileId, why));
 }
 
-QString CDialogCallConsole::JsonProblem(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+QString CDialogCallConsole::ReadProjectJson(const QString& path, Json::Value& root) {
+  QByteArray bytes;
+  switch (qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes)) {
+  case qxms::WholeFileRead::CannotRead:
     return QStringLiteral("nothing arrived");
-  Json::Value root;
-  if (!ParseJson(file.readAll().toStdString(), root))
+  case qxms::WholeFileRead::TooLarge:
+    return qxms::FileTooLargeText(QFileInfo(path).fileName(), qxms::kMaxDocumentFileBytes).chopped(1);
+  case qxms::WholeFileRead::Read:
+    break;
+  }
+  if (!ParseJson(bytes.toStdString(), root))
     return QStringLiteral("it is not whole JSON");
   return {};
+}
+
+QString CDialogCallConsole::JsonProblem(const QString& path) {
+  Json::Value root;
+  return ReadProjectJson(path, root);
 }
 
 bool CDialogCallConsole::FinishDownload() {
@@ -253,13 +264,16 @@ bool CDialogCallConsole::FinishDownload() {
   return true;
 }
 
-bool CDialogCallConsole::ReadControllers(const QString& path, std::vector<Controller>& out) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+bool CDialogCallConsole::ReadControllers(const QString& path, std::vector<Controller>& out, QString* problem) {
+  if (!QFileInfo::exists(path))
     return true;  // no project file: no controllers
   Json::Value root;
-  if (!ParseJson(file.readAll().toStdString(), root))
+  const QString why = ReadProjectJson(path, root);
+  if (!why.isEmpty()) {
+    if (problem)
+      *problem = why;
     return false;
+  }
   const Json::Value* list = root.isObject() ? JsonGet(root, "controllers", Json::arrayValue) : nullptr;
   if (!list)
     return true;
@@ -304,9 +318,10 @@ bool CDialogCallConsole::OnInitDialog() {
     for (const char* suffix : {"_prj.qcp", "_prj.lib", "_prj.png", "_prj.drv"})
       AddUpload(m_strLocalPrefix + QLatin1String(suffix));
     std::vector<Controller> controllers;
-    if (!ReadControllers(m_strLocalPrefix + QStringLiteral("_prj.qcp"), controllers)) {
-      ConsoleLine(QStringLiteral("The project file %1_prj.qcp holds no valid JSON: nothing is sent.")
-                      .arg(m_strLocalPrefix));
+    QString problem;
+    if (!ReadControllers(m_strLocalPrefix + QStringLiteral("_prj.qcp"), controllers, &problem)) {
+      ConsoleLine(QStringLiteral("The project file %1_prj.qcp cannot be read (%2): nothing is sent.")
+                      .arg(m_strLocalPrefix, problem));
       return true;  // nothing runs; Cancel ends the dialog
     }
     for (const Controller& c : controllers) {

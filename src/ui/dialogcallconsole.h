@@ -22,6 +22,10 @@
 #include <memory>
 #include <vector>
 
+namespace Json {
+class Value;
+}
+
 class CDialogCallConsole;
 class QPlainTextEdit;
 
@@ -130,19 +134,21 @@ private:
   void AddUpload(const QString& file, const QString& extra = QString());
   // A download into the staging folder; `output` is where the file goes when all arrived.
   void AddDownload(const QString& fileId, const QString& output);
-  // The controllers of a project file: each entry with a string "name" and "id". False
-  // when the file exists but holds no valid JSON.
+  // A controller of a project file: an entry with a string "name" and "id".
   struct Controller {
     QString name, id;
     int isRem;
   };
-  bool ReadControllers(const QString& path, std::vector<Controller>& out);
+  // The controllers a project file lists (none without the file); false when it cannot be
+  // read or parsed, with why in *problem.
+  bool ReadControllers(const QString& path, std::vector<Controller>& out, QString* problem = nullptr);
   // After the last download: the project files that claim JSON must parse, then every file
   // moves in. False (the project untouched, the file named in the console) otherwise.
   bool FinishDownload();
   // The console line of a failed download: which file and why; the project is left as it was.
   void DownloadFailed(const QString& fileId, const QString& why);
-  // Why a fetched file that claims JSON is not taken: "" when it parses.
+  // Why a fetched file that claims JSON is not taken: "" when it parses (into `root`).
+  static QString ReadProjectJson(const QString& path, Json::Value& root);
   static QString JsonProblem(const QString& path);
   // A console line about a name that cannot be a local file; false for such a name.
   bool CheckName(const QString& name);

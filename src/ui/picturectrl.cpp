@@ -1,6 +1,7 @@
 #include "ui/picturectrl.h"
 
-#include <QFile>
+#include "platform/filereader.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -37,18 +38,14 @@ bool CPictureCtrl::Failed(int error) {
 bool CPictureCtrl::LoadFromFile(const QString& path) {
   t_lastError = kErrorNone;
   FreeData();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return Failed(QFileInfo::exists(path) ? kErrorAccessDenied : kErrorFileNotFound);
   QByteArray data;
-  char block[1024];
-  for (;;) {
-    const qint64 n = file.read(block, sizeof block);
-    if (n < 0)
-      return Failed(kErrorReadFault);
-    if (n == 0)
-      break;
-    data.append(block, n);
+  switch (qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, data)) {
+  case qxms::WholeFileRead::CannotRead:
+    return Failed(QFileInfo::exists(path) ? kErrorAccessDenied : kErrorFileNotFound);
+  case qxms::WholeFileRead::TooLarge:
+    return Failed(kErrorNotEnoughMemory);
+  case qxms::WholeFileRead::Read:
+    break;
   }
   return Loaded(std::move(data));
 }

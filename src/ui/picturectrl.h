@@ -17,6 +17,7 @@ public:
   enum : int {
     kErrorNone = 0,
     kErrorFileNotFound = 2,
+    kErrorNotEnoughMemory = 8,  // a file above qxms::kMaxBinaryFileBytes
     kErrorAccessDenied = 5,
     kErrorReadFault = 30,
     kErrorInvalidAddress = 487,  // no source stream given

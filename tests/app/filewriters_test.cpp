@@ -3,9 +3,9 @@
 // say so where the program has a place to say it.
 #include "app/controllerdefaults.h"
 #include "app/dockinglayout.h"
+#include "app/filetestfixture.h"
 #include "app/mainfrm.h"
 #include "app/statuslog.h"
-#include "common/fakeprompts.h"
 #include "common/filesizelimit.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
@@ -37,12 +37,6 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void PutFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QByteArray Old(const char* name) { return QByteArray("the old content of ") + name + QByteArray(300, '.'); }
 
@@ -64,21 +58,7 @@ QByteArray Png(const QImage& image) {
   return bytes;
 }
 
-class FileWritersTest : public ::testing::Test {
-protected:
-  void SetUp() override { qxms::ResetFolders(); }
-  void TearDown() override { qxms::ResetFolders(); }
-  QString Path(const QString& relative) const { return home.Path() + relative; }
-  bool Boxed(const QString& text) const {
-    for (const auto& box : prompts.boxes)
-      if (box.text.contains(text))
-        return true;
-    return false;
-  }
-
-  TempHome home;
-  FakePrompts prompts;
-};
+class FileWritersTest : public FileTestFixture {};
 
 TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
   struct Writer {

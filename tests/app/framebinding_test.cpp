@@ -37,15 +37,6 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-  const char* m_name;
-};
-
 uint32_t Ip(const char* text) {
   uint32_t a = 0;
   EXPECT_TRUE(ParseDottedAddress(QString::fromLatin1(text), a));

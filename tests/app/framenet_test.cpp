@@ -15,15 +15,6 @@
 namespace {
 
 // Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-  const char* m_name;
-};
-
 int SlotOfKind(CMainFrame& frame, int kind) {
   for (int s = 1; s <= CTimerService::kSlotCount; ++s)
     if (frame.View()->Timers().SlotKind(s) == kind && !frame.View()->Timers().SlotOwner(s))

@@ -35,15 +35,6 @@ namespace {
 
 constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-  const char* m_name;
-};
-
 // The texts of the tree, depth first, indented two blanks a level.
 QStringList Texts(QTreeWidget* tree) {
   QStringList out;

@@ -34,15 +34,6 @@ namespace {
 
 constexpr int kWaitMs = 4000;
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-  const char* m_name;
-};
-
 Json::Value LoadJson(const QString& path) {
   QFile f(path);
   Json::Value root;

@@ -25,15 +25,6 @@ namespace {
 
 constexpr int kStartMs = 4000;
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(m_name); }
-
-private:
-  const char* m_name;
-};
-
 class StopProcess {
 public:
   explicit StopProcess(QProcess& p) : m_p(p) {}

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <string>
 
 // A temporary program folder: sets QXMS_HOME for the test's life.
@@ -16,6 +17,16 @@ private:
   QTemporaryDir m_dir;
   QByteArray m_old;
   bool m_hadOld;
+};
+
+// Sets an environment variable for the object's life.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) { ::setenv(name, value, 1); }
+  ~ScopedEnv() { ::unsetenv(m_name); }
+
+private:
+  const char* m_name;
 };
 
 // tests/ of the source tree followed by `relative` ("/app/fixtures/..."), and the folder of the

@@ -147,8 +147,9 @@ TEST(ReplySetters, TextAndHexSettersStoreBothCopies) {
        [](const ControllerSettings& s) { return s.m_strTcpPort; }, "5000"},
       {"name", [](CSDevice& d) { d.SetNameFromReply("Lobby  "); },
        [](const ControllerSettings& s) { return s.m_strName; }, "Lobby"},
-      {"name keeps a trailing tab", [](CSDevice& d) { d.SetNameFromReply("Hall\t "); },
-       [](const ControllerSettings& s) { return s.m_strName; }, "Hall\t"},
+      // Only blanks are trimmed; a tab, as every control character, is replaced.
+      {"name with a trailing tab", [](CSDevice& d) { d.SetNameFromReply("Hall\t "); },
+       [](const ControllerSettings& s) { return s.m_strName; }, "Hall?"},
   };
   for (const Case& c : cases) {
     FakeDeviceHost host;

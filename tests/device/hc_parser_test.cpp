@@ -244,6 +244,8 @@ TEST(ReplyParser, FramedReadsReachTheirSetters) {
   };
   const std::vector<Case> cases = {
       {2, 0, "(ReadUN)(Main Hall   )", [](const CSDevice& d) { return (d.m_Edit.m_strName + "/" + d.m_Dev.m_strName).toStdString(); }, "Main Hall/Main Hall"},
+      // The name reaches the log and the trees: its control characters are replaced.
+      {2, 0, "(ReadUN)(Main\r\nHall\x1b\t )", [](const CSDevice& d) { return (d.m_Edit.m_strName + "/" + d.m_Dev.m_strName).toStdString(); }, "Main??Hall??/Main??Hall??"},
       {3, 0, "(1.02)", [](const CSDevice& d) { return d.m_strBootVersion.toStdString(); }, "1.02"},
       {4, 0, "(3.12)", [](const CSDevice& d) { return d.m_strFirmwareVersion.toStdString(); }, "3.12"},
       {5, 0, "(2.5)", [](const CSDevice& d) { return d.m_strMVVersion.toStdString(); }, "2.5"},
@@ -402,6 +404,9 @@ TEST(ReplyParser, TaggedNames) {
       {98, 1, "<user>Input 02P's Name : PCM Two</user>", in(1, &IODeviceInfo::m_strMAC), "PCM Two", true},
       {99, 3, "<user>Name of Output 04 : Projector</user>", out(3), "Projector", true},
       {99, 3, "<user>Output 04's Name : Screen</user>", out(3), "Screen", true},
+      // Control characters in a name are replaced, so that it stays on one line of the log and the trees.
+      {96, 2, "<user>Input 03's Name : DVD\r\nPlayer\x7f\x1b</user>", in(2, &IODeviceInfo::m_strName), "DVD??Player??", true},
+      {99, 3, "<user>Output 04's Name : Pro\tjector\x85</user>", out(3), QString::fromLatin1("Pro?jector?"), true},
       // More than 67 characters between the tags: the opening tag is cut off, nothing stored.
       {96, 0, "<user>Input 01's Name : Stage" + std::string(60, ' ') + "</user>", in(0, &IODeviceInfo::m_strName), "", false},
   };

@@ -57,6 +57,18 @@ TEST(ControllerTablesSection, Cases) {
                "0002: Device ID = PC    , MAC = 00:11:22:33:44:02\r--       IP = 192.168.001.002, IGMP Group = 2\r" +
                kRx,
            {"inputs=Camera|00:11:22:33:44:01|192.168.001.001|1|101|0|1", "outputs="}},
+          // The texts reach the trees, the panels and the log: their control characters are replaced.
+          {"control characters in the texts",
+           34,
+           1,
+           1,
+           kTx + Tx(1, "Cam\r\n\x1b" "X", 1, "0101") +
+               "0002: Device ID = PC\t    , MAC = 00:11:22:33:44:0\x07\r--       IP = 192.168.001.00\x1b, IGMP Group = "
+               "2,  LINK = OK\r" +
+               kRx,
+           {"counts=2/1",
+            "inputs=Cam???X|00:11:22:33:44:01|192.168.001.001|1|101|0|1; PC?|00:11:22:33:44:0?|192.168.001.00?|2|2|0|1",
+            "outputs="}},
           {"no receiver title", 34, 1, 1, kTx + Tx(1, "Camera", 1, "0101"), {}},
           {"no transmitter title", 34, 1, 1, Tx(1, "Camera", 1, "0101") + kRx + Rx(1, "TV", 2, "1"), {}},
       },

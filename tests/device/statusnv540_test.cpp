@@ -224,6 +224,18 @@ TEST(NV540Section, DecoderTableAndOwnStatus) {
   EXPECT_EQ(Record(d->m_OwnEntry), Record(row));
 }
 
+// Names from the tables and the own status reach the trees, the panels and the log on one line.
+TEST(NV540Section, ControlCharactersInRowTextsAreReplaced) {
+  auto d = DeviceOfKind(KIND_NV540ENC, 0, 0);
+  d->ParseStatusReport(SectionReport(
+      "--          Video Input Status\r: DN=So\x1blo\t, MAC=00:11:22:33:44:01, GID=0009, LINK=ON\r"
+      "--       IP=10.0.0.9 , VA=HDMI, AUD=DOLBY\r" +
+      kEncoders + Encoder(1, "Ha\r\nll\x7f", 3, 1) + kDecoders));
+  ASSERT_EQ(d->m_Inputs.size(), 1u);
+  EXPECT_EQ(d->m_Inputs[0]->m_strName, "Ha??ll?");
+  EXPECT_EQ(d->m_OwnEntry.m_strName, "So?lo?");
+}
+
 // Without the unit's row in the list the own status fills the own entry itself.
 TEST(NV540Section, OwnStatusWithoutTables) {
   auto d = DeviceOfKind(KIND_NV540ENC, 0, 0);

@@ -12,6 +12,7 @@
 #include "pagemodel/element.h"
 #include "pagemodel/page.h"
 #include "pagemodel/screen.h"
+#include "platform/filereader.h"
 #include "project/deviceproject.h"
 #include "project/estexture.h"
 #include "project/paneltemplates.h"
@@ -33,7 +34,7 @@ public:
   void OnProjectClockTick() override {}
   void OnCanvasZoomChanged(int) override {}
   bool IsNetworkMode() const override { return true; }
-  void AddStatusLineTimed(const QString&) override {}
+  void AddStatusLineTimed(const QString& text) override { lines << text; }
   void ShowCanvasMessage(const QString&) override {}
   void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { undo.push_back(std::move(record)); }
   bool IsCanvasOwner() const override { return owner; }
@@ -52,7 +53,7 @@ public:
   bool owner = true;  // the program's answer; false opens the design paths
   bool window = true;
   ESTextureCache cache;
-  QStringList pressed;
+  QStringList pressed, lines;
   int previewStops = 0, released = 0;
   std::vector<std::pair<int, bool>> zooms, fits;
   std::vector<std::unique_ptr<CUndoRecord>> undo;
@@ -175,6 +176,16 @@ TEST_F(LivePanel, AFailedLoadKeepsThePreviousPanelButStopsThePreviews) {
     EXPECT_EQ(device.m_pProject, shown) << c.what;
     EXPECT_EQ(host.previewStops, ++stops) << c.what;
   }
+  // One too large to read is refused unread, and the status log says which and why.
+  {
+    QFile big(res + "IP_Switcher.qcp");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(big.resize(qxms::kMaxDocumentFileBytes + 1));  // sparse: nothing is written
+  }
+  view.LoadSwitcherTemplate(&device);
+  EXPECT_EQ(view.GetProject(), shown);
+  ASSERT_EQ(host.lines.size(), 1);
+  EXPECT_TRUE(host.lines[0].contains("IP_Switcher.qcp' is larger than 16 MB")) << host.lines[0].toStdString();
   // A template that parses but lacks keys is accepted with the defaults.
   WriteTemplate("IP_Switcher.qcp", "{}");
   view.LoadSwitcherTemplate(&device);

@@ -1,9 +1,13 @@
 // Files read whole on the UI thread: the limit is checked before the read, to the byte.
-#include "core/wholefile.h"
+#include "platform/filereader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using qxms::FileTooLargeText;
+using qxms::ReadWholeFile;
+using qxms::WholeFileRead;
 
 TEST(WholeFile, ReadsUpToItsLimitAndRefusesOneByteMore) {
   QTemporaryDir dir;
@@ -25,7 +29,7 @@ TEST(WholeFile, ReadsUpToItsLimitAndRefusesOneByteMore) {
     EXPECT_EQ(bytes.size(), c.result == WholeFileRead::Read ? c.size : 0) << c.size;
   }
   QByteArray bytes;
-  EXPECT_EQ(ReadWholeFile(dir.filePath("missing"), 100, bytes), WholeFileRead::CannotOpen);
+  EXPECT_EQ(ReadWholeFile(dir.filePath("missing"), 100, bytes), WholeFileRead::CannotRead);
   EXPECT_EQ(FileTooLargeText("a.swt", 4 * 1024 * 1024), "The file 'a.swt' is larger than 4 MB: it is not read.");
   EXPECT_EQ(FileTooLargeText("b", 100), "The file 'b' is larger than 100 bytes: it is not read.");
 }

@@ -1,0 +1,178 @@
+// Every reader of a whole file on the UI thread, given a file one byte above its limit: each
+// refuses it before reading, says so naming the file and the limit, and keeps what it had open.
+#include "app/dockinglayout.h"
+#include "app/filetestfixture.h"
+#include "app/mainfrm.h"
+#include "common/loopbacknetwork.h"
+#include "common/testutil.h"
+#include "core/jsonfile.h"
+#include "device/csdevice.h"
+#include "ipswitch/ipswitchfakes.h"
+#include "platform/filereader.h"
+#include "platform/folders.h"
+#include "platform/inifile.h"
+#include "project/library.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A sparse file of `size` bytes: nothing of it is written, so a large one costs nothing.
+void PutSparseFile(const QString& path, qint64 size) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_TRUE(file.resize(size));
+}
+
+class FileReadersTest : public FileTestFixture {};
+
+TEST_F(FileReadersTest, AnOversizeFileIsRefusedWithTheLimitAndWhatIsOpenStays) {
+  struct Reader {
+    const char* name;
+    QString file;                    // the oversize file
+    qint64 limit;
+    std::function<void()> prepare;   // what is open before
+    std::function<QString()> read;   // reads the file; gives the texts the program showed
+    std::function<void()> kept;      // what was open is still there
+  };
+
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  Json::Value root;
+  QString error;
+  CLibrary library;
+  FakeIPSwitcherHost switcherHost;
+  switcherHost.folder = Path("Switchers/");
+  CIPSwitcher switcherModel(&switcherHost);
+  CSDevice switcher;
+  CDockingPaneLayout layout;
+  CSDevice unit;
+  const QByteArray video(1000, 'v');
+  const auto statusLog = [&] { return frame.m_StatusLog.Text(); };
+
+  const Reader readers[] = {
+      {"JSON file", Path("data.json"), qxms::kMaxDocumentFileBytes, [&] { root["kept"] = 1; },
+       [&] {
+         EXPECT_FALSE(LoadJsonFile(Path("data.json"), root, &error));
+         return error;
+       },
+       [&] { EXPECT_EQ(root["kept"].asInt(), 1); }},
+      {"element library", Path("big.json"), qxms::kMaxDocumentFileBytes,
+       [&] {
+         library.AddTab("Kept");
+         ASSERT_TRUE(library.Save(Path("lib.json")));
+       },
+       [&] {
+         EXPECT_FALSE(library.Load(Path("big.json")));
+         return Boxes();
+       },
+       [&] {
+         EXPECT_EQ(library.GetPath(), Path("lib.json"));
+         ASSERT_EQ(library.GetTabCount(), 1);
+         EXPECT_EQ(library.GetTabName(0), "Kept");
+       }},
+      {"library import", Path("big.json"), qxms::kMaxDocumentFileBytes, nullptr,
+       [&] {
+         const QByteArray tabs = R"({"tabs": [{"name": "Merged"}]})";
+         EXPECT_FALSE(frame.ImportLibraryFromBuffer(&library, Path("big.json"), tabs.constData(), tabs.size(), 1));
+         return Boxes();
+       },
+       [&] {
+         EXPECT_EQ(library.GetPath(), Path("lib.json"));
+         EXPECT_EQ(library.GetTabCount(), 1) << "nothing merged into the open library";
+       }},
+      {"switcher file", Path("Switchers/Big.swt"), ipswitch::kMaxFileBytes,
+       [&] {
+         switcher.m_nKind = KIND_IP_SWITCHER;
+         ASSERT_TRUE(switcherModel.CreateIPSwitcher(switcher, "Hall", 16, 16, 1));
+       },
+       [&] {
+         EXPECT_FALSE(switcherModel.LoadIPSwitcherJson(switcher, "Big.swt"));
+         return Boxes();
+       },
+       [&] {
+         EXPECT_EQ(switcher.m_Edit.m_strName, "Hall");
+         EXPECT_EQ(switcher.m_Inputs.size(), 16u);
+       }},
+      {"QXMS.ini", Path("QXMS.ini"), qxms::kMaxSettingsFileBytes, nullptr,
+       [&] {
+         qxms::CIniFile ini(Path("QXMS.ini"));
+         EXPECT_EQ(ini.GetProfileInt("Window", "left", -7), -7);
+         ini.WriteProfileInt("Window", "left", 3);
+         EXPECT_FALSE(ini.Save()) << "a file not read is not written over";
+         return ini.Refused();
+       },
+       [&] { EXPECT_EQ(QFileInfo(Path("QXMS.ini")).size(), qxms::kMaxSettingsFileBytes + 1); }},
+      {"docking layout", Path("ControlLayout.xml"), CDockingPaneLayout::kMaxFileSize,
+       [&] { layout.m_State = "kept"; },
+       [&] {
+         EXPECT_FALSE(layout.Load(Path("ControlLayout.xml"), "ControlLayout", &error));
+         return error;
+       },
+       [&] { EXPECT_EQ(layout.m_State, "kept"); }},
+      {"library export", Path("big.lib"), qxms::kMaxDocumentFileBytes, nullptr,
+       [&] {
+         QByteArray packed;
+         QBuffer pack(&packed);
+         pack.open(QIODevice::WriteOnly);
+         EXPECT_FALSE(frame.ExportLibraryFile(pack, Path("big.lib"), "big.lib"));
+         EXPECT_TRUE(packed.isEmpty());
+         return Boxes();
+       },
+       nullptr},
+      {"encipher tool", Path("tools/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
+       [&] {
+         frame.EncryptAllFiles(Path("tools/"));
+         return statusLog();
+       },
+       [&] { EXPECT_FALSE(QFile::exists(Path("tools/crypt/big.qcp"))); }},
+      {"decipher tool", Path("tools2/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
+       [&] {
+         frame.DecryptFileToBackup(Path("tools2/big.qcp"));
+         return statusLog();
+       },
+       [&] { EXPECT_FALSE(QFile::exists(Path("tools2/back/big.qcp"))); }},
+      {"TGA to PNG", Path("shots/big.tga"), qxms::kMaxBinaryFileBytes, nullptr,
+       [&] {
+         frame.ConvertAllTgaToPng(Path("shots/"));
+         return statusLog();
+       },
+       [&] { EXPECT_FALSE(QFile::exists(Path("shots/png/big.png"))); }},
+      {"video firmware", Path("big.bin"), qint64{32} << 20,
+       [&] {
+         PutFile(Path("video.bin"), video);
+         unit.LoadVideoFirmwareFile(Path("video.bin"));
+         ASSERT_EQ(unit.m_nVideoLength, video.size());
+       },
+       [&] {
+         unit.LoadVideoFirmwareFile(Path("big.bin"));
+         return Boxes();
+       },
+       [&] {
+         EXPECT_EQ(unit.m_strFwVideoPath, Path("video.bin"));
+         EXPECT_EQ(unit.m_nVideoLength, video.size());
+       }},
+  };
+
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.name);
+    prompts.boxes.clear();
+    error.clear();
+    if (r.prepare)
+      r.prepare();
+    PutSparseFile(r.file, r.limit + 1);
+    const QString shown = r.read();
+    EXPECT_TRUE(shown.contains(qxms::FileTooLargeText(QFileInfo(r.file).fileName(), r.limit).section('\'', 2)))
+        << "the limit: " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QFileInfo(r.file).fileName())) << "the file: " << shown.toStdString();
+    if (r.kept)
+      r.kept();
+    QFile::remove(r.file);
+  }
+}
+
+}  // namespace

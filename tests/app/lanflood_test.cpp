@@ -1,0 +1,240 @@
+// The main window under a flood of replies from the LAN, through the real command sockets,
+// the engine, the status log and its pane: the UI timer keeps its time, memory stays flat,
+// and what a real unit sends meanwhile still arrives.
+#include "app/mainfrm.h"
+#include "common/loopbacknetwork.h"
+#include "common/testutil.h"
+#include "network/iptvfakes.h"
+#include "platform/socket.h"
+
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+// GCC ships the sanitizer runtime without its interface headers.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Apart from the other window tests, which listen on 127.0.0.1.
+const uint32_t kProgram = Address(127, 0, 66, 1);
+const uint32_t kUnit = Address(127, 0, 66, 2);      // a registered receiver
+const uint32_t kStranger = Address(127, 0, 66, 9);  // in neither table
+
+// An IPTV_CMD reply as a unit sends it, naming its own address.
+std::string Reply(uint32_t sender, int code, const std::vector<uint8_t>& payload) {
+  const std::vector<uint8_t> p = ReplyPacket(sender, code, payload);
+  return std::string(p.begin(), p.end());
+}
+
+// What the process holds. Under AddressSanitizer the resident set says little (its quarantine
+// keeps freed memory resident on purpose, and its shadow grows with every page touched), so
+// there the live heap bytes are measured instead; elsewhere the resident set.
+int64_t HeldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<int64_t>(resident) * ::sysconf(_SC_PAGESIZE);
+#endif
+}
+
+// The gaps between the ticks of a UI timer.
+class TickRecorder {
+public:
+  explicit TickRecorder(std::chrono::milliseconds period) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const auto now = Clock::now();
+      if (m_last != Clock::time_point{})
+        gaps.push_back(now - m_last);
+      m_last = now;
+    });
+    m_timer.start(period);
+  }
+  void Stop() { m_timer.stop(); }
+  Clock::duration Longest() const {
+    return gaps.empty() ? Clock::duration{} : *std::max_element(gaps.begin(), gaps.end());
+  }
+  std::vector<Clock::duration> gaps;
+
+private:
+  QTimer m_timer;
+  Clock::time_point m_last{};
+};
+
+// Runs the window's own event loop for `d`.
+void RunFor(std::chrono::milliseconds d) {
+  QEventLoop loop;
+  QTimer::singleShot(d, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Runs the event loop until `done` (looked at every 10 ms) or the limit; false at the limit.
+template <typename Pred>
+bool RunUntil(Pred done, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  QEventLoop loop;
+  QTimer poll;
+  bool reached = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done())
+      reached = true;
+    if (reached || Clock::now() > deadline)
+      loop.quit();
+  });
+  poll.start(10);
+  loop.exec();
+  return reached;
+}
+
+class LanFlood : public ::testing::Test {
+protected:
+  LanFlood() : frame(std::make_unique<LoopbackNetwork>()) {}
+  void SetUp() override {
+    ASSERT_TRUE(frame.Create());
+    frame.show();
+    CIPCommandEngine& engine = frame.IPEngine();
+    engine.Receivers[0].IPAddress = "127.0.66.2";
+    engine.ReceiverCount = 1;
+    frame.OnCommandTimer();  // starts the command sockets
+    RunFor(200ms);           // the window settles: panes laid out and painted once
+  }
+  // The real unit: one reply per connection, as units answer requests.
+  void UnitSends(int groupId) {
+    const std::string r = Reply(kUnit, 20, {0, static_cast<uint8_t>(groupId >> 8), static_cast<uint8_t>(groupId)});
+    qxms::net::Socket s = qxms::net::TcpConnect({kProgram, 9001}, 3000, nullptr, {kUnit, 0});
+    if (s.IsValid())
+      qxms::net::SendAll(s, r.data(), r.size());
+  }
+  // Every reply the unit sent is in the log once. Each came on a connection of its own, and
+  // connections that waited for room in the ring are served in no set order.
+  void ExpectEveryUnitReply(int sent) {
+    const QString& log = frame.m_StatusLog.Text();
+    for (int i = 0; i < sent; ++i)
+      EXPECT_EQ(log.count(QString::asprintf("R << (127.0.66.2) Group ID:%d\r\n", i)), 1)
+          << "reply " << i << " of " << sent;
+  }
+
+  TempHome home;
+  ScopedEnv tcp{"QXMS_IPTV_TCP_LISTEN", "127.0.66.1"};
+  ScopedEnv udp{"QXMS_IPTV_UDP_LISTEN", "127.0.66.1"};
+  CMainFrame frame;
+};
+
+// Each case is a suite of its own, so that each is a ctest entry of its own.
+class UdpFlood : public LanFlood {};
+class TcpBurst : public LanFlood {};
+
+}  // namespace
+
+// A bounded flood of ordinary replies that change nothing, at full rate on 9002. 3 s rather
+// than 10: the rate, not the length, is what would freeze the window; but at least that long,
+// so that 90% of a 100 ms timer's ticks is a count one scheduling hiccup of a loaded machine
+// does not decide. With the window's start and the drain after it the entry takes about 4-5 s
+// alone, and up to three times that beside the rest of the suite under the sanitizers.
+TEST_F(UdpFlood, LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
+  constexpr auto kFlood = 3000ms;
+  constexpr auto kPeriod = 100ms;
+  const int64_t heldBefore = HeldBytes();
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> flooded{0};
+  std::thread flood([&] {
+    qxms::net::Socket s = qxms::net::OpenUdp({kStranger, 0}, false, false);
+    const std::string kinds[] = {Reply(kStranger, 0x0777, {}), Reply(kStranger, 22, {0, 1}),
+                                 Reply(kStranger, 2, {0})};
+    for (uint64_t i = 0; !stop; ++i) {
+      const std::string& r = kinds[i % 3];
+      if (qxms::net::SendDatagram(s, {kProgram, 9002}, r.data(), r.size()))
+        ++flooded;
+    }
+  });
+  std::atomic<int> unitSent{0};
+  std::thread unit([&] {
+    while (!stop) {
+      UnitSends(unitSent);
+      ++unitSent;
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  TickRecorder ticks(kPeriod);
+  RunFor(kFlood);
+  ticks.Stop();
+  stop = true;
+  flood.join();
+  unit.join();
+  const int64_t grown = HeldBytes() - heldBefore;
+
+  const int expected = static_cast<int>(kFlood / kPeriod) - 1;
+  const auto onTime = std::count_if(ticks.gaps.begin(), ticks.gaps.end(),
+                                    [&](Clock::duration g) { return g <= kPeriod + 50ms; });
+  EXPECT_GE(onTime * 10, expected * 9) << ticks.gaps.size() << " ticks, the longest gap "
+                                       << std::chrono::duration_cast<std::chrono::milliseconds>(ticks.Longest()).count()
+                                       << " ms; " << flooded << " datagrams";
+  EXPECT_LT(grown, 20 << 20) << "bytes";
+  EXPECT_GT(flooded.load(), 10000u) << "not a flood";
+
+  // What the unit sent arrives (its connections wait for room in the ring); the flood's
+  // lines are one per sender, and the datagrams the full ring dropped are counted in the log.
+  const QString& log = frame.m_StatusLog.Text();
+  RunUntil([&] { return log.count("R << (127.0.66.2) Group ID:") >= unitSent; }, 3000ms);
+  ExpectEveryUnitReply(unitSent);
+  EXPECT_EQ(log.count("R << (127.0.66.9)"), 1) << "one line per sender per interval";
+  EXPECT_TRUE(log.contains(QRegularExpression("R << [1-9][0-9]* replies lost: the receive ring was full")))
+      << "a flood at full rate outruns the ring";
+}
+
+// 6 MB of replies that change nothing in one TCP stream: the window drains it pass by pass,
+// never stalling long, and the memory stays flat. The 6 MB (about 50 000 replies through the
+// whole path under the sanitizers) are what the goal names: the entry takes about 4-6 s alone,
+// and up to four times that beside the rest of the suite.
+TEST_F(TcpBurst, NeverStallsTheWindowLong) {
+  // The longest reply there is (126 bytes), so that 6 MB stays a few seconds' work here.
+  const std::string one = Reply(kStranger, 0x0777, std::vector<uint8_t>(105, 0x41));
+  ASSERT_EQ(one.size(), 126u);
+  std::string burst;
+  while (burst.size() < (6u << 20))
+    burst += one;
+  // Last, one that names another sender: its line says that the stream was parsed to the end.
+  burst += Reply(kUnit, 20, {0, 0, 1});
+  const int64_t heldBefore = HeldBytes();
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    qxms::net::Socket s = qxms::net::TcpConnect({kProgram, 9001}, 3000, nullptr, {kStranger, 0});
+    qxms::net::SendAll(s, burst.data(), burst.size());
+    sent = true;
+  });
+  TickRecorder ticks(10ms);
+  const bool drained = RunUntil(
+      [&] { return frame.m_StatusLog.Text().contains("(127.0.66.9) Ignored: the packet names 127.0.66.2."); },
+      20000ms);
+  ticks.Stop();
+  sender.join();
+  ASSERT_TRUE(drained);
+  EXPECT_LE(ticks.Longest(), 10ms + 200ms)
+      << "the longest stall " << std::chrono::duration_cast<std::chrono::milliseconds>(ticks.Longest()).count()
+      << " ms";
+  EXPECT_LT(HeldBytes() - heldBefore, 20 << 20);
+  EXPECT_EQ(frame.m_StatusLog.Text().count("R << (127.0.66.9)"), 2) << "one line per kind of line";
+  UnitSends(0);
+  ASSERT_TRUE(RunUntil([&] { return frame.m_StatusLog.Text().contains("Group ID:0\r\n"); }, 3000ms));
+}
