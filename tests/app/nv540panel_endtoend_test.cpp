@@ -198,7 +198,7 @@ TEST_F(NV540PanelEndToEnd, ADragRedrawsOnlyThePadAsTheWholePageWould) {
     EXPECT_LE(changed.right, padArea.right + 4);
     EXPECT_LE(changed.bottom, padArea.bottom + 4);
     const QImage partial = view->RenderPage(1.0f);
-    (void)view->RenderPage(0.5f);  // another scale: the next page is drawn whole
+    project->Scene().DamageAll();  // the next page is drawn whole
     EXPECT_TRUE(partial == view->RenderPage(1.0f));
   }
 }
