@@ -4,7 +4,8 @@
 //  - scene build: synthetic templates of 128, 512, 2048 and 8192 elements (buttons with
 //    captions, name texts, graphics) for a device without ports;
 //  - fitting: the program's own IP switcher template for an IP switcher of 8, 64, 256 and 1024
-//    inputs and as many outputs, so that the fitting copies and fills the port lines.
+//    inputs and as many outputs, fitted by the program's panel logic (on the real project), so
+//    that the fitting copies and fills the port lines.
 // The sides take turns; the bench prints the times, ours/reference speed (above 1 = we are
 // faster) as min/median/max over the runs, and how our time grows with the size. jq's time
 // includes its process start, which the line "jq on an empty object" shows.
@@ -12,12 +13,15 @@
 //   livepanel_bench [runs]        (default 5 runs, at least 5)
 #include "benchpanel.h"
 #include "benchstats.h"
+#include "common/projectservices.h"
+#include "common/switcherpaneldoubles.h"
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
 #include "device/csdevice.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/estexture.h"
+#include "switcherpanel/panellogic.h"
 
 #include <QApplication>
 #include <QDir>
@@ -227,14 +231,21 @@ int main(int argc, char** argv) {
       return 1;
   }
 
-  // Fitting: the program's own template, for IP switchers with ports.
+  // Fitting: the program's own template, for IP switchers with ports, through the panel logic
+  // as the main window has it (a device without an owner is not fitted).
+  SendStream stream;
+  StreamDeviceHost owner{stream};
+  FakeSwitcherPanelHost panelHost{stream};
+  ProjectServices services;
+  CSwitcherPanelLogic logic{&panelHost, &services};
+  owner.panelLogic = &logic;
   Series fitting{"fitting", "ports", {}, {}};
   std::printf("IP switcher fitting through the canvas (inputs and as many outputs), %d alternating runs a size\n",
               runs);
   const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
   const QString own = res + "IP_Switcher.qcp";
   for (const int ports : {8, 64, 256, 1024}) {
-    CSDevice sw;
+    CSDevice sw{&owner};
     sw.m_nKind = 40;
     GivePorts(sw, ports);
     if (!Measure(view, sw, res, own, empty, runs, ports, fitting))

@@ -1,6 +1,7 @@
 // A drag on the NV540 switcher's video-wall touch pad with a 10 x 10 wall: each step moves the
 // selection's corner (the panel logic repaints the displays the step changes through the project) and the
-// canvas page is drawn (`CChildView::RenderPage`); side by side with a plain QPainter loop
+// canvas page is drawn (`CChildView::RenderPage`: the area of the changed displays over the
+// page it keeps); side by side with a plain QPainter loop
 // drawing the same 100 cells, filled in their colours and framed by their masks, into an image
 // of the same size. The sides take turns; the bench prints the time of one drag step and
 // ours/reference speed (above 1 = we are faster) as min/median/max over the runs.
@@ -103,7 +104,10 @@ int main(int argc, char** argv) {
   auto ours = [&](int i) {
     const auto [x, y] = centre(i % kSide, (i * 3) % kSide);
     sw->OnVideoWallTouchDrag("VideoWall_TouchPad", x, y, project);
-    page = frame.View()->RenderPage(1.0f);
+    // Held only for the step, as the canvas's paint holds it: the view's kept page is drawn
+    // into again at the next step, not copied.
+    if (frame.View()->RenderPage(1.0f).isNull())
+      std::abort();
   };
   // The same cells: fill, then the frame's sides the mask names.
   std::vector<QColor> colors;

@@ -1,6 +1,7 @@
 #include "app/framepanelservices.h"
 
 #include "app/mainfrm.h"
+#include "pagemodel/element.h"
 #include "project/deviceproject.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,17 @@ void CFramePanelServices::ShowPage(CDeviceProject* project, const QString& page,
 CElement* CFramePanelServices::FindElement(CDeviceProject* project, const QString& element, const QString& page,
                                            const QString& subPage, const QString& group) {
   return project ? project->FindElement(element, page, subPage, group) : nullptr;
+}
+
+CElement* CFramePanelServices::ElementToSet(CDeviceProject* project, const QString& page, const QString& subPage,
+                                            const QString& group, const QString& element) {
+  return project ? project->ElementToSet(page, subPage, group, element) : nullptr;
+}
+
+void CFramePanelServices::SetFoundElementProperty(CDeviceProject* project, CElement* element,
+                                                  const QString& property, const QString& value) {
+  if (project && element)
+    element->SetProperty(property, value, 0);
 }
 
 void CFramePanelServices::InvalidateCanvas() { m_frame.InvalidateCanvas(); }

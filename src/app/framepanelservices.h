@@ -17,6 +17,10 @@ public:
   void ShowPage(CDeviceProject* project, const QString& page, const QString& subPage, const QString& popup) override;
   CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page, const QString& subPage,
                         const QString& group) override;
+  CElement* ElementToSet(CDeviceProject* project, const QString& page, const QString& subPage, const QString& group,
+                         const QString& element) override;
+  void SetFoundElementProperty(CDeviceProject* project, CElement* element, const QString& property,
+                               const QString& value) override;
 
   // --- ISwitcherPanelHost
   void InvalidateCanvas() override;

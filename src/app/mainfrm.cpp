@@ -209,10 +209,8 @@ bool CMainFrame::Create() {
   ReadDockingSettings();
 
   ApplyPaneCaptionsAndOptions();
-  m_pStatusView->EnsureCreated();
-  m_Panes.AttachView(CDockingPaneManager::ID_PANE_STATUS, m_pStatusView);
+  // The log keeps every line until the Status pane first shows and takes them all.
   m_pStatusView->SetMainFrame(this);
-  m_StatusLog.SetView(m_pStatusView);
   AttachPaneViews();
   LoadLayoutFromFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
                      QString::fromLatin1(kControlLayoutSection));
@@ -242,14 +240,10 @@ void CMainFrame::AttachPaneViews() {
   m_pProjectView->SetMainFrame(this);
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_DEVICES, m_pProjectView->EnsureCreated());
   m_pProjectView->SetMainFrame(this);
-  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_SYSTEM, m_pControllerView->EnsureCreated());
   m_pControllerView->SetMainFrame(this);
-  m_pControllerView->RefreshTree(false);
-  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_RECEIVERS, m_pReceiversView->EnsureCreated());
-  m_Panes.AttachView(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, m_pTransmittersView->EnsureCreated());
-  m_Panes.AttachView(CDockingPaneManager::ID_PANE_PROPERTIES, m_pPropertiesView->EnsureCreated());
   m_pPropertiesView->SetMainFrame(this);
-  // The library panes are hidden at first: their windows come with their first showing.
+  // The other panes start hidden: their windows and contents come with their first showing
+  // (OnDockingPaneNotify).
   m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
   m_pLibGroupView->SetMainFrame(this);
 }

@@ -85,6 +85,12 @@ int CMainFrame::OnDockingPaneNotify(int code, int paneId, const QPoint& at) {
       return 1;
     // The panes whose views exist; the others keep their placeholder.
     switch (paneId) {
+    case CDockingPaneManager::ID_PANE_IP_SYSTEM:
+      m_Panes.AttachView(paneId, m_pControllerView->EnsureCreated());
+      // Again now that the toolbar's combo exists: it lists the switchers and shows the chosen one.
+      m_pControllerView->SetMainFrame(this);
+      m_pControllerView->UpdateToolbar();
+      break;
     case CDockingPaneManager::ID_PANE_IP_RECEIVERS:
       m_Panes.AttachView(paneId, m_pReceiversView->EnsureCreated());
       m_pReceiversView->SetMainFrame(this);
@@ -96,6 +102,7 @@ int CMainFrame::OnDockingPaneNotify(int code, int paneId, const QPoint& at) {
     case CDockingPaneManager::ID_PANE_STATUS:
       m_Panes.AttachView(paneId, m_pStatusView->EnsureCreated());
       m_pStatusView->SetMainFrame(this);
+      m_StatusLog.SetView(m_pStatusView);  // shows every line logged so far
       break;
     case CDockingPaneManager::ID_PANE_PROPERTIES:
       m_Panes.AttachView(paneId, m_pPropertiesView->EnsureCreated());

@@ -147,17 +147,14 @@ void CMainFrame::SetPaneBorderStyle(int style) {
   m_pReceiversView->SetReceiverList(1);
   m_pTransmittersView->SetMainFrame(this);
   m_pTransmittersView->SetReceiverList(0);
-  const auto apply = [&border](CPaneView* view) {
-    view->EnsureCreated();
-    themes::ApplyPaneBorder(*view, border);
-  };
+  // The border is the view's own frame: a view whose content is not made yet (its pane not yet
+  // shown) takes it now and lays its content out inside it when it comes.
+  const auto apply = [&border](CPaneView* view) { themes::ApplyPaneBorder(*view, border); };
   // Each view knows the window before its content is made: the content's first fill needs it.
   m_pProjectView->SetMainFrame(this);
   apply(m_pProjectView);
-  m_pProjectView->SetMainFrame(this);
   m_pControllerView->SetMainFrame(this);
   apply(m_pControllerView);
-  m_pControllerView->SetMainFrame(this);
   apply(m_pReceiversView);
   apply(m_pTransmittersView);
   m_pStatusView->SetMainFrame(this);

@@ -16,6 +16,13 @@ QString CStatusLog::FormatTimeStamp() {
 void CStatusLog::SetView(IStatusLogView* view) {
   m_pView = view;
   m_bViewShowsLog = false;
+  // A view that comes after lines were logged shows them all at once.
+  if (!m_pView || (m_strStatusLog.isEmpty() && m_nDroppedLines == 0))
+    return;
+  if (m_nDroppedLines > 0)
+    m_pView->LogFrontDropped(QString(), m_nDroppedLines);
+  m_pView->SetLogText(m_strStatusLog);
+  m_bViewShowsLog = true;
 }
 
 void CStatusLog::AddStatusLine(const QString& text) {

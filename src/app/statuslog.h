@@ -31,6 +31,7 @@ public:
   // The local time "%H:%M:%S" padded with blanks to 12 characters.
   static QString FormatTimeStamp();
 
+  // The view shows the log from now on; one set after lines were logged shows them at once.
   void SetView(IStatusLogView* view);
   // Appends the text unchanged: no stamp, no line end.
   void AddStatusLine(const QString& text);

@@ -33,6 +33,8 @@ CElement::CElement(CPage* page, IPanelProject* project, CElement* parent)
 }
 
 CElement::~CElement() {
+  if (m_pRefCell)
+    *m_pRefCell = nullptr;
   // No tick may reach a deleted element: stop its timer on every canvas that may run it.
   if (m_pView)
     m_pView->KillTouchTimer(this);
@@ -42,6 +44,14 @@ CElement::~CElement() {
       timers->KillTouchTimer(this);
   }
   m_pBody.reset();
+}
+
+CElementRef::CElementRef(CElement* element) {
+  if (!element)
+    return;
+  if (!element->m_pRefCell)
+    element->m_pRefCell = std::make_shared<CElement*>(element);
+  m_pCell = element->m_pRefCell;
 }
 
 IElementBody* CElement::BodyIn(unsigned kinds) const {

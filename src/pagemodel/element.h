@@ -19,6 +19,7 @@
 #include <memory>
 
 class CImageElement;
+class CElementRef;
 
 class CElement : public ITouchTimerElement {
 public:
@@ -194,6 +195,8 @@ public:
   void ListProperties(QStringList& list, int flags);
   bool SetSubElementProperty(int flag, const QString& element, const QString& property, const QString& value,
                              int extra);
+  // The part or child that SetSubElementProperty writes; null when none.
+  CElement* SubElementToSet(const QString& element, int extra);
 
   // --- the designer's marks
   void NotifyChanged();
@@ -337,6 +340,23 @@ private:
   IRenderObject* m_pRenderObject = nullptr;
   int m_nSubIndex = -1;
   int m_nIndex = -1;
+  // The cell every CElementRef to this element shares; the destructor empties it.
+  std::shared_ptr<CElement*> m_pRefCell;
+  friend class CElementRef;
+};
+
+// An element found once and used again later: reads null once the element is deleted, so a
+// holder never writes through the pointer to an element that a new layout or an edit replaced.
+class CElementRef {
+public:
+  CElementRef() = default;
+  explicit CElementRef(CElement* element);
+  CElement* Get() const { return m_pCell ? *m_pCell : nullptr; }
+  // An element was given, whether or not it is still there.
+  bool WasSet() const { return m_pCell != nullptr; }
+
+private:
+  std::shared_ptr<CElement*> m_pCell;
 };
 
 // The "New Element" menu: command id, menu text, creation hook.

@@ -75,10 +75,11 @@ public:
   virtual void ResetHighlight() {}
   // A list offered a row number by one of its parts; true when it takes it.
   virtual bool SetSelection(int /*row*/, bool /*notify*/) { return false; }
-  virtual bool SetSubElementProperty(int /*flag*/, const QString& /*element*/, const QString& /*property*/,
-                                     const QString& /*value*/, int /*extra*/) {
-    return false;
-  }
+  // The part or child named `element` that a sub-element write reaches; null when none.
+  virtual CElement* SubElementToSet(const QString& /*element*/, int /*extra*/) { return nullptr; }
+  // Writes the property on that part or child.
+  virtual bool SetSubElementProperty(int flag, const QString& element, const QString& property, const QString& value,
+                                     int extra);
 
   // --- groups and lists: their children by name
   virtual CElement* FindElement(const QString& /*name*/, const QString& /*page*/, const QString& /*parent*/,

@@ -162,3 +162,17 @@ bool CElement::SetSubElementProperty(int flag, const QString& element, const QSt
   IElementBody* body = BodyIn(kSubPropertyKinds);
   return body && body->SetSubElementProperty(flag, element, property, value, extra);
 }
+
+CElement* CElement::SubElementToSet(const QString& element, int extra) {
+  IElementBody* body = BodyIn(kSubPropertyKinds);
+  return body ? body->SubElementToSet(element, extra) : nullptr;
+}
+
+bool IElementBody::SetSubElementProperty(int flag, const QString& element, const QString& property,
+                                         const QString& value, int extra) {
+  CElement* target = SubElementToSet(element, extra);
+  if (!target)
+    return false;
+  target->SetProperty(property, value, flag);
+  return true;
+}

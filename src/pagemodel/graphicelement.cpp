@@ -505,12 +505,8 @@ void CGraphicElement::ListProperties(QStringList& list, int flags) {
        << QStringLiteral(" (S) fill_color") << QStringLiteral(" (S) fill2_color");
 }
 
-bool CGraphicElement::SetSubElementProperty(int flag, const QString& element, const QString& property,
-                                            const QString& value, int /*extra*/) {
-  if (!m_pCaption || m_pCaption->GetName() != element)
-    return false;
-  m_pCaption->SetProperty(property, value, flag);
-  return true;
+CElement* CGraphicElement::SubElementToSet(const QString& element, int /*extra*/) {
+  return m_pCaption && m_pCaption->GetName() == element ? m_pCaption.get() : nullptr;
 }
 
 TreeItemHandle CGraphicElement::InsertIntoTree(ITreeSink& tree, TreeItemHandle item) {

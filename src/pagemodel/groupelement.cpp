@@ -175,17 +175,14 @@ QString CGroupElement::GetProperty(const QString& name) {
   return name == QLatin1String("value") ? QString::asprintf("%d", m_nRuntimeValue) : QString();
 }
 
-bool CGroupElement::SetSubElementProperty(int flag, const QString& element, const QString& property,
-                                          const QString& value, int extra) {
+CElement* CGroupElement::SubElementToSet(const QString& element, int extra) {
   for (auto& child : m_children) {
-    if (child->GetName() == element) {
-      child->SetProperty(property, value, flag);
-      return true;
-    }
-    if (child->SetSubElementProperty(flag, element, property, value, extra))
-      return true;
+    if (child->GetName() == element)
+      return child.get();
+    if (CElement* found = child->SubElementToSet(element, extra))
+      return found;
   }
-  return false;
+  return nullptr;
 }
 
 TreeItemHandle CGroupElement::InsertIntoTree(ITreeSink& tree, TreeItemHandle item) {

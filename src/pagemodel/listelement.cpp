@@ -539,23 +539,20 @@ void CListElement::ListProperties(QStringList& list, int flags) {
     list << QStringLiteral(" (I) selection") << QStringLiteral(" (I) set_selection");
 }
 
-bool CListElement::SetSubElementProperty(int flag, const QString& element, const QString& property,
-                                         const QString& value, int row) {
-  auto setIn = [&](CElement* r) {
+CElement* CListElement::SubElementToSet(const QString& element, int row) {
+  auto findIn = [&](CElement* r) -> CElement* {
     if (!r)
-      return false;
-    if (r->GetName() == element) {
-      r->SetProperty(property, value, flag);
-      return true;
-    }
-    return r->SetSubElementProperty(flag, element, property, value, 0);
+      return nullptr;
+    if (r->GetName() == element)
+      return r;
+    return r->SubElementToSet(element, 0);
   };
   if (row >= 1 && row <= GetRowCount())
-    return setIn(m_Rows[static_cast<size_t>(row - 1)].get());
+    return findIn(m_Rows[static_cast<size_t>(row - 1)].get());
   for (auto& r : m_Rows)
-    if (setIn(r.get()))
-      return true;
-  return false;
+    if (CElement* found = findIn(r.get()))
+      return found;
+  return nullptr;
 }
 
 // --- rows

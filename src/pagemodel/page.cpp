@@ -327,15 +327,21 @@ unsigned CPage::GetMaxDepth() const {
   return depth;
 }
 
+CPage* CPage::PageToSet(const QString& first, const QString& second) {
+  if (first.isEmpty())
+    return this;
+  for (const auto& page : m_SubPages)
+    if (IsSameString(page->m_strName, first))
+      return page->PageToSet(second, QString());
+  return nullptr;
+}
+
 bool CPage::SetElementProperty(int flag, const QString& first, const QString& second, const QString& element,
                                const QString& property, const QString& value, int extra) {
-  if (!first.isEmpty()) {
-    for (const auto& page : m_SubPages)
-      if (IsSameString(page->m_strName, first))
-        return page->SetElementProperty(flag, second, QString(), element, property, value, extra);
+  CPage* page = PageToSet(first, second);
+  if (!page)
     return false;
-  }
-  for (const auto& e : m_Elements) {
+  for (const auto& e : page->m_Elements) {
     if (IsSameString(e->GetName(), element)) {
       e->SetProperty(property, value, flag);
       return true;
@@ -344,6 +350,19 @@ bool CPage::SetElementProperty(int flag, const QString& first, const QString& se
       return true;
   }
   return false;
+}
+
+CElement* CPage::ElementToSet(const QString& first, const QString& second, const QString& element, int extra) {
+  CPage* page = PageToSet(first, second);
+  if (!page)
+    return nullptr;
+  for (const auto& e : page->m_Elements) {
+    if (IsSameString(e->GetName(), element))
+      return e.get();
+    if (CElement* part = e->SubElementToSet(element, extra))
+      return part;
+  }
+  return nullptr;
 }
 
 CElement* CPage::FindElement(const QString& element, const QString& page, const QString& second,

@@ -84,6 +84,8 @@ public:
   unsigned GetMaxDepth() const;
   bool SetElementProperty(int flag, const QString& first, const QString& second, const QString& element,
                           const QString& property, const QString& value, int extra);
+  // The element SetElementProperty with these names writes; null when it writes none.
+  CElement* ElementToSet(const QString& first, const QString& second, const QString& element, int extra);
   CElement* FindElement(const QString& element, const QString& page, const QString& second,
                         const QString& third);
   void RenameElement(const QString& newName, const QString& oldName, const QString& page,
@@ -118,6 +120,9 @@ public:
   // The second name, when given, is looked for in the first sub-page with the name only.
   CPage* FindSubPage(const QString& name, const QString& second) const;
   CElement* FindElementByName(const QString& name) const;
+  // The page a write with the sub-page names `first`, `second` goes to: this one when `first`
+  // is empty, else the first sub-page so named, and so on; null when there is none.
+  CPage* PageToSet(const QString& first, const QString& second);
   // The page or any page below it bears the name.
   bool ContainsPageName(const QString& name) const;
   // `page` is this page or lies below it.

@@ -163,6 +163,15 @@ bool CScreen::SetElementProperty(int flag, const QString& page, const QString& s
   return true;
 }
 
+CElement* CScreen::ElementToSet(const QString& page, const QString& subPage, const QString& third,
+                                const QString& element) {
+  for (const auto& p : m_Pages)
+    if (IsSameString(p->GetName(), page))
+      if (CElement* found = p->ElementToSet(subPage, third, element, 0))
+        return found;
+  return nullptr;
+}
+
 CElement* CScreen::FindElement(const QString& element, const QString& page, const QString& subPage,
                                const QString& third) {
   for (const auto& p : m_Pages)

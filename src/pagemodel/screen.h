@@ -52,6 +52,9 @@ public:
                           const QString& element, const QString& property, const QString& value);
   CElement* FindElement(const QString& element, const QString& page, const QString& subPage,
                         const QString& third);
+  // The element SetElementProperty with these names writes (in the first page of that name
+  // that has it); null when none.
+  CElement* ElementToSet(const QString& page, const QString& subPage, const QString& third, const QString& element);
   void RenameElement(const QString& newName, const QString& oldName, const QString& page,
                      const QString& subPage, const QString& third);
   CPage* FindMainPage() const;

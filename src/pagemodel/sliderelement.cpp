@@ -473,16 +473,13 @@ void CSliderElement::ListProperties(QStringList& list, int flags) {
     list << QStringLiteral(" (D) value") << QStringLiteral(" (D) min") << QStringLiteral(" (D) max");
 }
 
-bool CSliderElement::SetSubElementProperty(int flag, const QString& element, const QString& property,
-                                           const QString& value, int /*extra*/) {
+CElement* CSliderElement::SubElementToSet(const QString& element, int /*extra*/) {
   for (const SliderPartRow& row : kSliderParts) {
     CElement* part = GetPart(row.part);
-    if (part && part->GetName() == element) {
-      part->SetProperty(property, value, flag);
-      return true;
-    }
+    if (part && part->GetName() == element)
+      return part;
   }
-  return false;
+  return nullptr;
 }
 
 // --- parts

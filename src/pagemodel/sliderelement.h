@@ -66,8 +66,7 @@ public:
   int SetProperty(const QString& name, const QString& value, int flag) override;
   QString GetProperty(const QString& name) override;
   void ListProperties(QStringList& list, int flags) override;
-  bool SetSubElementProperty(int flag, const QString& element, const QString& property, const QString& value,
-                             int extra) override;
+  CElement* SubElementToSet(const QString& element, int extra) override;
 
   TreeItemHandle InsertIntoTree(ITreeSink& tree, TreeItemHandle item) override;
   void ShowParts(ActivationContext context) override;

@@ -89,6 +89,9 @@ int CDialogProperties::OnCreate() {
   m_pShownPanel = Panel(SLOT_EMPTY);
   m_ShownSize = m_MinSizes[SLOT_EMPTY];
   m_pShownPanel->show();
+  // What was given to show before the pane first showed.
+  if (m_pObject)
+    ShowProperties(m_nKind, m_pObject);
   return 0;
 }
 
@@ -153,6 +156,9 @@ int CDialogProperties::SlotFor(int kind, const void* object) {
 void CDialogProperties::ShowProperties(int kind, void* object) {
   m_pObject = object;
   m_nKind = object ? kind : PAGE_NONE;
+  // Until the pane first shows, only what to show is kept: the creation shows it.
+  if (!m_bCreated)
+    return;
   if (m_pShownPanel && m_bCreated)
     m_pShownPanel->hide();
   m_pShownPanel = Panel(SLOT_EMPTY);

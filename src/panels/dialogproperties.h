@@ -63,7 +63,8 @@ public:
   int OnCreate();
 
   // Hides the shown panel and shows the one for the kind and object (a null object is kind 0),
-  // filled from the object, even when it is the object shown already.
+  // filled from the object, even when it is the object shown already. Before Create it only
+  // notes the object, which Create then shows.
   void ShowProperties(int kind, void* object);
   // Read and Update of the panel of the stored kind and object.
   virtual void ReadDeviceSettings();

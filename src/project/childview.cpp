@@ -9,6 +9,7 @@
 #include "platform/filewriter.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
+#include "project/esscene.h"
 #include "project/paneltemplates.h"
 
 #include <QBuffer>
@@ -182,6 +183,7 @@ void CChildView::OnBlinkTick() {
 
 void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
   FreeProject();
+  m_PageCache = QImage();
   m_pProject = std::move(project);
   if (m_pProject)
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
@@ -204,6 +206,7 @@ void CChildView::FreeProject() {
   if (m_pMainWnd)
     m_pMainWnd->OnProjectReleased(old.get());
   old.reset();
+  m_PageCache = QImage();
   UpdateProjectLayout();
 }
 
@@ -413,7 +416,7 @@ void CChildView::OnMouseMove(unsigned flags, int x, int y) {
   }
   SetArrowCursor();
   if (changed)
-    InvalidateNoErase();
+    InvalidateChanged();
   m_bMoving = false;
 }
 
@@ -434,7 +437,7 @@ void CChildView::OnLButtonUp(unsigned flags, int x, int y) {
   }
   m_bLeftButtonHeld = 0;
   if (changed)
-    InvalidateNoErase();
+    InvalidateChanged();
 }
 
 void CChildView::OnMouseLeave() {
@@ -728,20 +731,47 @@ QImage CChildView::RenderPage(float r) const {
     m_PageBackground = background;
     m_fBackgroundScale = r;
     m_nBackgroundKey = key;
+    m_PageCache = QImage();
   }
-  QImage page = m_PageBackground.copy();
-  QPainter p(&page);
-  if (m_pProject) {
-    // The shown project's scene, in the landscape page.
-    p.save();
+  // The shown project's scene, in the landscape page: all of it, or only the area its objects
+  // report changed since the last page of the same scale.
+  ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
+  const bool kept = !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene &&
+                    !scene->IsAllDamaged() && !scene->HasMarks();
+  if (!kept) {
+    m_PageCache = m_PageBackground.copy();
+    if (scene) {
+      QPainter p(&m_PageCache);
+      p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+      scene->Draw(p, view, r);
+    }
+  } else if (const PanelRect a = scene->GetDamage(); !a.IsEmpty()) {
+    const QRect area = QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
+                              a.Height() * r)
+                           .toAlignedRect()
+                           .intersected(m_PageCache.rect());
+    QPainter p(&m_PageCache);
+    p.setClipRect(area);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(area.topLeft(), m_PageBackground, area);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
-    m_pProject->Scene().Draw(p, PanelRect{0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r);
-    p.restore();
+    scene->DrawArea(p, view, r, a);
   }
+  if (scene)
+    scene->ClearDamage();
+  m_fCacheScale = r;
+  m_pCacheScene = scene;
 
-  // Overlays.
+  QImage page = m_PageCache;
+  // Overlays, on a copy.
   const CanvasRect page0 = kLandscapePage;
-  if (m_bStatusBar && m_pProject && page0.Width() > 0)
+  const bool statusBar = m_bStatusBar && m_pProject && page0.Width() > 0;
+  if (!statusBar && !m_bBlinkPhase)
+    return page;
+  QPainter p(&page);
+  if (statusBar)
     p.fillRect(QRectF(page0.left * r, page0.top * r, page0.Width() * r, 20 * r),
                QColor(128, 128, 128));
   if (m_bBlinkPhase) {
@@ -754,7 +784,7 @@ QImage CChildView::RenderPage(float r) const {
   return page;
 }
 
-QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
+QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
   m_Layout = LayOutCanvas(clientWidth, clientHeight, m_nZoom, m_bFitToWindow != 0, false,
                           horizontalScrollBar()->value(), verticalScrollBar()->value());
   if (m_bFitToWindow && m_Layout.zoom != m_nZoom) {
@@ -763,12 +793,11 @@ QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
       m_pMainWnd->OnCanvasZoomChanged(m_nZoom);
   }
   ApplyScrollRanges();
+  return RenderPage(m_Layout.renderScale);
+}
 
-  QImage canvas(std::max(1, clientWidth), std::max(1, clientHeight),
-                QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(kBackground);
-  const QImage page = RenderPage(m_Layout.renderScale);
-  QPainter p(&canvas);
+void CChildView::PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const {
+  p.fillRect(area, kBackground);
   const CanvasRect& d = m_Layout.display;
   if (m_Layout.renderScale < 1.0f) {
     p.drawImage(QPoint(d.left - m_Layout.client.left, d.top - m_Layout.client.top), page);
@@ -778,7 +807,34 @@ QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
                       d.Height()),
                 page);
   }
+}
+
+QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
+  const QImage page = LayOutAndRenderPage(clientWidth, clientHeight);
+  QImage canvas(std::max(1, clientWidth), std::max(1, clientHeight),
+                QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&canvas);
+  PaintCanvas(p, page, canvas.rect());
   return canvas;
+}
+
+void CChildView::InvalidateChanged() {
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  const float r = m_Layout.renderScale;
+  if (!scene || m_PageCache.isNull() || m_fCacheScale != r || m_pCacheScene != scene || scene->IsAllDamaged() ||
+      scene->HasMarks() || scene->GetDamage().IsEmpty()) {
+    viewport()->update();
+    return;
+  }
+  // The changed area in client points, where PaintCanvas puts the page.
+  const PanelRect a = scene->GetDamage();
+  const CanvasRect& d = m_Layout.display;
+  const double sx = r < 1.0f ? 1.0 : double(d.Width()) / m_PageCache.width();
+  const double sy = r < 1.0f ? 1.0 : double(d.Height()) / m_PageCache.height();
+  const QRectF area((kLandscapePage.left + a.left) * r * sx + d.left - m_Layout.client.left,
+                    (kLandscapePage.top + a.top) * r * sy + d.top - m_Layout.client.top, a.Width() * r * sx,
+                    a.Height() * r * sy);
+  viewport()->update(area.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void CChildView::ApplyScrollRanges() {
@@ -839,7 +895,7 @@ QString CChildView::SaveSnapshot(bool* written) {
   return path;
 }
 
-void CChildView::paintEvent(QPaintEvent*) {
+void CChildView::paintEvent(QPaintEvent* e) {
   if (m_bPainting)
     return;
   m_bPainting = true;
@@ -857,8 +913,8 @@ void CChildView::paintEvent(QPaintEvent*) {
           m_pMainWnd->ShowCanvasMessage(message);
       }, Qt::QueuedConnection);
   }
-  const QImage canvas = RenderCanvas(viewport()->width(), viewport()->height());
+  const QImage page = LayOutAndRenderPage(viewport()->width(), viewport()->height());
   QPainter p(viewport());
-  p.drawImage(0, 0, canvas);
+  PaintCanvas(p, page, e->rect());
   m_bPainting = false;
 }

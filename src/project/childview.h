@@ -20,9 +20,11 @@
 class CDeviceProject;
 class CElement;
 class CSDevice;
+class ESScene;
 class ESTextureCache;
 class CUndoRecord;
 class QCursor;
+class QPainter;
 
 // What the canvas needs of the main window, which lies above it.
 class ICanvasHost {
@@ -226,6 +228,13 @@ private:
   const QCursor& CachedCursor(int slot);
   void SetViewCursor(const QCursor& cursor);
   void InvalidateNoErase() { viewport()->update(); }
+  // Repaints the area of the page the scene reports changed, or all of the canvas when it
+  // cannot tell.
+  void InvalidateChanged();
+  // Lays the canvas out for the client size and draws the page at the layout's scale.
+  QImage LayOutAndRenderPage(int clientWidth, int clientHeight);
+  // The grey canvas with the page placed as the layout has it, within `area` (client points).
+  void PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const;
   // The design paths, taken only when the main window does not own the canvas.
   void DesignLButtonDown(unsigned flags, int x, int y);
   void DesignMouseMove(unsigned flags, int x, int y);
@@ -270,6 +279,11 @@ private:
   mutable QImage m_PageBackground;
   mutable float m_fBackgroundScale = 0.0f;
   mutable qint64 m_nBackgroundKey = 0;  // the picture's cache key; 0: no picture
+  // That background with the scene drawn, as the last RenderPage left it (without overlays),
+  // and the scale and scene it was drawn for.
+  mutable QImage m_PageCache;
+  mutable float m_fCacheScale = 0.0f;
+  mutable const ESScene* m_pCacheScene = nullptr;
 
   // Pointer and tool state.
   int m_bPointerInside = 0;

@@ -424,6 +424,12 @@ bool CDeviceProject::SetElementProperty(int flag, const QString& page, const QSt
   return true;
 }
 
+CElement* CDeviceProject::ElementToSet(const QString& page, const QString& subPage, const QString& group,
+                                       const QString& element) {
+  CScreen* screen = ActiveScreen();
+  return screen ? screen->ElementToSet(page, subPage, group, element) : nullptr;
+}
+
 CElement* CDeviceProject::FindElement(const QString& element, const QString& page, const QString& subPage,
                                       const QString& subSubPage) {
   if (element.isEmpty() || !m_pLandscape) return nullptr;

@@ -120,6 +120,8 @@ public:
                           const QString& element, const QString& property, const QString& value);
   CElement* FindElement(const QString& element, const QString& page, const QString& subPage,
                         const QString& subSubPage);
+  // The element SetElementProperty with these names writes, on the active screen; null when none.
+  CElement* ElementToSet(const QString& page, const QString& subPage, const QString& group, const QString& element);
 
   // --- page tree maintenance over both screens, portrait first. Nothing calls these yet.
   void BroadcastNameChange(const QString& first, const QString& second);

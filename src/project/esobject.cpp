@@ -115,6 +115,11 @@ ESObject::~ESObject() {
   }
 }
 
+void ESObject::ReportArea() {
+  if (m_pScene && m_pDepthNode && m_bBuilt && m_bVisible && m_bDrawable)
+    m_pScene->AddDamage(m_rcVisible);
+}
+
 void ESObject::TakeDisplayRect() {
   m_rcElement = m_pElement->GetDisplayRect();
   m_BodySize = QSize(m_rcElement.Width(), m_rcElement.Height());
@@ -123,6 +128,11 @@ void ESObject::TakeDisplayRect() {
 bool ESObject::Build() {
   if (m_bBuilt)
     return true;
+  // Reported once built, however it ends.
+  struct Report {
+    ESObject* o;
+    ~Report() { o->ReportArea(); }
+  } report{this};
   switch (m_nKind) {
   case kNone:
     m_bBuilt = true;
@@ -162,6 +172,7 @@ bool ESObject::Build() {
 }
 
 bool ESObject::BuildText() {
+  ReportArea();
   m_pText.reset();
   auto* body = m_nKind == kText && m_pElement ? dynamic_cast<CTextElement*>(m_pElement->GetAnyBody()) : nullptr;
   if (!body)
@@ -197,10 +208,12 @@ bool ESObject::BuildText() {
   TakeDisplayRect();
   m_pText->Resize(m_BodySize.width(), m_BodySize.height());
   UpdateBounds();
+  ReportArea();
   return true;
 }
 
 bool ESObject::BuildGraphic() {
+  ReportArea();
   m_pGraphic.reset();
   auto* body = m_nKind == kGraphic && m_pElement ? dynamic_cast<CGraphicElement*>(m_pElement->GetAnyBody()) : nullptr;
   if (!body)
@@ -209,10 +222,12 @@ bool ESObject::BuildGraphic() {
   TakeDisplayRect();
   m_pGraphic->Resize(m_BodySize.width(), m_BodySize.height());
   UpdateBounds();
+  ReportArea();
   return true;
 }
 
 void ESObject::SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint origin) {
+  ReportArea();
   if (!(rect == m_rcElement)) {
     m_rcElement = rect;
     if (m_pText) {
@@ -223,6 +238,7 @@ void ESObject::SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint 
   m_ptOrigin = origin;
   m_rcClip = clip;
   UpdateBounds();
+  ReportArea();
 }
 
 void ESObject::UpdateBounds() {
@@ -255,6 +271,7 @@ void ESObject::RemoveFromDepthTree() {
 void ESObject::Show(int mode) {
   if (!m_pScene || !m_pElement)
     return;
+  ReportArea();
   m_bVisible = m_pElement->GetRuntimeVisible() != 0.0;
   m_nMode = mode;
   m_bShown = true;
@@ -262,9 +279,11 @@ void ESObject::Show(int mode) {
     Build();
   if (!m_pDepthNode)
     InsertIntoDepthTree(GetDepth());
+  ReportArea();
 }
 
 void ESObject::Hide() {
+  ReportArea();
   if (m_bHovered) {
     m_bHovered = false;
     if (m_pScene)
@@ -294,6 +313,7 @@ void ESObject::UpdateDepth(int depth) {
     Build();
   RemoveFromDepthTree();
   InsertIntoDepthTree(depth);
+  ReportArea();
 }
 
 void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
@@ -512,15 +532,21 @@ bool ESObject::PtInRect(int x, int y) const { return m_bShown && m_bVisible && m
 int ESObject::GetDepth() const { return m_pElement ? RenderDepth(m_pElement->GetDepth()) : 0; }
 
 bool ESObject::SetImage(const QString& name) {
+  ReportArea();
   if (m_pScene)
     m_pScene->ReleaseTexture(m_pTexture);
   m_pTexture = m_pScene ? m_pScene->GetTexture(name) : nullptr;
-  return m_pTexture ? Build() : false;
+  const bool built = m_pTexture ? Build() : false;
+  ReportArea();
+  return built;
 }
 
 void ESObject::RefreshImage() {
   if (m_nKind != kImage || !m_pTexture)
     return;
+  // The picture is shared: every object showing it changes.
+  if (m_pScene)
+    m_pScene->DamageAll();
   m_bBuilt = false;
   Build();
 }

@@ -90,6 +90,9 @@ public:
   ESGraphic* GraphicBody() const { return m_pGraphic.get(); }
 
 private:
+  // Tells the scene the area the object covers on the page (nothing while it is not drawn);
+  // called before and after each change of what it draws.
+  void ReportArea();
   void TakeDisplayRect();
   void InsertIntoDepthTree(int depth);
   void RemoveFromDepthTree();

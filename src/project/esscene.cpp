@@ -12,6 +12,13 @@
 
 namespace {
 
+// Antialiased edges and strokes may reach a little past an object's rectangle.
+constexpr int kDamageMargin = 2;
+
+PanelRect Inflated(const PanelRect& r) {
+  return r.IsEmpty() ? PanelRect{} : r.MoveEdges(-kDamageMargin, -kDamageMargin, kDamageMargin, kDamageMargin);
+}
+
 // The new state of an edited element, owned by its undo record. Kind 5 records carry the
 // whole element (texts, points), the others its common fields.
 class CElementCopyState : public CElementState {
@@ -213,6 +220,7 @@ std::vector<ESObject*> ESScene::DepthOrder() const {
 // --- slots and focus
 
 void ESScene::SetSelected(ESObject* object) {
+  DamageAll();
   if (m_pSelected && m_pSelected != object) {
     ESObject* previous = m_pSelected;
     m_pSelected = nullptr;
@@ -224,11 +232,13 @@ void ESScene::SetSelected(ESObject* object) {
 void ESScene::ClearSelected(ESObject* object) {
   if (!object || m_pSelected != object)
     return;
+  DamageAll();
   m_pSelected = nullptr;
   object->Deselect();
 }
 
 void ESScene::SetHighlighted(ESObject* object) {
+  DamageAll();
   if (m_pHighlighted && m_pHighlighted != object) {
     ESObject* previous = m_pHighlighted;
     m_pHighlighted = nullptr;
@@ -240,27 +250,35 @@ void ESScene::SetHighlighted(ESObject* object) {
 void ESScene::ClearHighlighted(ESObject* object) {
   if (!object || m_pHighlighted != object)
     return;
+  DamageAll();
   m_pHighlighted = nullptr;
   object->Unhighlight();
 }
 
 void ESScene::ClearHovered(ESObject* object) {
-  if (m_pHovered == object)
+  if (m_pHovered == object && object) {
     m_pHovered = nullptr;
+    DamageAll();
+  }
 }
 
 void ESScene::AddFocus(ESObject* object) {
+  DamageAll();
   if (std::find(m_Focus.begin(), m_Focus.end(), object) == m_Focus.end())
     m_Focus.push_back(object);
 }
 
 void ESScene::RemoveFocus(ESObject* object) {
   auto it = std::find(m_Focus.begin(), m_Focus.end(), object);
-  if (it != m_Focus.end())
+  if (it != m_Focus.end()) {
     m_Focus.erase(it);
+    DamageAll();
+  }
 }
 
 void ESScene::ClearFocus() {
+  if (!m_Focus.empty())
+    DamageAll();
   for (ESObject* o : m_Focus)
     o->ClearFocusedFlag();
   m_Focus.clear();
@@ -286,6 +304,25 @@ void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) 
     m_pSelected->DrawSelection(dc, view, zoom);
   for (ESObject* o : m_Focus)
     o->DrawFocusFrame(dc, view, zoom);
+}
+
+void ESScene::DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area) {
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
+    ESObject* o = Payload(root);
+    if (!Inflated(o->GetVisibleRect()).Intersect(area).IsEmpty())
+      o->Draw(dc, view, zoom);
+  }
+}
+
+void ESScene::AddDamage(const PanelRect& area) {
+  if (area.IsEmpty())
+    return;
+  const PanelRect a = Inflated(area);
+  if (m_rcDamage.IsEmpty())
+    m_rcDamage = a;
+  else
+    m_rcDamage = {std::min(m_rcDamage.left, a.left), std::min(m_rcDamage.top, a.top),
+                  std::max(m_rcDamage.right, a.right), std::max(m_rcDamage.bottom, a.bottom)};
 }
 
 bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {

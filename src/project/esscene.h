@@ -69,7 +69,10 @@ public:
   void ClearSelected(ESObject* object);
   void SetHighlighted(ESObject* object);
   void ClearHighlighted(ESObject* object);
-  void SetHovered(ESObject* object) { m_pHovered = object; }
+  void SetHovered(ESObject* object) {
+    m_pHovered = object;
+    DamageAll();
+  }
   void ClearHovered(ESObject* object);
   void AddFocus(ESObject* object);
   void RemoveFocus(ESObject* object);
@@ -78,6 +81,21 @@ public:
 
   // --- drawing and designer hit tests (page units)
   void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  // Draws the objects that reach into `area` (page units); the caller clips to it.
+  void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
+
+  // --- what changed on the page since the canvas last drew it, in page units. Objects report
+  // their area before and after each change; the designer's marks change the whole page.
+  void AddDamage(const PanelRect& area);
+  void DamageAll() { m_bAllDamaged = true; }
+  bool IsAllDamaged() const { return m_bAllDamaged; }
+  const PanelRect& GetDamage() const { return m_rcDamage; }
+  void ClearDamage() {
+    m_bAllDamaged = false;
+    m_rcDamage = PanelRect{};
+  }
+  // A selection, hover, highlight or focus mark is drawn over the objects.
+  bool HasMarks() const { return m_pSelected || m_pHovered || m_pHighlighted || !m_Focus.empty(); }
   bool HitTestClick(int x, int y, bool toggleFocus, unsigned flags);
   bool HitTestHover(int x, int y, unsigned flags);
   int HitTestHandles(int x, int y);
@@ -129,4 +147,7 @@ private:
   ESTextureCache* m_pCache = nullptr;
   std::vector<ESObject*> m_Touch;
   std::vector<ESObject*> m_Focus;
+  // Nothing drawn yet: the first draw is of the whole page.
+  bool m_bAllDamaged = true;
+  PanelRect m_rcDamage;
 };

@@ -179,12 +179,22 @@ void CSwitcherPanelLogic::PaintVideoWallCells(CSDevice& d, bool changedOnly) {
   const int input = d.m_nVideoWallInput;
   const size_t cells = static_cast<size_t>(std::max(0, d.m_nPadRows) * std::max(0, d.m_nPadColumns));
   PadPaint& last = m_PadPaint;
-  if (!changedOnly || last.device != &d || last.project != project || last.cells.size() != cells) {
+  if (last.device != &d || last.project != project || last.cells.size() != cells) {
     changedOnly = false;
     last.device = &d;
     last.project = project;
     last.cells.assign(cells, {-1, -1});
+    last.displays.assign(cells, CElementRef());
   }
+  // One look-up by name per paint: when the first display held is no longer the one a write by
+  // name reaches (another screen shown), every display is found and written again.
+  if (CElement* held = cells ? last.displays.front().Get() : nullptr; held && held != FindPadDisplay(project, 1)) {
+    changedOnly = false;
+    last.cells.assign(cells, {-1, -1});
+    last.displays.assign(cells, CElementRef());
+  }
+  const QString stroke = QStringLiteral("stroke_mask"), frame = QStringLiteral("stroke_color"),
+                fill = QStringLiteral("fill_color");
   for (int r = 1; r <= d.m_nPadRows; ++r) {
     for (int c = 1; c <= d.m_nPadColumns; ++c) {
       const int n = (r - 1) * d.m_nPadColumns + c;
@@ -200,16 +210,37 @@ void CSwitcherPanelLogic::PaintVideoWallCells(CSDevice& d, bool changedOnly) {
         mask = cell.m_nEdges;
       }
       std::pair<int, int>& shown = last.cells[static_cast<size_t>(n - 1)];
-      if (changedOnly && shown == std::pair<int, int>{color, mask})
+      const CElementRef& held = last.displays[static_cast<size_t>(n - 1)];
+      // A display made anew since the last paint shows nothing of it yet.
+      const bool replaced = held.WasSet() && !held.Get();
+      if (changedOnly && !replaced && shown == std::pair<int, int>{color, mask})
         continue;
       shown = {color, mask};
-      const QString display = kDisplayPrefix + QString::number(n);
-      Set(project, kVideoWallPage, display, QStringLiteral("stroke_mask"), QString::number(mask));
-      Set(project, kVideoWallPage, display, QStringLiteral("stroke_color"), kFrameColor);
-      Set(project, kVideoWallPage, display, QStringLiteral("fill_color"), InputColor(color));
-      Set(project, kVideoWallPage, display, kValue, QString::number(color));
+      CElement* display = PadDisplay(project, n);
+      if (!display)
+        continue;  // as a write by name to a missing element
+      m_pProjects->SetFoundElementProperty(project, display, stroke, QString::number(mask));
+      m_pProjects->SetFoundElementProperty(project, display, frame, kFrameColor);
+      m_pProjects->SetFoundElementProperty(project, display, fill, InputColor(color));
+      m_pProjects->SetFoundElementProperty(project, display, kValue, QString::number(color));
     }
   }
+}
+
+CElement* CSwitcherPanelLogic::PadDisplay(CDeviceProject* project, int n) {
+  CElementRef& held = m_PadPaint.displays[static_cast<size_t>(n - 1)];
+  if (CElement* e = held.Get())
+    return e;
+  // Never looked up, gone since, or missing when last looked: by name.
+  CElement* found = FindPadDisplay(project, n);
+  held = CElementRef(found);
+  return found;
+}
+
+CElement* CSwitcherPanelLogic::FindPadDisplay(CDeviceProject* project, int n) {
+  return m_pProjects ? m_pProjects->ElementToSet(project, kMainPage, kVideoWallPage, QString(),
+                                                 kDisplayPrefix + QString::number(n))
+                     : nullptr;
 }
 
 bool CSwitcherPanelLogic::PadCellAt(const CSDevice& d, int x, int y, int& column, int& row) {

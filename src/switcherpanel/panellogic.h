@@ -1,10 +1,12 @@
 // The switcher panel logic: binds a panel project to its device and fits it, refreshes it from
 // the device model, and turns presses and slider moves into model changes and command lines.
-// Every operation works on the project through page and element names; nothing here is
-// queued, timed or locked.
+// Every operation works on the project through page and element names (the video-wall pad's
+// displays through the elements those names reach, found once); nothing here is queued, timed
+// or locked.
 #pragma once
 
 #include "device/switcherpanellogic.h"
+#include "pagemodel/element.h"
 
 #include <QString>
 #include <utility>
@@ -85,6 +87,11 @@ private:
   // Colours the displays as PaintVideoWallSelection does; with `changedOnly`, only those whose
   // colour or frame differs from what the last paint of the same device and project gave them.
   void PaintVideoWallCells(CSDevice& device, bool changedOnly);
+  // The element of display n (from 1) of the pad, from the last lookup while it is still there;
+  // null when the project has none of that name.
+  CElement* PadDisplay(CDeviceProject* project, int n);
+  // The element a write by name to display n reaches.
+  CElement* FindPadDisplay(CDeviceProject* project, int n);
   // The pad cell under a pad point (from 1); false outside the pad or without a grid.
   static bool PadCellAt(const CSDevice& device, int x, int y, int& column, int& row);
   // The closing step's routed-input markers; `byId` for kinds 34, 32 and 40.
@@ -104,10 +111,13 @@ private:
   ISwitcherPanelProject* m_pProjects;
   // What the last paint of the pad gave each display, (input, frame mask) by display: a drag
   // step then writes only the displays whose look changes. Every other paint writes them all.
+  // The display elements are looked up by name once and then written through references,
+  // found again only when one has gone (a new layout deletes them all).
   struct PadPaint {
     const CSDevice* device = nullptr;
     const CDeviceProject* project = nullptr;
     std::vector<std::pair<int, int>> cells;
+    std::vector<CElementRef> displays;
   };
   PadPaint m_PadPaint;
   // What the press being handled could not send, by cause.

@@ -24,6 +24,14 @@ public:
   // CDeviceProject::FindElement on the landscape screen; null when there is none.
   virtual CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page,
                                 const QString& subPage, const QString& group) = 0;
+  // CDeviceProject::ElementToSet: the element SetElementProperty with these names writes, on
+  // the active screen; null when it writes none.
+  virtual CElement* ElementToSet(CDeviceProject* project, const QString& page, const QString& subPage,
+                                 const QString& group, const QString& element) = 0;
+  // CElement::SetProperty (flag 0) on an element ElementToSet gave for the project: for writes
+  // repeated too often to look the element up by name each time.
+  virtual void SetFoundElementProperty(CDeviceProject* project, CElement* element, const QString& property,
+                                       const QString& value) = 0;
 };
 
 // The main window's services.

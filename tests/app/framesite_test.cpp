@@ -68,6 +68,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     CControllerView& ip = *frame.ControllerView();
     QTreeWidget& devices = *frame.ProjectView()->Tree();
     ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed when the pane got its window
@@ -167,6 +168,8 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     ASSERT_EQ(frame.TransmitterCount(), 1);
     ASSERT_EQ(frame.TransmitterAt(0)->GroupID, 7);
 
+    for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
+      frame.m_Panes.ShowPane(pane, true);
     CControllerView& ip = *frame.ControllerView();
     ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
     emit ip.Combo()->activated(ip.Combo()->currentIndex());

@@ -323,9 +323,10 @@ protected:
 
 TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
   EXPECT_EQ(frame.m_pLibDeviceView->MainFrame(), &frame) << "given when the panes are made";
-  EXPECT_NE(frame.m_pLibDeviceView->ContentWindow(), nullptr) << "made when the start theme sets the pane borders";
+  EXPECT_EQ(frame.m_pLibDeviceView->ContentWindow(), nullptr) << "made at the pane's first showing";
   frame.show();
   frame.SendCommand(306);
+  EXPECT_NE(frame.m_pLibDeviceView->ContentWindow(), nullptr);
   ASSERT_EQ(frame.m_Panes.FindPane(136)->Content(), frame.m_pLibDeviceView);
   CLibDeviceView& view = *frame.m_pLibDeviceView;
   EXPECT_EQ(CheckedIds(view), (QList<int>{32910, 32912, 32916}));

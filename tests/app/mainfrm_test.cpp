@@ -165,7 +165,10 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     }
     EXPECT_EQ(captions, (QStringList{"Devices", "IP System", "IP Receivers", "IP Transmitters",
                                      "Status", "Properties", "Auto Configurator", "Tool 8"}));
-    EXPECT_EQ(f.m_Panes.FindPane(134)->widget(), f.m_pStatusView);
+    // The Status pane's view comes with its first showing.
+    EXPECT_NE(f.m_Panes.FindPane(134)->Content(), f.m_pStatusView);
+    f.m_Panes.ShowPane(134, true);
+    EXPECT_EQ(f.m_Panes.FindPane(134)->Content(), f.m_pStatusView);
 
     // The status bar's indicators.
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
@@ -274,6 +277,7 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
   ASSERT_TRUE(f.Create());
   IDeviceHost& host = f;
   EXPECT_EQ(host.FormatTimeStamp(), QStringLiteral("09:05:07    "));
+  f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   EXPECT_EQ(f.m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("QX Tool Started!"));
   host.AddStatusLineTimed(QStringLiteral("TX USB << ReadAV\r\n"));
   EXPECT_EQ(f.m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("09:05:07    TX USB << ReadAV\n"));

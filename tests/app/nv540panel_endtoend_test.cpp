@@ -12,7 +12,9 @@
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
+#include "project/childview.h"
 #include "project/deviceproject.h"
+#include "project/esscene.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +161,46 @@ TEST_F(NV540PanelEndToEnd, RoutesPlacesAWallDraggedOnThePadAndStepsTheVolume) {
   Press("VolumePlus_Button");
   EXPECT_EQ(LogFrom(17, 1), std::vector<std::string>{"SPE0005AV01"});
   EXPECT_EQ(unit.State().units["5"]["av"].asInt(), 1);
+}
+
+// Each step of a drag on the pad, and its release, redraws only the pad's area of the page, and
+// the page is the one a whole redraw gives.
+TEST_F(NV540PanelEndToEnd, ADragRedrawsOnlyThePadAsTheWholePageWould) {
+  Press("ButtonOutput_5");
+  Press("VideoWall_Button");
+  Press("VWButtonInput_3");
+  ASSERT_EQ(sw->m_nPadColumns, 2);
+  CChildView* view = frame->View();
+  view->RenderCanvas(1028, 772);  // zoom 100: client points are page points
+  CElement* pad = project->FindElement("VideoWall_TouchPad", "Main_Page", "VideoWall_Page", QString());
+  ASSERT_NE(pad, nullptr);
+  const PanelRect padArea = pad->GetVisibleRect();
+  const ESScene& scene = project->Scene();
+  enum { kDown, kDrag, kUp };
+  struct Step {
+    int kind, display;
+  } steps[] = {{kDown, 4}, {kDrag, 3}, {kDrag, 1}, {kDrag, 2}, {kUp, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << s.kind << " on display " << s.display);
+    const auto [x, y] = DisplayPoint(s.display);
+    if (s.kind == kDown)
+      view->OnLButtonDown(0, x, y);
+    else if (s.kind == kDrag)
+      view->OnMouseMove(1, x, y);
+    else
+      view->OnLButtonUp(0, x, y);
+    EXPECT_FALSE(scene.IsAllDamaged());
+    const PanelRect changed = scene.GetDamage();
+    EXPECT_FALSE(changed.IsEmpty());
+    // The objects' margin for antialiased edges aside.
+    EXPECT_GE(changed.left, padArea.left - 4);
+    EXPECT_GE(changed.top, padArea.top - 4);
+    EXPECT_LE(changed.right, padArea.right + 4);
+    EXPECT_LE(changed.bottom, padArea.bottom + 4);
+    const QImage partial = view->RenderPage(1.0f);
+    project->Scene().DamageAll();  // the next page is drawn whole
+    EXPECT_TRUE(partial == view->RenderPage(1.0f));
+  }
 }
 
 }  // namespace

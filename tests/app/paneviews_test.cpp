@@ -1,11 +1,14 @@
+#include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "app/overipview.h"
 #include "app/paneart.h"
 #include "app/paneview.h"
 #include "app/propertiesview.h"
+#include "app/statusview.h"
 #include "app/statetreectrl.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementbody.h"
 #include "pagemodel/elementkinds.h"
@@ -298,11 +301,14 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   TempHome home;
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
+  for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS,
+                 CDockingPaneManager::ID_PANE_PROPERTIES})
+    frame.m_Panes.ShowPane(id, true);
   CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
   CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS)->widget(), frame.m_pReceiversView);
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)->widget(), frame.m_pTransmittersView);
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES)->widget(), frame.m_pPropertiesView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS)->Content(), frame.m_pReceiversView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)->Content(), frame.m_pTransmittersView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES)->Content(), frame.m_pPropertiesView);
   ASSERT_EQ(rx->topLevelItemCount(), 1);
   EXPECT_EQ(rx->topLevelItem(0)->text(0), "Video Over IP RX");
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0);
@@ -340,6 +346,59 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 3);
   frame.m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
   EXPECT_TRUE(frame.m_pPropertiesView->ToolBarControl(0)->isEnabled());
+}
+
+// The panes the first layout hides are made at their first showing, with what was given to
+// them before: the lines logged, the receivers registered, the device chosen for Properties.
+TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
+  TempHome home;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  const struct {
+    int pane;
+    CPaneView* view;
+  } panes[] = {{CDockingPaneManager::ID_PANE_IP_SYSTEM, frame.m_pControllerView},
+               {CDockingPaneManager::ID_PANE_IP_RECEIVERS, frame.m_pReceiversView},
+               {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, frame.m_pTransmittersView},
+               {CDockingPaneManager::ID_PANE_STATUS, frame.m_pStatusView},
+               {CDockingPaneManager::ID_PANE_PROPERTIES, frame.m_pPropertiesView}};
+  for (const auto& p : panes) {
+    EXPECT_EQ(p.view->ContentWindow(), nullptr) << p.pane;
+    EXPECT_NE(frame.m_Panes.FindPane(p.pane)->Content(), p.view) << p.pane;
+  }
+
+  frame.AddStatusLineTimed(QStringLiteral("logged while hidden\r\n"));
+  CIPCommandEngine& engine = frame.IPEngine();
+  engine.Receivers[0].Name = "Hall";
+  engine.Receivers[0].IPAddress = "127.0.0.2";
+  engine.ReceiverCount = 1;
+  frame.RefreshDevicesTree();
+  CSDevice decoder(&frame);
+  decoder.m_nKind = KIND_NV540DEC;
+  CSDevice* shown = &decoder;
+  frame.ShowObjectProperties(shown);
+
+  for (const auto& p : panes) {
+    frame.m_Panes.ShowPane(p.pane, true);
+    EXPECT_EQ(frame.m_Panes.FindPane(p.pane)->Content(), p.view) << p.pane;
+    EXPECT_NE(p.view->ContentWindow(), nullptr) << p.pane;
+  }
+  EXPECT_TRUE(frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged while hidden\n")));
+  frame.AddStatusLineTimed(QStringLiteral("logged once shown\r\n"));
+  const QString log = frame.m_pStatusView->LogEdit()->toPlainText();
+  EXPECT_TRUE(log.endsWith(QStringLiteral("logged once shown\n")));
+  EXPECT_TRUE(log.contains(QStringLiteral("logged while hidden\n")));
+  QTreeWidgetItem* rxRoot = frame.m_pReceiversView->Tree()->topLevelItem(0);
+  ASSERT_NE(rxRoot, nullptr);
+  ASSERT_EQ(rxRoot->childCount(), 1);
+  EXPECT_EQ(rxRoot->child(0)->text(0), "127.0.0.2 (Hall)");
+  CDialogProperties& host = frame.m_pPropertiesView->Host();
+  EXPECT_EQ(host.CurrentObject(), shown);
+  EXPECT_EQ(host.ShownPanel(), host.Panel(CDialogProperties::SlotFor(CDialogProperties::PAGE_DEVICE, shown)));
+  EXPECT_NE(host.ShownPanel(), host.Panel(CDialogProperties::SLOT_EMPTY));
+  // The IP System toolbar lists the switcher configurations as it does when made at once.
+  ASSERT_NE(frame.m_pControllerView->Combo(), nullptr);
+  EXPECT_GE(frame.m_pControllerView->Combo()->count(), 1);
 }
 
 TEST(PaneArt, ImageStripsHaveTheirSizes) {

@@ -566,7 +566,7 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
   f.m_bInPlaceEdit = 0;
 
   // A line edit in a pane keeps its editing keys.
-  QDockWidget* pane = f.findChild<QDockWidget*>();
+  QDockWidget* pane = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_DEVICES);
   ASSERT_NE(pane, nullptr);
   auto* edit = new QLineEdit(QStringLiteral("input 1"), pane);
   pane->setWidget(edit);

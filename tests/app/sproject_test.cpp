@@ -211,6 +211,7 @@ protected:
   FrameClockTest() {
     EXPECT_TRUE(frame.Create());
     frame.show();
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   }
   void Idle() { clock.Advance(10 * kMinute); }
   bool Stamped() const { return frame.m_pProject->m_LastInput == clock.LocalNow().toUTC(); }

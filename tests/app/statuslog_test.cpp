@@ -291,6 +291,24 @@ TEST_F(StatusPane, DropsWhatTheLogDropsAndSaysHowManyLinesWent) {
   EXPECT_EQ(Shown(), QStringLiteral("fresh\n"));
 }
 
+// The pane comes with its first showing: every line logged before, and the count of those the
+// log let go meanwhile, show at once; later lines are appended.
+TEST_F(StatusPane, APaneSetAfterLinesWereLoggedShowsThemAll) {
+  CStatusLog log;
+  log.SetHoldLimit(400);
+  for (int i = 0; i < 60; ++i)
+    log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.0.%d) DHCP Mode:1\r\n", i));
+  ASSERT_GT(log.DroppedLines(), 0);
+  EXPECT_EQ(Shown(), QStringLiteral("QX Tool Started!"));
+  log.SetView(&view);
+  const QString first = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n');
+  EXPECT_EQ(Shown(), first + AsShown(log.Text()));
+  EXPECT_TRUE(Shown().endsWith(QStringLiteral("(10.0.0.59) DHCP Mode:1\n")));
+  log.AddStatusLine(QStringLiteral("next\r\n"));
+  EXPECT_EQ(Shown(), first + AsShown(log.Text()));
+  EXPECT_TRUE(Shown().endsWith(QStringLiteral("DHCP Mode:1\nnext\n")));
+}
+
 class CountingCommands : public IStatusCommands {
 public:
   bool SaveStatusLog() override { ++saves; return true; }

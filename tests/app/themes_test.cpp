@@ -102,6 +102,8 @@ class ThemeRun : public Themes, public ::testing::WithParamInterface<int> {};
 TEST_P(ThemeRun, EachCommandSetsBordersPanesPanelsAndRibbon) {
   CMainFrame f;
   ASSERT_TRUE(f.Create());
+  // The panels are made once Properties shows; they take the theme set before.
+  f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
   std::set<int> panels = PanelThemes(f);
   for (const ThemeCase& c : kRuns[GetParam()]) {
     SCOPED_TRACE(c.id);

@@ -6,6 +6,8 @@
 
 #include "common/fakecontrollertcp.h"
 #include "common/fakehost.h"
+#include "pagemodel/element.h"
+#include "pagemodel/page.h"
 #include "switcherpanel/switcherpanelhost.h"
 
 #include <QStringList>
@@ -70,6 +72,19 @@ public:
   }
   CElement* FindElement(CDeviceProject*, const QString&, const QString&, const QString&, const QString&) override {
     return nullptr;
+  }
+  CElement* ElementToSet(CDeviceProject*, const QString&, const QString&, const QString&, const QString&) override {
+    return nullptr;
+  }
+  // Recorded as the write by names would be: the element's page and the page above it.
+  void SetFoundElementProperty(CDeviceProject* project, CElement* element, const QString& property,
+                               const QString& value) override {
+    const CPage* page = element ? element->GetPage() : nullptr;
+    const CPage* above = page ? page->GetParent() : nullptr;
+    const QString where = !page ? QStringLiteral("?/") : above ? above->GetName() + "/" + page->GetName()
+                                                                : page->GetName() + "/";
+    writes << Tag(project) + " " + where + " " + (element ? element->GetName() : QStringLiteral("?")) + "." + property +
+                  "=" + value;
   }
 
   // Projects are told apart by tags; an untagged one prints as "?".

@@ -159,6 +159,25 @@ TEST(GroupBody, NamesAndSubElementProperties) {
   EXPECT_TRUE(e->SetSubElementProperty(0, "A", "nothing", "x", 0));  // found, though the set failed
   EXPECT_FALSE(e->SetSubElementProperty(0, "Z", "value", "x", 0));
 
+  // A write by name reaches the element found for it, and only a found one; a group matches
+  // its children's names exactly.
+  const struct {
+    const char* name;
+    const char* found;  // its parent's name and its own, or "" for none
+  } cases[] = {{"A", "/A"}, {"B", "G/B"}, {"G", "/G"}, {"b", ""}, {"Z", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CElement* target = e->SubElementToSet(c.name, 0);
+    const QString where = target ? (target->GetParent() != e.get() ? target->GetParent()->GetName() : QString()) +
+                                       "/" + target->GetName()
+                                 : QString();
+    EXPECT_EQ(where, c.found);
+    const QString value = QStringLiteral("w-") + c.name;
+    EXPECT_EQ(e->SetSubElementProperty(0, c.name, "value", value, 0), target != nullptr);
+    if (target && target->GetBodyKind() != kKindGroup)  // a group takes only numbers
+      EXPECT_EQ(target->GetProperty("value"), value);
+  }
+
   auto m = Load(nullptr, "group", R"({"dmod":"Mod","elements":[)" +
                                       Child("G", 0, "group", R"({"dmod":"Mod"})") + "]}");
   e->SetModuleName("New", "Mod");

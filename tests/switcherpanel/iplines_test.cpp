@@ -1,6 +1,7 @@
 // The IP switcher panels on the real templates: the port lines the fitting fills and copies
 // (compared as golden tree dumps), the list sliders, the input colours, and the row, audio-page
 // and preview updates. Write streams are compared where the order is the behaviour.
+#include "common/projectservices.h"
 #include "common/switcherpaneldoubles.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
@@ -27,25 +28,6 @@ namespace {
 
 const QString kRes = FixturePath("/../res/");
 const QString kGolden = FixturePath("/switcherpanel/golden/");
-
-// The panel project operations on the real project, as the main window does them.
-class ProjectServices : public ISwitcherPanelProject {
-public:
-  void SetElementProperty(CDeviceProject* project, int flag, const QString& page, const QString& subPage,
-                          const QString& group, const QString& element, const QString& property,
-                          const QString& value) override {
-    if (project)
-      project->SetElementProperty(flag, page, subPage, group, element, property, value);
-  }
-  void ShowPage(CDeviceProject* project, const QString& page, const QString& subPage, const QString& popup) override {
-    if (project)
-      project->ShowPage(page, subPage, popup);
-  }
-  CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page, const QString& subPage,
-                        const QString& group) override {
-    return project ? project->FindElement(element, page, subPage, group) : nullptr;
-  }
-};
 
 // One element per line: its path below the dumped element, its "value" and whether it shows.
 void DumpTree(CElement* e, const QString& path, QStringList& out) {

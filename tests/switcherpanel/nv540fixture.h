@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/testutil.h"
+#include "common/projectservices.h"
 #include "common/switcherpaneldoubles.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
@@ -21,8 +22,21 @@ class TemplateProjects : public RecordingPanelProject {
 public:
   CElement* FindElement(CDeviceProject* project, const QString& element, const QString& page,
                         const QString& subPage, const QString& group) override {
-    return project ? project->FindElement(element, page, subPage, group) : nullptr;
+    return real.FindElement(project, element, page, subPage, group);
   }
+  CElement* ElementToSet(CDeviceProject* project, const QString& page, const QString& subPage, const QString& group,
+                         const QString& element) override {
+    return real.ElementToSet(project, page, subPage, group, element);
+  }
+  // Writes through found elements reach them as the program's do, so a stale one shows.
+  void SetFoundElementProperty(CDeviceProject* project, CElement* element, const QString& property,
+                               const QString& value) override {
+    RecordingPanelProject::SetFoundElementProperty(project, element, property, value);
+    real.SetFoundElementProperty(project, element, property, value);
+  }
+
+private:
+  ProjectServices real;
 };
 
 inline QStringList Lines(std::initializer_list<const char*> lines) {

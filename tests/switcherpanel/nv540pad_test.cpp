@@ -3,6 +3,7 @@
 #include "switcherpanel/nv540fixture.h"
 
 #include "device/wallrecord.h"
+#include "pagemodel/graphicelement.h"
 #include "switcherpanel/inputcolors.h"
 
 namespace {
@@ -188,6 +189,38 @@ TEST_F(NV540Panel, ADragStepRepaintsOnlyTheDisplaysItChanges) {
   Touch(0, 1);
   EXPECT_EQ(Writes().size(), 16);
   EXPECT_EQ(Writes().mid(12), Painted(4, 6, second.constData(), 2));
+}
+
+// The displays are looked up once and then written through references: a display made anew
+// under its name after the press is written, one deleted is not, and neither through the
+// pointer found before.
+TEST_F(NV540Panel, ADragStepWritesADisplayMadeAnewAndSkipsADeletedOne) {
+  logic.LayoutVideoWallGraphic(d, 2, 2);
+  d.m_nVideoWallInput = 3;
+  Touch(0, 1);
+  const std::vector<CElement*> displays = Displays();
+  ASSERT_EQ(displays.size(), 4u);
+  auto* group = dynamic_cast<CGroupElement*>(displays[0]->GetParent()->GetBody());
+  ASSERT_NE(group, nullptr);
+  std::unique_ptr<CElement> fresh = displays[1]->CloneViaJson();
+  ASSERT_NE(fresh, nullptr);
+  CElement* made = fresh.get();
+  const int second = group->IndexOfChild(displays[1]);
+  group->RemoveChild(second).reset();
+  ASSERT_TRUE(group->InsertChild(fresh, second));
+  group->RemoveChild(group->IndexOfChild(displays[3])).reset();
+  Clear();
+  Touch(1, 4);
+  EXPECT_EQ(Writes(), Painted(1, 9, "CE7816FF", 3) + Painted(2, 3, "CE7816FF", 3) + Painted(3, 12, "CE7816FF", 3));
+  auto* body = dynamic_cast<CGraphicElement*>(made->GetBody());
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetStrokeMask(), 3);
+  EXPECT_EQ(body->GetFillColor(), "CE7816FF");
+  // The made display is held from now on: the next step writes it only when it changes.
+  Clear();
+  Touch(1, 3);
+  EXPECT_EQ(Writes(), Painted(1, 11, "CE7816FF", 3) + Painted(2, 255, "268BB7FF", 1) + Painted(3, 14, "CE7816FF", 3));
+  EXPECT_EQ(body->GetStrokeMask(), 255);
 }
 
 class NV540Release : public NV540Panel {
