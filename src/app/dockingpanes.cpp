@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QStatusBar>
 #include <QStyle>
+#include <QFontMetrics>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -357,6 +359,23 @@ QIcon CDockingPaneManager::PaneIcon(int id) {
   return QIcon(QPixmap::fromImage(paneart::PaneImage(id - ID_PANE_DEVICES)));
 }
 
+namespace {
+
+int TreePaneWidth(int id, const QFont& font) {
+  // The first rectangles were made for a smaller font: the panes of trees take the width their
+  // deepest usual items need in this one ("Single Direct Connection" among the Devices, an
+  // input three levels down in the IP System), so that nothing is cut at the first start.
+  if (id < CDockingPaneManager::ID_PANE_DEVICES || id > CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)
+    return 0;
+  const QFontMetrics fm(font);
+  constexpr int kLevels = 4;     // the item's depth and the root's own decoration
+  constexpr int kIndent = 20;    // a tree's indentation per level
+  constexpr int kFrame = 40;     // the item image, the frame and a vertical scroll bar
+  return kLevels * kIndent + kFrame + fm.horizontalAdvance(QStringLiteral("Single Direct Connection"));
+}
+
+}  // namespace
+
 bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
   if (!m_Panes.empty())
     return false;
@@ -384,7 +403,7 @@ bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
     pane->setWindowIcon(PaneIcon(row.id));
     pane->setContextMenuPolicy(Qt::PreventContextMenu);
     pane->toggleViewAction()->setVisible(false);
-    pane->m_DockedSize = QSize(row.width, row.height);
+    pane->m_DockedSize = QSize(std::max(row.width, TreePaneWidth(row.id, frame->font())), row.height);
     m_Panes.push_back(pane);
     m_Modes.push_back(PaneMode::Docked);
     m_Sides.push_back(PaneSide::Left);
@@ -685,10 +704,25 @@ void CDockingPaneManager::SlideIn() {
     strip->update();
 }
 
-void CDockingPaneManager::OnFocusChanged(QWidget*, QWidget* now) {
-  // Losing the focus to anything outside the panel slides the pane back.
-  if (m_pPanel && now && now != m_pPanel && !m_pPanel->isAncestorOf(now))
-    SlideIn();
+void CDockingPaneManager::OnFocusChanged(QWidget* old, QWidget* now) {
+  // Losing the focus to another part of the main window slides the pane back. Work inside the
+  // pane keeps it out: a popup or dialog that the work opens is a window of its own (an open
+  // combo's list, a progress dialog), and a focused control that the pane hides while it
+  // shows new content hands the focus on without the user moving it.
+  if (!m_pPanel || !now || now == m_pPanel || m_pPanel->isAncestorOf(now))
+    return;
+  if (now->window() != m_pFrame->window())
+    return;
+  if (old && m_pPanel->isAncestorOf(old) && !old->isVisible()) {
+    // The focus comes back to the pane, so that a later click elsewhere still slides it in.
+    QPointer<CAutoHidePanel> panel = m_pPanel;
+    QMetaObject::invokeMethod(this, [panel] {
+      if (panel && panel->isVisible())
+        panel->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
+    return;
+  }
+  SlideIn();
 }
 
 int CDockingPaneManager::RunMenu(QMenu& menu, const QPoint& at) {

@@ -1,3 +1,4 @@
+#include "app/libdeviceview.h"
 #include "app/mainfrm.h"
 #include "app/overipview.h"
 #include "app/paneart.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QSet>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTest>
@@ -348,6 +350,33 @@ TEST(PaneArt, ImageStripsHaveTheirSizes) {
   EXPECT_EQ(paneart::StateImage(12).size(), QSize(13, 13));
   EXPECT_EQ(paneart::ItemImage(0).size(), QSize(16, 16));
   EXPECT_NE(paneart::StateImage(4), paneart::StateImage(8));  // a dot is not a padlock
+}
+
+// The Devices, IP System and Auto Configurator toolbars show pictures, each its own, and keep
+// their tooltips.
+TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
+  TempHome home;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  const std::pair<CPaneView*, int> bars[] = {{frame.ProjectView(), 6}, {frame.ControllerView(), 9},
+                                             {frame.m_pLibDeviceView, 8}};
+  QSet<QByteArray> seen;
+  for (const auto& [view, count] : bars) {
+    ASSERT_NE(view->ToolBar(), nullptr);
+    ASSERT_EQ(view->ToolBar()->actions().size(), count);
+    for (QAction* action : view->ToolBar()->actions()) {
+      SCOPED_TRACE(action->toolTip().toStdString());
+      EXPECT_FALSE(action->toolTip().isEmpty());
+      const QImage picture = action->icon().pixmap(16, 16).toImage();
+      ASSERT_FALSE(picture.isNull());
+      QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+      EXPECT_FALSE(seen.contains(bytes)) << "the same picture twice";
+      seen.insert(bytes);
+    }
+  }
+  EXPECT_EQ(frame.ProjectView()->ToolBar()->actions()[2]->toolTip(), "New Network Scan");
+  EXPECT_EQ(frame.ControllerView()->ToolBar()->actions()[0]->toolTip(),
+            "Link Real Devices with IP System Configuration");
 }
 
 }  // namespace
