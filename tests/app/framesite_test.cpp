@@ -263,7 +263,7 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     file.write(kRunSite);
   }
   QProcess iptv;
-  iptv.start(QStringLiteral(QXMS_SIM_DIR "/sim_iptv"),
+  iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
               "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004",
               "--unit", "rx:127.0.0.5:Screen 2:mac=001C91000005"});
