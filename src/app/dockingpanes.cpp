@@ -361,17 +361,34 @@ QIcon CDockingPaneManager::PaneIcon(int id) {
 
 namespace {
 
-int TreePaneWidth(int id, const QFont& font) {
-  // The first rectangles were made for a smaller font: the panes of trees take the width their
-  // deepest usual items need in this one ("Single Direct Connection" among the Devices, an
-  // input three levels down in the IP System), so that nothing is cut at the first start.
-  if (id < CDockingPaneManager::ID_PANE_DEVICES || id > CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)
-    return 0;
-  const QFontMetrics fm(font);
-  constexpr int kLevels = 4;     // the item's depth and the root's own decoration
-  constexpr int kIndent = 20;    // a tree's indentation per level
-  constexpr int kFrame = 40;     // the item image, the frame and a vertical scroll bar
-  return kLevels * kIndent + kFrame + fm.horizontalAdvance(QStringLiteral("Single Direct Connection"));
+// The longest items a tree pane shows at the usual first steps, at their depths: the first
+// rectangles were made for a smaller font, and these must not be cut at the first start.
+struct UsualItem {
+  int pane;
+  int depth;
+  const char* text;
+};
+constexpr UsualItem kUsualItems[] = {
+    {CDockingPaneManager::ID_PANE_DEVICES, 0, "Single Direct Connection"},
+    {CDockingPaneManager::ID_PANE_DEVICES, 1, "Video Over IP Switcher 2x1"},
+    {CDockingPaneManager::ID_PANE_IP_SYSTEM, 0, "IP Matrix System Configuration"},
+    {CDockingPaneManager::ID_PANE_IP_SYSTEM, 3, "01. Camera 1"},
+    {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 0, "Video Over IP RX"},
+    {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, 0, "Video Over IP TX"},
+};
+
+int TreePaneWidth(int id, const QWidget& frame) {
+  const QFontMetrics fm(frame.font());
+  const int indent = frame.style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, &frame);
+  const int scrollBar = frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame);
+  constexpr int kImage = 16 + 6;  // the item image and its gap
+  constexpr int kFrame = 8;       // the pane's and the tree's frames
+  int width = 0;
+  for (const UsualItem& item : kUsualItems)
+    if (item.pane == id)
+      width = std::max(width, (item.depth + 1) * indent + kImage + fm.horizontalAdvance(QLatin1String(item.text)) +
+                                  scrollBar + kFrame);
+  return width;
 }
 
 }  // namespace
@@ -403,7 +420,7 @@ bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
     pane->setWindowIcon(PaneIcon(row.id));
     pane->setContextMenuPolicy(Qt::PreventContextMenu);
     pane->toggleViewAction()->setVisible(false);
-    pane->m_DockedSize = QSize(std::max(row.width, TreePaneWidth(row.id, frame->font())), row.height);
+    pane->m_DockedSize = QSize(std::max(row.width, TreePaneWidth(row.id, *frame)), row.height);
     m_Panes.push_back(pane);
     m_Modes.push_back(PaneMode::Docked);
     m_Sides.push_back(PaneSide::Left);

@@ -253,6 +253,7 @@ bool Pump(CMainFrame& frame, Done done) {
 // it the receiver keeps Camera 2's group in the simulated unit, and the panel shows that input.
 TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
   TempHome home;
+  ASSERT_TRUE(CopyPanelTemplates(home));
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
@@ -292,14 +293,14 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     ASSERT_GT(frame.SwitcherCount(), 2);
     CSDevice& sw = *frame.SwitcherAt(2);
     ASSERT_EQ(frame.GetCanvasObject(), &sw);
-    CDeviceProject* panel = frame.View()->GetProject();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(sw.m_pProject, panel);
+    ASSERT_NE(frame.View()->GetProject(), nullptr);
+    ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+    // The panel the canvas shows now: Link draws it anew.
     auto value = [&](const QString& name) {
-      CElement* e = panel->FindElement(name, "Main_Page", QString(), QString());
+      CElement* e = frame.View()->GetProject()->FindElement(name, "Main_Page", QString(), QString());
       return e ? e->GetProperty("value") : QStringLiteral("<missing>");
     };
-    auto press = [&](const char* element) { sw.OnPanelEvent(QString::fromLatin1(element), panel); };
+    auto press = [&](const char* element) { sw.OnPanelEvent(QString::fromLatin1(element), frame.View()->GetProject()); };
 
     // Unlinked, the press sends nothing and says to press Link.
     const qsizetype logged = frame.m_StatusLog.Text().size();

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QSet>
+#include <QWidgetAction>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTest>
@@ -353,18 +354,25 @@ TEST(PaneArt, ImageStripsHaveTheirSizes) {
 }
 
 // The Devices, IP System and Auto Configurator toolbars show pictures, each its own, and keep
-// their tooltips.
+// their tooltips. A pane's combo sits in its toolbar too, but is no button.
 TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
   TempHome home;
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
+  auto buttons = [](CPaneView* view) {
+    QList<QAction*> out;
+    for (QAction* action : view->ToolBar()->actions())
+      if (!qobject_cast<QWidgetAction*>(action))
+        out << action;
+    return out;
+  };
   const std::pair<CPaneView*, int> bars[] = {{frame.ProjectView(), 6}, {frame.ControllerView(), 9},
                                              {frame.m_pLibDeviceView, 8}};
   QSet<QByteArray> seen;
   for (const auto& [view, count] : bars) {
     ASSERT_NE(view->ToolBar(), nullptr);
-    ASSERT_EQ(view->ToolBar()->actions().size(), count);
-    for (QAction* action : view->ToolBar()->actions()) {
+    ASSERT_EQ(buttons(view).size(), count);
+    for (QAction* action : buttons(view)) {
       SCOPED_TRACE(action->toolTip().toStdString());
       EXPECT_FALSE(action->toolTip().isEmpty());
       const QImage picture = action->icon().pixmap(16, 16).toImage();
@@ -374,9 +382,8 @@ TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
       seen.insert(bytes);
     }
   }
-  EXPECT_EQ(frame.ProjectView()->ToolBar()->actions()[2]->toolTip(), "New Network Scan");
-  EXPECT_EQ(frame.ControllerView()->ToolBar()->actions()[0]->toolTip(),
-            "Link Real Devices with IP System Configuration");
+  EXPECT_EQ(buttons(frame.ProjectView())[2]->toolTip(), "New Network Scan");
+  EXPECT_EQ(buttons(frame.ControllerView())[0]->toolTip(), "Link Real Devices with IP System Configuration");
 }
 
 }  // namespace
