@@ -371,6 +371,7 @@ struct UsualItem {
 constexpr UsualItem kUsualItems[] = {
     {CDockingPaneManager::ID_PANE_DEVICES, 0, "Single Direct Connection"},
     {CDockingPaneManager::ID_PANE_DEVICES, 1, "Video Over IP Switcher 2x1"},
+    {CDockingPaneManager::ID_PANE_DEVICES, 3, "192.168.001.100 (QX-HC4100 \"Main\")"},
     {CDockingPaneManager::ID_PANE_IP_SYSTEM, 0, "IP Matrix System Configuration"},
     {CDockingPaneManager::ID_PANE_IP_SYSTEM, 3, "01. Camera 1"},
     {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 0, "Video Over IP RX"},
@@ -378,7 +379,10 @@ constexpr UsualItem kUsualItems[] = {
 };
 
 int TreePaneWidth(int id, const QWidget& frame) {
-  const QFontMetrics fm(frame.font());
+  // The item on the canvas is drawn bold.
+  QFont bold = frame.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
   const int indent = frame.style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, &frame);
   const int scrollBar = frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame);
   constexpr int kImage = 16 + 6;  // the item image and its gap

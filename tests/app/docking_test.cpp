@@ -218,10 +218,16 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   CControllerView& ip = *f.ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
-  // The Devices tree with the longest text it shows at its first level.
+  // The Devices tree after the USB connection, its controller bold as the one on the canvas.
   auto* direct = new QTreeWidgetItem(f.ProjectView()->Tree(), QStringList{"Single Direct Connection"});
-  new QTreeWidgetItem(direct, QStringList{"Controllers"});
-  direct->setExpanded(true);
+  auto* usb = new QTreeWidgetItem(direct, QStringList{"USB"});
+  auto* controllers = new QTreeWidgetItem(usb, QStringList{"Controllers"});
+  auto* unit = new QTreeWidgetItem(controllers, QStringList{"192.168.001.100 (QX-HC4100 \"Main\")"});
+  QFont bold = unit->font(0);
+  bold.setBold(true);
+  unit->setFont(0, bold);
+  for (QTreeWidgetItem* item : {direct, usb, controllers})
+    item->setExpanded(true);
   f.SendCommand(300);  // the IP System pane slides out
   QTest::qWait(CDockingPaneManager::kSlideMs + 50);
   ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
@@ -231,8 +237,8 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
     for (auto* tree : pane->findChildren<QTreeWidget*>()) {
       if (!tree->isVisible())
         continue;
-      const QFontMetrics fm(tree->font());
       for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QFontMetrics fm((*it)->font(0));
         const QRect r = tree->visualItemRect(*it);
         if (r.isEmpty())
           continue;  // under a closed branch
