@@ -395,7 +395,8 @@ def level_rows(y, with_mono, x=8, w=PAGE_W - 16):
 def slot(n, w, h, output, preview, address=True):
     """The elements of one port of a model line, named after slot n (1 or 2)."""
     io, pre = ("Output", "OutPreview") if output else ("Input", "InPreview")
-    bw = w - 12 - (78 if preview else 0)
+    # The preview keeps to 56 wide so that the address row has room for the routed input.
+    bw = w - 12 - (62 if preview else 0)
     out = [marker("%s%d_Select" % (io, n), 2, 2, w - 4, h - 4),
            button("%s%d_Button" % (io, n), 6, 6, bw, h - 12, None, "out" if output else "in"),
            text("%s%d_Number" % (io, n), 12, 8, 36, 24, str(n), 16, TEXT, "left", bold=True),

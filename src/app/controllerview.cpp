@@ -27,20 +27,20 @@ QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetIte
 struct ToolRow {
   int id;
   const char* tip;
-  char glyph;
+  const char* picture;
   int frameCommand;
 };
 constexpr ToolRow kTools[] = {
-    {CControllerView::ID_LINK_REAL_DEVICES, "Link Real Devices with IP System Configuration", 'L', 249},
-    {CControllerView::ID_SHOW_ADDRESSES, "Show IP Address and MAC Address", '@', 0},
-    {CControllerView::ID_CREATE_CONFIGURATION, "Create New Video over IP Switcher Configuration", 'N', 551},
-    {CControllerView::ID_SAVE_CONFIGURATION, "Save Video over IP Switcher Configuration to the File", 'S', 571},
+    {CControllerView::ID_LINK_REAL_DEVICES, "Link Real Devices with IP System Configuration", "link_devices", 249},
+    {CControllerView::ID_SHOW_ADDRESSES, "Show IP Address and MAC Address", "show_addresses", 0},
+    {CControllerView::ID_CREATE_CONFIGURATION, "Create New Video over IP Switcher Configuration", "new_configuration", 551},
+    {CControllerView::ID_SAVE_CONFIGURATION, "Save Video over IP Switcher Configuration to the File", "save_configuration", 571},
     {CControllerView::ID_SAVE_CONFIGURATION_AS, "Save Video over IP Switcher Configuration as a New Switcher File",
-     'A', 582},
-    {CControllerView::ID_LOAD_TO_CONTROLLER, "Load Video over IP Switcher Configuration to the Controller", 'C', 592},
-    {CControllerView::ID_ADD_AFTER_SELECTION, "Add Input/Otput to IP Switcher after Selection", '+', 0},
-    {CControllerView::ID_ADD_VIDEO_WALL, "Add Video Wall to NV540 Switcher for Selected Otput", 'W', 0},
-    {CControllerView::ID_DELETE_SELECTED, "CAUTION: Delete Selected Input or Output of IP Switcher", 'X', 0},
+     "save_configuration_as", 582},
+    {CControllerView::ID_LOAD_TO_CONTROLLER, "Load Video over IP Switcher Configuration to the Controller", "load_to_controller", 592},
+    {CControllerView::ID_ADD_AFTER_SELECTION, "Add Input/Otput to IP Switcher after Selection", "add_after_selection", 0},
+    {CControllerView::ID_ADD_VIDEO_WALL, "Add Video Wall to NV540 Switcher for Selected Otput", "add_video_wall", 0},
+    {CControllerView::ID_DELETE_SELECTED, "CAUTION: Delete Selected Input or Output of IP Switcher", "delete_selected", 0},
 };
 
 const ToolRow* FindTool(int id) {
@@ -94,7 +94,7 @@ QWidget* CControllerView::CreatePaneContent() {
 
 void CControllerView::FillToolBar(QToolBar* bar) {
   for (const ToolRow& row : kTools) {
-    QAction* action = bar->addAction(paneart::GlyphIcon(QLatin1Char(row.glyph)), QString::fromLatin1(row.tip));
+    QAction* action = bar->addAction(paneart::ToolbarIcon(row.picture), QString::fromLatin1(row.tip));
     action->setToolTip(QString::fromLatin1(row.tip));
     action->setData(row.id);
     const int id = row.id;

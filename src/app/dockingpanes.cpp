@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QStatusBar>
 #include <QStyle>
+#include <QFontMetrics>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -357,6 +359,44 @@ QIcon CDockingPaneManager::PaneIcon(int id) {
   return QIcon(QPixmap::fromImage(paneart::PaneImage(id - ID_PANE_DEVICES)));
 }
 
+namespace {
+
+// The longest items a tree pane shows at the usual first steps, at their depths: the first
+// rectangles were made for a smaller font, and these must not be cut at the first start.
+struct UsualItem {
+  int pane;
+  int depth;
+  const char* text;
+};
+constexpr UsualItem kUsualItems[] = {
+    {CDockingPaneManager::ID_PANE_DEVICES, 0, "Single Direct Connection"},
+    {CDockingPaneManager::ID_PANE_DEVICES, 1, "Video Over IP Switcher 2x1"},
+    {CDockingPaneManager::ID_PANE_DEVICES, 3, "192.168.001.100 (QX-HC4100 \"Main\")"},
+    {CDockingPaneManager::ID_PANE_IP_SYSTEM, 0, "IP Matrix System Configuration"},
+    {CDockingPaneManager::ID_PANE_IP_SYSTEM, 3, "01. Camera 1"},
+    {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 0, "Video Over IP RX"},
+    {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, 0, "Video Over IP TX"},
+};
+
+int TreePaneWidth(int id, const QWidget& frame) {
+  // The item on the canvas is drawn bold.
+  QFont bold = frame.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  const int indent = frame.style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, &frame);
+  const int scrollBar = frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame);
+  constexpr int kImage = 16 + 6;  // the item image and its gap
+  constexpr int kFrame = 8;       // the pane's and the tree's frames
+  int width = 0;
+  for (const UsualItem& item : kUsualItems)
+    if (item.pane == id)
+      width = std::max(width, (item.depth + 1) * indent + kImage + fm.horizontalAdvance(QLatin1String(item.text)) +
+                                  scrollBar + kFrame);
+  return width;
+}
+
+}  // namespace
+
 bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
   if (!m_Panes.empty())
     return false;
@@ -384,7 +424,7 @@ bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
     pane->setWindowIcon(PaneIcon(row.id));
     pane->setContextMenuPolicy(Qt::PreventContextMenu);
     pane->toggleViewAction()->setVisible(false);
-    pane->m_DockedSize = QSize(row.width, row.height);
+    pane->m_DockedSize = QSize(std::max(row.width, TreePaneWidth(row.id, *frame)), row.height);
     m_Panes.push_back(pane);
     m_Modes.push_back(PaneMode::Docked);
     m_Sides.push_back(PaneSide::Left);
@@ -685,10 +725,25 @@ void CDockingPaneManager::SlideIn() {
     strip->update();
 }
 
-void CDockingPaneManager::OnFocusChanged(QWidget*, QWidget* now) {
-  // Losing the focus to anything outside the panel slides the pane back.
-  if (m_pPanel && now && now != m_pPanel && !m_pPanel->isAncestorOf(now))
-    SlideIn();
+void CDockingPaneManager::OnFocusChanged(QWidget* old, QWidget* now) {
+  // Losing the focus to another part of the main window slides the pane back. Work inside the
+  // pane keeps it out: a popup or dialog that the work opens is a window of its own (an open
+  // combo's list, a progress dialog), and a focused control that the pane hides while it
+  // shows new content hands the focus on without the user moving it.
+  if (!m_pPanel || !now || now == m_pPanel || m_pPanel->isAncestorOf(now))
+    return;
+  if (now->window() != m_pFrame->window())
+    return;
+  if (old && m_pPanel->isAncestorOf(old) && !old->isVisible()) {
+    // The focus comes back to the pane, so that a later click elsewhere still slides it in.
+    QPointer<CAutoHidePanel> panel = m_pPanel;
+    QMetaObject::invokeMethod(this, [panel] {
+      if (panel && panel->isVisible())
+        panel->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
+    return;
+  }
+  SlideIn();
 }
 
 int CDockingPaneManager::RunMenu(QMenu& menu, const QPoint& at) {

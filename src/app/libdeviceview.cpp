@@ -18,17 +18,17 @@ namespace {
 struct ToolRow {
   int id;
   const char* tip;
-  char glyph;
+  const char* picture;
 };
 constexpr ToolRow kTools[] = {
-    {CLibDeviceView::ID_CONTROL_TREE, "Control Connectivity Tree", 'C'},
-    {CLibDeviceView::ID_ZONE_TREE, "Zone's Connectivity Tree", 'Z'},
-    {CLibDeviceView::ID_UNASSIGNED_ONLY, "Show Un-Assigned Devices Only", 'U'},
-    {CLibDeviceView::ID_SEPARATE_ALL, "Separate Devices by All Categories", 'A'},
-    {CLibDeviceView::ID_SEPARATE_USED, "Separate Devices by Used Categories", 'S'},
-    {CLibDeviceView::ID_SEPARATE_COMMON, "Separate Devices by Common AV Categories", 'V'},
-    {CLibDeviceView::ID_NO_SEPARATION, "Show All Devices without Separation", 'N'},
-    {CLibDeviceView::ID_DELETE_DEVICE, "Delete Selected Device from the Project", 'X'},
+    {CLibDeviceView::ID_CONTROL_TREE, "Control Connectivity Tree", "control_tree"},
+    {CLibDeviceView::ID_ZONE_TREE, "Zone's Connectivity Tree", "zone_tree"},
+    {CLibDeviceView::ID_UNASSIGNED_ONLY, "Show Un-Assigned Devices Only", "unassigned_only"},
+    {CLibDeviceView::ID_SEPARATE_ALL, "Separate Devices by All Categories", "separate_all"},
+    {CLibDeviceView::ID_SEPARATE_USED, "Separate Devices by Used Categories", "separate_used"},
+    {CLibDeviceView::ID_SEPARATE_COMMON, "Separate Devices by Common AV Categories", "separate_common"},
+    {CLibDeviceView::ID_NO_SEPARATION, "Show All Devices without Separation", "no_separation"},
+    {CLibDeviceView::ID_DELETE_DEVICE, "Delete Selected Device from the Project", "delete_device"},
 };
 
 // One device picture: a unit with a front panel, its colour and number after the image number.
@@ -130,7 +130,7 @@ QWidget* CLibDeviceView::CreatePaneContent() {
 void CLibDeviceView::FillToolBar(QToolBar* bar) {
   for (const ToolRow& row : kTools) {
     const QString tip = QString::fromLatin1(row.tip);
-    QAction* action = bar->addAction(paneart::GlyphIcon(QLatin1Char(row.glyph)), tip);
+    QAction* action = bar->addAction(paneart::ToolbarIcon(row.picture), tip);
     action->setToolTip(tip);
     action->setData(row.id);
     action->setCheckable(row.id != ID_DELETE_DEVICE);

@@ -130,6 +130,10 @@ QCursor StateCursor(bool on) {
 
 namespace paneart {
 
+QIcon ToolbarIcon(const char* name) {
+  return QIcon(QStringLiteral(":/Toolbar/%1.png").arg(QLatin1String(name)));
+}
+
 QIcon GlyphIcon(QChar glyph) {
   QImage image = Blank(16);
   QPainter p(&image);

@@ -33,6 +33,8 @@ QCursor StateCursor(bool on);
 namespace paneart {
 // A toolbar button face: one character on a light square.
 QIcon GlyphIcon(QChar glyph);
+// A toolbar picture of ours (res/toolbar, drawn by scripts/toolbar_icons.py), by its name.
+QIcon ToolbarIcon(const char* name);
 }  // namespace paneart
 
 namespace paneart {

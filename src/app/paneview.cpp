@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -65,7 +67,13 @@ void CPaneView::SetUpCombo() {
   // Set by hand: the command-update pass leaves it alone.
   m_pCombo->setProperty("manualUpdate", true);
   m_pCombo->setEditable(row->editable);
-  m_pCombo->setFixedWidth(row->width);
+  // The width the table gives, or what "Not Selected" needs in this font when that is more.
+  QStyleOptionComboBox option;
+  option.initFrom(m_pCombo);
+  const QFontMetrics fm = m_pCombo->fontMetrics();
+  const QSize text(fm.horizontalAdvance(QString::fromLatin1(kNotSelected)) + fm.averageCharWidth(), fm.height());
+  const int fitting = m_pCombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_pCombo).width();
+  m_pCombo->setFixedWidth(std::max(row->width, fitting));
   m_pCombo->view()->setMinimumWidth(row->dropWidth);
   switch (m_nToolBarId) {
   case 363:

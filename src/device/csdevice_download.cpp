@@ -671,8 +671,18 @@ void CSDevice::SelectVideoFirmwareFromWeb() {
 // --- the download
 
 void CSDevice::StartDownloadIfReady() {
-  if (m_bDownloading || m_nFirmwareLength <= 0 || !m_pController)
+  QString why;
+  if (m_bDownloading)
+    why = QStringLiteral("a firmware download to this unit is running");
+  else if (m_nFirmwareLength <= 0)
+    why = QStringLiteral("no firmware file chosen; choose one with \"...\" or \"WEB\" first");
+  else if (!m_pController)
+    why = QStringLiteral("no link to the unit");
+  if (!why.isEmpty()) {
+    if (m_pOwner)
+      m_pOwner->AddStatusLineTimed(QStringLiteral("Update Firmware not started: %1.\r\n").arg(why));
     return;
+  }
   m_bImageAccepted = 0;
   m_pController->StartSession(kPurposeEnterBootloader);
 }

@@ -124,14 +124,40 @@ bool CSDevice::QueueRelaySet(int relay) {
   return link && link->QueueCommand(relay, 111);
 }
 
+namespace {
+
+// Starts a write the user asked for on the device's link, or says in the status log why it
+// cannot start; the link's own line ends a write that started.
+template <typename Queue>
+void StartFollowedWrite(CSDevice& d, const QString& what, Queue queue) {
+  const QString who = d.m_strModel + QStringLiteral(" \"") + d.m_Dev.m_strName + QLatin1Char('"');
+  const auto say = [&](const QString& why) {
+    if (d.m_pOwner)
+      d.m_pOwner->AddStatusLineTimed(QStringLiteral("%1 of %2 not sent: %3.\r\n").arg(what, who, why));
+  };
+  CControllerLink* link = d.m_pController.get();
+  if (!link) {
+    say(QStringLiteral("no link to the unit"));
+    return;
+  }
+  if (!link->IsQueueEmpty()) {
+    say(QStringLiteral("the unit's link is busy, press again in a moment"));
+    return;
+  }
+  link->BeginWrite(what);
+  queue(*link);
+  if (link->EndWrite() == 0)
+    say(QStringLiteral("nothing to write"));
+}
+
+}  // namespace
+
 void CSDevice::WriteChangedSettings() {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueChangedSettings();
+  StartFollowedWrite(*this, QStringLiteral("Update"), [](CControllerLink& link) { link.QueueChangedSettings(); });
 }
 
 void CSDevice::SyncControllerClock() {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->QueueSetDate();
+  StartFollowedWrite(*this, QStringLiteral("Set Time"), [](CControllerLink& link) { link.QueueSetDate(); });
 }
 
 void CSDevice::ResetLinkIdleTicks() {

@@ -9,6 +9,7 @@
 #include "device/hc_commands.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -285,6 +286,8 @@ void CControllerLink::OnTick() {
   if (!t || !t->IsLinkOpen()) {
     ++m_nLinkDownTicks;
     if (m_nLinkDownTicks > kLinkDownLimitTicks) {
+      if (IsWriteFollowed())
+        EndWriteReport(QStringLiteral("the link to the unit is down"));
       host->SelectCanvasDevice(nullptr, false);
       return;
     }
@@ -304,6 +307,8 @@ void CControllerLink::OnTick() {
     ++m_nIdleTicks;
     if (!m_bReady && m_nIdleTicks < kReplyWaitTicks)
       return;
+    if (!m_bReady)
+      SettleWriteWord(false);
     m_bReady = 1;
     const int pollTicks = InBootloader() ? kPollBootloaderTicks : kPollApplicationTicks;
     if (m_nIdleTicks < pollTicks)
@@ -359,6 +364,8 @@ void CControllerLink::PollIdleDevice() {
 }
 
 void CControllerLink::SendNextWord() {
+  if (!m_bReady)
+    SettleWriteWord(false);  // the wait for the previous reply ended
   m_nParameter = 0;
   m_nGroup = 0;
   m_nIdleTicks = 0;
@@ -371,6 +378,7 @@ void CControllerLink::SendNextWord() {
   if (command.text.isEmpty()) {
     // A word outside the command table has no text: it is dropped alone.
     m_nTail = (m_nTail + 1) % kCommandRingSize;
+    CountWriteWord(false);
     return;
   }
   IControllerTransport* t = Transport();
@@ -382,10 +390,85 @@ void CControllerLink::SendNextWord() {
     m_nCurrentCommand = code;
     m_bReady = 0;
     m_nTail = (m_nTail + 1) % kCommandRingSize;
+    CountWriteWord(true);
   } else {
     m_nCurrentCommand = 0;
     m_nTail = m_nHead;
+    if (IsWriteFollowed())
+      EndWriteReport(QStringLiteral("the link to the unit is closed"));
   }
+}
+
+// --- the followed write
+
+void CControllerLink::BeginWrite(const QString& what) {
+  if (IsWriteFollowed()) {
+    // The last reply of the write before has not come: it counts as missing.
+    SettleWriteWord(false);
+    if (IsWriteFollowed())
+      EndWriteReport(QString());
+  }
+  m_strWrite = what;
+  m_nWriteAhead = static_cast<int>(QueuedWords().size());
+  m_nWriteLeft = m_nWriteWords = m_nWriteMissed = 0;
+  m_bWriteInFlight = 0;
+}
+
+int CControllerLink::EndWrite() {
+  m_nWriteLeft = m_nWriteWords = static_cast<int>(QueuedWords().size()) - m_nWriteAhead;
+  if (m_nWriteWords <= 0)
+    m_strWrite.clear();
+  return std::max(0, m_nWriteWords);
+}
+
+void CControllerLink::CountWriteWord(bool sent) {
+  if (!IsWriteFollowed())
+    return;
+  if (m_nWriteAhead > 0) {
+    --m_nWriteAhead;
+    return;
+  }
+  if (m_nWriteLeft <= 0)
+    return;
+  --m_nWriteLeft;
+  if (sent) {
+    m_bWriteInFlight = 1;
+    return;
+  }
+  ++m_nWriteMissed;
+  if (m_nWriteLeft == 0)
+    EndWriteReport(QString());
+}
+
+void CControllerLink::SettleWriteWord(bool answered) {
+  if (!m_bWriteInFlight)
+    return;
+  m_bWriteInFlight = 0;
+  if (!answered)
+    ++m_nWriteMissed;
+  if (m_nWriteLeft == 0)
+    EndWriteReport(QString());
+}
+
+void CControllerLink::EndWriteReport(const QString& failure) {
+  const QString what = m_strWrite;
+  m_strWrite.clear();
+  m_bWriteInFlight = 0;
+  IDeviceHost* host = MainFrame();
+  if (!host || !m_pDevice)
+    return;
+  const QString who = m_pDevice->m_strModel + QStringLiteral(" \"") + m_pDevice->m_Dev.m_strName + QLatin1Char('"');
+  QString line;
+  if (!failure.isEmpty())
+    line = QStringLiteral("%1 of %2 failed: %3.").arg(what, who, failure);
+  else if (m_nWriteMissed > 0)
+    line = QStringLiteral("%1 of %2 failed: no reply to %3 of %4 command(s).")
+               .arg(what, who)
+               .arg(m_nWriteMissed)
+               .arg(m_nWriteWords);
+  else
+    line = QStringLiteral("%1 of %2 done: the unit answered %3 command(s).").arg(what, who).arg(m_nWriteWords);
+  host->AddStatusLineTimed(line + QStringLiteral("\r\n"));
 }
 
 QString CControllerLink::FormatSetTimeCommand() {

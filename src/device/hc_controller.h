@@ -62,7 +62,10 @@ public:
   void ClearCurrentCommand();
   void ResetIdleTicks() { m_nIdleTicks = 0; }
   // The reply parser calls this when it has accepted the reply to the command in flight.
-  void MarkReplyAccepted() { m_bReady = 1; }
+  void MarkReplyAccepted() {
+    m_bReady = 1;
+    SettleWriteWord(true);
+  }
   void StartTimer(double seconds);
   void StopTimer();
 
@@ -93,6 +96,13 @@ public:
   // The read-all and write-changed batches (hc_sequences.cpp).
   void QueueReadAllSettings();
   void QueueChangedSettings();
+
+  // A write the user asked for (Update, Set Time): the words queued between BeginWrite and
+  // EndWrite are followed to their replies, and one status line says how the write ended.
+  // EndWrite gives the number of words queued; with none, no line follows.
+  void BeginWrite(const QString& what);
+  int EndWrite();
+  bool IsWriteFollowed() const { return !m_strWrite.isEmpty(); }
 
   // One step of the sender, once per tick of the owning device.
   void OnTick();
@@ -129,6 +139,15 @@ public:
   // The bracketed part of the framed command last sent, in upper case: its echo is skipped
   // like the echo of a bare name.
   QString m_strSentFrame;
+  // The write being followed: what it is ("Update"; empty: none), the words queued before it
+  // still to send, its words not sent yet, its words, those that got no reply, and whether
+  // the word in flight is one of them.
+  QString m_strWrite;
+  int m_nWriteAhead = 0;
+  int m_nWriteLeft = 0;
+  int m_nWriteWords = 0;
+  int m_nWriteMissed = 0;
+  uint8_t m_bWriteInFlight = 0;
 
 private:
   IControllerTransport* Transport() const;
@@ -141,6 +160,12 @@ private:
   // link is up.
   void OnLinkReconnected();
   bool InBootloader() const;
+  // The followed write's word in flight got its reply (or its wait ended without one).
+  void SettleWriteWord(bool answered);
+  // A word leaves the ring: counts it against the followed write.
+  void CountWriteWord(bool sent);
+  // The followed write's status line; `failure` empty: as its replies went.
+  void EndWriteReport(const QString& failure);
 
   // Reply parser helpers (hc_parser.cpp).
   // Called at each send: the frame length and the reply text start afresh.

@@ -1,5 +1,7 @@
 // The main window's panes, strips, layout files, docking commands, settings file and close.
+#include "app/controllerview.h"
 #include "app/dockingpaint.h"
+#include "app/sprojectview.h"
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
 #include "common/fakeprompts.h"
@@ -7,6 +9,13 @@
 #include "platform/inifile.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QTreeWidgetItemIterator>
+#include <QPushButton>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
@@ -141,6 +150,122 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   QTest::qWait(CDockingPaneManager::kSlideMs + 50);
   const QRect strip = f.m_Panes.Strip(PaneSide::Left)->parentWidget()->geometry();
   EXPECT_EQ(f.m_Panes.SlidOutPanel()->geometry().left(), strip.right() + 1);
+  f.hide();
+}
+
+// Work inside a slid-out pane keeps it out: an open combo's list, a dialog it opens, a focused
+// button that the pane hides while it shows new content. A click elsewhere still slides it in.
+TEST_F(Docking, ASlidOutPaneStaysWhileTheUserWorksInsideIt) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QApplication::setActiveWindow(&f);
+  f.SendCommand(304);  // Properties
+  CAutoHidePanel* panel = f.m_Panes.SlidOutPanel();
+  ASSERT_NE(panel, nullptr);
+  QWidget* content = f.m_Panes.FindPane(135)->Content();
+  ASSERT_NE(content, nullptr);
+  auto* combo = new QComboBox(content);
+  combo->addItems({"One", "Two"});
+  auto* button = new QPushButton("Update", content);
+  combo->show();
+  button->show();
+
+  combo->setFocus();
+  combo->showPopup();
+  QApplication::processEvents();
+  EXPECT_EQ(f.m_Panes.SlidOutPanel(), panel) << "the open list";
+  combo->hidePopup();
+
+  QDialog dialog(&f);
+  dialog.show();
+  auto* inDialog = new QPushButton("OK", &dialog);
+  inDialog->show();
+  inDialog->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(f.m_Panes.SlidOutPanel(), panel) << "a dialog";
+  dialog.hide();
+  QApplication::setActiveWindow(&f);
+
+  button->setFocus();
+  button->hide();  // the pane shows new content
+  QApplication::processEvents();
+  EXPECT_EQ(f.m_Panes.SlidOutPanel(), panel) << "a hidden focused button";
+
+  f.View()->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(f.m_Panes.SlidOutPanel(), nullptr) << "the user went elsewhere";
+  f.hide();
+}
+
+// At 1600 x 1000 with the default font the first arrangement cuts no text: every tree item, label
+// and combo text of the Devices pane and of the IP System pane (slid out, a configuration
+// chosen: its inputs three levels down) fits its widget.
+TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
+  ASSERT_TRUE(QDir().mkpath(Path("Switchers")));
+  WriteFile(Path("Switchers/Site.swt"), R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 2, "n_out" : 2,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Camera 1"},
+            {"host" : "0.0.0.0", "id" : 2, "mac" : "00:00:00:00:00:00", "name" : "Camera 2"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Screen 1"},
+             {"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Screen 2"}]}})");
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.resize(1600, 1000);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);  // the first arrangement's sizes come once the frame shows
+  CControllerView& ip = *f.ControllerView();
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
+  emit ip.Combo()->activated(ip.Combo()->currentIndex());
+  // The Devices tree after the USB connection, its controller bold as the one on the canvas.
+  auto* direct = new QTreeWidgetItem(f.ProjectView()->Tree(), QStringList{"Single Direct Connection"});
+  auto* usb = new QTreeWidgetItem(direct, QStringList{"USB"});
+  auto* controllers = new QTreeWidgetItem(usb, QStringList{"Controllers"});
+  auto* unit = new QTreeWidgetItem(controllers, QStringList{"192.168.001.100 (QX-HC4100 \"Main\")"});
+  QFont bold = unit->font(0);
+  bold.setBold(true);
+  unit->setFont(0, bold);
+  for (QTreeWidgetItem* item : {direct, usb, controllers})
+    item->setExpanded(true);
+  f.SendCommand(300);  // the IP System pane slides out
+  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+  ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
+
+  QStringList cut;
+  for (QWidget* pane : {static_cast<QWidget*>(f.m_Panes.FindPane(130)), static_cast<QWidget*>(f.m_Panes.SlidOutPanel())}) {
+    for (auto* tree : pane->findChildren<QTreeWidget*>()) {
+      if (!tree->isVisible())
+        continue;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QFontMetrics fm((*it)->font(0));
+        const QRect r = tree->visualItemRect(*it);
+        if (r.isEmpty())
+          continue;  // under a closed branch
+        const int need = r.left() + tree->iconSize().width() + 6 + fm.horizontalAdvance((*it)->text(0));
+        if (need > tree->viewport()->width())
+          cut << QStringLiteral("item \"%1\": %2 > %3").arg((*it)->text(0)).arg(need).arg(tree->viewport()->width());
+      }
+    }
+    for (auto* label : pane->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->wordWrap() || label->text().isEmpty())
+        continue;
+      const int need = label->fontMetrics().horizontalAdvance(label->text());
+      if (need > label->contentsRect().width())
+        cut << QStringLiteral("label \"%1\": %2 > %3").arg(label->text()).arg(need).arg(label->contentsRect().width());
+    }
+    for (auto* combo : pane->findChildren<QComboBox*>()) {
+      if (!combo->isVisible())
+        continue;
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+      const int need = combo->fontMetrics().horizontalAdvance(combo->currentText());
+      if (need > field.width())
+        cut << QStringLiteral("combo \"%1\": %2 > %3").arg(combo->currentText()).arg(need).arg(field.width());
+    }
+  }
+  EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
   f.hide();
 }
 

@@ -46,16 +46,6 @@ uint32_t Ip(const char* text) {
 // The scan dialog's loop, driven as the shared scan frame drives it.
 using BindingFrame = ScanFrame;
 
-// The panel templates in the program folder, so that a switcher drawn on the canvas has its panel.
-void CopyTemplates(const TempHome& home) {
-  qxms::ResetFolders();
-  const QString res = home.Path() + "res/";
-  QDir().mkpath(res);
-  const QDir source(FixturePath("/../res"));
-  for (const QString& name : source.entryList({"*.qcp"}))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), res + name));
-}
-
 // The configuration being edited (entry 2): `macs` on its inputs in order.
 CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs) {
   auto sw = std::make_unique<CSDevice>();

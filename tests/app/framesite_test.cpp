@@ -6,12 +6,16 @@
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "common/switcherfile.h"
+#include "app/sprojectview.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/iptvpacket.h"
+#include "pagemodel/element.h"
 #include "panels/dialogproperties.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
 #include "panels/taskvirtualproperties.h"
 #include "platform/appglobals.h"
 #include "ui/coloredit.h"
@@ -256,4 +260,118 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
   frame.IPSwitcher().RebuildIPInputs(scanned, scanned.m_Inputs[0].get());
   EXPECT_EQ(frame.m_pSelectedPort, scanned.m_Inputs[0].get());
   EXPECT_EQ(ip.Tree()->currentItem(), item(*sw.m_Inputs[0]));
+}
+
+namespace {
+
+// The site as scripts/run.sh starts it: two transmitters, two receivers and the configuration.
+const char kRunSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 3, "n_out" : 3,
+"inputs" : [{"host" : "127.000.000.002", "id" : 1, "mac" : "00:1C:91:00:00:02", "name" : "Camera 1"},
+            {"host" : "127.000.000.003", "id" : 2, "mac" : "00:1C:91:00:00:03", "name" : "Camera 2"},
+            {"host" : "0.0.0.0", "id" : 3, "mac" : "00:00:00:00:00:00", "name" : "Input 3"}],
+"outputs" : [{"host" : "127.000.000.004", "id" : 1, "mac" : "00:1C:91:00:00:04", "name" : "Screen 1"},
+             {"host" : "127.000.000.005", "id" : 1, "mac" : "00:1C:91:00:00:05", "name" : "Screen 2"},
+             {"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 3"}]}})";
+
+// The request scheduler and the posted socket messages, until `done` holds or 4 s pass.
+template <typename Done>
+bool Pump(CMainFrame& frame, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    frame.OnCommandTimer();
+    QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+}  // namespace
+
+// The README's walk: a scan, "Site" chosen in the IP System pane, Link, and on the canvas's
+// panel Screen 1 then Camera 2. Before Link the press says to press it and sends nothing; after
+// it the receiver keeps Camera 2's group in the simulated unit, and the panel shows that input.
+TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
+  TempHome home;
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
+  {
+    QFile file(home.Path() + "Switchers/Site.swt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kRunSite);
+  }
+  QProcess iptv;
+  iptv.start(SimPath("/sim_iptv"),
+             {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
+              "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004",
+              "--unit", "rx:127.0.0.5:Screen 2:mac=001C91000005"});
+  ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
+  {
+    ScanFrame frame;
+    ASSERT_TRUE(frame.Create());
+    CControllerView& ip = *frame.ControllerView();
+
+    // 1. "New Network Scan" in the Devices pane finds the four units.
+    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.TransmitterCount(), 2);
+    ASSERT_EQ(frame.ReceiverCount(), 2);
+    int screen1 = -1;
+    for (int i = 0; i < frame.ReceiverCount(); ++i)
+      if (IsSameIPAddress(frame.ReceiverAt(i)->IPAddress, "127.0.0.4"))
+        screen1 = i;
+    ASSERT_GE(screen1, 0);
+
+    // 2. "Site" in the IP System pane's combo: the canvas shows its panel.
+    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
+    emit ip.Combo()->activated(ip.Combo()->currentIndex());
+    ASSERT_GT(frame.SwitcherCount(), 2);
+    CSDevice& sw = *frame.SwitcherAt(2);
+    ASSERT_EQ(frame.GetCanvasObject(), &sw);
+    ASSERT_NE(frame.View()->GetProject(), nullptr);
+    ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+    // The panel the canvas shows now: Link draws it anew.
+    auto value = [&](const QString& name) {
+      CElement* e = frame.View()->GetProject()->FindElement(name, "Main_Page", QString(), QString());
+      return e ? e->GetProperty("value") : QStringLiteral("<missing>");
+    };
+    auto press = [&](const char* element) { sw.OnPanelEvent(QString::fromLatin1(element), frame.View()->GetProject()); };
+
+    // Unlinked, the press sends nothing and says to press Link.
+    const qsizetype logged = frame.m_StatusLog.Text().size();
+    press("ButtonOutput_1");
+    press("ButtonInput_2");
+    const QString said = frame.m_StatusLog.Text().mid(logged);
+    EXPECT_TRUE(said.contains("Switcher \"Site\": route not sent, the configuration is not linked to the real "
+                              "devices: press \"Link\""))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("T >>")) << said.toStdString();
+    EXPECT_EQ(frame.ReceiverAt(screen1)->GroupID, 1);
+    press("ButtonInput_1");  // back to what the unit has
+
+    // 3. Link.
+    ip.OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+    ASSERT_TRUE(frame.IsIPSwitcherLinked());
+
+    // 4. Screen 1, then Camera 2: the request reaches the unit.
+    press("ButtonOutput_1");
+    press("ButtonInput_2");
+    EXPECT_EQ(value("SwitchOutput_1"), "2");
+    const qsizetype sent = frame.m_StatusLog.Text().size();
+    ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }))
+        << frame.m_StatusLog.Text().mid(sent).toStdString();
+    // The unit's own answer: the group it keeps now.
+    frame.ReceiverAt(screen1)->GroupID = 0;
+    frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
+    EXPECT_TRUE(Pump(frame, [&] { return frame.ReceiverAt(screen1)->GroupID == 2; }))
+        << frame.m_StatusLog.Text().mid(sent).toStdString();
+    EXPECT_EQ(value("SwitchOutput_1"), "2");
+  }
+  iptv.closeWriteChannel();
+  if (!iptv.waitForFinished(3000))
+    iptv.kill();
 }

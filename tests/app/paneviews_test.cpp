@@ -1,4 +1,5 @@
 #include "app/controllerview.h"
+#include "app/libdeviceview.h"
 #include "app/mainfrm.h"
 #include "app/overipview.h"
 #include "app/paneart.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QSet>
+#include <QWidgetAction>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTest>
@@ -407,6 +410,39 @@ TEST(PaneArt, ImageStripsHaveTheirSizes) {
   EXPECT_EQ(paneart::StateImage(12).size(), QSize(13, 13));
   EXPECT_EQ(paneart::ItemImage(0).size(), QSize(16, 16));
   EXPECT_NE(paneart::StateImage(4), paneart::StateImage(8));  // a dot is not a padlock
+}
+
+// The Devices, IP System and Auto Configurator toolbars show pictures, each its own, and keep
+// their tooltips. A pane's combo sits in its toolbar too, but is no button.
+TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
+  TempHome home;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  auto buttons = [](CPaneView* view) {
+    QList<QAction*> out;
+    for (QAction* action : view->ToolBar()->actions())
+      if (!qobject_cast<QWidgetAction*>(action))
+        out << action;
+    return out;
+  };
+  const std::pair<CPaneView*, int> bars[] = {{frame.ProjectView(), 6}, {frame.ControllerView(), 9},
+                                             {frame.m_pLibDeviceView, 8}};
+  QSet<QByteArray> seen;
+  for (const auto& [view, count] : bars) {
+    ASSERT_NE(view->ToolBar(), nullptr);
+    ASSERT_EQ(buttons(view).size(), count);
+    for (QAction* action : buttons(view)) {
+      SCOPED_TRACE(action->toolTip().toStdString());
+      EXPECT_FALSE(action->toolTip().isEmpty());
+      const QImage picture = action->icon().pixmap(16, 16).toImage();
+      ASSERT_FALSE(picture.isNull());
+      QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+      EXPECT_FALSE(seen.contains(bytes)) << "the same picture twice";
+      seen.insert(bytes);
+    }
+  }
+  EXPECT_EQ(buttons(frame.ProjectView())[2]->toolTip(), "New Network Scan");
+  EXPECT_EQ(buttons(frame.ControllerView())[0]->toolTip(), "Link Real Devices with IP System Configuration");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -27,6 +28,17 @@ TempHome::~TempHome() {
   qxms::ResetFolders();
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+bool CopyPanelTemplates(const TempHome& home) {
+  qxms::ResetFolders();
+  const QString res = home.Path() + "res/";
+  QDir().mkpath(res);
+  const QDir source(FixturePath("/../res"));
+  for (const QString& name : source.entryList({"*.qcp"}))
+    if (!QFile::copy(source.filePath(name), res + name))
+      return false;
+  return true;
 }
 
 std::string ReadFixture(const QString& relativePath) {

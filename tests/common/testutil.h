@@ -28,6 +28,9 @@ public:
 private:
   const char* m_name;
 };
+// The panel templates of res/ copied into the home's res/, so that a switcher the canvas shows
+// has its panel. False when a copy failed.
+bool CopyPanelTemplates(const TempHome& home);
 
 // tests/ of the source tree followed by `relative` ("/app/fixtures/..."), and the folder of the
 // simulator programs followed by `relative` ("/sim_controller").

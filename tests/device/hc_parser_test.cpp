@@ -245,7 +245,7 @@ TEST(ReplyParser, FramedReadsReachTheirSetters) {
   const std::vector<Case> cases = {
       {2, 0, "(ReadUN)(Main Hall   )", [](const CSDevice& d) { return (d.m_Edit.m_strName + "/" + d.m_Dev.m_strName).toStdString(); }, "Main Hall/Main Hall"},
       // The name reaches the log and the trees: its control characters are replaced.
-      {2, 0, "(ReadUN)(Main\r\nHall\x1b\t )", [](const CSDevice& d) { return (d.m_Edit.m_strName + "/" + d.m_Dev.m_strName).toStdString(); }, "Main??Hall??/Main??Hall??"},
+      {2, 0, "(ReadUN)(Main\r\nHall\x1b\t )", [](const CSDevice& d) { return (d.m_Edit.m_strName + "/" + d.m_Dev.m_strName).toStdString(); }, "Main?\?Hall?\?/Main?\?Hall?\?"},
       {3, 0, "(1.02)", [](const CSDevice& d) { return d.m_strBootVersion.toStdString(); }, "1.02"},
       {4, 0, "(3.12)", [](const CSDevice& d) { return d.m_strFirmwareVersion.toStdString(); }, "3.12"},
       {5, 0, "(2.5)", [](const CSDevice& d) { return d.m_strMVVersion.toStdString(); }, "2.5"},

@@ -172,8 +172,20 @@ TEST_F(UsbSession, MasterControllerIsFoundReadAndWritten) {
   ASSERT_TRUE(RunUntil(d, [&] { return d.m_Dev.m_strName == "Stage Rack"; }));
   EXPECT_EQ(d.m_pController->m_bReady, 1);
   EXPECT_EQ(SimState()["name"].asString(), "Stage Rack") << SimState().toStyledString();
+  // Each write the user asks for ends in one line that says how it went.
+  ASSERT_TRUE(RunUntil(d, [&] { return host.log.contains("Update of QX-HC4100"); })) << host.log.toStdString();
+  EXPECT_TRUE(host.log.contains("Update of QX-HC4100 \"Main\" done: the unit answered 1 command(s).\r\n"))
+      << host.log.toStdString();
   d.WriteChangedSettings();
   EXPECT_TRUE(d.m_pController->IsQueueEmpty());
+  EXPECT_TRUE(host.log.contains("Update of QX-HC4100 \"Stage Rack\" not sent: nothing to write.\r\n"));
+  d.SyncControllerClock();
+  ASSERT_TRUE(RunUntil(d, [&] { return host.log.contains("Set Time of QX-HC4100"); })) << host.log.toStdString();
+  EXPECT_TRUE(host.log.contains("Set Time of QX-HC4100 \"Stage Rack\" done: the unit answered 2 command(s).\r\n"))
+      << host.log.toStdString();
+  d.StartDownloadIfReady();
+  EXPECT_TRUE(host.log.contains("Update Firmware not started: no firmware file chosen; choose one with \"...\" or "
+                                "\"WEB\" first.\r\n"));
 }
 
 TEST_F(UsbSession, MatrixSwitcherIsFoundReadAndWritten) {

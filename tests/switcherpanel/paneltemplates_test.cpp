@@ -417,6 +417,54 @@ TEST(PanelTemplates, TheLongestTextsFitTheirElements) {
   }
 }
 
+// In a port line of the IP switcher family the longest texts the logic writes stay inside their
+// elements and apart from each other as drawn: an address does not run into the routed input's
+// "In" label, nor a name into the number or the routed input beside it.
+TEST(PanelTemplates, APortLinesLongestTextsStayApart) {
+  const struct {
+    const char* element;
+    const char* text;
+  } inputs[] = {{"Input%1_Number", "64"}, {"Input%1_Name", "Input 64"}, {"Input%1_Address", "255.255.255.255"}},
+    outputs[] = {{"Output%1_Number", "64"},
+                 {"Output%1_Name", "Output 64"},
+                 {"Output%1_Address", "255.255.255.255"},
+                 {"OutIn%1_Label", "In"},
+                 {"Output%1_Switch", "64"}};
+  for (const char* file : {"IP_Switcher.qcp", "NV540_Switcher.qcp"}) {
+    Json::Value root = LoadRoot(kRes + file);
+    for (const auto& pieces : {std::vector(std::begin(inputs), std::end(inputs)),
+                               std::vector(std::begin(outputs), std::end(outputs))}) {
+      for (int slot : {1, 2}) {
+        std::vector<std::pair<QString, QRect>> drawn;
+        for (const auto& piece : pieces) {
+          const QString name = QString::fromLatin1(piece.element).arg(slot);
+          SCOPED_TRACE(QStringLiteral("%1 %2").arg(file, name).toStdString());
+          const Json::Value* e = Named(root, name.toLatin1().constData());
+          ASSERT_NE(e, nullptr);
+          const Json::Value& body = (*e)["body"];
+          const QRect box((*e)["x"].asInt(), (*e)["y"].asInt(), (*e)["width"].asInt(), (*e)["height"].asInt());
+          ESString text(QString::fromLatin1(piece.text), QString::fromStdString(body["font"].asString()),
+                        body["size"].asInt(), 255, 255, 255, 255, 0, body["biu"].asInt() >= 100 ? 1 : 0,
+                        body["interLine"].asInt(), body["flags"].asInt());
+          text.Resize(box.width(), box.height());
+          const QSize need = text.Measure(box.width(), box.height());
+          EXPECT_LE(need.width(), box.width());
+          EXPECT_LE(need.height(), box.height());
+          const std::string align = body["align"].asString();
+          const int x = align == "left"    ? box.left()
+                        : align == "right" ? box.right() + 1 - need.width()
+                                           : box.left() + (box.width() - need.width()) / 2;
+          drawn.emplace_back(name, QRect(QPoint(x, box.top() + (box.height() - need.height()) / 2), need));
+        }
+        for (size_t i = 0; i < drawn.size(); ++i)
+          for (size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_FALSE(drawn[i].second.intersects(drawn[j].second))
+                << file << ": " << drawn[i].first.toStdString() << " meets " << drawn[j].first.toStdString();
+      }
+    }
+  }
+}
+
 TEST(PanelTemplates, EveryPictureTheTemplatesNameIsInRes) {
   QSet<QString> pictures;
   for (const TemplateRow& row : Templates()) {
