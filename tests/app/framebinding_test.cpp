@@ -318,7 +318,7 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
 // first, so with two the switcher's source would depend on the probe's timing.)
 TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
   TempHome home;
-  CopyTemplates(home);
+  ASSERT_TRUE(CopyPanelTemplates(home));
   ASSERT_TRUE(EnterPrivateNetNamespace());
   const std::string table = SimNV540Table(
       {Row("Enc2", "127.0.0.2", "00:1A:2B:00:10:02", 1), Row("Cam9", "127.0.0.9", "00:1A:2B:00:10:09", 2)},
@@ -386,7 +386,7 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
 // five seconds on a loaded machine.)
 TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
   TempHome home;
-  CopyTemplates(home);
+  ASSERT_TRUE(CopyPanelTemplates(home));
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
