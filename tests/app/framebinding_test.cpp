@@ -173,6 +173,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
   {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
     frame.OnNetworkScan();
     frame.NetworkScan().OnCommandStep();
@@ -232,6 +233,7 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
   {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.RecreateIPSwitchers();
     qsizetype before = frame.m_StatusLog.Text().size();
     ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.5"));
@@ -277,6 +279,7 @@ TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
   {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     const qsizetype before = frame.m_StatusLog.Text().size();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.8"));
@@ -298,6 +301,7 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
   ASSERT_TRUE(EnterPrivateNetNamespace());  // the connect command starts the scan sockets
   BindingFrame frame;
   ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   frame.RecreateIPSwitchers();
   frame.m_TransmitterDevices.push_back(std::make_unique<CSDevice>(&frame));
   frame.m_SwitcherDevices[1]->m_pLinkedUnit = frame.m_TransmitterDevices[0].get();
@@ -338,6 +342,7 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
   {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     Scan(frame, false);
     ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << frame.m_StatusLog.Text().toStdString();
     CSDevice& enc2 = *frame.m_TransmitterDevices[0];
@@ -404,6 +409,7 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
   {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     Scan(frame, false);
     ASSERT_EQ(frame.TransmitterCount(), 1);
 

@@ -219,6 +219,8 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
 "outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
+  for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
+    frame.m_Panes.ShowPane(pane, true);
   frame.RecreateIPSwitchers();
   CControllerView& ip = *frame.ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
@@ -311,6 +313,8 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
+    for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
+      frame.m_Panes.ShowPane(pane, true);
     CControllerView& ip = *frame.ControllerView();
 
     // 1. "New Network Scan" in the Devices pane finds the four units.

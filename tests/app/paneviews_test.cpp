@@ -418,6 +418,8 @@ TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
   TempHome home;
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
+  for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_DEVICES_LIBRARY})
+    frame.m_Panes.ShowPane(pane, true);
   auto buttons = [](CPaneView* view) {
     QList<QAction*> out;
     for (QAction* action : view->ToolBar()->actions())
