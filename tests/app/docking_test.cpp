@@ -211,6 +211,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
              {"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Screen 2"}]}})");
   CMainFrame f;
   ASSERT_TRUE(f.Create());
+  f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);  // its view comes at its first showing
   f.resize(1600, 1000);
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
