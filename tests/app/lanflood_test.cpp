@@ -20,7 +20,15 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+// gcc says ASan is on by __SANITIZE_ADDRESS__, clang 14 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QXMS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QXMS_ASAN 1
+#endif
+#endif
+#if defined(QXMS_ASAN)
 // GCC ships the sanitizer runtime without its interface headers.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -44,8 +52,9 @@ std::string Reply(uint32_t sender, int code, const std::vector<uint8_t>& payload
 // What the process holds. Under AddressSanitizer the resident set says little (its quarantine
 // keeps freed memory resident on purpose, and its shadow grows with every page touched), so
 // there the live heap bytes are measured instead; elsewhere the resident set.
+// Under ASan the live heap: the resident size there holds the quarantine of freed blocks too.
 int64_t HeldBytes() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QXMS_ASAN)
   return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
   long pages = 0, resident = 0;
@@ -156,9 +165,7 @@ class TcpBurst : public LanFlood {};
 // so that 90% of a 100 ms timer's ticks is a count one scheduling hiccup of a loaded machine
 // does not decide. With the window's start and the drain after it the entry takes about 4-5 s
 // alone, and up to three times that beside the rest of the suite under the sanitizers.
-// Off until the heap growth seen in the clang sanitizer build (170 MB during the flood, where the
-// gcc build stays under 20 MB) is traced: run with --gtest_also_run_disabled_tests.
-TEST_F(UdpFlood, DISABLED_LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
+TEST_F(UdpFlood, LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
   constexpr auto kFlood = 3000ms;
   constexpr auto kPeriod = 100ms;
   const int64_t heldBefore = HeldBytes();
@@ -213,9 +220,7 @@ TEST_F(UdpFlood, DISABLED_LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
 // never stalling long, and the memory stays flat. The 6 MB (about 50 000 replies through the
 // whole path under the sanitizers) are what the goal names: the entry takes about 4-6 s alone,
 // and up to four times that beside the rest of the suite.
-// Off until the heap growth seen in the clang sanitizer build (170 MB during the flood, where the
-// gcc build stays under 20 MB) is traced: run with --gtest_also_run_disabled_tests.
-TEST_F(TcpBurst, DISABLED_NeverStallsTheWindowLong) {
+TEST_F(TcpBurst, NeverStallsTheWindowLong) {
   // The longest reply there is (126 bytes), so that 6 MB stays a few seconds' work here.
   const std::string one = Reply(kStranger, 0x0777, std::vector<uint8_t>(105, 0x41));
   ASSERT_EQ(one.size(), 126u);
