@@ -17,7 +17,8 @@ cmake -S . -B build-test -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
   -DQXMS_SANITIZE=ON -DQXMS_TESTS=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
 cmake --build build-test
 [ -n "${QXMS_TEST_BUILD_ONLY:-}" ] && exit 0
-export QXMS_TEST_NET=1 QT_QPA_PLATFORM=offscreen
+# QXMS_TEST_NETNS: each test program in a network namespace of its own (tests/common/test_main.cpp).
+export QXMS_TEST_NET=1 QXMS_TEST_NETNS=1 QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Each ctest entry is one suite; a single case that hangs is stopped by the test main after
 # QXMS_CASE_TIMEOUT seconds (60) and a whole entry after five minutes.

@@ -242,7 +242,8 @@ TEST_F(TcpBurst, NeverStallsTheWindowLong) {
       20000ms);
   ticks.Stop();
   sender.join();
-  ASSERT_TRUE(drained);
+  ASSERT_TRUE(drained) << "the sender " << (sent ? "sent it all" : "did not send it all") << "; the log ends:\n"
+                       << frame.m_StatusLog.Text().right(600).toStdString();
   EXPECT_LE(ticks.Longest(), 10ms + 200ms)
       << "the longest stall " << std::chrono::duration_cast<std::chrono::milliseconds>(ticks.Longest()).count()
       << " ms";

@@ -1,6 +1,8 @@
 // Test entry: a QApplication (offscreen) so that widgets, events and timers work.
 // ctest runs a whole suite per process, so a watchdog names and stops a single case that hangs
 // (QXMS_CASE_TIMEOUT seconds, default 60) instead of letting the suite's time-out hide which.
+#include "common/testutil.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <chrono>
@@ -71,6 +73,13 @@ class CaseWatchdog : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // ctest runs the programs side by side: two that listen on one fixed address and port (the
+  // command ports, a simulated unit's) would take each other's connections. The test command
+  // gives each program a loopback of its own, before any thread starts, so all threads share it.
+  if (!qgetenv("QXMS_TEST_NETNS").isEmpty() && !EnterPrivateNetNamespace()) {
+    std::fprintf(stderr, "no network namespace of its own: run the tests as root (scripts/test.sh)\n");
+    return 1;
+  }
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                    : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
