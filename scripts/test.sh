@@ -4,6 +4,20 @@
 #   scripts/test.sh [ctest arguments]      QXMS_TEST_BUILD_ONLY=1: build, run nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The build runs at one fixed path whatever folder holds the checkout: clang's precompiled headers
+# hold the paths they were made from, so the compiler cache can serve a clone in another folder
+# (CI's) only where every path is the same. The checkout is mounted there in a mount namespace of
+# this command's own, so checkouts side by side do not meet.
+root=/var/tmp/qxms-checkout
+if [ "${QXMS_TEST_AT_ROOT:-}" != 1 ]; then
+  mkdir -p "$root"
+  exec unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && cd "$2" && shift 2 &&
+    QXMS_TEST_AT_ROOT=1 exec bash scripts/test.sh "$@"' sh "$PWD" "$root" "$@"
+fi
+# A build folder configured at the checkout's own path (before the fixed path) starts again.
+if [ -f build-test/CMakeCache.txt ] && ! grep -qx "CMAKE_CACHEFILE_DIR:INTERNAL=$root/build-test" build-test/CMakeCache.txt; then
+  rm -rf build-test
+fi
 # CI builds a fresh clone elsewhere: relative paths let it hit the cache a session filled. The
 # precompiled headers are cached too when ccache may take their definitions and time macros; the
 # inode cache keeps it from hashing the 200 MB headers again for every file (1.5 s a file).
