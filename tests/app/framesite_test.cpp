@@ -117,6 +117,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
 
 TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
   TempHome home;
+  ASSERT_TRUE(CopyPanelTemplates(home));
   QProcess hc;
   const QString link = home.Path() + "ttyHC";
   hc.setProgram(SimPath("/sim_controller"));
@@ -142,6 +143,17 @@ TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
     ASSERT_EQ(shown.size(), 4) << shown.join("|").toStdString();
     EXPECT_EQ(shown.mid(0, 3), (QStringList{"Single Direct Connection", "  USB", "    Controllers"}));
     EXPECT_TRUE(shown[3].contains("HC4100")) << shown[3].toStdString();
+
+    // The canvas shows its panel; the title takes the name and address the reads bring and
+    // the size of the unit's tables once its status report is in.
+    ASSERT_NE(direct->m_pProject, nullptr);
+    ASSERT_EQ(direct->m_pProject, frame.View()->GetProject());
+    auto title = [&] {
+      CElement* e = direct->m_pProject->FindElement("Title_Text", "Main_Page", QString(), QString());
+      return e ? e->GetProperty("value") : QStringLiteral("<missing>");
+    };
+    const QString read = "QX-HC4100 Altavex AV 2x3 \"Main\" (192.168.001.100)";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title() == read; }, kStartMs)) << title().toStdString();
   }
   hc.terminate();
   if (!hc.waitForFinished(kStartMs))
