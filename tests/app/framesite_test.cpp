@@ -51,6 +51,19 @@ QStringList Texts(QTreeWidget* tree) {
   return out;
 }
 
+// With QXMS_SCREENSHOT_DIR set (scripts/site_screenshots.sh under Xvfb) the window is shown
+// and it and the canvas's page are saved there.
+void Shoot(CMainFrame& frame, const QString& name) {
+  const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
+  if (folder.isEmpty())
+    return;
+  frame.resize(1500, 900);
+  frame.show();
+  QTest::qWait(300);
+  EXPECT_TRUE(frame.grab().save(QDir(folder).filePath(name + "_window.png")));
+  EXPECT_TRUE(frame.View()->RenderPage(1.0f).save(QDir(folder).filePath(name + ".png")));
+}
+
 // The simulated HC4100 behind a pty that the USB connection scans.
 class UsbController {
 public:
@@ -184,6 +197,7 @@ TEST(FrameUsb, TheControllersPanelIsTitledWithWhatTheUnitReports) {
   };
   const QString read = "QX-HC4100 Altavex AV 2x3 \"Main\" (192.168.001.100)";
   EXPECT_TRUE(QTest::qWaitFor([&] { return title() == read; }, kStartMs)) << title().toStdString();
+  Shoot(frame, "usb_controller");
 }
 
 // A MAC address typed into an input's panel binds the found transmitter to the linked
@@ -442,6 +456,7 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     EXPECT_TRUE(Pump(frame, [&] { return frame.ReceiverAt(screen1)->GroupID == 2; }))
         << frame.m_StatusLog.Text().mid(sent).toStdString();
     EXPECT_EQ(value("SwitchOutput_1"), "2");
+    Shoot(frame, "site_linked");
   }
 }
 
