@@ -51,7 +51,7 @@ QStringList Texts(QTreeWidget* tree) {
   return out;
 }
 
-// With QXMS_SCREENSHOT_DIR set (scripts/site_screenshots.sh under Xvfb) the window is shown
+// With QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh with a filter) the window is shown
 // and it and the canvas's page are saved there.
 void Shoot(CMainFrame& frame, const QString& name) {
   const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
