@@ -274,6 +274,8 @@ QString CIPCommandEngine::DescribeGroupChange(const IPCommandInfo& request) cons
 }
 
 void CIPCommandEngine::ReportGroupChange(const QString& change, const QString& outcome) {
+  if (!m_host)
+    return;  // the ring and tables serve without a window too
   m_host->AddStatusLine(m_host->FormatTimeStamp() + change + QLatin1Char(' ') + outcome + QStringLiteral(".\r\n"));
 }
 
