@@ -106,10 +106,10 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   }
 }
 
-// Replies that carry a value for the records.
 // A set request is answered with the next code.
 constexpr int kSetGroupIdReply = iptv::kSetGroupId + 1;
 
+// Replies that carry a value for the records.
 bool IsValueReply(int command) {
   switch (command) {
   case 14: case 16: case 18: case 20: case 22: case 24: case 26: case 28: case 32:
@@ -241,7 +241,7 @@ void CIPCommandEngine::ResetRequestRing() {
     RepeatHold = 0;
     IdleTicks = 0;
   }
-  ReportUnsent(unsent, QStringLiteral("a new network scan emptied the request queue"));
+  ReportUnsent(unsent, QStringLiteral("a network scan emptied the request queue"));
 }
 
 std::vector<IPCommandInfo> CIPCommandEngine::QueuedGroupChanges(int from, int to) const {

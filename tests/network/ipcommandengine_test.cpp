@@ -340,8 +340,8 @@ TEST_F(EngineTest, QueuedGroupChangesThatAreDroppedSaySo) {
       {[&] { engine.OnStopCommunications(); },
        {tx + "communications were stopped.\r\n", rx + "communications were stopped.\r\n"}},
       {[&] { engine.ResetRequestRing(); },
-       {tx + "a new network scan emptied the request queue.\r\n",
-        rx + "a new network scan emptied the request queue.\r\n"}},
+       {tx + "a network scan emptied the request queue.\r\n",
+        rx + "a network scan emptied the request queue.\r\n"}},
       {[&] { engine.CancelQueuedCommands("192.168.1.20"); },
        {tx + "the unit stopped answering and its queued requests were cancelled.\r\n"}},
   };
