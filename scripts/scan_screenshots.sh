@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Saves pictures of the network scan dialog mid-scan and with its summary, taken by the app
-# tests on a real X display (Xvfb): scripts/scan_screenshots.sh [build dir] [out dir]
+# Saves the pictures that the app tests take on a real X display (Xvfb): by default the network
+# scan dialog mid-scan and with its summary; with a filter, those of the cases it names (the
+# site's panels: "FrameUsb.*:FrameSite.TheReadmeWalk*").
+#   scripts/scan_screenshots.sh [build dir] [out dir] [test filter]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build-test}"); out=$(realpath -m "${2:-/tmp/qxms-shots}")
+build=$(realpath "${1:-build-test}"); out=$(realpath -m "${2:-/tmp/qxms-shots}"); filter=${3:-FrameScan.Screenshots*}
 mkdir -p "$out"
 exec unshare -n sh -c '
   ip link set lo up
   QXMS_TEST_NET=1 QXMS_SCREENSHOT_DIR="'"$out"'" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "'"$build"'/tests/test_app" --gtest_filter="FrameScan.Screenshots*"'
+  xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "'"$build"'/tests/test_app" --gtest_filter="'"$filter"'"'

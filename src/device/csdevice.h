@@ -314,6 +314,10 @@ public:
   void ParseDeviceReply(const QString& reply);    // a probe or rescan reply, tagged or not
   void ParseScanReply(const QString& reply);      // the "Done" form or the maker's status dump
   void ParseNetworkStatus(const QString& reply);  // identity and network block, by kind
+  // A status report on the open link of an identified device: parsed as above; the edit
+  // copies follow the address and MAC it changed, and a new name, address or size shows in
+  // the panel's title and the trees.
+  void TakeStatusReport(const QString& reply);
   void ParseStatusReport(const QString& reply);   // the per-model report behind "------\r"
   // Key readers of the NV540 report (statusnv540.cpp). When `key` occurs in `text`, `number`
   // gets the `width` characters after it as an unsigned number (the flag: 1 when those two

@@ -525,6 +525,8 @@ void CSDevice::OnIdentified() {
   m_strAuxMask = m_strAuxMaskDev;
   m_strAuxGateway = m_strAuxGatewayDev;
   m_Edit.m_strTcpPort = m_Dev.m_strTcpPort;
+  // A panel the canvas already shows for this device is not fitted again by the selection.
+  RetitlePanel();
 
   QString line = LinkPrefix(m_nLinkType);
   if (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300 || m_nKind == KIND_TAR8X8)

@@ -7,6 +7,7 @@
 #include "device/hc_controller.h"
 
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -158,6 +159,24 @@ void CSDevice::WriteChangedSettings() {
 
 void CSDevice::SyncControllerClock() {
   StartFollowedWrite(*this, QStringLiteral("Set Time"), [](CControllerLink& link) { link.QueueSetDate(); });
+}
+
+void CSDevice::TakeStatusReport(const QString& reply) {
+  const QString ip = m_Dev.m_strIP;
+  const QString mac = m_Dev.m_strMAC;
+  const auto shown = [this] {
+    return std::make_tuple(m_Edit.m_strName, NormalizeIPAddress(m_Edit.m_strIP), m_nInputs, m_nOutputs);
+  };
+  const auto before = shown();
+  ParseNetworkStatus(reply);
+  // The report gives the address and MAC to the device copies only. One it changed reaches
+  // the edit copy as a read's setter does; an unchanged one leaves an edit not yet sent.
+  if (!IsSameIPAddress(m_Dev.m_strIP, ip))
+    m_Edit.m_strIP = m_Dev.m_strIP;
+  if (!IsSameString(m_Dev.m_strMAC, mac))
+    m_Edit.m_strMAC = m_Dev.m_strMAC;
+  if (shown() != before)
+    RefreshViewsOf(*this);
 }
 
 void CSDevice::ResetLinkIdleTicks() {

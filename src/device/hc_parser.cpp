@@ -459,7 +459,7 @@ void CControllerLink::DispatchReply() {
       d->OnIdentified();
       d->RefreshPanel();
     } else {
-      d->ParseNetworkStatus(reply);
+      d->TakeStatusReport(reply);
       d->StampReplyTime();
       d->RefreshPanel();
       d->InvalidateCanvas();

@@ -106,6 +106,9 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   }
 }
 
+// A set request is answered with the next code.
+constexpr int kSetGroupIdReply = iptv::kSetGroupId + 1;
+
 // Replies that carry a value for the records.
 bool IsValueReply(int command) {
   switch (command) {
@@ -213,17 +216,104 @@ bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const
 }
 
 void CIPCommandEngine::CancelQueuedCommands(const QString& address) {
-  std::lock_guard lock(m_ringLock);
-  for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries)
-    if (IsSameIPAddress(m_ring[static_cast<size_t>(i)].Address, address))
-      m_ring[static_cast<size_t>(i)].CommandCode = 0;
+  std::vector<IPCommandInfo> unsent;
+  {
+    std::lock_guard lock(m_ringLock);
+    for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+      IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
+      if (!IsSameIPAddress(entry.Address, address))
+        continue;
+      if (entry.CommandCode == iptv::kSetGroupId)
+        unsent.push_back(entry);
+      entry.CommandCode = 0;
+    }
+  }
+  // Only a unit declared lost has its requests cancelled.
+  ReportUnsent(unsent, QStringLiteral("the unit stopped answering and its queued requests were cancelled"));
 }
 
 void CIPCommandEngine::ResetRequestRing() {
-  std::lock_guard lock(m_ringLock);
-  m_ringHead = m_ringTail = 0;
-  RepeatHold = 0;
-  IdleTicks = 0;
+  std::vector<IPCommandInfo> unsent;
+  {
+    std::lock_guard lock(m_ringLock);
+    unsent = QueuedGroupChanges(m_ringTail, m_ringHead);
+    m_ringHead = m_ringTail = 0;
+    RepeatHold = 0;
+    IdleTicks = 0;
+  }
+  ReportUnsent(unsent, QStringLiteral("a network scan emptied the request queue"));
+}
+
+std::vector<IPCommandInfo> CIPCommandEngine::QueuedGroupChanges(int from, int to) const {
+  std::vector<IPCommandInfo> changes;
+  for (int i = from; i != to; i = (i + 1) % kRingEntries)
+    if (m_ring[static_cast<size_t>(i)].CommandCode == iptv::kSetGroupId)
+      changes.push_back(m_ring[static_cast<size_t>(i)]);
+  return changes;
+}
+
+// ---------------------------------------------------------------- group changes followed
+
+QString CIPCommandEngine::DescribeGroupChange(const IPCommandInfo& request) const {
+  const bool transmitter = request.Target == QLatin1String("TX");
+  QString unit = QStringLiteral("unit");
+  auto find = [&](const auto& table, int count, const char* kind) {
+    for (int i = 0; i < count; ++i)
+      if (IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, request.Address)) {
+        unit = QStringLiteral("%1 \"%2\"").arg(QLatin1String(kind), table[static_cast<size_t>(i)].Name);
+        return;
+      }
+  };
+  if (transmitter)
+    find(Transmitters, TransmitterCount, "transmitter");
+  else
+    find(Receivers, ReceiverCount, "receiver");
+  return QStringLiteral("Group change of %1 (%2) to group %3")
+      .arg(unit, FormatIPAddress(request.Address))
+      .arg(iptv::DecimalValue(request.Value1) & 0xFFFF);
+}
+
+void CIPCommandEngine::ReportGroupChange(const QString& change, const QString& outcome) {
+  if (!m_host)
+    return;  // the ring and tables serve without a window too
+  m_host->AddStatusLine(m_host->FormatTimeStamp() + change + QLatin1Char(' ') + outcome + QStringLiteral(".\r\n"));
+}
+
+void CIPCommandEngine::ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why) {
+  for (const IPCommandInfo& change : changes)
+    ReportGroupChange(DescribeGroupChange(change), QStringLiteral("not sent: ") + why);
+}
+
+void CIPCommandEngine::AwaitGroupChange(const IPCommandInfo& request, bool reached) {
+  const QString change = DescribeGroupChange(request);
+  if (!reached) {
+    ReportGroupChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
+                                  .arg(FormatIPAddress(request.Address))
+                                  .arg(iptv::kCommandPort));
+    return;
+  }
+  m_groupChanges.push_back({AddressValue(request.Address), change, request.Value1, kGroupReplyWaitTicks});
+}
+
+void CIPCommandEngine::SettleGroupChange(uint32_t sender) {
+  // Answers carry nothing of their request: a unit's answer settles its oldest change. The
+  // answer's own line says whether the unit took it.
+  const auto it = std::find_if(m_groupChanges.begin(), m_groupChanges.end(),
+                               [&](const GroupChange& c) { return c.address == sender; });
+  if (it != m_groupChanges.end())
+    m_groupChanges.erase(it);
+}
+
+void CIPCommandEngine::AgeGroupChanges() {
+  for (auto it = m_groupChanges.begin(); it != m_groupChanges.end();) {
+    if (--it->ticksLeft > 0) {
+      ++it;
+      continue;
+    }
+    ReportGroupChange(it->unit, QStringLiteral("failed: no reply from the unit within %1 s")
+                                    .arg(kGroupReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
+    it = m_groupChanges.erase(it);
+  }
 }
 
 int CIPCommandEngine::QueuedCount() const {
@@ -238,6 +328,7 @@ IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const {
 
 void CIPCommandEngine::OnCommandTimer() {
   ++m_tick;
+  AgeGroupChanges();
   ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
@@ -370,10 +461,13 @@ bool CIPCommandEngine::OnWaitTimer() {
 void CIPCommandEngine::OnStopCommunications() {
   TxReadMask = 0;
   RxReadMask = 0;
+  std::vector<IPCommandInfo> unsent;
   {
     std::lock_guard lock(m_ringLock);
+    unsent = QueuedGroupChanges(m_ringTail, m_ringHead);
     m_ringTail = m_ringHead;
   }
+  ReportUnsent(unsent, QStringLiteral("communications were stopped"));
   for (auto& t : Transmitters)
     t.IdentityReads = 0;
   for (auto& r : Receivers)
@@ -430,8 +524,8 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   }
 
   const uint8_t* bytes = m_requestBuffer.data();
-  if (!m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length)) &&
-      request.CommandCode != iptv::kRebootDevice) {
+  bool reached = m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
+  if (!reached && request.CommandCode != iptv::kRebootDevice) {
     line += " (R)";
     auto penalise = [&](auto& record, int kind, int index) {
       record.MissCount += kSendFailurePenalty;
@@ -449,9 +543,12 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
         penalise(Receivers[static_cast<size_t>(i)], kLostReceiverKind, i);
         found = true;
       }
-    m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
+    // The ring goes on whatever the second send gives; a group change is followed by it.
+    reached = m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
   }
   m_host->AddStatusLine(line + "\r\n");
+  if (request.CommandCode == iptv::kSetGroupId)
+    AwaitGroupChange(request, reached);
   if (request.CommandCode == iptv::kRebootDevice)
     ShowWaitDialog(0, kRebootWaitSeconds);
 }
@@ -543,6 +640,8 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
   const bool changesNothing = ChangesNothing(reply, slot.peerAddress);
   QString text;
   ApplyReply(reply, text);
+  if (reply.command == kSetGroupIdReply)
+    SettleGroupChange(slot.peerAddress);
   const QString line = m_host->FormatTimeStamp() + prefix + (text.isNull() ? " Protocol Error." : " " + text);
   if (changesNothing)
     LogLimited(m_unchanged, slot.peerAddress, line);

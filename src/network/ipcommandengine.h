@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -46,6 +47,9 @@ public:
   static constexpr int kDrainMinimum = 16;
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
   static constexpr int kDropLogTicks = 10;
+  // A group change waits this many scheduler ticks (3 s) for the unit's answer; without one
+  // the log says that it failed.
+  static constexpr int kGroupReplyWaitTicks = 10;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -164,6 +168,22 @@ private:
   void ParseReply(const ReceivedMessage& slot);
   void ReportDrops();
 
+  // A group change sent to a unit, until its answer comes or its wait runs out.
+  struct GroupChange {
+    uint32_t address = 0;
+    QString unit;  // how the log names the unit, as it was when the change was sent
+    QString group;
+    int ticksLeft = 0;
+  };
+  QString DescribeGroupChange(const IPCommandInfo& request) const;
+  void ReportGroupChange(const QString& change, const QString& outcome);
+  void AwaitGroupChange(const IPCommandInfo& request, bool reached);
+  void SettleGroupChange(uint32_t sender);
+  void AgeGroupChanges();
+  // The group changes among the ring's entries from `from` up to `to` (the ring lock held).
+  std::vector<IPCommandInfo> QueuedGroupChanges(int from, int to) const;
+  void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
+
   IIPCommandHost* m_host;
   IIPCommandSockets* m_sockets;
   iptv::SessionKey m_sessionKey = iptv::kDefaultSessionKey;
@@ -183,6 +203,8 @@ private:
   std::chrono::nanoseconds m_drainBudget = kDrainBudget;
   bool m_dropLogged = false;
   int m_dropLogTick = 0;
+
+  std::deque<GroupChange> m_groupChanges;  // in the order sent
 
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

@@ -8,6 +8,7 @@
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
 #include "pagemodel/listelement.h"
+#include "pagemodel/textelement.h"
 #include "switcherpanel/panelcommands.h"
 #include "switcherpanel/switcherpanelhost.h"
 
@@ -26,6 +27,9 @@ const QString kWallAddress = QStringLiteral("            Video Wall");
 const QString kUnboundColor = QStringLiteral("F00A40FF");
 const QString kOwnColor = QStringLiteral("2020F0FF");     // bound, the switcher works on its own
 const QString kLinkedColor = QStringLiteral("333333FF");  // bound, linked to the real devices
+// The linked grey mirrored towards white, for a panel drawn dark: the grey itself all but
+// vanishes there.
+const QString kLinkedOnDarkColor = QStringLiteral("CCCCCCFF");
 constexpr int kStateBound = 0x01;
 constexpr int kStateSynchronised = 0x10;
 
@@ -245,10 +249,20 @@ private:
 };
 
 // The row colour of an endpoint.
-QString RowColor(const IODeviceInfo& e, bool linked) {
+QString RowColor(const IODeviceInfo& e, bool linked, bool onDark) {
   if (e.m_nIndex < 0 || !(e.m_nState & kStateBound) || (e.m_nState & kStateSynchronised))
     return kUnboundColor;
-  return linked ? kLinkedColor : kOwnColor;
+  if (!linked)
+    return kOwnColor;
+  return onDark ? kLinkedOnDarkColor : kLinkedColor;
+}
+
+// Whether a row lies on a dark background: the template draws its address, which the row
+// colours leave alone, in a light colour there (the element library judges text the same way).
+bool OnDarkBackground(CElement* list, const QString& address) {
+  CElement* e = list->SubElementToSet(address, 0);
+  const auto* text = e ? dynamic_cast<const CTextElement*>(e->GetBody()) : nullptr;
+  return text && text->GetGrey() > 0.5;
 }
 
 int Halves(int ports) { return ports / 2 + ports % 2; }
@@ -353,20 +367,21 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
   // The lists are looked for on "Main_Page" itself: the NV540 panel's lie on a sub-page and
   // keep the colours of the template.
   auto color = [&](const QString& listName, const Records& records, int count, const char* nameFamily,
-                   const char* numberFamily) {
+                   const char* numberFamily, const char* addressFamily) {
     const int rows = std::min(static_cast<int>(records.size()), count);
     CElement* list = rows > 0 ? m_pProjects->FindElement(project, listName, kMainPage, QString(), QString()) : nullptr;
     for (int i = 0; list && i < rows; ++i) {
       const IODeviceInfo* r = records[static_cast<size_t>(i)].get();
       if (!r)
         continue;
-      const QString n = QString::number(i + 1), c = RowColor(*r, d.m_bLinked != 0);
+      const QString n = QString::number(i + 1);
+      const QString c = RowColor(*r, d.m_bLinked != 0, OnDarkBackground(list, QLatin1String(addressFamily) + n));
       list->SetSubElementProperty(0, QLatin1String(nameFamily) + n, QStringLiteral("color"), c, 0);
       list->SetSubElementProperty(0, QLatin1String(numberFamily) + n, QStringLiteral("color"), c, 0);
     }
   };
-  color(kOutputsList, d.m_Outputs, d.m_nOutputs, "NameOutput_", "NumberOutput_");
-  color(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "NumberInput_");
+  color(kOutputsList, d.m_Outputs, d.m_nOutputs, "NameOutput_", "NumberOutput_", "AddressOutput_");
+  color(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "NumberInput_", "AddressInput_");
 }
 
 void CSwitcherPanelLogic::RefreshAudioPage(CSDevice& d) {

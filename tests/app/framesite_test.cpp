@@ -51,6 +51,54 @@ QStringList Texts(QTreeWidget* tree) {
   return out;
 }
 
+// With QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh with a filter) the window is shown
+// and it and the canvas's page are saved there.
+void Shoot(CMainFrame& frame, const QString& name) {
+  const QString folder = qEnvironmentVariable("QXMS_SCREENSHOT_DIR");
+  if (folder.isEmpty())
+    return;
+  frame.resize(1500, 900);
+  frame.show();
+  QTest::qWait(300);
+  EXPECT_TRUE(frame.grab().save(QDir(folder).filePath(name + "_window.png")));
+  EXPECT_TRUE(frame.View()->RenderPage(1.0f).save(QDir(folder).filePath(name + ".png")));
+}
+
+// The simulated HC4100 behind a pty that the USB connection scans.
+class UsbController {
+public:
+  ~UsbController() {
+    m_hc.terminate();
+    if (!m_hc.waitForFinished(kStartMs))
+      m_hc.kill();
+    ::unsetenv("QXMS_SERIAL_PORTS");
+    ReloadComPortTable();
+  }
+  bool Start() {
+    if (!CopyPanelTemplates(m_home))
+      return false;
+    const QString link = m_home.Path() + "ttyHC";
+    m_hc.start(SimPath("/sim_controller"), {"--profile", "hc4100", "--link", link});
+    while (!m_hc.canReadLine() && m_hc.waitForReadyRead(kStartMs)) {
+    }
+    if (m_hc.readLine().trimmed().isEmpty())
+      return false;
+    ::setenv("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData(), 1);
+    ReloadComPortTable();
+    return true;
+  }
+  // "Connect to Single Device through the USB"; the device it connects.
+  CSDevice* Connect(CMainFrame& frame) {
+    frame.OnConnectUsbDevice();
+    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+    return frame.DirectConnectionDevice();
+  }
+
+private:
+  TempHome m_home;
+  QProcess m_hc;
+};
+
 const char kSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 2, "n_out" : 1,
 "inputs" : [{"host" : "127.000.000.002", "id" : 1, "mac" : "00:1C:91:00:00:02", "name" : "Camera 1"},
             {"host" : "0.0.0.0", "id" : 2, "mac" : "00:00:00:00:00:00", "name" : "Input 2"}],
@@ -116,37 +164,40 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
 }
 
 TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
-  TempHome home;
-  QProcess hc;
-  const QString link = home.Path() + "ttyHC";
-  hc.setProgram(SimPath("/sim_controller"));
-  hc.setArguments({"--profile", "hc4100", "--link", link});
-  hc.start();
-  while (!hc.canReadLine() && hc.waitForReadyRead(kStartMs)) {
-  }
-  ASSERT_FALSE(hc.readLine().trimmed().isEmpty());
-  ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
-  ReloadComPortTable();
-  {
-    ScanFrame frame;
-    ASSERT_TRUE(frame.Create());
-    QTreeWidget& devices = *frame.ProjectView()->Tree();
-    // The USB connection finds the simulated controller behind the pty.
-    frame.OnConnectUsbDevice();
-    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
-    CSDevice* direct = frame.DirectConnectionDevice();
-    ASSERT_NE(direct, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return direct->m_nKind == KIND_HC4100; }, kStartMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(&devices).size() == 4; }, kStartMs));
-    const QStringList shown = Texts(&devices);
-    ASSERT_EQ(shown.size(), 4) << shown.join("|").toStdString();
-    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Single Direct Connection", "  USB", "    Controllers"}));
-    EXPECT_TRUE(shown[3].contains("HC4100")) << shown[3].toStdString();
-  }
-  hc.terminate();
-  if (!hc.waitForFinished(kStartMs))
-    hc.kill();
-  ReloadComPortTable();
+  UsbController hc;
+  ASSERT_TRUE(hc.Start());
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  QTreeWidget& devices = *frame.ProjectView()->Tree();
+  // The USB connection finds the simulated controller behind the pty.
+  CSDevice* direct = hc.Connect(frame);
+  ASSERT_NE(direct, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return direct->m_nKind == KIND_HC4100; }, kStartMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(&devices).size() == 4; }, kStartMs));
+  const QStringList shown = Texts(&devices);
+  ASSERT_EQ(shown.size(), 4) << shown.join("|").toStdString();
+  EXPECT_EQ(shown.mid(0, 3), (QStringList{"Single Direct Connection", "  USB", "    Controllers"}));
+  EXPECT_TRUE(shown[3].contains("HC4100")) << shown[3].toStdString();
+}
+
+// The controller's panel on the canvas: its title takes the name and address the reads bring
+// and the size of the unit's tables once its status report is in.
+TEST(FrameUsb, TheControllersPanelIsTitledWithWhatTheUnitReports) {
+  UsbController hc;
+  ASSERT_TRUE(hc.Start());
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CSDevice* direct = hc.Connect(frame);
+  ASSERT_NE(direct, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return direct->m_pProject != nullptr; }, kStartMs));
+  ASSERT_EQ(direct->m_pProject, frame.View()->GetProject());
+  auto title = [&] {
+    CElement* e = direct->m_pProject->FindElement("Title_Text", "Main_Page", QString(), QString());
+    return e ? e->GetProperty("value") : QStringLiteral("<missing>");
+  };
+  const QString read = "QX-HC4100 Altavex AV 2x3 \"Main\" (192.168.001.100)";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return title() == read; }, kStartMs)) << title().toStdString();
+  Shoot(frame, "usb_controller");
 }
 
 // A MAC address typed into an input's panel binds the found transmitter to the linked
@@ -287,57 +338,88 @@ bool Pump(CMainFrame& frame, Done done) {
   return done();
 }
 
+// The site that scripts/run.sh starts, less the USB controller: "Site" in the program folder's
+// Switchers and its units in sim_iptv, Screen 1 as the case gives it.
+class RunSite {
+public:
+  ~RunSite() { Stop(); }
+  bool Start(const QString& screen1) {
+    if (!CopyPanelTemplates(m_home) || !EnterPrivateNetNamespace() || !QDir().mkpath(m_home.Path() + "Switchers"))
+      return false;
+    QFile file(m_home.Path() + "Switchers/Site.swt");
+    if (!file.open(QIODevice::WriteOnly) || file.write(kRunSite) != qint64(sizeof kRunSite - 1))
+      return false;
+    file.close();
+    QStringList units{"tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2"};
+    units << screen1 << "rx:127.0.0.5:Screen 2:mac=001C91000005";
+    QStringList arguments;
+    for (const QString& unit : units)
+      arguments << "--unit" << unit;
+    m_iptv.start(SimPath("/sim_iptv"), arguments);
+    return m_iptv.waitForReadyRead(kStartMs) && m_iptv.readLine().startsWith("READY");
+  }
+  void Stop() {
+    if (m_iptv.state() == QProcess::NotRunning)
+      return;
+    m_iptv.closeWriteChannel();
+    if (!m_iptv.waitForFinished(3000)) {
+      m_iptv.kill();
+      m_iptv.waitForFinished(3000);
+    }
+  }
+
+private:
+  TempHome m_home;
+  ScopedEnv m_tcp{"QXMS_IPTV_TCP_LISTEN", "127.0.0.1"};
+  ScopedEnv m_udp{"QXMS_IPTV_UDP_LISTEN", "127.0.0.1"};
+  QProcess m_iptv;
+};
+
+// Steps 1 and 2 of the README's walk: "New Network Scan" in the Devices pane finds the four
+// units, and "Site" in the IP System pane's combo puts its panel on the canvas.
+void ScanAndChooseSite(ScanFrame& frame) {
+  for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
+    frame.m_Panes.ShowPane(pane, true);
+  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();
+  ASSERT_EQ(frame.TransmitterCount(), 2);
+  ASSERT_EQ(frame.ReceiverCount(), 2);
+  CControllerView& ip = *frame.ControllerView();
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
+  emit ip.Combo()->activated(ip.Combo()->currentIndex());
+  ASSERT_GT(frame.SwitcherCount(), 2);
+  CSDevice& sw = *frame.SwitcherAt(2);
+  ASSERT_EQ(frame.GetCanvasObject(), &sw);
+  ASSERT_NE(frame.View()->GetProject(), nullptr);
+  ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+}
+
+int ReceiverIndex(CMainFrame& frame, const char* address) {
+  for (int i = 0; i < frame.ReceiverCount(); ++i)
+    if (IsSameIPAddress(frame.ReceiverAt(i)->IPAddress, address))
+      return i;
+  return -1;
+}
+
 }  // namespace
 
 // The README's walk: a scan, "Site" chosen in the IP System pane, Link, and on the canvas's
 // panel Screen 1 then Camera 2. Before Link the press says to press it and sends nothing; after
 // it the receiver keeps Camera 2's group in the simulated unit, and the panel shows that input.
 TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
-  TempHome home;
-  ASSERT_TRUE(CopyPanelTemplates(home));
-  ASSERT_TRUE(EnterPrivateNetNamespace());
-  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
-  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
-  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
-  {
-    QFile file(home.Path() + "Switchers/Site.swt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kRunSite);
-  }
-  QProcess iptv;
-  iptv.start(SimPath("/sim_iptv"),
-             {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
-              "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2", "--unit", "rx:127.0.0.4:Screen 1:mac=001C91000004",
-              "--unit", "rx:127.0.0.5:Screen 2:mac=001C91000005"});
-  ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
-    for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
-      frame.m_Panes.ShowPane(pane, true);
     CControllerView& ip = *frame.ControllerView();
-
-    // 1. "New Network Scan" in the Devices pane finds the four units.
-    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
-    frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
-    frame.NetworkScan().OnCommandStep();
-    frame.NetworkScan().OnCommandStep();
-    ASSERT_EQ(frame.TransmitterCount(), 2);
-    ASSERT_EQ(frame.ReceiverCount(), 2);
-    int screen1 = -1;
-    for (int i = 0; i < frame.ReceiverCount(); ++i)
-      if (IsSameIPAddress(frame.ReceiverAt(i)->IPAddress, "127.0.0.4"))
-        screen1 = i;
-    ASSERT_GE(screen1, 0);
-
-    // 2. "Site" in the IP System pane's combo: the canvas shows its panel.
-    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
-    emit ip.Combo()->activated(ip.Combo()->currentIndex());
-    ASSERT_GT(frame.SwitcherCount(), 2);
+    // 1. and 2.: the scan and "Site".
+    ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
     CSDevice& sw = *frame.SwitcherAt(2);
-    ASSERT_EQ(frame.GetCanvasObject(), &sw);
-    ASSERT_NE(frame.View()->GetProject(), nullptr);
-    ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+    const int screen1 = ReceiverIndex(frame, "127.0.0.4");
+    ASSERT_GE(screen1, 0);
     // The panel the canvas shows now: Link draws it anew.
     auto value = [&](const QString& name) {
       CElement* e = frame.View()->GetProject()->FindElement(name, "Main_Page", QString(), QString());
@@ -374,8 +456,53 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     EXPECT_TRUE(Pump(frame, [&] { return frame.ReceiverAt(screen1)->GroupID == 2; }))
         << frame.m_StatusLog.Text().mid(sent).toStdString();
     EXPECT_EQ(value("SwitchOutput_1"), "2");
+    Shoot(frame, "site_linked");
   }
-  iptv.closeWriteChannel();
-  if (!iptv.waitForFinished(3000))
-    iptv.kill();
+}
+
+// A route whose group change the receiver never answers, or that cannot reach it, ends in a
+// status line that says so, once the scheduler's ticks have sent it and waited for the answer.
+TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
+  struct Case {
+    const char* what;
+    const char* screen1;  // the receiver's simulator unit
+    bool gone;            // the simulator ends before the press
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"the unit ignores it", "rx:127.0.0.4:Screen 1:mac=001C91000004:ignore=5", false,
+       "failed: no reply from the unit within 3 s."},
+      {"the unit is gone", "rx:127.0.0.4:Screen 1:mac=001C91000004", true,
+       "failed: the unit could not be reached at 127.0.0.4:9001."},
+  };
+  for (const Case& c : cases) {
+    RunSite site;
+    ASSERT_TRUE(site.Start(c.screen1)) << c.what;
+    ScanFrame frame;
+    ASSERT_TRUE(frame.Create());
+    ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
+    CSDevice& sw = *frame.SwitcherAt(2);
+    frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+    ASSERT_TRUE(frame.IsIPSwitcherLinked()) << c.what;
+    if (c.gone)
+      site.Stop();
+
+    const qsizetype pressed = frame.m_StatusLog.Text().size();
+    sw.OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
+    sw.OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
+    auto said = [&] { return frame.m_StatusLog.Text().mid(pressed); };
+    auto tick = [&] {
+      frame.OnCommandTimer();
+      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+    };
+    // One request a tick: the identity reads the scan queued go first.
+    for (int i = 0; i < 40 && !said().contains("T >> (127.0.0.4) \"Set Group ID\""); ++i)
+      tick();
+    ASSERT_TRUE(said().contains("T >> (127.0.0.4) \"Set Group ID\"")) << c.what << ": " << said().toStdString();
+    for (int i = 1; i < CIPCommandEngine::kGroupReplyWaitTicks; ++i)
+      tick();
+    tick();
+    const QString line = "Group change of receiver \"Screen 1\" (127.0.0.4) to group 2 " + QLatin1String(c.outcome);
+    EXPECT_EQ(said().count(line), 1) << c.what << ": " << said().toStdString();
+  }
 }

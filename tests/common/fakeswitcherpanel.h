@@ -10,6 +10,7 @@ public:
   void RefreshPanel(CSDevice& device) override { refreshes.push_back(&device); }
   void InvalidateCanvas(CSDevice& device) override { invalidations.push_back(&device); }
   void ShowInProperties(CSDevice& device) override { propertiesShown.push_back(&device); }
+  void RetitlePanel(CSDevice& device) override { retitles.push_back(&device); }
   void SetInputPreviewImage(CSDevice&, const QString& element, const QString& texture) override {
     previewImages.push_back("in " + element + " " + texture);
   }
@@ -37,5 +38,6 @@ public:
   std::vector<CSDevice*> refreshes;
   std::vector<CSDevice*> invalidations;
   std::vector<CSDevice*> propertiesShown;
+  std::vector<CSDevice*> retitles;
   std::vector<QString> previewImages;
 };

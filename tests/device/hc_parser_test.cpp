@@ -5,6 +5,7 @@
 #include "common/fakeswitcherpanel.h"
 #include "common/faketransport.h"
 #include "controller/simnv540.h"
+#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -489,6 +490,46 @@ TEST(ReplyParser, StatusOfAKnownDevice) {
   EXPECT_EQ(r.panel.invalidations.size(), 1u);
   EXPECT_EQ(r.panel.propertiesShown.size(), 1u);
   EXPECT_TRUE(r.link().m_Reply.IsEmpty());
+}
+
+// A status report on the link of a known controller: the edit copy takes an address the unit
+// now reports, keeps an edit not yet sent when the unit's address stayed, and the title and the
+// trees are drawn again only when the name, the address or the size changed.
+TEST(ReplyParser, StatusReportRetitlesWhatItChanged) {
+  struct Case {
+    const char* what;
+    const char* devIP;
+    const char* editIP;
+    int inputs, outputs;
+    const char* expectEditIP;
+    bool retitled;
+  };
+  const Case cases[] = {
+      {"first report after the identification", "0.0.0.1", "", 0, 0, "192.168.1.20", true},
+      {"same address, an edit not sent yet", "192.168.001.020", "010.000.000.009", 5, 3, "010.000.000.009", false},
+      {"same address and size", "192.168.001.020", "192.168.001.020", 5, 3, "192.168.001.020", false},
+      {"the unit moved", "192.168.001.099", "192.168.001.099", 5, 3, "192.168.1.20", true},
+      {"new tables only", "192.168.001.020", "192.168.001.020", 2, 2, "192.168.001.020", true},
+  };
+  for (const Case& c : cases) {
+    Rig r(KIND_HC4100);
+    r.device.m_strModel = "QX-HC4100";
+    r.device.m_Dev.m_strName = r.device.m_Edit.m_strName = "Main";
+    r.device.m_Dev.m_strIP = c.devIP;
+    r.device.m_Edit.m_strIP = c.editIP;
+    AddRecords(r.device, c.inputs, c.outputs);
+    r.Awaiting(95);
+    r.Feed(Fixture("report_hc4100.txt") + "QX-HC4100>");
+    ASSERT_EQ(r.link().m_bReady, 1) << c.what;
+    EXPECT_TRUE(IsSameIPAddress(r.device.m_Edit.m_strIP, c.expectEditIP))
+        << c.what << ": " << r.device.m_Edit.m_strIP.toStdString();
+    EXPECT_EQ(r.device.m_nInputs, 5) << c.what;
+    EXPECT_EQ(r.device.m_nOutputs, 3) << c.what;
+    EXPECT_EQ(r.device.m_Edit.m_strName, "Main") << c.what;
+    EXPECT_EQ(r.panel.retitles.size(), c.retitled ? 1u : 0u) << c.what;
+    EXPECT_EQ(r.host.projectRefreshes, c.retitled ? 1 : 0) << c.what;
+    EXPECT_EQ(r.panel.refreshes.size(), 1u) << c.what;
+  }
 }
 
 TEST(ReplyParser, StatusOfAnUnidentifiedDevice) {

@@ -3,6 +3,7 @@
 #include "device/csdevice.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -276,6 +277,84 @@ TEST_F(EngineTest, SetGroupIdWritesTheRecordAtOnce) {
   EXPECT_EQ(engine.Transmitters[0].PendingGroupID, 7);
   EXPECT_EQ(engine.Receivers[0].GroupID, 0);
   EXPECT_EQ(host.shownTx, std::vector<int>({tx}));
+}
+
+// A group change ends in the unit's answer or in a line that says why none came: in time, the
+// answer of another unit and an unreachable unit, each on an engine of its own.
+TEST(EngineGroupChange, EndsInTheUnitsAnswerOrAFailureLine) {
+  struct Case {
+    const char* what;
+    bool reachable;
+    std::vector<uint32_t> answers;  // delivered after the send
+    const char* outcome;            // the closing line's end; null: the answer's line only
+  };
+  const Case cases[] = {
+      {"answered", true, {kUnitA}, nullptr},
+      {"silent", true, {}, "failed: no reply from the unit within 3 s.\r\n"},
+      {"only another unit answers", true, {kUnitB}, "failed: no reply from the unit within 3 s.\r\n"},
+      {"unreachable", false, {}, "failed: the unit could not be reached at 192.168.1.20:9001.\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakeIPHost host;
+    FakeIPSockets sockets;
+    CIPCommandEngine engine(&host, &sockets);
+    engine.PrepareRequestHeader(kOwn);
+    for (const auto& [name, ip] : {std::pair{"Screen 1", "192.168.1.20"}, std::pair{"Screen 2", "192.168.1.21"}}) {
+      IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
+      r.Name = name;
+      r.IPAddress = ip;
+    }
+    sockets.sendSucceeds = c.reachable;
+    ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 5, "2", {}, {}));
+    engine.OnCommandTimer();
+    for (uint32_t unit : c.answers) {
+      const auto p = ReplyPacket(unit, 6, {0});
+      sockets.ring.Store(p.data(), p.size(), unit, 9001);
+      engine.OnIPCommandData();
+    }
+    for (int i = 0; i < CIPCommandEngine::kGroupReplyWaitTicks - 1; ++i)
+      engine.OnCommandTimer();
+    const QStringList early = host.log.filter("Group change");
+    engine.OnCommandTimer();
+    const QStringList closing = host.log.filter("Group change");
+    if (!c.outcome) {
+      EXPECT_TRUE(closing.isEmpty()) << c.what << ": " << closing.join("").toStdString();
+      EXPECT_EQ(host.log.filter("Set GROUP_ID Done.").size(), 1) << c.what;
+      continue;
+    }
+    const QString line = QStringLiteral("12:00:00    Group change of receiver \"Screen 1\" (192.168.1.20) to group 2 ") +
+                         QLatin1String(c.outcome);
+    EXPECT_EQ(closing, QStringList{line}) << c.what << ": " << host.log.join("").toStdString();
+    // Only the unreachable unit is known to have failed before its wait is over.
+    EXPECT_EQ(early.size(), c.reachable ? 0 : 1) << c.what;
+  }
+}
+
+// Group changes dropped from the queue before they are sent say so, each with its reason.
+TEST_F(EngineTest, QueuedGroupChangesThatAreDroppedSaySo) {
+  AddTx("Camera 1", "192.168.1.20");
+  AddRx("Screen 1", "192.168.1.21");
+  const QString tx = "12:00:00    Group change of transmitter \"Camera 1\" (192.168.1.20) to group 3 not sent: ";
+  const QString rx = "12:00:00    Group change of receiver \"Screen 1\" (192.168.1.21) to group 4 not sent: ";
+  const std::pair<std::function<void()>, QStringList> drops[] = {
+      {[&] { engine.OnStopCommunications(); },
+       {tx + "communications were stopped.\r\n", rx + "communications were stopped.\r\n"}},
+      {[&] { engine.ResetRequestRing(); },
+       {tx + "a network scan emptied the request queue.\r\n",
+        rx + "a network scan emptied the request queue.\r\n"}},
+      {[&] { engine.CancelQueuedCommands("192.168.1.20"); },
+       {tx + "the unit stopped answering and its queued requests were cancelled.\r\n"}},
+  };
+  for (const auto& [drop, expected] : drops) {
+    host.log.clear();
+    engine.ResetRequestRing();
+    ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 13, {}, {}, "TX"));
+    ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", 5, "3", {}, "TX"));
+    ASSERT_TRUE(engine.QueueIPCommand("192.168.1.21", 5, "4", {}, {}));
+    host.log.clear();
+    drop();
+    EXPECT_EQ(host.log, expected);
+  }
 }
 
 TEST_F(EngineTest, ValueRepliesFillTheRecords) {

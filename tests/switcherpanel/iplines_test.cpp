@@ -390,8 +390,9 @@ TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
   EXPECT_EQ(colors("Input", 2), (QStringList{"2020F0FF/2020F0FF", "F00A40FF/F00A40FF"}));
   d.m_bLinked = 1;
   d.ColorPanelLists();
-  EXPECT_EQ(colors("Output", 2), (QStringList{"333333FF/333333FF", "333333FF/333333FF"}));
-  EXPECT_EQ(colors("Input", 1), QStringList{"333333FF/333333FF"});
+  // The template is drawn dark: linked rows take the light grey.
+  EXPECT_EQ(colors("Output", 2), (QStringList{"CCCCCCFF/CCCCCCFF", "CCCCCCFF/CCCCCCFF"}));
+  EXPECT_EQ(colors("Input", 1), QStringList{"CCCCCCFF/CCCCCCFF"});
 
   // The NV540 panel's lists lie on a sub-page: their rows keep the template's colours.
   Load("NV540_Switcher.qcp");
@@ -402,6 +403,36 @@ TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
   d.m_Outputs[0]->m_nState = 1;
   d.ColorPanelLists();
   EXPECT_EQ(Property("NameOutput_1", "color", "Switcher_Page"), before);
+}
+
+// Linked rows stay readable: dark grey where the template draws its rows' text dark (a light
+// background), light grey where it draws it light; unlinked and unbound rows keep their colours.
+TEST_F(IPLines, LinkedRowsAreColouredAgainstTheTemplatesBackground) {
+  struct Case {
+    const char* addressColor;  // the template's address text; null: as the file has it
+    const char* linked;
+  };
+  for (const Case& c : {Case{nullptr, "CCCCCCFF"}, Case{"8FA3B8FF", "CCCCCCFF"}, Case{"404040FF", "333333FF"},
+                        Case{"000000FF", "333333FF"}}) {
+    Load("IP_Switcher.qcp");
+    Make(KIND_IP_SWITCHER, 1, 2);
+    d.FitPanelToDevice(project.get());
+    for (int o = 1; o <= 2; ++o) {
+      d.m_Outputs[o - 1]->m_nIndex = o == 1 ? 0 : -1;
+      d.m_Outputs[o - 1]->m_nState = 1;
+      if (c.addressColor)
+        Find(QStringLiteral("AddressOutput_%1").arg(o))->SetProperty("color", c.addressColor, 0);
+    }
+    const std::string what = c.addressColor ? c.addressColor : "template";
+    d.m_bLinked = 0;
+    d.ColorPanelLists();
+    EXPECT_EQ(Property("NameOutput_1", "color"), "2020F0FF") << what;
+    d.m_bLinked = 1;
+    d.ColorPanelLists();
+    EXPECT_EQ(Property("NameOutput_1", "color"), c.linked) << what;
+    EXPECT_EQ(Property("NumberOutput_1", "color"), c.linked) << what;
+    EXPECT_EQ(Property("NameOutput_2", "color"), "F00A40FF") << what;
+  }
 }
 
 // The audio page and the previews, as write streams on a recording project.

@@ -6,9 +6,11 @@
 // from its own address to the sender's address and reply port. Values that a request sets
 // are kept and read back by the matching get request.
 //
-//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum|:mac=HEX|:group=N] [--unit tx:127.0.0.3:Cam]
+//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum|:mac=HEX|:group=N|:ignore=CODE] [--unit tx:127.0.0.3:Cam]
 //            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001]
 //
+// :ignore=CODE leaves every request with that code unanswered and unapplied (a unit that
+// lost it).
 // :mac= takes twelve hex digits, dashes allowed (00-1C-91-00-00-05); two units may share one.
 // Firmware upgrade: :image=PATH assembles the upgrade records (request 37; kind, size,
 // position and length checked, answered 240-243 when wrong) into PATH and prints
@@ -67,6 +69,7 @@ struct Unit {
   std::vector<int> states{2};
   size_t stateAt = 0;
   int drop37 = 0, late37 = 0, records37 = 0, refuseRecord = 0, refuseCode = 0;
+  int ignored = -1;  // a request code the unit never answers
   uint32_t askedAddress = 0;
   Socket moving;  // listens at the asked address from request 3 until the reboot
 };
@@ -282,6 +285,7 @@ bool ParseUnit(const std::string& option, Unit& u) {
     else if (parts[i].rfind("image=", 0) == 0) u.image = parts[i].substr(6);
     else if (parts[i].rfind("drop37=", 0) == 0) u.drop37 = std::atoi(parts[i].c_str() + 7);
     else if (parts[i].rfind("late37=", 0) == 0) u.late37 = std::atoi(parts[i].c_str() + 7);
+    else if (parts[i].rfind("ignore=", 0) == 0) u.ignored = std::atoi(parts[i].c_str() + 7);
     else if (parts[i].rfind("refuse=", 0) == 0) {
       if (std::sscanf(parts[i].c_str() + 7, "%d/%d", &u.refuseRecord, &u.refuseCode) != 2)
         return false;
@@ -425,7 +429,7 @@ int main(int argc, char** argv) {
       int command = 0;
       std::vector<uint8_t> payload;
       Endpoint replyTo;
-      if (u.silent || !ParseRequest(buffer, got, command, payload, replyTo))
+      if (u.silent || !ParseRequest(buffer, got, command, payload, replyTo) || command == u.ignored)
         continue;
       int replyCode = 0;
       const std::vector<uint8_t> r = Answer(u, command, payload, replyCode);
