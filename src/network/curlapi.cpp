@@ -29,19 +29,9 @@ Loaded Load() {
   }
   CurlApi& a = l.api;
   bool ok = true;
-  ok &= Resolve(library, "curl_global_init", a.global_init, l.error);
-  ok &= Resolve(library, "curl_easy_init", a.easy_init, l.error);
-  ok &= Resolve(library, "curl_easy_cleanup", a.easy_cleanup, l.error);
-  ok &= Resolve(library, "curl_easy_reset", a.easy_reset, l.error);
-  ok &= Resolve(library, "curl_easy_setopt", a.easy_setopt, l.error);
-  ok &= Resolve(library, "curl_easy_perform", a.easy_perform, l.error);
-  ok &= Resolve(library, "curl_easy_getinfo", a.easy_getinfo, l.error);
-  ok &= Resolve(library, "curl_easy_strerror", a.easy_strerror, l.error);
-  ok &= Resolve(library, "curl_url", a.url, l.error);
-  ok &= Resolve(library, "curl_url_set", a.url_set, l.error);
-  ok &= Resolve(library, "curl_url_get", a.url_get, l.error);
-  ok &= Resolve(library, "curl_url_cleanup", a.url_cleanup, l.error);
-  ok &= Resolve(library, "curl_free", a.free, l.error);
+#define QXMS_CURL_RESOLVE(name) ok &= Resolve(library, "curl_" #name, a.name, l.error);
+  QXMS_CURL_ENTRY_POINTS(QXMS_CURL_RESOLVE)
+#undef QXMS_CURL_RESOLVE
   if (ok && a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     l.error = QStringLiteral("libcurl's global set-up failed");
     ok = false;

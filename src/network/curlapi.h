@@ -6,20 +6,15 @@
 #include <QString>
 #include <curl/curl.h>
 
+// Every entry point the transfers use, once: the members below and their lookups follow it.
+#define QXMS_CURL_ENTRY_POINTS(X)                                                                  \
+  X(global_init) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_perform)        \
+  X(easy_getinfo) X(easy_strerror) X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+
 struct CurlApi {
-  decltype(&curl_global_init) global_init;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_cleanup) easy_cleanup;
-  decltype(&curl_easy_reset) easy_reset;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_perform) easy_perform;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_url) url;
-  decltype(&curl_url_set) url_set;
-  decltype(&curl_url_get) url_get;
-  decltype(&curl_url_cleanup) url_cleanup;
-  decltype(&curl_free) free;
+#define QXMS_CURL_MEMBER(name) decltype(&curl_##name) name;
+  QXMS_CURL_ENTRY_POINTS(QXMS_CURL_MEMBER)
+#undef QXMS_CURL_MEMBER
 };
 
 namespace curlapi {
