@@ -2,7 +2,8 @@
 // probe's own timings, paced by a 30 ms timer on the UI thread as the scan paces it; beside
 // nmap probing the same addresses and port. Prints both times, the ratio ours/reference
 // (speed; above 1 = we are faster) as min/median/max over alternating runs, and the worst
-// lateness of a 10 ms timer on the UI thread while ours ran.
+// lateness of a 10 ms timer on the UI thread while ours ran, beside the longest single step (the
+// probe's own time on the UI thread; the rest of a lateness is the machine's scheduling).
 //   netscan_bench [runs]   (inside a fresh network namespace: bench/netscan.sh)
 #include "benchstats.h"
 #include "controller/simnv540.h"
@@ -23,6 +24,7 @@ namespace {
 struct OurRun {
   double seconds = 0;
   double worstLatenessMs = 0;
+  double worstStepMs = 0;
   int alive = 0;
 };
 
@@ -40,7 +42,11 @@ OurRun RunOurs() {
   QElapsedTimer clock, sinceWatch;
   OurRun run;
   QObject::connect(&step, &QTimer::timeout, [&] {
-    if (probe.Step() == 0)
+    QElapsedTimer inStep;
+    inStep.start();
+    const int progress = probe.Step();
+    run.worstStepMs = std::max(run.worstStepMs, inStep.nsecsElapsed() / 1e6);
+    if (progress == 0)
       loop.quit();
   });
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -86,20 +92,23 @@ int main(int argc, char** argv) {
     units.push_back(std::move(unit));
   }
   std::vector<double> ratios;
-  double worst = 0;
+  double worst = 0, worstStep = 0;
   for (int r = 0; r < runs; ++r) {
     int open = 0;
     double reference = 0;
     OurRun ours;
     TakeTurns(r, [&] { ours = RunOurs(); }, [&] { reference = RunNmap(open); });
     worst = std::max(worst, ours.worstLatenessMs);
+    worstStep = std::max(worstStep, ours.worstStepMs);
     ratios.push_back(reference / ours.seconds);
-    std::printf("run %d: ours %.3f s (%d alive), nmap %.3f s (%d open), ratio %.4f, UI lateness %.1f ms\n", r + 1,
-                ours.seconds, ours.alive, reference, open, ratios.back(), ours.worstLatenessMs);
+    std::printf("run %d: ours %.3f s (%d alive), nmap %.3f s (%d open), ratio %.4f, UI lateness %.1f ms, "
+                "longest step %.2f ms\n",
+                r + 1, ours.seconds, ours.alive, reference, open, ratios.back(), ours.worstLatenessMs,
+                ours.worstStepMs);
   }
   std::sort(ratios.begin(), ratios.end());
   std::printf("netscan ours/reference (speed, above 1 = ours faster): min %.4f median %.4f max %.4f; "
-              "worst UI-thread lateness of a 10 ms timer: %.1f ms\n",
-              ratios.front(), ratios[ratios.size() / 2], ratios.back(), worst);
+              "worst UI-thread lateness of a 10 ms timer: %.1f ms; longest step %.2f ms\n",
+              ratios.front(), ratios[ratios.size() / 2], ratios.back(), worst, worstStep);
   return 0;
 }

@@ -41,18 +41,41 @@ CDeviceProbe::CDeviceProbe(ProbeTable& table)
 CDeviceProbe::~CDeviceProbe() { Stop(); }
 
 void CDeviceProbe::JoinAll() {
+  // An entry already handed over is still probed (a stop has made its pauses end at once).
+  for (Slot& s : m_slots) {
+    {
+      std::lock_guard lock(s.lock);
+      s.quit = true;
+    }
+    s.wake.notify_one();
+  }
   for (Slot& s : m_slots) {
     if (s.thread.joinable())
       s.thread.join();
+    s.quit = false;
+    s.work = false;
     s.entry = -1;
     s.busy = false;
   }
 }
 
-void CDeviceProbe::JoinFinished() {
-  for (Slot& s : m_slots)
-    if (!s.busy.load(std::memory_order_acquire) && s.thread.joinable())
-      s.thread.join();  // the worker has left its routine; only its exit remains
+void CDeviceProbe::WorkerLoop(int slot) {
+  Slot& s = m_slots[slot];
+  for (;;) {
+    int entry, delayMs;
+    {
+      std::unique_lock lock(s.lock);
+      s.wake.wait(lock, [&s] { return s.work || s.quit; });
+      if (!s.work)
+        return;
+      s.work = false;
+      entry = s.entry;
+      delayMs = s.delayMs;
+    }
+    if (Pause(delayMs) && entry >= 0 && entry < kProbeEntries)
+      m_routine(*this, entry);
+    s.busy.store(false, std::memory_order_release);
+  }
 }
 
 void CDeviceProbe::Reset() {
@@ -93,27 +116,26 @@ bool CDeviceProbe::StartThread(int slot, int delayMs) {
   if (slot < 0 || slot >= probe::kWorkers)
     return false;
   Slot& s = m_slots[slot];
-  if (s.thread.joinable())
-    s.thread.join();
-  // Busy before the worker exists, so that a worker that ends at once leaves it free.
-  s.busy.store(true, std::memory_order_release);
-  const int entry = s.entry;
-  try {
-    s.thread = std::thread([this, slot, entry, delayMs] {
-      if (Pause(delayMs) && entry >= 0 && entry < kProbeEntries)
-        m_routine(*this, entry);
-      m_slots[slot].busy.store(false, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    s.busy = false;
-    s.entry = -1;
-    return false;
+  if (!s.thread.joinable()) {
+    try {
+      s.thread = std::thread([this, slot] { WorkerLoop(slot); });
+    } catch (const std::system_error&) {
+      s.entry = -1;
+      return false;
+    }
   }
+  // Busy before the hand-over, so that a worker that ends at once leaves it free.
+  s.busy.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(s.lock);
+    s.work = true;
+    s.delayMs = delayMs;
+  }
+  s.wake.notify_one();
   return true;
 }
 
 int CDeviceProbe::Step() {
-  JoinFinished();
   if (m_cursor < probe::kCursorEnd) {
     // Entries with nothing to probe are passed in one step, as many as leave the reported
     // progress where it was: the scan paces itself by that progress (it holds the probe at 40

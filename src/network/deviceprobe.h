@@ -1,6 +1,8 @@
 // The subnet probe: up to 24 workers reach the probe table's addresses on TCP port 23, send
 // "\r" and "STA\r", keep the answer, and one worker per scan captures an NV540 encoder's full
-// status. The scan timer steps it on the UI thread; Step never waits there.
+// status. The scan timer steps it on the UI thread; Step never waits there: each worker is a
+// thread kept for the whole probe and handed one entry after another, so a step neither starts
+// nor joins a thread once the workers stand.
 #pragma once
 
 #include "network/probetable.h"
@@ -9,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -57,11 +60,11 @@ public:
   const ProbeTimings& Timings() const { return m_timings; }
   void SetProbeRoutine(ProbeRoutine routine) { m_routine = std::move(routine); }
 
-  // Joins every worker, frees the slots, cursor 1, capture flags cleared.
+  // Ends and joins every worker, frees the slots, cursor 1, capture flags cleared.
   void Reset();
   // 1..99 while entries remain or workers run, 0 when finished.
   int Step();
-  // Cursor 512; wakes the workers (their pauses and connects end) and joins them, so no
+  // Cursor 512; wakes the workers (their pauses and connects end), ends and joins them, so no
   // worker outlives the caller's reading of the table.
   void Stop();
   int FindFreeSlot() const;
@@ -76,12 +79,19 @@ public:
 
 private:
   struct Slot {
-    std::thread thread;
+    std::thread thread;  // the worker, started at the slot's first entry
+    std::mutex lock;     // guards the hand-over: work, delayMs, quit
+    std::condition_variable wake;
+    bool work = false;   // an entry waits for the worker
+    bool quit = false;
+    int delayMs = 0;
     int entry = -1;
     std::atomic<bool> busy{false};
   };
+  // Hands the slot's entry to its worker (started when it has none yet); false when no thread
+  // could be made.
   bool StartThread(int slot, int delayMs);
-  void JoinFinished();
+  void WorkerLoop(int slot);
   void JoinAll();
 
   ProbeTable& m_table;

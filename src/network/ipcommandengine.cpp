@@ -176,7 +176,7 @@ bool ApplyTransmitter(IPTransmitterInfo& rec, const iptv::Reply& r, Effect& e) {
 }  // namespace
 
 CIPCommandEngine::CIPCommandEngine(IIPCommandHost* host, IIPCommandSockets* sockets)
-    : Transmitters(kTableSize), Receivers(kTableSize), m_host(host), m_sockets(sockets) {
+    : m_host(host), m_sockets(sockets) {
   ReplySlots.reserve(kReplySlotCount);
 }
 

@@ -121,9 +121,9 @@ public:
   const uint8_t* RequestBuffer() const { return m_requestBuffer.data(); }
 
   // --- state the main window, the panels and the upgrade workers share
-  std::vector<IPTransmitterInfo> Transmitters;
+  RecordTable<IPTransmitterInfo, kTableSize> Transmitters;
   int TransmitterCount = 0;
-  std::vector<IPReceiverInfo> Receivers;
+  RecordTable<IPReceiverInfo, kTableSize> Receivers;
   int ReceiverCount = 0;
   int SelectedTx = -1;
   int SelectedRx = -1;

@@ -105,3 +105,23 @@ struct IPReceiverInfo {
 
   void Reset() { *this = IPReceiverInfo(); }
 };
+
+// A table of up to Capacity records: the room for all of them is taken at once, but a record is
+// made only when an index reaches it, so an empty table costs no memory that is touched. A
+// write past the made records makes them (as defaults) up to it; a read through a const table
+// past them sees a default record. The room never grows, so records never move and pointers
+// to them stay valid as the table fills.
+template <typename Record, size_t Capacity>
+class RecordTable : public std::vector<Record> {
+public:
+  RecordTable() { this->reserve(Capacity); }
+  Record& operator[](size_t i) {
+    if (i >= this->size() && i < Capacity)
+      this->resize(i + 1);
+    return std::vector<Record>::operator[](i);
+  }
+  const Record& operator[](size_t i) const {
+    static const Record kDefault{};
+    return i < this->size() ? std::vector<Record>::operator[](i) : kDefault;
+  }
+};

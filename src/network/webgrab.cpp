@@ -1,5 +1,6 @@
 #include "network/webgrab.h"
 
+#include "network/curlapi.h"
 #include "platform/netpolicy.h"
 
 #include <QDebug>
@@ -7,8 +8,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
-#include <curl/curl.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 namespace {
 
 struct Transfer {
+  const CurlApi* api;
   std::vector<uint8_t>* buffer;
   size_t limit;
   CURL* curl;
@@ -29,7 +29,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   if (t->buffer->empty()) {
     // Growing a buffer of many megabytes step by step costs more than the transfer.
     curl_off_t length = -1;
-    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+    if (t->api->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
       t->buffer->reserve(std::min(static_cast<size_t>(length), t->limit));
   }
   if (t->buffer->size() + n > t->limit) {
@@ -100,43 +100,38 @@ uint32_t WordAt(const QByteArray& bytes, int at) {
 }
 
 // The scheme, host and port of an address; false when it does not parse.
-bool Origin(const std::string& address, std::string& origin) {
-  CURLU* url = curl_url();
+bool Origin(const CurlApi& curl, const std::string& address, std::string& origin) {
+  CURLU* url = curl.url();
   if (!url)
     return false;
-  bool ok = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+  bool ok = curl.url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
   char* scheme = nullptr;
   char* host = nullptr;
   char* port = nullptr;
-  ok = ok && curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-       curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-       curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  ok = ok && curl.url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+       curl.url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+       curl.url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
   if (ok)
     origin = std::string(scheme) + "://" + host + ":" + port;
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(url);
+  curl.free(scheme);
+  curl.free(host);
+  curl.free(port);
+  curl.url_cleanup(url);
   return ok;
 }
 
 // The host part of an address, for the trace.
-QByteArray HostOf(const std::string& address) {
+QByteArray HostOf(const CurlApi& curl, const std::string& address) {
   QByteArray host;
-  if (CURLU* url = curl_url()) {
+  if (CURLU* url = curl.url()) {
     char* part = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK)
+    if (curl.url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+        curl.url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK)
       host = part;
-    curl_free(part);
-    curl_url_cleanup(url);
+    curl.free(part);
+    curl.url_cleanup(url);
   }
   return host;
-}
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -171,11 +166,11 @@ void CWebGrabSession::OnStatusCallback(unsigned long status, const QByteArray& i
     qDebug("CWebGrabSession::OnStatusCallback: %s\n", qPrintable(text));
 }
 
-CWebGrab::CWebGrab() { GlobalInit(); }
+CWebGrab::CWebGrab() = default;
 
 CWebGrab::~CWebGrab() {
   if (m_pSession)
-    curl_easy_cleanup(static_cast<CURL*>(m_pSession));
+    LoadCurlApi()->easy_cleanup(static_cast<CURL*>(m_pSession));  // loaded when it was made
 }
 
 size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, size_t limit, const QString& agent) {
@@ -183,71 +178,75 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   m_nStatusCode = 0;
   m_strErrorText.clear();
   buffer.clear();
+  const CurlApi* api = LoadCurlApi(&m_strErrorText);
+  if (!api)
+    return 0;
+  const CurlApi& c = *api;
   if (!m_pSession) {
-    m_pSession = curl_easy_init();
+    m_pSession = c.easy_init();
     if (m_pSession)
       CWebGrabSession::OnStatusCallback(CWebGrabSession::kHandleCreated);
   }
   CURL* curl = static_cast<CURL*>(m_pSession);
   if (!curl)
     return 0;
-  curl_easy_reset(curl);
+  c.easy_reset(curl);
 
   std::string url = address.toStdString();
   std::string origin;
-  if (!Origin(url, origin)) {
+  if (!Origin(c, url, origin)) {
     m_strErrorText = QStringLiteral("not an http or https address");
     return 0;
   }
-  Transfer transfer{&buffer, limit, curl, true, {}};
+  Transfer transfer{api, &buffer, limit, curl, true, {}};
   char error[CURL_ERROR_SIZE] = {};
   const std::string agentText = agent.toStdString();
   const std::string proxy =
       m_bUseProxy ? m_strProxyHost.toStdString() + ":" + std::to_string(m_nProxyPort) : std::string();
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());  // "" ignores the environment's proxies
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, agentText.c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  c.easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+  c.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());  // "" ignores the environment's proxies
+  c.easy_setopt(curl, CURLOPT_USERAGENT, agentText.c_str());
+  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   if (m_nTimeOut > 0)
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_nTimeOut));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnConnected);
-  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // for the debug function only
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_nTimeOut));
+  c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  c.easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+  c.easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnConnected);
+  c.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
+  c.easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // for the debug function only
+  c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  c.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  c.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  c.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  c.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
 
   const auto start = std::chrono::steady_clock::now();
   long status = 0;
   for (int hop = 0;; ++hop) {
     buffer.clear();
     transfer.headers.clear();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    CWebGrabSession::OnStatusCallback(CWebGrabSession::kResolving, HostOf(url));
-    const CURLcode result = curl_easy_perform(curl);
+    c.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    CWebGrabSession::OnStatusCallback(CWebGrabSession::kResolving, HostOf(c, url));
+    const CURLcode result = c.easy_perform(curl);
     CWebGrabSession::OnStatusCallback(CWebGrabSession::kRequestComplete,
                                       Words(result == CURLE_OK ? 1 : 0, static_cast<uint32_t>(result)));
     if (result != CURLE_OK) {
-      m_strErrorText = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result)).left(255);
+      m_strErrorText = QString::fromUtf8(error[0] ? error : c.easy_strerror(result)).left(255);
       buffer.clear();
       return 0;
     }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     char* next = nullptr;
-    if (status < 300 || status > 399 || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+    if (status < 300 || status > 399 || c.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
       break;
     // A redirect is followed only on the same scheme, host and port.
     std::string nextOrigin;
-    if (hop >= kMaxRedirects || !Origin(next, nextOrigin) || nextOrigin != origin)
+    if (hop >= kMaxRedirects || !Origin(c, next, nextOrigin) || nextOrigin != origin)
       break;
     url = next;
   }

@@ -713,21 +713,34 @@ void CChildView::SetFlag(int& flag, int on) {
   viewport()->update();
 }
 
+namespace {
+
+// The page picture's size at the render scale r.
+QSize PagePictureSize(float r) {
+  return {std::max(1, static_cast<int>(kLandscapeFrame.Width() * r)),
+          std::max(1, static_cast<int>(kLandscapeFrame.Height() * r))};
+}
+
+}  // namespace
+
 QImage CChildView::RenderPage(float r) const {
-  const int width = static_cast<int>(kLandscapeFrame.Width() * r);
-  const int height = static_cast<int>(kLandscapeFrame.Height() * r);
+  const QSize size = PagePictureSize(r);
   const qint64 key = m_pCurrentScreen ? m_pCurrentScreen->cacheKey() : 0;
-  if (m_PageBackground.isNull() || m_fBackgroundScale != r || m_nBackgroundKey != key) {
-    QImage background(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+  if (!m_pCurrentScreen) {
+    // Nothing turned: the background is plain white and is filled where needed, not kept.
+    if (!m_PageBackground.isNull())
+      m_PageCache = QImage();
+    m_PageBackground = QImage();
+  } else if (m_PageBackground.isNull() || m_fBackgroundScale != r || m_nBackgroundKey != key) {
+    QImage background(size, QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::white);
-    if (m_pCurrentScreen) {
-      // The portrait screen picture, turned to fill the landscape page.
-      QPainter b(&background);
-      b.rotate(-90.0);
-      b.drawImage(QRectF((kLandscapeFrame.left - kLandscapeFrame.Height()) * r, kLandscapeFrame.top * r,
-                         (kLandscapeFrame.Height() + 1) * r, kLandscapeFrame.Width() * r),
-                  *m_pCurrentScreen);
-    }
+    // The portrait screen picture, turned to fill the landscape page.
+    QPainter b(&background);
+    b.rotate(-90.0);
+    b.drawImage(QRectF((kLandscapeFrame.left - kLandscapeFrame.Height()) * r, kLandscapeFrame.top * r,
+                       (kLandscapeFrame.Height() + 1) * r, kLandscapeFrame.Width() * r),
+                *m_pCurrentScreen);
+    b.end();
     m_PageBackground = background;
     m_fBackgroundScale = r;
     m_nBackgroundKey = key;
@@ -740,7 +753,12 @@ QImage CChildView::RenderPage(float r) const {
   const bool kept = !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene &&
                     !scene->IsAllDamaged() && !scene->HasMarks();
   if (!kept) {
-    m_PageCache = m_PageBackground.copy();
+    if (m_PageBackground.isNull()) {
+      m_PageCache = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      m_PageCache.fill(Qt::white);
+    } else {
+      m_PageCache = m_PageBackground;  // shared until the scene draws on it
+    }
     if (scene) {
       QPainter p(&m_PageCache);
       p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
@@ -753,9 +771,13 @@ QImage CChildView::RenderPage(float r) const {
                            .intersected(m_PageCache.rect());
     QPainter p(&m_PageCache);
     p.setClipRect(area);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(area.topLeft(), m_PageBackground, area);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_PageBackground.isNull()) {
+      p.fillRect(area, Qt::white);
+    } else {
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(area.topLeft(), m_PageBackground, area);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
     scene->DrawArea(p, view, r, a);
   }
@@ -784,6 +806,10 @@ QImage CChildView::RenderPage(float r) const {
   return page;
 }
 
+bool CChildView::IsPagePlain() const {
+  return !m_pProject && !m_pCurrentScreen && !m_bBlinkPhase;
+}
+
 QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
   m_Layout = LayOutCanvas(clientWidth, clientHeight, m_nZoom, m_bFitToWindow != 0, false,
                           horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -793,13 +819,24 @@ QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
       m_pMainWnd->OnCanvasZoomChanged(m_nZoom);
   }
   ApplyScrollRanges();
+  if (IsPagePlain()) {
+    m_PageBackground = QImage();
+    m_PageCache = QImage();
+    return {};
+  }
   return RenderPage(m_Layout.renderScale);
 }
 
 void CChildView::PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const {
   p.fillRect(area, kBackground);
   const CanvasRect& d = m_Layout.display;
-  if (m_Layout.renderScale < 1.0f) {
+  if (page.isNull()) {
+    // The plain page, where its picture would be drawn.
+    const float r = m_Layout.renderScale;
+    const QPoint at(d.left - m_Layout.client.left, d.top - m_Layout.client.top);
+    const QSize size = r < 1.0f ? PagePictureSize(r) : QSize(d.Width(), d.Height());
+    p.fillRect(QRect(at, size), Qt::white);
+  } else if (m_Layout.renderScale < 1.0f) {
     p.drawImage(QPoint(d.left - m_Layout.client.left, d.top - m_Layout.client.top), page);
   } else {
     p.setRenderHint(QPainter::SmoothPixmapTransform, m_Layout.scale > 1.0f);

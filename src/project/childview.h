@@ -138,6 +138,10 @@ public:
   // The page image at the render scale r: the screen picture (or white) and the project's
   // scene, with the overlays. Everything the canvas shows or saves is drawn here.
   QImage RenderPage(float r) const;
+  // Nothing on the page but white (no project, no screen picture, no marker): the canvas then
+  // paints it without a page picture and keeps none.
+  bool IsPagePlain() const;
+  bool KeepsPagePictures() const { return !m_PageBackground.isNull() || !m_PageCache.isNull(); }
   // Shows the project, which the view then owns (null shows none). Its element timers run
   // here. The previous one is released: emulation stops, its timers end, its device forgets
   // it, the main window hears of it, and it is deleted.
@@ -231,9 +235,11 @@ private:
   // Repaints the area of the page the scene reports changed, or all of the canvas when it
   // cannot tell.
   void InvalidateChanged();
-  // Lays the canvas out for the client size and draws the page at the layout's scale.
+  // Lays the canvas out for the client size and draws the page at the layout's scale; a null
+  // picture for a plain page, whose kept pictures it frees.
   QImage LayOutAndRenderPage(int clientWidth, int clientHeight);
-  // The grey canvas with the page placed as the layout has it, within `area` (client points).
+  // The grey canvas with the page placed as the layout has it, within `area` (client points);
+  // a null page is the plain white page.
   void PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const;
   // The design paths, taken only when the main window does not own the canvas.
   void DesignLButtonDown(unsigned flags, int x, int y);
@@ -275,7 +281,8 @@ private:
   Picture m_EmulLocal, m_EmulGlobal;     // the emulation markers
   const QImage* m_pCurrentScreen = nullptr;
   // The white page with the screen picture turned onto it, as the last RenderPage drew it for
-  // its scale; a page of the same scale starts from a copy instead of turning it again.
+  // its scale; a page of the same scale starts from it instead of turning it again. Null
+  // without a screen picture: the page then starts from white.
   mutable QImage m_PageBackground;
   mutable float m_fBackgroundScale = 0.0f;
   mutable qint64 m_nBackgroundKey = 0;  // the picture's cache key; 0: no picture

@@ -144,6 +144,52 @@ TEST(DeviceProbeStep, StopWakesAndJoinsEveryWorker) {
   EXPECT_LE(finished.load(), 24);
 }
 
+// The workers stand for the whole probe: each takes one entry after another, so a step starts
+// no thread once they stand and joins none; a reset ends them and the next probe has its own.
+TEST(DeviceProbeStep, WorkersAreKeptForTheWholeProbe) {
+  ProbeTable table;
+  table.entries[0].address = QStringLiteral("127.0.0.1");
+  for (int e = 1; e <= 100; ++e)
+    table.entries[e].address = QStringLiteral("127.0.0.%1").arg(e + 1);
+  std::mutex lock;
+  std::vector<std::thread::id> threads;
+  std::vector<int> probed;
+  CDeviceProbe probe(table);
+  probe.SetTimings(ProbeTimings{}.Scaled(0.001));
+  probe.SetProbeRoutine([&](CDeviceProbe&, int entry) {
+    std::lock_guard guard(lock);
+    threads.push_back(std::this_thread::get_id());
+    probed.push_back(entry);
+  });
+  for (int run = 0; run < 2; ++run) {
+    probe.Reset();
+    int steps = 0;
+    while (probe.Step() != 0 && steps < 1000) {
+      ++steps;
+      ASSERT_TRUE(Eventually([&] { return probe.BusySlots() == 0; }));
+    }
+    std::lock_guard guard(lock);
+    std::vector<int> order = probed;
+    std::sort(order.begin(), order.end());
+    EXPECT_TRUE(std::adjacent_find(order.begin(), order.end()) == order.end());  // each entry once
+    for (int e = 1; e <= 100; ++e)
+      EXPECT_TRUE(std::binary_search(order.begin(), order.end(), e)) << e;
+    std::sort(threads.begin(), threads.end());
+    threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+    EXPECT_LE(threads.size(), static_cast<size_t>(probe::kWorkers)) << "run " << run;
+    threads.clear();
+    probed.clear();
+  }
+  // Stopped with entries handed over but not begun: their workers end without probing them.
+  probe.SetTimings(ProbeTimings{});  // the 30 ms start spacing holds the later hand-overs back
+  probe.Reset();
+  probe.Step();
+  probe.Stop();
+  EXPECT_EQ(probe.BusySlots(), 0);
+  std::lock_guard guard(lock);
+  EXPECT_LT(probed.size(), static_cast<size_t>(probe::kWorkers));
+}
+
 TEST(DeviceProbeAddress, EmptyUnparsableAndOwnAddressesAreNeverConnected) {
   // A listener on the own address: any connect (0.0.0.0 reaches it on Linux) would show.
   uint32_t loopback = 0;

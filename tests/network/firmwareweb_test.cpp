@@ -1,5 +1,6 @@
 // The web copies of the firmware against python's http.server over a test-made tree.
 #include "common/filesizelimit.h"
+#include "network/curlapi.h"
 #include "network/firmwareweb.h"
 #include "network/webgrab.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -271,6 +273,22 @@ TEST(WebGrab, ADownloadTracesItsSteps) {
     ASSERT_GE(at, 0) << step.toStdString() << " in\n" << g_trace.join('\n').toStdString();
     ++at;
   }
+}
+
+// libcurl comes into the process with the first transfer, not with a grab object: the program
+// holds its grab objects from the start and most sessions never download.
+TEST(WebGrabLoad, LibcurlComesWithTheFirstTransfer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where nothing loaded it yet
+  EXPECT_EXIT(
+      {
+        CWebGrab grab;
+        const bool before = IsCurlLoaded();
+        std::vector<uint8_t> body;
+        const size_t got = grab.GetFile("http://127.0.0.1:1/f.bin", body, 1000, "QXMS/1.1.0");
+        const bool loaded = IsCurlLoaded() && LoadCurlApi() != nullptr;
+        std::_Exit(!before && loaded && got == 0 && !grab.GetErrorText().isEmpty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WebGrab, RedirectsStayOnTheHostAndTheAgentIsOurs) {

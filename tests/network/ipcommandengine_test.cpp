@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,30 @@ protected:
   FakeIPSockets sockets;
   CIPCommandEngine engine{&host, &sockets};
 };
+
+// The unit tables make a record only when it is reached (an engine without units touches no
+// room for 2 x 1024 records), and a record never moves while the table fills: panels and trees
+// keep pointers to them.
+TEST_F(EngineTest, TablesMakeRecordsOnlyAsTheyAreReachedAndNeverMoveThem) {
+  EXPECT_TRUE(engine.Transmitters.empty());
+  EXPECT_TRUE(engine.Receivers.empty());
+  AddTx("first", "127.0.0.2");
+  const IPTransmitterInfo* first = &engine.Transmitters[0];
+  for (int i = 1; i < CIPCommandEngine::kTableSize; ++i)
+    AddTx(QStringLiteral("tx%1").arg(i), QStringLiteral("127.0.%1.%2").arg(i / 200).arg(i % 200 + 2));
+  EXPECT_EQ(&engine.Transmitters[0], first);
+  EXPECT_EQ(first->Name, "first");
+  EXPECT_EQ(engine.Transmitters.size(), static_cast<size_t>(CIPCommandEngine::kTableSize));
+
+  const auto& readOnly = std::as_const(engine).Receivers;
+  EXPECT_EQ(readOnly[5].Port, 9001);  // a default record, and none made for the read
+  EXPECT_EQ(readOnly[5].BoundSlot, -1);
+  EXPECT_TRUE(readOnly.empty());
+  engine.Receivers[3].Name = QStringLiteral("late");
+  ASSERT_EQ(engine.Receivers.size(), 4u);
+  EXPECT_EQ(engine.Receivers[1].Port, 9001);
+  EXPECT_EQ(readOnly[3].Name, "late");
+}
 
 TEST_F(EngineTest, RingHolds511AndRefusesMissingAddresses) {
   EXPECT_FALSE(engine.QueueIPCommand("", 13, {}, {}, {}));

@@ -279,6 +279,34 @@ TEST(CanvasView, WithoutAProjectAGreyAreaAndAWhiteFrameCentred) {
   EXPECT_EQ(half.pixelColor(757, 300), grey);
 }
 
+// The plain page (nothing on it) is painted without a page picture and none is kept; it looks
+// as the same page drawn through its picture does, at every zoom.
+TEST(CanvasView, APlainPageKeepsNoPictureAndLooksAsItsPicture) {
+  struct Case {
+    int fit, zoom, width, height;
+  };
+  for (const Case c : {Case{1, 100, 1200, 900}, Case{0, 100, 1200, 900}, Case{0, 50, 1000, 600},
+                       Case{0, 73, 900, 700}, Case{0, 200, 800, 600}, Case{1, 100, 517, 389}}) {
+    const QString label = QString::asprintf("fit %d zoom %d %dx%d", c.fit, c.zoom, c.width, c.height);
+    CChildView plain, drawn;
+    for (CChildView* view : {&plain, &drawn}) {
+      view->SetFitToWindow(c.fit);
+      view->SetZoom(c.zoom);
+    }
+    drawn.m_bBlinkPhase = true;  // the marker phase without a marker: drawn through the picture
+    ASSERT_TRUE(plain.IsPagePlain());
+    ASSERT_FALSE(drawn.IsPagePlain());
+    const QImage a = plain.RenderCanvas(c.width, c.height);
+    EXPECT_FALSE(plain.KeepsPagePictures()) << qPrintable(label);
+    EXPECT_TRUE(a == drawn.RenderCanvas(c.width, c.height)) << qPrintable(label);
+    EXPECT_TRUE(drawn.KeepsPagePictures()) << qPrintable(label);
+    // Pictures kept from an earlier page go once the page is plain again.
+    drawn.m_bBlinkPhase = false;
+    EXPECT_TRUE(a == drawn.RenderCanvas(c.width, c.height)) << qPrintable(label);
+    EXPECT_FALSE(drawn.KeepsPagePictures()) << qPrintable(label);
+  }
+}
+
 TEST(CanvasView, PageLayerOptionsSetTheirFlagBits) {
   CChildView view;
   EXPECT_EQ(view.PageLayerFlags(), 15);

@@ -92,6 +92,9 @@ TEST_F(ProjectFlow, PropertyByNameChangesTheDrawing) {
   EXPECT_TRUE(shown->SetElementProperty(0, "Main_Page", QString(), QString(), "ButtonOutput_1", "value", "down"));
   const QImage after = view.RenderPage(1.0f);
   EXPECT_NE(before, after);
+  // Without a screen picture the changed area is drawn again over white, as the whole page is.
+  shown->Scene().DamageAll();
+  EXPECT_TRUE(after == view.RenderPage(1.0f));
   view.SetProject(nullptr);
 }
 
