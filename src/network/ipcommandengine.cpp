@@ -521,60 +521,84 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
   if (v == iptv::Validation::Ignore)
     return;
   if (v == iptv::Validation::Forged) {
-    LogIgnored(slot.peerAddress, "the packet names " + iptv::FormatAddress(reply.sender) + ".");
+    LogIgnored(slot.peerAddress, [&] { return "the packet names " + iptv::FormatAddress(reply.sender) + "."; });
     return;
   }
   // A scan reply answers a scan request: outside a scan nobody asked for it, and it would
   // register a unit, queue its reads and rebuild the trees.
   if (v == iptv::Validation::Valid && reply.command == iptv::kScanReply && !ScanRunning) {
-    LogIgnored(slot.peerAddress, "a scan reply while no scan runs.");
+    LogIgnored(slot.peerAddress, [] { return QStringLiteral("a scan reply while no scan runs."); });
     return;
   }
-  const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
+  // Past the checks above the packet's sender is the socket's.
+  const SenderMatches matches = FindSender(reply.sender);
   if (v == iptv::Validation::ProtocolError) {
-    const QString line = m_host->FormatTimeStamp() + prefix + " Protocol Error.";
-    if (IsKnownSender(slot.peerAddress))
-      m_host->AddStatusLine(line + "\r\n");
+    auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
+    if (matches.Known())
+      m_host->AddStatusLine(line() + "\r\n");
     else
       LogLimited(m_unchanged, slot.peerAddress, line);
     return;
   }
-  // Judged before the reply is applied: applying it may end the wait it answers.
-  const bool changesNothing = ChangesNothing(reply, slot.peerAddress);
+  // Judged before the reply is applied: applying it may end the wait it answers. A reply
+  // that changes nothing is not applied at all; its text is made only when its line is due.
+  auto line = [&](const QString& text) {
+    return ReplyLine(reply.sender, text.isNull() ? QStringLiteral("Protocol Error.") : text);
+  };
+  if (ChangesNothing(reply, matches)) {
+    LogLimited(m_unchanged, slot.peerAddress, [&] {
+      QString text;
+      ApplyReply(reply, matches, text);
+      return line(text);
+    });
+    return;
+  }
   QString text;
-  ApplyReply(reply, text);
-  const QString line = m_host->FormatTimeStamp() + prefix + (text.isNull() ? " Protocol Error." : " " + text);
-  if (changesNothing)
-    LogLimited(m_unchanged, slot.peerAddress, line);
-  else
-    m_host->AddStatusLine(line + "\r\n");
+  ApplyReply(reply, matches, text);
+  QString written = line(text);
+  written += QLatin1String("\r\n");
+  m_host->AddStatusLine(written);
 }
 
-bool CIPCommandEngine::IsKnownSender(uint32_t address) const {
-  const QString text = iptv::FormatAddress(address);
+QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {
+  QString line = m_host->FormatTimeStamp();
+  const QString address = iptv::FormatAddress(sender);
+  // Room for the line end the caller adds.
+  line.reserve(line.size() + 8 + address.size() + text.size() + 2);
+  line += QLatin1String("R << (");
+  line += address;
+  line += QLatin1String(") ");
+  line += text;
+  return line;
+}
+
+CIPCommandEngine::SenderMatches CIPCommandEngine::FindSender(uint32_t address) const {
+  SenderMatches m;
   for (int i = 0; i < ReceiverCount; ++i)
-    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, text))
-      return true;
+    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, address))
+      m.receivers.push_back(i);
   for (int i = 0; i < TransmitterCount; ++i)
-    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, text))
-      return true;
-  return false;
+    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, address))
+      m.transmitters.push_back(i);
+  return m;
 }
 
-bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, uint32_t peer) const {
+bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {
   const int command = reply.command;
   if (command == iptv::kScanReply)
     return false;  // the scan's registration decides
   if (command == 38 || command == 40)
     return !ReplyWait;  // an upgrade answer after its time-out
-  return !iptv::IsKnownReplyCode(command) || !IsKnownSender(peer);
+  return !iptv::IsKnownReplyCode(command) || !matches.Known();
 }
 
-void CIPCommandEngine::LogIgnored(uint32_t sender, const QString& what) {
-  LogLimited(m_ignored, sender, m_host->FormatTimeStamp() + "R << (" + iptv::FormatAddress(sender) + ") Ignored: " + what);
+template <typename MakeWhat>
+void CIPCommandEngine::LogIgnored(uint32_t sender, MakeWhat what) {
+  LogLimited(m_ignored, sender, [&] { return ReplyLine(sender, "Ignored: " + what()); });
 }
 
-void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, const QString& line) {
+template <typename MakeLine>
+void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine) {
   auto it = senders.find(sender);
   if (it != senders.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
     ++it->second.suppressed;
@@ -585,24 +609,19 @@ void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, const Q
       senders.clear();  // a flood of senders: start again rather than grow
     it = senders.emplace(sender, IgnoredSender{}).first;
   }
-  QString text = line;
-  if (it->second.suppressed > 0)
-    text += QString::asprintf(" (%d more since the last line)", it->second.suppressed);
+  const int suppressed = it->second.suppressed;
   it->second = {m_tick, 0};
+  QString text = makeLine();
+  if (suppressed > 0)
+    text += QString::asprintf(" (%d more since the last line)", suppressed);
   m_host->AddStatusLine(text + "\r\n");
 }
 
 // Applies one valid reply and gives its log text; a null text means its payload was too
 // short for its code (nothing was applied).
-void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
-  const QString sender = iptv::FormatAddress(reply.sender);
-  std::vector<int> rxMatches, txMatches;
-  for (int i = 0; i < ReceiverCount; ++i)
-    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, sender))
-      rxMatches.push_back(i);
-  for (int i = 0; i < TransmitterCount; ++i)
-    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, sender))
-      txMatches.push_back(i);
+void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
+  const std::vector<int>& rxMatches = matches.receivers;
+  const std::vector<int>& txMatches = matches.transmitters;
   const int command = reply.command;
   // Reply 272 exists only in the transmitter table; every other value reply goes to the
   // matching receivers, else to the matching transmitters.

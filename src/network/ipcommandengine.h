@@ -147,20 +147,32 @@ private:
   void PollRecord(Record& record, int index, int lostKind);
   template <typename Record>
   void DeclareLost(Record& record, int kind, int index);
-  void ApplyReply(const iptv::Reply& reply, QString& logText);
+  // The records whose address is the reply's sender, found once per reply.
+  struct SenderMatches {
+    std::vector<int> receivers;
+    std::vector<int> transmitters;
+    bool Known() const { return !receivers.empty() || !transmitters.empty(); }
+  };
+  SenderMatches FindSender(uint32_t address) const;
+  void ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
   void RegisterScanReply(const iptv::Reply& reply, QString& logText);
   struct IgnoredSender {
     int lastTick = 0;
     int suppressed = 0;
   };
   using SenderLimit = std::map<uint32_t, IgnoredSender>;
-  void LogIgnored(uint32_t sender, const QString& what);
-  // Logs `line` (without its line end) unless the sender had a line of this kind within the
-  // interval; then it is only counted, and the next line says how many went unshown.
-  void LogLimited(SenderLimit& senders, uint32_t sender, const QString& line);
+  // A rate-limited "Ignored: " line; `what` gives the reason.
+  template <typename MakeWhat>
+  void LogIgnored(uint32_t sender, MakeWhat what);
+  // Logs the line that `makeLine` gives (without its line end) unless the sender had a line of
+  // this kind within the interval; then it is only counted, the line is not even made, and
+  // the next line says how many went unshown.
+  template <typename MakeLine>
+  void LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine);
   // A reply that can change no record and answers no wait (its log line is rate-limited).
-  bool ChangesNothing(const iptv::Reply& reply, uint32_t peer) const;
-  bool IsKnownSender(uint32_t address) const;
+  bool ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const;
+  // "<time stamp>R << (<sender>)" and the text that follows it.
+  QString ReplyLine(uint32_t sender, const QString& text) const;
   void ParseReply(const ReceivedMessage& slot);
   void ReportDrops();
 

@@ -72,7 +72,23 @@ std::array<uint8_t, 6> MACBytes(const QString& text) {
   return out;
 }
 
-QString FormatAddress(const uint8_t* b) { return QString::asprintf("%d.%d.%d.%d", b[0], b[1], b[2], b[3]); }
+QString FormatAddress(const uint8_t* b) {
+  // "%d.%d.%d.%d" by hand: every reply's log line has one, and a format call costs more
+  // than the rest of the reply's handling.
+  char text[16];
+  size_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0)
+      text[n++] = '.';
+    const int v = b[i];
+    if (v >= 100)
+      text[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10)
+      text[n++] = static_cast<char>('0' + v / 10 % 10);
+    text[n++] = static_cast<char>('0' + v % 10);
+  }
+  return QString::fromLatin1(text, static_cast<qsizetype>(n));
+}
 
 QString FormatAddress(uint32_t a) {
   const uint8_t b[4] = {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
@@ -340,11 +356,16 @@ Validation ValidateReply(const ReceivedMessage& m, const uint8_t* headerTemplate
 }
 
 QString ReplyLogText(const Reply& r, Form form) {
-  // Read through a zero-padded copy: a short payload can never be read past its end.
-  std::vector<uint8_t> P = r.payload;
-  const size_t realSize = P.size();
-  P.resize(std::max<size_t>(realSize, 64), 0);
-  auto at = [&](size_t i) -> int { return i < P.size() ? P[i] : 0; };
+  // A short payload is read through a zero-padded copy, so it can never be read past its end.
+  const size_t realSize = r.payload.size();
+  std::array<uint8_t, 64> padding{};
+  const uint8_t* P = r.payload.data();
+  if (realSize < padding.size()) {
+    std::copy(r.payload.begin(), r.payload.end(), padding.begin());
+    P = padding.data();
+  }
+  const size_t readable = std::max(realSize, padding.size());
+  auto at = [&](size_t i) -> int { return i < readable ? P[i] : 0; };
   const bool ok = at(0) == 0;
   auto doneOrFailed = [&](const char* done, const char* failed) {
     return QString::fromLatin1(ok ? done : failed);
@@ -368,23 +389,23 @@ QString ReplyLogText(const Reply& r, Form form) {
     return at(1) ? "Video Lock Status: Video display normal" : "Video Lock Status: Loose the video signal";
   case 20:
     if (!ok) return "Get Group ID Failed.";
-    return QString::asprintf("Group ID:%d", (at(1) << 8) | at(2));
+    return QLatin1String("Group ID:") + QString::number((at(1) << 8) | at(2));
   case 22:
     if (!ok) return "Get DHCP Mode Failed.";
-    return QString::asprintf("DHCP Mode:%d", at(1));
+    return QLatin1String("DHCP Mode:") + QString::number(at(1));
   case 24:
     if (!ok) return "Get UART Baudrate Failed.";
-    return QString::asprintf("UART Baudrate:%d", static_cast<int>((static_cast<uint32_t>(at(1)) << 24) |
-                                                                  (at(2) << 16) | (at(3) << 8) | at(4)));
+    return QLatin1String("UART Baudrate:") + QString::number(static_cast<int>((static_cast<uint32_t>(at(1)) << 24) |
+                                                                              (at(2) << 16) | (at(3) << 8) | at(4)));
   case 26:
     if (!ok) return "Get IP Address Failed.";
-    return "IP Address:" + FormatAddress(P.data() + 1) + "\r\n" + QString(12, ' ') + "Netmask:" +
-           FormatAddress(P.data() + 5) + "    Gateway:" + FormatAddress(P.data() + 9);
+    return "IP Address:" + FormatAddress(P + 1) + "\r\n" + QString(12, ' ') + "Netmask:" +
+           FormatAddress(P + 5) + "    Gateway:" + FormatAddress(P + 9);
   case 28:
     if (!ok) return "Get MAC Address Failed.";
     return QString::asprintf("MAC Address:%02X:%02X:%02X:%02X:%02X:%02X", at(1), at(2), at(3), at(4), at(5), at(6));
   case 30: return doneOrFailed("Set Device Name Done.", "Set Device Name Failed.");
-  case 32: return "Device Name:" + TextField(P.data(), realSize);
+  case 32: return "Device Name:" + TextField(P, realSize);
   case 36: return doneOrFailed("Factory Reset Done.", "Factory Reset Failed.");
   case 38:
     return ok ? QStringLiteral("Upgrade Firmware packet: Done.")
@@ -397,7 +418,7 @@ QString ReplyLogText(const Reply& r, Form form) {
   case kScanHeardBack: return "Scan request.";
   case kScanReply:
     return QString(at(40) == 0 ? "Scan Return >> RX Device Name:" : "Scan Return >> TX Device Name:") +
-           TextField(P.data(), 32) + "\r\n" + QString(12, ' ') +
+           TextField(P, 32) + "\r\n" + QString(12, ' ') +
            QString::asprintf("IP Address:%d.%d.%d.%d    Port:%d    Group ID:%d", at(32), at(33), at(34), at(35),
                              (at(36) << 8) | at(37), (at(38) << 8) | at(39));
   case 258:
@@ -409,7 +430,7 @@ QString ReplyLogText(const Reply& r, Form form) {
     if (tx) return doneOrFailed("Set Video Output Mode Done.", "Set Video Output Mode Failed.");
     return QString();
   case 264:
-    if (rx) return "TX Device IP:" + FormatAddress(P.data());
+    if (rx) return "TX Device IP:" + FormatAddress(P);
     if (tx) return doneOrFailed("Set Video Down Scale Done.", "Set Video Down Scale Failed.");
     return QString();
   case 266:
@@ -417,8 +438,8 @@ QString ReplyLogText(const Reply& r, Form form) {
     if (tx) {
       if (!ok) return "Get Video Bitrate Failed.";
       const int rate = (at(2) << 8) | at(3);
-      const char* format = at(1) == 0 ? "Full HD Video Bitrate:%d" : at(1) == 1 ? "HD Video Bitrate:%d" : "SD Video Bitrate:%d";
-      return QString::asprintf(format, rate);
+      const char* name = at(1) == 0 ? "Full HD Video Bitrate:" : at(1) == 1 ? "HD Video Bitrate:" : "SD Video Bitrate:";
+      return QLatin1String(name) + QString::number(rate);
     }
     return QString();
   case 268:
@@ -437,7 +458,7 @@ QString ReplyLogText(const Reply& r, Form form) {
     }
     return QString();
   case 270:
-    if (rx) return "Firmware Version:" + TextField(P.data(), realSize);
+    if (rx) return "Firmware Version:" + TextField(P, realSize);
     if (tx) {
       if (!ok) return "Get Down Scale Mode Failed.";
       const int F = at(1);
@@ -447,8 +468,8 @@ QString ReplyLogText(const Reply& r, Form form) {
     }
     return QString();
   case 272:
-    return "Firmware Version:" + TextField(P.data(), std::min<size_t>(realSize, 32)) + "\r\n" + QString(12, ' ') +
-           "Encoder Version:" + (realSize > 32 ? TextField(P.data() + 32, realSize - 32) : QString());
+    return "Firmware Version:" + TextField(P, std::min<size_t>(realSize, 32)) + "\r\n" + QString(12, ' ') +
+           "Encoder Version:" + (realSize > 32 ? TextField(P + 32, realSize - 32) : QString());
   case kErrorTimeout: return "TIMEOUT Error.";
   case kErrorUnsupported: return "UNSUPPORT Error.";
   case kErrorCorrupted: return "CORRUPTED Error.";
