@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -32,12 +33,9 @@ int HexValue(int c) {
 
 // A character as the 8-bit conversion gives it: above 255 it reads as '?'.
 int CharAt(const std::string& s, size_t i) { return static_cast<unsigned char>(s[i]); }
-int CharAt(const QString& s, size_t i) {
-  const char16_t u = s.at(static_cast<qsizetype>(i)).unicode();
-  return u < 256 ? u : '?';
-}
+int CharAt(std::u16string_view s, size_t i) { return s[i] < 256 ? s[i] : '?'; }
 size_t SizeOf(const std::string& s) { return s.size(); }
-size_t SizeOf(const QString& s) { return static_cast<size_t>(s.size()); }
+size_t SizeOf(std::u16string_view s) { return s.size(); }
 
 // One scanf "%d" (base 10) or "%x" (base 16) conversion at pos; false when nothing matched.
 // Overflow wraps at 32 bits, as the conversions of the devices' own tool chain do. A QString
@@ -89,7 +87,8 @@ int ScanNumbers(const Text& text, char sep, int base, int* values, int count) {
 void ReadIP(const QString& text, int v[4], int fourthStart = 0) {
   v[0] = v[1] = v[2] = 0;
   v[3] = fourthStart;
-  ScanNumbers(text, '.', 10, v, 4);
+  ScanNumbers(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())),
+              '.', 10, v, 4);
 }
 
 }  // namespace

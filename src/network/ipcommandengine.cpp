@@ -502,7 +502,9 @@ bool CIPCommandEngine::ParseIPCommandReplies() {
   const auto start = std::chrono::steady_clock::now();
   size_t done = 0;
   for (; done < filled.size(); ++done) {
-    if (done >= static_cast<size_t>(kDrainMinimum) && std::chrono::steady_clock::now() - start >= m_drainBudget)
+    // The clock is read every few replies: a reply costs far less than reading it.
+    if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
+        std::chrono::steady_clock::now() - start >= m_drainBudget)
       break;
     ParseReply(filled[done]);
   }
@@ -561,13 +563,14 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
 }
 
 QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {
+  char prefix[8 + iptv::kAddressTextBytes] = "R << (";
+  size_t n = 6 + iptv::WriteAddress(prefix + 6, sender);
+  prefix[n++] = ')';
+  prefix[n++] = ' ';
   QString line = m_host->FormatTimeStamp();
-  const QString address = iptv::FormatAddress(sender);
   // Room for the line end the caller adds.
-  line.reserve(line.size() + 8 + address.size() + text.size() + 2);
-  line += QLatin1String("R << (");
-  line += address;
-  line += QLatin1String(") ");
+  line.reserve(line.size() + static_cast<qsizetype>(n) + text.size() + 2);
+  line += QLatin1String(prefix, static_cast<qsizetype>(n));
   line += text;
   return line;
 }

@@ -44,6 +44,7 @@ public:
   // posts itself again, so that timers and painting run between passes.
   static constexpr std::chrono::milliseconds kDrainBudget{8};
   static constexpr int kDrainMinimum = 16;
+  static constexpr size_t kBudgetCheckEvery = 8;  // replies parsed between looks at the budget
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
   static constexpr int kDropLogTicks = 10;
 

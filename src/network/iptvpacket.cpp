@@ -27,6 +27,25 @@ int Get16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
+// "<label><decimal value>", as "%s%d" gives it, with one allocation.
+QString Labelled(const char* label, int value) {
+  char text[64];
+  size_t n = std::strlen(label);
+  std::memcpy(text, label, n);
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (value < 0)
+    text[n++] = '-';
+  char digits[10];
+  size_t d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (d > 0)
+    text[n++] = digits[--d];
+  return QString::fromLatin1(text, static_cast<qsizetype>(n));
+}
+
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -72,28 +91,37 @@ std::array<uint8_t, 6> MACBytes(const QString& text) {
   return out;
 }
 
-QString FormatAddress(const uint8_t* b) {
+size_t WriteAddress(char* out, const uint8_t* b) {
   // "%d.%d.%d.%d" by hand: every reply's log line has one, and a format call costs more
   // than the rest of the reply's handling.
-  char text[16];
   size_t n = 0;
   for (int i = 0; i < 4; ++i) {
     if (i > 0)
-      text[n++] = '.';
+      out[n++] = '.';
     const int v = b[i];
     if (v >= 100)
-      text[n++] = static_cast<char>('0' + v / 100);
+      out[n++] = static_cast<char>('0' + v / 100);
     if (v >= 10)
-      text[n++] = static_cast<char>('0' + v / 10 % 10);
-    text[n++] = static_cast<char>('0' + v % 10);
+      out[n++] = static_cast<char>('0' + v / 10 % 10);
+    out[n++] = static_cast<char>('0' + v % 10);
   }
-  return QString::fromLatin1(text, static_cast<qsizetype>(n));
+  return n;
+}
+
+size_t WriteAddress(char* out, uint32_t a) {
+  const uint8_t b[4] = {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
+                        static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)};
+  return WriteAddress(out, b);
+}
+
+QString FormatAddress(const uint8_t* b) {
+  char text[kAddressTextBytes];
+  return QString::fromLatin1(text, static_cast<qsizetype>(WriteAddress(text, b)));
 }
 
 QString FormatAddress(uint32_t a) {
-  const uint8_t b[4] = {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
-                        static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)};
-  return FormatAddress(b);
+  char text[kAddressTextBytes];
+  return QString::fromLatin1(text, static_cast<qsizetype>(WriteAddress(text, a)));
 }
 
 QString TextField(const uint8_t* bytes, size_t length) {
@@ -389,14 +417,14 @@ QString ReplyLogText(const Reply& r, Form form) {
     return at(1) ? "Video Lock Status: Video display normal" : "Video Lock Status: Loose the video signal";
   case 20:
     if (!ok) return "Get Group ID Failed.";
-    return QLatin1String("Group ID:") + QString::number((at(1) << 8) | at(2));
+    return Labelled("Group ID:", (at(1) << 8) | at(2));
   case 22:
     if (!ok) return "Get DHCP Mode Failed.";
-    return QLatin1String("DHCP Mode:") + QString::number(at(1));
+    return Labelled("DHCP Mode:", at(1));
   case 24:
     if (!ok) return "Get UART Baudrate Failed.";
-    return QLatin1String("UART Baudrate:") + QString::number(static_cast<int>((static_cast<uint32_t>(at(1)) << 24) |
-                                                                              (at(2) << 16) | (at(3) << 8) | at(4)));
+    return Labelled("UART Baudrate:", static_cast<int>((static_cast<uint32_t>(at(1)) << 24) | (at(2) << 16) |
+                                                      (at(3) << 8) | at(4)));
   case 26:
     if (!ok) return "Get IP Address Failed.";
     return "IP Address:" + FormatAddress(P + 1) + "\r\n" + QString(12, ' ') + "Netmask:" +
@@ -439,7 +467,7 @@ QString ReplyLogText(const Reply& r, Form form) {
       if (!ok) return "Get Video Bitrate Failed.";
       const int rate = (at(2) << 8) | at(3);
       const char* name = at(1) == 0 ? "Full HD Video Bitrate:" : at(1) == 1 ? "HD Video Bitrate:" : "SD Video Bitrate:";
-      return QLatin1String(name) + QString::number(rate);
+      return Labelled(name, rate);
     }
     return QString();
   case 268:

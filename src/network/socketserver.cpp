@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr size_t kReceiveChunk = 1024;
+// A reply stream is read in large pieces: at 23 bytes a reply, a 1 KB read would cost a
+// wake-up and a system call per 44 replies.
+constexpr size_t kStreamReadBytes = 1024;
 constexpr char kTag[] = "IPTV_CMD";
 constexpr size_t kTagLength = 8;
 constexpr size_t kHeaderLength = 20;  // the packet's length field sits at bytes 17-18
@@ -151,26 +153,25 @@ bool CSocketServer::GetLocalAddresses(std::vector<std::unique_ptr<CNetworkData>>
 void CSocketServer::AcceptLoop() {
   using Clock = std::chrono::steady_clock;
   std::vector<Connection> connections;
-  uint8_t buffer[2048];
+  std::vector<uint8_t> buffer(kStreamReadBytes);
   const auto idleLimit = std::chrono::milliseconds(m_replyIdleMs.load());
   auto backoff = kAcceptBackoffFirst;
   Clock::time_point acceptAgain{};
-  // A reply connection is a stream: a message that finds the ring full stays with its
-  // connection, which is not read again until the window has drained the ring.
-  auto store = [&](const Connection& c, const uint8_t* data, size_t n) {
-    std::lock_guard lock(m_storeLock);
-    if (m_ring.IsFull())
-      return false;
-    m_ring.Store(data, n, c.peer.address, c.peer.port);
-    if (m_ring.ShouldPost())
-      m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
-    return true;
-  };
   // Stores every whole message the connection has collected; at its end, the rest as well.
-  // False when the ring had no room for all of them.
+  // False when the ring had no room for all of them. A reply connection is a stream: a
+  // message that finds the ring full stays with its connection, which is not read again
+  // until the window has drained the ring. The messages of one read are stored under one
+  // lock; whether to post is asked after the first of them, so that the window starts at
+  // once, and after the last, so that none stored after a take goes unannounced.
   auto flush = [&](Connection& c) {
     size_t used = 0;
+    size_t lastKept = 0;
     bool stored = true;
+    auto post = [&] {
+      if (m_ring.ShouldPost())
+        m_window->PostMessage(qxms::WM_IPTV_REPLY, lastKept, 0);
+    };
+    std::lock_guard lock(m_storeLock);
     while (used < c.pending.size()) {
       size_t n = NextTcpMessageLength(c.pending.data() + used, c.pending.size() - used);
       if (n == 0) {
@@ -178,12 +179,19 @@ void CSocketServer::AcceptLoop() {
           break;
         n = c.pending.size() - used;
       }
-      if (!store(c, c.pending.data() + used, n)) {
+      if (m_ring.IsFull()) {
         stored = false;
         break;
       }
+      m_ring.Store(c.pending.data() + used, n, c.peer.address, c.peer.port);
+      const bool first = lastKept == 0;
+      lastKept = std::min<size_t>(n, kSlotBytes);
       used += n;
+      if (first)
+        post();
     }
+    if (lastKept > 0)
+      post();
     c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(used));
     c.waitsForRoom = !stored;
     return stored;
@@ -245,10 +253,10 @@ void CSocketServer::AcceptLoop() {
         if (!flush(c))
           continue;
       } else if (fds[i + 3].revents) {
-        const ssize_t got = qxms::net::Receive(c.socket, buffer, kReceiveChunk);
+        const ssize_t got = qxms::net::Receive(c.socket, buffer.data(), buffer.size());
         c.lastActivity = Clock::now();
         if (got > 0)
-          c.pending.insert(c.pending.end(), buffer, buffer + got);
+          c.pending.insert(c.pending.end(), buffer.data(), buffer.data() + got);
         else
           c.ended = true;
         if (!flush(c))
