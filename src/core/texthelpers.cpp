@@ -215,8 +215,26 @@ bool IsSameIPAddress(const QString& a, const QString& b) {
 }
 
 bool IsSameIPAddress(const QString& text, uint32_t address) {
-  int v[4];
-  ReadIP(text, v);
+  // The usual spelling, four numbers of one to three digits between dots, is read here in
+  // one pass; any other goes through the full reader.
+  const char16_t* c = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype size = text.size();
+  int v[4] = {0, 0, 0, 0};
+  int part = 0, digits = 0;
+  bool plain = true;
+  for (qsizetype i = 0; i < size && plain; ++i) {
+    if (c[i] >= u'0' && c[i] <= u'9' && digits < 3) {
+      v[part] = v[part] * 10 + (c[i] - u'0');
+      ++digits;
+    } else if (c[i] == u'.' && digits > 0 && part < 3) {
+      ++part;
+      digits = 0;
+    } else {
+      plain = false;
+    }
+  }
+  if (!plain || part != 3 || digits == 0)
+    ReadIP(text, v);
   for (int i = 0; i < 4; ++i)
     if (v[i] != static_cast<int>((address >> (24 - 8 * i)) & 0xFF))
       return false;

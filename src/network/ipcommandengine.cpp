@@ -479,10 +479,19 @@ int CIPCommandEngine::OnIPCommandData() {
   ReportDrops();
   // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
   // worker waits for room and datagrams that find it full are dropped and counted.
-  const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
-  const size_t taken = ring.Take(ReplySlots, room);
-  const bool ringLeft = taken == room && !ring.IsEmpty();
-  const bool parsed = ReplySlots.empty() || ParseIPCommandReplies();
+  // While the budget lasts, what the worker stored meanwhile is taken in the same pass: a
+  // window that is quicker than the stream would otherwise cost a posted message (and the
+  // worker a wake-up of this thread) for every few replies.
+  const auto start = std::chrono::steady_clock::now();
+  bool ringLeft = false;
+  bool parsed = true;
+  do {
+    const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
+    const size_t taken = ring.Take(ReplySlots, room);
+    ringLeft = taken == room && !ring.IsEmpty();
+    parsed = ReplySlots.empty() || ParseIPCommandReplies(start);
+  } while (parsed && !ring.IsEmpty() && std::chrono::steady_clock::now() - start < m_drainBudget);
+  ringLeft = ringLeft || !ring.IsEmpty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
   if ((!parsed || ringLeft) && ring.ShouldPost())
     m_sockets->PostReplyData();
@@ -495,30 +504,40 @@ int CIPCommandEngine::OnIPCommandError() {
   return 1;
 }
 
-bool CIPCommandEngine::ParseIPCommandReplies() {
+bool CIPCommandEngine::ParseIPCommandReplies() { return ParseIPCommandReplies(std::chrono::steady_clock::now()); }
+
+bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_point start) {
   // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);
-  const auto start = std::chrono::steady_clock::now();
+  ParseScratch scratch;
   size_t done = 0;
   for (; done < filled.size(); ++done) {
     // The clock is read every few replies: a reply costs far less than reading it.
     if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
         std::chrono::steady_clock::now() - start >= m_drainBudget)
       break;
-    ParseReply(filled[done]);
+    ParseReply(filled[done], scratch);
   }
   if (done < filled.size()) {
     // The rest keeps its place ahead of anything a nested pass left.
     filled.erase(filled.begin(), filled.begin() + static_cast<long>(done));
     filled.insert(filled.end(), ReplySlots.begin(), ReplySlots.end());
     ReplySlots.swap(filled);
+  } else if (ReplySlots.empty()) {
+    // The slots keep their room for the next take.
+    filled.clear();
+    ReplySlots.swap(filled);
   }
   return ReplySlots.empty();
 }
 
-void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
-  iptv::Reply reply;
+void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scratch) {
+  iptv::Reply& reply = scratch.reply;
+  reply.command = 0;
+  reply.sender = 0;
+  reply.port = 0;
+  reply.payload.clear();
   const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
   if (v == iptv::Validation::Ignore)
     return;
@@ -533,7 +552,8 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
     return;
   }
   // Past the checks above the packet's sender is the socket's.
-  const SenderMatches matches = FindSender(reply.sender);
+  const SenderMatches& matches = scratch.matches;
+  FindSender(reply.sender, scratch.matches);
   if (v == iptv::Validation::ProtocolError) {
     auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
     if (matches.Known())
@@ -575,15 +595,15 @@ QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const 
   return line;
 }
 
-CIPCommandEngine::SenderMatches CIPCommandEngine::FindSender(uint32_t address) const {
-  SenderMatches m;
+void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
+  m.receivers.clear();
+  m.transmitters.clear();
   for (int i = 0; i < ReceiverCount; ++i)
     if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, address))
       m.receivers.push_back(i);
   for (int i = 0; i < TransmitterCount; ++i)
     if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, address))
       m.transmitters.push_back(i);
-  return m;
 }
 
 bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {

@@ -102,6 +102,8 @@ public:
   // Parses ReplySlots in order; true when all were parsed, false when the budget ran out
   // first (the rest stays in ReplySlots).
   bool ParseIPCommandReplies();
+  // The same within the budget of a pass that began at `start`.
+  bool ParseIPCommandReplies(std::chrono::steady_clock::time_point start);
   // Tests shorten the drain budget to see where a pass stops.
   void SetDrainBudget(std::chrono::nanoseconds budget) { m_drainBudget = budget; }
   int OnIPCommandError();     // 6304
@@ -154,7 +156,13 @@ private:
     std::vector<int> transmitters;
     bool Known() const { return !receivers.empty() || !transmitters.empty(); }
   };
-  SenderMatches FindSender(uint32_t address) const;
+  void FindSender(uint32_t address, SenderMatches& matches) const;
+  // What parsing one reply needs, kept by a pass for all its replies so that their
+  // buffers are made once (a nested pass has its own).
+  struct ParseScratch {
+    iptv::Reply reply;
+    SenderMatches matches;
+  };
   void ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
   void RegisterScanReply(const iptv::Reply& reply, QString& logText);
   struct IgnoredSender {
@@ -174,7 +182,7 @@ private:
   bool ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const;
   // "<time stamp>R << (<sender>)" and the text that follows it.
   QString ReplyLine(uint32_t sender, const QString& text) const;
-  void ParseReply(const ReceivedMessage& slot);
+  void ParseReply(const ReceivedMessage& slot, ParseScratch& scratch);
   void ReportDrops();
 
   IIPCommandHost* m_host;

@@ -407,30 +407,30 @@ QString ReplyLogText(const Reply& r, Form form) {
   case 10: return doneOrFailed("Set MAC_ADDRESS Done.", "Set MAC_ADDRESS Failed.");
   case 12: return doneOrFailed("Set SESSION_KEY Done.", "Set SESSION_KEY Failed.");
   case 14:
-    if (!ok) return "Get LAN Status Failed.";
-    return at(1) ? "LAN Status: Link Up" : "LAN Status: Link Down";
+    if (!ok) return QStringLiteral("Get LAN Status Failed.");
+    return at(1) ? QStringLiteral("LAN Status: Link Up") : QStringLiteral("LAN Status: Link Down");
   case 16:
-    if (!ok) return "Get HDCP Status Failed.";
+    if (!ok) return QStringLiteral("Get HDCP Status Failed.");
     return at(1) ? QStringLiteral("HDCP Status: HDCP opened") : QString::fromUtf8("HDCP Status: HDCP don\u2019t open");
   case 18:
-    if (!ok) return "Get Video Lock Status Failed.";
-    return at(1) ? "Video Lock Status: Video display normal" : "Video Lock Status: Loose the video signal";
+    if (!ok) return QStringLiteral("Get Video Lock Status Failed.");
+    return at(1) ? QStringLiteral("Video Lock Status: Video display normal") : QStringLiteral("Video Lock Status: Loose the video signal");
   case 20:
-    if (!ok) return "Get Group ID Failed.";
+    if (!ok) return QStringLiteral("Get Group ID Failed.");
     return Labelled("Group ID:", (at(1) << 8) | at(2));
   case 22:
-    if (!ok) return "Get DHCP Mode Failed.";
+    if (!ok) return QStringLiteral("Get DHCP Mode Failed.");
     return Labelled("DHCP Mode:", at(1));
   case 24:
-    if (!ok) return "Get UART Baudrate Failed.";
+    if (!ok) return QStringLiteral("Get UART Baudrate Failed.");
     return Labelled("UART Baudrate:", static_cast<int>((static_cast<uint32_t>(at(1)) << 24) | (at(2) << 16) |
                                                       (at(3) << 8) | at(4)));
   case 26:
-    if (!ok) return "Get IP Address Failed.";
+    if (!ok) return QStringLiteral("Get IP Address Failed.");
     return "IP Address:" + FormatAddress(P + 1) + "\r\n" + QString(12, ' ') + "Netmask:" +
            FormatAddress(P + 5) + "    Gateway:" + FormatAddress(P + 9);
   case 28:
-    if (!ok) return "Get MAC Address Failed.";
+    if (!ok) return QStringLiteral("Get MAC Address Failed.");
     return QString::asprintf("MAC Address:%02X:%02X:%02X:%02X:%02X:%02X", at(1), at(2), at(3), at(4), at(5), at(6));
   case 30: return doneOrFailed("Set Device Name Done.", "Set Device Name Failed.");
   case 32: return "Device Name:" + TextField(P, realSize);
@@ -439,11 +439,11 @@ QString ReplyLogText(const Reply& r, Form form) {
     return ok ? QStringLiteral("Upgrade Firmware packet: Done.")
               : QString::asprintf("Upgrade Firmware packet: Failed(%02X).", at(0));
   case 40:
-    if (at(0) == 0 || at(0) == 2) return "Upgrade Status: Done.";
-    if (at(0) == 1) return "Upgrade Status: Processing...";
+    if (at(0) == 0 || at(0) == 2) return QStringLiteral("Upgrade Status: Done.");
+    if (at(0) == 1) return QStringLiteral("Upgrade Status: Processing...");
     return QString::asprintf("Upgrade Status: Failed(%02X).", at(0));
   case 241: return doneOrFailed("REBOOT Done.", "REBOOT Failed.");
-  case kScanHeardBack: return "Scan request.";
+  case kScanHeardBack: return QStringLiteral("Scan request.");
   case kScanReply:
     return QString(at(40) == 0 ? "Scan Return >> RX Device Name:" : "Scan Return >> TX Device Name:") +
            TextField(P, 32) + "\r\n" + QString(12, ' ') +
@@ -454,7 +454,7 @@ QString ReplyLogText(const Reply& r, Form form) {
     if (tx) return doneOrFailed("Set Video Bitrate Done.", "Set Video Bitrate Failed.");
     return QString();
   case 262:
-    if (rx) return !ok ? "Get Screen Mode Failed." : at(1) ? "Screen Mode: Screen On" : "Screen Mode: Screen Off";
+    if (rx) return !ok ? QStringLiteral("Get Screen Mode Failed.") : at(1) ? QStringLiteral("Screen Mode: Screen On") : QStringLiteral("Screen Mode: Screen Off");
     if (tx) return doneOrFailed("Set Video Output Mode Done.", "Set Video Output Mode Failed.");
     return QString();
   case 264:
@@ -464,7 +464,7 @@ QString ReplyLogText(const Reply& r, Form form) {
   case 266:
     if (rx) return doneOrFailed("Set Info Display Mode Done.", "Set Info Display Failed.");
     if (tx) {
-      if (!ok) return "Get Video Bitrate Failed.";
+      if (!ok) return QStringLiteral("Get Video Bitrate Failed.");
       const int rate = (at(2) << 8) | at(3);
       const char* name = at(1) == 0 ? "Full HD Video Bitrate:" : at(1) == 1 ? "HD Video Bitrate:" : "SD Video Bitrate:";
       return Labelled(name, rate);
@@ -472,23 +472,23 @@ QString ReplyLogText(const Reply& r, Form form) {
     return QString();
   case 268:
     if (rx) {
-      if (!ok) return "Get Info Display Mode Failed.";
-      return at(1) == 0 ? "Info Display Mode: OSD Auto" : at(1) == 1 ? "Info Display Mode: OSD On" : "Info Display Mode: OSD Off";
+      if (!ok) return QStringLiteral("Get Info Display Mode Failed.");
+      return at(1) == 0 ? QStringLiteral("Info Display Mode: OSD Auto") : at(1) == 1 ? QStringLiteral("Info Display Mode: OSD On") : QStringLiteral("Info Display Mode: OSD Off");
     }
     if (tx) {
-      if (!ok) return "Get Video Output Mode Failed.";
+      if (!ok) return QStringLiteral("Get Video Output Mode Failed.");
       switch (at(1)) {
-      case 0: return "Video Output Mode: Enable All Outputs";
-      case 1: return "Video Output Mode: Disable Network";
-      case 2: return "Video Output Mode: Disable Loopthrough";
-      default: return "Video Output Mode: Disable All Outputs";
+      case 0: return QStringLiteral("Video Output Mode: Enable All Outputs");
+      case 1: return QStringLiteral("Video Output Mode: Disable Network");
+      case 2: return QStringLiteral("Video Output Mode: Disable Loopthrough");
+      default: return QStringLiteral("Video Output Mode: Disable All Outputs");
       }
     }
     return QString();
   case 270:
     if (rx) return "Firmware Version:" + TextField(P, realSize);
     if (tx) {
-      if (!ok) return "Get Down Scale Mode Failed.";
+      if (!ok) return QStringLiteral("Get Down Scale Mode Failed.");
       const int F = at(1);
       const bool toSD = at(2) == 2;
       const char* fhd = F == 0 ? "Full HD" : F == 1 ? "FHD->HD" : "FHD->SD";
@@ -498,9 +498,9 @@ QString ReplyLogText(const Reply& r, Form form) {
   case 272:
     return "Firmware Version:" + TextField(P, std::min<size_t>(realSize, 32)) + "\r\n" + QString(12, ' ') +
            "Encoder Version:" + (realSize > 32 ? TextField(P + 32, realSize - 32) : QString());
-  case kErrorTimeout: return "TIMEOUT Error.";
-  case kErrorUnsupported: return "UNSUPPORT Error.";
-  case kErrorCorrupted: return "CORRUPTED Error.";
+  case kErrorTimeout: return QStringLiteral("TIMEOUT Error.");
+  case kErrorUnsupported: return QStringLiteral("UNSUPPORT Error.");
+  case kErrorCorrupted: return QStringLiteral("CORRUPTED Error.");
   default: return QString::asprintf("Unknown Command: %04X", r.command);
   }
 }

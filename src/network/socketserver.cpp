@@ -8,9 +8,7 @@
 
 namespace {
 
-// A reply stream is read in large pieces: at 23 bytes a reply, a 1 KB read would cost a
-// wake-up and a system call per 44 replies.
-constexpr size_t kStreamReadBytes = 1024;
+constexpr size_t kReceiveChunk = 1024;
 constexpr char kTag[] = "IPTV_CMD";
 constexpr size_t kTagLength = 8;
 constexpr size_t kHeaderLength = 20;  // the packet's length field sits at bytes 17-18
@@ -153,7 +151,7 @@ bool CSocketServer::GetLocalAddresses(std::vector<std::unique_ptr<CNetworkData>>
 void CSocketServer::AcceptLoop() {
   using Clock = std::chrono::steady_clock;
   std::vector<Connection> connections;
-  std::vector<uint8_t> buffer(kStreamReadBytes);
+  uint8_t buffer[2048];
   const auto idleLimit = std::chrono::milliseconds(m_replyIdleMs.load());
   auto backoff = kAcceptBackoffFirst;
   Clock::time_point acceptAgain{};
@@ -253,10 +251,10 @@ void CSocketServer::AcceptLoop() {
         if (!flush(c))
           continue;
       } else if (fds[i + 3].revents) {
-        const ssize_t got = qxms::net::Receive(c.socket, buffer.data(), buffer.size());
+        const ssize_t got = qxms::net::Receive(c.socket, buffer, kReceiveChunk);
         c.lastActivity = Clock::now();
         if (got > 0)
-          c.pending.insert(c.pending.end(), buffer.data(), buffer.data() + got);
+          c.pending.insert(c.pending.end(), buffer, buffer + got);
         else
           c.ended = true;
         if (!flush(c))
