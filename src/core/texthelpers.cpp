@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -30,22 +31,31 @@ int HexValue(int c) {
   return -1;
 }
 
+// A character as the 8-bit conversion gives it: above 255 it reads as '?'.
+int CharAt(const std::string& s, size_t i) { return static_cast<unsigned char>(s[i]); }
+int CharAt(std::u16string_view s, size_t i) { return s[i] < 256 ? s[i] : '?'; }
+size_t SizeOf(const std::string& s) { return s.size(); }
+size_t SizeOf(std::u16string_view s) { return s.size(); }
+
 // One scanf "%d" (base 10) or "%x" (base 16) conversion at pos; false when nothing matched.
-// Overflow wraps at 32 bits, as the conversions of the devices' own tool chain do.
-bool ScanOne(const std::string& s, size_t& pos, int base, int& out) {
+// Overflow wraps at 32 bits, as the conversions of the devices' own tool chain do. A QString
+// is read as its 8-bit form, without making that copy.
+template <typename Text>
+bool ScanOne(const Text& s, size_t& pos, int base, int& out) {
+  const size_t size = SizeOf(s);
   size_t i = pos;
-  while (i < s.size() && IsCSpace(static_cast<unsigned char>(s[i])))
+  while (i < size && IsCSpace(CharAt(s, i)))
     ++i;
   bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-    neg = s[i++] == '-';
-  if (base == 16 && i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-      HexValue(static_cast<unsigned char>(s[i + 2])) >= 0)
+  if (i < size && (CharAt(s, i) == '+' || CharAt(s, i) == '-'))
+    neg = CharAt(s, i++) == '-';
+  if (base == 16 && i + 2 < size && CharAt(s, i) == '0' && (CharAt(s, i + 1) == 'x' || CharAt(s, i + 1) == 'X') &&
+      HexValue(CharAt(s, i + 2)) >= 0)
     i += 2;
   uint32_t value = 0;
   size_t start = i;
-  while (i < s.size()) {
-    const int c = static_cast<unsigned char>(s[i]);
+  while (i < size) {
+    const int c = CharAt(s, i);
     const int d = base == 16 ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (d < 0)
       break;
@@ -59,11 +69,12 @@ bool ScanOne(const std::string& s, size_t& pos, int base, int& out) {
   return true;
 }
 
-int ScanNumbers(const std::string& text, char sep, int base, int* values, int count) {
+template <typename Text>
+int ScanNumbers(const Text& text, char sep, int base, int* values, int count) {
   size_t pos = 0;
   for (int k = 0; k < count; ++k) {
     if (k > 0) {
-      if (pos >= text.size() || text[pos] != sep)
+      if (pos >= SizeOf(text) || CharAt(text, pos) != static_cast<unsigned char>(sep))
         return k;
       ++pos;
     }
@@ -76,7 +87,8 @@ int ScanNumbers(const std::string& text, char sep, int base, int* values, int co
 void ReadIP(const QString& text, int v[4], int fourthStart = 0) {
   v[0] = v[1] = v[2] = 0;
   v[3] = fourthStart;
-  ScanDecimalNumbers(CStringToStdString(text), '.', v, 4);
+  ScanNumbers(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())),
+              '.', 10, v, 4);
 }
 
 }  // namespace
@@ -200,6 +212,33 @@ bool IsSameIPAddress(const QString& a, const QString& b) {
   ReadIP(a, va);
   ReadIP(b, vb);
   return va[0] == vb[0] && va[1] == vb[1] && va[2] == vb[2] && va[3] == vb[3];
+}
+
+bool IsSameIPAddress(const QString& text, uint32_t address) {
+  // The usual spelling, four numbers of one to three digits between dots, is read here in
+  // one pass; any other goes through the full reader.
+  const char16_t* c = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype size = text.size();
+  int v[4] = {0, 0, 0, 0};
+  int part = 0, digits = 0;
+  bool plain = true;
+  for (qsizetype i = 0; i < size && plain; ++i) {
+    if (c[i] >= u'0' && c[i] <= u'9' && digits < 3) {
+      v[part] = v[part] * 10 + (c[i] - u'0');
+      ++digits;
+    } else if (c[i] == u'.' && digits > 0 && part < 3) {
+      ++part;
+      digits = 0;
+    } else {
+      plain = false;
+    }
+  }
+  if (!plain || part != 3 || digits == 0)
+    ReadIP(text, v);
+  for (int i = 0; i < 4; ++i)
+    if (v[i] != static_cast<int>((address >> (24 - 8 * i)) & 0xFF))
+      return false;
+  return true;
 }
 
 bool IsSameSubnet(const QString& a, const QString& b) {

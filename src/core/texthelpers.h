@@ -19,6 +19,9 @@ bool IsSameNumber(const QString& a, const QString& b);
 int HexToBytes(uint8_t* out, const std::string& text, int n);
 
 bool IsSameIPAddress(const QString& a, const QString& b);
+// The same comparison against an address held as a number (host order, first byte highest),
+// as a packet or a socket gives it: no text is made for it.
+bool IsSameIPAddress(const QString& text, uint32_t address);
 bool IsSameSubnet(const QString& a, const QString& b);
 bool IsIPAddressLess(const QString& a, const QString& b);
 QString NormalizeIPAddress(const QString& text);    // "%03d.%03d.%03d.%03d"

@@ -576,10 +576,19 @@ int CIPCommandEngine::OnIPCommandData() {
   ReportDrops();
   // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
   // worker waits for room and datagrams that find it full are dropped and counted.
-  const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
-  const size_t taken = ring.Take(ReplySlots, room);
-  const bool ringLeft = taken == room && !ring.IsEmpty();
-  const bool parsed = ReplySlots.empty() || ParseIPCommandReplies();
+  // While the budget lasts, what the worker stored meanwhile is taken in the same pass: a
+  // window that is quicker than the stream would otherwise cost a posted message (and the
+  // worker a wake-up of this thread) for every few replies.
+  const auto start = std::chrono::steady_clock::now();
+  bool ringLeft = false;
+  bool parsed = true;
+  do {
+    const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
+    const size_t taken = ring.Take(ReplySlots, room);
+    ringLeft = taken == room && !ring.IsEmpty();
+    parsed = ReplySlots.empty() || ParseIPCommandReplies(start);
+  } while (parsed && !ring.IsEmpty() && std::chrono::steady_clock::now() - start < m_drainBudget);
+  ringLeft = ringLeft || !ring.IsEmpty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
   if ((!parsed || ringLeft) && ring.ShouldPost())
     m_sockets->PostReplyData();
@@ -592,88 +601,126 @@ int CIPCommandEngine::OnIPCommandError() {
   return 1;
 }
 
-bool CIPCommandEngine::ParseIPCommandReplies() {
+bool CIPCommandEngine::ParseIPCommandReplies() { return ParseIPCommandReplies(std::chrono::steady_clock::now()); }
+
+bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_point start) {
   // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);
-  const auto start = std::chrono::steady_clock::now();
+  ParseScratch scratch;
   size_t done = 0;
   for (; done < filled.size(); ++done) {
-    if (done >= static_cast<size_t>(kDrainMinimum) && std::chrono::steady_clock::now() - start >= m_drainBudget)
+    // The clock is read every few replies: a reply costs far less than reading it.
+    if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
+        std::chrono::steady_clock::now() - start >= m_drainBudget)
       break;
-    ParseReply(filled[done]);
+    ParseReply(filled[done], scratch);
   }
   if (done < filled.size()) {
     // The rest keeps its place ahead of anything a nested pass left.
     filled.erase(filled.begin(), filled.begin() + static_cast<long>(done));
     filled.insert(filled.end(), ReplySlots.begin(), ReplySlots.end());
     ReplySlots.swap(filled);
+  } else if (ReplySlots.empty()) {
+    // The slots keep their room for the next take.
+    filled.clear();
+    ReplySlots.swap(filled);
   }
   return ReplySlots.empty();
 }
 
-void CIPCommandEngine::ParseReply(const ReceivedMessage& slot) {
-  iptv::Reply reply;
+void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scratch) {
+  iptv::Reply& reply = scratch.reply;
+  reply.command = 0;
+  reply.sender = 0;
+  reply.port = 0;
+  reply.payload.clear();
   const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
   if (v == iptv::Validation::Ignore)
     return;
   if (v == iptv::Validation::Forged) {
-    LogIgnored(slot.peerAddress, "the packet names " + iptv::FormatAddress(reply.sender) + ".");
+    LogIgnored(slot.peerAddress, [&] { return "the packet names " + iptv::FormatAddress(reply.sender) + "."; });
     return;
   }
   // A scan reply answers a scan request: outside a scan nobody asked for it, and it would
   // register a unit, queue its reads and rebuild the trees.
   if (v == iptv::Validation::Valid && reply.command == iptv::kScanReply && !ScanRunning) {
-    LogIgnored(slot.peerAddress, "a scan reply while no scan runs.");
+    LogIgnored(slot.peerAddress, [] { return QStringLiteral("a scan reply while no scan runs."); });
     return;
   }
-  const QString prefix = "R << (" + iptv::FormatAddress(reply.sender) + ")";
+  // Past the checks above the packet's sender is the socket's.
+  const SenderMatches& matches = scratch.matches;
+  FindSender(reply.sender, scratch.matches);
   if (v == iptv::Validation::ProtocolError) {
-    const QString line = m_host->FormatTimeStamp() + prefix + " Protocol Error.";
-    if (IsKnownSender(slot.peerAddress))
-      m_host->AddStatusLine(line + "\r\n");
+    auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
+    if (matches.Known())
+      m_host->AddStatusLine(line() + "\r\n");
     else
       LogLimited(m_unchanged, slot.peerAddress, line);
     return;
   }
-  // Judged before the reply is applied: applying it may end the wait it answers.
-  const bool changesNothing = ChangesNothing(reply, slot.peerAddress);
-  QString text;
-  ApplyReply(reply, text);
+  // Judged before the reply is applied: applying it may end the wait it answers. A reply
+  // that changes nothing is not applied at all; its text is made only when its line is due.
+  auto line = [&](const QString& text) {
+    return ReplyLine(reply.sender, text.isNull() ? QStringLiteral("Protocol Error.") : text);
+  };
   if (reply.command == kSetGroupIdReply)
     SettleGroupChange(slot.peerAddress);
-  const QString line = m_host->FormatTimeStamp() + prefix + (text.isNull() ? " Protocol Error." : " " + text);
-  if (changesNothing)
-    LogLimited(m_unchanged, slot.peerAddress, line);
-  else
-    m_host->AddStatusLine(line + "\r\n");
+  if (ChangesNothing(reply, matches)) {
+    LogLimited(m_unchanged, slot.peerAddress, [&] {
+      QString text;
+      ApplyReply(reply, matches, text);
+      return line(text);
+    });
+    return;
+  }
+  QString text;
+  ApplyReply(reply, matches, text);
+  QString written = line(text);
+  written += QLatin1String("\r\n");
+  m_host->AddStatusLine(written);
 }
 
-bool CIPCommandEngine::IsKnownSender(uint32_t address) const {
-  const QString text = iptv::FormatAddress(address);
+QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {
+  char prefix[8 + iptv::kAddressTextBytes] = "R << (";
+  size_t n = 6 + iptv::WriteAddress(prefix + 6, sender);
+  prefix[n++] = ')';
+  prefix[n++] = ' ';
+  QString line = m_host->FormatTimeStamp();
+  // Room for the line end the caller adds.
+  line.reserve(line.size() + static_cast<qsizetype>(n) + text.size() + 2);
+  line += QLatin1String(prefix, static_cast<qsizetype>(n));
+  line += text;
+  return line;
+}
+
+void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
+  m.receivers.clear();
+  m.transmitters.clear();
   for (int i = 0; i < ReceiverCount; ++i)
-    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, text))
-      return true;
+    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, address))
+      m.receivers.push_back(i);
   for (int i = 0; i < TransmitterCount; ++i)
-    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, text))
-      return true;
-  return false;
+    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, address))
+      m.transmitters.push_back(i);
 }
 
-bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, uint32_t peer) const {
+bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {
   const int command = reply.command;
   if (command == iptv::kScanReply)
     return false;  // the scan's registration decides
   if (command == 38 || command == 40)
     return !ReplyWait;  // an upgrade answer after its time-out
-  return !iptv::IsKnownReplyCode(command) || !IsKnownSender(peer);
+  return !iptv::IsKnownReplyCode(command) || !matches.Known();
 }
 
-void CIPCommandEngine::LogIgnored(uint32_t sender, const QString& what) {
-  LogLimited(m_ignored, sender, m_host->FormatTimeStamp() + "R << (" + iptv::FormatAddress(sender) + ") Ignored: " + what);
+template <typename MakeWhat>
+void CIPCommandEngine::LogIgnored(uint32_t sender, MakeWhat what) {
+  LogLimited(m_ignored, sender, [&] { return ReplyLine(sender, "Ignored: " + what()); });
 }
 
-void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, const QString& line) {
+template <typename MakeLine>
+void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine) {
   auto it = senders.find(sender);
   if (it != senders.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
     ++it->second.suppressed;
@@ -684,24 +731,19 @@ void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, const Q
       senders.clear();  // a flood of senders: start again rather than grow
     it = senders.emplace(sender, IgnoredSender{}).first;
   }
-  QString text = line;
-  if (it->second.suppressed > 0)
-    text += QString::asprintf(" (%d more since the last line)", it->second.suppressed);
+  const int suppressed = it->second.suppressed;
   it->second = {m_tick, 0};
+  QString text = makeLine();
+  if (suppressed > 0)
+    text += QString::asprintf(" (%d more since the last line)", suppressed);
   m_host->AddStatusLine(text + "\r\n");
 }
 
 // Applies one valid reply and gives its log text; a null text means its payload was too
 // short for its code (nothing was applied).
-void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, QString& logText) {
-  const QString sender = iptv::FormatAddress(reply.sender);
-  std::vector<int> rxMatches, txMatches;
-  for (int i = 0; i < ReceiverCount; ++i)
-    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, sender))
-      rxMatches.push_back(i);
-  for (int i = 0; i < TransmitterCount; ++i)
-    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, sender))
-      txMatches.push_back(i);
+void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
+  const std::vector<int>& rxMatches = matches.receivers;
+  const std::vector<int>& txMatches = matches.transmitters;
   const int command = reply.command;
   // Reply 272 exists only in the transmitter table; every other value reply goes to the
   // matching receivers, else to the matching transmitters.

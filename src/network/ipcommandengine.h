@@ -45,6 +45,7 @@ public:
   // posts itself again, so that timers and painting run between passes.
   static constexpr std::chrono::milliseconds kDrainBudget{8};
   static constexpr int kDrainMinimum = 16;
+  static constexpr size_t kBudgetCheckEvery = 8;  // replies parsed between looks at the budget
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
   static constexpr int kDropLogTicks = 10;
   // A group change waits this many scheduler ticks (3 s) for the unit's answer; without one
@@ -105,6 +106,8 @@ public:
   // Parses ReplySlots in order; true when all were parsed, false when the budget ran out
   // first (the rest stays in ReplySlots).
   bool ParseIPCommandReplies();
+  // The same within the budget of a pass that began at `start`.
+  bool ParseIPCommandReplies(std::chrono::steady_clock::time_point start);
   // Tests shorten the drain budget to see where a pass stops.
   void SetDrainBudget(std::chrono::nanoseconds budget) { m_drainBudget = budget; }
   int OnIPCommandError();     // 6304
@@ -151,21 +154,39 @@ private:
   void PollRecord(Record& record, int index, int lostKind);
   template <typename Record>
   void DeclareLost(Record& record, int kind, int index);
-  void ApplyReply(const iptv::Reply& reply, QString& logText);
+  // The records whose address is the reply's sender, found once per reply.
+  struct SenderMatches {
+    std::vector<int> receivers;
+    std::vector<int> transmitters;
+    bool Known() const { return !receivers.empty() || !transmitters.empty(); }
+  };
+  void FindSender(uint32_t address, SenderMatches& matches) const;
+  // What parsing one reply needs, kept by a pass for all its replies so that their
+  // buffers are made once (a nested pass has its own).
+  struct ParseScratch {
+    iptv::Reply reply;
+    SenderMatches matches;
+  };
+  void ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
   void RegisterScanReply(const iptv::Reply& reply, QString& logText);
   struct IgnoredSender {
     int lastTick = 0;
     int suppressed = 0;
   };
   using SenderLimit = std::map<uint32_t, IgnoredSender>;
-  void LogIgnored(uint32_t sender, const QString& what);
-  // Logs `line` (without its line end) unless the sender had a line of this kind within the
-  // interval; then it is only counted, and the next line says how many went unshown.
-  void LogLimited(SenderLimit& senders, uint32_t sender, const QString& line);
+  // A rate-limited "Ignored: " line; `what` gives the reason.
+  template <typename MakeWhat>
+  void LogIgnored(uint32_t sender, MakeWhat what);
+  // Logs the line that `makeLine` gives (without its line end) unless the sender had a line of
+  // this kind within the interval; then it is only counted, the line is not even made, and
+  // the next line says how many went unshown.
+  template <typename MakeLine>
+  void LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine);
   // A reply that can change no record and answers no wait (its log line is rate-limited).
-  bool ChangesNothing(const iptv::Reply& reply, uint32_t peer) const;
-  bool IsKnownSender(uint32_t address) const;
-  void ParseReply(const ReceivedMessage& slot);
+  bool ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const;
+  // "<time stamp>R << (<sender>)" and the text that follows it.
+  QString ReplyLine(uint32_t sender, const QString& text) const;
+  void ParseReply(const ReceivedMessage& slot, ParseScratch& scratch);
   void ReportDrops();
 
   // A group change sent to a unit, until its answer comes or its wait runs out.

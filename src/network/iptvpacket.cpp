@@ -27,6 +27,25 @@ int Get16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
+// "<label><decimal value>", as "%s%d" gives it, with one allocation.
+QString Labelled(const char* label, int value) {
+  char text[64];
+  size_t n = std::strlen(label);
+  std::memcpy(text, label, n);
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  if (value < 0)
+    text[n++] = '-';
+  char digits[10];
+  size_t d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (d > 0)
+    text[n++] = digits[--d];
+  return QString::fromLatin1(text, static_cast<qsizetype>(n));
+}
+
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -72,12 +91,37 @@ std::array<uint8_t, 6> MACBytes(const QString& text) {
   return out;
 }
 
-QString FormatAddress(const uint8_t* b) { return QString::asprintf("%d.%d.%d.%d", b[0], b[1], b[2], b[3]); }
+size_t WriteAddress(char* out, const uint8_t* b) {
+  // "%d.%d.%d.%d" by hand: every reply's log line has one, and a format call costs more
+  // than the rest of the reply's handling.
+  size_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0)
+      out[n++] = '.';
+    const int v = b[i];
+    if (v >= 100)
+      out[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10)
+      out[n++] = static_cast<char>('0' + v / 10 % 10);
+    out[n++] = static_cast<char>('0' + v % 10);
+  }
+  return n;
+}
 
-QString FormatAddress(uint32_t a) {
+size_t WriteAddress(char* out, uint32_t a) {
   const uint8_t b[4] = {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16),
                         static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)};
-  return FormatAddress(b);
+  return WriteAddress(out, b);
+}
+
+QString FormatAddress(const uint8_t* b) {
+  char text[kAddressTextBytes];
+  return QString::fromLatin1(text, static_cast<qsizetype>(WriteAddress(text, b)));
+}
+
+QString FormatAddress(uint32_t a) {
+  char text[kAddressTextBytes];
+  return QString::fromLatin1(text, static_cast<qsizetype>(WriteAddress(text, a)));
 }
 
 QString TextField(const uint8_t* bytes, size_t length) {
@@ -340,11 +384,16 @@ Validation ValidateReply(const ReceivedMessage& m, const uint8_t* headerTemplate
 }
 
 QString ReplyLogText(const Reply& r, Form form) {
-  // Read through a zero-padded copy: a short payload can never be read past its end.
-  std::vector<uint8_t> P = r.payload;
-  const size_t realSize = P.size();
-  P.resize(std::max<size_t>(realSize, 64), 0);
-  auto at = [&](size_t i) -> int { return i < P.size() ? P[i] : 0; };
+  // A short payload is read through a zero-padded copy, so it can never be read past its end.
+  const size_t realSize = r.payload.size();
+  std::array<uint8_t, 64> padding{};
+  const uint8_t* P = r.payload.data();
+  if (realSize < padding.size()) {
+    std::copy(r.payload.begin(), r.payload.end(), padding.begin());
+    P = padding.data();
+  }
+  const size_t readable = std::max(realSize, padding.size());
+  auto at = [&](size_t i) -> int { return i < readable ? P[i] : 0; };
   const bool ok = at(0) == 0;
   auto doneOrFailed = [&](const char* done, const char* failed) {
     return QString::fromLatin1(ok ? done : failed);
@@ -358,46 +407,46 @@ QString ReplyLogText(const Reply& r, Form form) {
   case 10: return doneOrFailed("Set MAC_ADDRESS Done.", "Set MAC_ADDRESS Failed.");
   case 12: return doneOrFailed("Set SESSION_KEY Done.", "Set SESSION_KEY Failed.");
   case 14:
-    if (!ok) return "Get LAN Status Failed.";
-    return at(1) ? "LAN Status: Link Up" : "LAN Status: Link Down";
+    if (!ok) return QStringLiteral("Get LAN Status Failed.");
+    return at(1) ? QStringLiteral("LAN Status: Link Up") : QStringLiteral("LAN Status: Link Down");
   case 16:
-    if (!ok) return "Get HDCP Status Failed.";
+    if (!ok) return QStringLiteral("Get HDCP Status Failed.");
     return at(1) ? QStringLiteral("HDCP Status: HDCP opened") : QString::fromUtf8("HDCP Status: HDCP don\u2019t open");
   case 18:
-    if (!ok) return "Get Video Lock Status Failed.";
-    return at(1) ? "Video Lock Status: Video display normal" : "Video Lock Status: Loose the video signal";
+    if (!ok) return QStringLiteral("Get Video Lock Status Failed.");
+    return at(1) ? QStringLiteral("Video Lock Status: Video display normal") : QStringLiteral("Video Lock Status: Loose the video signal");
   case 20:
-    if (!ok) return "Get Group ID Failed.";
-    return QString::asprintf("Group ID:%d", (at(1) << 8) | at(2));
+    if (!ok) return QStringLiteral("Get Group ID Failed.");
+    return Labelled("Group ID:", (at(1) << 8) | at(2));
   case 22:
-    if (!ok) return "Get DHCP Mode Failed.";
-    return QString::asprintf("DHCP Mode:%d", at(1));
+    if (!ok) return QStringLiteral("Get DHCP Mode Failed.");
+    return Labelled("DHCP Mode:", at(1));
   case 24:
-    if (!ok) return "Get UART Baudrate Failed.";
-    return QString::asprintf("UART Baudrate:%d", static_cast<int>((static_cast<uint32_t>(at(1)) << 24) |
-                                                                  (at(2) << 16) | (at(3) << 8) | at(4)));
+    if (!ok) return QStringLiteral("Get UART Baudrate Failed.");
+    return Labelled("UART Baudrate:", static_cast<int>((static_cast<uint32_t>(at(1)) << 24) | (at(2) << 16) |
+                                                      (at(3) << 8) | at(4)));
   case 26:
-    if (!ok) return "Get IP Address Failed.";
-    return "IP Address:" + FormatAddress(P.data() + 1) + "\r\n" + QString(12, ' ') + "Netmask:" +
-           FormatAddress(P.data() + 5) + "    Gateway:" + FormatAddress(P.data() + 9);
+    if (!ok) return QStringLiteral("Get IP Address Failed.");
+    return "IP Address:" + FormatAddress(P + 1) + "\r\n" + QString(12, ' ') + "Netmask:" +
+           FormatAddress(P + 5) + "    Gateway:" + FormatAddress(P + 9);
   case 28:
-    if (!ok) return "Get MAC Address Failed.";
+    if (!ok) return QStringLiteral("Get MAC Address Failed.");
     return QString::asprintf("MAC Address:%02X:%02X:%02X:%02X:%02X:%02X", at(1), at(2), at(3), at(4), at(5), at(6));
   case 30: return doneOrFailed("Set Device Name Done.", "Set Device Name Failed.");
-  case 32: return "Device Name:" + TextField(P.data(), realSize);
+  case 32: return "Device Name:" + TextField(P, realSize);
   case 36: return doneOrFailed("Factory Reset Done.", "Factory Reset Failed.");
   case 38:
     return ok ? QStringLiteral("Upgrade Firmware packet: Done.")
               : QString::asprintf("Upgrade Firmware packet: Failed(%02X).", at(0));
   case 40:
-    if (at(0) == 0 || at(0) == 2) return "Upgrade Status: Done.";
-    if (at(0) == 1) return "Upgrade Status: Processing...";
+    if (at(0) == 0 || at(0) == 2) return QStringLiteral("Upgrade Status: Done.");
+    if (at(0) == 1) return QStringLiteral("Upgrade Status: Processing...");
     return QString::asprintf("Upgrade Status: Failed(%02X).", at(0));
   case 241: return doneOrFailed("REBOOT Done.", "REBOOT Failed.");
-  case kScanHeardBack: return "Scan request.";
+  case kScanHeardBack: return QStringLiteral("Scan request.");
   case kScanReply:
     return QString(at(40) == 0 ? "Scan Return >> RX Device Name:" : "Scan Return >> TX Device Name:") +
-           TextField(P.data(), 32) + "\r\n" + QString(12, ' ') +
+           TextField(P, 32) + "\r\n" + QString(12, ' ') +
            QString::asprintf("IP Address:%d.%d.%d.%d    Port:%d    Group ID:%d", at(32), at(33), at(34), at(35),
                              (at(36) << 8) | at(37), (at(38) << 8) | at(39));
   case 258:
@@ -405,41 +454,41 @@ QString ReplyLogText(const Reply& r, Form form) {
     if (tx) return doneOrFailed("Set Video Bitrate Done.", "Set Video Bitrate Failed.");
     return QString();
   case 262:
-    if (rx) return !ok ? "Get Screen Mode Failed." : at(1) ? "Screen Mode: Screen On" : "Screen Mode: Screen Off";
+    if (rx) return !ok ? QStringLiteral("Get Screen Mode Failed.") : at(1) ? QStringLiteral("Screen Mode: Screen On") : QStringLiteral("Screen Mode: Screen Off");
     if (tx) return doneOrFailed("Set Video Output Mode Done.", "Set Video Output Mode Failed.");
     return QString();
   case 264:
-    if (rx) return "TX Device IP:" + FormatAddress(P.data());
+    if (rx) return "TX Device IP:" + FormatAddress(P);
     if (tx) return doneOrFailed("Set Video Down Scale Done.", "Set Video Down Scale Failed.");
     return QString();
   case 266:
     if (rx) return doneOrFailed("Set Info Display Mode Done.", "Set Info Display Failed.");
     if (tx) {
-      if (!ok) return "Get Video Bitrate Failed.";
+      if (!ok) return QStringLiteral("Get Video Bitrate Failed.");
       const int rate = (at(2) << 8) | at(3);
-      const char* format = at(1) == 0 ? "Full HD Video Bitrate:%d" : at(1) == 1 ? "HD Video Bitrate:%d" : "SD Video Bitrate:%d";
-      return QString::asprintf(format, rate);
+      const char* name = at(1) == 0 ? "Full HD Video Bitrate:" : at(1) == 1 ? "HD Video Bitrate:" : "SD Video Bitrate:";
+      return Labelled(name, rate);
     }
     return QString();
   case 268:
     if (rx) {
-      if (!ok) return "Get Info Display Mode Failed.";
-      return at(1) == 0 ? "Info Display Mode: OSD Auto" : at(1) == 1 ? "Info Display Mode: OSD On" : "Info Display Mode: OSD Off";
+      if (!ok) return QStringLiteral("Get Info Display Mode Failed.");
+      return at(1) == 0 ? QStringLiteral("Info Display Mode: OSD Auto") : at(1) == 1 ? QStringLiteral("Info Display Mode: OSD On") : QStringLiteral("Info Display Mode: OSD Off");
     }
     if (tx) {
-      if (!ok) return "Get Video Output Mode Failed.";
+      if (!ok) return QStringLiteral("Get Video Output Mode Failed.");
       switch (at(1)) {
-      case 0: return "Video Output Mode: Enable All Outputs";
-      case 1: return "Video Output Mode: Disable Network";
-      case 2: return "Video Output Mode: Disable Loopthrough";
-      default: return "Video Output Mode: Disable All Outputs";
+      case 0: return QStringLiteral("Video Output Mode: Enable All Outputs");
+      case 1: return QStringLiteral("Video Output Mode: Disable Network");
+      case 2: return QStringLiteral("Video Output Mode: Disable Loopthrough");
+      default: return QStringLiteral("Video Output Mode: Disable All Outputs");
       }
     }
     return QString();
   case 270:
-    if (rx) return "Firmware Version:" + TextField(P.data(), realSize);
+    if (rx) return "Firmware Version:" + TextField(P, realSize);
     if (tx) {
-      if (!ok) return "Get Down Scale Mode Failed.";
+      if (!ok) return QStringLiteral("Get Down Scale Mode Failed.");
       const int F = at(1);
       const bool toSD = at(2) == 2;
       const char* fhd = F == 0 ? "Full HD" : F == 1 ? "FHD->HD" : "FHD->SD";
@@ -447,11 +496,11 @@ QString ReplyLogText(const Reply& r, Form form) {
     }
     return QString();
   case 272:
-    return "Firmware Version:" + TextField(P.data(), std::min<size_t>(realSize, 32)) + "\r\n" + QString(12, ' ') +
-           "Encoder Version:" + (realSize > 32 ? TextField(P.data() + 32, realSize - 32) : QString());
-  case kErrorTimeout: return "TIMEOUT Error.";
-  case kErrorUnsupported: return "UNSUPPORT Error.";
-  case kErrorCorrupted: return "CORRUPTED Error.";
+    return "Firmware Version:" + TextField(P, std::min<size_t>(realSize, 32)) + "\r\n" + QString(12, ' ') +
+           "Encoder Version:" + (realSize > 32 ? TextField(P + 32, realSize - 32) : QString());
+  case kErrorTimeout: return QStringLiteral("TIMEOUT Error.");
+  case kErrorUnsupported: return QStringLiteral("UNSUPPORT Error.");
+  case kErrorCorrupted: return QStringLiteral("CORRUPTED Error.");
   default: return QString::asprintf("Unknown Command: %04X", r.command);
   }
 }

@@ -136,6 +136,10 @@ QString ReplyLogText(const Reply& reply, Form form);
 // True for the codes ReplyLogText names (every other code logs as "Unknown Command").
 bool IsKnownReplyCode(int command);
 
+// "%d.%d.%d.%d" into `out` (room for kAddressTextBytes); returns the characters written.
+constexpr size_t kAddressTextBytes = 16;
+size_t WriteAddress(char* out, const uint8_t* fourBytes);
+size_t WriteAddress(char* out, uint32_t address);
 QString FormatAddress(const uint8_t* fourBytes);
 QString FormatAddress(uint32_t address);
 // 8-bit text up to the first 0 byte, within the given bytes.

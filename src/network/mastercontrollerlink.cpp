@@ -218,12 +218,15 @@ void CMasterControllerLink::OnControllerData() {
     return;
   }
   // Each pass takes the message first, so that bytes stored after it bring a new 6300; a
-  // message skipped by a nested pass leaves that to the pass under way.
+  // message skipped by a nested pass leaves that to the pass under way. Bytes that arrive
+  // while the budget lasts are taken at once.
+  const auto start = std::chrono::steady_clock::now();
   do {
     m_drainAgain = false;
     m_client.Ring().OnMessageTaken();
     DrainOnce();
-  } while (m_drainAgain);
+  } while (m_drainAgain ||
+           (!m_client.Ring().IsEmpty() && std::chrono::steady_clock::now() - start < kDrainBudget));
 }
 
 void CMasterControllerLink::DrainOnce() {
@@ -233,11 +236,10 @@ void CMasterControllerLink::DrainOnce() {
   CaptureGuard guard(m_captureWord, 1);
   std::string bytes;
   ring.Take(bytes);
-  const QString text = qxms::FromEightBit(bytes);
 
   const bool rescan = m_host->IsRescanActive();
   if (m_host->IsDownloadCaptureActive() || rescan) {
-    m_replyBuffer += text;
+    m_replyBuffer += qxms::FromEightBit(bytes);
     if (!rescan && m_replyBuffer.size() > kReplyBufferLimit)
       m_replyBuffer = m_replyBuffer.right(kReplyBufferKeep);
     else if (rescan && m_replyBuffer.size() > kRescanReplyLimit)
@@ -252,7 +254,7 @@ void CMasterControllerLink::DrainOnce() {
   m_host->DeliverControllerData(device, bytes.data(), static_cast<int>(bytes.size()));
   if (!device->m_bDownloading && m_host->VerboseLevel() > 0)
     m_host->AddStatusLine(m_host->FormatTimeStamp() + "R(" + device->m_Edit.m_strName + ")" +
-                          QString::asprintf("[%d]", static_cast<int>(bytes.size())) + ">> " + text +
+                          QString::asprintf("[%d]", static_cast<int>(bytes.size())) + ">> " + qxms::FromEightBit(bytes) +
                           "\r\n");
 }
 

@@ -29,11 +29,14 @@ size_t CSlotRing::Take(std::vector<ReceivedMessage>& out, size_t max) {
   while (read != write && n < max) {
     out.push_back(m_slots[read]);
     read = (read + 1) % kSlotCount;
-    m_read.store(read, std::memory_order_seq_cst);
     ++n;
   }
-  if (n > 0)
+  // The slots are given back once, after the copies: a worker waits for room only when the
+  // ring is full, so the batch frees it just as well.
+  if (n > 0) {
+    m_read.store(read, std::memory_order_seq_cst);
     m_room.Fire();
+  }
   return n;
 }
 

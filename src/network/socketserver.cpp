@@ -155,22 +155,21 @@ void CSocketServer::AcceptLoop() {
   const auto idleLimit = std::chrono::milliseconds(m_replyIdleMs.load());
   auto backoff = kAcceptBackoffFirst;
   Clock::time_point acceptAgain{};
-  // A reply connection is a stream: a message that finds the ring full stays with its
-  // connection, which is not read again until the window has drained the ring.
-  auto store = [&](const Connection& c, const uint8_t* data, size_t n) {
-    std::lock_guard lock(m_storeLock);
-    if (m_ring.IsFull())
-      return false;
-    m_ring.Store(data, n, c.peer.address, c.peer.port);
-    if (m_ring.ShouldPost())
-      m_window->PostMessage(qxms::WM_IPTV_REPLY, std::min<size_t>(n, kSlotBytes), 0);
-    return true;
-  };
   // Stores every whole message the connection has collected; at its end, the rest as well.
-  // False when the ring had no room for all of them.
+  // False when the ring had no room for all of them. A reply connection is a stream: a
+  // message that finds the ring full stays with its connection, which is not read again
+  // until the window has drained the ring. The messages of one read are stored under one
+  // lock; whether to post is asked after the first of them, so that the window starts at
+  // once, and after the last, so that none stored after a take goes unannounced.
   auto flush = [&](Connection& c) {
     size_t used = 0;
+    size_t lastKept = 0;
     bool stored = true;
+    auto post = [&] {
+      if (m_ring.ShouldPost())
+        m_window->PostMessage(qxms::WM_IPTV_REPLY, lastKept, 0);
+    };
+    std::lock_guard lock(m_storeLock);
     while (used < c.pending.size()) {
       size_t n = NextTcpMessageLength(c.pending.data() + used, c.pending.size() - used);
       if (n == 0) {
@@ -178,12 +177,19 @@ void CSocketServer::AcceptLoop() {
           break;
         n = c.pending.size() - used;
       }
-      if (!store(c, c.pending.data() + used, n)) {
+      if (m_ring.IsFull()) {
         stored = false;
         break;
       }
+      m_ring.Store(c.pending.data() + used, n, c.peer.address, c.peer.port);
+      const bool first = lastKept == 0;
+      lastKept = std::min<size_t>(n, kSlotBytes);
       used += n;
+      if (first)
+        post();
     }
+    if (lastKept > 0)
+      post();
     c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(used));
     c.waitsForRoom = !stored;
     return stored;

@@ -73,6 +73,17 @@ TEST(TextHelpers, IPAddresses) {
   EXPECT_TRUE(IsSameIPAddress("192.168.001.010", "192.168.1.10"));
   EXPECT_TRUE(IsSameIPAddress(" 192.168.1.10", "192.168.1.10"));
   EXPECT_FALSE(IsSameIPAddress("192.168.1.10", "192.168.1.11"));
+  // Against a number it must judge exactly as against that number's text, odd texts included.
+  const char* texts[] = {"", "0.0.0.0", "192.168.001.010", " 192.168.1.10", "192.168.1.10x", "192.168.1",
+                         "1.2.3.256", "1.2.3.-4", "+1.2.3.4", "1.2.3.4.5", "4294967297.0.0.1", "1. 2.3.4",
+                         "1.2.3.\u0134", "255.255.255.255"};
+  const uint32_t numbers[] = {0, 0xC0A8010Au, 0xC0A80100u, 0x01020304u, 0x01000001u, 0xFFFFFFFFu, 0x01020300u};
+  for (const char* t : texts)
+    for (uint32_t n : numbers) {
+      const QString text = QString::fromUtf8(t);
+      const QString asText = QString::asprintf("%u.%u.%u.%u", n >> 24, (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF);
+      EXPECT_EQ(IsSameIPAddress(text, n), IsSameIPAddress(text, asText)) << t << " against " << asText.toStdString();
+    }
 
   struct Norm { const char* in; const char* normalized; const char* formatted; const char* last; };
   const Norm norms[] = {
