@@ -302,6 +302,26 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
   }
 }
 
+void CSwitcherPanelLogic::FillLinesFittedEmpty(CSDevice& d) {
+  // A controller reached over USB shows its panel before its tables are read, so its lines
+  // were fitted to no ports; once a size is known they are filled as a new fit fills them.
+  // Lines already filled bear other names and are left alone.
+  CDeviceProject* project = d.m_pProject;
+  if (!project || !m_pProjects || (d.m_nKind != KIND_HC4100 && d.m_nKind != KIND_RL300))
+    return;
+  bool filled = false;
+  for (const LineSpec* spec : {&kInputLines, &kOutputLines}) {
+    const int count = spec->outputs ? d.m_nOutputs : d.m_nInputs;
+    if (count <= 0 || !m_pProjects->FindElement(project, QLatin1String(spec->modelLine), kMainPage, QString(), QString()))
+      continue;
+    Set(project, QString(), QLatin1String(spec->frameGroup), kVisible, kShown);
+    PortLineFiller(*m_pProjects, project, d, *spec, QString(), false).Fill();
+    filled = true;
+  }
+  if (filled)
+    SizeListSliders(d, project);
+}
+
 void CSwitcherPanelLogic::SizeListSliders(CSDevice& d, CDeviceProject* project) {
   // A slider's range is the lines beyond those in view; it starts at its end.
   auto size = [&](const QString& subPage, const QString& slider, int extra) {

@@ -70,6 +70,7 @@ private:
   // The fitting's port lines of kinds 34, 32, 40 and 39, and the list sliders (iplines.cpp).
   void FitPortLines(CSDevice& device, CDeviceProject* project);
   void SizeListSliders(CSDevice& device, CDeviceProject* project);
+  void FillLinesFittedEmpty(CSDevice& device);
 
   void RefreshRoutingMatrix(CSDevice& device);
   void RefreshProcessingMatrix(CSDevice& device);

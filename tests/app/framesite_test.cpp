@@ -197,6 +197,13 @@ TEST(FrameUsb, TheControllersPanelIsTitledWithWhatTheUnitReports) {
   };
   const QString read = "QX-HC4100 Altavex AV 2x3 \"Main\" (192.168.001.100)";
   EXPECT_TRUE(QTest::qWaitFor([&] { return title() == read; }, kStartMs)) << title().toStdString();
+  // The panel was fitted before the tables came: their ports fill its lines once they are in.
+  auto shown = [&](const char* name) {
+    return direct->m_pProject->FindElement(name, "Main_Page", QString(), QString()) != nullptr;
+  };
+  EXPECT_TRUE(shown("NameInput_2") && shown("NameOutput_3"));
+  EXPECT_FALSE(shown("NameInput_3") || shown("NameOutput_4"));
+  EXPECT_FALSE(shown("Inputs_Line") || shown("Outputs_Line")) << "every model line is filled";
   Shoot(frame, "usb_controller");
 }
 
