@@ -422,8 +422,9 @@ CSDevice* CMainFrame::LinkedDevice() const {
 }
 
 void CMainFrame::InvalidateCanvas() {
+  // The canvas paints in the scroll area's viewport: the view's own update would not reach it.
   if (m_wndView)
-    m_wndView->update();
+    m_wndView->viewport()->update();
 }
 
 void CMainFrame::DeliverControllerData(CSDevice* device, const char* bytes, int count) {

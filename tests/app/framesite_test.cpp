@@ -191,6 +191,7 @@ TEST(FrameUsb, TheControllersPanelIsTitledWithWhatTheUnitReports) {
   ASSERT_NE(direct, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return direct->m_pProject != nullptr; }, kStartMs));
   ASSERT_EQ(direct->m_pProject, frame.View()->GetProject());
+  frame.View()->viewport()->grab();  // the canvas keeps the page it drew before the reads
   auto title = [&] {
     CElement* e = direct->m_pProject->FindElement("Title_Text", "Main_Page", QString(), QString());
     return e ? e->GetProperty("value") : QStringLiteral("<missing>");
@@ -204,6 +205,10 @@ TEST(FrameUsb, TheControllersPanelIsTitledWithWhatTheUnitReports) {
   EXPECT_TRUE(shown("NameInput_2") && shown("NameOutput_3"));
   EXPECT_FALSE(shown("NameInput_3") || shown("NameOutput_4"));
   EXPECT_FALSE(shown("Inputs_Line") || shown("Outputs_Line")) << "every model line is filled";
+  // What the canvas draws from its kept page shows those changes as a whole redraw does.
+  const QImage drawn = frame.View()->viewport()->grab().toImage();
+  direct->m_pProject->Scene().DamageAll();
+  EXPECT_TRUE(drawn == frame.View()->viewport()->grab().toImage());
   Shoot(frame, "usb_controller");
 }
 

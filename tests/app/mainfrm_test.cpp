@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -333,6 +334,27 @@ TEST_F(MainFrameTest, TheCanvasRunsTheProjectClockAndReportsItsZoom) {
   EXPECT_EQ(f.View()->Zoom(), 80);
   f.SetZoom(90, false);
   EXPECT_EQ(f.View()->Zoom(), 80);
+}
+
+// What the devices change on the panel (a title, a route) reaches the screen only through
+// this repaint: the canvas draws in its viewport, which a repaint of the view alone skips.
+TEST_F(MainFrameTest, InvalidatingTheCanvasRepaintsWhatItShows) {
+  CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));
+  ASSERT_TRUE(f.Create());
+  f.show();
+  QWidget* canvas = f.View()->viewport();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);  // the first paints are over
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  canvas->installEventFilter(&counter);
+  f.InvalidateCanvas();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 1000));
 }
 
 TEST(MainFrameStatic, TagValue) {
