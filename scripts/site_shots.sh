@@ -34,24 +34,24 @@ shot scan 2
 click 16 167                     # the IP System pane slides out
 away
 shot ipsystem 1
-click 143 129                    # its pin: docked beside the Devices pane
+click 276 127                    # its pin: docked beside the Devices pane
 away
 shot ipsystem-docked 1
-drag 231 450 760                 # the two panes wider than their default
+drag 568 450 760                 # the IP System pane wider than its default
 shot wider 1
-click 331 152                    # the configuration combo: "Site"
+click 453 152                    # the configuration combo: "Site"
 sleep 0.5
 xdotool key Up Return
 away
 shot site 1
-click 417 152                    # "Show IP Address and MAC Address"
+click 546 152                    # "Show IP Address and MAC Address"
 away
 shot site-addresses 1
-click 484 268                    # input 3, then the Properties pane: the input's panel
+click 484 263                    # input 3, then the Properties pane: the input's panel
 click 1484 173
 away
 shot input-panel 1
-click 490 340                    # output 3 (no unit yet) and its panel
+click 484 335                    # output 3 (no unit yet) and its panel
 click 1484 173
 away
 shot output-panel 1
