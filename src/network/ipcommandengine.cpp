@@ -106,9 +106,6 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   }
 }
 
-// A set request is answered with the next code.
-constexpr int kSetGroupIdReply = iptv::kSetGroupId + 1;
-
 // Replies that carry a value for the records.
 bool IsValueReply(int command) {
   switch (command) {
@@ -223,7 +220,7 @@ void CIPCommandEngine::CancelQueuedCommands(const QString& address) {
       IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
       if (!IsSameIPAddress(entry.Address, address))
         continue;
-      if (entry.CommandCode == iptv::kSetGroupId)
+      if (IsFollowedSet(entry.CommandCode))
         unsent.push_back(entry);
       entry.CommandCode = 0;
     }
@@ -236,7 +233,7 @@ void CIPCommandEngine::ResetRequestRing() {
   std::vector<IPCommandInfo> unsent;
   {
     std::lock_guard lock(m_ringLock);
-    unsent = QueuedGroupChanges(m_ringTail, m_ringHead);
+    unsent = QueuedSetChanges(m_ringTail, m_ringHead);
     m_ringHead = m_ringTail = 0;
     RepeatHold = 0;
     IdleTicks = 0;
@@ -244,36 +241,68 @@ void CIPCommandEngine::ResetRequestRing() {
   ReportUnsent(unsent, QStringLiteral("a network scan emptied the request queue"));
 }
 
-std::vector<IPCommandInfo> CIPCommandEngine::QueuedGroupChanges(int from, int to) const {
+std::vector<IPCommandInfo> CIPCommandEngine::QueuedSetChanges(int from, int to) const {
   std::vector<IPCommandInfo> changes;
   for (int i = from; i != to; i = (i + 1) % kRingEntries)
-    if (m_ring[static_cast<size_t>(i)].CommandCode == iptv::kSetGroupId)
+    if (IsFollowedSet(m_ring[static_cast<size_t>(i)].CommandCode))
       changes.push_back(m_ring[static_cast<size_t>(i)]);
   return changes;
 }
 
-// ---------------------------------------------------------------- group changes followed
+// ---------------------------------------------------------------- set requests followed
 
-QString CIPCommandEngine::DescribeGroupChange(const IPCommandInfo& request) const {
-  const bool transmitter = request.Target == QLatin1String("TX");
+bool CIPCommandEngine::IsFollowedSet(int command) {
+  // What the properties panels and the switchers write to a unit. The session key is left
+  // out: its line would show the key.
+  switch (command) {
+  case iptv::kSetDhcpMode:
+  case iptv::kSetIpAddress:
+  case iptv::kSetGroupId:
+  case iptv::kSetUartBaudrate:
+  case iptv::kSetMacAddress:
+  case iptv::kSetDeviceName:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString CIPCommandEngine::DescribeSetChange(const IPCommandInfo& request) const {
   QString unit = QStringLiteral("unit");
   auto find = [&](const auto& table, int count, const char* kind) {
     for (int i = 0; i < count; ++i)
       if (IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, request.Address)) {
         unit = QStringLiteral("%1 \"%2\"").arg(QLatin1String(kind), table[static_cast<size_t>(i)].Name);
-        return;
+        return true;
       }
+    return false;
   };
-  if (transmitter)
+  // A group change names its table; the other requests are looked up by address (the
+  // address request carries the gateway where the others carry the table).
+  const bool group = request.CommandCode == iptv::kSetGroupId;
+  if (group && request.Target == QLatin1String("TX"))
     find(Transmitters, TransmitterCount, "transmitter");
-  else
-    find(Receivers, ReceiverCount, "receiver");
-  return QStringLiteral("Group change of %1 (%2) to group %3")
-      .arg(unit, FormatIPAddress(request.Address))
-      .arg(iptv::DecimalValue(request.Value1) & 0xFFFF);
+  else if (!find(Receivers, ReceiverCount, "receiver") && !group)
+    find(Transmitters, TransmitterCount, "transmitter");
+  const QString of = unit + QStringLiteral(" (") + FormatIPAddress(request.Address) + QStringLiteral(") to ");
+  switch (request.CommandCode) {
+  case iptv::kSetGroupId:
+    return QStringLiteral("Group change of ") + of + QStringLiteral("group ") +
+           QString::number(iptv::DecimalValue(request.Value1) & 0xFFFF);
+  case iptv::kSetDeviceName:
+    return QStringLiteral("Name change of ") + of + QLatin1Char('"') + request.Value1 + QLatin1Char('"');
+  case iptv::kSetMacAddress:
+    return QStringLiteral("MAC address change of ") + of + request.Value1;
+  case iptv::kSetIpAddress:
+    return QStringLiteral("Address change of ") + of + FormatIPAddress(request.Value1);
+  case iptv::kSetDhcpMode:
+    return QStringLiteral("DHCP change of ") + of + (iptv::DecimalValue(request.Value1) ? "on" : "off");
+  default:
+    return QStringLiteral("Baud rate change of ") + of + QString::number(iptv::DecimalValue(request.Value1));
+  }
 }
 
-void CIPCommandEngine::ReportGroupChange(const QString& change, const QString& outcome) {
+void CIPCommandEngine::ReportSetChange(const QString& change, const QString& outcome) {
   if (!m_host)
     return;  // the ring and tables serve without a window too
   m_host->AddStatusLine(m_host->FormatTimeStamp() + change + QLatin1Char(' ') + outcome + QStringLiteral(".\r\n"));
@@ -281,38 +310,39 @@ void CIPCommandEngine::ReportGroupChange(const QString& change, const QString& o
 
 void CIPCommandEngine::ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why) {
   for (const IPCommandInfo& change : changes)
-    ReportGroupChange(DescribeGroupChange(change), QStringLiteral("not sent: ") + why);
+    ReportSetChange(DescribeSetChange(change), QStringLiteral("not sent: ") + why);
 }
 
-void CIPCommandEngine::AwaitGroupChange(const IPCommandInfo& request, bool reached) {
-  const QString change = DescribeGroupChange(request);
+void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached) {
+  const QString change = DescribeSetChange(request);
   if (!reached) {
-    ReportGroupChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
-                                  .arg(FormatIPAddress(request.Address))
-                                  .arg(iptv::kCommandPort));
+    ReportSetChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
+                                .arg(FormatIPAddress(request.Address))
+                                .arg(iptv::kCommandPort));
     return;
   }
-  m_groupChanges.push_back({AddressValue(request.Address), change, request.Value1, kGroupReplyWaitTicks});
+  // A set request is answered with the next code.
+  m_setChanges.push_back({AddressValue(request.Address), request.CommandCode + 1, change, kSetReplyWaitTicks});
 }
 
-void CIPCommandEngine::SettleGroupChange(uint32_t sender) {
-  // Answers carry nothing of their request: a unit's answer settles its oldest change. The
-  // answer's own line says whether the unit took it.
-  const auto it = std::find_if(m_groupChanges.begin(), m_groupChanges.end(),
-                               [&](const GroupChange& c) { return c.address == sender; });
-  if (it != m_groupChanges.end())
-    m_groupChanges.erase(it);
+void CIPCommandEngine::SettleSetChange(uint32_t sender, int reply) {
+  // Answers carry nothing of their request but their code: a unit's answer settles its oldest
+  // change of that kind. The answer's own line says whether the unit took it.
+  const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(),
+                               [&](const SetChange& c) { return c.address == sender && c.reply == reply; });
+  if (it != m_setChanges.end())
+    m_setChanges.erase(it);
 }
 
-void CIPCommandEngine::AgeGroupChanges() {
-  for (auto it = m_groupChanges.begin(); it != m_groupChanges.end();) {
+void CIPCommandEngine::AgeSetChanges() {
+  for (auto it = m_setChanges.begin(); it != m_setChanges.end();) {
     if (--it->ticksLeft > 0) {
       ++it;
       continue;
     }
-    ReportGroupChange(it->unit, QStringLiteral("failed: no reply from the unit within %1 s")
-                                    .arg(kGroupReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
-    it = m_groupChanges.erase(it);
+    ReportSetChange(it->change, QStringLiteral("failed: no reply from the unit within %1 s")
+                                    .arg(kSetReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
+    it = m_setChanges.erase(it);
   }
 }
 
@@ -328,7 +358,7 @@ IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const {
 
 void CIPCommandEngine::OnCommandTimer() {
   ++m_tick;
-  AgeGroupChanges();
+  AgeSetChanges();
   ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
@@ -464,7 +494,7 @@ void CIPCommandEngine::OnStopCommunications() {
   std::vector<IPCommandInfo> unsent;
   {
     std::lock_guard lock(m_ringLock);
-    unsent = QueuedGroupChanges(m_ringTail, m_ringHead);
+    unsent = QueuedSetChanges(m_ringTail, m_ringHead);
     m_ringTail = m_ringHead;
   }
   ReportUnsent(unsent, QStringLiteral("communications were stopped"));
@@ -543,12 +573,12 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
         penalise(Receivers[static_cast<size_t>(i)], kLostReceiverKind, i);
         found = true;
       }
-    // The ring goes on whatever the second send gives; a group change is followed by it.
+    // The ring goes on whatever the second send gives; a set request is followed by it.
     reached = m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
   }
   m_host->AddStatusLine(line + "\r\n");
-  if (request.CommandCode == iptv::kSetGroupId)
-    AwaitGroupChange(request, reached);
+  if (IsFollowedSet(request.CommandCode))
+    AwaitSetChange(request, reached);
   if (request.CommandCode == iptv::kRebootDevice)
     ShowWaitDialog(0, kRebootWaitSeconds);
 }
@@ -664,8 +694,8 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   auto line = [&](const QString& text) {
     return ReplyLine(reply.sender, text.isNull() ? QStringLiteral("Protocol Error.") : text);
   };
-  if (reply.command == kSetGroupIdReply)
-    SettleGroupChange(slot.peerAddress);
+  if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
+    SettleSetChange(slot.peerAddress, reply.command);
   if (ChangesNothing(reply, matches)) {
     LogLimited(m_unchanged, slot.peerAddress, [&] {
       QString text;

@@ -48,9 +48,9 @@ public:
   static constexpr size_t kBudgetCheckEvery = 8;  // replies parsed between looks at the budget
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
   static constexpr int kDropLogTicks = 10;
-  // A group change waits this many scheduler ticks (3 s) for the unit's answer; without one
-  // the log says that it failed.
-  static constexpr int kGroupReplyWaitTicks = 10;
+  // A set request (group, name, address, MAC, DHCP, baud rate) waits this many scheduler
+  // ticks (3 s) for the unit's answer; without one the log says that it failed.
+  static constexpr int kSetReplyWaitTicks = 10;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -189,20 +189,21 @@ private:
   void ParseReply(const ReceivedMessage& slot, ParseScratch& scratch);
   void ReportDrops();
 
-  // A group change sent to a unit, until its answer comes or its wait runs out.
-  struct GroupChange {
+  // A set request sent to a unit, until its answer comes or its wait runs out.
+  struct SetChange {
     uint32_t address = 0;
-    QString unit;  // how the log names the unit, as it was when the change was sent
-    QString group;
+    int reply = 0;   // the answer's code
+    QString change;  // how the log names the change, as it was when it was sent
     int ticksLeft = 0;
   };
-  QString DescribeGroupChange(const IPCommandInfo& request) const;
-  void ReportGroupChange(const QString& change, const QString& outcome);
-  void AwaitGroupChange(const IPCommandInfo& request, bool reached);
-  void SettleGroupChange(uint32_t sender);
-  void AgeGroupChanges();
-  // The group changes among the ring's entries from `from` up to `to` (the ring lock held).
-  std::vector<IPCommandInfo> QueuedGroupChanges(int from, int to) const;
+  static bool IsFollowedSet(int command);
+  QString DescribeSetChange(const IPCommandInfo& request) const;
+  void ReportSetChange(const QString& change, const QString& outcome);
+  void AwaitSetChange(const IPCommandInfo& request, bool reached);
+  void SettleSetChange(uint32_t sender, int reply);
+  void AgeSetChanges();
+  // The followed set requests among the ring's entries from `from` up to `to` (the ring lock held).
+  std::vector<IPCommandInfo> QueuedSetChanges(int from, int to) const;
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
 
   IIPCommandHost* m_host;
@@ -225,7 +226,7 @@ private:
   bool m_dropLogged = false;
   int m_dropLogTick = 0;
 
-  std::deque<GroupChange> m_groupChanges;  // in the order sent
+  std::deque<SetChange> m_setChanges;  // in the order sent
 
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

@@ -511,7 +511,7 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     for (int i = 0; i < 40 && !said().contains("T >> (127.0.0.4) \"Set Group ID\""); ++i)
       tick();
     ASSERT_TRUE(said().contains("T >> (127.0.0.4) \"Set Group ID\"")) << c.what << ": " << said().toStdString();
-    for (int i = 1; i < CIPCommandEngine::kGroupReplyWaitTicks; ++i)
+    for (int i = 1; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
       tick();
     tick();
     const QString line = "Group change of receiver \"Screen 1\" (127.0.0.4) to group 2 " + QLatin1String(c.outcome);

@@ -337,7 +337,7 @@ TEST(EngineGroupChange, EndsInTheUnitsAnswerOrAFailureLine) {
       sockets.ring.Store(p.data(), p.size(), unit, 9001);
       engine.OnIPCommandData();
     }
-    for (int i = 0; i < CIPCommandEngine::kGroupReplyWaitTicks - 1; ++i)
+    for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks - 1; ++i)
       engine.OnCommandTimer();
     const QStringList early = host.log.filter("Group change");
     engine.OnCommandTimer();
@@ -352,6 +352,50 @@ TEST(EngineGroupChange, EndsInTheUnitsAnswerOrAFailureLine) {
     EXPECT_EQ(closing, QStringList{line}) << c.what << ": " << host.log.join("").toStdString();
     // Only the unreachable unit is known to have failed before its wait is over.
     EXPECT_EQ(early.size(), c.reachable ? 0 : 1) << c.what;
+  }
+}
+
+// Every write the properties panels send ends the same way: a unit that stays silent, or that
+// answers another request only, gets its failure line; the request's own answer closes it.
+TEST(EngineSetChange, EachWriteIsFollowedByItsOwnAnswer) {
+  struct Case {
+    int code;
+    const char* v1;
+    const char* target;
+    const char* change;
+  };
+  const Case cases[] = {
+      {29, "Lobby", "", "Name change of transmitter \"Camera 1\" (192.168.1.30) to \"Lobby\""},
+      {9, "00:1C:91:00:00:09", "", "MAC address change of transmitter \"Camera 1\" (192.168.1.30) to 00:1C:91:00:00:09"},
+      {3, "192.168.1.77", "192.168.1.1", "Address change of transmitter \"Camera 1\" (192.168.1.30) to 192.168.1.77"},
+      {1, "1", "", "DHCP change of transmitter \"Camera 1\" (192.168.1.30) to on"},
+      {7, "115200", "", "Baud rate change of transmitter \"Camera 1\" (192.168.1.30) to 115200"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {c.code + 1, 6}) {  // its own answer, or a group change's
+      SCOPED_TRACE(std::to_string(c.code) + " answered by " + std::to_string(answer));
+      FakeIPHost host;
+      FakeIPSockets sockets;
+      CIPCommandEngine engine(&host, &sockets);
+      engine.PrepareRequestHeader(kOwn);
+      IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
+      t.Name = "Camera 1";
+      t.IPAddress = "192.168.1.30";
+      ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", c.code, c.v1, {}, c.target));
+      engine.OnCommandTimer();
+      const uint32_t unit = (192u << 24) | (168u << 16) | (1u << 8) | 30u;
+      const auto p = ReplyPacket(unit, answer, {0});
+      sockets.ring.Store(p.data(), p.size(), unit, 9001);
+      engine.OnIPCommandData();
+      for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
+        engine.OnCommandTimer();
+      const QStringList failed = host.log.filter("failed:");
+      if (answer == c.code + 1)
+        EXPECT_TRUE(failed.isEmpty()) << failed.join("").toStdString();
+      else
+        EXPECT_EQ(failed, QStringList{QStringLiteral("12:00:00    ") + c.change +
+                                      " failed: no reply from the unit within 3 s.\r\n"});
+    }
   }
 }
 
