@@ -27,9 +27,10 @@ const QString kWallAddress = QStringLiteral("            Video Wall");
 const QString kUnboundColor = QStringLiteral("F00A40FF");
 const QString kOwnColor = QStringLiteral("2020F0FF");     // bound, the switcher works on its own
 const QString kLinkedColor = QStringLiteral("333333FF");  // bound, linked to the real devices
-// The linked grey mirrored towards white, for a panel drawn dark: the grey itself all but
-// vanishes there.
+// For a panel drawn dark, the same colours lightened: the linked grey mirrored towards white
+// (the grey itself all but vanishes there, 1.1:1) and the blue lifted (1.6:1 there, 5.7:1 so).
 const QString kLinkedOnDarkColor = QStringLiteral("CCCCCCFF");
+const QString kOwnOnDarkColor = QStringLiteral("9999FFFF");
 constexpr int kStateBound = 0x01;
 constexpr int kStateSynchronised = 0x10;
 
@@ -253,7 +254,7 @@ QString RowColor(const IODeviceInfo& e, bool linked, bool onDark) {
   if (e.m_nIndex < 0 || !(e.m_nState & kStateBound) || (e.m_nState & kStateSynchronised))
     return kUnboundColor;
   if (!linked)
-    return kOwnColor;
+    return onDark ? kOwnOnDarkColor : kOwnColor;
   return onDark ? kLinkedOnDarkColor : kLinkedColor;
 }
 

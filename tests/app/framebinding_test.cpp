@@ -403,7 +403,8 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
     process.start(SimPath("/sim_iptv"), {"--unit", unit});
     return process.waitForReadyRead(20000) && process.readLine().startsWith("READY");
   };
-  constexpr char kUnbound[] = "F00A40FF", kBound[] = "2020F0FF";  // the configuration is not linked
+  // The configuration is not linked; its template is drawn dark, where the bound blue is lightened.
+  constexpr char kUnbound[] = "F00A40FF", kBound[] = "9999FFFF";
   QProcess first, later;
   ASSERT_TRUE(startUnit(first, "tx:127.0.0.10:Cam:mac=001C91000010"));
   {

@@ -384,10 +384,10 @@ TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
     return out;
   };
   d.ColorPanelLists();
-  EXPECT_EQ(colors("Output", 6), (QStringList{"2020F0FF/2020F0FF", "2020F0FF/2020F0FF", "F00A40FF/F00A40FF", "F00A40FF/F00A40FF",
-                                              "F00A40FF/F00A40FF", "2020F0FF/2020F0FF"}));
+  EXPECT_EQ(colors("Output", 6), (QStringList{"9999FFFF/9999FFFF", "9999FFFF/9999FFFF", "F00A40FF/F00A40FF", "F00A40FF/F00A40FF",
+                                              "F00A40FF/F00A40FF", "9999FFFF/9999FFFF"}));
   EXPECT_EQ(Property("NameOutput_7", "color"), templateColor);
-  EXPECT_EQ(colors("Input", 2), (QStringList{"2020F0FF/2020F0FF", "F00A40FF/F00A40FF"}));
+  EXPECT_EQ(colors("Input", 2), (QStringList{"9999FFFF/9999FFFF", "F00A40FF/F00A40FF"}));
   d.m_bLinked = 1;
   d.ColorPanelLists();
   // The template is drawn dark: linked rows take the light grey.
@@ -410,10 +410,11 @@ TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
 TEST_F(IPLines, LinkedRowsAreColouredAgainstTheTemplatesBackground) {
   struct Case {
     const char* addressColor;  // the template's address text; null: as the file has it
+    const char* own;
     const char* linked;
   };
-  for (const Case& c : {Case{nullptr, "CCCCCCFF"}, Case{"8FA3B8FF", "CCCCCCFF"}, Case{"404040FF", "333333FF"},
-                        Case{"000000FF", "333333FF"}}) {
+  for (const Case& c : {Case{nullptr, "9999FFFF", "CCCCCCFF"}, Case{"8FA3B8FF", "9999FFFF", "CCCCCCFF"},
+                        Case{"404040FF", "2020F0FF", "333333FF"}, Case{"000000FF", "2020F0FF", "333333FF"}}) {
     Load("IP_Switcher.qcp");
     Make(KIND_IP_SWITCHER, 1, 2);
     d.FitPanelToDevice(project.get());
@@ -426,7 +427,7 @@ TEST_F(IPLines, LinkedRowsAreColouredAgainstTheTemplatesBackground) {
     const std::string what = c.addressColor ? c.addressColor : "template";
     d.m_bLinked = 0;
     d.ColorPanelLists();
-    EXPECT_EQ(Property("NameOutput_1", "color"), "2020F0FF") << what;
+    EXPECT_EQ(Property("NameOutput_1", "color"), c.own) << what;
     d.m_bLinked = 1;
     d.ColorPanelLists();
     EXPECT_EQ(Property("NameOutput_1", "color"), c.linked) << what;
