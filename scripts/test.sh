@@ -9,13 +9,16 @@ cd "$(dirname "$0")/.."
 # (CI's) only where every path is the same. The checkout is mounted there in a mount namespace of
 # this command's own, so checkouts side by side do not meet.
 root=/var/tmp/qxms-checkout
-if [ "${QXMS_TEST_AT_ROOT:-}" != 1 ]; then
+if [ "${QXMS_TEST_AT_ROOT:-}" != 1 ] && [ "$PWD" != "$root" ]; then
   mkdir -p "$root"
-  exec unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && cd "$2" && shift 2 &&
-    QXMS_TEST_AT_ROOT=1 exec bash scripts/test.sh "$@"' sh "$PWD" "$root" "$@"
+  if unshare -m --propagation private mount --bind "$PWD" "$root" 2>/dev/null; then
+    exec unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && cd "$2" && shift 2 &&
+      QXMS_TEST_AT_ROOT=1 exec bash scripts/test.sh "$@"' sh "$PWD" "$root" "$@"
+  fi
+  echo "test.sh: no mount namespace here; building in place (the compiler cache serves only this folder)" >&2
 fi
-# A build folder configured at the checkout's own path (before the fixed path) starts again.
-if [ -f build-test/CMakeCache.txt ] && ! grep -qx "CMAKE_CACHEFILE_DIR:INTERNAL=$root/build-test" build-test/CMakeCache.txt; then
+# A build folder configured at another path starts again.
+if [ -f build-test/CMakeCache.txt ] && ! grep -qx "CMAKE_CACHEFILE_DIR:INTERNAL=$PWD/build-test" build-test/CMakeCache.txt; then
   rm -rf build-test
 fi
 # CI builds a fresh clone elsewhere: relative paths let it hit the cache a session filled. The
