@@ -41,9 +41,7 @@ public:
   // upgrade answer nobody waits for), each kind with its own count.
   static constexpr int kIgnoredLogTicks = 100;
   static constexpr size_t kIgnoredSenders = 256;  // senders remembered for that limit
-  // One 6303 parses replies for at most this long (after the first kDrainMinimum), then
-  // posts itself again, so that timers and painting run between passes.
-  static constexpr std::chrono::milliseconds kDrainBudget{8};
+  // One 6303 parses at least this many replies before its budget (kReceiveDrainBudget) counts.
   static constexpr int kDrainMinimum = 16;
   static constexpr size_t kBudgetCheckEvery = 8;  // replies parsed between looks at the budget
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
@@ -222,7 +220,7 @@ private:
   SenderLimit m_unchanged;  // replies that change nothing
   int m_tick = 0;  // scheduler ticks so far
   uint64_t m_reportedDrops = 0;
-  std::chrono::nanoseconds m_drainBudget = kDrainBudget;
+  std::chrono::nanoseconds m_drainBudget = kReceiveDrainBudget;
   bool m_dropLogged = false;
   int m_dropLogTick = 0;
 

@@ -27,24 +27,8 @@ int Get16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 QString Quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
-// "<label><decimal value>", as "%s%d" gives it, with one allocation.
-QString Labelled(const char* label, int value) {
-  char text[64];
-  size_t n = std::strlen(label);
-  std::memcpy(text, label, n);
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  if (value < 0)
-    text[n++] = '-';
-  char digits[10];
-  size_t d = 0;
-  do {
-    digits[d++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (d > 0)
-    text[n++] = digits[--d];
-  return QString::fromLatin1(text, static_cast<qsizetype>(n));
-}
+// "<label><decimal value>", as "%s%d" gives it, without a format call.
+QString Labelled(const char* label, int value) { return QLatin1String(label) + QString::number(value); }
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -226,7 +226,7 @@ void CMasterControllerLink::OnControllerData() {
     m_client.Ring().OnMessageTaken();
     DrainOnce();
   } while (m_drainAgain ||
-           (!m_client.Ring().IsEmpty() && std::chrono::steady_clock::now() - start < kDrainBudget));
+           (!m_client.Ring().IsEmpty() && std::chrono::steady_clock::now() - start < kReceiveDrainBudget));
 }
 
 void CMasterControllerLink::DrainOnce() {

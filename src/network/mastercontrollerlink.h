@@ -8,7 +8,6 @@
 #include "network/tcpclient.h"
 
 #include <QString>
-#include <chrono>
 #include <deque>
 #include <string>
 
@@ -34,9 +33,6 @@ public:
   // During a rescan the whole reply is kept, up to this many characters (a unit's status is a
   // few kilobytes); the rest is dropped and the rescan refuses the reply.
   static constexpr int kRescanReplyLimit = 256 * 1024;
-  // One 6300 goes on taking what the worker stores meanwhile for at most this long, so that a
-  // steady stream costs few messages and the window's timers still run in between.
-  static constexpr std::chrono::milliseconds kDrainBudget{8};
 
   explicit CMasterControllerLink(IControllerLinkHost* host) : m_host(host) {}
 

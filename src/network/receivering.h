@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,10 @@ public:
 private:
   std::atomic<bool> m_posted{false};
 };
+
+// How long one window message goes on draining its ring before it posts itself again, so that
+// timers and painting run between passes.
+constexpr std::chrono::milliseconds kReceiveDrainBudget{8};
 
 // Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.
 constexpr int kReceiveRingBytes = 32768;

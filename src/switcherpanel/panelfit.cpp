@@ -83,6 +83,7 @@ void CSwitcherPanelLogic::RetitlePanel(CSDevice& device) {
   const QString title = ComposeTitle(device);
   if (device.m_pProject && !title.isEmpty())
     Set(device.m_pProject, QString(), panel::kTitleText, panel::kValue, title);
+  // A new size comes this way too: lines fitted before it was known are filled now.
   FillLinesFittedEmpty(device);
 }
 
