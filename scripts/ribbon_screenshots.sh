@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves pictures of the ribbon (Scan tab, Help tab, the Options popup and the application
-# menu open), taken by the app tests on a real X display (Xvfb, with openbox when installed):
+# menu open) and of the customize sheet's pages, taken by the app tests on a real X display
+# (Xvfb, with openbox when installed):
 # scripts/ribbon_screenshots.sh [build dir] [out dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,4 +12,4 @@ exec unshare -n sh -c '
   QXMS_TEST_NET=1 QXMS_SCREENSHOT_DIR="'"$out"'" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "
     if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & sleep 1; fi
-    \"'"$build"'/tests/test_app\" --gtest_filter=\"RibbonTest.Screenshots\""'
+    \"'"$build"'/tests/test_app\" --gtest_filter=\"RibbonTest.Screenshots:Customize.Screenshots\""'

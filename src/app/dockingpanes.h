@@ -237,6 +237,10 @@ public:
   void SetThemeMargin(int margin);
   int ThemeMargin() const { return m_nThemeMargin; }
 
+  // Print preview hides every pane and strip that shows; leaving it shows them again.
+  void OnSetPreviewMode(bool preview);
+  bool IsInPreview() const { return m_bInPreview; }
+
   // Pops up `menu` at `at` and answers the chosen entry's id (0 for none). Tests replace it.
   std::function<int(QMenu& menu, const QPoint& at)> m_MenuRunner;
   int RunMenu(QMenu& menu, const QPoint& at);
@@ -277,4 +281,6 @@ private:
   bool m_bFirstArrangement = false;  // no layout applied since the panes were made
   std::unique_ptr<CDockingTheme> m_pTheme = std::make_unique<CDockingTheme>(kDockDefault);
   int m_nThemeMargin = 0;
+  bool m_bInPreview = false;
+  std::vector<QPointer<QWidget>> m_PreviewHidden;  // what the preview hid, to show again
 };

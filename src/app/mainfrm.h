@@ -46,10 +46,14 @@
 #include "project/library.h"
 #include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
+#include "ui/customizesheet.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
+#include "ui/ribbonbar.h"
+#include "ui/shortcuttable.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -66,7 +70,7 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QKeyEvent;
-class CRibbonBar;
+class QShortcut;
 class CPaneDragFrame;
 
 class CMainFrame : public QMainWindow,
@@ -156,6 +160,39 @@ public:
   std::vector<int> StatusPaneIds() const;
   // F6 and Shift+F6: the focus goes to the next or previous visible pane (the canvas first).
   void OnNextPane(bool previous);
+  // The accelerator table the window is built with, and where a reset of the keys returns.
+  static std::vector<CShortcutTable::Entry> BuiltInAccelerators();
+
+  // --- customizing the command bars (mainfrm_customize.cpp)
+  static constexpr int kCustomizeCommand = 35001;
+  // Command 35001: the customize sheet, modal; nothing without command bars.
+  void OnCustomize();
+  // What the sheet lists: the categories of the commands menu and every command.
+  CustomizeCatalogue CustomizeCommands() const;
+  // True for the commands the keyboard page offers (a stored key of any other is dropped).
+  static bool IsKeyboardCommand(int id);
+  // The shortcuts in force become the window's keys; the options reach the ribbon.
+  void ApplyShortcuts();
+  void ApplyCommandBarOptions();
+  // The ribbon's context menu ("Customize..."), popped up at a screen position.
+  void OnRibbonContextMenu(const QPoint& globalPos);
+  // Shortcut keys of `id` as the tips name them ("Ctrl+N, F2"); empty when it has none.
+  QString ShortcutText(int id) const;
+  CShortcutTable m_Shortcuts{BuiltInAccelerators()};
+  CommandBarOptions m_CommandBarOptions;
+  bool m_bCustomizing = false;
+
+  // --- the control factory and the print-preview hook
+  // A command bar asks for the control of record.id: 1 when made here (record.control and
+  // record.kind filled), 0 when the bar builds its own.
+  int OnCreateControl(CreateControlRecord& record);
+  // What the frame's own preview switch restores.
+  struct CPrintPreviewState {
+    bool statusBarHidden = false;
+  };
+  // The flag goes to the command bars, then to the docking panes, then to the frame's switch.
+  void OnSetPreviewMode(bool preview, CPrintPreviewState* state);
+  bool m_bPreviewMode = false;
 
   // --- the command map's own commands (mainfrm_commands.cpp)
   static constexpr int kGallerySelect = 100;  // a gallery's selection notification
@@ -670,6 +707,9 @@ public:
   static int SteppedTool(int tool, int arrow);
   // The command runs once the current event is done.
   virtual void PostCommand(int id);
+  // What the designer keyboard does with `keys` in every state of the canvas, so that no
+  // shortcut of the window can have them; empty when a shortcut may.
+  static QString DesignerKeyUse(QKeyCombination keys);
 
   // --- view, help and file commands (mainfrm_view.cpp)
   void RegisterViewCommands();
@@ -706,6 +746,8 @@ public:
   void RestoreCommandBarsState(const QByteArray& state);
 
 protected:
+  // The frame's own print-preview switch: the status bar goes while the preview shows.
+  virtual void SetFramePreviewMode(bool preview, CPrintPreviewState* state);
   bool event(QEvent* e) override;
   // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
   virtual void RegisterScanCommands();
@@ -885,6 +927,7 @@ private:
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
   CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
+  std::vector<QPointer<QShortcut>> m_KeyObjects;  // the shortcuts in force as the window's keys
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;

@@ -48,7 +48,41 @@ constexpr ArrangeKey kArrangeKeys[] = {
     {Qt::Key_F5, 1, 3, 2}, {Qt::Key_F6, 4, 6, 5}, {Qt::Key_F7, 7, 9, 8}, {Qt::Key_F8, 10, 12, 11}, {Qt::Key_F9, 13, 18, 14},
 };
 
+// Ctrl keys that the designer keyboard takes whatever Shift does and whatever is selected;
+// some only with Alt held too. Ctrl+L, Ctrl+S, Ctrl+T and Ctrl+X depend on the selection and
+// are left to the window's shortcuts otherwise.
+struct ControlKeyUse {
+  Qt::Key key;
+  bool alt;
+  const char* use;
+};
+constexpr ControlKeyUse kControlKeyUses[] = {
+    {Qt::Key_C, false, "Copy"},        {Qt::Key_V, false, "Paste"},         {Qt::Key_D, false, "Duplicate"},
+    {Qt::Key_E, false, "Emulator"},    {Qt::Key_I, false, "Snapshot"},      {Qt::Key_K, true, "Firmware controls"},
+    {Qt::Key_M, false, "Edit Module"}, {Qt::Key_P, true, "Detail log"},     {Qt::Key_Q, true, "reserved"},
+    {Qt::Key_W, false, "Fit to Window"}, {Qt::Key_Y, false, "Redo"},        {Qt::Key_Z, false, "Undo"},
+};
+
 }  // namespace
+
+QString CMainFrame::DesignerKeyUse(QKeyCombination keys) {
+  const Qt::KeyboardModifiers m = keys.keyboardModifiers();
+  switch (keys.key()) {
+  case Qt::Key_Backspace:
+  case Qt::Key_Delete:
+    return m & Qt::ShiftModifier ? QString() : QStringLiteral("Delete");
+  case Qt::Key_Escape:
+    return QStringLiteral("Cancel");
+  default:
+    break;
+  }
+  if (!(m & Qt::ControlModifier))
+    return {};
+  for (const ControlKeyUse& u : kControlKeyUses)
+    if (keys.key() == u.key && (!u.alt || (m & Qt::AltModifier)))
+      return QString::fromLatin1(u.use);
+  return {};
+}
 
 int CMainFrame::SteppedTool(int tool, int arrow) {
   if (tool < 1 || tool > 18 || arrow < 0 || arrow >= kArrows)

@@ -62,16 +62,12 @@ constexpr int kOtherStyles[] = {2771, 2772, 2773, 2774, 2775, 2777, 2778, 2779, 
 constexpr int kDockingContext[] = {32794, 32795, 32809, 32814, 32815};
 constexpr int kRightToLeft = 32839;
 
-struct Accelerator {
-  QKeyCombination keys;
+// The application button's popup: the first popup of the frame's menu.
+struct MenuItem {
   int id;
+  const char* text;
 };
-const Accelerator kAccelerators[] = {
-    {Qt::CTRL | Qt::Key_N, 551},       {Qt::CTRL | Qt::Key_L, 592},      {Qt::CTRL | Qt::Key_S, 571},
-    {Qt::CTRL | Qt::Key_X, 558},       {Qt::SHIFT | Qt::Key_Delete, 558}, {Qt::CTRL | Qt::Key_Insert, 552},
-    {Qt::SHIFT | Qt::Key_Insert, 555}, {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
-    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
-};
+constexpr MenuItem kApplicationMenu[] = {{ID_APP_EXIT, "E&xit"}};
 
 // 64-bit product, quotient rounded to the nearest integer with halves away from zero.
 int MulDiv(int number, int numerator, int denominator) {
@@ -200,12 +196,23 @@ bool CMainFrame::CreateRibbonBar() {
   auto* ribbon = new CRibbonBar(this);
 
   // The application button opens the first popup of the frame's menu: "&Project" with Exit.
-  auto* project = new QMenu(QStringLiteral("&Project"), ribbon);
+  // The control factory may make an item's control (Exit goes to the bottom bar).
+  auto* project = new CRibbonSystemMenu(QStringLiteral("&Project"), ribbon);
   project->setObjectName(QStringLiteral("ApplicationMenu"));
   SetMenuIconSize(project, 32);
-  QAction* exit = project->addAction(ribbonart::CommandIcon(ID_APP_EXIT), QStringLiteral("E&xit"));
-  exit->setStatusTip(stringtable::Tooltip(ID_APP_EXIT));
-  m_Router.BindAction(exit, ID_APP_EXIT);
+  for (const MenuItem& m : kApplicationMenu) {
+    auto* item = new QAction(ribbonart::CommandIcon(m.id), QString::fromLatin1(m.text), project);
+    item->setStatusTip(stringtable::Tooltip(m.id));
+    m_Router.BindAction(item, m.id);
+    CreateControlRecord record;
+    record.id = m.id;
+    record.bar = project;
+    record.action = item;
+    if (OnCreateControl(record) && record.control)
+      project->AddControl(record.control, record.kind);
+    else
+      project->AddItem(item);
+  }
   m_Router.BindMenu(project);
   ribbon->SetApplicationButton(stringtable::Load(kAppButton), ribbonart::CommandIcon(kAppButtonImage), project);
 
@@ -250,15 +257,26 @@ bool CMainFrame::CreateRibbonBar() {
   m_Router.BindAction(about, ID_APP_ABOUT);
   ribbon->AddCornerButton(about);
 
+  // Right clicks on the ribbon offer the customize sheet; tips may name a command's keys.
+  connect(ribbon, &CRibbonBar::contextMenuRequested, this, &CMainFrame::OnRibbonContextMenu);
+  ribbon->SetShortcutTextSource([this](const QAction* action) { return ShortcutText(action->data().toInt()); });
+
   setMenuWidget(ribbon);
   m_pRibbon = ribbon;
+  ApplyCommandBarOptions();
   return true;
 }
 
-void CMainFrame::CreateShortcuts() {
-  for (const Accelerator& a : kAccelerators)
-    m_Router.AddShortcut(this, QKeySequence(a.keys), a.id);
+std::vector<CShortcutTable::Entry> CMainFrame::BuiltInAccelerators() {
+  return {
+      {Qt::CTRL | Qt::Key_N, 551},       {Qt::CTRL | Qt::Key_L, 592},       {Qt::CTRL | Qt::Key_S, 571},
+      {Qt::CTRL | Qt::Key_X, 558},       {Qt::SHIFT | Qt::Key_Delete, 558}, {Qt::CTRL | Qt::Key_Insert, 552},
+      {Qt::SHIFT | Qt::Key_Insert, 555}, {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+      {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+  };
 }
+
+void CMainFrame::CreateShortcuts() { ApplyShortcuts(); }
 
 void CMainFrame::OnNextPane(bool previous) {
   // The canvas, then the panes that show, in the order they were made.

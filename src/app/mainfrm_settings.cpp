@@ -19,7 +19,10 @@ const QString kDocking = QStringLiteral("Docking");
 constexpr int SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
 constexpr int WPF_RESTORETOMAXIMIZED = 2;
 constexpr quint32 kCommandBarsMagic = 0x51584342;  // "QXCB"
-constexpr qint32 kCommandBarsVersion = 1;
+// 1: the current tab; 2: then the shortcut table and the option bits.
+constexpr qint32 kCommandBarsVersion = 2;
+constexpr qint32 kTabOnlyVersion = 1;
+enum : qint32 { kOptionScreenTips = 1, kOptionShortcutKeys = 2 };
 
 }  // namespace
 
@@ -91,6 +94,9 @@ QByteArray CMainFrame::CommandBarsState() const {
   QDataStream out(&state, QIODevice::WriteOnly);
   const QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
   out << kCommandBarsMagic << kCommandBarsVersion << qint32(tabs ? tabs->currentIndex() : -1);
+  m_Shortcuts.Write(out);
+  out << qint32((m_CommandBarOptions.showScreenTips ? kOptionScreenTips : 0) |
+                (m_CommandBarOptions.showShortcutKeys ? kOptionShortcutKeys : 0));
   return state;
 }
 
@@ -99,11 +105,28 @@ void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
   quint32 magic = 0;
   qint32 version = 0, tab = -1;
   in >> magic >> version >> tab;
-  if (in.status() != QDataStream::Ok || magic != kCommandBarsMagic || version != kCommandBarsVersion)
+  if (in.status() != QDataStream::Ok || magic != kCommandBarsMagic ||
+      (version != kCommandBarsVersion && version != kTabOnlyVersion))
     return;  // absent or not ours: the bars stay as built
   QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
   if (tabs && tab >= 0 && tab < tabs->count())
     tabs->setCurrentIndex(tab);
+  if (version == kTabOnlyVersion)
+    return;
+  // What the keyboard page could not have assigned is dropped; a short table keeps the
+  // built-in keys.
+  if (!m_Shortcuts.Read(in, [](const CShortcutTable::Entry& e) {
+        return IsKeyboardCommand(e.id) && DesignerKeyUse(e.keys).isEmpty();
+      }))
+    return;
+  ApplyShortcuts();
+  qint32 options = 0;
+  in >> options;
+  if (in.status() != QDataStream::Ok)
+    return;
+  m_CommandBarOptions.showScreenTips = options & kOptionScreenTips;
+  m_CommandBarOptions.showShortcutKeys = options & kOptionShortcutKeys;
+  ApplyCommandBarOptions();
 }
 
 bool CMainFrame::OnClose() {

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStackedWidget>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -43,6 +46,14 @@ QMenu { background: %7; color: %13; border: 1px solid %2; }
 QMenu::item:selected { background: %15; color: %13; }
 QMenu::item:disabled { color: %14; }
 CRibbonToolTip { background: #ffffff; border: 1px solid #767676; }
+QFrame#SystemMenuBody { background: %7; border: 1px solid %9; }
+QFrame#SystemBottomBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %10, stop:1 %8); }
+QToolButton#SystemMenuItem { color: %13; border: 1px solid transparent; padding: 2px 6px; text-align: left; }
+QToolButton#SystemMenuItem:hover { border-color: %16; background: %15; }
+QToolButton#PopupBarButton { color: %13; border: 1px solid %9; border-radius: 2px; padding: 2px 8px;
+                             background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %7, stop:1 %8); }
+QToolButton#PopupBarButton:hover { border-color: %16; background: %15; }
+QToolButton#PopupBarButton:pressed { border-color: %18; background: %17; }
 )";
 
 QString StripMnemonic(QString text) {
@@ -389,13 +400,130 @@ bool CRibbonBar::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
+void CRibbonBar::SetTipOptions(bool show, bool withKeys) {
+  m_bShowTips = show;
+  m_bTipKeys = withKeys;
+  if (!show) {
+    m_pTipTimer->stop();
+    m_pTip->hide();
+  }
+}
+
+QString CRibbonBar::TipTitle(const QAction* action) const {
+  const QString keys = m_bTipKeys && m_KeysOf ? m_KeysOf(action) : QString();
+  return keys.isEmpty() ? action->text() : action->text() + QStringLiteral(" (") + keys + QLatin1Char(')');
+}
+
+void CRibbonBar::SetPreviewMode(bool preview) {
+  if (preview == m_bInPreview)
+    return;
+  m_bInPreview = preview;
+  if (preview) {
+    m_bHiddenByPreview = !isHidden();
+    hide();
+  } else if (m_bHiddenByPreview) {
+    show();
+  }
+}
+
+void CRibbonBar::contextMenuEvent(QContextMenuEvent* event) {
+  emit contextMenuRequested(event->globalPos());
+  event->accept();
+}
+
 void CRibbonBar::ShowTip() {
   QToolButton* button = m_pTipButton.data();
   QAction* action = button ? button->defaultAction() : nullptr;
-  if (!action || !button->isVisible())
+  if (!m_bShowTips || !action || !button->isVisible())
     return;
   const QString description = action->toolTip() == action->text() ? QString() : action->toolTip();
-  m_pTip->SetContent(action->text(), description, action->icon().pixmap(kIconSize, kIconSize));
+  m_pTip->SetContent(TipTitle(action), description, action->icon().pixmap(kIconSize, kIconSize));
   m_pTip->move(button->mapToGlobal(QPoint(0, button->height() + 2)));
   m_pTip->show();
+}
+
+// --- the application menu
+
+CRibbonSystemMenu::CRibbonSystemMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("SystemMenuPanel"));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  m_pBody = new QFrame(panel);
+  m_pBody->setObjectName(QStringLiteral("SystemMenuBody"));
+  // Room for a column of items even while the menu holds none.
+  m_pBody->setMinimumSize(240, 2 * CRibbonBar::kIconSize + 8);
+  m_pItems = new QVBoxLayout(m_pBody);
+  m_pItems->setContentsMargins(2, 2, 2, 2);
+  m_pItems->setSpacing(0);
+  m_pItems->addStretch(1);
+  column->addWidget(m_pBody, 1);
+  m_pBottomBar = new QFrame(panel);
+  m_pBottomBar->setObjectName(QStringLiteral("SystemBottomBar"));
+  m_pBottomButtons = new QHBoxLayout(m_pBottomBar);
+  m_pBottomButtons->setContentsMargins(4, 3, 4, 3);
+  m_pBottomButtons->setSpacing(4);
+  m_pBottomButtons->addStretch(1);
+  column->addWidget(m_pBottomBar);
+  auto* holder = new QWidgetAction(this);
+  holder->setDefaultWidget(panel);
+  addAction(holder);
+}
+
+QToolButton* CRibbonSystemMenu::AddItem(QAction* action) {
+  auto* button = new QToolButton(m_pBody);
+  button->setObjectName(QStringLiteral("SystemMenuItem"));
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setIconSize(QSize(CRibbonBar::kIconSize, CRibbonBar::kIconSize));
+  button->setAutoRaise(true);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(action, &QAction::triggered, this, &QMenu::close);
+  m_pItems->insertWidget(m_pItems->count() - 1, button);  // before the stretch
+  return button;
+}
+
+void CRibbonSystemMenu::AddControl(QWidget* control, CreateControlRecord::Kind kind) {
+  if (kind == CreateControlRecord::PopupBarButton) {
+    control->setParent(m_pBottomBar);
+    m_pBottomButtons->addWidget(control);
+    if (auto* button = qobject_cast<QToolButton*>(control); button && button->defaultAction())
+      connect(button->defaultAction(), &QAction::triggered, this, &QMenu::close);
+    return;
+  }
+  control->setParent(m_pBody);
+  m_pItems->insertWidget(m_pItems->count() - 1, control);
+}
+
+std::vector<QWidget*> CRibbonSystemMenu::BottomBarControls() const {
+  std::vector<QWidget*> controls;
+  for (int i = 0; i < m_pBottomButtons->count(); ++i)
+    if (QWidget* w = m_pBottomButtons->itemAt(i)->widget())
+      controls.push_back(w);
+  return controls;
+}
+
+QToolButton* NewPopupBarButton(QAction* action, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QStringLiteral("PopupBarButton"));
+  button->setDefaultAction(action);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setIconSize(QSize(16, 16));
+  return button;
+}
+
+QFrame* NewRecentFileList(QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QStringLiteral("RecentFileList"));
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(4, 2, 4, 2);
+  auto* heading = new QLabel(QStringLiteral("Recent Documents"), frame);
+  heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  column->addWidget(heading);
+  auto* list = new QListWidget(frame);
+  list->setObjectName(QStringLiteral("RecentFiles"));
+  list->setFrameShape(QFrame::NoFrame);
+  column->addWidget(list, 1);
+  return frame;
 }

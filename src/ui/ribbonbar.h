@@ -7,16 +7,18 @@
 #pragma once
 
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <QRgb>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QAction;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class QStackedWidget;
+class QVBoxLayout;
 class QTabBar;
 class QTimer;
 class QToolButton;
@@ -51,6 +53,52 @@ struct RibbonPalette {
   QRgb appTop, appBottom, appLine, appText;
   bool operator==(const RibbonPalette&) const = default;
 };
+
+// What a command bar asks of its owner for one command id while it is being built: the owner
+// may make the control itself, or leave it to the bar.
+struct CreateControlRecord {
+  enum Kind {
+    None,              // the bar builds its own control
+    PopupBarButton,    // a button on the bottom bar of the application menu
+    RecentFileList,    // the application menu's list of recent files
+    Gallery,           // a gallery of items
+  };
+  int id = 0;
+  QWidget* bar = nullptr;        // the command bar being built
+  QAction* action = nullptr;     // the command as the bar holds it (text, icon, bound id)
+  QWidget* control = nullptr;    // receives the new control
+  Kind kind = None;
+};
+
+// The application menu: its items over a bottom bar whose buttons sit at the right. The items
+// and the bar are one panel inside the menu, so the menu lists a single action.
+class CRibbonSystemMenu : public QMenu {
+  Q_OBJECT
+public:
+  explicit CRibbonSystemMenu(const QString& title, QWidget* parent = nullptr);
+  // An item the bar builds: a wide button with the action's icon and text.
+  QToolButton* AddItem(QAction* action);
+  // A control the owner made, placed by its kind: bottom-bar buttons at the right of the bar,
+  // the rest over it.
+  void AddControl(QWidget* control, CreateControlRecord::Kind kind);
+  QFrame* Body() const { return m_pBody; }
+  QFrame* BottomBar() const { return m_pBottomBar; }
+  // The controls on the bottom bar, left to right.
+  std::vector<QWidget*> BottomBarControls() const;
+
+private:
+  QFrame* m_pBody;
+  QVBoxLayout* m_pItems;
+  QFrame* m_pBottomBar;
+  QHBoxLayout* m_pBottomButtons;
+};
+
+// The application menu's bottom-bar button of an action: its icon and text, and the menu
+// closes when it runs.
+QToolButton* NewPopupBarButton(QAction* action, QWidget* parent = nullptr);
+// The application menu's list of recent files: a heading over the list, empty until files
+// are added to it.
+QFrame* NewRecentFileList(QWidget* parent = nullptr);
 
 class CRibbonBar : public QFrame {
   Q_OBJECT
@@ -98,9 +146,23 @@ public:
   // The tooltip of the button under the pointer, shown or pending.
   CRibbonToolTip* ToolTip() const { return m_pTip; }
   QTimer* TipTimer() const { return m_pTipTimer; }
+  // Whether tips show at all, and whether their title names the command's shortcut keys,
+  // which `keysOf` gives as text (empty: none).
+  void SetTipOptions(bool show, bool withKeys);
+  void SetShortcutTextSource(std::function<QString(const QAction*)> keysOf) { m_KeysOf = std::move(keysOf); }
+  // The title a tip of `action` shows.
+  QString TipTitle(const QAction* action) const;
+
+  // Print preview hides the ribbon; leaving it shows the ribbon again when it showed before.
+  void SetPreviewMode(bool preview);
+
+signals:
+  // A right click on the ribbon (its tab row, pages or buttons), at a screen position.
+  void contextMenuRequested(const QPoint& globalPos);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   struct Group {
@@ -134,6 +196,11 @@ private:
   QTimer* m_pTipTimer;
   QPointer<QToolButton> m_pTipButton;
   RibbonPalette m_Palette = kSilver;
+  bool m_bShowTips = true;
+  bool m_bTipKeys = true;
+  std::function<QString(const QAction*)> m_KeysOf;
+  bool m_bInPreview = false;
+  bool m_bHiddenByPreview = false;
 };
 
 // The menu's items show their icons at `size` pixels.

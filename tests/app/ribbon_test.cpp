@@ -264,13 +264,17 @@ TEST_F(RibbonTest, TheRibbonReadBackFromItsWidgets) {
   EXPECT_EQ(ribbon->ApplicationButton()->text(), QStringLiteral("&Main"));
   EXPECT_EQ(f.Router().FindAction(498)->iconText(), QStringLiteral("Stop &Communications"));
 
-  // The application button's popup: Exit.
-  QMenu* app = ribbon->ApplicationButton()->menu();
+  // The application button's popup: Exit, which the control factory puts on its bottom bar.
+  auto* app = qobject_cast<CRibbonSystemMenu*>(ribbon->ApplicationButton()->menu());
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->title(), QStringLiteral("&Project"));
-  ASSERT_EQ(app->actions().size(), 1);
-  EXPECT_EQ(app->actions()[0]->text(), QStringLiteral("E&xit"));
-  EXPECT_EQ(app->actions()[0]->data().toInt(), 57665);
+  const std::vector<QWidget*> bottom = app->BottomBarControls();
+  ASSERT_EQ(bottom.size(), 1u);
+  auto* exitButton = qobject_cast<QToolButton*>(bottom[0]);
+  ASSERT_NE(exitButton, nullptr);
+  EXPECT_EQ(exitButton->defaultAction(), f.Router().FindAction(57665));
+  EXPECT_EQ(exitButton->defaultAction()->text(), QStringLiteral("E&xit"));
+  EXPECT_TRUE(app->Body()->findChildren<QToolButton*>().isEmpty());
   EXPECT_EQ(app->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, app), 32);
 
   // The Options popup: the colour sets, the other styles and the docking context items.
@@ -349,7 +353,7 @@ TEST_F(RibbonTest, EveryIdOfTheCommandMapHasItsClass) {
   } table[] = {
       {CommandClass::Acts,
        Ids({{442, 447}, {484, 484}, {492, 496}, {498, 498}, {607, 609}, {2789, 2792}, {4210, 4210},
-            {57664, 57665}, {57680, 57681}})},
+            {57664, 57665}, {57680, 57681}, {35001, 35001}})},
       {CommandClass::Consumed,
        Ids({{207, 208}, {297, 297}, {328, 328}, {394, 397}, {553, 554}, {557, 557}, {559, 570}, {572, 581},
             {583, 591}, {593, 594}, {598, 598}, {604, 604}, {32888, 32888}})},
@@ -358,7 +362,7 @@ TEST_F(RibbonTest, EveryIdOfTheCommandMapHasItsClass) {
             {459, 460}, {464, 468}, {483, 483}, {485, 490}, {32771, 32773},
             // gaps in the ranges of update entries
             {305, 305}, {2776, 2776}, {32806, 32806}, {32810, 32810}})},
-      {CommandClass::None, Ids({{35001, 35001}, {32888 + 1, 32888 + 1}})},
+      {CommandClass::None, Ids({{32888 + 1, 32888 + 1}})},
   };
   for (const auto& row : table)
     for (int id : row.ids)
