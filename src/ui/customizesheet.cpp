@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -35,7 +36,14 @@ std::vector<CustomizeCommand> Merged(const std::vector<CustomizeCategory>& categ
 }
 
 QListWidgetItem* AddCommandItem(QListWidget* list, const CustomizeCommand& command) {
-  auto* item = new QListWidgetItem(command.icon, command.caption, list);
+  // A command without an image keeps its caption in line with the others.
+  QIcon icon = command.icon;
+  if (icon.isNull()) {
+    QPixmap blank(kIconSize, kIconSize);
+    blank.fill(Qt::transparent);
+    icon = QIcon(blank);
+  }
+  auto* item = new QListWidgetItem(icon, command.caption, list);
   item->setData(Qt::UserRole, command.id);
   item->setToolTip(command.description);
   return item;
@@ -105,7 +113,7 @@ CCustomizeSheet::CCustomizeSheet(const CustomizeCatalogue& catalogue, CShortcutT
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(qxms::IDOK); });
   column->addWidget(buttons);
-  resize(520, 420);
+  resize(600, 440);
 }
 
 int CCustomizeSheet::DoModal() { return exec() == qxms::IDOK ? qxms::IDOK : qxms::IDCANCEL; }
@@ -200,6 +208,7 @@ QWidget* CCustomizeSheet::BuildKeyboardPage() {
   m_pNewKeys = new CShortcutEdit(page);
   m_pAssignedTo = new QLabel(page);
   m_pAssignedTo->setObjectName(QStringLiteral("AssignedTo"));
+  m_pAssignedTo->setWordWrap(true);
   m_pKeyDescription = new QLabel(page);
   m_pKeyDescription->setObjectName(QStringLiteral("KeyDescription"));
   m_pKeyDescription->setWordWrap(true);
@@ -212,24 +221,30 @@ QWidget* CCustomizeSheet::BuildKeyboardPage() {
   for (QPushButton* b : {m_pAssign, m_pRemove, m_pReset})
     b->setAutoDefault(false);
 
-  grid->addWidget(Caption(QStringLiteral("Category:"), page), 0, 0);
-  grid->addWidget(m_pKeyCategory, 1, 0);
-  grid->addWidget(Caption(QStringLiteral("Commands:"), page), 2, 0);
-  grid->addWidget(m_pKeyCommands, 3, 0, 5, 1);
-  grid->addWidget(Caption(QStringLiteral("Current Keys:"), page), 0, 1);
-  grid->addWidget(m_pCurrentKeys, 1, 1, 3, 1);
-  grid->addWidget(Caption(QStringLiteral("Press new shortcut key:"), page), 4, 1);
-  grid->addWidget(m_pNewKeys, 5, 1);
-  grid->addWidget(m_pAssignedTo, 6, 1);
+  auto* commands = new QVBoxLayout;
+  commands->addWidget(Caption(QStringLiteral("Category:"), page));
+  commands->addWidget(m_pKeyCategory);
+  commands->addWidget(Caption(QStringLiteral("Commands:"), page));
+  commands->addWidget(m_pKeyCommands, 1);
+  auto* keys = new QVBoxLayout;
+  keys->addWidget(Caption(QStringLiteral("Current Keys:"), page));
+  keys->addWidget(m_pCurrentKeys, 1);
+  keys->addWidget(Caption(QStringLiteral("Press new shortcut key:"), page));
+  keys->addWidget(m_pNewKeys);
+  keys->addWidget(m_pAssignedTo);
   auto* buttons = new QVBoxLayout;
+  buttons->addSpacing(m_pAssign->fontMetrics().height());
   buttons->addWidget(m_pAssign);
   buttons->addWidget(m_pRemove);
   buttons->addWidget(m_pReset);
   buttons->addStretch(1);
-  grid->addLayout(buttons, 1, 2, 6, 1);
-  grid->addWidget(Caption(QStringLiteral("Description:"), page), 8, 0, 1, 3);
-  grid->addWidget(m_pKeyDescription, 9, 0, 1, 3);
-  grid->setRowStretch(7, 1);
+  grid->addLayout(commands, 0, 0);
+  grid->addLayout(keys, 0, 1);
+  grid->addLayout(buttons, 0, 2);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  grid->addWidget(Caption(QStringLiteral("Description:"), page), 1, 0, 1, 3);
+  grid->addWidget(m_pKeyDescription, 2, 0, 1, 3);
 
   connect(m_pKeyCategory, &QComboBox::currentIndexChanged, this, &CCustomizeSheet::ShowKeyCategory);
   connect(m_pKeyCommands, &QListWidget::currentItemChanged, this, [this] { ShowKeysOfCommand(); });
