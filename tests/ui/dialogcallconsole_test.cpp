@@ -437,9 +437,17 @@ class RealDownload : public ConsoleTest {
 protected:
   static constexpr qint64 kLimit = 16 * 1024;  // every file's limit here: an oversized file stays small
 
-  RealDownload() : m_server(Folder() + "server/") {
-    QDir().mkpath(m_server);
-    m_process = std::make_unique<ProjectServerProcess>(m_server);
+  // One server for the suite (Python starts slowly); each case writes its files afresh.
+  static void SetUpTestSuite() {
+    s_root = new QTemporaryDir;
+    s_process = new ProjectServerProcess(s_root->path() + "/");
+  }
+  static void TearDownTestSuite() {
+    delete s_process;
+    delete s_root;
+  }
+
+  RealDownload() : m_server(s_root->path() + "/"), m_process(s_process) {
     qxms::SetProjectServer({m_process->address, {}, {}});
     const QString f = Folder();
     // The server's project (two controllers, so that one may be missing) and the local one.
@@ -483,65 +491,71 @@ protected:
     return Text(dlg);
   }
 
+  static inline QTemporaryDir* s_root = nullptr;
+  static inline ProjectServerProcess* s_process = nullptr;
   QString m_server;
-  std::unique_ptr<ProjectServerProcess> m_process;
+  ProjectServerProcess* m_process;
   std::vector<std::pair<QString, QByteArray>> m_served;
   std::vector<QString> m_local;
 };
 
-TEST_F(RealDownload, AFileCutShortOrTooLargeLeavesTheLocalProjectAsItWas) {
+// One spoiled file per case: each case runs real curl for the whole download, up to seven
+// transfers, which takes a few seconds on a loaded machine.
+struct SpoiledFile {
+  const char* file;  // the file the server spoils
+  const char* mark;  // ".cut", ".open", or ".nolen" / "" for an oversized file
+  const char* said;  // what the console says about it
+};
+
+class RealDownloadSpoiled : public RealDownload, public ::testing::WithParamInterface<SpoiledFile> {};
+
+TEST_P(RealDownloadSpoiled, LeavesTheLocalProjectAsItWas) {
   ASSERT_FALSE(m_process->address.isEmpty());
-  struct Case {
-    const char* file;  // the file the server spoils
-    const char* mark;  // ".cut", ".open", or ".nolen" / "" for an oversized file
-    const char* said;  // what the console says about it
-  } cases[] = {
-      // With a length, curl itself sees the loss.
-      {"_prj.qcp", ".cut", "\"_prj.qcp\" failed"},
-      {"Hall.qsp", ".cut", "\"Hall.qsp\" failed"},
-      {"_prj.lib", ".cut", "\"_prj.lib\" failed"},
-      {"_prj.png", ".cut", "\"_prj.png\" failed"},
-      {"_prj.drv", ".cut", "\"_prj.drv\" failed"},
-      {"K2.qcp", ".cut", "\"K2.qcp\" failed"},
-      // Without one, only the content shows it.
-      {"_prj.qcp", ".open", "\"_prj.qcp\" failed: it is not whole JSON"},
-      {"Hall.qsp", ".open", "\"Hall.qsp\" failed: the enciphered file is not whole"},
-      {"_prj.lib", ".open", "\"_prj.lib\" failed: the enciphered file is not whole"},
-      {"_prj.png", ".open", "\"_prj.png\" failed: the image pack is not whole (entry 1 is cut short)"},
-      {"K1.qcp", ".open", "\"K1.qcp\" failed: it is not whole JSON"},
-      // Above the limit: refused up front with a length, stopped at the limit without one.
-      {"_prj.png", "", "\"_prj.png\" failed"},
-      {"_prj.png", ".nolen", "\"_prj.png\" failed"},
-      {"K1.qcp", ".nolen", "\"K1.qcp\" failed"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + c.mark);
-    Reset();
-    const bool oversized = !*c.mark || QByteArray(c.mark) == ".nolen";
-    if (oversized)
-      WriteFile(m_server + c.file, QByteArray(kLimit * 3, 'x'));
-    if (*c.mark)
-      WriteFile(m_server + c.file + c.mark, "");
-    const QString text = Download(qxms::IDCANCEL);
-    EXPECT_TRUE(text.contains(QString::fromLatin1(c.said))) << text.toStdString();
-    EXPECT_TRUE(text.contains("The local project is left as it was.")) << text.toStdString();
-    EXPECT_TRUE(LocalUnchanged());
-    // curl refuses an announced length up front (63); an answer without one stops at the limit,
-    // where the write fails (23).
-    if (oversized)
-      EXPECT_TRUE(text.contains(*c.mark ? "curl: (23)" : "curl: (63)")) << text.toStdString();
-  }
+  const SpoiledFile& c = GetParam();
+  Reset();
+  const bool oversized = !*c.mark || QByteArray(c.mark) == ".nolen";
+  if (oversized)
+    WriteFile(m_server + c.file, QByteArray(kLimit * 3, 'x'));
+  if (*c.mark)
+    WriteFile(m_server + c.file + c.mark, "");
+  const QString text = Download(qxms::IDCANCEL);
+  EXPECT_TRUE(text.contains(QString::fromLatin1(c.said))) << text.toStdString();
+  EXPECT_TRUE(text.contains("The local project is left as it was.")) << text.toStdString();
+  EXPECT_TRUE(LocalUnchanged());
+  // curl refuses an announced length up front (63); an answer without one stops at the limit,
+  // where the write fails (23).
+  if (oversized)
+    EXPECT_TRUE(text.contains(*c.mark ? "curl: (23)" : "curl: (63)")) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealDownloadSpoiled,
+    ::testing::Values(
+        // With a length, curl itself sees the loss.
+        SpoiledFile{"_prj.qcp", ".cut", "\"_prj.qcp\" failed"}, SpoiledFile{"Hall.qsp", ".cut", "\"Hall.qsp\" failed"},
+        SpoiledFile{"_prj.lib", ".cut", "\"_prj.lib\" failed"}, SpoiledFile{"_prj.png", ".cut", "\"_prj.png\" failed"},
+        SpoiledFile{"_prj.drv", ".cut", "\"_prj.drv\" failed"}, SpoiledFile{"K2.qcp", ".cut", "\"K2.qcp\" failed"},
+        // Without one, only the content shows it.
+        SpoiledFile{"_prj.qcp", ".open", "\"_prj.qcp\" failed: it is not whole JSON"},
+        SpoiledFile{"Hall.qsp", ".open", "\"Hall.qsp\" failed: the enciphered file is not whole"},
+        SpoiledFile{"_prj.lib", ".open", "\"_prj.lib\" failed: the enciphered file is not whole"},
+        SpoiledFile{"_prj.png", ".open", "\"_prj.png\" failed: the image pack is not whole (entry 1 is cut short)"},
+        SpoiledFile{"K1.qcp", ".open", "\"K1.qcp\" failed: it is not whole JSON"},
+        // Above the limit: refused up front with a length, stopped at the limit without one.
+        SpoiledFile{"_prj.png", "", "\"_prj.png\" failed"}, SpoiledFile{"_prj.png", ".nolen", "\"_prj.png\" failed"},
+        SpoiledFile{"K1.qcp", ".nolen", "\"K1.qcp\" failed"}));
+
+TEST_F(RealDownload, AllWholeEveryFileIsReplaced) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  Reset();
+  WriteFile(m_server + "_prj.drv.nolen", "");  // one without a length
+  Download(qxms::IDOK);
+  for (size_t i = 0; i < m_served.size(); ++i)
+    EXPECT_EQ(ReadFile(m_local[i]), m_served[i].second) << m_served[i].first.toStdString();
 }
 
 TEST_F(RealDownload, FilesTheServerLacksAreSkippedAndTheRestArrives) {
   ASSERT_FALSE(m_process->address.isEmpty());
-  // All whole (one without a length): every file is replaced.
-  Reset();
-  WriteFile(m_server + "_prj.drv.nolen", "");
-  Download(qxms::IDOK);
-  for (size_t i = 0; i < m_served.size(); ++i)
-    EXPECT_EQ(ReadFile(m_local[i]), m_served[i].second) << m_served[i].first.toStdString();
-
   // A controller never uploaded ("is_rem" 2) and the image pack are not on the server.
   Reset();
   QFile::remove(m_server + "K2.qcp");
@@ -555,8 +569,10 @@ TEST_F(RealDownload, FilesTheServerLacksAreSkippedAndTheRestArrives) {
     const bool lacking = m_served[i].first == "K2.qcp" || m_served[i].first == "_prj.png";
     EXPECT_EQ(ReadFile(m_local[i]), lacking ? Old(i) : m_served[i].second) << m_served[i].first.toStdString();
   }
+}
 
-  // Without the project file there is nothing to download.
+TEST_F(RealDownload, WithoutTheProjectFileNothingIsDownloaded) {
+  ASSERT_FALSE(m_process->address.isEmpty());
   Reset();
   QFile::remove(m_server + "_prj.qcp");
   EXPECT_TRUE(Download(qxms::IDCANCEL).contains("The download of \"_prj.qcp\" failed"));
