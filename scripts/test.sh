@@ -6,16 +6,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The build runs at one fixed path whatever folder holds the checkout: clang's precompiled headers
 # hold the paths they were made from, so the compiler cache can serve a clone in another folder
-# (CI's) only where every path is the same. The checkout is mounted there in a mount namespace of
-# this command's own, so checkouts side by side do not meet.
+# (CI's) only where every path is the same. The path exists only inside a mount namespace of this
+# command's own: a tmpfs mounted there over /var/tmp holds the mount point, so nothing is made in
+# the shared /var/tmp and no other user can plant a link there or swap the folder before the
+# mount. The checkout is bound from the current folder (".", so a checkout under /var/tmp works).
+# Without root no mount namespace can be made: the build then runs in place, and the compiler
+# cache serves only builds of this same folder.
 root=/var/tmp/qxms-checkout
 if [ "${QXMS_TEST_AT_ROOT:-}" != 1 ] && [ "$PWD" != "$root" ]; then
-  mkdir -p "$root"
-  if unshare -m --propagation private mount --bind "$PWD" "$root" 2>/dev/null; then
-    exec unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && cd "$2" && shift 2 &&
+  if unshare -m --propagation private mount -t tmpfs qxms-probe /var/tmp 2>/dev/null; then
+    exec unshare -m --propagation private sh -c 'cd "$1" && mount -t tmpfs -o mode=1777 qxms-checkout /var/tmp &&
+      mkdir "$2" && mount --bind . "$2" && cd "$2" && shift 2 &&
       QXMS_TEST_AT_ROOT=1 exec bash scripts/test.sh "$@"' sh "$PWD" "$root" "$@"
   fi
-  echo "test.sh: no mount namespace here; building in place (the compiler cache serves only this folder)" >&2
+  echo "test.sh: no mount namespace here (making one needs root): building in place in $PWD; the compiler" \
+    "cache serves only builds of this folder" >&2
 fi
 # A build folder configured at another path starts again.
 if [ -f build-test/CMakeCache.txt ] && ! grep -qx "CMAKE_CACHEFILE_DIR:INTERNAL=$PWD/build-test" build-test/CMakeCache.txt; then

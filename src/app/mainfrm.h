@@ -743,6 +743,9 @@ public:
   // when the file was refused as too large to read.
   bool WriteSettings(QString* problem = nullptr);
   QByteArray CommandBarsState() const;
+  // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,
+  // when the store did not take it whole (a full disk, a file that cannot be written).
+  bool SaveCommandBarsState(QString* problem);
   void RestoreCommandBarsState(const QByteArray& state);
 
 protected:

@@ -129,19 +129,39 @@ void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
   ApplyCommandBarOptions();
 }
 
+bool CMainFrame::SaveCommandBarsState(QString* problem) {
+  const QString key = QStringLiteral("CommandBars");
+  const QByteArray state = CommandBarsState();
+  QString file;
+  {
+    const std::unique_ptr<QSettings> store = CQXToolApp::ToolkitState();
+    file = store->fileName();
+    store->setValue(key, state);
+    store->sync();
+    if (store->status() == QSettings::NoError && CQXToolApp::ToolkitState()->value(key).toByteArray() == state)
+      return true;
+  }
+  if (problem)
+    *problem = QStringLiteral("the toolbar state was not saved in \"%1\"").arg(file);
+  return false;
+}
+
 bool CMainFrame::OnClose() {
   CancelCanvasTool();
   if (!ConfirmSaveSwitcher())
     return false;
   m_UndoHistory.ClearAll();
   if (m_bFrameReady) {
-    CQXToolApp::ToolkitState()->setValue(QStringLiteral("CommandBars"), CommandBarsState());
     // The window is going: the status log would not be seen.
+    QStringList problems;
     QString problem;
+    if (!SaveCommandBarsState(&problem))
+      problems << problem;
+    problem.clear();
     if (!WriteSettings(&problem))
-      qxms::AppMessageBox(QStringLiteral("Settings not saved: ") +
-                              (problem.isEmpty() ? QStringLiteral("cannot write \"%1\"").arg(m_strIniPath) : problem),
-                          qxms::MB_OK, this);
+      problems << (problem.isEmpty() ? QStringLiteral("cannot write \"%1\"").arg(m_strIniPath) : problem);
+    if (!problems.isEmpty())
+      qxms::AppMessageBox(QStringLiteral("Settings not saved: ") + problems.join(QStringLiteral("; ")), qxms::MB_OK, this);
   }
   return true;
 }

@@ -2,7 +2,10 @@
 
 #include "platform/filewriter.h"
 
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -263,7 +266,11 @@ std::string WriteFastJson(const Json::Value& root) {
   return out;
 }
 
-bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {
+namespace {
+
+constexpr size_t kWaitCursorJsonBytes = size_t{1} << 20;
+
+bool ParseJsonText(const std::string& text, Json::Value& root, std::string* error) {
   try {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
@@ -282,6 +289,21 @@ bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {
       *error = e.what();
     return false;
   }
+}
+
+}  // namespace
+
+bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {
+  // A large document takes a moment on the UI thread: the user sees that it works.
+  const QCoreApplication* app = QCoreApplication::instance();
+  const bool wait = text.size() >= kWaitCursorJsonBytes && qobject_cast<const QGuiApplication*>(app) &&
+                    QThread::currentThread() == app->thread();
+  if (wait)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool parsed = ParseJsonText(text, root, error);
+  if (wait)
+    QGuiApplication::restoreOverrideCursor();
+  return parsed;
 }
 
 bool LoadJsonFile(const QString& path, Json::Value& root, QString* error, qint64 limit) {

@@ -12,6 +12,10 @@ using namespace identreply;
 
 namespace {
 
+// A model text from a reply, blanks removed; one that matches no known model still reaches the
+// device's names and the status log, so its control characters are replaced as a name's are.
+QString ModelText(QStringView text) { return ReplaceControlCharacters(RemoveBlanksFrom(text)); }
+
 constexpr QStringView kSystemAddress = u"System Address";
 constexpr QStringView kFirmwareKey = u"F/W Version";
 constexpr QStringView kStatusKey = u"Status";
@@ -133,7 +137,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
       return;
     version = c.Mid(0, at);
 
-    m_strModel = RemoveBlanksFrom(type);
+    m_strModel = ModelText(type);
     if (m_strModel == kIdentifiedController) {
       m_nKind = KIND_HC4100;
       m_Edit.m_strName = m_strModel;
@@ -160,7 +164,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
 
     QStringView before, rest;
     if (Before(header, kSystemAddress, before, rest)) {
-      m_strModel = RemoveBlanksFrom(before);
+      m_strModel = ModelText(before);
       if (const ModelName* m = FindModel(kAddressedModels, m_strModel))
         TakeModel(*this, *m);
       QStringView id, version;
@@ -174,7 +178,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
         m_strFirmwareVersion = RemoveBlanksFrom(version);
       }
     } else if (Before(header, kFirmwareKey, before, rest)) {
-      m_strModel = RemoveBlanksFrom(before);
+      m_strModel = ModelText(before);
       if (rest.startsWith(u" :"))
         rest = rest.sliced(2);
       if (const ModelName* m = FindModel(kVersionedModels, m_strModel))
@@ -183,7 +187,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
       if (m_nKind == KIND_NV540ENC || m_nKind == KIND_NV540DEC)
         SplitUnitVersions(*this);
     } else if (Before(header, kStatusKey, before, rest)) {
-      m_strModel = RemoveBlanksFrom(before);
+      m_strModel = ModelText(before);
       if (const ModelName* m = FindModel(kStatusModels, m_strModel)) {
         TakeModel(*this, *m);
         m_Edit.m_strName = m_strModel;

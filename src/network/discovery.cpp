@@ -2,6 +2,7 @@
 
 #include "core/nettext.h"
 #include "device/csdevice.h"
+#include "device/netreport.h"
 
 #include <QStringList>
 #include <cstring>
@@ -72,6 +73,8 @@ bool ParseReply(const uint8_t* bytes, size_t length, uint32_t sourceAddress, Rep
     return false;
   if (!ReadQuoted(bytes, length, at, out.name))
     return false;
+  // No unit's name field holds more: a longer one is cut as the status reports' names are.
+  out.name.truncate(netreport::kDeviceNameWidth);
   if (!StartsWith(bytes, length, at, kIdKey))
     return false;
   at += std::strlen(kIdKey);

@@ -9,7 +9,30 @@
 
 namespace {
 constexpr size_t kReceiveChunk = 1024;
+
+int HexDigit(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
+
+// The host as SetAddress stores it ("0xc0.0xa8.0x00.0xef"), or a numeric address as typed.
+bool ParseHost(const std::string& text, uint32_t& out) {
+  if (qxms::net::ParseIPv4(text, out))
+    return true;
+  constexpr size_t kStoredLength = 19;  // four "0xhh" and three dots
+  if (text.size() != kStoredLength)
+    return false;
+  uint32_t address = 0;
+  for (size_t part = 0; part < 4; ++part) {
+    const size_t at = part * 5;
+    const int high = HexDigit(text[at + 2]), low = HexDigit(text[at + 3]);
+    if (text[at] != '0' || text[at + 1] != 'x' || high < 0 || low < 0 || (part < 3 && text[at + 4] != '.'))
+      return false;
+    address = (address << 8) | static_cast<uint32_t>(high * 16 + low);
+  }
+  out = address;
+  return true;
+}
+}  // namespace
 
 void CTcpClient::SetAddress(const QString& address) {
   int v[4] = {0, 0, 0, 0};
@@ -32,7 +55,7 @@ CTcpClient::ConnectProgress CTcpClient::BeginConnect() {
     return ConnectProgress::Failed;
   // The stored form of 0.0.0.0 is "0x00.0x00.0x00.0x00": compared as an address, not as text.
   uint32_t hostAddress = 1;
-  const bool zeroHost = qxms::net::ParseIPv4(m_host, hostAddress) && hostAddress == 0;
+  const bool zeroHost = ParseHost(m_host, hostAddress) && hostAddress == 0;
   const bool noTarget = (m_host.empty() && m_hostName.isEmpty()) || m_host == "0.0.0.0" || zeroHost;
   if (noTarget && m_hostNameMode != 2)
     return ConnectProgress::Failed;
@@ -42,7 +65,7 @@ CTcpClient::ConnectProgress CTcpClient::BeginConnect() {
       m_useHostName && !m_hostName.isEmpty() ? qxms::ToEightBit(m_hostName) : m_host;
   uint32_t address = 0;
   // 0.0.0.0 would reach this machine itself; it is never a controller.
-  if (!qxms::net::ParseIPv4(target, address) || address == 0)
+  if (!ParseHost(target, address) || address == 0)
     return ConnectProgress::Failed;
   bool connected = false;
   m_pending = qxms::net::TcpConnectBegin({address, m_port}, connected);

@@ -6,6 +6,11 @@
 #include <QTimer>
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace qxms {
 
 bool StartToolRun(QProcess& process, const ToolRun& run, int* errorCode) {
@@ -16,6 +21,18 @@ bool StartToolRun(QProcess& process, const ToolRun& run, int* errorCode) {
   if (error)
     return false;
   process.setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_UNIX
+  if (run.fileSizeLimit > 0) {
+    // In the child between fork and exec: only async-signal-safe calls. A write past the limit
+    // then fails with EFBIG (the signal ignored) and the tool reports a write error.
+    const auto limit = static_cast<rlim_t>(run.fileSizeLimit);
+    process.setChildProcessModifier([limit] {
+      const struct rlimit bound = {limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &bound);
+      ::signal(SIGXFSZ, SIG_IGN);
+    });
+  }
+#endif
   process.start(run.program, run.arguments);
   process.write(run.input);
   process.closeWriteChannel();

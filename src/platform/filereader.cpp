@@ -35,9 +35,11 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes
 }
 
 QString FileTooLargeText(const QString& name, qint64 limit) {
-  const qint64 mb = limit / (1024 * 1024);
-  const QString size =
-      mb > 0 ? QString::number(mb) + QStringLiteral(" MB") : QString::number(limit) + QStringLiteral(" bytes");
+  constexpr qint64 kMB = 1024 * 1024;
+  // Whole megabytes as they are, a part of one to a tenth (1.5 MB).
+  const QString size = limit < kMB        ? QString::number(limit) + QStringLiteral(" bytes")
+                       : limit % kMB == 0 ? QString::number(limit / kMB) + QStringLiteral(" MB")
+                                          : QString::number(static_cast<double>(limit) / kMB, 'f', 1) + QStringLiteral(" MB");
   return QStringLiteral("The file '") + name + QStringLiteral("' is larger than ") + size +
          QStringLiteral(": it is not read.");
 }

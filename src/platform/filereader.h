@@ -8,11 +8,13 @@
 
 namespace qxms {
 
-// Limits by kind of file: far above any real file of the kind (a switcher or project file is
-// at most a few MB), far below what reading and parsing it would take.
-constexpr qint64 kMaxSettingsFileBytes = qint64{1} << 20;   // QXMS.ini, docking layouts
-constexpr qint64 kMaxDocumentFileBytes = qint64{16} << 20;  // JSON: projects, libraries, panel templates
-constexpr qint64 kMaxBinaryFileBytes = qint64{64} << 20;    // pictures, containers, firmware, copies
+// Limits by kind of file: far above any real file of the kind, far below what reading and
+// parsing it would take. JSON costs most: a tree of about 55 bytes per byte of text (a value per
+// two bytes), and a page builds an element of some 380 bytes per three ("{},"), so 1.5 MB of
+// panel JSON load within about 280 MB at worst. The largest panel template we ship is 0.36 MB.
+constexpr qint64 kMaxSettingsFileBytes = qint64{1} << 20;     // QXMS.ini, docking layouts
+constexpr qint64 kMaxDocumentFileBytes = qint64{1536} << 10;  // JSON: projects, libraries, panel templates
+constexpr qint64 kMaxBinaryFileBytes = qint64{64} << 20;      // pictures, containers, firmware, copies
 
 enum class WholeFileRead { Read, CannotRead, TooLarge };
 

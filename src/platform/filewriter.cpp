@@ -1,5 +1,8 @@
 #include "platform/filewriter.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace qxms {
 namespace {
 
@@ -43,13 +46,37 @@ bool CFileWriter::Write(const char* data, qint64 size) {
     Fail(QStringLiteral("\"%1\" is not open for writing").arg(m_file.fileName()));
     return false;
   }
-  if (size <= 0)
-    return true;
-  if (m_file.write(data, size) != size || m_file.error() != QFileDevice::NoError) {
-    Fail(m_file.errorString());
-    return false;
+  // A write the disk takes only in part answers a short count and no error; the rest is tried
+  // again, and the write that then fails tells why.
+  while (size > 0) {
+    errno = 0;
+    const qint64 written = m_file.write(data, size);
+    const int code = errno;
+    if (written > 0) {
+      m_nWritten += written;
+      data += written;
+      size -= written;
+    }
+    if (written <= 0 || m_file.error() != QFileDevice::NoError) {
+      Fail(StoppedShortText(code));
+      return false;
+    }
   }
   return true;
+}
+
+QString CFileWriter::StoppedShortText(int code) const {
+  QString why;
+  switch (code) {
+  case ENOSPC: why = QStringLiteral("no room is left on the disk"); break;
+  case EDQUOT: why = QStringLiteral("the disk quota is used up"); break;
+  case EFBIG: why = QStringLiteral("the file-size limit is reached"); break;
+  default:
+    why = m_file.error() != QFileDevice::NoError ? m_file.errorString()
+          : code != 0                            ? QString::fromLocal8Bit(std::strerror(code))
+                                                 : QStringLiteral("the write stopped short");
+  }
+  return QStringLiteral("cannot write \"%1\": %2 (%3 bytes were written)").arg(m_file.fileName(), why).arg(m_nWritten);
 }
 
 QIODevice& CFileWriter::Device() {

@@ -43,11 +43,14 @@ public:
 
 private:
   void Fail(const QString& reason);
+  // Why a write stopped short, from its error code, and how much of the file was written.
+  QString StoppedShortText(int code) const;
 
   QSaveFile m_file;
   std::unique_ptr<QIODevice> m_pDevice;
   bool m_bFailed = false;
   bool m_bDone = false;
+  qint64 m_nWritten = 0;
   QString m_strError;
 };
 

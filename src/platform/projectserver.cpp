@@ -5,12 +5,15 @@
 #include "platform/socket.h"
 #include "platform/text8.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace qxms {
 namespace {
+
+constexpr qint64 kMaxHeaderFileBytes = 64 * 1024;  // far above the headers of one answer
 
 ProjectServerSettings& Settings() {
   static ProjectServerSettings settings;
@@ -103,18 +106,41 @@ ToolRun UploadRun(const QString& programFolder, const QString& address, const QS
 
 ToolRun DownloadRun(const QString& programFolder, const QString& address, const QString& fileId,
                     const QString& output, const QString& user, const QString& password,
-                    const QString& serverProject) {
+                    const QString& serverProject, qint64 maxBytes, const QString& headerFile) {
   ToolRun run;
   run.program = DownloadToolPath(programFolder);
   // -q first: no curlrc of the user's changes what is sent or how the server is checked.
-  run.arguments = {QStringLiteral("-q"), QStringLiteral("--config"), QStringLiteral("-"),
-                   QStringLiteral("--fail"), QStringLiteral("-o"), output,
-                   ServerEndpoint(address, kDownloadPath)};
+  run.arguments = {QStringLiteral("-q"), QStringLiteral("--config"), QStringLiteral("-"), QStringLiteral("--fail")};
+  if (maxBytes > 0) {
+    // curl checks only an announced length; the file size limit stops an answer without one.
+    run.arguments << QStringLiteral("--max-filesize") << QString::number(maxBytes);
+    run.fileSizeLimit = maxBytes;
+  }
+  if (!headerFile.isEmpty())
+    run.arguments << QStringLiteral("-D") << headerFile;
+  run.arguments << QStringLiteral("-o") << output << ServerEndpoint(address, kDownloadPath);
   run.input = CurlConfigLine("form-string", QStringLiteral("UserName=") + user) +
               CurlConfigLine("form-string", QStringLiteral("Password=") + password) +
               CurlConfigLine("form-string", QStringLiteral("ProjectName=") + serverProject) +
               CurlConfigLine("form-string", QStringLiteral("FileID=") + fileId);
   return run;
+}
+
+int LastHttpStatus(const QString& headerFile) {
+  QFile file(headerFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return 0;
+  // An interim answer (100 Continue) comes first: the last status line counts.
+  int status = 0;
+  for (const QByteArray& line : file.read(kMaxHeaderFileBytes).split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() >= 2 && words[0].startsWith("HTTP/")) {
+      bool ok = false;
+      const int code = words[1].toInt(&ok);
+      status = ok ? code : 0;
+    }
+  }
+  return status;
 }
 
 QByteArray CurlConfigLine(const char* option, const QString& value) {

@@ -50,6 +50,8 @@ struct ToolRun {
   QString program;
   QStringList arguments;
   QByteArray input;
+  // Above 0: no file the tool writes may grow past this many bytes (a write past it fails).
+  qint64 fileSizeLimit = 0;
 };
 
 // The upload tool beside the program (none ships; the user puts it there).
@@ -63,10 +65,15 @@ ToolRun UploadRun(const QString& programFolder, const QString& address, const QS
                   const QString& extra);
 // curl with the four form fields UserName, Password, ProjectName and FileID in a config on
 // stdin, writing the answer's body to `output`. An HTTP error status fails the run and leaves
-// `output` alone.
+// `output` alone. With `maxBytes` above 0 a larger answer fails the run (refused up front when
+// its length is announced, cut at the limit when not); with `headerFile` the answer's headers
+// go there, so that the caller can tell "not found" from other failures.
 ToolRun DownloadRun(const QString& programFolder, const QString& address, const QString& fileId,
                     const QString& output, const QString& user, const QString& password,
-                    const QString& serverProject);
+                    const QString& serverProject, qint64 maxBytes = 0, const QString& headerFile = QString());
+// The status code of the last answer in a header file that DownloadRun's tool wrote; 0 when
+// there is none.
+int LastHttpStatus(const QString& headerFile);
 
 // One line of a curl config: option = "value", the value escaped so it stays a literal.
 QByteArray CurlConfigLine(const char* option, const QString& value);

@@ -40,61 +40,29 @@ int NewSocket(int type) {
 }  // namespace
 
 bool ParseIPv4(const std::string& text, uint32_t& out) {
-  // inet_aton reads a part with a leading 0 as octal; the program writes zero-padded parts
-  // ("127.000.000.010") and means them as decimal.
-  uint64_t parts[4] = {0, 0, 0, 0};
-  int count = 0;
+  // Exactly a.b.c.d in decimal: the shorter, hexadecimal and octal spellings inet_aton takes
+  // ("127.1", "0x7f.1", "2130706433") and text after a blank are not addresses here. Parts may
+  // be zero-padded to three digits, as the program writes them ("127.000.000.010").
+  uint32_t address = 0;
   size_t i = 0;
   const size_t n = text.size();
-  for (;;) {
-    if (count == 4)
-      return false;
-    int base = 10;
-    if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-      base = 16;
-      i += 2;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (i >= n || text[i] != '.')
+        return false;
+      ++i;
     }
     const size_t start = i;
-    uint64_t value = 0;
-    for (; i < n; ++i) {
-      const char c = text[i];
-      int digit = -1;
-      if (c >= '0' && c <= '9')
-        digit = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f')
-        digit = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F')
-        digit = c - 'A' + 10;
-      if (digit < 0)
-        break;
-      value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-      if (value > 0xFFFFFFFFu)
-        return false;
-    }
-    if (i == start)
-      return false;  // an empty part, or "0x" alone
-    parts[count++] = value;
-    if (i < n && text[i] == '.') {
-      ++i;
-      continue;
-    }
-    break;
-  }
-  // As inet_aton: the text may end in a blank and whatever follows it.
-  if (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r' && text[i] != '\f' &&
-      text[i] != '\v')
-    return false;
-  // Fewer than four parts: the last one fills the bytes that are left (a, a.b, a.b.c).
-  const uint64_t lastLimit = count == 1 ? 0xFFFFFFFFu : count == 2 ? 0xFFFFFFu : count == 3 ? 0xFFFFu : 0xFFu;
-  for (int k = 0; k + 1 < count; ++k)
-    if (parts[k] > 0xFF)
+    unsigned value = 0;
+    for (; i < n && i - start < 3 && text[i] >= '0' && text[i] <= '9'; ++i)
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    if (i == start || value > 255)
       return false;
-  if (parts[count - 1] > lastLimit)
+    address = (address << 8) | value;
+  }
+  if (i != n)
     return false;
-  uint64_t address = parts[count - 1];
-  for (int k = 0; k + 1 < count; ++k)
-    address |= parts[k] << (24 - 8 * k);
-  out = static_cast<uint32_t>(address);
+  out = address;
   return true;
 }
 

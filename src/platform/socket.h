@@ -17,8 +17,8 @@ struct Endpoint {
   uint16_t port = 0;
 };
 
-// Parses a numeric IPv4 text. Dotted parts may be decimal or hexadecimal with a 0x prefix;
-// fewer than four parts follow the classic inet_aton rules. Never resolves a name.
+// Parses a numeric IPv4 text: exactly four decimal parts of one to three digits, each at most
+// 255, and nothing else. Never resolves a name.
 bool ParseIPv4(const std::string& text, uint32_t& out);
 std::string FormatIPv4(uint32_t address);
 

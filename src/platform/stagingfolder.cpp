@@ -1,5 +1,6 @@
 #include "platform/stagingfolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -39,9 +40,18 @@ QString CStagingFolder::Stage(const QString& destination) {
   if (!staged.isEmpty())
     return staged;
   // Numbered, so that two destinations with one file name never share a staged file.
-  m_Files.emplace_back(destination, m_dir.filePath(QString::number(m_Files.size()) + QLatin1Char('-') +
+  m_Files.emplace_back(destination, m_dir.filePath(QString::number(m_nStaged++) + QLatin1Char('-') +
                                                    QFileInfo(destination).fileName()));
   return m_Files.back().second;
+}
+
+void CStagingFolder::Unstage(const QString& destination) {
+  for (auto f = m_Files.begin(); f != m_Files.end(); ++f)
+    if (f->first == destination) {
+      QFile::remove(f->second);
+      m_Files.erase(f);
+      return;
+    }
 }
 
 QString CStagingFolder::StagedPath(const QString& destination) const {

@@ -22,6 +22,8 @@ public:
 
   // The staged path of a destination, the same each time for the same destination.
   QString Stage(const QString& destination);
+  // Drops a destination from the move, with whatever was fetched for it.
+  void Unstage(const QString& destination);
   // The staged path of a destination, or "" when it was not staged.
   QString StagedPath(const QString& destination) const;
   // The staged files: destination and staged path, in staging order.
@@ -35,6 +37,7 @@ public:
 private:
   QTemporaryDir m_dir;
   std::vector<std::pair<QString, QString>> m_Files;
+  int m_nStaged = 0;  // numbers the staged files, never reused
 };
 
 }  // namespace qxms

@@ -4,6 +4,7 @@
 // pictures leave the store (image packs, plain copies, raw-to-PNG).
 #pragma once
 
+#include "core/imagepack.h"
 #include "pagemodel/panelgeometry.h"
 #include "pagemodel/projectseam.h"
 
@@ -22,14 +23,6 @@ QString DefaultImageFolder();
 // A picture name from a file is a bare file name: no separator, no "..", not absolute.
 bool IsBareImageName(const QString& name);
 
-// Image pack entries: length, name length, name length + 60, the 8-bit name, the data; the
-// first 128 bytes of an entry are masked. The data is masked in place. False, and nothing
-// written, for a name above kMaxPackName bytes or a failed write.
-constexpr int kMaxPackName = 248;
-constexpr int kPackMaskedBytes = 128;
-bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data);
-// The mask value of entry position p (readers use the same).
-quint8 PackMask(int p);
 // Index of the first image writer of that MIME type, -1 when none.
 int GetEncoderClsid(const QString& mimeType);
 

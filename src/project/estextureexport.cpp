@@ -13,43 +13,14 @@
 
 namespace {
 
-// Obfuscation only: it keeps a pack from being read as plain pictures at a glance. The same
-// 16 values repeat over the first 128 bytes of every entry.
-constexpr std::array<quint8, 16> kPackMask = {0x5A, 0xC3, 0x17, 0x8E, 0x2B, 0xF4, 0x61, 0x9D,
-                                              0x36, 0xA8, 0x0F, 0xE2, 0x74, 0xB9, 0x4C, 0xD1};
 constexpr char kPackFileName[] = "_prj.png";
 constexpr char kExportFailed[] = "Images export failed!";
 constexpr char kImageExportFailed[] = "Image: '%1' export failed!";
 constexpr int kRawHeader = 18;
 
-void PutLe(QByteArray& b, quint32 v, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 bool WriteWhole(const QString& path, const QByteArray& bytes) { return qxms::WriteFileWhole(path, bytes); }
 
 }  // namespace
-
-quint8 PackMask(int p) { return kPackMask[static_cast<size_t>(p) % kPackMask.size()]; }
-
-bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data) {
-  const std::string eight = qxms::ToEightBit(name);
-  if (eight.size() > static_cast<size_t>(kMaxPackName))
-    return false;
-  const auto nameLength = static_cast<quint32>(eight.size());
-  QByteArray header;
-  PutLe(header, static_cast<quint32>(data.size()), 4);
-  PutLe(header, nameLength, 2);
-  PutLe(header, nameLength + 60, 2);
-  header.append(eight.data(), static_cast<qsizetype>(eight.size()));
-  const qsizetype total = header.size() + data.size();
-  for (qsizetype p = 0; p < kPackMaskedBytes && p < total; ++p) {
-    char& c = p < header.size() ? header[p] : data[p - header.size()];
-    c = static_cast<char>(static_cast<quint8>(c) ^ PackMask(static_cast<int>(p)));
-  }
-  return file.write(header) == header.size() && file.write(data) == data.size();
-}
 
 int GetEncoderClsid(const QString& mimeType) {
   const auto types = QImageWriter::supportedMimeTypes();

@@ -14,12 +14,15 @@
 #include "project/libraryvocabulary.h"
 #include "ui/questiondialogs.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr char kUnknownFormat[] = "Unknown format of '";
 
 // The picture-list size of each size mode.
 int IconSizeOf(int sizeMode) {
@@ -204,11 +207,19 @@ bool CLibrary::Load(const QString& path) {
     ShowMessage(qxms::FileTooLargeText(path, qxms::kMaxDocumentFileBytes));
     return false;
   }
+  // A file that is there but no library (cut short, another kind of file) is refused before
+  // anything changes too: the open library keeps its content and its path, so that a later
+  // save does not write an empty library over the file. Only a missing file starts empty.
+  Json::Value root;
+  if (QFileInfo::exists(path) &&
+      (read != qxms::WholeFileRead::Read || !ParseJson(bytes.toStdString(), root) || !root.isObject())) {
+    ShowMessage(QString::fromLatin1(kUnknownFormat) + path + QStringLiteral("'"));
+    return false;
+  }
   Clear();
   m_nModified = 0;
   m_strPath = path;
-  Json::Value root;
-  if (read != qxms::WholeFileRead::Read || !ParseJson(bytes.toStdString(), root) || !root.isObject())
+  if (!root.isObject())
     return false;
   if (const Json::Value* v = JsonGet(root, "name", Json::stringValue))
     m_strName = QString::fromStdString(v->asString());

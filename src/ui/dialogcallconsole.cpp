@@ -1,5 +1,7 @@
 #include "ui/dialogcallconsole.h"
 
+#include "core/filecipher.h"
+#include "core/imagepack.h"
 #include "core/jsonfile.h"
 #include "platform/appglobals.h"
 #include "platform/childprocess.h"
@@ -23,6 +25,11 @@ namespace {
 
 // The classic system error codes a failed start reports.
 constexpr unsigned kExecFormatError = 8;
+constexpr int kHttpNotFound = 404;
+constexpr char kImagePackId[] = "_prj.png";
+
+// The project file and the controllers' panel files: JSON.
+bool IsPanelFile(const QString& fileId) { return fileId.endsWith(QLatin1String(".qcp")); }
 
 QByteArray Eight(const QString& text) {
   const std::string bytes = qxms::ToEightBit(text);
@@ -213,9 +220,29 @@ void CDialogCallConsole::AddUpload(const QString& file, const QString& extra) {
 }
 
 void CDialogCallConsole::AddDownload(const QString& fileId, const QString& output) {
-  m_arrCommands.push_back(qxms::DownloadRun(g_strAppFolder, m_strAddress, fileId, m_pStaging->Stage(output), m_strUser,
-                                            m_strPassword, m_strServerProject));
-  m_arrDownloads.push_back({fileId, output});
+  const QString staged = m_pStaging->Stage(output);
+  const QString headers = staged + QStringLiteral(".headers");
+  m_arrCommands.push_back(qxms::DownloadRun(g_strAppFolder, m_strAddress, fileId, staged, m_strUser, m_strPassword,
+                                            m_strServerProject, DownloadLimit(fileId), headers));
+  m_arrDownloads.push_back({fileId, output, headers});
+}
+
+qint64 CDialogCallConsole::DownloadLimit(const QString& fileId) const {
+  if (m_nMaxFileBytes > 0)
+    return m_nMaxFileBytes;
+  return IsPanelFile(fileId) ? qxms::kMaxDocumentFileBytes : qxms::kMaxBinaryFileBytes;
+}
+
+bool CDialogCallConsole::SkipMissingFile() {
+  // The project file (the first download) is the one file the server must hold.
+  if (m_bUpload || m_bCancelled || m_nNextCommand < 2 || m_nNextCommand > static_cast<int>(m_arrDownloads.size()))
+    return false;
+  const Download& d = m_arrDownloads[static_cast<size_t>(m_nNextCommand - 1)];
+  if (qxms::LastHttpStatus(d.headerFile) != kHttpNotFound)
+    return false;
+  m_pStaging->Unstage(d.destination);
+  ConsoleLine(QStringLiteral("\"%1\" is not on the server: skipped, the local copy is left as it was.").arg(d.fileId));
+  return true;
 }
 
 void CDialogCallConsole::DownloadFailed(const QString& fileId, const QString& why) {
@@ -242,14 +269,35 @@ QString CDialogCallConsole::JsonProblem(const QString& path) {
   return ReadProjectJson(path, root);
 }
 
+QString CDialogCallConsole::FileProblem(const QString& fileId, const QString& path) const {
+  const QFileInfo info(path);
+  if (!info.isFile())
+    return QStringLiteral("nothing arrived");
+  const qint64 limit = DownloadLimit(fileId);
+  if (info.size() > limit)
+    return QStringLiteral("it is larger than %1 bytes").arg(limit);
+  if (IsPanelFile(fileId))
+    return JsonProblem(path);
+  QByteArray bytes;
+  if (qxms::ReadWholeFile(path, limit, bytes) != qxms::WholeFileRead::Read)
+    return QStringLiteral("it cannot be read back");
+  if (fileId == QLatin1String(kImagePackId)) {
+    const QString problem = ImagePackProblem(bytes);
+    return problem.isEmpty() ? problem : QStringLiteral("the image pack is not whole (%1)").arg(problem);
+  }
+  // An enciphered file must decipher whole; a plain one of another kind cannot be checked.
+  auto length = static_cast<uint64_t>(bytes.size());
+  if (CFileCipher().DecryptMemory(bytes, length) == 0)
+    return QStringLiteral("the enciphered file is not whole");
+  return {};
+}
+
 bool CDialogCallConsole::FinishDownload() {
   for (const Download& d : m_arrDownloads) {
     const QString staged = m_pStaging->StagedPath(d.destination);
-    QString problem;
-    if (!QFileInfo(staged).isFile())
-      problem = QStringLiteral("nothing arrived");
-    else if (d.destination.endsWith(QLatin1String(".qcp")))
-      problem = JsonProblem(staged);
+    if (staged.isEmpty())
+      continue;  // skipped: not on the server
+    const QString problem = FileProblem(d.fileId, staged);
     if (!problem.isEmpty()) {
       DownloadFailed(d.fileId, problem);
       return false;
@@ -350,6 +398,8 @@ bool CDialogCallConsole::OnInitDialog() {
 }
 
 void CDialogCallConsole::RunNext(bool previousSucceeded) {
+  if (!previousSucceeded && SkipMissingFile())
+    previousSucceeded = true;
   if (m_arrCommands.empty() || !previousSucceeded || m_bCancelled) {
     if (!m_bUpload && m_bCancelled)
       ConsoleLine(QStringLiteral("The download was cancelled. The local project is left as it was."));
@@ -377,7 +427,7 @@ void CDialogCallConsole::RunNext(bool previousSucceeded) {
       return;
     }
     AddDownload(m_strServerProject + QStringLiteral(".qsp"), m_strLocalFolder + m_strServerProject + QStringLiteral(".qsp"));
-    for (const char* suffix : {"_prj.lib", "_prj.png", "_prj.drv"})
+    for (const char* suffix : {"_prj.lib", kImagePackId, "_prj.drv"})
       AddDownload(QLatin1String(suffix), m_strLocalPrefix + QLatin1String(suffix));
     std::vector<Controller> controllers;
     ReadControllers(project, controllers);

@@ -5,8 +5,11 @@
 // failed or the user cancelled.
 //
 // A download fetches every file into a temporary folder beside the project and moves them in
-// only when all arrived and the project files parse as JSON: a transfer that fails half-way
-// leaves the local project as it was, and the console names the file that failed.
+// only when all arrived whole: each within its size limit, the panel files parsing as JSON, the
+// image pack's pictures decoding, an enciphered file deciphering. A transfer that fails
+// half-way leaves the local project as it was, and the console names the file that failed. A
+// file the server does not hold (other than the project file) is skipped and its local copy
+// kept: a controller that was never uploaded is no reason to refuse the rest.
 //
 // The children run as QProcess objects on the UI thread's event loop: their output and their
 // end arrive as signals, so no reader thread and no wait is needed.
@@ -126,6 +129,7 @@ public:
   std::vector<qxms::ToolRun> m_arrCommands;
   int m_nNextCommand = 0;
   QString m_strUser, m_strPassword, m_strServerProject, m_strLocalFolder, m_strLocalPrefix;
+  qint64 m_nMaxFileBytes = 0;  // above 0: the size limit of every downloaded file (tests)
 
 protected:
   bool OnInitDialog() override;
@@ -134,6 +138,11 @@ private:
   void AddUpload(const QString& file, const QString& extra = QString());
   // A download into the staging folder; `output` is where the file goes when all arrived.
   void AddDownload(const QString& fileId, const QString& output);
+  // The largest file a download may bring: what the reader of its kind takes.
+  qint64 DownloadLimit(const QString& fileId) const;
+  // After a failed run: true when the server answered "not found" for a file it may lack; the
+  // file is then dropped from the download with a console line.
+  bool SkipMissingFile();
   // A controller of a project file: an entry with a string "name" and "id".
   struct Controller {
     QString name, id;
@@ -150,6 +159,9 @@ private:
   // Why a fetched file that claims JSON is not taken: "" when it parses (into `root`).
   static QString ReadProjectJson(const QString& path, Json::Value& root);
   static QString JsonProblem(const QString& path);
+  // Why a fetched file is not taken: "" when it is within its limit and, where its kind is
+  // known, whole.
+  QString FileProblem(const QString& fileId, const QString& path) const;
   // A console line about a name that cannot be a local file; false for such a name.
   bool CheckName(const QString& name);
   void ConsoleLine(const QString& text);
@@ -157,7 +169,7 @@ private:
   QString m_strAddress;  // the server address in force when the dialog started
   // Download mode: the staging folder and, per command, the file id it fetches.
   struct Download {
-    QString fileId, destination;
+    QString fileId, destination, headerFile;
   };
   std::unique_ptr<qxms::CStagingFolder> m_pStaging;
   std::vector<Download> m_arrDownloads;

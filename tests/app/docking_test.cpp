@@ -610,6 +610,20 @@ TEST_F(Docking, FirstCloseWritesTheWholeSettingsFile) {
   EXPECT_TRUE(CQXToolApp::ToolkitState()->contains("CommandBars"));
 }
 
+// A toolkit state the store cannot take whole is reported at the close, not lost unseen.
+TEST_F(Docking, AToolbarStateThatCannotBeStoredSaysSo) {
+  FakePrompts prompts;
+  const QString store = CQXToolApp::ToolkitState()->fileName();
+  ASSERT_TRUE(QDir().mkpath(store));  // a folder where the file goes: nothing can be written there
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.close();
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text,
+            "Settings not saved: the toolbar state was not saved in \"" + store + "\"");
+  EXPECT_FALSE(ReadFile(Path("QXMS.ini")).isEmpty()) << "the rest is still written";
+}
+
 TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
   WriteFile(Path("QXMS.ini"),
             "[Docking]\r\nopacity=254\r\nside=5\r\nsticky=-3\r\nalpha=-3\r\nlefttoright=1\r\ntheme=2786\r\n"

@@ -1,6 +1,7 @@
 // Test entry: a QApplication (offscreen) so that widgets, events and timers work.
 // ctest runs a whole suite per process, so a watchdog names and stops a single case that hangs
 // (QXMS_CASE_TIMEOUT seconds, default 60) instead of letting the suite's time-out hide which.
+// The helper servers and tools a test starts die with the test program, however it ends.
 #include "common/testutil.h"
 
 #include <QApplication>
@@ -14,8 +15,46 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+// Children of the test program die with it, however it ends (the watchdog's exit, a sanitizer's
+// abort, ctest's kill): the program leads a process group of its own, which its children join,
+// and a guard process waits for the program's end (its pipe reaching end of file; the program's
+// end is sent to no child, the pipe closing on exec) and then kills the whole group. Without a
+// group of its own nothing is killed: another group may hold processes that are not ours.
+void KillChildrenWithThisProgram() {
+  if (getpgrp() != getpid())
+    setpgid(0, 0);
+  if (getpgrp() != getpid())
+    return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return;
+  const pid_t guard = fork();
+  if (guard < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  if (guard == 0) {
+    close(fds[1]);
+    // The guard holds none of ctest's pipes, so ctest does not wait for it.
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+      dup2(null, fd);
+    char byte = 0;
+    while (read(fds[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    kill(0, SIGKILL);  // the group: the program's children, and this guard
+    _exit(0);
+  }
+  close(fds[0]);  // the write end stays open until the program ends
+}
 
 class CaseWatchdog : public ::testing::EmptyTestEventListener {
  public:
@@ -80,6 +119,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no network namespace of its own: run the tests as root (scripts/test.sh)\n");
     return 1;
   }
+  // Before any thread starts: the guard is a fork.
+  KillChildrenWithThisProgram();
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                    : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);

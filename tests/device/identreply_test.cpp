@@ -101,6 +101,9 @@ TEST(ParseScanReply, Forms) {
       {"system id from the third character", Banner("QX12 System Address : 01 F/W version : 3.0"),
        {"fw=3.0", "model=QX12", "sysid=12/12"}},
       {"unlisted addressed model", Banner("QX-Tar9x9 System Address : 01"), {"model=QX-Tar9x9"}},
+      // An unknown model's control characters are replaced, as a name's are.
+      {"unlisted model with a return", Banner("QX\r System Address : 01"), {"model=QX?"}},
+      {"device type with a bell", Long(Replaced(other, "QX-Thing", "QX\aThing")), {"fw=9", "mac=0A/", "model=QX?Thing2"}},
       {"unit versions", Banner("QX-NV540ENC F/W Version : BV1.0,MV2.1,AV3.2"),
        {"boot=1.0", "fw=2.1", "kind=37", "model=QX-NV540ENC", "mv=3.2", "ports=0/0"}},
       {"unit versions without AV", Banner("QX-NV540ENC F/W Version : BV1.0,MV2.1"),

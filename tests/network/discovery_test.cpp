@@ -61,6 +61,8 @@ TEST(DiscoveryGrammar, TableOfReplies) {
       {FormatReply(kEnc, "Lobby", "7", "127.0.0.5"), "127.0.0.5", true, "23", "Lobby"},  // no Port
       {full, "127.0.0.5", true, "2323", "Lobby"},
       {FormatReply(kDec, "", "1", "127.0.0.5"), "127.0.0.5", true, "23", ""},  // empty name
+      // a name longer than a unit's name field is cut to it
+      {FormatReply(kDec, std::string(65000, 'N'), "1", "127.0.0.5"), "127.0.0.5", true, "23", "NNNNNNNNNNNNNNNN"},
       {FormatReply("{\"Product\":\"QX-NV999\",\"Name\":\"", "x", "1", "127.0.0.5"), "127.0.0.5", false, "", ""},
       {"name=QX-RL300", "127.0.0.5", false, "", ""},
       {"name=QX-NV540", "127.0.0.5", false, "", ""},
@@ -147,7 +149,7 @@ TEST(DiscoveryList, ControlCharactersInTheTextsAreReplaced) {
   f.Feed(discovery::FormatReply(kEnc, "Hall\r\n12:00:00 Fake", "4\t2\x85", "127.0.0.5", "23\n"), "127.0.0.5");
   ASSERT_EQ(f.host.lines.size(), 1);
   EXPECT_EQ(f.host.lines[0],
-            "12:00:00    UDP Scan found NV540TX:Hall??12:00:00 Fake ID:4?2? IP:127.0.0.5\r\n");
+            "12:00:00    UDP Scan found NV540TX:Hall??12:00:00 F ID:4?2? IP:127.0.0.5\r\n");  // a name field's 16
   EXPECT_EQ(f.host.lines[0].count('\n'), 1);
   ASSERT_EQ(f.list.size(), 1u);
   EXPECT_EQ(f.list[0]->m_Dev.m_strTcpPort, "23?");

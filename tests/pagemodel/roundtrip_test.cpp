@@ -71,6 +71,40 @@ TEST(RoundTrip, FixtureScreensSaveToTheirOwnBytes) {
   }
 }
 
+// An element without its body saves none, and a body its load refuses is not kept: a saved file
+// loads and saves to the same bytes from the first pass on.
+TEST(RoundTrip, ElementsWithoutABodySaveTheSameBytesEveryPass) {
+  struct Case {
+    const char* element;
+    bool savesBody;
+  } cases[] = {
+      {R"({"name":"A","type":"text"})", false},
+      {R"({"name":"A","type":"text","body":{}})", false},       // refused: no "value"
+      {R"({"name":"A","type":"image","body":7})", false},       // not an object
+      {R"({"name":"A","type":"slider","body":{"value":"x"}})", false},
+      {R"({"name":"A","type":"none","body":{"value":"x"}})", true},  // kind 0 always writes {}
+      {R"({"name":"A","type":"text","body":{"value":"T"}})", true},
+  };
+  const auto save = [](CElement& e) {
+    Json::Value out(Json::objectValue);
+    e.SaveJson(out, -1, false);
+    return WriteStyledJson(out);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    RecordingProject project;
+    CElement e(nullptr, &project, nullptr);
+    ASSERT_TRUE(e.LoadJson(Parse(c.element), 0, false));
+    const std::string first = save(e);
+    EXPECT_EQ(Parse(first).isMember("body"), c.savesBody);
+    for (int pass = 0; pass < 2; ++pass) {
+      CElement again(nullptr, &project, nullptr);
+      ASSERT_TRUE(again.LoadJson(Parse(first), 0, false));
+      EXPECT_EQ(save(again), first) << pass;
+    }
+  }
+}
+
 TEST(RoundTrip, FixtureTextsAndNavigation) {
   CScreen screen(nullptr, 0);
   ASSERT_TRUE(screen.LoadJson(Parse(ReadFixture("pagemodel/fixtures/screen_portrait.json")), 0, false));

@@ -32,4 +32,5 @@ TEST(WholeFile, ReadsUpToItsLimitAndRefusesOneByteMore) {
   EXPECT_EQ(ReadWholeFile(dir.filePath("missing"), 100, bytes), WholeFileRead::CannotRead);
   EXPECT_EQ(FileTooLargeText("a.swt", 4 * 1024 * 1024), "The file 'a.swt' is larger than 4 MB: it is not read.");
   EXPECT_EQ(FileTooLargeText("b", 100), "The file 'b' is larger than 100 bytes: it is not read.");
+  EXPECT_EQ(FileTooLargeText("c.qcp", 1536 * 1024), "The file 'c.qcp' is larger than 1.5 MB: it is not read.");
 }

@@ -63,7 +63,9 @@ TEST(FileWriter, AWriteThatFallsShortKeepsTheOldFile) {
       written = writer.Commit() && written;
     }
     EXPECT_FALSE(written) << c.name;
-    EXPECT_FALSE(writer.ErrorString().isEmpty()) << c.name;
+    // What happened and how far it got, never "Unknown error".
+    EXPECT_TRUE(writer.ErrorString().endsWith(": the file-size limit is reached (8192 bytes were written)"))
+        << c.name << ": " << writer.ErrorString().toStdString();
     EXPECT_EQ(ReadFile(path), old) << c.name;
     EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files), QStringList{"kept.bin"}) << c.name << ": no temporary file is left";
   }

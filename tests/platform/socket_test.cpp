@@ -9,12 +9,12 @@ using qxms::net::Endpoint;
 
 TEST(Socket, NumericAddressesOnly) {
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     uint32_t address;
   } cases[] = {
       {"192.168.0.239", true, 0xC0A800EF},
-      {"0xc0.0xa8.0x00.0xef", true, 0xC0A800EF},  // the controller link's stored form
+      {"0xc0.0xa8.0x00.0xef", false, 0},  // the controller link reads its stored form itself
       {"127.0.0.2", true, 0x7F000002},
       {"localhost", false, 0},
       {"", false, 0},
@@ -23,21 +23,26 @@ TEST(Socket, NumericAddressesOnly) {
       {"127.000.000.010", true, 0x7F00000A},
       {"192.168.001.099", true, 0xC0A80163},
       {"010.020.030.040", true, 0x0A141E28},
-      {"0127.0.0.08", true, 0x7F000008},
-      {"0x7f.0.0.0x0A", true, 0x7F00000A},
+      {"0127.0.0.08", false, 0},
+      {"0x7f.0.0.0x0A", false, 0},
+      {"0x7f.1", false, 0},
       {"256.0.0.1", false, 0},
       {"1.2.3.0256", false, 0},
       {"1..2.3", false, 0},
       {"1.2.3.", false, 0},
-      {"0x.1.2.3", false, 0},
       {"-1.2.3.4", false, 0},
+      {"+1.2.3.4", false, 0},
       {"1.2.3.4x", false, 0},
-      {"1.2.3.4 rest", true, 0x01020304},  // a blank ends the address, as inet_aton reads it
-      // Fewer parts: the last fills the bytes left.
-      {"127.1", true, 0x7F000001},
-      {"10.1.010", true, 0x0A01000A},
-      {"2130706433", true, 0x7F000001},
-      {"1.16777216", false, 0},
+      {"1.2.3.4 evil", false, 0},
+      {" 1.2.3.4", false, 0},
+      {"1.2.3.4\n", false, 0},
+      {std::string("1.2.3.4\0", 8), false, 0},
+      {"255.255.255.255", true, 0xFFFFFFFF},
+      {"0.0.0.0", true, 0},
+      // Only the full dotted form: no inet_aton shorthand.
+      {"127.1", false, 0},
+      {"10.1.010", false, 0},
+      {"2130706433", false, 0},
       {"99999999999", false, 0},
   };
   for (const Case& c : cases) {

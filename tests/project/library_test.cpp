@@ -104,10 +104,12 @@ TEST(Library, LoadRules) {
       {R"({"size":"64X64"})", true, 15, 2, 5},  // Load clears the size mode to 5 first
       {R"({"size":"16x16","tabs":{"a":1}})", true, 15, 2, 2},
       {R"({"tabs":[1,"x",{"name":3,"objects":{"x":1}},{"objects":[1,null,{"name":"E"}]}]})", true, 15, 2, 5},
-      {R"([1,2])", false, 15, 2, 5},
-      {"{not json", false, 15, 2, 5},
+      // Not a library: refused with a message, before anything changes.
+      {R"([1,2])", false, 15, 2, 3},
+      {"{not json", false, 15, 2, 3},
   };
   for (const Case& c : cases) {
+    FakePrompts prompts;
     LibraryFixture f;
     f.lib.SetType(15);
     f.lib.SetSubtype(2);
@@ -117,6 +119,7 @@ TEST(Library, LoadRules) {
     EXPECT_EQ(f.lib.GetSubtype(), c.subtype) << c.text;
     EXPECT_EQ(f.lib.GetSizeMode(), c.size) << c.text;
     EXPECT_FALSE(f.lib.IsModified()) << c.text;
+    EXPECT_EQ(prompts.boxes.size(), c.ok ? 0u : 1u) << c.text;
   }
   // Malformed entries are skipped; the named one is read and takes the library's subtype.
   LibraryFixture f;
@@ -140,6 +143,22 @@ TEST(Library, LoadRules) {
   EXPECT_EQ(f.lib.GetType(), CLibrary::kTypeElement);
   EXPECT_FALSE(f.lib.Load(QString()));
   EXPECT_FALSE(f.lib.Load(f.Path("missing.json")));
+}
+
+TEST(Library, ACutFileIsRefusedByNameAndTheOpenLibraryStays) {
+  FakePrompts prompts;
+  LibraryFixture f;
+  ASSERT_TRUE(f.LoadText(ElementLibraryText({{"A", "B"}}), "open.json"));
+  const QByteArray whole = ElementLibraryText({{"C"}});
+  EXPECT_FALSE(f.LoadText(whole.left(whole.size() / 2), "cut.json"));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "Unknown format of '" + f.Path("cut.json") + "'");
+  EXPECT_EQ(f.lib.GetPath(), f.Path("open.json"));
+  ASSERT_EQ(f.lib.GetTabCount(), 1);
+  EXPECT_EQ(f.lib.GetObjectCount(0), 2);
+  // A later save goes where the library came from; the cut file stays as it is.
+  ASSERT_TRUE(f.lib.Save(f.lib.GetPath()));
+  EXPECT_EQ(ReadAll(f.Path("cut.json")), whole.left(whole.size() / 2));
 }
 
 TEST(Library, FixturesRoundTripToTheirGoldenFiles) {

@@ -185,7 +185,7 @@ TEST_F(LivePanel, AFailedLoadKeepsThePreviousPanelButStopsThePreviews) {
   view.LoadSwitcherTemplate(&device);
   EXPECT_EQ(view.GetProject(), shown);
   ASSERT_EQ(host.lines.size(), 1);
-  EXPECT_TRUE(host.lines[0].contains("IP_Switcher.qcp' is larger than 16 MB")) << host.lines[0].toStdString();
+  EXPECT_TRUE(host.lines[0].contains("IP_Switcher.qcp' is larger than 1.5 MB")) << host.lines[0].toStdString();
   // A template that parses but lacks keys is accepted with the defaults.
   WriteTemplate("IP_Switcher.qcp", "{}");
   view.LoadSwitcherTemplate(&device);

@@ -1,10 +1,14 @@
 #include "ui/dialogcallconsole.h"
 
 #include "common/faketool.h"
+#include "core/filecipher.h"
+#include "core/imagepack.h"
 #include "modal.h"
 #include "platform/appglobals.h"
+#include "platform/filereader.h"
 #include "platform/projectserver.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,6 +60,28 @@ TEST(ConsoleOutput, CarriageReturnsRewriteTheLine) {
       console << piece;
     EXPECT_EQ(console.text, c.expected) << c.name;
   }
+}
+
+// An image pack of one small picture, as the program writes it.
+QByteArray ImagePack(const QString& name) {
+  QImage image(4, 3, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer pngBuffer(&png);
+  pngBuffer.open(QIODevice::WriteOnly);
+  image.save(&pngBuffer, "PNG");
+  QByteArray pack;
+  QBuffer packBuffer(&pack);
+  packBuffer.open(QIODevice::WriteOnly);
+  WritePackEntry(packBuffer, name, png);
+  return pack;
+}
+
+// A data-file container of `kind` holding `payload`.
+QByteArray Container(QByteArray payload, int kind) {
+  auto length = static_cast<uint64_t>(payload.size());
+  CFileCipher().EncryptMemory(payload, length, kind);
+  return payload.left(static_cast<qsizetype>(length));
 }
 
 // A temporary program folder with the project "Hall" in it and a loopback server address.
@@ -201,7 +227,7 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
                                                     {"name": "..", "id": "c"}]})");
   // Each file holds its id; the panel files as JSON, which they must parse as.
   const auto content = [](const QString& id) {
-    return id.endsWith(".qcp") ? "{\"id\": \"" + id.toUtf8() + "\"}" : id.toUtf8();
+    return id.endsWith(".qcp") ? "{\"id\": \"" + id.toUtf8() + "\"}" : id == "_prj.png" ? ImagePack(id) : id.toUtf8();
   };
   for (const char* id : {"Hall.qsp", "_prj.lib", "_prj.png", "_prj.drv", "K1.qcp", "K2.qcp"})
     WriteFile(server + id, content(id));
@@ -220,15 +246,17 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
   QString staging;
   for (int i = 0; i < 7; ++i) {
     const QStringList argv = FakeTool::Argv(Curl(), i + 1);
-    ASSERT_EQ(argv.size(), 7) << i;
+    ASSERT_EQ(argv.size(), 11) << i;
     // Every file is fetched into one staging folder beside the project.
-    const QFileInfo staged(argv[5]);
+    const QFileInfo staged(argv[9]);
     if (staging.isEmpty())
       staging = staged.absolutePath();
     EXPECT_EQ(staged.absolutePath(), staging) << i;
     EXPECT_TRUE(staged.fileName().endsWith(QFileInfo(expected[i].second).fileName())) << i;
-    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "-o", argv[5],
-                                 "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
+    // Each within what its reader takes: the panel files as JSON documents, the rest as binary files.
+    const qint64 limit = expected[i].first.endsWith(".qcp") ? qxms::kMaxDocumentFileBytes : qxms::kMaxBinaryFileBytes;
+    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "--max-filesize", QString::number(limit), "-D",
+                                 argv[9] + ".headers", "-o", argv[9], "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
         << i;
     EXPECT_EQ(FakeTool::Stdin(Curl(), i + 1), "form-string = \"UserName=bob\"\nform-string = \"Password=pw\"\n"
                                               "form-string = \"ProjectName=Hall\"\nform-string = \"FileID=" +
@@ -341,7 +369,8 @@ TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
 // A project server on loopback for the real curl: it answers the form's FileID with the file of
 // that name in its folder; "<id>.cut" beside it makes it drop the connection half-way through a
 // body whose length it announced, "<id>.open" half-way through one without a length (so that
-// only the content shows the loss); a missing file gets 404.
+// only the content shows the loss), "<id>.nolen" send it whole without a length; a missing file
+// gets 404.
 constexpr char kProjectServerScript[] = R"(
 import http.server, os, re, socket, sys
 root = sys.argv[1]
@@ -356,7 +385,7 @@ class H(http.server.BaseHTTPRequestHandler):
         data = open(path, 'rb').read()
         cut, open_end = os.path.exists(path + '.cut'), os.path.exists(path + '.open')
         self.send_response(200)
-        if not open_end:
+        if not (open_end or os.path.exists(path + '.nolen')):
             self.send_header('Content-Length', str(len(data)))
         self.end_headers()
         if cut or open_end:
@@ -402,85 +431,152 @@ private:
 };
 
 // The real curl against a server that fails in the ways a network does: the local project is
-// replaced whole or not at all, and the console names the file that failed.
-TEST_F(ConsoleTest, ADownloadThatFailsAnywhereLeavesTheLocalProjectAsItWas) {
-  const QString server = Folder() + "server/";
-  QDir().mkpath(server);
-  ProjectServerProcess process(server);
-  ASSERT_FALSE(process.address.isEmpty());
-  qxms::SetProjectServer({process.address, {}, {}});
+// replaced whole or not at all, the console names the file that failed, and a file the server
+// does not hold is skipped with the local copy kept.
+class RealDownload : public ConsoleTest {
+protected:
+  static constexpr qint64 kLimit = 16 * 1024;  // every file's limit here: an oversized file stays small
 
-  // The server's project (two controllers) and the local one it replaces.
-  const QByteArray project = R"({"controllers": [{"name": "K1", "id": "a"}, {"name": "K2", "id": "b"}],)"
-                             R"( "padding": ")" + QByteArray(4000, 'p') + "\"}";
-  const std::vector<std::pair<QString, QByteArray>> served = {
-      {"_prj.qcp", project},
-      {"Hall.qsp", QByteArray(3000, 'q')},
-      {"_prj.lib", "{\"library\": 1}"},
-      {"_prj.png", QByteArray(5000, 'n')},
-      {"_prj.drv", "driver"},
-      {"K1.qcp", "{\"k1\": \"" + QByteArray(3000, '1') + "\"}"},
-      {"K2.qcp", "{\"k2\": \"" + QByteArray(3000, '2') + "\"}"},
-  };
-  const QString f = Folder();
-  const std::vector<QString> local = {f + "Hall_prj.qcp", f + "Hall.qsp",   f + "Hall_prj.lib", f + "Hall_prj.png",
-                                      f + "Hall_prj.drv", f + "HallK1.qcp", f + "HallK2.qcp"};
-  const auto reset = [&] {
-    for (size_t i = 0; i < served.size(); ++i) {
-      WriteFile(server + served[i].first, served[i].second);
-      for (const char* mark : {".cut", ".open"})
-        QFile::remove(server + served[i].first + mark);
-      WriteFile(local[i], "old " + served[i].first.toUtf8());
+  // One server for the suite (Python starts slowly); each case writes its files afresh.
+  static void SetUpTestSuite() {
+    s_root = new QTemporaryDir;
+    s_process = new ProjectServerProcess(s_root->path() + "/");
+  }
+  static void TearDownTestSuite() {
+    delete s_process;
+    delete s_root;
+  }
+
+  RealDownload() : m_server(s_root->path() + "/"), m_process(s_process) {
+    qxms::SetProjectServer({m_process->address, {}, {}});
+    const QString f = Folder();
+    // The server's project (two controllers, so that one may be missing) and the local one.
+    m_served = {
+        {"_prj.qcp", R"({"controllers": [{"name": "K1", "id": "a"}, {"name": "K2", "id": "b", "is_rem": 2}],)"
+                     R"( "padding": ")" + QByteArray(4000, 'p') + "\"}"},
+        {"Hall.qsp", Container(QByteArray(3000, 'q'), kCipherProject)},
+        {"_prj.lib", Container("{\"library\": \"" + QByteArray(3000, 'l') + "\"}", kCipherLibrary)},
+        {"_prj.png", ImagePack(QString(40, u'n') + ".png")},
+        {"_prj.drv", QByteArray(3000, 'd')},
+        {"K1.qcp", "{\"k1\": \"" + QByteArray(3000, '1') + "\"}"},
+        {"K2.qcp", "{\"k2\": \"" + QByteArray(3000, '2') + "\"}"},
+    };
+    m_local = {f + "Hall_prj.qcp", f + "Hall.qsp", f + "Hall_prj.lib", f + "Hall_prj.png",
+               f + "Hall_prj.drv", f + "HallK1.qcp", f + "HallK2.qcp"};
+  }
+
+  void Reset() {
+    for (size_t i = 0; i < m_served.size(); ++i) {
+      WriteFile(m_server + m_served[i].first, m_served[i].second);
+      for (const char* mark : {".cut", ".open", ".nolen"})
+        QFile::remove(m_server + m_served[i].first + mark);
+      WriteFile(m_local[i], Old(i));
     }
-  };
-  const auto localUnchanged = [&] {
-    for (size_t i = 0; i < served.size(); ++i)
-      if (ReadFile(local[i]) != "old " + served[i].first.toUtf8())
+  }
+  QByteArray Old(size_t i) const { return "old " + m_served[i].first.toUtf8(); }
+  bool LocalUnchanged() const {
+    for (size_t i = 0; i < m_served.size(); ++i)
+      if (ReadFile(m_local[i]) != Old(i))
         return false;
     return true;
-  };
-
-  struct Case {
-    const char* name;
-    const char* file;  // the file the server spoils
-    const char* mark;  // ".cut", ".open", or "" to remove it from the server
-    const char* said;  // what the console says about it
-  } cases[] = {
-      {"project file dropped mid-body", "_prj.qcp", ".cut", "The download of \"_prj.qcp\" failed"},
-      {"project file cut without a length", "_prj.qcp", ".open", "The download of \"_prj.qcp\" failed: it is not whole JSON"},
-      {"library missing on the server", "_prj.lib", "", "The download of \"_prj.lib\" failed"},
-      {"image pack dropped mid-body", "_prj.png", ".cut", "The download of \"_prj.png\" failed"},
-      {"last controller dropped mid-body", "K2.qcp", ".cut", "The download of \"K2.qcp\" failed"},
-      {"controller cut without a length", "K1.qcp", ".open", "The download of \"K1.qcp\" failed: it is not whole JSON"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    reset();
-    if (*c.mark)
-      WriteFile(server + c.file + c.mark, "");
-    else
-      QFile::remove(server + c.file);
-    {
-      CDialogCallConsole dlg;
-      Prepare(dlg, false);
-      EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDCANCEL);
-      EXPECT_TRUE(Text(dlg).contains(QString::fromLatin1(c.said))) << Text(dlg).toStdString();
-      EXPECT_TRUE(Text(dlg).contains("The local project is left as it was."));
-    }
-    EXPECT_TRUE(localUnchanged());
-    EXPECT_EQ(QDir(f).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList()) << "the staging folder goes";
   }
-
-  // All whole: every file is replaced.
-  reset();
-  {
+  // Runs a download; the console's text.
+  QString Download(int expected) {
     CDialogCallConsole dlg;
     Prepare(dlg, false);
-    EXPECT_EQ(RunModal(dlg, [] {}), qxms::IDOK) << Text(dlg).toStdString();
+    dlg.m_nMaxFileBytes = kLimit;
+    EXPECT_EQ(RunModal(dlg, [] {}), expected) << Text(dlg).toStdString();
+    EXPECT_EQ(QDir(Folder()).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList())
+        << "the staging folder goes";
+    return Text(dlg);
   }
-  for (size_t i = 0; i < served.size(); ++i)
-    EXPECT_EQ(ReadFile(local[i]), served[i].second) << served[i].first.toStdString();
-  EXPECT_EQ(QDir(f).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+  static inline QTemporaryDir* s_root = nullptr;
+  static inline ProjectServerProcess* s_process = nullptr;
+  QString m_server;
+  ProjectServerProcess* m_process;
+  std::vector<std::pair<QString, QByteArray>> m_served;
+  std::vector<QString> m_local;
+};
+
+// One spoiled file per case: each case runs real curl for the whole download, up to seven
+// transfers, which takes a few seconds on a loaded machine.
+struct SpoiledFile {
+  const char* file;  // the file the server spoils
+  const char* mark;  // ".cut", ".open", or ".nolen" / "" for an oversized file
+  const char* said;  // what the console says about it
+};
+
+class RealDownloadSpoiled : public RealDownload, public ::testing::WithParamInterface<SpoiledFile> {};
+
+TEST_P(RealDownloadSpoiled, LeavesTheLocalProjectAsItWas) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  const SpoiledFile& c = GetParam();
+  Reset();
+  const bool oversized = !*c.mark || QByteArray(c.mark) == ".nolen";
+  if (oversized)
+    WriteFile(m_server + c.file, QByteArray(kLimit * 3, 'x'));
+  if (*c.mark)
+    WriteFile(m_server + c.file + c.mark, "");
+  const QString text = Download(qxms::IDCANCEL);
+  EXPECT_TRUE(text.contains(QString::fromLatin1(c.said))) << text.toStdString();
+  EXPECT_TRUE(text.contains("The local project is left as it was.")) << text.toStdString();
+  EXPECT_TRUE(LocalUnchanged());
+  // curl refuses an announced length up front (63); an answer without one stops at the limit,
+  // where the write fails (23).
+  if (oversized)
+    EXPECT_TRUE(text.contains(*c.mark ? "curl: (23)" : "curl: (63)")) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealDownloadSpoiled,
+    ::testing::Values(
+        // With a length, curl itself sees the loss.
+        SpoiledFile{"_prj.qcp", ".cut", "\"_prj.qcp\" failed"}, SpoiledFile{"Hall.qsp", ".cut", "\"Hall.qsp\" failed"},
+        SpoiledFile{"_prj.lib", ".cut", "\"_prj.lib\" failed"}, SpoiledFile{"_prj.png", ".cut", "\"_prj.png\" failed"},
+        SpoiledFile{"_prj.drv", ".cut", "\"_prj.drv\" failed"}, SpoiledFile{"K2.qcp", ".cut", "\"K2.qcp\" failed"},
+        // Without one, only the content shows it.
+        SpoiledFile{"_prj.qcp", ".open", "\"_prj.qcp\" failed: it is not whole JSON"},
+        SpoiledFile{"Hall.qsp", ".open", "\"Hall.qsp\" failed: the enciphered file is not whole"},
+        SpoiledFile{"_prj.lib", ".open", "\"_prj.lib\" failed: the enciphered file is not whole"},
+        SpoiledFile{"_prj.png", ".open", "\"_prj.png\" failed: the image pack is not whole (entry 1 is cut short)"},
+        SpoiledFile{"K1.qcp", ".open", "\"K1.qcp\" failed: it is not whole JSON"},
+        // Above the limit: refused up front with a length, stopped at the limit without one.
+        SpoiledFile{"_prj.png", "", "\"_prj.png\" failed"}, SpoiledFile{"_prj.png", ".nolen", "\"_prj.png\" failed"},
+        SpoiledFile{"K1.qcp", ".nolen", "\"K1.qcp\" failed"}));
+
+TEST_F(RealDownload, AllWholeEveryFileIsReplaced) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  Reset();
+  WriteFile(m_server + "_prj.drv.nolen", "");  // one without a length
+  Download(qxms::IDOK);
+  for (size_t i = 0; i < m_served.size(); ++i)
+    EXPECT_EQ(ReadFile(m_local[i]), m_served[i].second) << m_served[i].first.toStdString();
+}
+
+TEST_F(RealDownload, FilesTheServerLacksAreSkippedAndTheRestArrives) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  // A controller never uploaded ("is_rem" 2) and the image pack are not on the server.
+  Reset();
+  QFile::remove(m_server + "K2.qcp");
+  QFile::remove(m_server + "_prj.png");
+  const QString text = Download(qxms::IDOK);
+  for (const char* file : {"K2.qcp", "_prj.png"})
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\" is not on the server: skipped, the local copy is left as it was.")
+                                  .arg(file)))
+        << text.toStdString();
+  for (size_t i = 0; i < m_served.size(); ++i) {
+    const bool lacking = m_served[i].first == "K2.qcp" || m_served[i].first == "_prj.png";
+    EXPECT_EQ(ReadFile(m_local[i]), lacking ? Old(i) : m_served[i].second) << m_served[i].first.toStdString();
+  }
+}
+
+TEST_F(RealDownload, WithoutTheProjectFileNothingIsDownloaded) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  Reset();
+  QFile::remove(m_server + "_prj.qcp");
+  EXPECT_TRUE(Download(qxms::IDCANCEL).contains("The download of \"_prj.qcp\" failed"));
+  EXPECT_TRUE(LocalUnchanged());
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// The test program's own guard: what a test starts dies with the program, also when the case
+// watchdog stops a hanging case.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+// Gone, or a zombie waiting for its new parent to reap it.
+bool ProcessEnded(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+// Run only by the case below, in a program of its own: starts a long child, says its pid, and hangs.
+TEST(TestMain, DISABLED_HangsHoldingAChild) {
+  QProcess* child = new QProcess;
+  child->start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(child->waitForStarted(3000));
+  QFile out(qEnvironmentVariable("QXMS_HUNG_CHILD_PID"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray::number(child->processId()));
+  out.close();
+  QTest::qWait(20000);  // stopped by the watchdog after 1 s
+}
+
+TEST(TestMain, AChildOfACaseTheWatchdogStopsDiesWithTheProgram) {
+  QTemporaryDir dir;
+  const QString pidFile = dir.filePath("pid");
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QXMS_CASE_TIMEOUT", "1");
+  env.insert("QXMS_HUNG_CHILD_PID", pidFile);
+  env.remove("QXMS_TEST_NETNS");
+  program.setProcessEnvironment(env);
+  program.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=TestMain.DISABLED_HangsHoldingAChild"});
+  ASSERT_TRUE(program.waitForFinished(3500));
+  EXPECT_EQ(program.exitCode(), 124);
+  QFile in(pidFile);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const qint64 pid = in.readAll().toLongLong();
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessEnded(pid); }, 1000));
+  if (!ProcessEnded(pid))
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+}  // namespace
