@@ -532,7 +532,8 @@ bool ModelFits(const CSDevice& d, const QString& imageModel) {
   if (KnownModel(d).isEmpty())
     return true;
   const auto same = [&](const QString& model) { return model.compare(imageModel, Qt::CaseInsensitive) == 0; };
-  return same(DeviceModelText(d.m_nKind)) || same(d.m_strModel);
+  const QString byKind = DeviceModelText(d.m_nKind);
+  return (byKind != QLatin1String("unknown") && same(byKind)) || same(d.m_strModel);
 }
 
 QString WrongModelText(const CSDevice& d, const QString& imageModel) {
