@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Saves screenshots of the progress dialogs' states, taken by the ui tests on a real X display
-# (Xvfb, with openbox when installed so that captions show): scripts/dialog_screenshots.sh [build dir] [out dir]
+# (Xvfb, with openbox so that captions show): scripts/dialog_screenshots.sh [build dir] [out dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh --pictures >/dev/null
 build=$(realpath "${1:-build-test}"); out=$(realpath -m "${2:-/tmp/qxms-shots}")
 mkdir -p "$out"
 exec unshare -n sh -c '

@@ -7,10 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-/tmp/docking}"); mkdir -p "$out"; mode=${2:-}
-for tool in openbox import xdotool; do
-  command -v $tool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    openbox imagemagick xdotool >/dev/null
-done
+bash scripts/deps.sh --pictures >/dev/null
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export QXMS_HOME=$home OUT=$out MODE=$mode

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Saves pictures of the ribbon (Scan tab, Help tab, the Options popup and the application
 # menu open) and of the customize sheet's pages, taken by the app tests on a real X display
-# (Xvfb, with openbox when installed):
+# (Xvfb, with openbox):
 # scripts/ribbon_screenshots.sh [build dir] [out dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh --pictures >/dev/null
 build=$(realpath "${1:-build-test}"); out=$(realpath -m "${2:-/tmp/qxms-shots}")
 mkdir -p "$out"
 exec unshare -n sh -c '

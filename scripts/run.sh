@@ -12,7 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--inner" ]; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=true
-  bash scripts/deps.sh
+  # --shots drives and photographs the window: its tools come with the set-up.
+  case " $* " in
+    *" --shots "*) bash scripts/deps.sh --pictures ;;
+    *) bash scripts/deps.sh ;;
+  esac
   # clang, as the test build: it compiles this tree in about a third of the time gcc takes.
   cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF -DQXMS_SIMS=ON >/dev/null
   cmake --build build --target qxms sim_controller sim_iptv

@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-/tmp/qxms.png}"); wait_s=${2:-3}; shift $(( $# > 2 ? 2 : $# )) || true
-command -v openbox >/dev/null && command -v import >/dev/null || {
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends openbox imagemagick >/dev/null; }
+bash scripts/deps.sh --pictures >/dev/null
 exec unshare -n sh -c '
   ip link set lo up
   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "

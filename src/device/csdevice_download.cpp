@@ -514,6 +514,59 @@ bool ReadAll(QFile& file, qint64 size, std::vector<uint8_t>& out) {
   return true;
 }
 
+// The model a firmware image must be for on this unit: its kind's model name, else the model
+// it reported; empty while neither is known.
+QString KnownModel(const CSDevice& d) {
+  const QString byKind = DeviceModelText(d.m_nKind);
+  if (byKind != QLatin1String("unknown"))
+    return byKind;
+  if (d.m_strModel.isEmpty() || d.m_strModel == QLatin1String("Other") || d.m_strModel == QLatin1String("unknown"))
+    return QString();
+  return d.m_strModel;
+}
+
+// An image for another model can leave a unit that does not start. A unit of a known model
+// takes only an image named for its kind's model or the model it reported itself (a Tar4x4
+// reports its own name and runs the Tar8x8 image); the names' case does not count.
+bool ModelFits(const CSDevice& d, const QString& imageModel) {
+  if (KnownModel(d).isEmpty())
+    return true;
+  const auto same = [&](const QString& model) { return model.compare(imageModel, Qt::CaseInsensitive) == 0; };
+  const QString byKind = DeviceModelText(d.m_nKind);
+  return (byKind != QLatin1String("unknown") && same(byKind)) || same(d.m_strModel);
+}
+
+QString WrongModelText(const CSDevice& d, const QString& imageModel) {
+  return QStringLiteral("it is firmware for %1, and this unit is a %2").arg(imageModel, KnownModel(d));
+}
+
+// A refused file changes nothing; the user is told which file and why.
+void RefuseFile(const QString& path, const QString& why) {
+  qxms::AppMessageBox(QStringLiteral("The file '%1' is not loaded: %2.").arg(QFileInfo(path).fileName(), why),
+                      qxms::MB_OK | qxms::MB_ICONERROR);
+}
+
+// Why a header does not describe a firmware image of `after` bytes that this program can send;
+// empty when it does.
+QString HeaderFault(const FirmwareHeader& header, qint64 after) {
+  // A model name is printable text ending within its field; anything else is some other file.
+  const auto end = std::find(header.m_szModel.begin(), header.m_szModel.end(), '\0');
+  const bool text = end != header.m_szModel.begin() && end != header.m_szModel.end() &&
+                    std::all_of(header.m_szModel.begin(), end, [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (!text)
+    return QStringLiteral("it is not a firmware file (its header names no model)");
+  const int64_t length = header.m_nLength;
+  if (length == 0)
+    return QStringLiteral("its header gives an image length of 0");
+  if (length < 0)
+    return QStringLiteral("its header gives a negative image length (%1)").arg(length);
+  if (length > kFirmwareImageLimit)
+    return QStringLiteral("its image of %1 bytes is larger than the %2 bytes a download takes").arg(length).arg(kFirmwareImageLimit);
+  if (length > after)
+    return QStringLiteral("its header gives an image of %1 bytes, but only %2 follow the header").arg(length).arg(after);
+  return QString();
+}
+
 QString HeaderText(const char* text, size_t size) {
   size_t n = 0;
   while (n < size && text[n] != '\0')
@@ -579,24 +632,41 @@ void CSDevice::LoadFirmwareFile(const QString& path) {
     qxms::AppMessageBox(QStringLiteral("File Not found"));
     return;
   }
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly)) {
+    RefuseFile(path, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
     return;
-  // The declared length must fit what the file holds and the largest image we take; a short
-  // read refuses the file too. Nothing changes then.
+  }
+  // The declared length must fit what the file holds and the largest image we take, and the
+  // image must be for this unit's model; a short read refuses the file too. Nothing changes then.
   const qint64 size = file.size();
-  std::vector<uint8_t> head;
-  if (size < FirmwareHeader::kSize || !ReadAll(file, FirmwareHeader::kSize, head))
+  const QString unreadable = QStringLiteral("it cannot be read to its end");
+  if (size < FirmwareHeader::kSize) {
+    RefuseFile(path, QStringLiteral("it holds %1 bytes, fewer than the %2 of a firmware file's header")
+                         .arg(size)
+                         .arg(FirmwareHeader::kSize));
     return;
+  }
+  std::vector<uint8_t> head;
+  if (!ReadAll(file, FirmwareHeader::kSize, head)) {
+    RefuseFile(path, unreadable);
+    return;
+  }
   FirmwareHeader header;
   header.Read(head.data(), head.size());
-  const int64_t length = header.m_nLength;
-  if (length <= 0 || length > size - FirmwareHeader::kSize || length > kFirmwareImageLimit)
+  QString fault = HeaderFault(header, size - FirmwareHeader::kSize);
+  if (fault.isEmpty() && !ModelFits(*this, header.Model()))
+    fault = WrongModelText(*this, header.Model());
+  if (!fault.isEmpty()) {
+    RefuseFile(path, fault);
     return;
+  }
   auto image = std::make_shared<std::vector<uint8_t>>();
-  if (!ReadAll(file, length, *image))
+  if (!ReadAll(file, header.m_nLength, *image)) {
+    RefuseFile(path, unreadable);
     return;
+  }
   m_pFirmwareImage = std::move(image);
-  m_nFirmwareLength = static_cast<int>(length);
+  m_nFirmwareLength = header.m_nLength;
   m_bOwnsFirmwareImage = 1;
   m_strFwFilePath = path;
   m_strFwFileModel = header.Model();
@@ -613,10 +683,15 @@ void CSDevice::LoadVideoFirmwareFile(const QString& path) {
   }
   QByteArray bytes;
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, kVideoImageLimit, bytes);
-  if (read == qxms::WholeFileRead::TooLarge)
+  // The image chosen before stays whenever the file is not taken.
+  if (read == qxms::WholeFileRead::TooLarge) {
     qxms::AppMessageBox(qxms::FileTooLargeText(path, kVideoImageLimit));
-  if (read != qxms::WholeFileRead::Read || bytes.isEmpty())
-    return;  // the image chosen before stays
+    return;
+  }
+  if (read != qxms::WholeFileRead::Read || bytes.isEmpty()) {
+    RefuseFile(path, read == qxms::WholeFileRead::Read ? QStringLiteral("it is empty") : QStringLiteral("it cannot be read"));
+    return;
+  }
   const qint64 size = bytes.size();
   auto image = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
   m_pVideoImage = std::move(image);
@@ -636,6 +711,11 @@ void CSDevice::SelectFirmwareFromWeb() {
   const int length = record->header.m_nLength;
   if (length <= 0 || static_cast<size_t>(length) > record->image->size())
     return;
+  if (!ModelFits(*this, record->header.Model())) {
+    qxms::AppMessageBox(QStringLiteral("The web firmware is not taken: %1.").arg(WrongModelText(*this, record->header.Model())),
+                        qxms::MB_OK | qxms::MB_ICONERROR);
+    return;
+  }
   // The cache keeps the image: this device only shares it.
   m_pFirmwareImage = record->image;
   m_nFirmwareLength = length;
@@ -678,6 +758,11 @@ void CSDevice::StartDownloadIfReady() {
     why = QStringLiteral("no firmware file chosen; choose one with \"...\" or \"WEB\" first");
   else if (!m_pController)
     why = QStringLiteral("no link to the unit");
+  // The unit's model may have become known after the image was taken.
+  if (why.isEmpty() && !m_strFwFileModel.isEmpty() && !ModelFits(*this, m_strFwFileModel)) {
+    why = WrongModelText(*this, m_strFwFileModel);
+    qxms::AppMessageBox(QStringLiteral("Update Firmware not started: %1.").arg(why), qxms::MB_OK | qxms::MB_ICONERROR);
+  }
   if (!why.isEmpty()) {
     if (m_pOwner)
       m_pOwner->AddStatusLineTimed(QStringLiteral("Update Firmware not started: %1.\r\n").arg(why));

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -448,17 +449,15 @@ TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
   EXPECT_TRUE(QFile::exists(dir + "png/image.png"));
   EXPECT_FALSE(QFile::exists(dir + "png/IMAGE.png"));
   EXPECT_FALSE(QFile::exists(dir + "png/IMAGE.TGA"));
-  // ImageMagick reads the picture with the source's pixels (BGRA in, RGBA out).
-  QProcess p;
-  p.start("convert", {dir + "png/image.png", "-depth", "8", "rgba:-"});
-  ASSERT_TRUE(p.waitForFinished(10000));
-  const QByteArray rgba = p.readAllStandardOutput();
-  ASSERT_EQ(rgba.size(), 16);
+  // The PNG holds the source's pixels (BGRA in, RGBA out), unpremultiplied.
+  const QImage png = QImage(dir + "png/image.png").convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(png.size(), QSize(2, 2));
   for (int px = 0; px < 4; ++px) {
-    EXPECT_EQ(rgba[px * 4 + 0], raw[18 + px * 4 + 2]) << px;
-    EXPECT_EQ(rgba[px * 4 + 1], raw[18 + px * 4 + 1]) << px;
-    EXPECT_EQ(rgba[px * 4 + 2], raw[18 + px * 4 + 0]) << px;
-    EXPECT_EQ(rgba[px * 4 + 3], raw[18 + px * 4 + 3]) << px;
+    const uchar* rgba = png.constScanLine(px / 2) + (px % 2) * 4;
+    EXPECT_EQ(static_cast<char>(rgba[0]), raw[18 + px * 4 + 2]) << px;
+    EXPECT_EQ(static_cast<char>(rgba[1]), raw[18 + px * 4 + 1]) << px;
+    EXPECT_EQ(static_cast<char>(rgba[2]), raw[18 + px * 4 + 0]) << px;
+    EXPECT_EQ(static_cast<char>(rgba[3]), raw[18 + px * 4 + 3]) << px;
   }
 }
 

@@ -44,27 +44,34 @@ TEST_F(FirmwareLoader, AQxfFileGivesItsImageAndTexts) {
   EXPECT_TRUE(prompts.boxes.empty());
 }
 
-TEST_F(FirmwareLoader, FilesThatAreRefusedChangeNothing) {
+TEST_F(FirmwareLoader, FilesThatAreRefusedChangeNothingAndSayWhy) {
   d.LoadFirmwareFile(Write("good.qxf", QxfBytes("QX-RL300", 20, TestImage(20))));
   const FirmwareBytes before = d.m_pFirmwareImage;
   struct Case {
-    const char* what;
     std::string bytes;
+    const char* why;
   };
   const Case cases[] = {
-      {"296 bytes declaring 0", QxfBytes("QX-RL300", 0, "")},
-      {"a negative length", QxfBytes("QX-RL300", -5, "abc")},
-      {"shorter than its header", std::string(100, 'x')},
-      {"a length past the file's end", QxfBytes("QX-RL300", 301, TestImage(300))},
-      {"a length past 16 MiB", QxfBytes("QX-RL300", 16 * 1024 * 1024 + 1, TestImage(10))},
+      {QxfBytes("QX-RL300", 0, ""), "its header gives an image length of 0"},
+      {QxfBytes("QX-RL300", -5, "abc"), "its header gives a negative image length (-5)"},
+      {std::string(100, 'x'), "it holds 100 bytes, fewer than the 296 of a firmware file's header"},
+      {QxfBytes("QX-RL300", 301, TestImage(300)), "its header gives an image of 301 bytes, but only 300 follow the header"},
+      {QxfBytes("QX-RL300", 16 * 1024 * 1024 + 1, TestImage(10)),
+       "its image of 16777217 bytes is larger than the 16777216 bytes a download takes"},
+      {QxfBytes("", 10, TestImage(10)), "it is not a firmware file (its header names no model)"},
+      {QxfBytes("\x89PNG\r\n", 10, TestImage(10)), "it is not a firmware file (its header names no model)"},
+      {std::string(17, 'Q') + QxfBytes("", 10, TestImage(10)).substr(17), "it is not a firmware file (its header names no model)"},
   };
   for (const Case& c : cases) {
+    prompts.boxes.clear();
     d.LoadFirmwareFile(Write("bad.qxf", c.bytes));
-    EXPECT_EQ(d.m_pFirmwareImage, before) << c.what;
-    EXPECT_EQ(d.m_nFirmwareLength, 20) << c.what;
-    EXPECT_TRUE(d.m_strFwFilePath.endsWith("good.qxf")) << c.what;
+    EXPECT_EQ(d.m_pFirmwareImage, before) << c.why;
+    EXPECT_EQ(d.m_nFirmwareLength, 20) << c.why;
+    EXPECT_TRUE(d.m_strFwFilePath.endsWith("good.qxf")) << c.why;
+    ASSERT_EQ(prompts.boxes.size(), 1u) << c.why;
+    EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("The file 'bad.qxf' is not loaded: %1.").arg(c.why));
   }
-  EXPECT_TRUE(prompts.boxes.empty()) << "refused without a message";
+  prompts.boxes.clear();
 
   d.LoadFirmwareFile(dir.path() + "/missing.qxf");
   ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -72,12 +79,80 @@ TEST_F(FirmwareLoader, FilesThatAreRefusedChangeNothing) {
   d.LoadVideoFirmwareFile(dir.path() + "/missing.bin");
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[1].text, "Video File Not found");
+  d.LoadVideoFirmwareFile(Write("empty.bin", ""));
+  ASSERT_EQ(prompts.boxes.size(), 3u);
+  EXPECT_EQ(prompts.boxes[2].text, "The file 'empty.bin' is not loaded: it is empty.");
   EXPECT_EQ(d.m_pFirmwareImage, before);
 }
 
+// An image is taken only where its header names the unit's model; a unit not yet known takes it.
+TEST_F(FirmwareLoader, AFileForAnotherModelIsRefusedWhereTheModelIsKnown) {
+  const std::string vel = QxfBytes("QX-Vel8x8R", 30, TestImage(30));
+  struct Case {
+    int kind;
+    const char* model;
+    std::string file;
+    bool taken;
+  };
+  const Case cases[] = {
+      {KIND_UNKNOWN, "Other", vel, true},
+      {KIND_HC4100, "QX-HC4100", vel, false},
+      {KIND_HC4100, "QXS-HC4100", QxfBytes("QX-HC4100", 30, TestImage(30)), true},  // the short report's name
+      {KIND_TAR8X8, "QX-Tar4x4", QxfBytes("QX-Tar8x8", 30, TestImage(30)), true},   // the kind's image
+      {KIND_TAR8X8, "QX-Tar4x4", QxfBytes("QX-TAR4X4", 30, TestImage(30)), true},   // its own name, in capitals
+      {KIND_NV540DEC, "NV540-Decoder", QxfBytes("QX-NV540ENC", 30, TestImage(30)), false},
+      {KIND_VEL8X8R, "QX-Vel8x8R", vel, true},
+  };
+  for (const Case& c : cases) {
+    CSDevice unit;
+    unit.SetOwner(&host);
+    unit.m_nKind = c.kind;
+    unit.m_strModel = c.model;
+    prompts.boxes.clear();
+    unit.LoadFirmwareFile(Write("fw.qxf", c.file));
+    EXPECT_EQ(unit.m_nFirmwareLength, c.taken ? 30 : 0) << c.kind << " " << c.model;
+    EXPECT_EQ(prompts.boxes.empty(), c.taken) << c.kind << " " << c.model;
+  }
+  ASSERT_EQ(prompts.boxes.size(), 0u);
+
+  // The HC4100 refused the Vel8x8R image naming both models.
+  d.m_nKind = KIND_HC4100;
+  d.m_strModel = "QX-HC4100";
+  d.LoadFirmwareFile(Write("vel.qxf", vel));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text,
+            "The file 'vel.qxf' is not loaded: it is firmware for QX-Vel8x8R, and this unit is a QX-HC4100.");
+  EXPECT_EQ(d.m_pFirmwareImage, nullptr);
+  EXPECT_TRUE(d.m_strFwFilePath.isEmpty());
+
+  // A web copy is held to the same rule.
+  FirmwareRecord& record = host.web[KIND_HC4100];
+  const std::string header = QxfBytes("QX-RL300", 8, "");
+  record.header.Read(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+  record.image = std::make_shared<std::vector<uint8_t>>(8, 1);
+  d.SelectFirmwareFromWeb();
+  EXPECT_EQ(d.m_pFirmwareImage, nullptr);
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[1].text,
+            "The web firmware is not taken: it is firmware for QX-RL300, and this unit is a QX-HC4100.");
+}
+
+// An image taken while the unit was not known is not sent once it is known as another model.
+TEST_F(FirmwareLoader, UpdateRefusesAnImageForAModelLearntSince) {
+  d.LoadFirmwareFile(Write("vel.qxf", QxfBytes("QX-Vel8x8R", 16, TestImage(16))));
+  ASSERT_EQ(d.m_nFirmwareLength, 16);
+  d.m_nKind = KIND_RL300;
+  d.m_strModel = "QX-RL300";
+  d.m_pController = std::make_unique<CControllerLink>(&d, KIND_RL300);
+  d.StartDownloadIfReady();
+  EXPECT_TRUE(d.m_pController->IsQueueEmpty());
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text,
+            "Update Firmware not started: it is firmware for QX-Vel8x8R, and this unit is a QX-RL300.");
+  EXPECT_TRUE(host.log.contains("Update Firmware not started: it is firmware for QX-Vel8x8R")) << host.log.toStdString();
+}
+
 TEST_F(FirmwareLoader, VideoFileIsTakenWhole) {
-  d.LoadVideoFirmwareFile(Write("empty.bin", ""));
-  EXPECT_EQ(d.m_pVideoImage, nullptr);
   d.LoadVideoFirmwareFile(Write("all.bin", TestImage(1000)));
   ASSERT_NE(d.m_pVideoImage, nullptr);
   EXPECT_EQ(d.m_nVideoLength, 1000);

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -175,10 +174,10 @@ TEST(Library, FixturesRoundTripToTheirGoldenFiles) {
     if (qEnvironmentVariableIntValue("QXMS_UPDATE_GOLDEN"))
       QFile::copy(f.Path("out.json"), golden);
     EXPECT_EQ(ReadAll(f.Path("out.json")).toStdString(), ReadAll(golden).toStdString()) << name;
-    QProcess jq;
-    jq.start("jq", {"-e", ".tabs | length", f.Path("out.json")});
-    ASSERT_TRUE(jq.waitForFinished(4000));
-    EXPECT_EQ(jq.exitCode(), 0) << name;
+    // JsonCpp's own reader, not ours, takes what our writer wrote.
+    Json::Value written;
+    EXPECT_TRUE(ParseJson(ReadAll(f.Path("out.json")).toStdString(), written)) << name;
+    EXPECT_TRUE(written["tabs"].isArray()) << name;
   }
   // A library without a subtype keeps its elements' content through load and save.
   LibraryFixture f;
