@@ -24,6 +24,14 @@ bool ContainsText(QStringView a, QStringView b) {
 
 namespace {
 
+// The prompts of a link kind; null for a kind without any.
+const LinkPrompts* PromptsOf(int linkKind) {
+  for (const LinkPrompts& kind : kLinkPrompts)
+    if (kind.linkKind == linkKind)
+      return &kind;
+  return nullptr;
+}
+
 // One test for the reply text in either form: the kind's prompts, each in its window of the
 // text's end, or the Vel8x8NT's mark at its fixed place.
 template <class View>
@@ -32,19 +40,17 @@ bool PromptCompletesIn(int linkKind, View reply) {
     const qsizetype start = reply.size() > kVel8x8NTMarkOffset ? reply.size() - kVel8x8NTMarkOffset : 0;
     return reply.sliced(start).startsWith(kVel8x8NTMark);
   }
-  for (const LinkPrompts& kind : kLinkPrompts) {
-    if (kind.linkKind != linkKind)
-      continue;
-    for (const PromptRule& rule : kind.rules) {
-      if (!rule.prompt)
-        break;
-      const QStringView prompt(rule.prompt);
-      const qsizetype window = rule.window;
-      const View tail = reply.size() > window ? reply.last(window) : reply;
-      if (tail.size() >= prompt.size() && tail.indexOf(prompt) >= 0)
-        return true;
-    }
+  const LinkPrompts* kind = PromptsOf(linkKind);
+  if (!kind)
     return false;
+  for (const PromptRule& rule : kind->rules) {
+    if (!rule.prompt)
+      break;
+    const QStringView prompt(rule.prompt);
+    const qsizetype window = rule.window;
+    const View tail = reply.size() > window ? reply.last(window) : reply;
+    if (tail.size() >= prompt.size() && tail.indexOf(prompt) >= 0)
+      return true;
   }
   return false;
 }
@@ -120,18 +126,17 @@ void PromptMatcher::LoadKind(int linkKind) {
   m_bLoaded = true;
   m_bFixedMark = linkKind == 2;
   m_nPrompts = 0;
-  for (const LinkPrompts& kind : kLinkPrompts) {
-    if (kind.linkKind != linkKind)
-      continue;
-    for (const PromptRule& rule : kind.rules) {
-      if (!rule.prompt)
-        break;
-      BytePrompt& p = m_Prompts[static_cast<size_t>(m_nPrompts++)];
-      p.length = static_cast<qsizetype>(std::char_traits<char16_t>::length(rule.prompt));
-      for (qsizetype i = 0; i < p.length; ++i)
-        p.text[static_cast<size_t>(i)] = static_cast<char>(rule.prompt[i]);
-      p.window = rule.window;
-    }
+  const LinkPrompts* kind = PromptsOf(linkKind);
+  if (!kind)
+    return;
+  for (const PromptRule& rule : kind->rules) {
+    if (!rule.prompt)
+      break;
+    BytePrompt& p = m_Prompts[static_cast<size_t>(m_nPrompts++)];
+    p.length = static_cast<qsizetype>(std::char_traits<char16_t>::length(rule.prompt));
+    for (qsizetype i = 0; i < p.length; ++i)
+      p.text[static_cast<size_t>(i)] = static_cast<char>(rule.prompt[i]);
+    p.window = rule.window;
   }
 }
 
