@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const auto& [name, seconds] : reporter.perByte) {
     const size_t slash = name.rfind('/');
-    std::printf("%s bytes %s : %.2f ns/byte\n", name.substr(0, slash).c_str(), name.substr(slash + 1).c_str(),
+    std::printf("%s bytes %s : %.4f ns/byte\n", name.substr(0, slash).c_str(), name.substr(slash + 1).c_str(),
                 seconds * 1e9);
   }
   return 0;

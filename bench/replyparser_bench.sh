@@ -3,7 +3,7 @@
 # and with the status parse of each reply, beside plain suffix matchers given the same pieces
 # and the same skip to the next '>' (the collection's goal is at least 0.67 of their speed),
 # and beside `grep -F -c` finding the same prompts in the same replies. Against grep both sides
-# are whole processes timed the same way, wall time from start to exit, over the same 32 MB of
+# are whole processes timed the same way, CPU time from start to exit, over the same 32 MB of
 # replies ("\r" line ends for ours as the unit sends them, "\n" for grep, which reads lines),
 # each writing its count to a file (grep stops at its first match when it writes to /dev/null).
 # Runs alternate which side goes first; each ratio is our speed over the reference's (above 1 =
@@ -22,26 +22,12 @@ trap 'rm -rf "$work"' EXIT
 "$bin" --write-replies "$work"
 sizes="1024 16384 65536 1048576"
 
-# Each reply repeated to 32 MB, so that a process start is small beside the work.
-grow() {
-  cp "$1" "$2"
-  while [ "$(stat -c %s "$2")" -lt $((32 << 20)) ]; do cat "$2" "$2" >"$2.2" && mv "$2.2" "$2"; done
-}
+. bench/processtime.sh
 for size in $sizes; do
   grow "$work/reply_$size.txt" "$work/big_$size.txt"
   grow "$work/reply_$size.cr" "$work/big_$size.cr"
   cat "$work/big_$size.txt" "$work/big_$size.cr" >/dev/null  # warm the page cache
 done
-
-# Wall time of one command, in ns per byte of FILE; its output goes to a file.
-ns_per_byte() {
-  local file=$1 t0 t1
-  shift
-  t0=$(date +%s%N)
-  "$@" >"$work/out.txt" || true
-  t1=$(date +%s%N)
-  awk -v t=$((t1 - t0)) -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.4f", t / b }'
-}
 
 # One line per measurement: case size run ns/byte.
 results="$work/results.txt"
@@ -92,7 +78,7 @@ median_ns() {
     awk -v c="$1" '{ v[$1] = v[$1] " " $2; n[$1]++ }
          END { for (s in v) { m = split(substr(v[s], 2), a, " ");
                  med = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2;
-                 printf "%7d bytes  %-24s median %7.2f ns/byte\n", s, c, med } }' | sort -n
+                 printf "%7d bytes  %-24s median %8.4f ns/byte\n", s, c, med } }' | sort -n
 }
 
 echo "reply collection, $runs alternating runs"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Speed of our status-dump parsers beside `grep -F -c` searching the same reports for the keys
 # each parser looks for (one forward scan for the key set: the floor for reading a reply by key
-# search). Both sides are whole processes timed the same way, wall time from start to exit,
+# search). Both sides are whole processes timed the same way, CPU time from start to exit,
 # over the same 32 MB of reports ("\r" line ends for ours as the unit sends them, "\n" for grep,
 # which reads lines), each writing its count to a file (grep stops at its first match when it
 # writes to /dev/null). Runs alternate which side goes first; the ratio is our speed over
@@ -27,11 +27,7 @@ printf '%s\n' ": Device ID = " "    , MAC = " "--       IP = " ", IGMP Group = "
   ",  LINK = " >"$work/keys_tables.txt"
 sizes="1024 16384 262144"
 
-# Each report repeated to 32 MB, so that a process start is small beside the work.
-grow() {
-  cp "$1" "$2"
-  while [ "$(stat -c %s "$2")" -lt $((32 << 20)) ]; do cat "$2" "$2" >"$2.2" && mv "$2.2" "$2"; done
-}
+. bench/processtime.sh
 for input in status decoder tables; do
   for size in $sizes; do
     grow "$work/${input}_$size.txt" "$work/big_${input}_$size.txt"
@@ -39,16 +35,6 @@ for input in status decoder tables; do
     cat "$work/big_${input}_$size.txt" "$work/big_${input}_$size.cr" >/dev/null  # warm the page cache
   done
 done
-
-# Wall time of one command, in ns per byte of FILE; its output goes to a file.
-ns_per_byte() {
-  local file=$1 t0 t1
-  shift
-  t0=$(date +%s%N)
-  "$@" >"$work/out.txt" || true
-  t1=$(date +%s%N)
-  awk -v t=$((t1 - t0)) -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.4f", t / b }'
-}
 
 # One line per measurement: input size run side ns/byte.
 results="$work/results.txt"
@@ -66,13 +52,26 @@ for run in $(seq 1 "$runs"); do
       done
     done
   done
+  # Each side's bare start, per byte of the same 32 MB: ours loads the program's libraries.
+  : >"$work/empty.txt"
+  echo "start 0 $run ours $(ns_per_byte "$work/big_status_1024.cr" "$bin" --parse-file "$work/empty.txt" 1024)" >>"$results"
+  echo "start 0 $run grep $(ns_per_byte "$work/big_status_1024.cr" grep -F -c -f "$work/keys_status.txt" "$work/empty.txt")" >>"$results"
 done
 
 echo "status dump parsing against grep -F -c, whole processes, $runs alternating runs"
-awk '
+awk '$1 == "start" { s[$4] = s[$4] " " $5 }
+  END { for (side in s) { m = split(substr(s[side], 2), a, " "); t = 0; for (i = 1; i <= m; i++) t += a[i]
+          printf "bare process start of %s: %.2f ns per byte of the 32 MB (mean)\n", side, t / m } }' "$results"
+# The ratios per input and size; with 1, each side's bare start taken off its time.
+summary() {
+awk -v LESS="$1" '
+  $1 == "start" { start[$4 " " $3] = $5; next }
   $4 == "ours" { ours[$1 " " $2 " " $3] = $5 }
   $4 == "grep" { theirs[$1 " " $2 " " $3] = $5 }
-  END { for (k in ours) if (k in theirs) { split(k, p, " "); print p[1], p[2], ours[k], theirs[k], theirs[k] / ours[k] } }' \
+  END { for (k in ours) if (k in theirs) { split(k, p, " ")
+          r = theirs[k] / ours[k]
+          if (LESS) r = (theirs[k] - start["grep " p[3]]) / (ours[k] - start["ours " p[3]])
+          print p[1], p[2], ours[k], theirs[k], r } }' \
   "$results" | sort -k1,1 -k2,2n -k5,5g |
   awk '
     { key = $1 " " $2; n[key]++; r[key, n[key]] = $5; o[key] = o[key] " " $3; g[key] = g[key] " " $4
@@ -86,6 +85,10 @@ awk '
             med = (m % 2) ? r[k, (m + 1) / 2] : (r[k, m / 2] + r[k, m / 2 + 1]) / 2
             printf "%-8s %7d bytes: ours %6.2f ns/byte, grep -F %6.2f ns/byte (medians); ratio ours/grep min %.2f  median %.2f  max %.2f\n",
                    p[1], p[2], median(o[k]), median(g[k]), r[k, 1], med, r[k, m] } }'
+}
+summary 0
+echo "the same, each side's bare start taken off its time:"
+summary 1
 echo "(ratio = our speed / grep's speed, above 1 = we are faster)"
 echo "in process, time per byte as the reports grow:"
 "$bin" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null | grep ' x the 1 KB figure'
