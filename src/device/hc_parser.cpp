@@ -144,8 +144,12 @@ bool PromptMatcher::PromptInTail(QByteArrayView text) const {
   for (int r = 0; r < m_nPrompts; ++r) {
     const BytePrompt& p = m_Prompts[static_cast<size_t>(r)];
     const QByteArrayView tail = text.size() > p.window ? text.last(p.window) : text;
+    // Both ends first: only the place of a prompt passes them, so that a reply's eight prompts
+    // cost a few byte compares where none is there.
+    const char first = p.text[0], last = p.text[static_cast<size_t>(p.length - 1)];
     for (qsizetype at = 0; at + p.length <= tail.size(); ++at)
-      if (std::memcmp(tail.data() + at, p.text.data(), static_cast<size_t>(p.length)) == 0)
+      if (tail[at] == first && tail[at + p.length - 1] == last &&
+          std::memcmp(tail.data() + at, p.text.data(), static_cast<size_t>(p.length)) == 0)
         return true;
   }
   return false;
