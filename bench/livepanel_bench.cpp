@@ -1,11 +1,13 @@
 // Loading a switcher panel template onto the canvas (CChildView::LoadSwitcherTemplate: read,
 // parse, build the panel project with its render objects, fit it to the device, show it in
-// emulation), side by side with `jq . >/dev/null` on the same file, in two series:
+// emulation), side by side with `jq . >/dev/null` on a file of the same size, in two series:
 //  - scene build: synthetic templates of 128, 512, 2048 and 8192 elements (buttons with
-//    captions, name texts, graphics) for a device without ports;
+//    captions, name texts, graphics) for a device without ports; jq reads the template;
 //  - fitting: the program's own IP switcher template for an IP switcher of 8, 64, 256 and 1024
 //    inputs and as many outputs, fitted by the program's panel logic (on the real project), so
-//    that the fitting copies and fills the port lines.
+//    that the fitting copies and fills the port lines; jq reads the fitted panel, saved.
+// The growth exponent is fitted to the whole load and to the load less its read and parse
+// (timed alone in each run), which is the scene's own cost.
 // The sides take turns; the bench prints the times, ours/reference speed (above 1 = we are
 // faster) as min/median/max over the runs, and how our time grows with the size. jq's time
 // includes its process start, which the line "jq on an empty object" shows.
@@ -21,6 +23,7 @@
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/estexture.h"
+#include "platform/filereader.h"
 #include "switcherpanel/panellogic.h"
 
 #include <QApplication>
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <json/json.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,14 +149,34 @@ struct Series {
   const char* title;
   const char* unit;
   std::vector<int> sizes;
-  std::vector<double> medians;
+  std::vector<double> medians;       // the whole load
+  std::vector<double> sceneMedians;  // the load less its read and JSON parse
 };
 
-// One size: `runs` loads of the template in `folder` for `device`, taking turns with jq.
+// The read and parse of the template alone, as the load does them first.
+bool ReadAndParse(const QString& file) {
+  QByteArray bytes;
+  Json::Value root;
+  return qxms::ReadWholeFile(file, qxms::kMaxDocumentFileBytes, bytes) == qxms::WholeFileRead::Read &&
+         ParseJson(bytes.toStdString(), root);
+}
+
+// One size: `runs` loads of the template in `folder` for `device`, taking turns with jq. jq
+// reads `reference`: the template itself where the load builds what it reads, or the fitted
+// panel saved where the fitting copies port lines, so that both sides handle the same size.
 bool Measure(CChildView& view, CSDevice& device, const QString& folder, const QString& file,
-             const QString& empty, int runs, int size, Series& series) {
+             const QString& reference, const QString& empty, int runs, int size, Series& series) {
   view.SetTemplateFolder(folder);
-  std::vector<double> ratio, oursTimes, jqTimes, jqEmpty;
+  view.LoadSwitcherTemplate(&device);  // warm, and the fitted panel for the reference
+  if (!view.GetProject())
+    return false;
+  if (reference != file) {
+    Json::Value fitted(Json::objectValue);
+    view.GetProject()->SaveJson(fitted, 0);
+    if (!WriteAll(reference, WriteStyledJson(fitted)))
+      return false;
+  }
+  std::vector<double> ratio, oursTimes, sceneTimes, jqTimes, jqEmpty;
   int loaded = 0;
   for (int r = 0; r < runs; ++r) {
     double o = 0, j = 0;
@@ -166,37 +190,44 @@ bool Measure(CChildView& view, CSDevice& device, const QString& folder, const QS
             return view.GetProject() && view.GetProject() != before;
           });
         },
-        [&] { j = Seconds([&] { return Jq(file); }); });
+        [&] { j = Seconds([&] { return Jq(reference); }); });
+    const double parse = Seconds([&] { return ReadAndParse(file); });
     const double e = Seconds([&] { return Jq(empty); });
-    if (o < 0 || j < 0 || e < 0) {
+    if (o < 0 || j < 0 || e < 0 || parse < 0) {
       std::fprintf(stderr, "run %d failed (is jq installed?)\n", r + 1);
       return false;
     }
     oursTimes.push_back(o);
+    sceneTimes.push_back(std::max(o - parse, 1e-9));
     jqTimes.push_back(j);
     jqEmpty.push_back(e);
     ratio.push_back(j / o);
   }
   view.SetProject(nullptr);
-  const Summary o = Summarise(oursTimes), j = Summarise(jqTimes), e = Summarise(jqEmpty), q = Summarise(ratio);
-  std::printf("  %5d %s, template of %.2f MB, %d render objects:\n", size, series.unit,
-              static_cast<double>(QFile(file).size()) / 1e6, loaded);
+  const Summary o = Summarise(oursTimes), sc = Summarise(sceneTimes), j = Summarise(jqTimes), e = Summarise(jqEmpty),
+                q = Summarise(ratio);
+  std::printf("  %5d %s, template of %.2f MB, %d render objects; jq reads %.2f MB:\n", size, series.unit,
+              static_cast<double>(QFile(file).size()) / 1e6, loaded, static_cast<double>(QFile(reference).size()) / 1e6);
   std::printf("    ours, LoadSwitcherTemplate:  min %.4f s  median %.4f s  max %.4f s\n", o.min, o.median, o.max);
+  std::printf("    of which not read or parse:  min %.4f s  median %.4f s  max %.4f s\n", sc.min, sc.median, sc.max);
   std::printf("    jq . >/dev/null:             min %.4f s  median %.4f s  max %.4f s\n", j.min, j.median, j.max);
   std::printf("    jq on an empty object:       min %.4f s  median %.4f s  max %.4f s\n", e.min, e.median, e.max);
   std::printf("    ratio ours/reference speed (above 1 = we are faster): min %.2f  median %.2f  max %.2f\n", q.min,
               q.median, q.max);
   series.sizes.push_back(size);
   series.medians.push_back(o.median);
+  series.sceneMedians.push_back(sc.median);
   return true;
 }
 
 void PrintGrowth(const Series& s) {
   std::vector<double> sizes(s.sizes.begin(), s.sizes.end());
   const size_t n = sizes.size();
-  std::printf("  %s: growth exponent of ours %.2f over all sizes, %.2f from %d to %d %s\n", s.title,
-              GrowthExponent(sizes, s.medians), GrowthExponent(sizes[n - 2], s.medians[n - 2], sizes[n - 1], s.medians[n - 1]),
-              s.sizes[n - 2], s.sizes[n - 1], s.unit);
+  for (const auto& [what, medians] : {std::pair{"the whole load", &s.medians}, std::pair{"less read and parse", &s.sceneMedians}})
+    std::printf("  %s, %s: growth exponent of ours %.2f over all sizes, %.2f from %d to %d %s\n", s.title, what,
+                GrowthExponent(sizes, *medians),
+                GrowthExponent(sizes[n - 2], (*medians)[n - 2], sizes[n - 1], (*medians)[n - 1]), s.sizes[n - 2],
+                s.sizes[n - 1], s.unit);
 }
 
 }  // namespace
@@ -227,7 +258,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write the template\n");
       return 1;
     }
-    if (!Measure(view, unit, folder, in, empty, runs, count, scene))
+    if (!Measure(view, unit, folder, in, in, empty, runs, count, scene))
       return 1;
   }
 
@@ -248,7 +279,8 @@ int main(int argc, char** argv) {
     CSDevice sw{&owner};
     sw.m_nKind = 40;
     GivePorts(sw, ports);
-    if (!Measure(view, sw, res, own, empty, runs, ports, fitting))
+    if (!Measure(view, sw, res, own, dir.filePath(QStringLiteral("fitted%1.json").arg(ports)), empty, runs, ports,
+                 fitting))
       return 1;
   }
   PrintGrowth(scene);

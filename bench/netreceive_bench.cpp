@@ -1,13 +1,16 @@
 // The receive paths of the socket objects, timed through the whole real path: the worker
 // fills its ring and posts its message, the UI thread's event loop delivers the message, the
-// handler drains the ring and hands the bytes on (the IPTV_CMD reply parser; the controller
-// link's consumer). Only what arrives there is counted, never what a ring dropped.
+// handler drains the ring and hands the bytes on (the IPTV_CMD reply parser, which writes a line
+// per reply into the status log, with the Status pane closed and shown; the controller link's
+// consumer). Only what arrives there is counted, never what a ring dropped.
 //
 // The reference is a plain socket loop on the same machine: one thread that receives the
 // same bytes and counts them, the least work that still receives them. Each pair runs
 // alternately (ours first, then the reference first, ...) and every run gives one ratio,
 // speed of ours over speed of the reference: above 1 we are faster. Run inside `unshare -n`
 // (netreceive.sh does).
+#include "app/statuslog.h"
+#include "app/statusview.h"
 #include "device/csdevice.h"
 #include "network/ipcommandengine.h"
 #include "network/mastercontrollerlink.h"
@@ -15,7 +18,7 @@
 #include "platform/message.h"
 #include "platform/socket.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -48,12 +51,16 @@ std::vector<uint8_t> Reply() {
   return p;
 }
 
-// The main window's part: the engine with a host that counts the parsed replies, and the
-// controller link with a host that counts the bytes handed to the device.
+// The main window's part: the engine with a host that writes each reply's line into the
+// status log as the main window does (into the Status pane when it is shown) and counts it, and
+// the controller link with a host that counts the bytes handed to the device.
 class CountingHost : public IIPCommandHost, public IControllerLinkHost {
 public:
-  QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
-  void AddStatusLine(const QString&) override { ++replies; }
+  QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override {
+    log.AddStatusLine(text);
+    ++replies;
+  }
   void AddTimer(int, double) override {}
   void KillTimerByKind(int) override {}
   void RunWaitDialog(int) override {}
@@ -86,6 +93,21 @@ public:
   uint64_t replies = 0;
   uint64_t textBytes = 0;
   CSDevice device;
+  CStatusLog log;
+};
+
+// The Status pane, shown beside the log, or closed (the log has no view then, as in the main
+// window until the pane is first shown).
+struct StatusPane {
+  explicit StatusPane(CountingHost& host, bool shown) {
+    if (!shown)
+      return;
+    view.EnsureCreated();
+    view.resize(800, 300);
+    view.show();
+    host.log.SetView(&view);
+  }
+  CStatusView view;
 };
 
 // The window: its event handler drains as the main window's 6303 and 6300 handlers do.
@@ -162,7 +184,7 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 
 // --- UDP: datagram replies into the command sockets' slot ring, parsed by the engine.
 struct UdpPair {
-  UdpPair() {
+  explicit UdpPair(bool paneShown) : pane(host, paneShown) {
     server.SetWindow(&poster);
     server.SetListenEndpoints({kHost, 0}, {kHost, 0});
     server.Start();
@@ -187,6 +209,7 @@ struct UdpPair {
   CSocketServer server;
   CSocketServerSockets sockets{server};
   CountingHost host;
+  StatusPane pane;
   CIPCommandEngine engine{&host, &sockets};
   qxms::net::Socket tx = qxms::net::OpenUdp({kPeer, 0}, false, false);
   std::vector<uint8_t> reply = Reply();
@@ -220,7 +243,7 @@ std::string ReplyStream(int count) {
 }
 
 struct TcpPair {
-  TcpPair() {
+  explicit TcpPair(bool paneShown) : pane(host, paneShown) {
     server.SetWindow(&poster);
     server.SetListenEndpoints({kHost, 0}, {kHost, 0});
     server.Start();
@@ -245,6 +268,7 @@ struct TcpPair {
   CSocketServer server;
   CSocketServerSockets sockets{server};
   CountingHost host;
+  StatusPane pane;
   CIPCommandEngine engine{&host, &sockets};
   std::string stream = ReplyStream(kTcpReplies);
 };
@@ -328,12 +352,12 @@ Summary Alternate(const Run& ours, const Run& reference) {
 
 void Print(const char* what, const Summary& s, double units, const char* unit) {
   if (s.ratios.empty()) {
-    std::printf("%-18s every run stalled (%d): nothing to compare\n", what, s.stalled);
+    std::printf("%-20s every run stalled (%d): nothing to compare\n", what, s.stalled);
     return;
   }
   std::vector<double> r = s.ratios;
   std::sort(r.begin(), r.end());
-  std::printf("%-18s ours %10.0f %s/s  reference %10.0f %s/s  ratio ours/reference min %.2f median %.2f max %.2f"
+  std::printf("%-20s ours %10.0f %s/s  reference %10.0f %s/s  ratio ours/reference min %.2f median %.2f max %.2f"
               "  (%zu runs%s)\n",
               what, units / s.oursBest, unit, units / s.referenceBest, unit, r.front(), r[r.size() / 2], r.back(),
               r.size(), s.stalled ? ", some stalled: left out" : "");
@@ -342,16 +366,20 @@ void Print(const char* what, const Summary& s, double units, const char* unit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  std::printf("receive paths: worker, ring, posted message, drain, parser; reference: a plain socket loop\n");
-  {
-    UdpPair udp;
-    Print("UDP replies", Alternate([&] { return udp.Ours(); }, UdpReference), kDatagrams, "replies");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::printf("receive paths: worker, ring, posted message, drain, parser, status log; reference: a plain socket "
+              "loop\n");
+  for (const bool shown : {false, true}) {
+    UdpPair udp(shown);
+    Print(shown ? "UDP, Status shown" : "UDP, Status closed", Alternate([&] { return udp.Ours(); }, UdpReference),
+          kDatagrams, "replies");
   }
-  {
-    TcpPair tcp;
-    Print("TCP replies", Alternate([&] { return tcp.Ours(); }, [&] { return TcpReference(tcp.stream); }),
-          kTcpReplies, "replies");
+  for (const bool shown : {false, true}) {
+    TcpPair tcp(shown);
+    Print(shown ? "TCP, Status shown" : "TCP, Status closed",
+          Alternate([&] { return tcp.Ours(); }, [&] { return TcpReference(tcp.stream); }), kTcpReplies, "replies");
   }
   {
     ControllerPair controller;

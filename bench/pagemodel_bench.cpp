@@ -164,8 +164,10 @@ int main(int argc, char** argv) {
   std::vector<double> ratio, oursTimes, jqTimes, jqEmpty;
   int elements = 0;
   for (int r = 0; r < runs; ++r) {
-    const double o = Seconds([&] { return Ours(in, ours, elements); });
-    const double j = Seconds([&] { return Jq(in, ref); });
+    double o = 0, j = 0;
+    TakeTurns(
+        r, [&] { o = Seconds([&] { return Ours(in, ours, elements); }); },
+        [&] { j = Seconds([&] { return Jq(in, ref); }); });
     const double e = Seconds([&] { return Jq(empty, dir.filePath("e.json")); });
     if (o < 0 || j < 0 || e < 0) {
       std::fprintf(stderr, "run %d failed (is jq installed?)\n", r + 1);

@@ -193,9 +193,12 @@ int main(int argc, char** argv) {
 
   std::vector<double> warm, zoomed, ref, warmRatio, zoomRatio;
   for (int r = 0; r < runs; ++r) {
+    // The zoom changing rebuilds every body, as the reference redraws every primitive: the like
+    // for like pair, taking turns. Warm frames blit cached bodies.
+    TakeTurns(
+        r, [&] { zoomed.push_back(PerFrame(frames, [&](int i) { ours(i % 2 ? 1.0f : 0.75f); })); },
+        [&] { ref.push_back(PerFrame(frames, [&](int) { reference(); })); });
     warm.push_back(PerFrame(frames, [&](int) { ours(1.0f); }));
-    ref.push_back(PerFrame(frames, [&](int) { reference(); }));
-    zoomed.push_back(PerFrame(frames, [&](int i) { ours(i % 2 ? 1.0f : 0.75f); }));
     warmRatio.push_back(ref.back() / warm.back());
     zoomRatio.push_back(ref.back() / zoomed.back());
   }
@@ -207,10 +210,12 @@ int main(int argc, char** argv) {
   std::printf("  ours, warm:                 min %.3f ms  median %.3f ms  max %.3f ms\n", w.min, w.median, w.max);
   std::printf("  ours, zoom changing:        min %.3f ms  median %.3f ms  max %.3f ms\n", z.min, z.median, z.max);
   std::printf("  plain QPainter loop:        min %.3f ms  median %.3f ms  max %.3f ms\n", q.min, q.median, q.max);
-  std::printf("  ratio ours/reference speed, warm (above 1 = we are faster):          min %.2f  median %.2f  max %.2f\n",
-              wr.min, wr.median, wr.max);
-  std::printf("  ratio ours/reference speed, zoom changing (above 1 = we are faster): min %.2f  median %.2f  max %.2f\n",
+  std::printf("  ratio ours/reference speed, zoom changing, like for like (above 1 = we are faster): min %.2f  median %.2f"
+              "  max %.2f\n",
               zr.min, zr.median, zr.max);
+  std::printf("  ratio warm (cached bodies) to the same reference, not like for like:               min %.2f  median %.2f"
+              "  max %.2f\n",
+              wr.min, wr.median, wr.max);
   screen.reset();
   return 0;
 }

@@ -3,12 +3,13 @@
 // as a scan reply (an unidentified device: any of eight prompts), and a never-ending text of a
 // link kind without a prompt. "collect" rows time the collection alone (a link without a
 // device: the handler only empties the text); "reply" rows add the status parse of each reply.
-// Beside them, plain suffix matchers on the same bytes (append, compare the prompt at the end)
-// into a QString and into a byte string: the floor the collection's goal is set against. The
-// time per byte must stay flat as the reply grows. bench/replyparser_bench.sh compares with grep.
+// Beside them, plain suffix matchers given the same pieces and the same skip to the next '>':
+// the floor the collection's goal is set against. The time per byte must stay flat as the reply
+// grows. bench/replyparser_bench.sh compares with grep.
 //
 //   replyparser_bench                      run, then print the time per byte of each case
 //   replyparser_bench --write-replies DIR  write the replies and prompts for the script
+//   replyparser_bench --collect-file FILE SIZE KIND   collect and parse a file of replies
 #include "perbytereporter.h"
 #include "device/csdevice.h"
 #include "device/hc_controller.h"
@@ -22,10 +23,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kSizes[] = {1 << 10, 16 << 10, 64 << 10};
+constexpr int kSizes[] = {1 << 10, 16 << 10, 64 << 10, 1 << 20};
 constexpr int kPromptlessBytes = 1 << 20;
 constexpr char kPrompt[] = "QX-HC4100>";
 
@@ -87,54 +89,78 @@ void BM_ScanCollect(benchmark::State& state) { PromptReply(state, 0, false); }
 void BM_PromptCollectBytes(benchmark::State& state) { PromptReply(state, 34, false, true); }
 void BM_PromptParse(benchmark::State& state) { PromptReply(state, 34, true); }
 void BM_ScanParse(benchmark::State& state) { PromptReply(state, 0, true); }
-BENCHMARK(BM_PromptCollect)->Name("prompt collect")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-BENCHMARK(BM_ScanCollect)->Name("scan collect")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-BENCHMARK(BM_PromptCollectBytes)->Name("prompt collect per byte")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-BENCHMARK(BM_PromptParse)->Name("prompt reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-BENCHMARK(BM_ScanParse)->Name("scan reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+BENCHMARK(BM_PromptCollect)->Name("prompt collect")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
+BENCHMARK(BM_ScanCollect)->Name("scan collect")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
+BENCHMARK(BM_PromptCollectBytes)->Name("prompt collect per byte")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
+BENCHMARK(BM_PromptParse)->Name("prompt reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
+BENCHMARK(BM_ScanParse)->Name("scan reply")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
 
-// The floor: the same bytes appended to a text and the prompt compared at its end. The first
-// keeps a QString as the link does (its handlers take the text); the second a byte string.
-void BM_SuffixMatcher(benchmark::State& state) {
-  const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
-  const QString prompt = QString::fromLatin1(kPrompt);
-  const char16_t end = prompt.back().unicode();
-  QString text;
-  int64_t found = 0;
-  for (auto _ : state) {
-    for (char c : reply) {
-      const char16_t u = static_cast<uint8_t>(c);
-      text.append(QChar(u));
-      if (u == end && text.endsWith(prompt)) {
+// The floor: the same bytes collected as the link collects them, by plain code. The 4 KB pieces
+// are taken as the drain hands them over, the bytes up to the next '>' appended in one run, and
+// the prompts of the link kind compared at the end of the text at each '>'; the per-byte form
+// appends and compares byte by byte, as ours does when it is given one byte at a time.
+struct SuffixMatcher {
+  explicit SuffixMatcher(int linkKind) {
+    for (const LinkPrompts& k : kLinkPrompts)
+      if (k.linkKind == linkKind)
+        for (const PromptRule& r : k.rules)
+          if (r.prompt)
+            prompts.push_back(QString::fromUtf16(r.prompt).toStdString());
+  }
+  bool EndsInPrompt() const {
+    for (const std::string& p : prompts)
+      if (text.size() >= p.size() && std::memcmp(text.data() + text.size() - p.size(), p.data(), p.size()) == 0)
+        return true;
+    return false;
+  }
+  void Piece(const char* p, size_t n) {
+    const char* end = p + n;
+    while (p < end) {
+      const char* mark = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(end - p)));
+      const char* stop = mark ? mark + 1 : end;
+      text.append(p, static_cast<size_t>(stop - p));
+      p = stop;
+      if (mark && EndsInPrompt()) {
         ++found;
         text.clear();
       }
     }
-    benchmark::DoNotOptimize(found);
   }
-  PerByte(state, reply.size());
-}
-BENCHMARK(BM_SuffixMatcher)->Name("suffix matcher")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
-
-void BM_ByteSuffixMatcher(benchmark::State& state) {
-  const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
-  const size_t length = std::strlen(kPrompt);
+  void Byte(char c) {
+    text.push_back(c);
+    if (c == '>' && EndsInPrompt()) {
+      ++found;
+      text.clear();
+    }
+  }
+  std::vector<std::string> prompts;
   std::string text;
   int64_t found = 0;
+};
+
+void Matcher(benchmark::State& state, int linkKind, bool byteByByte) {
+  const std::string reply = MakeReply(static_cast<int>(state.range(0)), kPrompt);
+  SuffixMatcher m(linkKind);
   for (auto _ : state) {
-    for (char c : reply) {
-      text.push_back(c);
-      if (c == kPrompt[length - 1] && text.size() >= length &&
-          std::memcmp(text.data() + text.size() - length, kPrompt, length) == 0) {
-        ++found;
-        text.clear();
-      }
+    if (byteByByte) {
+      for (char c : reply)
+        m.Byte(c);
+    } else {
+      for (size_t pos = 0; pos < reply.size(); pos += kHandOver)
+        m.Piece(reply.data() + pos, std::min(kHandOver, reply.size() - pos));
     }
-    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(m.found);
   }
+  if (m.found != static_cast<int64_t>(state.iterations()))
+    state.SkipWithError("the reply did not complete");
   PerByte(state, reply.size());
 }
-BENCHMARK(BM_ByteSuffixMatcher)->Name("byte suffix matcher")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
+void BM_SuffixMatcher(benchmark::State& state) { Matcher(state, 34, false); }
+void BM_ScanSuffixMatcher(benchmark::State& state) { Matcher(state, 0, false); }
+void BM_SuffixMatcherBytes(benchmark::State& state) { Matcher(state, 34, true); }
+BENCHMARK(BM_SuffixMatcher)->Name("suffix matcher")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
+BENCHMARK(BM_ScanSuffixMatcher)->Name("scan suffix matcher")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
+BENCHMARK(BM_SuffixMatcherBytes)->Name("suffix matcher per byte")->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3]);
 
 void BM_PromptlessText(benchmark::State& state) {
   const std::string text = MakeReply(kPromptlessBytes, "");
@@ -148,14 +174,16 @@ void BM_PromptlessText(benchmark::State& state) {
 }
 BENCHMARK(BM_PromptlessText)->Name("promptless text")->Arg(kPromptlessBytes);
 
-// The replies for the reference, with their "\r" line ends made "\n" (grep reads lines), and
-// the prompts of each link kind, one a line.
+// The replies as the unit sends them ("\r" line ends, for ours) and with their line ends made
+// "\n" for the reference (grep reads lines), and the prompts of each link kind, one a line.
 int WriteReplies(const char* dir) {
   for (int size : kSizes) {
+    QFile cr(QString::asprintf("%s/reply_%d.cr", dir, size));
     QFile f(QString::asprintf("%s/reply_%d.txt", dir, size));
-    if (!f.open(QIODevice::WriteOnly))
+    if (!cr.open(QIODevice::WriteOnly) || !f.open(QIODevice::WriteOnly))
       return 1;
     std::string reply = MakeReply(size, kPrompt);
+    cr.write(reply.data(), static_cast<qint64>(reply.size()));
     for (char& c : reply)
       if (c == '\r')
         c = '\n';
@@ -174,18 +202,42 @@ int WriteReplies(const char* dir) {
   return 0;
 }
 
+// The whole-process side of the script's comparison: a file of replies of `size` bytes each, read
+// in the drain's pieces into a link of `linkKind` with a device, each reply parsed; prints how
+// many replies completed. Timed from outside, as grep is.
+int CollectFile(const char* path, int size, int linkKind) {
+  QFile f(QString::fromLocal8Bit(path));
+  if (size <= 0 || !f.open(QIODevice::ReadOnly))
+    return 1;
+  CSDevice d;
+  d.m_nKind = 34;
+  CControllerLink link(&d, linkKind);
+  std::string reply(static_cast<size_t>(size), '\0');
+  int64_t completed = 0;
+  while (f.read(reply.data(), size) == size) {
+    link.m_nCurrentCommand = 95;
+    link.m_bReady = 0;
+    Feed(link, reply);
+    completed += link.m_bReady == 1;
+  }
+  std::printf("%lld\n", static_cast<long long>(completed));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-replies") == 0)
     return WriteReplies(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "--collect-file") == 0)
+    return CollectFile(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   benchmark::Initialize(&argc, argv);
   PerByteReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   for (const auto& [name, seconds] : reporter.perByte) {
     const size_t slash = name.rfind('/');
-    std::printf("%s bytes %s : %.2f ns/byte\n", name.substr(0, slash).c_str(), name.substr(slash + 1).c_str(),
+    std::printf("%s bytes %s : %.4f ns/byte\n", name.substr(0, slash).c_str(), name.substr(slash + 1).c_str(),
                 seconds * 1e9);
   }
   return 0;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Speed of the controller link's reply collection (the prompt test after every byte), alone
-# and with the status parse of each reply, beside `grep -F` finding the same prompts in the
-# same replies, given as "\n" lines as grep reads them, and beside plain suffix matchers on the
-# same bytes (in the program: one keeping a QString, one a byte string; the collection's goal
-# is at least 0.67 of the byte string one's speed). Runs alternate between ours and grep; each ratio is our speed
-# over the reference's (above 1 = we are faster), min/median/max over the runs.
+# and with the status parse of each reply, beside plain suffix matchers given the same pieces
+# and the same skip to the next '>' (the collection's goal is at least 0.67 of their speed),
+# and beside `grep -F -c` finding the same prompts in the same replies. Against grep both sides
+# are whole processes timed the same way, CPU time from start to exit, over the same 32 MB of
+# replies ("\r" line ends for ours as the unit sends them, "\n" for grep, which reads lines),
+# each writing its count to a file (grep stops at its first match when it writes to /dev/null).
+# Runs alternate which side goes first; each ratio is our speed over the reference's (above 1 =
+# we are faster), min/median/max over the runs.
 # Usage: bench/replyparser_bench.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,34 +20,42 @@ bin="$build/bench/replyparser_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin" --write-replies "$work"
-sizes="1024 16384 65536"
+sizes="1024 16384 65536 1048576"
 
-# Each reply repeated to about 32 MB, so that the start-up of grep is small beside the scan.
+. bench/processtime.sh
 for size in $sizes; do
-  big="$work/big_$size.txt"
-  cp "$work/reply_$size.txt" "$big"
-  while [ "$(stat -c %s "$big")" -lt $((32 << 20)) ]; do cat "$big" "$big" >"$big.2" && mv "$big.2" "$big"; done
-  grep -F -c -f "$work/prompts_0.txt" "$big" >/dev/null || true  # warm the page cache
+  grow "$work/reply_$size.txt" "$work/big_$size.txt"
+  grow "$work/reply_$size.cr" "$work/big_$size.cr"
+  cat "$work/big_$size.txt" "$work/big_$size.cr" >/dev/null  # warm the page cache
 done
-
-grep_ns_per_byte() {
-  local big=$1 prompts=$2 t0 t1
-  t0=$(date +%s%N)
-  grep -F -c -f "$prompts" "$big" >/dev/null || true
-  t1=$(date +%s%N)
-  awk -v t=$((t1 - t0)) -v b="$(stat -c %s "$big")" 'BEGIN { printf "%.4f", t / b }'
-}
 
 # One line per measurement: case size run ns/byte.
 results="$work/results.txt"
-for run in $(seq 1 "$runs"); do
-  "$bin" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null |
-    awk -v r="$run" '/ bytes [0-9]+ : / { sub(/ bytes /, "|"); split($0, a, "|"); split(a[2], b, " ");
-                      gsub(/ /, "_", a[1]); print a[1], b[1], r, b[3] }' >>"$results"
+in_process() {  # the benchmark cases matching $1, for run $2
+  "$bin" --benchmark_filter="$1" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null |
+    awk -v r="$2" '/ bytes [0-9]+ : / { sub(/ bytes /, "|"); split($0, a, "|"); split(a[2], b, " ");
+                   gsub(/ /, "_", a[1]); print a[1], b[1], r, b[3] }' >>"$results"
+}
+processes() {  # ours and grep as whole processes, for run $1, in the order $2
   for size in $sizes; do
-    echo "grep_HC4100 $size $run $(grep_ns_per_byte "$work/big_$size.txt" "$work/prompts_34.txt")" >>"$results"
-    echo "grep_scan $size $run $(grep_ns_per_byte "$work/big_$size.txt" "$work/prompts_0.txt")" >>"$results"
-  done
+    for side in $2; do
+      case $side in
+      ours)
+        echo "file_prompt $size $1 $(ns_per_byte "$work/big_$size.cr" "$bin" --collect-file "$work/big_$size.cr" "$size" 34)"
+        echo "file_scan $size $1 $(ns_per_byte "$work/big_$size.cr" "$bin" --collect-file "$work/big_$size.cr" "$size" 0)" ;;
+      grep)
+        echo "grep_HC4100 $size $1 $(ns_per_byte "$work/big_$size.txt" grep -F -c -f "$work/prompts_34.txt" "$work/big_$size.txt")"
+        echo "grep_scan $size $1 $(ns_per_byte "$work/big_$size.txt" grep -F -c -f "$work/prompts_0.txt" "$work/big_$size.txt")" ;;
+      esac
+    done
+  done >>"$results"
+}
+for run in $(seq 1 "$runs"); do
+  if [ $((run % 2)) -eq 1 ]; then
+    in_process 'collect|reply|promptless' "$run"; in_process 'matcher' "$run"; processes "$run" "ours grep"
+  else
+    in_process 'matcher' "$run"; in_process 'collect|reply|promptless' "$run"; processes "$run" "grep ours"
+  fi
 done
 
 # ratio CASE REFERENCE: speed of CASE over REFERENCE per run (the same run's figures).
@@ -58,7 +69,7 @@ ratio() {
       { v[$1] = v[$1] " " $2; n[$1]++ }
       END { for (s in v) { m = split(substr(v[s], 2), a, " ");
               med = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2;
-              printf "%7d bytes  %-34s min %6.3f  median %6.3f  max %6.3f\n", s, label, a[1], med, a[m] } }' |
+              printf "%7d bytes  %-40s min %6.3f  median %6.3f  max %6.3f\n", s, label, a[1], med, a[m] } }' |
     sort -n
 }
 
@@ -67,19 +78,18 @@ median_ns() {
     awk -v c="$1" '{ v[$1] = v[$1] " " $2; n[$1]++ }
          END { for (s in v) { m = split(substr(v[s], 2), a, " ");
                  med = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2;
-                 printf "%7d bytes  %-20s median %7.2f ns/byte\n", s, c, med } }' | sort -n
+                 printf "%7d bytes  %-24s median %8.4f ns/byte\n", s, c, med } }' | sort -n
 }
 
 echo "reply collection, $runs alternating runs"
 for c in prompt_collect scan_collect prompt_collect_per_byte prompt_reply scan_reply suffix_matcher \
-         byte_suffix_matcher promptless_text grep_HC4100 grep_scan; do
+         scan_suffix_matcher suffix_matcher_per_byte promptless_text file_prompt file_scan grep_HC4100 grep_scan; do
   median_ns "$c"
 done
 echo "ratios, our speed / reference speed (above 1 = we are faster):"
-ratio prompt_collect byte_suffix_matcher "prompt collect / byte suffix matcher"
-ratio scan_collect byte_suffix_matcher "scan collect / byte suffix matcher"
-ratio prompt_collect_per_byte byte_suffix_matcher "per byte / byte suffix matcher"
-ratio prompt_collect suffix_matcher "prompt collect / QString suffix matcher"
-ratio prompt_reply grep_HC4100 "prompt reply + parse / grep -F"
-ratio scan_reply grep_scan "scan reply + parse / grep -F (8 prompts)"
-echo "goal: reply collection at least 0.67 of the byte suffix matcher's speed, flat per byte"
+ratio prompt_collect suffix_matcher "prompt collect / suffix matcher"
+ratio scan_collect scan_suffix_matcher "scan collect / suffix matcher (8 prompts)"
+ratio prompt_collect_per_byte suffix_matcher_per_byte "per byte / suffix matcher per byte"
+ratio file_prompt grep_HC4100 "process: reply + parse / grep -F -c"
+ratio file_scan grep_scan "process: scan + parse / grep -F -c (8)"
+echo "goal: reply collection at least 0.67 of the suffix matcher's speed at every size, flat per byte"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the program against a minimal Qt main window of the same size: each is started,
 # shows its window and leaves at once (the program through QXMS_QUIT_AFTER_SHOWN), taking
-# turns under one Xvfb, inside a fresh network namespace. Prints ours/reference for time
-# (above 1 = we start faster) and for peak memory (above 1 = we use less), min/median/max.
+# turns (each side first in every other run) under one Xvfb, inside a fresh network namespace.
+# Prints ours/reference for time (above 1 = we start faster) and for peak memory (above 1 = we
+# use less), min/median/max.
 # Usage: bench/startup.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 9]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,11 @@ trap 'rm -rf "$home"' EXIT
 measure='
   one() { /usr/bin/time -f "%e %M" -o "$QXMS_HOME/t" "$@" >/dev/null 2>&1; cat "$QXMS_HOME/t"; }
   "$BUILD/qxms" >/dev/null 2>&1; "$BUILD/bench/minimal_window" >/dev/null 2>&1  # warm the caches
-  for i in $(seq "$RUNS"); do echo "$(one "$BUILD/qxms") $(one "$BUILD/bench/minimal_window")"; done'
+  for i in $(seq "$RUNS"); do
+    if [ $((i % 2)) -eq 1 ]; then o=$(one "$BUILD/qxms"); r=$(one "$BUILD/bench/minimal_window")
+    else r=$(one "$BUILD/bench/minimal_window"); o=$(one "$BUILD/qxms"); fi
+    echo "$o $r"
+  done'
 lines=$(QXMS_HOME="$home" QXMS_QUIT_AFTER_SHOWN=1 BUILD="$build" RUNS="$runs" unshare -n sh -c '
   ip link set lo up
   xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "$0"' "$measure")

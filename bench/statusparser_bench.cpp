@@ -4,8 +4,8 @@
 // and receiver tables (up to 256 rows each). bench/statusparser_bench.sh compares with grep.
 //
 //   statusparser_bench                      run, then print the time per byte of each size
-//   statusparser_bench --write-reports DIR  write the three reports for the comparison script,
-//                                           their "\r" line ends made "\n" (grep reads lines)
+//   statusparser_bench --write-reports DIR  write the reports for the comparison script
+//   statusparser_bench --parse-file FILE SIZE  parse a file of reports of SIZE bytes each
 #include "perbytereporter.h"
 #include "device/csdevice.h"
 
@@ -153,21 +153,40 @@ void BM_ParseStatusDump(benchmark::State& state) {
 BENCHMARK(BM_ParseStatusDump)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2]);
 
 
+// Each report as the unit sends it ("\r" line ends, NAME_SIZE.cr, for ours) and with its line
+// ends made "\n" (NAME_SIZE.txt, for grep, which reads lines).
 int WriteReports(const char* dir) {
   for (int size : kSizes) {
-    QFile f(QString::asprintf("%s/status_%d.txt", dir, size));
-    if (!f.open(QIODevice::WriteOnly))
-      return 1;
-    QByteArray report = MakeReport(size).toLatin1();
-    report.replace('\r', '\n');
-    f.write(report);
-    for (const auto& [name, make] : {std::pair{"decoder", &MakeDecoderReport}, std::pair{"tables", &MakeControllerTables}}) {
-      QFile g(QString::asprintf("%s/%s_%d.txt", dir, name, size));
-      if (!g.open(QIODevice::WriteOnly))
+    for (const auto& [name, make] : {std::pair{"status", &MakeReport}, std::pair{"decoder", &MakeDecoderReport},
+                                     std::pair{"tables", &MakeControllerTables}}) {
+      QByteArray report = make(size).toLatin1();
+      QFile cr(QString::asprintf("%s/%s_%d.cr", dir, name, size));
+      QFile lines(QString::asprintf("%s/%s_%d.txt", dir, name, size));
+      if (!cr.open(QIODevice::WriteOnly) || !lines.open(QIODevice::WriteOnly) || cr.write(report) != report.size())
         return 1;
-      g.write(make(size).toLatin1());
+      report.replace('\r', '\n');
+      if (lines.write(report) != report.size())
+        return 1;
     }
   }
+  return 0;
+}
+
+// The whole-process side of the script's comparison: a file of reports of `size` bytes each,
+// each read as the link hands a reply over (Latin-1 text) and parsed into a fresh unit; prints
+// the count of parsed reports. Timed from outside, as grep is.
+int ParseFile(const char* path, int size) {
+  QFile f(QString::fromLocal8Bit(path));
+  if (size <= 0 || !f.open(QIODevice::ReadOnly))
+    return 1;
+  QByteArray bytes(size, Qt::Uninitialized);
+  int64_t parsed = 0;
+  while (f.read(bytes.data(), size) == size) {
+    CSDevice d;
+    d.ParseDeviceReply(QString::fromLatin1(bytes));
+    parsed += !d.m_Dev.m_strMAC.isEmpty();
+  }
+  std::printf("%lld\n", static_cast<long long>(parsed));
   return 0;
 }
 
@@ -176,6 +195,8 @@ int WriteReports(const char* dir) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-reports") == 0)
     return WriteReports(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--parse-file") == 0)
+    return ParseFile(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   PerByteReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Speed of our status-dump parser beside `grep -F` searching the same reports, given as "\n"
-# lines as grep reads them, for the same keys (one forward scan for the key set: the floor for
-# reading a reply by key search). Runs alternate between ours and grep; the ratio is our speed
-# over grep's (above 1 = we are faster), min/median/max over the runs.
+# Speed of our status-dump parsers beside `grep -F -c` searching the same reports for the keys
+# each parser looks for (one forward scan for the key set: the floor for reading a reply by key
+# search). Both sides are whole processes timed the same way, CPU time from start to exit,
+# over the same 32 MB of reports ("\r" line ends for ours as the unit sends them, "\n" for grep,
+# which reads lines), each writing its count to a file (grep stops at its first match when it
+# writes to /dev/null). Runs alternate which side goes first; the ratio is our speed over
+# grep's (above 1 = we are faster), min/median/max over the runs. The in-process time per byte
+# follows, to show it flat as the reports grow.
 # Usage: bench/statusparser_bench.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,82 +20,75 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin" --write-reports "$work"
 printf '%s\n' "MAC Address =" "Host IP Address =" "Net Mask = " "Router IP Address =" "TCP Port =" \
-  "DHCP = " "EDID = " ": IN = " ", OUT = " ", Balanced = " "PCM = " >"$work/keys.txt"
-sizes="1024 16384 262144"
-
-# Each report repeated to about 32 MB, so that the start-up of grep is small beside the scan.
-for size in $sizes; do
-  big="$work/big_$size.txt"
-  cp "$work/status_$size.txt" "$big"
-  while [ "$(stat -c %s "$big")" -lt $((32 << 20)) ]; do cat "$big" "$big" >"$big.2" && mv "$big.2" "$big"; done
-  grep -F -c -f "$work/keys.txt" "$big" >/dev/null || true  # warm the page cache
-done
-
-grep_ns_per_byte() {
-  local big=$1 t0 t1
-  t0=$(date +%s%N)
-  grep -F -c -f "$work/keys.txt" "$big" >/dev/null || true
-  t1=$(date +%s%N)
-  awk -v t=$((t1 - t0)) -v b="$(stat -c %s "$big")" 'BEGIN { printf "%.4f", t / b }'
-}
-
-# One line per measurement: side size run ns/byte.
-results="$work/results.txt"
-for run in $(seq 1 "$runs"); do
-  "$bin" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null |
-    awk -v r="$run" '/^status dump/ { print "ours", $3, r, $5 }' >>"$results"
-  for size in $sizes; do
-    echo "grep $size $run $(grep_ns_per_byte "$work/big_$size.txt")" >>"$results"
-  done
-done
-
-echo "status dump parsing, $runs alternating runs"
-awk '
-  { ns[$1 " " $2] = ns[$1 " " $2] " " $4; if ($1 == "ours") ours[$2 " " $3] = $4; else theirs[$2 " " $3] = $4 }
-  END { for (k in ours) if (k in theirs) { split(k, p, " "); r[p[1]] = r[p[1]] " " theirs[k] / ours[k] }
-        for (s in r) print s, substr(ns["ours " s], 2) "|" substr(ns["grep " s], 2) "|" substr(r[s], 2) }' "$results" |
-  sort -n |
-  awk -F'|' '
-    function stats(list,   a, m, i, j, t) {
-      m = split(list, a, " ")
-      for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j] + 0 < a[j - 1] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-      lo = a[1]; hi = a[m]; med = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
-    }
-    { split($1, h, " "); size = h[1]; sub(/^[0-9]+ /, "", $1)
-      stats($1); o = med; stats($2); g = med; stats($3)
-      printf "%7d bytes: ours %6.2f ns/byte, grep -F %6.2f ns/byte (medians); ratio ours/grep min %.2f  median %.2f  max %.2f\n",
-             size, o, g, lo, med, hi }'
-echo "(ratio = our speed / grep's speed, above 1 = we are faster)"
-
-# grep's time per byte over one report repeated to about 32 MB.
-ns_per_byte_of_grep() {
-  local f=$1 big="$work/big.txt"
-  cp "$f" "$big"
-  while [ "$(stat -c %s "$big")" -lt $((32 << 20)) ]; do cat "$big" "$big" >"$big.2" && mv "$big.2" "$big"; done
-  grep -F -c -f "$work/keys.txt" "$big" >/dev/null || true  # warm the page cache
-  grep_ns_per_byte "$big"
-}
-
-# The NV540 decoder's dump and the controller's tables: five alternating runs of ours and of
-# `grep -F` with the keys each parser looks for, the ratio printed as our speed over grep's
-# (above 1 = we are faster), min/median/max per size.
+  "DHCP = " "EDID = " ": IN = " ", OUT = " ", Balanced = " "PCM = " >"$work/keys_status.txt"
 printf '%s\n' ": DN=" ", MAC=" ", GID=" ", LINK=" "--       IP=" ", IN=" ", OUT=" ", HPD=" ", VID=" ", MWP=" \
   "--       SWP=" ", SRR=" >"$work/keys_decoder.txt"
 printf '%s\n' ": Device ID = " "    , MAC = " "--       IP = " ", IGMP Group = " ", Video Input = " \
   ",  LINK = " >"$work/keys_tables.txt"
-for input in decoder tables; do
-  bench=$([ "$input" = decoder ] && echo BM_ParseDecoderReport || echo BM_ParseControllerTables)
-  for size in 1024 16384 262144; do
-    ratios=()
-    cp "$work/keys_$input.txt" "$work/keys.txt"
-    tr '\r' '\n' <"$work/${input}_$size.txt" >"$work/${input}_${size}_lines.txt"  # grep reads "\n" lines
-    for run in 1 2 3 4 5; do
-      our_ns=$("$bin" --benchmark_filter="^$bench/$size\$" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null |
-        awk '/ns per byte/ { print $(NF-9) }')
-      grep_ns=$(ns_per_byte_of_grep "$work/${input}_${size}_lines.txt")
-      ratios+=("$(awk -v o="$our_ns" -v g="$grep_ns" 'BEGIN { printf "%.3f", g / o }')")
-    done
-    sorted=$(printf '%s\n' "${ratios[@]}" | sort -g | tr '\n' ' ')
-    echo "$input $size bytes: speed ours/grep -F min/median/max $(echo "$sorted" | awk '{ printf "%s / %s / %s", $1, $3, $5 }')"
+sizes="1024 16384 262144"
+
+. bench/processtime.sh
+for input in status decoder tables; do
+  for size in $sizes; do
+    grow "$work/${input}_$size.txt" "$work/big_${input}_$size.txt"
+    grow "$work/${input}_$size.cr" "$work/big_${input}_$size.cr"
+    cat "$work/big_${input}_$size.txt" "$work/big_${input}_$size.cr" >/dev/null  # warm the page cache
   done
 done
+
+# One line per measurement: input size run side ns/byte.
+results="$work/results.txt"
+for run in $(seq 1 "$runs"); do
+  order=$([ $((run % 2)) -eq 1 ] && echo "ours grep" || echo "grep ours")
+  for input in status decoder tables; do
+    for size in $sizes; do
+      for side in $order; do
+        if [ "$side" = ours ]; then
+          t=$(ns_per_byte "$work/big_${input}_$size.cr" "$bin" --parse-file "$work/big_${input}_$size.cr" "$size")
+        else
+          t=$(ns_per_byte "$work/big_${input}_$size.txt" grep -F -c -f "$work/keys_$input.txt" "$work/big_${input}_$size.txt")
+        fi
+        echo "$input $size $run $side $t" >>"$results"
+      done
+    done
+  done
+  # Each side's bare start, per byte of the same 32 MB: ours loads the program's libraries.
+  : >"$work/empty.txt"
+  echo "start 0 $run ours $(ns_per_byte "$work/big_status_1024.cr" "$bin" --parse-file "$work/empty.txt" 1024)" >>"$results"
+  echo "start 0 $run grep $(ns_per_byte "$work/big_status_1024.cr" grep -F -c -f "$work/keys_status.txt" "$work/empty.txt")" >>"$results"
+done
+
+echo "status dump parsing against grep -F -c, whole processes, $runs alternating runs"
+awk '$1 == "start" { s[$4] = s[$4] " " $5 }
+  END { for (side in s) { m = split(substr(s[side], 2), a, " "); t = 0; for (i = 1; i <= m; i++) t += a[i]
+          printf "bare process start of %s: %.2f ns per byte of the 32 MB (mean)\n", side, t / m } }' "$results"
+# The ratios per input and size; with 1, each side's bare start taken off its time.
+summary() {
+awk -v LESS="$1" '
+  $1 == "start" { start[$4 " " $3] = $5; next }
+  $4 == "ours" { ours[$1 " " $2 " " $3] = $5 }
+  $4 == "grep" { theirs[$1 " " $2 " " $3] = $5 }
+  END { for (k in ours) if (k in theirs) { split(k, p, " ")
+          r = theirs[k] / ours[k]
+          if (LESS) r = (theirs[k] - start["grep " p[3]]) / (ours[k] - start["ours " p[3]])
+          print p[1], p[2], ours[k], theirs[k], r } }' \
+  "$results" | sort -k1,1 -k2,2n -k5,5g |
+  awk '
+    { key = $1 " " $2; n[key]++; r[key, n[key]] = $5; o[key] = o[key] " " $3; g[key] = g[key] " " $4
+      if (!(key in seen)) { seen[key] = 1; order[++keys] = key } }
+    function median(list,   a, m, i, j, t) {
+      m = split(list, a, " ")
+      for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j] + 0 < a[j - 1] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+    }
+    END { for (i = 1; i <= keys; i++) { k = order[i]; m = n[k]; split(k, p, " ")
+            med = (m % 2) ? r[k, (m + 1) / 2] : (r[k, m / 2] + r[k, m / 2 + 1]) / 2
+            printf "%-8s %7d bytes: ours %6.2f ns/byte, grep -F %6.2f ns/byte (medians); ratio ours/grep min %.2f  median %.2f  max %.2f\n",
+                   p[1], p[2], median(o[k]), median(g[k]), r[k, 1], med, r[k, m] } }'
+}
+summary 0
+echo "the same, each side's bare start taken off its time:"
+summary 1
+echo "(ratio = our speed / grep's speed, above 1 = we are faster)"
+echo "in process, time per byte as the reports grow:"
+"$bin" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null | grep ' x the 1 KB figure'

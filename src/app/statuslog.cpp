@@ -7,10 +7,22 @@
 #include <algorithm>
 
 QString CStatusLog::FormatTimeStamp() {
-  const QString time = qxms::Clock().LocalNow().toString(QStringLiteral("HH:mm:ss"));
+  // Made once a second: every line of a burst of replies asks for it, and the local time looks
+  // at the time zone file each time it is read.
+  thread_local const qxms::IClock* madeBy = nullptr;
+  thread_local int64_t madeAt = -1;
+  thread_local QString stamp;
+  const qxms::IClock& clock = qxms::Clock();
+  const int64_t now = clock.NowSeconds();
+  if (&clock == madeBy && now == madeAt)
+    return stamp;
+  const QString time = clock.LocalNow().toString(QStringLiteral("HH:mm:ss"));
   // The blanks come from a run of 10: short times get at most 10, long ones none.
   const qsizetype blanks = std::clamp<qsizetype>(12 - time.size(), 0, 10);
-  return time + QString(blanks, QLatin1Char(' '));
+  stamp = time + QString(blanks, QLatin1Char(' '));
+  madeBy = &clock;
+  madeAt = now;
+  return stamp;
 }
 
 void CStatusLog::SetView(IStatusLogView* view) {

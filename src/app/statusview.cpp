@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 
 CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
 
@@ -66,6 +67,7 @@ void CStatusView::OnStatusCommand(int id) {
 
 void CStatusView::SetLogText(const QString& text) {
   EnsureCreated();
+  m_strPending.clear();
   Insert(text, true);
   m_nShownLength = text.size();
   if (m_nDroppedLines > 0)
@@ -78,6 +80,7 @@ QString CStatusView::DroppedLinesText(qint64 lines) {
 
 void CStatusView::LogFrontDropped(const QString& dropped, qint64 droppedLines) {
   EnsureCreated();
+  ShowPending();  // the edit holds all it counts before its front is cut
   const bool hadLine = m_nDroppedLines > 0;
   m_nDroppedLines = droppedLines;
   // A view that does not show the log (typed into) shows it whole at the next line.
@@ -125,8 +128,24 @@ void CStatusView::AppendLogText(const QString& log, qsizetype from) {
     SetLogText(log);
     return;
   }
-  Insert(log.mid(from), false);
+  // A burst of lines (a reply from every unit) costs the edit one insert and one layout per pass
+  // of the event loop, not one per line; the pane is painted only between passes anyway.
+  m_strPending += QStringView(log).mid(from);
   m_nShownLength = log.size();
+  if (!m_bShowQueued) {
+    m_bShowQueued = true;
+    QMetaObject::invokeMethod(this, &CStatusView::ShowPending, Qt::QueuedConnection);
+  }
+}
+
+void CStatusView::ShowPending() {
+  m_bShowQueued = false;
+  if (m_strPending.isEmpty())
+    return;
+  const QString text = std::exchange(m_strPending, QString());
+  // Typed into since: the next line shows the log whole.
+  if (m_nShownLength >= 0)
+    Insert(text, false);
 }
 
 // The log's lines end in "\r\n" (device text may hold a lone "\r"); the edit shows each as one

@@ -51,6 +51,8 @@ protected:
 
 private:
   void Insert(const QString& text, bool replace);
+  // Puts the lines appended since the last pass of the event loop into the edit at once.
+  void ShowPending();
   void ShowNewest();
   // Puts, replaces or removes the first line that says how many lines the log let go.
   void ShowDroppedLines(bool hadLine);
@@ -58,7 +60,9 @@ private:
   QPlainTextEdit* m_pLogEdit = nullptr;
   IStatusCommands* m_pMainFrame = nullptr;
   int m_nTypeLimit = kTypeLimit;
-  qsizetype m_nShownLength = 0;  // log characters the edit shows; -1 after the user typed
+  qsizetype m_nShownLength = 0;  // log characters the edit shows or will at ShowPending; -1 after the user typed
+  QString m_strPending;          // log text appended since the edit last took it
+  bool m_bShowQueued = false;    // a ShowPending is posted
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
   qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so

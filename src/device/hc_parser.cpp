@@ -24,6 +24,14 @@ bool ContainsText(QStringView a, QStringView b) {
 
 namespace {
 
+// The prompts of a link kind; null for a kind without any.
+const LinkPrompts* PromptsOf(int linkKind) {
+  for (const LinkPrompts& kind : kLinkPrompts)
+    if (kind.linkKind == linkKind)
+      return &kind;
+  return nullptr;
+}
+
 // One test for the reply text in either form: the kind's prompts, each in its window of the
 // text's end, or the Vel8x8NT's mark at its fixed place.
 template <class View>
@@ -32,19 +40,17 @@ bool PromptCompletesIn(int linkKind, View reply) {
     const qsizetype start = reply.size() > kVel8x8NTMarkOffset ? reply.size() - kVel8x8NTMarkOffset : 0;
     return reply.sliced(start).startsWith(kVel8x8NTMark);
   }
-  for (const LinkPrompts& kind : kLinkPrompts) {
-    if (kind.linkKind != linkKind)
-      continue;
-    for (const PromptRule& rule : kind.rules) {
-      if (!rule.prompt)
-        break;
-      const QStringView prompt(rule.prompt);
-      const qsizetype window = rule.window;
-      const View tail = reply.size() > window ? reply.last(window) : reply;
-      if (tail.size() >= prompt.size() && tail.indexOf(prompt) >= 0)
-        return true;
-    }
+  const LinkPrompts* kind = PromptsOf(linkKind);
+  if (!kind)
     return false;
+  for (const PromptRule& rule : kind->rules) {
+    if (!rule.prompt)
+      break;
+    const QStringView prompt(rule.prompt);
+    const qsizetype window = rule.window;
+    const View tail = reply.size() > window ? reply.last(window) : reply;
+    if (tail.size() >= prompt.size() && tail.indexOf(prompt) >= 0)
+      return true;
   }
   return false;
 }
@@ -67,6 +73,23 @@ constexpr int WidestPromptWindow() {
   return widest;
 }
 static_assert(WidestPromptWindow() <= PromptMatcher::kTail, "a prompt window wider than the matcher's");
+
+// The matcher keeps the prompts as Latin-1 bytes of at most its widest window.
+constexpr bool EveryPromptFitsAsBytes() {
+  for (const LinkPrompts& kind : kLinkPrompts)
+    for (const PromptRule& rule : kind.rules) {
+      if (!rule.prompt)
+        continue;
+      const size_t n = std::char_traits<char16_t>::length(rule.prompt);
+      if (n > static_cast<size_t>(PromptMatcher::kTail))
+        return false;
+      for (size_t i = 0; i < n; ++i)
+        if (rule.prompt[i] > 0xFF)
+          return false;
+    }
+  return true;
+}
+static_assert(EveryPromptFitsAsBytes(), "a prompt the matcher cannot keep as bytes");
 
 }  // namespace
 
@@ -102,10 +125,34 @@ void PromptMatcher::LoadKind(int linkKind) {
   m_nKind = linkKind;
   m_bLoaded = true;
   m_bFixedMark = linkKind == 2;
-  m_bAnyRule = false;
-  for (const LinkPrompts& kind : kLinkPrompts)
-    if (kind.linkKind == linkKind)
-      m_bAnyRule = kind.rules[0].prompt != nullptr;
+  m_nPrompts = 0;
+  const LinkPrompts* kind = PromptsOf(linkKind);
+  if (!kind)
+    return;
+  for (const PromptRule& rule : kind->rules) {
+    if (!rule.prompt)
+      break;
+    BytePrompt& p = m_Prompts[static_cast<size_t>(m_nPrompts++)];
+    p.length = static_cast<qsizetype>(std::char_traits<char16_t>::length(rule.prompt));
+    for (qsizetype i = 0; i < p.length; ++i)
+      p.text[static_cast<size_t>(i)] = static_cast<char>(rule.prompt[i]);
+    p.window = rule.window;
+  }
+}
+
+bool PromptMatcher::PromptInTail(QByteArrayView text) const {
+  for (int r = 0; r < m_nPrompts; ++r) {
+    const BytePrompt& p = m_Prompts[static_cast<size_t>(r)];
+    const QByteArrayView tail = text.size() > p.window ? text.last(p.window) : text;
+    // Both ends first: only the place of a prompt passes them, so that a reply's eight prompts
+    // cost a few byte compares where none is there.
+    const char first = p.text[0], last = p.text[static_cast<size_t>(p.length - 1)];
+    for (qsizetype at = 0; at + p.length <= tail.size(); ++at)
+      if (tail[at] == first && tail[at + p.length - 1] == last &&
+          std::memcmp(tail.data() + at, p.text.data(), static_cast<size_t>(p.length)) == 0)
+        return true;
+  }
+  return false;
 }
 
 const char* AckWordOf(int code) {
@@ -285,6 +332,10 @@ void CControllerLink::OnReceiveBytes(const uint8_t* bytes, size_t count) {
       // Trimmed where the one-byte path trims: the run ends on the byte that passes the limit.
       const qsizetype limit = ReplyLimit(mode);
       run = std::max<qsizetype>(1, std::min(run, limit + 1 - m_Reply.Size()));
+      // A long report takes its whole room at once where the short ones' is outgrown, in place
+      // of copying itself over at every doubling; pages are taken only as they are written.
+      if (m_Reply.Size() + run > std::max(m_Reply.Room(), kReplyTextLimit))
+        m_Reply.Reserve(limit + 1);
       m_Reply.AppendRun(bytes + i, run);
       if (m_Reply.Size() > kReplyTextLimit)
         TrimReplyText(limit);

@@ -112,6 +112,9 @@ public:
     m_nSinceEnd += n;
   }
   void Clear();
+  // Room for `n` bytes without growing again on the way.
+  void Reserve(qsizetype n) { m_bytes.reserve(static_cast<size_t>(n)); }
+  qsizetype Room() const { return static_cast<qsizetype>(m_bytes.capacity()); }
   void Assign(QByteArrayView bytes);
   // Drops the oldest n bytes (all when n is larger).
   void DropFront(qsizetype n);
@@ -135,27 +138,28 @@ private:
 
 // PromptCompletes after every byte in constant work: the whole test runs only while a
 // kPromptEnd is within the widest window of the text's end, and at every byte for the
-// Vel8x8NT's mark (one compare at a fixed place).
+// Vel8x8NT's mark (one compare at a fixed place). The kind's prompts are kept as bytes, so
+// that the test reads the collected bytes as they are.
 class PromptMatcher {
 public:
   bool Completes(int linkKind, const ReplyBytes& reply) {
     Load(linkKind);
     if (m_bFixedMark)
       return PromptCompletes(linkKind, reply.View());
-    if (!m_bAnyRule || reply.SinceEnd() >= kTail)
+    if (m_nPrompts == 0 || reply.SinceEnd() >= kTail)
       return false;
-    return PromptCompletes(linkKind, reply.View());
+    return PromptInTail(reply.Bytes());
   }
   // True when something in a prompt-mode text of the link kind ends the reply.
   bool EndsReplies(int linkKind) {
     Load(linkKind);
-    return m_bFixedMark || m_bAnyRule;
+    return m_bFixedMark || m_nPrompts > 0;
   }
   // True when no byte but a kPromptEnd can complete a reply that has `reply` so far: the
   // bytes up to the next one need no test.
   bool QuietUntilEnd(int linkKind, const ReplyBytes& reply) {
     Load(linkKind);
-    return !m_bFixedMark && (!m_bAnyRule || reply.SinceEnd() >= kTail - 1);
+    return !m_bFixedMark && (m_nPrompts == 0 || reply.SinceEnd() >= kTail - 1);
   }
 
   // The widest window: a prompt in it ends at most this many characters before the end.
@@ -167,11 +171,20 @@ private:
       LoadKind(linkKind);
   }
   void LoadKind(int linkKind);
+  // PromptCompletes' rule test on the text's last kTail bytes at most.
+  bool PromptInTail(QByteArrayView text) const;
+
+  struct BytePrompt {
+    std::array<char, kTail> text;
+    qsizetype length;
+    qsizetype window;
+  };
 
   int m_nKind = -1;
   bool m_bLoaded = false;
   bool m_bFixedMark = false;  // the Vel8x8NT: a mark at a fixed distance from the end
-  bool m_bAnyRule = false;
+  int m_nPrompts = 0;
+  std::array<BytePrompt, 8> m_Prompts{};
 };
 
 // The word that acknowledges a write command ("DONE", "Done" or "OKAY"), or null when the code

@@ -281,6 +281,7 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
   f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   EXPECT_EQ(f.m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("QX Tool Started!"));
   host.AddStatusLineTimed(QStringLiteral("TX USB << ReadAV\r\n"));
+  QCoreApplication::sendPostedEvents();  // the pane takes a pass's lines at once
   EXPECT_EQ(f.m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("09:05:07    TX USB << ReadAV\n"));
 
   f.m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);

@@ -192,7 +192,11 @@ protected:
     other->setFocus();
     QApplication::processEvents();
   }
-  QString Shown() const { return view.LogEdit()->toPlainText(); }
+  // The pane takes the lines of a pass of the event loop at once.
+  QString Shown() const {
+    QCoreApplication::sendPostedEvents();
+    return view.LogEdit()->toPlainText();
+  }
 
   QWidget window;
   CStatusView view{&window};
@@ -252,6 +256,7 @@ TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
   EXPECT_EQ(Shown().size(), kLimit + 10);
   log.ClearStatusLog();
   log.AddStatusLine(QString(kLimit - 3, 'L'));
+  QCoreApplication::sendPostedEvents();  // shown before the user can type
   QTextCursor end(view.LogEdit()->document());
   end.movePosition(QTextCursor::End);
   view.LogEdit()->setTextCursor(end);
