@@ -14,6 +14,7 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/hc_controller.h"
 #include "network/iptvpacket.h"
 #include "pagemodel/element.h"
 #include "panels/dialogproperties.h"
@@ -645,7 +646,13 @@ TEST(FrameUsb, ReadAndUpdateEndInALineWithTheUnitsName) {
   ASSERT_TRUE(frame.Create());
   CSDevice* direct = hc.Connect(frame);
   ASSERT_NE(direct, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return direct->m_pProject && direct->m_Dev.m_strName == "Main"; }, kStartMs));
+  // The connection's own reads first: a press while they run is told the link is busy.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return direct->m_pProject && PanelValue(*direct, "Title_Text").endsWith("\"Main\" (192.168.001.100)") &&
+               direct->m_pController && direct->m_pController->IsQueueEmpty() && direct->m_pController->m_bReady;
+      },
+      kStartMs));
   auto said = [&](const QString& text) { return frame.m_StatusLog.Text().contains(text); };
   direct->RequestFullRead();
   ASSERT_TRUE(QTest::qWaitFor([&] { return said("Read of QX-HC4100 \"Main\" "); }, kStartMs))
@@ -653,6 +660,7 @@ TEST(FrameUsb, ReadAndUpdateEndInALineWithTheUnitsName) {
   EXPECT_TRUE(said("Read of QX-HC4100 \"Main\" done: the unit answered "));
   EXPECT_TRUE(frame.MessagePane()->Line().contains("Read of QX-HC4100 \"Main\" done"));
 
+  ASSERT_TRUE(QTest::qWaitFor([&] { return direct->m_pController->IsQueueEmpty(); }, kStartMs));
   direct->m_Edit.m_strName = QStringLiteral("Lobby");
   direct->WriteChangedSettings();
   ASSERT_TRUE(QTest::qWaitFor([&] { return said("Update of QX-HC4100"); }, kStartMs));
@@ -704,7 +712,7 @@ TEST(FrameWalk, Pictures) {
   // 5. The USB connection.
   CSDevice* direct = hc.Connect(frame);
   ASSERT_NE(direct, nullptr);
-  QTest::qWaitFor([&] { return direct->m_pProject && direct->m_Dev.m_strName == "Main"; }, kStartMs);
+  (void)QTest::qWaitFor([&] { return direct->m_pProject && direct->m_Dev.m_strName == "Main"; }, kStartMs);
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
   Shoot(frame, "walk5_usb");
   // The Black theme.
