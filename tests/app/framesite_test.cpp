@@ -676,8 +676,6 @@ TEST(FrameWalk, Pictures) {
     GTEST_SKIP() << "pictures only";
   RunSite site;
   ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
-  UsbController hc;
-  ASSERT_TRUE(hc.Start());
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   // 1. The scan: the Devices pane and the units in the IP Transmitters pane.
@@ -709,7 +707,9 @@ TEST(FrameWalk, Pictures) {
   Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); });
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   Shoot(frame, "walk4_route");
-  // 5. The USB connection.
+  // 5. The USB connection (its controller made now: the window keeps the site's folder).
+  UsbController hc;
+  ASSERT_TRUE(hc.Start());
   CSDevice* direct = hc.Connect(frame);
   ASSERT_NE(direct, nullptr);
   (void)QTest::qWaitFor([&] { return direct->m_pProject && direct->m_Dev.m_strName == "Main"; }, kStartMs);
