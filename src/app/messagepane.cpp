@@ -1,5 +1,6 @@
 #include "app/messagepane.h"
 
+#include <QMetaObject>
 #include <QPainter>
 #include <QSizePolicy>
 #include <QStyle>
@@ -13,11 +14,21 @@ CMessagePane::CMessagePane(QWidget* parent) : QLabel(parent) {
 }
 
 void CMessagePane::ShowStatusText(const QString& text) {
-  const QString line = text.simplified();
+  QString line = text.simplified();
   if (line.isEmpty())
     return;
-  setText(line);
-  setToolTip(line);
+  m_strLine = std::move(line);
+  if (m_bQueued)
+    return;
+  m_bQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_bQueued = false;
+        setText(m_strLine);
+        setToolTip(m_strLine);
+      },
+      Qt::QueuedConnection);
 }
 
 void CMessagePane::paintEvent(QPaintEvent*) {

@@ -13,9 +13,14 @@ public:
   // What the status log was given: its lines become one, blanks folded, ends trimmed; a text
   // with no characters but blanks and line ends leaves the pane as it is.
   void ShowStatusText(const QString& text);
-  // The line shown (whole, before it is cut to the width).
-  QString Line() const { return text(); }
+  // The newest line (whole, before it is cut to the width); the pane shows it from the next
+  // pass of the event loop.
+  QString Line() const { return m_strLine; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+
+private:
+  QString m_strLine;
+  bool m_bQueued = false;  // a flood of lines sets the pane once per pass, not once per line
 };
