@@ -7,8 +7,11 @@
 #   scripts/run.sh [program arguments]
 #   scripts/run.sh --usb vel8x8r [...]   a Vel8x8R switcher behind the USB port instead
 #   scripts/run.sh --shots DIR           pictures after a network scan and after the USB connection
+#   scripts/run.sh --home DIR [...]      the program folder kept in DIR (settings, layouts, the
+#                                        Switchers); without it, a folder thrown away at the end
 # On a real LAN, start the built program directly, outside any namespace: ./build/qxms
 set -euo pipefail
+export QXMS_RUN_FROM=${QXMS_RUN_FROM:-$PWD}  # where a relative --home is
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--inner" ]; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=true
@@ -24,27 +27,37 @@ if [ "${1:-}" != "--inner" ]; then
 fi
 shift
 usb=hc4100
-if [ "${1:-}" = "--usb" ]; then
-  usb=$2
-  shift 2
-fi
+keep=""
+while :; do
+  case "${1:-}" in
+    --usb) usb=$2; shift 2 ;;
+    --home) keep=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 case "$usb" in
   hc4100|vel8x8r) ;;
   *) echo "--usb takes hc4100 or vel8x8r" >&2; exit 2 ;;
 esac
 ip link set lo up
-home=$(mktemp -d /tmp/qxms-site.XXXXXX)
+run=$(mktemp -d /tmp/qxms-site.XXXXXX)  # the port, the simulators' files; thrown away at the end
+home=$run
+if [ -n "$keep" ]; then
+  case "$keep" in /*) ;; *) keep="$QXMS_RUN_FROM/$keep" ;; esac
+  home=$keep
+fi
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$home"
+  rm -rf "$run"
 }
 trap cleanup EXIT
 
 mkdir -p "$home/Switchers"
 entry() { printf '{"host" : "%s", "id" : %d, "mac" : "%s", "name" : "%s"}' "$1" "$2" "$3" "$4"; }
-cat > "$home/Switchers/Site.swt" <<JSON
+# A kept folder keeps its own Site as it was saved.
+[ -e "$home/Switchers/Site.swt" ] || cat > "$home/Switchers/Site.swt" <<JSON
 {"switcher" : {"name" : "Site", "start" : 1, "n_in" : 3, "n_out" : 3,
 "inputs" : [$(entry 127.000.000.002 1 00:1C:91:00:00:02 "Camera 1"), $(entry 127.000.000.003 2 00:1C:91:00:00:03 "Camera 2"),
             $(entry 0.0.0.0 3 00:00:00:00:00:00 "Input 3")],
@@ -54,20 +67,20 @@ JSON
 
 sims=build/tests/sim
 # One unit behind the USB port: the USB connection talks to the first port that answers.
-"$sims/sim_controller" --profile "$usb" --link "$home/tty-usb" --state "$home/$usb.json" >"$home/$usb.out" 2>&1 &
+"$sims/sim_controller" --profile "$usb" --link "$run/tty-usb" --state "$run/$usb.json" >"$run/$usb.out" 2>&1 &
 pids+=($!)
-mkfifo "$home/iptv.in"
+mkfifo "$run/iptv.in"
 "$sims/sim_iptv" --unit "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1" \
   --unit "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2" --unit "rx:127.0.0.4:Screen 1:mac=001C91000004" \
-  --unit "rx:127.0.0.5:Screen 2:mac=001C91000005" <"$home/iptv.in" >"$home/iptv.out" 2>&1 &
+  --unit "rx:127.0.0.5:Screen 2:mac=001C91000005" <"$run/iptv.in" >"$run/iptv.out" 2>&1 &
 pids+=($!)
-exec 4>"$home/iptv.in"  # sim_iptv runs while this end is open
+exec 4>"$run/iptv.in"  # sim_iptv runs while this end is open
 for _ in $(seq 50); do
-  [ -e "$home/tty-usb" ] && grep -q READY "$home/iptv.out" && break
+  [ -e "$run/tty-usb" ] && grep -q READY "$run/iptv.out" && break
   sleep 0.1
 done
 
-export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$home/tty-usb" QXMS_TEST_NET=1 \
+export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$run/tty-usb" QXMS_TEST_NET=1 \
   QXMS_IPTV_TCP_LISTEN=127.0.0.1 QXMS_IPTV_UDP_LISTEN=127.0.0.1
 if [ "${1:-}" = "--shots" ]; then
   out=$(realpath -m "$2"); mkdir -p "$out"

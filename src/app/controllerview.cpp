@@ -8,6 +8,7 @@
 #include "ipswitch/ipswitcher.h"
 #include "network/iptvrecords.h"
 #include "pagemodel/element.h"
+#include "platform/prompts.h"
 #include "ui/controlcommand.h"
 #include "ui/edittreewriter.h"
 
@@ -373,12 +374,22 @@ void CControllerView::AddAfterSelection() {
 
 void CControllerView::AddVideoWall() {
   CSDevice* sw = Configuration();
-  if (!sw)
+  QTreeWidgetItem* item = m_pTree ? m_pTree->currentItem() : nullptr;
+  const bool onOutput = sw && KindOf(item) == kKindOutput && DataOf(item);
+  if (!onOutput) {
+    // A wall starts at an output: the press says what to select before any name is asked.
+    const QString what =
+        !sw ? QStringLiteral("No IP Matrix System Configuration is chosen: choose one in the combo of the IP System "
+                             "pane, then select the output where the video wall starts.")
+        : sw->m_Outputs.empty()
+            ? QStringLiteral("The configuration has no outputs: add the outputs of the video wall first.")
+            : QStringLiteral("Select the output where the video wall starts (its first display) under "
+                             "\"Outputs\" in the IP System pane, then press Add Video Wall again.");
+    qxms::Prompts().MessageBox(this, what, QStringLiteral("Add Video Wall"),
+                               qxms::MB_OK | qxms::MB_ICONINFORMATION);
     return;
-  int first = 1;
-  QTreeWidgetItem* item = m_pTree->currentItem();
-  if (KindOf(item) == kKindOutput && DataOf(item))
-    first = std::max(1, CIPSwitcher::FindOutput(*sw, static_cast<IODeviceInfo*>(DataOf(item))) + 1);
+  }
+  const int first = std::max(1, CIPSwitcher::FindOutput(*sw, static_cast<IODeviceInfo*>(DataOf(item))) + 1);
   std::unique_ptr<VideoWallInfo> wall = m_pMainFrame->AddVideoWall(first);
   // The dialog may have run a scan's worth of events: the configuration is looked up again.
   if (!wall || Configuration() != sw)

@@ -1,4 +1,5 @@
 #include "app/dockingtheme.h"
+#include "ui/themes.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -19,7 +20,7 @@ struct ThemeRow {
 // back; caption, captionEnd, captionText; active, activeEnd, activeText; line; tab, tabText, tabOut
 const ThemeRow kThemes[] = {
     {kDockDefault, 0, CaptionStyle::Gradient,
-     {0xd4d0c8, 0x7a7a7a, 0x9d9d9d, 0xffffff, 0x0a246a, 0x3a6ea5, 0xffffff, 0x808080, 0xd4d0c8, 0x000000, 0xffffff}},
+     {0xd4d0c8, 0x666666, 0x757575, 0xffffff, 0x0a246a, 0x3a6ea5, 0xffffff, 0x808080, 0xd4d0c8, 0x000000, 0xffffff}},
     {kDockFlat, 0, CaptionStyle::Flat,
      {0xeeede5, 0xdedcd2, 0xdedcd2, 0x202020, 0x3169c6, 0x3169c6, 0xffffff, 0xa7a6aa, 0xf7f6f1, 0x202020, 0xc1d2ee}},
     {kDockSoft, 0, CaptionStyle::Gradient,
@@ -29,11 +30,11 @@ const ThemeRow kThemes[] = {
     {kDockVisio, 0, CaptionStyle::Gradient,
      {0xe8eef7, 0xcfdcef, 0x9db7dd, 0x102a52, 0xfde3ac, 0xf4b05a, 0x102a52, 0x8aa4c8, 0xf0f4fa, 0x102a52, 0xfde3ac}},
     {kDockShortcutBar, 0, CaptionStyle::Gradient,
-     {0xd0d0d4, 0x4a4a52, 0x2d2d30, 0xf1f1f1, 0x1c8ad8, 0x0066b8, 0xffffff, 0x3f3f46, 0xe4e4e8, 0x2d2d30, 0xffffff}},
+     {0xd0d0d4, 0x4a4a52, 0x2d2d30, 0xf1f1f1, 0x1879be, 0x0066b8, 0xffffff, 0x3f3f46, 0xe4e4e8, 0x2d2d30, 0xffffff}},
     {kDockOutline, 0, CaptionStyle::Gradient,
-     {0xd6dff7, 0xffffff, 0xc6d3f7, 0x215dc6, 0x3d77d8, 0x2456c0, 0xffffff, 0x9eb4e8, 0xf2f5fd, 0x215dc6, 0xffffff}},
+     {0xd6dff7, 0xffffff, 0xc6d3f7, 0x1e55b6, 0x3b73d1, 0x2456c0, 0xffffff, 0x9eb4e8, 0xf2f5fd, 0x1e55b6, 0xffffff}},
     {kDockStudio, 0, CaptionStyle::Gradient,
-     {0xebe9dd, 0xf3f2ec, 0xd6d3c8, 0x202020, 0x3b80d8, 0x98b4e4, 0xffffff, 0xa5a297, 0xf7f6f1, 0x202020, 0xffffff}},
+     {0xebe9dd, 0xf3f2ec, 0xd6d3c8, 0x202020, 0x3675c6, 0x627494, 0xffffff, 0xa5a297, 0xf7f6f1, 0x202020, 0xffffff}},
     // The ribbon themes follow the ribbon's colour set; theme 11 takes the same colours.
     {kDockRibbon, 2789, CaptionStyle::Gradient,
      {0xbfdbff, 0xe4ecf7, 0xc4d8f2, 0x15428b, 0xffe7a2, 0xffd26b, 0x15428b, 0x8db2e3, 0xdde9f8, 0x15428b, 0xffe7a2}},
@@ -48,9 +49,12 @@ const ThemeRow kThemes[] = {
 DockingPalette NativePalette() {
   const QPalette p = QApplication::palette();
   const auto c = [&p](QPalette::ColorRole role) { return p.color(role).rgb(); };
-  return {c(QPalette::Window),    c(QPalette::Midlight), c(QPalette::Midlight), c(QPalette::WindowText),
-          c(QPalette::Highlight), c(QPalette::Highlight), c(QPalette::HighlightedText), c(QPalette::Mid),
-          c(QPalette::Button),    c(QPalette::ButtonText), c(QPalette::Light)};
+  DockingPalette n = {c(QPalette::Window),    c(QPalette::Midlight), c(QPalette::Midlight), c(QPalette::WindowText),
+                       c(QPalette::Highlight), c(QPalette::Highlight), c(QPalette::HighlightedText), c(QPalette::Mid),
+                       c(QPalette::Button),    c(QPalette::ButtonText), c(QPalette::Light)};
+  // The desktop's highlight may be too light for its own text.
+  n.active = n.activeEnd = themes::Readable(n.active, n.activeText);
+  return n;
 }
 
 const ThemeRow* FindRow(int number, int scheme) {

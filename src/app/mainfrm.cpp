@@ -7,6 +7,8 @@
 #include "app/overiplists.h"
 #include "app/panedragframe.h"
 #include "app/loadingdialog.h"
+#include "app/messagepane.h"
+#include "app/panewidths.h"
 #include "app/projectpath.h"
 #include "app/qxtool.h"
 #include "device/csdevice.h"
@@ -131,6 +133,7 @@ CMainFrame::~CMainFrame() {
   m_pCanvasObject = nullptr;
   m_pProject.reset();
   m_StatusLog.SetView(nullptr);
+  m_pMessagePane = nullptr;
 }
 
 bool CMainFrame::Create() {
@@ -227,6 +230,7 @@ bool CMainFrame::Create() {
   m_nPlacementFlags = GetProfileInt(QStringLiteral("Window"), QStringLiteral("flags"), 0);
   UpdateTitle();
   m_Router.StartIdleUpdates();
+  new CPaneWidths(this);  // owned by the window
   m_bFrameReady = 1;
   return true;
 }
@@ -315,8 +319,16 @@ void CMainFrame::AddStatusLine(const QString& text) {
   // Workers post what they have to log; only the UI thread writes the log.
   Q_ASSERT_X(QThread::currentThread() == thread(), "AddStatusLine", "not on the UI thread");
   m_StatusLog.AddStatusLine(text);
+  ShowNewestStatusLine(text);
 }
-void CMainFrame::AddStatusLineTimed(const QString& text) { m_StatusLog.AddStatusLineTimed(text); }
+void CMainFrame::AddStatusLineTimed(const QString& text) {
+  m_StatusLog.AddStatusLineTimed(text);
+  ShowNewestStatusLine(text);
+}
+void CMainFrame::ShowNewestStatusLine(const QString& text) {
+  if (m_pMessagePane)
+    m_pMessagePane->ShowStatusText(text);
+}
 void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
 
 bool CMainFrame::SaveStatusLog() {

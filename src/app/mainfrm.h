@@ -64,6 +64,7 @@ class CSDevice;
 class CPage;
 class CElement;
 struct IODeviceInfo;
+class CMessagePane;
 class QAction;
 class QLabel;
 class QMenu;
@@ -114,6 +115,9 @@ public:
   QString FormatTimeStamp() override;
   void AddStatusLine(const QString& text) override;
   void AddStatusLineTimed(const QString& text) override;
+  // The status bar's message pane shows the line just logged.
+  void ShowNewestStatusLine(const QString& text);
+  CMessagePane* MessagePane() const { return m_pMessagePane; }
   void ClearStatusLog() override;
   bool SaveStatusLog() override;
 
@@ -297,6 +301,7 @@ public:
   void ShowReceiverProperties(int index) override;
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
+  void TakeReportedGroups() override { m_IPSwitcher.TakeReportedGroups(); }
   void RefreshDevicesTree() override { RefreshOverIPViews(); }
   int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
   CSDevice* EncoderAt(int index) override;
@@ -581,6 +586,7 @@ public:
   QString m_strIniPath;
 
   CStatusLog m_StatusLog;
+  CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar
   CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
   COverIPView* m_pReceiversView = nullptr;     // pane 132
   COverIPView* m_pTransmittersView = nullptr;  // pane 133
@@ -812,6 +818,7 @@ private:
     void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
     void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
     void FillIPSwitcherLists(CSDevice& sw) override { sw.FillIPSwitcherLists(); }
+    void ShowRoutes(CSDevice& sw) override;
     void SetElementProperty(CSDevice& sw, int flag, const QString& page, const QString& subPage, const QString& group,
                             const QString& element, const QString& property, const QString& value) override;
     void RefreshProjectView() override { m_frame.RefreshProjectView(); }

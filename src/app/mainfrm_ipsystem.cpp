@@ -59,6 +59,14 @@ void CMainFrame::LoadSwitcherFile(const QString& name) {
     ClearProperties();
   }
   m_IPMatrix.LoadSwitcherFile(name);
+  // The file's reader binds by exact MAC text and marks entries apart from the re-binding: the
+  // re-binding of a scan, done now, gives the tree and the panel the same bound entries.
+  // Loaded unlinked, so nothing is sent. Its outputs show what their receivers reported last,
+  // not the routes the file was saved with.
+  if (CSDevice* sw = SwitcherAt(2)) {
+    m_IPSwitcher.SyncIPSwitcher(*sw);
+    m_IPSwitcher.TakeReportedGroups();
+  }
   // The tree showed what was just deleted: it is rebuilt in this step.
   if (m_pControllerView && m_pControllerView->ContentWindow())
     m_pControllerView->RefreshTree(false);
@@ -91,6 +99,13 @@ void CMainFrame::IPSwitcherHostAdapter::SetElementProperty(CSDevice& sw, int fla
                                                            const QString& element, const QString& property,
                                                            const QString& value) {
   m_frame.m_PanelServices.SetElementProperty(sw.m_pProject, flag, page, subPage, group, element, property, value);
+}
+
+void CMainFrame::IPSwitcherHostAdapter::ShowRoutes(CSDevice& sw) {
+  if (!sw.m_pProject)
+    return;
+  m_frame.m_pPanelLogic->ShowRoutedInputs(sw);
+  sw.InvalidateCanvas();
 }
 
 void CMainFrame::IPSwitcherHostAdapter::RefreshIPSystemTree() {

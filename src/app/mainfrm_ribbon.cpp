@@ -1,6 +1,7 @@
 // The main window's ribbon, status bar, keyboard shortcuts and zoom control.
 #include "app/keylocks.h"
 #include "app/mainfrm.h"
+#include "app/messagepane.h"
 #include "app/ribbonart.h"
 #include "app/stringtable.h"
 #include "platform/prompts.h"
@@ -91,7 +92,7 @@ bool CMainFrame::CreateStatusBar() {
     return false;
   bar->setProperty("controlId", kStatusBarId);
   bar->setSizeGripEnabled(false);
-  auto* message = new QLabel(bar);
+  auto* message = m_pMessagePane = new CMessagePane(bar);
   message->setObjectName(QStringLiteral("MessagePane"));
   message->setProperty(kPaneIdProperty, 0);
   bar->addWidget(message, 1);

@@ -124,10 +124,14 @@ QString CMainFrame::WebPageAddress(int id) {
 }
 
 void CMainFrame::OnWebPage(int id) {
-  // A refused open is not reported.
   const QString address = WebPageAddress(id);
-  if (!address.isEmpty())
-    qxms::Prompts().ShellOpen(address);
+  if (address.isEmpty() || qxms::Prompts().ShellOpen(address))
+    return;
+  // No browser took the page: the address, to open by hand.
+  qxms::Prompts().MessageBox(this,
+                             QStringLiteral("No web browser could be started for the page.\n\nIts address is:\n") +
+                                 address,
+                             QStringLiteral("Tessaly Website"), qxms::MB_OK | qxms::MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnAbout() { SendCommand(ID_APP_ABOUT); }

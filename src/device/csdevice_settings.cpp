@@ -61,8 +61,17 @@ void RefreshViewsOf(CSDevice& d) {
 // --- requests ------------------------------------------------------------------------------
 
 void CSDevice::RequestFullRead() {
-  if (CControllerLink* link = IdleLink(m_pController))
-    link->StartSession(kPurposeReadAll);
+  const auto say = [this](const char* why) {
+    if (m_pOwner)
+      m_pOwner->AddStatusLineTimed(QStringLiteral("Read of %1 \"%2\" not sent: %3.\r\n")
+                                       .arg(m_strModel, m_Dev.m_strName, QLatin1String(why)));
+  };
+  if (!m_pController)
+    say("no link to the unit");
+  else if (!m_pController->IsQueueEmpty())
+    say("the unit's link is busy, press again in a moment");
+  else
+    m_pController->StartFollowedRead();
 }
 
 bool CSDevice::QueueAudioSelect(int input) {

@@ -288,6 +288,8 @@ void CControllerLink::OnTick() {
     if (m_nLinkDownTicks > kLinkDownLimitTicks) {
       if (IsWriteFollowed())
         EndWriteReport(QStringLiteral("the link to the unit is down"));
+      if (IsReadFollowed())
+        EndReadReport(QStringLiteral("the link to the unit is down"));
       host->SelectCanvasDevice(nullptr, false);
       return;
     }
@@ -308,8 +310,11 @@ void CControllerLink::OnTick() {
     if (!m_bReady && m_nIdleTicks < kReplyWaitTicks)
       return;
     if (!m_bReady)
-      SettleWriteWord(false);
+      NoteMissedReply();
     m_bReady = 1;
+    // Nothing queued and nothing awaited: a followed read has ended.
+    if (IsReadFollowed())
+      EndReadReport(QString());
     const int pollTicks = InBootloader() ? kPollBootloaderTicks : kPollApplicationTicks;
     if (m_nIdleTicks < pollTicks)
       return;
@@ -365,7 +370,7 @@ void CControllerLink::PollIdleDevice() {
 
 void CControllerLink::SendNextWord() {
   if (!m_bReady)
-    SettleWriteWord(false);  // the wait for the previous reply ended
+    NoteMissedReply();  // the wait for the previous reply ended
   m_nParameter = 0;
   m_nGroup = 0;
   m_nIdleTicks = 0;
@@ -391,11 +396,15 @@ void CControllerLink::SendNextWord() {
     m_bReady = 0;
     m_nTail = (m_nTail + 1) % kCommandRingSize;
     CountWriteWord(true);
+    if (IsReadFollowed())
+      ++m_nReadSent;
   } else {
     m_nCurrentCommand = 0;
     m_nTail = m_nHead;
     if (IsWriteFollowed())
       EndWriteReport(QStringLiteral("the link to the unit is closed"));
+    if (IsReadFollowed())
+      EndReadReport(QStringLiteral("the link to the unit is closed"));
   }
 }
 
@@ -455,20 +464,46 @@ void CControllerLink::EndWriteReport(const QString& failure) {
   m_strWrite.clear();
   m_bWriteInFlight = 0;
   IDeviceHost* host = MainFrame();
-  if (!host || !m_pDevice)
-    return;
+  if (host && m_pDevice)
+    host->AddStatusLineTimed(FollowedResultLine(what, failure, m_nWriteMissed, m_nWriteWords));
+}
+
+QString CControllerLink::FollowedResultLine(const QString& what, const QString& failure, int missed,
+                                            int words) const {
+  // The name the unit has now: a write that renamed it, or a read, names it so.
   const QString who = m_pDevice->m_strModel + QStringLiteral(" \"") + m_pDevice->m_Dev.m_strName + QLatin1Char('"');
   QString line;
   if (!failure.isEmpty())
     line = QStringLiteral("%1 of %2 failed: %3.").arg(what, who, failure);
-  else if (m_nWriteMissed > 0)
-    line = QStringLiteral("%1 of %2 failed: no reply to %3 of %4 command(s).")
-               .arg(what, who)
-               .arg(m_nWriteMissed)
-               .arg(m_nWriteWords);
+  else if (missed > 0)
+    line = QStringLiteral("%1 of %2 failed: no reply to %3 of %4 command(s).").arg(what, who).arg(missed).arg(words);
   else
-    line = QStringLiteral("%1 of %2 done: the unit answered %3 command(s).").arg(what, who).arg(m_nWriteWords);
-  host->AddStatusLineTimed(line + QStringLiteral("\r\n"));
+    line = QStringLiteral("%1 of %2 done: the unit answered %3 command(s).").arg(what, who).arg(words);
+  return line + QStringLiteral("\r\n");
+}
+
+void CControllerLink::NoteMissedReply() {
+  SettleWriteWord(false);
+  if (IsReadFollowed())
+    ++m_nReadMissed;
+}
+
+// --- the followed read
+
+void CControllerLink::StartFollowedRead() {
+  m_bReadFollowed = 1;
+  m_nReadSent = m_nReadMissed = 0;
+  StartSession(kPurposeReadAll);
+  // A session that could not begin queued nothing.
+  if (IsQueueEmpty() && IsReadFollowed())
+    EndReadReport(QStringLiteral("the link to the unit is closed"));
+}
+
+void CControllerLink::EndReadReport(const QString& failure) {
+  m_bReadFollowed = 0;
+  IDeviceHost* host = MainFrame();
+  if (host && m_pDevice)
+    host->AddStatusLineTimed(FollowedResultLine(QStringLiteral("Read"), failure, m_nReadMissed, m_nReadSent));
 }
 
 QString CControllerLink::FormatSetTimeCommand() {

@@ -103,6 +103,10 @@ public:
   void BeginWrite(const QString& what);
   int EndWrite();
   bool IsWriteFollowed() const { return !m_strWrite.isEmpty(); }
+  // A read of every setting the user asked for (Read): the session is followed until its last
+  // word is answered or given up, and one status line says how it ended.
+  void StartFollowedRead();
+  bool IsReadFollowed() const { return m_bReadFollowed != 0; }
 
   // One step of the sender, once per tick of the owning device.
   void OnTick();
@@ -148,6 +152,10 @@ public:
   int m_nWriteWords = 0;
   int m_nWriteMissed = 0;
   uint8_t m_bWriteInFlight = 0;
+  // The read being followed: its words sent and those that got no reply.
+  uint8_t m_bReadFollowed = 0;
+  int m_nReadSent = 0;
+  int m_nReadMissed = 0;
 
 private:
   IControllerTransport* Transport() const;
@@ -166,6 +174,11 @@ private:
   void CountWriteWord(bool sent);
   // The followed write's status line; `failure` empty: as its replies went.
   void EndWriteReport(const QString& failure);
+  void EndReadReport(const QString& failure);
+  // A word whose reply did not come in time.
+  void NoteMissedReply();
+  // "<what> of <model> "<name>" done: ..." or "... failed: ...", as the status log says it.
+  QString FollowedResultLine(const QString& what, const QString& failure, int missed, int words) const;
 
   // Reply parser helpers (hc_parser.cpp).
   // Called at each send: the frame length and the reply text start afresh.

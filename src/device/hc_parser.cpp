@@ -351,9 +351,12 @@ void CControllerLink::OnReceiveBytes(const uint8_t* bytes, size_t count) {
 void CControllerLink::AcceptAcknowledgement(int code, int parameter, const char* word) {
   if (FrameText() != QLatin1String(word))
     return;  // not (yet) the acknowledgement: the reply stays awaited
-  MarkReplyAccepted();
+  // The confirmed setting is taken before the write's result line: a renamed unit is named
+  // by its new name there.
+  m_bReady = 1;
   if (m_pDevice)
     m_pDevice->OnDownloadStep(code, parameter);
+  SettleWriteWord(true);
 }
 
 QString CControllerLink::FrameText() const {

@@ -20,6 +20,9 @@ public:
   virtual void FillIPSwitcherLists(CSDevice& /*device*/) {}
   // The IP switcher panel's list rows coloured by the state of their ports.
   virtual void ColorPanelLists(CSDevice& /*device*/) {}
+  // Each output's indicator and the chosen output's marker show the input whose group the
+  // output carries now (kinds 34, 32 and 40).
+  virtual void ShowRoutedInputs(CSDevice& /*device*/) {}
   // The NV540 panel's audio page again from the device state.
   virtual void RefreshAudioPage(CSDevice& /*device*/) {}
   // Writes the panel's title again from the device's name and address (they may arrive after

@@ -278,8 +278,14 @@ void CIPMatrix::LinkRealDevices() {
   CSDevice* sw = EditedSwitcher();
   const bool linking = sw && sw->m_bLinked != 1;
   m_host->SetRibbonCheck(kCmdLink, linking);
-  if (!sw)
+  if (!sw) {
+    // "Not Selected": nothing to link, and the press says what is missing.
+    qxms::Prompts().MessageBox(m_host->DialogParent(),
+                               QStringLiteral("No IP Matrix System Configuration is chosen: choose one in the combo "
+                                              "of the IP System pane (or create one), then press Link."),
+                               QStringLiteral("Link Real Devices"), qxms::MB_OK | qxms::MB_ICONINFORMATION);
     return;
+  }
   if (linking) {
     sw->m_bLinked = 1;
     m_model.SyncIPSwitcher(*sw);

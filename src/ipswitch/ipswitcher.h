@@ -159,6 +159,10 @@ public:
   // Units were registered: every edited switcher (entry 2 on) is bound again and its panel
   // lists recoloured, then the IP System tree is rebuilt.
   void RefreshAllSwitchers();
+  // The group a unit reported is the route it shows: the scan's own switcher takes every
+  // group of its units, a configuration the group of each output's receiver, and a shown
+  // panel follows.
+  void TakeReportedGroups();
 
   // --- the two scan switchers (ipswitcherscan.cpp)
   // Sorts both endpoint tables by address, rebuilds entry 0 from them, then entry 1.

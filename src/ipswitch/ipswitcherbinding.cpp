@@ -541,3 +541,59 @@ void CIPSwitcher::RefreshAllSwitchers() {
     }
   m_host->RefreshIPSystemTree();
 }
+
+// ===== the routes the units report ==========================================================
+
+namespace {
+
+// A MAC address a unit has reported: an empty or blank one is none and matches nothing.
+bool IsReportedMAC(const QString& mac) {
+  return !mac.trimmed().isEmpty() && !IsSameMACAddress(mac, QString::fromLatin1(kBlankMAC));
+}
+
+// The group of a record whose group has been read (or set and answered since).
+template <typename Record>
+bool GroupKnown(const Record& record) {
+  return !(record.IdentityReads & 2);
+}
+
+}  // namespace
+
+void CIPSwitcher::TakeReportedGroups() {
+  if (!m_host)
+    return;
+  CIPCommandEngine& engine = m_host->IPEngine();
+  const int txCount = Used(engine.Transmitters, engine.TransmitterCount);
+  const int rxCount = Used(engine.Receivers, engine.ReceiverCount);
+  for (int i = 0; i < m_host->SwitcherCount(); ++i) {
+    CSDevice* sw = m_host->SwitcherAt(i);
+    if (!sw || i == kScanNV540Switcher || sw->m_nKind == KIND_NV540_SWITCHER)
+      continue;
+    bool changed = false;
+    auto take = [&](IODeviceInfo& e, int group) {
+      if (e.m_nId != group) {
+        e.m_nId = group;
+        changed = true;
+      }
+    };
+    if (i == kScanIPSwitcher) {
+      // Built from the tables, entry by record: its inputs and outputs are the units' groups.
+      for (int p = 0; p < Count(sw->m_Inputs); ++p)
+        if (sw->m_Inputs[p] && p < txCount && GroupKnown(engine.Transmitters[static_cast<size_t>(p)]))
+          take(*sw->m_Inputs[p], engine.Transmitters[static_cast<size_t>(p)].GroupID);
+      for (int p = 0; p < Count(sw->m_Outputs); ++p)
+        if (sw->m_Outputs[p] && p < rxCount && GroupKnown(engine.Receivers[static_cast<size_t>(p)]))
+          take(*sw->m_Outputs[p], engine.Receivers[static_cast<size_t>(p)].GroupID);
+    } else {
+      // A configuration numbers its inputs itself; an output shows what its receiver reports.
+      for (auto& out : sw->m_Outputs)
+        for (int r = 0; out && r < rxCount; ++r) {
+          const IPReceiverInfo& record = engine.Receivers[static_cast<size_t>(r)];
+          if (GroupKnown(record) && IsReportedMAC(record.MACAddress) && IsSameMACAddress(record.MACAddress, out->m_strMAC))
+            take(*out, record.GroupID);
+        }
+    }
+    if (changed)
+      m_host->ShowRoutes(*sw);
+  }
+}

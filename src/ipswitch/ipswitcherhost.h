@@ -59,6 +59,8 @@ public:
   // The panel's input and output lists: their colours by entry state, their names and addresses.
   virtual void ColorPanelLists(CSDevice&) {}
   virtual void FillIPSwitcherLists(CSDevice&) {}
+  // The panel of the switcher, when one is shown, shows the input each output carries now.
+  virtual void ShowRoutes(CSDevice&) {}
   // The Devices tree again, and an entry selected in the IP System view.
   virtual void RefreshProjectView() {}
   virtual void SelectSwitcherEntry(CSDevice& /*sw*/, IODeviceInfo* /*entry*/, bool /*input*/) {}

@@ -1,9 +1,11 @@
 #include "network/firmwareweb.h"
 
 #include "network/webgrab.h"
+#include "platform/appglobals.h"
 #include "platform/filewriter.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
@@ -37,7 +39,7 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
                                FailureCause(server, address, status, error) + QStringLiteral("\r\n"));
     // Without the setting nothing was asked: the line says which setting is missing.
     if (server.isEmpty())
-      m_host->AddStatusLineTimed(QString::fromLatin1(kNoServerLine));
+      m_host->AddStatusLineTimed(QString::fromLatin1(kNoServerLine).arg(QDir::toNativeSeparators(g_strAppFolder)));
     return &record;
   }
   const QString notFound = prefix + QStringLiteral("file was not found");

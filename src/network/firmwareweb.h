@@ -24,7 +24,9 @@ public:
   static constexpr size_t kVideoBufferBytes = 33554432;
   static constexpr int kHttpOk = 200;
   // Follows the failure line when the web server setting is empty.
-  static constexpr char kNoServerLine[] = "No firmware web server: set WebServer in section [Firmware] of QXMS.ini\r\n";
+  // %1: the program folder, where QXMS.ini is.
+  static constexpr char kNoServerLine[] =
+      "No firmware web server: set WebServer in section [Firmware] of QXMS.ini (in %1)\r\n";
 
   struct Source {
     int kind;

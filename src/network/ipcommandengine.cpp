@@ -488,16 +488,26 @@ bool CIPCommandEngine::OnWaitTimer() {
   return true;
 }
 
+void CIPCommandEngine::FollowRead(bool receiver, int index) { m_readFollowed[receiver ? 0 : 1] = index; }
+
 void CIPCommandEngine::OnStopCommunications() {
   TxReadMask = 0;
   RxReadMask = 0;
+  m_readFollowed[0] = m_readFollowed[1] = -1;
   std::vector<IPCommandInfo> unsent;
+  int dropped = 0;
   {
     std::lock_guard lock(m_ringLock);
     unsent = QueuedSetChanges(m_ringTail, m_ringHead);
+    dropped = (m_ringHead - m_ringTail + kRingEntries) % kRingEntries;
     m_ringTail = m_ringHead;
   }
   ReportUnsent(unsent, QStringLiteral("communications were stopped"));
+  // The press always gets an answer, also when nothing was waiting.
+  if (m_host)
+    m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                          (dropped > 0 ? QStringLiteral("Communications stopped: %1 queued request(s) dropped.\r\n").arg(dropped)
+                                       : QStringLiteral("Communications stopped: no request was queued.\r\n")));
   for (auto& t : Transmitters)
     t.IdentityReads = 0;
   for (auto& r : Receivers)
@@ -808,6 +818,12 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     RegisterScanReply(reply, logText);
     return;
   }
+  // The unit took the group its record was given when the change was sent.
+  if (command == iptv::kSetGroupId + 1 && applied != iptv::Form::None && !reply.payload.empty() &&
+      reply.payload[0] == 0) {
+    m_host->TakeReportedGroups();
+    return;
+  }
   if (!IsValueReply(command) || applied == iptv::Form::None)
     return;  // set replies, errors, unknown codes and unknown senders change no record
   const iptv::ReplyShape shape = iptv::ShapeOf(command, applied);
@@ -830,7 +846,7 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     }
   }
   auto applyTo = [&](auto& table, const std::vector<int>& matches, int selected, int& readMask, int holdMask,
-                     auto apply, auto show) {
+                     auto apply, auto show, int& followed, const char* kind) {
     for (int i : matches) {
       auto& record = table[static_cast<size_t>(i)];
       Effect e;
@@ -845,15 +861,23 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
         readMask &= ~e.bit;
         if (!(e.holdable && (holdMask & e.bit)))
           show(i);
+        if (readMask == 0 && followed == i) {
+          followed = -1;
+          m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                                QStringLiteral("Read of %1 \"%2\" (%3) done.\r\n")
+                                    .arg(QLatin1String(kind), record.Name, FormatIPAddress(record.IPAddress)));
+        }
       }
     }
   };
   if (toReceivers)
     applyTo(Receivers, rxMatches, SelectedRx, RxReadMask, RxHoldMask, ApplyReceiver,
-            [&](int i) { m_host->ShowReceiverProperties(i); });
+            [&](int i) { m_host->ShowReceiverProperties(i); }, m_readFollowed[0], "receiver");
   else
     applyTo(Transmitters, txMatches, SelectedTx, TxReadMask, TxHoldMask, ApplyTransmitter,
-            [&](int i) { m_host->ShowTransmitterProperties(i); });
+            [&](int i) { m_host->ShowTransmitterProperties(i); }, m_readFollowed[1], "transmitter");
+  if (command == 20)
+    m_host->TakeReportedGroups();
 }
 
 void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logText) {

@@ -87,6 +87,9 @@ public:
   void OnCommandTimer();
   void OnReplyTimeout();
   void OnStopCommunications();
+  // A read of every value that the user asked for on a unit's panel: once the last value of the
+  // read mask is in for that record, a status line says the read is done.
+  void FollowRead(bool receiver, int index);
   // The wait dialog with its countdown; the scheduler pauses while it runs. The first
   // argument is not used.
   void ShowWaitDialog(int unused, int seconds);
@@ -148,6 +151,9 @@ public:
   int IdleTicks = 0;
 
 private:
+  // The record of each table (receivers, transmitters) whose panel read is followed; -1 none.
+  int m_readFollowed[2] = {-1, -1};
+
   template <typename Record>
   void PollRecord(Record& record, int index, int lostKind);
   template <typename Record>

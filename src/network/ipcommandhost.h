@@ -33,6 +33,9 @@ public:
   virtual void RefreshAllDevicesAfterFailure(int kind, int index) = 0;
   // Re-synchronises the edited IP switchers with the tables and rebuilds the IP System tree.
   virtual void RefreshAllSwitchers() = 0;
+  // A unit answered with its group, or took a group change: the switchers and their panels
+  // show the routes the units have.
+  virtual void TakeReportedGroups() {}
   // Rebuilds the Devices tree.
   virtual void RefreshDevicesTree() = 0;
   // The found NV540 encoders and decoders, in list order.

@@ -274,6 +274,18 @@ bool CTaskNV6200Properties::Queue(const QString& address, int command, const QSt
   return engine && engine->QueueIPCommand(address, command, v1, v2, target);
 }
 
+void CTaskNV6200Properties::ReportRead(bool receiver, int refused) {
+  CIPCommandEngine* engine = Engine();
+  IPropertiesFrame* frame = MainFrame();
+  if (!engine || !frame)
+    return;
+  // All asked: the engine says when the last value is in. Some refused: said now.
+  engine->FollowRead(receiver, refused == 0 ? (receiver ? engine->SelectedRx : engine->SelectedTx) : -1);
+  if (refused > 0)
+    frame->AddStatusLine(
+        QStringLiteral("Read of (%1) failed: %2 request(s) were not queued.\r\n").arg(TargetAddress()).arg(refused));
+}
+
 void CTaskNV6200Properties::NoteRefused(int command) {
   if (IPropertiesFrame* frame = MainFrame())
     frame->AddStatusLine(QStringLiteral("Request %1 to (%2) was not queued; the field stays changed.\r\n")
@@ -520,10 +532,12 @@ void CTaskNV6200RXProperties::OnRead(int) {
   engine->RxReadMask = kRxReadMask;
   engine->RxHoldMask = 0;
   const QString address = TargetAddress();
+  int refused = 0;
   for (int command : {kGetDeviceName, kGetIpAddress, kGetMacAddress, kGetLanStatus, kGetVideoLock, kGetHdcpStatus,
                       kGetFirmwareVersion, kGetGroupId, kGetBaudrate, kGetDhcpMode, kGetScreenMode, kGetConnectedTx})
-    Queue(address, command);
+    refused += Queue(address, command) ? 0 : 1;
   r.ReadRequested = 1;
+  ReportRead(true, refused);
   if (lost)
     frame->RefreshAllDevices(kLostReceiverKind, engine->SelectedRx);
 }
@@ -700,15 +714,17 @@ void CTaskNV6200TXProperties::OnRead(int) {
   engine->TxHoldMask = 0;
   const QString address = TargetAddress();
   const QString tx = QStringLiteral("TX");
+  int refused = 0;
   for (int command : {kGetDeviceName, kGetIpAddress, kGetMacAddress, kGetLanStatus, kGetVideoLock, kGetHdcpStatus,
                       kGetGroupId})
-    Queue(address, command);
-  Queue(address, kGetTxVersions, {}, {}, tx);
-  Queue(address, kGetBaudrate);
-  Queue(address, kGetDhcpMode);
-  Queue(address, kGetVideoOutputMode, {}, {}, tx);
-  Queue(address, kGetFirmwareVersion, {}, {}, tx);  // 269 with "TX": the down-scale mode
+    refused += Queue(address, command) ? 0 : 1;
+  refused += Queue(address, kGetTxVersions, {}, {}, tx) ? 0 : 1;
+  refused += Queue(address, kGetBaudrate) ? 0 : 1;
+  refused += Queue(address, kGetDhcpMode) ? 0 : 1;
+  refused += Queue(address, kGetVideoOutputMode, {}, {}, tx) ? 0 : 1;
+  refused += Queue(address, kGetFirmwareVersion, {}, {}, tx) ? 0 : 1;  // 269 with "TX": the down-scale mode
   t.ReadRequested = 1;
+  ReportRead(false, refused);
   if (lost)
     frame->RefreshAllDevices(kLostTransmitterKind, engine->SelectedTx);
 }

@@ -122,6 +122,8 @@ protected:
   bool Queue(const QString& address, int command, const QString& v1 = {}, const QString& v2 = {},
              const QString& target = {});
   // Notes in the status log an Update request the ring refused.
+  // Starts following a panel read; `refused` requests the ring did not take are reported now.
+  void ReportRead(bool receiver, int refused);
   void NoteRefused(int command);
   // The ".pkg" name check: the marker somewhere after the path's first character.
   static bool HasMarker(const QString& path, const QString& marker) { return path.indexOf(marker) > 0; }

@@ -168,7 +168,7 @@ void CSwitcherPanelLogic::OnProcessingMatrixEvent(CSDevice& d, const QString& el
         m_pProjects->ShowPage(project, kMainPage, kSettingsPage, QString());
     }
   } else if (Is(element, "Presets_Button")) {
-    // No presets on these panels yet.
+    ReportNoPresets(d);
   } else if (Is(element, "AllOutputs_Button")) {
     s = 0;
     for (int o = 1; o <= outputs; ++o)
@@ -396,7 +396,7 @@ void CSwitcherPanelLogic::OnAudioMatrixEvent(CSDevice& d, const QString& element
     if (d.m_nOutputs > 0 && s >= 0 && s <= d.m_nOutputs)
       page("Settings_Button", kSettingsPage);
   } else if (Is(element, "Presets_Button")) {
-    // No presets on this panel yet.
+    ReportNoPresets(d);
   } else if (Is(element, "AllOutputs_Button")) {
     s = 0;
     for (int n = 1; n <= outputs; ++n)

@@ -405,6 +405,15 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
   color(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "NumberInput_", "AddressInput_");
 }
 
+void CSwitcherPanelLogic::ShowRoutedInputs(CSDevice& d) {
+  CDeviceProject* project = d.m_pProject;
+  if (!project || !m_pProjects || !IsIPFamily(d.m_nKind))
+    return;
+  for (int o = 1; o <= static_cast<int>(d.m_Outputs.size()); ++o)
+    SetNumbered(project, QString(), kSwitchOutput, o, kValue, RoutedInput(d, RecordAt(d.m_Outputs, o - 1)));
+  MarkRoutedInput(d, project, true);
+}
+
 void CSwitcherPanelLogic::RefreshAudioPage(CSDevice& d) {
   CDeviceProject* project = d.m_pProject;
   const int s = d.m_nSettingsSelection;

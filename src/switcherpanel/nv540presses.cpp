@@ -221,7 +221,7 @@ bool CSwitcherPanelLogic::OnNV540PageOrRoute(CSDevice& d, const QString& element
     Set(project, kSettingsPage, kCaption, kValue, caption);
     showPage(kSettingsPage);
   } else if (is("Presets_Button")) {
-    // Nothing yet: the page has no presets.
+    ReportNoPresets(d);
   } else if (is("LiveFeeds_Button")) {
     if (!m_pHost)
       return true;

@@ -16,7 +16,6 @@ using namespace panel;
 
 namespace {
 
-bool IsIPFamily(int kind) { return kind == KIND_HC4100 || kind == KIND_RL300 || kind == KIND_IP_SWITCHER; }
 bool IsController(int kind) { return kind == KIND_HC4100 || kind == KIND_RL300; }
 
 int Count(const std::vector<std::unique_ptr<IODeviceInfo>>& records) { return static_cast<int>(records.size()); }
@@ -190,6 +189,17 @@ void CSwitcherPanelLogic::OnMatrixRoutingEvent(CSDevice& d, const QString& eleme
     }
     resetIdle();
     markers = true;
+  } else if (byId && (IsOfFamily(element, kButtonPreviewInput) || IsOfFamily(element, kButtonPreviewOutput))) {
+    // The line's Preview button: these units send no picture, and the press says so.
+    const bool input = IsOfFamily(element, kButtonPreviewInput);
+    const int n = FamilyNumber(element, input ? kButtonPreviewInput : kButtonPreviewOutput);
+    if (m_pHost && n >= 1)
+      m_pHost->AddStatusLineTimed(QStringLiteral("Switcher \"%1\": no preview of %2 %3: only NV540 encoders and "
+                                                 "decoders send preview pictures, and this switcher's units send "
+                                                 "none.\r\n")
+                                      .arg(d.m_Edit.m_strName, input ? QStringLiteral("input") : QStringLiteral("output"))
+                                      .arg(n));
+    return;
   } else {
     return;
   }

@@ -5,6 +5,7 @@
 // or locked.
 #pragma once
 
+#include "device/devicetables.h"
 #include "device/switcherpanellogic.h"
 #include "pagemodel/element.h"
 
@@ -16,6 +17,10 @@ class CSDevice;
 class CDeviceProject;
 class ISwitcherPanelHost;
 class ISwitcherPanelProject;
+
+// The kinds whose outputs show an input by stream group: the controller, the relay interface
+// and the IP switcher.
+inline bool IsIPFamily(int kind) { return kind == KIND_HC4100 || kind == KIND_RL300 || kind == KIND_IP_SWITCHER; }
 
 class CSwitcherPanelLogic : public ISwitcherPanelLogic {
 public:
@@ -41,6 +46,7 @@ public:
   // --- IP switcher panels (iplines.cpp)
   void FillIPSwitcherLists(CSDevice& device) override;
   void ColorPanelLists(CSDevice& device) override;
+  void ShowRoutedInputs(CSDevice& device) override;
   void RefreshAudioPage(CSDevice& device) override;
   void SetInputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;
   void SetOutputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;
@@ -107,6 +113,8 @@ private:
   // The one status line of a routing press that left something unsent, naming why; nothing
   // when every route went out (or needed none).
   void ReportUnsentRoutes(const CSDevice& device);
+  // The Presets tab of a panel that shows no presets: the press says so.
+  void ReportNoPresets(const CSDevice& device);
 
   ISwitcherPanelHost* m_pHost;
   ISwitcherPanelProject* m_pProjects;

@@ -89,6 +89,12 @@ void CSwitcherPanelLogic::ReportUnsentRoutes(const CSDevice& d) {
                                   .arg(d.m_Edit.m_strName, why.join(QStringLiteral("; "))));
 }
 
+void CSwitcherPanelLogic::ReportNoPresets(const CSDevice& d) {
+  if (m_pHost)
+    m_pHost->AddStatusLineTimed(QStringLiteral("%1 \"%2\": Presets: this panel has no presets to show.\r\n")
+                                    .arg(d.m_strModel, d.m_Edit.m_strName));
+}
+
 void CSwitcherPanelLogic::OnPanelSlider(CSDevice& d, const QString& element, const QString& value,
                                         CDeviceProject* project) {
   if (!project)

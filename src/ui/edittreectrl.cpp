@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 // Paints an item: state image, image, then the label. A highlighted label keeps the native
 // look while the tree has the focus; otherwise an item with a style of its own is written in
@@ -268,6 +270,34 @@ bool CEditTreeCtrl::event(QEvent* event) {
     return true;
   }
   return QTreeWidget::event(event);
+}
+
+bool CEditTreeCtrl::IsItemTextCut(const QModelIndex& index) const {
+  if (!index.isValid())
+    return false;
+  const QRect shown = visualRect(index).intersected(viewport()->rect());
+  const QRect whole = visualRect(index);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = whole;
+  const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+  return needed > shown.width() || whole.width() > shown.width();
+}
+
+bool CEditTreeCtrl::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    // A tooltip the item has of its own wins; otherwise a row cut short shows its whole text.
+    if (index.isValid() && index.data(Qt::ToolTipRole).toString().isEmpty()) {
+      if (IsItemTextCut(index))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), visualRect(index));
+      else
+        QToolTip::hideText();
+      return true;
+    }
+  }
+  return QTreeWidget::viewportEvent(event);
 }
 
 void CEditTreeCtrl::keyPressEvent(QKeyEvent* event) {

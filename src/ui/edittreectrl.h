@@ -83,8 +83,13 @@ public:
   int m_bNotifyOwnerOwner = 0;   // commands go to the owner's owner (a tree inside a tab control)
   int m_bArrowKeysEnabled = 0;   // arrows become commands 1003..1006 instead of moving the caret
 
+  // Whether the row's text is wider than the part of it the view shows: such a row shows its
+  // whole text as a tooltip.
+  bool IsItemTextCut(const QModelIndex& index) const;
+
 protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   // Called before the item and its subtree leave the tree, and (null) before all items go.
   virtual void OnItemsRemoved(QTreeWidgetItem* /*subtree*/) {}

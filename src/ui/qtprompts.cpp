@@ -5,7 +5,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QUrl>
 #include <iterator>
 #include <vector>
@@ -44,12 +47,26 @@ QMessageBox::Icon IconOf(unsigned type) {
   }
 }
 
+// The window frame's own room beside the title: its icon and close, maximise and minimise boxes.
+constexpr int kTitleBarRoom = 150;
+
 }  // namespace
+
+void WidenForTitle(QMessageBox& box) {
+  QFont font = box.font();
+  font.setBold(true);  // title bars commonly draw their text bold
+  const int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+  // The box sets its own size from its layout: a spacer across the grid holds the width.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 int QtPrompts::MessageBox(QObject* parent, const QString& text, const QString& caption,
                           unsigned type) {
   QMessageBox box(IconOf(type), caption, text, QMessageBox::NoButton, AsWidget(parent));
   box.setTextFormat(Qt::PlainText);  // texts may carry device or file names, never markup
+  WidenForTitle(box);
   const auto& buttons = ButtonsOf(type & MB_TYPEMASK);
   QMessageBox::StandardButtons all;
   for (const auto& b : buttons)

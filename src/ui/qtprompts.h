@@ -3,6 +3,12 @@
 
 #include "platform/prompts.h"
 
+class QMessageBox;
+
+// Widens a message box so that its title is not cut short: a short text makes a box narrower
+// than its caption.
+void WidenForTitle(QMessageBox& box);
+
 class QtPrompts : public qxms::IPrompts {
 public:
   int MessageBox(QObject* parent, const QString& text, const QString& caption,

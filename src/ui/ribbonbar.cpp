@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -25,7 +26,7 @@ CRibbonBar QTabBar::tab { color: %3; background: transparent; border: 1px solid 
                           margin-top: 1px; }
 CRibbonBar QTabBar::tab:selected { color: %13; background: %4; border-color: %6; border-bottom-color: %4;
                                    border-top-left-radius: 3px; border-top-right-radius: 3px; }
-CRibbonBar QTabBar::tab:hover:!selected { background: %16; border-color: %17; }
+CRibbonBar QTabBar::tab:hover:!selected { color: %13; background: %15; border-color: %16; }
 QStackedWidget#RibbonPages { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %4, stop:1 %5);
                              border-top: 1px solid %6; }
 QFrame#RibbonGroup { border: 1px solid %9; border-radius: 3px;
@@ -41,7 +42,7 @@ QToolButton#RibbonAppButton { font-weight: bold; color: %22; border: 1px solid %
                               stop:0 %19, stop:1 %20); }
 QToolButton#RibbonAppButton::menu-indicator { image: none; }
 QToolButton#RibbonOptions, QToolButton#RibbonCorner { color: %3; border: 1px solid transparent; padding: 2px 6px; }
-QToolButton#RibbonOptions:hover, QToolButton#RibbonCorner:hover { border-color: %16; background: %15; }
+QToolButton#RibbonOptions:hover, QToolButton#RibbonCorner:hover { color: %13; border-color: %16; background: %15; }
 QMenu { background: %7; color: %13; border: 1px solid %2; }
 QMenu::item:selected { background: %15; color: %13; }
 QMenu::item:disabled { color: %14; }
@@ -150,7 +151,7 @@ QString CRibbonToolTip::Description() const { return m_pDescription->text(); }
 
 const RibbonPalette CRibbonBar::kSilver = {
     0xdfe3e8, 0xa7aeb8, 0x1e2530, 0xfbfcfd, 0xe4e8ed, 0xb6bcc6, 0xffffff, 0xeceff3, 0xb3bac4, 0xd5dae1, 0xc3c9d2,
-    0x3b4350, 0x1e2530, 0x8d939b, 0xfff1c4, 0xe0b860, 0xffd98a, 0xc2913c, 0x5b8fd3, 0x2f64ac, 0x2d5a9a, 0xffffff};
+    0x3b4350, 0x1e2530, 0x8d939b, 0xfff1c4, 0xe0b860, 0xffd98a, 0xc2913c, 0x4b76af, 0x2f64ac, 0x2d5a9a, 0xffffff};
 
 namespace {
 
@@ -172,7 +173,7 @@ QString CRibbonBar::StyleSheetOf(const RibbonPalette& c) {
 
 QString CRibbonBar::StatusBarStyleOf(const RibbonPalette& c) {
   return QStringLiteral("QStatusBar { background: %1; color: %2; border-top: 1px solid %3; }"
-                        " QStatusBar QLabel { color: %2; }")
+                        " QStatusBar QLabel, QStatusBar QToolButton { color: %2; }")
       .arg(Hex(c.row), Hex(c.rowText), Hex(c.rowLine));
 }
 
@@ -311,6 +312,15 @@ QToolButton* CRibbonBar::AddPopupButton(const QString& caption, QMenu* menu) {
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);
   button->setAutoRaise(true);
+  // The popup takes the mouse: the button would stay lit after it closes until the mouse
+  // next moves over the window. It goes back to rest unless the mouse is on it.
+  if (menu)
+    connect(menu, &QMenu::aboutToHide, button, [button] {
+      if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+      }
+    });
   m_pRow->addWidget(button);
   if (!m_pOptionsButton)
     m_pOptionsButton = button;

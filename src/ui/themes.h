@@ -18,6 +18,14 @@ enum : int { kRibbonBlue = 2789, kRibbonBlack = 2790, kRibbonSilver = 2791, kRib
 // native theme follows the application's palette.
 RibbonPalette CommandBarPalette(int theme, int scheme);
 
+// The contrast of two colours as the web's accessibility guidelines reckon it, 1 to 21; texts
+// keep at least kMinContrast on their backgrounds.
+constexpr double kMinContrast = 4.5;
+double Contrast(QRgb a, QRgb b);
+// `back` moved towards black or white, whichever parts it from `text`, until the two keep
+// kMinContrast; unchanged when they already do. For colours that come from the desktop.
+QRgb Readable(QRgb back, QRgb text);
+
 // The three frame switches of a pane border style: 0 a plain line, 1 a static edge (one
 // sunken pixel), 4 a client edge (two sunken pixels), any other style none.
 struct PaneBorder {

@@ -1,5 +1,6 @@
 #include "app/controllerview.h"
 #include "app/paneframe.h"
+#include "common/fakeprompts.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "ipswitch/ipswitchfakes.h"
@@ -506,9 +507,14 @@ TEST_F(ControllerViewTest, AddingAfterTheSelectionAndAskingForAWall) {
 
   Tree()->setCurrentItem(Output(3));
   view.AddVideoWall();
+  // Not on an output: the press says what to select, and no name is asked.
+  FakePrompts prompts;
   Tree()->setCurrentItem(Input(0));
   view.AddVideoWall();
-  EXPECT_EQ(frame.calls, (QStringList{"wall at 4", "wall at 1"}));
+  EXPECT_EQ(frame.calls, (QStringList{"wall at 4"}));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith("Select the output where the video wall starts"))
+      << prompts.boxes[0].text.toStdString();
 }
 
 TEST_F(ControllerViewTest, AnExpansionByTheButtonIsKeptInTheSwitcher) {

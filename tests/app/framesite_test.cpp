@@ -5,12 +5,16 @@
 #include "common/scanframe.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/messagepane.h"
+#include "common/fakeprompts.h"
+#include "device/devicetree.h"
 #include "common/switcherfile.h"
 #include "app/sprojectview.h"
 #include "common/testutil.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/hc_controller.h"
 #include "network/iptvpacket.h"
 #include "pagemodel/element.h"
 #include "panels/dialogproperties.h"
@@ -517,4 +521,201 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     const QString line = "Group change of receiver \"Screen 1\" (127.0.0.4) to group 2 " + QLatin1String(c.outcome);
     EXPECT_EQ(said().count(line), 1) << c.what << ": " << said().toStdString();
   }
+}
+
+namespace {
+
+QString PanelValue(const CSDevice& sw, const QString& element, const char* property = "value") {
+  CElement* e = sw.m_pProject ? sw.m_pProject->FindElement(element, "Main_Page", QString(), QString()) : nullptr;
+  return e ? e->GetProperty(QString::fromLatin1(property)) : QStringLiteral("<missing>");
+}
+
+// The position, from 1, of the input whose group the output carries; 0 none.
+int RoutedInput(const CSDevice& sw, int output) {
+  for (size_t p = 0; p < sw.m_Inputs.size(); ++p)
+    if (sw.m_Inputs[p]->m_nId == sw.m_Outputs[static_cast<size_t>(output - 1)]->m_nId)
+      return static_cast<int>(p) + 1;
+  return 0;
+}
+
+}  // namespace
+
+// "Site" chosen after a scan: the panel's rows show the binding the IP System tree shows, at
+// once. Screen 1 routed to Camera 2 on it: once the unit has its group, the scan's own switcher
+// shows it too; after a new scan the Site, read again from its file, shows what the unit
+// reports rather than the file's route.
+// (Two scans against the simulator under the sanitizers: more than five seconds when loaded.)
+TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
+  CSDevice* sw = frame.SwitcherAt(2);
+  // Bound where the tree is blue, unbound where it is red: outputs 1 and 2 have units, 3 none.
+  CControllerView& ip = *frame.ControllerView();
+  for (int o = 1; o <= 3; ++o) {
+    SCOPED_TRACE(o);
+    auto* item = static_cast<QTreeWidgetItem*>(sw->m_Outputs[static_cast<size_t>(o - 1)]->m_hItem);
+    ASSERT_NE(item, nullptr);
+    const bool treeBound = ip.Tree()->GetItemColor(item) != QColor(DeviceTreeColors::kRed);
+    EXPECT_EQ(treeBound, o < 3);
+    EXPECT_EQ(PanelValue(*sw, QStringLiteral("NameOutput_%1").arg(o), "color") != "F00A40FF", treeBound);
+  }
+
+  // Linked, Screen 1 to Camera 2; the unit answers and reports its group.
+  ip.OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  sw = frame.SwitcherAt(2);
+  sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
+  sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
+  const int screen1 = ReceiverIndex(frame, "127.0.0.4");
+  ASSERT_GE(screen1, 0);
+  const qsizetype sent = frame.m_StatusLog.Text().size();
+  ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }));
+  frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
+  ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("Group ID:2"); }));
+  // The scan's own switcher: Screen 1 on Camera 2, in its model and on its panel.
+  CSDevice& scanned = *frame.SwitcherAt(0);
+  EXPECT_EQ(RoutedInput(scanned, screen1 + 1), 2);
+  frame.ShowDeviceOnCanvas(&scanned, true);
+  EXPECT_EQ(PanelValue(scanned, QStringLiteral("SwitchOutput_%1").arg(screen1 + 1)), "2");
+
+  // A new scan reads "Site" again from its file (Screen 1 on input 1 there); the unit's report
+  // of its group puts Camera 2 back on Screen 1.
+  frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();
+  ASSERT_GT(frame.SwitcherCount(), 2);
+  ASSERT_TRUE(Pump(frame, [&] {
+    const int r = ReceiverIndex(frame, "127.0.0.4");
+    return r >= 0 && !(frame.ReceiverAt(r)->IdentityReads & 2);
+  }));
+  sw = frame.SwitcherAt(2);
+  EXPECT_EQ(RoutedInput(*sw, 1), 2);
+  frame.ShowDeviceOnCanvas(sw, true);
+  EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "2");
+  EXPECT_EQ(PanelValue(*sw, "SwitchOutput_2"), "1");
+}
+
+// Presses that had nothing to do answer where the user looks: the status bar's message pane
+// shows the newest status line, and the IP System pane's commands a message box.
+TEST(FrameWalk, PressesWithNothingToDoSaySo) {
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
+  FakePrompts prompts;
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  ASSERT_NE(frame.MessagePane(), nullptr);
+
+  // "Not Selected" in the combo: Link and Add Video Wall say what to choose.
+  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  frame.SendCommand(556);
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[0].caption, "Link Real Devices");
+  EXPECT_TRUE(prompts.boxes[0].text.contains("choose one in the combo")) << prompts.boxes[0].text.toStdString();
+  EXPECT_EQ(prompts.boxes[1].caption, "Add Video Wall");
+
+  // Website without a browser: the address to open by hand.
+  prompts.shellOpenResult = false;
+  frame.SendCommand(354);
+  ASSERT_EQ(prompts.boxes.size(), 3u);
+  EXPECT_TRUE(prompts.boxes[2].text.contains(frame.WebPageAddress(354))) << prompts.boxes[2].text.toStdString();
+
+  // Stop Communications with nothing queued.
+  frame.SendCommand(498);
+  EXPECT_TRUE(frame.MessagePane()->Line().endsWith("Communications stopped: no request was queued."))
+      << frame.MessagePane()->Line().toStdString();
+
+  // On the Site's panel: a press before Link, and a line's Preview.
+  ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
+  CSDevice& sw = *frame.SwitcherAt(2);
+  sw.OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
+  sw.OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
+  EXPECT_TRUE(frame.MessagePane()->Line().contains("press \"Link\"")) << frame.MessagePane()->Line().toStdString();
+  sw.OnPanelEvent("ButtonPreviewInput_2", frame.View()->GetProject());
+  EXPECT_TRUE(frame.MessagePane()->Line().contains("Switcher \"Site\": no preview of input 2: only NV540"))
+      << frame.MessagePane()->Line().toStdString();
+}
+
+// Read and Update on the Properties panel of the controller behind USB: each ends in a line that
+// says how it went, naming the unit by the name it has; the panel's title takes a new name.
+TEST(FrameUsb, ReadAndUpdateEndInALineWithTheUnitsName) {
+  UsbController hc;
+  ASSERT_TRUE(hc.Start());
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  CSDevice* direct = hc.Connect(frame);
+  ASSERT_NE(direct, nullptr);
+  // The connection's own reads first: a press while they run is told the link is busy.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return direct->m_pProject && PanelValue(*direct, "Title_Text").endsWith("\"Main\" (192.168.001.100)") &&
+               direct->m_pController && direct->m_pController->IsQueueEmpty() && direct->m_pController->m_bReady;
+      },
+      kStartMs));
+  auto said = [&](const QString& text) { return frame.m_StatusLog.Text().contains(text); };
+  direct->RequestFullRead();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return said("Read of QX-HC4100 \"Main\" "); }, kStartMs))
+      << frame.m_StatusLog.Text().right(2000).toStdString();
+  EXPECT_TRUE(said("Read of QX-HC4100 \"Main\" done: the unit answered "));
+  EXPECT_TRUE(frame.MessagePane()->Line().contains("Read of QX-HC4100 \"Main\" done"));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return direct->m_pController->IsQueueEmpty(); }, kStartMs));
+  direct->m_Edit.m_strName = QStringLiteral("Lobby");
+  direct->WriteChangedSettings();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return said("Update of QX-HC4100"); }, kStartMs));
+  EXPECT_TRUE(said("Update of QX-HC4100 \"Lobby\" done: the unit answered 1 command(s)."))
+      << frame.m_StatusLog.Text().right(2000).toStdString();
+  EXPECT_TRUE(PanelValue(*direct, "Title_Text").contains("\"Lobby\"")) << PanelValue(*direct, "Title_Text").toStdString();
+}
+
+// Pictures of the README's walk, steps 1 to 5, and of the Black theme, taken only with
+// QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh build-test DIR 'FrameWalk.Pictures').
+TEST(FrameWalk, Pictures) {
+  if (qEnvironmentVariable("QXMS_SCREENSHOT_DIR").isEmpty())
+    GTEST_SKIP() << "pictures only";
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  // 1. The scan: the Devices pane and the units in the IP Transmitters pane.
+  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();
+  Pump(frame, [&] { return false; });
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, true);
+  Shoot(frame, "walk1_scan");
+  // 2. "Site" in the IP System pane.
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CControllerView& ip = *frame.ControllerView();
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
+  emit ip.Combo()->activated(ip.Combo()->currentIndex());
+  Shoot(frame, "walk2_site");
+  // 3. A press before Link says to press it, in the status bar; then Link.
+  CSDevice* sw = frame.SwitcherAt(2);
+  sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
+  sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
+  Shoot(frame, "walk3_before_link");
+  sw->OnPanelEvent("ButtonInput_1", frame.View()->GetProject());
+  ip.OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  // 4. Screen 1 to Camera 2, with the Status pane open.
+  sw = frame.SwitcherAt(2);
+  sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
+  sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
+  const qsizetype sent = frame.m_StatusLog.Text().size();
+  Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); });
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
+  Shoot(frame, "walk4_route");
+  // 5. The USB connection (its controller made now: the window keeps the site's folder).
+  UsbController hc;
+  ASSERT_TRUE(hc.Start());
+  CSDevice* direct = hc.Connect(frame);
+  ASSERT_NE(direct, nullptr);
+  (void)QTest::qWaitFor([&] { return direct->m_pProject && direct->m_Dev.m_strName == "Main"; }, kStartMs);
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
+  Shoot(frame, "walk5_usb");
+  // The Black theme.
+  frame.SendCommand(2790);
+  Shoot(frame, "theme_black");
 }

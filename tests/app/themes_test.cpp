@@ -2,6 +2,7 @@
 // docking panes' look, the property panels and the ribbon; the theme across a restart; the
 // program's own caption in pixels.
 #include "app/dockingpaint.h"
+#include "app/dockingtheme.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 #include "panels/propertypanel.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -265,4 +267,61 @@ TEST_F(Themes, TheOwnCaptionIsFramedInTheSystemColours) {
   const QImage soft = caption->grab().toImage();
   EXPECT_NE(soft.pixel(1, h / 2), window);
   EXPECT_NE(soft.pixel(w / 2, 0), shadow);
+}
+
+// Every theme's texts on the backgrounds they are drawn on keep a contrast of 4.5:1: the
+// ribbon's and status bar's (each command-bar theme and colour set, the desktop's own too)
+// and the docking panes' captions and tabs. Disabled texts are exempt.
+TEST(ThemeContrast, EveryThemesTextsStayReadable) {
+  struct Pair {
+    const char* what;
+    QRgb text, back;
+  };
+  auto check = [](const QString& theme, const std::vector<Pair>& pairs) {
+    for (const Pair& p : pairs)
+      EXPECT_GE(themes::Contrast(p.text, p.back), themes::kMinContrast)
+          << theme.toStdString() << ": " << p.what << " " << QColor(p.text).name().toStdString() << " on "
+          << QColor(p.back).name().toStdString();
+  };
+  const std::pair<int, int> bars[] = {{themes::kBarsDefault, 0},  {themes::kBarsFlat, 0},
+                                      {themes::kBarsSoft, 0},     {themes::kBarsNative, 0},
+                                      {themes::kBarsStudio, 0},   {themes::kBarsRibbon, themes::kRibbonBlue},
+                                      {themes::kBarsRibbon, themes::kRibbonBlack},
+                                      {themes::kBarsRibbon, themes::kRibbonSilver},
+                                      {themes::kBarsRibbon, themes::kRibbonAqua}};
+  for (const auto& [theme, scheme] : bars) {
+    const RibbonPalette c = themes::CommandBarPalette(theme, scheme);
+    check(QStringLiteral("command bars %1/%2").arg(theme).arg(scheme),
+          {{"tab, Options, status bar", c.rowText, c.row},  {"selected tab", c.text, c.pageTop},
+           {"button", c.text, c.groupTop},                  {"button", c.text, c.groupBottom},
+           {"hovered button, tab or Options", c.text, c.hot}, {"pressed button", c.text, c.pushed},
+           {"group caption", c.captionText, c.caption},     {"application button", c.appText, c.appTop},
+           {"application button", c.appText, c.appBottom}, {"menu", c.text, c.groupTop}});
+  }
+  for (int theme : {kDockDefault, kDockFlat, kDockSoft, kDockNative, kDockGrippered, kDockVisio, kDockShortcutBar,
+                    kDockOutline, kDockStudio, kDockRibbon})
+    for (int scheme : {themes::kRibbonBlue, themes::kRibbonBlack, themes::kRibbonSilver, themes::kRibbonAqua}) {
+      const DockingPalette d = CDockingTheme::PaletteOf(theme, scheme);
+      check(QStringLiteral("docking %1/%2").arg(theme).arg(scheme),
+            {{"caption", d.captionText, d.caption},     {"caption", d.captionText, d.captionEnd},
+             {"active caption", d.activeText, d.active}, {"active caption", d.activeText, d.activeEnd},
+             {"tab", d.tabText, d.tab},                  {"slid-out tab", d.tabText, d.tabOut}});
+    }
+}
+
+// On the Black ribbon the window's zoom percent is drawn in the status bar's text colour, and
+// the Options button, hovered (or left lit by its closed popup), in the hover text colour.
+TEST_F(Themes, TheBlackRibbonsOptionsAndZoomPercentAreReadable) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.SendCommand(2790);
+  const RibbonPalette& black = f.RibbonBar()->Palette();
+  ASSERT_TRUE(black == themes::CommandBarPalette(themes::kBarsRibbon, themes::kRibbonBlack));
+  auto* percent = f.statusBar()->findChild<QToolButton*>(QStringLiteral("ZoomPercent"));
+  ASSERT_NE(percent, nullptr);
+  percent->ensurePolished();
+  const QRgb text = percent->palette().color(percent->foregroundRole()).rgb();
+  EXPECT_GE(themes::Contrast(text, black.row), themes::kMinContrast) << QColor(text).name().toStdString();
+  EXPECT_TRUE(f.RibbonBar()->styleSheet().contains(
+      QStringLiteral("QToolButton#RibbonCorner:hover { color: %1;").arg(QColor(black.text).name())));
 }

@@ -149,10 +149,13 @@ TEST_F(ViewCommands, WebPagesAboutAndLocalNetwork) {
     EXPECT_TRUE(address.startsWith("https://www.tessaly.example/")) << address.toStdString();
   EXPECT_EQ(prompts.opened.back(), "https://www.tessaly.example/");
   EXPECT_EQ(std::set<QString>(prompts.opened.begin(), prompts.opened.end()).size(), 5u) << "five pages";
-  // A refused open is not reported; without a base address nothing opens.
+  // A refused open says where the page is; without a base address nothing opens.
   prompts.shellOpenResult = false;
   frame.SendCommand(351);
-  EXPECT_TRUE(prompts.boxes.empty());
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.endsWith("https://www.tessaly.example/support/guides/"))
+      << prompts.boxes[0].text.toStdString();
+  prompts.boxes.clear();
   qxms::SetWebBaseAddress(QString());
   frame.SendCommand(354);
   EXPECT_EQ(prompts.opened.size(), 6u);

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -174,7 +175,8 @@ TEST_F(UsbSession, MasterControllerIsFoundReadAndWritten) {
   EXPECT_EQ(SimState()["name"].asString(), "Stage Rack") << SimState().toStyledString();
   // Each write the user asks for ends in one line that says how it went.
   ASSERT_TRUE(RunUntil(d, [&] { return host.log.contains("Update of QX-HC4100"); })) << host.log.toStdString();
-  EXPECT_TRUE(host.log.contains("Update of QX-HC4100 \"Main\" done: the unit answered 1 command(s).\r\n"))
+  // The line names the unit by the name it took.
+  EXPECT_TRUE(host.log.contains("Update of QX-HC4100 \"Stage Rack\" done: the unit answered 1 command(s).\r\n"))
       << host.log.toStdString();
   d.WriteChangedSettings();
   EXPECT_TRUE(d.m_pController->IsQueueEmpty());
@@ -182,6 +184,12 @@ TEST_F(UsbSession, MasterControllerIsFoundReadAndWritten) {
   d.SyncControllerClock();
   ASSERT_TRUE(RunUntil(d, [&] { return host.log.contains("Set Time of QX-HC4100"); })) << host.log.toStdString();
   EXPECT_TRUE(host.log.contains("Set Time of QX-HC4100 \"Stage Rack\" done: the unit answered 2 command(s).\r\n"))
+      << host.log.toStdString();
+  // Read: one line when the unit has answered every read.
+  d.RequestFullRead();
+  ASSERT_TRUE(RunUntil(d, [&] { return host.log.contains("Read of QX-HC4100"); })) << host.log.toStdString();
+  EXPECT_TRUE(host.log.contains(QRegularExpression(
+      "Read of QX-HC4100 \"Stage Rack\" done: the unit answered [1-9][0-9]* command\\(s\\)\\.\r\n")))
       << host.log.toStdString();
   d.StartDownloadIfReady();
   EXPECT_TRUE(host.log.contains("Update Firmware not started: no firmware file chosen; choose one with \"...\" or "

@@ -254,6 +254,11 @@ TEST_F(IPMatrixTest, TheSaveQuestionDecidesWhetherTheSwitcherIsWrittenAndReplace
 TEST_F(IPMatrixTest, LinkTogglesAndTheButtonFollows) {
   f.matrix.LinkRealDevices();
   EXPECT_FALSE(f.host.checks[ipmatrix::kCmdLink]) << "no switcher: unchecked";
+  // "Not Selected": the press says what to choose.
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith("No IP Matrix System Configuration is chosen"));
+  EXPECT_EQ(prompts.boxes[0].caption, "Link Real Devices");
+  prompts.boxes.clear();
   AnswerNewSwitcher("Desk", 0);
   f.matrix.CreateManualSwitcher();
   f.host.drawn = f.Edited();

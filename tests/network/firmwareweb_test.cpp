@@ -2,6 +2,7 @@
 #include "common/filesizelimit.h"
 #include "network/curlapi.h"
 #include "network/firmwareweb.h"
+#include "platform/appglobals.h"
 #include "network/webgrab.h"
 
 #include <QDir>
@@ -193,8 +194,9 @@ TEST_F(FirmwareWeb, NoServerSettingOrNoServerIsUnsuccessful) {
   EXPECT_FALSE(cache.DownloadFirmware(11)->image);
   ASSERT_EQ(host.log.size(), 4);
   EXPECT_EQ(host.log[0], "Firmware Download Unsuccessful\r\n");
-  // Without the setting, the line after it names the setting.
-  EXPECT_EQ(host.log[1], "No firmware web server: set WebServer in section [Firmware] of QXMS.ini\r\n");
+  // Without the setting, the line after it names the setting and the folder of its file.
+  EXPECT_EQ(host.log[1], "No firmware web server: set WebServer in section [Firmware] of QXMS.ini (in " +
+                             QDir::toNativeSeparators(g_strAppFolder) + ")\r\n");
   // The cause: the connection's own error, or an address that is no web address.
   EXPECT_TRUE(host.log[2].startsWith("Video Firmware Download Unsuccessful: no connection to http://127.0.0.1:1 ("))
       << host.log[2].toStdString();

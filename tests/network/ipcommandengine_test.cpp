@@ -407,7 +407,8 @@ TEST_F(EngineTest, QueuedGroupChangesThatAreDroppedSaySo) {
   const QString rx = "12:00:00    Group change of receiver \"Screen 1\" (192.168.1.21) to group 4 not sent: ";
   const std::pair<std::function<void()>, QStringList> drops[] = {
       {[&] { engine.OnStopCommunications(); },
-       {tx + "communications were stopped.\r\n", rx + "communications were stopped.\r\n"}},
+       {tx + "communications were stopped.\r\n", rx + "communications were stopped.\r\n",
+        "12:00:00    Communications stopped: 3 queued request(s) dropped.\r\n"}},
       {[&] { engine.ResetRequestRing(); },
        {tx + "a network scan emptied the request queue.\r\n",
         rx + "a network scan emptied the request queue.\r\n"}},
@@ -668,6 +669,10 @@ TEST_F(EngineTest, StopCommunicationsAndSocketErrors) {
   engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
   engine.OnStopCommunications();
   EXPECT_EQ(engine.QueuedCount(), 0);
+  // With nothing queued the press still says what it did.
+  host.log.clear();
+  engine.OnStopCommunications();
+  EXPECT_EQ(host.log, QStringList{"12:00:00    Communications stopped: no request was queued.\r\n"});
   EXPECT_EQ(engine.TxReadMask, 0);
   EXPECT_EQ(engine.Transmitters[0].IdentityReads, 0);
   engine.OnIPCommandError();

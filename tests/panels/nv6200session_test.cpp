@@ -172,10 +172,15 @@ TEST_F(NV6200Session, UpdateComesBackOnReadAndTheUnitMoves) {
   Drain();
   r.Name = r.PendingName = "?";
   r.GroupID = r.PendingGroupID = 0;
+  ipHost.log.clear();
   host.ReadDeviceSettings();
   Drain();
   EXPECT_EQ(r.Name, "Hall");
   EXPECT_EQ(r.GroupID, 42);
+  // Once the last value is in, one line says the read is done.
+  EXPECT_EQ(ipHost.log.filter("Read of").size(), 1) << ipHost.log.join("").toStdString();
+  EXPECT_TRUE(ipHost.log.filter("Read of").value(0).endsWith("Read of receiver \"Hall\" (127.0.2.2) done.\r\n"))
+      << ipHost.log.join("").toStdString();
 
   panel->FieldEdit(CTaskNV6200Properties::FIELD_IP)->setText("127.0.2.12");
   host.UpdateDeviceSettings();

@@ -194,7 +194,8 @@ TEST_F(NV6200Panel, RequestsToANullAddressAreRefusedAndLeaveTheFieldsChanged) {
   EXPECT_TRUE(rx->IsModified());
   EXPECT_TRUE(Edited(rx->FieldEdit(P::FIELD_NAME)));
   EXPECT_TRUE(Rx().IPAddress.isEmpty());
-  EXPECT_EQ(frame.log.size(), 3) << "group, address and name each noted";
+  ASSERT_EQ(frame.log.size(), 4) << "the read, then group, address and name each noted";
+  EXPECT_EQ(frame.log[0], "Read of (0.0.0.0) failed: 12 request(s) were not queued.\r\n");
 }
 
 TEST_F(NV6200Panel, LinesShowTheRecordsState) {

@@ -223,8 +223,13 @@ TEST_F(ProcessingMatrix, PageButtonsSwitchTabsWithoutARefresh) {
                                           "event show Main_Page/Switcher_Page"}));
   Clear();
   Press("Settings_Button");  // S = -1
+  host.log.clear();
+  d.m_strModel = QStringLiteral("QX-VEL8x8R");
+  d.m_Edit.m_strName = QStringLiteral("Hall");
   Press("Presets_Button");
   EXPECT_TRUE(projects.writes.isEmpty());
+  // Nothing to show: the press says so.
+  EXPECT_EQ(host.log, QStringList{"QX-VEL8x8R \"Hall\": Presets: this panel has no presets to show.\r\n"});
   d.m_nSelectedOutput = 0;
   Press("Settings_Button");
   EXPECT_EQ(projects.writes, (QStringList{"event Main_Page/ Switcher_Button.value=up",

@@ -5,8 +5,11 @@
 #include "library/cslibrarymanager.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,3 +241,30 @@ TEST(EditTree, PlacedInsertsAndPickers) {
 }
 
 }  // namespace
+
+// A row cut short by a narrow pane shows its whole text as a tooltip; a row shown whole, or
+// one with a tooltip of its own, keeps its own.
+TEST(EditTree, ARowCutShortShowsItsWholeTextAsATooltip) {
+  CEditTreeCtrl tree;
+  tree.setHeaderHidden(true);
+  auto* longRow = new QTreeWidgetItem(&tree, {QStringLiteral("192.168.001.100 (QX-HC4100 \"Main Hall Controller\")")});
+  auto* shortRow = new QTreeWidgetItem(&tree, {QStringLiteral("USB")});
+  auto* ownTip = new QTreeWidgetItem(&tree, {QStringLiteral("192.168.001.101 (QX-RL300 \"Relays of the Stage\")")});
+  ownTip->setToolTip(0, QStringLiteral("own"));
+  tree.resize(140, 200);
+  tree.show();
+  QCoreApplication::processEvents();
+  const QModelIndex cut = tree.indexFromItem(longRow), whole = tree.indexFromItem(shortRow);
+  EXPECT_TRUE(tree.IsItemTextCut(cut));
+  EXPECT_FALSE(tree.IsItemTextCut(whole));
+
+  auto tipAt = [&](QTreeWidgetItem* item) {
+    const QPoint at = tree.visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(shortRow), QString());
+  EXPECT_EQ(tipAt(longRow), longRow->text(0));
+  EXPECT_EQ(tipAt(ownTip), QStringLiteral("own"));
+}
