@@ -109,8 +109,9 @@ void CDockingSticker::paintEvent(QPaintEvent*) {
 CDockingPreview::CDockingPreview() : QWidget(nullptr, kOverlayFlags) { MakeOverlay(this); }
 
 void CDockingPreview::Place(QWidget* frame, const QRect& screen, bool translucent) {
+  // An outline lets everything beneath show anyway, so it stays above a floating frame too.
   const QRect frameOnScreen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
-  QWidget* parent = frameOnScreen.contains(screen) ? frame : nullptr;
+  QWidget* parent = translucent && frameOnScreen.contains(screen) ? frame : nullptr;
   if (parentWidget() != parent || isHidden()) {
     hide();
     setParent(parent, parent ? Qt::WindowFlags() : kOverlayFlags);

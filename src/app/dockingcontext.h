@@ -48,8 +48,9 @@ private:
 };
 
 // The place a dragged pane will take: a translucent fill, or an outline whose middle lets the
-// windows beneath show. Inside the main window it is the window's child, so the fill blends with
-// what lies beneath without a compositing window manager; elsewhere a window of its own.
+// windows beneath show. A fill inside the main window is the window's child, so that it blends
+// with what lies beneath without a compositing window manager; elsewhere, and as an outline, it
+// is a window of its own above the others.
 class CDockingPreview : public QWidget {
 public:
   static constexpr int kOutlineWidth = 3;
