@@ -306,6 +306,10 @@ DockTarget CDockingContext::MakeTarget(DockTarget::Kind kind, PaneSide side, CDo
 }
 
 DockTarget CDockingContext::EdgeTarget(const QPoint& screen) const {
+  // A docked pane's caption takes the pane as a tab, also along the frame's edges.
+  CDockingPane* under = DockedPaneAt(screen);
+  if (under && ScreenRectOf(under->CaptionBar()).contains(screen))
+    return MakeTarget(DockTarget::PaneCentre, PaneSide::Left, under);
   const QRect area = ScreenArea();
   if (area.contains(screen)) {
     const std::pair<PaneSide, int> edges[] = {{PaneSide::Left, screen.x() - area.left()},
@@ -317,12 +321,7 @@ DockTarget CDockingContext::EdgeTarget(const QPoint& screen) const {
     if (nearest.second < kEdgeBand)
       return MakeTarget(DockTarget::FrameEdge, nearest.first, nullptr);
   }
-  CDockingPane* under = DockedPaneAt(screen);
-  if (!under)
-    return {};
-  if (ScreenRectOf(under->CaptionBar()).contains(screen))
-    return MakeTarget(DockTarget::PaneCentre, PaneSide::Left, under);
-  if (!m_pManager->m_bSideDocking)
+  if (!under || !m_pManager->m_bSideDocking)
     return {};
   // The outer quarter of a docked pane on each side docks beside it.
   const QRect r = ScreenRectOf(under);

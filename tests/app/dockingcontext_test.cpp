@@ -311,4 +311,18 @@ TEST_F(DockingDrag, TheFloatingFrameStyleRestylesEveryFloatingFrameAtOnce) {
   EXPECT_FALSE(later->CaptionBar()->IsThin());
 }
 
+TEST_F(DockingDrag, WithoutStickersAPaneDroppedOnAnotherCaptionJoinsItAsATab) {
+  // Its neighbour in the same column, as the user docks them.
+  f.m_Panes.DockPane(kProperties);
+  f.m_Panes.DockPane(kLibrary);
+  QApplication::processEvents();
+  QWidget* caption = Pane(kProperties)->CaptionBar();
+  Drag(kLibrary, {caption->mapToGlobal(QPoint(60, caption->height() / 2))}, [&] {
+    EXPECT_EQ(Context().Target().kind, DockTarget::PaneCentre);
+    EXPECT_EQ(Context().Target().pane, Pane(kProperties));
+  });
+  QApplication::processEvents();
+  EXPECT_TRUE(f.tabifiedDockWidgets(Pane(kProperties)).contains(Pane(kLibrary)));
+}
+
 }  // namespace
