@@ -306,7 +306,7 @@ DockTarget CDockingContext::MakeTarget(DockTarget::Kind kind, PaneSide side, CDo
 }
 
 DockTarget CDockingContext::EdgeTarget(const QPoint& screen) const {
-  // A docked pane's caption takes the pane as a tab, also along the frame's edges.
+  // A docked pane's caption takes the dragged pane as a tab, also along the frame's edges.
   CDockingPane* under = DockedPaneAt(screen);
   if (under && ScreenRectOf(under->CaptionBar()).contains(screen))
     return MakeTarget(DockTarget::PaneCentre, PaneSide::Left, under);
@@ -321,9 +321,11 @@ DockTarget CDockingContext::EdgeTarget(const QPoint& screen) const {
     if (nearest.second < kEdgeBand)
       return MakeTarget(DockTarget::FrameEdge, nearest.first, nullptr);
   }
-  if (!under || !m_pManager->m_bSideDocking)
+  if (!under)
     return {};
-  // The outer quarter of a docked pane on each side docks beside it.
+  if (!m_pManager->m_bSideDocking)
+    return MakeTarget(DockTarget::PaneCentre, PaneSide::Left, under);
+  // The outer quarter of a docked pane on each side docks beside it; the rest takes it as a tab.
   const QRect r = ScreenRectOf(under);
   const std::pair<PaneSide, double> edges[] = {{PaneSide::Left, double(screen.x() - r.left()) / r.width()},
                                                {PaneSide::Right, double(r.right() - screen.x()) / r.width()},
@@ -333,7 +335,7 @@ DockTarget CDockingContext::EdgeTarget(const QPoint& screen) const {
                                          [](const auto& a, const auto& b) { return a.second < b.second; });
   if (nearest.second < 0.25)
     return MakeTarget(DockTarget::PaneEdge, nearest.first, under);
-  return {};
+  return MakeTarget(DockTarget::PaneCentre, PaneSide::Left, under);
 }
 
 DockTarget CDockingContext::StickerTarget(const QPoint& screen) {

@@ -114,6 +114,8 @@ TEST_F(DockingDrag, StickersShowWithTheAlphaContextAndTheDropOnOneDocksThere) {
   } cases[] = {{false, true, true, 0}, {true, false, true, 0}, {true, true, true, 9}, {true, true, false, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.alpha << c.stickers << c.side);
+    f.addDockWidget(Qt::LeftDockWidgetArea, Pane(kDevices));
+    QApplication::processEvents();
     Set(ID_ALPHA, c.alpha);
     Set(ID_STICKERS, c.stickers);
     Set(ID_SIDE, c.side);
@@ -125,9 +127,14 @@ TEST_F(DockingDrag, StickersShowWithTheAlphaContextAndTheDropOnOneDocksThere) {
       for (CDockingSticker* s : Context().Stickers())
         EXPECT_FALSE(s->IsHot()) << s->Kind();
     });
-    // No sticker under the cursor, and the pane may not float: it stays.
-    EXPECT_EQ(f.dockWidgetArea(Pane(kDevices)), Qt::LeftDockWidgetArea);
+    // No sticker under the cursor, and the pane may not float: it stays. Without stickers the
+    // middle of a docked pane takes it as a tab.
+    if (c.shown)
+      EXPECT_EQ(f.dockWidgetArea(Pane(kDevices)), Qt::LeftDockWidgetArea);
+    else
+      EXPECT_TRUE(f.tabifiedDockWidgets(Pane(kStatus)).contains(Pane(kDevices)));
   }
+  f.addDockWidget(Qt::LeftDockWidgetArea, Pane(kDevices));
 
   Set(ID_SIDE, true);
 
@@ -254,12 +261,12 @@ TEST_F(DockingDrag, SideDockingLetsAPaneDockBesideAnotherAndItsLayoutLoadsWithIt
     // Inside the outer quarter of the Devices pane on that side.
     const int x = c.at == PaneSide::Right ? devices.right() - devices.width() / 8 : devices.left() + devices.width() / 8 + 30;
     Drag(kLibrary, {QPoint(x, devices.center().y())}, [&] {
-      EXPECT_EQ(Context().Target().kind, c.side ? DockTarget::PaneEdge : DockTarget::None);
-      EXPECT_EQ(Context().Preview() != nullptr, c.side);
+      EXPECT_EQ(Context().Target().kind, c.side ? DockTarget::PaneEdge : DockTarget::PaneCentre);
+      EXPECT_NE(Context().Preview(), nullptr);
     });
     QApplication::processEvents();
-    if (!c.side) {
-      EXPECT_EQ(f.dockWidgetArea(Pane(kLibrary)), Qt::RightDockWidgetArea);
+    if (!c.side) {  // a tab of Devices, not beside it
+      EXPECT_TRUE(f.tabifiedDockWidgets(Pane(kDevices)).contains(Pane(kLibrary)));
       continue;
     }
     EXPECT_EQ(f.dockWidgetArea(Pane(kLibrary)), Qt::LeftDockWidgetArea);
