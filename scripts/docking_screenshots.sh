@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Pictures of the docking panes under Xvfb with a window manager, inside a fresh network
 # namespace: the first start with its strips, Status slid out over the canvas, panes docked and
-# tabbed, and a floating pane with its "?" button. Also makes res/DefaultLayout.xml (the first-
-# start arrangement, saved by a real close) when called with --default-layout.
+# tabbed, and a floating pane with its "?" button; then, when the picture program is built
+# (-DQXMS_SHOTS=ON, tests/app/dockingshot.cpp), panes dragged with the docking options. Also makes
+# res/DefaultLayout.xml (the first-start arrangement, saved by a real close) when called with
+# --default-layout.
 #   scripts/docking_screenshots.sh OUTDIR [--default-layout]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,4 +62,9 @@ exec unshare -n sh -c '
     sleep 0.5; xdotool mouseup 1; sleep 1
     shot floating
     quit
+
+    # Drags with the docking options, driven inside the program.
+    for b in build/tests/app_dockingshot build-test/tests/app_dockingshot; do
+      if [ -x \$b ]; then ASAN_OPTIONS=detect_leaks=0 \$b \$OUT; break; fi
+    done
   "'

@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kCaptionHeight = 20;
 constexpr int kButtonSize = 16;
+// The thin tool-window caption of a floating frame.
+constexpr int kThinCaptionHeight = 14;
+constexpr int kThinButtonSize = 12;
+constexpr qreal kThinFontScale = 0.85;
 constexpr int kStripDepth = 24;
 constexpr int kTabGap = 4;
 // The caption buttons from the right edge leftwards.
@@ -143,7 +147,47 @@ void CDockingPaneCaption::UpdateButtons() {
   update();
 }
 
-QSize CDockingPaneCaption::sizeHint() const { return {80, kCaptionHeight}; }
+QSize CDockingPaneCaption::sizeHint() const { return {80, IsThin() ? kThinCaptionHeight : kCaptionHeight}; }
+
+bool CDockingPaneCaption::IsThin() const {
+  return !m_bSlidOut && m_pPane->isFloating() && !m_pPane->Manager()->m_bFloatingFrameStyle;
+}
+
+void CDockingPaneCaption::ApplyFrameStyle() {
+  const bool thin = IsThin();
+  for (CCaptionButton* button : m_Buttons)
+    button->setFixedSize(thin ? kThinButtonSize : kButtonSize, thin ? kThinButtonSize : kButtonSize);
+  layout()->setContentsMargins(4, thin ? 1 : 2, 2, thin ? 1 : 2);
+  QFont font;  // the inherited font
+  if (thin) {
+    font = parentWidget()->font();
+    font.setPointSizeF(font.pointSizeF() * kThinFontScale);
+  }
+  setFont(font);
+  updateGeometry();
+  update();
+}
+
+void CDockingPaneCaption::mousePressEvent(QMouseEvent* e) {
+  if (m_bSlidOut || e->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(e);
+  e->accept();
+  m_pPane->Manager()->Context().Press(m_pPane, e->globalPosition().toPoint());
+}
+
+void CDockingPaneCaption::mouseMoveEvent(QMouseEvent* e) {
+  if (m_bSlidOut || !(e->buttons() & Qt::LeftButton))
+    return QWidget::mouseMoveEvent(e);
+  e->accept();
+  m_pPane->Manager()->Context().Move(e->globalPosition().toPoint());
+}
+
+void CDockingPaneCaption::mouseReleaseEvent(QMouseEvent* e) {
+  if (m_bSlidOut || e->button() != Qt::LeftButton)
+    return QWidget::mouseReleaseEvent(e);
+  e->accept();
+  m_pPane->Manager()->Context().Release(e->globalPosition().toPoint());
+}
 
 bool CDockingPaneCaption::IsActive() const {
   return m_bSlidOut || m_pPane->isAncestorOf(QApplication::focusWidget());
@@ -435,6 +479,7 @@ bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
       if (pane->isVisible())
         SetMode(pane, floating ? PaneMode::Floating : PaneMode::Docked);
       pane->CaptionBar()->UpdateButtons();
+      pane->CaptionBar()->ApplyFrameStyle();
     });
     connect(pane, &QDockWidget::visibilityChanged, this, [this, pane](bool visible) {
       const size_t i = static_cast<size_t>(std::find(m_Panes.begin(), m_Panes.end(), pane) - m_Panes.begin());
@@ -623,7 +668,7 @@ void CDockingPaneManager::ClosePane(int id) {
   SetMode(pane, PaneMode::Hidden);
 }
 
-QRect CDockingPaneManager::PanelGeometry(CDockingPane* pane) const {
+QRect CDockingPaneManager::DockingArea() const {
   // The room between the strips, below the menu and above the status bar.
   QRect inner = m_pFrame->rect();
   if (QWidget* menu = m_pFrame->menuWidget(); menu && menu->isVisible())
@@ -632,29 +677,34 @@ QRect CDockingPaneManager::PanelGeometry(CDockingPane* pane) const {
       status && status->isVisible())
     inner.setBottom(status->geometry().top() - 1);
   // Strips by where they are, so that a mirrored frame puts the panel beside its strip.
-  const QPoint middle = m_pFrame->rect().center();
-  const auto onNearSide = [&](PaneSide side, const QRect& r) {
-    return side == PaneSide::Left || side == PaneSide::Right ? r.center().x() < middle.x()
-                                                             : r.center().y() < middle.y();
-  };
   for (PaneSide side : {PaneSide::Left, PaneSide::Right, PaneSide::Top, PaneSide::Bottom}) {
     QToolBar* b = m_StripBars[static_cast<size_t>(side)];
     if (!b->isVisible())
       continue;
     const QRect r = b->geometry();
     const bool vertical = side == PaneSide::Left || side == PaneSide::Right;
-    if (vertical && onNearSide(side, r))
+    if (vertical && IsOnNearSide(side, r))
       inner.setLeft(std::max(inner.left(), r.right() + 1));
     else if (vertical)
       inner.setRight(std::min(inner.right(), r.left() - 1));
-    else if (onNearSide(side, r))
+    else if (IsOnNearSide(side, r))
       inner.setTop(std::max(inner.top(), r.bottom() + 1));
     else
       inner.setBottom(std::min(inner.bottom(), r.top() - 1));
   }
+  return inner;
+}
+
+bool CDockingPaneManager::IsOnNearSide(PaneSide side, const QRect& r) const {
+  const QPoint middle = m_pFrame->rect().center();
+  return side == PaneSide::Left || side == PaneSide::Right ? r.center().x() < middle.x() : r.center().y() < middle.y();
+}
+
+QRect CDockingPaneManager::PanelGeometry(CDockingPane* pane) const {
+  const QRect inner = DockingArea();
   const PaneSide side = StripSide(pane->Id());
   const QRect strip = m_StripBars[static_cast<size_t>(side)]->geometry();
-  const bool near = onNearSide(side, strip);
+  const bool near = IsOnNearSide(side, strip);
   const int w = std::min(std::max(pane->m_DockedSize.width(), 80), inner.width());
   const int h = std::min(std::max(pane->m_DockedSize.height(), 60), inner.height());
   if (side == PaneSide::Left || side == PaneSide::Right)
@@ -766,6 +816,11 @@ void CDockingPaneManager::SetDefaultPaneOptions(int options) {
   m_nDefaultOptions = options;
   for (CDockingPane* pane : m_Panes)
     pane->SetOptions(pane->Options());
+}
+
+void CDockingPaneManager::ApplyFloatingFrameStyle() {
+  for (CDockingPane* pane : m_Panes)
+    pane->CaptionBar()->ApplyFrameStyle();
 }
 
 void CDockingPaneManager::SetFloatingOpacity(int opacity) {

@@ -4,6 +4,7 @@
 // options allow; a floating pane's caption lists every pane on a right click.
 #pragma once
 
+#include "app/dockingcontext.h"
 #include "app/dockinglayout.h"
 #include "app/dockingtheme.h"
 
@@ -75,11 +76,19 @@ public:
   bool IsActive() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // A floating frame's caption in the manager's floating-frame style: thin unless the style
+  // flag is set.
+  bool IsThin() const;
+  void ApplyFrameStyle();
 
 protected:
   void paintEvent(QPaintEvent*) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  // The left button drags the pane (the manager's docking context), not the dock widget.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
   void OnButton(int id);
@@ -216,7 +225,7 @@ public:
   bool m_bSideDocking = true;
   bool m_bShowContentsWhileDragging = false;
   bool m_bStickyFloatingFrames = true;
-  bool m_bFloatingFrameStyle = true;
+  bool m_bFloatingFrameStyle = true;  // set: floating frames carry the panes' full caption
   bool m_bAlphaContext = false;
   bool m_bDockingStickers = false;
   bool m_bClientHidden = false;
@@ -240,6 +249,14 @@ public:
   // Print preview hides every pane and strip that shows; leaving it shows them again.
   void OnSetPreviewMode(bool preview);
   bool IsInPreview() const { return m_bInPreview; }
+
+  // The drag of a pane by its caption.
+  CDockingContext& Context() { return m_Context; }
+  // Re-styles every floating frame after m_bFloatingFrameStyle changed.
+  void ApplyFloatingFrameStyle();
+  // The room of the docked panes and the canvas in frame coordinates: between the strips,
+  // below the menu and above the status bar.
+  QRect DockingArea() const;
 
   // Pops up `menu` at `at` and answers the chosen entry's id (0 for none). Tests replace it.
   std::function<int(QMenu& menu, const QPoint& at)> m_MenuRunner;
@@ -266,6 +283,8 @@ private:
   void OnCaptionRightClick(CDockingPane* pane, const QPoint& globalPos);
   static PaneSide SideOf(Qt::DockWidgetArea area);
   QRect PanelGeometry(CDockingPane* pane) const;
+  // A strip at `r` lies on the near side (left or top) of the frame.
+  bool IsOnNearSide(PaneSide side, const QRect& r) const;
 
   QMainWindow* m_pFrame = nullptr;
   std::vector<CDockingPane*> m_Panes;
@@ -283,4 +302,5 @@ private:
   int m_nThemeMargin = 0;
   bool m_bInPreview = false;
   std::vector<QPointer<QWidget>> m_PreviewHidden;  // what the preview hid, to show again
+  CDockingContext m_Context{this};
 };

@@ -286,7 +286,10 @@ void CMainFrame::OnDockingOption(int command) {
       centralWidget()->setVisible(!m.m_bClientHidden);
     break;
   case 32792: m.m_bThemedFloatingFrames = !m.m_bThemedFloatingFrames; break;
-  case 32793: m.m_bFloatingFrameStyle = !m.m_bFloatingFrameStyle; break;
+  case 32793:
+    m.m_bFloatingFrameStyle = !m.m_bFloatingFrameStyle;
+    m.ApplyFloatingFrameStyle();
+    break;
   case 32794: m.m_bAlphaContext = !m.m_bAlphaContext; break;
   case 32795: m.m_bDockingStickers = !m.m_bDockingStickers; break;
   case 32797: m.SetDefaultPaneOptions(m.DefaultPaneOptions() ^ kPaneNoClose); break;
