@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 
 namespace {
@@ -73,6 +74,8 @@ void CSocketServer::Start() {
     return;  // the UDP side is not tried either
   }
   m_listener = std::move(listener);
+  // Accepts are taken until the queue is empty; a listener that blocked would then hang.
+  ::fcntl(m_listener.Fd(), F_SETFL, ::fcntl(m_listener.Fd(), F_GETFL, 0) | O_NONBLOCK);
   m_ring.Reset();
   m_acceptWaker.Reset();
   m_listening = true;
@@ -401,7 +404,8 @@ void CSocketServer::AcceptLoop() {
     for (const Connection& c : connections)
       if (c.InProgress()) {
         wakeIn(c.progress + replyTimeout - now);
-        if (full)
+        // Full: the listener is looked at again once a connection may make room.
+        if (full && now - c.progress < kMakeRoomAfter)
           wakeIn(c.progress + kMakeRoomAfter - now);
       }
     const bool waits = anyWaits();
@@ -449,15 +453,21 @@ void CSocketServer::AcceptLoop() {
         failed = true;
         break;
       }
-      now = Clock::now();
-      if (static_cast<int>(connections.size()) >= kMaxConnections) {
-        if (Connection* c = stalest(now)) {
+      // The queue is emptied in one go (the listener does not block): connections closed at
+      // once must not keep a unit's connect out of the listener's short backlog.
+      for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+        now = Clock::now();
+        if (static_cast<int>(connections.size()) >= kMaxConnections) {
+          // Room is made only for a connection the poll said is waiting.
+          Connection* c = taken == 0 ? stalest(now) : nullptr;
+          if (!c)
+            break;
           end(*c);
           m_connectionsShed.fetch_add(1, std::memory_order_relaxed);
           eraseDone();
+          if (static_cast<int>(connections.size()) >= kMaxConnections)
+            break;  // it waits for room in the ring to store what it had
         }
-      }
-      if (static_cast<int>(connections.size()) < kMaxConnections) {
         Connection c;
         c.socket = qxms::net::Accept(m_listener, &c.peer);
         const int error = errno;
@@ -474,16 +484,20 @@ void CSocketServer::AcceptLoop() {
             c.progress = now;
             connections.push_back(std::move(c));
           }
-        } else if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+          continue;
+        }
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
           // The connection stays queued; retrying at once would only spin.
           m_acceptFailures.fetch_add(1, std::memory_order_relaxed);
           acceptAgain = Clock::now() + backoff;
           backoff = std::min(backoff * 2, kAcceptBackoffLast);
-        } else if (error != EAGAIN && error != EINTR && error != ECONNABORTED) {
+        } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED) {
           failed = true;
-          break;
         }
+        break;
       }
+      if (failed)
+        break;
     }
   }
   for (Connection& c : connections) {

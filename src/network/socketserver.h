@@ -79,6 +79,7 @@ public:
   // While every connection is taken and another waits, the one longest without a packet is
   // closed to make room, once it has been open this long.
   static constexpr std::chrono::milliseconds kMakeRoomAfter{250};
+  static constexpr int kAcceptsPerWake = 64;  // taken from the listener's queue at one wake
   // After an accept that failed for want of descriptors or memory, the listener rests.
   static constexpr std::chrono::milliseconds kAcceptBackoffFirst{50};
   static constexpr std::chrono::milliseconds kAcceptBackoffLast{1000};

@@ -396,6 +396,29 @@ INSTANTIATE_TEST_SUITE_P(SocketServer, ReplyConnections,
                                   std::to_string(info.param.periodMs) + "ms";
                          });
 
+// Every connection taken and each old enough to make room, but nobody waiting: the listener
+// rests instead of spinning.
+TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
+  ReplyServer r(29);
+  ASSERT_TRUE(r.server.IsListening());
+  std::vector<qxms::net::Socket> held;
+  for (int i = 0; i < CSocketServer::kMaxConnections; ++i) {
+    // A connect that meets the full backlog (the server's thread not yet running) is sent again after 1 s.
+    held.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 3000, nullptr, {Loopback(0, 15, 1 + i), 0}));
+    ASSERT_TRUE(held.back().IsValid()) << i;
+  }
+  std::this_thread::sleep_for(CSocketServer::kMakeRoomAfter + std::chrono::milliseconds(100));
+  auto cpuMs = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+  };
+  const auto before = cpuMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(cpuMs() - before, 60) << "the accept loop spun";
+  EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "room is made only for a connection that waits";
+}
+
 // Without pressure the reply time-out alone decides: a connection that trickles is closed
 // when it runs out, whatever it sends; one that delivers a whole packet now and then stays.
 TEST(SocketServer, TheReplyTimeOutCountsFromTheLastWholePacket) {
