@@ -40,6 +40,13 @@ private:
   qxms::EgressViolationHandler m_old;
 };
 
+// The process's CPU time so far, in ms: a loop that spins shows here.
+long CpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 // A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
 std::string ReplyBytes(int fill, int payload) {
   std::string p = "IPTV_CMD";
@@ -408,14 +415,9 @@ TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
     ASSERT_TRUE(held.back().IsValid()) << i;
   }
   std::this_thread::sleep_for(CSocketServer::kMakeRoomAfter + std::chrono::milliseconds(100));
-  auto cpuMs = [] {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-  };
-  const auto before = cpuMs();
+  const auto before = CpuMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(cpuMs() - before, 60) << "the accept loop spun";
+  EXPECT_LT(CpuMs() - before, 60) << "the accept loop spun";
   EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "room is made only for a connection that waits";
 }
 
@@ -500,12 +502,7 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   std::vector<int> fillers;
   for (int fd; (fd = ::dup(0)) >= 0;)
     fillers.push_back(fd);
-  auto cpuMs = [] {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-  };
-  const auto cpuBefore = cpuMs();
+  const auto cpuBefore = CpuMs();
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(r.address);
@@ -514,7 +511,7 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   const bool sent = qxms::net::SendAll(client, reply.data(), reply.size());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const uint64_t failures = r.server.AcceptFailures();
-  const auto cpuSpent = cpuMs() - cpuBefore;
+  const auto cpuSpent = CpuMs() - cpuBefore;
   for (int fd : fillers)
     ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &old);
