@@ -52,6 +52,7 @@
 #include "ui/ribbonbar.h"
 #include "ui/shortcuttable.h"
 
+#include <QProgressDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -458,7 +459,7 @@ public:
   int ChooseNetwork(const QStringList& addresses, int preselected) override;
   void ShowScanError(const QString& text, const QString& caption) override;
   void PrepareScanHeader(const QString& ownAddress, bool full) override;
-  void StartScanSockets() override;
+  std::vector<scan::UnboundPort> StartScanSockets() override;
   void RecreateIPSwitchers() override;
   void SetConnectionChecks(int command) override;
   // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
@@ -898,6 +899,8 @@ private:
     void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
     QString FirmwareWebServer() override { return m_frame.m_strFirmwareServer; }
     QString FirmwareDataFolder() override;
+    void ShowDownloadWait(const QString& text, std::function<void()> cancel) override;
+    void HideDownloadWait() override;
     bool HasCanvasObject() override { return m_frame.m_pCanvasObject != nullptr; }
     int RequestNextPreview() override;
     void FindOrAddTexture(const QString& name, const uint8_t* bytes, int size) override {
@@ -910,6 +913,7 @@ private:
 
   private:
     CMainFrame& m_frame;
+    std::unique_ptr<QProgressDialog> m_downloadWait;
   };
   // Reads the firmware server, its proxy and the TFTP port from the settings.
   void ReadFirmwareSettings();

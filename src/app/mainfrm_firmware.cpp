@@ -5,6 +5,8 @@
 #include "device/csdevice.h"
 #include "platform/appglobals.h"
 
+#include <QProgressDialog>
+
 void CMainFrame::OnWaitTimer() {
   if (m_IPEngine.OnWaitTimer() || m_FirmwareUpload.OnWaitTick())
     return;
@@ -37,6 +39,22 @@ ILoadingDialog* CMainFrame::FirmwareHostAdapter::FirmwareLoadingDialog() {
 }
 
 QString CMainFrame::FirmwareHostAdapter::FirmwareDataFolder() { return g_strAppFolder; }
+
+void CMainFrame::FirmwareHostAdapter::ShowDownloadWait(const QString& text, std::function<void()> cancel) {
+  m_downloadWait = std::make_unique<QProgressDialog>(text, QStringLiteral("Cancel"), 0, 0, &m_frame);
+  m_downloadWait->setWindowTitle(QStringLiteral("Firmware"));
+  m_downloadWait->setWindowModality(Qt::ApplicationModal);
+  m_downloadWait->setMinimumDuration(0);
+  m_downloadWait->setAutoClose(false);
+  m_downloadWait->setAutoReset(false);
+  QObject::connect(m_downloadWait.get(), &QProgressDialog::canceled, m_downloadWait.get(), [this, cancel] {
+    m_downloadWait->setLabelText(QStringLiteral("Cancelling..."));
+    cancel();
+  });
+  m_downloadWait->show();
+}
+
+void CMainFrame::FirmwareHostAdapter::HideDownloadWait() { m_downloadWait.reset(); }
 
 int CMainFrame::FirmwareHostAdapter::RequestNextPreview() {
   CSDevice* device = m_frame.m_pCanvasObject;

@@ -127,11 +127,19 @@ void CMainFrame::PrepareScanHeader(const QString& ownAddress, bool full) {
   m_CommandSockets.SetBroadcastSource(own);
 }
 
-void CMainFrame::StartScanSockets() {
-  if (!m_CommandSockets.IsRunning())
+std::vector<scan::UnboundPort> CMainFrame::StartScanSockets() {
+  std::vector<scan::UnboundPort> unbound;
+  if (!m_CommandSockets.IsRunning()) {
     m_CommandSockets.Start();
-  if (!m_DiscoverySocket.IsRunning())
+    if (const BindFailure f = m_CommandSockets.LastBindFailure(); f.port != 0)
+      unbound.push_back({f.port, f.error});
+  }
+  if (!m_DiscoverySocket.IsRunning()) {
     m_DiscoverySocket.Start();
+    if (const BindFailure f = m_DiscoverySocket.LastBindFailure(); f.port != 0)
+      unbound.push_back({f.port, f.error});
+  }
+  return unbound;
 }
 
 void CMainFrame::RecreateIPSwitchers() {

@@ -28,15 +28,14 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   const QString prefix = video ? QStringLiteral("Video Firmware ") : QStringLiteral("Firmware ");
   const QString server = m_host->FirmwareWebServer();
   std::vector<uint8_t> file;
-  int status = 0;
-  QString error;
   const QString address = server + QLatin1String(source.path);
-  const size_t received = server.isEmpty()
-                              ? 0
-                              : Fetch(address, file, video ? kVideoBufferBytes : kFirmwareBufferBytes, status, error);
+  const Fetched fetched =
+      server.isEmpty() ? Fetched{} : Fetch(address, file, video ? kVideoBufferBytes : kFirmwareBufferBytes);
+  const size_t received = fetched.received;
+  const int status = fetched.status;
   if (received == 0) {
     m_host->AddStatusLineTimed(prefix + QStringLiteral("Download Unsuccessful") +
-                               FailureCause(server, address, status, error) + QStringLiteral("\r\n"));
+                               FailureCause(server, address, fetched) + QStringLiteral("\r\n"));
     // Without the setting nothing was asked: the line says which setting is missing.
     if (server.isEmpty())
       m_host->AddStatusLineTimed(QString::fromLatin1(kNoServerLine).arg(QDir::toNativeSeparators(g_strAppFolder)));
@@ -71,10 +70,15 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   return &record;
 }
 
-QString CFirmwareWebCache::FailureCause(const QString& server, const QString& address, int status,
-                                        const QString& error) {
+QString CFirmwareWebCache::FailureCause(const QString& server, const QString& address, const Fetched& fetched) {
+  const int status = fetched.status;
+  const QString& error = fetched.error;
   if (server.isEmpty())
     return QString();
+  if (fetched.result == CWebGrab::kCancelled)
+    return QStringLiteral(": cancelled while %1 was read").arg(address);
+  if (fetched.result == CWebGrab::kTooSlow)
+    return QStringLiteral(": %1 came too slowly (%2)").arg(address, error);
   if (status >= 300)
     return QStringLiteral(": the server answered HTTP %1 for %2").arg(status).arg(address);
   if (status == 0)
@@ -82,31 +86,37 @@ QString CFirmwareWebCache::FailureCause(const QString& server, const QString& ad
   return QStringLiteral(": %1 is empty or larger than the download takes").arg(address);
 }
 
-size_t CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status,
-                                QString& error) {
+CFirmwareWebCache::Fetched CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& buffer,
+                                                     size_t limit) {
   m_busy = true;
   const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
   if (cursor)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  size_t received = 0;
+  Fetched fetched;
   {
     QEventLoop loop;
     CWebGrab grab;
+    std::atomic<bool> cancel{false};
     grab.SetProxy(m_proxyHost, m_proxyPort, m_useProxy);
+    grab.SetLowSpeedLimit(m_stallBytes, m_stallSeconds);
+    grab.SetCancelFlag(&cancel);
+    m_host->ShowDownloadWait(QString::fromLatin1(kWaitText), [&cancel] { cancel = true; });
     std::thread worker([&] {
-      received = grab.GetFile(address, buffer, limit, m_agent);
-      status = grab.GetStatusCode();
-      error = grab.GetErrorText();
+      fetched.received = grab.GetFile(address, buffer, limit, m_agent);
+      fetched.status = grab.GetStatusCode();
+      fetched.error = grab.GetErrorText();
+      fetched.result = grab.GetResult();
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // The window keeps painting; input waits until the transfer is over.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The window goes on; the wait dialog keeps the input from it and offers the Cancel.
+    loop.exec();
     worker.join();
+    m_host->HideDownloadWait();
   }
   if (cursor)
     QGuiApplication::restoreOverrideCursor();
   m_busy = false;
-  return received;
+  return fetched;
 }
 
 void CFirmwareWebCache::WriteCopy(const std::vector<uint8_t>& file, size_t size) {

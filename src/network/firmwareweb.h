@@ -16,6 +16,14 @@ public:
   virtual QString FirmwareWebServer() = 0;
   // The folder that takes "test.qxf" (ends with '/').
   virtual QString FirmwareDataFolder() = 0;
+  // The wait dialog of a download: its text and a Cancel (which calls `cancel`), shown while
+  // the transfer runs on a worker and the window's loop goes on; it keeps the user's input
+  // from the rest of the window. Hidden when the transfer has ended.
+  virtual void ShowDownloadWait(const QString& text, std::function<void()> cancel) {
+    (void)text;
+    (void)cancel;
+  }
+  virtual void HideDownloadWait() {}
 };
 
 class CFirmwareWebCache {
@@ -23,6 +31,11 @@ public:
   static constexpr size_t kFirmwareBufferBytes = 16777216;
   static constexpr size_t kVideoBufferBytes = 33554432;
   static constexpr int kHttpOk = 200;
+  // A transfer that brings less than this for kStallSeconds is given up: a server that
+  // trickles a few bytes a second would otherwise hold the download for hours.
+  static constexpr long kStallBytesPerSecond = 1024;
+  static constexpr long kStallSeconds = 60;
+  static constexpr char kWaitText[] = "Downloading firmware from the web server...";
   // Follows the failure line when the web server setting is empty.
   // %1: the program folder, where QXMS.ini is.
   static constexpr char kNoServerLine[] =
@@ -58,14 +71,26 @@ public:
     m_useProxy = use;
   }
   const QString& Agent() const { return m_agent; }
+  // Tests shorten the stall limit.
+  void SetStallLimit(long bytesPerSecond, long seconds) {
+    m_stallBytes = bytesPerSecond;
+    m_stallSeconds = seconds;
+  }
 
 private:
   const FirmwareRecord* Download(int kind, bool video);
-  // Runs the transfer on a worker; the calling (UI) thread waits without handling input.
-  size_t Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit, int& status, QString& error);
+  // How a transfer ended, as the failure line needs it.
+  struct Fetched {
+    size_t received = 0;
+    int status = 0;
+    QString error;
+    int result = 0;  // CWebGrab::Result
+  };
+  // Runs the transfer on a worker behind the host's wait dialog.
+  Fetched Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit);
   // What the failure line adds after "Download Unsuccessful" for a transfer that gave nothing:
-  // the HTTP status, or the connection's own error text.
-  static QString FailureCause(const QString& server, const QString& address, int status, const QString& error);
+  // the HTTP status, the stall or the cancel, or the connection's own error text.
+  static QString FailureCause(const QString& server, const QString& address, const Fetched& fetched);
   void WriteCopy(const std::vector<uint8_t>& file, size_t size);
 
   IFirmwareWebHost* m_host;
@@ -74,5 +99,7 @@ private:
   uint16_t m_proxyPort = 0;
   bool m_useProxy = false;
   bool m_busy = false;
+  long m_stallBytes = kStallBytesPerSecond;
+  long m_stallSeconds = kStallSeconds;
   std::array<FirmwareRecord, kSources.size()> m_records;
 };

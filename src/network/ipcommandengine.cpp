@@ -8,6 +8,18 @@
 bool CSocketServerSockets::SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) {
   return m_server.SendTcp(target, port, bytes, length);
 }
+void CSocketServerSockets::BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length,
+                                            bool retry) {
+  m_server.BeginSendTcp(target, port, bytes, length, retry);
+}
+bool CSocketServerSockets::TakeRequestOutcome(RequestOutcome& outcome) {
+  CRequestSender::Outcome o;
+  if (!m_server.TakeSendTcp(o))
+    return false;
+  outcome.first = o.first;
+  outcome.second = o.second;
+  return true;
+}
 bool CSocketServerSockets::IsRunning() const { return m_server.IsRunning(); }
 bool CSocketServerSockets::IsAnyLoopRunning() const { return m_server.IsRunning() || m_server.IsListening(); }
 void CSocketServerSockets::Start() { m_server.Start(); }
@@ -362,6 +374,9 @@ void CIPCommandEngine::OnCommandTimer() {
   ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
+  // The ring waits while a request's connects are under way, as it did while they blocked.
+  if (!FinishRequestSend())
+    return;
   if (!m_sockets->IsRunning())
     m_sockets->Start();
   IPCommandInfo toSend;
@@ -563,8 +578,27 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
     m_host->AddTimer(kTimerReplyTimeout, kReplyTimeoutSeconds);
   }
 
-  const uint8_t* bytes = m_requestBuffer.data();
-  bool reached = m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
+  // The connects run off this thread; the line, the loss score and what follows a send are
+  // done when the attempts have ended (FinishRequestSend), before the next request leaves.
+  m_inFlight.request = std::move(request);
+  m_inFlight.line = std::move(line);
+  m_inFlight.address = AddressValue(m_inFlight.request.Address);
+  m_inFlight.active = true;
+  m_sockets->BeginRequestSend(m_inFlight.request.Address, iptv::kCommandPort, m_requestBuffer.data(),
+                              static_cast<size_t>(length), m_inFlight.request.CommandCode != iptv::kRebootDevice);
+  FinishRequestSend();
+}
+
+bool CIPCommandEngine::FinishRequestSend() {
+  if (!m_inFlight.active)
+    return true;
+  IIPCommandSockets::RequestOutcome outcome;
+  if (!m_sockets->TakeRequestOutcome(outcome))
+    return false;
+  m_inFlight.active = false;
+  const IPCommandInfo request = std::move(m_inFlight.request);
+  QString line = std::move(m_inFlight.line);
+  bool reached = outcome.first;
   if (!reached && request.CommandCode != iptv::kRebootDevice) {
     line += " (R)";
     auto penalise = [&](auto& record, int kind, int index) {
@@ -583,14 +617,15 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
         penalise(Receivers[static_cast<size_t>(i)], kLostReceiverKind, i);
         found = true;
       }
-    // The ring goes on whatever the second send gives; a set request is followed by it.
-    reached = m_sockets->SendTcp(request.Address, iptv::kCommandPort, bytes, static_cast<size_t>(length));
+    // The ring goes on whatever the second send gave; a set request is followed by it.
+    reached = outcome.second;
   }
   m_host->AddStatusLine(line + "\r\n");
   if (IsFollowedSet(request.CommandCode))
     AwaitSetChange(request, reached);
   if (request.CommandCode == iptv::kRebootDevice)
     ShowWaitDialog(0, kRebootWaitSeconds);
+  return true;
 }
 
 // ---------------------------------------------------------------- replies
@@ -613,6 +648,9 @@ int CIPCommandEngine::OnIPCommandData() {
   CSlotRing& ring = m_sockets->Ring();
   // What is stored from now on brings a new 6303.
   ring.OnMessageTaken();
+  // A request whose attempts have ended is logged before any reply to it.
+  FinishRequestSend();
+  m_heldForSend = false;
   ReportDrops();
   // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
   // worker waits for room and datagrams that find it full are dropped and counted.
@@ -630,7 +668,8 @@ int CIPCommandEngine::OnIPCommandData() {
   } while (parsed && !ring.IsEmpty() && std::chrono::steady_clock::now() - start < m_drainBudget);
   ringLeft = ringLeft || !ring.IsEmpty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
-  if ((!parsed || ringLeft) && ring.ShouldPost())
+  // Replies held back for a request still being sent go on when its sender posts.
+  if ((!parsed || ringLeft) && !m_heldForSend && ring.ShouldPost())
     m_sockets->PostReplyData();
   return 1;
 }
@@ -654,6 +693,12 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
     if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
         std::chrono::steady_clock::now() - start >= m_drainBudget)
       break;
+    // A unit may answer before its request's sender has said that the send is done: the
+    // request's line comes first.
+    if (m_inFlight.active && filled[done].peerAddress == m_inFlight.address && !FinishRequestSend()) {
+      m_heldForSend = true;
+      break;
+    }
     ParseReply(filled[done], scratch);
   }
   if (done < filled.size()) {

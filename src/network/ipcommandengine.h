@@ -99,6 +99,10 @@ public:
   // New Network Scan and Rescan empty the ring and its counters.
   void ResetRequestRing();
   void SendIPCommand(IPCommandInfo request);
+  // Ends the request whose attempts have ended (its log line, its loss score, what follows
+  // it); false while they are still under way.
+  bool FinishRequestSend();
+  bool RequestSendInFlight() const { return m_inFlight.active; }
 
   // --- replies
   // 6303: takes what the ring holds (as far as ReplySlots has room) and parses within the
@@ -231,6 +235,15 @@ private:
   int m_dropLogTick = 0;
 
   std::deque<SetChange> m_setChanges;  // in the order sent
+
+  // The request whose connects are under way.
+  struct InFlight {
+    IPCommandInfo request;
+    QString line;
+    uint32_t address = 0;
+    bool active = false;
+  } m_inFlight;
+  bool m_heldForSend = false;  // a pass stopped at a reply from that request's unit
 
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

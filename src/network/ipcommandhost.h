@@ -50,6 +50,22 @@ class IIPCommandSockets {
 public:
   virtual ~IIPCommandSockets() = default;
   virtual bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) = 0;
+  // Sending one request: the bytes once, and when that fails and `retry` is set, once more.
+  // The program's sockets do it on a worker and post 6303 when it has ended; this default
+  // does it at once through SendTcp.
+  struct RequestOutcome {
+    bool first = false;   // the first send reached the unit
+    bool second = false;  // the second did
+  };
+  virtual void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
+    m_outcome.first = SendTcp(target, port, bytes, length);
+    m_outcome.second = !m_outcome.first && retry && SendTcp(target, port, bytes, length);
+  }
+  // True once the request begun last has ended, with its outcome.
+  virtual bool TakeRequestOutcome(RequestOutcome& outcome) {
+    outcome = m_outcome;
+    return true;
+  }
   virtual bool IsRunning() const = 0;         // the UDP receive loop
   virtual bool IsAnyLoopRunning() const = 0;  // the UDP loop or the TCP listener
   virtual void Start() = 0;
@@ -57,6 +73,9 @@ public:
   virtual CSlotRing& Ring() = 0;
   // Posts 6303 once more: the engine left replies for a later pass.
   virtual void PostReplyData() = 0;
+
+private:
+  RequestOutcome m_outcome;
 };
 
 // The engine's view of the program's CSocketServer.
@@ -64,6 +83,8 @@ class CSocketServerSockets : public IIPCommandSockets {
 public:
   explicit CSocketServerSockets(CSocketServer& server) : m_server(server) {}
   bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) override;
+  void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override;
+  bool TakeRequestOutcome(RequestOutcome& outcome) override;
   bool IsRunning() const override;
   bool IsAnyLoopRunning() const override;
   void Start() override;

@@ -3,6 +3,9 @@
 #include "network/discovery.h"
 #include "ui/dialognetscan.h"
 
+#include <cerrno>
+#include <cstring>
+
 using namespace scan;
 
 namespace {
@@ -17,6 +20,12 @@ QString SubnetPrefix(const QString& address) {
 }
 
 }  // namespace
+
+QString scan::UnboundPortText(const UnboundPort& port) {
+  if (port.error == EADDRINUSE)
+    return QStringLiteral("Port %1 is held by another program: its replies cannot be received").arg(port.port);
+  return QStringLiteral("Port %1 cannot be bound: %2").arg(port.port).arg(QString::fromLocal8Bit(std::strerror(port.error)));
+}
 
 void CNetworkScan::BeginCommand(int command) {
   if (m_nCommand != 0)
@@ -58,7 +67,17 @@ void CNetworkScan::BeginCommand(int command) {
       }
       m_host->PrepareScanHeader(m_strOwnIP, false);
     }
-    m_host->StartScanSockets();
+    m_Unbound = m_host->StartScanSockets();
+    if (!m_Unbound.empty()) {
+      // A second copy of the program, or another one, holds a port: the scan goes on (the
+      // subnet probe still works), but the user learns why units may not be heard.
+      QStringList texts;
+      for (const UnboundPort& p : m_Unbound)
+        texts << UnboundPortText(p);
+      const QString text = texts.join(QStringLiteral(".\r\n")) + QStringLiteral(".");
+      m_host->AddStatusLineTimed(text + QStringLiteral("\r\n"));
+      m_host->ShowScanError(text, QString::fromLatin1(kPortsCaption));
+    }
     m_host->RecreateIPSwitchers();
   }
   // The 300 ms wait is the next step of the continuation timer.
@@ -207,7 +226,12 @@ void CNetworkScan::EndScan() {
   const int other = m_host->OtherDeviceCount();
   if (video == 0 && other == 0) {
     m_pScanDialog->m_nResult = 0;
-    m_pScanDialog->SetStatusText(QString::fromLatin1(kNotFound));
+    QStringList ports;
+    for (const UnboundPort& p : m_Unbound)
+      ports << QString::number(p.port);
+    m_pScanDialog->SetStatusText(m_Unbound.empty() ? QString::fromLatin1(kNotFound)
+                                                   : QString::fromLatin1(kNotHeard) + QStringLiteral(" (port ") +
+                                                         ports.join(QStringLiteral(", ")) + QStringLiteral(")"));
   } else {
     m_pScanDialog->m_nResult = 1;
     m_pScanDialog->SetStatusText(QString::asprintf(kFoundFormat, video, other));

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class CDialogNetScan;
 
@@ -34,6 +35,17 @@ constexpr char kNetworkChangedCaption[] = "Scan to Add Devices Failed.";
 constexpr char kNotFound[] = "Tessaly Devices NOT Found";
 constexpr char kFoundFormat[] = "Found Tessaly Devices:  Video over IP - %d ,  Other - %d";
 constexpr char kProgressFormat[] = "Scanning ... ( %d %% )";
+constexpr char kPortsCaption[] = "Network Ports";
+// Ends a scan that found nothing while ports were not bound: it cannot say that none exist.
+constexpr char kNotHeard[] = "Scan incomplete: replies could not be received";
+
+// A port of the scan's sockets that could not be bound, with the system's reason (errno).
+struct UnboundPort {
+  int port = 0;
+  int error = 0;
+};
+// "Port 9001 is held by another program" (or the system's reason for another failure).
+QString UnboundPortText(const UnboundPort& port);
 
 // What one scan tick sends.
 enum class TickSend { None, QueryNV540, QueryRL300, ScanRequest };
@@ -63,7 +75,9 @@ public:
   virtual void ShowScanError(const QString& text, const QString& caption) = 0;
   // Own address and port into the request header (and the subnet prefix when `full`).
   virtual void PrepareScanHeader(const QString& ownAddress, bool full) = 0;
-  virtual void StartScanSockets() = 0;
+  // Starts the command and discovery sockets that are not running; the ports that could not
+  // be bound.
+  virtual std::vector<scan::UnboundPort> StartScanSockets() = 0;
   virtual void RecreateIPSwitchers() = 0;
   virtual void SetConnectionChecks(int command) = 0;
   virtual void ClearProperties() = 0;
@@ -139,4 +153,5 @@ private:
   int m_nCommand = 0;  // the command whose steps run
   int m_nStage = 0;
   bool m_bScanRunning = false;
+  std::vector<scan::UnboundPort> m_Unbound;  // of the scan that runs
 };

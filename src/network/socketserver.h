@@ -8,6 +8,10 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -23,20 +27,68 @@ struct CNetworkData {
 // start with the packet tag form one message as they stand.
 size_t NextTcpMessageLength(const uint8_t* data, size_t length);
 
+// Sends the IPTV_CMD requests on a worker thread, so that a unit that does not answer its
+// connect never holds the window: one request at a time, its attempts in order, each a
+// connect with the writability wait of SendTcp and one send.
+class CRequestSender {
+public:
+  struct Outcome {
+    bool first = false;   // the first attempt delivered the bytes
+    bool second = false;  // the second did (made only when the first failed and it was asked for)
+    bool socketFailed = false;  // a socket could not be created
+  };
+  ~CRequestSender() { Stop(); }
+  // Starts the attempts; `done` is called on the worker when they have ended.
+  void Begin(const qxms::net::Endpoint& to, const uint8_t* bytes, size_t length, bool retry, int timeoutMs,
+             std::function<void()> done);
+  // True once the request begun last has ended, with its outcome (taken once).
+  bool Take(Outcome& outcome);
+  bool Busy() const;
+  // Ends an attempt in progress and the worker.
+  void Stop();
+
+private:
+  void Run();
+
+  mutable std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::thread m_thread;
+  qxms::net::Waker m_abort;
+  bool m_stop = false;
+  bool m_queued = false;   // a request waits for the worker
+  bool m_running = false;  // the worker is on it
+  bool m_ended = false;    // its outcome waits to be taken
+  qxms::net::Endpoint m_to;
+  std::vector<uint8_t> m_bytes;
+  bool m_retry = false;
+  int m_timeoutMs = 0;
+  std::function<void()> m_done;
+  Outcome m_outcome;
+};
+
 class CSocketServer {
 public:
   static constexpr uint16_t kCommandPort = 9001;  // TCP replies
   static constexpr uint16_t kScanPort = 9002;     // UDP replies
   static constexpr int kSendTimeoutMs = 1000;     // writability wait of SendTcp
   static constexpr int kMaxConnections = 16;      // reply connections served at once
-  // A reply connection that stays silent this long is closed (the reply time-out).
-  static constexpr int kReplyIdleMs = 10000;
+  static constexpr int kMaxConnectionsPerPeer = 2;  // of them from one address (a unit needs one or two)
+  // A reply connection that has not delivered a whole packet this long after its accept (or
+  // its last packet) is closed (the reply time-out).
+  static constexpr int kReplyTimeoutMs = 10000;
+  // While every connection is taken and another waits, the one longest without a packet is
+  // closed to make room, once it has been open this long.
+  static constexpr std::chrono::milliseconds kMakeRoomAfter{250};
+  static constexpr int kAcceptsPerWake = 64;  // taken from the listener's queue at one wake
   // After an accept that failed for want of descriptors or memory, the listener rests.
   static constexpr std::chrono::milliseconds kAcceptBackoffFirst{50};
   static constexpr std::chrono::milliseconds kAcceptBackoffLast{1000};
 
   CSocketServer() = default;
-  ~CSocketServer() { Close(); }
+  ~CSocketServer() {
+    m_sender.Stop();
+    Close();
+  }
   CSocketServer(const CSocketServer&) = delete;
   CSocketServer& operator=(const CSocketServer&) = delete;
 
@@ -48,18 +100,28 @@ public:
     m_udpListen = udp;
   }
   void SetBroadcastSource(uint32_t localAddress) { m_broadcastSource = localAddress; }
-  // The idle limit of reply connections; taken at Start.
-  void SetReplyIdleTimeout(int ms) { m_replyIdleMs = ms; }
+  // The reply time-out of reply connections; taken at Start.
+  void SetReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
   // Accepts that failed for want of descriptors or memory (each followed by a rest).
   uint64_t AcceptFailures() const { return m_acceptFailures.load(std::memory_order_relaxed); }
+  // Connections closed unread because their host had its share, or to make room.
+  uint64_t ConnectionsShed() const { return m_connectionsShed.load(std::memory_order_relaxed); }
 
   void Start();
   bool SendTo(const QString& target, int port, const uint8_t* bytes, size_t length);
   bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length);
+  // The same send without waiting: the attempts (a second when the first fails and `retry`
+  // is set) run on the sender's worker, which posts 6303 when they have ended; false when
+  // nothing could be started (no window, no address), the outcome then stands at once.
+  bool BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry);
+  // True once the send begun last has ended, with its outcome. "socket failed!" is reported here.
+  bool TakeSendTcp(CRequestSender::Outcome& outcome);
   void Stop();
   bool Close();
   bool IsRunning() const { return m_running; }
   bool IsListening() const { return m_listening; }
+  // The port the last Start could not bind (another program may hold it).
+  BindFailure LastBindFailure() const { return m_bindFailure; }
 
   // Appends the workstation's IPv4 addresses (interfaces other than loopback first); false
   // with nothing appended when none can be listed.
@@ -90,6 +152,10 @@ private:
   std::thread m_acceptThread;
   bool m_running = false;
   bool m_listening = false;
-  std::atomic<int> m_replyIdleMs{kReplyIdleMs};
+  std::atomic<int> m_replyTimeoutMs{kReplyTimeoutMs};
   std::atomic<uint64_t> m_acceptFailures{0};
+  std::atomic<uint64_t> m_connectionsShed{0};
+  CRequestSender m_sender;  // stopped first, before the window goes
+  bool m_sendRefused = false;
+  BindFailure m_bindFailure;
 };

@@ -102,11 +102,14 @@ void CUdpServer::Start() {
   if (m_running)
     Close();
   int error = 0;
+  m_bindFailure = {};
   qxms::net::Socket s = qxms::net::OpenUdp(m_listen, true, false, &error);
   if (!s.IsValid()) {
     if (qxms::net::IsSocketCreationError(error))
       Report("socket failed!");
-    return;  // a failed bind leaves the object closed without a message
+    else
+      m_bindFailure = {m_listen.port, error};  // the caller says so; Start itself stays silent
+    return;
   }
   m_ring.Reset();
   m_running = m_loop.Start(std::move(s), &m_ring, &m_storeLock, m_window, qxms::WM_DISCOVERY_REPLY,

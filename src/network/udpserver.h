@@ -12,6 +12,12 @@
 #include <mutex>
 #include <thread>
 
+// A port that a Start could not bind, with the system's reason (an errno value); port 0: none.
+struct BindFailure {
+  uint16_t port = 0;
+  int error = 0;
+};
+
 // Reports a socket-layer failure to the user ("socket failed!"); the program shows a message
 // box, tests record the text. May be empty.
 using SocketErrorReporter = std::function<void(const QString& text)>;
@@ -82,6 +88,8 @@ public:
   void Stop();
   bool Close();
   bool IsRunning() const { return m_running; }
+  // The port the last Start could not bind (another program may hold it).
+  BindFailure LastBindFailure() const { return m_bindFailure; }
 
   CSlotRing& Ring() { return m_ring; }
   uint16_t BoundPort() const { return m_loop.LocalPort(); }
@@ -98,4 +106,5 @@ private:
   std::mutex m_storeLock;
   CUdpReceiveLoop m_loop;
   bool m_running = false;
+  BindFailure m_bindFailure;
 };

@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -21,7 +22,14 @@ struct Transfer {
   CURL* curl;
   bool fits = true;
   std::string headers;
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+// Called about once a second even while nothing arrives: a cancel ends the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<Transfer*>(user);
+  return t->cancel && t->cancel->load() ? 1 : 0;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -198,7 +206,8 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
     m_strErrorText = QStringLiteral("not an http or https address");
     return 0;
   }
-  Transfer transfer{api, &buffer, limit, curl, true, {}};
+  Transfer transfer{api, &buffer, limit, curl, true, {}, m_pCancel};
+  m_nResult = kDone;
   char error[CURL_ERROR_SIZE] = {};
   const std::string agentText = agent.toStdString();
   const std::string proxy =
@@ -209,8 +218,11 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   c.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());  // "" ignores the environment's proxies
   c.easy_setopt(curl, CURLOPT_USERAGENT, agentText.c_str());
   c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-  c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_nLowSpeedBytes);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_nLowSpeedSeconds);
+  c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  c.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   if (m_nTimeOut > 0)
     c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_nTimeOut));
   c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -236,7 +248,9 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
     CWebGrabSession::OnStatusCallback(CWebGrabSession::kRequestComplete,
                                       Words(result == CURLE_OK ? 1 : 0, static_cast<uint32_t>(result)));
     if (result != CURLE_OK) {
-      m_strErrorText = QString::fromUtf8(error[0] ? error : c.easy_strerror(result)).left(255);
+      m_nResult = result == CURLE_ABORTED_BY_CALLBACK ? kCancelled : result == CURLE_OPERATION_TIMEDOUT ? kTooSlow : kFailed;
+      m_strErrorText = m_nResult == kCancelled ? QStringLiteral("cancelled")
+                                               : QString::fromUtf8(error[0] ? error : c.easy_strerror(result)).left(255);
       buffer.clear();
       return 0;
     }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,16 @@ public:
 
   // The whole-transfer time-out in milliseconds; 0 (the default) sets none.
   void SetTimeOut(int ms) { m_nTimeOut = ms; }
+  // Below `bytesPerSecond` for `seconds`, the transfer ends (a trickle is no progress).
+  void SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+    m_nLowSpeedBytes = bytesPerSecond;
+    m_nLowSpeedSeconds = seconds;
+  }
+  // Looked at about once a second during a transfer: set, the transfer ends ("cancelled").
+  void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
+  // How the last transfer that failed ended.
+  enum Result { kDone = 0, kFailed, kTooSlow, kCancelled };
+  Result GetResult() const { return m_nResult; }
   void SetProxy(const QString& host, uint16_t port, bool use) {
     m_strProxyHost = host;
     m_nProxyPort = port;
@@ -56,6 +67,10 @@ public:
 private:
   void* m_pSession = nullptr;  // the easy handle, made on first use
   int m_nTimeOut = 0;
+  long m_nLowSpeedBytes = kLowSpeedBytesPerSecond;
+  long m_nLowSpeedSeconds = kLowSpeedSeconds;
+  const std::atomic<bool>* m_pCancel = nullptr;
+  Result m_nResult = kDone;
   double m_dTransferRate = 0;
   bool m_bUseProxy = false;
   uint16_t m_nProxyPort = 0;

@@ -2,10 +2,12 @@
 // addresses, the window's discovery socket and message path, the probe, driven ticks.
 #include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
+#include "common/fakeprompts.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
 #include "platform/netpolicy.h"
+#include "platform/socket.h"
 #include "ui/dialognetscan.h"
 
 #include <QAbstractButton>
@@ -422,4 +424,29 @@ TEST(FrameScan, NetworkChoiceThroughTheDialog) {
     EXPECT_EQ(caption, "Select Network for Scan.");
     EXPECT_EQ(shown, addresses[c.preselected]);
   }
+}
+
+// Another program holds the command port 9001 and the discovery port 4578: the scan names both
+// in the log and in a message box, still runs, and does not end saying that nothing exists.
+TEST(FrameScan, PortsHeldByAnotherProgramAreNamed) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  FakePrompts prompts;
+  qxms::net::Socket commands = qxms::net::TcpListen({0, 9001}, 5);
+  qxms::net::Socket discovery = qxms::net::OpenUdp({0, 4578}, false, false);
+  ASSERT_TRUE(commands.IsValid() && discovery.IsValid());
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.OnNetworkScan();
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();
+  const QString text = "Port 9001 is held by another program: its replies cannot be received.\r\n"
+                       "Port 4578 is held by another program: its replies cannot be received.";
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, text);
+  EXPECT_EQ(prompts.boxes[0].caption, "Network Ports");
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains(text + "\r\n"));
+  EXPECT_EQ(frame.result, 0);
+  EXPECT_EQ(frame.status, "Scan incomplete: replies could not be received (port 9001, 4578)");
 }

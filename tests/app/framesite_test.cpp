@@ -507,9 +507,17 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     sw.OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
     sw.OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
     auto said = [&] { return frame.m_StatusLog.Text().mid(pressed); };
+    // A request's connects end on the command sockets' worker, well within the 300 ms the
+    // program leaves between two ticks: each tick here waits for them.
     auto tick = [&] {
       frame.OnCommandTimer();
-      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      for (;;) {
+        QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+        if (!frame.IPEngine().RequestSendInFlight() || std::chrono::steady_clock::now() > end)
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     };
     // One request a tick: the identity reads the scan queued go first.
     for (int i = 0; i < 40 && !said().contains("T >> (127.0.0.4) \"Set Group ID\""); ++i)

@@ -139,13 +139,18 @@ protected:
     if (s.IsValid())
       qxms::net::SendAll(s, r.data(), r.size());
   }
-  // Every reply the unit sent is in the log once. Each came on a connection of its own, and
-  // connections that waited for room in the ring are served in no set order.
+  // Every reply the unit sent is in the log once, in the order sent. Each came on a connection
+  // of its own; those that waited for room in the ring are served in the order they arrived.
   void ExpectEveryUnitReply(int sent) {
     const QString& log = frame.m_StatusLog.Text();
-    for (int i = 0; i < sent; ++i)
-      EXPECT_EQ(log.count(QString::asprintf("R << (127.0.66.2) Group ID:%d\r\n", i)), 1)
-          << "reply " << i << " of " << sent;
+    qsizetype last = -1;
+    for (int i = 0; i < sent; ++i) {
+      const QString line = QString::asprintf("R << (127.0.66.2) Group ID:%d\r\n", i);
+      EXPECT_EQ(log.count(line), 1) << "reply " << i << " of " << sent;
+      const qsizetype at = log.indexOf(line);
+      EXPECT_GT(at, last) << "reply " << i << " logged before the one sent ahead of it";
+      last = std::max(last, at);
+    }
   }
 
   TempHome home;

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -324,4 +326,84 @@ s.serve_forever()
   grab.GetFile(server.address + "/away", body, 1000, "QXMS/1.1.0");
   EXPECT_EQ(grab.GetStatusCode(), 302);
   EXPECT_EQ(grab.GetFile(server.address + "/agent", body, 5, "QXMS/1.1.0"), 0u);  // does not fit
+}
+
+namespace {
+
+// A server that trickles a firmware file at 2 bytes a second (it would take hours).
+const char* kTrickleScript = R"(
+import http.server, time
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200); self.send_header('Content-Length', '100000'); self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b'Q'); self.wfile.flush(); time.sleep(0.5)
+        except Exception:
+            pass
+    def log_message(self, *a): pass
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+print('port %d' % s.server_address[1], flush=True)
+s.serve_forever()
+)";
+
+// The wait dialog as the window shows it: its text, and a Cancel pressed after `cancelAfterMs`.
+class WaitingHost : public Host {
+public:
+  void ShowDownloadWait(const QString& text, std::function<void()> cancel) override {
+    shown << text;
+    if (cancelAfterMs >= 0)
+      QTimer::singleShot(cancelAfterMs, [cancel] { cancel(); });
+  }
+  void HideDownloadWait() override { ++hidden; }
+  QStringList shown;
+  int hidden = 0;
+  int cancelAfterMs = -1;
+};
+
+struct TrickleCase {
+  const char* name;
+  int cancelAfterMs;  // -1: no Cancel
+  long stallSeconds;  // the limit without progress (60 in the program)
+  const char* cause;  // what the failure line says after the address
+  double atLeastS, atMostS;
+};
+
+}  // namespace
+
+// A server that trickles: the download runs behind its wait dialog while the window's loop
+// goes on, and ends at the Cancel or at the limit without progress, each saying so after the
+// Part's failure text.
+TEST(FirmwareWebTrickle, EndsAtTheCancelOrTheStallLimitAndTheWindowGoesOn) {
+  HttpServer server({}, {"-u", "-c", kTrickleScript});
+  ASSERT_FALSE(server.address.isEmpty());
+  const TrickleCase cases[] = {
+      {"cancel", 600, 60, ": cancelled while %1 was read", 0.5, 2.5},
+      {"stall", -1, 2, ": %1 came too slowly (", 1.8, 4.5},
+  };
+  for (const TrickleCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    WaitingHost host;
+    host.server = server.address;
+    host.cancelAfterMs = tc.cancelAfterMs;
+    CFirmwareWebCache cache(&host, "QXMS/1.1.0");
+    cache.SetStallLimit(CFirmwareWebCache::kStallBytesPerSecond, tc.stallSeconds);
+    int uiTicks = 0;
+    QTimer ui;
+    QObject::connect(&ui, &QTimer::timeout, [&] { ++uiTicks; });
+    ui.start(100);
+    const auto start = std::chrono::steady_clock::now();
+    const FirmwareRecord* record = cache.DownloadFirmware(32);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->image);
+    EXPECT_GE(took, tc.atLeastS);
+    EXPECT_LE(took, tc.atMostS);
+    EXPECT_GE(uiTicks, static_cast<int>(tc.atLeastS * 10) - 3) << "the window's timers stopped";
+    EXPECT_EQ(host.shown, QStringList{CFirmwareWebCache::kWaitText});
+    EXPECT_EQ(host.hidden, 1);
+    ASSERT_EQ(host.log.size(), 1);
+    const QString cause = QString::fromLatin1(tc.cause).arg(server.address + "/downloads/qx-RL300/QX-RL300.qxf");
+    EXPECT_TRUE(host.log[0].startsWith("Firmware Download Unsuccessful" + cause)) << host.log[0].toStdString();
+  }
 }

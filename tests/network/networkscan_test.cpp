@@ -1,6 +1,8 @@
 #include "network/networkscan.h"
 #include "ui/dialognetscan.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -17,6 +19,7 @@ public:
   QStringList events;  // "tick:what"
   QStringList lines;
   QString error, caption;
+  std::vector<scan::UnboundPort> unbound;
   int headers = 0, cleared = 0, registered = 0, video = 0, other = 0;
   CDialogNetScan* dialog = nullptr;
 
@@ -35,7 +38,7 @@ public:
   }
   void ShowScanError(const QString& t, const QString& c) override { error = t, caption = c; }
   void PrepareScanHeader(const QString&, bool full) override { headers += full ? 1 : 0; }
-  void StartScanSockets() override {}
+  std::vector<scan::UnboundPort> StartScanSockets() override { return unbound; }
   void RecreateIPSwitchers() override {}
   void SetConnectionChecks(int) override {}
   void ClearProperties() override {}
@@ -118,6 +121,23 @@ TEST(NetworkScan, TickTableBroadcastsAndLinesThenNothingFound) {
   EXPECT_EQ(f.scan.m_nScanTicks, 513);
   EXPECT_EQ(f.scan.m_nConnectionMode, 1);
   EXPECT_TRUE(f.host.timers.count(scan::kTimerKindRequests));  // keeps running after the scan
+}
+
+// Another program on a command port: the scan says which port and why, in the log and in a
+// message box, and a scan that heard nothing does not claim that there is nothing.
+TEST(NetworkScan, PortsHeldByAnotherProgramAreNamedAndNothingFoundIsNotClaimed) {
+  ScanFixture f;
+  f.host.unbound = {{9001, EADDRINUSE}, {4578, EACCES}};
+  f.RunCommand(scan::kCmdNetworkScan);
+  const QString text = "Port 9001 is held by another program: its replies cannot be received.\r\n"
+                       "Port 4578 cannot be bound: " +
+                       QString::fromLocal8Bit(std::strerror(EACCES)) + ".";
+  EXPECT_EQ(f.host.error, text);
+  EXPECT_EQ(f.host.caption, "Network Ports");
+  EXPECT_EQ(f.host.lines.first(), "0:" + text + "\r\n");
+  EXPECT_EQ(f.host.result, 0);
+  EXPECT_EQ(f.host.status, "Scan incomplete: replies could not be received (port 9001, 4578)");
+  EXPECT_EQ(f.host.registered, 1) << "the scan still ran";
 }
 
 TEST(NetworkScan, SummaryCountsVideoOverIPAndOthers) {

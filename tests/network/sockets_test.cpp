@@ -40,6 +40,13 @@ private:
   qxms::EgressViolationHandler m_old;
 };
 
+// The process's CPU time so far, in ms: a loop that spins shows here.
+long CpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 // A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
 std::string ReplyBytes(int fill, int payload) {
   std::string p = "IPTV_CMD";
@@ -288,10 +295,10 @@ namespace {
 
 // A command socket object on its own loopback address with ephemeral ports.
 struct ReplyServer {
-  explicit ReplyServer(int host, int idleMs = CSocketServer::kReplyIdleMs) : address(Loopback(0, 11, host)) {
+  explicit ReplyServer(int host, int timeoutMs = CSocketServer::kReplyTimeoutMs) : address(Loopback(0, 11, host)) {
     server.SetWindow(&poster);
     server.SetListenEndpoints({address, 0}, {address, 0});
-    server.SetReplyIdleTimeout(idleMs);
+    server.SetReplyTimeout(timeoutMs);
     server.Start();
   }
   qxms::net::Socket Connect() const {
@@ -303,29 +310,180 @@ struct ReplyServer {
   CSocketServer server;
 };
 
+// Peers that trickle a packet one byte at a time, each reconnecting when it is closed, as a
+// host that meant to hold the reply connections would.
+class Tricklers {
+public:
+  Tricklers(uint32_t server, uint16_t port, int count, bool oneHost, std::chrono::milliseconds period) {
+    for (int i = 0; i < count; ++i)
+      m_threads.emplace_back([=, this] {
+        const uint32_t from = Loopback(0, 12, oneHost ? 1 : 1 + i);
+        const std::string packet = ReplyBytes('t', 40);
+        while (!m_stop) {
+          qxms::net::Socket s = qxms::net::TcpConnect({server, port}, 500, nullptr, {from, 0});
+          for (size_t k = 0; s.IsValid() && k < packet.size() && !m_stop; ++k) {
+            if (!qxms::net::SendAll(s, &packet[k], 1))
+              break;
+            if (k == 0)
+              ++connects;
+            char b;
+            // A close by the server (or the stop) ends the wait early.
+            if (qxms::net::WaitReadable(s, m_waker, static_cast<int>(period.count())) != qxms::net::WaitResult::TimedOut &&
+                (m_stop || qxms::net::Receive(s, &b, 1) <= 0))
+              break;
+          }
+          if (!m_stop)
+            qxms::net::WaitReadable(qxms::net::Socket(), m_waker, 20);  // reconnect after a pause
+        }
+      });
+  }
+  ~Tricklers() {
+    m_stop = true;
+    m_waker.Wake();
+    for (auto& t : m_threads)
+      t.join();
+  }
+  std::atomic<int> connects{0};
+
+private:
+  std::atomic<bool> m_stop{false};
+  qxms::net::Waker m_waker;
+  std::vector<std::thread> m_threads;
+};
+
+struct TrickleCase {
+  int server;  // host number of the server's address
+  bool oneHost;
+  int periodMs;
+};
+
+class ReplyConnections : public ::testing::TestWithParam<TrickleCase> {};
+
 }  // namespace
 
-TEST(SocketServer, IdleReplyConnectionsAreClosedSoThatOthersGetThrough) {
-  ReplyServer r(20, 150);
+// Sixteen peers trickle one byte per period, from one address or from sixteen; a real unit's
+// reply is still stored within 1 s, in each of ten runs. The production reply time-out
+// (10 s) stays: what lets the unit in is the share per host and the room made under pressure.
+TEST_P(ReplyConnections, TricklingPeersDoNotKeepAUnitsReplyOut) {
+  const TrickleCase tc = GetParam();
+  ReplyServer r(tc.server);
   ASSERT_TRUE(r.server.IsListening());
-  // All at once: a connect that meets the full backlog waits for its SYN to be sent again.
-  std::vector<qxms::net::Socket> idle(CSocketServer::kMaxConnections);
-  std::vector<std::thread> connecting;
-  for (auto& s : idle)
-    connecting.emplace_back([&r, &s] { s = r.Connect(); });
-  for (auto& t : connecting)
-    t.join();
-  for (const auto& s : idle)
-    ASSERT_TRUE(s.IsValid());
-  qxms::net::Socket late = r.Connect();
-  const std::string reply = ReplyBytes('z', 5);
-  ASSERT_TRUE(qxms::net::SendAll(late, reply.data(), reply.size()));
-  EXPECT_TRUE(r.poster.WaitFor(qxms::WM_IPTV_REPLY, 1, 3000)) << "the 17th reply waits for a free connection";
-  // The idle ones were closed by the server.
-  char b;
+  Tricklers tricklers(r.address, r.server.BoundTcpPort(), CSocketServer::kMaxConnections, tc.oneHost,
+                      std::chrono::milliseconds(tc.periodMs));
+  ASSERT_TRUE(WaitUntil([&] { return tricklers.connects >= CSocketServer::kMaxConnections; }));
+  const uint32_t unit = Loopback(0, 12, 200);
+  std::vector<ReceivedMessage> got;
+  for (int run = 0; run < 10; ++run) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 * run % 150));
+    const std::string reply = ReplyBytes('a' + run, 10);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread send([&] {
+      qxms::net::Socket s = qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 1000, nullptr, {unit, 0});
+      qxms::net::SendAll(s, reply.data(), reply.size());
+    });
+    bool stored = false;
+    while (!stored && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      got.clear();
+      r.server.Ring().Take(got);
+      for (const ReceivedMessage& m : got)
+        stored |= m.peerAddress == unit && m.received == reply.size() && m.bytes[20] == reply[20];
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    send.join();
+    EXPECT_TRUE(stored) << "run " << run;
+  }
+  EXPECT_GT(r.server.ConnectionsShed(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SocketServer, ReplyConnections,
+                         ::testing::Values(TrickleCase{23, true, 500}, TrickleCase{24, true, 5000},
+                                           TrickleCase{25, false, 500}, TrickleCase{26, false, 5000}),
+                         [](const auto& info) {
+                           return std::string(info.param.oneHost ? "OneHost" : "ManyHosts") + "Every" +
+                                  std::to_string(info.param.periodMs) + "ms";
+                         });
+
+// Every connection taken and each old enough to make room, but nobody waiting: the listener
+// rests instead of spinning.
+TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
+  ReplyServer r(29);
+  ASSERT_TRUE(r.server.IsListening());
+  std::vector<qxms::net::Socket> held;
+  for (int i = 0; i < CSocketServer::kMaxConnections; ++i) {
+    // A connect that meets the full backlog (the server's thread not yet running) is sent again after 1 s.
+    held.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 3000, nullptr, {Loopback(0, 15, 1 + i), 0}));
+    ASSERT_TRUE(held.back().IsValid()) << i;
+  }
+  std::this_thread::sleep_for(CSocketServer::kMakeRoomAfter + std::chrono::milliseconds(100));
+  const auto before = CpuMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(CpuMs() - before, 60) << "the accept loop spun";
+  EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "room is made only for a connection that waits";
+}
+
+// Without pressure the reply time-out alone decides: a connection that trickles is closed
+// when it runs out, whatever it sends; one that delivers a whole packet now and then stays.
+TEST(SocketServer, TheReplyTimeOutCountsFromTheLastWholePacket) {
+  ReplyServer r(27, 300);
+  ASSERT_TRUE(r.server.IsListening());
+  const std::string packet = ReplyBytes('p', 10);
+  struct Peer {
+    int host;
+    bool whole;  // sends a whole packet each time, else one byte of one
+    qxms::net::Socket socket;
+    std::chrono::steady_clock::duration open{};
+  } peers[] = {{1, false, {}, {}}, {2, true, {}, {}}};
+  const auto start = std::chrono::steady_clock::now();
+  for (Peer& p : peers)
+    p.socket = qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 1000, nullptr, {Loopback(0, 13, p.host), 0});
   qxms::net::Waker never;
-  ASSERT_EQ(qxms::net::WaitReadable(idle[0], never, 2000), qxms::net::WaitResult::Readable);
-  EXPECT_EQ(qxms::net::Receive(idle[0], &b, 1), 0);
+  for (int step = 0; step < 16; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (Peer& p : peers) {
+      if (p.open != std::chrono::steady_clock::duration{})
+        continue;
+      char b;
+      const bool closed = qxms::net::WaitReadable(p.socket, never, 0) == qxms::net::WaitResult::Readable &&
+                          qxms::net::Receive(p.socket, &b, 1) <= 0;
+      if (closed || !qxms::net::SendAll(p.socket, p.whole ? packet.data() : &packet[step % packet.size()],
+                                        p.whole ? packet.size() : 1))
+        p.open = std::chrono::steady_clock::now() - start;
+    }
+    std::vector<ReceivedMessage> got;
+    r.server.Ring().Take(got);
+  }
+  using std::chrono::milliseconds;
+  EXPECT_GE(peers[0].open, milliseconds(300)) << "the trickle ended before its time-out";
+  EXPECT_LE(peers[0].open, milliseconds(700)) << "the trickle kept its connection";
+  EXPECT_EQ(peers[1].open, std::chrono::steady_clock::duration{}) << "whole packets keep the connection";
+}
+
+// Replies that wait for room in a full ring reach it in the order they arrived.
+TEST(SocketServer, RepliesWaitingForRoomAreStoredInArrivalOrder) {
+  ReplyServer r(28);
+  ASSERT_TRUE(r.server.IsListening());
+  const qxms::net::Endpoint udp{r.address, r.server.BoundUdpPort()};
+  for (int i = 0; i < kSlotCount - 1; ++i)
+    ASSERT_TRUE(SendDatagramFrom(Loopback(0, 14, 1), udp, ReplyBytes('u', 4)));
+  ASSERT_TRUE(WaitUntil([&] { return r.server.Ring().IsFull(); }));
+  std::vector<qxms::net::Socket> units;
+  for (int i = 0; i < 5; ++i) {
+    units.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 1000, nullptr,
+                                          {Loopback(0, 14, 10 + i), 0}));
+    const std::string reply = ReplyBytes('0' + i, 8);
+    ASSERT_TRUE(qxms::net::SendAll(units.back(), reply.data(), reply.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // read before the next arrives
+  }
+  std::vector<ReceivedMessage> got;
+  ASSERT_TRUE(WaitUntil([&] {
+    r.server.Ring().Take(got);
+    return std::count_if(got.begin(), got.end(), [](const ReceivedMessage& m) { return m.bytes[20] != 'u'; }) == 5;
+  }));
+  std::string order;
+  for (const ReceivedMessage& m : got)
+    if (m.bytes[20] != 'u')
+      order += static_cast<char>(m.bytes[20]);
+  EXPECT_EQ(order, "01234");
 }
 
 TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
@@ -344,12 +502,7 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   std::vector<int> fillers;
   for (int fd; (fd = ::dup(0)) >= 0;)
     fillers.push_back(fd);
-  auto cpuMs = [] {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-  };
-  const auto cpuBefore = cpuMs();
+  const auto cpuBefore = CpuMs();
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(r.address);
@@ -358,7 +511,7 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   const bool sent = qxms::net::SendAll(client, reply.data(), reply.size());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const uint64_t failures = r.server.AcceptFailures();
-  const auto cpuSpent = cpuMs() - cpuBefore;
+  const auto cpuSpent = CpuMs() - cpuBefore;
   for (int fd : fillers)
     ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &old);
@@ -405,6 +558,38 @@ TEST(SocketServer, StartWhileTheCommandPortIsTakenOpensNeither) {
   server.Start();
   EXPECT_FALSE(server.IsListening());
   EXPECT_FALSE(server.IsRunning());
+}
+
+// A second copy of the program on the same ports: each object names the port it could not
+// bind and the reason, so that the scan can say so.
+TEST(SocketServer, APortHeldByAnotherProgramIsNamed) {
+  RecordingPoster poster;
+  CSocketServer first, second;
+  CUdpServer firstDiscovery, secondDiscovery;
+  for (CSocketServer* s : {&first, &second}) {
+    s->SetWindow(&poster);
+    s->SetListenEndpoints({Loopback(0, 11, 4), 0}, {Loopback(0, 11, 4), 0});
+  }
+  first.Start();
+  ASSERT_TRUE(first.IsRunning());
+  EXPECT_EQ(first.LastBindFailure().port, 0);
+  // The second takes the first's ports; the TCP one fails first, and then nothing is opened.
+  second.SetListenEndpoints({Loopback(0, 11, 4), first.BoundTcpPort()}, {Loopback(0, 11, 4), first.BoundUdpPort()});
+  second.Start();
+  EXPECT_FALSE(second.IsListening());
+  EXPECT_EQ(second.LastBindFailure().port, first.BoundTcpPort());
+  EXPECT_EQ(second.LastBindFailure().error, EADDRINUSE);
+
+  for (CUdpServer* s : {&firstDiscovery, &secondDiscovery})
+    s->SetWindow(&poster);
+  firstDiscovery.SetListenEndpoint({Loopback(0, 11, 4), 0});
+  firstDiscovery.Start();
+  ASSERT_TRUE(firstDiscovery.IsRunning());
+  secondDiscovery.SetListenEndpoint({Loopback(0, 11, 4), firstDiscovery.BoundPort()});
+  secondDiscovery.Start();
+  EXPECT_FALSE(secondDiscovery.IsRunning());
+  EXPECT_EQ(secondDiscovery.LastBindFailure().port, firstDiscovery.BoundPort());
+  EXPECT_EQ(secondDiscovery.LastBindFailure().error, EADDRINUSE);
 }
 
 TEST(SocketServer, LocalAddressesAreListedAndAppended) {

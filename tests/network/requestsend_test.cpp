@@ -1,0 +1,23 @@
+// Requests to units that do not answer their connect: the window goes on while the connects
+// wait, with the same attempts and waits on the wire.
+#include "silentunits.h"
+
+#include <gtest/gtest.h>
+
+
+// Three units that are off: no scheduler tick holds the window, a 100 ms timer keeps its time,
+// and the first request still takes its two 1 s connects before its line says " (R)". 2.6 s:
+// one whole request with its retry, from the first tick at 300 ms.
+TEST(RequestSend, SilentUnitsDoNotHoldTheWindow) {
+  SilentSite site;
+  ASSERT_TRUE(site.Ready());
+  const WindowTiming t = RunWindow(site.engine, site.host.log, std::chrono::milliseconds(2600));
+  EXPECT_LT(t.longestTickMs, 50.0);
+  EXPECT_LT(t.longestGapMs, 200.0) << "a 100 ms timer more than 100 ms late";
+  ASSERT_FALSE(site.host.log.isEmpty()) << "the first request never ended";
+  EXPECT_EQ(site.host.log.first(), "12:00:00    T >> (127.0.16.11) \"Get Device Name\" (R)\r\n");
+  // First tick at 300 ms, then two connects of 1 s each.
+  EXPECT_GE(t.firstLineMs, 2200.0) << "the connects did not wait their second each";
+  EXPECT_EQ(site.engine.Receivers[0].MissCount, CIPCommandEngine::kSendFailurePenalty);
+  EXPECT_GE(site.engine.QueuedCount(), 1) << "the ring waits while a request's connects go on";
+}
