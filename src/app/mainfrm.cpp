@@ -256,7 +256,22 @@ QTreeWidgetItem* CMainFrame::BuildReceiverList(CStateTreeCtrl* tree, QTreeWidget
   return ::BuildReceiverList(tree, parent, m_IPEngine.Receivers, m_IPEngine.ReceiverCount);
 }
 
+void CMainFrame::RefreshDevicesTree() {
+  // A scan brings replies faster than the panes could be rebuilt one reply at a time (the
+  // whole list is sorted again each time).
+  if (m_bOverIPRefreshQueued)
+    return;
+  m_bOverIPRefreshQueued = true;
+  QMetaObject::invokeMethod(
+      this, [this] {
+        if (m_bOverIPRefreshQueued)
+          RefreshOverIPViews();
+      },
+      Qt::QueuedConnection);
+}
+
 void CMainFrame::RefreshOverIPViews() {
+  m_bOverIPRefreshQueued = false;
   for (COverIPView* view : {m_pReceiversView, m_pTransmittersView})
     if (view && view->ContentWindow())
       view->RefreshTree();

@@ -260,7 +260,9 @@ public:
   void ShowReceiverProperties(int index) override;
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
-  void RefreshDevicesTree() override { RefreshOverIPViews(); }
+  // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
+  // window's event loop next turns, for every unit registered until then.
+  void RefreshDevicesTree() override;
   int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
   CSDevice* EncoderAt(int index) override;
   int DecoderCount() override { return static_cast<int>(m_ReceiverDevices.size()); }
@@ -350,6 +352,7 @@ public:
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
+  bool m_bOverIPRefreshQueued = false;
 
   // --- what the Devices and IP System panes read and call (paneframe.h)
   int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }

@@ -328,6 +328,9 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   engine.TransmitterCount = 1;
   engine.Receivers[3].Name = "not in use";
   frame.RefreshDevicesTree();  // what the engine calls after each registration
+  EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
+  frame.RefreshDevicesTree();
+  QCoreApplication::processEvents();
 
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);
@@ -376,6 +379,7 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   engine.Receivers[0].IPAddress = "127.0.0.2";
   engine.ReceiverCount = 1;
   frame.RefreshDevicesTree();
+  QCoreApplication::processEvents();
   CSDevice decoder(&frame);
   decoder.m_nKind = KIND_NV540DEC;
   CSDevice* shown = &decoder;
