@@ -49,8 +49,11 @@
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
+
+class QTimer;
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -352,7 +355,12 @@ public:
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
-  bool m_bOverIPRefreshQueued = false;
+  // The next rebuild after a registration waits until the last one's cost is a fifth of the
+  // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
+  // none more than before.
+  QTimer* m_pOverIPRefresh = nullptr;
+  QElapsedTimer m_OverIPRefreshed;  // the end of the last rebuild
+  qint64 m_nOverIPRefreshCostMs = 0;
 
   // --- what the Devices and IP System panes read and call (paneframe.h)
   int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }

@@ -330,7 +330,7 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   frame.RefreshDevicesTree();  // what the engine calls after each registration
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
   frame.RefreshDevicesTree();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 2000));
 
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);
@@ -379,7 +379,6 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   engine.Receivers[0].IPAddress = "127.0.0.2";
   engine.ReceiverCount = 1;
   frame.RefreshDevicesTree();
-  QCoreApplication::processEvents();
   CSDevice decoder(&frame);
   decoder.m_nKind = KIND_NV540DEC;
   CSDevice* shown = &decoder;
