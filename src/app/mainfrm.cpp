@@ -1,4 +1,6 @@
 #include "app/mainfrm.h"
+
+#include <QTimer>
 #include "project/deviceproject.h"
 
 #include "device/csdevice.h"
@@ -260,10 +262,30 @@ QTreeWidgetItem* CMainFrame::BuildReceiverList(CStateTreeCtrl* tree, QTreeWidget
   return ::BuildReceiverList(tree, parent, m_IPEngine.Receivers, m_IPEngine.ReceiverCount);
 }
 
+void CMainFrame::RefreshDevicesTree() {
+  // A scan brings replies faster than the panes could be rebuilt one reply at a time (the
+  // whole list is sorted again each time): every unit registered until the rebuild is in it.
+  if (!m_pOverIPRefresh) {
+    m_pOverIPRefresh = new QTimer(this);
+    m_pOverIPRefresh->setSingleShot(true);
+    connect(m_pOverIPRefresh, &QTimer::timeout, this, [this] { RefreshOverIPViews(); });
+  }
+  if (m_pOverIPRefresh->isActive())
+    return;
+  const qint64 since = m_OverIPRefreshed.isValid() ? m_OverIPRefreshed.elapsed() : 0;
+  m_pOverIPRefresh->start(static_cast<int>(std::max<qint64>(0, 4 * m_nOverIPRefreshCostMs - since)));
+}
+
 void CMainFrame::RefreshOverIPViews() {
+  if (m_pOverIPRefresh)
+    m_pOverIPRefresh->stop();
+  QElapsedTimer cost;
+  cost.start();
   for (COverIPView* view : {m_pReceiversView, m_pTransmittersView})
     if (view && view->ContentWindow())
       view->RefreshTree();
+  m_nOverIPRefreshCostMs = cost.elapsed();
+  m_OverIPRefreshed.start();
 }
 
 void CMainFrame::FormProjectPaths() {

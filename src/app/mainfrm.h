@@ -52,10 +52,13 @@
 #include "ui/ribbonbar.h"
 #include "ui/shortcuttable.h"
 
-#include <QProgressDialog>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QStringList>
+
+class QTimer;
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -303,7 +306,9 @@ public:
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
   void TakeReportedGroups() override { m_IPSwitcher.TakeReportedGroups(); }
-  void RefreshDevicesTree() override { RefreshOverIPViews(); }
+  // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
+  // window's event loop next turns, for every unit registered until then.
+  void RefreshDevicesTree() override;
   int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
   CSDevice* EncoderAt(int index) override;
   int DecoderCount() override { return static_cast<int>(m_ReceiverDevices.size()); }
@@ -393,6 +398,12 @@ public:
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
+  // The next rebuild after a registration waits until the last one's cost is a fifth of the
+  // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
+  // none more than before.
+  QTimer* m_pOverIPRefresh = nullptr;
+  QElapsedTimer m_OverIPRefreshed;  // the end of the last rebuild
+  qint64 m_nOverIPRefreshCostMs = 0;
 
   // --- what the Devices and IP System panes read and call (paneframe.h)
   int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }

@@ -207,12 +207,13 @@ int HexToBytes(uint8_t* out, const std::string& text, int n) {
   return n;
 }
 
-bool IsSameIPAddress(const QString& a, const QString& b) {
-  int va[4], vb[4];
-  ReadIP(a, va);
-  ReadIP(b, vb);
-  return va[0] == vb[0] && va[1] == vb[1] && va[2] == vb[2] && va[3] == vb[3];
+std::array<int, 4> IPAddressNumbers(const QString& text) {
+  std::array<int, 4> v;
+  ReadIP(text, v.data());
+  return v;
 }
+
+bool IsSameIPAddress(const QString& a, const QString& b) { return IPAddressNumbers(a) == IPAddressNumbers(b); }
 
 bool IsSameIPAddress(const QString& text, uint32_t address) {
   // The usual spelling, four numbers of one to three digits between dots, is read here in
@@ -278,12 +279,10 @@ QString FormatIPLastOctets(const QString& text) {
   return QString::asprintf(".%03d.%03d", v[2], v[3]);
 }
 
-bool IsSameMACAddress(const QString& a, const QString& b) {
-  int va[6] = {0, 0, 0, 0, 0, 0}, vb[6] = {0, 0, 0, 0, 0, 0};
-  ScanHexNumbers(CStringToStdString(a), ':', va, 6);
-  ScanHexNumbers(CStringToStdString(b), ':', vb, 6);
-  for (int i = 0; i < 6; ++i)
-    if (va[i] != vb[i])
-      return false;
-  return true;
+std::array<int, 6> MACAddressNumbers(const QString& text) {
+  std::array<int, 6> v{};
+  ScanHexNumbers(CStringToStdString(text), ':', v.data(), 6);
+  return v;
 }
+
+bool IsSameMACAddress(const QString& a, const QString& b) { return MACAddressNumbers(a) == MACAddressNumbers(b); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,10 @@ QString NormalizeIPAddress(const QString& text);    // "%03d.%03d.%03d.%03d"
 QString FormatIPAddress(const QString& text);       // "%d.%d.%d.%d" or "0.0.0.0"
 QString FormatIPLastOctets(const QString& text);    // ".%03d.%03d"
 bool IsSameMACAddress(const QString& a, const QString& b);
+// The numbers the two comparisons above compare, for keying addresses in a table: two texts
+// compare equal exactly when their numbers do.
+std::array<int, 4> IPAddressNumbers(const QString& text);
+std::array<int, 6> MACAddressNumbers(const QString& text);
 
 // The scanf-style readers behind the address helpers: each fills up to `count` numbers
 // separated by `sep` and leaves the numbers it does not reach untouched.

@@ -5,6 +5,7 @@
 // against the current table or list first.
 #include "ipswitch/ipswitcher.h"
 
+#include "core/keyindex.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -58,6 +59,26 @@ void Pull(IODeviceInfo& e, const QString& name, const QString& address, bool& ch
   }
 }
 
+// Positions 0 to count - 1 by the six numbers of the MAC address that `mac(position)` points
+// to (none: the position is left out).
+template <typename MacAt>
+CKeyIndex<MACNumbers> IndexByMAC(int count, MacAt mac) {
+  CKeyIndex<MACNumbers> index;
+  for (int k = 0; k < count; ++k)
+    if (const QString* text = mac(k))
+      index.Add(MACAddressNumbers(*text), k);
+  return index;
+}
+
+// The found NV540 units of one list by their MAC address as read.
+template <typename UnitAt>
+CKeyIndex<MACNumbers> IndexUnitsByMAC(int count, UnitAt unitAt) {
+  return IndexByMAC(count, [&](int k) -> const QString* {
+    const CSDevice* unit = unitAt(k);
+    return unit ? &unit->m_Dev.m_strMAC : nullptr;
+  });
+}
+
 template <typename Record>
 int Used(const std::vector<Record>& table, int count) {
   return std::clamp(count, 0, static_cast<int>(table.size()));
@@ -97,11 +118,11 @@ void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
     for (int m = 0; m < m_host->DecoderCount(); ++m)
       if (CSDevice* u = m_host->DecoderAt(m))
         u->m_nFlags &= ~CSDevice::kFlagInUse;
+    const CKeyIndex<MACNumbers> encoders =
+        IndexUnitsByMAC(m_host->EncoderCount(), [&](int m) { return m_host->EncoderAt(m); });
     for (auto& in : sw.m_Inputs)
-      for (int m = 0; m < m_host->EncoderCount(); ++m) {
+      for (int m : encoders.At(MACAddressNumbers(in->m_strMAC))) {
         CSDevice* unit = m_host->EncoderAt(m);
-        if (!unit || !IsSameMACAddress(unit->m_Dev.m_strMAC, in->m_strMAC))
-          continue;
         if (!sw.m_pLinkedUnit)
           sw.m_pLinkedUnit = unit;
         in->m_nIndex = m;
@@ -111,11 +132,11 @@ void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
           Pull(*in, unit->m_Dev.m_strName, unit->m_Dev.m_strIP, changed);
       }
     SendInputSystemIds(sw);
+    const CKeyIndex<MACNumbers> decoders =
+        IndexUnitsByMAC(m_host->DecoderCount(), [&](int m) { return m_host->DecoderAt(m); });
     for (auto& out : sw.m_Outputs)
-      for (int m = 0; m < m_host->DecoderCount(); ++m) {
+      for (int m : decoders.At(MACAddressNumbers(out->m_strMAC))) {
         CSDevice* unit = m_host->DecoderAt(m);
-        if (!unit || !IsSameMACAddress(unit->m_Dev.m_strMAC, out->m_strMAC))
-          continue;
         if (!sw.m_pLinkedUnit) {
           sw.m_pLinkedUnit = unit;
           const QString title = sw.m_strModel + QString::fromLatin1(kTitleMiddle) +
@@ -154,14 +175,19 @@ void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
       if (linked)
         Pull(e, record.Name, record.IPAddress, changed);
     };
+    // Every record with the entry's MAC, in table order, found through an index of the table.
+    const CKeyIndex<MACNumbers> txByMAC = IndexByMAC(txCount, [&](int r) {
+      return &engine.Transmitters[static_cast<size_t>(r)].MACAddress;
+    });
     for (auto& in : sw.m_Inputs)
-      for (int r = 0; r < txCount; ++r)
-        if (IsSameMACAddress(engine.Transmitters[static_cast<size_t>(r)].MACAddress, in->m_strMAC))
-          bind(*in, engine.Transmitters[static_cast<size_t>(r)], r, true);
+      for (int r : txByMAC.At(MACAddressNumbers(in->m_strMAC)))
+        bind(*in, engine.Transmitters[static_cast<size_t>(r)], r, true);
+    const CKeyIndex<MACNumbers> rxByMAC = IndexByMAC(rxCount, [&](int r) {
+      return &engine.Receivers[static_cast<size_t>(r)].MACAddress;
+    });
     for (auto& out : sw.m_Outputs)
-      for (int r = 0; r < rxCount; ++r)
-        if (IsSameMACAddress(engine.Receivers[static_cast<size_t>(r)].MACAddress, out->m_strMAC))
-          bind(*out, engine.Receivers[static_cast<size_t>(r)], r, false);
+      for (int r : rxByMAC.At(MACAddressNumbers(out->m_strMAC)))
+        bind(*out, engine.Receivers[static_cast<size_t>(r)], r, false);
   }
 
   if (changed) {
@@ -176,16 +202,19 @@ void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
     return;
   const bool linked = sw.m_bLinked > 0;
   bool changed = false;
-  // The entry follows the endpoint at its own index, once any endpoint carries its MAC.
+  // The entry follows the endpoint at its own index, once any endpoint carries its MAC (a
+  // second such endpoint would pull the same values again).
   auto walk = [&](Entries& list, int count, auto mac, auto name, auto address) {
-    for (auto& e : list)
-      for (int k = 0; k < count; ++k) {
-        if (!IsSameMACAddress(mac(k), e->m_strMAC))
-          continue;
-        const int at = e->m_nIndex;
-        if (at >= 0 && at < count && linked)
-          Pull(*e, name(at), address(at), changed);
-      }
+    CKeyIndex<MACNumbers> byMAC;
+    for (int k = 0; k < count; ++k)
+      byMAC.Add(MACAddressNumbers(mac(k)), k);
+    for (auto& e : list) {
+      if (byMAC.At(MACAddressNumbers(e->m_strMAC)).empty())
+        continue;
+      const int at = e->m_nIndex;
+      if (at >= 0 && at < count && linked)
+        Pull(*e, name(at), address(at), changed);
+    }
   };
   if (sw.m_nKind == KIND_NV540_SWITCHER) {
     auto unitWalk = [&](Entries& list, int count, auto unitAt) {

@@ -7,6 +7,7 @@
 #include "network/ipcommandengine.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace ipswitch;
@@ -15,10 +16,33 @@ namespace {
 
 constexpr int kNoKey = 10000;  // no encoder qualifies as the source yet
 
-// Exchange sort by address, as the tables were always sorted: positions change in place.
+// Exchange sort by address, as the tables were always sorted: positions change in place. Where
+// every address differs, any sort gives its order, and a site of 2048 units takes two million
+// comparisons by exchange: then the addresses are read once and sorted as numbers.
 template <typename Record>
 void SortByAddress(std::vector<Record>& table, int count) {
   const int n = std::clamp(count, 0, static_cast<int>(table.size()));
+  using Key = std::array<uint32_t, 4>;  // the numbers IsIPAddressLess compares, as it compares them
+  std::vector<std::pair<Key, int>> keys(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const std::array<int, 4> v = IPAddressNumbers(table[static_cast<size_t>(i)].IPAddress);
+    keys[static_cast<size_t>(i)] = {{static_cast<uint32_t>(v[0]), static_cast<uint32_t>(v[1]),
+                                     static_cast<uint32_t>(v[2]), static_cast<uint32_t>(v[3])},
+                                    i};
+  }
+  std::sort(keys.begin(), keys.end());
+  const bool distinct = std::adjacent_find(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+                          return a.first == b.first;
+                        }) == keys.end();
+  if (distinct) {
+    std::vector<Record> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& k : keys)
+      sorted.push_back(std::move(table[static_cast<size_t>(k.second)]));
+    std::move(sorted.begin(), sorted.end(), table.begin());
+    return;
+  }
+  // Records that share an address keep the order the exchanges leave them in.
   for (int a = 0; a + 1 < n; ++a)
     for (int b = a + 1; b < n; ++b)
       if (IsIPAddressLess(table[static_cast<size_t>(b)].IPAddress, table[static_cast<size_t>(a)].IPAddress))

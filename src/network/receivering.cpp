@@ -2,10 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
+// A message of all zero bytes is an empty slot, so zeroed memory holds the ring's slots as
+// constructed.
+static_assert(std::is_trivially_copyable_v<ReceivedMessage> && std::is_trivially_destructible_v<ReceivedMessage>);
+
+CSlotRing::CSlotRing(uint32_t count)
+    : m_slotCount(count < 2 ? 2u : count),
+      m_slots(static_cast<ReceivedMessage*>(std::calloc(m_slotCount, sizeof(ReceivedMessage)))) {
+  if (!m_slots)
+    throw std::bad_alloc();
+}
 
 bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort) {
   const uint32_t write = m_write.load(std::memory_order_relaxed);
-  const uint32_t next = (write + 1) % kSlotCount;
+  const uint32_t next = (write + 1) % Slots();
   if (next == m_read.load(std::memory_order_acquire)) {
     m_dropped.fetch_add(1, std::memory_order_relaxed);
     return false;
@@ -28,7 +41,7 @@ size_t CSlotRing::Take(std::vector<ReceivedMessage>& out, size_t max) {
   size_t n = 0;
   while (read != write && n < max) {
     out.push_back(m_slots[read]);
-    read = (read + 1) % kSlotCount;
+    read = (read + 1) % Slots();
     ++n;
   }
   // The slots are given back once, after the copies: a worker waits for room only when the
@@ -41,7 +54,7 @@ size_t CSlotRing::Take(std::vector<ReceivedMessage>& out, size_t max) {
 }
 
 bool CSlotRing::IsFull() const {
-  const uint32_t next = (m_write.load(std::memory_order_relaxed) + 1) % kSlotCount;
+  const uint32_t next = (m_write.load(std::memory_order_relaxed) + 1) % Slots();
   return next == m_read.load(std::memory_order_seq_cst);
 }
 
@@ -52,7 +65,7 @@ bool CSlotRing::IsEmpty() const {
 size_t CSlotRing::Count() const {
   const uint32_t w = m_write.load(std::memory_order_acquire);
   const uint32_t r = m_read.load(std::memory_order_acquire);
-  return (w + kSlotCount - r) % kSlotCount;
+  return (w + Slots() - r) % Slots();
 }
 
 void CSlotRing::Reset() {

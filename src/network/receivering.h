@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,11 +78,14 @@ struct ReceivedMessage {
   uint16_t peerPort = 0;
 };
 
-// Slot ring: one message per 128-byte slot. Holds at most 255 messages (one slot stays free
-// so that full and empty differ). Datagrams that find it full are dropped and counted; a
-// stream's worker checks IsFull first and waits for room instead (ArmRoomSignal).
+// Slot ring: one message per 128-byte slot. Holds one message less than its slots, 255 by
+// default (one slot stays free so that full and empty differ). Datagrams that find it full are
+// dropped and counted; a stream's worker checks IsFull first and waits for room instead
+// (ArmRoomSignal).
 class CSlotRing {
 public:
+  explicit CSlotRing(uint32_t count = kSlotCount);
+
   // Worker side. False when the ring is full: the message is dropped and counted.
   bool Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort);
   bool IsFull() const;
@@ -107,7 +112,14 @@ public:
   void Reset();
 
 private:
-  std::array<ReceivedMessage, kSlotCount> m_slots{};
+  uint32_t Slots() const { return m_slotCount; }
+  struct Free {
+    void operator()(ReceivedMessage* p) const { std::free(p); }
+  };
+
+  // Zeroed pages from the system: a large ring costs memory only as far as it has been filled.
+  uint32_t m_slotCount;
+  std::unique_ptr<ReceivedMessage[], Free> m_slots;
   std::atomic<uint32_t> m_write{0};  // next slot to fill, advanced only by the worker
   std::atomic<uint32_t> m_read{0};   // next slot to take, advanced only by the reader
   std::atomic<uint64_t> m_dropped{0};

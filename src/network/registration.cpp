@@ -1,17 +1,53 @@
 #include "network/registration.h"
 
+#include "core/keyindex.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 using namespace registration;
 
 namespace {
 
 QString L(const char* text) { return QString::fromLatin1(text); }
+
+using IPKey = std::array<int, 4>;
+
+// The index of the MAC addresses that are known.
+void AddKnownMAC(CKeyIndex<MACNumbers>& index, const QString& mac, int position) {
+  const MACNumbers key = MACAddressNumbers(mac);
+  if (IsKnownMAC(key))
+    index.Add(key, position);
+}
+
+std::span<const int> KnownAfter(const CKeyIndex<MACNumbers>& index, const MACNumbers& mac, int after) {
+  return IsKnownMAC(mac) ? index.After(mac, after) : std::span<const int>{};
+}
+
+// Walks several ascending position lists together: `visit(list, position)` for every entry,
+// by position, and for one position in the order of the lists.
+template <size_t N, typename Visit>
+void MergeByPosition(std::array<std::span<const int>, N> lists, Visit visit) {
+  std::array<size_t, N> at{};
+  for (;;) {
+    int next = -1;
+    for (size_t l = 0; l < N; ++l)
+      if (at[l] < lists[l].size() && (next < 0 || lists[l][at[l]] < next))
+        next = lists[l][at[l]];
+    if (next < 0)
+      return;
+    for (size_t l = 0; l < N; ++l)
+      if (at[l] < lists[l].size() && lists[l][at[l]] == next) {
+        visit(static_cast<int>(l), next);
+        ++at[l];
+      }
+  }
+}
 
 }  // namespace
 
@@ -103,54 +139,81 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
   }
 }
 
+// Each pair with a clash is found through an index of its key, never by comparing every pair:
+// a site of 2048 units has two million pairs. The lines come in the order of the pairs all
+// the same: by the first record, then by the second, and for one pair address, MAC, group.
 void CDeviceRegistration::ReportClashes(const CIPCommandEngine& engine) {
   auto clash = [&](const QString& head, const QString& first, const QString& second) {
     AddTimed(head + L(kSeparator) + first + L(kJoiner) + second + QStringLiteral("\r\n"));
   };
   const int tx = std::clamp(engine.TransmitterCount, 0, static_cast<int>(engine.Transmitters.size()));
   const int rx = std::clamp(engine.ReceiverCount, 0, static_cast<int>(engine.Receivers.size()));
+  auto txAt = [&](int i) -> const IPTransmitterInfo& { return engine.Transmitters[static_cast<size_t>(i)]; };
+  auto rxAt = [&](int i) -> const IPReceiverInfo& { return engine.Receivers[static_cast<size_t>(i)]; };
+
+  CKeyIndex<IPKey> txByIP, rxByIP;
+  CKeyIndex<MACNumbers> txByMAC, rxByMAC;
+  CKeyIndex<int> txByGroup;
   for (int i = 0; i < tx; ++i) {
-    const IPTransmitterInfo& a = engine.Transmitters[static_cast<size_t>(i)];
-    if (a.IPAddress.isEmpty())
-      continue;
-    for (int j = i + 1; j < tx; ++j) {
-      const IPTransmitterInfo& b = engine.Transmitters[static_cast<size_t>(j)];
-      if (IsSameIPAddress(a.IPAddress, b.IPAddress))
-        clash(L(kSameIP) + a.IPAddress, a.Name, b.Name);
-      if (IsSameMACAddress(a.MACAddress, b.MACAddress))
-        clash(L(kSameMAC) + a.MACAddress, a.Name, b.Name);
-      if (b.GroupID != 0 && a.GroupID == b.GroupID)
-        clash(L(kSameGroup) + QString::number(a.GroupID), a.Name, b.Name);
-    }
-    for (int k = 0; k < rx; ++k) {
-      const IPReceiverInfo& b = engine.Receivers[static_cast<size_t>(k)];
-      if (IsSameIPAddress(a.IPAddress, b.IPAddress))
-        clash(L(kSameIP) + a.IPAddress, a.Name, b.Name);
-      if (IsSameMACAddress(a.MACAddress, b.MACAddress))
-        clash(L(kSameMAC) + a.MACAddress, a.Name, b.Name);
-    }
+    txByIP.Add(IPAddressNumbers(txAt(i).IPAddress), i);
+    AddKnownMAC(txByMAC, txAt(i).MACAddress, i);
+    if (txAt(i).GroupID != 0)
+      txByGroup.Add(txAt(i).GroupID, i);
   }
   for (int i = 0; i < rx; ++i) {
-    const IPReceiverInfo& a = engine.Receivers[static_cast<size_t>(i)];
+    rxByIP.Add(IPAddressNumbers(rxAt(i).IPAddress), i);
+    AddKnownMAC(rxByMAC, rxAt(i).MACAddress, i);
+  }
+
+  for (int i = 0; i < tx; ++i) {
+    const IPTransmitterInfo& a = txAt(i);
     if (a.IPAddress.isEmpty())
       continue;
-    for (int j = i + 1; j < rx; ++j) {
-      const IPReceiverInfo& b = engine.Receivers[static_cast<size_t>(j)];
-      if (IsSameIPAddress(a.IPAddress, b.IPAddress))
-        clash(L(kSameIP) + a.IPAddress, a.Name, b.Name);
-      if (IsSameMACAddress(a.MACAddress, b.MACAddress))
-        clash(L(kSameMAC) + a.MACAddress, a.Name, b.Name);
-    }
+    const IPKey ip = IPAddressNumbers(a.IPAddress);
+    const MACNumbers mac = MACAddressNumbers(a.MACAddress);
+    MergeByPosition<3>({txByIP.After(ip, i), KnownAfter(txByMAC, mac, i), txByGroup.After(a.GroupID, i)},
+                       [&](int which, int j) {
+                         const QString& other = txAt(j).Name;
+                         if (which == 0)
+                           clash(L(kSameIP) + a.IPAddress, a.Name, other);
+                         else if (which == 1)
+                           clash(L(kSameMAC) + a.MACAddress, a.Name, other);
+                         else
+                           clash(L(kSameGroup) + QString::number(a.GroupID), a.Name, other);
+                       });
+    MergeByPosition<2>({rxByIP.After(ip, -1), KnownAfter(rxByMAC, mac, -1)}, [&](int which, int k) {
+      clash(L(which == 0 ? kSameIP : kSameMAC) + (which == 0 ? a.IPAddress : a.MACAddress), a.Name, rxAt(k).Name);
+    });
   }
+  for (int i = 0; i < rx; ++i) {
+    const IPReceiverInfo& a = rxAt(i);
+    if (a.IPAddress.isEmpty())
+      continue;
+    MergeByPosition<2>({rxByIP.After(IPAddressNumbers(a.IPAddress), i),
+                        KnownAfter(rxByMAC, MACAddressNumbers(a.MACAddress), i)},
+                       [&](int which, int j) {
+                         clash(L(which == 0 ? kSameIP : kSameMAC) + (which == 0 ? a.IPAddress : a.MACAddress), a.Name,
+                               rxAt(j).Name);
+                       });
+  }
+
   const DeviceList& c = m_lists.controllers;
-  for (size_t i = 0; i < c.size(); ++i)
-    for (size_t j = i + 1; j < c.size(); ++j) {
-      const QString model = DeviceModelText(c[i]->m_nKind);
-      if (IsSameIPAddress(c[i]->m_Dev.m_strIP, c[j]->m_Dev.m_strIP))
-        clash(model + QStringLiteral(": Same IP Address:") + c[i]->m_Dev.m_strIP, c[i]->m_Edit.m_strName,
-              c[j]->m_Edit.m_strName);
-      if (IsSameMACAddress(c[i]->m_Dev.m_strMAC, c[j]->m_Dev.m_strMAC))
-        clash(model + QStringLiteral(": Same MAC Address:") + c[i]->m_Dev.m_strMAC, c[i]->m_Edit.m_strName,
-              c[j]->m_Edit.m_strName);
-    }
+  CKeyIndex<IPKey> byIP;
+  CKeyIndex<MACNumbers> byMAC;
+  for (size_t i = 0; i < c.size(); ++i) {
+    byIP.Add(IPAddressNumbers(c[i]->m_Dev.m_strIP), static_cast<int>(i));
+    AddKnownMAC(byMAC, c[i]->m_Dev.m_strMAC, static_cast<int>(i));
+  }
+  for (size_t i = 0; i < c.size(); ++i) {
+    const CSDevice& a = *c[i];
+    const QString model = DeviceModelText(a.m_nKind);
+    const int at = static_cast<int>(i);
+    MergeByPosition<2>({byIP.After(IPAddressNumbers(a.m_Dev.m_strIP), at),
+                        KnownAfter(byMAC, MACAddressNumbers(a.m_Dev.m_strMAC), at)},
+                       [&](int which, int j) {
+                         const QString head = which == 0 ? QStringLiteral(": Same IP Address:") + a.m_Dev.m_strIP
+                                                         : QStringLiteral(": Same MAC Address:") + a.m_Dev.m_strMAC;
+                         clash(model + head, a.m_Edit.m_strName, c[static_cast<size_t>(j)]->m_Edit.m_strName);
+                       });
+  }
 }

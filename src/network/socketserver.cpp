@@ -94,6 +94,9 @@ void CSocketServer::Start() {
       m_bindFailure = {m_udpListen.port, error};
     return;
   }
+  // Room in the system's buffer for a burst that comes while the worker waits for the CPU
+  // (as much as the system grants).
+  qxms::net::SetReceiveBuffer(udp, kReplyBufferBytes);
   m_running = m_udp.Start(std::move(udp), &m_ring, &m_storeLock, m_window, qxms::WM_IPTV_REPLY,
                           qxms::WM_IPTV_SOCKET_ERROR);
   if (!m_running)

@@ -70,6 +70,7 @@ class CSocketServer {
 public:
   static constexpr uint16_t kCommandPort = 9001;  // TCP replies
   static constexpr uint16_t kScanPort = 9002;     // UDP replies
+  static constexpr int kReplyBufferBytes = 4 << 20;  // the UDP socket's buffer asked for
   static constexpr int kSendTimeoutMs = 1000;     // writability wait of SendTcp
   static constexpr int kMaxConnections = 16;      // reply connections served at once
   static constexpr int kMaxConnectionsPerPeer = 2;  // of them from one address (a unit needs one or two)
@@ -144,7 +145,10 @@ private:
   qxms::net::Endpoint m_tcpListen{0, kCommandPort};
   qxms::net::Endpoint m_udpListen{0, kScanPort};
   uint32_t m_broadcastSource = 0;
-  CSlotRing m_ring;
+  // A scan's replies come as one burst from every unit (both tables full: 2048) while the
+  // window registers them; the ring holds such a burst whole.
+  static constexpr uint32_t kReplySlots = 4096;
+  CSlotRing m_ring{kReplySlots};
   std::mutex m_storeLock;  // the accept and UDP workers share the ring
   CUdpReceiveLoop m_udp;
   qxms::net::Socket m_listener;

@@ -158,6 +158,13 @@ Socket OpenUdp(const Endpoint& bind, bool broadcast, bool reuse, int* error) {
   return s;
 }
 
+int SetReceiveBuffer(const Socket& socket, int bytes) {
+  ::setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  int granted = 0;
+  socklen_t size = sizeof granted;
+  return ::getsockopt(socket.Fd(), SOL_SOCKET, SO_RCVBUF, &granted, &size) == 0 ? granted : 0;
+}
+
 Socket TcpListen(const Endpoint& bind, int backlog, int* error) {
   Socket s(NewSocket(SOCK_STREAM));
   if (!s.IsValid()) {

@@ -68,6 +68,8 @@ WaitResult WaitReadable(const Socket& socket, const Waker& waker, int timeoutMs 
 Socket OpenUdp(const Endpoint& bind, bool broadcast, bool reuse, int* error = nullptr);
 // A TCP listener bound to the endpoint.
 Socket TcpListen(const Endpoint& bind, int backlog, int* error = nullptr);
+// Asks for a receive buffer of `bytes` (the system may grant less); the size granted.
+int SetReceiveBuffer(const Socket& socket, int bytes);
 // Connects within the time-out; on failure the socket is closed and an invalid one returned.
 // The all-zero address is refused here, as it is by SendDatagram.
 // `from` (address 0: any) binds the local side first, as a simulated unit does.

@@ -328,6 +328,9 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   engine.TransmitterCount = 1;
   engine.Receivers[3].Name = "not in use";
   frame.RefreshDevicesTree();  // what the engine calls after each registration
+  EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
+  frame.RefreshDevicesTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 2000));
 
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);

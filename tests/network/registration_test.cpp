@@ -137,6 +137,24 @@ TEST(Registration, ClashLinesByteForByte) {
       {{{"", "00:00:00:00:00:07", 1, "X"}},
        {{"127.0.0.9", "00:00:00:00:00:08", 3, "R"}, {"127.0.0.9", "00:00:00:00:00:09", 3, "S"}},
        "T NV6200/NV070: Same IP Address:127.0.0.9 - \"R\" and \"S\r\n"},
+      // A MAC address not yet read (empty, or six zeros) is no clash.
+      {{{"127.0.0.5", "", 0, "A"}, {"127.0.0.6", "", 0, "B"}},
+       {{"127.0.0.7", "00:00:00:00:00:00", 0, "R"}, {"127.0.0.8", "", 0, "S"}},
+       ""},
+      // By the first record, then the second; for one pair address, MAC, group.
+      {{{"10.0.0.1", "00:00:00:00:00:01", 4, "A"},
+        {"10.0.0.2", "0:0:0:0:0:1", 4, "B"},
+        {"10.0.0.1", "00:00:00:00:00:02", 4, "C"}},
+       {{"10.0.0.1", "00:00:00:00:00:01", 4, "R"}},
+       "T NV6200/NV070: Same MAC Address:00:00:00:00:00:01 - \"A\" and \"B\r\n"
+       "T NV6200/NV070: Same Group ID:4 - \"A\" and \"B\r\n"
+       "T NV6200/NV070: Same IP Address:10.0.0.1 - \"A\" and \"C\r\n"
+       "T NV6200/NV070: Same Group ID:4 - \"A\" and \"C\r\n"
+       "T NV6200/NV070: Same IP Address:10.0.0.1 - \"A\" and \"R\r\n"
+       "T NV6200/NV070: Same MAC Address:00:00:00:00:00:01 - \"A\" and \"R\r\n"
+       "T NV6200/NV070: Same Group ID:4 - \"B\" and \"C\r\n"
+       "T NV6200/NV070: Same MAC Address:0:0:0:0:0:1 - \"B\" and \"R\r\n"
+       "T NV6200/NV070: Same IP Address:10.0.0.1 - \"C\" and \"R\r\n"},
   };
   for (const Case& c : cases) {
     Registry r;
@@ -156,4 +174,22 @@ TEST(Registration, ClashLinesByteForByte) {
     r.registration.ReportClashes(r.engine);
     EXPECT_EQ(r.host.log, c.log);
   }
+}
+
+// Controllers: two relay interfaces that discovery found (no MAC address read) do not clash;
+// two devices at one address with one MAC give both lines, named by the first one's model.
+TEST(Registration, ControllerClashesKnowOnlyReadMACs) {
+  Registry r;
+  r.controllers.push_back(Discovered(KIND_RL300, "127.0.0.6"));
+  r.controllers.push_back(Discovered(KIND_RL300, "127.0.0.7"));
+  for (const char* address : {"127.0.0.8", "127.000.000.008"}) {
+    r.controllers.push_back(Discovered(KIND_HC4100, address));
+    r.controllers.back()->m_Dev.m_strMAC = "00:1C:91:00:00:08";
+  }
+  for (size_t i = 0; i < r.controllers.size(); ++i)
+    r.controllers[i]->m_Edit.m_strName = QString(QChar('A' + static_cast<int>(i)));
+  r.registration.ReportClashes(r.engine);
+  const QString model = DeviceModelText(KIND_HC4100);
+  EXPECT_EQ(r.host.log, "T " + model + ": Same IP Address:127.0.0.8 - \"C\" and \"D\r\n" + "T " + model +
+                            ": Same MAC Address:00:1C:91:00:00:08 - \"C\" and \"D\r\n");
 }

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -341,6 +342,12 @@ int main(int argc, char** argv) {
   if (units.empty()) {
     std::fprintf(stderr, "usage: sim_iptv --unit rx|tx:127.0.0.N:NAME[:silent|:late=MS|:badsum] ...\n");
     return 2;
+  }
+  // A site of thousands of units holds a listener each.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
   }
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,0 +1,34 @@
+// The positions of a table's records by one key, each list ascending: the records that share
+// a key are found without comparing every pair (a site of 2048 units has two million pairs).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <span>
+#include <vector>
+
+template <typename Key>
+class CKeyIndex {
+public:
+  // Positions are added in ascending order.
+  void Add(const Key& key, int position) { m_positions[key].push_back(position); }
+  // Every position that holds `key`.
+  std::span<const int> At(const Key& key) const {
+    const auto found = m_positions.find(key);
+    return found == m_positions.end() ? std::span<const int>{} : std::span<const int>(found->second);
+  }
+  // The positions after `after` that hold `key`.
+  std::span<const int> After(const Key& key, int after) const {
+    const std::span<const int> all = At(key);
+    return all.subspan(static_cast<size_t>(std::upper_bound(all.begin(), all.end(), after) - all.begin()));
+  }
+
+private:
+  std::map<Key, std::vector<int>> m_positions;
+};
+
+// A MAC address as the six numbers that `IsSameMACAddress` compares.
+using MACNumbers = std::array<int, 6>;
+// One not yet read (empty, read as six zeros) is no address.
+inline bool IsKnownMAC(const MACNumbers& mac) { return mac != MACNumbers{}; }
