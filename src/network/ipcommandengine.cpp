@@ -779,15 +779,31 @@ QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const 
   return line;
 }
 
+bool CIPCommandEngine::AddressCache::Matches(const QString& current, uint32_t address) {
+  // The same buffer and size is the same text: the copy held here keeps the buffer alive, and
+  // any change to the slot's text detaches it from this copy.
+  if (current.constData() != text.constData() || current.size() != text.size()) {
+    text = current;
+    numbers = IPAddressNumbers(current);
+  }
+  for (int i = 0; i < 4; ++i)
+    if (numbers[static_cast<size_t>(i)] != static_cast<int>((address >> (24 - 8 * i)) & 0xFF))
+      return false;
+  return true;
+}
+
 void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
   m.receivers.clear();
   m.transmitters.clear();
-  for (int i = 0; i < ReceiverCount; ++i)
-    if (IsSameIPAddress(Receivers[static_cast<size_t>(i)].IPAddress, address))
-      m.receivers.push_back(i);
-  for (int i = 0; i < TransmitterCount; ++i)
-    if (IsSameIPAddress(Transmitters[static_cast<size_t>(i)].IPAddress, address))
-      m.transmitters.push_back(i);
+  auto find = [address](const auto& table, int count, std::vector<AddressCache>& cache, std::vector<int>& out) {
+    if (cache.size() < static_cast<size_t>(count))
+      cache.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      if (cache[static_cast<size_t>(i)].Matches(table[static_cast<size_t>(i)].IPAddress, address))
+        out.push_back(i);
+  };
+  find(Receivers, ReceiverCount, m_receiverAddresses, m.receivers);
+  find(Transmitters, TransmitterCount, m_transmitterAddresses, m.transmitters);
 }
 
 bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {

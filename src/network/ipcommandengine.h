@@ -169,6 +169,16 @@ private:
     bool Known() const { return !receivers.empty() || !transmitters.empty(); }
   };
   void FindSender(uint32_t address, SenderMatches& matches) const;
+  // The numbers of each table slot's address, kept with a shared copy of the text they were
+  // read from: the tables are written in many places, and a write gives the slot's text a new
+  // buffer, so a slot is read again only when its text changed. Every reply looks up its
+  // sender in both tables; reading 2048 addresses for each made a large site's scan quadratic.
+  struct AddressCache {
+    QString text;
+    std::array<int, 4> numbers{};
+    bool Matches(const QString& current, uint32_t address);
+  };
+  mutable std::vector<AddressCache> m_receiverAddresses, m_transmitterAddresses;
   // What parsing one reply needs, kept by a pass for all its replies so that their
   // buffers are made once (a nested pass has its own).
   struct ParseScratch {
