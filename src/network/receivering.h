@@ -110,9 +110,10 @@ public:
   uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
   // Empties the ring; only while no worker runs.
   void Reset();
+  // How many slots it has; one stays free, so it holds one message fewer.
+  uint32_t Slots() const { return m_slotCount; }
 
 private:
-  uint32_t Slots() const { return m_slotCount; }
   struct Free {
     void operator()(ReceivedMessage* p) const { std::free(p); }
   };

@@ -463,8 +463,13 @@ TEST(SocketServer, RepliesWaitingForRoomAreStoredInArrivalOrder) {
   ReplyServer r(28);
   ASSERT_TRUE(r.server.IsListening());
   const qxms::net::Endpoint udp{r.address, r.server.BoundUdpPort()};
-  for (int i = 0; i < kSlotCount - 1; ++i)
+  // Filled in batches that the worker stores before the next, so the system's buffer never drops.
+  const uint32_t room = r.server.Ring().Slots() - 1;
+  for (uint32_t i = 0; i < room; ++i) {
     ASSERT_TRUE(SendDatagramFrom(Loopback(0, 14, 1), udp, ReplyBytes('u', 4)));
+    if (i % 256 == 255)
+      WaitUntil([&] { return r.server.Ring().Count() >= i + 1; });
+  }
   ASSERT_TRUE(WaitUntil([&] { return r.server.Ring().IsFull(); }));
   std::vector<qxms::net::Socket> units;
   for (int i = 0; i < 5; ++i) {

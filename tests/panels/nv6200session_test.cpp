@@ -92,9 +92,14 @@ protected:
   // Sends everything queued, each with time for its answer.
   void Drain() {
     for (int i = 0; i < 60 && engine.QueuedCount() > 0; ++i) {
-      const size_t before = poster.Count(qxms::WM_IPTV_REPLY);
       engine.OnCommandTimer();
-      poster.WaitFor(qxms::WM_IPTV_REPLY, before + 1, 300);
+      // A request's connects end on the sockets' worker, which posts when they have: its
+      // answer comes after that.
+      for (int t = 0; t < 150 && engine.RequestSendInFlight(); ++t) {
+        poster.WaitFor(qxms::WM_IPTV_REPLY, poster.Count(qxms::WM_IPTV_REPLY) + 1, 20);
+        engine.OnIPCommandData();
+      }
+      poster.WaitFor(qxms::WM_IPTV_REPLY, poster.Count(qxms::WM_IPTV_REPLY) + 1, 300);
       engine.OnIPCommandData();
     }
   }
