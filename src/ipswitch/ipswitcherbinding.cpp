@@ -59,6 +59,15 @@ void Pull(IODeviceInfo& e, const QString& name, const QString& address, bool& ch
   }
 }
 
+// Adds a position under its MAC address, unless the address is not yet known: a unit whose MAC
+// is not read yet is no match for a blank entry ("00:00:00:00:00:00"), which names no unit;
+// matched, a linked blank entry would send its group id to every such unit.
+void AddKnownMAC(CKeyIndex<MACNumbers>& index, const QString& mac, int position) {
+  const MACNumbers key = MACAddressNumbers(mac);
+  if (IsKnownMAC(key))
+    index.Add(key, position);
+}
+
 // Positions 0 to count - 1 by the six numbers of the MAC address that `mac(position)` points
 // to (none: the position is left out).
 template <typename MacAt>
@@ -66,7 +75,7 @@ CKeyIndex<MACNumbers> IndexByMAC(int count, MacAt mac) {
   CKeyIndex<MACNumbers> index;
   for (int k = 0; k < count; ++k)
     if (const QString* text = mac(k))
-      index.Add(MACAddressNumbers(*text), k);
+      AddKnownMAC(index, *text, k);
   return index;
 }
 
@@ -207,7 +216,7 @@ void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
   auto walk = [&](Entries& list, int count, auto mac, auto name, auto address) {
     CKeyIndex<MACNumbers> byMAC;
     for (int k = 0; k < count; ++k)
-      byMAC.Add(MACAddressNumbers(mac(k)), k);
+      AddKnownMAC(byMAC, mac(k), k);
     for (auto& e : list) {
       if (byMAC.At(MACAddressNumbers(e->m_strMAC)).empty())
         continue;

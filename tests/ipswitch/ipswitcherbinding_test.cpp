@@ -116,6 +116,30 @@ TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
   }
 }
 
+// A unit whose MAC is not read yet (empty or six zeros) is no match for an entry left blank:
+// a linked blank entry would otherwise bind it and send it the entry's group id.
+TEST_F(BindingTest, AMACNotYetReadBindsNoBlankEntry) {
+  Make(KIND_IP_SWITCHER, 1, 2);
+  sw.m_bLinked = 1;
+  sw.m_Outputs[0]->m_strMAC = "00:1C:91:00:00:04";
+  IPReceiverInfo& unread = Rx("127.0.0.5", "", 1);
+  IPReceiverInfo& zeros = Rx("127.0.0.6", "00:00:00:00:00:00", 1);
+  IPReceiverInfo& known = Rx("127.0.0.4", "00:1C:91:00:00:04", 1);
+  IPTransmitterInfo& cam = Tx("127.0.0.2", "", 1);
+  model.SyncIPSwitcher(sw);
+  EXPECT_EQ(sw.m_Inputs[0]->m_nState & 1, 0);
+  EXPECT_EQ(sw.m_Outputs[1]->m_nState & 1, 0) << "the blank entry bound a unit";
+  EXPECT_EQ(sw.m_Outputs[0]->m_nIndex, 2);
+  EXPECT_EQ(known.BindingState & 1, 1);
+  EXPECT_EQ(unread.BindingState & 1, 0);
+  EXPECT_EQ(zeros.BindingState & 1, 0);
+  EXPECT_EQ(cam.BindingState & 1, 0);
+  EXPECT_EQ(unread.GroupID, 1);
+  EXPECT_EQ(zeros.GroupID, 1);
+  for (const QString& q : Queued())
+    EXPECT_TRUE(q.startsWith("127.0.0.4 ")) << q.toStdString();
+}
+
 TEST_F(BindingTest, MissCountAboveTwentyMarksTheEntryLost) {
   Make(KIND_IP_SWITCHER, 2, 0);
   sw.m_bLinked = 0;
