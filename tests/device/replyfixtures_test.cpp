@@ -218,7 +218,9 @@ struct PrefixShare {
 };
 
 std::vector<PrefixShare> PrefixShares() {
-  constexpr qsizetype kPrefixesPerShare = 256;
+  // 48 prefixes a case keep each ctest entry of ten cases within a few seconds under the
+  // sanitizers (a prefix is parsed by every kind family).
+  constexpr qsizetype kPrefixesPerShare = 48;
   std::vector<PrefixShare> all;
   for (size_t i = 0; i < FixtureCases().size(); ++i) {
     const int shares = static_cast<int>(Fixture(FixtureCases()[i].file).size() / kPrefixesPerShare) + 1;

@@ -440,9 +440,9 @@ exec unshare -n sh -c '
                                   "unshare", "sh", "ip", "xvfb-run", "bash", "mogrify"}))
       << QStringList(found.begin(), found.end()).join(' ').toStdString();
 
-  const QString source = R"(p.start("convert", {a}); q.start(QStringLiteral("socat"), args);
+  const QString source = R"(p.start("openssl", {a}); q.start(QStringLiteral("socat"), args);
       QStandardPaths::findExecutable("in.tftpd", {"/usr/sbin"}); m.start(SimPath("/sim_controller"));)";
-  EXPECT_EQ(SourcePrograms(source), (QSet<QString>{"convert", "socat", "in.tftpd"}));
+  EXPECT_EQ(SourcePrograms(source), (QSet<QString>{"openssl", "socat", "in.tftpd"}));
   EXPECT_EQ(InstalledBy("  command -v x || apt-get install -y -qq --no-install-recommends \\\n    openbox imagemagick >/dev/null\n"),
             (QSet<QString>{"openbox", "imagemagick"}));
   EXPECT_EQ(Missing("t", {"convert", "grep", "frob"}, {}),
