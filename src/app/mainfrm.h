@@ -466,6 +466,7 @@ public:
   bool ConfirmSaveSwitcher() override { return m_IPMatrix.ConfirmSaveSwitcher(); }
   void CloseScanLinks(bool keepConfiguration, bool allSlots) override;
   void CloseCommandSockets() override { m_CommandSockets.Close(); }
+  CSocketServer& CommandSockets() { return m_CommandSockets; }
   bool GetLocalAddresses(QStringList& addresses) override;
   int ChooseNetwork(const QStringList& addresses, int preselected) override;
   void ShowScanError(const QString& text, const QString& caption) override;

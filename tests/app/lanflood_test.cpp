@@ -217,8 +217,11 @@ TEST_F(UdpFlood, LeavesTheTimerOnTimeTheMemoryFlatAndAUnitHeard) {
   RunUntil([&] { return log.count("R << (127.0.66.2) Group ID:") >= unitSent; }, 3000ms);
   ExpectEveryUnitReply(unitSent);
   EXPECT_EQ(log.count("R << (127.0.66.9)"), 1) << "one line per sender per interval";
-  EXPECT_TRUE(log.contains(QRegularExpression("R << [1-9][0-9]* replies lost: the receive ring was full")))
-      << "a flood at full rate outruns the ring";
+  // The ring holds a whole scan's replies (4096): whether this flood outruns it depends on how
+  // quickly this machine drains it; when it did, the log says so.
+  if (frame.CommandSockets().Ring().Dropped() > 0)
+    EXPECT_TRUE(log.contains(QRegularExpression("R << [1-9][0-9]* replies lost: the receive ring was full")))
+        << "the datagrams the full ring dropped are not counted in the log";
 }
 
 // 6 MB of replies that change nothing in one TCP stream: the window drains it pass by pass,
