@@ -285,7 +285,9 @@ DockTarget CDockingContext::MakeTarget(DockTarget::Kind kind, PaneSide side, CDo
     const QRect area = ScreenArea();
     const int room = Horizontal(side) ? area.width() : area.height();
     const int extent = Horizontal(side) ? size.width() : size.height();
-    t.rect = EdgePart(area, side, std::clamp(extent, std::min(kMinExtent, room), std::max(1, room / 2)));
+    // At most half the room; in a very short window that half is below the least extent.
+    const int most = std::max(1, room / 2);
+    t.rect = EdgePart(area, side, std::clamp(extent, std::min(kMinExtent, most), most));
     break;
   }
   case DockTarget::PaneEdge: {
@@ -377,7 +379,6 @@ void CDockingContext::ShowStickers(CDockingPane* cross) {
     CDockingSticker* sticker = m_FrameStickers[Index(side)].get();
     sticker->move(frameAt[Index(side)]);
     sticker->show();
-    sticker->raise();
   }
   if (!cross) {
     m_pCentreSticker->hide();
@@ -388,7 +389,6 @@ void CDockingContext::ShowStickers(CDockingPane* cross) {
   const QPoint c = ScreenRectOf(cross).center() - QPoint(s / 2, s / 2);
   m_pCentreSticker->move(c);
   m_pCentreSticker->show();
-  m_pCentreSticker->raise();
   const int step = s + gap;
   const QPoint sideAt[] = {{-step, 0}, {step, 0}, {0, -step}, {0, step}};
   for (PaneSide side : kSides) {
@@ -400,7 +400,6 @@ void CDockingContext::ShowStickers(CDockingPane* cross) {
     }
     sticker->move(c + sideAt[Index(side)]);
     sticker->show();
-    sticker->raise();
   }
 }
 
