@@ -2,6 +2,9 @@
 // a key are found without comparing every pair (a site of 2048 units has two million pairs).
 #pragma once
 
+#include "core/texthelpers.h"
+
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -32,3 +35,10 @@ private:
 using MACNumbers = std::array<int, 6>;
 // One not yet read (empty, read as six zeros) is no address.
 inline bool IsKnownMAC(const MACNumbers& mac) { return mac != MACNumbers{}; }
+
+// Adds `position` under `mac` when the address is known: one not yet read matches nothing.
+inline void AddKnownMAC(CKeyIndex<MACNumbers>& index, const QString& mac, int position) {
+  const MACNumbers key = MACAddressNumbers(mac);
+  if (IsKnownMAC(key))
+    index.Add(key, position);
+}

@@ -161,12 +161,8 @@ uint8_t CSDevice::OnDownloadStep(int code, int port) {
 
   if (!changed || !m_pOwner)
     return changed ? 1 : 0;
-  if (identity) {
-    RetitlePanel();
-    m_pOwner->RefreshProjectView();
-    m_pOwner->RefreshIPSwitcher();
-    m_pOwner->InvalidateCanvas();
-  }
+  if (identity)
+    RefreshViews();
   m_pOwner->ShowDevicePropertiesIfSelected(this);
   return 1;
 }

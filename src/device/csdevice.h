@@ -339,6 +339,9 @@ public:
   void RefreshPanel();
   // The panel's title again, after the name or the address changed.
   void RetitlePanel();
+  // A new name or address shows in the panel's title, the project tree, the IP switcher and the
+  // canvas.
+  void RefreshViews();
   // Keeps the panel project the canvas now shows for this device and has the panel logic fit it.
   void FitPanelToDevice(CDeviceProject* project);
   void FillIPSwitcherLists();

@@ -529,11 +529,9 @@ QString KnownModel(const CSDevice& d) {
 // takes only an image named for its kind's model or the model it reported itself (a Tar4x4
 // reports its own name and runs the Tar8x8 image); the names' case does not count.
 bool ModelFits(const CSDevice& d, const QString& imageModel) {
-  if (KnownModel(d).isEmpty())
-    return true;
+  const QString known = KnownModel(d);
   const auto same = [&](const QString& model) { return model.compare(imageModel, Qt::CaseInsensitive) == 0; };
-  const QString byKind = DeviceModelText(d.m_nKind);
-  return (byKind != QLatin1String("unknown") && same(byKind)) || same(d.m_strModel);
+  return known.isEmpty() || same(known) || same(d.m_strModel);
 }
 
 QString WrongModelText(const CSDevice& d, const QString& imageModel) {

@@ -45,17 +45,6 @@ void ShowAgain(CSDevice& d) {
     d.m_pOwner->ShowDevicePropertiesIfSelected(&d);
 }
 
-// A new name or address shows in the panel's title, the project tree, the IP switcher and the
-// canvas.
-void RefreshViewsOf(CSDevice& d) {
-  if (!d.m_pOwner)
-    return;
-  d.RetitlePanel();
-  d.m_pOwner->RefreshProjectView();
-  d.m_pOwner->RefreshIPSwitcher();
-  d.m_pOwner->InvalidateCanvas();
-}
-
 }  // namespace
 
 // --- requests ------------------------------------------------------------------------------
@@ -185,7 +174,7 @@ void CSDevice::TakeStatusReport(const QString& reply) {
   if (!IsSameString(m_Dev.m_strMAC, mac))
     m_Edit.m_strMAC = m_Dev.m_strMAC;
   if (shown() != before)
-    RefreshViewsOf(*this);
+    RefreshViews();
 }
 
 void CSDevice::ResetLinkIdleTicks() {
@@ -203,7 +192,7 @@ void CSDevice::SetNameFromReply(const QString& text) {
   m_Edit.m_strName = name;
   m_Dev.m_strName = name;
   if (changed)
-    RefreshViewsOf(*this);
+    RefreshViews();
   ShowAgain(*this);
 }
 
@@ -247,7 +236,7 @@ void CSDevice::SetIPFromHex(const QString& hex) {
   m_Edit.m_strIP = ip;
   m_Dev.m_strIP = ip;
   if (changed)
-    RefreshViewsOf(*this);
+    RefreshViews();
   ShowAgain(*this);
 }
 
@@ -400,4 +389,13 @@ void CSDevice::SetPortParity(int port, int value) {
 void CSDevice::SetPortStopBits(int port, int value) {
   if (StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, value))
     ShowAgain(*this);
+}
+
+void CSDevice::RefreshViews() {
+  if (!m_pOwner)
+    return;
+  RetitlePanel();
+  m_pOwner->RefreshProjectView();
+  m_pOwner->RefreshIPSwitcher();
+  m_pOwner->InvalidateCanvas();
 }

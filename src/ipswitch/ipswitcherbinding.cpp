@@ -59,17 +59,10 @@ void Pull(IODeviceInfo& e, const QString& name, const QString& address, bool& ch
   }
 }
 
-// Adds a position under its MAC address, unless the address is not yet known: a unit whose MAC
+// Positions 0 to count - 1 by the six numbers of the MAC address that `mac(position)` points
+// to (none: the position is left out). A MAC not yet known is left out too: a unit whose MAC
 // is not read yet is no match for a blank entry ("00:00:00:00:00:00"), which names no unit;
 // matched, a linked blank entry would send its group id to every such unit.
-void AddKnownMAC(CKeyIndex<MACNumbers>& index, const QString& mac, int position) {
-  const MACNumbers key = MACAddressNumbers(mac);
-  if (IsKnownMAC(key))
-    index.Add(key, position);
-}
-
-// Positions 0 to count - 1 by the six numbers of the MAC address that `mac(position)` points
-// to (none: the position is left out).
 template <typename MacAt>
 CKeyIndex<MACNumbers> IndexByMAC(int count, MacAt mac) {
   CKeyIndex<MACNumbers> index;
@@ -584,11 +577,6 @@ void CIPSwitcher::RefreshAllSwitchers() {
 
 namespace {
 
-// A MAC address a unit has reported: an empty or blank one is none and matches nothing.
-bool IsReportedMAC(const QString& mac) {
-  return !mac.trimmed().isEmpty() && !IsSameMACAddress(mac, QString::fromLatin1(kBlankMAC));
-}
-
 // The group of a record whose group has been read (or set and answered since).
 template <typename Record>
 bool GroupKnown(const Record& record) {
@@ -603,6 +591,11 @@ void CIPSwitcher::TakeReportedGroups() {
   CIPCommandEngine& engine = m_host->IPEngine();
   const int txCount = Used(engine.Transmitters, engine.TransmitterCount);
   const int rxCount = Used(engine.Receivers, engine.ReceiverCount);
+  // Every group reply comes here: the receivers are found by MAC through one index, not by
+  // comparing every output with every receiver.
+  const CKeyIndex<MACNumbers> rxByMAC = IndexByMAC(rxCount, [&](int r) {
+    return &engine.Receivers[static_cast<size_t>(r)].MACAddress;
+  });
   for (int i = 0; i < m_host->SwitcherCount(); ++i) {
     CSDevice* sw = m_host->SwitcherAt(i);
     if (!sw || i == kScanNV540Switcher || sw->m_nKind == KIND_NV540_SWITCHER)
@@ -624,12 +617,15 @@ void CIPSwitcher::TakeReportedGroups() {
           take(*sw->m_Outputs[p], engine.Receivers[static_cast<size_t>(p)].GroupID);
     } else {
       // A configuration numbers its inputs itself; an output shows what its receiver reports.
-      for (auto& out : sw->m_Outputs)
-        for (int r = 0; out && r < rxCount; ++r) {
+      for (auto& out : sw->m_Outputs) {
+        if (!out)
+          continue;
+        for (int r : rxByMAC.At(MACAddressNumbers(out->m_strMAC))) {
           const IPReceiverInfo& record = engine.Receivers[static_cast<size_t>(r)];
-          if (GroupKnown(record) && IsReportedMAC(record.MACAddress) && IsSameMACAddress(record.MACAddress, out->m_strMAC))
+          if (GroupKnown(record))
             take(*out, record.GroupID);
         }
+      }
     }
     if (changed)
       m_host->ShowRoutes(*sw);

@@ -937,7 +937,7 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
   else
     applyTo(Transmitters, txMatches, SelectedTx, TxReadMask, TxHoldMask, ApplyTransmitter,
             [&](int i) { m_host->ShowTransmitterProperties(i); }, m_readFollowed[1], "transmitter");
-  if (command == 20)
+  if (command == iptv::kGetGroupId + 1)  // a group read
     m_host->TakeReportedGroups();
 }
 

@@ -18,13 +18,6 @@ QString L(const char* text) { return QString::fromLatin1(text); }
 
 using IPKey = std::array<int, 4>;
 
-// The index of the MAC addresses that are known.
-void AddKnownMAC(CKeyIndex<MACNumbers>& index, const QString& mac, int position) {
-  const MACNumbers key = MACAddressNumbers(mac);
-  if (IsKnownMAC(key))
-    index.Add(key, position);
-}
-
 std::span<const int> KnownAfter(const CKeyIndex<MACNumbers>& index, const MACNumbers& mac, int after) {
   return IsKnownMAC(mac) ? index.After(mac, after) : std::span<const int>{};
 }

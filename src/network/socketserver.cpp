@@ -232,11 +232,6 @@ bool CRequestSender::Take(Outcome& outcome) {
   return true;
 }
 
-bool CRequestSender::Busy() const {
-  std::lock_guard lock(m_lock);
-  return m_queued || m_running;
-}
-
 void CRequestSender::Stop() {
   {
     std::lock_guard lock(m_lock);

@@ -43,7 +43,6 @@ public:
              std::function<void()> done);
   // True once the request begun last has ended, with its outcome (taken once).
   bool Take(Outcome& outcome);
-  bool Busy() const;
   // Ends an attempt in progress and the worker.
   void Stop();
 
