@@ -39,8 +39,6 @@ const MenuPopup kCommandsMenu[] = {
     {"&Help", {354, 359}},
 };
 
-QString Plain(QString text) { return text.remove(QLatin1Char('&')); }
-
 CustomizeCommand CommandOf(int id) {
   CustomizeCommand c;
   c.id = id;
@@ -68,7 +66,7 @@ CustomizeCatalogue CMainFrame::CustomizeCommands() const {
   catalogue.newMenuName = stringtable::Load(kNewMenuString);
   std::vector<int> seen;
   for (const MenuPopup& popup : kCommandsMenu) {
-    CustomizeCategory category{Plain(QString::fromLatin1(popup.caption)), {}};
+    CustomizeCategory category{StripMnemonic(QString::fromLatin1(popup.caption)), {}};
     for (int id : popup.ids) {
       category.commands.push_back(CommandOf(id));
       catalogue.allCommands.push_back(category.commands.back());
@@ -84,7 +82,7 @@ CustomizeCatalogue CMainFrame::CustomizeCommands() const {
         continue;
       seen.push_back(id);
       CustomizeCommand c = CommandOf(id);
-      c.caption = Plain(action->text());
+      c.caption = StripMnemonic(action->text());
       if (c.icon.isNull())
         c.icon = action->icon();
       catalogue.allCommands.push_back(c);

@@ -57,17 +57,6 @@ QToolButton#PopupBarButton:hover { border-color: %16; background: %15; }
 QToolButton#PopupBarButton:pressed { border-color: %18; background: %17; }
 )";
 
-QString StripMnemonic(QString text) {
-  // "&&" is a literal ampersand; a single "&" marks the mnemonic.
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-      ++i;
-    out += text[i];
-  }
-  return out;
-}
-
 class MenuIconStyle : public QProxyStyle {
 public:
   explicit MenuIconStyle(int size) : m_nSize(size) {}
@@ -82,6 +71,17 @@ private:
 };
 
 }  // namespace
+
+QString StripMnemonic(QString text) {
+  // "&&" is a literal ampersand; a single "&" marks the mnemonic.
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+      ++i;
+    out += text[i];
+  }
+  return out;
+}
 
 void SetMenuIconSize(QMenu* menu, int size) {
   auto* style = new MenuIconStyle(size);

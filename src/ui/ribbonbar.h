@@ -96,6 +96,8 @@ private:
 // The application menu's bottom-bar button of an action: its icon and text, and the menu
 // closes when it runs.
 QToolButton* NewPopupBarButton(QAction* action, QWidget* parent = nullptr);
+// A caption without its mnemonic marks ("&&" stays one ampersand).
+QString StripMnemonic(QString text);
 // The application menu's list of recent files: a heading over the list, empty until files
 // are added to it.
 QFrame* NewRecentFileList(QWidget* parent = nullptr);
