@@ -364,6 +364,8 @@ class ReplyConnections : public ::testing::TestWithParam<TrickleCase> {};
 // Sixteen peers trickle one byte per period, from one address or from sixteen; a real unit's
 // reply is still stored within 1 s, in each of ten runs. The production reply time-out
 // (10 s) stays: what lets the unit in is the share per host and the room made under pressure.
+// Each case waits out the 250 ms before room is made, ten times, on the real clock: 1-1.6 s a
+// case, so the entry of all four takes about 5 s.
 TEST_P(ReplyConnections, TricklingPeersDoNotKeepAUnitsReplyOut) {
   const TrickleCase tc = GetParam();
   ReplyServer r(tc.server);
