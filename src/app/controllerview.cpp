@@ -374,22 +374,21 @@ void CControllerView::AddAfterSelection() {
 
 void CControllerView::AddVideoWall() {
   CSDevice* sw = Configuration();
-  QTreeWidgetItem* item = m_pTree ? m_pTree->currentItem() : nullptr;
-  const bool onOutput = sw && KindOf(item) == kKindOutput && DataOf(item);
-  if (!onOutput) {
-    // A wall starts at an output: the press says what to select before any name is asked.
+  if (!sw || sw->m_Outputs.empty()) {
+    // A wall covers outputs: without a configuration or its outputs there is nothing to name.
     const QString what =
         !sw ? QStringLiteral("No IP Matrix System Configuration is chosen: choose one in the combo of the IP System "
-                             "pane, then select the output where the video wall starts.")
-        : sw->m_Outputs.empty()
-            ? QStringLiteral("The configuration has no outputs: add the outputs of the video wall first.")
-            : QStringLiteral("Select the output where the video wall starts (its first display) under "
-                             "\"Outputs\" in the IP System pane, then press Add Video Wall again.");
-    qxms::Prompts().MessageBox(this, what, QStringLiteral("Add Video Wall"),
-                               qxms::MB_OK | qxms::MB_ICONINFORMATION);
+                             "pane, then press Add Video Wall again.")
+            : QStringLiteral("The configuration has no outputs: add the outputs of the video wall first.");
+    qxms::Prompts().MessageBox(this, what, QStringLiteral("Add Video Wall"), qxms::MB_OK | qxms::MB_ICONINFORMATION);
     return;
   }
-  const int first = std::max(1, CIPSwitcher::FindOutput(*sw, static_cast<IODeviceInfo*>(DataOf(item))) + 1);
+  // The dialog proposes the output after the selected one (at least 1): with no output
+  // selected, output 1.
+  QTreeWidgetItem* item = m_pTree ? m_pTree->currentItem() : nullptr;
+  int first = 1;
+  if (KindOf(item) == kKindOutput && DataOf(item))
+    first = std::max(1, CIPSwitcher::FindOutput(*sw, static_cast<IODeviceInfo*>(DataOf(item))) + 1);
   std::unique_ptr<VideoWallInfo> wall = m_pMainFrame->AddVideoWall(first);
   // The dialog may have run a scan's worth of events: the configuration is looked up again.
   if (!wall || Configuration() != sw)

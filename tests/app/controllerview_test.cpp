@@ -505,15 +505,29 @@ TEST_F(ControllerViewTest, AddingAfterTheSelectionAndAskingForAWall) {
   ASSERT_EQ(Sw().m_Inputs.size(), 5u);
   EXPECT_EQ(Sw().m_Inputs[3].get(), third);  // the new input took its place
 
+  // The wall's dialog proposes the output after the selected one, at least 1: on an input,
+  // on a group item or with nothing selected it proposes output 1.
+  FakePrompts prompts;
   Tree()->setCurrentItem(Output(3));
   view.AddVideoWall();
-  // Not on an output: the press says what to select, and no name is asked.
-  FakePrompts prompts;
   Tree()->setCurrentItem(Input(0));
   view.AddVideoWall();
-  EXPECT_EQ(frame.calls, (QStringList{"wall at 4"}));
+  Tree()->setCurrentItem(Item(Sw().m_hOutputsItem));
+  view.AddVideoWall();
+  Tree()->ClearSelection();
+  Tree()->setCurrentItem(nullptr);
+  view.AddVideoWall();
+  EXPECT_EQ(frame.calls, (QStringList{"wall at 4", "wall at 1", "wall at 1", "wall at 1"}));
+  EXPECT_TRUE(prompts.boxes.empty());
+
+  // A configuration without outputs has nothing for a wall to cover: the press says so.
+  frame.calls.clear();
+  while (!Sw().m_Outputs.empty())
+    ASSERT_TRUE(frame.model.RemoveIPOutput(Sw(), 0));
+  view.AddVideoWall();
+  EXPECT_TRUE(frame.calls.isEmpty()) << frame.calls.join(", ").toStdString();
   ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_TRUE(prompts.boxes[0].text.startsWith("Select the output where the video wall starts"))
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith("The configuration has no outputs"))
       << prompts.boxes[0].text.toStdString();
 }
 
