@@ -305,7 +305,11 @@ public:
   void ShowReceiverProperties(int index) override;
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
-  void TakeReportedGroups() override { m_IPSwitcher.TakeReportedGroups(); }
+  // The scan's own switcher takes the groups; its panel is redrawn only when one moved.
+  void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
+    if (m_IPSwitcher.TakeReportedGroups(receivers, records))
+      m_IPSwitcherHost.ShowRoutes(*SwitcherAt(0));
+  }
   // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
   // window's event loop next turns, for every unit registered until then.
   void RefreshDevicesTree() override;

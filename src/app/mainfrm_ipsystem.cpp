@@ -61,12 +61,9 @@ void CMainFrame::LoadSwitcherFile(const QString& name) {
   m_IPMatrix.LoadSwitcherFile(name);
   // The file's reader binds by exact MAC text and marks entries apart from the re-binding: the
   // re-binding of a scan, done now, gives the tree and the panel the same bound entries.
-  // Loaded unlinked, so nothing is sent. Its outputs show what their receivers reported last,
-  // not the routes the file was saved with.
-  if (CSDevice* sw = SwitcherAt(2)) {
+  // Loaded unlinked, so nothing is sent: its routes are the file's until Link sends them.
+  if (CSDevice* sw = SwitcherAt(2))
     m_IPSwitcher.SyncIPSwitcher(*sw);
-    m_IPSwitcher.TakeReportedGroups();
-  }
   // The tree showed what was just deleted: it is rebuilt in this step.
   if (m_pControllerView && m_pControllerView->ContentWindow())
     m_pControllerView->RefreshTree(false);

@@ -288,16 +288,38 @@ void CIPMatrix::LinkRealDevices() {
   }
   if (linking) {
     sw->m_bLinked = 1;
-    m_model.SyncIPSwitcher(*sw);
+    const CIPSwitcher::SyncOutcome outcome = m_model.SyncIPSwitcher(*sw);
+    ReportLink(*sw, outcome.queued, outcome.refused);
   } else {
     sw->m_bLinked = 0;
     sw->m_pLinkedUnit = nullptr;
     m_host->ColorPanelLists(*sw);
+    LogLine(QStringLiteral("Switcher \"%1\" unlinked from the real devices.").arg(sw->m_Edit.m_strName));
   }
   if (m_host->CanvasObject() == sw)
     m_host->ShowDeviceOnCanvas(sw, true);
   m_host->RefreshProjectView();
   m_host->RefreshIPSystemTree();
+}
+
+// Linking sends the configuration's routes: the press says what went out.
+void CIPMatrix::ReportLink(const CSDevice& sw, int queued, int refused) {
+  QString what;
+  if (sw.m_nKind != KIND_NV540_SWITCHER) {
+    bool bound = false;
+    for (const auto* list : {&sw.m_Inputs, &sw.m_Outputs})
+      for (const auto& e : *list)
+        bound = bound || (e && (e->m_nState & 1));
+    if (queued > 0)
+      what = QStringLiteral(": %1 group change(s) queued").arg(queued);
+    else if (refused == 0)
+      what = bound ? QStringLiteral(": every unit already shows its entry") : QStringLiteral(": none of its units is found");
+    if (refused > 0)
+      what += QStringLiteral("%1%2 group change(s) not queued (the request queue is full or the unit has no address)")
+                  .arg(what.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; "))
+                  .arg(refused);
+  }
+  LogLine(QStringLiteral("Switcher \"%1\" linked to the real devices%2.").arg(sw.m_Edit.m_strName, what));
 }
 
 void CIPMatrix::ResetIPSwitcherLink() {

@@ -134,6 +134,7 @@ private:
   // Download pieces.
   void Log(const QString& text);
   void LogLine(const QString& text);  // with the time stamp and "\r\n"
+  void ReportLink(const CSDevice& sw, int queued, int refused);  // group changes Link asked for
   void Status(const QString& text);
   void SetProgress(int position);
   void Finish(int result);

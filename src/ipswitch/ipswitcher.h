@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CSDevice;
 struct IODeviceInfo;
@@ -128,7 +129,12 @@ public:
 
   // --- binding entries to found units by MAC address (ipswitcherbinding.cpp)
   // Re-binds every entry from scratch; while linked pulls names and addresses and pushes ids.
-  void SyncIPSwitcher(CSDevice& sw);
+  // What it asked of the units: group changes queued, and those the request ring refused.
+  struct SyncOutcome {
+    int queued = 0;
+    int refused = 0;
+  };
+  SyncOutcome SyncIPSwitcher(CSDevice& sw);
   // Names and addresses again from the endpoints the entries are bound to.
   void BindIPSwitcherEndpoints(CSDevice& sw);
   // A transmitter (receiver) record dropped on slot `slot` (out of range: a new slot).
@@ -159,10 +165,11 @@ public:
   // Units were registered: every edited switcher (entry 2 on) is bound again and its panel
   // lists recoloured, then the IP System tree is rebuilt.
   void RefreshAllSwitchers();
-  // The group a unit reported is the route it shows: the scan's own switcher takes every
-  // group of its units, a configuration the group of each output's receiver, and a shown
-  // panel follows.
-  void TakeReportedGroups();
+  // These records of one table (receivers, else transmitters) told their group: read from the
+  // unit, or a change it confirmed. The scan's own switcher, built record by record, shows it
+  // at each record's position; a configuration keeps its own ids. Each record costs the same
+  // whatever the site's size. True when an entry changed (the caller then redraws its panel).
+  bool TakeReportedGroups(bool receivers, const std::vector<int>& records);
 
   // --- the two scan switchers (ipswitcherscan.cpp)
   // Sorts both endpoint tables by address, rebuilds entry 0 from them, then entry 1.
@@ -222,7 +229,7 @@ private:
   bool AssignFromScan(CSDevice& sw, int slot, int record, bool input);
   bool AssignDevice(CSDevice& sw, int slot, CSDevice* unit, bool input);
   void RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input);
-  void QueueGroupId(int index, int id, bool input);
+  bool QueueGroupId(int index, int id, bool input);
   int SlotFor(CSDevice& sw, int slot, bool input);
 
   IIPSwitcherHost* m_host;

@@ -90,21 +90,23 @@ int Used(const std::vector<Record>& table, int count) {
 
 // ===== re-binding ========================================================================
 
-void CIPSwitcher::QueueGroupId(int index, int id, bool input) {
+bool CIPSwitcher::QueueGroupId(int index, int id, bool input) {
   CIPCommandEngine& engine = m_host->IPEngine();
   const QString address = input ? engine.Transmitters[static_cast<size_t>(index)].IPAddress
                                 : engine.Receivers[static_cast<size_t>(index)].IPAddress;
-  engine.QueueIPCommand(FormatIPAddress(address), kGroupIdRequest, QString::number(id), QString(),
-                        QString::fromLatin1(input ? kTargetTx : kTargetRx));
+  const bool queued = engine.QueueIPCommand(FormatIPAddress(address), kGroupIdRequest, QString::number(id), QString(),
+                                            QString::fromLatin1(input ? kTargetTx : kTargetRx));
   if (input && index == engine.SelectedTx)
     m_host->SelectIPTransmitter(index, true, false);
   else if (!input && index == engine.SelectedRx)
     m_host->SelectIPReceiver(index, true, false);
+  return queued;
 }
 
-void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
+CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
+  SyncOutcome outcome;
   if (!m_host)
-    return;
+    return outcome;
   for (Entries* list : {&sw.m_Outputs, &sw.m_Inputs})
     for (auto& e : *list) {
       e->m_nIndex = -1;
@@ -172,7 +174,7 @@ void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
       record.BindingState |= 1;
       if (record.GroupID != e.m_nId && linked) {
         record.GroupID = record.PendingGroupID = e.m_nId;
-        QueueGroupId(r, e.m_nId, input);
+        ++(QueueGroupId(r, e.m_nId, input) ? outcome.queued : outcome.refused);
       }
       if (linked)
         Pull(e, record.Name, record.IPAddress, changed);
@@ -197,6 +199,7 @@ void CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
     m_host->FillIPSwitcherLists(sw);
   }
   m_host->ColorPanelLists(sw);
+  return outcome;
 }
 
 void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
@@ -575,59 +578,28 @@ void CIPSwitcher::RefreshAllSwitchers() {
 
 // ===== the routes the units report ==========================================================
 
-namespace {
-
-// The group of a record whose group has been read (or set and answered since).
-template <typename Record>
-bool GroupKnown(const Record& record) {
-  return !(record.IdentityReads & 2);
-}
-
-}  // namespace
-
-void CIPSwitcher::TakeReportedGroups() {
-  if (!m_host)
-    return;
+bool CIPSwitcher::TakeReportedGroups(bool receivers, const std::vector<int>& records) {
+  if (!m_host || m_host->SwitcherCount() <= kScanIPSwitcher)
+    return false;
+  CSDevice* sw = m_host->SwitcherAt(kScanIPSwitcher);
+  if (!sw || sw->m_nKind == KIND_NV540_SWITCHER)
+    return false;
   CIPCommandEngine& engine = m_host->IPEngine();
-  const int txCount = Used(engine.Transmitters, engine.TransmitterCount);
-  const int rxCount = Used(engine.Receivers, engine.ReceiverCount);
-  // Every group reply comes here: the receivers are found by MAC through one index, not by
-  // comparing every output with every receiver.
-  const CKeyIndex<MACNumbers> rxByMAC = IndexByMAC(rxCount, [&](int r) {
-    return &engine.Receivers[static_cast<size_t>(r)].MACAddress;
-  });
-  for (int i = 0; i < m_host->SwitcherCount(); ++i) {
-    CSDevice* sw = m_host->SwitcherAt(i);
-    if (!sw || i == kScanNV540Switcher || sw->m_nKind == KIND_NV540_SWITCHER)
+  Entries& list = receivers ? sw->m_Outputs : sw->m_Inputs;
+  const int count = receivers ? Used(engine.Receivers, engine.ReceiverCount)
+                              : Used(engine.Transmitters, engine.TransmitterCount);
+  bool changed = false;
+  for (int r : records) {
+    if (r < 0 || r >= count || r >= Count(list) || !list[static_cast<size_t>(r)])
       continue;
-    bool changed = false;
-    auto take = [&](IODeviceInfo& e, int group) {
-      if (e.m_nId != group) {
-        e.m_nId = group;
-        changed = true;
-      }
-    };
-    if (i == kScanIPSwitcher) {
-      // Built from the tables, entry by record: its inputs and outputs are the units' groups.
-      for (int p = 0; p < Count(sw->m_Inputs); ++p)
-        if (sw->m_Inputs[p] && p < txCount && GroupKnown(engine.Transmitters[static_cast<size_t>(p)]))
-          take(*sw->m_Inputs[p], engine.Transmitters[static_cast<size_t>(p)].GroupID);
-      for (int p = 0; p < Count(sw->m_Outputs); ++p)
-        if (sw->m_Outputs[p] && p < rxCount && GroupKnown(engine.Receivers[static_cast<size_t>(p)]))
-          take(*sw->m_Outputs[p], engine.Receivers[static_cast<size_t>(p)].GroupID);
-    } else {
-      // A configuration numbers its inputs itself; an output shows what its receiver reports.
-      for (auto& out : sw->m_Outputs) {
-        if (!out)
-          continue;
-        for (int r : rxByMAC.At(MACAddressNumbers(out->m_strMAC))) {
-          const IPReceiverInfo& record = engine.Receivers[static_cast<size_t>(r)];
-          if (GroupKnown(record))
-            take(*out, record.GroupID);
-        }
-      }
+    const size_t at = static_cast<size_t>(r);
+    const bool read = receivers ? engine.Receivers[at].GroupRead : engine.Transmitters[at].GroupRead;
+    const int group = receivers ? engine.Receivers[at].GroupID : engine.Transmitters[at].GroupID;
+    IODeviceInfo& e = *list[at];
+    if (read && e.m_nId != group) {
+      e.m_nId = group;
+      changed = true;
     }
-    if (changed)
-      m_host->ShowRoutes(*sw);
   }
+  return changed;
 }

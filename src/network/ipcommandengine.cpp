@@ -75,6 +75,7 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   case 18: rec.VideoLock = P[1]; e = {CIPCommandEngine::kReadVideoLock, false, true}; return true;
   case 20:
     rec.GroupID = Big16(P, 1);
+    rec.GroupRead = true;
     rec.IdentityReads &= ~2;
     rec.PendingGroupID = rec.GroupID;
     e = {CIPCommandEngine::kReadGroupId, true, true};
@@ -882,7 +883,11 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
   // The unit took the group its record was given when the change was sent.
   if (command == iptv::kSetGroupId + 1 && applied != iptv::Form::None && !reply.payload.empty() &&
       reply.payload[0] == 0) {
-    m_host->TakeReportedGroups();
+    const std::vector<int>& records = toReceivers ? rxMatches : txMatches;
+    for (int i : records)
+      (toReceivers ? Receivers[static_cast<size_t>(i)].GroupRead : Transmitters[static_cast<size_t>(i)].GroupRead) =
+          true;
+    m_host->TakeReportedGroups(toReceivers, records);
     return;
   }
   if (!IsValueReply(command) || applied == iptv::Form::None)
@@ -938,7 +943,7 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     applyTo(Transmitters, txMatches, SelectedTx, TxReadMask, TxHoldMask, ApplyTransmitter,
             [&](int i) { m_host->ShowTransmitterProperties(i); }, m_readFollowed[1], "transmitter");
   if (command == iptv::kGetGroupId + 1)  // a group read
-    m_host->TakeReportedGroups();
+    m_host->TakeReportedGroups(toReceivers, toReceivers ? rxMatches : txMatches);
 }
 
 void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logText) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class CSDevice;
 class CSocketServer;
@@ -33,9 +34,9 @@ public:
   virtual void RefreshAllDevicesAfterFailure(int kind, int index) = 0;
   // Re-synchronises the edited IP switchers with the tables and rebuilds the IP System tree.
   virtual void RefreshAllSwitchers() = 0;
-  // A unit answered with its group, or took a group change: the switchers and their panels
-  // show the routes the units have.
-  virtual void TakeReportedGroups() {}
+  // These records of one table (receivers, else transmitters) answered with their group, or
+  // confirmed a group change: the scan's own switcher and its panel show the routes they have.
+  virtual void TakeReportedGroups(bool /*receivers*/, const std::vector<int>& /*records*/) {}
   // Rebuilds the Devices tree.
   virtual void RefreshDevicesTree() = 0;
   // The found NV540 encoders and decoders, in list order.

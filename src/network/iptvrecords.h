@@ -52,6 +52,9 @@ struct IPTransmitterInfo {
   int SpareA = -1, SpareB = -1;
   int BoundSlot = -1;       // IP switcher input it is bound to
   int IdentityReads = 0;    // bit 0: MAC still to read; bit 1: group id still to read
+  // GroupID came from the unit: read from it, or a change it confirmed. The identity reads
+  // stop without a read too (Stop Communications, a lost unit), so they cannot tell.
+  bool GroupRead = false;
   int BindingState = 0;     // bit 0 while bound to a switcher input
   int MissCount = 0;        // loss score: above 20 the unit counts as lost
   std::array<uint8_t, 16> Reserved{};
@@ -92,6 +95,7 @@ struct IPReceiverInfo {
   int SpareA = -1, SpareB = -1;
   int BoundSlot = -1;       // IP switcher output it is bound to
   int IdentityReads = 0;
+  bool GroupRead = false;   // as in IPTransmitterInfo
   std::array<uint8_t, 16> Reserved{};
   int BindingState = 0;
   int MissCount = 0;

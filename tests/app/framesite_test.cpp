@@ -359,13 +359,10 @@ bool Pump(CMainFrame& frame, Done done) {
 class RunSite {
 public:
   ~RunSite() { Stop(); }
-  bool Start(const QString& screen1) {
-    if (!CopyPanelTemplates(m_home) || !EnterPrivateNetNamespace() || !QDir().mkpath(m_home.Path() + "Switchers"))
+  // `configuration` is the text of Site.swt.
+  bool Start(const QString& screen1, const char* configuration = kRunSite) {
+    if (!CopyPanelTemplates(m_home) || !EnterPrivateNetNamespace() || !WriteSwitcherFile(m_home, "Site", configuration))
       return false;
-    QFile file(m_home.Path() + "Switchers/Site.swt");
-    if (!file.open(QIODevice::WriteOnly) || file.write(kRunSite) != qint64(sizeof kRunSite - 1))
-      return false;
-    file.close();
     QStringList units{"tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2"};
     units << screen1 << "rx:127.0.0.5:Screen 2:mac=001C91000005";
     QStringList arguments;
@@ -384,6 +381,8 @@ public:
     }
   }
 
+  QString SiteFile() const { return m_home.Path() + "Switchers/Site.swt"; }
+
 private:
   TempHome m_home;
   ScopedEnv m_tcp{"QXMS_IPTV_TCP_LISTEN", "127.0.0.1"};
@@ -391,9 +390,8 @@ private:
   QProcess m_iptv;
 };
 
-// Steps 1 and 2 of the README's walk: "New Network Scan" in the Devices pane finds the four
-// units, and "Site" in the IP System pane's combo puts its panel on the canvas.
-void ScanAndChooseSite(ScanFrame& frame) {
+// Step 1 of the README's walk: "New Network Scan" in the Devices pane finds the four units.
+void ScanSite(ScanFrame& frame) {
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
   frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
@@ -402,6 +400,10 @@ void ScanAndChooseSite(ScanFrame& frame) {
   frame.NetworkScan().OnCommandStep();
   ASSERT_EQ(frame.TransmitterCount(), 2);
   ASSERT_EQ(frame.ReceiverCount(), 2);
+}
+
+// Step 2: "Site" in the IP System pane's combo puts its panel on the canvas.
+void ChooseSite(ScanFrame& frame) {
   CControllerView& ip = *frame.ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
@@ -410,6 +412,22 @@ void ScanAndChooseSite(ScanFrame& frame) {
   ASSERT_EQ(frame.GetCanvasObject(), &sw);
   ASSERT_NE(frame.View()->GetProject(), nullptr);
   ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+}
+
+void ScanAndChooseSite(ScanFrame& frame) {
+  ASSERT_NO_FATAL_FAILURE(ScanSite(frame));
+  ASSERT_NO_FATAL_FAILURE(ChooseSite(frame));
+}
+
+// True once every found unit's group has come from the unit.
+bool GroupsRead(CMainFrame& frame) {
+  for (int i = 0; i < frame.TransmitterCount(); ++i)
+    if (!frame.TransmitterAt(i)->GroupRead)
+      return false;
+  for (int i = 0; i < frame.ReceiverCount(); ++i)
+    if (!frame.ReceiverAt(i)->GroupRead)
+      return false;
+  return true;
 }
 
 int ReceiverIndex(CMainFrame& frame, const char* address) {
@@ -550,8 +568,8 @@ int RoutedInput(const CSDevice& sw, int output) {
 
 // "Site" chosen after a scan: the panel's rows show the binding the IP System tree shows, at
 // once. Screen 1 routed to Camera 2 on it: once the unit has its group, the scan's own switcher
-// shows it too; after a new scan the Site, read again from its file, shows what the unit
-// reports rather than the file's route.
+// shows it too; after a new scan the Site, read again from its file, shows the file's route
+// (it governs the units once linked), the scan's switcher what the unit reports.
 // (Two scans against the simulator under the sanitizers: more than five seconds when loaded.)
 TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   RunSite site;
@@ -588,21 +606,99 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   frame.ShowDeviceOnCanvas(&scanned, true);
   EXPECT_EQ(PanelValue(scanned, QStringLiteral("SwitchOutput_%1").arg(screen1 + 1)), "2");
 
-  // A new scan reads "Site" again from its file (Screen 1 on input 1 there); the unit's report
-  // of its group puts Camera 2 back on Screen 1.
+  // A new scan reads "Site" again from its file (Screen 1 on input 1 there): the unit's report
+  // of its group leaves it so; the scan's own switcher shows Camera 2 on Screen 1.
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnCommandStep();
   ASSERT_GT(frame.SwitcherCount(), 2);
-  ASSERT_TRUE(Pump(frame, [&] {
-    const int r = ReceiverIndex(frame, "127.0.0.4");
-    return r >= 0 && !(frame.ReceiverAt(r)->IdentityReads & 2);
-  }));
+  ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
+  const int screen1Now = ReceiverIndex(frame, "127.0.0.4");
+  ASSERT_GE(screen1Now, 0);
+  EXPECT_EQ(frame.ReceiverAt(screen1Now)->GroupID, 2);
+  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1Now + 1), 2);
   sw = frame.SwitcherAt(2);
-  EXPECT_EQ(RoutedInput(*sw, 1), 2);
+  EXPECT_EQ(RoutedInput(*sw, 1), 1);
   frame.ShowDeviceOnCanvas(sw, true);
-  EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "2");
+  EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "1");
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_2"), "1");
+}
+
+namespace {
+
+// "Site" saved with Screen 1 on Camera 2 (the output's id 2).
+const char kSavedRouteSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 2, "n_out" : 2,
+"inputs" : [{"host" : "127.000.000.002", "id" : 1, "mac" : "00:1C:91:00:00:02", "name" : "Camera 1"},
+            {"host" : "127.000.000.003", "id" : 2, "mac" : "00:1C:91:00:00:03", "name" : "Camera 2"}],
+"outputs" : [{"host" : "127.000.000.004", "id" : 2, "mac" : "00:1C:91:00:00:04", "name" : "Screen 1"},
+             {"host" : "127.000.000.005", "id" : 1, "mac" : "00:1C:91:00:00:05", "name" : "Screen 2"}]}})";
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+}  // namespace
+
+// A saved configuration is what Link applies to a site: "Site" has Screen 1 on Camera 2 while
+// the receiver shows Camera 1. Chosen after the identity reads it keeps its route, Link sends
+// it and says so, the file stays as it was saved, and a second scan leaves the route in place.
+// (Two scans against the simulator under the sanitizers: more than five seconds when loaded.)
+TEST(FrameSite, LinkAppliesTheSavedRouteToTheUnit) {
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004:group=1", kSavedRouteSite));
+  const QByteArray saved = FileBytes(site.SiteFile());
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(ScanSite(frame));
+  ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
+  const int screen1 = ReceiverIndex(frame, "127.0.0.4");
+  ASSERT_GE(screen1, 0);
+  ASSERT_EQ(frame.ReceiverAt(screen1)->GroupID, 1);
+  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1 + 1), 1);
+
+  // Chosen: the configuration's own route, on its model and its panel.
+  ASSERT_NO_FATAL_FAILURE(ChooseSite(frame));
+  CSDevice* sw = frame.SwitcherAt(2);
+  EXPECT_EQ(RoutedInput(*sw, 1), 2);
+  EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "2");
+
+  // Link sends it, and the status line says what went out.
+  const qsizetype linked = frame.m_StatusLog.Text().size();
+  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  ASSERT_TRUE(frame.IsIPSwitcherLinked());
+  auto said = [&](qsizetype from) { return frame.m_StatusLog.Text().mid(from); };
+  EXPECT_TRUE(said(linked).contains("Switcher \"Site\" linked to the real devices: 1 group change(s) queued."))
+      << said(linked).toStdString();
+  ASSERT_TRUE(Pump(frame, [&] { return said(linked).contains("R << (127.0.0.4)"); })) << said(linked).toStdString();
+  // The unit's own answer: the group it keeps now.
+  frame.ReceiverAt(screen1)->GroupID = 0;
+  frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
+  EXPECT_TRUE(Pump(frame, [&] { return frame.ReceiverAt(screen1)->GroupID == 2; })) << said(linked).toStdString();
+  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1 + 1), 2);
+  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(2), 1), 2);
+  EXPECT_EQ(FileBytes(site.SiteFile()), saved);
+
+  // A second scan, pressed while linked: the unit is read again and keeps Camera 2; nothing
+  // changes its group, and the configuration still holds its own route.
+  const qsizetype rescanned = frame.m_StatusLog.Text().size();
+  ASSERT_NO_FATAL_FAILURE(ScanSite(frame));
+  ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
+  const int screen1Now = ReceiverIndex(frame, "127.0.0.4");
+  ASSERT_GE(screen1Now, 0);
+  EXPECT_EQ(frame.ReceiverAt(screen1Now)->GroupID, 2);
+  EXPECT_FALSE(said(rescanned).contains("\"Set Group ID\"")) << said(rescanned).toStdString();
+  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1Now + 1), 2);
+  ASSERT_GT(frame.SwitcherCount(), 2);
+  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(2), 1), 2);
+  // The scan unlinked the configuration; linked again, it has nothing left to send.
+  EXPECT_FALSE(frame.IsIPSwitcherLinked());
+  const qsizetype relinked = frame.m_StatusLog.Text().size();
+  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  ASSERT_TRUE(frame.IsIPSwitcherLinked());
+  EXPECT_TRUE(said(relinked).contains("Switcher \"Site\" linked to the real devices: every unit already shows its entry."))
+      << said(relinked).toStdString();
+  EXPECT_EQ(FileBytes(site.SiteFile()), saved);
 }
 
 // Presses that had nothing to do answer where the user looks: the status bar's message pane

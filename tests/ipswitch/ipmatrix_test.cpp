@@ -267,8 +267,14 @@ TEST_F(IPMatrixTest, LinkTogglesAndTheButtonFollows) {
   EXPECT_TRUE(f.matrix.IsIPSwitcherLinked());
   EXPECT_TRUE(f.host.checks[ipmatrix::kCmdLink]);
   EXPECT_EQ(f.host.draws, draws + 1);
+  // Each press says what it did: no unit of "Desk" is found, so nothing went out.
+  ASSERT_FALSE(f.host.log.isEmpty());
+  EXPECT_TRUE(f.host.log.last().endsWith("Switcher \"Desk\" linked to the real devices: none of its units is found.\r\n"))
+      << f.host.log.last().toStdString();
   f.Edited()->m_pLinkedUnit = f.switchers[0].get();
   f.matrix.LinkRealDevices();
+  EXPECT_TRUE(f.host.log.last().endsWith("Switcher \"Desk\" unlinked from the real devices.\r\n"))
+      << f.host.log.last().toStdString();
   EXPECT_FALSE(f.matrix.IsIPSwitcherLinked());
   EXPECT_FALSE(f.host.checks[ipmatrix::kCmdLink]);
   EXPECT_EQ(f.Edited()->m_pLinkedUnit, nullptr) << "the command device is forgotten";

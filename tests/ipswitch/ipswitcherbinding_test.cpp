@@ -97,8 +97,10 @@ TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
     host.engine.SelectedTx = 0;
     host.reselected.clear();
     sw.m_bLinked = linked ? 1 : 0;
-    model.SyncIPSwitcher(sw);
+    const CIPSwitcher::SyncOutcome outcome = model.SyncIPSwitcher(sw);
     ASSERT_EQ(sw.m_Inputs[2]->m_nId, 3);
+    EXPECT_EQ(outcome.queued, linked ? 1 : 0);
+    EXPECT_EQ(outcome.refused, 0);
     if (linked) {
       EXPECT_EQ(Queued(), QStringList{"127.0.0.5 5 3 TX"});
       EXPECT_EQ(t.GroupID, 3);
@@ -114,6 +116,14 @@ TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
     }
     host.filled = 0;
   }
+  // A unit the ring cannot address ("0.0.0.0") is counted as refused.
+  host.engine.ResetRequestRing();
+  host.engine.Transmitters[0].IPAddress = "0.0.0.0";
+  host.engine.Transmitters[0].GroupID = 7;
+  sw.m_bLinked = 1;
+  const CIPSwitcher::SyncOutcome refused = model.SyncIPSwitcher(sw);
+  EXPECT_EQ(refused.queued, 0);
+  EXPECT_EQ(refused.refused, 1);
 }
 
 // A unit whose MAC is not read yet (empty or six zeros) is no match for an entry left blank:
@@ -295,6 +305,38 @@ TEST_F(ScanSwitchersTest, TablesSortedNumericallyAndEntryZeroFollowsThem) {
   EXPECT_EQ(ids, (std::vector<int>{3, 20, 9}));
   EXPECT_EQ(sysids, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(host.drawn, std::vector<CSDevice*>{&e0});
+}
+
+// A group the unit told reaches the scan's own switcher at the record's position; a group
+// never read does not, and a configuration bound to the same units keeps its own ids.
+TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
+  Tx("127.0.0.2", "00:1C:91:00:00:02", 1, "Cam 1");
+  Rx("127.0.0.4", "00:1C:91:00:00:04", 1, "Screen 1");
+  Rx("127.0.0.5", "00:1C:91:00:00:05", 1, "Screen 2");
+  model.BuildIPSwitcherFromScan();
+  host.switchers.push_back(std::make_unique<CSDevice>(nullptr));
+  CSDevice& site = Entry(2);
+  site.m_nKind = KIND_IP_SWITCHER;
+  model.CreateIPSwitcher(site, QStringLiteral("Site"), 1, 2, 1);
+  site.m_Outputs[0]->m_strMAC = "00:1C:91:00:00:04";
+  site.m_Outputs[0]->m_nId = 2;
+  model.SyncIPSwitcher(site);
+
+  auto& rx = host.engine.Receivers;
+  rx[0].GroupID = rx[1].GroupID = 3;
+  rx[0].GroupRead = true;  // read; rx[1] never answered
+  EXPECT_TRUE(model.TakeReportedGroups(true, {0, 1}));
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_nId, 3);
+  EXPECT_EQ(Entry(0).m_Outputs[1]->m_nId, 1) << "a group never read";
+  EXPECT_EQ(site.m_Outputs[0]->m_nId, 2) << "the configuration keeps its route";
+  EXPECT_FALSE(model.TakeReportedGroups(true, {0})) << "nothing moved";
+  EXPECT_FALSE(model.TakeReportedGroups(true, {-1, 2, 7})) << "no such record or entry";
+
+  host.engine.Transmitters[0].GroupID = 9;
+  host.engine.Transmitters[0].GroupRead = true;
+  EXPECT_TRUE(model.TakeReportedGroups(false, {0}));
+  EXPECT_EQ(Entry(0).m_Inputs[0]->m_nId, 9);
+  EXPECT_EQ(site.m_Inputs[0]->m_nId, 1);
 }
 
 TEST_F(ScanSwitchersTest, ThreeReceiversAloneAreDrawnAndNothingFoundIsNot) {

@@ -681,6 +681,44 @@ TEST_F(EngineTest, StopCommunicationsAndSocketErrors) {
   EXPECT_EQ(sockets.closes, 1) << "already closed";
 }
 
+// A group counts as the unit's only once the unit told it: a read, or a change it confirmed.
+// Reads that stop without an answer (Stop Communications, a unit declared lost) leave it
+// unknown, and only a told group reaches the switchers.
+TEST_F(EngineTest, AGroupIsKnownOnlyOnceTheUnitToldIt) {
+  using Taken = std::vector<std::pair<bool, std::vector<int>>>;
+  struct Case {
+    const char* what;
+    bool receiver;
+    std::function<void()> act;
+    bool known;
+    Taken taken;
+  };
+  const Case cases[] = {
+      {"Stop Communications", true, [this] { engine.OnStopCommunications(); }, false, {}},
+      {"declared lost", false,
+       [this] {
+         engine.Transmitters[0].MissCount = 25;
+         Tick(26);
+       },
+       false, {}},
+      {"group read", true, [this] { Deliver(kUnitA, 20, {0, 0, 2}); }, true, {{true, {0}}}},
+      {"change confirmed", false, [this] { Deliver(kUnitA, 6, {0}); }, true, {{false, {0}}}},
+      {"change refused", true, [this] { Deliver(kUnitA, 6, {1}); }, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.TransmitterCount = engine.ReceiverCount = 0;
+    host.groupsTaken.clear();
+    const int i = c.receiver ? AddRx("A", "192.168.1.20") : AddTx("A", "192.168.1.20");
+    auto known = [&] { return c.receiver ? engine.Receivers[i].GroupRead : engine.Transmitters[i].GroupRead; };
+    (c.receiver ? engine.Receivers[i].IdentityReads : engine.Transmitters[i].IdentityReads) = 3;
+    (c.receiver ? engine.Receivers[i].GroupRead : engine.Transmitters[i].GroupRead) = false;
+    c.act();
+    EXPECT_EQ(known(), c.known);
+    EXPECT_EQ(host.groupsTaken, c.taken);
+  }
+}
+
 TEST_F(EngineTest, RecordLookups) {
   AddTx("T", "10.0.0.2");
   AddRx("R", "10.0.0.3");

@@ -28,6 +28,9 @@ public:
   void ShowReceiverProperties(int index) override { shownRx.push_back(index); }
   void RefreshAllDevicesAfterFailure(int kind, int index) override { failures.push_back({kind, index}); }
   void RefreshAllSwitchers() override { ++switcherRefreshes; }
+  void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
+    groupsTaken.push_back({receivers, records});
+  }
   void RefreshDevicesTree() override { ++treeRefreshes; }
   int EncoderCount() override { return static_cast<int>(encoders.size()); }
   CSDevice* EncoderAt(int i) override { return encoders[static_cast<size_t>(i)]; }
@@ -39,6 +42,7 @@ public:
   std::vector<int> killed, waits, shownTx, shownRx;
   std::vector<std::pair<int, int>> failures;
   int switcherRefreshes = 0, treeRefreshes = 0;
+  std::vector<std::pair<bool, std::vector<int>>> groupsTaken;  // (receivers, records) per call
   std::vector<int> shownSeconds;
   bool waitEnded = false;
   std::function<void()> duringWait;
