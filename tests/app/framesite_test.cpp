@@ -345,7 +345,8 @@ const char kRunSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" :
 // The request scheduler and the posted socket messages, until `done` holds or 4 s pass.
 template <typename Done>
 bool Pump(CMainFrame& frame, Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  // Generous: it ends as soon as `done` holds, and a loaded machine runs the simulator slowly.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done() && std::chrono::steady_clock::now() < end) {
     frame.OnCommandTimer();
     QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
@@ -400,6 +401,17 @@ void ScanSite(ScanFrame& frame) {
   frame.NetworkScan().OnCommandStep();
   ASSERT_EQ(frame.TransmitterCount(), 2);
   ASSERT_EQ(frame.ReceiverCount(), 2);
+  // A configuration binds a unit by its MAC address, which comes from the unit after the scan:
+  // the walk chooses "Site" once the identity reads are done, as the README says.
+  ASSERT_TRUE(Pump(frame, [&] {
+    for (int i = 0; i < frame.TransmitterCount(); ++i)
+      if (frame.TransmitterAt(i)->IdentityReads & 1)
+        return false;
+    for (int i = 0; i < frame.ReceiverCount(); ++i)
+      if (frame.ReceiverAt(i)->IdentityReads & 1)
+        return false;
+    return true;
+  }));
 }
 
 // Step 2: "Site" in the IP System pane's combo puts its panel on the canvas.
@@ -787,7 +799,7 @@ TEST(FrameWalk, Pictures) {
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnCommandStep();
-  Pump(frame, [&] { return false; });
+  Pump(frame, [&] { return GroupsRead(frame); });
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, true);
   Shoot(frame, "walk1_scan");
   // 2. "Site" in the IP System pane.
