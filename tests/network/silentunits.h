@@ -50,10 +50,12 @@ private:
 class BlockingSockets : public CSocketServerSockets {
 public:
   using CSocketServerSockets::CSocketServerSockets;
-  void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
-    IIPCommandSockets::BeginRequestSend(target, port, bytes, length, retry);
+  int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
+    return IIPCommandSockets::BeginRequestSend(target, port, bytes, length, retry);
   }
-  bool TakeRequestOutcome(RequestOutcome& outcome) override { return IIPCommandSockets::TakeRequestOutcome(outcome); }
+  bool TakeRequestOutcome(int send, RequestOutcome& outcome) override {
+    return IIPCommandSockets::TakeRequestOutcome(send, outcome);
+  }
 };
 
 struct WindowTiming {
