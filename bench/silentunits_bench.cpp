@@ -1,14 +1,42 @@
-// The window beside three video-over-IP units that are off (every connect to them is dropped):
-// the longest gap of a 100 ms UI timer and the longest scheduler tick on the UI thread while
-// the engine sends them requests, ours (connects on the command sockets' worker) against the
-// same engine with the connects on the UI thread, as they were. Each run is 5 s: the first
-// request's two 1 s connects, and the second's.
+// The window beside video-over-IP units that are off (every connect to them is dropped), ours
+// (connects on the command sockets' worker) against the same engine with the connects on the
+// UI thread, as they were, the two taking turns:
+// - three units that are off, a request queued for each, 5 s a run: the longest gap of a
+//   100 ms UI timer and the longest scheduler tick on the UI thread;
+// - 20 units that are off and 3 that are on, a request queued for each: how long until the
+//   ring is empty, until the requests to the units that are on have their lines, and until
+//   every request has, and the most entries that left the ring at one tick.
 #include "network/silentunits.h"
 #include "benchstats.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+void Need(const SilentSite& site) {
+  if (!site.Ready()) {
+    std::fprintf(stderr, "the units could not be made (run in a network namespace)\n");
+    std::exit(1);
+  }
+}
+
+void Print(const char* what, const std::vector<double>& v, const char* unit) {
+  const Summary s = Summarise(v);
+  std::printf("%-48s min %8.1f  median %8.1f  max %8.1f %s\n", what, s.min, s.median, s.max, unit);
+}
+
+void PrintRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& ref) {
+  std::vector<double> ratio;
+  for (size_t i = 0; i < ours.size(); ++i)
+    ratio.push_back(ref[i] / ours[i]);
+  const Summary r = Summarise(ratio);
+  std::printf("%s (reference / ours, above 1 = ours better): min %.1f  median %.1f  max %.1f\n", what, r.min,
+              r.median, r.max);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,29 +45,44 @@ int main(int argc, char** argv) {
   for (int round = 0; round < runs; ++round) {
     auto run = [](bool blocking, std::vector<double>& gaps, std::vector<double>& ticks) {
       SilentSite site(blocking);
-      if (!site.Ready()) {
-        std::fprintf(stderr, "the silent units could not be made (run in a network namespace)\n");
-        std::exit(1);
-      }
+      Need(site);
       const WindowTiming t = RunWindow(site.engine, site.host.log, std::chrono::milliseconds(5000));
       gaps.push_back(t.longestGapMs);
       ticks.push_back(t.longestTickMs);
     };
     TakeTurns(round, [&] { run(false, oursGap, oursTick); }, [&] { run(true, refGap, refTick); });
   }
-  auto print = [](const char* what, const std::vector<double>& v) {
-    const Summary s = Summarise(v);
-    std::printf("%-44s min %8.1f  median %8.1f  max %8.1f ms\n", what, s.min, s.median, s.max);
-  };
-  print("ours: longest gap of the 100 ms timer", oursGap);
-  print("ours: longest scheduler tick", oursTick);
-  print("connects on the UI thread: longest gap", refGap);
-  print("connects on the UI thread: longest tick", refTick);
-  std::vector<double> ratio;
-  for (size_t i = 0; i < oursGap.size(); ++i)
-    ratio.push_back(refGap[i] / oursGap[i]);
-  const Summary r = Summarise(ratio);
-  std::printf("ratio of longest gaps (reference / ours, above 1 = ours better): min %.1f  median %.1f  max %.1f\n",
-              r.min, r.median, r.max);
+  Print("ours: longest gap of the 100 ms timer", oursGap, "ms");
+  Print("ours: longest scheduler tick", oursTick, "ms");
+  Print("connects on the UI thread: longest gap", refGap, "ms");
+  Print("connects on the UI thread: longest tick", refTick, "ms");
+  PrintRatio("ratio of longest gaps", oursGap, refGap);
+
+  struct Side {
+    std::vector<double> empty, live, done, perTick, tick;
+  } ours, ref;
+  for (int round = 0; round < runs; ++round) {
+    auto run = [](bool blocking, Side& side) {
+      SilentSite site(blocking, 20, 3);
+      Need(site);
+      const QueueTiming t = RunQueue(site, std::chrono::seconds(90));
+      side.empty.push_back(t.emptyMs / 1000);
+      side.live.push_back(t.liveDoneMs / 1000);
+      side.done.push_back(t.doneMs / 1000);
+      side.perTick.push_back(t.mostPerTick);
+      side.tick.push_back(t.longestTickMs);
+    };
+    TakeTurns(round, [&] { run(false, ours); }, [&] { run(true, ref); });
+  }
+  std::printf("20 units off, 3 on, one request each:\n");
+  Print("ours: ring empty", ours.empty, "s");
+  Print("ours: the 3 units that are on have their lines", ours.live, "s");
+  Print("ours: every request has its line", ours.done, "s");
+  Print("ours: most entries leaving at one tick", ours.perTick, "");
+  Print("ours: longest scheduler tick", ours.tick, "ms");
+  Print("connects on the UI thread: ring empty", ref.empty, "s");
+  Print("connects on the UI thread: the 3 that are on", ref.live, "s");
+  Print("connects on the UI thread: every line", ref.done, "s");
+  PrintRatio("ratio of the times until the ring is empty", ours.empty, ref.empty);
   return 0;
 }

@@ -5,16 +5,19 @@
 
 #include <algorithm>
 
+static_assert(CIPCommandEngine::kSendsUnderWay <= CSocketServer::kRequestSenders,
+              "each request under way needs a sender of its own");
+
 bool CSocketServerSockets::SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) {
   return m_server.SendTcp(target, port, bytes, length);
 }
-void CSocketServerSockets::BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length,
-                                            bool retry) {
-  m_server.BeginSendTcp(target, port, bytes, length, retry);
+int CSocketServerSockets::BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length,
+                                           bool retry) {
+  return m_server.BeginSendTcp(target, port, bytes, length, retry);
 }
-bool CSocketServerSockets::TakeRequestOutcome(RequestOutcome& outcome) {
+bool CSocketServerSockets::TakeRequestOutcome(int send, RequestOutcome& outcome) {
   CRequestSender::Outcome o;
-  if (!m_server.TakeSendTcp(o))
+  if (!m_server.TakeSendTcp(send, o))
     return false;
   outcome.first = o.first;
   outcome.second = o.second;
@@ -375,9 +378,7 @@ void CIPCommandEngine::OnCommandTimer() {
   ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
-  // The ring waits while a request's connects are under way, as it did while they blocked.
-  if (!FinishRequestSend())
-    return;
+  FinishRequestSends();
   if (!m_sockets->IsRunning())
     m_sockets->Start();
   IPCommandInfo toSend;
@@ -388,16 +389,32 @@ void CIPCommandEngine::OnCommandTimer() {
         m_ringTail = (m_ringTail + 1) % kRingEntries;
       if (m_ringHead == m_ringTail)
         return;
-      const IPCommandInfo& entry = m_ring[static_cast<size_t>(m_ringTail)];
+      // While a unit's connects wait, its requests wait and the others' go on, a bounded
+      // number under way at once.
+      if (static_cast<int>(m_inFlight.size()) >= kSendsUnderWay)
+        return;
+      const int at = NextSendable();
+      if (at < 0)
+        return;
+      IPCommandInfo& entry = m_ring[static_cast<size_t>(at)];
       if (entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks) {
         ++RepeatHold;
         return;
       }
-      toSend = entry;
-      LastSentRequest.CopyFrom(&entry);
+      toSend = std::move(entry);
+      LastSentRequest.CopyFrom(&toSend);
+      // Taken out of the ring: the entries before it move up one, in their order.
+      for (int i = at; i != m_ringTail;) {
+        const int before = (i + kRingEntries - 1) % kRingEntries;
+        m_ring[static_cast<size_t>(i)] = std::move(m_ring[static_cast<size_t>(before)]);
+        i = before;
+      }
       m_ringTail = (m_ringTail + 1) % kRingEntries;
       RepeatHold = 0;
     } else {
+      // Idle only once the last sends have ended too, as when a send held the tick.
+      if (!m_inFlight.empty())
+        return;
       if (IdleTicks < kIdlePollTicks) {
         ++IdleTicks;
         return;
@@ -442,6 +459,22 @@ void CIPCommandEngine::OnCommandTimer() {
     PollRecord(Transmitters[static_cast<size_t>(i)], i, kLostTransmitterKind);
   for (int i = 0; i < ReceiverCount; ++i)
     PollRecord(Receivers[static_cast<size_t>(i)], i, kLostReceiverKind);
+}
+
+int CIPCommandEngine::NextSendable() const {
+  for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+    const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
+    if (entry.CommandCode != 0 && (m_inFlight.empty() || InFlightIndex(AddressValue(entry.Address)) < 0))
+      return i;
+  }
+  return -1;
+}
+
+int CIPCommandEngine::InFlightIndex(uint32_t address) const {
+  for (size_t i = 0; i < m_inFlight.size(); ++i)
+    if (m_inFlight[i].address == address)
+      return static_cast<int>(i);
+  return -1;
 }
 
 template <typename Record>
@@ -580,25 +613,32 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   }
 
   // The connects run off this thread; the line, the loss score and what follows a send are
-  // done when the attempts have ended (FinishRequestSend), before the next request leaves.
-  m_inFlight.request = std::move(request);
-  m_inFlight.line = std::move(line);
-  m_inFlight.address = AddressValue(m_inFlight.request.Address);
-  m_inFlight.active = true;
-  m_sockets->BeginRequestSend(m_inFlight.request.Address, iptv::kCommandPort, m_requestBuffer.data(),
-                              static_cast<size_t>(length), m_inFlight.request.CommandCode != iptv::kRebootDevice);
-  FinishRequestSend();
+  // done when the attempts have ended (FinishRequestSend), before the unit's next request leaves.
+  InFlight send;
+  send.request = std::move(request);
+  send.line = std::move(line);
+  send.address = AddressValue(send.request.Address);
+  send.send = m_sockets->BeginRequestSend(send.request.Address, iptv::kCommandPort, m_requestBuffer.data(),
+                                          static_cast<size_t>(length),
+                                          send.request.CommandCode != iptv::kRebootDevice);
+  m_inFlight.push_back(std::move(send));
+  FinishRequestSend(m_inFlight.size() - 1);
 }
 
-bool CIPCommandEngine::FinishRequestSend() {
-  if (!m_inFlight.active)
-    return true;
+void CIPCommandEngine::FinishRequestSends() {
+  // In the order sent. What one does when it ends (a wait dialog) may end others meanwhile.
+  for (size_t i = 0; i < m_inFlight.size();)
+    i = FinishRequestSend(i) ? 0 : i + 1;
+}
+
+bool CIPCommandEngine::FinishRequestSend(size_t index) {
   IIPCommandSockets::RequestOutcome outcome;
-  if (!m_sockets->TakeRequestOutcome(outcome))
+  if (!m_sockets->TakeRequestOutcome(m_inFlight[index].send, outcome))
     return false;
-  m_inFlight.active = false;
-  const IPCommandInfo request = std::move(m_inFlight.request);
-  QString line = std::move(m_inFlight.line);
+  InFlight send = std::move(m_inFlight[index]);
+  m_inFlight.erase(m_inFlight.begin() + static_cast<std::ptrdiff_t>(index));
+  const IPCommandInfo request = std::move(send.request);
+  QString line = std::move(send.line);
   bool reached = outcome.first;
   if (!reached && request.CommandCode != iptv::kRebootDevice) {
     line += " (R)";
@@ -650,7 +690,7 @@ int CIPCommandEngine::OnIPCommandData() {
   // What is stored from now on brings a new 6303.
   ring.OnMessageTaken();
   // A request whose attempts have ended is logged before any reply to it.
-  FinishRequestSend();
+  FinishRequestSends();
   m_heldForSend = false;
   ReportDrops();
   // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
@@ -696,7 +736,8 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
       break;
     // A unit may answer before its request's sender has said that the send is done: the
     // request's line comes first.
-    if (m_inFlight.active && filled[done].peerAddress == m_inFlight.address && !FinishRequestSend()) {
+    const int sending = m_inFlight.empty() ? -1 : InFlightIndex(filled[done].peerAddress);
+    if (sending >= 0 && !FinishRequestSend(static_cast<size_t>(sending))) {
       m_heldForSend = true;
       break;
     }

@@ -49,6 +49,9 @@ public:
   // A set request (group, name, address, MAC, DHCP, baud rate) waits this many scheduler
   // ticks (3 s) for the unit's answer; without one the log says that it failed.
   static constexpr int kSetReplyWaitTicks = 10;
+  // Requests whose connects may be under way at once (to different units; one unit's
+  // requests leave one after the other).
+  static constexpr int kSendsUnderWay = 8;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -99,10 +102,9 @@ public:
   // New Network Scan and Rescan empty the ring and its counters.
   void ResetRequestRing();
   void SendIPCommand(IPCommandInfo request);
-  // Ends the request whose attempts have ended (its log line, its loss score, what follows
-  // it); false while they are still under way.
-  bool FinishRequestSend();
-  bool RequestSendInFlight() const { return m_inFlight.active; }
+  // Ends each request whose attempts have ended (its log line, its loss score, what follows it).
+  void FinishRequestSends();
+  bool RequestSendInFlight() const { return !m_inFlight.empty(); }
 
   // --- replies
   // 6303: takes what the ring holds (as far as ReplySlots has room) and parses within the
@@ -246,14 +248,21 @@ private:
 
   std::deque<SetChange> m_setChanges;  // in the order sent
 
-  // The request whose connects are under way.
+  // A request whose connects are under way.
   struct InFlight {
     IPCommandInfo request;
     QString line;
     uint32_t address = 0;
-    bool active = false;
-  } m_inFlight;
-  bool m_heldForSend = false;  // a pass stopped at a reply from that request's unit
+    int send = -1;  // the sockets' number for it
+  };
+  std::vector<InFlight> m_inFlight;  // in the order sent; one per unit at most
+  bool m_heldForSend = false;  // a pass stopped at a reply from the unit of such a request
+  // Ends the request m_inFlight[index] when its attempts have ended; false while under way.
+  bool FinishRequestSend(size_t index);
+  int InFlightIndex(uint32_t address) const;
+  // The ring index of the first live entry whose unit has no request under way, or -1 (the
+  // ring lock held).
+  int NextSendable() const;
 
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

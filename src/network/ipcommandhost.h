@@ -5,7 +5,9 @@
 #include "network/receivering.h"
 
 #include <QString>
+#include <climits>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CSDevice;
@@ -52,19 +54,25 @@ public:
   virtual ~IIPCommandSockets() = default;
   virtual bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) = 0;
   // Sending one request: the bytes once, and when that fails and `retry` is set, once more.
-  // The program's sockets do it on a worker and post 6303 when it has ended; this default
-  // does it at once through SendTcp.
+  // Returns a number that names the send for TakeRequestOutcome. The program's sockets do it
+  // on a worker and post 6303 when it has ended; this default does it at once through SendTcp.
   struct RequestOutcome {
     bool first = false;   // the first send reached the unit
     bool second = false;  // the second did
   };
-  virtual void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
-    m_outcome.first = SendTcp(target, port, bytes, length);
-    m_outcome.second = !m_outcome.first && retry && SendTcp(target, port, bytes, length);
+  virtual int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
+    m_lastSend = m_lastSend < INT_MAX ? m_lastSend + 1 : 1;
+    RequestOutcome& o = m_outcomes[m_lastSend];
+    o.first = SendTcp(target, port, bytes, length);
+    o.second = !o.first && retry && SendTcp(target, port, bytes, length);
+    return m_lastSend;
   }
-  // True once the request begun last has ended, with its outcome.
-  virtual bool TakeRequestOutcome(RequestOutcome& outcome) {
-    outcome = m_outcome;
+  // True once that send has ended, with its outcome (taken once).
+  virtual bool TakeRequestOutcome(int send, RequestOutcome& outcome) {
+    const auto it = m_outcomes.find(send);
+    outcome = it != m_outcomes.end() ? it->second : RequestOutcome{};
+    if (it != m_outcomes.end())
+      m_outcomes.erase(it);
     return true;
   }
   virtual bool IsRunning() const = 0;         // the UDP receive loop
@@ -76,7 +84,8 @@ public:
   virtual void PostReplyData() = 0;
 
 private:
-  RequestOutcome m_outcome;
+  std::map<int, RequestOutcome> m_outcomes;
+  int m_lastSend = 0;
 };
 
 // The engine's view of the program's CSocketServer.
@@ -84,8 +93,8 @@ class CSocketServerSockets : public IIPCommandSockets {
 public:
   explicit CSocketServerSockets(CSocketServer& server) : m_server(server) {}
   bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) override;
-  void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override;
-  bool TakeRequestOutcome(RequestOutcome& outcome) override;
+  int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override;
+  bool TakeRequestOutcome(int send, RequestOutcome& outcome) override;
   bool IsRunning() const override;
   bool IsAnyLoopRunning() const override;
   void Start() override;

@@ -152,25 +152,31 @@ bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* byte
   return qxms::net::SendAll(s, bytes, length);  // the socket closes on return
 }
 
-bool CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
+int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
+  const auto free = std::find_if(m_sends.begin(), m_sends.end(), [](const RequestSend& s) { return !s.busy; });
+  if (free == m_sends.end())
+    return -1;
+  free->busy = true;
   uint32_t address = 0;
-  m_sendRefused = !m_window || !ResolveConnectTarget(target, address);
-  if (m_sendRefused)
-    return false;
-  qxms::IMessagePoster* window = m_window;
-  m_sender.Begin({address, static_cast<uint16_t>(port)}, bytes, length, retry, kSendTimeoutMs,
-                 [window] { window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0); });
-  return true;
+  free->refused = !m_window || !ResolveConnectTarget(target, address);
+  if (!free->refused) {
+    qxms::IMessagePoster* window = m_window;
+    free->sender.Begin({address, static_cast<uint16_t>(port)}, bytes, length, retry, kSendTimeoutMs,
+                       [window] { window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0); });
+  }
+  return static_cast<int>(free - m_sends.begin());
 }
 
-bool CSocketServer::TakeSendTcp(CRequestSender::Outcome& outcome) {
-  if (m_sendRefused) {
-    m_sendRefused = false;
-    outcome = {};
+bool CSocketServer::TakeSendTcp(int sender, CRequestSender::Outcome& outcome) {
+  outcome = {};
+  if (sender < 0 || sender >= kRequestSenders)
+    return true;  // nothing was begun: not sent
+  RequestSend& send = m_sends[static_cast<size_t>(sender)];
+  if (!send.busy)
     return true;
-  }
-  if (!m_sender.Take(outcome))
+  if (!send.refused && !send.sender.Take(outcome))
     return false;
+  send.busy = false;
   if (outcome.socketFailed)
     Report("socket failed!");
   return true;

@@ -6,6 +6,7 @@
 #include "network/udpserver.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,9 +28,9 @@ struct CNetworkData {
 // start with the packet tag form one message as they stand.
 size_t NextTcpMessageLength(const uint8_t* data, size_t length);
 
-// Sends the IPTV_CMD requests on a worker thread, so that a unit that does not answer its
-// connect never holds the window: one request at a time, its attempts in order, each a
-// connect with the writability wait of SendTcp and one send.
+// Sends one IPTV_CMD request at a time on a worker thread, so that a unit that does not answer
+// its connect never holds the window: its attempts in order, each a connect with the
+// writability wait of SendTcp and one send.
 class CRequestSender {
 public:
   struct Outcome {
@@ -71,6 +72,10 @@ public:
   static constexpr uint16_t kScanPort = 9002;     // UDP replies
   static constexpr int kReplyBufferBytes = 4 << 20;  // the UDP socket's buffer asked for
   static constexpr int kSendTimeoutMs = 1000;     // writability wait of SendTcp
+  // Requests under way at once, each on a sender of its own: a unit that is off holds its
+  // sender for two connect waits (2 s, about 7 ticks of the 300 ms scheduler), so eight keep
+  // the pace of one request a tick even when every unit is off.
+  static constexpr int kRequestSenders = 8;
   static constexpr int kMaxConnections = 16;      // reply connections served at once
   static constexpr int kMaxConnectionsPerPeer = 2;  // of them from one address (a unit needs one or two)
   // A reply connection that has not delivered a whole packet this long after its accept (or
@@ -86,7 +91,8 @@ public:
 
   CSocketServer() = default;
   ~CSocketServer() {
-    m_sender.Stop();
+    for (RequestSend& send : m_sends)
+      send.sender.Stop();
     Close();
   }
   CSocketServer(const CSocketServer&) = delete;
@@ -111,11 +117,13 @@ public:
   bool SendTo(const QString& target, int port, const uint8_t* bytes, size_t length);
   bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length);
   // The same send without waiting: the attempts (a second when the first fails and `retry`
-  // is set) run on the sender's worker, which posts 6303 when they have ended; false when
-  // nothing could be started (no window, no address), the outcome then stands at once.
-  bool BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry);
-  // True once the send begun last has ended, with its outcome. "socket failed!" is reported here.
-  bool TakeSendTcp(CRequestSender::Outcome& outcome);
+  // is set) run on a free sender's worker, which posts 6303 when they have ended. Returns the
+  // sender's number for TakeSendTcp, or -1 when every sender is busy. When nothing could be
+  // started (no window, no address) the outcome, not sent, stands at once.
+  int BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry);
+  // True once the send on that sender has ended, with its outcome (taken once; the sender is
+  // then free). "socket failed!" is reported here.
+  bool TakeSendTcp(int sender, CRequestSender::Outcome& outcome);
   void Stop();
   bool Close();
   bool IsRunning() const { return m_running; }
@@ -158,7 +166,11 @@ private:
   std::atomic<int> m_replyTimeoutMs{kReplyTimeoutMs};
   std::atomic<uint64_t> m_acceptFailures{0};
   std::atomic<uint64_t> m_connectionsShed{0};
-  CRequestSender m_sender;  // stopped first, before the window goes
-  bool m_sendRefused = false;
+  struct RequestSend {
+    CRequestSender sender;
+    bool busy = false;     // begun, its outcome not taken yet
+    bool refused = false;  // nothing was started
+  };
+  std::array<RequestSend, kRequestSenders> m_sends;  // stopped first, before the window goes
   BindFailure m_bindFailure;
 };

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 // A unit that never answers a connect: its listener's accept queue is full, so the system
 // drops every further SYN, as it does for an address where nothing is switched on.
@@ -48,10 +50,12 @@ private:
 class BlockingSockets : public CSocketServerSockets {
 public:
   using CSocketServerSockets::CSocketServerSockets;
-  void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
-    IIPCommandSockets::BeginRequestSend(target, port, bytes, length, retry);
+  int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
+    return IIPCommandSockets::BeginRequestSend(target, port, bytes, length, retry);
   }
-  bool TakeRequestOutcome(RequestOutcome& outcome) override { return IIPCommandSockets::TakeRequestOutcome(outcome); }
+  bool TakeRequestOutcome(int send, RequestOutcome& outcome) override {
+    return IIPCommandSockets::TakeRequestOutcome(send, outcome);
+  }
 };
 
 struct WindowTiming {
@@ -93,28 +97,58 @@ inline WindowTiming RunWindow(CIPCommandEngine& engine, const QStringList& lines
   return t;
 }
 
-// Three receivers that are off, each with a request queued, and the engine over the real
-// command sockets (or over the blocking ones they replaced).
+// A unit that is on: the system completes every connect to it (nobody needs to accept for that).
+class LiveUnit {
+public:
+  explicit LiveUnit(uint32_t address) : m_listener(qxms::net::TcpListen({address, iptv::kCommandPort}, 64)) {}
+  bool Ready() const { return m_listener.IsValid(); }
+
+private:
+  qxms::net::Socket m_listener;
+};
+
+// Receivers that are off (and some that are on), each with one request queued, and the engine
+// over the real command sockets (or over the blocking ones they replaced). The units that are
+// on stand spread over the queue, the last near its end.
 struct SilentSite {
   static constexpr uint32_t kProgram = (127u << 24) | (16u << 8) | 1u;  // 127.0.16.1
-  explicit SilentSite(bool blocking = false)
+  explicit SilentSite(bool blocking = false, int off = 3, int on = 0)
       : engine(&host, blocking ? static_cast<IIPCommandSockets*>(&blockingSockets) : &sockets) {
     server.SetWindow(&poster);
     server.SetListenEndpoints({kProgram, 0}, {kProgram, 0});
     server.Start();
     window.SetEngine(&engine);
     engine.PrepareRequestHeader(kProgram);
-    for (int i = 0; i < 3; ++i) {
-      const QString address = QString::asprintf("127.0.16.%d", 11 + i);
-      engine.Receivers[static_cast<size_t>(i)].IPAddress = address;
-      engine.QueueIPCommand(address, iptv::kGetDeviceName, {}, {}, {});
+    const int count = off + on;
+    const int every = on > 0 ? count / on : count + 1;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t address = kProgram + 10 + static_cast<uint32_t>(i);
+      const QString text = QString::fromStdString(qxms::net::FormatIPv4(address));
+      if ((i + 1) % every == 0 && static_cast<int>(live.size()) < on) {
+        live.push_back(std::make_unique<LiveUnit>(address));
+        liveAddresses << text;
+      } else {
+        silent.push_back(std::make_unique<SilentUnit>(address));
+      }
+      engine.Receivers[static_cast<size_t>(i)].IPAddress = text;
+      engine.QueueIPCommand(text, iptv::kGetDeviceName, {}, {}, {});
     }
-    engine.ReceiverCount = 3;
+    engine.ReceiverCount = count;
   }
   bool Ready() const {
-    return server.IsListening() && units[0].Ready() && units[1].Ready() && units[2].Ready();
+    if (!server.IsListening())
+      return false;
+    for (const auto& u : silent)
+      if (!u->Ready())
+        return false;
+    for (const auto& u : live)
+      if (!u->Ready())
+        return false;
+    return true;
   }
-  SilentUnit units[3] = {SilentUnit(kProgram + 10), SilentUnit(kProgram + 11), SilentUnit(kProgram + 12)};
+  std::vector<std::unique_ptr<SilentUnit>> silent;
+  std::vector<std::unique_ptr<LiveUnit>> live;
+  QStringList liveAddresses;
   EngineWindow window;
   qxms::QtMessagePoster poster{&window};
   CSocketServer server;
@@ -123,3 +157,55 @@ struct SilentSite {
   FakeIPHost host;
   CIPCommandEngine engine;
 };
+
+struct QueueTiming {
+  double emptyMs = -1;     // from the start until no entry is left in the ring
+  double doneMs = -1;      // until every request's line is written
+  double liveDoneMs = -1;  // until the line of every request to a unit that is on is written
+  int mostPerTick = 0;     // entries that left the ring at one tick, at most
+  double longestTickMs = 0;
+};
+
+// Runs the scheduler every 300 ms until every queued request has its line, or `limit`.
+inline QueueTiming RunQueue(SilentSite& site, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  QueueTiming t;
+  const int requests = site.engine.QueuedCount();
+  const auto start = Clock::now();
+  QEventLoop loop;
+  auto look = [&] {
+    const double now = ms(Clock::now() - start);
+    if (t.liveDoneMs < 0) {
+      int lines = 0;
+      for (const QString& line : site.host.log)
+        for (const QString& a : site.liveAddresses)
+          lines += line.contains("(" + a + ")") ? 1 : 0;
+      if (lines == site.liveAddresses.size())
+        t.liveDoneMs = now;
+    }
+    if (site.host.log.size() >= requests) {
+      t.doneMs = now;
+      loop.quit();
+    }
+  };
+  QTimer scheduler, watch;
+  scheduler.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&scheduler, &QTimer::timeout, [&] {
+    const int before = site.engine.QueuedCount();
+    const auto begun = Clock::now();
+    site.engine.OnCommandTimer();
+    t.longestTickMs = std::max(t.longestTickMs, ms(Clock::now() - begun));
+    const int after = site.engine.QueuedCount();
+    t.mostPerTick = std::max(t.mostPerTick, before - after);
+    if (after == 0 && t.emptyMs < 0)
+      t.emptyMs = ms(Clock::now() - start);
+    look();
+  });
+  QObject::connect(&watch, &QTimer::timeout, look);
+  scheduler.start(300);
+  watch.start(10);
+  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+  loop.exec();
+  return t;
+}
