@@ -19,6 +19,7 @@
 #include "platform/socket.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -127,9 +128,24 @@ public:
   CMasterControllerLink* link = nullptr;
 };
 
+// The worst lateness of a 10 ms timer on the UI thread while ours runs: whether the window
+// keeps answering under the flood (the tests bound the UI thread's own work between two ticks;
+// how late a tick comes on this machine is this figure).
+constexpr auto kUiTimer = std::chrono::milliseconds(10);
+double g_worstLateMs = 0;
+
 // Runs the UI thread's event loop until `done` or a stall; false on a stall.
 bool PumpUntil(const std::function<bool()>& done) {
   const auto deadline = Clock::now() + kStall;
+  QTimer ui;
+  ui.setTimerType(Qt::PreciseTimer);
+  Clock::time_point last = Clock::now();
+  QObject::connect(&ui, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    g_worstLateMs = std::max(g_worstLateMs, std::chrono::duration<double, std::milli>(now - last - kUiTimer).count());
+    last = now;
+  });
+  ui.start(kUiTimer);
   while (!done()) {
     if (Clock::now() > deadline)
       return false;
@@ -325,11 +341,13 @@ struct ControllerPair {
 struct Summary {
   std::vector<double> ratios;
   double oursBest = 0, referenceBest = 0;
+  double worstLateMs = 0;  // of the UI timer, over our runs
   int stalled = 0;
 };
 
 Summary Alternate(const Run& ours, const Run& reference) {
   Summary s;
+  g_worstLateMs = 0;
   for (int run = 0; run < kRuns; ++run) {
     double a, b;
     if (run % 2 == 0) {
@@ -347,6 +365,7 @@ Summary Alternate(const Run& ours, const Run& reference) {
     s.oursBest = s.oursBest == 0 ? a : std::min(s.oursBest, a);
     s.referenceBest = s.referenceBest == 0 ? b : std::min(s.referenceBest, b);
   }
+  s.worstLateMs = g_worstLateMs;
   return s;
 }
 
@@ -358,9 +377,9 @@ void Print(const char* what, const Summary& s, double units, const char* unit) {
   std::vector<double> r = s.ratios;
   std::sort(r.begin(), r.end());
   std::printf("%-20s ours %10.0f %s/s  reference %10.0f %s/s  ratio ours/reference min %.2f median %.2f max %.2f"
-              "  (%zu runs%s)\n",
+              "  (%zu runs%s); a 10 ms UI timer at most %.0f ms late\n",
               what, units / s.oursBest, unit, units / s.referenceBest, unit, r.front(), r[r.size() / 2], r.back(),
-              r.size(), s.stalled ? ", some stalled: left out" : "");
+              r.size(), s.stalled ? ", some stalled: left out" : "", s.worstLateMs);
 }
 
 }  // namespace

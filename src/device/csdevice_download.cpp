@@ -514,15 +514,21 @@ bool ReadAll(QFile& file, qint64 size, std::vector<uint8_t>& out) {
   return true;
 }
 
+// The model the unit reported; empty while it has reported none (the default "Other", or
+// "unknown"), so that a placeholder never matches an image that names the same placeholder.
+QString ReportedModel(const CSDevice& d) {
+  if (d.m_strModel.isEmpty() || d.m_strModel == QLatin1String("Other") || d.m_strModel == QLatin1String("unknown"))
+    return QString();
+  return d.m_strModel;
+}
+
 // The model a firmware image must be for on this unit: its kind's model name, else the model
 // it reported; empty while neither is known.
 QString KnownModel(const CSDevice& d) {
   const QString byKind = DeviceModelText(d.m_nKind);
   if (byKind != QLatin1String("unknown"))
     return byKind;
-  if (d.m_strModel.isEmpty() || d.m_strModel == QLatin1String("Other") || d.m_strModel == QLatin1String("unknown"))
-    return QString();
-  return d.m_strModel;
+  return ReportedModel(d);
 }
 
 // An image for another model can leave a unit that does not start. A unit of a known model
@@ -531,7 +537,8 @@ QString KnownModel(const CSDevice& d) {
 bool ModelFits(const CSDevice& d, const QString& imageModel) {
   const QString known = KnownModel(d);
   const auto same = [&](const QString& model) { return model.compare(imageModel, Qt::CaseInsensitive) == 0; };
-  return known.isEmpty() || same(known) || same(d.m_strModel);
+  const QString reported = ReportedModel(d);
+  return known.isEmpty() || same(known) || (!reported.isEmpty() && same(reported));
 }
 
 QString WrongModelText(const CSDevice& d, const QString& imageModel) {

@@ -14,7 +14,7 @@ namespace {
 
 // A model text from a reply, blanks removed; one that matches no known model still reaches the
 // device's names and the status log, so its control characters are replaced as a name's are.
-QString ModelText(QStringView text) { return ReplaceControlCharacters(RemoveBlanksFrom(text)); }
+QString ModelText(QStringView text) { return ReportedText(text); }
 
 constexpr QStringView kSystemAddress = u"System Address";
 constexpr QStringView kFirmwareKey = u"F/W Version";
@@ -143,8 +143,8 @@ void CSDevice::ParseScanReply(const QString& reply) {
       m_Edit.m_strName = m_strModel;
       m_nInputs = m_nOutputs = 0;
     }
-    m_Edit.m_strMAC = RemoveBlanksFrom(mac);
-    m_strFirmwareVersion = RemoveBlanksFrom(version);
+    m_Edit.m_strMAC = ReportedText(mac);
+    m_strFirmwareVersion = ReportedText(version);
     return;
   }
 
@@ -175,7 +175,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
           m_nSystemId = m_nSystemIdDev =
               static_cast<int>(ParseUnsignedInt(RemoveBlanksFrom(id.sliced(2))));
         }
-        m_strFirmwareVersion = RemoveBlanksFrom(version);
+        m_strFirmwareVersion = ReportedText(version);
       }
     } else if (Before(header, kFirmwareKey, before, rest)) {
       m_strModel = ModelText(before);
@@ -183,7 +183,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
         rest = rest.sliced(2);
       if (const ModelName* m = FindModel(kVersionedModels, m_strModel))
         TakeModel(*this, *m);
-      m_strFirmwareVersion = RemoveBlanksFrom(rest);
+      m_strFirmwareVersion = ReportedText(rest);
       if (m_nKind == KIND_NV540ENC || m_nKind == KIND_NV540DEC)
         SplitUnitVersions(*this);
     } else if (Before(header, kStatusKey, before, rest)) {

@@ -50,7 +50,7 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
     return;
 
   if (d.m_nKind == KIND_TAR8X8) {
-    d.m_Dev.m_strMAC = RemoveBlanksFrom(mac);
+    d.m_Dev.m_strMAC = ReportedText(mac);
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
     if (TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
       d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
@@ -62,7 +62,7 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
 
   const qsizetype port = c.Find(kTcpPort);
   if (port >= 0) {
-    d.m_Dev.m_strMAC = RemoveBlanksFrom(mac);
+    d.m_Dev.m_strMAC = ReportedText(mac);
     d.m_Dev.m_strIP = RemoveBlanksFrom(host);
     if (unit540)
       d.m_Edit.m_strName = d.m_Dev.m_strName = ReplaceControlCharacters(TrimRightBlanks(nameField.toString()));
@@ -109,9 +109,9 @@ void ReadUnitBlock(CSDevice& d, QStringView text) {
   QStringView version, mac;
   if (!c.TakeTerminated(firmwareKey, version))
     return;
-  d.m_strFirmwareVersion = RemoveBlanksFrom(version);
+  d.m_strFirmwareVersion = ReportedText(version);
   if (c.TakeTerminated(kMac, mac))
-    d.m_Edit.m_strMAC = RemoveBlanksFrom(mac);
+    d.m_Edit.m_strMAC = ReportedText(mac);
 }
 
 }  // namespace

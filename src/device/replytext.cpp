@@ -1,5 +1,6 @@
 #include "device/replytext.h"
 
+#include "core/nettext.h"
 #include "core/texthelpers.h"
 
 QStringView MidClamped(QStringView text, qsizetype pos, qsizetype n) {
@@ -19,6 +20,8 @@ QString RemoveBlanksFrom(QStringView text) {
       out.append(c);
   return out;
 }
+
+QString ReportedText(QStringView text) { return ReplaceControlCharacters(RemoveBlanksFrom(text)); }
 
 uint32_t ReadNumberField(QStringView field) { return ParseUnsignedInt(field.toString()); }
 

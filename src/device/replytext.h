@@ -18,6 +18,10 @@ QStringView MidClamped(QStringView text, qsizetype pos, qsizetype n = -1);
 // `text` with every blank (code 32) removed; tabs and line ends stay.
 QString RemoveBlanksFrom(QStringView text);
 
+// A value the unit reports that the program shows and logs (a MAC, a version): blanks removed
+// and control characters replaced, as the names are, so that none reaches the status log.
+QString ReportedText(QStringView text);
+
 // The number in a fixed-width field: leading white space skipped, digits read up to the first
 // non-digit, no digit gives 0 (ParseUnsignedInt of the field).
 uint32_t ReadNumberField(QStringView field);

@@ -564,7 +564,9 @@ void CIPCommandEngine::OnStopCommunications() {
 }
 
 void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
-  QString line = m_host->FormatTimeStamp() + "T >> (" + request.Address + ") ";
+  // Stamped when written: the line of a request whose connects take a while is written after
+  // lines of other units, and the log's stamps stay in order.
+  QString line = "T >> (" + request.Address + ") ";
   QString name;
   int length = 0;
   {
@@ -575,7 +577,7 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   }
   line += name;
   if (request.CommandCode == iptv::kWaitBeforeReboot) {
-    m_host->AddStatusLine(line + "\r\n");
+    m_host->AddStatusLine(m_host->FormatTimeStamp() + line + "\r\n");
     ShowWaitDialog(0, kWaitBeforeRebootSeconds);
     return;
   }
@@ -661,7 +663,7 @@ bool CIPCommandEngine::FinishRequestSend(size_t index) {
     // The ring goes on whatever the second send gave; a set request is followed by it.
     reached = outcome.second;
   }
-  m_host->AddStatusLine(line + "\r\n");
+  m_host->AddStatusLine(m_host->FormatTimeStamp() + line + "\r\n");
   if (IsFollowedSet(request.CommandCode))
     AwaitSetChange(request, reached);
   if (request.CommandCode == iptv::kRebootDevice)

@@ -3,6 +3,7 @@
 #include "network/discovery.h"
 #include "ui/dialognetscan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -127,6 +128,7 @@ void CNetworkScan::OnCommandStep() {
   m_host->RefreshScanPanes(true);
   m_nScanTicks = 0;
   m_nScanProgress = 0;
+  m_nShownProgress = 0;
   m_nCommand = 0;
   m_nStage = 0;
   m_host->RunScanDialog(m_strSubnetPrefix + QStringLiteral("***"));
@@ -196,14 +198,20 @@ void CNetworkScan::OnScanTimer() {
       }
   }
   if (m_nScanProgress < kHoldProgress || m_nScanTicks >= kLastTick) {
-    const int before = m_nScanProgress;
     m_nScanProgress = m_Probe.Step();
     if (m_nScanProgress == 0) {
       EndScan();
-    } else if (m_pScanDialog && m_nScanProgress != before) {
-      m_pScanDialog->SetStatusText(QString::asprintf(kProgressFormat, m_nScanProgress));
-      m_pScanDialog->SetProgress(m_nScanProgress);
+      return;
     }
+  }
+  // The probe's own progress stands at 40 while it waits for the last tick (most of the 15 s
+  // on a small network): the bar shows half the probe's progress and half the ticks', so it
+  // moves while the probe waits and reaches its end with both.
+  const int shown = (m_nScanProgress + std::min(m_nScanTicks, kLastTick) * 99 / kLastTick) / 2;
+  if (m_pScanDialog && shown != m_nShownProgress) {
+    m_nShownProgress = shown;
+    m_pScanDialog->SetStatusText(QString::asprintf(kProgressFormat, shown));
+    m_pScanDialog->SetProgress(shown);
   }
 }
 

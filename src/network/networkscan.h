@@ -132,7 +132,8 @@ public:
 
   int m_nConnectionMode = 0;
   int m_nScanTicks = 0;
-  int m_nScanProgress = 0;
+  int m_nScanProgress = 0;   // the probe's, which paces the scan
+  int m_nShownProgress = 0;  // the dialog's bar: the probe's and the ticks' together
   int m_bScanStarted = 0;
   QString m_strOwnIP;
   QString m_strSubnetPrefix;

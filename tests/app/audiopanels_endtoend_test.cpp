@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 4000;
+constexpr int kWaitMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
 
 Json::Value LoadJson(const QString& path) {
   QFile f(path);

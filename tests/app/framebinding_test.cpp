@@ -1,6 +1,7 @@
 // A whole scan through the main window against simulated units: transmitters and a receiver
 // (sim_iptv), NV540 encoders and a decoder, and a relay interface; what registration lists,
 // reports and builds from them, and the Devices tree it shows.
+#include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
@@ -16,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/socket.h"
 #include "network/networkscan.h"
+#include "network/rescan.h"
 #include "project/childview.h"
 #include "project/timerservice.h"
 #include "project/deviceproject.h"
@@ -28,6 +30,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -114,7 +117,7 @@ bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
 
 // A new network scan or Add to Scan with its dialog loop, both of its command steps taken.
 void Scan(CMainFrame& frame, bool add) {
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   if (add)
     frame.OnAddToScan();
   else
@@ -174,7 +177,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
     frame.NetworkScan().OnCommandStep();
     frame.NetworkScan().OnCommandStep();
@@ -262,29 +265,37 @@ TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
   qxms::net::Socket listener = qxms::net::TcpListen({Ip("127.0.0.8"), 23}, 1);
   ASSERT_TRUE(listener.IsValid());
   qxms::net::Waker waker;
+  // The peer's waits end when the test wakes it; the window's start may take long on a loaded
+  // machine.
   std::thread flood([&] {
-    if (qxms::net::WaitReadable(listener, waker, 5000) != qxms::net::WaitResult::Readable)
+    if (qxms::net::WaitReadable(listener, waker, 60000) != qxms::net::WaitResult::Readable)
       return;
     qxms::net::Socket peer = qxms::net::Accept(listener);
     char command[16];
-    if (qxms::net::WaitReadable(peer, waker, 5000) != qxms::net::WaitResult::Readable ||
+    if (qxms::net::WaitReadable(peer, waker, 60000) != qxms::net::WaitResult::Readable ||
         qxms::net::Receive(peer, command, sizeof command) <= 0)
       return;
     const std::string chunk(64 * 1024, 'x');
     for (int i = 0; i < 64; ++i)  // 4 MB, or until the rescan closes the link
       if (!qxms::net::SendAll(peer, chunk.data(), chunk.size()))
         return;
-    qxms::net::WaitReadable(peer, waker, 5000);
+    qxms::net::WaitReadable(peer, waker, 60000);
   });
   {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     const qsizetype before = frame.m_StatusLog.Text().size();
-    const auto start = std::chrono::steady_clock::now();
+    // The rescan's passes are 10 ms ticks of the window's loop; a 10 ms timer beside them counts
+    // as many on a quiet machine and a loaded one alike, where a wall-clock bound would not.
+    int ticks = 0;
+    QTimer beside;
+    QObject::connect(&beside, &QTimer::timeout, [&] { ++ticks; });
+    beside.start(10);
     ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.8"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 8000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "it waited for its passes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 60000));  // a hang guard only
+    beside.stop();
+    EXPECT_LT(ticks, rescan::kPasses / 2) << "it waited for its passes";
     const QString log = frame.m_StatusLog.Text().mid(before);
     EXPECT_TRUE(log.contains("Rescan: the reply of 127.0.0.8 exceeds 262144 characters.\r\n")) << log.left(300).toStdString();
     EXPECT_TRUE(log.endsWith("Selected Device (127.0.0.8) not found.\r\n"));

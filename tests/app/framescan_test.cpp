@@ -3,6 +3,7 @@
 #include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/fakeprompts.h"
+#include "common/probetimings.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
@@ -56,8 +57,26 @@ void SendDiscoveryReply(const char* source, const char* name, const char* claime
 // A reply from 127.0.0.9 that claims another unit's address.
 void SendForgedReply() { SendDiscoveryReply("127.0.0.9", "Forged", "192.0.2.7"); }
 
+// Only a guard against a scan that never ends: a loaded machine may take long, and each wait
+// below ends as soon as what it waits for has come.
+constexpr auto kHangGuard = std::chrono::seconds(40);
+
+// Runs the posted socket messages until `done` or the hang guard.
+template <typename Done>
+bool PumpUntil(QObject* window, Done done) {
+  const auto end = std::chrono::steady_clock::now() + kHangGuard;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::sendPostedEvents(window, qxms::QxmsMessageEvent::EventType());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
 // The modal dialog's loop, driven: the dialog's start begins the timers; each pass is one
-// scan tick and the posted socket messages. `stopAtTick` presses Stop there.
+// scan tick and the posted socket messages. `stopAtTick` presses Stop there. Where a tick
+// broadcasts a query, the ticks wait until `awaitAfterQuery` (when given) is in the log: the
+// program has 3.84 s between two queries, and a reply that came after the scan ended is
+// rightly not taken, which the quick ticks here would otherwise make of a slow reply.
 class ScanFrame : public CMainFrame {
 public:
   ScanFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
@@ -68,7 +87,7 @@ public:
     NetworkScan().SetScanDialog(&dialog);
     dialog.m_pOwner->StartScanTimers();
     SendForgedReply();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
     for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
       if (pass == stopAtTick) {
         dialog.OnStop();
@@ -78,6 +97,8 @@ public:
       QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
       if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
         break;
+      if (NetworkScan().m_nScanTicks == awaitAtTick && !awaitAfterQuery.isEmpty())
+        awaited = PumpUntil(this, [&] { return m_StatusLog.Text().contains(awaitAfterQuery); });
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     status = dialog.m_strStatus;
@@ -87,6 +108,9 @@ public:
     NetworkScan().SetScanDialog(nullptr);
   }
   int stopAtTick = -1;
+  int awaitAtTick = -1;
+  QString awaitAfterQuery;
+  bool awaited = false;
   QString status, shownNetwork;
   int result = -1, busyAfter = -1;
 };
@@ -103,7 +127,8 @@ public:
     NetworkScan().SetScanDialog(&dialog);
     QTimer::singleShot(0, &dialog, [&] {
       KillTimerByKind(scan::kTimerKindScan);
-      for (int pass = 0; pass < 5000; ++pass) {
+      const auto end = std::chrono::steady_clock::now() + kHangGuard;
+      for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
         OnScanTimer();
         QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
         if (pass == 300) {
@@ -161,20 +186,18 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
 
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  // The relay interface answers only the query of tick 256.
+  frame.awaitAtTick = 256;
+  frame.awaitAfterQuery = QStringLiteral("UDP Scan found RL300:Relay6");
   frame.OnNetworkScan();
   frame.NetworkScan().OnCommandStep();  // after the 300 ms wait: the query
   // Messages flow during the 100 ms spacing, as they do in the program: the units' replies to
   // the first query are parsed before the dialog starts, the outside unit's among them. (Only
   // the posted messages: the spacing's own timer is the explicit step below.)
-  const auto spacingEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")) &&
-         std::chrono::steady_clock::now() < spacingEnd) {
-    QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")));
+  ASSERT_TRUE(PumpUntil(&frame, [&] { return frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")); }));
   frame.NetworkScan().OnCommandStep();  // after the spacing: the scan request, the dialog
+  EXPECT_TRUE(frame.awaited) << "the relay interface did not answer its query";
 
   const QString log = frame.m_StatusLog.Text();
   for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.1.9"})
@@ -267,7 +290,7 @@ TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
   units.Add("127.0.0.3", true, "NV540", "Dec3");
   ShotFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame.OnNetworkScan();
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnCommandStep();

@@ -2,6 +2,7 @@
 // scan of sim_iptv units, the site's configuration chosen in the IP System pane with a found
 // transmitter dropped onto one of its inputs, the USB connection to a simulated HC4100 on a pty,
 // and a MAC address typed into an input's panel binding a unit.
+#include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
@@ -129,7 +130,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     QTreeWidget& devices = *frame.ProjectView()->Tree();
     ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed when the pane got its window
 
-    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
     frame.NetworkScan().OnCommandStep();
     frame.NetworkScan().OnCommandStep();
@@ -232,7 +233,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
-    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
     frame.NetworkScan().OnCommandStep();
     frame.NetworkScan().OnCommandStep();
@@ -262,7 +263,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     // The unit's own answer: the group it keeps now.
     frame.TransmitterAt(0)->GroupID = 0;
     frame.IPEngine().QueueIPCommand("127.000.000.002", iptv::kGetGroupId, QString(), QString(), QString());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
     while (frame.TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
       frame.OnCommandTimer();
       QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
@@ -342,10 +343,10 @@ const char kRunSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" :
              {"host" : "127.000.000.005", "id" : 1, "mac" : "00:1C:91:00:00:05", "name" : "Screen 2"},
              {"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 3"}]}})";
 
-// The request scheduler and the posted socket messages, until `done` holds or 4 s pass.
+// The request scheduler and the posted socket messages, until `done` holds or the hang guard
+// (30 s: a loaded machine takes long) passes.
 template <typename Done>
 bool Pump(CMainFrame& frame, Done done) {
-  // Generous: it ends as soon as `done` holds, and a loaded machine runs the simulator slowly.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done() && std::chrono::steady_clock::now() < end) {
     frame.OnCommandTimer();
@@ -395,7 +396,7 @@ private:
 void ScanSite(ScanFrame& frame) {
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnCommandStep();
@@ -541,7 +542,7 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     // program leaves between two ticks: each tick here waits for them.
     auto tick = [&] {
       frame.OnCommandTimer();
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
       for (;;) {
         QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
         if (!frame.IPEngine().RequestSendInFlight() || std::chrono::steady_clock::now() > end)
@@ -795,7 +796,7 @@ TEST(FrameWalk, Pictures) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   // 1. The scan: the Devices pane and the units in the IP Transmitters pane.
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnCommandStep();

@@ -32,7 +32,7 @@ void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QLatin1Stri
 
 namespace {
 
-constexpr int kWaitMs = 4000;
+constexpr int kWaitMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
 
 Json::Value LoadJson(const QString& path) {
   QFile f(path);

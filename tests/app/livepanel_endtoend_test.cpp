@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kStartMs = 4000;
+constexpr int kStartMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
 
 class StopProcess {
 public:

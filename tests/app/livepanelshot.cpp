@@ -9,6 +9,7 @@
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 
+#include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "common/panelfixture.h"
 #include "device/csdevice.h"
@@ -58,7 +59,7 @@ enum class Link { Usb, Rs232, Scan };
 // The matrix is shown once identified; then its report, or its names, are drawn.
 bool ShowMatrix(ScanFrame& frame, Link via) {
   if (via == Link::Scan) {
-    frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
     frame.NetworkScan().OnCommandStep();
     frame.NetworkScan().OnCommandStep();

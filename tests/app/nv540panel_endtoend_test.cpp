@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 4000;
+constexpr int kWaitMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
 
 uint32_t Ip(const char* text) {
   uint32_t a = 0;

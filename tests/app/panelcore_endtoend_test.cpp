@@ -7,6 +7,7 @@
 
 #include "common/countingpanellogic.h"
 #include "common/loopbacknetwork.h"
+#include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
@@ -346,9 +347,9 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
             {"--profile", "8x8slim", "--tcp", "127.0.0.2:23", "--state", state, "--verbose"});
   ASSERT_TRUE(sim.waitForReadyRead(kWaitMs));
   profile = LoadJson(FixturePath("/sim/controller/profiles/8x8slim.json"))["settings"];
-  frame = std::make_unique<ScanFrame>(kWaitMs);
+  frame = std::make_unique<ScanFrame>();
   ASSERT_TRUE(frame->Create());
-  frame->NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame->NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame->OnNetworkScan();
   frame->NetworkScan().OnCommandStep();
   frame->NetworkScan().OnCommandStep();

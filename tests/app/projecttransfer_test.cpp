@@ -92,7 +92,7 @@ protected:
   void WrapRealCurl() {
     ASSERT_TRUE(FakeTool::Write(Tool("curl"), "", 0, {}, "exec '" + SystemProgram("curl").toUtf8() + "' \"$@\" < \"$0.stdin.$n\""));
   }
-  static bool Wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 4000); }
+  static bool Wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }  // a hang guard
 
   QTemporaryDir m_dir;
   CProjectTransfer m_transfer{nullptr, {}};

@@ -1,6 +1,7 @@
 // The main window with the scan dialog's loop driven by the caller's thread: scan ticks, the
 // request scheduler every few of them, and the posted socket messages, until the scan ends or
-// the time runs out.
+// the time runs out (a guard against a scan that never ends, not a bound: a loaded machine
+// takes long).
 #pragma once
 
 #include "app/mainfrm.h"
@@ -14,7 +15,7 @@
 
 class ScanFrame : public CMainFrame {
 public:
-  explicit ScanFrame(int limitMs = 4000) : CMainFrame(std::make_unique<LoopbackNetwork>()), m_limitMs(limitMs) {}
+  explicit ScanFrame(int limitMs = 40000) : CMainFrame(std::make_unique<LoopbackNetwork>()), m_limitMs(limitMs) {}
   void RunScanDialog(const QString& network) override {
     CDialogNetScan dialog;
     dialog.m_pOwner = DialogOwner();

@@ -18,15 +18,28 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
+// The write end of the guard's pipe, open in the program alone.
+int g_guardPipe = -1;
+
+// A child forked without exec would keep the write end open, and the guard would wait for it as
+// for the program: every fork closes it in the child (exec closes it too, but a child need not
+// exec).
+void CloseGuardPipeInChild() {
+  if (g_guardPipe >= 0)
+    close(g_guardPipe);
+  g_guardPipe = -1;
+}
+
 // Children of the test program die with it, however it ends (the watchdog's exit, a sanitizer's
 // abort, ctest's kill): the program leads a process group of its own, which its children join,
 // and a guard process waits for the program's end (its pipe reaching end of file; the program's
-// end is sent to no child, the pipe closing on exec) and then kills the whole group. Without a
-// group of its own nothing is killed: another group may hold processes that are not ours.
+// end is sent to no child, the pipe closing on exec and on fork) and then kills the whole group.
+// Without a group of its own nothing is killed: another group may hold processes that are not ours.
 void KillChildrenWithThisProgram() {
   if (getpgrp() != getpid())
     setpgid(0, 0);
@@ -54,6 +67,8 @@ void KillChildrenWithThisProgram() {
     _exit(0);
   }
   close(fds[0]);  // the write end stays open until the program ends
+  g_guardPipe = fds[1];
+  pthread_atfork(nullptr, nullptr, CloseGuardPipeInChild);
 }
 
 class CaseWatchdog : public ::testing::EmptyTestEventListener {

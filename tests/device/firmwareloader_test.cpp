@@ -102,6 +102,12 @@ TEST_F(FirmwareLoader, AFileForAnotherModelIsRefusedWhereTheModelIsKnown) {
       {KIND_TAR8X8, "QX-Tar4x4", QxfBytes("QX-TAR4X4", 30, TestImage(30)), true},   // its own name, in capitals
       {KIND_NV540DEC, "NV540-Decoder", QxfBytes("QX-NV540ENC", 30, TestImage(30)), false},
       {KIND_VEL8X8R, "QX-Vel8x8R", vel, true},
+      // A unit of a known kind that has reported no model yet keeps the default "Other": a
+      // header naming that placeholder (or "unknown") names no model and is no fit.
+      {KIND_HC4100, "Other", QxfBytes("Other", 30, TestImage(30)), false},
+      {KIND_RL300, "Other", QxfBytes("other", 30, TestImage(30)), false},
+      {KIND_HC4100, "unknown", QxfBytes("unknown", 30, TestImage(30)), false},
+      {KIND_HC4100, "Other", QxfBytes("QX-HC4100", 30, TestImage(30)), true},
   };
   for (const Case& c : cases) {
     CSDevice unit;

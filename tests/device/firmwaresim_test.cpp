@@ -220,7 +220,7 @@ protected:
   }
   // The simulator, another process, writes the image once its transfer has ended: wait for it.
   bool ImageWritten() const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
     while (Written() != image) {
       if (std::chrono::steady_clock::now() > until)
         return false;

@@ -103,6 +103,9 @@ TEST(ParseScanReply, Forms) {
       {"unlisted addressed model", Banner("QX-Tar9x9 System Address : 01"), {"model=QX-Tar9x9"}},
       // An unknown model's control characters are replaced, as a name's are.
       {"unlisted model with a return", Banner("QX\r System Address : 01"), {"model=QX?"}},
+      {"MAC and version with control characters", Long(QStringLiteral("Device Type: QX-Thing Mac: 0A\x1b:0B Firmware: 9\r1 Done")),
+       {"fw=9?1", "mac=0A?:0B/", "model=QX-Thing"}},
+      {"versions with control characters", Banner("QX-RL300  F/W Version : 1\a.5"), {"fw=1?.5", "kind=32", "model=QX-RL300", "ports=0/0"}},
       {"device type with a bell", Long(Replaced(other, "QX-Thing", "QX\aThing")), {"fw=9", "mac=0A/", "model=QX?Thing2"}},
       {"unit versions", Banner("QX-NV540ENC F/W Version : BV1.0,MV2.1,AV3.2"),
        {"boot=1.0", "fw=2.1", "kind=37", "model=QX-NV540ENC", "mv=3.2", "ports=0/0"}},

@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 // Ticks the link and the pass (as the timer service would) until both are idle; the
 // millisecond between ticks lets the simulators' threads answer.
 bool RunTicks(CMasterControllerLink& link, CIPSwitcher& model) {
-  const auto end = Clock::now() + std::chrono::seconds(4);
+  const auto end = Clock::now() + std::chrono::seconds(30);  // a hang guard: a loaded machine takes long
   while (link.IsBusy() || model.IsPassRunning()) {
     if (Clock::now() > end)
       return false;

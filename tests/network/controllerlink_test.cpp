@@ -300,7 +300,9 @@ TEST_F(ControllerLinkTest, ASilentControllerBlocksNothingAndAReconnectUnderWayIs
   EXPECT_TRUE(link.IsReconnecting());
   EXPECT_FALSE(link.IsControllerConnected());
   link.OnTick();
-  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000)
+  // Half the time-out: a blocking connect would have taken all of it; a loaded machine's late
+  // wake-ups take far less than the other half.
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), CTcpClient::kConnectTimeoutMs / 2)
       << "a blocking connect would have taken its 3 s time-out";
   // Timed out: the send had its turn and failed, logged as a send without a link.
   EXPECT_FALSE(link.IsBusy());

@@ -1,4 +1,5 @@
 // The probe against simulated NV540 units on their own loopback addresses, port 23.
+#include "common/probetimings.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "network/deviceprobe.h"
@@ -25,7 +26,7 @@ struct ProbeRun {
     // Port 23 of these addresses belongs to this test alone.
     EXPECT_TRUE(EnterPrivateNetNamespace());
     table.entries[0].address = QString::fromLatin1(own);
-    probe.SetTimings(ProbeTimings{}.Scaled(0.05));
+    probe.SetTimings(ProbeTimingsForThisMachine());
   }
   void AddUnit(int entry, const QString& address, SimNV540Options options) {
     auto unit = std::make_unique<SimNV540Server>();
@@ -33,10 +34,11 @@ struct ProbeRun {
     units.push_back(std::move(unit));
     table.entries[entry].address = address;
   }
-  // The test thread stands in for the scan timer's ticks.
+  // The test thread stands in for the scan timer's ticks. The limit only guards against a
+  // probe that never ends: a loaded machine takes long.
   void RunToEnd() {
     probe.Reset();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (probe.Step() != 0) {
       ASSERT_LT(std::chrono::steady_clock::now(), end);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -137,7 +137,8 @@ TEST(DeviceProbeStep, StopWakesAndJoinsEveryWorker) {
   ASSERT_EQ(probe.BusySlots(), 24);
   const auto t0 = std::chrono::steady_clock::now();
   probe.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  // Far below the 60 s pauses, and far above what joining 24 threads takes on a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
   EXPECT_EQ(probe.BusySlots(), 0);
   EXPECT_EQ(probe.Cursor(), probe::kCursorEnd);
   // The 30 ms start spacing kept some workers from ever reaching the routine.

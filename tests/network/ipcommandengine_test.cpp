@@ -875,3 +875,44 @@ TEST_F(EngineTest, ForgedAndUnchangingRepliesAreLimitedApartAndPerSender) {
   EXPECT_TRUE(host.log[1].contains("(192.168.1.21) DHCP Mode:1"));
   EXPECT_TRUE(host.log[2].contains("(192.168.1.98) DHCP Mode:1"));
 }
+
+// A request's line is written when its send has ended, after the lines that came meanwhile;
+// its stamp is the time it is written, so the log's stamps never go back.
+TEST(EngineRequestLine, IsStampedWhenItIsWritten) {
+  class StampingHost : public FakeIPHost {
+  public:
+    QString FormatTimeStamp() override { return QString::asprintf("12:00:%02d    ", ++seconds); }
+    int seconds = 0;
+  };
+  class SlowSockets : public FakeIPSockets {
+  public:
+    void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
+      FakeIPSockets::BeginRequestSend(target, port, bytes, length, retry);
+      ended = false;
+    }
+    bool TakeRequestOutcome(RequestOutcome& outcome) override {
+      return ended && FakeIPSockets::TakeRequestOutcome(outcome);
+    }
+    bool ended = false;
+  };
+  StampingHost host;
+  SlowSockets sockets;
+  CIPCommandEngine engine{&host, &sockets};
+  engine.PrepareRequestHeader(kOwn);
+  engine.Receivers[0].IPAddress = "192.168.1.21";
+  engine.ReceiverCount = 1;
+  engine.QueueIPCommand("192.168.1.20", 31, {}, {}, "TX");
+  engine.OnCommandTimer();
+  ASSERT_EQ(sockets.sent.size(), 1u);
+  EXPECT_TRUE(host.log.isEmpty()) << "its connect still waits";
+  // Another unit answers meanwhile.
+  const auto p = ReplyPacket(kUnitB, 20, {0, 0, 7});
+  sockets.ring.Store(p.data(), p.size(), kUnitB, 9001);
+  engine.OnIPCommandData();
+  sockets.ended = true;
+  engine.OnIPCommandData();
+  ASSERT_EQ(host.log.size(), 2);
+  EXPECT_TRUE(host.log[0].endsWith("R << (192.168.1.21) Group ID:7\r\n")) << host.log[0].toStdString();
+  EXPECT_TRUE(host.log[1].endsWith("    T >> (192.168.1.20) \"Get Device Name\"\r\n")) << host.log[1].toStdString();
+  EXPECT_GT(host.log[1].left(8), host.log[0].left(8)) << "stamped when it was composed";
+}

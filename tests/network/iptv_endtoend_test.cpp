@@ -46,7 +46,7 @@ protected:
   // Runs the handler for each message posted, as the window's loop does, until `total`
   // replies were logged since the start (each reply here logs one "R << " line).
   bool Pump(size_t total) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
     for (;;) {
       const size_t posted = poster.Count(qxms::WM_IPTV_REPLY);
       if (posted > m_handled) {

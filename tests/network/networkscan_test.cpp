@@ -1,6 +1,7 @@
 #include "network/networkscan.h"
 #include "ui/dialognetscan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -70,8 +71,10 @@ public:
       scan->SetScanDialog(nullptr);
       return;
     }
-    for (int guard = 0; timers.count(scan::kTimerKindScan) && guard < 5000 && guard != stopAt; ++guard)
+    for (int guard = 0; timers.count(scan::kTimerKindScan) && guard < 5000 && guard != stopAt; ++guard) {
       scan->OnScanTimer();
+      bar.push_back(dlg.m_nProgress);
+    }
     if (stopAt >= 0)
       scan->OnScanFinished();  // "Stop"
     result = dlg.m_nResult;
@@ -87,6 +90,7 @@ public:
   int OtherDeviceCount() override { return other; }
 
   int result = -1;
+  std::vector<int> bar;  // the dialog's progress after each tick
   QString status, shownNetwork;
   QStringList runs;  // "tick:running" and "tick:over"
   int stopAt = -1;   // the dialog's Stop after this many ticks; -1: it runs to the end
@@ -138,6 +142,20 @@ TEST(NetworkScan, PortsHeldByAnotherProgramAreNamedAndNothingFoundIsNotClaimed) 
   EXPECT_EQ(f.host.result, 0);
   EXPECT_EQ(f.host.status, "Scan incomplete: replies could not be received (port 9001, 4578)");
   EXPECT_EQ(f.host.registered, 1) << "the scan still ran";
+}
+
+// The probe waits at 40 for the last tick; the bar goes on with the ticks meanwhile, never
+// back, and is full only at the end.
+TEST(NetworkScan, TheBarMovesWhileTheProbeWaitsForTheLastTick) {
+  ScanFixture f;
+  f.RunCommand(scan::kCmdNetworkScan);
+  const std::vector<int>& bar = f.host.bar;
+  ASSERT_GT(bar.size(), 500u);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_LT(bar[100], bar[250]);
+  EXPECT_LT(bar[250], bar[400]);
+  EXPECT_LT(bar[bar.size() - 2], 100);
+  EXPECT_EQ(bar.back(), 100);
 }
 
 TEST(NetworkScan, SummaryCountsVideoOverIPAndOthers) {

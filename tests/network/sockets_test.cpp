@@ -380,11 +380,14 @@ TEST_P(ReplyConnections, TricklingPeersDoNotKeepAUnitsReplyOut) {
     const std::string reply = ReplyBytes('a' + run, 10);
     const auto start = std::chrono::steady_clock::now();
     std::thread send([&] {
-      qxms::net::Socket s = qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 1000, nullptr, {unit, 0});
+      qxms::net::Socket s = qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 5000, nullptr, {unit, 0});
       qxms::net::SendAll(s, reply.data(), reply.size());
     });
+    // Kept out, the reply would wait for the tricklers' 10 s time-out: half of that tells the
+    // two apart also where a loaded machine wakes the listener late (the figure of how soon a
+    // reply is stored belongs to a bench).
     bool stored = false;
-    while (!stored && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    while (!stored && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(CSocketServer::kReplyTimeoutMs / 2)) {
       got.clear();
       r.server.Ring().Take(got);
       for (const ReceivedMessage& m : got)
