@@ -146,7 +146,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
   iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.10:CamA:mac=001C91000010:group=5", "--unit",
               "tx:127.0.0.11:CamB:mac=001C91000010:group=6", "--unit", "rx:127.0.0.12:Screen"});
-  ASSERT_TRUE(iptv.waitForReadyRead(5000) && iptv.readLine().startsWith("READY"));
+  ASSERT_TRUE(iptv.waitForReadyRead(30000) && iptv.readLine().startsWith("READY"));  // a hang guard
 
   // Encoder 5 never completes a capture; encoder 3 keeps the system table.
   std::vector<std::unique_ptr<SimNV540Server>> units;

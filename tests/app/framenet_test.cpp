@@ -63,7 +63,7 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
   QProcess sim;
   sim.start(SimPath("/sim_iptv"),
             {"--unit", "rx:127.0.0.2:Lobby", "--scan-port", "19002"});
-  ASSERT_TRUE(sim.waitForReadyRead(5000) && sim.readLine().startsWith("READY"));
+  ASSERT_TRUE(sim.waitForReadyRead(30000) && sim.readLine().startsWith("READY"));  // a hang guard
   {
     CMainFrame frame(std::make_unique<LoopbackNetwork>());
     ASSERT_TRUE(frame.Create());

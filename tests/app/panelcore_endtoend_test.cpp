@@ -34,7 +34,7 @@ namespace {
 
 // The most one step may take; a loaded machine runs the simulator late. A passing run takes far
 // less.
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
 
 class StopProcess {
 public:

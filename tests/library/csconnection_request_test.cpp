@@ -429,10 +429,10 @@ TEST(BuildRequest, PythonsHttpServerAnswersTheRequest) {
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
   server.start(python.isEmpty() ? QStringLiteral("python3") : python,
                {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
-  ASSERT_TRUE(server.waitForStarted(4000));
+  ASSERT_TRUE(server.waitForStarted(30000));  // hang guards: Python starts slowly on a loaded machine
   QByteArray banner;
   int port = 0;
-  while (port == 0 && server.waitForReadyRead(4000)) {
+  while (port == 0 && server.waitForReadyRead(30000)) {
     banner += server.readAll();
     const qsizetype at = banner.indexOf(" port ");
     if (at >= 0 && banner.indexOf(' ', at + 6) > 0)
