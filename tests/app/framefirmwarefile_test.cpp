@@ -48,16 +48,24 @@ QByteArray Qxf(const QByteArray& model, qint32 declared, int image, const QByteA
   return bytes;
 }
 
-class FrameFirmwareFile : public ::testing::Test {
+// The unit of `profile` behind a simulated USB port, connected through the main window and
+// shown on its panel in the Properties pane. `Frame` runs the window; WaitUntil is how a test
+// waits on it.
+template <class Frame>
+class PanelOverUsb : public ::testing::Test {
 protected:
-  explicit FrameFirmwareFile(QString profile = "hc4100", int kind = KIND_HC4100,
-                             int slot = CDialogProperties::SLOT_HC4100)
-      : m_profile(std::move(profile)), m_kind(kind), m_slot(slot) {}
+  PanelOverUsb(QString profile, int kind, int slot, bool verbose)
+      : m_profile(std::move(profile)), m_kind(kind), m_slot(slot), m_verbose(verbose) {}
+  virtual bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kStartMs); }
   void SetUp() override {
     ASSERT_TRUE(CopyPanelTemplates(home));
     const QString link = home.Path() + "ttyHC";
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(SimPath("/sim_controller"), {"--profile", m_profile, "--link", link, "--verbose"});
+    QStringList args{"--profile", m_profile, "--link", link, "--image", home.Path() + "written.bin"};
+    // What the simulator received, for the tests that read it; else its log is not kept.
+    sim.setProcessChannelMode(m_verbose ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    if (m_verbose)
+      args << "--verbose";
+    sim.start(SimPath("/sim_controller"), args);
     while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
     }
     ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
@@ -72,19 +80,18 @@ protected:
     panel = static_cast<CTaskDevicePanel*>(host.Panel(m_slot));
     // Identified and its first session over; then, with the Properties pane open, chosen in
     // the Devices pane.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return unit->m_nKind == m_kind && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
-                 unit->m_pController->m_bReady;
-        },
-        kStartMs))
-        << frame.m_StatusLog.Text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+      return unit->m_nKind == m_kind && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
+             unit->m_pController->m_bReady;
+    })) << frame.m_StatusLog.Text().toStdString();
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame.SelectCanvasDevice(unit, true);
     ASSERT_EQ(host.ShownPanel(), panel);
     ASSERT_EQ(panel->Device(), unit);
   }
   void TearDown() override {
+    if (unit)
+      unit->StopTimer();
     sim.terminate();
     if (!sim.waitForFinished(kStartMs))
       sim.kill();
@@ -112,18 +119,25 @@ protected:
     simLog += sim.readAllStandardError();
     return simLog.contains(text);
   }
+  QString Shown() const { return frame.MessagePane()->Line(); }
 
   QString m_profile;
   int m_kind;
   int m_slot;
+  bool m_verbose;
   TempHome home;
   QProcess sim;
   QByteArray simLog;
   std::unique_ptr<ScopedEnv> ports;
   FakePrompts prompts;
-  ScanFrame frame;
+  Frame frame;
   CSDevice* unit = nullptr;
   CTaskDevicePanel* panel = nullptr;
+};
+
+class FrameFirmwareFile : public PanelOverUsb<ScanFrame> {
+protected:
+  FrameFirmwareFile() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, true) {}
 };
 
 TEST_F(FrameFirmwareFile, AFileForAnotherModelIsRefusedAndNothingIsSent) {
@@ -180,9 +194,9 @@ TEST_F(FrameFirmwareFile, AFileOfTheWrongShapeIsRefusedWithItsReason) {
 
 // The Vel8x8R has no web firmware: "WEB" says so each time it is pressed, and the hint of an
 // Update without a file offers only "...".
-class FrameFirmwareFileVel8x8R : public FrameFirmwareFile {
+class FrameFirmwareFileVel8x8R : public PanelOverUsb<ScanFrame> {
 protected:
-  FrameFirmwareFileVel8x8R() : FrameFirmwareFile("vel8x8r", KIND_VEL8X8R, CDialogProperties::SLOT_VEL8X8R) {}
+  FrameFirmwareFileVel8x8R() : PanelOverUsb("vel8x8r", KIND_VEL8X8R, CDialogProperties::SLOT_VEL8X8R, false) {}
 };
 
 TEST_F(FrameFirmwareFileVel8x8R, WebSaysThereIsNoWebFirmwareAndTheHintLeavesItOut) {
@@ -261,52 +275,10 @@ public:
 
 // A whole firmware update over USB through the HC4100's panel: its start and its end each write
 // a status line naming the unit, the file and the version, and the status bar shows the end.
-class FrameFirmwareUpdate : public ::testing::Test {
+class FrameFirmwareUpdate : public PanelOverUsb<TickedFrame> {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(CopyPanelTemplates(home));
-    const QString link = home.Path() + "ttyHC";
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(SimPath("/sim_controller"), {"--profile", "hc4100", "--link", link, "--image", home.Path() + "written.bin"});
-    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
-    }
-    ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
-    ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
-    ReloadComPortTable();
-    ASSERT_TRUE(frame.Create());
-    frame.OnConnectUsbDevice();
-    frame.NetworkScan().OnCommandStep();
-    unit = frame.DirectConnectionDevice();
-    ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(frame.Drive(*unit, [&] {
-      return unit->m_nKind == KIND_HC4100 && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
-             unit->m_pController->m_bReady;
-    })) << frame.m_StatusLog.Text().toStdString();
-    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame.SelectCanvasDevice(unit, true);
-    CDialogProperties& host = frame.m_pPropertiesView->Host();
-    panel = static_cast<CTaskDevicePanel*>(host.Panel(CDialogProperties::SLOT_HC4100));
-    ASSERT_EQ(host.ShownPanel(), panel);
-  }
-  void TearDown() override {
-    if (unit)
-      unit->StopTimer();
-    sim.terminate();
-    if (!sim.waitForFinished(kStartMs))
-      sim.kill();
-    ports.reset();
-    ReloadComPortTable();
-  }
-  void Click(int id) { static_cast<QPushButton*>(panel->FileButtons()->GetDlgItem(id))->click(); }
-  QString Shown() const { return frame.MessagePane()->Line(); }
-
-  TempHome home;
-  QProcess sim;
-  std::unique_ptr<ScopedEnv> ports;
-  FakePrompts prompts;
-  TickedFrame frame;
-  CSDevice* unit = nullptr;
-  CTaskDevicePanel* panel = nullptr;
+  FrameFirmwareUpdate() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
+  bool WaitUntil(const std::function<bool()>& done) override { return frame.Drive(*unit, done); }
 };
 
 TEST_F(FrameFirmwareUpdate, TheUpdateSaysWhenItStartsAndWhenItIsDone) {
@@ -315,19 +287,13 @@ TEST_F(FrameFirmwareUpdate, TheUpdateSaysWhenItStartsAndWhenItIsDone) {
                                "\"WEB\" first."))
       << Shown().toStdString();
 
-  const QString path = home.Path() + "hc4100-999.qxf";
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(Qxf("QX-HC4100", 600, 600, "9.99"));
-  file.close();
-  prompts.files.push_back(path);
-  Click(CFileTaskPanelDlg::IDC_BROWSE);
+  Choose(Write("hc4100-999.qxf", Qxf("QX-HC4100", 600, 600, "9.99")));
   ASSERT_EQ(unit->m_nFirmwareLength, 600);
   const QString who = QStringLiteral("Update Firmware of QX-HC4100 \"%1\"").arg(unit->m_Dev.m_strName);
   Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
   EXPECT_TRUE(Shown().endsWith(who + " started: file 'hc4100-999.qxf', version 9.99.")) << Shown().toStdString();
 
-  ASSERT_TRUE(frame.Drive(*unit, [&] { return !frame.verdicts.isEmpty(); })) << frame.m_StatusLog.Text().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.m_StatusLog.Text().toStdString();
   EXPECT_EQ(frame.verdicts.back(), "Download Syccessfully Done!");
   EXPECT_TRUE(Shown().endsWith(who + " done: version 9.99 written; the unit is read again.")) << Shown().toStdString();
   EXPECT_EQ(frame.m_StatusLog.Text().count(who), 2) << "one line at the start and one at the end";
