@@ -271,13 +271,13 @@ void CControllerView::OnChooseConfiguration() {
   const int index = static_cast<int>(names.indexOf(text));
   if (index < 0)
     return;
-  if (!m_pMainFrame->ConfirmSaveSwitcher()) {
-    // The combo shows what is still loaded.
+  // The save question declined, or the file refused (its box said why): the combo shows what is
+  // still loaded.
+  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->LoadSwitcherFile(names.at(index))) {
     SelectComboText(m_strSwitcherName.isEmpty() ? QString::fromLatin1(kNotSelected) : m_strSwitcherName);
     return;
   }
   m_strSwitcherName = names.at(index);
-  m_pMainFrame->LoadSwitcherFile(m_strSwitcherName);
   if (CSDevice* sw = Configuration())
     m_pMainFrame->ShowDeviceOnCanvas(sw, true);
   RefreshTree(false);

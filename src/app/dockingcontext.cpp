@@ -4,6 +4,7 @@
 #include "app/dockingpanes.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
@@ -158,9 +159,30 @@ void CDockingPreview::paintEvent(QPaintEvent*) {
 
 // --- the context
 
-CDockingContext::CDockingContext(CDockingPaneManager* manager) : m_pManager(manager) {}
+// The keys go to the focus widget while the caption holds the mouse: Escape is caught before it.
+class CDockingContext::EscapeWatch : public QObject {
+public:
+  explicit EscapeWatch(CDockingContext& context) : m_context(context) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape ||
+        !m_context.IsDragging())
+      return QObject::eventFilter(watched, e);
+    m_context.Cancel();
+    return true;
+  }
 
-CDockingContext::~CDockingContext() { delete m_pPreview.data(); }
+private:
+  CDockingContext& m_context;
+};
+
+CDockingContext::CDockingContext(CDockingPaneManager* manager)
+    : m_pManager(manager), m_pEscapeWatch(std::make_unique<EscapeWatch>(*this)) {}
+
+CDockingContext::~CDockingContext() {
+  if (qApp)
+    qApp->removeEventFilter(m_pEscapeWatch.get());
+  delete m_pPreview.data();
+}
 
 bool CDockingContext::StickersOn() const {
   // The stickers belong to the alpha context: without it the edges decide.
@@ -219,6 +241,7 @@ void CDockingContext::Move(const QPoint& screen) {
     if ((screen - m_PressAt).manhattanLength() < QApplication::startDragDistance())
       return;
     m_bDragging = true;
+    qApp->installEventFilter(m_pEscapeWatch.get());
   }
   Update(screen);
 }
@@ -240,6 +263,8 @@ void CDockingContext::Cancel() {
 }
 
 void CDockingContext::Reset() {
+  if (qApp)
+    qApp->removeEventFilter(m_pEscapeWatch.get());
   m_pPane = nullptr;
   m_pCrossPane = nullptr;
   m_bDragging = false;

@@ -71,6 +71,8 @@ private:
 };
 
 class CDockingContext {
+  class EscapeWatch;
+
 public:
   static constexpr int kStickyDistance = 8;  // a floating frame this near an edge meets it
   static constexpr int kEdgeBand = 24;       // without stickers, the cursor this near a frame edge docks there
@@ -87,7 +89,8 @@ public:
   void Press(CDockingPane* pane, const QPoint& screen);
   void Move(const QPoint& screen);
   void Release(const QPoint& screen);
-  // Ends a drag where it is: the pane stays, a floating frame goes back.
+  // Ends a drag where it is: the pane stays, a floating frame goes back. Escape during a drag
+  // calls it, and the release that follows drops nothing.
   void Cancel();
 
   bool IsDragging() const { return m_bDragging; }
@@ -135,4 +138,5 @@ private:
   std::array<std::unique_ptr<CDockingSticker>, 4> m_FrameStickers;  // by PaneSide
   std::unique_ptr<CDockingSticker> m_pCentreSticker;
   std::array<std::unique_ptr<CDockingSticker>, 4> m_SideStickers;   // by PaneSide
+  std::unique_ptr<EscapeWatch> m_pEscapeWatch;  // watches the keyboard while a drag runs
 };

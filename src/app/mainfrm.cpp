@@ -486,6 +486,11 @@ void CMainFrame::ShowWaitDialog(int unused, int seconds) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+  // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
+  if (StopScanForClose()) {
+    e->ignore();
+    return;
+  }
   if (!OnClose()) {
     e->ignore();
     return;

@@ -380,7 +380,7 @@ public:
   // The saved IP switcher configurations of the Switchers folder.
   bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
   // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
-  void LoadSwitcherFile(const QString& listed) override;
+  bool LoadSwitcherFile(const QString& listed) override;
   QString CreateManualSwitcher() { return m_IPMatrix.CreateManualSwitcher(); }
   std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_IPMatrix.AddVideoWall(first); }
   bool WriteSwitcherFile(const QString& file) { return m_IPMatrix.WriteSwitcherFile(file); }
@@ -489,6 +489,9 @@ public:
   void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
   void RefreshScanPanes(bool) override;
   void RunScanDialog(const QString& network) override;
+  // The window is being closed while the scan's dialog shows: stops the scan and ends the
+  // dialog, the close following once it has; false when no scan dialog shows.
+  bool StopScanForClose();
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection() override;
   void PumpControllerData() override { m_ControllerLink.OnControllerData(); }
@@ -951,6 +954,7 @@ private:
   void RegisterCommandMap();
   void RegisterDockingCommands();
   bool m_bDestroyed = false;
+  bool m_bCloseAfterScan = false;  // the window was closed while a scan ran: it closes once the scan's dialog ends
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
   CCommandMap m_CanvasCommands;

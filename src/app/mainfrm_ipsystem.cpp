@@ -52,13 +52,14 @@ void CMainFrame::RegisterIPSystemCommands() {
 
 // --- the configuration files
 
-void CMainFrame::LoadSwitcherFile(const QString& name) {
+bool CMainFrame::LoadSwitcherFile(const QString& name) {
   // A port of the configuration that goes may not stay selected or shown.
   if (m_pSelectedPort && IsPortOfConfiguration(m_SwitcherDevices, m_pSelectedPort)) {
     m_pSelectedPort = nullptr;
     ClearProperties();
   }
-  m_IPMatrix.LoadSwitcherFile(name);
+  if (!m_IPMatrix.LoadSwitcherFile(name))
+    return false;
   // The file's reader binds by exact MAC text and marks entries apart from the re-binding: the
   // re-binding of a scan, done now, gives the tree and the panel the same bound entries.
   // Loaded unlinked, so nothing is sent: its routes are the file's until Link sends them.
@@ -67,6 +68,7 @@ void CMainFrame::LoadSwitcherFile(const QString& name) {
   // The tree showed what was just deleted: it is rebuilt in this step.
   if (m_pControllerView && m_pControllerView->ContentWindow())
     m_pControllerView->RefreshTree(false);
+  return true;
 }
 
 // --- the record tables and the switcher's selection

@@ -1,6 +1,7 @@
 // The main window's side of the network scan: the scan component's host, the discovery
 // socket and the handlers of commands 492 to 496.
 #include "app/mainfrm.h"
+#include "app/windowclosewatch.h"
 
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -198,8 +199,28 @@ void CMainFrame::RunScanDialog(const QString& network) {
   dialog.m_pOwner = &m_DialogOwner;
   dialog.m_strNetwork = network;
   m_NetworkScan.SetScanDialog(&dialog);
-  dialog.DoModal();
+  {
+    // The dialog blocks the window: its close button is watched for the dialog's life.
+    const CWindowCloseWatch watch(this);
+    dialog.DoModal();
+  }
   m_NetworkScan.SetScanDialog(nullptr);
+  if (m_bCloseAfterScan) {
+    m_bCloseAfterScan = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+bool CMainFrame::StopScanForClose() {
+  CDialogNetScan* dialog = m_NetworkScan.ScanDialog();
+  if (!dialog || !dialog->IsWindowOpen())
+    return false;
+  AddStatusLineTimed(QStringLiteral("Network scan stopped: the window is closing.\r\n"));
+  if (m_NetworkScan.ScanRunning())
+    dialog->OnStop();
+  dialog->EndDialog(qxms::IDCANCEL);
+  m_bCloseAfterScan = true;
+  return true;
 }
 
 bool CMainFrame::IsKnownAddress(const QString& address) {

@@ -72,7 +72,8 @@ public:
   // False when the user keeps the current configuration (the save question was cancelled).
   virtual bool ConfirmSaveSwitcher() = 0;
   // Replaces entry 2 with the listed configuration read from its file.
-  virtual void LoadSwitcherFile(const QString& name) = 0;
+  // False when the file was refused: the configuration shown before stays.
+  virtual bool LoadSwitcherFile(const QString& name) = 0;
   // Asks for a new video wall starting at that output; null when the user declined.
   virtual std::unique_ptr<VideoWallInfo> AddVideoWall(int firstOutput) = 0;
   // Entry 2 exists and its linked flag is 1.

@@ -141,6 +141,8 @@ public:
   // Set by the last page's "A", cleared by its "F", a time-out or a new download: only an
   // accepted image is reported a success once the device is back in its application.
   uint8_t m_bImageAccepted = 0;
+  // Set when Update Firmware starts; its end, a success or the first failure, writes one line.
+  uint8_t m_bUpdateFollowed = 0;
   uint8_t m_bInDownloadTick = 0;  // re-entry guards of the tick and the byte path
   uint8_t m_bInBootloaderByte = 0;
 
@@ -167,6 +169,9 @@ public:
   int m_nStart = 1;           // first system id of an IP switcher
   int m_bModified = 0;        // the IP switcher changed since it was saved
   int m_bLinked = 0;          // linked to real devices: only then do panel events send
+  // A command could not go out on the device's own link (a USB unit pulled out): the Devices
+  // tree shows it red, as a unit that stopped answering, until bytes come from it again.
+  uint8_t m_bLinkLost = 0;
   int64_t m_tLastReply = 0;   // seconds; identification or reply
   CSDevice* m_pLinkedUnit = nullptr;  // encoder or decoder through which this device sends
   std::vector<std::unique_ptr<IODeviceInfo>> m_Outputs;
@@ -403,6 +408,8 @@ public:
   void OnIdentified();
   bool IdentifyFromReply(const QString& reply);
   bool IsDownloadRunning() const { return m_bDownloading && m_nFirmwareLength > 0; }
+  // Sets m_bLinkLost; a change rebuilds the Devices tree.
+  void SetLinkLost(bool lost);
   // A blocking wait, for code off the UI thread only: the link paces the device with ticks
   // (m_LinkSteps) and never calls it. Tests put a wait here that fails when it is used.
   static void LinkWait(int ms);

@@ -58,6 +58,14 @@ const char* WebFileName(int kind, bool video) {
   return nullptr;
 }
 
+// "WEB" on a kind that the firmware server holds nothing for.
+QString NoWebFirmwareText(const CSDevice& d, bool video) {
+  const QString what = video ? QStringLiteral("Video firmware") : QStringLiteral("Firmware");
+  const QString model = d.m_strModel.isEmpty() ? QStringLiteral("this unit") : d.m_strModel;
+  return QStringLiteral("%1 not taken from the web: there is no web firmware for %2; choose a file with \"...\".\r\n")
+      .arg(what, model);
+}
+
 bool IsSerial(const CSDevice& d) { return d.m_pComm != nullptr; }
 
 QString LinkName(const CSDevice& d) {
@@ -115,6 +123,25 @@ void ReplaceProgressDialog(CSDevice& d, const QString& status) {
     if (qxms::IMessagePoster* poster = d.m_pOwner->MessagePoster())
       poster->PostMessage(qxms::WM_BOOTLOADER_STARTED);
   }
+}
+
+// The unit as the update's lines name it.
+QString UpdateSubject(const CSDevice& d) {
+  return QStringLiteral("Update Firmware of %1 \"%2\"").arg(d.m_strModel, d.m_Dev.m_strName);
+}
+
+// The update's one closing line: done, or failed and why (the first failure only).
+void EndUpdateReport(CSDevice& d, const QString& failure) {
+  if (!d.m_bUpdateFollowed)
+    return;
+  d.m_bUpdateFollowed = 0;
+  if (!d.m_pOwner)
+    return;
+  const QString line = failure.isEmpty()
+                           ? QStringLiteral("%1 done: version %2 written; the unit is read again.")
+                                 .arg(UpdateSubject(d), d.m_strFwFileVersion)
+                           : QStringLiteral("%1 failed: %2.").arg(UpdateSubject(d), failure);
+  d.m_pOwner->AddStatusLineTimed(line + QStringLiteral("\r\n"));
 }
 
 // --- step time-outs in ticks
@@ -206,6 +233,8 @@ void EndTransfer(CSDevice& d, bool accepted) {
   d.m_bDownloading = 0;
   d.m_bImageAccepted = accepted ? 1 : 0;
   d.m_bFirmwareFromWeb = accepted ? 1 : 0;
+  if (!accepted)
+    EndUpdateReport(d, QStringLiteral("the unit refused the image"));
   CControllerLink* link = d.m_pController.get();
   if (!link)
     return;
@@ -238,6 +267,7 @@ void GiveUpPage(CSDevice& d) {
     EndDialog(dialog, text, 0);
     d.m_bDialogShown = 0;
   }
+  EndUpdateReport(d, QStringLiteral("the unit answered every send of a page with a wrong checksum"));
   Trace(QStringLiteral("Download Step7 : Not DONE"));
 }
 
@@ -424,6 +454,7 @@ void OnReopenFailed(CSDevice& d) {
   const QString text = NotDetectedText(d);
   if (d.m_pOwner)
     d.m_pOwner->AddStatusLineTimed(text + QStringLiteral("\r\n"));
+  EndUpdateReport(d, QStringLiteral("the link to the unit did not open again for its bootloader"));
   EndDialog(ShownDialog(d), text, 0);
   if (d.m_pOwner)
     d.m_pOwner->SelectCanvasDevice(nullptr, false);
@@ -434,6 +465,8 @@ void OnReopenFailed(CSDevice& d) {
 void FinishReturn(CSDevice& d) {
   if (d.m_pController)
     d.m_pController->StartSession(kPurposeReadAll);
+  if (d.m_bImageAccepted)
+    EndUpdateReport(d, QString());
   if (d.m_pProgressDialog && d.m_bImageAccepted)
     EndDialog(d.m_pProgressDialog.get(), QStringLiteral("Download Syccessfully Done!"), 1);
 }
@@ -441,6 +474,7 @@ void FinishReturn(CSDevice& d) {
 void ReturnFailed(CSDevice& d, const QString& text) {
   if (d.m_pOwner)
     d.m_pOwner->AddStatusLineTimed(text + QStringLiteral("\r\n"));
+  EndUpdateReport(d, QStringLiteral("the unit did not come back on its link after the download"));
   if (d.m_pOwner)
     d.m_pOwner->SelectCanvasDevice(nullptr, false);
   if (d.m_pProgressDialog)
@@ -711,7 +745,11 @@ void CSDevice::SelectFirmwareFromWeb() {
   if (!m_pOwner)
     return;
   const FirmwareRecord* record = m_pOwner->DownloadFirmware(m_nKind);
-  if (!record || !record->image)
+  if (!record) {
+    m_pOwner->AddStatusLineTimed(NoWebFirmwareText(*this, false));
+    return;
+  }
+  if (!record->image)
     return;
   const int length = record->header.m_nLength;
   if (length <= 0 || static_cast<size_t>(length) > record->image->size())
@@ -739,7 +777,11 @@ void CSDevice::SelectVideoFirmwareFromWeb() {
   if (!m_pOwner)
     return;
   const FirmwareRecord* record = m_pOwner->DownloadVideoFirmware(m_nKind);
-  if (!record || !record->image)
+  if (!record) {
+    m_pOwner->AddStatusLineTimed(NoWebFirmwareText(*this, true));
+    return;
+  }
+  if (!record->image)
     return;
   const int length = record->header.m_nLength;
   if (length <= 0 || static_cast<size_t>(length) > record->image->size())
@@ -760,7 +802,8 @@ void CSDevice::StartDownloadIfReady() {
   if (m_bDownloading)
     why = QStringLiteral("a firmware download to this unit is running");
   else if (m_nFirmwareLength <= 0)
-    why = QStringLiteral("no firmware file chosen; choose one with \"...\" or \"WEB\" first");
+    why = WebFileName(m_nKind, false) ? QStringLiteral("no firmware file chosen; choose one with \"...\" or \"WEB\" first")
+                                      : QStringLiteral("no firmware file chosen; choose one with \"...\" first");
   else if (!m_pController)
     why = QStringLiteral("no link to the unit");
   // The unit's model may have become known after the image was taken.
@@ -774,6 +817,10 @@ void CSDevice::StartDownloadIfReady() {
     return;
   }
   m_bImageAccepted = 0;
+  m_bUpdateFollowed = 1;
+  if (m_pOwner)
+    m_pOwner->AddStatusLineTimed(QStringLiteral("%1 started: file '%2', version %3.\r\n")
+                                     .arg(UpdateSubject(*this), QFileInfo(m_strFwFilePath).fileName(), m_strFwFileVersion));
   m_pController->StartSession(kPurposeEnterBootloader);
 }
 
@@ -883,6 +930,7 @@ void CSDevice::OnDownloadTick() {
       m_pOwner->AddStatusLineTimed(QStringLiteral("Timeout Error.\r\n"));
     EndDialog(dialog, QStringLiteral("Timeout Error."), 0);
   }
+  EndUpdateReport(*this, QStringLiteral("the unit stopped answering during the download"));
 }
 
 void CSDevice::OnBootloaderByte(uint8_t byte) {

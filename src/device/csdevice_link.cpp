@@ -404,6 +404,14 @@ private:
 
 }  // namespace
 
+void CSDevice::SetLinkLost(bool lost) {
+  if ((m_bLinkLost != 0) == lost)
+    return;
+  m_bLinkLost = lost ? 1 : 0;
+  if (m_pOwner)
+    m_pOwner->RefreshProjectView();
+}
+
 void CSDevice::OnCommRead(uintptr_t, intptr_t) {
   if (!m_pComm)
     return;
@@ -433,6 +441,8 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
       m_pController->OnReceiveBytes(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size());
     }
   }
+  if (!buffer.empty())
+    SetLinkLost(false);
   if (!m_pOwner || download || buffer.empty())
     return;
   if (m_bCapture) {
@@ -448,6 +458,7 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
 void CSDevice::OnDataReceived(const uint8_t* bytes, int count) {
   if (!bytes || count <= 0)
     return;
+  SetLinkLost(false);
   if (m_bCapture) {
     CaptureLock lock(m_nCaptureLock, 1);
     m_strCaptured += qxms::FromEightBit(reinterpret_cast<const char*>(bytes),

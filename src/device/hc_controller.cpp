@@ -189,8 +189,10 @@ void CControllerLink::StartSession(int purpose) {
   if (d.m_nKind == KIND_HC4100 && purpose != kPurposeDownload && !InBootloader()) {
     // Leave and re-enter sequence mode before the session; without that text no session.
     IControllerTransport* t = Transport();
-    if (!t || t->SendCommand(QString::fromLatin1(kSessionSequenceText)) <= 0)
+    if (!t || t->SendCommand(QString::fromLatin1(kSessionSequenceText)) <= 0) {
+      NoteLinkLost();
       return;
+    }
     d.m_nSequenceMode = 1;
     t->Pause(kSequenceModePauseMs);
   }
@@ -353,7 +355,10 @@ void CControllerLink::PollIdleDevice() {
   IControllerTransport* t = Transport();
   if (OpensWithCommand(m_nLinkKind)) {
     ResetReception();
-    if (t && t->SendOpenCommand() > 0) {
+    const bool sent = t && t->SendOpenCommand() > 0;
+    if (!sent)
+      NoteLinkLost();
+    if (sent) {
       const bool withStatus =
           m_nLinkKind == 11 || (KindIn(m_nLinkKind, {34, 32}) && m_pDevice->m_nInputs > 1);
       m_nPurpose = withStatus ? kPurposeStatusPoll : kPurposeKeepAlive;
@@ -366,6 +371,13 @@ void CControllerLink::PollIdleDevice() {
     m_nCurrentCommand = 0;
     QueueStatusPoll();
   }
+}
+
+// A send failed on the device's own serial link: the unit shows as not answering. Over the
+// network the shared link reconnects on the next tick and says so itself.
+void CControllerLink::NoteLinkLost() {
+  if (m_pDevice && m_pDevice->m_pComm)
+    m_pDevice->SetLinkLost(true);
 }
 
 void CControllerLink::SendNextWord() {
@@ -405,6 +417,7 @@ void CControllerLink::SendNextWord() {
       EndWriteReport(QStringLiteral("the link to the unit is closed"));
     if (IsReadFollowed())
       EndReadReport(QStringLiteral("the link to the unit is closed"));
+    NoteLinkLost();
   }
 }
 

@@ -175,6 +175,7 @@ private:
   // The followed write's status line; `failure` empty: as its replies went.
   void EndWriteReport(const QString& failure);
   void EndReadReport(const QString& failure);
+  void NoteLinkLost();
   // A word whose reply did not come in time.
   void NoteMissedReply();
   // "<what> of <model> "<name>" done: ..." or "... failed: ...", as the status log says it.

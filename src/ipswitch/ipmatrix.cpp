@@ -211,7 +211,7 @@ QString CIPMatrix::ListedFile(const QString& listed) const {
   return at >= 0 && at < m_SwitcherFiles.size() ? m_SwitcherFiles.at(at) : QString();
 }
 
-void CIPMatrix::LoadSwitcherFile(const QString& listed) {
+bool CIPMatrix::LoadSwitcherFile(const QString& listed) {
   WaitCursor wait;
   const QString mark = QString::fromLatin1(kMark4K);
   const bool nv540 = listed.startsWith(mark);
@@ -222,13 +222,14 @@ void CIPMatrix::LoadSwitcherFile(const QString& listed) {
   // Loaded into a new switcher first: a file that is refused leaves the open one as it was.
   std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), kind);
   if (!m_model.LoadIPSwitcherJson(*sw, file))
-    return;
+    return false;
   DestroyEditedSwitchers();
   ResetIPSwitcherLink();
   // Entry 2 may be missing only when the scan switchers are: the list keeps its places.
   while (static_cast<int>(m_lists.switchers.size()) < kEditedSwitcher)
     m_lists.switchers.push_back(nullptr);
   m_lists.switchers.push_back(std::move(sw));
+  return true;
 }
 
 bool CIPMatrix::LoadSwitcherList() {
@@ -300,6 +301,18 @@ void CIPMatrix::LinkRealDevices() {
     m_host->ShowDeviceOnCanvas(sw, true);
   m_host->RefreshProjectView();
   m_host->RefreshIPSystemTree();
+  if (linking)
+    ReportNoUnitFound(*sw);
+}
+
+void CIPMatrix::ReportNoUnitFound(const CSDevice& sw) {
+  for (const auto* list : {&sw.m_Inputs, &sw.m_Outputs})
+    for (const auto& e : *list)
+      if (e && (e->m_nState & 1))
+        return;
+  LogLine(QStringLiteral("Link: no unit of \"%1\" was found, so none is bound yet; a network scan (New Network Scan "
+                     "or Rescan) binds its units as it finds them.")
+          .arg(sw.m_Edit.m_strName));
 }
 
 // Linking sends the configuration's routes: the press says what went out.
@@ -349,6 +362,18 @@ void CIPMatrix::OnManualSwitcher() {
 }
 
 void CIPMatrix::OnSaveSwitcher() {
-  WriteSwitcherFile(QString());
+  const CSDevice* sw = EditedSwitcher();
+  if (!sw) {
+    LogLine(QStringLiteral("Save not done: no IP Matrix System Configuration is chosen; choose one in the combo of the IP "
+                       "System pane (or create one)."));
+    return;
+  }
+  const QString path = QDir::toNativeSeparators(m_host->SwitchersFolder() + sw->m_strSwitcherFile);
+  if (WriteSwitcherFile(QString()))
+    LogLine(QStringLiteral("IP Matrix System Configuration \"%1\" saved in \"%2\".")
+            .arg(sw->m_Edit.m_strName, path));
+  else
+    LogLine(QStringLiteral("IP Matrix System Configuration \"%1\" not saved: \"%2\" could not be written.")
+            .arg(sw->m_Edit.m_strName, path));
   m_host->RefreshIPSystemTree();
 }

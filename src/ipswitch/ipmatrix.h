@@ -79,7 +79,8 @@ public:
   // Empty `file`: the switcher's own file; otherwise the switcher is renamed after it.
   bool WriteSwitcherFile(const QString& file);
   void SaveSwitcherAs();
-  void LoadSwitcherFile(const QString& listed);
+  // False when the file is refused (its box says why): the open configuration stays.
+  bool LoadSwitcherFile(const QString& listed);
   bool LoadSwitcherList();
   bool ListFolder(const QString& folder);
   bool IsSwitcherNameUsed(const QString& name) override;
@@ -127,6 +128,8 @@ public:
 
 private:
   CSDevice* SwitcherAt(int index) const;
+  // After Link: a line when no entry of the configuration is bound to a found unit.
+  void ReportNoUnitFound(const CSDevice& sw);
   void DestroyEditedSwitchers();
   // The file the listing found for a listed name; empty when it was not listed.
   QString ListedFile(const QString& listed) const;

@@ -60,8 +60,13 @@ void CIPMatrix::CheckDevicesConnected() {
   if (!ConfirmSaveSwitcher())
     return;
   CSDevice* sw = EditedSwitcher();
-  if (!sw || m_nState != 0)
+  if (!sw || m_nState != 0) {
+    LogLine(QStringLiteral("Load to the Controller not started: %1.")
+            .arg(sw ? QStringLiteral("a load to the controller is running")
+                    : QStringLiteral("no IP Matrix System Configuration is chosen; choose one in the combo of the IP "
+                                     "System pane (or create one)")));
     return;
+  }
   m_pLoadingDialog.reset();
   if (sw->m_bLinked == 0)
     LinkRealDevices();

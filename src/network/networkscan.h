@@ -123,6 +123,8 @@ public:
   void OnScanFinished();
 
   void SetScanDialog(CDialogNetScan* dialog) { m_pScanDialog = dialog; }
+  // The dialog the scan runs in; null when none shows.
+  CDialogNetScan* ScanDialog() const { return m_pScanDialog; }
   bool CommandRunning() const { return m_nCommand != 0; }
   // From the first broadcast of a scan to its registration (or to a connect command).
   bool ScanRunning() const { return m_bScanRunning; }

@@ -60,7 +60,9 @@ void AddDeviceItems(IDeviceTree& tree, const std::vector<std::pair<CSDevice*, Ki
     }
     if (!group)
       continue;
-    children[slot].push_back({DeviceItemText(*device), g.deviceImage, device, kItemColor, kStateImage});
+    // Red, as the IP System tree shows a unit that stopped answering.
+    const QRgb color = device->m_bLinkLost ? DeviceTreeColors::kRed : kItemColor;
+    children[slot].push_back({DeviceItemText(*device), g.deviceImage, device, color, kStateImage});
     members[slot].push_back(device);
   }
   for (const size_t slot : made) {

@@ -11,12 +11,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdint>
 
 namespace {
 
 constexpr int kEdgeHeight = 2;  // the sunken frame, and the gap above each field
+// Shown at the field when a key is refused: the beep alone says nothing on a muted machine.
+const char kDigitsOnlyText[] = "An IP address takes digits only: \"%1\" was not typed. A dot or a blank moves to the next part.";
 const char kRangeText[] =
     "%d is not a valid entry.  Please specify a value between 0 and 255 for this field.";
 
@@ -120,6 +123,7 @@ void CIPAddrEdit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   CIPAddrCtl::s_pfnBeep();
+  QToolTip::showText(mapToGlobal(QPoint(0, height())), QString::fromLatin1(kDigitsOnlyText).arg(QChar(c)), this);
 }
 
 // ---- CIPAddrCtl ----

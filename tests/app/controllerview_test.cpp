@@ -119,10 +119,11 @@ public:
     return !names.isEmpty();
   }
   bool ConfirmSaveSwitcher() override { return confirm; }
-  void LoadSwitcherFile(const QString& name) override {
+  bool LoadSwitcherFile(const QString& name) override {
     calls << "load " + name;
     host.switchers.resize(2);
     host.switchers.push_back(MakeConfiguration());
+    return true;
   }
   std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override {
     calls << QStringLiteral("wall at %1").arg(first);

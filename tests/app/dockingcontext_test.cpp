@@ -211,6 +211,44 @@ TEST_F(DockingDrag, AFloatingFrameMovesWithItsContentsOrAsAnOutline) {
   }
 }
 
+// Escape while the mouse still holds the caption: the preview goes, the release drops nothing,
+// and a frame that moved with its contents goes back.
+TEST_F(DockingDrag, EscapeCancelsTheDragAndTheReleaseLeavesTheLayout) {
+  const auto escape = [&] {
+    ASSERT_TRUE(Context().IsDragging());
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_FALSE(Context().IsDragging());
+    EXPECT_EQ(Context().Preview(), nullptr);
+    EXPECT_TRUE(Context().Stickers().empty());
+  };
+  Set(ID_ALPHA, true);
+  const Qt::DockWidgetArea before = f.dockWidgetArea(Pane(kDevices));
+  const QRect area = Area();
+  const QPoint edge(before == Qt::RightDockWidgetArea ? area.left() + 8 : area.right() - 8, area.center().y());
+  Drag(kDevices, {area.center(), edge}, [&] {
+    ASSERT_NE(Context().Preview(), nullptr);
+    escape();
+  });
+  EXPECT_EQ(f.dockWidgetArea(Pane(kDevices)), before);
+  EXPECT_FALSE(Pane(kDevices)->isFloating());
+
+  Set(ID_STICKY, false);
+  Set(ID_CONTENTS, true);
+  const QRect start(Area().center() - QPoint(200, 150), QSize(260, 180));
+  CDockingPane* pane = Float(kProperties, start);
+  Drag(kProperties, {Grip(kProperties) + QPoint(70, 50)}, [&] {
+    EXPECT_NE(pane->frameGeometry(), start);
+    escape();
+  });
+  EXPECT_EQ(pane->frameGeometry(), start);
+  EXPECT_TRUE(pane->isFloating());
+
+  // Escape with no drag is the focus widget's own.
+  QTest::keyClick(&f, Qt::Key_Escape);
+  EXPECT_FALSE(Context().IsDragging());
+}
+
 TEST_F(DockingDrag, StickyFloatingFramesMeetTheirNeighbourAndTheMainWindow) {
   const QRect a(Area().center() - QPoint(300, 150), QSize(250, 200));
   Float(kProperties, a);

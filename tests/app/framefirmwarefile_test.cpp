@@ -1,23 +1,34 @@
 // Firmware files chosen on the HC4100's panel through the main window, with the simulated
 // controller behind the USB port: a file for another model or of the wrong shape is refused
 // with a message and nothing goes to the unit; the unit's own file is taken and sent.
+#include "common/fakedevicetimers.h"
+#include "common/fakeloadingdialog.h"
 #include "common/fakeprompts.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/devicetree.h"
 #include "device/hc_controller.h"
 #include "panels/dialogproperties.h"
 #include "panels/devicepanel.h"
 #include "panels/taskpaneldlg.h"
 #include "app/dockingpanes.h"
+#include "app/messagepane.h"
 #include "app/propertiesview.h"
+#include "ui/edittreectrl.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -25,10 +36,10 @@ constexpr int kStartMs = 20000;  // a sanitizer build starts slowly
 constexpr int kQuietMs = 300;    // long enough for a sent command to reach the simulator
 
 // A ".qxf" file: the header naming `model` and declaring `declared` bytes, then `image` bytes.
-QByteArray Qxf(const QByteArray& model, qint32 declared, int image) {
+QByteArray Qxf(const QByteArray& model, qint32 declared, int image, const QByteArray& version = "1.09") {
   QByteArray bytes(296, '\0');
   bytes.replace(0, model.size(), model);
-  bytes.replace(17, 4, "1.09");
+  bytes.replace(17, version.size(), version);
   const quint32 n = static_cast<quint32>(declared);
   for (int i = 0; i < 4; ++i)
     bytes[292 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
@@ -37,13 +48,24 @@ QByteArray Qxf(const QByteArray& model, qint32 declared, int image) {
   return bytes;
 }
 
-class FrameFirmwareFile : public ::testing::Test {
+// The unit of `profile` behind a simulated USB port, connected through the main window and
+// shown on its panel in the Properties pane. `Frame` runs the window; WaitUntil is how a test
+// waits on it.
+template <class Frame>
+class PanelOverUsb : public ::testing::Test {
 protected:
+  PanelOverUsb(QString profile, int kind, int slot, bool verbose)
+      : m_profile(std::move(profile)), m_kind(kind), m_slot(slot), m_verbose(verbose) {}
+  virtual bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kStartMs); }
   void SetUp() override {
     ASSERT_TRUE(CopyPanelTemplates(home));
     const QString link = home.Path() + "ttyHC";
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(SimPath("/sim_controller"), {"--profile", "hc4100", "--link", link, "--verbose"});
+    QStringList args{"--profile", m_profile, "--link", link, "--image", home.Path() + "written.bin"};
+    // What the simulator received, for the tests that read it; else its log is not kept.
+    sim.setProcessChannelMode(m_verbose ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    if (m_verbose)
+      args << "--verbose";
+    sim.start(SimPath("/sim_controller"), args);
     while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
     }
     ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
@@ -55,22 +77,21 @@ protected:
     unit = frame.DirectConnectionDevice();
     ASSERT_NE(unit, nullptr);
     CDialogProperties& host = frame.m_pPropertiesView->Host();
-    panel = static_cast<CTaskDevicePanel*>(host.Panel(CDialogProperties::SLOT_HC4100));
+    panel = static_cast<CTaskDevicePanel*>(host.Panel(m_slot));
     // Identified and its first session over; then, with the Properties pane open, chosen in
     // the Devices pane.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return unit->m_nKind == KIND_HC4100 && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
-                 unit->m_pController->m_bReady;
-        },
-        kStartMs))
-        << frame.m_StatusLog.Text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+      return unit->m_nKind == m_kind && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
+             unit->m_pController->m_bReady;
+    })) << frame.m_StatusLog.Text().toStdString();
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame.SelectCanvasDevice(unit, true);
     ASSERT_EQ(host.ShownPanel(), panel);
     ASSERT_EQ(panel->Device(), unit);
   }
   void TearDown() override {
+    if (unit)
+      unit->StopTimer();
     sim.terminate();
     if (!sim.waitForFinished(kStartMs))
       sim.kill();
@@ -98,15 +119,25 @@ protected:
     simLog += sim.readAllStandardError();
     return simLog.contains(text);
   }
+  QString Shown() const { return frame.MessagePane()->Line(); }
 
+  QString m_profile;
+  int m_kind;
+  int m_slot;
+  bool m_verbose;
   TempHome home;
   QProcess sim;
   QByteArray simLog;
   std::unique_ptr<ScopedEnv> ports;
   FakePrompts prompts;
-  ScanFrame frame;
+  Frame frame;
   CSDevice* unit = nullptr;
   CTaskDevicePanel* panel = nullptr;
+};
+
+class FrameFirmwareFile : public PanelOverUsb<ScanFrame> {
+protected:
+  FrameFirmwareFile() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, true) {}
 };
 
 TEST_F(FrameFirmwareFile, AFileForAnotherModelIsRefusedAndNothingIsSent) {
@@ -159,6 +190,113 @@ TEST_F(FrameFirmwareFile, AFileOfTheWrongShapeIsRefusedWithItsReason) {
     EXPECT_EQ(unit->m_nFirmwareLength, 600) << c.why;
     EXPECT_TRUE(unit->m_strFwFilePath.endsWith("good.qxf")) << c.why;
   }
+}
+
+// The Vel8x8R has no web firmware: "WEB" says so each time it is pressed, and the hint of an
+// Update without a file offers only "...".
+class FrameFirmwareFileVel8x8R : public PanelOverUsb<ScanFrame> {
+protected:
+  FrameFirmwareFileVel8x8R() : PanelOverUsb("vel8x8r", KIND_VEL8X8R, CDialogProperties::SLOT_VEL8X8R, false) {}
+};
+
+TEST_F(FrameFirmwareFileVel8x8R, WebSaysThereIsNoWebFirmwareAndTheHintLeavesItOut) {
+  const QString line = "Firmware not taken from the web: there is no web firmware for QX-Vel8x8R; choose a file with \"...\".";
+  for (int press = 0; press < 2; ++press) {
+    Click(CFileTaskPanelDlg::IDC_WEB);
+    EXPECT_TRUE(frame.MessagePane()->Line().endsWith(line)) << press << frame.MessagePane()->Line().toStdString();
+  }
+  EXPECT_EQ(frame.m_StatusLog.Text().count(line), 2);
+  EXPECT_EQ(unit->m_nFirmwareLength, 0);
+  Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
+  EXPECT_TRUE(frame.MessagePane()->Line().endsWith("Update Firmware not started: no firmware file chosen; choose one with \"...\" first."))
+      << frame.MessagePane()->Line().toStdString();
+}
+
+// The unit pulled out of USB in the middle of a read: the read ends saying why, and the Devices
+// tree shows the unit red, as the IP System tree shows a unit that stopped answering.
+TEST_F(FrameFirmwareFile, AUnitPulledOutMidReadShowsAsNotAnswering) {
+  const auto color = [&] {
+    const auto* item = static_cast<QTreeWidgetItem*>(unit->m_hItem);
+    return item ? item->data(0, CEditTreeCtrl::kColorRole).value<QColor>().rgb() : 0u;
+  };
+  ASSERT_NE(unit->m_hItem, nullptr);
+  EXPECT_EQ(color(), DeviceTreeColors::kBlack);
+  sim.kill();
+  ASSERT_TRUE(sim.waitForFinished(kStartMs));
+  static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_READ))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.m_StatusLog.Text().contains("failed: the link to the unit is closed"); },
+                              kStartMs))
+      << frame.m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(frame.MessagePane()->Line().endsWith("failed: the link to the unit is closed."))
+      << frame.MessagePane()->Line().toStdString();
+  EXPECT_TRUE(unit->m_bLinkLost);
+  EXPECT_EQ(color(), DeviceTreeColors::kRed);
+}
+
+// The main window with the device ticks in the test's hand and the loading dialog recorded: its
+// modal run is a loop of ticks until the dialog shows a verdict (the user's OK follows at once)
+// or another replaces it, as the real one.
+class TickedFrame : public ScanFrame {
+public:
+  IDeviceTimers* DeviceTimers() override { return &ticker; }
+  std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override {
+    return std::make_unique<FakeLoadingDialog>(device, status);
+  }
+  void RunLoadingDialog(CSDevice* device) override {
+    const int serial = device->m_nDialogSerial;
+    auto* dialog = static_cast<FakeLoadingDialog*>(device->m_pProgressDialog.get());
+    Drive(*device, [&] { return device->m_nDialogSerial != serial || (dialog->finishes > 0 && dialog->result != 2); });
+    if (device->m_nDialogSerial == serial)
+      verdicts << dialog->status;
+  }
+  // Ticks with a millisecond of events between them; while pages go to the bootloader a tick
+  // waits up to 10 ms for the unit's answer, so that a busy machine does not make a time-out.
+  bool Drive(CSDevice& d, const std::function<bool()>& done, int maxTicks = 8000) {
+    const auto progress = [&d] {
+      return std::array<int, 4>{d.m_nDownloadStep, d.m_nReplyCount, d.m_nPageChunks, d.m_nPagesAcked};
+    };
+    for (int i = 0; i < maxTicks; ++i) {
+      ticker.Tick(1);
+      const auto before = progress();
+      const int waits = d.IsDownloadRunning() && d.m_nDownloadStep >= 9 ? 10 : 1;
+      for (int ms = 0; ms < waits && (ms == 0 || progress() == before) && !done(); ++ms) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+      }
+      if (done())
+        return true;
+    }
+    return false;
+  }
+  ManualTicker ticker;
+  QStringList verdicts;  // the end texts of the dialogs that ran to their end
+};
+
+// A whole firmware update over USB through the HC4100's panel: its start and its end each write
+// a status line naming the unit, the file and the version, and the status bar shows the end.
+class FrameFirmwareUpdate : public PanelOverUsb<TickedFrame> {
+protected:
+  FrameFirmwareUpdate() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
+  bool WaitUntil(const std::function<bool()>& done) override { return frame.Drive(*unit, done); }
+};
+
+TEST_F(FrameFirmwareUpdate, TheUpdateSaysWhenItStartsAndWhenItIsDone) {
+  Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
+  EXPECT_TRUE(Shown().endsWith("Update Firmware not started: no firmware file chosen; choose one with \"...\" or "
+                               "\"WEB\" first."))
+      << Shown().toStdString();
+
+  Choose(Write("hc4100-999.qxf", Qxf("QX-HC4100", 600, 600, "9.99")));
+  ASSERT_EQ(unit->m_nFirmwareLength, 600);
+  const QString who = QStringLiteral("Update Firmware of QX-HC4100 \"%1\"").arg(unit->m_Dev.m_strName);
+  Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
+  EXPECT_TRUE(Shown().endsWith(who + " started: file 'hc4100-999.qxf', version 9.99.")) << Shown().toStdString();
+
+  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.m_StatusLog.Text().toStdString();
+  EXPECT_EQ(frame.verdicts.back(), "Download Syccessfully Done!");
+  EXPECT_TRUE(Shown().endsWith(who + " done: version 9.99 written; the unit is read again.")) << Shown().toStdString();
+  EXPECT_EQ(frame.m_StatusLog.Text().count(who), 2) << "one line at the start and one at the end";
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The switcher download through the main window against simulated units on loopback and on a
 // pty: command 592, the loading dialog's "Start Load", the controller TCP link or the relay
 // interface's USB link, and what the units kept.
+#include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/messagepane.h"
 #include "common/fakeprompts.h"
+#include "common/switcherfile.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/commthread.h"
@@ -12,6 +15,8 @@
 #include "project/timerservice.h"
 #include "ui/dialogswitcherloading.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -260,3 +265,58 @@ TEST_F(FrameIPMatrix, ARelayInterfaceOnUsbReceivesTheSameRecords) {
 }
 
 }  // namespace
+
+// The IP System pane's presses without a controller or a scan: a configuration that fails to
+// load leaves the combo on the one still shown and its box comes once; Save, Link and Load each
+// say what they did or why they did nothing.
+TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration) {
+  TempHome home;
+  FakePrompts prompts;
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:10", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:20", "name" : "Output 1"}]}})"));
+  ASSERT_TRUE(WriteSwitcherFile(home, "Broken", "{ not a configuration"));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CControllerView& ip = *frame.ControllerView();
+  ip.RefreshSwitcherList();
+  const auto shown = [&] { return frame.MessagePane()->Line(); };
+  const auto choose = [&](const QString& name) {
+    ip.Combo()->setCurrentIndex(ip.Combo()->findText(name));
+    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+  };
+
+  // Nothing chosen yet.
+  frame.SendCommand(ipmatrix::kCmdLoad);
+  EXPECT_TRUE(shown().endsWith("Load to the Controller not started: no IP Matrix System Configuration is chosen; "
+                               "choose one in the combo of the IP System pane (or create one)."))
+      << shown().toStdString();
+  frame.SendCommand(ipmatrix::kCmdSave);
+  EXPECT_TRUE(shown().contains("Save not done: no IP Matrix System Configuration is chosen")) << shown().toStdString();
+  EXPECT_TRUE(prompts.boxes.empty());
+
+  choose("Hall");
+  ASSERT_EQ(frame.SwitcherCount(), 3);
+  CSDevice* hall = frame.SwitcherAt(2);
+  choose("Broken");
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "Unknown format of 'Broken.swt'");
+  EXPECT_EQ(ip.Combo()->currentText(), "Hall") << "the combo names what the tree and the panel show";
+  EXPECT_EQ(frame.SwitcherAt(2), hall);
+
+  // Save writes the configuration shown, and says where.
+  frame.SendCommand(ipmatrix::kCmdSave);
+  EXPECT_TRUE(shown().endsWith(QStringLiteral("IP Matrix System Configuration \"Hall\" saved in \"%1\".")
+                                   .arg(QDir::toNativeSeparators(home.Path() + "Switchers/Hall.swt"))))
+      << shown().toStdString();
+  // The list read again (as a connect does) loads the shown one: no second box.
+  ip.RefreshSwitcherList();
+  EXPECT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(ip.Combo()->currentText(), "Hall");
+
+  // Link with no scan: nothing to bind, and the line says so.
+  frame.SendCommand(ipmatrix::kCmdLink);
+  EXPECT_TRUE(frame.IPMatrix().IsIPSwitcherLinked());
+  EXPECT_TRUE(shown().contains("Link: no unit of \"Hall\" was found")) << shown().toStdString();
+}

@@ -473,3 +473,34 @@ TEST(FrameScan, PortsHeldByAnotherProgramAreNamed) {
   EXPECT_EQ(frame.result, 0);
   EXPECT_EQ(frame.status, "Scan incomplete: replies could not be received (port 9001, 4578)");
 }
+
+// The window closed while the scan runs in its modal dialog (a close the window manager asks
+// for reaches the window through the watch on its close button): the scan stops with a line
+// saying so, the dialog ends, and the window closes.
+TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  FakePrompts prompts;
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  frame.show();
+  bool scanRan = false;
+  bool dialogShown = false;
+  // The first pass of the dialog's own loop.
+  QTimer::singleShot(0, &frame, [&] {
+    scanRan = frame.NetworkScan().ScanRunning();
+    dialogShown = frame.NetworkScan().ScanDialog() && frame.NetworkScan().ScanDialog()->isVisible();
+    frame.close();
+  });
+  frame.OnNetworkScan();
+  frame.NetworkScan().OnCommandStep();
+  frame.NetworkScan().OnCommandStep();  // the dialog, until the close ends it
+  EXPECT_TRUE(scanRan);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_FALSE(frame.NetworkScan().ScanRunning());
+  EXPECT_EQ(frame.NetworkScan().ScanDialog(), nullptr);
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Network scan stopped: the window is closing."));
+  EXPECT_TRUE(frame.isVisible()) << "the close follows the dialog's end";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 3000));
+  EXPECT_TRUE(prompts.boxes.empty());
+}

@@ -14,7 +14,7 @@ public:
   const QStringList& SwitcherNameList() const override { return names; }
   bool LoadSwitcherList() override { return false; }
   bool ConfirmSaveSwitcher() override { return true; }
-  void LoadSwitcherFile(const QString&) override {}
+  bool LoadSwitcherFile(const QString&) override { return true; }
   std::unique_ptr<VideoWallInfo> AddVideoWall(int) override { return nullptr; }
   CIPSwitcher& IPSwitcher() override { return model; }
   TreeItemHandle BuildNetworkRoot(IDeviceTree*, int, TreeItemHandle) override { return nullptr; }

@@ -168,9 +168,11 @@ TEST_F(FirmwareLoader, VideoFileIsTakenWhole) {
 
 TEST_F(FirmwareLoader, AWebImageStaysTheCachesAfterAFileIsLoaded) {
   d.m_nKind = KIND_HC4100;
-  d.SelectFirmwareFromWeb();  // no record for the kind: nothing
+  d.SelectFirmwareFromWeb();  // no record for the kind: nothing taken, and the log says so
   EXPECT_EQ(d.m_pFirmwareImage, nullptr);
-  EXPECT_TRUE(host.log.isEmpty());
+  EXPECT_EQ(host.log.toStdString(), "12:00:00    Firmware not taken from the web: there is no web firmware for "
+                                    "Other; choose a file with \"...\".\r\n");
+  host.log.clear();
 
   const std::string image = TestImage(400);
   FirmwareRecord& record = host.web[KIND_HC4100];

@@ -331,7 +331,11 @@ TEST_F(FirmwareSim, AUsbLinkAwayForGood) {
   d.StartDownloadIfReady();
   ASSERT_TRUE(Run([&] { return Lines("DETECTED") > 0; })) << host.log.toStdString();
   EXPECT_EQ(Lines("Retry to Open USB connection."), 5);
-  EXPECT_EQ(host.lines.last(), "12:00:00    USB connection was not  DETECTED.\r\n");
+  ASSERT_GE(host.lines.size(), 2);
+  EXPECT_EQ(host.lines[host.lines.size() - 2], "12:00:00    USB connection was not  DETECTED.\r\n");
+  // The update's own end, where the status bar shows it.
+  EXPECT_EQ(host.lines.last().toStdString(), "12:00:00    Update Firmware of QX-RL300 \" \" failed: the link to the unit did not open "
+                               "again for its bootloader.\r\n");
   EXPECT_EQ(Dialog()->result, 0);
   EXPECT_FALSE(d.m_bDownloading);
 }

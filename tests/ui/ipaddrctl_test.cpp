@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,9 @@ TEST(IPAddrCtl, NavigationKeysAndRefusedCharacters) {
   EXPECT_EQ(f.F(1)->text(), "1");
   EXPECT_EQ(g_beeps, 1);
   EXPECT_TRUE(f.owner.ids == std::vector<int>{CMD_IPADDR_CHANGED}) << "the letter sends nothing";
+  // The refused letter is named at the field, where the user looks.
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "An IP address takes digits only: \"a\" was not typed. A dot or a blank moves to the next part.");
 }
 
 TEST(IPAddrCtl, EveryAcceptedCharacterNotifiesByMode) {
