@@ -301,32 +301,23 @@ void CIPMatrix::LinkRealDevices() {
     m_host->ShowDeviceOnCanvas(sw, true);
   m_host->RefreshProjectView();
   m_host->RefreshIPSystemTree();
-  if (linking)
-    ReportNoUnitFound(*sw);
-}
-
-void CIPMatrix::ReportNoUnitFound(const CSDevice& sw) {
-  for (const auto* list : {&sw.m_Inputs, &sw.m_Outputs})
-    for (const auto& e : *list)
-      if (e && (e->m_nState & 1))
-        return;
-  LogLine(QStringLiteral("Link: no unit of \"%1\" was found, so none is bound yet; a network scan (New Network Scan "
-                     "or Rescan) binds its units as it finds them.")
-          .arg(sw.m_Edit.m_strName));
 }
 
 // Linking sends the configuration's routes: the press says what went out.
 void CIPMatrix::ReportLink(const CSDevice& sw, int queued, int refused) {
   QString what;
-  if (sw.m_nKind != KIND_NV540_SWITCHER) {
-    bool bound = false;
-    for (const auto* list : {&sw.m_Inputs, &sw.m_Outputs})
-      for (const auto& e : *list)
-        bound = bound || (e && (e->m_nState & 1));
+  bool bound = false;
+  for (const auto* list : {&sw.m_Inputs, &sw.m_Outputs})
+    for (const auto& e : *list)
+      bound = bound || (e && (e->m_nState & 1));
+  if (!bound) {
+    what = QStringLiteral(": none of its units is found, so none is bound yet; a network scan (New Network Scan or "
+                          "Rescan) binds its units as it finds them");
+  } else if (sw.m_nKind != KIND_NV540_SWITCHER) {
     if (queued > 0)
       what = QStringLiteral(": %1 group change(s) queued").arg(queued);
     else if (refused == 0)
-      what = bound ? QStringLiteral(": every unit already shows its entry") : QStringLiteral(": none of its units is found");
+      what = QStringLiteral(": every unit already shows its entry");
     if (refused > 0)
       what += QStringLiteral("%1%2 group change(s) not queued (the request queue is full or the unit has no address)")
                   .arg(what.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; "))

@@ -129,7 +129,6 @@ public:
 private:
   CSDevice* SwitcherAt(int index) const;
   // After Link: a line when no entry of the configuration is bound to a found unit.
-  void ReportNoUnitFound(const CSDevice& sw);
   void DestroyEditedSwitchers();
   // The file the listing found for a listed name; empty when it was not listed.
   QString ListedFile(const QString& listed) const;

@@ -318,5 +318,5 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   // Link with no scan: nothing to bind, and the line says so.
   frame.SendCommand(ipmatrix::kCmdLink);
   EXPECT_TRUE(frame.IPMatrix().IsIPSwitcherLinked());
-  EXPECT_TRUE(shown().contains("Link: no unit of \"Hall\" was found")) << shown().toStdString();
+  EXPECT_TRUE(shown().contains("Switcher \"Hall\" linked to the real devices: none of its units is found")) << shown().toStdString();
 }

@@ -269,7 +269,7 @@ TEST_F(IPMatrixTest, LinkTogglesAndTheButtonFollows) {
   EXPECT_EQ(f.host.draws, draws + 1);
   // Each press says what it did: no unit of "Desk" is found, so nothing went out.
   ASSERT_FALSE(f.host.log.isEmpty());
-  EXPECT_TRUE(f.host.log.last().endsWith("Switcher \"Desk\" linked to the real devices: none of its units is found.\r\n"))
+  EXPECT_TRUE(f.host.log.last().contains("Switcher \"Desk\" linked to the real devices: none of its units is found, so none is bound yet"))
       << f.host.log.last().toStdString();
   f.Edited()->m_pLinkedUnit = f.switchers[0].get();
   f.matrix.LinkRealDevices();
