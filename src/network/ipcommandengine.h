@@ -105,6 +105,7 @@ public:
   // Ends each request whose attempts have ended (its log line, its loss score, what follows it).
   void FinishRequestSends();
   bool RequestSendInFlight() const { return !m_inFlight.empty(); }
+  bool SetChangeAwaited() const { return !m_setChanges.empty(); }
 
   // --- replies
   // 6303: takes what the ring holds (as far as ReplySlots has room) and parses within the

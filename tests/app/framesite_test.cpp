@@ -347,9 +347,19 @@ const char kRunSite[] = R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" :
 // (30 s: a loaded machine takes long) passes.
 template <typename Done>
 bool Pump(CMainFrame& frame, Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    frame.OnCommandTimer();
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  auto next = Clock::now();
+  while (!done() && Clock::now() < end) {
+    // Ticks run fast, but a set request's reply window is counted in ticks: while one is
+    // awaited the ticks keep the program's pace, so a loaded machine's slow unit is not
+    // declared silent after a few milliseconds.
+    if (Clock::now() >= next) {
+      frame.OnCommandTimer();
+      next = Clock::now() + (frame.IPEngine().SetChangeAwaited()
+                                 ? std::chrono::milliseconds(qRound(CIPCommandEngine::kSchedulerPeriodSeconds * 1000))
+                                 : std::chrono::milliseconds(2));
+    }
     QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

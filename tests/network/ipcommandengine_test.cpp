@@ -886,12 +886,12 @@ TEST(EngineRequestLine, IsStampedWhenItIsWritten) {
   };
   class SlowSockets : public FakeIPSockets {
   public:
-    void BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
-      FakeIPSockets::BeginRequestSend(target, port, bytes, length, retry);
+    int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
       ended = false;
+      return FakeIPSockets::BeginRequestSend(target, port, bytes, length, retry);
     }
-    bool TakeRequestOutcome(RequestOutcome& outcome) override {
-      return ended && FakeIPSockets::TakeRequestOutcome(outcome);
+    bool TakeRequestOutcome(int send, RequestOutcome& outcome) override {
+      return ended && FakeIPSockets::TakeRequestOutcome(send, outcome);
     }
     bool ended = false;
   };
