@@ -3,11 +3,14 @@
 #include "app/sproject.h"
 #include "platform/appglobals.h"
 #include "platform/childprocess.h"
+#include "platform/httphead.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogcallconsole.h"
 #include "ui/serverdialogs.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -63,8 +66,16 @@ void CProjectTransfer::UploadFile(const QString& first, const QString& second, c
 
 void CProjectTransfer::DownloadFile(const QString& fileId, const QString& output, const QString& user,
                                     const QString& password, const QString& projectName, Done done) {
-  Run(qxms::DownloadRun(g_strAppFolder, qxms::ProjectServer().address, fileId, output, user, password, projectName),
-      std::move(done));
+  // The answer's headers go to a folder of the run's own: they say whether the body's end could
+  // be known, and a file that may be cut is no success.
+  auto headers = std::make_shared<QTemporaryDir>();
+  const QString headerFile = headers->isValid() ? headers->filePath(QStringLiteral("headers")) : QString();
+  Run(qxms::DownloadRun(g_strAppFolder, qxms::ProjectServer().address, fileId, output, user, password, projectName, 0,
+                        headerFile),
+      [headers, headerFile, output, done = std::move(done)](bool ok) {
+        done(ok && !headerFile.isEmpty() &&
+             qxms::ReadHttpHead(headerFile).Unwhole(QFileInfo(output).size()).isEmpty());
+      });
 }
 
 void CProjectTransfer::Run(const qxms::ToolRun& run, Done done) {

@@ -262,7 +262,12 @@ bool CFileCipher::CloseContainerData(uint8_t* data, uint64_t dataLength, uint64_
   uint8_t* field = data + dataLength - kBlock;
   stored = GetUInt64(field);
   field[0] = 0;
-  return stored <= dataLength - kBlock;
+  if (stored > dataLength - kBlock)
+    return false;
+  // The layout gives the exact size: the payload's whole blocks, then one final block, or two
+  // when a tail is left. A container cut at a block boundary still holds some length there.
+  const uint64_t body = stored & ~uint64_t(kBlock - 1);
+  return dataLength == body + (stored == body ? kBlock : 2 * kBlock);
 }
 
 bool CFileCipher::DecryptFile(QByteArray& out, uint64_t& length, const QString& path, QString* error) {

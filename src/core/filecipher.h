@@ -94,7 +94,8 @@ private:
   // Deciphers the data after a header in place; false when its length does not pass, else the
   // stored payload length.
   bool OpenContainerData(const uint8_t* header, uint8_t* data, uint64_t dataLength, uint64_t& stored);
-  // Reads the stored length from deciphered data and marks its end; false when it does not pass.
+  // Reads the stored length from deciphered data and marks its end; false when the data is not
+  // the exact size the container of that length has.
   bool CloseContainerData(uint8_t* data, uint64_t dataLength, uint64_t& stored);
 
   FileCipherKeySet m_keys;

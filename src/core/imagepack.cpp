@@ -48,9 +48,11 @@ bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data) {
   return file.write(header) == header.size() && file.write(data) == data.size();
 }
 
-QString ImagePackProblem(const QByteArray& pack) {
+QString ImagePackProblem(const QByteArray& pack, const std::atomic<bool>* stop) {
   int number = 0;
   for (qsizetype at = 0; at < pack.size();) {
+    if (stop && stop->load())
+      return QStringLiteral("stopped");
     ++number;
     const qsizetype room = pack.size() - at;
     // The masked start of this entry, unmasked.
@@ -74,6 +76,14 @@ QString ImagePackProblem(const QByteArray& pack) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // The header gives the size: a small entry may claim a picture that takes seconds and
+    // gigabytes to decode.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64{size.width()} * size.height() > kMaxPackPicturePixels)
+      return QStringLiteral("the picture of entry %1 is %2 x %3 pixels, above the %4 a pack takes")
+          .arg(number).arg(size.width()).arg(size.height()).arg(kMaxPackPicturePixels);
+    // A reader that knows no size up front still may not allocate more than such a picture.
+    reader.setAllocationLimit(static_cast<int>(kMaxPackPicturePixels * 4 / (1024 * 1024)));
     if (reader.read().isNull())
       return QStringLiteral("the picture of entry %1 does not decode").arg(number);
     at += whole;

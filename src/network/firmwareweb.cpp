@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
+#include <algorithm>
 #include <thread>
 
 const FirmwareRecord* CFirmwareWebCache::DownloadFirmware(int kind) { return Download(kind, false); }
@@ -29,13 +30,13 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   const QString server = m_host->FirmwareWebServer();
   std::vector<uint8_t> file;
   const QString address = server + QLatin1String(source.path);
-  const Fetched fetched =
-      server.isEmpty() ? Fetched{} : Fetch(address, file, video ? kVideoBufferBytes : kFirmwareBufferBytes);
+  const size_t limit = video ? kVideoBufferBytes : kFirmwareBufferBytes;
+  const Fetched fetched = server.isEmpty() ? Fetched{} : Fetch(address, file, limit);
   const size_t received = fetched.received;
   const int status = fetched.status;
   if (received == 0) {
     m_host->AddStatusLineTimed(prefix + QStringLiteral("Download Unsuccessful") +
-                               FailureCause(server, address, fetched) + QStringLiteral("\r\n"));
+                               FailureCause(server, address, fetched, limit) + QStringLiteral("\r\n"));
     // Without the setting nothing was asked: the line says which setting is missing.
     if (server.isEmpty())
       m_host->AddStatusLineTimed(QString::fromLatin1(kNoServerLine).arg(QDir::toNativeSeparators(g_strAppFolder)));
@@ -48,6 +49,12 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
     return &record;
   }
   if (video) {
+    // The image has no header to check: a page or a stub is refused before it can reach a unit.
+    const QString foreign = VideoImageProblem(file, fetched.contentType);
+    if (!foreign.isEmpty()) {
+      m_host->AddStatusLineTimed(notFound + QStringLiteral(": %1 %2\r\n").arg(address, foreign));
+      return &record;
+    }
     record.header = FirmwareHeader();
     record.header.m_nLength = static_cast<int32_t>(received);
     record.image = std::make_shared<const std::vector<uint8_t>>(std::move(file));
@@ -70,20 +77,41 @@ const FirmwareRecord* CFirmwareWebCache::Download(int kind, bool video) {
   return &record;
 }
 
-QString CFirmwareWebCache::FailureCause(const QString& server, const QString& address, const Fetched& fetched) {
+QString CFirmwareWebCache::FailureCause(const QString& server, const QString& address, const Fetched& fetched,
+                                        size_t limit) const {
   const int status = fetched.status;
   const QString& error = fetched.error;
   if (server.isEmpty())
     return QString();
-  if (fetched.result == CWebGrab::kCancelled)
-    return QStringLiteral(": cancelled while %1 was read").arg(address);
-  if (fetched.result == CWebGrab::kTooSlow)
-    return QStringLiteral(": %1 came too slowly (%2)").arg(address, error);
+  switch (fetched.result) {
+  case CWebGrab::kCancelled: return QStringLiteral(": cancelled while %1 was read").arg(address);
+  case CWebGrab::kTooSlow: return QStringLiteral(": %1 came too slowly (%2)").arg(address, error);
+  case CWebGrab::kNoAnswer:
+    return QStringLiteral(": %1 did not answer within %2 s").arg(server).arg(m_connectSeconds);
+  case CWebGrab::kCut: return QStringLiteral(": %1 was cut short (%2)").arg(address, error);
+  case CWebGrab::kTooLarge:
+    return QStringLiteral(": %1 is larger than the %2 bytes a download takes").arg(address).arg(limit);
+  default: break;
+  }
   if (status >= 300)
     return QStringLiteral(": the server answered HTTP %1 for %2").arg(status).arg(address);
   if (status == 0)
     return QStringLiteral(": no connection to %1%2").arg(server, error.isEmpty() ? QString() : " (" + error + ")");
-  return QStringLiteral(": %1 is empty or larger than the download takes").arg(address);
+  return QStringLiteral(": %1 is empty").arg(address);
+}
+
+QString CFirmwareWebCache::VideoImageProblem(const std::vector<uint8_t>& file, const QByteArray& contentType) {
+  // A page starts with its markup, whatever type the server gave it.
+  const QByteArray start = QByteArray(reinterpret_cast<const char*>(file.data()),
+                                      static_cast<qsizetype>(std::min<size_t>(file.size(), 64))).trimmed().toLower();
+  const bool page = start.startsWith("<!doctype") || start.startsWith("<html");
+  const bool text = qxms::IsTextType(contentType);
+  if (text || page)
+    return QStringLiteral("is a page (%1), not a video image")
+        .arg(text ? QString::fromLatin1(contentType) : QStringLiteral("HTML markup"));
+  if (file.size() < kMinVideoImageBytes)
+    return QStringLiteral("holds %1 bytes, fewer than any video image (%2)").arg(file.size()).arg(kMinVideoImageBytes);
+  return {};
 }
 
 CFirmwareWebCache::Fetched CFirmwareWebCache::Fetch(const QString& address, std::vector<uint8_t>& buffer,
@@ -99,6 +127,7 @@ CFirmwareWebCache::Fetched CFirmwareWebCache::Fetch(const QString& address, std:
     std::atomic<bool> cancel{false};
     grab.SetProxy(m_proxyHost, m_proxyPort, m_useProxy);
     grab.SetLowSpeedLimit(m_stallBytes, m_stallSeconds);
+    grab.SetConnectTimeOut(m_connectSeconds);
     grab.SetCancelFlag(&cancel);
     m_host->ShowDownloadWait(QString::fromLatin1(kWaitText), [&cancel] { cancel = true; });
     std::thread worker([&] {
@@ -106,6 +135,7 @@ CFirmwareWebCache::Fetched CFirmwareWebCache::Fetch(const QString& address, std:
       fetched.status = grab.GetStatusCode();
       fetched.error = grab.GetErrorText();
       fetched.result = grab.GetResult();
+      fetched.contentType = grab.GetAnswerHead().contentType;
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     // The window goes on; the wait dialog keeps the input from it and offers the Cancel.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/firmware.h"
+#include "network/webgrab.h"
 
 #include <QString>
 #include <array>
@@ -31,6 +32,8 @@ public:
   static constexpr size_t kFirmwareBufferBytes = 16777216;
   static constexpr size_t kVideoBufferBytes = 33554432;
   static constexpr int kHttpOk = 200;
+  // Far below any real video image (megabytes), far above an error page or a stub.
+  static constexpr size_t kMinVideoImageBytes = 65536;
   // A transfer that brings less than this for kStallSeconds is given up: a server that
   // trickles a few bytes a second would otherwise hold the download for hours.
   static constexpr long kStallBytesPerSecond = 1024;
@@ -71,11 +74,12 @@ public:
     m_useProxy = use;
   }
   const QString& Agent() const { return m_agent; }
-  // Tests shorten the stall limit.
+  // Tests shorten the stall limit and the connect time-out.
   void SetStallLimit(long bytesPerSecond, long seconds) {
     m_stallBytes = bytesPerSecond;
     m_stallSeconds = seconds;
   }
+  void SetConnectTimeOut(long seconds) { m_connectSeconds = seconds; }
 
 private:
   const FirmwareRecord* Download(int kind, bool video);
@@ -85,12 +89,16 @@ private:
     int status = 0;
     QString error;
     int result = 0;  // CWebGrab::Result
+    QByteArray contentType;
   };
   // Runs the transfer on a worker behind the host's wait dialog.
   Fetched Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit);
   // What the failure line adds after "Download Unsuccessful" for a transfer that gave nothing:
-  // the HTTP status, the stall or the cancel, or the connection's own error text.
-  static QString FailureCause(const QString& server, const QString& address, const Fetched& fetched);
+  // what ended it (the cancel, a stall, no answer, a cut or oversized body), the HTTP status, or
+  // the connection's own error text.
+  QString FailureCause(const QString& server, const QString& address, const Fetched& fetched, size_t limit) const;
+  // Why a downloaded video image is not taken ("" when it is): a page, or too small.
+  static QString VideoImageProblem(const std::vector<uint8_t>& file, const QByteArray& contentType);
   void WriteCopy(const std::vector<uint8_t>& file, size_t size);
 
   IFirmwareWebHost* m_host;
@@ -101,5 +109,6 @@ private:
   bool m_busy = false;
   long m_stallBytes = kStallBytesPerSecond;
   long m_stallSeconds = kStallSeconds;
+  long m_connectSeconds = CWebGrab::kConnectTimeoutSeconds;
   std::array<FirmwareRecord, kSources.size()> m_records;
 };

@@ -142,6 +142,23 @@ QByteArray HostOf(const CurlApi& curl, const std::string& address) {
   return host;
 }
 
+// How a transfer that curl ended with `result` failed.
+CWebGrab::Result FailureOf(const CurlApi& c, CURL* curl, CURLcode result, bool fits) {
+  if (!fits)
+    return CWebGrab::kTooLarge;  // the body function ended it
+  switch (result) {
+  case CURLE_ABORTED_BY_CALLBACK: return CWebGrab::kCancelled;
+  case CURLE_PARTIAL_FILE: return CWebGrab::kCut;
+  case CURLE_OPERATION_TIMEDOUT: {
+    // Before the connection stood, the server never answered; after, it sent too slowly.
+    curl_off_t connected = 0;
+    c.easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    return connected > 0 ? CWebGrab::kTooSlow : CWebGrab::kNoAnswer;
+  }
+  default: return CWebGrab::kFailed;
+  }
+}
+
 }  // namespace
 
 QString CWebGrabSession::StatusText(unsigned long status, const QByteArray& information) {
@@ -183,6 +200,7 @@ CWebGrab::~CWebGrab() {
 
 size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, size_t limit, const QString& agent) {
   m_strRawHeaders.clear();
+  m_Head = {};
   m_nStatusCode = 0;
   m_strErrorText.clear();
   buffer.clear();
@@ -217,7 +235,7 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   c.easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
   c.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());  // "" ignores the environment's proxies
   c.easy_setopt(curl, CURLOPT_USERAGENT, agentText.c_str());
-  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_nConnectSeconds);
   c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_nLowSpeedBytes);
   c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_nLowSpeedSeconds);
   c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -248,7 +266,7 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
     CWebGrabSession::OnStatusCallback(CWebGrabSession::kRequestComplete,
                                       Words(result == CURLE_OK ? 1 : 0, static_cast<uint32_t>(result)));
     if (result != CURLE_OK) {
-      m_nResult = result == CURLE_ABORTED_BY_CALLBACK ? kCancelled : result == CURLE_OPERATION_TIMEDOUT ? kTooSlow : kFailed;
+      m_nResult = FailureOf(c, curl, result, transfer.fits);
       m_strErrorText = m_nResult == kCancelled ? QStringLiteral("cancelled")
                                                : QString::fromUtf8(error[0] ? error : c.easy_strerror(result)).left(255);
       buffer.clear();
@@ -266,10 +284,21 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   }
   m_nStatusCode = static_cast<int>(status);
   m_strRawHeaders = QString::fromLatin1(transfer.headers);
+  m_Head = qxms::ParseHttpHead(QByteArray::fromStdString(transfer.headers));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m_dTransferRate = seconds > 0 ? static_cast<double>(buffer.size()) / 1024.0 / seconds
                                 : static_cast<double>(buffer.size());
   if (!transfer.fits) {
+    m_nResult = kTooLarge;
+    buffer.clear();
+    return 0;
+  }
+  // A body that ends where the connection closed may be cut anywhere: taken only when the
+  // answer said where it ends. An error page is the caller's to judge, whatever its framing.
+  const QString unwhole = status >= 200 && status < 300 ? m_Head.Unwhole(static_cast<qint64>(buffer.size())) : QString();
+  if (!unwhole.isEmpty()) {
+    m_nResult = kCut;
+    m_strErrorText = unwhole;
     buffer.clear();
     return 0;
   }

@@ -3,6 +3,8 @@
 // limit, and every connect checked by the egress policy.
 #pragma once
 
+#include "platform/httphead.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -39,11 +41,14 @@ public:
   CWebGrab& operator=(const CWebGrab&) = delete;
 
   // Reads the file into `buffer` (at most `limit` bytes): the number of bytes received, or 0
-  // on any failure or when the file does not fit. The status code is kept apart.
+  // on any failure, when the file does not fit, or when a successful answer's body may be cut
+  // (neither a length nor chunked framing, or a length not met). The status code is kept apart.
   size_t GetFile(const QString& address, std::vector<uint8_t>& buffer, size_t limit, const QString& agent);
 
   // The whole-transfer time-out in milliseconds; 0 (the default) sets none.
   void SetTimeOut(int ms) { m_nTimeOut = ms; }
+  // How long a connect may take (kConnectTimeoutSeconds unless set).
+  void SetConnectTimeOut(long seconds) { m_nConnectSeconds = seconds; }
   // Below `bytesPerSecond` for `seconds`, the transfer ends (a trickle is no progress).
   void SetLowSpeedLimit(long bytesPerSecond, long seconds) {
     m_nLowSpeedBytes = bytesPerSecond;
@@ -51,8 +56,10 @@ public:
   }
   // Looked at about once a second during a transfer: set, the transfer ends ("cancelled").
   void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
-  // How the last transfer that failed ended.
-  enum Result { kDone = 0, kFailed, kTooSlow, kCancelled };
+  // How the last transfer that failed ended: no connection (or another failure), the server
+  // sent too slowly, the cancel, no answer to the connect within kConnectTimeoutSeconds, the
+  // body cut short or with an end that cannot be known, a body above the limit.
+  enum Result { kDone = 0, kFailed, kTooSlow, kCancelled, kNoAnswer, kCut, kTooLarge };
   Result GetResult() const { return m_nResult; }
   void SetProxy(const QString& host, uint16_t port, bool use) {
     m_strProxyHost = host;
@@ -62,11 +69,14 @@ public:
   int GetStatusCode() const { return m_nStatusCode; }
   const QString& GetErrorText() const { return m_strErrorText; }
   const QString& GetRawHeaders() const { return m_strRawHeaders; }
+  // What the last answer's head says (its type, length and framing).
+  const qxms::HttpAnswerHead& GetAnswerHead() const { return m_Head; }
   double GetTransferRate() const { return m_dTransferRate; }
 
 private:
   void* m_pSession = nullptr;  // the easy handle, made on first use
   int m_nTimeOut = 0;
+  long m_nConnectSeconds = kConnectTimeoutSeconds;
   long m_nLowSpeedBytes = kLowSpeedBytesPerSecond;
   long m_nLowSpeedSeconds = kLowSpeedSeconds;
   const std::atomic<bool>* m_pCancel = nullptr;
@@ -78,4 +88,5 @@ private:
   QString m_strErrorText;
   QString m_strProxyHost;
   QString m_strRawHeaders;
+  qxms::HttpAnswerHead m_Head;
 };

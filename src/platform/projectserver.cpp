@@ -1,19 +1,17 @@
 #include "platform/projectserver.h"
 
+#include "platform/httphead.h"
 #include "platform/inifile.h"
 #include "platform/netpolicy.h"
 #include "platform/socket.h"
 #include "platform/text8.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace qxms {
 namespace {
-
-constexpr qint64 kMaxHeaderFileBytes = 64 * 1024;  // far above the headers of one answer
 
 ProjectServerSettings& Settings() {
   static ProjectServerSettings settings;
@@ -126,22 +124,7 @@ ToolRun DownloadRun(const QString& programFolder, const QString& address, const 
   return run;
 }
 
-int LastHttpStatus(const QString& headerFile) {
-  QFile file(headerFile);
-  if (!file.open(QIODevice::ReadOnly))
-    return 0;
-  // An interim answer (100 Continue) comes first: the last status line counts.
-  int status = 0;
-  for (const QByteArray& line : file.read(kMaxHeaderFileBytes).split('\n')) {
-    const QList<QByteArray> words = line.simplified().split(' ');
-    if (words.size() >= 2 && words[0].startsWith("HTTP/")) {
-      bool ok = false;
-      const int code = words[1].toInt(&ok);
-      status = ok ? code : 0;
-    }
-  }
-  return status;
-}
+int LastHttpStatus(const QString& headerFile) { return ReadHttpHead(headerFile).status; }
 
 QByteArray CurlConfigLine(const char* option, const QString& value) {
   QByteArray line = QByteArray(option) + " = \"";

@@ -54,8 +54,8 @@ bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out) c
     return false;
   if (!decipher || !out.startsWith(kPictureTag))
     return true;
-  // The container's own reader checks the block lengths and that the stored plain length
-  // lies inside the deciphered body.
+  // The container's own reader checks that the body is the exact size its stored plain
+  // length gives.
   CFileCipher cipher;
   uint64_t length = static_cast<uint64_t>(out.size());
   if (cipher.DecryptMemory(out, length) != 1 || length == 0) {

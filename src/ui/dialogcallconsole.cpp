@@ -7,6 +7,7 @@
 #include "platform/childprocess.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
+#include "platform/httphead.h"
 #include "platform/text8.h"
 #include "ui/templatecontrols.h"
 
@@ -27,6 +28,8 @@ namespace {
 constexpr unsigned kExecFormatError = 8;
 constexpr int kHttpNotFound = 404;
 constexpr char kImagePackId[] = "_prj.png";
+constexpr char kLibraryId[] = "_prj.lib";
+constexpr char kCancelledLine[] = "The download was cancelled. The local project is left as it was.";
 
 // The project file and the controllers' panel files: JSON.
 bool IsPanelFile(const QString& fileId) { return fileId.endsWith(QLatin1String(".qcp")); }
@@ -182,6 +185,7 @@ CDialogCallConsole::CDialogCallConsole(QWidget* parent) : CDialog(IDD, parent) {
 }
 
 CDialogCallConsole::~CDialogCallConsole() {
+  StopChecking();
   SaveLog();
   m_redirector.m_pOwner = nullptr;
   m_redirector.Close(CRedirector::kSilent);
@@ -269,47 +273,89 @@ QString CDialogCallConsole::JsonProblem(const QString& path) {
   return ReadProjectJson(path, root);
 }
 
-QString CDialogCallConsole::FileProblem(const QString& fileId, const QString& path) const {
-  const QFileInfo info(path);
+QString CDialogCallConsole::FileProblem(const FileCheck& check, const std::atomic<bool>& stop) {
+  const QFileInfo info(check.path);
   if (!info.isFile())
     return QStringLiteral("nothing arrived");
-  const qint64 limit = DownloadLimit(fileId);
-  if (info.size() > limit)
-    return QStringLiteral("it is larger than %1 bytes").arg(limit);
-  if (IsPanelFile(fileId))
-    return JsonProblem(path);
+  if (info.size() > check.limit)
+    return QStringLiteral("it is larger than %1 bytes").arg(check.limit);
+  // An answer that ended where the connection closed may be cut anywhere, even where the
+  // content looks whole (between two image-pack entries).
+  const QString unwhole = qxms::ReadHttpHead(check.headerFile).Unwhole(info.size());
+  if (!unwhole.isEmpty())
+    return QStringLiteral("it may be cut short: %1").arg(unwhole);
+  if (IsPanelFile(check.fileId))
+    return JsonProblem(check.path);
   QByteArray bytes;
-  if (qxms::ReadWholeFile(path, limit, bytes) != qxms::WholeFileRead::Read)
+  if (qxms::ReadWholeFile(check.path, check.limit, bytes) != qxms::WholeFileRead::Read)
     return QStringLiteral("it cannot be read back");
-  if (fileId == QLatin1String(kImagePackId)) {
-    const QString problem = ImagePackProblem(bytes);
+  if (check.fileId == QLatin1String(kImagePackId)) {
+    const QString problem = ImagePackProblem(bytes, &stop);
     return problem.isEmpty() ? problem : QStringLiteral("the image pack is not whole (%1)").arg(problem);
   }
   // An enciphered file must decipher whole; a plain one of another kind cannot be checked.
   auto length = static_cast<uint64_t>(bytes.size());
-  if (CFileCipher().DecryptMemory(bytes, length) == 0)
+  const int deciphered = CFileCipher().DecryptMemory(bytes, length);
+  if (deciphered == 0)
     return QStringLiteral("the enciphered file is not whole");
+  // The project's library is JSON, plain or enciphered.
+  Json::Value root;
+  if (check.fileId == QLatin1String(kLibraryId) &&
+      !ParseJson(std::string(bytes.constData(), deciphered == 1 ? static_cast<size_t>(length) : bytes.size()), root))
+    return QStringLiteral("it is not whole JSON");
   return {};
 }
 
-bool CDialogCallConsole::FinishDownload() {
+void CDialogCallConsole::FinishDownload() {
+  std::vector<FileCheck> checks;
   for (const Download& d : m_arrDownloads) {
     const QString staged = m_pStaging->StagedPath(d.destination);
-    if (staged.isEmpty())
-      continue;  // skipped: not on the server
-    const QString problem = FileProblem(d.fileId, staged);
-    if (!problem.isEmpty()) {
-      DownloadFailed(d.fileId, problem);
-      return false;
+    if (!staged.isEmpty())  // else skipped: not on the server
+      checks.push_back({d.fileId, staged, d.headerFile, DownloadLimit(d.fileId)});
+  }
+  ConsoleLine(QStringLiteral("Checking the downloaded files..."));
+  // Parsing and decoding take seconds for a large project: a worker does it while the window
+  // goes on, and its verdict comes back through the event loop.
+  m_bChecking = true;
+  m_stopCheck = false;
+  m_checker = std::thread([this, checks = std::move(checks)] {
+    QString fileId, problem;
+    for (const FileCheck& check : checks) {
+      problem = m_stopCheck ? QStringLiteral("stopped") : FileProblem(check, m_stopCheck);
+      if (!problem.isEmpty()) {
+        fileId = check.fileId;
+        break;
+      }
     }
+    QMetaObject::invokeMethod(
+        this, [this, fileId, problem] { OnFilesChecked(fileId, problem); }, Qt::QueuedConnection);
+  });
+}
+
+void CDialogCallConsole::OnFilesChecked(const QString& fileId, const QString& problem) {
+  if (!m_bChecking)
+    return;  // the dialog ended meanwhile
+  StopChecking();
+  if (!problem.isEmpty()) {
+    DownloadFailed(fileId, problem);
+    OnTransferFailed();
+    return;
   }
   QString failed;
   if (!m_pStaging->MoveIn(&failed)) {
     ConsoleLine(QStringLiteral("The downloaded files cannot be moved in (\"%1\" cannot be replaced). The local project is "
                                "left as it was.").arg(failed));
-    return false;
+    OnTransferFailed();
+    return;
   }
-  return true;
+  OnTransferDone();
+}
+
+void CDialogCallConsole::StopChecking() {
+  m_bChecking = false;
+  m_stopCheck = true;
+  if (m_checker.joinable())
+    m_checker.join();
 }
 
 bool CDialogCallConsole::ReadControllers(const QString& path, std::vector<Controller>& out, QString* problem) {
@@ -402,7 +448,7 @@ void CDialogCallConsole::RunNext(bool previousSucceeded) {
     previousSucceeded = true;
   if (m_arrCommands.empty() || !previousSucceeded || m_bCancelled) {
     if (!m_bUpload && m_bCancelled)
-      ConsoleLine(QStringLiteral("The download was cancelled. The local project is left as it was."));
+      ConsoleLine(QString::fromLatin1(kCancelledLine));
     else if (!m_bUpload && m_nNextCommand > 0 && m_nNextCommand <= static_cast<int>(m_arrDownloads.size()))
       DownloadFailed(m_arrDownloads[static_cast<size_t>(m_nNextCommand - 1)].fileId,
                      QStringLiteral("the transfer stopped short or was refused"));
@@ -411,11 +457,10 @@ void CDialogCallConsole::RunNext(bool previousSucceeded) {
   }
   if (m_nNextCommand >= static_cast<int>(m_arrCommands.size())) {
     if (m_bUpload || m_nNextCommand != 1) {
-      if (!m_bUpload && !FinishDownload()) {
-        OnTransferFailed();
-        return;
-      }
-      OnTransferDone();
+      if (m_bUpload)
+        OnTransferDone();
+      else
+        FinishDownload();
       return;
     }
     // The project file is here (in the staging folder): it must parse before the rest follows.
@@ -427,7 +472,7 @@ void CDialogCallConsole::RunNext(bool previousSucceeded) {
       return;
     }
     AddDownload(m_strServerProject + QStringLiteral(".qsp"), m_strLocalFolder + m_strServerProject + QStringLiteral(".qsp"));
-    for (const char* suffix : {"_prj.lib", kImagePackId, "_prj.drv"})
+    for (const char* suffix : {kLibraryId, kImagePackId, "_prj.drv"})
       AddDownload(QLatin1String(suffix), m_strLocalPrefix + QLatin1String(suffix));
     std::vector<Controller> controllers;
     ReadControllers(project, controllers);
@@ -447,17 +492,22 @@ void CDialogCallConsole::RunNext(bool previousSucceeded) {
 
 void CDialogCallConsole::OnCancelTransfer() {
   m_bCancelled = true;
-  if (!m_redirector.IsRunning())
+  if (!m_redirector.IsRunning()) {
+    if (m_bChecking)
+      ConsoleLine(QString::fromLatin1(kCancelledLine));
     OnTransferFailed();  // nothing runs that would end the dialog
+  }
 }
 
 void CDialogCallConsole::OnTransferDone() {
+  StopChecking();
   m_pStaging.reset();  // what was fetched has moved in, or goes with the folder
   SaveLog();
   EndDialog(IDOK);
 }
 
 void CDialogCallConsole::OnTransferFailed() {
+  StopChecking();
   m_pStaging.reset();
   SaveLog();
   EndDialog(IDCANCEL);
@@ -467,6 +517,7 @@ void CDialogCallConsole::OnCancel() {
   m_redirector.m_pOwner = nullptr;
   m_redirector.Close(CRedirector::kSilent);
   m_redirector.m_pOwner = this;
+  StopChecking();
   m_pStaging.reset();
   SaveLog();
   CDialog::OnCancel();

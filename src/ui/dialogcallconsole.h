@@ -5,8 +5,9 @@
 // failed or the user cancelled.
 //
 // A download fetches every file into a temporary folder beside the project and moves them in
-// only when all arrived whole: each within its size limit, the panel files parsing as JSON, the
-// image pack's pictures decoding, an enciphered file deciphering. A transfer that fails
+// only when all arrived whole: each within its size limit with an answer that said where it
+// ends, the panel files and the library parsing as JSON, the image pack's pictures decoding,
+// an enciphered file deciphering. The check runs on a worker thread. A transfer that fails
 // half-way leaves the local project as it was, and the console names the file that failed. A
 // file the server does not hold (other than the project file) is skipped and its local copy
 // kept: a controller that was never uploaded is no reason to refuse the rest.
@@ -22,7 +23,9 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Json {
@@ -151,17 +154,28 @@ private:
   // The controllers a project file lists (none without the file); false when it cannot be
   // read or parsed, with why in *problem.
   bool ReadControllers(const QString& path, std::vector<Controller>& out, QString* problem = nullptr);
-  // After the last download: the project files that claim JSON must parse, then every file
-  // moves in. False (the project untouched, the file named in the console) otherwise.
-  bool FinishDownload();
+  // After the last download: every fetched file is checked on a worker (OnFilesChecked gets
+  // the verdict), then all move in. A file that fails leaves the project untouched and is
+  // named in the console.
+  void FinishDownload();
+  void OnFilesChecked(const QString& fileId, const QString& problem);
+  // Ends a running check and waits for its worker (it stops between files and pictures).
+  void StopChecking();
   // The console line of a failed download: which file and why; the project is left as it was.
   void DownloadFailed(const QString& fileId, const QString& why);
   // Why a fetched file that claims JSON is not taken: "" when it parses (into `root`).
   static QString ReadProjectJson(const QString& path, Json::Value& root);
   static QString JsonProblem(const QString& path);
-  // Why a fetched file is not taken: "" when it is within its limit and, where its kind is
-  // known, whole.
-  QString FileProblem(const QString& fileId, const QString& path) const;
+  // One fetched file to check: its id, staged path, the answer's header file and size limit.
+  struct FileCheck {
+    QString fileId, path, headerFile;
+    qint64 limit;
+  };
+  // Why a fetched file is not taken: "" when it is within its limit, its answer said where it
+  // ends and that end was met, and, where its kind is known, its content is whole (the panel
+  // files and the library parse as JSON, the image pack's entries fill it and their pictures
+  // decode, an enciphered file deciphers). Runs on the checking worker.
+  static QString FileProblem(const FileCheck& check, const std::atomic<bool>& stop);
   // A console line about a name that cannot be a local file; false for such a name.
   bool CheckName(const QString& name);
   void ConsoleLine(const QString& text);
@@ -173,4 +187,7 @@ private:
   };
   std::unique_ptr<qxms::CStagingFolder> m_pStaging;
   std::vector<Download> m_arrDownloads;
+  std::thread m_checker;  // the final check of the fetched files
+  std::atomic<bool> m_stopCheck{false};
+  bool m_bChecking = false;  // a check runs and its verdict is awaited
 };

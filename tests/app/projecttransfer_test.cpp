@@ -52,10 +52,11 @@ public:
                                                          "--root", kFixtures, "--user", kUser, "--password", kPassword,
                                                          "--record", record} +
                                                  extra);
-    if (!m_server.waitForStarted(4000))
+    // Python starts slowly on a loaded machine: its port line is awaited up to 20 s.
+    if (!m_server.waitForStarted(20000))
       return false;
     QByteArray banner;
-    while (!banner.contains('\n') && m_server.waitForReadyRead(4000))
+    while (!banner.contains('\n') && m_server.waitForReadyRead(20000))
       banner += m_server.readAll();
     port = banner.startsWith("port ") ? banner.mid(5).trimmed().toInt() : 0;
     return port > 0;
@@ -112,8 +113,12 @@ TEST_F(TransferTest, SingleFileArgumentVectorsAndExitCodes) {
   EXPECT_EQ(FakeTool::Argv(Tool("upl"), 1),
             (QStringList{"-u", "a b.qsp", "user", "-", "Hall", "", "http://127.0.0.1:9/RERIDedoVaruz/home/UploadFiles"}));
   EXPECT_EQ(FakeTool::Stdin(Tool("upl"), 1), "secret\n");
-  EXPECT_EQ(FakeTool::Argv(Tool("curl"), 1), (QStringList{"-q", "--config", "-", "--fail", "-o", "/tmp/out x",
-                                                          "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}));
+  // The answer's head goes to a file of the run's own.
+  const QStringList argv = FakeTool::Argv(Tool("curl"), 1);
+  ASSERT_EQ(argv.size(), 9);
+  EXPECT_TRUE(argv[5].endsWith("/headers")) << argv[5].toStdString();
+  EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "-D", argv[5], "-o", "/tmp/out x",
+                               "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}));
   EXPECT_EQ(FakeTool::Stdin(Tool("curl"), 1),
             "form-string = \"UserName=user\"\nform-string = \"Password=\"\n"
             "form-string = \"ProjectName=Hall\"\nform-string = \"FileID=_prj.qcp\"\n");
@@ -179,6 +184,23 @@ TEST_F(TransferTest, RealCurlFetchesTheFileByteForByteWithTheSecretsOffItsComman
       EXPECT_FALSE(arg.contains(kUser)) << arg.toStdString();
       EXPECT_FALSE(arg.contains(QStringLiteral("@pa"))) << arg.toStdString();
     }
+}
+
+// An answer without a length ends where the connection closed: it may be cut anywhere, so the
+// run is no success even though curl ended well.
+TEST_F(TransferTest, AnAnswerWithoutALengthIsNoSuccess) {
+  FileServer server;
+  ASSERT_TRUE(server.Start(m_dir.filePath("record.jsonl"), {"--no-length"}));
+  qxms::SetProjectServer({"http://127.0.0.1:" + QString::number(server.port), {}, {}});
+  WrapRealCurl();
+  bool result = true, finished = false;
+  m_transfer.DownloadFile("_prj.png", Folder() + "got.png", kUser, kPassword, "Hall", [&](bool ok) {
+    result = ok;
+    finished = true;
+  });
+  ASSERT_TRUE(Wait([&] { return finished; }));
+  EXPECT_FALSE(result);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(TransferTest, ASelfSignedHttpsServerIsRefused) {

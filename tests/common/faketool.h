@@ -14,7 +14,8 @@
 class FakeTool {
 public:
   // `serveFrom`: a folder from which a run copies the file named by the "FileID=" line of its
-  // input (a curl config) to the argument after "-o". `tail`: shell lines run after the
+  // input (a curl config) to the argument after "-o", and writes the answer's head (status and
+  // length) to the argument after "-D". `tail`: shell lines run after the
   // output, before the exit ("exec sleep 30" makes a tool that a kill ends at once).
   static bool Write(const QString& path, const QByteArray& output, int exitCode,
                     const QString& serveFrom = QString(), const QByteArray& tail = QByteArray()) {
@@ -28,10 +29,14 @@ public:
                         "cat > \"$0.stdin.$n\"\n"
                         "echo $$ > \"$0.pid\"\n";
     if (!serveFrom.isEmpty())
-      script += "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
+      script += "out=; head=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; [ \"$prev\" = -D ] && head=$a; "
+                "prev=$a; done\n"
                 "id=$(sed -n 's/^form-string = \"FileID=\\(.*\\)\"$/\\1/p' \"$0.stdin.$n\")\n"
-                "[ -n \"$out\" ] && [ -f '" + serveFrom.toUtf8() + "'/\"$id\" ] && cp '" + serveFrom.toUtf8() +
-                "'/\"$id\" \"$out\"\n";
+                "src='" + serveFrom.toUtf8() + "'/\"$id\"\n"
+                "[ -n \"$out\" ] && [ -f \"$src\" ] && cp \"$src\" \"$out\"\n"
+                // With "-D", the head a server gives a file: its length.
+                "[ -n \"$head\" ] && [ -f \"$src\" ] && "
+                "printf 'HTTP/1.1 200 OK\\r\\nContent-Length: %s\\r\\n\\r\\n' $(wc -c < \"$src\") > \"$head\"\n";
     script += "printf '%s' '" + QByteArray(output).replace("'", "'\\''") + "'\n";
     script += tail + "\n";
     script += "exit " + QByteArray::number(exitCode) + "\n";

@@ -212,6 +212,32 @@ TEST_F(FileCipherTest, RefusedContainers) {
   EXPECT_FALSE(m_cipher.EncryptFile(U8(payload), payload.size(), Path("no/such/dir/x.bin"), kCipherLibrary, false));
 }
 
+// A container cut at a block boundary still deciphers, and the bytes that then stand
+// where the length belongs (here the payload's zeros) may give a length that fits: only the
+// exact size the layout gives for that length is taken. A cut that leaves exactly an empty
+// container (24 bytes) cannot be told from one.
+TEST_F(FileCipherTest, OnlyTheExactSizeOfTheStoredLengthIsTaken) {
+  QByteArray payload(56, '\0');  // 8 + 48 + 32 = 88 bytes
+  auto length = static_cast<uint64_t>(payload.size());
+  ASSERT_TRUE(m_cipher.EncryptMemory(payload, length, kCipherProject));
+  const QByteArray whole = payload.left(static_cast<qsizetype>(length));
+  ASSERT_EQ(whole.size(), 88);
+  for (const int size : {40, 56, 72}) {
+    SCOPED_TRACE(size);
+    const QByteArray spoiled = whole.left(size);
+    QByteArray file = spoiled;
+    uint64_t n = static_cast<uint64_t>(file.size());
+    EXPECT_EQ(m_cipher.DecryptMemory(file, n), 0);
+    ASSERT_TRUE(WriteAll(Path("cut.bin"), spoiled));
+    QByteArray out;
+    EXPECT_FALSE(m_cipher.DecryptFile(out, n, Path("cut.bin")));
+  }
+  QByteArray file = whole;
+  uint64_t n = static_cast<uint64_t>(file.size());
+  EXPECT_EQ(m_cipher.DecryptMemory(file, n), 1);
+  EXPECT_EQ(n, 56u);
+}
+
 TEST_F(FileCipherTest, PlainFilesPassThrough) {
   const QByteArray forty = Payload(40, 3);
   ASSERT_TRUE(WriteAll(Path("plain40"), forty));

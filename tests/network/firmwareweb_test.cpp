@@ -186,6 +186,136 @@ TEST_F(FirmwareWeb, VideoImageIsTheWholeFile) {
   EXPECT_EQ(cache.DownloadVideoFirmware(11), nullptr);
 }
 
+namespace {
+
+// A web server whose answer to every GET the file "mode" in its folder chooses: a video image of
+// 400,000 bytes whole (with a length, chunked), cut half-way (with a length, chunked, with
+// neither: the connection just closes), or an HTML page, a page sent as a binary type, a stub.
+const char* kAnswerScript = R"(
+import http.server, os, socket, sys
+folder = sys.argv[1]
+image = bytes((i * 7 + 3) % 251 for i in range(400000))
+page = b'<!DOCTYPE html><html><body>Not here, sorry.</body></html>\n'
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def do_GET(self):
+        mode = open(os.path.join(folder, 'mode')).read().strip()
+        kind, body = 'application/octet-stream', image
+        if mode in ('page', 'page-as-binary'):
+            body = page
+            kind = 'text/html; charset=utf-8' if mode == 'page' else kind
+        elif mode == 'stub':
+            body = image[:1000]
+        self.send_response(200)
+        self.send_header('Content-Type', kind)
+        if mode.startswith('chunked'):
+            self.send_header('Transfer-Encoding', 'chunked')
+        elif mode == 'cut-open':
+            self.send_header('Connection', 'close')
+        else:
+            self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        half = len(body) // 2 if mode.startswith('cut') or mode == 'chunked-cut' else len(body)
+        if mode.startswith('chunked'):
+            for at in range(0, half, 50000):
+                piece = body[at:min(at + 50000, half)]
+                self.wfile.write(b'%x\r\n' % len(piece) + piece + b'\r\n')
+            if mode == 'chunked':
+                self.wfile.write(b'0\r\n\r\n')
+        else:
+            self.wfile.write(body[:half])
+        self.wfile.flush()
+        if half < len(body):
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+    def log_message(self, *a): pass
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+print('port %d' % s.server_address[1], flush=True)
+s.serve_forever()
+)";
+
+struct VideoAnswer {
+  const char* mode;
+  const char* line;  // the status line; %1 the address
+};
+
+}  // namespace
+
+// Only a whole image is taken: a body cut short (whatever its framing), one whose end cannot be
+// known, a page and a stub leave the record without image, each line saying why.
+TEST(FirmwareWebVideo, OnlyAWholeImageIsTaken) {
+  QTemporaryDir folder;
+  HttpServer server({}, {"-u", "-c", kAnswerScript, folder.path()});
+  ASSERT_FALSE(server.address.isEmpty());
+  const QString address = server.address + "/downloads/QX-NV540/QXNV540ENC.bin";
+  const VideoAnswer answers[] = {
+      {"whole", "Video Firmware Download Successful"},
+      {"chunked", "Video Firmware Download Successful"},
+      {"cut-open", "Video Firmware Download Unsuccessful: %1 was cut short (the answer had no length and no chunked "
+                   "framing, so its end cannot be known)"},
+      {"cut", "Video Firmware Download Unsuccessful: %1 was cut short ("},
+      {"chunked-cut", "Video Firmware Download Unsuccessful: %1 was cut short ("},
+      {"page", "Video Firmware file was not found: %1 is a page (text/html), not a video image"},
+      {"page-as-binary", "Video Firmware file was not found: %1 is a page (HTML markup), not a video image"},
+      {"stub", "Video Firmware file was not found: %1 holds 1000 bytes, fewer than any video image (65536)"},
+  };
+  for (const VideoAnswer& a : answers) {
+    SCOPED_TRACE(a.mode);
+    QFile mode(folder.filePath("mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mode.write(a.mode);
+    mode.close();
+    Host host;
+    host.server = server.address;
+    CFirmwareWebCache cache(&host, "QXMS/1.1.0");
+    const FirmwareRecord* record = cache.DownloadVideoFirmware(37);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(host.log.size(), 1);
+    const QString expected = QString::fromLatin1(a.line).arg(address);
+    EXPECT_TRUE(host.log[0].startsWith(expected)) << host.log[0].toStdString();
+    const bool whole = QByteArray(a.mode) == "whole" || QByteArray(a.mode) == "chunked";
+    ASSERT_EQ(record->image != nullptr, whole);
+    if (whole)
+      EXPECT_EQ(record->image->size(), 400000u);
+  }
+}
+
+// A server that never takes the connection: the line says it did not answer, not that it was
+// slow; one that sends more than the download takes says so, not "no connection".
+TEST(FirmwareWebFailures, NoAnswerAndTooLargeSayWhatHappened) {
+  const char* script = R"(
+import socket
+s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(0)
+held = socket.create_connection(s.getsockname())  # fills the queue: later connects get no answer
+print('port %d' % s.getsockname()[1], flush=True)
+input()
+)";
+  HttpServer silent({}, {"-u", "-c", script});
+  ASSERT_FALSE(silent.address.isEmpty());
+  Host host;
+  host.server = silent.address;
+  CFirmwareWebCache cache(&host, "QXMS/1.1.0");
+  cache.SetConnectTimeOut(1);
+  EXPECT_FALSE(cache.DownloadVideoFirmware(38)->image);
+  EXPECT_EQ(host.log, QStringList{"Video Firmware Download Unsuccessful: " + silent.address +
+                                  " did not answer within 1 s\r\n"});
+
+  QTemporaryDir tree;
+  QDir(tree.path()).mkpath("downloads/qx-RL300");
+  QFile big(tree.path() + "/downloads/qx-RL300/QX-RL300.qxf");
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(CFirmwareWebCache::kFirmwareBufferBytes + 1));
+  big.close();
+  HttpServer files(tree.path());
+  ASSERT_FALSE(files.address.isEmpty());
+  host.log.clear();
+  host.server = files.address;
+  EXPECT_FALSE(cache.DownloadFirmware(32)->image);
+  EXPECT_EQ(host.log, QStringList{"Firmware Download Unsuccessful: " + files.address +
+                                  "/downloads/qx-RL300/QX-RL300.qxf is larger than the 16777216 bytes a download "
+                                  "takes\r\n"});
+}
+
 TEST_F(FirmwareWeb, NoServerSettingOrNoServerIsUnsuccessful) {
   host.server.clear();
   CFirmwareWebCache cache(&host, "QXMS/1.1.0");

@@ -62,9 +62,9 @@ TEST(ConsoleOutput, CarriageReturnsRewriteTheLine) {
   }
 }
 
-// An image pack of one small picture, as the program writes it.
-QByteArray ImagePack(const QString& name) {
-  QImage image(4, 3, QImage::Format_RGB32);
+// An image pack of `entries` copies of one solid picture, as the program writes it.
+QByteArray ImagePack(const QString& name, int entries = 1, QSize size = {4, 3}) {
+  QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::red);
   QByteArray png;
   QBuffer pngBuffer(&png);
@@ -73,7 +73,10 @@ QByteArray ImagePack(const QString& name) {
   QByteArray pack;
   QBuffer packBuffer(&pack);
   packBuffer.open(QIODevice::WriteOnly);
-  WritePackEntry(packBuffer, name, png);
+  for (int i = 0; i < entries; ++i) {
+    QByteArray data = png;
+    WritePackEntry(packBuffer, name, data);
+  }
   return pack;
 }
 
@@ -225,9 +228,11 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
   QDir().mkpath(server);
   WriteFile(server + "_prj.qcp", R"({"controllers": [{"name": "K1", "id": "a"}, {"name": "K2", "id": "b", "is_rem": 2},
                                                     {"name": "..", "id": "c"}]})");
-  // Each file holds its id; the panel files as JSON, which they must parse as.
+  // Each file holds its id; the panel files and the library as JSON, which they must parse as.
   const auto content = [](const QString& id) {
-    return id.endsWith(".qcp") ? "{\"id\": \"" + id.toUtf8() + "\"}" : id == "_prj.png" ? ImagePack(id) : id.toUtf8();
+    return id.endsWith(".qcp") || id == "_prj.lib" ? "{\"id\": \"" + id.toUtf8() + "\"}"
+           : id == "_prj.png"                      ? ImagePack(id)
+                                                   : id.toUtf8();
   };
   for (const char* id : {"Hall.qsp", "_prj.lib", "_prj.png", "_prj.drv", "K1.qcp", "K2.qcp"})
     WriteFile(server + id, content(id));
@@ -369,12 +374,13 @@ TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
 // A project server on loopback for the real curl: it answers the form's FileID with the file of
 // that name in its folder; "<id>.cut" beside it makes it drop the connection half-way through a
 // body whose length it announced, "<id>.open" half-way through one without a length (so that
-// only the content shows the loss), "<id>.nolen" send it whole without a length; a missing file
-// gets 404.
+// the answer looks whole to curl), "<id>.nolen" send it whole without a length, "<id>.chunked"
+// send it whole in chunks; a missing file gets 404.
 constexpr char kProjectServerScript[] = R"(
 import http.server, os, re, socket, sys
 root = sys.argv[1]
 class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
         m = re.search(rb'name="FileID"\r\n\r\n(.*?)\r\n', body)
@@ -384,13 +390,24 @@ class H(http.server.BaseHTTPRequestHandler):
             self.send_response(404); self.send_header('Content-Length', '0'); self.end_headers(); return
         data = open(path, 'rb').read()
         cut, open_end = os.path.exists(path + '.cut'), os.path.exists(path + '.open')
+        chunked = os.path.exists(path + '.chunked')
         self.send_response(200)
-        if not (open_end or os.path.exists(path + '.nolen')):
+        self.close_connection = True
+        if chunked:
+            self.send_header('Transfer-Encoding', 'chunked')
+        elif open_end or os.path.exists(path + '.nolen'):
+            self.send_header('Connection', 'close')
+        else:
             self.send_header('Content-Length', str(len(data)))
         self.end_headers()
         if cut or open_end:
             self.wfile.write(data[:len(data) // 2]); self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif chunked:
+            for at in range(0, len(data), 1000):
+                piece = data[at:at + 1000]
+                self.wfile.write(b'%x\r\n' % len(piece) + piece + b'\r\n')
+            self.wfile.write(b'0\r\n\r\n')
         else:
             self.wfile.write(data)
     def log_message(self, *a): pass
@@ -456,7 +473,7 @@ protected:
                      R"( "padding": ")" + QByteArray(4000, 'p') + "\"}"},
         {"Hall.qsp", Container(QByteArray(3000, 'q'), kCipherProject)},
         {"_prj.lib", Container("{\"library\": \"" + QByteArray(3000, 'l') + "\"}", kCipherLibrary)},
-        {"_prj.png", ImagePack(QString(40, u'n') + ".png")},
+        {"_prj.png", ImagePack(QString(40, u'n') + ".png", 2)},  // cut half-way: between its entries
         {"_prj.drv", QByteArray(3000, 'd')},
         {"K1.qcp", "{\"k1\": \"" + QByteArray(3000, '1') + "\"}"},
         {"K2.qcp", "{\"k2\": \"" + QByteArray(3000, '2') + "\"}"},
@@ -468,7 +485,7 @@ protected:
   void Reset() {
     for (size_t i = 0; i < m_served.size(); ++i) {
       WriteFile(m_server + m_served[i].first, m_served[i].second);
-      for (const char* mark : {".cut", ".open", ".nolen"})
+      for (const char* mark : {".cut", ".open", ".nolen", ".chunked"})
         QFile::remove(m_server + m_served[i].first + mark);
       WriteFile(m_local[i], Old(i));
     }
@@ -503,7 +520,8 @@ protected:
 // transfers, which takes a few seconds on a loaded machine.
 struct SpoiledFile {
   const char* file;  // the file the server spoils
-  const char* mark;  // ".cut", ".open", or ".nolen" / "" for an oversized file
+  const char* mark;  // ".cut", ".open", ".nolen", or ".nolen" / "" for an oversized file
+  bool oversized;
   const char* said;  // what the console says about it
 };
 
@@ -513,7 +531,7 @@ TEST_P(RealDownloadSpoiled, LeavesTheLocalProjectAsItWas) {
   ASSERT_FALSE(m_process->address.isEmpty());
   const SpoiledFile& c = GetParam();
   Reset();
-  const bool oversized = !*c.mark || QByteArray(c.mark) == ".nolen";
+  const bool oversized = c.oversized;
   if (oversized)
     WriteFile(m_server + c.file, QByteArray(kLimit * 3, 'x'));
   if (*c.mark)
@@ -528,27 +546,34 @@ TEST_P(RealDownloadSpoiled, LeavesTheLocalProjectAsItWas) {
     EXPECT_TRUE(text.contains(*c.mark ? "curl: (23)" : "curl: (63)")) << text.toStdString();
 }
 
+constexpr char kEndUnknown[] =
+    "failed: it may be cut short: the answer had no length and no chunked framing, so its end cannot be known";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, RealDownloadSpoiled,
     ::testing::Values(
         // With a length, curl itself sees the loss.
-        SpoiledFile{"_prj.qcp", ".cut", "\"_prj.qcp\" failed"}, SpoiledFile{"Hall.qsp", ".cut", "\"Hall.qsp\" failed"},
-        SpoiledFile{"_prj.lib", ".cut", "\"_prj.lib\" failed"}, SpoiledFile{"_prj.png", ".cut", "\"_prj.png\" failed"},
-        SpoiledFile{"_prj.drv", ".cut", "\"_prj.drv\" failed"}, SpoiledFile{"K2.qcp", ".cut", "\"K2.qcp\" failed"},
-        // Without one, only the content shows it.
-        SpoiledFile{"_prj.qcp", ".open", "\"_prj.qcp\" failed: it is not whole JSON"},
-        SpoiledFile{"Hall.qsp", ".open", "\"Hall.qsp\" failed: the enciphered file is not whole"},
-        SpoiledFile{"_prj.lib", ".open", "\"_prj.lib\" failed: the enciphered file is not whole"},
-        SpoiledFile{"_prj.png", ".open", "\"_prj.png\" failed: the image pack is not whole (entry 1 is cut short)"},
-        SpoiledFile{"K1.qcp", ".open", "\"K1.qcp\" failed: it is not whole JSON"},
+        SpoiledFile{"_prj.qcp", ".cut", false, "\"_prj.qcp\" failed"},
+        SpoiledFile{"Hall.qsp", ".cut", false, "\"Hall.qsp\" failed"},
+        SpoiledFile{"_prj.lib", ".cut", false, "\"_prj.lib\" failed"},
+        SpoiledFile{"_prj.png", ".cut", false, "\"_prj.png\" failed"},
+        SpoiledFile{"_prj.drv", ".cut", false, "\"_prj.drv\" failed"},
+        SpoiledFile{"K2.qcp", ".cut", false, "\"K2.qcp\" failed"},
+        // Without one the answer's end cannot be known, however whole the content looks: the image
+        // pack is cut between its two entries.
+        SpoiledFile{"_prj.qcp", ".open", false, "\"_prj.qcp\" failed: it is not whole JSON"},
+        SpoiledFile{"Hall.qsp", ".open", false, kEndUnknown}, SpoiledFile{"_prj.lib", ".open", false, kEndUnknown},
+        SpoiledFile{"_prj.png", ".open", false, kEndUnknown}, SpoiledFile{"_prj.drv", ".open", false, kEndUnknown},
+        SpoiledFile{"K1.qcp", ".open", false, kEndUnknown}, SpoiledFile{"_prj.drv", ".nolen", false, kEndUnknown},
         // Above the limit: refused up front with a length, stopped at the limit without one.
-        SpoiledFile{"_prj.png", "", "\"_prj.png\" failed"}, SpoiledFile{"_prj.png", ".nolen", "\"_prj.png\" failed"},
-        SpoiledFile{"K1.qcp", ".nolen", "\"K1.qcp\" failed"}));
+        SpoiledFile{"_prj.png", "", true, "\"_prj.png\" failed"},
+        SpoiledFile{"_prj.png", ".nolen", true, "\"_prj.png\" failed"},
+        SpoiledFile{"K1.qcp", ".nolen", true, "\"K1.qcp\" failed"}));
 
 TEST_F(RealDownload, AllWholeEveryFileIsReplaced) {
   ASSERT_FALSE(m_process->address.isEmpty());
   Reset();
-  WriteFile(m_server + "_prj.drv.nolen", "");  // one without a length
+  WriteFile(m_server + "_prj.drv.chunked", "");  // one without a length, in chunks
   Download(qxms::IDOK);
   for (size_t i = 0; i < m_served.size(); ++i)
     EXPECT_EQ(ReadFile(m_local[i]), m_served[i].second) << m_served[i].first.toStdString();
@@ -569,6 +594,40 @@ TEST_F(RealDownload, FilesTheServerLacksAreSkippedAndTheRestArrives) {
     const bool lacking = m_served[i].first == "K2.qcp" || m_served[i].first == "_prj.png";
     EXPECT_EQ(ReadFile(m_local[i]), lacking ? Old(i) : m_served[i].second) << m_served[i].first.toStdString();
   }
+}
+
+// The library is JSON: a whole container of a cut document is refused.
+TEST_F(RealDownload, TheLibraryMustBeJson) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  Reset();
+  WriteFile(m_server + "_prj.lib", Container("{\"library\": \"" + QByteArray(3000, 'l'), kCipherLibrary));
+  const QString text = Download(qxms::IDCANCEL);
+  EXPECT_TRUE(text.contains("\"_prj.lib\" failed: it is not whole JSON")) << text.toStdString();
+  EXPECT_TRUE(LocalUnchanged());
+}
+
+// The final check runs beside the window: a Cancel pressed while it decodes a large pack ends
+// the download at once, and nothing moves in.
+TEST_F(RealDownload, ACancelDuringTheCheckEndsItAndNothingMovesIn) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  Reset();
+  // Sixty pictures of 2000 x 2000 pixels (below the cap): far longer to decode than a Cancel takes.
+  WriteFile(m_server + "_prj.png", ImagePack("big.png", 60, {2000, 2000}));
+  CDialogCallConsole dlg;
+  Prepare(dlg, false);
+  dlg.m_nMaxFileBytes = 64 * 1024 * 1024;
+  bool sawCheck = false;
+  EXPECT_EQ(RunModal(dlg,
+                     [&] {
+                       sawCheck = QTest::qWaitFor([&] { return Text(dlg).contains("Checking the downloaded files..."); },
+                                                  20000);
+                       dlg.Item<QPushButton>(CDialogCallConsole::IDC_CANCEL_TRANSFER)->click();
+                     }),
+            qxms::IDCANCEL);
+  EXPECT_TRUE(sawCheck);
+  EXPECT_TRUE(Text(dlg).contains("The download was cancelled. The local project is left as it was."))
+      << Text(dlg).toStdString();
+  EXPECT_TRUE(LocalUnchanged());
 }
 
 TEST_F(RealDownload, WithoutTheProjectFileNothingIsDownloaded) {

@@ -6,6 +6,7 @@ and records every request it received, one JSON object a line.
 
     fileserver.py --root DIR --user U --password P [--record FILE] [--port N]
                   [--cert PEM --key PEM]      (https with that certificate)
+                  [--no-length]               (files without a length: the close ends them)
 
 It binds 127.0.0.1 only and prints "port N" once it listens."""
 import argparse
@@ -81,7 +82,15 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(404, b"Error: no such file\n")
             return
         with open(path, "rb") as f:
-            self.answer(200, f.read())
+            body = f.read()
+        if not self.server.no_length:
+            self.answer(200, body)
+            return
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
 
 
 def main():
@@ -93,10 +102,12 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--no-length", action="store_true")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.root, server.user, server.password, server.record = args.root, args.user, args.password, args.record
+    server.no_length = args.no_length
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
