@@ -2,10 +2,15 @@
 // parse, build the panel project with its render objects, fit it to the device, show it in
 // emulation), side by side with `jq . >/dev/null` on a file of the same size, in two series:
 //  - scene build: synthetic templates of 128, 512, 2048 and 8192 elements (buttons with
-//    captions, name texts, graphics) for a device without ports; jq reads the template;
+//    captions, name texts, graphics) for a device without ports, written without indentation
+//    so that the largest stays under the program's limit for a template (1.5 MiB); jq reads
+//    the template;
 //  - fitting: the program's own IP switcher template for an IP switcher of 8, 64, 256 and 1024
 //    inputs and as many outputs, fitted by the program's panel logic (on the real project), so
-//    that the fitting copies and fills the port lines; jq reads the fitted panel, saved.
+//    that the fitting copies and fills the port lines; jq reads the fitted panel, saved. The
+//    canvas fills a large panel's lines over several turns of the window's loop: the load is
+//    timed until the panel is whole, and the first turn (until the window answers again) is
+//    printed beside it.
 // The growth exponent is fitted to the whole load and to the load less its read and parse
 // (timed alone in each run), which is the scene's own cost.
 // The sides take turns; the bench prints the times, ours/reference speed (above 1 = we are
@@ -28,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,13 +63,14 @@ public:
   void OnProjectClockTick() override {}
   void OnCanvasZoomChanged(int) override {}
   bool IsNetworkMode() const override { return true; }
-  void AddStatusLineTimed(const QString&) override {}
+  void AddStatusLineTimed(const QString& line) override { lastLine = line.trimmed(); }
   void ShowCanvasMessage(const QString&) override {}
   void PushUndoCommand(std::unique_ptr<CUndoRecord>) override {}
   bool IsCanvasOwner() const override { return true; }
   void LogButtonPressed(const QString&) override {}
   ESTextureCache* ImageStore() override { return &cache; }
   ESTextureCache cache;
+  QString lastLine;  // what the canvas last told the user
 };
 
 
@@ -117,7 +124,7 @@ std::string MakeTemplate(int count) {
   root["deviceName"] = "Bench Switcher";
   root["zoom"] = 100;
   root["landscapeView"] = screen;
-  return WriteStyledJson(root);
+  return WriteFastJson(root);
 }
 
 
@@ -164,28 +171,38 @@ bool ReadAndParse(const QString& file) {
 // One size: `runs` loads of the template in `folder` for `device`, taking turns with jq. jq
 // reads `reference`: the template itself where the load builds what it reads, or the fitted
 // panel saved where the fitting copies port lines, so that both sides handle the same size.
-bool Measure(CChildView& view, CSDevice& device, const QString& folder, const QString& file,
+bool Measure(BenchHost& host, CChildView& view, CSDevice& device, const QString& folder, const QString& file,
              const QString& reference, const QString& empty, int runs, int size, Series& series) {
   view.SetTemplateFolder(folder);
+  host.lastLine.clear();
   view.LoadSwitcherTemplate(&device);  // warm, and the fitted panel for the reference
-  if (!view.GetProject())
+  view.FinishPanelFit();
+  if (!view.GetProject()) {
+    std::fprintf(stderr, "%s (%.2f MB) gave no panel: %s\n", qPrintable(file),
+                 static_cast<double>(QFile(file).size()) / 1e6,
+                 host.lastLine.isEmpty() ? "it could not be read, or is no JSON object" : qPrintable(host.lastLine));
     return false;
+  }
   if (reference != file) {
     Json::Value fitted(Json::objectValue);
     view.GetProject()->SaveJson(fitted, 0);
     if (!WriteAll(reference, WriteStyledJson(fitted)))
       return false;
   }
-  std::vector<double> ratio, oursTimes, sceneTimes, jqTimes, jqEmpty;
+  std::vector<double> ratio, oursTimes, sceneTimes, jqTimes, jqEmpty, firstTurn;
   int loaded = 0;
   for (int r = 0; r < runs; ++r) {
     double o = 0, j = 0;
     TakeTurns(
         r,
         [&] {
+          QElapsedTimer turn;
           o = Seconds([&] {
             CDeviceProject* before = view.GetProject();
+            turn.start();
             view.LoadSwitcherTemplate(&device);
+            firstTurn.push_back(turn.nsecsElapsed() / 1e9);
+            view.FinishPanelFit();
             loaded = view.GetProject() ? view.GetProject()->Scene().ObjectCount() : 0;
             return view.GetProject() && view.GetProject() != before;
           });
@@ -205,11 +222,13 @@ bool Measure(CChildView& view, CSDevice& device, const QString& folder, const QS
   }
   view.SetProject(nullptr);
   const Summary o = Summarise(oursTimes), sc = Summarise(sceneTimes), j = Summarise(jqTimes), e = Summarise(jqEmpty),
-                q = Summarise(ratio);
+                q = Summarise(ratio), ft = Summarise(firstTurn);
   std::printf("  %5d %s, template of %.2f MB, %d render objects; jq reads %.2f MB:\n", size, series.unit,
               static_cast<double>(QFile(file).size()) / 1e6, loaded, static_cast<double>(QFile(reference).size()) / 1e6);
   std::printf("    ours, LoadSwitcherTemplate:  min %.4f s  median %.4f s  max %.4f s\n", o.min, o.median, o.max);
   std::printf("    of which not read or parse:  min %.4f s  median %.4f s  max %.4f s\n", sc.min, sc.median, sc.max);
+  std::printf("    the first turn (the window answers again): min %.4f s  median %.4f s  max %.4f s\n", ft.min,
+              ft.median, ft.max);
   std::printf("    jq . >/dev/null:             min %.4f s  median %.4f s  max %.4f s\n", j.min, j.median, j.max);
   std::printf("    jq on an empty object:       min %.4f s  median %.4f s  max %.4f s\n", e.min, e.median, e.max);
   std::printf("    ratio ours/reference speed (above 1 = we are faster): min %.2f  median %.2f  max %.2f\n", q.min,
@@ -258,7 +277,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write the template\n");
       return 1;
     }
-    if (!Measure(view, unit, folder, in, in, empty, runs, count, scene))
+    if (!Measure(host, view, unit, folder, in, in, empty, runs, count, scene))
       return 1;
   }
 
@@ -279,7 +298,7 @@ int main(int argc, char** argv) {
     CSDevice sw{&owner};
     sw.m_nKind = 40;
     GivePorts(sw, ports);
-    if (!Measure(view, sw, res, own, dir.filePath(QStringLiteral("fitted%1.json").arg(ports)), empty, runs, ports,
+    if (!Measure(host, view, sw, res, own, dir.filePath(QStringLiteral("fitted%1.json").arg(ports)), empty, runs, ports,
                  fitting))
       return 1;
   }

@@ -1,19 +1,27 @@
-// A whole site against the whole main window: sim_iptv playing 128 to 2048 units (half
-// transmitters, half receivers, each unique), a New Network Scan with the window's real timers
-// and scan dialog, the panes closed (the first layout) and shown (IP System, IP Receivers, IP
-// Transmitters, Status). Each scan runs in a process of its own (peak memory is per process),
-// the sizes and pane modes taking turns, and an empty scan (no unit) gives the scan's own cost.
+// A whole site against the whole main window with its panels: sim_iptv playing 128 to 2048
+// units (half transmitters, half receivers, each unique), the program's panel templates in the
+// home, the window shown, a New Network Scan with the window's real timers and scan dialog
+// (its end puts the scan's switcher of N/2 x N/2 ports on the canvas), the units' identities
+// in, the site's configuration of N/2 x N/2 chosen (its panel on the canvas, every unit bound),
+// every switcher refreshed and four routes moved by the receivers' group replies; the panes
+// closed (the first layout) and shown (IP System, IP Receivers, IP Transmitters, Status). Each
+// scan runs in a process of its own (peak memory is per process), the sizes and pane modes
+// taking turns, and an empty scan (no unit) gives the scan's own cost.
 // Prints per size and mode min/median/max of: units registered, clash lines (every unit is
-// unique, so each one is false), replies the full receive ring dropped, UI thread CPU from the
-// command to two seconds after the scan, that CPU above the empty scan's, the worst lateness of
-// a 10 ms UI timer during and after the scan, RefreshAllSwitchers with the site's configuration
-// chosen, and peak RSS; then each cost's growth exponent from 128 to 2048 units.
+// unique, so each one is false), replies the full receive ring dropped, configuration entries
+// bound, the UI thread's CPU from the command to two seconds after the scan (and that above the
+// empty scan), the worst lateness of a 10 ms UI timer in each step (the scan with its end, the
+// two seconds after it, choosing the configuration, the route moves), the UI thread's CPU of the
+// end-of-scan step and of choosing the configuration (each until its panel is whole) and of one
+// group reply that moves a route, RefreshAllSwitchers, and peak RSS; then each cost's growth
+// exponent from 128 to the largest size.
 //   site_bench [runs] [largest]       (inside a fresh network namespace: bench/site.sh)
 //   site_bench one <units> shown|closed
 #include "benchstats.h"
 #include "common/sitescan.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <map>
@@ -21,12 +29,34 @@
 
 namespace {
 
-constexpr int kFields = 8;
-const char* const kNames[kFields] = {"registered", "clash lines", "ring drops", "UI CPU ms", "UI CPU above empty ms",
-                                     "worst lateness ms", "RefreshAllSwitchers ms", "peak RSS MB"};
+struct Field {
+  const char* name;
+  bool cost;  // a cost whose growth exponent is fitted
+};
+const Field kFields[] = {
+    {"registered", false},           {"clash lines", false},        {"ring drops", false},
+    {"panels shown (of 2)", false},  {"entries bound", false},      {"UI CPU ms", true},
+    {"UI CPU above empty ms", true}, {"late: scan ms", false},      {"end of scan CPU ms", true},
+    {"late: after scan ms", false},  {"choose CPU ms", true},       {"late: choose ms", false},
+    {"RefreshAllSwitchers ms", true}, {"route move CPU ms", true},  {"late: route moves ms", false},
+    {"routes moved", false},         {"peak RSS MB", false},
+};
+constexpr int kFieldCount = static_cast<int>(std::size(kFields));
+constexpr int kCpu = 5, kAboveEmpty = 6;
+
+std::vector<double> Values(const SiteFigures& f) {
+  return {static_cast<double>(f.registered), static_cast<double>(f.clashLines), static_cast<double>(f.ringDrops),
+          (f.scanPanel ? 1.0 : 0.0) + (f.sitePanel ? 1.0 : 0.0), static_cast<double>(f.bound), f.uiCpuMs, 0,
+          f.scanLateMs, f.endOfScanMs, f.afterLateMs, f.chooseMs, f.chooseLateMs, f.refreshAllMs, f.routeMs,
+          f.routeLateMs, static_cast<double>(f.routesMoved), f.peakRssMb};
+}
 
 int RunOne(int units, bool shown) {
   TempHome home;
+  if (!CopyPanelTemplates(home) || !QFile::exists(home.Path() + "res/IP_Switcher.qcp")) {
+    std::fprintf(stderr, "the panel templates could not be copied\n");
+    return 1;
+  }
   // The window listens beside the units (each binds its own address on the same ports).
   qputenv("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   qputenv("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
@@ -43,24 +73,27 @@ int RunOne(int units, bool shown) {
     if (!sim.waitForFinished(5000))
       sim.kill();
   }
-  std::printf("FIG %d %d %ld %.3f %.3f %.3f %.3f\n", f.registered, f.clashLines, f.ringDrops, f.uiCpuMs,
-              f.worstLateMs, f.refreshAllMs, f.peakRssMb);
+  std::printf("FIG");
+  for (double v : Values(f))
+    std::printf(" %.3f", v);
+  std::printf("\n");
   return 0;
 }
 
-// One scan in a child process: the figures in the order of kNames (the above-empty one left 0).
+// One scan in a child process: the figures in the order of kFields (the above-empty one left 0).
 bool Child(int units, bool shown, std::vector<double>& out) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(QCoreApplication::applicationFilePath(),
               {"one", QString::number(units), shown ? "shown" : "closed"});
-  if (!child.waitForFinished(300000))
+  if (!child.waitForFinished(600000))
     return false;
   for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
     const QList<QByteArray> p = line.split(' ');
-    if (p.size() == 8 && p[0] == "FIG") {
-      out = {p[1].toDouble(), p[2].toDouble(), p[3].toDouble(), p[4].toDouble(), 0,
-             p[5].toDouble(), p[6].toDouble(), p[7].toDouble()};
+    if (p.size() == kFieldCount + 1 && p[0] == "FIG") {
+      out.clear();
+      for (int i = 1; i <= kFieldCount; ++i)
+        out.push_back(p[i].toDouble());
       return true;
     }
   }
@@ -94,29 +127,31 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "a scan of %d units failed\n", units);
           return 1;
         }
-        std::fprintf(stderr, "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late %.0f ms\n", run + 1,
-                     units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[3], f[5]);
-        figures[shown][units].resize(kFields);
-        for (int i = 0; i < kFields; ++i)
+        std::fprintf(stderr,
+                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late %.0f / %.0f / %.0f / %.0f ms\n",
+                     run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[7], f[9], f[11],
+                     f[14]);
+        figures[shown][units].resize(kFieldCount);
+        for (int i = 0; i < kFieldCount; ++i)
           figures[shown][units][i].push_back(f[i]);
       }
   }
 
   for (int shown = 0; shown < 2; ++shown) {
     auto& bySize = figures[shown];
-    const Summary empty = Summarise(bySize[0][3]);
+    const Summary empty = Summarise(bySize[0][kCpu]);
     for (int units : sizes)
-      for (double& cpu : bySize[units][4] = bySize[units][3])
+      for (double& cpu : bySize[units][kAboveEmpty] = bySize[units][kCpu])
         cpu -= empty.median;
-    std::printf("\npanes %s (%d runs; empty scan: UI CPU %.0f / %.0f / %.0f ms, lateness %.1f ms median)\n",
+    std::printf("\npanes %s (%d runs; empty scan: UI CPU %.0f / %.0f / %.0f ms, scan lateness %.1f ms median)\n",
                 shown ? "shown" : "closed", runs, empty.min, empty.median, empty.max,
-                Summarise(bySize[0][5]).median);
+                Summarise(bySize[0][7]).median);
     std::printf("%-24s", "units");
     for (int units : sizes)
       std::printf("%26d", units);
     std::printf("%10s\n", "exponent");
-    for (int i = 0; i < kFields; ++i) {
-      std::printf("%-24s", kNames[i]);
+    for (int i = 0; i < kFieldCount; ++i) {
+      std::printf("%-24s", kFields[i].name);
       std::vector<double> x, y;
       for (int units : sizes) {
         const Summary s = Summarise(bySize[units][i]);
@@ -124,8 +159,7 @@ int main(int argc, char** argv) {
         x.push_back(units);
         y.push_back(std::max(s.median, 1e-3));
       }
-      // Counts and memory have no cost to fit.
-      if (i >= 3 && i <= 6)
+      if (kFields[i].cost)
         std::printf("%10.2f", GrowthExponent(x, y));
       std::printf("\n");
     }

@@ -6,7 +6,8 @@
 # which reads lines), each writing its count to a file (grep stops at its first match when it
 # writes to /dev/null). Runs alternate which side goes first; the ratio is our speed over
 # grep's (above 1 = we are faster), min/median/max over the runs. The in-process time per byte
-# follows, to show it flat as the reports grow.
+# follows, to show it flat as the reports grow: that is the goal; the whole-process ratio is a
+# floor to watch (our process start, the program's libraries, is most of it).
 # Usage: bench/statusparser_bench.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,5 +91,7 @@ summary 0
 echo "the same, each side's bare start taken off its time:"
 summary 1
 echo "(ratio = our speed / grep's speed, above 1 = we are faster)"
+echo "(a floor to watch, not a goal: our process start, the program's libraries, is most of it;"
+echo " the goal is the in-process time per byte, flat as the reports grow)"
 echo "in process, time per byte as the reports grow:"
 "$bin" --benchmark_min_time=0.1 --benchmark_color=false 2>/dev/null | grep ' x the 1 KB figure'

@@ -3,6 +3,8 @@
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
 #include "device/csdevice.h"
+#include "device/devicehost.h"
+#include "device/switcherpanellogic.h"
 #include "pagemodel/element.h"
 #include "platform/appglobals.h"
 #include "platform/filereader.h"
@@ -14,6 +16,7 @@
 
 #include <QBuffer>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -41,6 +45,10 @@ const QColor kBackground(200, 200, 200);
 
 constexpr int kNoHover = 32767;         // a hover test here drops every hover mark
 constexpr unsigned kHoverHandle = 0x1000;
+// A large panel's fitting: a turn of the event loop fills lines four at a time for about this
+// long, so that the window answers between turns.
+constexpr int kFitTurnMs = 10;
+constexpr int kFitStepLines = 4;
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
 const char kEmulationStartPage[] = "Main_Page";
@@ -127,6 +135,8 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
     static_cast<ITouchTimerElement*>(owner)->OnTouchTimer();
     viewport()->update();
   });
+  m_FitTimer.setInterval(0);
+  connect(&m_FitTimer, &QTimer::timeout, this, [this] { ContinuePanelFit(); });
   m_Timers.SetClockHandler([this] {
     if (m_pMainWnd)
       m_pMainWnd->OnProjectClockTick();
@@ -194,6 +204,7 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
 void CChildView::FreeProject() {
   if (!m_pProject)
     return;
+  m_FitTimer.stop();  // the project goes, unfinished
   SetEmulateMode(false);
   // Only the shown project runs element timers here.
   for (int slot = 1; slot <= CTimerService::kSlotCount; ++slot)
@@ -246,6 +257,8 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
   project->LoadJson(root, 0, false);  // missing keys take their defaults
   if (m_pProject) {
+    if (!m_pMainWnd || m_pMainWnd->HasWindow())
+      m_FitTimer.stop();  // replaced below: its unfilled lines are not wanted
     SetEmulateMode(false);
     m_pProject->ShowPages(0);
   }
@@ -253,6 +266,9 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
     return;  // the new project goes; the shown one stays
   SetProject(std::move(project));
   device->FitPanelToDevice(m_pProject.get());
+  // A panel of many ports is filled further as the loop turns: the window keeps answering.
+  if (ContinueFitOf(device, 0))
+    m_FitTimer.start();
   m_pProject->ShowPages(m_nPageLayerFlags);
   SetEmulateMode(true);
   SetFitToWindow(1);
@@ -264,6 +280,34 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
   }
   UpdateProjectLayout();
   viewport()->update();  // the first paint fits the zoom to the window
+}
+
+bool CChildView::ContinueFitOf(CSDevice* device, int lines) {
+  ISwitcherPanelLogic* logic = device && device->m_pOwner ? device->m_pOwner->SwitcherPanelLogic() : nullptr;
+  return logic && m_pProject && device->m_pProject == m_pProject.get() && logic->ContinuePanelFit(*device, lines);
+}
+
+void CChildView::ContinuePanelFit() {
+  CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
+  QElapsedTimer turn;
+  turn.start();
+  bool more = true;
+  while (more && !turn.hasExpired(kFitTurnMs))
+    more = ContinueFitOf(device, kFitStepLines);
+  if (!more) {
+    m_FitTimer.stop();
+    InvalidateNoErase();
+  }
+}
+
+void CChildView::FinishPanelFit() {
+  if (!m_FitTimer.isActive())
+    return;
+  m_FitTimer.stop();
+  CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
+  while (ContinueFitOf(device, INT_MAX)) {
+  }
+  InvalidateNoErase();
 }
 
 bool CChildView::SetEmulateMode(bool on) {
@@ -279,6 +323,8 @@ bool CChildView::SetEmulateMode(bool on) {
     InvalidateNoErase();
     return true;
   }
+  // The designer edits the whole panel.
+  FinishPanelFit();
   m_bLeftButtonHeld = 0;
   m_Timers.KillBlinkTimer();
   m_bBlinkEnabled = 0;

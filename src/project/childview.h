@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -147,6 +148,10 @@ public:
   // it, the main window hears of it, and it is deleted.
   void SetProject(std::unique_ptr<CDeviceProject> project);
   CDeviceProject* GetProject() const { return m_pProject.get(); }
+  // A switcher panel whose port lines are still being filled, a few at each turn of the event
+  // loop; FinishPanelFit fills the rest at once.
+  bool PanelFitPending() const { return m_FitTimer.isActive(); }
+  void FinishPanelFit();
   // Releases the shown project when `device` controls it (the device is being deleted).
   void ReleaseProjectOf(const CSDevice* device);
 
@@ -232,6 +237,11 @@ private:
   const QCursor& CachedCursor(int slot);
   void SetViewCursor(const QCursor& cursor);
   void InvalidateNoErase() { viewport()->update(); }
+  // One turn's share of a large panel's fitting.
+  void ContinuePanelFit();
+  // More lines of the shown panel's fitting, through the device's panel logic; true while some
+  // are left (0 lines only asks).
+  bool ContinueFitOf(CSDevice* device, int lines);
   // Repaints the area of the page the scene reports changed, or all of the canvas when it
   // cannot tell.
   void InvalidateChanged();
@@ -250,6 +260,8 @@ private:
   ICanvasHost* m_pMainWnd = nullptr;
   CTimerService m_Timers;
   std::unique_ptr<CDeviceProject> m_pProject;  // the shown panel project
+  // Steps the fitting of a panel too large to fit in one turn; active while lines are left.
+  QTimer m_FitTimer;
   QString m_strTemplateFolder;  // where the panel templates are read from (res/)
   bool m_bStatusBar = false;
   CanvasRect m_PageRect, m_FrameRect;    // portrait page pixels; zero without a project

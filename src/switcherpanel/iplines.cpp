@@ -1,6 +1,7 @@
 // The IP switcher family's panels (kinds 34, 32, 40 and 39): the port lines that the fitting
-// fills and copies from each list's model line, the list sliders, and the later updates of the
-// list rows, the NV540 audio page and the preview pictures.
+// fills and copies from each list's model line (a large panel's over several turns of the
+// window's loop), the list sliders, and the later updates of the list rows, the NV540 audio
+// page and the preview pictures.
 #include "switcherpanel/inputcolors.h"
 #include "switcherpanel/panellogic.h"
 
@@ -12,12 +13,19 @@
 #include "switcherpanel/panelcommands.h"
 #include "switcherpanel/switcherpanelhost.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 using namespace panel;
 
 namespace {
+
+// The lines a fitting fills at once on each list: those in view and as many more; a list of
+// more lines gets the rest over later turns of the window's loop.
+constexpr int kLinesFittedAtOnce = 2 * kListRows;
 
 const QString kVideoWallPage = QStringLiteral("VideoWall_Page");
 // The address text of a slot that stands for a whole video wall.
@@ -100,15 +108,45 @@ IODeviceInfo* RecordAt(const Records& records, int64_t index) {
                                                                       : nullptr;
 }
 
-// The position, from 1, of the first input whose stream group the output shows; empty for none.
-QString RoutedInput(const CSDevice& d, const IODeviceInfo* output) {
-  if (!output)
-    return QString();
-  for (size_t p = 0; p < d.m_Inputs.size(); ++p)
-    if (d.m_Inputs[p] && d.m_Inputs[p]->m_nId == output->m_nId)
-      return QString::number(p + 1);
-  return QString();
+// The position, from 1, of the first input carrying each stream group, read once: an output's
+// routed input is then found without a walk over every input.
+class RoutedInputs {
+public:
+  RoutedInputs() = default;  // shows no input
+  explicit RoutedInputs(const CSDevice& d) {
+    m_first.reserve(static_cast<qsizetype>(d.m_Inputs.size()));
+    for (size_t p = d.m_Inputs.size(); p-- > 0;)
+      if (d.m_Inputs[p])
+        m_first.insert(d.m_Inputs[p]->m_nId, static_cast<int>(p + 1));
+  }
+  // The input whose group the output shows; empty for none.
+  QString Of(const IODeviceInfo* output) const {
+    const auto found = output ? m_first.constFind(output->m_nId) : m_first.cend();
+    return found == m_first.cend() ? QString() : QString::number(*found);
+  }
+
+private:
+  QHash<int, int> m_first;
+};
+
+// The element `name` of port n's slot in a port list: the fitting fills two slots a line, so
+// port n lies in line (n + 1) / 2; a list laid out otherwise is searched whole. Null for a port
+// beyond the lines there are (a fitting still under way fills them later).
+CElement* SlotElement(CElement* list, const QString& name, int n) {
+  auto* rows = dynamic_cast<CListElement*>(list->GetBody());
+  const int line = (n + 1) / 2;
+  if (rows && line > rows->GetRowCount())
+    return nullptr;
+  if (CElement* e = list->SubElementToSet(name, line))
+    return e;
+  return list->SubElementToSet(name, 0);
 }
+
+// The row colour of an endpoint.
+QString RowColor(const IODeviceInfo& e, bool linked, bool onDark);
+// Whether a row lies on a dark background: the template draws its address, which the row
+// colours leave alone, in a light colour there (the element library judges text the same way).
+bool OnDarkBackground(const CElement* address);
 
 // The texts of one filled slot.
 struct SlotTexts {
@@ -127,36 +165,54 @@ public:
         m_records(spec.outputs ? d.m_Outputs : d.m_Inputs), m_count(spec.outputs ? d.m_nOutputs : d.m_nInputs),
         m_walls(walls) {}
 
-  int Fill() {
+  // Finds the model line; a list without ports hides its frame. False when there is nothing
+  // to fill.
+  bool Start() {
     CElement* line = m_projects.FindElement(m_project, QLatin1String(m_spec.modelLine), kMainPage, m_subPage, QString());
     CElement* list = line ? line->GetParent() : nullptr;
     if (m_count <= 0)
       m_projects.SetElementProperty(m_project, 0, kMainPage, m_subPage, QString(), QLatin1String(m_spec.frameGroup),
                                     kVisible, kHidden);
     if (!list)
-      return 0;
-    auto* rows = dynamic_cast<CListElement*>(list->GetBody());
-    const int perLine = m_spec.evenGroup ? 2 : 1;
+      return false;
+    m_list = CElementRef(list);
+    m_line = CElementRef(line);
     m_remaining = m_count;
     m_wallIndex = 0;
-    int lines = 0;
-    // The lines are laid out and placed once, when all are in.
+    return m_remaining > 0;
+  }
+
+  // Fills up to `lines` lines; the number filled. `colored`: each filled slot takes the colour
+  // of its port's state as ColorPanelLists gives it.
+  int Continue(int lines, bool colored) {
+    CElement* line = m_line.Get();
+    CElement* list = m_list.Get();
+    if (!line || !list) {
+      m_remaining = 0;  // an edit took the list away
+      return 0;
+    }
+    auto* rows = dynamic_cast<CListElement*>(list->GetBody());
+    const int perLine = m_spec.evenGroup ? 2 : 1;
+    const RoutedInputs routed = m_spec.outputs ? RoutedInputs(m_d) : RoutedInputs();
+    m_routed = &routed;
+    // ColorPanelLists reaches the lists on "Main_Page" itself only.
+    m_colored = colored && m_subPage.isEmpty();
+    int filled = 0;
+    // The lines are laid out and placed once, when this step's are in.
     if (rows)
       rows->HoldRowLayout();
     // Each copy is made before its line changes, so it bears the model names; every unfilled
     // line reads as the model line does, so its form is written once.
-    Json::Value model(Json::objectValue);
-    bool written = false;
-    while (m_remaining > 0 && line) {
+    while (filled < lines && m_remaining > 0 && line) {
       std::unique_ptr<CElement> copy;
       if (m_remaining > perLine && rows) {
-        if (!written) {
-          line->SaveJson(model, -1, false);
-          written = true;
+        if (!m_bModelWritten) {
+          line->SaveJson(m_model, -1, false);
+          m_bModelWritten = true;
         }
-        copy = line->CloneFromJson(model);
+        copy = line->CloneFromJson(m_model);
       }
-      ++lines;
+      ++filled;
       line->RenameElement(QLatin1String(m_spec.filledLine), QLatin1String(m_spec.modelLine), kMainPage, m_subPage,
                           QString());
       FillSlot(line, 1);
@@ -175,8 +231,17 @@ public:
     }
     if (rows)
       rows->ReleaseRowLayout();
-    return lines;
+    m_routed = nullptr;
+    m_line = line ? CElementRef(line) : CElementRef();
+    if (!line)
+      m_remaining = 0;
+    return filled;
   }
+
+  bool Done() const { return m_remaining <= 0; }
+
+  // Every line at once; the number of lines filled.
+  int Fill() { return Start() ? Continue(INT32_MAX, false) : 0; }
 
 private:
   const VideoWallInfo* CurrentWall() const {
@@ -193,7 +258,7 @@ private:
     if (wall && o >= wall->m_nFirstOutput && o < wall->m_nFirstOutput + Extent(*wall)) {
       t.address = kWallAddress;
       t.name = wall->m_strName;
-      t.routed = RoutedInput(m_d, RecordAt(m_records, o - 1));
+      t.routed = m_routed->Of(RecordAt(m_records, o - 1));
       t.label = QStringLiteral("%1-%2").arg(o).arg(o - 1 + Extent(*wall));
       m_remaining -= Extent(*wall);
       return t;
@@ -202,7 +267,7 @@ private:
       t.address = record->m_strHost;
       t.name = record->m_strName;
       if (m_spec.outputs)
-        t.routed = RoutedInput(m_d, record);
+        t.routed = m_routed->Of(record);
     }
     --m_remaining;
     t.label = QString::number(o);
@@ -231,10 +296,33 @@ private:
       }
       line->RenameElement(QLatin1String(step.prefix) + n, model, kMainPage, m_subPage, QString());
     }
+    if (m_colored)
+      ColorSlot(line, t.n);
     // The next wall once the outputs have passed this one.
     const VideoWallInfo* wall = CurrentWall();
     if (wall && m_count - m_remaining + 1 == wall->m_nFirstOutput + Extent(*wall))
       ++m_wallIndex;
+  }
+
+  // The element family of the slot value `v`, for port `number`; empty when the slot has none.
+  QString Family(SlotValue v, const QString& number) const {
+    for (int k = 0; k < m_spec.stepCount; ++k)
+      if (m_spec.steps[k].value == v)
+        return QLatin1String(m_spec.steps[k].prefix) + number;
+    return QString();
+  }
+
+  // The name and number of port n take the colour of its record's state.
+  void ColorSlot(CElement* line, int64_t n) {
+    const IODeviceInfo* record = n <= m_count ? RecordAt(m_records, n - 1) : nullptr;
+    if (!record)
+      return;
+    const QString number = QString::number(n);
+    const QString c = RowColor(*record, m_d.m_bLinked != 0,
+                               OnDarkBackground(line->SubElementToSet(Family(SlotValue::Address, number), 0)));
+    for (SlotValue v : {SlotValue::Name, SlotValue::Number})
+      if (CElement* target = line->SubElementToSet(Family(v, number), 0))
+        target->SetProperty(QStringLiteral("color"), c, 0);
   }
 
   ISwitcherPanelProject& m_projects;
@@ -247,9 +335,13 @@ private:
   bool m_walls;
   int64_t m_remaining = 0;
   size_t m_wallIndex = 0;
+  CElementRef m_list, m_line;  // the line to fill next: the last one of the list
+  Json::Value m_model{Json::objectValue};
+  bool m_bModelWritten = false;
+  const RoutedInputs* m_routed = nullptr;  // during a step
+  bool m_colored = false;
 };
 
-// The row colour of an endpoint.
 QString RowColor(const IODeviceInfo& e, bool linked, bool onDark) {
   if (e.m_nIndex < 0 || !(e.m_nState & kStateBound) || (e.m_nState & kStateSynchronised))
     return kUnboundColor;
@@ -258,11 +350,8 @@ QString RowColor(const IODeviceInfo& e, bool linked, bool onDark) {
   return onDark ? kLinkedOnDarkColor : kLinkedColor;
 }
 
-// Whether a row lies on a dark background: the template draws its address, which the row
-// colours leave alone, in a light colour there (the element library judges text the same way).
-bool OnDarkBackground(CElement* list, const QString& address) {
-  CElement* e = list->SubElementToSet(address, 0);
-  const auto* text = e ? dynamic_cast<const CTextElement*>(e->GetBody()) : nullptr;
+bool OnDarkBackground(const CElement* address) {
+  const auto* text = address ? dynamic_cast<const CTextElement*>(address->GetBody()) : nullptr;
   return text && text->GetGrey() > 0.5;
 }
 
@@ -279,11 +368,30 @@ int CSwitcherPanelLogic::NV540OutputRows(const CSDevice& d) {
   return static_cast<int>(std::clamp<int64_t>(Halves(d.m_nOutputs) - (extra + 1) / 2, INT32_MIN, INT32_MAX));
 }
 
+// A fitting under way: the lists' fillers, each holding the line it fills next.
+struct CSwitcherPanelLogic::PendingFit {
+  const CSDevice* device = nullptr;
+  const CDeviceProject* project = nullptr;
+  std::vector<std::unique_ptr<PortLineFiller>> fillers;
+  bool colored = false;  // ColorPanelLists came meanwhile: the lines filled from then on take the colours
+};
+
+CSwitcherPanelLogic::CSwitcherPanelLogic(ISwitcherPanelHost* host, ISwitcherPanelProject* projects)
+    : m_pHost(host), m_pProjects(projects) {}
+
+CSwitcherPanelLogic::~CSwitcherPanelLogic() = default;
+
 void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
+  m_pPendingFit.reset();
   if (!project || !m_pProjects)
     return;
+  auto pending = std::make_unique<PendingFit>();
+  pending->device = &d;
+  pending->project = project;
   auto fill = [&](const LineSpec& spec, const QString& subPage, bool walls) {
-    return PortLineFiller(*m_pProjects, project, d, spec, subPage, walls).Fill();
+    auto filler = std::make_unique<PortLineFiller>(*m_pProjects, project, d, spec, subPage, walls);
+    if (filler->Start())
+      pending->fillers.push_back(std::move(filler));
   };
   switch (d.m_nKind) {
   case KIND_HC4100:
@@ -291,16 +399,50 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
   case KIND_IP_SWITCHER:
     fill(kInputLines, QString(), false);
     fill(kOutputLines, QString(), false);
-    return;
+    break;
   case KIND_NV540_SWITCHER:
     fill(kInputLines, kSwitcherPage, false);
     if (!d.m_VideoWalls.empty())
       fill(kStripLines, kVideoWallPage, false);
     fill(kOutputLines, kSwitcherPage, true);
-    return;
+    break;
   default:
     return;
   }
+  // The lines in view first, on every list; a panel of more lines gets the rest from
+  // ContinuePanelFit, a few lines at each turn of the window's loop.
+  for (auto& filler : pending->fillers)
+    filler->Continue(kLinesFittedAtOnce, false);
+  std::erase_if(pending->fillers, [](const auto& filler) { return filler->Done(); });
+  if (!pending->fillers.empty())
+    m_pPendingFit = std::move(pending);
+}
+
+CSwitcherPanelLogic::PendingFit* CSwitcherPanelLogic::PendingFitOf(const CSDevice& d) {
+  PendingFit* p = m_pPendingFit.get();
+  if (!p || p->device != &d)
+    return nullptr;
+  if (p->project != d.m_pProject) {
+    // The device shows another panel now, or none.
+    m_pPendingFit.reset();
+    return nullptr;
+  }
+  return p;
+}
+
+bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines) {
+  PendingFit* p = PendingFitOf(d);
+  if (!p)
+    return false;
+  while (lines > 0 && !p->fillers.empty()) {
+    lines -= std::max(1, p->fillers.front()->Continue(lines, p->colored));
+    if (p->fillers.front()->Done())
+      p->fillers.erase(p->fillers.begin());
+  }
+  if (!p->fillers.empty())
+    return true;
+  m_pPendingFit.reset();
+  return false;
 }
 
 void CSwitcherPanelLogic::FillLinesFittedEmpty(CSDevice& d) {
@@ -385,8 +527,11 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
   CDeviceProject* project = d.m_pProject;
   if (!project || !m_pProjects)
     return;
+  // Lines a fitting under way fills later take their colours as they are filled.
+  if (PendingFit* pending = PendingFitOf(d))
+    pending->colored = true;
   // The lists are looked for on "Main_Page" itself: the NV540 panel's lie on a sub-page and
-  // keep the colours of the template.
+  // keep the colours of the template. Each row is found in its own line.
   auto color = [&](const QString& listName, const Records& records, int count, const char* nameFamily,
                    const char* numberFamily, const char* addressFamily) {
     const int rows = std::min(static_cast<int>(records.size()), count);
@@ -396,9 +541,11 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
       if (!r)
         continue;
       const QString n = QString::number(i + 1);
-      const QString c = RowColor(*r, d.m_bLinked != 0, OnDarkBackground(list, QLatin1String(addressFamily) + n));
-      list->SetSubElementProperty(0, QLatin1String(nameFamily) + n, QStringLiteral("color"), c, 0);
-      list->SetSubElementProperty(0, QLatin1String(numberFamily) + n, QStringLiteral("color"), c, 0);
+      const QString c =
+          RowColor(*r, d.m_bLinked != 0, OnDarkBackground(SlotElement(list, QLatin1String(addressFamily) + n, i + 1)));
+      for (const char* family : {nameFamily, numberFamily})
+        if (CElement* e = SlotElement(list, QLatin1String(family) + n, i + 1))
+          e->SetProperty(QStringLiteral("color"), c, 0);
     }
   };
   color(kOutputsList, d.m_Outputs, d.m_nOutputs, "NameOutput_", "NumberOutput_", "AddressOutput_");
@@ -409,9 +556,21 @@ void CSwitcherPanelLogic::ShowRoutedInputs(CSDevice& d) {
   CDeviceProject* project = d.m_pProject;
   if (!project || !m_pProjects || !IsIPFamily(d.m_nKind))
     return;
+  const RoutedInputs routed(d);
+  CElement* list = m_pProjects->ElementToSet(project, kMainPage, QString(), QString(), kOutputsList);
   for (int o = 1; o <= static_cast<int>(d.m_Outputs.size()); ++o)
-    SetNumbered(project, QString(), kSwitchOutput, o, kValue, RoutedInput(d, RecordAt(d.m_Outputs, o - 1)));
+    SetPortProperty(project, list, kSwitchOutput, o, kValue, routed.Of(RecordAt(d.m_Outputs, o - 1)));
   MarkRoutedInput(d, project, true);
+}
+
+void CSwitcherPanelLogic::SetPortProperty(CDeviceProject* project, CElement* list, const QString& prefix, int n,
+                                          const QString& property, const QString& value) {
+  if (!list) {
+    SetNumbered(project, QString(), prefix, n, property, value);
+    return;
+  }
+  if (CElement* e = SlotElement(list, prefix + QString::number(n), n))
+    m_pProjects->SetFoundElementProperty(project, e, property, value);
 }
 
 void CSwitcherPanelLogic::RefreshAudioPage(CSDevice& d) {

@@ -208,8 +208,12 @@ void CSwitcherPanelLogic::OnMatrixRoutingEvent(CSDevice& d, const QString& eleme
 }
 
 void CSwitcherPanelLogic::MarkInput(CSDevice& d, CDeviceProject* project, int input) {
+  // The IP family's markers lie in the port lines of the inputs list.
+  CElement* list = IsIPFamily(d.m_nKind) && m_pProjects
+                       ? m_pProjects->ElementToSet(project, kMainPage, QString(), QString(), kInputsList)
+                       : nullptr;
   for (int k = 1; k <= d.m_nInputs; ++k)
-    SetNumbered(project, QString(), kSelectInput, k, kVisible, k == input ? kShown : kHidden);
+    SetPortProperty(project, list, kSelectInput, k, kVisible, k == input ? kShown : kHidden);
 }
 
 void CSwitcherPanelLogic::MarkRoutedInput(CSDevice& d, CDeviceProject* project, bool byId) {

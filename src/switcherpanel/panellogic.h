@@ -10,6 +10,7 @@
 #include "pagemodel/element.h"
 
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,13 @@ inline bool IsIPFamily(int kind) { return kind == KIND_HC4100 || kind == KIND_RL
 
 class CSwitcherPanelLogic : public ISwitcherPanelLogic {
 public:
-  CSwitcherPanelLogic(ISwitcherPanelHost* host, ISwitcherPanelProject* projects)
-      : m_pHost(host), m_pProjects(projects) {}
+  CSwitcherPanelLogic(ISwitcherPanelHost* host, ISwitcherPanelProject* projects);
+  ~CSwitcherPanelLogic() override;
 
   // --- binding (panelfit.cpp)
   void FitPanelToDevice(CSDevice& device, CDeviceProject* project) override;
+  // (iplines.cpp) The port lines a large panel's fitting left for later, up to `lines` more.
+  bool ContinuePanelFit(CSDevice& device, int lines) override;
   void InvalidateCanvas(CSDevice& device) override;
   void ShowInProperties(CSDevice& device) override;
   // The title of the device's panel; empty for a kind without one.
@@ -74,9 +77,18 @@ private:
                    const QString& property, const QString& value);
 
   // The fitting's port lines of kinds 34, 32, 40 and 39, and the list sliders (iplines.cpp).
+  // Fills the lines in view at once and leaves the rest of a large panel to ContinuePanelFit.
   void FitPortLines(CSDevice& device, CDeviceProject* project);
   void SizeListSliders(CSDevice& device, CDeviceProject* project);
   void FillLinesFittedEmpty(CSDevice& device);
+  // Writes one property of port n's element prefix + n in the list's port lines, found in its
+  // own line; without a list, by name on "Main_Page". A port whose line is not filled yet is
+  // left to its filling.
+  void SetPortProperty(CDeviceProject* project, CElement* list, const QString& prefix, int n,
+                       const QString& property, const QString& value);
+  struct PendingFit;
+  // The fitting under way for the device's shown panel; null when none.
+  PendingFit* PendingFitOf(const CSDevice& device);
 
   void RefreshRoutingMatrix(CSDevice& device);
   void RefreshProcessingMatrix(CSDevice& device);
@@ -129,6 +141,7 @@ private:
     std::vector<CElementRef> displays;
   };
   PadPaint m_PadPaint;
+  std::unique_ptr<PendingFit> m_pPendingFit;
   // What the press being handled could not send, by cause.
   int m_nRefusedRequests = 0;  // kind-40 requests the ring refused
   int m_nNotLinked = 0;        // kind-40 routes while the configuration is not linked

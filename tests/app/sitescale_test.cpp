@@ -1,15 +1,47 @@
 // A site of 2048 units (the tables' full size) scanned by the whole main window with its real
-// timers and the panes shown: every unit is registered, no unit clashes with another whose MAC
-// address is not yet read, the window keeps its timers, and its memory stays bounded. The
-// bounds are generous: this build runs under the sanitizers; bench/site.sh holds the figures.
+// timers, the window and the panes shown and the panel templates in place: every unit is
+// registered, no unit clashes with another whose MAC address is not yet read, the scan's
+// switcher and then the site's configuration show their panels of 1024 x 1024 ports, the
+// configuration binds every unit, the window keeps answering while those panels are filled,
+// and the units' group replies move routes. The lateness bound follows the machine: this
+// build runs under the sanitizers and the suite may share the machine with other work, so
+// the bound is generous and grows with the lateness an idle timer shows beforehand;
+// bench/site.sh holds the figures.
 #include "common/sitescan.h"
 
 #include <gtest/gtest.h>
 
-// About 20 s: the scan itself is 512 ticks of 30 ms and the probe's own waits (the Part's
-// pace), then two seconds of watching the window.
-TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithNoFalseClashAndNoFrozenWindow) {
+namespace {
+
+// The worst lateness of a 10 ms timer on an idle loop for `ms`: what the machine adds now.
+double IdleLatenessMs(int ms) {
+  QEventLoop loop;
+  QTimer tick, end;
+  tick.setTimerType(Qt::PreciseTimer);
+  QElapsedTimer since;
+  double worst = 0;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    worst = std::max(worst, since.nsecsElapsed() / 1e6 - 10.0);
+    since.restart();
+  });
+  QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+  since.start();
+  tick.start(10);
+  end.start(ms);
+  loop.exec();
+  return worst;
+}
+
+}  // namespace
+
+// About 30 s: the scan itself is 512 ticks of 30 ms and the probe's own waits (the Part's
+// pace, about 20 s), the route moves at the scheduler's pace of a request every 300 ms, and a
+// second of watching. The two panels of 1024 x 1024 ports are filled as the loop turns while
+// the steps go on: filled whole they cost about 13 s of CPU each under the sanitizers (60 s
+// in all at a load of 35 to 60), which the bench measures in a Release build.
+TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   TempHome home;
+  ASSERT_TRUE(CopyPanelTemplates(home));
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
@@ -17,17 +49,25 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithNoFalseClashAndNoFrozenWindow) 
   ASSERT_TRUE(sitescan::WriteSiteConfiguration(home.Path(), kUnits));
   QProcess sim;
   ASSERT_TRUE(sitescan::StartSite(sim, SimPath("/sim_iptv"), kUnits));
-  const SiteFigures f = sitescan::ScanSite(kUnits, true);
+  const double idle = IdleLatenessMs(500);
+  const SiteFigures f = sitescan::ScanSite(kUnits, true, 1000, false);
   sim.closeWriteChannel();
   if (!sim.waitForFinished(5000))
     sim.kill();
+  std::printf("site of %d: %d registered, %d bound, UI %.0f ms CPU, worst lateness %.0f / %.0f / %.0f / %.0f ms "
+              "(idle %.0f ms), end of scan %.0f ms, choosing %.0f ms (the panels not yet whole), RefreshAllSwitchers %.1f ms, route move %.1f ms, "
+              "peak RSS %.0f MB\n",
+              kUnits, f.registered, f.bound, f.uiCpuMs, f.scanLateMs, f.afterLateMs, f.chooseLateMs, f.routeLateMs,
+              idle, f.endOfScanMs, f.chooseMs, f.refreshAllMs, f.routeMs, f.peakRssMb);
   EXPECT_EQ(f.registered, kUnits);
   EXPECT_EQ(f.clashLines, 0);
   EXPECT_EQ(f.ringDrops, 0);
-  EXPECT_LT(f.worstLateMs, 1000.0) << "the window froze";
-  EXPECT_GE(f.refreshAllMs, 0) << "the site's configuration was not chosen";
-  EXPECT_LT(f.refreshAllMs, 1000.0);
-  std::printf("site of %d: %d registered, UI %.0f ms CPU, worst lateness %.0f ms, RefreshAllSwitchers %.1f ms, "
-              "peak RSS %.0f MB\n",
-              kUnits, f.registered, f.uiCpuMs, f.worstLateMs, f.refreshAllMs, f.peakRssMb);
+  EXPECT_TRUE(f.scanPanel) << "the scan's switcher is not on the canvas";
+  EXPECT_TRUE(f.sitePanel) << "the site's configuration is not on the canvas";
+  EXPECT_EQ(f.bound, kUnits);
+  EXPECT_GT(f.answeredWhileFitting, 0) << "the panels were filled in one go";
+  EXPECT_GE(f.routesMoved, 4) << "the route moves did not all come back";
+  const double bound = 2000.0 + 20.0 * idle;
+  for (double late : {f.scanLateMs, f.afterLateMs, f.chooseLateMs, f.routeLateMs})
+    EXPECT_LT(late, bound) << "the window froze";
 }

@@ -1,15 +1,22 @@
 // A whole site against the whole main window: sim_iptv plays N units (half transmitters, half
-// receivers, each with its own address, MAC and group), the site's configuration binds every
-// unit, and a New Network Scan runs with the window's real timers and its real scan dialog,
-// which is closed once the scan has ended. A 10 ms timer on the UI thread records how late it
-// comes during the scan and for a while after it. Shared by the site test and the site bench;
-// call it inside a network namespace of its own (loopback only).
+// receivers, each with its own address, MAC and group), and a New Network Scan runs with the
+// window shown, its real timers and its real scan dialog, which is closed once the scan has
+// ended; the scan's switcher then shows its panel of N/2 x N/2 ports on the canvas. With the
+// units' identities in, the site's configuration (every transmitter on an input, every
+// receiver on an output) is chosen, shows its panel and binds every unit, and a few receivers
+// take other groups. A 10 ms timer on the UI thread records how late it comes in each step.
+// Shared by the site test and the site bench; call it inside a network namespace of its own
+// (loopback only), with the panel templates in the home's res/.
 #pragma once
 
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
+#include "core/texthelpers.h"
+#include "network/iptvpacket.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
 #include "ui/dialognetscan.h"
 
 #include <QComboBox>
@@ -17,22 +24,36 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <vector>
 #include <sys/resource.h>
 
 struct SiteFigures {
   int units = 0;
-  int registered = 0;      // transmitter and receiver records after the scan
-  int clashLines = 0;      // every unit is unique: each clash line is false
-  long ringDrops = 0;      // replies the full receive ring dropped, as the log tells them
-  double uiCpuMs = 0;      // UI thread CPU from the scan command to the end of the watch
-  double worstLateMs = 0;  // worst lateness of a 10 ms UI timer, scan and watch
-  double refreshAllMs = 0; // RefreshAllSwitchers with the site's configuration chosen
-  double peakRssMb = 0;    // of the process so far
+  int registered = 0;       // transmitter and receiver records after the scan
+  int clashLines = 0;       // every unit is unique: each clash line is false
+  long ringDrops = 0;       // replies the full receive ring dropped, as the log tells them
+  bool scanPanel = false;   // the scan's switcher was on the canvas with its panel
+  bool sitePanel = false;   // the configuration was chosen and is on the canvas with its panel
+  int bound = 0;            // configuration entries bound to a unit
+  int answeredWhileFitting = 0;  // turns of the watch timer while a panel was being fitted
+  double uiCpuMs = 0;       // UI thread CPU from the scan command to the end of the watch after it
+  double scanLateMs = 0;    // worst lateness of a 10 ms UI timer during the scan and its end
+  double endOfScanMs = 0;   // UI thread CPU of the end-of-scan step until its panel is whole
+  double afterLateMs = 0;   // worst lateness in the watch after the scan
+  double chooseMs = -1;     // UI thread CPU of choosing the configuration until its panel is whole
+  double chooseLateMs = 0;  // worst lateness then
+  double refreshAllMs = -1; // RefreshAllSwitchers with the configuration bound and its panel shown
+  double routeMs = -1;      // UI thread CPU of one group reply that moves a route, median of the moves
+  double routeLateMs = 0;   // worst lateness while the routes move
+  int routesMoved = 0;      // group replies taken while the routes moved
+  double peakRssMb = 0;     // of the process so far
 };
 
 namespace sitescan {
@@ -90,7 +111,8 @@ inline bool StartSite(QProcess& sim, const QString& program, int units) {
 }
 
 // The main window whose scan dialog is the real one, closed by a timer once the scan is over
-// (as the user presses OK).
+// (as the user presses OK). It notes when the end-of-scan step starts and times the group
+// replies that reach the switchers while asked to.
 class SiteFrame : public CMainFrame {
 public:
   SiteFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
@@ -109,67 +131,172 @@ public:
     NetworkScan().SetScanDialog(nullptr);
     m_bScanDone = true;
   }
+  void RegisterFoundDevices(ProbeTable& table) override {
+    if (m_dEndOfScanCpu < 0)
+      m_dEndOfScanCpu = ThreadCpuMs();
+    CMainFrame::RegisterFoundDevices(table);
+  }
+  void TakeReportedGroups() override {
+    const double t0 = ThreadCpuMs();
+    CMainFrame::TakeReportedGroups();
+    if (m_bTimeGroups)
+      m_GroupCpuMs.push_back(ThreadCpuMs() - t0);
+  }
+  // A switcher panel shown on the canvas and not yet whole.
+  bool PanelFitPending() const { return View() && View()->PanelFitPending(); }
+  // The device whose panel the canvas shows; null for none.
+  CSDevice* PanelDevice() const {
+    return View() && View()->GetProject() ? View()->GetProject()->GetControllingDevice() : nullptr;
+  }
+
   bool m_bScanDone = false;
+  double m_dEndOfScanCpu = -1;
+  bool m_bTimeGroups = false;
+  std::vector<double> m_GroupCpuMs;
 };
 
-// One scan of a running site with the panes shown or closed; `watchMs` after the scan's end
-// the timer keeps watching.
-inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000) {
+// What a unit's MAC and group reads leave in its record, for every record whose reads are still
+// queued: at the scheduler's pace (a request every 300 ms) the reads of 2048 units take about
+// twenty minutes, which no bench waits for. The queued reads go; the groups reach the
+// switchers as the last group read would take them there.
+inline void TakeIdentities(SiteFrame& frame, int units) {
+  CIPCommandEngine& engine = frame.IPEngine();
+  QHash<QString, int> unitByAddress;
+  for (int k = 0; k < units; ++k)
+    unitByAddress.insert(Address(k), k);
+  auto take = [&](auto& table, int count) {
+    for (int i = 0; i < count && i < static_cast<int>(table.size()); ++i) {
+      auto& record = table[static_cast<size_t>(i)];
+      const int k = unitByAddress.value(FormatIPAddress(record.IPAddress), -1);
+      if (k < 0)
+        continue;
+      record.MACAddress = record.PendingMACAddress = MacText(k);
+      record.GroupID = record.PendingGroupID = k + 1;
+      record.IdentityReads = 0;
+    }
+  };
+  take(engine.Transmitters, engine.TransmitterCount);
+  take(engine.Receivers, engine.ReceiverCount);
+  engine.ResetRequestRing();
+  frame.TakeReportedGroups();
+}
+
+// One scan of a running site with the window shown and the panes shown or closed, then the
+// site's configuration chosen, every switcher refreshed and a few routes moved by the units'
+// group replies. `watchMs` after the scan's end the timer keeps watching. Without
+// `wholePanels` the steps go on while the panels are still being filled (the end-of-scan and
+// choosing figures then stop short of the whole panel).
+inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool wholePanels = true) {
   SiteFigures f;
   f.units = units;
   SiteFrame frame;
   if (!frame.Create())
     return f;
+  frame.resize(1280, 800);
+  frame.show();
   if (panesShown)
     for (int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_IP_RECEIVERS,
                    CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, CDockingPaneManager::ID_PANE_STATUS})
       frame.m_Panes.ShowPane(id, false);
 
-  QEventLoop loop;
+  // The 10 ms timer writes its lateness into the figure of the step under way.
+  double* late = &f.scanLateMs;
   QTimer watch;
   watch.setTimerType(Qt::PreciseTimer);
-  QElapsedTimer since, afterScan;
-  bool ending = false;
+  QElapsedTimer since;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    f.worstLateMs = std::max(f.worstLateMs, since.nsecsElapsed() / 1e6 - 10.0);
+    *late = std::max(*late, since.nsecsElapsed() / 1e6 - 10.0);
     since.restart();
-    if (frame.m_bScanDone && !ending) {
-      ending = true;
-      afterScan.start();
-    }
-    if (ending && afterScan.elapsed() >= watchMs)
-      loop.quit();
+    if (frame.PanelFitPending())
+      ++f.answeredWhileFitting;
   });
+  // Turns the event loop until `done` holds or `limitMs` have passed.
+  auto runUntil = [](const std::function<bool()>& done, int limitMs) {
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (done() || t.elapsed() >= limitMs)
+        loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    return done();
+  };
+
   const double cpu0 = ThreadCpuMs();
   since.start();
   watch.start(10);
   frame.OnNetworkScan();  // its waits and the dialog run as the loop turns
-  loop.exec();
-  watch.stop();
-  f.uiCpuMs = ThreadCpuMs() - cpu0;
-
+  runUntil([&] { return frame.m_bScanDone && !(wholePanels && frame.PanelFitPending()); }, 300000);
+  if (frame.m_dEndOfScanCpu >= 0)
+    f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
   CIPCommandEngine& engine = frame.IPEngine();
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
+  f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
+  late = &f.afterLateMs;
+  TakeIdentities(frame, units);
+  runUntil([] { return false; }, watchMs);
+  f.uiCpuMs = ThreadCpuMs() - cpu0;
+
   const QString log = frame.m_StatusLog.Text();
   f.clashLines = static_cast<int>(log.count(QStringLiteral("NV6200/NV070: Same ")));
   static const QRegularExpression lost(QStringLiteral("R << (\\d+) replies lost"));
   for (auto m = lost.globalMatch(log); m.hasNext();)
     f.ringDrops += m.next().captured(1).toLong();
 
-  // The site's configuration chosen in the IP System pane, then every switcher refreshed.
+  // The site's configuration chosen in the IP System pane as the user does, in a pass of the loop.
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, false);
   CControllerView& ip = *frame.ControllerView();
   const int site = ip.Combo()->findText(QStringLiteral("Site"));
   if (site >= 0) {
-    ip.Combo()->setCurrentIndex(site);
-    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    late = &f.chooseLateMs;
+    bool chosen = false;
+    const double c0 = ThreadCpuMs();
+    QTimer::singleShot(0, [&] {
+      ip.Combo()->setCurrentIndex(site);
+      ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+      chosen = true;
+    });
+    runUntil([&] { return chosen && !(wholePanels && frame.PanelFitPending()); }, 120000);
+    f.chooseMs = ThreadCpuMs() - c0;
+    CSDevice* configuration = frame.SwitcherAt(2);  // the configuration the IP System pane edits
+    f.sitePanel = configuration && frame.PanelDevice() == configuration;
+    if (configuration)
+      for (const auto* side : {&configuration->m_Inputs, &configuration->m_Outputs})
+        for (const auto& e : *side)
+          f.bound += e && e->m_nIndex >= 0 && (e->m_nState & 1) ? 1 : 0;
     QElapsedTimer t;
     t.start();
     frame.RefreshAllSwitchers();
     f.refreshAllMs = t.nsecsElapsed() / 1e6;
-  } else {
-    f.refreshAllMs = -1;
+
+    // Routes moved by the units: receivers spread over the site take transmitters' groups,
+    // and each one's answer to the change is a group reply that moves its output's route.
+    late = &f.routeLateMs;
+    constexpr int kMoves = 4;
+    const int tx = engine.TransmitterCount, rx = engine.ReceiverCount;
+    frame.m_bTimeGroups = true;
+    QTimer::singleShot(0, [&] {
+      for (int m = 0; m < kMoves && tx > 0 && rx > 0; ++m) {
+        IPReceiverInfo& record = engine.Receivers[static_cast<size_t>(m * rx / kMoves)];
+        const int group = engine.Transmitters[static_cast<size_t>((m * 7 + 3) % tx)].GroupID;
+        record.GroupID = record.PendingGroupID = group;
+        engine.QueueIPCommand(FormatIPAddress(record.IPAddress), iptv::kSetGroupId, QString::number(group), QString(),
+                              QStringLiteral("RX"));
+      }
+    });
+    runUntil([&] { return static_cast<int>(frame.m_GroupCpuMs.size()) >= kMoves; }, kMoves * 300 + 5000);
+    frame.m_bTimeGroups = false;
+    std::vector<double> times = frame.m_GroupCpuMs;
+    f.routesMoved = static_cast<int>(times.size());
+    if (!times.empty()) {
+      std::sort(times.begin(), times.end());
+      f.routeMs = times[times.size() / 2];
+    }
   }
+  watch.stop();
   f.peakRssMb = PeakRssMb();
   return f;
 }

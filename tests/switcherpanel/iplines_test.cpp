@@ -168,6 +168,53 @@ TEST_F(IPLines, IPSwitcherLinesAsGoldenTrees) {
   }
 }
 
+// A panel of many ports is filled a few lines at a time as the window's loop turns; colours
+// asked for meanwhile reach the lines filled later, and the panel ends as one filled at once.
+TEST_F(IPLines, ALargePanelFilledOverTurnsEndsAsOneFilledAtOnce) {
+  auto panel = [&](bool overTurns) {
+    Load("IP_Switcher.qcp");
+    Make(KIND_IP_SWITCHER, 70, 75);
+    d.m_bLinked = 1;
+    for (int o = 0; o < 75; ++o) {
+      IODeviceInfo& out = *d.m_Outputs[static_cast<size_t>(o)];
+      out.m_nId = 100 + (o * 7) % 90;  // inputs 1 to 70 and some groups no input carries
+      out.m_nIndex = o % 3 ? o : -1;
+      out.m_nState = 1;
+    }
+    d.FitPanelToDevice(project.get());
+    if (overTurns) {
+      EXPECT_TRUE(logic.ContinuePanelFit(d, 0)) << "the whole panel was filled at once";
+      EXPECT_EQ(Find("NameOutput_75"), nullptr);
+      d.ColorPanelLists();
+      int turns = 0;
+      while (logic.ContinuePanelFit(d, 3))
+        ++turns;
+      EXPECT_GT(turns, 1);
+    } else {
+      while (logic.ContinuePanelFit(d, INT32_MAX)) {
+      }
+      d.ColorPanelLists();
+    }
+    QStringList out;
+    for (const QString& list : {"Inputs_List", "Outputs_List"})
+      for (const QString& line : Dump(list, QString())) {
+        const QString name = line.section(' ', 0, 0).section('/', -1);
+        out << line + " " + Property(name, "color");
+      }
+    return out;
+  };
+  const QStringList atOnce = panel(false);
+  EXPECT_EQ(panel(true), atOnce);
+  EXPECT_TRUE(atOnce.filter("/NameOutput_75 ").size() == 1) << atOnce.join('\n').toStdString();
+
+  // A route that moves shows on its output's line, found there by its number.
+  d.m_Outputs[73]->m_nId = 105;
+  d.m_Outputs[0]->m_nId = 999;
+  logic.ShowRoutedInputs(d);
+  EXPECT_EQ(Property("SwitchOutput_74", "value"), "5");
+  EXPECT_EQ(Property("SwitchOutput_1", "value"), "");
+}
+
 TEST_F(IPLines, NoInputsHideTheGroupAndLeaveTheModelLine) {
   Load("IP_Switcher.qcp");
   const QStringList before = Dump("Inputs_List", QString());
@@ -323,6 +370,8 @@ TEST_F(IPLines, InputColoursFrameTheVideoWallStrip) {
   Wall(1, 2, 2, "Lobby wall");
   d.m_Inputs[2]->m_strName.clear();
   d.FitPanelToDevice(project.get());
+  while (logic.ContinuePanelFit(d, INT32_MAX)) {  // 65 strip lines: more than one turn fills
+  }
   const QString vw = "VideoWall_Page";
   for (const Case& c : cases) {
     if (c.input > 65)
