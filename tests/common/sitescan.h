@@ -136,9 +136,9 @@ public:
       m_dEndOfScanCpu = ThreadCpuMs();
     CMainFrame::RegisterFoundDevices(table);
   }
-  void TakeReportedGroups() override {
+  void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
     const double t0 = ThreadCpuMs();
-    CMainFrame::TakeReportedGroups();
+    CMainFrame::TakeReportedGroups(receivers, records);
     if (m_bTimeGroups)
       m_GroupCpuMs.push_back(ThreadCpuMs() - t0);
   }
@@ -165,6 +165,7 @@ inline void TakeIdentities(SiteFrame& frame, int units) {
   for (int k = 0; k < units; ++k)
     unitByAddress.insert(Address(k), k);
   auto take = [&](auto& table, int count) {
+    std::vector<int> read;
     for (int i = 0; i < count && i < static_cast<int>(table.size()); ++i) {
       auto& record = table[static_cast<size_t>(i)];
       const int k = unitByAddress.value(FormatIPAddress(record.IPAddress), -1);
@@ -173,12 +174,16 @@ inline void TakeIdentities(SiteFrame& frame, int units) {
       record.MACAddress = record.PendingMACAddress = MacText(k);
       record.GroupID = record.PendingGroupID = k + 1;
       record.IdentityReads = 0;
+      record.GroupRead = true;
+      read.push_back(i);
     }
+    return read;
   };
-  take(engine.Transmitters, engine.TransmitterCount);
-  take(engine.Receivers, engine.ReceiverCount);
+  const std::vector<int> transmitters = take(engine.Transmitters, engine.TransmitterCount);
+  const std::vector<int> receivers = take(engine.Receivers, engine.ReceiverCount);
   engine.ResetRequestRing();
-  frame.TakeReportedGroups();
+  frame.TakeReportedGroups(false, transmitters);
+  frame.TakeReportedGroups(true, receivers);
 }
 
 // One scan of a running site with the window shown and the panes shown or closed, then the
