@@ -274,6 +274,8 @@ bool ParseJsonText(const std::string& text, Json::Value& root, std::string* erro
   try {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // The count before the parse refused deeper documents; this holds the line all the same.
+    builder["stackLimit"] = kMaxJsonDepth + 1;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errs;
     Json::Value parsed;
@@ -293,17 +295,38 @@ bool ParseJsonText(const std::string& text, Json::Value& root, std::string* erro
 
 }  // namespace
 
-bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {
+JsonRead ReadJsonText(const std::string& text, Json::Value& root, QString* why) {
+  const QString refusal = JsonRefusal(text);
+  if (!refusal.isEmpty()) {
+    if (why)
+      *why = refusal;
+    return JsonRead::Refused;
+  }
   // A large document takes a moment on the UI thread: the user sees that it works.
   const QCoreApplication* app = QCoreApplication::instance();
   const bool wait = text.size() >= kWaitCursorJsonBytes && qobject_cast<const QGuiApplication*>(app) &&
                     QThread::currentThread() == app->thread();
   if (wait)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool parsed = ParseJsonText(text, root, error);
+  std::string error;
+  const bool parsed = ParseJsonText(text, root, &error);
   if (wait)
     QGuiApplication::restoreOverrideCursor();
-  return parsed;
+  if (!parsed && why)
+    *why = QString::fromStdString(error);
+  return parsed ? JsonRead::Read : JsonRead::Malformed;
+}
+
+bool ParseJson(const std::string& text, Json::Value& root, std::string* error) {
+  QString why;
+  const bool read = ReadJsonText(text, root, &why) == JsonRead::Read;
+  if (!read && error)
+    *error = why.toStdString();
+  return read;
+}
+
+QString JsonFileRefusedText(const QString& name, const QString& why) {
+  return QStringLiteral("The file '") + name + QStringLiteral("' ") + why + QStringLiteral(": it is not read.");
 }
 
 bool LoadJsonFile(const QString& path, Json::Value& root, QString* error, qint64 limit) {
@@ -320,13 +343,19 @@ bool LoadJsonFile(const QString& path, Json::Value& root, QString* error, qint64
   case qxms::WholeFileRead::Read:
     break;
   }
-  std::string err;
-  if (!ParseJson(bytes.toStdString(), root, &err)) {
-    if (error)
-      *error = QString::fromStdString(err);
-    return false;
+  QString why;
+  switch (ReadJsonText(bytes.toStdString(), root, &why)) {
+  case JsonRead::Read:
+    return true;
+  case JsonRead::Refused:
+    why = JsonFileRefusedText(QFileInfo(path).fileName(), why);
+    break;
+  case JsonRead::Malformed:
+    break;
   }
-  return true;
+  if (error)
+    *error = why;
+  return false;
 }
 
 bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error) {
@@ -334,7 +363,17 @@ bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* 
 }
 
 bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error) {
-  return SaveTextFileAtomic(path, WriteStyledJson(root), error);
+  return SaveJsonText(path, WriteStyledJson(root), qxms::kMaxDocumentFileBytes, error);
+}
+
+bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error) {
+  const QString refusal = JsonRefusal(text, byteLimit);
+  if (refusal.isEmpty())
+    return SaveTextFileAtomic(path, text, error);
+  if (error)
+    *error = QStringLiteral("The file '") + QFileInfo(path).fileName() + QStringLiteral("' is not saved: its text ") +
+             refusal + QStringLiteral(", so it could not be read back. The old file is kept.");
+  return false;
 }
 
 namespace {

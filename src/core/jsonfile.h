@@ -2,6 +2,7 @@
 // never lets an exception or a type surprise out.
 #pragma once
 
+#include "core/jsoncost.h"
 #include "platform/filereader.h"
 
 #include <QString>
@@ -20,8 +21,14 @@ std::string WriteStyledJson8Bit(const Json::Value& root);
 // The compact one-line form; ends with a newline, as JsonCpp's fast writer does.
 std::string WriteFastJson(const Json::Value& root);
 
-// Parses text; false (and an error text) on malformed input, never throws.
+enum class JsonRead { Read, Malformed, Refused };
+// Parses text whose cost JsonRefusal accepts; a document it refuses is not parsed at all. *why
+// says what was wrong (the refusal, or the parser's error). Never throws.
+JsonRead ReadJsonText(const std::string& text, Json::Value& root, QString* why = nullptr);
+// Parses text; false (and an error text) on malformed or refused input, never throws.
 bool ParseJson(const std::string& text, Json::Value& root, std::string* error = nullptr);
+// "The file 'name' <why>: it is not read."
+QString JsonFileRefusedText(const QString& name, const QString& why);
 // Reads and parses a file of at most `limit` bytes; false with the reason in *error when given
 // (a larger file says so, naming the file and the limit).
 bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullptr,
@@ -30,6 +37,9 @@ bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullp
 // file survives a failure; false with the reason in *error when given.
 bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error = nullptr);
 bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error = nullptr);
+// Writes a JSON document only when its load would read it back (JsonRefusal with the byte limit
+// its loader reads with); otherwise nothing is written, the old file stays, and *error says why.
+bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error = nullptr);
 
 // Type-checked member access: false (and `out` untouched) when absent or of another type.
 bool JsonGetInt(const Json::Value& obj, const char* key, int& out);

@@ -185,7 +185,7 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
   QDir().mkpath(folder);
   // A file that cannot be written whole keeps its old content and the switcher stays modified.
   QString error;
-  if (!SaveTextFileAtomic(folder + name, WriteStyledJson(root), &error)) {
+  if (!SaveJsonText(folder + name, WriteStyledJson(root), kMaxFileBytes, &error)) {
     qxms::AppMessageBox(QStringLiteral("IP Matrix System Configuration was not Saved!\n%1: %2").arg(folder + name, error));
     return false;
   }
@@ -214,8 +214,16 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
                                QString::fromLatin1(kErrorCaption), qxms::MB_OK);
     return false;
   };
-  if (!ParseJson(bytes.toStdString(), root))
+  QString why;
+  switch (ReadJsonText(bytes.toStdString(), root, &why)) {
+  case JsonRead::Read:
+    break;
+  case JsonRead::Refused:
+    qxms::Prompts().MessageBox(nullptr, JsonFileRefusedText(file, why), QString::fromLatin1(kErrorCaption), qxms::MB_OK);
+    return false;
+  case JsonRead::Malformed:
     return refuse();
+  }
   // JSON that is no configuration says so as well: a silent refusal looks like a lost file.
   const Json::Value* s = JsonGet(root, "switcher", Json::objectValue);
   if (!s)

@@ -64,10 +64,7 @@ bool CElement::LoadJson(const Json::Value& source, int /*index*/, bool skipGeome
     if (auto made = CreateElementBody(m_nKind, *this, m_pPage, m_pProject)) {
       SetBody(m_nKind, std::move(made));
       static const Json::Value kEmpty(Json::objectValue);
-      // A body its load refuses is not kept: it would be saved with made-up values, and the
-      // file would change at each load and save.
-      if (!m_pBody->LoadJson(body->isObject() ? *body : kEmpty, 0, skipGeometry))
-        SetBody(kKindNone, nullptr);
+      m_pBody->LoadJson(body->isObject() ? *body : kEmpty, 0, skipGeometry);
     }
   }
   if (!skipGeometry)
@@ -92,13 +89,8 @@ void CElement::SaveJson(Json::Value& target, int index, bool leaveSubElementsOut
   v["expand"] = m_nExpand ? 1 : 0;
   v["pos"] = m_nPos;
   v["lock"] = m_nLock;
-  // A kind 0 element always carries the empty body; an element of a kind without its body
-  // writes none, so that it loads back as the same bodiless element.
-  IElementBody* b = GetBody();
-  if (!b && m_nKind != kKindNone)
-    return;
   Json::Value body(Json::objectValue);
-  if (b)
+  if (IElementBody* b = GetBody())
     b->SaveJson(body, -1, leaveSubElementsOut);
   v["body"] = body;
 }

@@ -34,13 +34,15 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes
   return WholeFileRead::Read;
 }
 
-QString FileTooLargeText(const QString& name, qint64 limit) {
+QString ByteSizeText(qint64 bytes) {
   constexpr qint64 kMB = 1024 * 1024;
-  // Whole megabytes as they are, a part of one to a tenth (1.5 MB).
-  const QString size = limit < kMB        ? QString::number(limit) + QStringLiteral(" bytes")
-                       : limit % kMB == 0 ? QString::number(limit / kMB) + QStringLiteral(" MB")
-                                          : QString::number(static_cast<double>(limit) / kMB, 'f', 1) + QStringLiteral(" MB");
-  return QStringLiteral("The file '") + name + QStringLiteral("' is larger than ") + size +
+  return bytes < kMB        ? QString::number(bytes) + QStringLiteral(" bytes")
+         : bytes % kMB == 0 ? QString::number(bytes / kMB) + QStringLiteral(" MB")
+                            : QString::number(static_cast<double>(bytes) / kMB, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString FileTooLargeText(const QString& name, qint64 limit) {
+  return QStringLiteral("The file '") + name + QStringLiteral("' is larger than ") + ByteSizeText(limit) +
          QStringLiteral(": it is not read.");
 }
 

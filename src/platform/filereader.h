@@ -8,12 +8,11 @@
 
 namespace qxms {
 
-// Limits by kind of file: far above any real file of the kind, far below what reading and
-// parsing it would take. JSON costs most: a tree of about 55 bytes per byte of text (a value per
-// two bytes), and a page builds an element of some 380 bytes per three ("{},"), so 1.5 MB of
-// panel JSON load within about 280 MB at worst. The largest panel template we ship is 0.36 MB.
+// Limits by kind of file: far above any real file of the kind, far below what reading it would
+// take. What a JSON document builds is bounded by its values, not its bytes (core/jsoncost.h):
+// its byte limit only bounds the text itself, twice a large site's panel project.
 constexpr qint64 kMaxSettingsFileBytes = qint64{1} << 20;     // QXMS.ini, docking layouts
-constexpr qint64 kMaxDocumentFileBytes = qint64{1536} << 10;  // JSON: projects, libraries, panel templates
+constexpr qint64 kMaxDocumentFileBytes = qint64{32} << 20;    // JSON: projects, libraries, panel templates
 constexpr qint64 kMaxBinaryFileBytes = qint64{64} << 20;      // pictures, containers, firmware, copies
 
 enum class WholeFileRead { Read, CannotRead, TooLarge };
@@ -23,5 +22,7 @@ enum class WholeFileRead { Read, CannotRead, TooLarge };
 WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes);
 // "The file 'name' is larger than N MB: it is not read."
 QString FileTooLargeText(const QString& name, qint64 limit);
+// "N MB", "1.5 MB" (a part of one to a tenth), or "N bytes" below a megabyte.
+QString ByteSizeText(qint64 bytes);
 
 }  // namespace qxms

@@ -252,7 +252,11 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
     break;
   }
   Json::Value root;
-  if (!ParseJson(bytes.toStdString(), root) || !root.isObject())
+  QString why;
+  const JsonRead parsed = ReadJsonText(bytes.toStdString(), root, &why);
+  if (parsed == JsonRead::Refused && m_pMainWnd)
+    m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(m_strTemplateFolder + name, why) + QStringLiteral("\r\n"));
+  if (parsed != JsonRead::Read || !root.isObject())
     return;
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
   project->LoadJson(root, 0, false);  // missing keys take their defaults

@@ -174,9 +174,14 @@ bool CLibrary::Save(const QString& path) {
     tabs.append(tab);
   }
   root["tabs"] = tabs;
-  // A file that cannot be written whole keeps its old content, and the library stays modified.
-  if (!SaveTextFileAtomic(m_strPath, WriteStyledJson(root))) {
-    ShowMessage(QStringLiteral("Library (") + m_strPath + QStringLiteral(") save failed!"));
+  // A file that cannot be written whole, or that its load would refuse, keeps its old content,
+  // and the library stays modified.
+  QString why;
+  if (!SaveJsonText(m_strPath, WriteStyledJson(root), qxms::kMaxDocumentFileBytes, &why)) {
+    QString text = QStringLiteral("Library (") + m_strPath + QStringLiteral(") save failed!");
+    if (!why.isEmpty())
+      text += QLatin1Char('\n') + why;
+    ShowMessage(text);
     return false;
   }
   m_nModified = 0;
@@ -211,10 +216,18 @@ bool CLibrary::Load(const QString& path) {
   // anything changes too: the open library keeps its content and its path, so that a later
   // save does not write an empty library over the file. Only a missing file starts empty.
   Json::Value root;
-  if (QFileInfo::exists(path) &&
-      (read != qxms::WholeFileRead::Read || !ParseJson(bytes.toStdString(), root) || !root.isObject())) {
-    ShowMessage(QString::fromLatin1(kUnknownFormat) + path + QStringLiteral("'"));
-    return false;
+  if (QFileInfo::exists(path)) {
+    QString why;
+    const JsonRead parsed = read == qxms::WholeFileRead::Read ? ReadJsonText(bytes.toStdString(), root, &why)
+                                                               : JsonRead::Malformed;
+    if (parsed == JsonRead::Refused) {
+      ShowMessage(JsonFileRefusedText(path, why));
+      return false;
+    }
+    if (parsed != JsonRead::Read || !root.isObject()) {
+      ShowMessage(QString::fromLatin1(kUnknownFormat) + path + QStringLiteral("'"));
+      return false;
+    }
   }
   Clear();
   m_nModified = 0;
@@ -682,7 +695,11 @@ bool CLibrary::Import(const char* text, int64_t length) {
   if (m_strPath.isEmpty() || !text || length < 0)
     return false;
   Json::Value root;
-  if (!ParseJson(std::string(text, static_cast<size_t>(length)), root) || !root.isObject())
+  QString why;
+  const JsonRead parsed = ReadJsonText(std::string(text, static_cast<size_t>(length)), root, &why);
+  if (parsed == JsonRead::Refused)
+    ShowMessage(JsonFileRefusedText(m_strPath, why));
+  if (parsed != JsonRead::Read || !root.isObject())
     return false;
   if (const Json::Value* tabs = JsonArrayOrNull(root, "tabs")) {
     if (tabs->size() > kMaxFileTabs)

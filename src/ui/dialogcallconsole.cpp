@@ -263,8 +263,15 @@ QString CDialogCallConsole::ReadProjectJson(const QString& path, Json::Value& ro
   case qxms::WholeFileRead::Read:
     break;
   }
-  if (!ParseJson(bytes.toStdString(), root))
+  QString why;
+  switch (ReadJsonText(bytes.toStdString(), root, &why)) {
+  case JsonRead::Read:
+    break;
+  case JsonRead::Refused:
+    return JsonFileRefusedText(QFileInfo(path).fileName(), why).chopped(1);
+  case JsonRead::Malformed:
     return QStringLiteral("it is not whole JSON");
+  }
   return {};
 }
 

@@ -99,14 +99,13 @@ TEST(ElementJson, KindNamesRoundTrip) {
     v["type"] = kElementKindTable[k].name;
     ASSERT_TRUE(e.LoadJson(v, 0, false));
     EXPECT_EQ(e.GetKind(), k);
-    // Kind 0 has no body and writes an empty one; a body whose load refuses the object (one
-    // without its "value") is not kept, and the element then writes none.
-    const bool built = k == kKindButton || k == kKindGroup;
+    // Kind 0 has no body; a body whose load fails stays with its defaults.
+    const bool built = k != kKindNone;
     EXPECT_EQ(e.GetBody() != nullptr, built) << k;
     Json::Value out(Json::objectValue);
     e.SaveJson(out, -1, false);
     EXPECT_EQ(out["type"].asString(), kElementKindTable[k].name);
-    EXPECT_EQ(out.isMember("body"), built || k == kKindNone) << k;
+    EXPECT_TRUE(out["body"].isObject());
     EXPECT_EQ(out["body"].empty(), !built) << k;
   }
   EXPECT_EQ(kElementKindTable[9].treeImage, 13);

@@ -71,38 +71,88 @@ TEST(RoundTrip, FixtureScreensSaveToTheirOwnBytes) {
   }
 }
 
-// An element without its body saves none, and a body its load refuses is not kept: a saved file
-// loads and saves to the same bytes from the first pass on.
-TEST(RoundTrip, ElementsWithoutABodySaveTheSameBytesEveryPass) {
-  struct Case {
-    const char* element;
-    bool savesBody;
-  } cases[] = {
-      {R"({"name":"A","type":"text"})", false},
-      {R"({"name":"A","type":"text","body":{}})", false},       // refused: no "value"
-      {R"({"name":"A","type":"image","body":7})", false},       // not an object
-      {R"({"name":"A","type":"slider","body":{"value":"x"}})", false},
-      {R"({"name":"A","type":"none","body":{"value":"x"}})", true},  // kind 0 always writes {}
-      {R"({"name":"A","type":"text","body":{"value":"T"}})", true},
+// An element of a drawn kind always saves its body: a bodiless one saves {}, which loads back as a
+// body of its kind; a body whose load refuses its object is kept with its constructor values. From
+// the save after that on, the file loads and saves to the same bytes; only a graphic's first load of
+// its values fits the element to its points once more.
+TEST(RoundTrip, BodilessAndRefusedBodiesSaveTheirKindsValues) {
+  struct Kind {
+    const char* type;
+    const char* saved;  // the body once it has been through a load
+  } kinds[] = {
+      {"image", R"({"value":""})"},
+      {"text", R"({"value":"","type":"string","align":"left","al_vert":"center","font":"HelveticaNeue","size":8,
+                  "r":0.0,"g":0.0,"b":0.0,"a":1.0,"biu":0,"flags":0,"auto":0,"interLine":1})"},
+      {"button", R"({"value":"up","type":"normal","sound":"default","flags":0,"fprop":0})"},
+      {"group", R"({"value":1,"expand":1,"elements":[]})"},
+      {"list", R"({"value":1,"select":0,"type":"hfield","fieldwidth":320,"offset":0,"expand":1,"circle":0,"pos":0,
+                  "flags":3,"elements":[]})"},
+      {"slider", R"({"value":0.0,"type":"hfield","nSteps":1,"min":0.0,"max":1.0,"length":1,"textType":"fix","flags":63})"},
+      {"animation", R"({"value":"","type":"fileList"})"},
+      {"special", R"({"value":"","type":"mediaPlayer"})"},
+      {"graphic", R"({"value":"Caption","mask":"","g_type":"rectangle","c_type":"none","s_type":"line","gradient":"none",
+                     "bg_color":"00000000","st_color":"000000FF","fl_color":"80808080","fl2_color":"60606080",
+                     "offset":12,"radius":10,"n_corners":4,"flags":3,
+                     "points":[{"x":0,"y":0},{"x":199,"y":0},{"x":199,"y":199},{"x":0,"y":199}]})"},
   };
-  const auto save = [](CElement& e) {
+  // How the element's body is given, and what its first save writes for it.
+  struct Given {
+    const char* body;  // appended to the element's object
+    bool savesEmpty;   // the first save writes {}; else the kind's values at once
+  } givens[] = {
+      {"", true},                         // no body at all
+      {R"(,"body":null)", true},          // as good as none
+      {R"(,"body":{})", false},           // refused by the kinds that need a "value"
+      {R"(,"body":7)", false},            // not an object: read as {}
+      {R"(,"body":{"value":[1]})", false},  // a "value" of no kind's type
+  };
+  const auto bodyOf = [](CElement& e) {
+    Json::Value out(Json::objectValue);
+    e.SaveJson(out, -1, false);
+    EXPECT_TRUE(out.isMember("body"));
+    return WriteFastJson(out["body"]);
+  };
+  const auto styled = [](CElement& e) {
     Json::Value out(Json::objectValue);
     e.SaveJson(out, -1, false);
     return WriteStyledJson(out);
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.element);
-    RecordingProject project;
-    CElement e(nullptr, &project, nullptr);
-    ASSERT_TRUE(e.LoadJson(Parse(c.element), 0, false));
-    const std::string first = save(e);
-    EXPECT_EQ(Parse(first).isMember("body"), c.savesBody);
-    for (int pass = 0; pass < 2; ++pass) {
-      CElement again(nullptr, &project, nullptr);
-      ASSERT_TRUE(again.LoadJson(Parse(first), 0, false));
-      EXPECT_EQ(save(again), first) << pass;
+  for (const Kind& k : kinds) {
+    for (const Given& g : givens) {
+      const std::string element = std::string(R"({"name":"A","type":")") + k.type + "\"" + g.body + "}";
+      SCOPED_TRACE(element);
+      RecordingProject project;
+      auto e = std::make_unique<CElement>(nullptr, &project, nullptr);
+      ASSERT_TRUE(e->LoadJson(Parse(element), 0, false));
+      const std::string kindValues = WriteFastJson(Parse(k.saved));
+      EXPECT_EQ(bodyOf(*e), g.savesEmpty ? "{}\n" : kindValues);
+      std::string bytes = styled(*e);
+      if (g.savesEmpty) {
+        e = std::make_unique<CElement>(nullptr, &project, nullptr);
+        ASSERT_TRUE(e->LoadJson(Parse(bytes), 0, false));
+        EXPECT_EQ(bodyOf(*e), kindValues);
+        bytes = styled(*e);
+      }
+      if (QLatin1String(k.type) == QLatin1String("graphic")) {
+        CElement fitted(nullptr, &project, nullptr);
+        ASSERT_TRUE(fitted.LoadJson(Parse(bytes), 0, false));
+        EXPECT_EQ(fitted.GetRect(), (PanelRect{0, 0, 201, 201}));  // the points and the outline
+        bytes = styled(fitted);
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        CElement again(nullptr, &project, nullptr);
+        ASSERT_TRUE(again.LoadJson(Parse(bytes), 0, false));
+        EXPECT_EQ(styled(again), bytes) << pass;
+      }
     }
   }
+  // A graphic whose body was refused answers with its constructor values, not empty texts.
+  RecordingProject project;
+  CElement graphic(nullptr, &project, nullptr);
+  ASSERT_TRUE(graphic.LoadJson(Parse(R"({"name":"G","type":"graphic","body":{"fl_color":"11223344"}})"), 0, false));
+  EXPECT_EQ(graphic.GetProperty("stroke_type"), "1");
+  EXPECT_EQ(graphic.GetProperty("fill_color"), "80808080");
+  EXPECT_EQ(graphic.GetProperty("value"), "Caption");
 }
 
 TEST(RoundTrip, FixtureTextsAndNavigation) {

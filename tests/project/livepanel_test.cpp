@@ -185,7 +185,14 @@ TEST_F(LivePanel, AFailedLoadKeepsThePreviousPanelButStopsThePreviews) {
   view.LoadSwitcherTemplate(&device);
   EXPECT_EQ(view.GetProject(), shown);
   ASSERT_EQ(host.lines.size(), 1);
-  EXPECT_TRUE(host.lines[0].contains("IP_Switcher.qcp' is larger than 1.5 MB")) << host.lines[0].toStdString();
+  EXPECT_TRUE(host.lines[0].contains("IP_Switcher.qcp' is larger than 32 MB")) << host.lines[0].toStdString();
+  // One nested beyond what is read is refused before it is parsed, and says so too.
+  WriteTemplate("IP_Switcher.qcp", QByteArray(300, '[') + QByteArray(300, ']'));
+  view.LoadSwitcherTemplate(&device);
+  EXPECT_EQ(view.GetProject(), shown);
+  ASSERT_EQ(host.lines.size(), 2);
+  EXPECT_TRUE(host.lines[1].contains("IP_Switcher.qcp' nests deeper than 200 levels: it is not read."))
+      << host.lines[1].toStdString();
   // A template that parses but lacks keys is accepted with the defaults.
   WriteTemplate("IP_Switcher.qcp", "{}");
   view.LoadSwitcherTemplate(&device);
