@@ -159,6 +159,7 @@ bool CMainFrame::Create() {
   m_pNetwork->SetNotifyWindow(&m_Poster);
   m_ControllerLink.SetWindow(&m_Poster);
   m_CommandSockets.SetWindow(&m_Poster);
+  m_CommandSockets.SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
   m_DiscoverySocket.SetWindow(&m_Poster);
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();

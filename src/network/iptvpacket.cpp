@@ -338,30 +338,58 @@ bool PayloadFits(const Reply& reply, Form form) {
   return shape.status && size >= 1 && reply.payload[0] != 0;
 }
 
-Validation ValidateReply(const ReceivedMessage& m, const uint8_t* headerTemplate, Reply& reply) {
-  const uint8_t* p = m.bytes.data();
-  if (m.kept >= kTemplateBytes && std::memcmp(p, headerTemplate, kTemplateBytes) == 0)
-    return Validation::Ignore;  // our own scan broadcast, heard back
-  if (m.kept < 15 || std::memcmp(p, kTag, kTagBytes) != 0 || p[14] != kPacketType)
+Validation CheckReplyHeader(const uint8_t* p, size_t length, uint32_t peer, Reply* reply) {
+  if (length < 15 || std::memcmp(p, kTag, kTagBytes) != 0 || p[14] != kPacketType)
     return Validation::Ignore;
   const uint32_t named = (uint32_t{p[8]} << 24) | (uint32_t{p[9]} << 16) | (uint32_t{p[10]} << 8) | p[11];
-  reply.sender = named;
-  if (named != m.peerAddress)
+  if (reply)
+    reply->sender = named;
+  if (named != peer)
     return Validation::Forged;  // a packet that names another sender counts for nothing
-  reply.port = static_cast<uint16_t>(Get16(p + 12));
-  if (m.kept < kHeaderBytes)
+  if (reply)
+    reply->port = static_cast<uint16_t>(Get16(p + 12));
+  if (length < kHeaderBytes)
     return Validation::ProtocolError;
   const int L = Get16(p + 17);
   if (static_cast<uint8_t>(p[15] + p[16] + p[17] + p[18]) != p[19] || L >= kMaxReplyL + 1 || L < 1)
     return Validation::ProtocolError;
+  return Validation::Valid;
+}
+
+namespace {
+
+// The rest of the checks once the header passed: the length field against what arrived, and
+// the payload checksum.
+Validation CheckReplyBody(const uint8_t* p, size_t kept, size_t received) {
+  const int L = Get16(p + 17);
   // The length field must be covered by what actually arrived.
-  if (kHeaderBytes + L > static_cast<int>(m.kept) || kHeaderBytes + L > static_cast<int>(m.received))
+  if (kHeaderBytes + L > static_cast<int>(kept) || kHeaderBytes + L > static_cast<int>(received))
     return Validation::ProtocolError;
   uint8_t sum = 0;
   for (int i = 0; i < L - 1; ++i)
     sum = static_cast<uint8_t>(sum + p[kHeaderBytes + i]);
-  if (sum != p[19 + L])
-    return Validation::ProtocolError;
+  return sum == p[19 + L] ? Validation::Valid : Validation::ProtocolError;
+}
+
+}  // namespace
+
+bool IsWholeReply(const uint8_t* p, size_t length, uint32_t peer) {
+  return CheckReplyHeader(p, length, peer, nullptr) == Validation::Valid &&
+         static_cast<size_t>(kHeaderBytes + Get16(p + 17)) == length &&
+         CheckReplyBody(p, length, length) == Validation::Valid;
+}
+
+Validation ValidateReply(const ReceivedMessage& m, const uint8_t* headerTemplate, Reply& reply) {
+  const uint8_t* p = m.bytes.data();
+  if (m.kept >= kTemplateBytes && std::memcmp(p, headerTemplate, kTemplateBytes) == 0)
+    return Validation::Ignore;  // our own scan broadcast, heard back
+  const Validation header = CheckReplyHeader(p, m.kept, m.peerAddress, &reply);
+  if (header != Validation::Valid)
+    return header;
+  const Validation body = CheckReplyBody(p, m.kept, m.received);
+  if (body != Validation::Valid)
+    return body;
+  const int L = Get16(p + 17);
   reply.command = Get16(p + 15);
   reply.payload.assign(p + kHeaderBytes, p + kHeaderBytes + L - 1);
   return Validation::Valid;

@@ -117,6 +117,13 @@ enum class Validation { Ignore, Forged, ProtocolError, Valid };
 // then holds the address it names), its length field against the bytes received and both
 // checksums. The payload's size for its code is checked by PayloadFits once the form is known.
 Validation ValidateReply(const ReceivedMessage& message, const uint8_t* headerTemplate, Reply& reply);
+// ValidateReply's checks of the first `length` bytes of a reply (at least 20 for Valid): tag,
+// type, the sender it names against the socket's, the header checksum and the length field's
+// range. `reply` (may be null) gets the sender and port.
+Validation CheckReplyHeader(const uint8_t* bytes, size_t length, uint32_t peer, Reply* reply);
+// True when the bytes are exactly one reply that passes every check of ValidateReply but the
+// own-scan one: what a unit sends on a reply connection.
+bool IsWholeReply(const uint8_t* bytes, size_t length, uint32_t peer);
 
 // Which table the reply's sender was found in; chooses the receiver or transmitter texts.
 enum class Form { None, Receiver, Transmitter };

@@ -76,14 +76,32 @@ public:
   // sender for two connect waits (2 s, about 7 ticks of the 300 ms scheduler), so eight keep
   // the pace of one request a tick even when every unit is off.
   static constexpr int kRequestSenders = 8;
+  // Connects the system queues for the listener. Hosts that are closed and connect again at
+  // once keep one each in the queue; a queue of 5 then drops the units' connects for a second.
+  static constexpr int kListenBacklog = 64;
   static constexpr int kMaxConnections = 16;      // reply connections served at once
   static constexpr int kMaxConnectionsPerPeer = 2;  // of them from one address (a unit needs one or two)
   // A reply connection that has not delivered a whole packet this long after its accept (or
   // its last packet) is closed (the reply time-out).
   static constexpr int kReplyTimeoutMs = 10000;
-  // While every connection is taken and another waits, the one longest without a packet is
-  // closed to make room, once it has been open this long.
-  static constexpr std::chrono::milliseconds kMakeRoomAfter{250};
+  // What a unit does: connect, send one reply (in one or two segments, the second at most a
+  // second after the first), close. While every place is taken, a newcomer takes the place of
+  // a connection that did something else; one that has delivered nothing keeps its place this
+  // long after its accept, when its host did nothing else lately.
+  static constexpr std::chrono::milliseconds kKeepPlaceFor{2000};
+  // Reads a reply may take before it is whole; a connection that needs more is no unit's.
+  static constexpr int kMostPieces = 3;
+  // How long a host that did what no unit does (a message that is no reply, a second message
+  // on one connection, a trickle, a connection without a reply, a third connection, a storm of
+  // connects) has its young connections give way to other hosts', and gets no place while
+  // every place is taken.
+  static constexpr std::chrono::milliseconds kDoubtFor{30000};
+  // Connects from one host in one second beyond which it is in doubt too (a unit connects
+  // once per request; the requests go one per tick).
+  static constexpr int kMostConnectsPerSecond = 20;
+  // Connections closed by the listener are reported in one status line at most this often.
+  static constexpr std::chrono::milliseconds kShedReportEvery{10000};
+  static constexpr int kShedAddressesNamed = 4;  // addresses the line names (the rest as a count)
   static constexpr int kAcceptsPerWake = 64;  // taken from the listener's queue at one wake
   // After an accept that failed for want of descriptors or memory, the listener rests.
   static constexpr std::chrono::milliseconds kAcceptBackoffFirst{50};
@@ -100,6 +118,9 @@ public:
 
   void SetWindow(qxms::IMessagePoster* window) { m_window = window; }
   void SetErrorReporter(SocketErrorReporter reporter) { m_report = std::move(reporter); }
+  // Where the listener's status lines go (the connections it closed, by address). Called on
+  // the listener's worker: it must hand the line to the window's thread. May be empty.
+  void SetStatusLinePoster(SocketErrorReporter poster) { m_statusLine = std::move(poster); }
   // Where the listeners bind (settings; default any interface, ports 9001 and 9002).
   void SetListenEndpoints(const qxms::net::Endpoint& tcp, const qxms::net::Endpoint& udp) {
     m_tcpListen = tcp;
@@ -110,7 +131,8 @@ public:
   void SetReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
   // Accepts that failed for want of descriptors or memory (each followed by a rest).
   uint64_t AcceptFailures() const { return m_acceptFailures.load(std::memory_order_relaxed); }
-  // Connections closed unread because their host had its share, or to make room.
+  // Connections the listener closed: their host had its share, they made room or found none,
+  // they sent what no unit sends, or their reply time-out ran out.
   uint64_t ConnectionsShed() const { return m_connectionsShed.load(std::memory_order_relaxed); }
 
   void Start();
@@ -149,6 +171,7 @@ private:
 
   qxms::IMessagePoster* m_window = nullptr;
   SocketErrorReporter m_report;
+  SocketErrorReporter m_statusLine;
   qxms::net::Endpoint m_tcpListen{0, kCommandPort};
   qxms::net::Endpoint m_udpListen{0, kScanPort};
   uint32_t m_broadcastSource = 0;

@@ -1,3 +1,4 @@
+#include "hostilehosts.h"
 #include "netfixtures.h"
 
 #include "network/receivering.h"
@@ -47,17 +48,10 @@ long CpuMs() {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
-// A reply packet of `payload` bytes of `fill` (checksums are not the socket layer's concern).
-std::string ReplyBytes(int fill, int payload) {
-  std::string p = "IPTV_CMD";
-  p += std::string(6, '\0');
-  p += '\x74';
-  p += std::string(2, '\0');
-  p += static_cast<char>((payload + 1) >> 8);
-  p += static_cast<char>((payload + 1) & 0xFF);
-  p += '\0';
-  p += std::string(static_cast<size_t>(payload + 1), static_cast<char>(fill));
-  return p;
+// A reply packet from `from` of `payload` bytes of `fill`, checksums right: what a unit sends.
+std::string ReplyBytes(uint32_t from, int fill, int payload) {
+  const auto p = ReplyPacket(from, 0x20, std::vector<uint8_t>(static_cast<size_t>(payload), static_cast<uint8_t>(fill)));
+  return std::string(p.begin(), p.end());
 }
 
 }  // namespace
@@ -265,10 +259,11 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
   server.Start();
   ASSERT_TRUE(server.IsRunning());
   ASSERT_TRUE(server.IsListening());
-  const std::string a = ReplyBytes('a', 10), b = ReplyBytes('b', 40), c = ReplyBytes('c', 90);
+  const uint32_t from = Loopback(0, 11, 2);
+  const std::string a = ReplyBytes(from, 'a', 10), b = ReplyBytes(from, 'b', 40), c = ReplyBytes(from, 'c', 90);
   {
     qxms::net::Socket s = qxms::net::TcpConnect({Loopback(0, 11, 1), server.BoundTcpPort()}, 1000, nullptr,
-                                                {Loopback(0, 11, 2), 0});
+                                                {from, 0});
     ASSERT_TRUE(s.IsValid());
     const std::string ab = a + b;  // two packets coalesced in one write
     ASSERT_TRUE(qxms::net::SendAll(s, ab.data(), ab.size()));
@@ -286,7 +281,7 @@ TEST(SocketServer, TcpRepliesAreStoredAsWholePacketsWhateverTheReadsWere) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(got[i].received, expect[i].size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[i].bytes.data()), got[i].kept), expect[i]);
-    EXPECT_EQ(got[i].peerAddress, Loopback(0, 11, 2));
+    EXPECT_EQ(got[i].peerAddress, from);
   }
   EXPECT_EQ(poster.Count(qxms::WM_IPTV_SOCKET_ERROR), 0u);
 }
@@ -301,115 +296,76 @@ struct ReplyServer {
     server.SetReplyTimeout(timeoutMs);
     server.Start();
   }
-  qxms::net::Socket Connect() const {
+  qxms::net::Socket Connect(uint32_t from) const {
     // A burst of connects can meet a full backlog; the system then retries its SYN after 1 s.
-    return qxms::net::TcpConnect({address, server.BoundTcpPort()}, 3000);
+    return qxms::net::TcpConnect({address, server.BoundTcpPort()}, 3000, nullptr, {from, 0});
   }
   uint32_t address;
   RecordingPoster poster;
   CSocketServer server;
 };
 
-// Peers that trickle a packet one byte at a time, each reconnecting when it is closed, as a
-// host that meant to hold the reply connections would.
-class Tricklers {
-public:
-  Tricklers(uint32_t server, uint16_t port, int count, bool oneHost, std::chrono::milliseconds period) {
-    for (int i = 0; i < count; ++i)
-      m_threads.emplace_back([=, this] {
-        const uint32_t from = Loopback(0, 12, oneHost ? 1 : 1 + i);
-        const std::string packet = ReplyBytes('t', 40);
-        while (!m_stop) {
-          qxms::net::Socket s = qxms::net::TcpConnect({server, port}, 500, nullptr, {from, 0});
-          for (size_t k = 0; s.IsValid() && k < packet.size() && !m_stop; ++k) {
-            if (!qxms::net::SendAll(s, &packet[k], 1))
-              break;
-            if (k == 0)
-              ++connects;
-            char b;
-            // A close by the server (or the stop) ends the wait early.
-            if (qxms::net::WaitReadable(s, m_waker, static_cast<int>(period.count())) != qxms::net::WaitResult::TimedOut &&
-                (m_stop || qxms::net::Receive(s, &b, 1) <= 0))
-              break;
-          }
-          if (!m_stop)
-            qxms::net::WaitReadable(qxms::net::Socket(), m_waker, 20);  // reconnect after a pause
-        }
-      });
-  }
-  ~Tricklers() {
-    m_stop = true;
-    m_waker.Wake();
-    for (auto& t : m_threads)
-      t.join();
-  }
-  std::atomic<int> connects{0};
-
-private:
-  std::atomic<bool> m_stop{false};
-  qxms::net::Waker m_waker;
-  std::vector<std::thread> m_threads;
+struct HostileCase {
+  hostile::Attack attack;
+  int gapMs;  // the units' replies come in two segments this far apart (0: in one)
 };
 
-struct TrickleCase {
-  int server;  // host number of the server's address
-  bool oneHost;
-  int periodMs;
-};
-
-class ReplyConnections : public ::testing::TestWithParam<TrickleCase> {};
+class HostileHosts : public ::testing::TestWithParam<HostileCase> {};
 
 }  // namespace
 
-// Sixteen peers trickle one byte per period, from one address or from sixteen; a real unit's
-// reply is still stored within 1 s, in each of ten runs. The production reply time-out
-// (10 s) stays: what lets the unit in is the share per host and the room made under pressure.
-// Each case waits out the 250 ms before room is made, ten times, on the real clock: 1-1.6 s a
-// case, so the entry of all four takes about 5 s.
-TEST_P(ReplyConnections, TricklingPeersDoNotKeepAUnitsReplyOut) {
-  const TrickleCase tc = GetParam();
-  ReplyServer r(tc.server);
-  ASSERT_TRUE(r.server.IsListening());
-  Tricklers tricklers(r.address, r.server.BoundTcpPort(), CSocketServer::kMaxConnections, tc.oneHost,
-                      std::chrono::milliseconds(tc.periodMs));
-  ASSERT_TRUE(WaitUntil([&] { return tricklers.connects >= CSocketServer::kMaxConnections; }));
-  const uint32_t unit = Loopback(0, 12, 200);
-  std::vector<ReceivedMessage> got;
-  for (int run = 0; run < 10; ++run) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(37 * run % 150));
-    const std::string reply = ReplyBytes('a' + run, 10);
-    const auto start = std::chrono::steady_clock::now();
-    std::thread send([&] {
-      qxms::net::Socket s = qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 5000, nullptr, {unit, 0});
-      qxms::net::SendAll(s, reply.data(), reply.size());
-    });
-    // Kept out, the reply would wait for the tricklers' 10 s time-out: half of that tells the
-    // two apart also where a loaded machine wakes the listener late (the figure of how soon a
-    // reply is stored belongs to a bench).
-    bool stored = false;
-    while (!stored && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(CSocketServer::kReplyTimeoutMs / 2)) {
-      got.clear();
-      r.server.Ring().Take(got);
-      for (const ReceivedMessage& m : got)
-        stored |= m.peerAddress == unit && m.received == reply.size() && m.bytes[20] == reply[20];
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    send.join();
-    EXPECT_TRUE(stored) << "run " << run;
+// Hosts that mean to keep the units out, in each shape and from 1, 8 or 16 addresses (two
+// connections each, reconnecting at once when closed): two units, each sending a reply every
+// 250 ms for 1.2 s, still have every reply stored whole, and the listener names the hosts it
+// closed in one status line. The 2 s goal is the bench's (bench/hostilehosts.sh); here a reply
+// may take 5 s, as on a busy machine. Each case takes about 2 s (3 with replies in two
+// segments), so the entry of all eleven takes about 25 s.
+TEST_P(HostileHosts, EveryReplyOfTheUnitsIsStoredWhole) {
+  using namespace std::chrono_literals;
+  const HostileCase hc = GetParam();
+  hostile::ReplySite site(Loopback(0, 11, 40));
+  ASSERT_TRUE(site.server.IsListening());
+  hostile::Attackers attackers(site.Listener(), hc.attack);
+  ASSERT_TRUE(WaitUntil([&] { return attackers.connects >= static_cast<uint64_t>(2 * hc.attack.hosts); }));
+  std::this_thread::sleep_for(600ms);  // the attack takes its hold
+  site.StartUnits(2, 250ms, std::chrono::milliseconds(hc.gapMs));
+  std::this_thread::sleep_for(1200ms);
+  site.StopUnits();
+  EXPECT_TRUE(site.WaitAllStored(5000ms));
+  const auto f = site.Take(5000ms);
+  EXPECT_GE(f.sent, 4);
+  EXPECT_EQ(f.stored, f.sent) << "replies lost, " << f.unconnected << " of them by a failed connect";
+  EXPECT_EQ(f.onTime, f.stored) << "replies later than 5 s";
+  EXPECT_EQ(f.cut, 0) << "a reply was cut";
+  const std::vector<QString> lines = site.StatusLines();
+  EXPECT_LE(lines.size(), 1u) << "one line per interval";
+  // Hosts that close their connections themselves are never closed by the listener.
+  if (hc.attack.hosts == 16 && hc.attack.shape != hostile::Shape::OpenClose)
+    EXPECT_EQ(lines.size(), 1u);
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.contains(QStringLiteral(" 127.12.0."))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("127.13."))) << "a unit was shed: " << line.toStdString();
   }
-  EXPECT_GT(r.server.ConnectionsShed(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(SocketServer, ReplyConnections,
-                         ::testing::Values(TrickleCase{23, true, 500}, TrickleCase{24, true, 5000},
-                                           TrickleCase{25, false, 500}, TrickleCase{26, false, 5000}),
+INSTANTIATE_TEST_SUITE_P(SocketServer, HostileHosts,
+                         ::testing::Values(HostileCase{{hostile::Shape::Trickle, 100, 1}, 0},
+                                           HostileCase{{hostile::Shape::Trickle, 100, 16}, 0},
+                                           HostileCase{{hostile::Shape::Junk, 50, 16}, 0},
+                                           HostileCase{{hostile::Shape::Junk, 200, 8}, 0},
+                                           HostileCase{{hostile::Shape::Junk, 500, 1}, 0},
+                                           HostileCase{{hostile::Shape::Repeat, 100, 16}, 0},
+                                           HostileCase{{hostile::Shape::OpenClose, 0, 1}, 0},
+                                           HostileCase{{hostile::Shape::OpenClose, 0, 16}, 0},
+                                           HostileCase{{hostile::Shape::Mix, 0, 8}, 0},
+                                           HostileCase{{hostile::Shape::Mix, 0, 16}, 0},
+                                           HostileCase{{hostile::Shape::Trickle, 100, 16}, 1000}),
                          [](const auto& info) {
-                           return std::string(info.param.oneHost ? "OneHost" : "ManyHosts") + "Every" +
-                                  std::to_string(info.param.periodMs) + "ms";
+                           return hostile::AttackName(info.param.attack) +
+                                  (info.param.gapMs ? "ReplyIn2SegmentsApart" + std::to_string(info.param.gapMs) + "ms" : "");
                          });
 
-// Every connection taken and each old enough to make room, but nobody waiting: the listener
-// rests instead of spinning.
+// Every connection taken but nobody waiting: the listener rests instead of spinning.
 TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
   ReplyServer r(29);
   ASSERT_TRUE(r.server.IsListening());
@@ -419,11 +375,11 @@ TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
     held.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 3000, nullptr, {Loopback(0, 15, 1 + i), 0}));
     ASSERT_TRUE(held.back().IsValid()) << i;
   }
-  std::this_thread::sleep_for(CSocketServer::kMakeRoomAfter + std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto before = CpuMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LT(CpuMs() - before, 60) << "the accept loop spun";
-  EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "room is made only for a connection that waits";
+  EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "a place is given up only to a connection that waits";
 }
 
 // Without pressure the reply time-out alone decides: a connection that trickles is closed
@@ -431,7 +387,6 @@ TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
 TEST(SocketServer, TheReplyTimeOutCountsFromTheLastWholePacket) {
   ReplyServer r(27, 300);
   ASSERT_TRUE(r.server.IsListening());
-  const std::string packet = ReplyBytes('p', 10);
   struct Peer {
     int host;
     bool whole;  // sends a whole packet each time, else one byte of one
@@ -447,6 +402,7 @@ TEST(SocketServer, TheReplyTimeOutCountsFromTheLastWholePacket) {
     for (Peer& p : peers) {
       if (p.open != std::chrono::steady_clock::duration{})
         continue;
+      const std::string packet = ReplyBytes(Loopback(0, 13, p.host), 'p', 10);
       char b;
       const bool closed = qxms::net::WaitReadable(p.socket, never, 0) == qxms::net::WaitResult::Readable &&
                           qxms::net::Receive(p.socket, &b, 1) <= 0;
@@ -471,7 +427,7 @@ TEST(SocketServer, RepliesWaitingForRoomAreStoredInArrivalOrder) {
   // Filled in batches that the worker stores before the next, so the system's buffer never drops.
   const uint32_t room = r.server.Ring().Slots() - 1;
   for (uint32_t i = 0; i < room; ++i) {
-    ASSERT_TRUE(SendDatagramFrom(Loopback(0, 14, 1), udp, ReplyBytes('u', 4)));
+    ASSERT_TRUE(SendDatagramFrom(Loopback(0, 14, 1), udp, ReplyBytes(Loopback(0, 14, 1), 'u', 4)));
     if (i % 256 == 255)
       WaitUntil([&] { return r.server.Ring().Count() >= i + 1; });
   }
@@ -480,7 +436,7 @@ TEST(SocketServer, RepliesWaitingForRoomAreStoredInArrivalOrder) {
   for (int i = 0; i < 5; ++i) {
     units.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 1000, nullptr,
                                           {Loopback(0, 14, 10 + i), 0}));
-    const std::string reply = ReplyBytes('0' + i, 8);
+    const std::string reply = ReplyBytes(Loopback(0, 14, 10 + i), '0' + i, 8);
     ASSERT_TRUE(qxms::net::SendAll(units.back(), reply.data(), reply.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // read before the next arrives
   }
@@ -502,7 +458,7 @@ TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   // The client's descriptor is made first; it connects only once none is left to accept with.
   qxms::net::Socket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_TRUE(client.IsValid());
-  const std::string reply = ReplyBytes('y', 3);
+  const std::string reply = ReplyBytes(Loopback(0, 0, 1), 'y', 3);
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   // Take every descriptor there is: lower the limit, then fill the gaps below it.
@@ -538,8 +494,8 @@ TEST(SocketServer, ReplyStreamsWaitForRoomInsteadOfDropping) {
   constexpr int kReplies = 3 * kSlotCount;
   std::string all;
   for (int i = 0; i < kReplies; ++i)
-    all += ReplyBytes(i & 0xFF, 20);
-  qxms::net::Socket s = r.Connect();
+    all += ReplyBytes(Loopback(0, 14, 30), i & 0xFF, 20);
+  qxms::net::Socket s = r.Connect(Loopback(0, 14, 30));
   std::thread sender([&] { qxms::net::SendAll(s, all.data(), all.size()); });
   std::vector<ReceivedMessage> got;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
