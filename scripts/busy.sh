@@ -13,7 +13,7 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-for ((i = 0; i < loops; ++i)); do
+for _ in $(seq "$loops"); do
   nice -n 5 sh -c 'while :; do :; done' &
   pids+=($!)
 done
