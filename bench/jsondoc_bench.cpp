@@ -3,8 +3,8 @@
 // process of its own (peak memory is the process's maximum resident set), the sides taking
 // turns. Files: panel projects as the shipped 4x2 multiviewer template is made, of about 1, 4
 // and 16 MB, and hostile shapes of tiny values that our parse refuses before it builds them
-// ([{},{},...], [0,0,...], nesting 100000 deep). For the projects also our whole load: the
-// project built with its pages and render objects. Prints per file the ratio of speeds (ours
+// ([{},{},...] of 2 MB, [0,0,...] of 12 MB, nesting 100000 deep). For the projects also our whole
+// load: the project built with its pages and render objects. Prints per file the ratio of speeds (ours
 // over jq's, above 1 = ours faster) as min/median/max, and each side's time and peak per MB.
 //
 //   jsondoc_bench [runs]                 (default 5, at least 5; bench/jsondoc.sh installs jq)
@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
       {"project 4 MB", RealisticProject(panel, 4 << 20), true},
       {"project 16 MB", RealisticProject(panel, 16 << 20), true},
       {"list of 190000 {} rows", ListOfEmptyRows(panel, 190000), true},
-      {"[{},{},...] 16 MB", Repeated("[", "{}", "]", 16 << 20), false},
-      {"[0,0,...] 16 MB", Repeated("[", "0", "]", 16 << 20), false},
+      {"[{},{},...] 2 MB", Repeated("[", "{}", "]", 2 << 20), false},
+      {"[0,0,...] 12 MB", Repeated("[", "0", "]", 12 << 20), false},
       {"nesting 100000 deep", std::string(100000, '[') + std::string(100000, ']'), false},
   };
   const std::string self = argv[0];

@@ -98,33 +98,38 @@ TEST_F(JsonDocuments, AnElementLibraryOfRealSizeLoadsAndSavesTheSameBytes) {
   EXPECT_EQ(Boxes(), "");
 }
 
-// 8 and 32 pages of the shipped template (1.6 and 6.4 MB) through the page form the page library
-// writes: a suite of its own, since the page model's load of 40 such pages takes seconds under
-// the sanitizers.
-TEST(JsonPageRoundTrips, EightAndThirtyTwoPagesSaveLoadAndSaveTheSameBytes) {
-  const auto throughPages = [](const std::string& text) {
+// Page libraries of 8 and 32 pages of the shipped template (1.6 and 6.4 MB): the saved text is
+// within the limits and reads back to the same bytes; a page of it loads and saves the same bytes
+// through the page model. (The library itself draws a preview of every page on load, a second
+// each under the sanitizers, so its own load is measured in bench/jsondoc.sh and not here.)
+TEST(JsonPageRoundTrips, PageLibrariesOfEightAndThirtyTwoPagesReadBack) {
+  for (int pages : {8, 32}) {
+    SCOPED_TRACE(pages);
+    const std::string text = LibraryText("page", Pages(pages)).toStdString();
+    EXPECT_GT(text.size(), size_t(pages) * 190000);
+    EXPECT_EQ(JsonRefusal(text, qxms::kMaxDocumentFileBytes), "");
+    Json::Value read;
+    ASSERT_EQ(ReadJsonText(text, read), JsonRead::Read);
+    EXPECT_EQ(WriteStyledJson(read), text);
+  }
+  const auto throughPage = [](const std::string& text) {
     Json::Value read;
     EXPECT_EQ(ReadJsonText(text, read), JsonRead::Read);
-    CPage holder(nullptr, nullptr, nullptr);
-    Json::Value saved(Json::arrayValue);
-    for (Json::ArrayIndex i = 0; i < read.size(); ++i) {
-      CPage page(nullptr, nullptr, &holder);
-      EXPECT_TRUE(page.LoadJson(read[i], 0, false));
-      page.SaveJson(saved, static_cast<int>(i), false);
-    }
+    CPage page(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(page.LoadJson(read, 0, false));
+    Json::Value saved(Json::objectValue);
+    page.SaveJson(saved, -1, false);
     return WriteStyledJson(saved);
   };
-  for (int pages : {8, 32}) {
-    const std::string first = throughPages(WriteStyledJson(Pages(pages)));
-    EXPECT_GT(first.size(), size_t(pages) * 190000) << pages;
-    EXPECT_EQ(JsonRefusal(first, qxms::kMaxDocumentFileBytes), "");
-    EXPECT_EQ(throughPages(first), first) << pages;
-  }
+  const std::string first = throughPage(WriteStyledJson(Pages(1)[0]));
+  EXPECT_EQ(throughPage(first), first);
 }
 
 // A panel project of 16 MB as the shipped templates are made is read whole (the pages' text is
-// repeated under new names; its build into the model is measured in bench/jsondoc.sh).
-TEST_F(JsonDocuments, ASixteenMegabyteProjectIsRead) {
+// repeated under new names; its build into the model is measured in bench/jsondoc.sh). A suite of
+// its own: the parse of 16 MB takes a few seconds under the sanitizers.
+TEST(JsonSixteenMegabytes, AProjectAsTheTemplatesAreMadeIsRead) {
+  TempHome home;
   Json::Value head = Template();
   head["landscapeView"]["mainPages"] = Json::Value(Json::arrayValue);
   std::string text = WriteStyledJson(head);
@@ -138,7 +143,7 @@ TEST_F(JsonDocuments, ASixteenMegabyteProjectIsRead) {
   }
   const std::string slot = "\"mainPages\" : []";
   text.replace(text.find(slot), slot.size(), "\"mainPages\" : [\n" + pages + "]");
-  const QString path = Path("site_prj.qcp");
+  const QString path = home.Path() + "site_prj.qcp";
   PutFile(path, QByteArray::fromStdString(text));
   Json::Value root;
   QString error;

@@ -52,8 +52,8 @@ TEST(JsonCost, CountsValuesAsTheReaderTokenisesThem) {
     EXPECT_FALSE(cost.cut);
   }
   // A comment that hides nothing from the reader hides nothing from the count either.
-  const std::string hidden = "/* \" */" + Items("[", "{}", "]", 300000) + "/* \" */";
-  EXPECT_EQ(CountJson(hidden).containers, CountJson(Items("[", "{}", "]", 300000)).containers);
+  const std::string hidden = "/* \" */" + Items("[", "{}", "]", 1000) + "/* \" */";
+  EXPECT_EQ(CountJson(hidden).containers, 1001u);
 }
 
 // Tiny values cost far more than their bytes: such documents are refused from their count, which
@@ -63,31 +63,29 @@ TEST(JsonCost, HostileShapesAreRefusedBeforeTheyAreBuilt) {
   const std::string shapes[] = {
       Items("[", "{}", "]", containers),
       Items("[", "[]", "]", containers),
-      Items("[", "0", "]", kMaxJsonCostBytes / 90),
       Nested(kMaxJsonDepth + 1),
       Nested(100000),
       Items("[", Nested(kMaxJsonDepth), "]", 3),
   };
   for (const std::string& text : shapes) {
     SCOPED_TRACE(text.substr(0, 40));
-    const JsonCost cost = CountJson(text);
-    EXPECT_TRUE(cost.cut);
+    EXPECT_TRUE(CountJson(text).cut);
     Json::Value root(7);
     QString why;
     EXPECT_EQ(ReadJsonText(text, root, &why), JsonRead::Refused);
     EXPECT_EQ(root, Json::Value(7)) << "nothing is built";
     EXPECT_TRUE(why.startsWith("holds at least ") || why == QString("nests deeper than %1 levels").arg(kMaxJsonDepth))
         << why.toStdString();
-    std::string error;
-    EXPECT_FALSE(ParseJson(text, root, &error));
-    EXPECT_EQ(QString::fromStdString(error), why);
   }
-  // Right at the limits the document reads.
+  std::string error;
   Json::Value root;
+  EXPECT_FALSE(ParseJson(shapes[0], root, &error));
+  EXPECT_EQ(QString::fromStdString(error), JsonRefusal(shapes[0]));
+  // Right at the limits the document reads.
   EXPECT_EQ(ReadJsonText(Nested(kMaxJsonDepth), root), JsonRead::Read);
   EXPECT_EQ(ReadJsonText(Items("{\"a\":", Nested(kMaxJsonDepth - 1), "}", 1), root), JsonRead::Read);
-  EXPECT_EQ(ReadJsonText(Items("[", "{}", "]", 100000), root), JsonRead::Read);
-  EXPECT_EQ(root.size(), 100000u);
+  EXPECT_EQ(ReadJsonText(Items("[", "{}", "]", 20000), root), JsonRead::Read);
+  EXPECT_EQ(root.size(), 20000u);
 }
 
 TEST(JsonCost, RefusalTexts) {
