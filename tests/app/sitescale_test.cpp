@@ -67,7 +67,10 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   EXPECT_EQ(f.bound, kUnits);
   EXPECT_GT(f.answeredWhileFitting, 0) << "the panels were filled in one go";
   EXPECT_GE(f.routesMoved, 4) << "the route moves did not all come back";
-  const double bound = 2000.0 + 20.0 * idle;
+  // A freeze, not a figure: a panel filled in one go costs over 10 s of CPU here, and the
+  // split fill is checked above; a busy machine stretches the steps that stay whole (3.5 s
+  // seen beside twice the cores' count of busy loops), so the bound leaves room for that.
+  const double bound = 8000.0 + 20.0 * idle;
   for (double late : {f.scanLateMs, f.afterLateMs, f.chooseLateMs, f.routeLateMs})
     EXPECT_LT(late, bound) << "the window froze";
 }
