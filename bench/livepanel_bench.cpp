@@ -1,10 +1,10 @@
 // Loading a switcher panel template onto the canvas (CChildView::LoadSwitcherTemplate: read,
 // parse, build the panel project with its render objects, fit it to the device, show it in
 // emulation), side by side with `jq . >/dev/null` on a file of the same size, in two series:
-//  - scene build: synthetic templates of 128, 512, 2048 and 8192 elements (buttons with
-//    captions, name texts, graphics) for a device without ports, written without indentation
-//    so that the largest stays under the program's limit for a template (1.5 MiB); jq reads
-//    the template;
+//  - scene build: synthetic templates of 128, 256, 512, 1024 and 2048 elements (buttons with
+//    captions, name texts, graphics) for a device without ports, written without indentation;
+//    the largest is 1.1 MB, under the program's limit for a template (1.5 MiB), which 8192
+//    such elements (4.4 MB) are not; jq reads the template;
 //  - fitting: the program's own IP switcher template for an IP switcher of 8, 64, 256 and 1024
 //    inputs and as many outputs, fitted by the program's panel logic (on the real project), so
 //    that the fitting copies and fills the port lines; jq reads the fitted panel, saved. The
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   std::printf("scene build (load and show), %d alternating runs a size\n", runs);
   CSDevice unit;
   unit.m_nKind = 34;
-  for (const int count : {128, 512, 2048, 8192}) {
+  for (const int count : {128, 256, 512, 1024, 2048}) {
     const QString folder = dir.filePath(QStringLiteral("scene%1/").arg(count));
     QDir().mkpath(folder);
     const QString in = folder + "IP_Switcher.qcp";

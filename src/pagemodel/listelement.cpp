@@ -567,6 +567,12 @@ bool CListElement::InsertRow(std::unique_ptr<CElement>& row, int index) {
   if (m_pOwner->IsActive())
     added->Activate(m_pOwner->GetActivationContext());
   if (m_bRowLayoutHeld && !m_nCircle) {
+    const int at = index < 0 ? GetRowCount() - 1 : index;
+    const bool appended = at == GetRowCount() - 1;
+    if (!m_bRowLayoutPending)
+      m_nHeldFirstNewRow = appended ? at : 0;
+    else if (!appended)
+      m_nHeldFirstNewRow = 0;
     m_bRowLayoutPending = true;
     return true;
   }
@@ -580,6 +586,8 @@ void CListElement::ReleaseRowLayout() {
   if (!m_bRowLayoutPending)
     return;
   m_bRowLayoutPending = false;
+  if (LayoutAppendedRows(m_nHeldFirstNewRow))
+    return;
   LayoutRows();
   ApplyValue();
 }

@@ -138,6 +138,14 @@ public:
   void LayoutRows();
   // Origins and clips of rows and fixed elements, with scroll position, offset and wrap-around.
   void PlaceRows();
+  // The rows' origin PlaceRows gives (before wrap-around), with their clip and the fixed
+  // elements' origin.
+  PanelPoint RowPlacement(PanelRect& clip, PanelPoint& fixed) const;
+  // Lays out and places the rows from `from` on (appended while the layout was held) as a whole
+  // LayoutRows and ApplyValue would, when the rows before stand where those would leave them;
+  // false, changing nothing, when they may not. A fill of many rows a few at a time then costs
+  // its new rows only.
+  bool LayoutAppendedRows(int from);
   // Scrolls the current row, or the first visible row after it, to the start.
   void ApplyValue();
   void SetScrollPosition(int x, int y);
@@ -207,6 +215,7 @@ private:
   int m_bRefreshPending = 0;
   bool m_bRowLayoutHeld = false;
   bool m_bRowLayoutPending = false;
+  int m_nHeldFirstNewRow = 0;  // while held: the first row appended; 0 after any other insert
   uint16_t m_nFlags = 3;
   int m_bHasLink = 0;
   QString m_strLink;

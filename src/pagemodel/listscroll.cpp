@@ -52,16 +52,75 @@ void CListElement::LayoutRows() {
   }
 }
 
-void CListElement::PlaceRows() {
+PanelPoint CListElement::RowPlacement(PanelRect& clip, PanelPoint& fixed) const {
   const PanelRect r = m_pOwner->GetRect();
   const PanelPoint g = m_pOwner->GetOrigin();
-  m_rcClip = m_pOwner->GetClipRect().Intersect(r.Offset(g));
-  PanelPoint b = g + r.TopLeft();
-  for (auto& e : m_Fixed)
-    e->SetOrigin(b.x, b.y);
-  b = b + m_ptScroll;
+  clip = m_pOwner->GetClipRect().Intersect(r.Offset(g));
+  fixed = g + r.TopLeft();
+  PanelPoint b = fixed + m_ptScroll;
   if (m_nOffset != 0 && m_nAxis != 2)
     b = b + OnAxis(m_nOffset);
+  return b;
+}
+
+bool CListElement::LayoutAppendedRows(int from) {
+  const int count = GetRowCount();
+  const PanelPoint o = m_pOwner->GetRect().TopLeft();
+  if (from <= 0 || from >= count || m_nCircle || m_rcRowExtent.TopLeft() != o)
+    return false;
+  // Where ApplyValue would scroll to after a whole layout: a row before the new ones, at the
+  // scroll position the list has, or nowhere.
+  int scrollRow = -1;
+  if (m_nRuntimeValue >= 1 && m_nRuntimeValue <= count)
+    for (int i = m_nRuntimeValue - 1; i < count && scrollRow < 0; ++i)
+      if (IsRowVisible(i))
+        scrollRow = i;
+  PanelRect clip = m_rcClip;
+  PanelPoint fixed{}, at = o;
+  if (scrollRow >= 0) {
+    if (scrollRow >= from || PanelPoint{} - m_Rows[static_cast<size_t>(scrollRow)]->GetOriginOffset() != m_ptScroll)
+      return false;
+    at = RowPlacement(clip, fixed);
+    if (clip != m_rcClip || (!m_Fixed.empty() && m_Fixed.front()->GetOrigin() != fixed))
+      return false;
+  }
+  // The rows before stand where a whole layout would leave them.
+  for (const CElement* row : {m_Rows.front().get(), m_Rows[static_cast<size_t>(from - 1)].get()})
+    if (row->GetOrigin() != at || row->GetClipRect() != clip)
+      return false;
+  const CElement* last = m_Rows[static_cast<size_t>(from - 1)].get();
+  PanelPoint p = last->GetOriginOffset();
+  if (IsRowVisible(from - 1)) {
+    const PanelSize size = last->GetDesignSize();
+    if (m_nAxis == 0)
+      p.x = WrapAdd(p.x, size.width);
+    else if (m_nAxis == 1)
+      p.y = WrapAdd(p.y, size.height);
+  }
+  for (int i = from; i < count; ++i) {
+    CElement* row = m_Rows[static_cast<size_t>(i)].get();
+    row->SetOriginOffset(p.x, p.y);
+    const PanelSize size = row->GetDesignSize();
+    row->SetClipRect(clip);
+    row->SetOrigin(at.x, at.y);
+    if (!IsRowVisible(i))
+      continue;
+    if (m_nAxis == 0) {
+      p.x = WrapAdd(p.x, size.width);
+      m_rcRowExtent.right = WrapAdd(m_rcRowExtent.right, size.width);
+    } else if (m_nAxis == 1) {
+      p.y = WrapAdd(p.y, size.height);
+      m_rcRowExtent.bottom = WrapAdd(m_rcRowExtent.bottom, size.height);
+    }
+  }
+  return true;
+}
+
+void CListElement::PlaceRows() {
+  PanelPoint fixed{};
+  const PanelPoint b = RowPlacement(m_rcClip, fixed);
+  for (auto& e : m_Fixed)
+    e->SetOrigin(fixed.x, fixed.y);
   for (auto& row : m_Rows) {
     row->SetClipRect(m_rcClip);
     row->SetOrigin(b.x, b.y);

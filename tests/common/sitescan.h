@@ -157,15 +157,15 @@ public:
 
 // What a unit's MAC and group reads leave in its record, for every record whose reads are still
 // queued: at the scheduler's pace (a request every 300 ms) the reads of 2048 units take about
-// twenty minutes, which no bench waits for. The queued reads go; the groups reach the
-// switchers as the last group read would take them there.
+// twenty minutes, which no bench waits for. The queued reads go; the groups reach the scan's
+// switcher as the group reads would take them there.
 inline void TakeIdentities(SiteFrame& frame, int units) {
   CIPCommandEngine& engine = frame.IPEngine();
   QHash<QString, int> unitByAddress;
   for (int k = 0; k < units; ++k)
     unitByAddress.insert(Address(k), k);
-  auto take = [&](auto& table, int count) {
-    std::vector<int> read;
+  auto take = [&](auto& table, int count, bool receivers) {
+    std::vector<int> records;
     for (int i = 0; i < count && i < static_cast<int>(table.size()); ++i) {
       auto& record = table[static_cast<size_t>(i)];
       const int k = unitByAddress.value(FormatIPAddress(record.IPAddress), -1);
@@ -173,17 +173,15 @@ inline void TakeIdentities(SiteFrame& frame, int units) {
         continue;
       record.MACAddress = record.PendingMACAddress = MacText(k);
       record.GroupID = record.PendingGroupID = k + 1;
-      record.IdentityReads = 0;
       record.GroupRead = true;
-      read.push_back(i);
+      record.IdentityReads = 0;
+      records.push_back(i);
     }
-    return read;
+    frame.TakeReportedGroups(receivers, records);
   };
-  const std::vector<int> transmitters = take(engine.Transmitters, engine.TransmitterCount);
-  const std::vector<int> receivers = take(engine.Receivers, engine.ReceiverCount);
   engine.ResetRequestRing();
-  frame.TakeReportedGroups(false, transmitters);
-  frame.TakeReportedGroups(true, receivers);
+  take(engine.Transmitters, engine.TransmitterCount, false);
+  take(engine.Receivers, engine.ReceiverCount, true);
 }
 
 // One scan of a running site with the window shown and the panes shown or closed, then the

@@ -259,6 +259,52 @@ TEST(ListBody, RemovedRowIsHiddenReleasedAndHandedOver) {
   EXPECT_FALSE(list->InsertRow(none, 0));
 }
 
+// Rows appended a few at a time while the layout is held stand where rows appended one at a
+// time stand: scrolled to the current row, with no current row, and after an insert before the
+// end (which lays out every row again).
+TEST(ListBody, HeldAppendsLandWhereSingleAppendsDo) {
+  struct Case {
+    const char* name;
+    int value;
+    int insertAt;  // the last row of the second step goes here
+  } cases[] = {{"scrolled", 2, -1}, {"no current row", 0, -1}, {"inserted before the end", 2, 1}};
+  const std::vector<int> added{30, 70, 50, 90, 40};
+  for (const Case& c : cases) {
+    RecordingProject project;
+    auto single = MakeList(project, {100, 80, 120}, "hfield", 0, c.value);
+    auto held = MakeList(project, {100, 80, 120}, "hfield", 0, c.value);
+    for (auto* e : {single.get(), held.get()}) {
+      ListOf(*e)->GetRowAt(1)->SetRuntimeVisible(0.0);
+      ListOf(*e)->LayoutRows();
+      ListOf(*e)->ApplyValue();
+    }
+    auto donors = MakeList(project, added);
+    auto donors2 = MakeList(project, added);
+    auto append = [&](CListElement& list, CElement& from, int at) {
+      std::unique_ptr<CElement> row = ListOf(from)->RemoveRow(0);
+      ASSERT_TRUE(list.InsertRow(row, at));
+    };
+    for (size_t i = 0; i < added.size(); ++i)
+      append(*ListOf(*single), *donors, i == 3 ? c.insertAt : -1);
+    CListElement& list = *ListOf(*held);
+    for (const std::vector<int>& step : {std::vector<int>{-1, -1}, std::vector<int>{-1, c.insertAt}, {-1}}) {
+      list.HoldRowLayout();
+      for (int at : step)
+        append(list, *donors2, at);
+      list.ReleaseRowLayout();
+    }
+    CListElement& want = *ListOf(*single);
+    ASSERT_EQ(list.GetRowCount(), want.GetRowCount()) << c.name;
+    for (int i = 0; i < want.GetRowCount(); ++i) {
+      EXPECT_EQ(list.GetRowAt(i)->GetOriginOffset(), want.GetRowAt(i)->GetOriginOffset()) << c.name << " " << i;
+      EXPECT_EQ(list.GetRowAt(i)->GetOrigin(), want.GetRowAt(i)->GetOrigin()) << c.name << " " << i;
+      EXPECT_EQ(list.GetRowAt(i)->GetClipRect(), want.GetRowAt(i)->GetClipRect()) << c.name << " " << i;
+    }
+    EXPECT_EQ(list.GetRowLength(), want.GetRowLength()) << c.name;
+    EXPECT_EQ(list.GetScrollPosition(), want.GetScrollPosition()) << c.name;
+  }
+}
+
 TEST(ListBody, CloneCopyAndSubElementProperty) {
   RecordingProject project;
   auto e = bodytest::Load(&project, "list", R"({"value":2,"link":"M","lkey":"count","elements":[
