@@ -136,6 +136,7 @@ public:
   // --- layout and scrolling
   // Every row's position (its origin offset) and the total length of the visible rows.
   void LayoutRows();
+  void StackRows(int from, PanelPoint p, PanelPoint origin, const PanelRect& clip);
   // Origins and clips of rows and fixed elements, with scroll position, offset and wrap-around.
   void PlaceRows();
   // The rows' origin PlaceRows gives (before wrap-around), with their clip and the fixed

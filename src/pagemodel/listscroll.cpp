@@ -32,14 +32,19 @@ int CListElement::GetRowLength() const {
 
 void CListElement::LayoutRows() {
   const PanelPoint o = m_pOwner->GetRect().TopLeft();
-  PanelPoint p{};
   m_rcRowExtent = PanelRect{o.x, o.y, o.x, o.y};
-  for (int i = 0; i < GetRowCount(); ++i) {
+  StackRows(0, PanelPoint{}, o, m_rcClip);
+}
+
+// Rows from `from` on, each at offset `p` along the axis from the last, with the list's
+// extent growing as they go.
+void CListElement::StackRows(int from, PanelPoint p, PanelPoint origin, const PanelRect& clip) {
+  for (int i = from; i < GetRowCount(); ++i) {
     CElement* row = m_Rows[static_cast<size_t>(i)].get();
     row->SetOriginOffset(p.x, p.y);
     const PanelSize size = row->GetDesignSize();
-    row->SetClipRect(m_rcClip);
-    row->SetOrigin(o.x, o.y);
+    row->SetClipRect(clip);
+    row->SetOrigin(origin.x, origin.y);
     if (!IsRowVisible(i))
       continue;  // a hidden row sits where the next visible one starts
     if (m_nAxis == 0) {
@@ -97,22 +102,7 @@ bool CListElement::LayoutAppendedRows(int from) {
     else if (m_nAxis == 1)
       p.y = WrapAdd(p.y, size.height);
   }
-  for (int i = from; i < count; ++i) {
-    CElement* row = m_Rows[static_cast<size_t>(i)].get();
-    row->SetOriginOffset(p.x, p.y);
-    const PanelSize size = row->GetDesignSize();
-    row->SetClipRect(clip);
-    row->SetOrigin(at.x, at.y);
-    if (!IsRowVisible(i))
-      continue;
-    if (m_nAxis == 0) {
-      p.x = WrapAdd(p.x, size.width);
-      m_rcRowExtent.right = WrapAdd(m_rcRowExtent.right, size.width);
-    } else if (m_nAxis == 1) {
-      p.y = WrapAdd(p.y, size.height);
-      m_rcRowExtent.bottom = WrapAdd(m_rcRowExtent.bottom, size.height);
-    }
-  }
+  StackRows(from, p, at, clip);
   return true;
 }
 

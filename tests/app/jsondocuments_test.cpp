@@ -102,6 +102,8 @@ TEST_F(JsonDocuments, AnElementLibraryOfRealSizeLoadsAndSavesTheSameBytes) {
 // within the limits and reads back to the same bytes; a page of it loads and saves the same bytes
 // through the page model. (The library itself draws a preview of every page on load, a second
 // each under the sanitizers, so its own load is measured in bench/jsondoc.sh and not here.)
+// About 20 s on a busy machine: 8 MB of page text is written, parsed and compared under the
+// sanitizers; smaller libraries would not reach the sizes that the old limit refused.
 TEST(JsonPageRoundTrips, PageLibrariesOfEightAndThirtyTwoPagesReadBack) {
   for (int pages : {8, 32}) {
     SCOPED_TRACE(pages);

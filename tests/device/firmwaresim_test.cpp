@@ -1,6 +1,8 @@
 // Firmware downloads against the simulated bootloader, over a pty ("USB") and over loopback TCP
 // through the real controller link: the image arrives byte for byte, every fault ends in its
 // text with no success, and the device is read again once it is back in its application.
+// The entry takes 10-30 s: whole images go page by page through a real pty and a real TCP link
+// to the simulator under the sanitizers, and the link-away cases wait out the reconnect steps.
 #include "firmwarefakes.h"
 #include "common/testutil.h"
 

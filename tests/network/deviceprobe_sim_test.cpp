@@ -1,4 +1,7 @@
 // The probe against simulated NV540 units on their own loopback addresses, port 23.
+// A few seconds on a quiet machine; on a loaded one the probe's read windows grow with the
+// wake-up round trip measured first (up to the program's own, about 20 s for the entry), so a
+// late simulator is not taken for a silent unit.
 #include "common/probetimings.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
