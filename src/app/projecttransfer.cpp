@@ -4,13 +4,13 @@
 #include "platform/appglobals.h"
 #include "platform/childprocess.h"
 #include "platform/httphead.h"
+#include "platform/stagingfolder.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogcallconsole.h"
 #include "ui/serverdialogs.h"
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -66,15 +66,21 @@ void CProjectTransfer::UploadFile(const QString& first, const QString& second, c
 
 void CProjectTransfer::DownloadFile(const QString& fileId, const QString& output, const QString& user,
                                     const QString& password, const QString& projectName, Done done) {
-  // The answer's headers go to a folder of the run's own: they say whether the body's end could
-  // be known, and a file that may be cut is no success.
-  auto headers = std::make_shared<QTemporaryDir>();
-  const QString headerFile = headers->isValid() ? headers->filePath(QStringLiteral("headers")) : QString();
-  Run(qxms::DownloadRun(g_strAppFolder, qxms::ProjectServer().address, fileId, output, user, password, projectName, 0,
+  // The answer goes to a folder beside the output, with its head: it replaces the output only
+  // when it is a whole, plain 200 answer, so a refused one leaves the old file as it was.
+  auto staging = std::make_shared<qxms::CStagingFolder>(QFileInfo(output).absolutePath());
+  if (!staging->IsValid()) {
+    QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
+    return;
+  }
+  const QString staged = staging->Stage(output);
+  const QString headerFile = staging->Path() + QStringLiteral("/headers");
+  Run(qxms::DownloadRun(g_strAppFolder, qxms::ProjectServer().address, fileId, staged, user, password, projectName, 0,
                         headerFile),
-      [headers, headerFile, output, done = std::move(done)](bool ok) {
-        done(ok && !headerFile.isEmpty() &&
-             qxms::ReadHttpHead(headerFile).Unwhole(QFileInfo(output).size()).isEmpty());
+      [staging, staged, headerFile, done = std::move(done)](bool ok) {
+        const QFileInfo file(staged);
+        done(ok && file.isFile() &&
+             qxms::ReadHttpHead(headerFile).NotAFile(file.size()).isEmpty() && staging->MoveIn());
       });
 }
 

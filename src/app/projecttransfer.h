@@ -42,7 +42,8 @@ public:
   void UploadFile(const QString& first, const QString& second, const QString& third, const QString& fourth,
                   const QString& fifth, Done done);
   // curl fetching `fileId` of the server project into `output`; `done` gets false also when
-  // the answer did not say where its body ends (no length, no chunked framing) or fell short.
+  // the answer is no whole, plain 200 answer (another status, a content coding, no end that
+  // can be known, or short of it), and `output` is then left as it was.
   void DownloadFile(const QString& fileId, const QString& output, const QString& user, const QString& password,
                     const QString& projectName, Done done);
   // Starts the run; `finished` gets 0 when it ended with exit code 0 within `seconds`, 1 for a

@@ -9,7 +9,8 @@
 // Every entry point the transfers use, once: the members below and their lookups follow it.
 #define QXMS_CURL_ENTRY_POINTS(X)                                                                  \
   X(global_init) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_perform)        \
-  X(easy_getinfo) X(easy_strerror) X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+  X(easy_getinfo) X(easy_strerror) X(url) X(url_set) X(url_get) X(url_cleanup) X(free) X(slist_append)  \
+  X(slist_free_all)
 
 struct CurlApi {
 #define QXMS_CURL_MEMBER(name) decltype(&curl_##name) name;

@@ -89,6 +89,7 @@ QString CFirmwareWebCache::FailureCause(const QString& server, const QString& ad
   case CWebGrab::kNoAnswer:
     return QStringLiteral(": %1 did not answer within %2 s").arg(server).arg(m_connectSeconds);
   case CWebGrab::kCut: return QStringLiteral(": %1 was cut short (%2)").arg(address, error);
+  case CWebGrab::kRefused: return QStringLiteral(": %1 was refused: %2").arg(address, error);
   case CWebGrab::kTooLarge:
     return QStringLiteral(": %1 is larger than the %2 bytes a download takes").arg(address).arg(limit);
   default: break;

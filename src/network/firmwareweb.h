@@ -94,8 +94,8 @@ private:
   // Runs the transfer on a worker behind the host's wait dialog.
   Fetched Fetch(const QString& address, std::vector<uint8_t>& buffer, size_t limit);
   // What the failure line adds after "Download Unsuccessful" for a transfer that gave nothing:
-  // what ended it (the cancel, a stall, no answer, a cut or oversized body), the HTTP status, or
-  // the connection's own error text.
+  // what ended it (the cancel, a stall, no answer, a cut, refused or oversized body), the HTTP
+  // status, or the connection's own error text.
   QString FailureCause(const QString& server, const QString& address, const Fetched& fetched, size_t limit) const;
   // Why a downloaded video image is not taken ("" when it is): a page, or too small.
   static QString VideoImageProblem(const std::vector<uint8_t>& file, const QByteArray& contentType);

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr long kHttpOk = 200;
+
 struct Transfer {
   const CurlApi* api;
   std::vector<uint8_t>* buffer;
@@ -52,7 +54,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (t->headers.empty())
     CWebGrabSession::OnStatusCallback(CWebGrabSession::kReceived);
-  t->headers.append(data, size * count);
+  // Kept up to one byte past the most a head may have: enough for the head's reader to refuse it.
+  constexpr auto kKept = static_cast<size_t>(qxms::kMaxHeadBytes + 1);
+  t->headers.append(data, std::min(size * count, kKept - std::min(t->headers.size(), kKept)));
   return size * count;
 }
 
@@ -230,6 +234,15 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   const std::string agentText = agent.toStdString();
   const std::string proxy =
       m_bUseProxy ? m_strProxyHost.toStdString() + ":" + std::to_string(m_nProxyPort) : std::string();
+  // HTTP/1.1 and no content coding (curl then decodes none either): the head is read by one
+  // set of rules, and the body that arrives is the file itself.
+  struct HeaderList {
+    const CurlApi& c;
+    curl_slist* list;
+    ~HeaderList() { c.slist_free_all(list); }
+  } requestHeaders{c, c.slist_append(nullptr, "Accept-Encoding: identity")};
+  c.easy_setopt(curl, CURLOPT_HTTPHEADER, requestHeaders.list);
+  c.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   c.easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
@@ -293,14 +306,18 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
     buffer.clear();
     return 0;
   }
-  // A body that ends where the connection closed may be cut anywhere: taken only when the
-  // answer said where it ends. An error page is the caller's to judge, whatever its framing.
-  const QString unwhole = status >= 200 && status < 300 ? m_Head.Unwhole(static_cast<qint64>(buffer.size())) : QString();
-  if (!unwhole.isEmpty()) {
-    m_nResult = kCut;
-    m_strErrorText = unwhole;
-    buffer.clear();
-    return 0;
+  // A 200 answer is taken only when it is plain (a head read by the rules, no coding, no
+  // refused length) and whole: a body that ends where the connection closed may be cut
+  // anywhere. Any other answer is the caller's to judge by its status, whatever its framing.
+  if (status == kHttpOk) {
+    const QString unplain = m_Head.Unplain();
+    const QString unwhole = unplain.isEmpty() ? m_Head.Unwhole(static_cast<qint64>(buffer.size())) : QString();
+    if (!unplain.isEmpty() || !unwhole.isEmpty()) {
+      m_nResult = unplain.isEmpty() ? kCut : kRefused;
+      m_strErrorText = unplain.isEmpty() ? unwhole : unplain;
+      buffer.clear();
+      return 0;
+    }
   }
   return buffer.size();
 }

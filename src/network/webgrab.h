@@ -40,9 +40,11 @@ public:
   CWebGrab(const CWebGrab&) = delete;
   CWebGrab& operator=(const CWebGrab&) = delete;
 
-  // Reads the file into `buffer` (at most `limit` bytes): the number of bytes received, or 0
-  // on any failure, when the file does not fit, or when a successful answer's body may be cut
-  // (neither a length nor chunked framing, or a length not met). The status code is kept apart.
+  // Reads the file into `buffer` (at most `limit` bytes) over HTTP/1.1, asking for no content
+  // coding: the number of bytes received, or 0 on any failure, when the file does not fit, or
+  // when a 200 answer is not plain (a head that breaks the rules, a content coding, a refused
+  // length) or its body may be cut (neither a length nor chunked framing, or a length not met).
+  // An answer of another status is returned as it came; its status code is kept apart.
   size_t GetFile(const QString& address, std::vector<uint8_t>& buffer, size_t limit, const QString& agent);
 
   // The whole-transfer time-out in milliseconds; 0 (the default) sets none.
@@ -58,8 +60,9 @@ public:
   void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
   // How the last transfer that failed ended: no connection (or another failure), the server
   // sent too slowly, the cancel, no answer to the connect within kConnectTimeoutSeconds, the
-  // body cut short or with an end that cannot be known, a body above the limit.
-  enum Result { kDone = 0, kFailed, kTooSlow, kCancelled, kNoAnswer, kCut, kTooLarge };
+  // body cut short or with an end that cannot be known, a body above the limit, a 200 answer
+  // that is not plain (GetErrorText says what came).
+  enum Result { kDone = 0, kFailed, kTooSlow, kCancelled, kNoAnswer, kCut, kTooLarge, kRefused };
   Result GetResult() const { return m_nResult; }
   void SetProxy(const QString& host, uint16_t port, bool use) {
     m_strProxyHost = host;

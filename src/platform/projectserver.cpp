@@ -108,7 +108,11 @@ ToolRun DownloadRun(const QString& programFolder, const QString& address, const 
   ToolRun run;
   run.program = DownloadToolPath(programFolder);
   // -q first: no curlrc of the user's changes what is sent or how the server is checked.
-  run.arguments = {QStringLiteral("-q"), QStringLiteral("--config"), QStringLiteral("-"), QStringLiteral("--fail")};
+  // HTTP/1.1 and no content coding: the head is then read by one set of rules, and the body
+  // that arrives is the file itself.
+  run.arguments = {QStringLiteral("-q"),       QStringLiteral("--config"), QStringLiteral("-"),
+                   QStringLiteral("--fail"),   QStringLiteral("--http1.1"), QStringLiteral("--header"),
+                   QStringLiteral("Accept-Encoding: identity")};
   if (maxBytes > 0) {
     // curl checks only an announced length; the file size limit stops an answer without one.
     run.arguments << QStringLiteral("--max-filesize") << QString::number(maxBytes);

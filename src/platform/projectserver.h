@@ -64,8 +64,9 @@ ToolRun UploadRun(const QString& programFolder, const QString& address, const QS
                   const QString& user, const QString& password, const QString& serverProject,
                   const QString& extra);
 // curl with the four form fields UserName, Password, ProjectName and FileID in a config on
-// stdin, writing the answer's body to `output`. An HTTP error status fails the run and leaves
-// `output` alone. With `maxBytes` above 0 a larger answer fails the run (refused up front when
+// stdin, over HTTP/1.1 asking for no content coding, writing the answer's body to `output`. An
+// HTTP error status (400 and above) fails the run and leaves `output` alone; any other status
+// other than 200 still writes the body, which the caller refuses by the head. With `maxBytes` above 0 a larger answer fails the run (refused up front when
 // its length is announced, cut at the limit when not); with `headerFile` the answer's headers
 // go there, so that the caller can tell "not found" from other failures.
 ToolRun DownloadRun(const QString& programFolder, const QString& address, const QString& fileId,

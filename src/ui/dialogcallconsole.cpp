@@ -249,6 +249,18 @@ bool CDialogCallConsole::SkipMissingFile() {
   return true;
 }
 
+QString CDialogCallConsole::AnswerProblem(const Download& d) const {
+  const qxms::HttpAnswerHead head = qxms::ReadHttpHead(d.headerFile);
+  const QString unplain = head.Unplain();
+  if (!unplain.isEmpty())
+    return unplain;
+  // An answer that ended where the connection closed may be cut anywhere, even where the
+  // content looks whole (between two image-pack entries).
+  const QFileInfo staged(m_pStaging->StagedPath(d.destination));
+  const QString unwhole = head.Unwhole(staged.isFile() ? staged.size() : 0);
+  return unwhole.isEmpty() ? unwhole : QStringLiteral("it may be cut short: %1").arg(unwhole);
+}
+
 void CDialogCallConsole::DownloadFailed(const QString& fileId, const QString& why) {
   ConsoleLine(QStringLiteral("The download of \"%1\" failed: %2. The local project is left as it was.").arg(fileId, why));
 }
@@ -286,11 +298,6 @@ QString CDialogCallConsole::FileProblem(const FileCheck& check, const std::atomi
     return QStringLiteral("nothing arrived");
   if (info.size() > check.limit)
     return QStringLiteral("it is larger than %1 bytes").arg(check.limit);
-  // An answer that ended where the connection closed may be cut anywhere, even where the
-  // content looks whole (between two image-pack entries).
-  const QString unwhole = qxms::ReadHttpHead(check.headerFile).Unwhole(info.size());
-  if (!unwhole.isEmpty())
-    return QStringLiteral("it may be cut short: %1").arg(unwhole);
   if (IsPanelFile(check.fileId))
     return JsonProblem(check.path);
   QByteArray bytes;
@@ -318,7 +325,7 @@ void CDialogCallConsole::FinishDownload() {
   for (const Download& d : m_arrDownloads) {
     const QString staged = m_pStaging->StagedPath(d.destination);
     if (!staged.isEmpty())  // else skipped: not on the server
-      checks.push_back({d.fileId, staged, d.headerFile, DownloadLimit(d.fileId)});
+      checks.push_back({d.fileId, staged, DownloadLimit(d.fileId)});
   }
   ConsoleLine(QStringLiteral("Checking the downloaded files..."));
   // Parsing and decoding take seconds for a large project: a worker does it while the window
@@ -451,14 +458,29 @@ bool CDialogCallConsole::OnInitDialog() {
 }
 
 void CDialogCallConsole::RunNext(bool previousSucceeded) {
-  if (!previousSucceeded && SkipMissingFile())
+  const Download* last = !m_bUpload && m_nNextCommand > 0 && m_nNextCommand <= static_cast<int>(m_arrDownloads.size())
+                             ? &m_arrDownloads[static_cast<size_t>(m_nNextCommand - 1)]
+                             : nullptr;
+  if (!previousSucceeded && SkipMissingFile()) {
     previousSucceeded = true;
+  } else if (previousSucceeded && last && !m_bCancelled) {
+    // The tool ends well on any status below 400: only a whole, plain 200 answer is a file.
+    const QString refused = AnswerProblem(*last);
+    if (!refused.isEmpty()) {
+      DownloadFailed(last->fileId, refused);
+      OnTransferFailed();
+      return;
+    }
+  }
   if (m_arrCommands.empty() || !previousSucceeded || m_bCancelled) {
-    if (!m_bUpload && m_bCancelled)
+    if (!m_bUpload && m_bCancelled) {
       ConsoleLine(QString::fromLatin1(kCancelledLine));
-    else if (!m_bUpload && m_nNextCommand > 0 && m_nNextCommand <= static_cast<int>(m_arrDownloads.size()))
-      DownloadFailed(m_arrDownloads[static_cast<size_t>(m_nNextCommand - 1)].fileId,
-                     QStringLiteral("the transfer stopped short or was refused"));
+    } else if (last) {
+      // The status or the head when one came (curl fails at 400 and above), else curl's line says why.
+      const qxms::HttpAnswerHead head = qxms::ReadHttpHead(last->headerFile);
+      const QString said = head.status != 0 || !head.fault.isEmpty() ? head.Unplain() : QString();
+      DownloadFailed(last->fileId, said.isEmpty() ? QStringLiteral("the transfer stopped short or was refused") : said);
+    }
     OnTransferFailed();
     return;
   }

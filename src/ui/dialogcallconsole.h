@@ -5,9 +5,10 @@
 // failed or the user cancelled.
 //
 // A download fetches every file into a temporary folder beside the project and moves them in
-// only when all arrived whole: each within its size limit with an answer that said where it
-// ends, the panel files and the library parsing as JSON, the image pack's pictures decoding,
-// an enciphered file deciphering. The check runs on a worker thread. A transfer that fails
+// only when all arrived whole: each a final 200 answer without a content coding that said where
+// it ends and met that end (checked as each run ends), within its size limit, the panel files
+// and the library parsing as JSON, the image pack's pictures decoding, an enciphered file
+// deciphering. The content check runs on a worker thread. A transfer that fails
 // half-way leaves the local project as it was, and the console names the file that failed. A
 // file the server does not hold (other than the project file) is skipped and its local copy
 // kept: a controller that was never uploaded is no reason to refuse the rest.
@@ -166,13 +167,13 @@ private:
   // Why a fetched file that claims JSON is not taken: "" when it parses (into `root`).
   static QString ReadProjectJson(const QString& path, Json::Value& root);
   static QString JsonProblem(const QString& path);
-  // One fetched file to check: its id, staged path, the answer's header file and size limit.
+  // One fetched file to check: its id, staged path and size limit.
   struct FileCheck {
-    QString fileId, path, headerFile;
+    QString fileId, path;
     qint64 limit;
   };
-  // Why a fetched file is not taken: "" when it is within its limit, its answer said where it
-  // ends and that end was met, and, where its kind is known, its content is whole (the panel
+  // Why a fetched file is not taken: "" when it is within its limit and, where its kind is
+  // known, its content is whole (the panel
   // files and the library parse as JSON, the image pack's entries fill it and their pictures
   // decode, an enciphered file deciphers). Runs on the checking worker.
   static QString FileProblem(const FileCheck& check, const std::atomic<bool>& stop);
@@ -185,6 +186,8 @@ private:
   struct Download {
     QString fileId, destination, headerFile;
   };
+  // Why the answer a download run got is no file ("" when it is one): a whole, plain 200 answer.
+  QString AnswerProblem(const Download& d) const;
   std::unique_ptr<qxms::CStagingFolder> m_pStaging;
   std::vector<Download> m_arrDownloads;
   std::thread m_checker;  // the final check of the fetched files

@@ -37,6 +37,12 @@ QByteArray ReadFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
 QString SystemProgram(const char* name) {
   const QString system = QStandardPaths::findExecutable(QString::fromLatin1(name), {QStringLiteral("/usr/bin")});
   return system.isEmpty() ? QStandardPaths::findExecutable(QString::fromLatin1(name)) : system;
@@ -115,10 +121,12 @@ TEST_F(TransferTest, SingleFileArgumentVectorsAndExitCodes) {
   EXPECT_EQ(FakeTool::Stdin(Tool("upl"), 1), "secret\n");
   // The answer's head goes to a file of the run's own.
   const QStringList argv = FakeTool::Argv(Tool("curl"), 1);
-  ASSERT_EQ(argv.size(), 9);
-  EXPECT_TRUE(argv[5].endsWith("/headers")) << argv[5].toStdString();
-  EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "-D", argv[5], "-o", "/tmp/out x",
-                               "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}));
+  // HTTP/1.1 without content coding; the answer and its head go to a folder beside the output.
+  ASSERT_EQ(argv.size(), 12);
+  EXPECT_TRUE(argv[8].startsWith("/tmp/.download-") && argv[8].endsWith("/headers")) << argv[8].toStdString();
+  EXPECT_TRUE(argv[10].startsWith("/tmp/.download-") && argv[10].endsWith("out x")) << argv[10].toStdString();
+  EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "--http1.1", "--header", "Accept-Encoding: identity",
+                               "-D", argv[8], "-o", argv[10], "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}));
   EXPECT_EQ(FakeTool::Stdin(Tool("curl"), 1),
             "form-string = \"UserName=user\"\nform-string = \"Password=\"\n"
             "form-string = \"ProjectName=Hall\"\nform-string = \"FileID=_prj.qcp\"\n");
@@ -201,6 +209,48 @@ TEST_F(TransferTest, AnAnswerWithoutALengthIsNoSuccess) {
   ASSERT_TRUE(Wait([&] { return finished; }));
   EXPECT_FALSE(result);
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// Only a whole, plain 200 answer is a file: curl ends well on a redirect, a part or a gzipped
+// body, and the output then stays as it was.
+TEST_F(TransferTest, OnlyAWholePlain200AnswerReplacesTheOutput) {
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath("Hall"));
+  const QString served = root.filePath("Hall/_prj.drv");
+  WriteBytes(served, QByteArray(3000, 'd'));
+  FileServer server;
+  ASSERT_TRUE(server.Start(m_dir.filePath("record.jsonl"), {"--root", root.path(), "--raw-answers"}));
+  qxms::SetProjectServer({"http://127.0.0.1:" + QString::number(server.port), {}, {}});
+  const QByteArray page = "<html><body>Moved</body></html>\n";
+  const struct {
+    const char* name;
+    QByteArray answer;  // "" for the file as it is
+    bool taken;
+  } cases[] = {
+      {"redirect", "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: " + QByteArray::number(page.size()) +
+                       "\r\n\r\n" + page, false},
+      {"part", "HTTP/1.1 206 Partial Content\r\nContent-Length: 1500\r\n\r\n" + QByteArray(1500, 'd'), false},
+      {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3000\r\n\r\n" + QByteArray(3000, 'd'),
+       false},
+      {"whole", "", true},
+  };
+  const QString output = Folder() + "Hall_prj.drv";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(output, "old");
+    QFile::remove(served + ".raw");
+    if (!c.answer.isEmpty())
+      WriteBytes(served + ".raw", c.answer);
+    bool result = !c.taken, finished = false;
+    m_transfer.DownloadFile("_prj.drv", output, kUser, kPassword, "Hall", [&](bool ok) {
+      result = ok;
+      finished = true;
+    });
+    ASSERT_TRUE(Wait([&] { return finished; }));
+    EXPECT_EQ(result, c.taken);
+    EXPECT_EQ(ReadFile(output), c.taken ? QByteArray(3000, 'd') : QByteArray("old"));
+    EXPECT_EQ(QDir(Folder()).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+  }
 }
 
 TEST_F(TransferTest, ASelfSignedHttpsServerIsRefused) {

@@ -190,16 +190,39 @@ namespace {
 
 // A web server whose answer to every GET the file "mode" in its folder chooses: a video image of
 // 400,000 bytes whole (with a length, chunked), cut half-way (with a length, chunked, with
-// neither: the connection just closes), or an HTML page, a page sent as a binary type, a stub.
+// neither: the connection just closes), or an HTML page, a page sent as a binary type, a stub;
+// or, sent byte for byte, the image gzipped, half of it as a part, a redirect elsewhere, two
+// lengths, a list of lengths, a head over 64 KiB and one whose interim answer passes 64 KiB.
+// A request that does not ask for HTTP/1.1 without content coding gets 400.
 const char* kAnswerScript = R"(
-import http.server, os, socket, sys
+import gzip, http.server, os, socket, sys
 folder = sys.argv[1]
 image = bytes((i * 7 + 3) % 251 for i in range(400000))
 page = b'<!DOCTYPE html><html><body>Not here, sorry.</body></html>\n'
+packed = gzip.compress(image)
+pad = b''.join(b'X-Pad-%d: %s\r\n' % (i, b'p' * 100) for i in range(700))
+raw = {
+    'gzip': b'HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n' % len(packed) + packed,
+    'part': b'HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-199999/400000\r\n'
+            b'Content-Length: 200000\r\n\r\n' + image[:200000],
+    'redirect': b'HTTP/1.1 302 Found\r\nLocation: http://127.0.0.9:1/x.bin\r\nContent-Length: %d\r\n\r\n' % len(page)
+                + page,
+    'two-lengths': b'HTTP/1.1 200 OK\r\nContent-Length: 400000\r\nContent-Length: 200000\r\n\r\n' + image,
+    'length-list': b'HTTP/1.1 200 OK\r\nContent-Length: 400000, 400000\r\n\r\n' + image,
+    'long-head': b'HTTP/1.1 200 OK\r\n' + pad + b'Content-Length: 400000\r\n\r\n' + image,
+    'long-interim': b'HTTP/1.1 103 Early Hints\r\n' + pad + b'\r\nHTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n'
+                    + image,
+}
 class H(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
     def do_GET(self):
         mode = open(os.path.join(folder, 'mode')).read().strip()
+        if self.request_version != 'HTTP/1.1' or self.headers.get('Accept-Encoding') != 'identity':
+            self.send_response(400); self.send_header('Content-Length', '0'); self.end_headers(); return
+        if mode in raw:
+            self.wfile.write(raw[mode]); self.wfile.flush()
+            self.close_connection = True
+            return
         kind, body = 'application/octet-stream', image
         if mode in ('page', 'page-as-binary'):
             body = page
@@ -242,7 +265,8 @@ struct VideoAnswer {
 }  // namespace
 
 // Only a whole image is taken: a body cut short (whatever its framing), one whose end cannot be
-// known, a page and a stub leave the record without image, each line saying why.
+// known, a page, a stub, and any answer but a plain 200 leave the record without image, each line
+// saying why.
 TEST(FirmwareWebVideo, OnlyAWholeImageIsTaken) {
   QTemporaryDir folder;
   HttpServer server({}, {"-u", "-c", kAnswerScript, folder.path()});
@@ -258,6 +282,18 @@ TEST(FirmwareWebVideo, OnlyAWholeImageIsTaken) {
       {"page", "Video Firmware file was not found: %1 is a page (text/html), not a video image"},
       {"page-as-binary", "Video Firmware file was not found: %1 is a page (HTML markup), not a video image"},
       {"stub", "Video Firmware file was not found: %1 holds 1000 bytes, fewer than any video image (65536)"},
+      // Only a plain, whole 200 answer is a file; a refusal names what came.
+      {"gzip", "Video Firmware Download Unsuccessful: %1 was refused: the answer came encoded (Content-Encoding: gzip), "
+               "and no coding was asked for"},
+      {"part", "Video Firmware file was not found: the server answered HTTP 206 for %1"},
+      {"redirect", "Video Firmware file was not found: the server answered HTTP 302 for %1"},
+      {"two-lengths", "Video Firmware Download Unsuccessful: %1 was refused: the answer announced two different lengths "
+                      "(Content-Length: 400000 and 200000)"},
+      {"length-list", "Video Firmware Download Unsuccessful: %1 was refused: the answer announced its length as a list "
+                      "(Content-Length: 400000, 400000)"},
+      {"long-head", "Video Firmware Download Unsuccessful: %1 was refused: the answer's head is larger than 65536 bytes"},
+      {"long-interim",
+       "Video Firmware Download Unsuccessful: %1 was refused: the answer's head is larger than 65536 bytes"},
   };
   for (const VideoAnswer& a : answers) {
     SCOPED_TRACE(a.mode);

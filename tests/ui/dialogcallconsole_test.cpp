@@ -251,17 +251,19 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
   QString staging;
   for (int i = 0; i < 7; ++i) {
     const QStringList argv = FakeTool::Argv(Curl(), i + 1);
-    ASSERT_EQ(argv.size(), 11) << i;
+    ASSERT_EQ(argv.size(), 14) << i;
     // Every file is fetched into one staging folder beside the project.
-    const QFileInfo staged(argv[9]);
+    const QFileInfo staged(argv[12]);
     if (staging.isEmpty())
       staging = staged.absolutePath();
     EXPECT_EQ(staged.absolutePath(), staging) << i;
     EXPECT_TRUE(staged.fileName().endsWith(QFileInfo(expected[i].second).fileName())) << i;
     // Each within what its reader takes: the panel files as JSON documents, the rest as binary files.
     const qint64 limit = expected[i].first.endsWith(".qcp") ? qxms::kMaxDocumentFileBytes : qxms::kMaxBinaryFileBytes;
-    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "--max-filesize", QString::number(limit), "-D",
-                                 argv[9] + ".headers", "-o", argv[9], "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
+    // Over HTTP/1.1 without content coding: the body is the file as it is.
+    EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "--http1.1", "--header", "Accept-Encoding: identity",
+                                 "--max-filesize", QString::number(limit), "-D", argv[12] + ".headers", "-o", argv[12],
+                                 "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
         << i;
     EXPECT_EQ(FakeTool::Stdin(Curl(), i + 1), "form-string = \"UserName=bob\"\nform-string = \"Password=pw\"\n"
                                               "form-string = \"ProjectName=Hall\"\nform-string = \"FileID=" +
@@ -375,9 +377,12 @@ TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
 // that name in its folder; "<id>.cut" beside it makes it drop the connection half-way through a
 // body whose length it announced, "<id>.open" half-way through one without a length (so that
 // the answer looks whole to curl), "<id>.nolen" send it whole without a length, "<id>.chunked"
-// send it whole in chunks; a missing file gets 404.
+// send it whole in chunks; "<id>.raw" is sent instead, byte for byte, as the whole answer (head
+// and body), with "@gzip@" in it replaced by the file gzipped and "@length@" by that one's
+// length; a missing file gets 404. A request that does not ask for HTTP/1.1 without content
+// coding gets 400.
 constexpr char kProjectServerScript[] = R"(
-import http.server, os, re, socket, sys
+import gzip, http.server, os, re, socket, sys
 root = sys.argv[1]
 class H(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
@@ -386,9 +391,17 @@ class H(http.server.BaseHTTPRequestHandler):
         m = re.search(rb'name="FileID"\r\n\r\n(.*?)\r\n', body)
         name = m.group(1).decode('latin-1') if m else ''
         path = os.path.join(root, name)
+        if self.request_version != 'HTTP/1.1' or self.headers.get('Accept-Encoding') != 'identity':
+            self.send_response(400); self.send_header('Content-Length', '0'); self.end_headers(); return
         if not name or '/' in name or not os.path.isfile(path):
             self.send_response(404); self.send_header('Content-Length', '0'); self.end_headers(); return
         data = open(path, 'rb').read()
+        if os.path.exists(path + '.raw'):
+            packed = gzip.compress(data)
+            answer = open(path + '.raw', 'rb').read().replace(b'@gzip@', packed)
+            self.wfile.write(answer.replace(b'@length@', b'%d' % len(packed))); self.wfile.flush()
+            self.close_connection = True
+            return
         cut, open_end = os.path.exists(path + '.cut'), os.path.exists(path + '.open')
         chunked = os.path.exists(path + '.chunked')
         self.send_response(200)
@@ -485,7 +498,7 @@ protected:
   void Reset() {
     for (size_t i = 0; i < m_served.size(); ++i) {
       WriteFile(m_server + m_served[i].first, m_served[i].second);
-      for (const char* mark : {".cut", ".open", ".nolen", ".chunked"})
+      for (const char* mark : {".cut", ".open", ".nolen", ".chunked", ".raw"})
         QFile::remove(m_server + m_served[i].first + mark);
       WriteFile(m_local[i], Old(i));
     }
@@ -497,11 +510,11 @@ protected:
         return false;
     return true;
   }
-  // Runs a download; the console's text.
-  QString Download(int expected) {
+  // Runs a download with every file's (and header file's) limit; the console's text.
+  QString Download(int expected, qint64 limit = kLimit) {
     CDialogCallConsole dlg;
     Prepare(dlg, false);
-    dlg.m_nMaxFileBytes = kLimit;
+    dlg.m_nMaxFileBytes = limit;
     EXPECT_EQ(RunModal(dlg, [] {}), expected) << Text(dlg).toStdString();
     EXPECT_EQ(QDir(Folder()).entryList({".download-*"}, QDir::AllEntries | QDir::Hidden), QStringList())
         << "the staging folder goes";
@@ -561,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledFile{"K2.qcp", ".cut", false, "\"K2.qcp\" failed"},
         // Without one the answer's end cannot be known, however whole the content looks: the image
         // pack is cut between its two entries.
-        SpoiledFile{"_prj.qcp", ".open", false, "\"_prj.qcp\" failed: it is not whole JSON"},
+        SpoiledFile{"_prj.qcp", ".open", false, kEndUnknown},
         SpoiledFile{"Hall.qsp", ".open", false, kEndUnknown}, SpoiledFile{"_prj.lib", ".open", false, kEndUnknown},
         SpoiledFile{"_prj.png", ".open", false, kEndUnknown}, SpoiledFile{"_prj.drv", ".open", false, kEndUnknown},
         SpoiledFile{"K1.qcp", ".open", false, kEndUnknown}, SpoiledFile{"_prj.drv", ".nolen", false, kEndUnknown},
@@ -569,6 +582,76 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledFile{"_prj.png", "", true, "\"_prj.png\" failed"},
         SpoiledFile{"_prj.png", ".nolen", true, "\"_prj.png\" failed"},
         SpoiledFile{"K1.qcp", ".nolen", true, "\"K1.qcp\" failed"}));
+
+// Only a whole, plain 200 answer is a file: curl ends well on any status below 400 and keeps a
+// coded body as it came, so the answer's head decides. Each refusal names what came, leaves the
+// local project as it was, and fetches nothing more. One case per test: each runs real curl for
+// the download up to the refused file (up to six transfers, a few seconds on a loaded machine).
+struct RefusedAnswer {
+  const char* file;    // the file the server answers so
+  const char* answer;  // the answer's kind, see Answer
+  const char* said;    // what the console says about it
+};
+
+// The whole answer, head and body, byte for byte ("@gzip@" and "@length@" the server fills in).
+QByteArray Answer(const QByteArray& kind) {
+  const QByteArray page = "<html><head><title>Moved</title></head><body><a href=\"/elsewhere\">here</a></body></html>\n";
+  const QByteArray moved = "\r\nLocation: /elsewhere\r\nContent-Type: text/html\r\nContent-Length: " +
+                           QByteArray::number(page.size()) + "\r\n\r\n" + page;
+  if (kind == "302" || kind == "301")
+    return "HTTP/1.1 " + kind + " Moved" + moved;
+  if (kind == "206")
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1499/3000\r\nContent-Length: 1500\r\n\r\n" +
+           QByteArray(1500, 'd');
+  if (kind == "gzip")
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: @length@\r\n\r\n@gzip@";
+  if (kind == "two lengths")
+    return "HTTP/1.1 200 OK\r\nContent-Length: 3009\r\nContent-Length: 3010\r\n\r\n{\"k1\": \"" + QByteArray(3000, '1') +
+           "\"}";
+  if (kind == "length list")
+    return "HTTP/1.1 200 OK\r\nContent-Length: 3000, 3000\r\n\r\n" + QByteArray(3000, 'd');
+  if (kind == "long head") {
+    // An interim answer that passes 64 KiB before the final one.
+    QByteArray head = "HTTP/1.1 103 Early Hints\r\n";
+    for (int i = 0; head.size() <= 64 * 1024; ++i)
+      head += "Link: </p" + QByteArray::number(i) + ".css>; rel=preload; " + QByteArray(80, 'x') + "\r\n";
+    return head + "\r\nHTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + QByteArray(3000, 'n');
+  }
+  // curl ignores a name with a blank before its colon: the body ends where the connection does.
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding :chunked\r\n\r\n" + QByteArray(1500, 'q');
+}
+
+class RealDownloadRefused : public RealDownload, public ::testing::WithParamInterface<RefusedAnswer> {};
+
+TEST_P(RealDownloadRefused, NamesWhatCameAndLeavesTheLocalProjectAsItWas) {
+  ASSERT_FALSE(m_process->address.isEmpty());
+  const RefusedAnswer& c = GetParam();
+  Reset();
+  const QByteArray answer = Answer(c.answer);
+  WriteFile(m_server + c.file + ".raw", answer);
+  const QString text = Download(qxms::IDCANCEL, 4 * kLimit + answer.size());  // room for the long head
+  EXPECT_TRUE(text.contains(QString::fromLatin1(c.said))) << text.toStdString();
+  EXPECT_TRUE(text.contains("The local project is left as it was.")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Checking the downloaded files")) << "the download ends at the refused file";
+  EXPECT_TRUE(LocalUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RealDownloadRefused,
+    ::testing::Values(
+        RefusedAnswer{"Hall.qsp", "302", "\"Hall.qsp\" failed: the server answered HTTP 302, not 200."},
+        RefusedAnswer{"_prj.qcp", "301", "\"_prj.qcp\" failed: the server answered HTTP 301, not 200."},
+        RefusedAnswer{"_prj.drv", "206", "\"_prj.drv\" failed: the server answered HTTP 206, not 200."},
+        RefusedAnswer{"_prj.lib", "gzip",
+                      "\"_prj.lib\" failed: the answer came encoded (Content-Encoding: gzip), and no coding was asked for."},
+        RefusedAnswer{"K1.qcp", "two lengths",
+                      "\"K1.qcp\" failed: the answer announced two different lengths (Content-Length: 3009 and 3010)."},
+        RefusedAnswer{"_prj.drv", "length list",
+                      "\"_prj.drv\" failed: the answer announced its length as a list (Content-Length: 3000, 3000)."},
+        RefusedAnswer{"_prj.png", "long head", "\"_prj.png\" failed: the answer's head is larger than 65536 bytes."},
+        RefusedAnswer{"Hall.qsp", "blank before the colon",
+                      "\"Hall.qsp\" failed: the answer's head has a line that is not a header field "
+                      "(\"Transfer-Encoding :chunked\")."}));
 
 TEST_F(RealDownload, AllWholeEveryFileIsReplaced) {
   ASSERT_FALSE(m_process->address.isEmpty());

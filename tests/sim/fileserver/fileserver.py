@@ -7,6 +7,8 @@ and records every request it received, one JSON object a line.
     fileserver.py --root DIR --user U --password P [--record FILE] [--port N]
                   [--cert PEM --key PEM]      (https with that certificate)
                   [--no-length]               (files without a length: the close ends them)
+                  [--raw-answers]             (a file "<FileID>.raw" beside the file is sent
+                                               instead, byte for byte, as the whole answer)
 
 It binds 127.0.0.1 only and prints "port N" once it listens."""
 import argparse
@@ -81,6 +83,11 @@ class Handler(BaseHTTPRequestHandler):
         if not (plain_name(project) and plain_name(file_id)) or not os.path.isfile(path):
             self.answer(404, b"Error: no such file\n")
             return
+        if self.server.raw_answers and os.path.isfile(path + ".raw"):
+            with open(path + ".raw", "rb") as f:
+                self.wfile.write(f.read())
+            self.close_connection = True
+            return
         with open(path, "rb") as f:
             body = f.read()
         if not self.server.no_length:
@@ -103,11 +110,13 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--no-length", action="store_true")
+    parser.add_argument("--raw-answers", action="store_true")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.root, server.user, server.password, server.record = args.root, args.user, args.password, args.record
     server.no_length = args.no_length
+    server.raw_answers = args.raw_answers
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
