@@ -600,6 +600,8 @@ QByteArray Answer(const QByteArray& kind) {
                            QByteArray::number(page.size()) + "\r\n\r\n" + page;
   if (kind == "302" || kind == "301")
     return "HTTP/1.1 " + kind + " Moved" + moved;
+  if (kind == "500")
+    return "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 6\r\n\r\nbroken";
   if (kind == "206")
     return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1499/3000\r\nContent-Length: 1500\r\n\r\n" +
            QByteArray(1500, 'd');
@@ -642,6 +644,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedAnswer{"Hall.qsp", "302", "\"Hall.qsp\" failed: the server answered HTTP 302, not 200."},
         RefusedAnswer{"_prj.qcp", "301", "\"_prj.qcp\" failed: the server answered HTTP 301, not 200."},
         RefusedAnswer{"_prj.drv", "206", "\"_prj.drv\" failed: the server answered HTTP 206, not 200."},
+        // curl fails at 400 and above: the status is still named.
+        RefusedAnswer{"_prj.png", "500", "\"_prj.png\" failed: the server answered HTTP 500, not 200."},
         RefusedAnswer{"_prj.lib", "gzip",
                       "\"_prj.lib\" failed: the answer came encoded (Content-Encoding: gzip), and no coding was asked for."},
         RefusedAnswer{"K1.qcp", "two lengths",
