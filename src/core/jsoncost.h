@@ -9,12 +9,12 @@
 #include <string_view>
 
 struct JsonCost {
-  uint64_t values = 0;      // every value: scalars, strings, objects and arrays
-  uint64_t containers = 0;  // objects and arrays among them
-  uint64_t keys = 0;        // object members
-  uint64_t stringBytes = 0; // what the buffers of the strings, values and keys, take
-  unsigned depth = 0;       // deepest nesting of objects and arrays
-  bool cut = false;         // counting stopped at a limit: the counts are at least these
+  uint64_t values = 0;       // every value: scalars, strings, objects and arrays
+  uint64_t containers = 0;   // objects and arrays among them
+  uint64_t keys = 0;         // object members
+  uint64_t stringBytes = 0;  // what the buffers of the strings, values and keys, take
+  unsigned depth = 0;        // deepest nesting of objects and arrays
+  bool cut = false;          // counting stopped at a limit: the counts are at least these
 
   // Bytes the parse and what the program builds from it take at most, estimated from the counts.
   uint64_t Bytes() const;
