@@ -3,18 +3,30 @@
 #include "platform/filereader.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 // What one value costs once read (64-bit, glibc): JsonCpp keeps every member and array item in a
-// map node of 96 bytes, and copies a key into an allocation of its own; an object or an array
-// adds its own map, and an object may become an element of the page model (a bare element is
-// 352 bytes, a body up to 424 more, with its names and its place in its parent's list): the
-// costliest input, a list's rows of {} each, builds about 1 KB per row.
+// map node of 96 bytes, and an object or an array adds its own map; an object may become an
+// element of the page model (a bare element is 352 bytes, a body up to 424 more, with its names
+// and its place in its parent's list): the costliest input, a list's rows of {} each, builds
+// about 1 KB per row.
 constexpr uint64_t kValueBytes = 96;
 constexpr uint64_t kContainerBytes = 1024;
-constexpr uint64_t kKeyBytes = 32;
+// Every string, a value or a key, even an empty one, gets a buffer of its own from malloc: its
+// bytes and a NUL, and for a value 4 bytes of length before them.
+constexpr uint64_t kStringValueExtra = 5;
+constexpr uint64_t kKeyExtra = 1;
+// What malloc takes for a block of n bytes: a chunk of n and 8 bytes rounded up to 16, 32 at
+// least; a block from 128 KiB up is mapped whole pages of its own, with 16 bytes of header.
+constexpr uint64_t kMmapBytes = uint64_t{128} << 10;
+uint64_t MallocBytes(uint64_t n) {
+  if (n >= kMmapBytes)
+    return (n + 16 + 4095) & ~uint64_t{4095};
+  return std::max<uint64_t>(32, (n + 8 + 15) & ~uint64_t{15});
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -37,7 +49,7 @@ QString Number(uint64_t n) { return QLocale::c().toString(static_cast<qulonglong
 
 }  // namespace
 
-uint64_t JsonCost::Bytes() const { return values * kValueBytes + containers * kContainerBytes + keys * kKeyBytes; }
+uint64_t JsonCost::Bytes() const { return values * kValueBytes + containers * kContainerBytes + stringBytes; }
 
 JsonCost CountJson(std::string_view t) {
   JsonCost cost;
@@ -84,15 +96,18 @@ JsonCost CountJson(std::string_view t) {
       ++p;
       break;
     case '"': {
-      if (expectKey)
+      const bool key = expectKey;
+      if (key)
         ++cost.keys;
       else
         ++cost.values;
       expectKey = false;
-      // To the closing quote; a backslash takes the next byte with it.
-      ++p;
+      // To the closing quote; a backslash takes the next byte with it. The text's length holds
+      // the read string's: an escape never reads longer than it is written.
+      const size_t start = ++p;
       while (p < n && t[p] != '"')
         p += t[p] == '\\' ? 2 : 1;
+      cost.stringBytes += MallocBytes(std::min(p, n) - start + (key ? kKeyExtra : kStringValueExtra));
       ++p;
       break;
     }

@@ -9,11 +9,12 @@
 #include <string_view>
 
 struct JsonCost {
-  uint64_t values = 0;      // every value: scalars, strings, objects and arrays
-  uint64_t containers = 0;  // objects and arrays among them
-  uint64_t keys = 0;        // object members
-  unsigned depth = 0;       // deepest nesting of objects and arrays
-  bool cut = false;         // counting stopped at a limit: the counts are at least these
+  uint64_t values = 0;       // every value: scalars, strings, objects and arrays
+  uint64_t containers = 0;   // objects and arrays among them
+  uint64_t keys = 0;         // object members
+  uint64_t stringBytes = 0;  // what the buffers of the strings, values and keys, take
+  unsigned depth = 0;        // deepest nesting of objects and arrays
+  bool cut = false;          // counting stopped at a limit: the counts are at least these
 
   // Bytes the parse and what the program builds from it take at most, estimated from the counts.
   uint64_t Bytes() const;
@@ -23,7 +24,7 @@ struct JsonCost {
 // would go deeper than is safe, and no panel comes near it.
 constexpr unsigned kMaxJsonDepth = 200;
 // What a document may cost to read (JsonCost::Bytes): a panel project of 16 MB as the shipped
-// templates are made (in the program's own written form) counts about 300 MB.
+// templates are made (in the program's own written form) counts about 310 MB.
 constexpr uint64_t kMaxJsonCostBytes = uint64_t{512} << 20;
 
 // Counts the document's values in one pass over the text, as JsonCpp's reader tokenises it
