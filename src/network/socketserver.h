@@ -77,9 +77,11 @@ public:
   // sender for two connect waits (2 s, about 7 ticks of the 300 ms scheduler), so eight keep
   // the pace of one request a tick even when every unit is off.
   static constexpr int kRequestSenders = 8;
-  // Connects the system queues for the listener (the system caps it at its own maximum): a
-  // storm of connects from many hosts must not fill the queue ahead of a unit's connect.
-  static constexpr int kListenBacklog = 4096;
+  // Connects the system queues for the listener. The listener drains this many in a few ms; a
+  // longer queue lets a storm of connects that reset at once stand ahead of a unit's connect
+  // (measured: 100 to 400 ms behind 4096), a shorter one drops the unit's connect more often
+  // (the system sends it again after 1 s).
+  static constexpr int kListenBacklog = 256;
   // Reply connections served at once: what the process's descriptor limit allows, less this
   // many left to the rest of the program; far more than hosts at two connections each can fill.
   static constexpr int kDescriptorReserve = 256;
