@@ -1,11 +1,12 @@
 // The command socket object's TCP side: the worker that takes the units' reply connections
-// and stores each whole message they carry in the slot ring, in the order they arrived.
+// and stores each whole reply they carry in the slot ring, in the order they arrived.
 //
-// What a unit does is connect, send one reply and close. The listener serves a fixed number
-// of connections, a share per host; while every place is taken, a newcomer takes the place of
-// a connection that did something no unit does (or that its host did lately), and never that
-// of one still within the time a unit's reply may take. The listener is always looked at, so
-// no host keeps a unit's connect in the system's queue.
+// What a unit does is connect, send one reply (in one or two segments, or in a few pieces) and
+// close. The listener gives a place to every connection, as many as the descriptor limit
+// allows, a share per address: hosts cannot fill them. Only when places run short does anyone
+// give way, and then never a connection of a unit the program asked (what only we know, which
+// no host can imitate) to one from an address nobody asked. Bytes that cannot be a reply are
+// dropped here: the connection that sent them is read no more and closed at its time-out.
 #include "network/iptvpacket.h"
 #include "network/socketserver.h"
 
@@ -13,7 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
+#include <list>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unordered_map>
 
@@ -24,29 +26,28 @@ constexpr size_t kTagLength = iptv::kTagBytes;
 constexpr size_t kHeaderLength = iptv::kHeaderBytes;  // the length field sits at bytes 17-18
 constexpr size_t kMostDoubted = 1024;     // hosts whose conduct is remembered
 constexpr size_t kMostReported = 256;     // addresses a status line's counts are kept for
+constexpr int kEventsPerWake = 256;
+// The connections are looked over for run-out reply time-outs at most this often.
+constexpr std::chrono::milliseconds kSweepAtMostEvery{20};
 
 using Clock = std::chrono::steady_clock;
 
 struct Connection {
   qxms::net::Socket socket;
   qxms::net::Endpoint peer;
-  std::vector<uint8_t> pending;
-  size_t examined = 0;         // bytes of `pending` that form whole messages already counted
+  std::vector<uint8_t> pending;  // whole replies not yet stored, then what came of the next
+  size_t examined = 0;           // bytes of `pending` that form whole replies
   Clock::time_point accepted;
-  Clock::time_point progress;  // its accept, or the last whole message it delivered
-  uint64_t ticket = 0;         // its place in the queue for room in the ring; 0: not queued
-  int messages = 0;            // whole messages it delivered
-  int pieces = 0;              // reads that left its first message unfinished
-  bool bad = false;            // it sent what no reply can be: closed at once
-  bool ended = false;          // closed; what is pending is still to be stored
+  Clock::time_point progress;    // its accept, or the last whole reply it delivered
+  uint64_t ticket = 0;           // its place in the queue for room in the ring; 0: not queued
+  int pieces = 0;                // reads since its last whole reply that left one unfinished
+  bool asked = false;            // its host was asked when it came
+  bool ignored = false;          // it sent what no unit sends: read no more
+  bool ended = false;            // closed; what is pending is still to be stored
+  bool watched = false;          // in the wait set
   bool WaitsForRoom() const { return ticket != 0; }
-  bool InProgress() const { return !ended && ticket == 0; }  // read from, and on the clock
+  bool InProgress() const { return !ended && ticket == 0; }  // on the clock
 };
-
-// The order in which connections give their place to a newcomer of a host that behaves: one
-// that has had its say (a reply, or what no unit sends), one past the time a reply takes, a
-// young one whose host lately did what no unit does; never a young one of a host that behaves.
-enum class Standing { Spent, Lapsed, Doubted, Kept };
 
 // Hosts that lately did what no unit does, each until its doubt runs out; and each host's
 // connects of the last second (a unit connects once per request).
@@ -86,7 +87,8 @@ private:
   std::unordered_map<uint32_t, Host> m_hosts;
 };
 
-// The connections the listener closed, by address, for one status line at most every
+// The connections that sent what no unit sends, by address, and those closed for want of
+// room (by count only: a unit's may be among them), for one status line at most every
 // kShedReportEvery: the first after a quiet spell at once, the rest summed up.
 class ShedReport {
 public:
@@ -99,26 +101,35 @@ public:
     else
       ++m_unlisted;
   }
-  bool Pending() const { return !m_counts.empty() || m_unlisted > 0; }
+  void CountNoRoom() { ++m_noRoom; }
+  bool Pending() const { return !m_counts.empty() || m_unlisted > 0 || m_noRoom > 0; }
   Clock::time_point Due() const { return m_next; }
   QString Take(Clock::time_point now) {
     std::sort(m_counts.begin(), m_counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    QString line = QStringLiteral("Reply connections closed (no unit's reply, or no room): ");
-    const size_t named = std::min(m_counts.size(), static_cast<size_t>(CSocketServer::kShedAddressesNamed));
-    for (size_t i = 0; i < named; ++i) {
-      if (i > 0)
-        line += QStringLiteral(", ");
-      line += QString::fromStdString(qxms::net::FormatIPv4(m_counts[i].first)) +
-              QStringLiteral(" (%1)").arg(m_counts[i].second);
+    QString line;
+    if (!m_counts.empty() || m_unlisted > 0) {
+      line = QStringLiteral("Reply connections that sent what no unit sends (dropped): ");
+      const size_t named = std::min(m_counts.size(), static_cast<size_t>(CSocketServer::kShedAddressesNamed));
+      for (size_t i = 0; i < named; ++i) {
+        if (i > 0)
+          line += QStringLiteral(", ");
+        line += QString::fromStdString(qxms::net::FormatIPv4(m_counts[i].first)) +
+                QStringLiteral(" (%1)").arg(m_counts[i].second);
+      }
+      uint64_t rest = m_unlisted;
+      for (size_t i = named; i < m_counts.size(); ++i)
+        rest += m_counts[i].second;
+      if (rest > 0)
+        line += (named > 0 ? QStringLiteral(" and %1 more from other addresses") : QStringLiteral("%1 from many addresses"))
+                    .arg(rest);
     }
-    uint64_t rest = m_unlisted;
-    for (size_t i = named; i < m_counts.size(); ++i)
-      rest += m_counts[i].second;
-    if (rest > 0)
-      line += QStringLiteral(" and %1 more from other addresses").arg(rest);
+    if (m_noRoom > 0)
+      line += (line.isEmpty() ? QString() : QStringLiteral("; ")) +
+              QStringLiteral("Reply connections closed for want of room: %1").arg(m_noRoom);
     line += QStringLiteral("\r\n");
     m_counts.clear();
     m_unlisted = 0;
+    m_noRoom = 0;
     m_next = now + CSocketServer::kShedReportEvery;
     return line;
   }
@@ -126,16 +137,13 @@ public:
 private:
   std::vector<std::pair<uint32_t, uint64_t>> m_counts;
   uint64_t m_unlisted = 0;
+  uint64_t m_noRoom = 0;
   Clock::time_point m_next{};
 };
 
-bool HasMessage(const Connection& c) {
-  return !c.pending.empty() && (c.ended || NextTcpMessageLength(c.pending.data(), c.pending.size()) > 0);
-}
-
-// Counts the whole messages that arrived since the last look and marks a connection that sent
-// what no reply can be: a message that is no reply, or the start of one whose header already
-// fails (a packet that does not start with the tag is a message as it stands).
+// Counts the whole replies that arrived since the last look, and marks a connection that sent
+// what no reply can be: a message that fails the reply parser's own checks, or the start of one
+// whose header already fails them (bytes that do not start with the tag fail at once).
 void Examine(Connection& c, Clock::time_point now) {
   while (c.examined < c.pending.size()) {
     const uint8_t* p = c.pending.data() + c.examined;
@@ -144,17 +152,39 @@ void Examine(Connection& c, Clock::time_point now) {
     if (n == 0) {
       if (left >= 15) {
         const iptv::Validation v = iptv::CheckReplyHeader(p, std::min(left, kHeaderLength), c.peer.address, nullptr);
-        c.bad |= v == iptv::Validation::Ignore || v == iptv::Validation::Forged ||
-                 (left >= kHeaderLength && v != iptv::Validation::Valid);
+        c.ignored |= v == iptv::Validation::Ignore || v == iptv::Validation::Forged ||
+                     (left >= kHeaderLength && v != iptv::Validation::Valid);
       }
       return;
     }
-    c.bad |= !iptv::IsWholeReply(p, n, c.peer.address);
-    ++c.messages;
+    if (!iptv::IsWholeReply(p, n, c.peer.address)) {
+      c.ignored = true;
+      return;
+    }
+    c.pieces = 0;
     c.progress = now;
     c.examined += n;
   }
 }
+
+// The listener's wait set (made by Start): connections are in it while they are read.
+class WaitSet {
+public:
+  explicit WaitSet(int fd) : m_fd(fd) {}
+  void Set(int fd, void* tag, bool& watched, bool on) {
+    if (on == watched || fd < 0)
+      return;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.ptr = tag;
+    ::epoll_ctl(m_fd, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, &e);
+    watched = on;
+  }
+  int Wait(epoll_event* events, int most, int timeoutMs) const { return ::epoll_wait(m_fd, events, most, timeoutMs); }
+
+private:
+  int m_fd;
+};
 
 }  // namespace
 
@@ -171,22 +201,44 @@ size_t NextTcpMessageLength(const uint8_t* data, size_t length) {
 }
 
 void CSocketServer::AcceptLoop() {
-  std::vector<Connection> connections;
+  std::list<Connection> connections;  // stable: the wait set holds their addresses
+  std::unordered_map<uint32_t, int> perHost;  // open connections by address
+  int open = 0;
+  int done = 0;         // ended connections with nothing left to store
+  int waiting = 0;      // connections queued for room
+  int waitingAsked = 0;  // of them from asked units
+  int waitingEnded = 0;  // of them closed already
   Doubts doubts;
   ShedReport report;
+  WaitSet waitSet(m_acceptWaitSet);
   uint8_t buffer[kReceiveChunk];
   const auto replyTimeout = std::chrono::milliseconds(m_replyTimeoutMs.load());
+  const int places = std::max(1, m_places.load());
+  const uint32_t askedReserve = std::min(kAskedReserveSlots, m_ring.Slots() / 4);
   auto backoff = kAcceptBackoffFirst;
   Clock::time_point acceptAgain{};
+  Clock::time_point nextSweep = Clock::time_point::max();
   uint64_t nextTicket = 1;
   Clock::time_point now = Clock::now();
-  // Stores every whole message the connection has collected; at its end, the rest as well.
-  // False when the ring had no room for all of them. A reply connection is a stream: a
-  // message that finds the ring full stays with its connection, which is not read again
-  // until the window has drained the ring (what a connection that sent no reply leaves is
-  // dropped instead). The messages of one read are stored under one lock; whether
-  // to post is asked after the first of them, so that the window starts at once, and after
-  // the last, so that none stored after a take goes unannounced.
+  char wakerTag = 0, listenerTag = 0, roomTag = 0;
+  bool wakerWatched = false, listenerWatched = false, roomWatched = false;
+  waitSet.Set(m_acceptWaker.Fd(), &wakerTag, wakerWatched, true);
+
+  auto watch = [&](Connection& c) {
+    waitSet.Set(c.socket.Fd(), &c, c.watched, c.InProgress() && !c.ignored && c.socket.IsValid());
+  };
+  // The ring's room for a reply of this connection: a unit nobody asked leaves the last
+  // askedReserve slots to the asked ones.
+  auto roomFor = [&](const Connection& c) {
+    const size_t room = m_ring.Slots() - 1 - m_ring.Count();
+    return c.asked ? room > 0 : room > askedReserve;
+  };
+  // Stores the whole replies the connection has collected; false when the ring had no room
+  // for all of them. A reply connection is a stream: a reply that finds no room stays with its
+  // connection, which is not read again until the window has drained the ring. The replies of
+  // one read are stored under one lock; whether to post is asked after the first of them, so
+  // that the window starts at once, and after the last, so that none stored after a take goes
+  // unannounced.
   auto store = [&](Connection& c) {
     size_t used = 0;
     size_t lastKept = 0;
@@ -196,18 +248,10 @@ void CSocketServer::AcceptLoop() {
         m_window->PostMessage(qxms::WM_IPTV_REPLY, lastKept, 0);
     };
     std::lock_guard lock(m_storeLock);
-    while (used < c.pending.size()) {
-      size_t n = NextTcpMessageLength(c.pending.data() + used, c.pending.size() - used);
-      if (n == 0) {
-        if (!c.ended)
-          break;
-        n = c.pending.size() - used;
-      }
-      if (m_ring.IsFull()) {
-        if (c.bad)
-          used = c.pending.size();
-        else
-          stored = false;
+    while (used < c.examined) {
+      const size_t n = NextTcpMessageLength(c.pending.data() + used, c.examined - used);
+      if (!roomFor(c)) {
+        stored = false;
         break;
       }
       m_ring.Store(c.pending.data() + used, n, c.peer.address, c.peer.port);
@@ -220,60 +264,92 @@ void CSocketServer::AcceptLoop() {
     if (lastKept > 0)
       post();
     c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(used));
-    c.examined -= std::min(c.examined, used);
+    c.examined -= used;
     return stored;
   };
-  auto anyWaits = [&] {
-    return std::any_of(connections.begin(), connections.end(), [](const Connection& c) { return c.WaitsForRoom(); });
+  auto queue = [&](Connection& c) {
+    c.ticket = nextTicket++;
+    ++waiting;
+    waitingAsked += c.asked;
+    waitingEnded += c.ended;
+    watch(c);
   };
-  // What a connection has to store queues behind what others wait to store, so that the
-  // messages reach the ring in the order they arrived.
+  auto unqueue = [&](Connection& c) {
+    c.ticket = 0;
+    if (!c.ended)  // back on the clock
+      nextSweep = std::min(nextSweep, std::max(c.progress + replyTimeout, now + kSweepAtMostEvery));
+    --waiting;
+    waitingAsked -= c.asked;
+    waitingEnded -= c.ended;
+    done += c.ended && c.pending.empty();
+    watch(c);
+  };
+  // What a connection has to store queues behind what others of its rank (or above) wait to
+  // store, so that the replies reach the ring in the order they arrived, the asked units' first.
   auto serve = [&](Connection& c) {
-    if (c.WaitsForRoom() || !HasMessage(c))
+    if (c.WaitsForRoom() || c.examined == 0)
       return;
-    if (c.bad)
-      store(c);
-    else if (anyWaits() || !store(c))
-      c.ticket = nextTicket++;
+    if ((c.asked ? waitingAsked > 0 : waiting > 0) || !store(c))
+      queue(c);
+    else
+      done += c.ended && c.pending.empty();
   };
   auto serveWaiting = [&] {
-    std::vector<Connection*> queue;
+    if (waiting == 0)
+      return;
+    std::vector<Connection*> queued;
     for (Connection& c : connections)
       if (c.WaitsForRoom())
-        queue.push_back(&c);
-    std::sort(queue.begin(), queue.end(), [](const Connection* a, const Connection* b) { return a->ticket < b->ticket; });
-    for (Connection* c : queue) {
+        queued.push_back(&c);
+    std::sort(queued.begin(), queued.end(), [](const Connection* a, const Connection* b) {
+      return a->asked != b->asked ? a->asked : a->ticket < b->ticket;
+    });
+    for (Connection* c : queued) {
       if (!store(*c))
         return;
-      c->ticket = 0;
+      unqueue(*c);
     }
   };
   auto eraseDone = [&] {
+    if (done == 0)
+      return;
     std::erase_if(connections, [](const Connection& c) { return c.ended && c.pending.empty() && !c.WaitsForRoom(); });
+    done = 0;
   };
+  // Closed, by its peer or by the listener: what it sent of an unfinished reply is dropped,
+  // never stored as a cut reply; its whole replies are still stored.
   auto end = [&](Connection& c) {
-    c.ended = true;
+    waitSet.Set(c.socket.Fd(), &c, c.watched, false);
     c.socket.Close();
-    serve(c);
-  };
-  auto shed = [&](const Connection& c) {
-    m_connectionsShed.fetch_add(1, std::memory_order_relaxed);
-    report.Count(c.peer.address);
-  };
-  // Closed by the listener (putting its host in doubt when `doubt`): what it sent of an
-  // unfinished message is dropped, never stored as a cut reply.
-  auto cut = [&](Connection& c, bool doubt) {
-    if (doubt)
-      doubts.Mark(c.peer.address, now);
+    c.ended = true;
     c.pending.resize(c.examined);
-    shed(c);
+    --open;
+    if (--perHost[c.peer.address] == 0)
+      perHost.erase(c.peer.address);
+    if (c.WaitsForRoom()) {
+      ++waitingEnded;
+      return;
+    }
+    if (c.pending.empty())
+      ++done;
+    else
+      serve(c);
+  };
+  auto cut = [&](Connection& c) {
+    m_connectionsShed.fetch_add(1, std::memory_order_relaxed);
     end(c);
   };
-  // Closed by its peer: the rest is stored as it stands.
-  auto closedByPeer = [&](Connection& c) {
-    if (c.messages == 0)
-      doubts.Mark(c.peer.address, now);
-    end(c);
+  // It sent what no unit sends: its host is named and in doubt for a while, what it sent is
+  // dropped (its whole replies before are still stored), and it is read no more: it keeps its
+  // place (so its host gains nothing by connecting again) until its time-out or a unit needs it.
+  auto ignore = [&](Connection& c) {
+    c.ignored = true;
+    doubts.Mark(c.peer.address, now);
+    report.Count(c.peer.address);
+    m_connectionsIgnored.fetch_add(1, std::memory_order_relaxed);
+    c.pending.resize(c.examined);
+    serve(c);
+    watch(c);
   };
   // Reads what the connection has (without waiting) and judges it: 1 when bytes came, 0 when
   // none were there, -1 when the peer closed or failed.
@@ -287,88 +363,88 @@ void CSocketServer::AcceptLoop() {
     if (got <= 0)
       return -1;
     c.pending.insert(c.pending.end(), buffer, buffer + got);
-    const int before = c.messages;
     Examine(c, now);
-    if (c.messages == 0)
-      ++c.pieces;
-    if (c.bad || (c.messages >= 2 && c.messages > before) || c.pieces > kMostPieces)
-      doubts.Mark(c.peer.address, now);
-    if (c.bad) {
-      shed(c);
-      end(c);
-    } else {
+    if (!c.ignored && c.examined < c.pending.size() && ++c.pieces > kMostPieces)
+      c.ignored = true;  // a trickle
+    if (c.ignored)
+      ignore(c);
+    else
       serve(c);
-    }
     return 1;
   };
-  auto standing = [&](const Connection& c) {
-    if (c.messages > 0 || c.bad || c.pieces > kMostPieces)
-      return Standing::Spent;
-    if (now - c.accepted >= kKeepPlaceFor)
-      return Standing::Lapsed;
-    return doubts.Holds(c.peer.address, now) ? Standing::Doubted : Standing::Kept;
-  };
-  // The open connection that gives its place to `newcomer`: the lowest standing below `below`,
-  // the oldest of equals; only the newcomer's host's own when `ownHost`.
-  auto giverFor = [&](const Connection& newcomer, Standing below, bool ownHost) -> Connection* {
+  // The open connection that gives its place to `newcomer` while places are short: only one
+  // from an address nobody asked; for a newcomer nobody asked either, only one that sent what
+  // no unit sends or whose host is in doubt. Those first, then the oldest.
+  auto giverFor = [&](const Connection& newcomer) -> Connection* {
     Connection* found = nullptr;
-    Standing foundStanding = Standing::Kept;
+    int foundRank = 0;
     for (Connection& c : connections) {
-      if (&c == &newcomer || c.ended || (ownHost && c.peer.address != newcomer.peer.address))
+      if (&c == &newcomer || c.ended || c.asked || IsAsked(c.peer.address))
         continue;
-      const Standing s = standing(c);
-      if (s < below && (!found || s < foundStanding || (s == foundStanding && c.accepted < found->accepted))) {
+      const int rank = c.ignored ? 2 : doubts.Holds(c.peer.address, now) ? 1 : 0;
+      if (rank == 0 && !newcomer.asked)
+        continue;
+      if (!found || rank > foundRank || (rank == foundRank && c.accepted < found->accepted)) {
         found = &c;
-        foundStanding = s;
+        foundRank = rank;
       }
     }
     return found;
   };
-  // A connection just taken from the listener (the last one in the table). What it sent before
-  // is read at once: a unit whose reply is already in needs no place and is closed.
+  // A connection just taken from the listener (the last one in the list). What it sent before
+  // is read at once.
   auto admit = [&](Connection& c) {
+    c.asked = IsAsked(c.peer.address);
+    ++open;
+    const int fromHost = ++perHost[c.peer.address];
     doubts.Connected(c.peer.address, now);
-    if (read(c) < 0)
-      closedByPeer(c);
-    if (c.ended)
-      return;
-    int open = 0, ownHost = 0;
-    for (const Connection& o : connections)
-      if (!o.ended && &o != &c) {
-        ++open;
-        ownHost += o.peer.address == c.peer.address;
-      }
-    const bool shareTaken = ownHost >= kMaxConnectionsPerPeer;
-    if (!shareTaken && open < kMaxConnections)
-      return;
-    if (c.messages > 0) {
+    if (read(c) < 0) {
       end(c);
       return;
     }
-    // A host in doubt takes no place from anyone while places are scarce: it goes (else it
-    // would only make room for its own next connect, at the pace it likes).
-    if (doubts.Holds(c.peer.address, now)) {
-      cut(c, shareTaken);
-      return;
+    // Beyond its host's share, the host's own oldest connection gives way.
+    if (fromHost > (c.asked ? kMaxConnectionsPerAskedPeer : kMaxConnectionsPerPeer)) {
+      Connection* oldest = nullptr;
+      for (Connection& o : connections)
+        if (&o != &c && !o.ended && o.peer.address == c.peer.address && (!oldest || o.accepted < oldest->accepted))
+          oldest = &o;
+      if (oldest)
+        cut(*oldest);
     }
-    // A unit answers on one or two connections at a time: a third takes the place of one of
-    // its host's that has had its say, or goes and puts its host in doubt.
-    const Standing below = shareTaken ? Standing::Doubted : Standing::Kept;
-    if (Connection* giver = giverFor(c, below, shareTaken))
-      cut(*giver, giver->messages == 0);
-    else
-      cut(c, shareTaken);  // else every place is kept for a reply on its way
+    if (open > places) {
+      Connection* giver = c.ignored ? nullptr : giverFor(c);
+      report.CountNoRoom();
+      cut(giver ? *giver : c);
+    }
+    if (!c.ended)
+      watch(c);
   };
 
   bool failed = false;
+  std::vector<epoll_event> events(kEventsPerWake);
   for (;;) {
     now = Clock::now();
-    // A connection that has not delivered a whole packet within the reply time-out of its
-    // accept (or of its last packet) ends, whatever it trickles: no peer keeps a connection
-    // by sending a byte now and then.
-    for (Connection& c : connections)
-      if (c.InProgress() && now - c.progress >= replyTimeout)
-        cut(c, c.messages == 0);
+    // A connection that has not delivered a whole reply within the reply time-out of its
+    // accept (or of its last reply) ends, whatever it trickles: no peer keeps a connection by
+    // sending a byte now and then. One that had begun a reply did what no unit does.
+    if (now >= nextSweep) {
+      nextSweep = Clock::time_point::max();
+      for (Connection& c : connections) {
+        if (!c.InProgress())
+          continue;
+        if (now - c.progress >= replyTimeout) {
+          if (!c.ignored && c.pending.size() > c.examined) {
+            doubts.Mark(c.peer.address, now);
+            report.Count(c.peer.address);
+          }
+          cut(c);
+        } else {
+          nextSweep = std::min(nextSweep, c.progress + replyTimeout);
+        }
+      }
+      if (nextSweep != Clock::time_point::max())
+        nextSweep = std::max(nextSweep, now + kSweepAtMostEvery);
+    }
     eraseDone();
     if (report.Pending() && now >= report.Due()) {
       const QString line = report.Take(now);
@@ -376,92 +452,102 @@ void CSocketServer::AcceptLoop() {
         m_statusLine(line);
     }
     int timeoutMs = -1;
-    auto wakeIn = [&](Clock::duration d) {
-      const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration{})).count());
+    auto wakeAt = [&](Clock::time_point at) {
+      if (at == Clock::time_point::max())
+        return;
+      const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::max(at - now, Clock::duration{})).count());
       timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
     };
-    int waiting = 0;
-    for (const Connection& c : connections) {
-      if (c.InProgress())
-        wakeIn(c.progress + replyTimeout - now);
-      waiting += c.ended;
-    }
+    wakeAt(nextSweep);
     if (report.Pending())
-      wakeIn(report.Due() - now);
-    const bool waits = anyWaits();
-    const bool roomWanted = waits && m_ring.ArmRoomSignal();
+      wakeAt(report.Due());
+    // Replies waiting for room: the signal is armed before the look, so that a take after the
+    // look still wakes the listener.
+    bool storeNow = false;
+    if (waiting > 0) {
+      m_ring.ArmRoomSignal();
+      for (const Connection& c : connections)
+        if (c.WaitsForRoom() && roomFor(c)) {
+          storeNow = true;
+          break;
+        }
+    }
+    waitSet.Set(m_ring.RoomFd(), &roomTag, roomWatched, waiting > 0 && !storeNow);
+    if (storeNow)
+      timeoutMs = 0;
     const bool backingOff = now < acceptAgain;
     if (backingOff)
-      wakeIn(acceptAgain - now);
+      wakeAt(acceptAgain);
     // Closed connections whose replies wait for room in a full ring hold the listener until
     // the window has drained it: their replies come first, and nothing else could be stored.
-    const bool acceptMore = !backingOff && waiting < kMaxConnections;
+    waitSet.Set(m_listener.Fd(), &listenerTag, listenerWatched, !backingOff && waitingEnded < places);
 
-    std::vector<pollfd> fds;
-    fds.push_back({m_acceptWaker.Fd(), POLLIN, 0});
-    fds.push_back({acceptMore ? m_listener.Fd() : -1, POLLIN, 0});
-    fds.push_back({roomWanted ? m_ring.RoomFd() : -1, POLLIN, 0});
-    for (const Connection& c : connections)
-      fds.push_back({c.InProgress() ? c.socket.Fd() : -1, POLLIN, 0});
-    if (waits && !roomWanted)
-      timeoutMs = 0;  // room appeared meanwhile: store at once
-    const int n = ::poll(fds.data(), fds.size(), timeoutMs);
+    const int n = waitSet.Wait(events.data(), kEventsPerWake, timeoutMs);
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
       failed = true;
       break;
     }
-    if (fds[0].revents)
-      break;  // closed by the owner
     now = Clock::now();
-    if (fds[2].revents)
-      m_ring.ClearRoomSignal();
-    for (size_t i = 0; i < connections.size(); ++i) {
-      Connection& c = connections[i];
-      if (c.InProgress() && fds[i + 3].revents && read(c) < 0)
-        closedByPeer(c);
-    }
-    serveWaiting();
-    for (Connection& c : connections)
-      serve(c);
-    eraseDone();
-    if (fds[1].revents) {
-      if (fds[1].revents & (POLLERR | POLLNVAL)) {
-        failed = true;
-        break;
-      }
-      // The queue is emptied in one go (the listener does not block): connections closed at
-      // once must not keep a unit's connect out of the listener's short backlog.
-      for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
-        Connection c;
-        c.socket = qxms::net::Accept(m_listener, &c.peer);
-        const int error = errno;
-        if (c.socket.IsValid()) {
-          backoff = kAcceptBackoffFirst;
-          now = Clock::now();
-          c.accepted = c.progress = now;
-          connections.push_back(std::move(c));
-          admit(connections.back());
-          eraseDone();
-          continue;
-        }
-        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
-          // The connection stays queued; retrying at once would only spin.
-          m_acceptFailures.fetch_add(1, std::memory_order_relaxed);
-          acceptAgain = Clock::now() + backoff;
-          backoff = std::min(backoff * 2, kAcceptBackoffLast);
-        } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED) {
+    bool stop = false, acceptNow = false;
+    for (int i = 0; i < n; ++i) {
+      void* tag = events[static_cast<size_t>(i)].data.ptr;
+      if (tag == &wakerTag) {
+        stop = true;  // closed by the owner
+      } else if (tag == &roomTag) {
+        m_ring.ClearRoomSignal();
+        roomWatched = false;
+        waitSet.Set(m_ring.RoomFd(), &roomTag, roomWatched, false);
+      } else if (tag == &listenerTag) {
+        if (events[static_cast<size_t>(i)].events & EPOLLERR) {
           failed = true;
+          stop = true;
         }
-        break;
+        acceptNow = true;
+      } else {
+        Connection& c = *static_cast<Connection*>(tag);
+        if (c.watched && c.InProgress() && !c.ignored && read(c) < 0)
+          end(c);
       }
-      if (failed)
-        break;
     }
+    if (stop)
+      break;
+    serveWaiting();
+    if (!acceptNow)
+      continue;
+    // The queue is emptied in one go (the listener does not block): connections closed at
+    // once must not keep a unit's connect out of the listener's queue.
+    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+      Connection c;
+      c.socket = qxms::net::Accept(m_listener, &c.peer);
+      const int error = errno;
+      if (c.socket.IsValid()) {
+        backoff = kAcceptBackoffFirst;
+        now = Clock::now();
+        c.accepted = c.progress = now;
+        connections.push_back(std::move(c));
+        admit(connections.back());
+        if (nextSweep == Clock::time_point::max())
+          nextSweep = now + replyTimeout;
+        continue;
+      }
+      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+        // The connection stays queued; retrying at once would only spin.
+        m_acceptFailures.fetch_add(1, std::memory_order_relaxed);
+        acceptAgain = Clock::now() + backoff;
+        backoff = std::min(backoff * 2, kAcceptBackoffLast);
+      } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED) {
+        failed = true;
+      }
+      break;
+    }
+    if (failed)
+      break;
   }
   for (Connection& c : connections) {
     c.ended = true;
+    c.pending.resize(c.examined);
     store(c);
   }
   // Only a listener that failed by itself is reported; a close by the owner is silent.

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 void CSocketServer::Report(const char* text) const {
   if (m_report)
@@ -14,6 +17,31 @@ void CSocketServer::Report(const char* text) const {
 
 uint16_t CSocketServer::BoundTcpPort() const {
   return m_listener.IsValid() ? qxms::net::LocalEndpoint(m_listener).port : 0;
+}
+
+int CSocketServer::PlacesFromDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return kMostPlaces;
+  const rlim_t left = limit.rlim_cur > static_cast<rlim_t>(kDescriptorReserve) ? limit.rlim_cur - kDescriptorReserve : 0;
+  return static_cast<int>(std::clamp<rlim_t>(left, kFewestPlaces, kMostPlaces));
+}
+
+void CSocketServer::AskedUnits::Until(uint32_t address, std::chrono::steady_clock::time_point until) {
+  std::lock_guard lock(m_lock);
+  // Bounded: both unit tables hold 2048 units; the run-out entries go first.
+  if (m_until.size() >= 4096 && !m_until.contains(address)) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_until, [&](const auto& e) { return e.second <= now; });
+  }
+  auto& at = m_until[address];
+  at = std::max(at, until);
+}
+
+bool CSocketServer::AskedUnits::Holds(uint32_t address, std::chrono::steady_clock::time_point now) const {
+  std::lock_guard lock(m_lock);
+  const auto it = m_until.find(address);
+  return it != m_until.end() && now < it->second;
 }
 
 void CSocketServer::Start() {
@@ -34,14 +62,21 @@ void CSocketServer::Start() {
   m_listener = std::move(listener);
   // Accepts are taken until the queue is empty; a listener that blocked would then hang.
   ::fcntl(m_listener.Fd(), F_SETFL, ::fcntl(m_listener.Fd(), F_GETFL, 0) | O_NONBLOCK);
+  m_acceptWaitSet = ::epoll_create1(EPOLL_CLOEXEC);
+  if (m_acceptWaitSet < 0) {
+    Report("socket failed!");
+    m_listener.Close();
+    return;
+  }
   m_ring.Reset();
   m_acceptWaker.Reset();
+  m_places = m_placesWanted > 0 ? m_placesWanted : PlacesFromDescriptorLimit();
   m_listening = true;
   try {
     m_acceptThread = std::thread(&CSocketServer::AcceptLoop, this);
   } catch (...) {
     m_listening = false;
-    m_listener.Close();
+    StopAccept();
     return;
   }
   qxms::net::Socket udp = qxms::net::OpenUdp(m_udpListen, true, false, &error);
@@ -67,6 +102,9 @@ void CSocketServer::StopAccept() {
     m_acceptThread.join();
   }
   m_listener.Close();
+  if (m_acceptWaitSet >= 0)
+    ::close(m_acceptWaitSet);
+  m_acceptWaitSet = -1;
 }
 
 void CSocketServer::Stop() {
@@ -99,9 +137,12 @@ bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* byte
   uint32_t address = 0;
   if (!ResolveConnectTarget(target, address))
     return false;
+  // Asked from now until kAskedFor after the send: the unit's reply comes first.
+  m_asked.Until(address, std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
   int error = 0;
   qxms::net::Socket s =
       qxms::net::TcpConnect({address, static_cast<uint16_t>(port)}, kSendTimeoutMs, &error);
+  m_asked.Until(address, std::chrono::steady_clock::now() + kAskedFor);
   if (!s.IsValid()) {
     if (qxms::net::IsSocketCreationError(error))
       Report("socket failed!");
@@ -118,9 +159,15 @@ int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* 
   uint32_t address = 0;
   free->refused = !m_window || !ResolveConnectTarget(target, address);
   if (!free->refused) {
+    // Asked from now (the attempts take at most two connect waits) until kAskedFor after they
+    // ended: the unit's reply comes first.
+    m_asked.Until(address, std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
     qxms::IMessagePoster* window = m_window;
     free->sender.Begin({address, static_cast<uint16_t>(port)}, bytes, length, retry, kSendTimeoutMs,
-                       [window] { window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0); });
+                       [this, window, address] {
+                         m_asked.Until(address, std::chrono::steady_clock::now() + kAskedFor);
+                         window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0);
+                       });
   }
   return static_cast<int>(free - m_sends.begin());
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // One local IPv4 address.
@@ -76,33 +77,43 @@ public:
   // sender for two connect waits (2 s, about 7 ticks of the 300 ms scheduler), so eight keep
   // the pace of one request a tick even when every unit is off.
   static constexpr int kRequestSenders = 8;
-  // Connects the system queues for the listener. Hosts that are closed and connect again at
-  // once keep one each in the queue; a queue of 5 then drops the units' connects for a second.
-  static constexpr int kListenBacklog = 64;
-  static constexpr int kMaxConnections = 16;      // reply connections served at once
-  static constexpr int kMaxConnectionsPerPeer = 2;  // of them from one address (a unit needs one or two)
+  // Connects the system queues for the listener. The listener drains this many in a few ms; a
+  // longer queue lets a storm of connects that reset at once stand ahead of a unit's connect
+  // (measured: 100 to 400 ms behind 4096), a shorter one drops the unit's connect more often
+  // (the system sends it again after 1 s).
+  static constexpr int kListenBacklog = 256;
+  // Reply connections served at once: what the process's descriptor limit allows, less this
+  // many left to the rest of the program; far more than hosts at two connections each can fill.
+  static constexpr int kDescriptorReserve = 256;
+  static constexpr int kFewestPlaces = 64;      // when the limit leaves fewer
+  static constexpr int kMostPlaces = 65536;     // what the table may cost at most
+  static constexpr int kMaxConnectionsPerPeer = 2;  // from an address nobody asked
+  // From a unit that was asked: its replies to requests a tick apart may overlap.
+  static constexpr int kMaxConnectionsPerAskedPeer = 8;
+  // A unit counts as asked from the start of a request's send until this long after the send
+  // ended (the longest the engine waits for an answer): its connections get a place before any
+  // from an address nobody asked, and never give theirs to one.
+  static constexpr std::chrono::seconds kAskedFor{10};
   // A reply connection that has not delivered a whole packet this long after its accept (or
   // its last packet) is closed (the reply time-out).
   static constexpr int kReplyTimeoutMs = 10000;
-  // What a unit does: connect, send one reply (in one or two segments, the second at most a
-  // second after the first), close. While every place is taken, a newcomer takes the place of
-  // a connection that did something else; one that has delivered nothing keeps its place this
-  // long after its accept, when its host did nothing else lately.
-  static constexpr std::chrono::milliseconds kKeepPlaceFor{2000};
-  // Reads a reply may take before it is whole; a connection that needs more is no unit's.
-  static constexpr int kMostPieces = 3;
-  // How long a host that did what no unit does (a message that is no reply, a second message
-  // on one connection, a trickle, a connection without a reply, a third connection, a storm of
-  // connects) has its young connections give way to other hosts', and gets no place while
-  // every place is taken.
+  // Reads a unit's reply may take; a connection that needs more for one packet trickles, which
+  // no unit does (its reply comes in one or two segments, or in a few pieces).
+  static constexpr int kMostPieces = 8;
+  // How long a host that did what no unit does (bytes that are no reply, a trickle, a storm of
+  // connects) is the first to give way while places are short. It runs out; a unit that only
+  // replied, or closed without a reply, is never in doubt.
   static constexpr std::chrono::milliseconds kDoubtFor{30000};
   // Connects from one host in one second beyond which it is in doubt too (a unit connects
-  // once per request; the requests go one per tick).
+  // once per request).
   static constexpr int kMostConnectsPerSecond = 20;
-  // Connections closed by the listener are reported in one status line at most this often.
+  // Ring slots kept for the asked units' replies: a reply from an address nobody asked is
+  // stored only while more than these are free, else it waits on its connection.
+  static constexpr uint32_t kAskedReserveSlots = 1024;
+  // What no unit sends is reported in one status line at most this often.
   static constexpr std::chrono::milliseconds kShedReportEvery{10000};
   static constexpr int kShedAddressesNamed = 4;  // addresses the line names (the rest as a count)
-  static constexpr int kAcceptsPerWake = 64;  // taken from the listener's queue at one wake
+  static constexpr int kAcceptsPerWake = 256;  // taken from the listener's queue at one wake
   // After an accept that failed for want of descriptors or memory, the listener rests.
   static constexpr std::chrono::milliseconds kAcceptBackoffFirst{50};
   static constexpr std::chrono::milliseconds kAcceptBackoffLast{1000};
@@ -129,11 +140,21 @@ public:
   void SetBroadcastSource(uint32_t localAddress) { m_broadcastSource = localAddress; }
   // The reply time-out of reply connections; taken at Start.
   void SetReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
+  // Reply connections served at once (0: from the descriptor limit); taken at Start.
+  void SetReplyPlaces(int places) { m_placesWanted = places; }
+  int ReplyPlaces() const { return m_places.load(std::memory_order_relaxed); }
+  // kDescriptorReserve below the process's descriptor limit, within kFewestPlaces..kMostPlaces.
+  static int PlacesFromDescriptorLimit();
+  // True while a request to the address is under way or was sent within kAskedFor.
+  bool IsAsked(uint32_t address) const { return m_asked.Holds(address, std::chrono::steady_clock::now()); }
   // Accepts that failed for want of descriptors or memory (each followed by a rest).
   uint64_t AcceptFailures() const { return m_acceptFailures.load(std::memory_order_relaxed); }
   // Connections the listener closed: their host had its share, they made room or found none,
-  // they sent what no unit sends, or their reply time-out ran out.
+  // or their reply time-out ran out.
   uint64_t ConnectionsShed() const { return m_connectionsShed.load(std::memory_order_relaxed); }
+  // Connections that sent what no unit sends (bytes that are no reply, a trickle): what they
+  // sent is dropped and they are read no more.
+  uint64_t ConnectionsIgnored() const { return m_connectionsIgnored.load(std::memory_order_relaxed); }
 
   void Start();
   bool SendTo(const QString& target, int port, const uint8_t* bytes, size_t length);
@@ -165,6 +186,18 @@ public:
   uint16_t BoundUdpPort() const { return m_udp.LocalPort(); }
 
 private:
+  // The units the program sent a request to, each until its time as asked runs out. Written
+  // by the senders, read by the listener.
+  class AskedUnits {
+  public:
+    void Until(uint32_t address, std::chrono::steady_clock::time_point until);
+    bool Holds(uint32_t address, std::chrono::steady_clock::time_point now) const;
+
+  private:
+    mutable std::mutex m_lock;
+    std::unordered_map<uint32_t, std::chrono::steady_clock::time_point> m_until;
+  };
+
   void AcceptLoop();
   void StopAccept();
   void Report(const char* text) const;
@@ -183,10 +216,17 @@ private:
   CUdpReceiveLoop m_udp;
   qxms::net::Socket m_listener;
   qxms::net::Waker m_acceptWaker;
+  // The accept worker's wait set (epoll), made by Start: a worker that starts late on a busy
+  // machine must not find the descriptors gone.
+  int m_acceptWaitSet = -1;
   std::thread m_acceptThread;
   bool m_running = false;
   bool m_listening = false;
   std::atomic<int> m_replyTimeoutMs{kReplyTimeoutMs};
+  int m_placesWanted = 0;
+  std::atomic<int> m_places{0};
+  AskedUnits m_asked;
+  std::atomic<uint64_t> m_connectionsIgnored{0};
   std::atomic<uint64_t> m_acceptFailures{0};
   std::atomic<uint64_t> m_connectionsShed{0};
   struct RequestSend {

@@ -262,8 +262,9 @@ TEST_F(TcpBurst, NeverStallsTheWindowLong) {
   std::string burst;
   while (burst.size() < (6u << 20))
     burst += one;
-  // Last, one that names another sender: its line says that the stream was parsed to the end.
-  burst += Reply(kUnit, 20, {0, 0, 1});
+  // Last, a scan reply while no scan runs: its line says that the stream was parsed to the end.
+  // (A packet that names another sender would be dropped by the listener, unseen by the log.)
+  burst += Reply(kStranger, iptv::kScanReply, std::vector<uint8_t>(41, 0));
   const int64_t heldBefore = HeldBytes();
   std::atomic<bool> sent{false};
   std::thread sender([&] {
@@ -273,7 +274,7 @@ TEST_F(TcpBurst, NeverStallsTheWindowLong) {
   });
   TickRecorder ticks(10ms);
   const bool drained = RunUntil(
-      [&] { return frame.m_StatusLog.Text().contains("(127.0.66.9) Ignored: the packet names 127.0.66.2."); },
+      [&] { return frame.m_StatusLog.Text().contains("(127.0.66.9) Ignored: a scan reply while no scan runs."); },
       50000ms);
   ticks.Stop();
   sender.join();

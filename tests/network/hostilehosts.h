@@ -25,11 +25,12 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 enum class Shape {
+  SlowHead,   // a reply's first 10 bytes, 1.9 s, the rest, close, connect again 5 ms later
   Trickle,    // a reply's bytes one at a time, one per period
   Junk,       // a whole 20-byte tagged packet that is no reply, one per period
   Repeat,     // a whole reply, one per period, all on one connection
   OpenClose,  // connect and close again (a reset), at full speed
-  Mix,        // the three above by turns over the addresses
+  Mix,        // slow heads, trickles, junk and connect storms by turns over the addresses
 };
 
 struct Attack {
@@ -39,9 +40,9 @@ struct Attack {
 };
 
 inline std::string AttackName(const Attack& a) {
-  const char* names[] = {"Trickle", "Junk", "Repeat", "OpenClose", "Mix"};
+  const char* names[] = {"SlowHead", "Trickle", "Junk", "Repeat", "OpenClose", "Mix"};
   std::string s = std::string(names[static_cast<int>(a.shape)]) + "From" + std::to_string(a.hosts);
-  if (a.shape != Shape::OpenClose && a.shape != Shape::Mix)
+  if (a.shape == Shape::Trickle || a.shape == Shape::Junk || a.shape == Shape::Repeat)
     s += "Every" + std::to_string(a.periodMs) + "ms";
   return s;
 }
@@ -63,13 +64,13 @@ inline uint32_t ReplyNumber(const ReceivedMessage& m) {
   return (uint32_t{m.bytes[20]} << 24) | (uint32_t{m.bytes[21]} << 16) | (uint32_t{m.bytes[22]} << 8) | m.bytes[23];
 }
 
-// Two connections from each hostile address, each reconnecting at once when it is closed.
+// Two connections from each hostile address, each connecting again when it is closed.
 class Attackers {
 public:
   Attackers(qxms::net::Endpoint server, const Attack& attack, int net = 12) : m_server(server) {
-    const Shape mix[] = {Shape::Trickle, Shape::Junk, Shape::OpenClose};
+    const Shape mix[] = {Shape::SlowHead, Shape::Trickle, Shape::Junk, Shape::OpenClose};
     for (int host = 0; host < attack.hosts; ++host) {
-      const Shape shape = attack.shape == Shape::Mix ? mix[host % 3] : attack.shape;
+      const Shape shape = attack.shape == Shape::Mix ? mix[host % 4] : attack.shape;
       const int period = attack.shape == Shape::Mix ? (shape == Shape::Trickle ? 100 : 200) : attack.periodMs;
       for (int k = 0; k < 2; ++k)
         m_threads.emplace_back([=, this] { Run(Loopback(net, 0, 1 + host), shape, period); });
@@ -79,6 +80,10 @@ public:
   void Stop() {
     m_stop = true;
     m_waker.Wake();
+    {
+      std::lock_guard lock(m_restLock);
+    }
+    m_rest.notify_all();
     for (auto& t : m_threads)
       if (t.joinable())
         t.join();
@@ -99,6 +104,10 @@ private:
     }
     return !m_stop;
   }
+  void Rest(int ms) {
+    std::unique_lock lock(m_restLock);
+    m_rest.wait_for(lock, milliseconds(ms), [this] { return m_stop.load(); });
+  }
 
   void Run(uint32_t from, Shape shape, int period) {
     const std::string trickle = UnitReply(from, 0xFFFFFFFF);
@@ -111,6 +120,14 @@ private:
       if (shape == Shape::OpenClose) {
         const linger reset{1, 0};  // a reset: no time-wait, so the ports last at full speed
         ::setsockopt(s.Fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        continue;
+      }
+      if (shape == Shape::SlowHead) {
+        // Young for as long as a reply may take, then a whole reply: a unit to look at.
+        if (qxms::net::SendAll(s, trickle.data(), 10) && Pause(s, 1900))
+          qxms::net::SendAll(s, trickle.data() + 10, trickle.size() - 10);
+        s.Close();
+        Rest(5);
         continue;
       }
       const std::string& whole = shape == Shape::Junk ? junk : trickle;
@@ -127,7 +144,16 @@ private:
   qxms::net::Endpoint m_server;
   std::atomic<bool> m_stop{false};
   qxms::net::Waker m_waker;
+  std::mutex m_restLock;
+  std::condition_variable m_rest;
   std::vector<std::thread> m_threads;
+};
+
+// How a unit writes its reply: whole, in two segments `gap` apart (the first of 10 bytes), or
+// in `pieces` pieces `gap` apart.
+struct ReplyForm {
+  milliseconds gap{0};
+  int pieces = 1;
 };
 
 // A command socket object whose ring a reader thread drains as the window does (on each
@@ -161,46 +187,22 @@ public:
       return;
     std::lock_guard lock(m_lock);
     ++m_posted;
+    ++m_postedTotal;
     m_changed.notify_all();
   }
 
-  // `count` units, each sending one reply every period, in two segments `gap` apart when a
-  // gap is given; a connect waits at most 5 s.
-  void StartUnits(int count, milliseconds every, milliseconds gap = milliseconds(0)) {
+  // `count` units at 127.13.0.x, each listening for the program's requests: the site asks each
+  // one every period through the command socket object's senders, as the engine does (one
+  // thread begins the sends and takes their outcomes), and a unit answers each request on a
+  // connection of its own (a connect waits at most 5 s) in the given form.
+  void StartUnits(int count, milliseconds every, ReplyForm form = {}) {
     m_unitsStop = false;
+    m_unitWaker.Reset();
     for (int u = 0; u < count; ++u)
-      m_units.emplace_back([=, this] {
-        const uint32_t from = Loopback(kUnitNet, 0, 1 + u);
-        auto next = Clock::now() + every * u / count;
-        for (uint32_t n = 0; !m_unitsStop; ++n, next += every) {
-          if (!Sleep(next))
-            break;
-          const uint32_t number = static_cast<uint32_t>(u) << 20 | n;
-          const std::string reply = UnitReply(from, number);
-          {
-            std::lock_guard lock(m_lock);
-            m_sent.push_back({from, number, Clock::now(), {}, false, false});
-          }
-          qxms::net::Socket s = qxms::net::TcpConnect(Listener(), 5000, nullptr, {from, 0});
-          if (!s.IsValid())
-            continue;
-          {
-            std::lock_guard lock(m_lock);
-            for (Sent& e : m_sent)
-              e.connected |= e.from == from && e.number == number;
-          }
-          const int on = 1;
-          ::setsockopt(s.Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-          // A reply begun is finished, even when the units are stopped meanwhile.
-          const size_t first = gap.count() > 0 ? 10 : reply.size();
-          if (!qxms::net::SendAll(s, reply.data(), first))
-            continue;
-          if (first < reply.size()) {
-            std::this_thread::sleep_for(gap);
-            qxms::net::SendAll(s, reply.data() + first, reply.size() - first);
-          }
-        }
-      });
+      m_unitListeners.push_back(qxms::net::TcpListen({Loopback(kUnitNet, 0, 1 + u), 0}, 64));
+    for (int u = 0; u < count; ++u)
+      m_units.emplace_back([=, this] { Serve(u, Loopback(kUnitNet, 0, 1 + u), form); });
+    m_asker = std::thread([=, this] { Ask(every); });
   }
   void StopUnits() {
     {
@@ -208,9 +210,21 @@ public:
       m_unitsStop = true;
     }
     m_changed.notify_all();
+    if (m_asker.joinable())
+      m_asker.join();
+    m_unitWaker.Wake();
     for (auto& t : m_units)
       t.join();
     m_units.clear();
+    for (auto& t : m_replies)
+      t.join();
+    m_replies.clear();
+    m_unitListeners.clear();
+  }
+  // Messages the listener posted (6303) so far.
+  uint64_t Posted() {
+    std::lock_guard lock(m_lock);
+    return m_postedTotal;
   }
 
   // Waits (bounded) until every reply sent so far is stored.
@@ -285,6 +299,95 @@ private:
     return !m_changed.wait_until(lock, until, [this] { return m_unitsStop; });
   }
 
+  void Ask(milliseconds every) {
+    const size_t count = m_unitListeners.size();
+    std::vector<Clock::time_point> next(count);
+    for (size_t u = 0; u < count; ++u)
+      next[u] = Clock::now() + every * static_cast<int>(u) / static_cast<int>(count);
+    const std::vector<uint8_t> request = ReplyPacket(m_address, 19, {});  // any request will do
+    std::vector<int> busy;
+    for (;;) {
+      for (size_t i = 0; i < busy.size();) {
+        CRequestSender::Outcome outcome;
+        if (server.TakeSendTcp(busy[i], outcome))
+          busy.erase(busy.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+          ++i;
+      }
+      const auto now = Clock::now();
+      for (size_t u = 0; u < count; ++u) {
+        if (now < next[u])
+          continue;
+        const qxms::net::Endpoint unit = qxms::net::LocalEndpoint(m_unitListeners[u]);
+        const int sender = server.BeginSendTcp(QString::fromStdString(qxms::net::FormatIPv4(unit.address)), unit.port,
+                                               request.data(), request.size(), false);
+        if (sender < 0)
+          break;  // every sender is busy: the rest on a later turn
+        busy.push_back(sender);
+        next[u] += every;
+      }
+      if (!Sleep(Clock::now() + milliseconds(2)))
+        break;
+    }
+    for (int sender : busy) {
+      CRequestSender::Outcome outcome;
+      while (!server.TakeSendTcp(sender, outcome))
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+  }
+
+  // One unit: each request it is sent is answered on a thread of its own.
+  void Serve(int u, uint32_t from, ReplyForm form) {
+    const qxms::net::Socket& listener = m_unitListeners[static_cast<size_t>(u)];
+    for (uint32_t n = 0;; ++n) {
+      if (qxms::net::WaitReadable(listener, m_unitWaker) != qxms::net::WaitResult::Readable)
+        return;
+      qxms::net::Socket request = qxms::net::Accept(listener);
+      if (!request.IsValid())
+        continue;
+      char b[256];
+      while (qxms::net::WaitReadable(request, m_unitWaker, 2000) == qxms::net::WaitResult::Readable &&
+             qxms::net::Receive(request, b, sizeof b) > 0) {
+      }
+      std::lock_guard lock(m_lock);
+      if (m_unitsStop)
+        return;
+      const uint32_t number = static_cast<uint32_t>(u) << 20 | n;
+      m_sent.push_back({from, number, Clock::now(), {}, false, false});
+      m_replies.emplace_back([=, this] { Answer(from, number, form); });
+    }
+  }
+
+  void Answer(uint32_t from, uint32_t number, ReplyForm form) {
+    const std::string reply = UnitReply(from, number);
+    qxms::net::Socket s = qxms::net::TcpConnect(Listener(), 5000, nullptr, {from, 0});
+    if (!s.IsValid())
+      return;
+    {
+      std::lock_guard lock(m_lock);
+      for (Sent& e : m_sent)
+        e.connected |= e.from == from && e.number == number;
+    }
+    const int on = 1;
+    ::setsockopt(s.Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // A reply begun is finished, even when the units are stopped meanwhile.
+    std::vector<size_t> cuts;
+    if (form.pieces > 1)
+      for (int k = 1; k < form.pieces; ++k)
+        cuts.push_back(reply.size() * static_cast<size_t>(k) / static_cast<size_t>(form.pieces));
+    else if (form.gap.count() > 0)
+      cuts.push_back(10);
+    cuts.push_back(reply.size());
+    size_t at = 0;
+    for (size_t cut : cuts) {
+      if (at > 0)
+        std::this_thread::sleep_for(form.gap);
+      if (!qxms::net::SendAll(s, reply.data() + at, cut - at))
+        return;
+      at = cut;
+    }
+  }
+
   void Read() {
     std::vector<ReceivedMessage> got;
     std::unique_lock lock(m_lock);
@@ -323,11 +426,16 @@ private:
   bool m_stop = false;
   bool m_unitsStop = false;
   int m_posted = 0;
+  uint64_t m_postedTotal = 0;
   int m_cut = 0;
   std::vector<Sent> m_sent;
   std::vector<QString> m_lines;
   std::thread m_reader;
+  std::thread m_asker;
+  qxms::net::Waker m_unitWaker;
+  std::vector<qxms::net::Socket> m_unitListeners;
   std::vector<std::thread> m_units;
+  std::vector<std::thread> m_replies;
 };
 
 }  // namespace hostile

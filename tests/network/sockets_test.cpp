@@ -307,29 +307,29 @@ struct ReplyServer {
 
 struct HostileCase {
   hostile::Attack attack;
-  int gapMs;  // the units' replies come in two segments this far apart (0: in one)
+  hostile::ReplyForm form;  // how the units write their replies
 };
 
 class HostileHosts : public ::testing::TestWithParam<HostileCase> {};
 
 }  // namespace
 
-// Hosts that mean to keep the units out, in each shape and from 1, 8 or 16 addresses (two
-// connections each, reconnecting at once when closed): two units, each sending a reply every
-// 250 ms for 1.2 s, still have every reply stored whole, and the listener names the hosts it
-// closed in one status line. The 2 s goal is the bench's (bench/hostilehosts.sh); here a reply
-// may take 5 s, as on a busy machine. Each case takes about 2 s (3 with replies in two
-// segments), so the entry of all eleven takes about 25 s.
-TEST_P(HostileHosts, EveryReplyOfTheUnitsIsStoredWhole) {
+// Hosts that mean to keep the units out, in each shape and from 1, 8, 16 or 64 addresses (two
+// connections each, connecting again when closed): two units that the program asks every
+// 250 ms for 1 s (through the command socket object's own senders) have every reply stored
+// whole, and the one status line names hosts that sent what no unit sends, never a unit. The
+// 2 s goal is the bench's (bench/hostilehosts.sh); here a reply may take 5 s, as on a busy
+// machine. Each case takes about 2 s; the entry of all of them about 50 s.
+TEST_P(HostileHosts, EveryReplyOfTheAskedUnitsIsStoredWhole) {
   using namespace std::chrono_literals;
   const HostileCase hc = GetParam();
   hostile::ReplySite site(Loopback(0, 11, 40));
   ASSERT_TRUE(site.server.IsListening());
   hostile::Attackers attackers(site.Listener(), hc.attack);
-  ASSERT_TRUE(WaitUntil([&] { return attackers.connects >= static_cast<uint64_t>(2 * hc.attack.hosts); }));
-  std::this_thread::sleep_for(600ms);  // the attack takes its hold
-  site.StartUnits(2, 250ms, std::chrono::milliseconds(hc.gapMs));
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(WaitUntil([&] { return attackers.connects >= static_cast<uint64_t>(2 * hc.attack.hosts); }, 5000));
+  std::this_thread::sleep_for(400ms);  // the attack takes its hold
+  site.StartUnits(2, 250ms, hc.form);
+  std::this_thread::sleep_for(1000ms);
   site.StopUnits();
   EXPECT_TRUE(site.WaitAllStored(5000ms));
   const auto f = site.Take(5000ms);
@@ -339,47 +339,192 @@ TEST_P(HostileHosts, EveryReplyOfTheUnitsIsStoredWhole) {
   EXPECT_EQ(f.cut, 0) << "a reply was cut";
   const std::vector<QString> lines = site.StatusLines();
   EXPECT_LE(lines.size(), 1u) << "one line per interval";
-  // Hosts that close their connections themselves are never closed by the listener.
-  if (hc.attack.hosts == 16 && hc.attack.shape != hostile::Shape::OpenClose)
-    EXPECT_EQ(lines.size(), 1u);
+  // Junk and trickles are what no unit sends; slow heads, whole replies and connects that
+  // close again are not, and are named by no line.
+  const hostile::Shape shape = hc.attack.shape;
+  const bool misdeeds = shape == hostile::Shape::Junk || shape == hostile::Shape::Trickle ||
+                        (shape == hostile::Shape::Mix && hc.attack.hosts >= 2);
+  EXPECT_EQ(lines.size(), misdeeds ? 1u : 0u);
   for (const QString& line : lines) {
     EXPECT_TRUE(line.contains(QStringLiteral(" 127.12.0."))) << line.toStdString();
-    EXPECT_FALSE(line.contains(QStringLiteral("127.13."))) << "a unit was shed: " << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("127.13."))) << "a unit was named: " << line.toStdString();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SocketServer, HostileHosts,
-                         ::testing::Values(HostileCase{{hostile::Shape::Trickle, 100, 1}, 0},
-                                           HostileCase{{hostile::Shape::Trickle, 100, 16}, 0},
-                                           HostileCase{{hostile::Shape::Junk, 50, 16}, 0},
-                                           HostileCase{{hostile::Shape::Junk, 200, 8}, 0},
-                                           HostileCase{{hostile::Shape::Junk, 500, 1}, 0},
-                                           HostileCase{{hostile::Shape::Repeat, 100, 16}, 0},
-                                           HostileCase{{hostile::Shape::OpenClose, 0, 1}, 0},
-                                           HostileCase{{hostile::Shape::OpenClose, 0, 16}, 0},
-                                           HostileCase{{hostile::Shape::Mix, 0, 8}, 0},
-                                           HostileCase{{hostile::Shape::Mix, 0, 16}, 0},
-                                           HostileCase{{hostile::Shape::Trickle, 100, 16}, 1000}),
-                         [](const auto& info) {
-                           return hostile::AttackName(info.param.attack) +
-                                  (info.param.gapMs ? "ReplyIn2SegmentsApart" + std::to_string(info.param.gapMs) + "ms" : "");
-                         });
+namespace {
 
-// Every connection taken but nobody waiting: the listener rests instead of spinning.
-TEST(SocketServer, AFullTableAtRestDoesNotSpin) {
+std::vector<HostileCase> HostileCases() {
+  using hostile::Shape;
+  using std::chrono::milliseconds;
+  std::vector<HostileCase> cases;
+  for (int hosts : {1, 8, 16, 64}) {
+    cases.push_back({{Shape::SlowHead, 0, hosts}, {}});
+    cases.push_back({{Shape::Trickle, 100, hosts}, {}});
+    cases.push_back({{Shape::Junk, hosts == 1 ? 500 : hosts == 8 ? 200 : 50, hosts}, {}});
+    cases.push_back({{Shape::OpenClose, 0, hosts}, {}});
+    cases.push_back({{Shape::Mix, 0, hosts}, {}});
+  }
+  cases.push_back({{Shape::Repeat, 100, 16}, {}});
+  cases.push_back({{Shape::SlowHead, 0, 16}, {milliseconds(1000), 1}});  // two segments 1 s apart
+  cases.push_back({{Shape::SlowHead, 0, 16}, {milliseconds(100), 8}});   // eight pieces
+  return cases;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(SocketServer, HostileHosts, ::testing::ValuesIn(HostileCases()), [](const auto& info) {
+  const hostile::ReplyForm& form = info.param.form;
+  std::string name = hostile::AttackName(info.param.attack);
+  if (form.pieces > 1)
+    name += "ReplyIn" + std::to_string(form.pieces) + "Pieces";
+  else if (form.gap.count() > 0)
+    name += "ReplyIn2SegmentsApart" + std::to_string(form.gap.count()) + "ms";
+  return name;
+});
+
+// Places come from the descriptor limit, not a small table: many idle connections from many
+// addresses are all held at once, none closed, and the listener rests meanwhile.
+TEST(SocketServer, PlacesFollowTheDescriptorLimitAndManyIdleConnectionsRest) {
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit lower = old;
+  lower.rlim_cur = std::min<rlim_t>(old.rlim_cur, 2000);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
+  const int places = CSocketServer::PlacesFromDescriptorLimit();
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(places, std::max(CSocketServer::kFewestPlaces,
+                             static_cast<int>(lower.rlim_cur) - CSocketServer::kDescriptorReserve));
+
   ReplyServer r(29);
   ASSERT_TRUE(r.server.IsListening());
+  EXPECT_EQ(r.server.ReplyPlaces(), CSocketServer::PlacesFromDescriptorLimit());
   std::vector<qxms::net::Socket> held;
-  for (int i = 0; i < CSocketServer::kMaxConnections; ++i) {
+  for (int i = 0; i < 200; ++i) {
     // A connect that meets the full backlog (the server's thread not yet running) is sent again after 1 s.
-    held.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 3000, nullptr, {Loopback(0, 15, 1 + i), 0}));
+    held.push_back(qxms::net::TcpConnect({r.address, r.server.BoundTcpPort()}, 3000, nullptr,
+                                         {Loopback(0, 15, 1 + i / 2), 0}));
     ASSERT_TRUE(held.back().IsValid()) << i;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto before = CpuMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LT(CpuMs() - before, 60) << "the accept loop spun";
-  EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "a place is given up only to a connection that waits";
+  EXPECT_EQ(r.server.ConnectionsShed(), 0u) << "no connection is closed while places are free";
+  qxms::net::Waker never;
+  for (const qxms::net::Socket& s : held)
+    EXPECT_EQ(qxms::net::WaitReadable(s, never, 0), qxms::net::WaitResult::TimedOut) << "a held connection was closed";
+}
+
+// Places run short: a unit the program asked gets one at once (a connection from an address
+// nobody asked gives way), and never gives its own to a host nobody asked; a unit that closed
+// without a reply before is neither held back nor named.
+TEST(SocketServer, AskedUnitsComeFirstWhenPlacesRunShort) {
+  constexpr int kPlaces = 8;
+  RecordingPoster poster;
+  CSocketServer server;
+  std::vector<QString> lines;
+  std::mutex linesLock;
+  server.SetWindow(&poster);
+  server.SetStatusLinePoster([&](const QString& line) {
+    std::lock_guard lock(linesLock);
+    lines.push_back(line);
+  });
+  const uint32_t address = Loopback(0, 11, 30);
+  server.SetListenEndpoints({address, 0}, {address, 0});
+  server.SetReplyPlaces(kPlaces);
+  server.Start();
+  ASSERT_TRUE(server.IsListening());
+  const Endpoint listener{address, server.BoundTcpPort()};
+  auto connect = [&](uint32_t from) { return qxms::net::TcpConnect(listener, 3000, nullptr, {from, 0}); };
+  qxms::net::Waker never;
+  auto closedByListener = [&](const qxms::net::Socket& s) {
+    char b;
+    return qxms::net::WaitReadable(s, never, 2000) == qxms::net::WaitResult::Readable &&
+           qxms::net::Receive(s, &b, 1) <= 0;
+  };
+  // The units first close without a reply a few times, nobody asking them.
+  const uint32_t units[] = {Loopback(0, 16, 1), Loopback(0, 16, 2)};
+  for (int k = 0; k < 3; ++k)
+    for (uint32_t u : units)
+      ASSERT_TRUE(connect(u).IsValid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Hosts nobody asked take every place (two each), then one more comes and finds none.
+  std::vector<qxms::net::Socket> hosts;
+  for (int i = 0; i < kPlaces; ++i) {
+    hosts.push_back(connect(Loopback(0, 17, 1 + i / 2)));
+    ASSERT_TRUE(hosts.back().IsValid());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(server.ConnectionsShed(), 0u);
+  qxms::net::Socket late = connect(Loopback(0, 17, 9));
+  ASSERT_TRUE(late.IsValid());
+  EXPECT_TRUE(closedByListener(late)) << "a host nobody asked took a place from another";
+  // The program asks the units (the requests find nothing listening; the asking is what counts).
+  const uint8_t request[4] = {1, 2, 3, 4};
+  std::vector<int> sends;
+  for (uint32_t u : units) {
+    sends.push_back(server.BeginSendTcp(QString::fromStdString(qxms::net::FormatIPv4(u)), 9, request, sizeof request, false));
+    EXPECT_TRUE(server.IsAsked(u));
+  }
+  EXPECT_FALSE(server.IsAsked(Loopback(0, 17, 1)));
+  // Each unit's reply, in two segments 300 ms apart, gets a place and is stored.
+  std::vector<qxms::net::Socket> replies;
+  for (uint32_t u : units) {
+    replies.push_back(connect(u));
+    ASSERT_TRUE(replies.back().IsValid());
+    ASSERT_TRUE(qxms::net::SendAll(replies.back(), ReplyBytes(u, 'r', 10).data(), 10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (size_t i = 0; i < replies.size(); ++i) {
+    const std::string reply = ReplyBytes(units[i], 'r', 10);
+    ASSERT_TRUE(qxms::net::SendAll(replies[i], reply.data() + 10, reply.size() - 10));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return server.Ring().Count() == 2; }));
+  // Two of the hosts' connections gave way; more hosts nobody asked take nothing from the units.
+  int closed = 0;
+  for (const qxms::net::Socket& s : hosts) {
+    char b;
+    closed += qxms::net::WaitReadable(s, never, 0) == qxms::net::WaitResult::Readable && qxms::net::Receive(s, &b, 1) <= 0;
+  }
+  EXPECT_EQ(closed, 2);
+  for (int i = 0; i < 4; ++i) {
+    qxms::net::Socket more = connect(Loopback(0, 18, 1 + i));
+    ASSERT_TRUE(more.IsValid());
+    EXPECT_TRUE(closedByListener(more));
+  }
+  for (const qxms::net::Socket& s : replies)
+    EXPECT_EQ(qxms::net::WaitReadable(s, never, 0), qxms::net::WaitResult::TimedOut) << "a unit gave its place away";
+  std::vector<ReceivedMessage> got;
+  ASSERT_EQ(server.Ring().Take(got), 2u);
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(got[i].received, ReplyBytes(units[0], 'r', 10).size());
+  for (int s : sends) {
+    CRequestSender::Outcome outcome;
+    ASSERT_TRUE(WaitUntil([&] { return server.TakeSendTcp(s, outcome); }));
+  }
+  server.Close();
+  std::lock_guard lock(linesLock);
+  for (const QString& line : lines)
+    EXPECT_FALSE(line.contains(QStringLiteral("127.0.16."))) << "a unit was named: " << line.toStdString();
+}
+
+// Bytes no unit sends are dropped at the listener: a storm of junk from 16 addresses posts
+// nothing to the window, and one status line names the hosts.
+TEST(SocketServer, JunkIsDroppedAtTheListenerWithoutAMessageToTheWindow) {
+  using namespace std::chrono_literals;
+  hostile::ReplySite site(Loopback(0, 11, 41));
+  ASSERT_TRUE(site.server.IsListening());
+  {
+    hostile::Attackers attackers(site.Listener(), {hostile::Shape::Junk, 20, 16});
+    ASSERT_TRUE(WaitUntil([&] { return site.server.ConnectionsIgnored() >= 32; }, 5000));
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_EQ(site.Posted(), 0u) << "junk reached the window";
+  EXPECT_EQ(site.server.Ring().Count(), 0u);
+  const std::vector<QString> lines = site.StatusLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Reply connections that sent what no unit sends (dropped): 127.12.0.")))
+      << lines[0].toStdString();
 }
 
 // Without pressure the reply time-out alone decides: a connection that trickles is closed
@@ -455,6 +600,19 @@ TEST(SocketServer, RepliesWaitingForRoomAreStoredInArrivalOrder) {
 TEST(SocketServer, AnAcceptWithoutDescriptorsRestsInsteadOfSpinning) {
   ReplyServer r(21);
   ASSERT_TRUE(r.server.IsListening());
+  {
+    // A reply first: both workers are running before the descriptors go (a thread that
+    // starts late on a busy machine would start without any).
+    const std::string first = ReplyBytes(Loopback(0, 0, 1), 'x', 3);
+    ASSERT_TRUE(SendDatagramFrom(Loopback(0, 0, 1), {r.address, r.server.BoundUdpPort()}, first));
+    qxms::net::Socket s = r.Connect(Loopback(0, 0, 1));
+    ASSERT_TRUE(qxms::net::SendAll(s, first.data(), first.size()));
+    ASSERT_TRUE(WaitUntil([&] { return r.server.Ring().Count() == 2; }));
+    std::vector<ReceivedMessage> got;
+    r.server.Ring().OnMessageTaken();
+    r.server.Ring().Take(got);
+    r.poster.Clear();
+  }
   // The client's descriptor is made first; it connects only once none is left to accept with.
   qxms::net::Socket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_TRUE(client.IsValid());
