@@ -212,10 +212,9 @@ bool CDialogSwitcherLoading::RefuseImpossibleTarget() {
   const QString address = m_strAddress.trimmed();
   uint32_t parsed = 0;
   if (!address.isEmpty() && !qxms::net::ParseIPv4(address.toStdString(), parsed))
-    return refuse(IDC_EDIT_ADDRESS, QStringLiteral("IP Address: '%1' is not an address (four numbers of 0 to 255). "
-                                                   "Nothing was sent.").arg(address));
+    return refuse(IDC_EDIT_ADDRESS, QStringLiteral("IP Address: '%1' is not an address (0 to 255 each).").arg(address));
   if (m_nPort < 1 || m_nPort > kMaxPortNumber)
-    return refuse(IDC_EDIT_PORT, QStringLiteral("IP Port: '%1' is not a port (1 to %2). Nothing was sent.")
+    return refuse(IDC_EDIT_PORT, QStringLiteral("IP Port: '%1' is not a port (1 to %2).")
                                      .arg(Item<QLineEdit>(IDC_EDIT_PORT)->text())
                                      .arg(kMaxPortNumber));
   return false;

@@ -195,8 +195,8 @@ TEST_F(FrameIPMatrix, AnImpossibleAddressOrPortIsRefusedAtTheDialog) {
     const char* port;
     const char* status;
   } cases[] = {
-      {"300.1.1.1", "23", "IP Address: '300.1.1.1' is not an address (four numbers of 0 to 255). Nothing was sent."},
-      {"127.0.0.7", "70000", "IP Port: '70000' is not a port (1 to 65535). Nothing was sent."},
+      {"300.1.1.1", "23", "IP Address: '300.1.1.1' is not an address (0 to 255 each)."},
+      {"127.0.0.7", "70000", "IP Port: '70000' is not a port (1 to 65535)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
