@@ -9,6 +9,7 @@
 #   scripts/run.sh --shots DIR           pictures after a network scan and after the USB connection
 #   scripts/run.sh --home DIR [...]      the program folder kept in DIR (settings, layouts, the
 #                                        Switchers); without it, a folder thrown away at the end
+# The program folder's Firmware holds a firmware file of each simulated model that takes one.
 # On a real LAN, start the built program directly, outside any namespace: ./build/qxms
 set -euo pipefail
 export QXMS_RUN_FROM=${QXMS_RUN_FROM:-$PWD}  # where a relative --home is
@@ -40,6 +41,12 @@ case "$usb" in
   *) echo "--usb takes hc4100 or vel8x8r" >&2; exit 2 ;;
 esac
 ip link set lo up
+# The fence itself: nothing but loopback may be up here (a hand-typed --inner outside the
+# namespace stops).
+if ip -o link show up | grep -qv ': lo:'; then
+  echo "run.sh: not in a namespace of loopback alone; start it as bash scripts/run.sh" >&2
+  exit 1
+fi
 run=$(mktemp -d /tmp/qxms-site.XXXXXX)  # the port, the simulators' files; thrown away at the end
 home=$run
 if [ -n "$keep" ]; then
@@ -66,6 +73,19 @@ entry() { printf '{"host" : "%s", "id" : %d, "mac" : "%s", "name" : "%s"}' "$1" 
 JSON
 
 sims=build/tests/sim
+# Firmware to try Update Firmware with ("..." on a unit's panel): a file of each simulated model
+# that takes one, made from the program's header layout by the simulator itself. The USB unit's
+# own file loads; the other model's is refused by name.
+mkdir -p "$home/Firmware"
+for model in hc4100 vel8x8r; do
+  [ -e "$home/Firmware/$model-9.99.qxf" ] ||
+    "$sims/sim_controller" --profile "$model" --write-firmware "$home/Firmware/$model-9.99.qxf"
+done
+# The video-over-IP units take any package whose name says RX_ or TX_.
+for side in RX TX; do
+  [ -e "$home/Firmware/NV070_${side}_9.99.pkg" ] ||
+    head -c 65536 /dev/zero | tr '\0' 'Q' >"$home/Firmware/NV070_${side}_9.99.pkg"
+done
 # One unit behind the USB port: the USB connection talks to the first port that answers.
 "$sims/sim_controller" --profile "$usb" --link "$run/tty-usb" --state "$run/$usb.json" >"$run/$usb.out" 2>&1 &
 pids+=($!)
@@ -80,7 +100,12 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$run/tty-usb" QXMS_TEST_NET=1 \
+# No QXMS_TEST_NET: its guard stops the program at the first outside address, which is the
+# tests' business. Here the namespace is the fence: an address the user types outside loopback
+# fails as on a machine without that network, and the program answers as it answers any failure.
+unset QXMS_TEST_NET
+echo "run.sh: the program folder is $home; firmware files to try are in $home/Firmware"
+export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$run/tty-usb" \
   QXMS_IPTV_TCP_LISTEN=127.0.0.1 QXMS_IPTV_UDP_LISTEN=127.0.0.1
 if [ "${1:-}" = "--shots" ]; then
   out=$(realpath -m "$2"); mkdir -p "$out"

@@ -265,6 +265,37 @@ QString NormalizeIPAddress(const QString& text) {
   return QString::asprintf("%03d.%03d.%03d.%03d", v[0], v[1], v[2], v[3]);
 }
 
+bool IsIPAddressInRange(const QString& text) {
+  // The reading of ReadIP (blanks, a sign, digits; "." between), without its 32-bit wrap: a
+  // number is checked as its digits come, so that no long one wraps back into range.
+  const qsizetype size = text.size();
+  qsizetype i = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (i >= size || text.at(i) != QLatin1Char('.'))
+        return true;
+      ++i;
+    }
+    while (i < size && text.at(i).unicode() < 256 && IsCSpace(text.at(i).unicode()))
+      ++i;
+    bool negative = false;
+    if (i < size && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+      negative = text.at(i++) == QLatin1Char('-');
+    const qsizetype start = i;
+    int value = 0;
+    for (; i < size && IsDigit(text.at(i)); ++i) {
+      value = value * 10 + (text.at(i).unicode() - '0');
+      if (value > 255)
+        return false;
+    }
+    if (i == start)
+      return true;  // the reading ends here: the numbers not read are 0
+    if (negative && value != 0)
+      return false;
+  }
+  return true;
+}
+
 QString FormatIPAddress(const QString& text) {
   int v[4];
   ReadIP(text, v, 256);

@@ -15,6 +15,8 @@ QString ReplaceCharacter(const QString& text, QChar find, QChar put);
 
 int CountLeadingDigits(const QString& text);
 int ParseSignedInt(const QString& text);           // -1 for no number; saturates at 32 bits
+// A TCP or UDP port is 1 to 65535: a larger number cannot be one.
+constexpr int kMaxPortNumber = 65535;
 uint32_t ParseUnsignedInt(const QString& text);    // wcstoul base 10, 32-bit saturation
 bool IsSameNumber(const QString& a, const QString& b);
 int HexToBytes(uint8_t* out, const std::string& text, int n);
@@ -26,6 +28,9 @@ bool IsSameIPAddress(const QString& text, uint32_t address);
 bool IsSameSubnet(const QString& a, const QString& b);
 bool IsIPAddressLess(const QString& a, const QString& b);
 QString NormalizeIPAddress(const QString& text);    // "%03d.%03d.%03d.%03d"
+// False when a number NormalizeIPAddress would read from the text is outside 0 to 255: such a
+// text is no address, whatever its zero-padded form shows.
+bool IsIPAddressInRange(const QString& text);
 QString FormatIPAddress(const QString& text);       // "%d.%d.%d.%d" or "0.0.0.0"
 QString FormatIPLastOctets(const QString& text);    // ".%03d.%03d"
 bool IsSameMACAddress(const QString& a, const QString& b);

@@ -98,6 +98,14 @@ void ClosePort(CSDevice& d) {
   d.m_bPortOpen = 0;
 }
 
+// An update that lost its serial unit (pulled out, or silent): the Devices tree shows it red,
+// as a read that lost it does, until bytes come from it again. Over the network the shared
+// link says so itself.
+void NoteSerialLinkLost(CSDevice& d) {
+  if (IsSerial(d))
+    d.SetLinkLost(true);
+}
+
 // The dialog, while the main window runs it.
 ILoadingDialog* ShownDialog(CSDevice& d) { return d.m_bDialogShown ? d.m_pProgressDialog.get() : nullptr; }
 
@@ -451,6 +459,7 @@ void OnReopenFailed(CSDevice& d) {
   else if (IControllerTcpLink* tcp = Tcp(d))
     tcp->ResetControllerLink();
   d.StopTimer();
+  NoteSerialLinkLost(d);
   const QString text = NotDetectedText(d);
   if (d.m_pOwner)
     d.m_pOwner->AddStatusLineTimed(text + QStringLiteral("\r\n"));
@@ -472,6 +481,7 @@ void FinishReturn(CSDevice& d) {
 }
 
 void ReturnFailed(CSDevice& d, const QString& text) {
+  NoteSerialLinkLost(d);
   if (d.m_pOwner)
     d.m_pOwner->AddStatusLineTimed(text + QStringLiteral("\r\n"));
   EndUpdateReport(d, QStringLiteral("the unit did not come back on its link after the download"));
@@ -925,6 +935,7 @@ void CSDevice::OnDownloadTick() {
   m_nStepTimeout = -1;
   m_bDownloading = 0;
   m_bImageAccepted = 0;
+  NoteSerialLinkLost(*this);
   if (ILoadingDialog* dialog = ShownDialog(*this)) {
     if (m_pOwner)
       m_pOwner->AddStatusLineTimed(QStringLiteral("Timeout Error.\r\n"));

@@ -36,7 +36,6 @@ const std::array<FieldInfo, CTaskDevicePanel::kFieldCount> kFields{{
 constexpr int kMacLength = 17;  // "00:00:00:00:00:00"
 constexpr int kIpMaxLength = 15;
 const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
-const QString kZeroIp = QStringLiteral("0.0.0.0");
 const QString kBootloaderSuffix = QStringLiteral(" (Bootloader)");
 
 bool IsSameByKind(Kind kind, const QString& a, const QString& b) {
@@ -290,8 +289,8 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
   case Kind::Ip: {
     if (length < 1 || length > kIpMaxLength)
       return;
-    const QString address = NormalizeIPAddress(text);
-    if (IsSameIPAddress(address, kZeroIp) && !IsSameIPAddress(ReadValue(field), kZeroIp)) {
+    const QString address = IPFieldValue(text, ReadValue(field));
+    if (address.isEmpty()) {
       RestoreField(field);
       return;
     }
@@ -300,7 +299,7 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
   }
   case Kind::Port: {
     const int port = ParseSignedInt(text);
-    if (port <= 0) {
+    if (port <= 0 || port > kMaxPortNumber) {
       RestoreField(field);
       return;
     }

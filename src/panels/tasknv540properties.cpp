@@ -4,6 +4,7 @@
 #include "device/csdevice.h"
 #include "ipswitch/ipswitcher.h"
 #include "panels/propertiesframe.h"
+#include "panels/taskemptyproperties.h"
 #include "panels/taskpanel.h"
 #include "platform/prompts.h"
 #include "ui/coloredit.h"
@@ -32,7 +33,6 @@ constexpr int kMinLevel = 1, kMaxLevel = 7;
 constexpr int kIpMaxLength = 15;
 constexpr int kIrInput = 1, kRS232 = 3, kControlExtension = 4;
 constexpr int kLevelTextLimit = 5;
-const QString kZeroIp = QStringLiteral("0.0.0.0");
 
 const QStringList kControlModes{QStringLiteral("NV540 Control"), QStringLiteral("Varnak Control"),
                                 QStringLiteral("Open API"), QStringLiteral("Control Extension")};
@@ -509,10 +509,11 @@ void CTaskNV540Properties::OnDeviceIdChange() {
   IsModified();
 }
 
-void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read) {
+void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
   const int value = ParseSignedInt(edit->text());
-  // A text that is no number is never stored: the edit shows the pending number again.
-  if (value > 0 || (value == 0 && pending < 1)) {
+  // A text that is no number, or a number the field cannot hold, is never stored: the edit
+  // shows the pending number again.
+  if (value <= most && (value > 0 || (value == 0 && pending < 1))) {
     pending = value;
     Paint(edit, pending != read);
   } else {
@@ -524,7 +525,7 @@ void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read) 
 void CTaskNV540Properties::OnControlTcpPortChange() {
   if (Ignored())
     return;
-  TakeNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort);
+  TakeNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
   IsModified();
 }
 
@@ -533,7 +534,7 @@ void CTaskNV540Properties::OnPortTcpPortChange(int index) {
     return;
   const size_t port = static_cast<size_t>(index + 1);
   TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[port],
-             m_pDevice->m_Dev.m_aPortTcpPort[port]);
+             m_pDevice->m_Dev.m_aPortTcpPort[port], kMaxPortNumber);
   IsModified();
 }
 
@@ -594,8 +595,8 @@ void CTaskNV540Properties::OnVideoFieldChange(VideoField field, bool killFocus) 
     if (killFocus)
       RestoreVideoField(field);
   } else {
-    const QString address = NormalizeIPAddress(text);
-    if (IsSameIPAddress(address, kZeroIp) && !IsSameIPAddress(*read[field], kZeroIp)) {
+    const QString address = IPFieldValue(text, *read[field]);
+    if (address.isEmpty()) {
       RestoreVideoField(field);
     } else {
       *pending[field] = address;  // the edit keeps what was typed

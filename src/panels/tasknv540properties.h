@@ -9,6 +9,7 @@
 #include "panels/nv540settingsdlg.h"
 
 #include <array>
+#include <climits>
 
 class CLevelTaskPanelDlg;
 class CRS232TaskPanelDlg;
@@ -138,7 +139,8 @@ private:
   bool IsBootloaderMode() const;
   bool Ignored() const { return m_bFilling || !m_pDevice; }
   // The integer field rule on one int setting.
-  void TakeNumber(CColorEdit* edit, int& pending, int read);
+  // `most`: the largest number the field holds (a port's 65535); a larger one is no value.
+  void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
   void OnVideoFieldChange(VideoField field, bool killFocus);
   void RestoreVideoField(VideoField field);
   void TakeLevelButton(int index, int value);

@@ -437,8 +437,8 @@ void CTaskNV6200Properties::OnIpFieldChange(Field field, bool killFocus) {
     if (killFocus)
       RestoreField(field);
   } else {
-    const QString address = NormalizeIPAddress(text);
-    if (IsSameIPAddress(address, kZeroIp) && !IsSameIPAddress(ReadValue(field), kZeroIp)) {
+    const QString address = IPFieldValue(text, ReadValue(field));
+    if (address.isEmpty()) {
       RestoreField(field);
     } else {
       Pending(field) = address;

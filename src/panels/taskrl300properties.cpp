@@ -412,9 +412,9 @@ bool CTaskRL300Properties::IsModelModified() const {
 
 // --- field operations
 
-void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read) {
+void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
   const int value = ParseSignedInt(edit->text());
-  if (value < 1 && pending > 0) {
+  if ((value < 1 && pending > 0) || value > most) {
     edit->setText(QString::asprintf("%d", pending));  // reports again with the pending value
     return;
   }
@@ -425,7 +425,7 @@ void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read) 
 void CTaskRL300Properties::OnControlTcpPortChange() {
   if (!m_pDevice)
     return;
-  TakeNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort);
+  TakeNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
   IsModified();
 }
 
@@ -433,7 +433,7 @@ void CTaskRL300Properties::OnPortTcpPortChange(int index) {
   if (!m_pDevice || index < 0 || index >= kPorts)
     return;
   TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[index + 1],
-             m_pDevice->m_Dev.m_aPortTcpPort[index + 1]);
+             m_pDevice->m_Dev.m_aPortTcpPort[index + 1], kMaxPortNumber);
   IsModified();
 }
 

@@ -6,6 +6,7 @@
 #include "panels/devicepanel.h"
 
 #include <array>
+#include <climits>
 
 class CLevelTaskPanelDlg;
 class CRS232TaskPanelDlg;
@@ -92,7 +93,8 @@ private:
   void FillLevel(int index);
   void FillRS232(int index);
   // The number field rule on one int setting.
-  void TakeNumber(CColorEdit* edit, int& pending, int read);
+  // `most`: the largest number the field holds (a port's 65535); a larger one is no value.
+  void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
   void TakeLevel(int index, int value);
   bool IsBootloaderMode() const;
   void OnPortNModeSelEndOk(int index);

@@ -155,7 +155,7 @@ void CTaskVirtualEndpointProperties::OnIpAddressKillFocus() {
   if (!record)
     return;
   const QString text = m_pIP->text();
-  if (text.isEmpty() || text.size() > kIpMaxLength) {
+  if (text.isEmpty() || text.size() > kIpMaxLength || !IsIPAddressInRange(text)) {
     m_pIP->setText(record->m_strHost);
     return;
   }

@@ -44,6 +44,12 @@ void AllowTestNetwork(uint32_t network, int prefixLength) {
   g_testNetworks.push_back({network & mask, mask});
 }
 
+void RemoveTestNetwork(uint32_t network, int prefixLength) {
+  std::lock_guard lock(g_mutex);
+  const uint32_t mask = MaskOf(prefixLength);
+  std::erase_if(g_testNetworks, [&](const Network& n) { return n.network == (network & mask) && n.mask == mask; });
+}
+
 void ClearTestNetworks() {
   std::lock_guard lock(g_mutex);
   g_testNetworks.clear();

@@ -1,8 +1,10 @@
 // The one egress policy: every connect and send of the socket layer asks it first.
 //
-// In the program it allows everything. With QXMS_TEST_NET=1 (set by the test command) it
-// allows only 127.0.0.0/8 and the networks a test made itself (a namespace's veth subnet),
-// and a violation is reported loudly: by default it prints and aborts the process.
+// In the program it allows everything (the run command fences it with a namespace instead, where
+// an outside address fails as on a machine without that network). With QXMS_TEST_NET=1 (set by
+// the test command only) it allows only 127.0.0.0/8 and the networks a test made itself (a
+// namespace's veth subnet, or one address a test proved unroutable), and a violation is
+// reported loudly: by default it prints and aborts the process.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@ bool IsTestNetworkPolicy();
 
 // A network (host byte order) that a test created and may therefore reach.
 void AllowTestNetwork(uint32_t network, int prefixLength);
+void RemoveTestNetwork(uint32_t network, int prefixLength);
 void ClearTestNetworks();
 
 // True when traffic to the address (host byte order) may leave. A refused address calls the

@@ -4,6 +4,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "platform/message.h"
+#include "platform/socket.h"
 #include "ui/picturectrl.h"
 #include "ui/switcherdialogowner.h"
 
@@ -192,10 +193,39 @@ void CDialogSwitcherLoading::OnUsb() {
   UpdateData(false);
 }
 
+// An address or a port that cannot be one is refused here, naming its field: the load would
+// fail at the socket and blame the network.
+bool CDialogSwitcherLoading::RefuseImpossibleTarget() {
+  const bool allUnits = m_cmbDevices->currentIndex() == 0 && !m_arrDevices.empty();
+  if (m_bUsb > 0 || allUnits)
+    return false;
+  const auto refuse = [this](int id, const QString& text) {
+    m_strStatus = text;
+    m_layout.ShowStatus(text);
+    m_layout.ShowVerdict(false);
+    m_picWait->hide();
+    auto* edit = Item<QLineEdit>(id);
+    edit->setFocus();
+    edit->selectAll();
+    return true;
+  };
+  const QString address = m_strAddress.trimmed();
+  uint32_t parsed = 0;
+  if (!address.isEmpty() && !qxms::net::ParseIPv4(address.toStdString(), parsed))
+    return refuse(IDC_EDIT_ADDRESS, QStringLiteral("IP Address: '%1' is not an address (0 to 255 each).").arg(address));
+  if (m_nPort < 1 || m_nPort > kMaxPortNumber)
+    return refuse(IDC_EDIT_PORT, QStringLiteral("IP Port: '%1' is not a port (1 to %2).")
+                                     .arg(Item<QLineEdit>(IDC_EDIT_PORT)->text())
+                                     .arg(kMaxPortNumber));
+  return false;
+}
+
 void CDialogSwitcherLoading::OnStartLoad() {
   if (!m_pOwner)
     return;
-  UpdateData(true);
+  // A port that is no number has had its box from the exchange: nothing starts.
+  if (!UpdateData(true) || RefuseImpossibleTarget())
+    return;
   m_picSuccess->hide();
   m_picFailure->hide();
   m_picWait->show();

@@ -69,6 +69,8 @@ protected:
 
 private:
   void EnableAddress(bool enable);
+  // True, with the field named in the status line, when the address or the port cannot be one.
+  bool RefuseImpossibleTarget();
   // Takes a chosen device's copy of its address, its port and, when asked, name and MAC.
   void TakeDevice(const CSDevice& device, bool nameAndMac);
 

@@ -48,6 +48,12 @@ QByteArray Qxf(const QByteArray& model, qint32 declared, int image, const QByteA
   return bytes;
 }
 
+// The colour the Devices tree draws the unit's item in.
+QRgb TreeColor(const CSDevice& unit) {
+  const auto* item = static_cast<const QTreeWidgetItem*>(unit.m_hItem);
+  return item ? item->data(0, CEditTreeCtrl::kColorRole).value<QColor>().rgb() : 0u;
+}
+
 // The unit of `profile` behind a simulated USB port, connected through the main window and
 // shown on its panel in the Properties pane. `Frame` runs the window; WaitUntil is how a test
 // waits on it.
@@ -65,6 +71,7 @@ protected:
     sim.setProcessChannelMode(m_verbose ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     if (m_verbose)
       args << "--verbose";
+    args << m_extraArgs;
     sim.start(SimPath("/sim_controller"), args);
     while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
     }
@@ -122,6 +129,7 @@ protected:
   QString Shown() const { return frame.MessagePane()->Line(); }
 
   QString m_profile;
+  QStringList m_extraArgs;  // more of the simulator's arguments, set by a test's fixture
   int m_kind;
   int m_slot;
   bool m_verbose;
@@ -215,10 +223,7 @@ TEST_F(FrameFirmwareFileVel8x8R, WebSaysThereIsNoWebFirmwareAndTheHintLeavesItOu
 // The unit pulled out of USB in the middle of a read: the read ends saying why, and the Devices
 // tree shows the unit red, as the IP System tree shows a unit that stopped answering.
 TEST_F(FrameFirmwareFile, AUnitPulledOutMidReadShowsAsNotAnswering) {
-  const auto color = [&] {
-    const auto* item = static_cast<QTreeWidgetItem*>(unit->m_hItem);
-    return item ? item->data(0, CEditTreeCtrl::kColorRole).value<QColor>().rgb() : 0u;
-  };
+  const auto color = [&] { return TreeColor(*unit); };
   ASSERT_NE(unit->m_hItem, nullptr);
   EXPECT_EQ(color(), DeviceTreeColors::kBlack);
   sim.kill();
@@ -297,6 +302,33 @@ TEST_F(FrameFirmwareUpdate, TheUpdateSaysWhenItStartsAndWhenItIsDone) {
   EXPECT_EQ(frame.verdicts.back(), "Download Syccessfully Done!");
   EXPECT_TRUE(Shown().endsWith(who + " done: version 9.99 written; the unit is read again.")) << Shown().toStdString();
   EXPECT_EQ(frame.m_StatusLog.Text().count(who), 2) << "one line at the start and one at the end";
+}
+
+// The unit pulled out of USB as it restarts into its bootloader (its link never comes back):
+// the update ends saying so, and the Devices tree shows the unit red, as after a read that lost
+// it. (An RL300: it waits half the reopen time of the others, so the six attempts take 900
+// ticks.)
+class FrameFirmwarePulledOut : public PanelOverUsb<TickedFrame> {
+protected:
+  FrameFirmwarePulledOut() : PanelOverUsb("rl300", KIND_RL300, CDialogProperties::SLOT_RL300, false) {
+    m_extraArgs = {"--away", "-1"};
+  }
+  bool WaitUntil(const std::function<bool()>& done) override { return frame.Drive(*unit, done); }
+};
+
+TEST_F(FrameFirmwarePulledOut, AUnitLostOnItsWayToTheBootloaderShowsAsNotAnswering) {
+  const auto color = [&] { return TreeColor(*unit); };
+  ASSERT_NE(unit->m_hItem, nullptr);
+  EXPECT_EQ(color(), DeviceTreeColors::kBlack);
+  Choose(Write("rl300-999.qxf", Qxf("QX-RL300", 600, 600, "9.99")));
+  ASSERT_EQ(unit->m_nFirmwareLength, 600);
+  Click(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE);
+  ASSERT_TRUE(WaitUntil([&] { return !frame.verdicts.isEmpty(); })) << frame.m_StatusLog.Text().toStdString();
+  EXPECT_EQ(frame.verdicts.back(), "USB connection was not  DETECTED.");
+  EXPECT_TRUE(Shown().endsWith("failed: the link to the unit did not open again for its bootloader."))
+      << Shown().toStdString();
+  EXPECT_TRUE(unit->m_bLinkLost);
+  EXPECT_EQ(color(), DeviceTreeColors::kRed);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +162,53 @@ TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
   const QByteArray shots = qgetenv("QXMS_SHOT_DIR");
   if (!shots.isEmpty())
     out.picture.save(QString::fromLocal8Bit(shots) + "/switcherloading.png");
+}
+
+// The dialog's own address as the run command meets it: its namespace has no route there, so
+// the connect fails at once and the load ends with its box; the window goes on.
+TEST_F(FrameIPMatrix, TheDefaultAddressWithoutItsNetworkEndsWithTheSocketBox) {
+  UnroutedAddress outside(0xC0A800EFu);  // 192.168.0.239
+  ASSERT_TRUE(outside.Allowed());
+  Make(KIND_IP_SWITCHER, 2, 2);
+  QString address;
+  int port = 0;
+  const Outcome out = RunLoad([&](CDialogSwitcherLoading& d) {
+    address = d.m_strAddress;
+    port = d.m_nPort;
+  });
+  EXPECT_EQ(address, "192.168.0.239");
+  EXPECT_EQ(port, 23);
+  EXPECT_EQ(out.result, 0);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "Create Socket failed. Please check Network connection.");
+  EXPECT_EQ(prompts.boxes[0].caption, "Download Switcher configuration is Failed.");
+  EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"))
+      << frame.m_StatusLog.Text().toStdString();
+}
+
+// An address or a port that cannot be one is refused at the dialog, which names the field; no
+// box blames the network and nothing is connected.
+TEST_F(FrameIPMatrix, AnImpossibleAddressOrPortIsRefusedAtTheDialog) {
+  Make(KIND_IP_SWITCHER, 2, 2);
+  const struct {
+    const char* address;
+    const char* port;
+    const char* status;
+  } cases[] = {
+      {"300.1.1.1", "23", "IP Address: '300.1.1.1' is not an address (0 to 255 each)."},
+      {"127.0.0.7", "70000", "IP Port: '70000' is not a port (1 to 65535)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    const Outcome out = RunLoad([&](CDialogSwitcherLoading& d) {
+      static_cast<QLineEdit*>(d.GetDlgItem(CDialogSwitcherLoading::IDC_EDIT_ADDRESS))->setText(c.address);
+      static_cast<QLineEdit*>(d.GetDlgItem(CDialogSwitcherLoading::IDC_EDIT_PORT))->setText(c.port);
+    });
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front().text.toStdString();
+    EXPECT_FALSE(frame.m_StatusLog.Text().contains("Start Loading to Device"));
+  }
 }
 
 // The unit in process: no simulator to start.

@@ -1,12 +1,14 @@
 #include "common/testutil.h"
 
 #include "platform/folders.h"
+#include "platform/netpolicy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstring>
+#include <ifaddrs.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -61,4 +63,33 @@ bool EnterPrivateNetNamespace() {
   up = up && ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
   ::close(s);
   return up;
+}
+
+namespace {
+
+// True when no interface but loopback is up: no packet can leave this namespace.
+bool OnlyLoopbackIsUp() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0)
+    return false;
+  bool closed = true;
+  for (const ifaddrs* a = list; a; a = a->ifa_next)
+    if ((a->ifa_flags & IFF_UP) && !(a->ifa_flags & IFF_LOOPBACK))
+      closed = false;
+  ::freeifaddrs(list);
+  return closed;
+}
+
+}  // namespace
+
+UnroutedAddress::UnroutedAddress(uint32_t address) : m_address(address) {
+  if ((address >> 24) == 127 || !OnlyLoopbackIsUp())
+    return;
+  qxms::AllowTestNetwork(address, 32);
+  m_allowed = true;
+}
+
+UnroutedAddress::~UnroutedAddress() {
+  if (m_allowed)
+    qxms::RemoveTestNetwork(m_address, 32);
 }

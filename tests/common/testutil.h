@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -44,3 +45,21 @@ std::string ReadFixture(const QString& relativePath);
 // test that sweeps loopback addresses or binds fixed ports meets no test running beside it.
 // Call it before the test starts threads. False when not permitted.
 bool EnterPrivateNetNamespace();
+
+// One outside address that the egress guard lets reach the kernel, so that a test meets what the
+// run command meets when the user types it: this namespace has nothing but loopback up, so the
+// kernel refuses the connect or send (no route), and the program must answer as to any failed
+// connect. Nothing is let through unless the process is in such a namespace (Allowed() false);
+// every other outside address still stops the test loudly.
+class UnroutedAddress {
+public:
+  explicit UnroutedAddress(uint32_t address);  // host byte order
+  ~UnroutedAddress();
+  UnroutedAddress(const UnroutedAddress&) = delete;
+  UnroutedAddress& operator=(const UnroutedAddress&) = delete;
+  bool Allowed() const { return m_allowed; }
+
+private:
+  uint32_t m_address;
+  bool m_allowed = false;
+};

@@ -85,23 +85,28 @@ TEST(TextHelpers, IPAddresses) {
       EXPECT_EQ(IsSameIPAddress(text, n), IsSameIPAddress(text, asText)) << t << " against " << asText.toStdString();
     }
 
-  struct Norm { const char* in; const char* normalized; const char* formatted; const char* last; };
+  // inRange: whether every number the normaliser reads is 0 to 255 (a wrapping one is not).
+  struct Norm { const char* in; const char* normalized; const char* formatted; const char* last; bool inRange; };
   const Norm norms[] = {
-      {"192.168.1.10", "192.168.001.010", "192.168.1.10", ".001.010"},
-      {"192.168.001.010", "192.168.001.010", "192.168.1.10", ".001.010"},
-      {"", "000.000.000.000", "0.0.0.0", ".000.000"},
-      {"10.1", "010.001.000.000", "0.0.0.0", ".000.000"},
-      {"192.168.1", "192.168.001.000", "0.0.0.0", ".001.000"},
-      {"1.2.3.256", "001.002.003.256", "0.0.0.0", ".003.256"},
-      {"1.2.3.-4", "001.002.003.-04", "0.0.0.0", ".003.-04"},
-      {"300.1.2.3", "300.001.002.003", "300.1.2.3", ".002.003"},
-      {"1.2.3.255", "001.002.003.255", "1.2.3.255", ".003.255"},
+      {"192.168.1.10", "192.168.001.010", "192.168.1.10", ".001.010", true},
+      {"192.168.001.010", "192.168.001.010", "192.168.1.10", ".001.010", true},
+      {"", "000.000.000.000", "0.0.0.0", ".000.000", true},
+      {"10.1", "010.001.000.000", "0.0.0.0", ".000.000", true},
+      {"192.168.1", "192.168.001.000", "0.0.0.0", ".001.000", true},
+      {"1.2.3.256", "001.002.003.256", "0.0.0.0", ".003.256", false},
+      {"1.2.3.-4", "001.002.003.-04", "0.0.0.0", ".003.-04", false},
+      {"300.1.2.3", "300.001.002.003", "300.1.2.3", ".002.003", false},
+      {"1.2.3.255", "001.002.003.255", "1.2.3.255", ".003.255", true},
+      {"4294967296.1.1", "000.001.001.000", "0.0.0.0", ".001.000", false},
+      {"1.2.3.4 999", "001.002.003.004", "1.2.3.4", ".003.004", true},
+      {"0255.1.1.1", "255.001.001.001", "255.1.1.1", ".001.001", true},
   };
   for (const Norm& n : norms) {
     SCOPED_TRACE(n.in);
     EXPECT_EQ(NormalizeIPAddress(n.in), n.normalized);
     EXPECT_EQ(FormatIPAddress(n.in), n.formatted);
     EXPECT_EQ(FormatIPLastOctets(n.in), n.last);
+    EXPECT_EQ(IsIPAddressInRange(n.in), n.inRange);
   }
 
   EXPECT_FALSE(IsIPAddressLess("10.0.0.9", "9.0.0.10"));

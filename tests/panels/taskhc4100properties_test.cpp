@@ -101,6 +101,12 @@ TEST_F(HC4100Panel, FieldRules) {
       {"IP equal to the read", F::FIELD_IP, "10.1.2.3", {"1", "10.1.2.3"}, false, "010.001.002.003", "10.1.2.3", false},
       {"IP cleared and left", F::FIELD_IP, nullptr, {""}, true, nullptr, nullptr, false},
       {"IP of 16 left", F::FIELD_IP, nullptr, {"192.168.001.1001"}, true, nullptr, nullptr, false},
+      // A number above 255 is no address, whatever its padded form would show; one that
+      // would wrap at 32 bits is as far out.
+      {"IP 999.300.1.1", F::FIELD_IP, nullptr, {"999.300.1.1"}, false, nullptr, nullptr, false},
+      {"IP 10.1.2.256 left", F::FIELD_IP, nullptr, {"10.1.2", "10.1.2.256"}, true, nullptr, nullptr, false},
+      {"mask of a wrapping number", F::FIELD_MASK, nullptr, {"4294967296.0.0"}, false, nullptr, nullptr, false},
+      {"IP 255.255.255.255", F::FIELD_IP, nullptr, {"255.255.255.255"}, false, "255.255.255.255", "255.255.255.255", true},
       {"mask 0.0.0.0 on a zero mask", F::FIELD_MASK, "0.0.0.0", {"0.0.0.0"}, false, "000.000.000.000", "0.0.0.0", false},
       {"mask 0.0.0.0", F::FIELD_MASK, nullptr, {"0.0.0.0"}, false, nullptr, nullptr, false},
       {"gateway 10.0.0.1", F::FIELD_GATEWAY, nullptr, {"10.0.0.1"}, false, "010.000.000.001", "10.0.0.1", true},
@@ -109,6 +115,8 @@ TEST_F(HC4100Panel, FieldRules) {
       {"port 0", F::FIELD_PORT, nullptr, {"5", "0"}, false, nullptr, nullptr, false},
       {"port -5", F::FIELD_PORT, nullptr, {"-5"}, false, nullptr, nullptr, false},
       {"port x1", F::FIELD_PORT, nullptr, {"x1"}, true, nullptr, nullptr, false},
+      {"port 65535", F::FIELD_PORT, nullptr, {"65535"}, false, "65535", "65535", true},
+      {"port 99999", F::FIELD_PORT, nullptr, {"5", "99999"}, false, nullptr, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -206,6 +206,14 @@ TEST_F(NV540Panel, FieldHandlers) {
   panel->MainTcpPortEdit()->setText("");
   EXPECT_EQ(panel->MainTcpPortEdit()->text(), "0");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 0) << "no -1 as a port";
+  // Above 65535 is no port: the pending one comes back.
+  panel->MainTcpPortEdit()->setText("65535");
+  EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 65535);
+  panel->MainTcpPortEdit()->setText("99999");
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "65535");
+  EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 65535);
+  Port(0).tcpPort->setText("70000");
+  EXPECT_EQ(d.m_Edit.m_aPortTcpPort[1], 5001);
   Port(1).txGroup->setText("");
   EXPECT_EQ(Port(1).txGroup->text(), "12");
   EXPECT_EQ(d.m_Edit.m_aPortGroupA[2], 12);
@@ -229,6 +237,9 @@ TEST_F(NV540Panel, FieldHandlers) {
   EXPECT_EQ(d.m_strAuxIP, "010.000.000.009");
   EXPECT_TRUE(Changed(panel->VideoEdit(P::VIDEO_IP)));
   panel->VideoEdit(P::VIDEO_IP)->setText("0.0.0.0");
+  EXPECT_EQ(d.m_strAuxIP, d.m_strAuxIPDev);
+  EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), d.m_strAuxIPDev);
+  panel->VideoEdit(P::VIDEO_IP)->setText("10.0.0.300");
   EXPECT_EQ(d.m_strAuxIP, d.m_strAuxIPDev);
   EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), d.m_strAuxIPDev);
   panel->StaticVideoIpCheck()->click();

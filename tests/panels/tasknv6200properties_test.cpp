@@ -231,6 +231,11 @@ TEST_F(NV6200Panel, EditRules) {
   Type(rx, P::FIELD_IP, "");
   Leave(rx, P::FIELD_IP);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_IP)->text(), "192.168.1.5");
+  // A number above 255 is no address: restored at once.
+  Type(rx, P::FIELD_GATEWAY, "999.300.1.1");
+  EXPECT_EQ(Rx().PendingGateway, Rx().Gateway);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_GATEWAY)->text(), Rx().Gateway);
+  EXPECT_FALSE(rx->IsModified());
 
   // A MAC held by the transmitter's record is refused on leaving; in other letters it passes.
   Type(rx, P::FIELD_MAC, "00:1A:2B:3C:4D:5F");

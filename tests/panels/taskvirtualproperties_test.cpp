@@ -122,6 +122,9 @@ TEST_F(EndpointPanels, NamesAndAddressesMarkTheSystemChangedGroupIdsDoNot) {
   Enter(input->IpEdit(), "192.168.001.005");  // the same address
   Enter(input->IpEdit(), "1921.168.100.1005");  // too long: put back
   EXPECT_EQ(input->IpEdit()->text(), "192.168.001.005");
+  Enter(input->IpEdit(), "192.168.1.256");  // no address: put back
+  EXPECT_EQ(input->IpEdit()->text(), "192.168.001.005");
+  EXPECT_EQ(In(1).m_strHost, "192.168.001.005");
   EXPECT_EQ(frame.sw.m_bModified, 0);
 
   Enter(input->NameEdit(), "");  // empty: put back

@@ -1,7 +1,9 @@
+#include "common/testutil.h"
 #include "platform/netpolicy.h"
 #include "platform/socket.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -86,4 +88,35 @@ TEST(Socket, LoopbackIsListedAndItsBroadcastIsDirected) {
 TEST(EgressPolicy, AViolationFailsLoudlyByDefault) {
   ASSERT_TRUE(qxms::IsTestNetworkPolicy());
   EXPECT_DEATH(qxms::CheckEgress(0x08080808, 53, "UDP send"), "EGRESS POLICY VIOLATION: UDP send to 8.8.8.8:53");
+}
+
+// What the run command meets when the user types an outside address: the test hook lets one
+// such address reach the kernel, and only in a namespace of loopback alone, where the kernel
+// refuses the connect and the send at once. Every other outside address still reports a
+// violation.
+TEST(EgressPolicy, AnUnroutedAddressMeetsTheKernelsRefusalAndNoOtherPasses) {
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  std::vector<std::string> reports;
+  const auto old = qxms::SetEgressViolationHandler([&](const std::string& r) { reports.push_back(r); });
+  {
+    UnroutedAddress outside(0xC0A800EFu);  // 192.168.0.239
+    ASSERT_TRUE(outside.Allowed());
+    bool connected = true;
+    int error = 0;
+    EXPECT_FALSE(qxms::net::TcpConnectBegin({0xC0A800EFu, 23}, connected, &error).IsValid());
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(error, ENETUNREACH);
+    const qxms::net::Socket udp = qxms::net::OpenUdp({0x7F000001u, 0}, false, false);
+    ASSERT_TRUE(udp.IsValid());
+    EXPECT_FALSE(qxms::net::SendDatagram(udp, {0xC0A800EFu, 9001}, "x", 1));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+
+    EXPECT_FALSE(qxms::net::TcpConnectBegin({0xC0A800F0u, 23}, connected, &error).IsValid());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("TCP connect to 192.168.0.240:23"), std::string::npos) << reports[0];
+  }
+  bool connected = true;
+  EXPECT_FALSE(qxms::net::TcpConnectBegin({0xC0A800EFu, 23}, connected).IsValid());
+  EXPECT_EQ(reports.size(), 2u) << "the address is fenced again once the hook is gone";
+  qxms::SetEgressViolationHandler(old);
 }

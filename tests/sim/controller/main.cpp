@@ -34,6 +34,8 @@
 //                encoder carries a system table of the rows given by
 //                --row enc/NAME/IP/MAC/GROUP and --row dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]
 //   --image FILE write the pages of every firmware transfer to FILE when it ends
+//   --write-firmware FILE  only write a firmware file (".qxf", 4096 image bytes) that the
+//                profile's unit takes, version --firmware-version V (9.99), and end
 //   --fault NAME put a fault in the way (repeatable): bad-handshake, bad-echo, upper-checksum,
 //                fail-end, silent-downfw, wrong-checksum
 //   Switcher download (profile rl300 and the NV540 units): "SWCR\r", "SWTA...\r", "SWRA...\r" and
@@ -110,6 +112,8 @@ struct Options {
   int awayMs = 0;
   SimSwitcherLoadOptions switcherLoad;
   int refusedOutput = 0;
+  std::string firmwareFile;  // --write-firmware: the file to write, and nothing else is done
+  std::string firmwareVersion = "9.99";
 };
 
 void Usage() {
@@ -119,7 +123,8 @@ void Usage() {
                "       [--image FILE] [--fault NAME]... [--away MS] [--refuse-output N] [--discovery] [--short-sta]\n"
                "       [--silent-capture] [--close-after-sta] [--name NAME] [--system-id N] [--mac MAC]\n"
                "       [--row enc/NAME/IP/MAC/GROUP | dec/NAME/IP/MAC/GROUP/INPUT[/WALL/COLS/ROWS/POS]]...\n"
-               "       [--sw-refuse tx|rx/N/CODE] [--sw-silent] [--sw-prefix TEXT] [--sw-reply-length 9|17]\n");
+               "       [--sw-refuse tx|rx/N/CODE] [--sw-silent] [--sw-prefix TEXT] [--sw-reply-length 9|17]\n"
+               "       sim_controller --profile NAME --write-firmware FILE [--firmware-version V]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -136,6 +141,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       *value = argv[++i];
     } else if (a == "--image" && i + 1 < argc) {
       o.image = argv[++i];
+    } else if (a == "--write-firmware" && i + 1 < argc) {
+      o.firmwareFile = argv[++i];
+    } else if (a == "--firmware-version" && i + 1 < argc) {
+      o.firmwareVersion = argv[++i];
     } else if (a == "--refuse-output" && i + 1 < argc) {
       o.refusedOutput = std::atoi(argv[++i]);
     } else if (a == "--away" && i + 1 < argc) {
@@ -602,6 +611,22 @@ int RunNV540(const Options& o) {
   return 0;
 }
 
+// A firmware file the profile's unit takes, for a person trying Update Firmware on a simulated
+// site; the file is written whole under a temporary name and renamed.
+int WriteFirmware(const Options& o, const std::string& model) {
+  constexpr int kImageBytes = 4096;
+  const std::vector<uint8_t> file = SimFirmwareFile(model, o.firmwareVersion, "2026-12-01", kImageBytes);
+  const std::string temp = o.firmwareFile + ".tmp";
+  std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (!f.flush() || (f.close(), !f) || std::rename(temp.c_str(), o.firmwareFile.c_str()) != 0) {
+    std::fprintf(stderr, "sim_controller: cannot write %s\n", o.firmwareFile.c_str());
+    std::remove(temp.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -623,6 +648,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sim_controller: %s\n", error.c_str());
     return 2;
   }
+  if (!o.firmwareFile.empty())
+    return WriteFirmware(o, profile.model);
   if (o.bootloader)
     profile.bootloader = true;
   if (o.noEcho)

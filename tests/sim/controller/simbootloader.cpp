@@ -1,5 +1,8 @@
 #include "controller/simbootloader.h"
 
+#include "device/firmware.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -111,4 +114,23 @@ void SimBootloader::OnChunk(std::string& out) {
     m_state = kExpectResend;
   }
   out += reply;
+}
+
+std::vector<uint8_t> SimFirmwareFile(const std::string& model, const std::string& version, const std::string& date,
+                                     int imageBytes) {
+  using H = FirmwareHeader;
+  std::vector<uint8_t> file(H::kSize, 0);
+  // Each text keeps its final NUL within its field.
+  const auto put = [&file](const std::string& text, int offset, int size) {
+    std::copy_n(text.begin(), std::min<size_t>(text.size(), static_cast<size_t>(size - 1)), file.begin() + offset);
+  };
+  put(model, H::kModelOffset, H::kModelSize);
+  put(version, H::kVersionOffset, H::kVersionSize);
+  put(date, H::kDateOffset, H::kDateSize);
+  const auto length = static_cast<uint32_t>(std::max(imageBytes, 0));
+  for (int i = 0; i < 4; ++i)
+    file[static_cast<size_t>(H::kLengthOffset + i)] = static_cast<uint8_t>(length >> (8 * i));
+  for (uint32_t i = 0; i < length; ++i)
+    file.push_back(static_cast<uint8_t>(i * 7 + 1));
+  return file;
 }

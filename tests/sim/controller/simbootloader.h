@@ -67,3 +67,9 @@ private:
   bool m_finished = false;
   bool m_accepted = false;
 };
+
+// A firmware file (".qxf") for a unit of `model`: the program's 296-byte header (the model, the
+// version and the date as texts ending in NUL, the image length little-endian) and then
+// `imageBytes` bytes of a fixed pattern. What a bootloader of that model takes.
+std::vector<uint8_t> SimFirmwareFile(const std::string& model, const std::string& version, const std::string& date,
+                                     int imageBytes);
