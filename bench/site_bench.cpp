@@ -44,7 +44,7 @@ const Field kFields[] = {
     {"UI CPU above empty ms", true}, {"late: scan ms", false},      {"end of scan CPU ms", true},
     {"late: after scan ms", false},  {"scan route move CPU ms", true}, {"late: scan routes ms", false},
     {"scan routes moved", false},    {"choose CPU ms", true},       {"late: choose ms", false},
-    {"RefreshAllSwitchers ms", true}, {"route move CPU ms", true},  {"late: route moves ms", false},
+    {"RefreshAllSwitchers CPU ms", true}, {"route move CPU ms", true}, {"late: route moves ms", false},
     {"routes moved", false},         {"peak RSS MB", false},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
@@ -172,7 +172,9 @@ int main(int argc, char** argv) {
       std::vector<double> x, y;
       for (int units : sizes) {
         const Summary s = Summarise(bySize[units][i]);
-        std::printf("%26s", qPrintable(QString::asprintf("%.1f / %.1f / %.1f", s.min, s.median, s.max)));
+        // Figures under 1 keep three decimals (a group reply's cost is a few microseconds).
+        const char* format = s.max < 1 ? "%.3f / %.3f / %.3f" : "%.1f / %.1f / %.1f";
+        std::printf("%26s", qPrintable(QString::asprintf(format, s.min, s.median, s.max)));
         x.push_back(units);
         y.push_back(std::max(s.median, 1e-3));
       }

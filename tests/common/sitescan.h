@@ -52,7 +52,7 @@ struct SiteFigures {
   double afterLateMs = 0;   // worst lateness in the watch after the scan
   double chooseMs = -1;     // UI thread CPU of choosing the configuration until its panel is whole
   double chooseLateMs = 0;  // worst lateness then
-  double refreshAllMs = -1; // RefreshAllSwitchers with the configuration bound and its panel shown
+  double refreshAllMs = -1; // UI thread CPU of RefreshAllSwitchers, the configuration bound and shown
   // UI thread CPU of one group reply that moves a route (median of the moves), the worst
   // lateness while they move and the replies taken: with the scan's switcher on the canvas
   // (its routes move on its panel), then with the configuration there.
@@ -360,10 +360,10 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       for (const auto* side : {&configuration->m_Inputs, &configuration->m_Outputs})
         for (const auto& e : *side)
           f.bound += e && e->m_nIndex >= 0 && (e->m_nState & 1) ? 1 : 0;
-    QElapsedTimer t;
-    t.start();
+    // On the UI thread's clock: a busy machine's waits are no part of it.
+    const double r0 = ThreadCpuMs();
     frame.RefreshAllSwitchers();
-    f.refreshAllMs = t.nsecsElapsed() / 1e6;
+    f.refreshAllMs = ThreadCpuMs() - r0;
 
     // The routes move again with the configuration on the canvas.
     startStep(&f.routeLateMs);
