@@ -1,21 +1,26 @@
 // A whole site against the whole main window with its panels: sim_iptv playing 128 to 2048
-// units (half transmitters, half receivers, each unique), the program's panel templates in the
-// home, the window shown, a New Network Scan with the window's real timers and scan dialog
-// (its end puts the scan's switcher of N/2 x N/2 ports on the canvas), the units' identities
-// in, the site's configuration of N/2 x N/2 chosen (its panel on the canvas, every unit bound),
-// every switcher refreshed and four routes moved by the receivers' group replies; the panes
-// closed (the first layout) and shown (IP System, IP Receivers, IP Transmitters, Status). Each
+// units (half transmitters, half receivers, each unique), the program's whole res/ folder
+// installed in the home as the installer puts it (panel templates, their pictures, the layout,
+// the settings: every file a user's install reads), the window shown, a New Network Scan with
+// the window's real timers and scan dialog (its end puts the scan's switcher of N/2 x N/2
+// ports on the canvas), the units' identities in, four routes moved by the receivers' group
+// replies on the scan's switcher's panel, the site's configuration of N/2 x N/2 chosen (its
+// panel on the canvas, every unit bound), every switcher refreshed and four routes moved again;
+// the panes closed (the first layout) and shown (IP System, IP Receivers, IP Transmitters,
+// Status). Each
 // scan runs in a process of its own (peak memory is per process), the sizes and pane modes
 // taking turns, and an empty scan (no unit) gives the scan's own cost.
 // Prints per size and mode min/median/max of: units registered, clash lines (every unit is
 // unique, so each one is false), replies the full receive ring dropped, configuration entries
 // bound, the UI thread's CPU from the command to two seconds after the scan (and that above the
-// empty scan), the worst lateness of a 10 ms UI timer in each step (the scan with its end, the
-// two seconds after it, choosing the configuration, the route moves), the UI thread's CPU of the
-// end-of-scan step and of choosing the configuration (each until its panel is whole) and of one
-// group reply that moves a route, RefreshAllSwitchers, and peak RSS; then each cost's growth
-// exponent from 128 to the largest size.
-//   site_bench [runs] [largest]       (inside a fresh network namespace: bench/site.sh)
+// empty scan), the worst lateness of a 10 ms UI timer in each step, each on its own clock (the
+// scan with its end, the two seconds after it, the route moves on the scan's switcher, choosing
+// the configuration, the route moves on it), the UI thread's CPU of the end-of-scan step and of
+// choosing the configuration (each until its panel is whole: fitted and painted) and of one
+// group reply that moves a route (on either panel), RefreshAllSwitchers, and peak RSS; then each
+// cost's growth exponent over the sizes.
+//   site_bench [runs] [largest | size,size,...] [shown|closed|both]
+//                                     (inside a fresh network namespace: bench/site.sh)
 //   site_bench one <units> shown|closed
 #include "benchstats.h"
 #include "common/sitescan.h"
@@ -37,24 +42,27 @@ const Field kFields[] = {
     {"registered", false},           {"clash lines", false},        {"ring drops", false},
     {"panels shown (of 2)", false},  {"entries bound", false},      {"UI CPU ms", true},
     {"UI CPU above empty ms", true}, {"late: scan ms", false},      {"end of scan CPU ms", true},
-    {"late: after scan ms", false},  {"choose CPU ms", true},       {"late: choose ms", false},
-    {"RefreshAllSwitchers ms", true}, {"route move CPU ms", true},  {"late: route moves ms", false},
+    {"late: after scan ms", false},  {"scan route move CPU ms", true}, {"late: scan routes ms", false},
+    {"scan routes moved", false},    {"choose CPU ms", true},       {"late: choose ms", false},
+    {"RefreshAllSwitchers CPU ms", true}, {"route move CPU ms", true}, {"late: route moves ms", false},
     {"routes moved", false},         {"peak RSS MB", false},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
-constexpr int kCpu = 5, kAboveEmpty = 6;
+constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kLateAfter = 9, kLateScanRoutes = 11, kLateChoose = 14,
+              kLateRoutes = 17;
 
 std::vector<double> Values(const SiteFigures& f) {
   return {static_cast<double>(f.registered), static_cast<double>(f.clashLines), static_cast<double>(f.ringDrops),
           (f.scanPanel ? 1.0 : 0.0) + (f.sitePanel ? 1.0 : 0.0), static_cast<double>(f.bound), f.uiCpuMs, 0,
-          f.scanLateMs, f.endOfScanMs, f.afterLateMs, f.chooseMs, f.chooseLateMs, f.refreshAllMs, f.routeMs,
+          f.scanLateMs, f.endOfScanMs, f.afterLateMs, f.scanRouteMs, f.scanRouteLateMs,
+          static_cast<double>(f.scanRoutesMoved), f.chooseMs, f.chooseLateMs, f.refreshAllMs, f.routeMs,
           f.routeLateMs, static_cast<double>(f.routesMoved), f.peakRssMb};
 }
 
 int RunOne(int units, bool shown) {
   TempHome home;
-  if (!CopyPanelTemplates(home) || !QFile::exists(home.Path() + "res/IP_Switcher.qcp")) {
-    std::fprintf(stderr, "the panel templates could not be copied\n");
+  if (!InstallResources(home) || !QFile::exists(home.Path() + "res/IP_Switcher.qcp")) {
+    std::fprintf(stderr, "res/ could not be installed\n");
     return 1;
   }
   // The window listens beside the units (each binds its own address on the same ports).
@@ -107,10 +115,19 @@ int main(int argc, char** argv) {
   if (argc >= 4 && QByteArray(argv[1]) == "one")
     return RunOne(std::atoi(argv[2]), QByteArray(argv[3]) == "shown");
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const int largest = argc > 2 ? std::atoi(argv[2]) : 2048;
   std::vector<int> sizes;
-  for (int n = 128; n <= largest; n *= 2)
-    sizes.push_back(n);
+  const QByteArray sizeArg = argc > 2 ? QByteArray(argv[2]) : QByteArray("2048");
+  if (sizeArg.contains(','))
+    for (const QByteArray& n : sizeArg.split(','))
+      sizes.push_back(n.toInt());
+  else
+    for (int n = 128; n <= sizeArg.toInt(); n *= 2)
+      sizes.push_back(n);
+  const QByteArray panes = argc > 3 ? QByteArray(argv[3]) : QByteArray("both");
+  std::vector<bool> modes;
+  for (bool shown : {false, true})
+    if (panes == "both" || panes == (shown ? "shown" : "closed"))
+      modes.push_back(shown);
 
   // figures[shown][units][field] over the runs
   std::map<int, std::map<int, std::vector<std::vector<double>>>> figures;
@@ -120,24 +137,24 @@ int main(int argc, char** argv) {
     if (run % 2)
       std::reverse(order.begin(), order.end());
     for (int units : order)
-      for (int m = 0; m < 2; ++m) {
-        const bool shown = (m + run) % 2 == 1;
+      for (size_t m = 0; m < modes.size(); ++m) {
+        const bool shown = modes[(m + static_cast<size_t>(run)) % modes.size()];
         std::vector<double> f;
         if (!Child(units, shown, f)) {
           std::fprintf(stderr, "a scan of %d units failed\n", units);
           return 1;
         }
         std::fprintf(stderr,
-                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late %.0f / %.0f / %.0f / %.0f ms\n",
-                     run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[7], f[9], f[11],
-                     f[14]);
+                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late %.0f / %.0f / %.0f / %.0f / %.0f ms\n",
+                     run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[kLateScan],
+                     f[kLateAfter], f[kLateScanRoutes], f[kLateChoose], f[kLateRoutes]);
         figures[shown][units].resize(kFieldCount);
         for (int i = 0; i < kFieldCount; ++i)
           figures[shown][units][i].push_back(f[i]);
       }
   }
 
-  for (int shown = 0; shown < 2; ++shown) {
+  for (bool shown : modes) {
     auto& bySize = figures[shown];
     const Summary empty = Summarise(bySize[0][kCpu]);
     for (int units : sizes)
@@ -145,7 +162,7 @@ int main(int argc, char** argv) {
         cpu -= empty.median;
     std::printf("\npanes %s (%d runs; empty scan: UI CPU %.0f / %.0f / %.0f ms, scan lateness %.1f ms median)\n",
                 shown ? "shown" : "closed", runs, empty.min, empty.median, empty.max,
-                Summarise(bySize[0][7]).median);
+                Summarise(bySize[0][kLateScan]).median);
     std::printf("%-24s", "units");
     for (int units : sizes)
       std::printf("%26d", units);
@@ -155,7 +172,9 @@ int main(int argc, char** argv) {
       std::vector<double> x, y;
       for (int units : sizes) {
         const Summary s = Summarise(bySize[units][i]);
-        std::printf("%26s", qPrintable(QString::asprintf("%.1f / %.1f / %.1f", s.min, s.median, s.max)));
+        // Figures under 1 keep three decimals (a group reply's cost is a few microseconds).
+        const char* format = s.max < 1 ? "%.3f / %.3f / %.3f" : "%.1f / %.1f / %.1f";
+        std::printf("%26s", qPrintable(QString::asprintf(format, s.min, s.median, s.max)));
         x.push_back(units);
         y.push_back(std::max(s.median, 1e-3));
       }

@@ -305,10 +305,11 @@ public:
   void ShowReceiverProperties(int index) override;
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
-  // The scan's own switcher takes the groups; its panel is redrawn only when one moved.
+  // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
-    if (m_IPSwitcher.TakeReportedGroups(receivers, records))
-      m_IPSwitcherHost.ShowRoutes(*SwitcherAt(0));
+    const std::vector<int> moved = m_IPSwitcher.TakeReportedGroups(receivers, records);
+    if (!moved.empty())
+      m_IPSwitcherHost.ShowRoutes(*SwitcherAt(0), moved);
   }
   // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
   // window's event loop next turns, for every unit registered until then.
@@ -838,7 +839,7 @@ private:
     void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
     void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
     void FillIPSwitcherLists(CSDevice& sw) override { sw.FillIPSwitcherLists(); }
-    void ShowRoutes(CSDevice& sw) override;
+    void ShowRoutes(CSDevice& sw, const std::vector<int>& outputs) override;
     void SetElementProperty(CSDevice& sw, int flag, const QString& page, const QString& subPage, const QString& group,
                             const QString& element, const QString& property, const QString& value) override;
     void RefreshProjectView() override { m_frame.RefreshProjectView(); }

@@ -100,10 +100,10 @@ void CMainFrame::IPSwitcherHostAdapter::SetElementProperty(CSDevice& sw, int fla
   m_frame.m_PanelServices.SetElementProperty(sw.m_pProject, flag, page, subPage, group, element, property, value);
 }
 
-void CMainFrame::IPSwitcherHostAdapter::ShowRoutes(CSDevice& sw) {
+void CMainFrame::IPSwitcherHostAdapter::ShowRoutes(CSDevice& sw, const std::vector<int>& outputs) {
   if (!sw.m_pProject)
     return;
-  m_frame.m_pPanelLogic->ShowRoutedInputs(sw);
+  m_frame.m_pPanelLogic->ShowRoutedInputs(sw, outputs);
   sw.InvalidateCanvas();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class CDeviceProject;
 class CSDevice;
@@ -24,9 +25,10 @@ public:
   virtual void FillIPSwitcherLists(CSDevice& /*device*/) {}
   // The IP switcher panel's list rows coloured by the state of their ports.
   virtual void ColorPanelLists(CSDevice& /*device*/) {}
-  // Each output's indicator and the chosen output's marker show the input whose group the
-  // output carries now (kinds 34, 32 and 40).
-  virtual void ShowRoutedInputs(CSDevice& /*device*/) {}
+  // These outputs' (from 0) indicators show the input whose group the output carries now, and
+  // the chosen output's marker too when it is one of them (kinds 34, 32 and 40). A group reply
+  // moves one or a few: the cost follows the outputs given, not the panel's size.
+  virtual void ShowRoutedInputs(CSDevice& /*device*/, const std::vector<int>& /*outputs*/) {}
   // The NV540 panel's audio page again from the device state.
   virtual void RefreshAudioPage(CSDevice& /*device*/) {}
   // Writes the panel's title again from the device's name and address (they may arrive after

@@ -167,9 +167,12 @@ public:
   void RefreshAllSwitchers();
   // These records of one table (receivers, else transmitters) told their group: read from the
   // unit, or a change it confirmed. The scan's own switcher, built record by record, shows it
-  // at each record's position; a configuration keeps its own ids. Each record costs the same
-  // whatever the site's size. True when an entry changed (the caller then redraws its panel).
-  bool TakeReportedGroups(bool receivers, const std::vector<int>& records);
+  // at each record's position; a configuration keeps its own ids. Answers the outputs (from 0)
+  // whose routed input may have moved, ascending, for the caller to show on the panel; empty
+  // when no entry changed. A receiver's record costs the same whatever the site's size; a
+  // transmitter whose group changed costs a comparison of ids per output (the outputs that
+  // carried its old group or carry its new one).
+  std::vector<int> TakeReportedGroups(bool receivers, const std::vector<int>& records);
 
   // --- the two scan switchers (ipswitcherscan.cpp)
   // Sorts both endpoint tables by address, rebuilds entry 0 from them, then entry 1.

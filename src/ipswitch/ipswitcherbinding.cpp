@@ -578,17 +578,19 @@ void CIPSwitcher::RefreshAllSwitchers() {
 
 // ===== the routes the units report ==========================================================
 
-bool CIPSwitcher::TakeReportedGroups(bool receivers, const std::vector<int>& records) {
+std::vector<int> CIPSwitcher::TakeReportedGroups(bool receivers, const std::vector<int>& records) {
+  std::vector<int> moved;
   if (!m_host || m_host->SwitcherCount() <= kScanIPSwitcher)
-    return false;
+    return moved;
   CSDevice* sw = m_host->SwitcherAt(kScanIPSwitcher);
   if (!sw || sw->m_nKind == KIND_NV540_SWITCHER)
-    return false;
+    return moved;
   CIPCommandEngine& engine = m_host->IPEngine();
   Entries& list = receivers ? sw->m_Outputs : sw->m_Inputs;
   const int count = receivers ? Used(engine.Receivers, engine.ReceiverCount)
                               : Used(engine.Transmitters, engine.TransmitterCount);
-  bool changed = false;
+  // The groups an input left or took: the outputs carrying them may show another input now.
+  std::vector<int> groups;
   for (int r : records) {
     if (r < 0 || r >= count || r >= Count(list) || !list[static_cast<size_t>(r)])
       continue;
@@ -596,10 +598,25 @@ bool CIPSwitcher::TakeReportedGroups(bool receivers, const std::vector<int>& rec
     const bool read = receivers ? engine.Receivers[at].GroupRead : engine.Transmitters[at].GroupRead;
     const int group = receivers ? engine.Receivers[at].GroupID : engine.Transmitters[at].GroupID;
     IODeviceInfo& e = *list[at];
-    if (read && e.m_nId != group) {
-      e.m_nId = group;
-      changed = true;
+    if (!read || e.m_nId == group)
+      continue;
+    if (receivers) {
+      moved.push_back(r);
+    } else {
+      groups.push_back(e.m_nId);
+      groups.push_back(group);
+    }
+    e.m_nId = group;
+  }
+  if (!groups.empty()) {
+    std::sort(groups.begin(), groups.end());
+    for (int o = 0; o < Count(sw->m_Outputs); ++o) {
+      const IODeviceInfo* out = sw->m_Outputs[static_cast<size_t>(o)].get();
+      if (out && std::binary_search(groups.begin(), groups.end(), out->m_nId))
+        moved.push_back(o);
     }
   }
-  return changed;
+  std::sort(moved.begin(), moved.end());
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  return moved;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class CIPCommandEngine;
 class CSDevice;
@@ -59,8 +60,9 @@ public:
   // The panel's input and output lists: their colours by entry state, their names and addresses.
   virtual void ColorPanelLists(CSDevice&) {}
   virtual void FillIPSwitcherLists(CSDevice&) {}
-  // The panel of the switcher, when one is shown, shows the input each output carries now.
-  virtual void ShowRoutes(CSDevice&) {}
+  // The panel of the switcher, when one is shown, shows the input these outputs (from 0)
+  // carry now.
+  virtual void ShowRoutes(CSDevice&, const std::vector<int>& /*outputs*/) {}
   // The Devices tree again, and an entry selected in the IP System view.
   virtual void RefreshProjectView() {}
   virtual void SelectSwitcherEntry(CSDevice& /*sw*/, IODeviceInfo* /*entry*/, bool /*input*/) {}

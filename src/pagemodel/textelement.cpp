@@ -375,13 +375,17 @@ int CTextElement::SetProperty(const QString& name, const QString& value, int /*f
     return changed();
   }
   if (name == QLatin1String("color")) {
+    // A colour the text shows already (and keeps, in design) builds nothing again: the panels'
+    // rows are recoloured whole after every binding, most of them to the colour they have.
+    bool same = true;
     for (int i = 0; i < 4; ++i) {
       const double d = HexSlice(value, 2 * i) / 255.0;
+      same = same && d == this->*kComponents[i].shown && (!design || d == this->*kComponents[i].stored);
       this->*kComponents[i].shown = d;
       if (design)
         this->*kComponents[i].stored = d;
     }
-    return changed();
+    return same ? 0 : changed();
   }
   if (name == QLatin1String("align")) {
     const int i = IndexIn(kHorizontalAligns, kHorizontalAlignCount, value);

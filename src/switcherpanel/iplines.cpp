@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 using namespace panel;
 
@@ -118,6 +119,22 @@ public:
     for (size_t p = d.m_Inputs.size(); p-- > 0;)
       if (d.m_Inputs[p])
         m_first.insert(d.m_Inputs[p]->m_nId, static_cast<int>(p + 1));
+  }
+  // Only for the groups of these outputs (from 0): one comparison of ids per input, and no
+  // more entries than outputs.
+  RoutedInputs(const CSDevice& d, const std::vector<int>& outputs) {
+    std::vector<int> groups;
+    for (int o : outputs)
+      if (const IODeviceInfo* out = RecordAt(d.m_Outputs, o))
+        groups.push_back(out->m_nId);
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    const qsizetype wanted = static_cast<qsizetype>(groups.size());
+    for (size_t p = 0; p < d.m_Inputs.size() && m_first.size() < wanted; ++p) {
+      const IODeviceInfo* in = d.m_Inputs[p].get();
+      if (in && !m_first.contains(in->m_nId) && std::binary_search(groups.begin(), groups.end(), in->m_nId))
+        m_first.insert(in->m_nId, static_cast<int>(p + 1));
+    }
   }
   // The input whose group the output shows; empty for none.
   QString Of(const IODeviceInfo* output) const {
@@ -535,7 +552,7 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
   auto color = [&](const QString& listName, const Records& records, int count, const char* nameFamily,
                    const char* numberFamily, const char* addressFamily) {
     const int rows = std::min(static_cast<int>(records.size()), count);
-    CElement* list = rows > 0 ? m_pProjects->FindElement(project, listName, kMainPage, QString(), QString()) : nullptr;
+    CElement* list = rows > 0 ? PortList(project, listName, false) : nullptr;
     for (int i = 0; list && i < rows; ++i) {
       const IODeviceInfo* r = records[static_cast<size_t>(i)].get();
       if (!r)
@@ -552,15 +569,40 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
   color(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "NumberInput_", "AddressInput_");
 }
 
-void CSwitcherPanelLogic::ShowRoutedInputs(CSDevice& d) {
+CElement* CSwitcherPanelLogic::PortList(CDeviceProject* project, const QString& name, bool toSet) {
+  if (!project || !m_pProjects)
+    return nullptr;
+  auto same = [&](const ListRef& r) { return r.project == project && r.toSet == toSet && r.name == name; };
+  for (const ListRef& r : m_Lists)
+    if (CElement* e = same(r) ? r.element.Get() : nullptr; e && e->GetName() == name)
+      return e;
+  CElement* found = toSet ? m_pProjects->ElementToSet(project, kMainPage, QString(), QString(), name)
+                          : m_pProjects->FindElement(project, name, kMainPage, QString(), QString());
+  // Lists that are gone and the stale entry leave; a few lists of the panel shown remain.
+  std::erase_if(m_Lists, [&](const ListRef& r) { return !r.element.Get() || same(r); });
+  if (found)
+    m_Lists.push_back({project, name, toSet, CElementRef(found)});
+  return found;
+}
+
+void CSwitcherPanelLogic::ShowRoutedInputs(CSDevice& d, const std::vector<int>& outputs) {
   CDeviceProject* project = d.m_pProject;
-  if (!project || !m_pProjects || !IsIPFamily(d.m_nKind))
+  if (!project || !m_pProjects || !IsIPFamily(d.m_nKind) || outputs.empty())
     return;
-  const RoutedInputs routed(d);
-  CElement* list = m_pProjects->ElementToSet(project, kMainPage, QString(), QString(), kOutputsList);
-  for (int o = 1; o <= static_cast<int>(d.m_Outputs.size()); ++o)
-    SetPortProperty(project, list, kSwitchOutput, o, kValue, routed.Of(RecordAt(d.m_Outputs, o - 1)));
-  MarkRoutedInput(d, project, true);
+  const RoutedInputs routed(d, outputs);
+  CElement* list = PortList(project, kOutputsList, true);
+  // The chosen output's marker follows it (output 1 stands for all outputs).
+  const int reference = d.m_nSelectedOutput == 0 ? 1 : d.m_nSelectedOutput;
+  bool marker = false;
+  for (int o : outputs) {
+    const IODeviceInfo* out = RecordAt(d.m_Outputs, o);
+    if (!out)
+      continue;
+    SetPortProperty(project, list, kSwitchOutput, o + 1, kValue, routed.Of(out));
+    marker = marker || o + 1 == reference;
+  }
+  if (marker)
+    MarkRoutedInput(d, project, true);
 }
 
 void CSwitcherPanelLogic::SetPortProperty(CDeviceProject* project, CElement* list, const QString& prefix, int n,

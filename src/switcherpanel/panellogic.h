@@ -49,7 +49,7 @@ public:
   // --- IP switcher panels (iplines.cpp)
   void FillIPSwitcherLists(CSDevice& device) override;
   void ColorPanelLists(CSDevice& device) override;
-  void ShowRoutedInputs(CSDevice& device) override;
+  void ShowRoutedInputs(CSDevice& device, const std::vector<int>& outputs) override;
   void RefreshAudioPage(CSDevice& device) override;
   void SetInputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;
   void SetOutputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;
@@ -86,6 +86,11 @@ private:
   // left to its filling.
   void SetPortProperty(CDeviceProject* project, CElement* list, const QString& prefix, int n,
                        const QString& property, const QString& value);
+  // A port list on "Main_Page" by name (FindElement on the landscape screen, or with `toSet`
+  // ElementToSet), found once per project and reached through a reference after that, while it
+  // is there and keeps its name: a search by name walks every line of the lists before it (the
+  // outputs list comes after every input line), which a group reply would pay each time.
+  CElement* PortList(CDeviceProject* project, const QString& name, bool toSet);
   struct PendingFit;
   // The fitting under way for the device's shown panel; null when none.
   PendingFit* PendingFitOf(const CSDevice& device);
@@ -141,6 +146,13 @@ private:
     std::vector<CElementRef> displays;
   };
   PadPaint m_PadPaint;
+  struct ListRef {
+    const CDeviceProject* project = nullptr;
+    QString name;
+    bool toSet = false;
+    CElementRef element;
+  };
+  std::vector<ListRef> m_Lists;
   std::unique_ptr<PendingFit> m_pPendingFit;
   // What the press being handled could not send, by cause.
   int m_nRefusedRequests = 0;  // kind-40 requests the ring refused

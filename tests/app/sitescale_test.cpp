@@ -1,9 +1,11 @@
 // A site of 2048 units (the tables' full size) scanned by the whole main window with its real
-// timers, the window and the panes shown and the panel templates in place: every unit is
-// registered, no unit clashes with another whose MAC address is not yet read, the scan's
-// switcher and then the site's configuration show their panels of 1024 x 1024 ports, the
-// configuration binds every unit, the window keeps answering while those panels are filled,
-// and the units' group replies move routes. The lateness bound follows the machine: this
+// timers, the window and the panes shown and the program's whole res/ installed as a user's
+// install has it (templates, pictures, layout, settings): every unit is registered, no unit
+// clashes with another whose MAC address is not yet read, the scan's switcher and then the
+// site's configuration show their panels of 1024 x 1024 ports, the configuration binds every
+// unit, the window keeps answering while those panels are filled, and the units' group replies
+// move routes, on the scan's switcher's panel and then with the configuration shown. The
+// lateness bound follows the machine: this
 // build runs under the sanitizers and the suite may share the machine with other work, so
 // the bound is generous and grows with the lateness an idle timer shows beforehand;
 // bench/site.sh holds the figures.
@@ -41,7 +43,8 @@ double IdleLatenessMs(int ms) {
 // in all at a load of 35 to 60), which the bench measures in a Release build.
 TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   TempHome home;
-  ASSERT_TRUE(CopyPanelTemplates(home));
+  ASSERT_TRUE(InstallResources(home));
+  ASSERT_TRUE(QFile::exists(home.Path() + "res/panel_nosignal_56x40.png")) << "the pictures are not installed";
   ASSERT_TRUE(EnterPrivateNetNamespace());
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
@@ -55,10 +58,10 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   if (!sim.waitForFinished(5000))
     sim.kill();
   std::printf("site of %d: %d registered, %d bound, UI %.0f ms CPU, worst lateness %.0f / %.0f / %.0f / %.0f ms "
-              "(idle %.0f ms), end of scan %.0f ms, choosing %.0f ms (the panels not yet whole), RefreshAllSwitchers %.1f ms, route move %.1f ms, "
-              "peak RSS %.0f MB\n",
-              kUnits, f.registered, f.bound, f.uiCpuMs, f.scanLateMs, f.afterLateMs, f.chooseLateMs, f.routeLateMs,
-              idle, f.endOfScanMs, f.chooseMs, f.refreshAllMs, f.routeMs, f.peakRssMb);
+              "/ %.0f (idle %.0f ms), end of scan %.0f ms, choosing %.0f ms (the panels not yet whole), "
+              "RefreshAllSwitchers %.1f ms, route move %.1f / %.1f ms, peak RSS %.0f MB\n",
+              kUnits, f.registered, f.bound, f.uiCpuMs, f.scanLateMs, f.afterLateMs, f.scanRouteLateMs, f.chooseLateMs,
+              f.routeLateMs, idle, f.endOfScanMs, f.chooseMs, f.refreshAllMs, f.scanRouteMs, f.routeMs, f.peakRssMb);
   EXPECT_EQ(f.registered, kUnits);
   EXPECT_EQ(f.clashLines, 0);
   EXPECT_EQ(f.ringDrops, 0);
@@ -66,11 +69,12 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   EXPECT_TRUE(f.sitePanel) << "the site's configuration is not on the canvas";
   EXPECT_EQ(f.bound, kUnits);
   EXPECT_GT(f.answeredWhileFitting, 0) << "the panels were filled in one go";
+  EXPECT_GE(f.scanRoutesMoved, 4) << "the route moves on the scan's switcher did not all come back";
   EXPECT_GE(f.routesMoved, 4) << "the route moves did not all come back";
   // A freeze, not a figure: a panel filled in one go costs over 10 s of CPU here, and the
   // split fill is checked above; a busy machine stretches the steps that stay whole (3.5 s
   // seen beside twice the cores' count of busy loops), so the bound leaves room for that.
   const double bound = 8000.0 + 20.0 * idle;
-  for (double late : {f.scanLateMs, f.afterLateMs, f.chooseLateMs, f.routeLateMs})
+  for (double late : {f.scanLateMs, f.afterLateMs, f.scanRouteLateMs, f.chooseLateMs, f.routeLateMs})
     EXPECT_LT(late, bound) << "the window froze";
 }

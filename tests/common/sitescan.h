@@ -2,11 +2,13 @@
 // receivers, each with its own address, MAC and group), and a New Network Scan runs with the
 // window shown, its real timers and its real scan dialog, which is closed once the scan has
 // ended; the scan's switcher then shows its panel of N/2 x N/2 ports on the canvas. With the
-// units' identities in, the site's configuration (every transmitter on an input, every
-// receiver on an output) is chosen, shows its panel and binds every unit, and a few receivers
-// take other groups. A 10 ms timer on the UI thread records how late it comes in each step.
-// Shared by the site test and the site bench; call it inside a network namespace of its own
-// (loopback only), with the panel templates in the home's res/.
+// units' identities in, a few receivers take other groups while that panel is on the canvas
+// (what a user sees after a scan); then the site's configuration (every transmitter on an
+// input, every receiver on an output) is chosen, shows its panel and binds every unit, and a
+// few receivers take other groups again. A 10 ms timer on the UI thread records how late it
+// comes in each step, each step on its own clock. Shared by the site test and the site bench;
+// call it inside a network namespace of its own (loopback only), with the program's whole res/
+// installed in the home (InstallResources): the panels' pictures are read as a user's are.
 #pragma once
 
 #include "app/controllerview.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -49,14 +52,34 @@ struct SiteFigures {
   double afterLateMs = 0;   // worst lateness in the watch after the scan
   double chooseMs = -1;     // UI thread CPU of choosing the configuration until its panel is whole
   double chooseLateMs = 0;  // worst lateness then
-  double refreshAllMs = -1; // RefreshAllSwitchers with the configuration bound and its panel shown
-  double routeMs = -1;      // UI thread CPU of one group reply that moves a route, median of the moves
-  double routeLateMs = 0;   // worst lateness while the routes move
-  int routesMoved = 0;      // group replies taken while the routes moved
+  double refreshAllMs = -1; // UI thread CPU of RefreshAllSwitchers, the configuration bound and shown
+  // UI thread CPU of one group reply that moves a route (median of the moves), the worst
+  // lateness while they move and the replies taken: with the scan's switcher on the canvas
+  // (its routes move on its panel), then with the configuration there.
+  double scanRouteMs = -1;
+  double scanRouteLateMs = 0;
+  int scanRoutesMoved = 0;
+  double routeMs = -1;
+  double routeLateMs = 0;
+  int routesMoved = 0;
   double peakRssMb = 0;     // of the process so far
 };
 
 namespace sitescan {
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(int& paints) : m_paints(paints) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      ++m_paints;
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  int& m_paints;
+};
 
 // Unit k (0-based) of a site: transmitters first, then receivers.
 inline QString Address(int k) { return QString::asprintf("127.1.%d.%d", k / 250, k % 250 + 1); }
@@ -202,17 +225,26 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
                    CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, CDockingPaneManager::ID_PANE_STATUS})
       frame.m_Panes.ShowPane(id, false);
 
-  // The 10 ms timer writes its lateness into the figure of the step under way.
+  // The 10 ms timer writes its lateness into the figure of the step under way. Each step
+  // starts its own clock and, when it ends, takes the wait since the timer last came (work
+  // that ended the step before the timer could come again); what runs between two steps is
+  // the bench's own bookkeeping or a figure timed on its own, charged to neither.
   double* late = &f.scanLateMs;
   QTimer watch;
   watch.setTimerType(Qt::PreciseTimer);
   QElapsedTimer since;
+  auto waited = [&] { return since.nsecsElapsed() / 1e6 - 10.0; };
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    *late = std::max(*late, since.nsecsElapsed() / 1e6 - 10.0);
+    *late = std::max(*late, waited());
     since.restart();
     if (frame.PanelFitPending())
       ++f.answeredWhileFitting;
   });
+  auto startStep = [&](double* figure) {
+    late = figure;
+    since.start();
+  };
+  auto endStep = [&] { *late = std::max(*late, waited()); };
   // Turns the event loop until `done` holds or `limitMs` have passed.
   auto runUntil = [](const std::function<bool()>& done, int limitMs) {
     QEventLoop loop;
@@ -227,21 +259,78 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     loop.exec();
     return done();
   };
+  // The panel on the canvas is whole: its fitting is over and the canvas has painted it since
+  // (its pictures are read at its first paint). A repaint is asked for once the fitting is
+  // seen over; it joins the one the fitting's last step asked for when that has not come yet.
+  int paints = 0;
+  PaintCounter counter(paints);
+  if (frame.View())
+    frame.View()->viewport()->installEventFilter(&counter);
+  int paintsAtFitEnd = -1;
+  auto panelWhole = [&] {
+    if (frame.PanelFitPending()) {
+      paintsAtFitEnd = -1;
+      return false;
+    }
+    if (paintsAtFitEnd < 0) {
+      paintsAtFitEnd = paints;
+      if (frame.View())
+        frame.View()->viewport()->update();
+      return !frame.View();
+    }
+    return paints > paintsAtFitEnd;
+  };
+
+  // Receivers spread over the site take transmitters' groups through their set-group
+  // requests; each one's answer is a group reply that moves its output's route. `salt` picks
+  // other transmitters for each round, so every round moves every route again.
+  CIPCommandEngine& engine = frame.IPEngine();
+  auto moveRoutes = [&](int salt, double& cpuMs, int& moved) {
+    constexpr int kMoves = 4;
+    const int tx = engine.TransmitterCount, rx = engine.ReceiverCount;
+    frame.m_GroupCpuMs.clear();
+    frame.m_bTimeGroups = true;
+    QTimer::singleShot(0, [&] {
+      for (int m = 0; m < kMoves && tx > 0 && rx > 0; ++m) {
+        IPReceiverInfo& record = engine.Receivers[static_cast<size_t>(m * rx / kMoves)];
+        const int group = engine.Transmitters[static_cast<size_t>((m * 7 + salt) % tx)].GroupID;
+        record.GroupID = record.PendingGroupID = group;
+        engine.QueueIPCommand(FormatIPAddress(record.IPAddress), iptv::kSetGroupId, QString::number(group), QString(),
+                              QStringLiteral("RX"));
+      }
+    });
+    runUntil([&] { return static_cast<int>(frame.m_GroupCpuMs.size()) >= kMoves; }, kMoves * 300 + 5000);
+    endStep();
+    frame.m_bTimeGroups = false;
+    std::vector<double> times = frame.m_GroupCpuMs;
+    moved = static_cast<int>(times.size());
+    if (!times.empty()) {
+      std::sort(times.begin(), times.end());
+      cpuMs = times[times.size() / 2];
+    }
+  };
 
   const double cpu0 = ThreadCpuMs();
-  since.start();
+  startStep(&f.scanLateMs);
   watch.start(10);
   frame.OnNetworkScan();  // its waits and the dialog run as the loop turns
-  runUntil([&] { return frame.m_bScanDone && !(wholePanels && frame.PanelFitPending()); }, 300000);
+  runUntil([&] { return frame.m_bScanDone && (!wholePanels || panelWhole()); }, 300000);
+  endStep();
   if (frame.m_dEndOfScanCpu >= 0)
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
-  CIPCommandEngine& engine = frame.IPEngine();
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
   f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
-  late = &f.afterLateMs;
+  startStep(&f.afterLateMs);
   TakeIdentities(frame, units);
   runUntil([] { return false; }, watchMs);
+  endStep();
   f.uiCpuMs = ThreadCpuMs() - cpu0;
+
+  // The routes move on the scan's switcher, whose panel the canvas shows.
+  if (f.scanPanel) {
+    startStep(&f.scanRouteLateMs);
+    moveRoutes(3, f.scanRouteMs, f.scanRoutesMoved);
+  }
 
   const QString log = frame.m_StatusLog.Text();
   f.clashLines = static_cast<int>(log.count(QStringLiteral("NV6200/NV070: Same ")));
@@ -254,7 +343,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   CControllerView& ip = *frame.ControllerView();
   const int site = ip.Combo()->findText(QStringLiteral("Site"));
   if (site >= 0) {
-    late = &f.chooseLateMs;
+    startStep(&f.chooseLateMs);
     bool chosen = false;
     const double c0 = ThreadCpuMs();
     QTimer::singleShot(0, [&] {
@@ -262,7 +351,8 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
       chosen = true;
     });
-    runUntil([&] { return chosen && !(wholePanels && frame.PanelFitPending()); }, 120000);
+    runUntil([&] { return chosen && (!wholePanels || panelWhole()); }, 120000);
+    endStep();
     f.chooseMs = ThreadCpuMs() - c0;
     CSDevice* configuration = frame.SwitcherAt(2);  // the configuration the IP System pane edits
     f.sitePanel = configuration && frame.PanelDevice() == configuration;
@@ -270,34 +360,14 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       for (const auto* side : {&configuration->m_Inputs, &configuration->m_Outputs})
         for (const auto& e : *side)
           f.bound += e && e->m_nIndex >= 0 && (e->m_nState & 1) ? 1 : 0;
-    QElapsedTimer t;
-    t.start();
+    // On the UI thread's clock: a busy machine's waits are no part of it.
+    const double r0 = ThreadCpuMs();
     frame.RefreshAllSwitchers();
-    f.refreshAllMs = t.nsecsElapsed() / 1e6;
+    f.refreshAllMs = ThreadCpuMs() - r0;
 
-    // Routes moved by the units: receivers spread over the site take transmitters' groups,
-    // and each one's answer to the change is a group reply that moves its output's route.
-    late = &f.routeLateMs;
-    constexpr int kMoves = 4;
-    const int tx = engine.TransmitterCount, rx = engine.ReceiverCount;
-    frame.m_bTimeGroups = true;
-    QTimer::singleShot(0, [&] {
-      for (int m = 0; m < kMoves && tx > 0 && rx > 0; ++m) {
-        IPReceiverInfo& record = engine.Receivers[static_cast<size_t>(m * rx / kMoves)];
-        const int group = engine.Transmitters[static_cast<size_t>((m * 7 + 3) % tx)].GroupID;
-        record.GroupID = record.PendingGroupID = group;
-        engine.QueueIPCommand(FormatIPAddress(record.IPAddress), iptv::kSetGroupId, QString::number(group), QString(),
-                              QStringLiteral("RX"));
-      }
-    });
-    runUntil([&] { return static_cast<int>(frame.m_GroupCpuMs.size()) >= kMoves; }, kMoves * 300 + 5000);
-    frame.m_bTimeGroups = false;
-    std::vector<double> times = frame.m_GroupCpuMs;
-    f.routesMoved = static_cast<int>(times.size());
-    if (!times.empty()) {
-      std::sort(times.begin(), times.end());
-      f.routeMs = times[times.size() / 2];
-    }
+    // The routes move again with the configuration on the canvas.
+    startStep(&f.routeLateMs);
+    moveRoutes(5, f.routeMs, f.routesMoved);
   }
   watch.stop();
   f.peakRssMb = PeakRssMb();

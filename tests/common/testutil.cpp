@@ -4,7 +4,9 @@
 #include "platform/netpolicy.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstring>
@@ -40,6 +42,22 @@ bool CopyPanelTemplates(const TempHome& home) {
   for (const QString& name : source.entryList({"*.qcp"}))
     if (!QFile::copy(source.filePath(name), res + name))
       return false;
+  return true;
+}
+
+bool InstallResources(const TempHome& home) {
+  qxms::ResetFolders();
+  const QDir source(FixturePath("/../res"));
+  const QString target = home.Path() + "res/";
+  if (!source.exists() || !QDir().mkpath(target))
+    return false;
+  QDirIterator it(source.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = target + source.relativeFilePath(from);
+    if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
+      return false;
+  }
   return true;
 }
 

@@ -32,6 +32,10 @@ private:
 // The panel templates of res/ copied into the home's res/, so that a switcher the canvas shows
 // has its panel. False when a copy failed.
 bool CopyPanelTemplates(const TempHome& home);
+// The whole res/ folder (templates, pictures, layout, settings, sub-folders) copied into the
+// home's res/, as an installer puts it beside the program: what a user's install reads. False
+// when a copy failed.
+bool InstallResources(const TempHome& home);
 
 // tests/ of the source tree followed by `relative` ("/app/fixtures/..."), and the folder of the
 // simulator programs followed by `relative` ("/sim_controller").

@@ -325,18 +325,27 @@ TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
   auto& rx = host.engine.Receivers;
   rx[0].GroupID = rx[1].GroupID = 3;
   rx[0].GroupRead = true;  // read; rx[1] never answered
-  EXPECT_TRUE(model.TakeReportedGroups(true, {0, 1}));
+  EXPECT_EQ(model.TakeReportedGroups(true, {0, 1}), std::vector<int>{0}) << "the output whose route moved";
   EXPECT_EQ(Entry(0).m_Outputs[0]->m_nId, 3);
   EXPECT_EQ(Entry(0).m_Outputs[1]->m_nId, 1) << "a group never read";
   EXPECT_EQ(site.m_Outputs[0]->m_nId, 2) << "the configuration keeps its route";
-  EXPECT_FALSE(model.TakeReportedGroups(true, {0})) << "nothing moved";
-  EXPECT_FALSE(model.TakeReportedGroups(true, {-1, 2, 7})) << "no such record or entry";
+  EXPECT_TRUE(model.TakeReportedGroups(true, {0}).empty()) << "nothing moved";
+  EXPECT_TRUE(model.TakeReportedGroups(true, {-1, 2, 7}).empty()) << "no such record or entry";
 
+  // An input that takes another group moves the routes of the outputs that carried its old
+  // group or carry its new one, and only those.
   host.engine.Transmitters[0].GroupID = 9;
   host.engine.Transmitters[0].GroupRead = true;
-  EXPECT_TRUE(model.TakeReportedGroups(false, {0}));
+  EXPECT_EQ(model.TakeReportedGroups(false, {0}), std::vector<int>{1});
   EXPECT_EQ(Entry(0).m_Inputs[0]->m_nId, 9);
   EXPECT_EQ(site.m_Inputs[0]->m_nId, 1);
+  host.engine.Transmitters[0].GroupID = 3;
+  EXPECT_EQ(model.TakeReportedGroups(false, {0}), std::vector<int>{0});
+  host.engine.Transmitters[0].GroupID = 11;
+  EXPECT_EQ(model.TakeReportedGroups(false, {0}), std::vector<int>{0}) << "the output that carried its old group";
+  host.engine.Transmitters[0].GroupID = 12;
+  EXPECT_TRUE(model.TakeReportedGroups(false, {0}).empty()) << "no output carries either group";
+  EXPECT_EQ(Entry(0).m_Inputs[0]->m_nId, 12);
 }
 
 TEST_F(ScanSwitchersTest, ThreeReceiversAloneAreDrawnAndNothingFoundIsNot) {

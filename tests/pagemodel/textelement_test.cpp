@@ -59,6 +59,7 @@ TEST(TextBody, PropertyTable) {
       {"color", "FF0000", 1, "color", "FF000000"},
       {"color", "FF8000FF", 1, "color", "FF8000FF"},
       {"color", "zz", 1, "a", "0.000000"},
+      {"color", "000000FF", 0, "color", "000000FF"},  // the colour it has: nothing built again
       {"align", "Center", 0, "align", "left"},
       {"align", "center", 1, "align", "center"},
       {"size", "12.5", 1, "size", "12"},

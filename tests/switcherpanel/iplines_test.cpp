@@ -207,12 +207,27 @@ TEST_F(IPLines, ALargePanelFilledOverTurnsEndsAsOneFilledAtOnce) {
   EXPECT_EQ(panel(true), atOnce);
   EXPECT_TRUE(atOnce.filter("/NameOutput_75 ").size() == 1) << atOnce.join('\n').toStdString();
 
-  // A route that moves shows on its output's line, found there by its number.
+  // A route that moves shows on its output's line, found there by its number; only the outputs
+  // named are written (a group reply names the outputs it moved).
+  const QString second = Property("SwitchOutput_2", "value");
   d.m_Outputs[73]->m_nId = 105;
   d.m_Outputs[0]->m_nId = 999;
-  logic.ShowRoutedInputs(d);
+  d.m_Outputs[1]->m_nId = 103;
+  logic.ShowRoutedInputs(d, {73, 0});
   EXPECT_EQ(Property("SwitchOutput_74", "value"), "5");
   EXPECT_EQ(Property("SwitchOutput_1", "value"), "");
+  EXPECT_EQ(Property("SwitchOutput_2", "value"), second) << "an output not named is left alone";
+
+  // The chosen output's marker follows it when it is among those named.
+  d.m_nSelectedOutput = 74;
+  d.m_Outputs[73]->m_nId = 106;
+  const bool markedBefore = Shown("SelectInput_6");
+  logic.ShowRoutedInputs(d, {1});
+  EXPECT_EQ(Shown("SelectInput_6"), markedBefore) << "the chosen output was not named";
+  logic.ShowRoutedInputs(d, {73});
+  EXPECT_EQ(Property("SwitchOutput_74", "value"), "6");
+  EXPECT_TRUE(Shown("SelectInput_6"));
+  EXPECT_FALSE(Shown("SelectInput_5"));
 }
 
 TEST_F(IPLines, NoInputsHideTheGroupAndLeaveTheModelLine) {
