@@ -468,7 +468,7 @@ void CIPCommandEngine::OnCommandTimer() {
 CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
   std::vector<int> busy;  // the units with a request under way or ahead in the ring
-  bool none = false;      // nothing may start: a request that goes alone is under way, or the most
+  bool none = false;      // a request that goes alone is under way, or as many as may be
   for (const InFlight& s : m_inFlight) {
     if (s.ended)
       continue;
