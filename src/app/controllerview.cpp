@@ -374,17 +374,16 @@ void CControllerView::AddAfterSelection() {
 
 void CControllerView::AddVideoWall() {
   CSDevice* sw = Configuration();
-  if (!sw || sw->m_Outputs.empty()) {
-    // A wall covers outputs: without a configuration or its outputs there is nothing to name.
-    const QString what =
-        !sw ? QStringLiteral("No IP Matrix System Configuration is chosen: choose one in the combo of the IP System "
-                             "pane, then press Add Video Wall again.")
-            : QStringLiteral("The configuration has no outputs: add the outputs of the video wall first.");
-    qxms::Prompts().MessageBox(this, what, QStringLiteral("Add Video Wall"), qxms::MB_OK | qxms::MB_ICONINFORMATION);
+  if (!sw) {
+    qxms::Prompts().MessageBox(this,
+                               QStringLiteral("No IP Matrix System Configuration is chosen: choose one in the combo of "
+                                              "the IP System pane, then press Add Video Wall again."),
+                               QStringLiteral("Add Video Wall"), qxms::MB_OK | qxms::MB_ICONINFORMATION);
     return;
   }
   // The dialog proposes the output after the selected one (at least 1): with no output
-  // selected, output 1.
+  // selected, output 1. A configuration without outputs gets a wall too: inserting it makes
+  // the outputs it covers.
   QTreeWidgetItem* item = m_pTree ? m_pTree->currentItem() : nullptr;
   int first = 1;
   if (KindOf(item) == kKindOutput && DataOf(item))

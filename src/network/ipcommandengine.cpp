@@ -378,7 +378,8 @@ void CIPCommandEngine::OnCommandTimer() {
   ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
-  FinishRequestSends();
+  if (FinishRequestSends())
+    return;  // the tick went to a reboot's wait
   if (!m_sockets->IsRunning())
     m_sockets->Start();
   IPCommandInfo toSend;
@@ -391,17 +392,15 @@ void CIPCommandEngine::OnCommandTimer() {
         return;
       // While a unit's connects wait, its requests wait and the others' go on, a bounded
       // number under way at once.
-      if (static_cast<int>(m_inFlight.size()) >= kSendsUnderWay)
-        return;
-      const int at = NextSendable();
-      if (at < 0)
-        return;
-      IPCommandInfo& entry = m_ring[static_cast<size_t>(at)];
-      if (entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks) {
+      const Pick pick = NextSendable();
+      if (pick.hold) {
         ++RepeatHold;
         return;
       }
-      toSend = std::move(entry);
+      if (pick.at < 0)
+        return;
+      const int at = pick.at;
+      toSend = std::move(m_ring[static_cast<size_t>(at)]);
       LastSentRequest.CopyFrom(&toSend);
       // Taken out of the ring: the entries before it move up one, in their order.
       for (int i = at; i != m_ringTail;) {
@@ -461,13 +460,56 @@ void CIPCommandEngine::OnCommandTimer() {
     PollRecord(Receivers[static_cast<size_t>(i)], i, kLostReceiverKind);
 }
 
-int CIPCommandEngine::NextSendable() const {
+// Each unit's requests leave in ring order, one under way at a time; a request may pass
+// entries ahead of it only when they are certainly another unit's. What is not certain goes
+// alone: a request whose unit is not known, and the reboot and its wait (one wait dialog serves
+// all units), leave only when nothing is under way and nothing is ahead of them, and nothing
+// behind them passes them.
+CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
+  auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
+  std::vector<int> busy;  // the units with a request under way or ahead in the ring
+  bool none = false;      // a request that goes alone is under way, or as many as may be
+  for (const InFlight& s : m_inFlight) {
+    if (s.ended)
+      continue;
+    const int unit = alone(s.request.CommandCode) ? -1 : UnitOf(s.request);
+    none = none || unit < 0;
+    busy.push_back(unit);
+  }
+  none = none || static_cast<int>(busy.size()) >= kSendsUnderWay;
+  bool first = true;
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
-    if (entry.CommandCode != 0 && (m_inFlight.empty() || InFlightIndex(AddressValue(entry.Address)) < 0))
-      return i;
+    if (entry.CommandCode == 0)
+      continue;
+    const bool front = first && m_inFlight.empty();
+    first = false;
+    // The repeat of the last request taken waits its ticks, and nothing passes it meanwhile.
+    if (entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks)
+      return {-1, true};
+    if (none)
+      return {};
+    const int unit = alone(entry.CommandCode) ? -1 : UnitOf(entry);
+    if (unit < 0)
+      return front ? Pick{i} : Pick{};
+    // Every entry ahead of this one is a unit in `busy`.
+    if (std::find(busy.begin(), busy.end(), unit) == busy.end())
+      return {i};
   }
-  return -1;
+  return {};
+}
+
+int CIPCommandEngine::UnitOf(const IPCommandInfo& request) const {
+  if (request.CommandCode == iptv::kSetIpAddress)
+    return -1;
+  const uint32_t address = AddressValue(request.Address);
+  for (const auto& [from, to] : m_askedAddress)
+    if (address == from || address == to)
+      return -1;
+  FindSender(address, m_unitMatches);
+  if (m_unitMatches.receivers.size() + m_unitMatches.transmitters.size() != 1)
+    return -1;
+  return m_unitMatches.receivers.empty() ? kTableSize + m_unitMatches.transmitters[0] : m_unitMatches.receivers[0];
 }
 
 int CIPCommandEngine::InFlightIndex(uint32_t address) const {
@@ -614,8 +656,8 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
     m_host->AddTimer(kTimerReplyTimeout, kReplyTimeoutSeconds);
   }
 
-  // The connects run off this thread; the line, the loss score and what follows a send are
-  // done when the attempts have ended (FinishRequestSend), before the unit's next request leaves.
+  // The connects run off this thread; the loss score is counted when the attempts have ended
+  // (EndRequestSend), the line and what follows a send once the lines before it are written.
   InFlight send;
   send.request = std::move(request);
   send.line = std::move(line);
@@ -624,51 +666,65 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
                                           static_cast<size_t>(length),
                                           send.request.CommandCode != iptv::kRebootDevice);
   m_inFlight.push_back(std::move(send));
-  FinishRequestSend(m_inFlight.size() - 1);
+  EndRequestSend(m_inFlight.size() - 1);
+  WriteEndedRequests();
 }
 
-void CIPCommandEngine::FinishRequestSends() {
-  // In the order sent. What one does when it ends (a wait dialog) may end others meanwhile.
-  for (size_t i = 0; i < m_inFlight.size();)
-    i = FinishRequestSend(i) ? 0 : i + 1;
+bool CIPCommandEngine::FinishRequestSends() {
+  for (size_t i = 0; i < m_inFlight.size(); ++i)
+    EndRequestSend(i);
+  return WriteEndedRequests();
 }
 
-bool CIPCommandEngine::FinishRequestSend(size_t index) {
+bool CIPCommandEngine::EndRequestSend(size_t index) {
+  InFlight& send = m_inFlight[index];
+  if (send.ended)
+    return true;
   IIPCommandSockets::RequestOutcome outcome;
-  if (!m_sockets->TakeRequestOutcome(m_inFlight[index].send, outcome))
+  if (!m_sockets->TakeRequestOutcome(send.send, outcome))
     return false;
-  InFlight send = std::move(m_inFlight[index]);
-  m_inFlight.erase(m_inFlight.begin() + static_cast<std::ptrdiff_t>(index));
-  const IPCommandInfo request = std::move(send.request);
-  QString line = std::move(send.line);
-  bool reached = outcome.first;
-  if (!reached && request.CommandCode != iptv::kRebootDevice) {
-    line += " (R)";
-    auto penalise = [&](auto& record, int kind, int index) {
-      record.MissCount += kSendFailurePenalty;
-      if (record.MissCount > kLostScore)
-        DeclareLost(record, kind, index);
-    };
-    bool found = false;
-    for (int i = 0; i < TransmitterCount && !found; ++i)
-      if (IsSameString(Transmitters[static_cast<size_t>(i)].IPAddress, request.Address)) {
-        penalise(Transmitters[static_cast<size_t>(i)], kLostTransmitterKind, i);
-        found = true;
-      }
-    for (int i = 0; i < ReceiverCount && !found; ++i)
-      if (IsSameString(Receivers[static_cast<size_t>(i)].IPAddress, request.Address)) {
-        penalise(Receivers[static_cast<size_t>(i)], kLostReceiverKind, i);
-        found = true;
-      }
-    // The ring goes on whatever the second send gave; a set request is followed by it.
-    reached = outcome.second;
-  }
-  m_host->AddStatusLine(m_host->FormatTimeStamp() + line + "\r\n");
-  if (IsFollowedSet(request.CommandCode))
-    AwaitSetChange(request, reached);
-  if (request.CommandCode == iptv::kRebootDevice)
-    ShowWaitDialog(0, kRebootWaitSeconds);
+  send.ended = true;
+  send.reached = outcome.first;
+  if (send.reached || send.request.CommandCode == iptv::kRebootDevice)
+    return true;
+  send.line += " (R)";
+  // The ring goes on whatever the second send gave; a set request is followed by it.
+  send.reached = outcome.second;
+  const QString address = send.request.Address;  // what is penalised may cancel and refresh
+  auto penalise = [&](auto& record, int kind, int i) {
+    record.MissCount += kSendFailurePenalty;
+    if (record.MissCount > kLostScore)
+      DeclareLost(record, kind, i);
+  };
+  for (int i = 0; i < TransmitterCount; ++i)
+    if (IsSameString(Transmitters[static_cast<size_t>(i)].IPAddress, address)) {
+      penalise(Transmitters[static_cast<size_t>(i)], kLostTransmitterKind, i);
+      return true;
+    }
+  for (int i = 0; i < ReceiverCount; ++i)
+    if (IsSameString(Receivers[static_cast<size_t>(i)].IPAddress, address)) {
+      penalise(Receivers[static_cast<size_t>(i)], kLostReceiverKind, i);
+      return true;
+    }
   return true;
+}
+
+bool CIPCommandEngine::WriteEndedRequests() {
+  // Taken out before what follows it runs: a reboot's wait runs the window's events, which may
+  // end and write others meanwhile.
+  bool waited = false;
+  while (!m_inFlight.empty() && m_inFlight.front().ended) {
+    const InFlight send = std::move(m_inFlight.front());
+    m_inFlight.erase(m_inFlight.begin());
+    m_host->AddStatusLine(m_host->FormatTimeStamp() + send.line + "\r\n");
+    if (IsFollowedSet(send.request.CommandCode))
+      AwaitSetChange(send.request, send.reached);
+    if (send.request.CommandCode == iptv::kRebootDevice) {
+      ShowWaitDialog(0, kRebootWaitSeconds);
+      waited = true;
+    }
+  }
+  return waited;
 }
 
 // ---------------------------------------------------------------- replies
@@ -736,12 +792,15 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
     if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
         std::chrono::steady_clock::now() - start >= m_drainBudget)
       break;
-    // A unit may answer before its request's sender has said that the send is done: the
-    // request's line comes first.
-    const int sending = m_inFlight.empty() ? -1 : InFlightIndex(filled[done].peerAddress);
-    if (sending >= 0 && !FinishRequestSend(static_cast<size_t>(sending))) {
-      m_heldForSend = true;
-      break;
+    // A unit may answer before its request's sender has said that the send is done, or while
+    // its request's line waits for the lines of requests that left before it: the request's
+    // line comes first.
+    if (!m_inFlight.empty() && InFlightIndex(filled[done].peerAddress) >= 0) {
+      FinishRequestSends();
+      if (InFlightIndex(filled[done].peerAddress) >= 0) {
+        m_heldForSend = true;
+        break;
+      }
     }
     ParseReply(filled[done], scratch);
   }

@@ -102,8 +102,9 @@ public:
   // New Network Scan and Rescan empty the ring and its counters.
   void ResetRequestRing();
   void SendIPCommand(IPCommandInfo request);
-  // Ends each request whose attempts have ended (its log line, its loss score, what follows it).
-  void FinishRequestSends();
+  // Ends each request whose attempts have ended (its log line, its loss score, what follows it);
+  // true when a reboot's wait ran meanwhile.
+  bool FinishRequestSends();
   bool RequestSendInFlight() const { return !m_inFlight.empty(); }
   bool SetChangeAwaited() const { return !m_setChanges.empty(); }
 
@@ -249,22 +250,38 @@ private:
 
   std::deque<SetChange> m_setChanges;  // in the order sent
 
-  // A request whose connects are under way.
+  // A request that left the ring: under way until its attempts end, then ended; it stays here
+  // until the lines of every request that left before it are written, so that the log shows
+  // the requests in the order they left.
   struct InFlight {
     IPCommandInfo request;
     QString line;
     uint32_t address = 0;
     int send = -1;  // the sockets' number for it
+    bool ended = false;
+    bool reached = false;  // the first or the second attempt reached the unit
   };
-  std::vector<InFlight> m_inFlight;  // in the order sent; one per unit at most
+  std::vector<InFlight> m_inFlight;  // in the order they left; one under way per unit at most
   bool m_heldForSend = false;  // a pass stopped at a reply from the unit of such a request
-  // Ends the request m_inFlight[index] when its attempts have ended; false while under way.
-  bool FinishRequestSend(size_t index);
+  // Ends the request m_inFlight[index] when its attempts have ended (its " (R)", its loss score);
+  // false while under way.
+  bool EndRequestSend(size_t index);
+  // Writes the lines of the ended requests at the front, with what follows each (the set
+  // request's wait for its answer, the reboot's wait); true when a reboot's wait ran.
+  bool WriteEndedRequests();
   int InFlightIndex(uint32_t address) const;
-  // The ring index of the first live entry whose unit has no request under way, or -1 (the
-  // ring lock held).
-  int NextSendable() const;
-
+  // What the scheduler may take this tick: the ring index of an entry, or none, or a hold of
+  // the repeat of the last request taken (the ring lock held).
+  struct Pick {
+    int at = -1;
+    bool hold = false;
+  };
+  Pick NextSendable() const;
+  // The unit an entry is for: its record (receivers first, transmitters after kTableSize), or
+  // -1 when that is not certain: the request moves its unit (Set IP Address), the address is
+  // in an address change not yet confirmed, or it matches no record or more than one.
+  int UnitOf(const IPCommandInfo& request) const;
+  mutable SenderMatches m_unitMatches;  // UnitOf's scratch
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;
 };

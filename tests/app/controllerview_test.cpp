@@ -127,8 +127,16 @@ public:
   }
   std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override {
     calls << QStringLiteral("wall at %1").arg(first);
-    return nullptr;
+    if (!giveWall)
+      return nullptr;
+    auto wall = std::make_unique<VideoWallInfo>();
+    wall->m_strName = "Lobby wall";
+    wall->m_nColumns = 2;
+    wall->m_nRows = 1;
+    wall->m_nFirstOutput = first;
+    return wall;
   }
+  bool giveWall = false;  // the dialog's OK with a 2 x 1 wall, else its Cancel
   CIPSwitcher& IPSwitcher() override { return model; }
   int TransmitterCount() const override { return host.engine.TransmitterCount; }
   int ReceiverCount() const override { return host.engine.ReceiverCount; }
@@ -521,15 +529,18 @@ TEST_F(ControllerViewTest, AddingAfterTheSelectionAndAskingForAWall) {
   EXPECT_EQ(frame.calls, (QStringList{"wall at 4", "wall at 1", "wall at 1", "wall at 1"}));
   EXPECT_TRUE(prompts.boxes.empty());
 
-  // A configuration without outputs has nothing for a wall to cover: the press says so.
+  // A configuration without outputs gets its wall as well, from output 1: inserting the wall
+  // makes the outputs it covers.
   frame.calls.clear();
   while (!Sw().m_Outputs.empty())
     ASSERT_TRUE(frame.model.RemoveIPOutput(Sw(), 0));
+  const size_t walls = Sw().m_VideoWalls.size();
+  frame.giveWall = true;
   view.AddVideoWall();
-  EXPECT_TRUE(frame.calls.isEmpty()) << frame.calls.join(", ").toStdString();
-  ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_TRUE(prompts.boxes[0].text.startsWith("The configuration has no outputs"))
-      << prompts.boxes[0].text.toStdString();
+  EXPECT_EQ(frame.calls, QStringList{"wall at 1"});
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_EQ(Sw().m_VideoWalls.size(), walls + 1);
+  EXPECT_EQ(Sw().m_Outputs.size(), 2u) << "the wall's outputs were made";
 }
 
 TEST_F(ControllerViewTest, AnExpansionByTheButtonIsKeptInTheSwitcher) {

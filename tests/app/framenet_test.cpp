@@ -9,6 +9,8 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -95,4 +97,55 @@ TEST(FrameNetwork, AWaitTickWithNothingToServeStopsItsTimer) {
   ASSERT_NE(slot, 0);
   frame.View()->Timers().Tick(slot + 1);
   EXPECT_EQ(SlotOfKind(frame, CIPCommandEngine::kTimerWait), 0) << "no wait dialog and no upload: kind 4 ends";
+}
+
+// The wait dialog through the window: a Reboot Device to one unit and a Wait before Reboot for
+// another, queued in that order and ticked back to back. The reboot's 10 s wait runs first and
+// then the whole 20 s one: the reboot's end, which the window hears by its message, never
+// shortens a wait that runs.
+TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
+  TempHome home;
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  CIPCommandEngine& engine = frame.IPEngine();
+  // Nothing listens there: the reboot is refused at once, and a refused reboot still waits.
+  engine.QueueIPCommand("127.0.85.2", iptv::kRebootDevice, {}, {}, {});
+  engine.QueueIPCommand("127.0.85.3", iptv::kWaitBeforeReboot, {}, {}, {});
+  std::vector<int> shown;  // each dialog's seconds once the sends under way have been heard
+  bool inDialog = false;
+  QTimer stepper;
+  QObject::connect(&stepper, &QTimer::timeout, [&] {
+    if (frame.m_bWaitDialog != 1) {
+      inDialog = false;
+      return;
+    }
+    if (!inDialog) {
+      inDialog = true;
+      // A send still under way ends, and the window hears it, while the dialog runs.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (engine.RequestSendInFlight() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      shown.push_back(engine.WaitSeconds);
+    }
+    frame.OnCommandTimer();  // paused while the dialog runs
+    frame.OnWaitTimer();     // one second of the countdown
+  });
+  stepper.start(1);
+  frame.OnCommandTimer();
+  frame.OnCommandTimer();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a hang guard
+  while (shown.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    frame.OnCommandTimer();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  while (frame.m_bWaitDialog && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The window's own one-second wait timer may have struck once besides the test's steps.
+  ASSERT_EQ(shown.size(), 2u) << frame.m_StatusLog.Text().toStdString();
+  EXPECT_GE(shown[0], CIPCommandEngine::kRebootWaitSeconds - 1);
+  EXPECT_GE(shown[1], CIPCommandEngine::kWaitBeforeRebootSeconds - 1) << "the reboot's end cut the running wait";
+  const QString log = frame.m_StatusLog.Text();
+  EXPECT_LT(log.indexOf("T >> (127.0.85.2) \"Reboot Device\""), log.indexOf("T >> (127.0.85.3) \"Wait before Reboot\""));
 }

@@ -3,8 +3,10 @@
 #include "silentunits.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 
 
 // Three units that are off: no scheduler tick holds the window, a 100 ms timer keeps ticking,
@@ -32,7 +34,8 @@ TEST(RequestSend, SilentUnitsDoNotHoldTheWindow) {
 namespace {
 
 // Command sockets on the test's clock: a send to a unit that is off ends unreached `offTicks`
-// ticks after it began (its two connect waits), one to a unit that is on ends at once.
+// ticks after it began (its two connect waits), one to a unit that is on ends `takes` ticks
+// after it began (at once unless the test says otherwise).
 class TimedSockets : public FakeIPSockets {
 public:
   struct Send {
@@ -47,7 +50,8 @@ public:
     for (const Send& s : sends)
       overlapped = overlapped || (s.unit == target && !s.taken);
     const bool isOff = off.contains(target);
-    sends.push_back({target, sent.back().code(), now, isOff ? now + offTicks : now});
+    const auto slow = takes.find(target);
+    sends.push_back({target, sent.back().code(), now, now + (isOff ? offTicks : slow != takes.end() ? slow->second : 0)});
     return static_cast<int>(sends.size()) - 1;
   }
   bool TakeRequestOutcome(int send, RequestOutcome& outcome) override {
@@ -65,14 +69,15 @@ public:
 
   QStringList off;
   int offTicks = 7;
+  std::map<QString, int> takes;
   int now = 0;
   std::vector<Send> sends;
   bool overlapped = false;  // a unit had two sends under way at once
 };
 
-class QueueTest : public ::testing::Test {
-protected:
-  QueueTest() {
+// The engine on the test's clock with four receivers, A to D at 10.0.0.2 to 10.0.0.5.
+struct TimedQueue {
+  TimedQueue() {
     engine.PrepareRequestHeader(Address(10, 0, 0, 1));
     for (const char* unit : {"10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"}) {
       engine.Receivers[static_cast<size_t>(engine.ReceiverCount)].IPAddress = unit;
@@ -84,13 +89,77 @@ protected:
   void Tick() {
     ++sockets.now;
     engine.OnCommandTimer();
+    NoteLines();
+    mostUnderWay = std::max(mostUnderWay, sockets.UnderWay());
+  }
+  void NoteLines() {
     while (lineTicks.size() < static_cast<size_t>(host.log.size()))
       lineTicks.push_back(sockets.now);
-    mostUnderWay = std::max(mostUnderWay, sockets.UnderWay());
+  }
+  // Ticks until the ring is empty and every send has ended (at most `limit` ticks).
+  void RunUntilIdle(int limit = 300) {
+    for (int i = 0; i < limit && (engine.QueuedCount() > 0 || engine.RequestSendInFlight()); ++i)
+      Tick();
   }
   int TickOfLine(const QString& line) const {
     const qsizetype at = host.log.indexOf(line);
     return at < 0 ? -1 : lineTicks[static_cast<size_t>(at)];
+  }
+  // The wait dialog as the window runs it: the scheduler ticks on (three to a second) and each
+  // sender's message comes in, until the dialog has counted down. Each wait's length in seconds
+  // and the ticks it began and ended are kept.
+  void RunWaitsOnTicks() {
+    host.duringWait = [this] {
+      NoteLines();
+      const size_t before = sockets.sends.size();
+      waitBegan.push_back(sockets.now);
+      int seconds = 0;
+      while (!host.waitEnded && seconds < 100) {
+        for (int i = 0; i < 3; ++i) {
+          Tick();
+          engine.OnIPCommandData();
+        }
+        engine.OnWaitTimer();
+        ++seconds;
+      }
+      waited.push_back(seconds);
+      waitEnd.push_back(sockets.now);
+      sendsDuringWaits += static_cast<int>(sockets.sends.size() - before);
+    };
+  }
+  // The request lines in the order they were written.
+  QStringList RequestLines() const {
+    QStringList lines;
+    for (const QString& line : host.log)
+      if (line.contains("T >> ("))
+        lines << line.mid(12).chopped(2);
+    return lines;
+  }
+  // The sends as the test expects them: the tick each began, its unit and its code.
+  struct Step {
+    int tick;
+    const char* unit;
+    int code;
+  };
+  void ExpectSends(const std::vector<Step>& steps) const {
+    ASSERT_EQ(sockets.sends.size(), steps.size()) << Trace();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(sockets.sends[i].begun, steps[i].tick) << "send " << i << "\n" << Trace();
+      EXPECT_EQ(sockets.sends[i].unit, steps[i].unit) << "send " << i;
+      EXPECT_EQ(sockets.sends[i].code, steps[i].code) << "send " << i;
+    }
+  }
+  // What went on: each send with its tick, each wait, each request line with its tick.
+  std::string Trace() const {
+    QString t;
+    for (const auto& s : sockets.sends)
+      t += QString::asprintf("send tick %d: %d to ", s.begun, s.code) + s.unit + "\n";
+    for (size_t i = 0; i < waited.size(); ++i)
+      t += QString::asprintf("wait ticks %d-%d: %d s\n", waitBegan[i], waitEnd[i], waited[i]);
+    for (size_t i = 0; i < static_cast<size_t>(host.log.size()); ++i)
+      if (host.log[static_cast<qsizetype>(i)].contains("T >> ("))
+        t += QString::asprintf("line tick %d: ", lineTicks[i]) + host.log[static_cast<qsizetype>(i)].mid(12).chopped(2) + "\n";
+    return t.toStdString();
   }
 
   FakeIPHost host;
@@ -98,14 +167,19 @@ protected:
   CIPCommandEngine engine{&host, &sockets};
   std::vector<int> lineTicks;
   int mostUnderWay = 0;
+  std::vector<int> waited, waitBegan, waitEnd;
+  int sendsDuringWaits = 0;
 };
+
+class QueueTest : public ::testing::Test, public TimedQueue {};
 
 }  // namespace
 
 // Units A and C are off, B and D on. While a connect to A or C waits, the others' requests
 // leave, one a tick; each unit's requests leave in their queued order, the next only once the
-// one before has ended; and each request is ended (its line, its loss score, the set
-// request's outcome, the reboot wait) on the tick its attempts end.
+// one before has ended; the reboot leaves only when nothing else is under way. Each request's
+// line is written in the order the requests left: a line whose send ended early waits for the
+// lines before it, and the set request's outcome follows its own line.
 TEST_F(QueueTest, RequestsToOtherUnitsGoWhileAConnectWaits) {
   sockets.off = {"10.0.0.2", "10.0.0.4"};
   const char* A = "10.0.0.2";
@@ -121,43 +195,214 @@ TEST_F(QueueTest, RequestsToOtherUnitsGoWhileAConnectWaits) {
   for (int i = 0; i < 30; ++i)
     Tick();
 
+  // The tick each request left and the tick its line was written.
   const struct {
     int tick;
     const char* unit;
     int code;
-  } expected[] = {{1, A, 13}, {2, B, 13}, {3, C, 13}, {4, B, 15},  {5, D, 13},
-                  {6, B, 17}, {7, D, 240}, {8, A, 15}, {10, C, 5}, {15, A, 17}};
-  ASSERT_EQ(sockets.sends.size(), std::size(expected));
+    int lineTick;
+  } expected[] = {{1, A, 13, 8},  {2, B, 13, 8},  {3, C, 13, 10}, {4, B, 15, 10},  {5, D, 13, 10},
+                  {6, B, 17, 10}, {8, A, 15, 15}, {10, C, 5, 17}, {15, A, 17, 22}, {22, D, 240, 22}};
+  ASSERT_EQ(sockets.sends.size(), std::size(expected)) << Trace();
+  const QStringList lines = RequestLines();
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(expected))) << Trace();
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(sockets.sends[i].begun, expected[i].tick) << "send " << i;
     EXPECT_EQ(sockets.sends[i].unit, expected[i].unit) << "send " << i;
     EXPECT_EQ(sockets.sends[i].code, expected[i].code) << "send " << i;
+    EXPECT_TRUE(lines[static_cast<qsizetype>(i)].startsWith(QStringLiteral("T >> (") + expected[i].unit + ")"))
+        << "line " << i << ": " << lines[static_cast<qsizetype>(i)].toStdString();
+    EXPECT_EQ(TickOfLine("12:00:00    " + lines[static_cast<qsizetype>(i)] + "\r\n"), expected[i].lineTick) << "line " << i;
   }
   EXPECT_FALSE(sockets.overlapped) << "one unit had two requests under way";
   EXPECT_EQ(engine.QueuedCount(), 0);
   EXPECT_FALSE(engine.RequestSendInFlight());
 
-  EXPECT_EQ(TickOfLine("12:00:00    T >> (10.0.0.2) \"Get LAN Status\" (R)\r\n"), 8);
-  EXPECT_EQ(TickOfLine("12:00:00    T >> (10.0.0.4) \"Get LAN Status\" (R)\r\n"), 10);
-  EXPECT_EQ(TickOfLine("12:00:00    T >> (10.0.0.2) \"Get Video Lock Mode\" (R)\r\n"), 22);
-  EXPECT_EQ(TickOfLine("12:00:00    T >> (10.0.0.3) \"Get HDCP Status\"\r\n"), 4);
-  EXPECT_EQ(TickOfLine("12:00:00    Group change of receiver \"C\" (10.0.0.4) to group 3 failed: the unit could not "
-                       "be reached at 10.0.0.4:9001.\r\n"),
-            17);
+  EXPECT_EQ(lines[0], "T >> (10.0.0.2) \"Get LAN Status\" (R)");
+  EXPECT_EQ(lines[3], "T >> (10.0.0.3) \"Get HDCP Status\"");
+  EXPECT_EQ(lines[7], "T >> (10.0.0.4) \"Set Group ID\" =3 (R)");
+  const qsizetype change = host.log.indexOf("12:00:00    Group change of receiver \"C\" (10.0.0.4) to group 3 failed: "
+                                            "the unit could not be reached at 10.0.0.4:9001.\r\n");
+  ASSERT_GE(change, 0);
+  EXPECT_EQ(lineTicks[static_cast<size_t>(change)], 17);
+  EXPECT_EQ(host.log.indexOf("12:00:00    " + lines[7] + "\r\n"), change - 1) << "the outcome follows its request";
   EXPECT_EQ(host.waits, std::vector<int>({CIPCommandEngine::kRebootWaitSeconds}));
-  EXPECT_EQ(TickOfLine("12:00:00    T >> (10.0.0.5) \"Reboot Device\"\r\n"), 7);
   EXPECT_EQ(engine.Receivers[0].MissCount, 3 * CIPCommandEngine::kSendFailurePenalty);
   EXPECT_EQ(engine.Receivers[1].MissCount, 0);
   EXPECT_EQ(engine.Receivers[2].MissCount, 2 * CIPCommandEngine::kSendFailurePenalty);
 }
 
+// A receiver's address change, in the panel's order: the address, the name and the wait to the
+// old address, the reboot to the new one (its record already holds the new address). They reach
+// the wire in that order, with the whole 20 s wait before the reboot, however long the old
+// address's sends take; another unit's request queued behind them waits for the reboot's wait.
+TEST(QueueOrder, AnAddressChangeLeavesInItsOrder) {
+  for (int takes = 1; takes <= 4; ++takes) {
+    SCOPED_TRACE(testing::Message() << "the old address's sends take " << takes << " ticks");
+    TimedQueue q;
+    q.RunWaitsOnTicks();
+    const QString oldAddress = "10.0.0.2", newAddress = "10.0.0.12", other = "10.0.0.3";
+    q.engine.Receivers[0].IPAddress = newAddress;
+    q.sockets.takes[oldAddress] = takes;
+    q.engine.QueueIPCommand(oldAddress, iptv::kSetIpAddress, newAddress, "255.255.255.0", "10.0.0.1");
+    q.engine.QueueIPCommand(oldAddress, iptv::kSetDeviceName, "Lobby", {}, "RX");
+    q.engine.QueueIPCommand(oldAddress, iptv::kWaitBeforeReboot, {}, {}, {});
+    q.engine.QueueIPCommand(newAddress, iptv::kRebootDevice, {}, {}, {});
+    q.engine.QueueIPCommand(other, iptv::kGetLanStatus, {}, {}, {});
+    q.RunUntilIdle();
+
+    const auto& s = q.sockets.sends;
+    ASSERT_EQ(s.size(), 4u) << q.Trace();
+    EXPECT_EQ(s[0].unit, oldAddress);
+    EXPECT_EQ(s[0].code, iptv::kSetIpAddress);
+    EXPECT_EQ(s[1].unit, oldAddress);
+    EXPECT_EQ(s[1].code, iptv::kSetDeviceName);
+    EXPECT_EQ(s[2].unit, newAddress);
+    EXPECT_EQ(s[2].code, iptv::kRebootDevice);
+    EXPECT_EQ(s[3].unit, other);
+    EXPECT_EQ(s[1].begun, s[0].ends) << "the name leaves as soon as the address request has ended\n" << q.Trace();
+    EXPECT_EQ(q.waited, std::vector<int>({CIPCommandEngine::kWaitBeforeRebootSeconds,
+                                          CIPCommandEngine::kRebootWaitSeconds}))
+        << q.Trace();
+    ASSERT_EQ(q.waitBegan.size(), 2u);
+    EXPECT_GE(q.waitBegan[0], s[1].ends) << "the wait began before the name's send ended\n" << q.Trace();
+    EXPECT_GT(s[2].begun, q.waitEnd[0]) << "the reboot left during the wait before it\n" << q.Trace();
+    EXPECT_GT(s[3].begun, q.waitEnd[1]) << "the next unit's request did not wait for the reboot's wait\n" << q.Trace();
+    EXPECT_EQ(q.sendsDuringWaits, 0);
+    EXPECT_EQ(q.RequestLines(), QStringList({"T >> (10.0.0.2) \"Set IP Address\" =10.0.0.12  Mask =255.255.255.0"
+                                             "Gateway = 10.0.0.1",
+                                             "T >> (10.0.0.2) \"Set Device Name\" =Lobby",
+                                             "T >> (10.0.0.2) \"Wait before Reboot\"",
+                                             "T >> (10.0.0.12) \"Reboot Device\"",
+                                             "T >> (10.0.0.3) \"Get LAN Status\""}))
+        << q.Trace();
+  }
+}
+
+// A Reboot Device and a Wait before Reboot leave only when nothing else is under way, and no
+// other send ends during their wait: a reboot to another unit never shortens a running wait.
+TEST(QueueOrder, ARebootToAnotherUnitNeverShortensARunningWait) {
+  const int kReboot = CIPCommandEngine::kRebootWaitSeconds;
+  const int kBefore = CIPCommandEngine::kWaitBeforeRebootSeconds;
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, int>> queued;
+    std::vector<int> waits;
+  } cases[] = {
+      {"a reboot, then a wait for another unit", {{"10.0.0.3", 240}, {"10.0.0.2", 242}}, {kReboot, kBefore}},
+      {"a wait, then a reboot to another unit", {{"10.0.0.2", 242}, {"10.0.0.3", 240}}, {kBefore, kReboot}},
+      {"reboots to two units", {{"10.0.0.3", 240}, {"10.0.0.4", 240}}, {kReboot, kReboot}},
+      {"a slow request, then a wait for another unit", {{"10.0.0.3", 13}, {"10.0.0.2", 242}}, {kBefore}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedQueue q;
+    q.RunWaitsOnTicks();
+    for (const char* unit : {"10.0.0.3", "10.0.0.4"})
+      q.sockets.takes[unit] = 3;
+    for (const auto& [unit, code] : c.queued)
+      q.engine.QueueIPCommand(unit, code, {}, {}, {});
+    q.RunUntilIdle();
+    EXPECT_EQ(q.waited, c.waits) << q.Trace();
+    EXPECT_EQ(q.host.waits, c.waits) << q.Trace();
+    EXPECT_EQ(q.sendsDuringWaits, 0) << q.Trace();
+    for (const auto& s : q.sockets.sends)
+      for (size_t w = 0; w < q.waited.size(); ++w)
+        EXPECT_FALSE(s.begun <= q.waitEnd[w] && s.ends > q.waitBegan[w])
+            << "a send was under way during a wait\n" << q.Trace();
+    EXPECT_EQ(q.RequestLines().size(), static_cast<qsizetype>(c.queued.size())) << q.Trace();
+  }
+}
+
+// The scheduler's tick edge cases with sends that take time: cancelled entries at the ring's
+// tail are skipped within the tick; an entry equal to the last one taken is held 8 ticks (and
+// nothing passes it meanwhile), also when its unit's send is still under way; only the very last
+// request taken is held back.
+TEST(QueueOrder, TickEdgeCases) {
+  const char* A = "10.0.0.2";
+  const char* B = "10.0.0.3";
+  using Step = TimedQueue::Step;
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, int>> queued;
+    const char* cancel;
+    int aTakes;
+    std::vector<Step> sends;
+  } cases[] = {
+      {"cancelled entries at the tail", {{A, 13}, {A, 15}, {B, 17}}, A, 0, {{1, B, 17}}},
+      {"A, A", {{A, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {10, A, 13}}},
+      {"A, A behind a send that takes 4 ticks, then B", {{A, 13}, {A, 13}, {B, 13}}, nullptr, 4,
+       {{1, A, 13}, {10, A, 13}, {11, B, 13}}},
+      {"A, B, A", {{A, 13}, {B, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {2, B, 13}, {3, A, 13}}},
+      {"A, B, A with A's send taking 4 ticks", {{A, 13}, {B, 13}, {A, 13}}, nullptr, 4,
+       {{1, A, 13}, {2, B, 13}, {5, A, 13}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedQueue q;
+    q.sockets.takes[A] = c.aTakes;
+    for (const auto& [unit, code] : c.queued)
+      q.engine.QueueIPCommand(unit, code, {}, {}, {});
+    if (c.cancel)
+      q.engine.CancelQueuedCommands(c.cancel);
+    q.RunUntilIdle();
+    q.ExpectSends(c.sends);
+  }
+}
+
+// A request may pass only entries that are certainly another unit's. One whose unit is in
+// doubt goes alone (nothing under way, nothing ahead of it) and nothing passes it: an address
+// that is no record's, or two records', Set IP Address itself, and both addresses of an address
+// change the unit has not yet confirmed. B's send takes 3 ticks in each case.
+TEST(QueueOrder, ARequestWhoseUnitIsInDoubtGoesAlone) {
+  const char* B = "10.0.0.3";
+  const char* C = "10.0.0.4";
+  const char* D = "10.0.0.5";
+  using Step = TimedQueue::Step;
+  const struct {
+    const char* name;
+    std::function<void(TimedQueue&)> setup;
+    std::vector<std::pair<const char*, int>> queued;
+    std::vector<Step> sends;
+  } cases[] = {
+      {"certain units pass", [](TimedQueue&) {}, {{B, 13}, {C, 13}, {D, 13}}, {{1, B, 13}, {2, C, 13}, {3, D, 13}}},
+      {"an address that is no record's", [](TimedQueue&) {}, {{B, 13}, {"10.0.0.99", 13}, {D, 13}},
+       {{1, B, 13}, {4, "10.0.0.99", 13}, {5, D, 13}}},
+      {"an address of two records",
+       [&](TimedQueue& q) {
+         q.engine.Transmitters[0].IPAddress = C;
+         q.engine.TransmitterCount = 1;
+       },
+       {{B, 13}, {C, 13}, {D, 13}}, {{1, B, 13}, {4, C, 13}, {5, D, 13}}},
+      {"Set IP Address", [](TimedQueue&) {}, {{B, 13}, {C, 3}, {D, 13}}, {{1, B, 13}, {4, C, 3}, {5, D, 13}}},
+      {"an address change not yet confirmed",
+       [&](TimedQueue& q) {
+         q.engine.QueueIPCommand(C, iptv::kSetIpAddress, "10.0.0.40", "255.255.255.0", "10.0.0.1");
+         q.Tick();
+       },
+       {{B, 13}, {C, 13}, {D, 13}}, {{1, C, 3}, {2, B, 13}, {5, C, 13}, {6, D, 13}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedQueue q;
+    q.sockets.takes[B] = 3;
+    c.setup(q);
+    for (const auto& [unit, code] : c.queued)
+      q.engine.QueueIPCommand(unit, code, code == 3 ? "10.0.0.40" : "", {}, {});
+    q.RunUntilIdle();
+    q.ExpectSends(c.sends);
+  }
+}
+
 // Units whose connects wait hold at most kSendsUnderWay requests under way: the next one
-// leaves when the first of them has ended.
+// leaves when the first of them has ended. A request to an address that is no unit's record
+// would go alone (see ARequestWhoseUnitIsInDoubtGoesAlone); these units have records.
 TEST_F(QueueTest, SendsUnderWayAreBounded) {
   sockets.offTicks = 20;
   const int units = CIPCommandEngine::kSendsUnderWay + 2;
   for (int i = 0; i < units; ++i) {
     const QString unit = QString::asprintf("10.0.1.%d", i + 1);
+    engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)].IPAddress = unit;
     sockets.off << unit;
     engine.QueueIPCommand(unit, 13, {}, {}, {});
   }
@@ -175,9 +420,10 @@ TEST_F(QueueTest, SendsUnderWayAreBounded) {
   EXPECT_EQ(mostUnderWay, CIPCommandEngine::kSendsUnderWay);
 }
 
-// A reply from a unit whose request is still under way waits for that request's line, and the
-// replies behind it keep their order; a unit whose request has ended is not held.
-TEST_F(QueueTest, AReplyWaitsForItsOwnRequestOnly) {
+// A reply waits until the line of its unit's request is written: while that request is under
+// way, and while its line waits behind the lines of requests that left before it. The replies
+// behind it keep their order.
+TEST_F(QueueTest, AReplyWaitsForItsOwnRequestsLine) {
   sockets.off = {"10.0.0.2"};
   engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
   engine.QueueIPCommand("10.0.0.3", 13, {}, {}, {});
@@ -191,14 +437,14 @@ TEST_F(QueueTest, AReplyWaitsForItsOwnRequestOnly) {
   deliver(Address(10, 0, 0, 2));
   deliver(Address(10, 0, 0, 3));
   engine.OnIPCommandData();
-  ASSERT_EQ(host.log.size(), 2);
-  EXPECT_TRUE(host.log[0].contains("T >> (10.0.0.3)"));
-  EXPECT_TRUE(host.log[1].contains("R << (10.0.0.3)")) << "B's request has ended: its reply is not held";
+  EXPECT_TRUE(host.log.isEmpty()) << "B's request has ended, but its line waits behind A's";
   for (int i = 0; i < 6; ++i)
     Tick();
   engine.OnIPCommandData();  // the sender's 6303 when A's attempts have ended
   ASSERT_EQ(host.log.size(), 5);
-  EXPECT_TRUE(host.log[2].contains("T >> (10.0.0.2)"));
+  EXPECT_TRUE(host.log[0].contains("T >> (10.0.0.2)"));
+  EXPECT_TRUE(host.log[1].contains("T >> (10.0.0.3)"));
+  EXPECT_TRUE(host.log[2].contains("R << (10.0.0.3)"));
   EXPECT_TRUE(host.log[3].contains("R << (10.0.0.2)"));
   EXPECT_TRUE(host.log[4].contains("R << (10.0.0.3)"));
 }
