@@ -144,6 +144,22 @@ std::unique_ptr<IElementBody> CButtonElement::Clone(CElement& owner) const {
   return copy;
 }
 
+std::unique_ptr<IElementBody> CButtonElement::CloneLoaded(CElement& owner) const {
+  if (m_pRenderObject)
+    return nullptr;
+  std::unique_ptr<IElementBody> body = Clone(owner);
+  auto* copy = static_cast<CButtonElement*>(body.get());
+  copy->m_strRememberedState = m_strRememberedState;
+  copy->m_nFprop = m_nFprop;
+  auto part = [&](const std::unique_ptr<CElement>& from, std::unique_ptr<CElement>& to) {
+    return !from || (to = from->CloneLoaded(&owner)) != nullptr;
+  };
+  for (int i = 0; i < kButtonStateCount; ++i)
+    if (!part(m_pImages[i], copy->m_pImages[i]) || !part(m_pTexts[i], copy->m_pTexts[i]))
+      return nullptr;
+  return body;
+}
+
 bool CButtonElement::CopyFrom(const CElement& source) {
   if (!source.HasBodyOfKind(kKindButton))
     return true;

@@ -49,6 +49,7 @@ public:
   // Parts, fprop and the remembered state are not cloned: the clone creates default parts for
   // its flag bits when first shown.
   std::unique_ptr<IElementBody> Clone(CElement& owner) const override;
+  std::unique_ptr<IElementBody> CloneLoaded(CElement& owner) const override;
   bool CopyFrom(const CElement& source) override;
 
   void SetContext(CPage* page, IPanelProject* project) override;

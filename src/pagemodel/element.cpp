@@ -293,6 +293,55 @@ std::unique_ptr<CElement> CElement::CloneFromJson(const Json::Value& saved) {
   return copy;
 }
 
+std::unique_ptr<CElement> CElement::CloneLoaded(CElement* parent) const {
+  if (m_pRenderObject)
+    return nullptr;
+  auto copy = std::make_unique<CElement>(m_pPage, m_pProject, parent);
+  CElement& c = *copy;
+  c.m_nFixType = m_nFixType;
+  c.m_strName = m_strName;
+  c.m_strPreviousName = m_strPreviousName;
+  c.m_nKind = m_nKind;
+  c.m_rcDesign = m_rcDesign;
+  c.m_rcCommitted = m_rcCommitted;
+  c.m_rcDragStart = m_rcDragStart;
+  c.m_nDepth = m_nDepth;
+  c.m_dVisible = m_dVisible;
+  c.m_nPos = m_nPos;
+  c.m_nLock = m_nLock;
+  c.m_rcClip = m_rcClip;
+  c.m_ptOrigin = m_ptOrigin;
+  c.m_ptOriginOffset = m_ptOriginOffset;
+  c.m_bGeometryDirty = m_bGeometryDirty;
+  c.m_ptTouchDown = m_ptTouchDown;
+  c.m_ptTouchMove = m_ptTouchMove;
+  c.m_ptTouchUp = m_ptTouchUp;
+  c.m_bHeld = m_bHeld;
+  c.m_bPressActive = m_bPressActive;
+  c.m_bReleasedInside = m_bReleasedInside;
+  c.m_bScrolling = m_bScrolling;
+  c.m_bTouchSeen = m_bTouchSeen;
+  c.m_rcRuntime = m_rcRuntime;
+  c.m_nRuntimeDepth = m_nRuntimeDepth;
+  c.m_dRuntimeVisible = m_dRuntimeVisible;
+  c.m_nExpand = m_nExpand;
+  c.m_ActivationContext = m_ActivationContext;
+  c.m_nActive = m_nActive;
+  c.m_nChangeFlags = m_nChangeFlags;
+  c.m_nRepaintPending = m_nRepaintPending;
+  c.m_nLibraryMark = m_nLibraryMark;
+  c.m_pView = m_pView;
+  c.m_nSubIndex = m_nSubIndex;
+  c.m_nIndex = m_nIndex;
+  if (m_pBody) {
+    c.m_pBody = m_pBody->CloneLoaded(c);
+    if (!c.m_pBody)
+      return nullptr;
+    c.m_nBodyKind = m_nBodyKind;
+  }
+  return copy;
+}
+
 std::unique_ptr<CElement> CElement::CloneHeadViaJson() {
   Json::Value value(Json::objectValue);
   SaveJson(value, -1, true);

@@ -87,6 +87,10 @@ public:
   // CloneViaJson's second half: a new element with this one's page, project and parent, read
   // from `saved` (a form SaveJson wrote), for many copies of one form written once.
   std::unique_ptr<CElement> CloneFromJson(const Json::Value& saved);
+  // What CloneFromJson of this element's saved form gives, when this element was itself read
+  // that way and not shown since, without reading JSON again; `parent` becomes the copy's
+  // parent. Null when a body of the tree has no such copy.
+  std::unique_ptr<CElement> CloneLoaded(CElement* parent) const;
   std::unique_ptr<CElement> CloneHeadViaJson();
   void CopyCommonTo(CElement* target);
   bool CopyFrom(CElement* source);

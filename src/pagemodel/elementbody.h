@@ -33,6 +33,10 @@ public:
   virtual bool LoadJson(const Json::Value& source, int index, bool skipGeometry) = 0;
   // A copy of the body for `owner` (a compound body copies its parts).
   virtual std::unique_ptr<IElementBody> Clone(CElement& owner) const = 0;
+  // A copy of a body as it was read and before it was shown (no render object), every field
+  // kept, parts included; many rows of one form are made this way. Null for a kind without one
+  // or a body already shown: the caller reads the saved form instead.
+  virtual std::unique_ptr<IElementBody> CloneLoaded(CElement& /*owner*/) const { return nullptr; }
   // Copies the body of `source`, an element of the same kind; the answer is the element's.
   virtual bool CopyFrom(const CElement& /*source*/) { return true; }
 

@@ -222,6 +222,26 @@ std::unique_ptr<IElementBody> CGraphicElement::Clone(CElement& owner) const {
   return copy;
 }
 
+std::unique_ptr<IElementBody> CGraphicElement::CloneLoaded(CElement& owner) const {
+  if (m_pRenderObject)
+    return nullptr;
+  std::unique_ptr<IElementBody> body = Clone(owner);
+  auto* copy = static_cast<CGraphicElement*>(body.get());
+  copy->m_strShownCaption = m_strShownCaption;
+  copy->m_nSavedStrokeMask = m_nSavedStrokeMask;
+  copy->m_nSavedFlags = m_nSavedFlags;
+  copy->m_nSavedLineMode = m_nSavedLineMode;
+  copy->m_strShownBackground = m_strShownBackground;
+  copy->m_strShownStroke = m_strShownStroke;
+  copy->m_strShownFill = m_strShownFill;
+  copy->m_strShownFill2 = m_strShownFill2;
+  copy->m_savedPoints = m_savedPoints;
+  copy->m_nSelectedVertex = m_nSelectedVertex;
+  if (m_pCaption && !(copy->m_pCaption = m_pCaption->CloneLoaded(&owner)))
+    return nullptr;
+  return body;
+}
+
 bool CGraphicElement::CopyFrom(const CElement& source) {
   if (!source.HasBodyOfKind(kKindGraphic))
     return false;

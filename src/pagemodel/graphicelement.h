@@ -51,6 +51,7 @@ public:
   bool LoadJson(const Json::Value& source, int index, bool noRenderObjects) override;
   void Reset();
   std::unique_ptr<IElementBody> Clone(CElement& owner) const override;
+  std::unique_ptr<IElementBody> CloneLoaded(CElement& owner) const override;
   bool CopyFrom(const CElement& source) override;
 
   void SetContext(CPage* page, IPanelProject* project) override;

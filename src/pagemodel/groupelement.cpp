@@ -91,6 +91,21 @@ std::unique_ptr<IElementBody> CGroupElement::Clone(CElement& owner) const {
   return copy;
 }
 
+std::unique_ptr<IElementBody> CGroupElement::CloneLoaded(CElement& owner) const {
+  if (m_pRenderObject)
+    return nullptr;
+  std::unique_ptr<IElementBody> body = Clone(owner);
+  auto* copy = static_cast<CGroupElement*>(body.get());
+  copy->m_children.reserve(m_children.size());
+  for (const auto& child : m_children) {
+    auto made = child->CloneLoaded(&owner);
+    if (!made)
+      return nullptr;
+    copy->m_children.push_back(std::move(made));
+  }
+  return body;
+}
+
 bool CGroupElement::CopyFrom(const CElement& source) {
   if (!source.HasBodyOfKind(kKindGroup))
     return false;

@@ -28,6 +28,7 @@ public:
   void Reset();
   // The children are not cloned: the clone is an empty group.
   std::unique_ptr<IElementBody> Clone(CElement& owner) const override;
+  std::unique_ptr<IElementBody> CloneLoaded(CElement& owner) const override;
   bool CopyFrom(const CElement& source) override;
 
   void SetContext(CPage* page, IPanelProject* project) override;

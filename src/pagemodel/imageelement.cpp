@@ -87,6 +87,14 @@ void CImageElement::Reset() {
   m_dTime = kDefaultPadTime;
 }
 
+std::unique_ptr<IElementBody> CImageElement::CloneLoaded(CElement& owner) const {
+  if (m_pRenderObject)
+    return nullptr;
+  std::unique_ptr<CImageElement> copy(new CImageElement(*this));
+  copy->m_pOwner = &owner;
+  return copy;
+}
+
 std::unique_ptr<IElementBody> CImageElement::Clone(CElement& owner) const {
   auto copy = std::make_unique<CImageElement>(owner, m_pPage, m_pProject);
   copy->m_strPicture = m_strPicture;

@@ -17,7 +17,6 @@ class CImageElement final : public IElementBody {
 public:
   CImageElement(CElement& owner, CPage* page, IPanelProject* project);
   ~CImageElement() override;
-  CImageElement(const CImageElement&) = delete;
   CImageElement& operator=(const CImageElement&) = delete;
 
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
@@ -28,6 +27,7 @@ public:
   void Serialize(QString& picture, bool storing);
   void Reset();
   std::unique_ptr<IElementBody> Clone(CElement& owner) const override;
+  std::unique_ptr<IElementBody> CloneLoaded(CElement& owner) const override;
   bool CopyFrom(const CElement& source) override;
 
   void SetContext(CPage* page, IPanelProject* project) override;
@@ -65,6 +65,9 @@ public:
   IRenderObject* GetRenderObject() const { return m_pRenderObject; }
 
 private:
+  // Member-wise, owner and render object included: CloneLoaded points it at its own owner.
+  CImageElement(const CImageElement&) = default;
+
   void RecreatePicture();
   // The picture setter's common step; `always` makes it again even when unchanged.
   void SetShownPicture(const QString& picture, bool always);

@@ -187,6 +187,14 @@ void CTextElement::ShowDesign() {
   m_bShownUnderline = m_bUnderline;
 }
 
+std::unique_ptr<IElementBody> CTextElement::CloneLoaded(CElement& owner) const {
+  if (m_pRenderObject)
+    return nullptr;
+  std::unique_ptr<CTextElement> copy(new CTextElement(*this));
+  copy->m_pOwner = &owner;
+  return copy;
+}
+
 std::unique_ptr<IElementBody> CTextElement::Clone(CElement& owner) const {
   auto copy = std::make_unique<CTextElement>(owner, m_pPage, m_pProject);
   copy->m_strText = m_strText;

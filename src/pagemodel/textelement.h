@@ -33,7 +33,6 @@ class CTextElement final : public IElementBody {
 public:
   CTextElement(CElement& owner, CPage* page, IPanelProject* project);
   ~CTextElement() override;
-  CTextElement(const CTextElement&) = delete;
   CTextElement& operator=(const CTextElement&) = delete;
 
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
@@ -45,6 +44,7 @@ public:
   // Every field to its default, shown copies equal to design copies.
   void Reset();
   std::unique_ptr<IElementBody> Clone(CElement& owner) const override;
+  std::unique_ptr<IElementBody> CloneLoaded(CElement& owner) const override;
   // True (nothing copied) when the source has no text body.
   bool CopyFrom(const CElement& source) override;
 
@@ -101,6 +101,9 @@ public:
   IRenderObject* GetRenderObject() const { return m_pRenderObject; }
 
 private:
+  // Member-wise, owner and render object included: CloneLoaded points it at its own owner.
+  CTextElement(const CTextElement&) = default;
+
   void ShowDesign();  // shown copies := design copies
   void Rebuild();     // the render object draws the shown copies again
   void RecreateRenderObject();

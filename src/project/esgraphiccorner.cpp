@@ -161,6 +161,9 @@ ESGraphicGeometry ComputeGraphicGeometry(const std::vector<QPointF>& points, int
     p = std::move(kept);
   }
   g.count = static_cast<int>(p.size());
+  g.polygon.resize(p.size());
+  if (radius != 0)
+    g.corners.resize(p.size());
   if (p.size() <= 1)
     return g;
   if (radius == 0) {

@@ -19,9 +19,11 @@ struct ESGraphicCorner {
   bool polygonCorner = false;
 };
 
+// Sized to the points that take part (a rounded shape has a corner per point, a sharp one
+// none): a body is made per list row, so it carries no room for points it does not have.
 struct ESGraphicGeometry {
-  std::array<QPointF, kMaxGraphicCorners> polygon{};
-  std::array<ESGraphicCorner, kMaxGraphicCorners> corners{};
+  std::vector<QPointF> polygon;
+  std::vector<ESGraphicCorner> corners;
   int count = 0;  // points taking part in fill and corners
 };
 

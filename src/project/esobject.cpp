@@ -547,6 +547,7 @@ void ESObject::RefreshImage() {
   // The picture is shared: every object showing it changes.
   if (m_pScene)
     m_pScene->DamageAll();
+  m_pTexture->Reload();
   m_bBuilt = false;
   Build();
 }

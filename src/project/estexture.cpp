@@ -67,6 +67,12 @@ bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out) c
 }
 
 bool ESTexture::Load() {
+  if (IsPreviewName(m_strName) || HasImage())
+    return true;
+  return Reload();
+}
+
+bool ESTexture::Reload() {
   if (IsPreviewName(m_strName))
     return true;
   m_Image = QImage();

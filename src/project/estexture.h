@@ -36,7 +36,11 @@ public:
   ESTexture& operator=(const ESTexture&) = delete;
 
   virtual bool CopyTo(const QString& destinationFolder);
+  // The picture, read and decoded once: a texture that holds its image answers at once, so
+  // every render object that shows it shares that one decode.
   virtual bool Load();
+  // Reads and decodes the file again (a changed file on disk).
+  bool Reload();
   virtual void AddRef() { ++m_nRefCount; }
   // True when no reference is left (the image is then freed).
   virtual bool Release();

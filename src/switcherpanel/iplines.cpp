@@ -215,11 +215,14 @@ public:
     // ColorPanelLists reaches the lists on "Main_Page" itself only.
     m_colored = colored && m_subPage.isEmpty();
     int filled = 0;
+    std::unique_ptr<CElement> prototype;
     // The lines are laid out and placed once, when this step's are in.
     if (rows)
       rows->HoldRowLayout();
     // Each copy is made before its line changes, so it bears the model names; every unfilled
-    // line reads as the model line does, so its form is written once.
+    // line reads as the model line does, so its form is written once, read once a step, and
+    // every further line is a copy of what was read. The read one lives for this step only:
+    // the project it belongs to may be gone by the next.
     while (filled < lines && m_remaining > 0 && line) {
       std::unique_ptr<CElement> copy;
       if (m_remaining > perLine && rows) {
@@ -227,7 +230,11 @@ public:
           line->SaveJson(m_model, -1, false);
           m_bModelWritten = true;
         }
-        copy = line->CloneFromJson(m_model);
+        if (!prototype)
+          prototype = line->CloneFromJson(m_model);
+        copy = prototype->CloneLoaded(prototype->GetParent());
+        if (!copy)
+          copy = line->CloneFromJson(m_model);
       }
       ++filled;
       line->RenameElement(QLatin1String(m_spec.filledLine), QLatin1String(m_spec.modelLine), kMainPage, m_subPage,

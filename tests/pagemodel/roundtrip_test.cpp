@@ -9,6 +9,7 @@
 #include "probebody.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,63 @@ TEST(RoundTrip, BodyFixtureOnAProject) {
   EXPECT_EQ(project.made, project.destroyed);
   EXPECT_EQ(project.unknownDestroys, 0);
   EXPECT_TRUE(project.live.empty());
+}
+
+// A list's rows are copies of its model line as read once: each copy must be what reading
+// the saved form again gives, parts, shown values and pictures included.
+TEST(RoundTrip, LoadedCopyIsAnotherRead) {
+  RecordingProject project;
+  project.attached = false;
+  // The program's IP switcher template holds the port lines that are copied most.
+  const Json::Value ipSwitcher = Parse(ReadFixture("../res/IP_Switcher.qcp"))["landscapeView"];
+  const Json::Value bodies = Parse(ReadFixture("pagemodel/fixtures/screen_bodies.json"));
+  for (const Json::Value* form : {&bodies, &ipSwitcher}) {
+    auto screen = std::make_unique<CScreen>(&project, 0);
+    ASSERT_TRUE(screen->LoadJson(*form, 0, false));
+    std::vector<CElement*> elements;
+    ForEachElement(*screen, [&](CElement& e) { elements.push_back(&e); });
+    int lines = 0;
+    for (const char* line : {"Inputs_Line", "Outputs_Line"})  // rows of lists
+      if (CElement* found = screen->FindElement(line, "Main_Page", "", "")) {
+        elements.push_back(found);
+        ++lines;
+      }
+    EXPECT_EQ(lines, form == &ipSwitcher ? 2 : 0);
+    int copies = 0;
+    for (CElement* element : elements) {
+      CElement& e = *element;
+      Json::Value saved(Json::objectValue);
+      e.SaveJson(saved, -1, false);
+      auto read = e.CloneFromJson(saved);
+      auto copy = read->CloneLoaded(read->GetParent());
+      if (!copy) {
+        EXPECT_FALSE(e.GetName().endsWith("_Line")) << "a port line is copied, not read";
+        continue;  // a kind without a loaded copy: its rows are read from the form
+      }
+      ++copies;
+      Json::Value a(Json::objectValue), b(Json::objectValue);
+      read->SaveJson(a, -1, false);
+      copy->SaveJson(b, -1, false);
+      EXPECT_EQ(WriteStyledJson(a), WriteStyledJson(b));
+      EXPECT_EQ(copy->GetParent(), read->GetParent());
+      EXPECT_EQ(copy->GetDisplayText(), read->GetDisplayText());
+      EXPECT_EQ(copy->GetRuntimeRect(), read->GetRuntimeRect());
+      QStringList names;
+      read->ListProperties(names, 0);
+      for (const QString& name : names)
+        EXPECT_EQ(copy->GetProperty(name), read->GetProperty(name)) << name.toStdString();
+      const qsizetype first = project.pictures.size();
+      read->CreateRenderObjects();
+      const qsizetype middle = project.pictures.size();
+      copy->CreateRenderObjects();
+      EXPECT_EQ(project.pictures.mid(first, middle - first), project.pictures.mid(middle));
+      EXPECT_EQ(project.pictures.size() - middle, middle - first);
+      if (copy->GetRenderObject())  // a shown element is not a form to copy
+        EXPECT_EQ(copy->CloneLoaded(nullptr), nullptr);
+    }
+    EXPECT_GT(copies, 3);
+  }
+  EXPECT_EQ(project.unknownDestroys, 0);
 }
 
 TEST(RoundTrip, RenderObjectsGoBackExactlyOnce) {

@@ -260,6 +260,46 @@ TEST(RenderScene, SharedPictureAndDragCommitUndo) {
   qxms::ResetFolders();
 }
 
+// A picture is read once per store: every further object showing it shares that image, even
+// when the file has changed on disk meanwhile; a reload asks the disk again, and so does a
+// show after the last holder has gone.
+TEST(RenderScene, PictureIsReadOncePerStoreUntilReloadedOrReleased) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  const QString path = home.Path() + "res/pic.png";
+  auto save = [&](int w, int h) {
+    QImage pic(w, h, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    ASSERT_TRUE(pic.save(path));
+  };
+  save(4, 3);
+  {
+    RenderHarness h;
+    std::vector<std::unique_ptr<CElement>> rows;
+    rows.push_back(h.Make("image", kPad, 0, 0, 40, 30, 1, "Row0"));
+    save(8, 5);  // not read again while the store holds the picture
+    for (int i = 1; i < 64; ++i)
+      rows.push_back(h.Make("image", kPad, 0, 40 * i, 40, 30, 1, ("Row" + std::to_string(i)).c_str()));
+    ASSERT_EQ(h.cache.Count(), 1);
+    ESTexture* t = h.cache.At(0);
+    EXPECT_EQ(t->GetRefCount(), 64);
+    for (const auto& row : rows)
+      EXPECT_EQ(RenderHarness::Object(row.get())->GetBodySize(), QSize(4, 3));
+
+    RenderHarness::Object(rows[1].get())->RefreshImage();
+    EXPECT_EQ(t->GetSize(), QSize(8, 5));
+    EXPECT_EQ(RenderHarness::Object(rows[1].get())->GetBodySize(), QSize(8, 5));
+
+    save(2, 2);
+    rows.clear();  // the last holder frees the picture and the store forgets the texture
+    EXPECT_EQ(h.cache.Count(), 0);
+    auto again = h.Make("image", kPad, 0, 0, 40, 30, 1, "Again");
+    EXPECT_EQ(RenderHarness::Object(again.get())->GetBodySize(), QSize(2, 2));
+  }
+  qxms::ResetFolders();
+}
+
 TEST(RenderObject, ClipAndSelectionAndInvisibleElements) {
   RenderHarness h;
   auto e = h.Make("text", kText, 100, 100, 100, 40);
