@@ -137,6 +137,9 @@ SimTableRow Row(const char* name, const char* address, const char* mac, int grou
 
 }  // namespace
 
+// 1 to 10 s: a whole scan of the /24 through the main window, the probe's pauses and read windows
+// scaled down only as far as this machine's wake-up times allow (common/probetimings.h), with
+// the NV540 units' captures read over real sockets under the sanitizers.
 TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());
