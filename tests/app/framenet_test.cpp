@@ -115,13 +115,16 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
   engine.QueueIPCommand("127.0.85.3", iptv::kWaitBeforeReboot, {}, {}, {});
   std::vector<int> shown;  // each dialog's seconds once the sends under way have been heard
   bool inDialog = false;
+  int lastSeconds = 0;
   QTimer stepper;
   QObject::connect(&stepper, &QTimer::timeout, [&] {
     if (frame.m_bWaitDialog != 1) {
       inDialog = false;
       return;
     }
-    if (!inDialog) {
+    // The next dialog may open before this timer strikes between the two (the test's own loop
+    // ticks the engine too): a countdown that starts again is a new dialog.
+    if (!inDialog || engine.WaitSeconds > lastSeconds) {
       inDialog = true;
       // A send still under way ends, and the window hears it, while the dialog runs.
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -131,6 +134,7 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
     }
     frame.OnCommandTimer();  // paused while the dialog runs
     frame.OnWaitTimer();     // one second of the countdown
+    lastSeconds = engine.WaitSeconds;
   });
   stepper.start(1);
   frame.OnCommandTimer();
