@@ -9,6 +9,7 @@
 #include "platform/appglobals.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
+#include "platform/imagememory.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
@@ -22,9 +23,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +52,7 @@ constexpr unsigned kHoverHandle = 0x1000;
 // long, so that the window answers between turns.
 constexpr int kFitTurnMs = 10;
 constexpr int kFitStepLines = 4;
+constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one turn, about
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
 const char kEmulationStartPage[] = "Main_Page";
@@ -773,7 +777,7 @@ QSize PagePictureSize(float r) {
 
 }  // namespace
 
-QImage CChildView::RenderPage(float r) const {
+bool CChildView::MakePageBackground(float r) const {
   const QSize size = PagePictureSize(r);
   const qint64 key = m_pCurrentScreen ? m_pCurrentScreen->cacheKey() : 0;
   if (!m_pCurrentScreen) {
@@ -782,7 +786,7 @@ QImage CChildView::RenderPage(float r) const {
       m_PageCache = QImage();
     m_PageBackground = QImage();
   } else if (m_PageBackground.isNull() || m_fBackgroundScale != r || m_nBackgroundKey != key) {
-    QImage background(size, QImage::Format_ARGB32_Premultiplied);
+    QImage background = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::white);
     // The portrait screen picture, turned to fill the landscape page.
     QPainter b(&background);
@@ -795,19 +799,56 @@ QImage CChildView::RenderPage(float r) const {
     m_fBackgroundScale = r;
     m_nBackgroundKey = key;
     m_PageCache = QImage();
+    return true;
   }
+  return false;
+}
+
+bool CChildView::PageKept(float r, const ESScene* scene) const {
+  return !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene && !scene->IsAllDamaged() &&
+         !scene->HasMarks();
+}
+
+bool CChildView::PreparePage(float r) {
+  ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (!scene || PageKept(r, scene))
+    return true;
+  const QDeadlineTimer deadline(kPrepareTurnMs);
+  if (MakePageBackground(r) && deadline.hasExpired())
+    return false;
+  return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r, deadline);
+}
+
+QImage CChildView::RenderPage(float r) const {
+  const QSize size = PagePictureSize(r);
+  MakePageBackground(r);
   // The shown project's scene, in the landscape page: all of it, or only the area its objects
   // report changed since the last page of the same scale.
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
-  const bool kept = !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene &&
-                    !scene->IsAllDamaged() && !scene->HasMarks();
+  const bool kept = PageKept(r, scene);
   if (!kept) {
+    // The last page's pixels are drawn over when nothing else holds them: new memory costs the
+    // first touch of its pages.
+    const bool reuse = m_PageCache.size() == size && m_PageCache.isDetached() &&
+                       m_PageCache.format() == QImage::Format_ARGB32_Premultiplied;
     if (m_PageBackground.isNull()) {
-      m_PageCache = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      if (!reuse)
+        m_PageCache = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
       m_PageCache.fill(Qt::white);
+    } else if (!scene) {
+      m_PageCache = m_PageBackground;  // nothing draws on it: shared
     } else {
-      m_PageCache = m_PageBackground;  // shared until the scene draws on it
+      if (!reuse)
+        m_PageCache = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+      if (m_PageCache.size() == m_PageBackground.size() && m_PageCache.bytesPerLine() == m_PageBackground.bytesPerLine() &&
+          m_PageCache.format() == m_PageBackground.format()) {
+        std::memcpy(m_PageCache.bits(), m_PageBackground.constBits(), static_cast<size_t>(m_PageCache.sizeInBytes()));
+      } else {
+        QPainter b(&m_PageCache);
+        b.setCompositionMode(QPainter::CompositionMode_Source);
+        b.drawImage(0, 0, m_PageBackground);
+      }
     }
     if (scene) {
       QPainter p(&m_PageCache);
@@ -860,7 +901,7 @@ bool CChildView::IsPagePlain() const {
   return !m_pProject && !m_pCurrentScreen && !m_bBlinkPhase;
 }
 
-QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
+bool CChildView::LayOutPage(int clientWidth, int clientHeight) {
   m_Layout = LayOutCanvas(clientWidth, clientHeight, m_nZoom, m_bFitToWindow != 0, false,
                           horizontalScrollBar()->value(), verticalScrollBar()->value());
   if (m_bFitToWindow && m_Layout.zoom != m_nZoom) {
@@ -872,9 +913,13 @@ QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
   if (IsPagePlain()) {
     m_PageBackground = QImage();
     m_PageCache = QImage();
-    return {};
+    return false;
   }
-  return RenderPage(m_Layout.renderScale);
+  return true;
+}
+
+QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
+  return LayOutPage(clientWidth, clientHeight) ? RenderPage(m_Layout.renderScale) : QImage();
 }
 
 void CChildView::PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const {
@@ -1000,7 +1045,20 @@ void CChildView::paintEvent(QPaintEvent* e) {
           m_pMainWnd->ShowCanvasMessage(message);
       }, Qt::QueuedConnection);
   }
-  const QImage page = LayOutAndRenderPage(viewport()->width(), viewport()->height());
+  QImage page;
+  const float r = LayOutPage(viewport()->width(), viewport()->height()) ? m_Layout.renderScale : 0.0f;
+  // A newly shown panel's bodies are made a few a turn, the page on screen staying as it was
+  // meanwhile: made in one paint they kept the window's timers waiting for tens of
+  // milliseconds. A snapshot or a picture of the canvas draws the whole page at once.
+  if (r > 0.0f && !PreparePage(r)) {
+    if (m_fCacheScale == r)
+      page = m_PageCache;
+    QTimer::singleShot(0, viewport(), [this] { viewport()->update(); });
+  } else {
+    if (r > 0.0f)
+      page = RenderPage(r);
+    ++m_nWholePaints;
+  }
   QPainter p(viewport());
   PaintCanvas(p, page, e->rect());
   m_bPainting = false;

@@ -142,6 +142,9 @@ public:
   // Nothing on the page but white (no project, no screen picture, no marker): the canvas then
   // paints it without a page picture and keeps none.
   bool IsPagePlain() const;
+  // Paints that showed the whole page as it stands (a newly shown panel's first paints may
+  // show the page before it while its bodies are made).
+  int WholePagePaints() const { return m_nWholePaints; }
   bool KeepsPagePictures() const { return !m_PageBackground.isNull() || !m_PageCache.isNull(); }
   // Shows the project, which the view then owns (null shows none). Its element timers run
   // here. The previous one is released: emulation stops, its timers end, its device forgets
@@ -248,6 +251,14 @@ private:
   // Lays the canvas out for the client size and draws the page at the layout's scale; a null
   // picture for a plain page, whose kept pictures it frees.
   QImage LayOutAndRenderPage(int clientWidth, int clientHeight);
+  // The layout alone; false for a plain page, whose kept pictures it frees.
+  bool LayOutPage(int clientWidth, int clientHeight);
+  // The turned screen picture at the scale, made when the kept one is not for it; true when made.
+  bool MakePageBackground(float r) const;
+  // The kept page can be drawn on for the scene at the scale.
+  bool PageKept(float r, const ESScene* scene) const;
+  // One turn's share of what a whole page at the scale needs made; true when nothing is left.
+  bool PreparePage(float r);
   // The grey canvas with the page placed as the layout has it, within `area` (client points);
   // a null page is the plain white page.
   void PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const;
@@ -301,6 +312,7 @@ private:
   // That background with the scene drawn, as the last RenderPage left it (without overlays),
   // and the scale and scene it was drawn for.
   mutable QImage m_PageCache;
+  int m_nWholePaints = 0;
   mutable float m_fCacheScale = 0.0f;
   mutable const ESScene* m_pCacheScene = nullptr;
 

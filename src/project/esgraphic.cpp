@@ -3,6 +3,7 @@
 #include "pagemodel/element.h"
 #include "pagemodel/graphicelement.h"
 #include "pagemodel/textelement.h"
+#include "platform/imagememory.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -15,10 +16,8 @@ namespace {
 QImage NewBitmap(int w, int h) {
   if (w <= 0 || h <= 0)
     return QImage();
-  QImage image(std::min(w, kMaxBodyBitmapSide), std::min(h, kMaxBodyBitmapSide), QImage::Format_ARGB32_Premultiplied);
-  if (!image.isNull())
-    image.fill(Qt::transparent);
-  return image;
+  return qxms::NewClearImage(std::min(w, kMaxBodyBitmapSide), std::min(h, kMaxBodyBitmapSide),
+                             QImage::Format_ARGB32_Premultiplied);
 }
 
 // Our painters work like the panel's: no smoothing, odd-even fill, flat line ends.
@@ -188,17 +187,29 @@ void ESGraphic::BuildCaption() {
   }
 }
 
-void ESGraphic::Render(QPainter& dc, const PanelRect& d, const PanelRect& s, float z, int) {
+bool ESGraphic::Prepare(float z) {
   if (m_Size.width() == 0 && m_Size.height() == 0)
-    return;
+    return false;
   if (!m_fZoom || *m_fZoom != z) {
     m_fZoom = z;
     m_ShapeBitmap = QImage();
   }
-  if (m_ShapeBitmap.isNull())
+  bool made = false;
+  if (m_ShapeBitmap.isNull()) {
     BuildShape();
-  if (m_bHasCaption && m_CaptionBitmap.isNull())
+    made = !m_ShapeBitmap.isNull();
+  }
+  if (m_bHasCaption && m_CaptionBitmap.isNull()) {
     BuildCaption();
+    made = made || !m_CaptionBitmap.isNull();
+  }
+  return made;
+}
+
+void ESGraphic::Render(QPainter& dc, const PanelRect& d, const PanelRect& s, float z, int) {
+  if (m_Size.width() == 0 && m_Size.height() == 0)
+    return;
+  Prepare(z);
   if (m_ShapeBitmap.isNull() || s.IsEmpty())
     return;
   PreparePainter(dc);

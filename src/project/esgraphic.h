@@ -31,6 +31,8 @@ public:
   ESGraphic& operator=(const ESGraphic&) = delete;
 
   virtual bool Resize(int width, int height);
+  // Makes the bitmaps the zoom's render needs and has not got yet; true when it made one.
+  bool Prepare(float zoom);
   // The source part of the body into the destination (page units) scaled by the zoom.
   void Render(QPainter& dc, const PanelRect& dest, const PanelRect& source, float zoom, int unused = 0);
 

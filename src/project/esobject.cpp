@@ -316,21 +316,32 @@ void ESObject::UpdateDepth(int depth) {
   ReportArea();
 }
 
-void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
+bool ESObject::TakeView(const PanelRect& view, float zoom) {
   if (!m_bBuilt || !m_pDepthNode)
-    return;
+    return false;
   if (!(view == m_rcView)) {
     m_rcView = view;
     m_fZoom = zoom;
     UpdateBounds();
   }
   if (!m_bVisible)
-    return;
+    return false;
   if (zoom != m_fZoom) {
     m_fZoom = zoom;
     UpdateBounds();
   }
-  if (!m_bDrawable)
+  return m_bDrawable;
+}
+
+bool ESObject::PrepareBody(const PanelRect& view, float zoom) {
+  // Only a body Draw renders as a graphic.
+  if (!m_pGraphic || m_pText || (m_nKind == kImage && m_pTexture))
+    return false;
+  return TakeView(view, zoom) && m_pGraphic->Prepare(zoom);
+}
+
+void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
+  if (!TakeView(view, zoom))
     return;
   if (m_nKind == kImage && m_pTexture)
     m_pTexture->Draw(dc, m_rcVisible, m_rcSource, zoom);

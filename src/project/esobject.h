@@ -36,12 +36,16 @@ public:
   bool BuildGraphic() override;
   void SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint origin) override;
   void UpdateBounds();
+  // Takes the view and zoom; true when the object then has something to draw.
+  bool TakeView(const PanelRect& view, float zoom);
   void Show(int mode) override;
   void Hide() override;
   bool IsShown() const override { return m_bShown; }
   void UpdateDepth(int depth) override;
 
   void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  // Makes the body bitmaps Draw would make for this view and zoom; true when it made one.
+  bool PrepareBody(const PanelRect& view, float zoom);
   void DrawSelection(QPainter& dc, const PanelRect& view, float zoom);
   void DrawFocusFrame(QPainter& dc, const PanelRect& view, float zoom);
   void DrawHighlight(QPainter& dc, const PanelRect& view, float zoom);

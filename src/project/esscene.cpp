@@ -306,6 +306,13 @@ void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) 
     o->DrawFocusFrame(dc, view, zoom);
 }
 
+bool ESScene::PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline) {
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    if (Payload(root)->PrepareBody(view, zoom) && deadline.hasExpired())
+      return root->m_pNext == nullptr;
+  return true;
+}
+
 void ESScene::DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area) {
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
     ESObject* o = Payload(root);

@@ -6,6 +6,7 @@
 #include "pagemodel/panelgeometry.h"
 #include "ui/virtualtree.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <list>
 #include <map>
@@ -81,6 +82,9 @@ public:
 
   // --- drawing and designer hit tests (page units)
   void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  // Makes the body bitmaps Draw needs, in drawing order, until the deadline has passed once
+  // one was made; true when none is left to make.
+  bool PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline);
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
 

@@ -1,5 +1,6 @@
 #include "project/esstring.h"
 
+#include "platform/imagememory.h"
 #include "project/esgraphic.h"
 
 #include <QFontDatabase>
@@ -212,10 +213,9 @@ void ESString::BuildBitmap() {
   const int w = std::min(m_Size.width(), kMaxBodyBitmapSide), h = std::min(m_Size.height(), kMaxBodyBitmapSide);
   if (w <= 0 || h <= 0)
     return;
-  m_Bitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  m_Bitmap = qxms::NewClearImage(w, h, QImage::Format_ARGB32_Premultiplied);
   if (m_Bitmap.isNull())
     return;
-  m_Bitmap.fill(Qt::transparent);
   QPainter p(&m_Bitmap);
   p.setPen(QColor(m_nRed & 255, m_nGreen & 255, m_nBlue & 255, m_nAlpha & 255));
   p.setFont(MakeFont(static_cast<float>(m_nFontSize)));

@@ -67,20 +67,6 @@ struct SiteFigures {
 
 namespace sitescan {
 
-// Counts the paint events of the widget it watches.
-class PaintCounter : public QObject {
-public:
-  explicit PaintCounter(int& paints) : m_paints(paints) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      ++m_paints;
-    return QObject::eventFilter(watched, event);
-  }
-
-private:
-  int& m_paints;
-};
-
 // Unit k (0-based) of a site: transmitters first, then receivers.
 inline QString Address(int k) { return QString::asprintf("127.1.%d.%d", k / 250, k % 250 + 1); }
 inline QString Mac(int k) { return QString::asprintf("001C91%06X", k + 1); }
@@ -259,13 +245,11 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     loop.exec();
     return done();
   };
-  // The panel on the canvas is whole: its fitting is over and the canvas has painted it since
-  // (its pictures are read at its first paint). A repaint is asked for once the fitting is
-  // seen over; it joins the one the fitting's last step asked for when that has not come yet.
-  int paints = 0;
-  PaintCounter counter(paints);
-  if (frame.View())
-    frame.View()->viewport()->installEventFilter(&counter);
+  // The panel on the canvas is whole: its fitting is over and the canvas has painted the whole
+  // page since (its bodies are made over its first paints). A repaint is asked for once the
+  // fitting is seen over; it joins the one the fitting's last step asked for when that has not
+  // come yet.
+  auto paintsOf = [&] { return frame.View() ? frame.View()->WholePagePaints() : 0; };
   int paintsAtFitEnd = -1;
   auto panelWhole = [&] {
     if (frame.PanelFitPending()) {
@@ -273,12 +257,12 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       return false;
     }
     if (paintsAtFitEnd < 0) {
-      paintsAtFitEnd = paints;
+      paintsAtFitEnd = paintsOf();
       if (frame.View())
         frame.View()->viewport()->update();
       return !frame.View();
     }
-    return paints > paintsAtFitEnd;
+    return paintsOf() > paintsAtFitEnd;
   };
 
   // Receivers spread over the site take transmitters' groups through their set-group

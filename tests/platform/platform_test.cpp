@@ -1,11 +1,13 @@
 #include "common/testutil.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/imagememory.h"
 #include "platform/message.h"
 #include "platform/text8.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -62,3 +64,33 @@ TEST(Platform, FakeClock) {
 }
 
 }  // namespace
+
+// A cleared image is all zero bytes, laid out as Qt lays out its own, and behaves as one: it
+// is drawn on, shared and copied on write, on the heap below the mapping size and above it.
+TEST(Platform, ClearedImages) {
+  struct Case {
+    int w, h;
+    QImage::Format format;
+  };
+  for (const Case c : {Case{3, 5, QImage::Format_ARGB32_Premultiplied}, Case{1024, 768, QImage::Format_ARGB32_Premultiplied},
+                       Case{501, 647, QImage::Format_ARGB32_Premultiplied}, Case{777, 555, QImage::Format_RGB888},
+                       Case{4096, 1, QImage::Format_ARGB32}}) {
+    const QString label = QString::asprintf("%dx%d format %d", c.w, c.h, static_cast<int>(c.format));
+    QImage image = qxms::NewClearImage(c.w, c.h, c.format);
+    ASSERT_FALSE(image.isNull()) << qPrintable(label);
+    const QImage own(c.w, c.h, c.format);
+    EXPECT_EQ(image.size(), own.size()) << qPrintable(label);
+    EXPECT_EQ(image.bytesPerLine(), own.bytesPerLine()) << qPrintable(label);
+    const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    EXPECT_EQ(bytes.count('\0'), bytes.size()) << qPrintable(label);
+    const QImage kept = image;  // shared until written
+    {
+      QPainter p(&image);
+      p.fillRect(0, 0, c.w, c.h, Qt::red);
+    }
+    EXPECT_EQ(image.pixelColor(c.w - 1, c.h - 1), QColor(Qt::red)) << qPrintable(label);
+    EXPECT_EQ(kept.pixel(c.w - 1, c.h - 1) & 0xFFFFFF, 0u) << qPrintable(label);
+  }
+  EXPECT_TRUE(qxms::NewClearImage(0, 10, QImage::Format_ARGB32).isNull());
+  EXPECT_TRUE(qxms::NewClearImage(10, -1, QImage::Format_ARGB32).isNull());
+}

@@ -14,11 +14,13 @@
 #include "pagemodel/screen.h"
 #include "platform/filereader.h"
 #include "project/deviceproject.h"
+#include "project/esscene.h"
 #include "project/estexture.h"
 #include "project/paneltemplates.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -427,6 +429,46 @@ TEST_F(LivePanel, ReleasingTheControllingDevicesProjectLeavesNothingToTouch) {
   TickTouchTimers();
   EXPECT_TRUE(logic.panelEvents.empty());
   EXPECT_TRUE(host.pressed.isEmpty());
+}
+
+// A newly shown panel's bodies are made over several turns: with no time left a turn makes one
+// body, the last says none is left, and the page is then the page drawn in one go. On screen
+// the turns run by themselves until the canvas has painted the whole page.
+TEST_F(LivePanel, BodiesAreMadeOverTurnsAndThePageIsTheSame) {
+  const PanelRect page{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
+  auto panelOn = [&](CChildView& canvas, CSDevice& unit) {
+    unit.SetOwner(&deviceHost);
+    unit.m_nKind = 34;
+    unit.m_Edit.m_strName = QStringLiteral("Lobby");
+    canvas.SetMainFrame(&host);
+    canvas.SetTemplateFolder(res);
+    canvas.LoadSwitcherTemplate(&unit);
+    return &canvas.GetProject()->Scene();
+  };
+  CSDevice other;
+  CChildView reference;
+  panelOn(reference, other);
+  const QImage whole = reference.RenderCanvas(1028, 772);
+  reference.SetProject(nullptr);
+
+  ESScene* scene = panelOn(view, device);
+  int turns = 0;
+  while (!scene->PrepareBodies(page, 1.0f, QDeadlineTimer(0)) && turns < 10000)
+    ++turns;
+  EXPECT_GE(turns, 1) << "the fixture's bodies were made in one turn";
+  EXPECT_LT(turns, 10000) << "a turn that made nothing said something was left";
+  EXPECT_TRUE(view.RenderCanvas(1028, 772) == whole);
+
+  CSDevice third;
+  CChildView shown;
+  shown.resize(900, 700);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  scene = panelOn(shown, third);
+  const int before = shown.WholePagePaints();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > before; }, 4000));
+  EXPECT_TRUE(scene->PrepareBodies(page, shown.Layout().renderScale, QDeadlineTimer(0))) << "a body left unmade";
+  shown.SetProject(nullptr);
 }
 
 // The design paths run only where the main window does not own the canvas.
