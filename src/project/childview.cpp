@@ -157,6 +157,7 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
 CChildView::~CChildView() {
   m_pMainWnd = nullptr;  // the window goes first; nothing may call it any more
   FreeProject();
+  DropReleased();
 }
 
 void CChildView::LoadPictures(const QString& folder) {
@@ -196,8 +197,9 @@ void CChildView::OnBlinkTick() {
 }
 
 void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
-  FreeProject();
-  m_PageCache = QImage();
+  FreeProject(project != nullptr);
+  if (!project)
+    DropReleased();  // the window may be going, and the picture store with it
   m_pProject = std::move(project);
   if (m_pProject)
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
@@ -205,7 +207,7 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
   viewport()->update();
 }
 
-void CChildView::FreeProject() {
+void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
   m_FitTimer.stop();  // the project goes, unfinished
@@ -218,11 +220,24 @@ void CChildView::FreeProject() {
   old->SetCanvas(nullptr, {});
   if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
     device->m_pProject = nullptr;
+  old->StopActionThread();
   if (m_pMainWnd)
     m_pMainWnd->OnProjectReleased(old.get());
+  if (later) {
+    m_Released.push_back(std::move(old));
+    QTimer::singleShot(0, this, [this] { DropReleased(); });
+  }
   old.reset();
-  m_PageCache = QImage();
+  // The page drawn for it stays on screen until the next page is whole; it is not that page.
+  m_pCacheScene = nullptr;
   UpdateProjectLayout();
+}
+
+void CChildView::DropReleased() {
+  // Taken out first: a project's end may reach back into the view.
+  std::vector<std::unique_ptr<CDeviceProject>> released = std::move(m_Released);
+  m_Released.clear();
+  released.clear();
 }
 
 void CChildView::ReleaseProjectOf(const CSDevice* device) {

@@ -232,9 +232,12 @@ private:
   void OnBlinkTick();
   void ApplyScrollRanges();
   void OnScrollAction(bool horizontal, int action);
-  // Stops emulation on the shown project, frees its element timers, takes it from its device
-  // and the main window, and deletes it.
-  void FreeProject();
+  // Stops emulation on the shown project, frees its element timers, stops its actions, takes
+  // it from its device and the main window, and deletes it: at once, or on a later turn when
+  // `later` (another project replaces it).
+  void FreeProject(bool later = false);
+  // Deletes the projects released for a later turn.
+  void DropReleased();
   void SetArrowCursor();
   // A cursor of the cache by its slot: 0 the arrow, 1..18 the tools, then the size cursors.
   const QCursor& CachedCursor(int slot);
@@ -312,6 +315,9 @@ private:
   // That background with the scene drawn, as the last RenderPage left it (without overlays),
   // and the scale and scene it was drawn for.
   mutable QImage m_PageCache;
+  // Released projects not deleted yet: a large panel takes tens of milliseconds to take apart,
+  // so the panel replacing it is shown first and it goes on a turn of its own.
+  std::vector<std::unique_ptr<CDeviceProject>> m_Released;
   int m_nWholePaints = 0;
   mutable float m_fCacheScale = 0.0f;
   mutable const ESScene* m_pCacheScene = nullptr;

@@ -202,6 +202,34 @@ TEST_F(LivePanel, AFailedLoadKeepsThePreviousPanelButStopsThePreviews) {
   EXPECT_EQ(device.m_pProject, view.GetProject());
 }
 
+// A panel replaced by another is released at once (the window forgets it, its actions stop)
+// and taken apart on a later turn; one released with nothing after it goes at once.
+TEST_F(LivePanel, AReplacedPanelIsTakenApartOnALaterTurn) {
+  view.LoadSwitcherTemplate(&device);
+  const int pictures = host.cache.Count();
+  ASSERT_GT(pictures, 0);
+  CDeviceProject* first = view.GetProject();
+  WriteTemplate("IP_Switcher.qcp", "{}");  // a panel without pictures
+  CSDevice other;
+  other.SetOwner(&deviceHost);
+  other.m_nKind = 34;
+  view.LoadSwitcherTemplate(&other);
+  EXPECT_EQ(host.released, 1);
+  EXPECT_EQ(device.m_pProject, nullptr);
+  EXPECT_EQ(first->QueueAction(CDeviceAction::kDelay, 0, "0", "", "", "", ""), -1) << "its actions run on";
+  EXPECT_EQ(host.cache.Count(), pictures) << "taken apart in the turn that showed the next";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.cache.Count(), 0) << "its pictures are still held";
+
+  QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp.tmp");
+  QFile::remove(res + "IP_Switcher.qcp");
+  QFile::rename(res + "IP_Switcher.qcp.tmp", res + "IP_Switcher.qcp");
+  view.LoadSwitcherTemplate(&device);
+  view.LoadSwitcherTemplate(&other);
+  view.SetProject(nullptr);  // as the main window does before its picture store goes
+  EXPECT_EQ(host.cache.Count(), 0) << "a released panel outlived the last one";
+}
+
 TEST_F(LivePanel, ATemplatesZoomIsKeptWithinTenToFiveHundred) {
   for (const auto& [zoom, expected] : std::vector<std::pair<int, int>>{{0, 10}, {-5, 10}, {75, 75}, {9000, 500}}) {
     Json::Value root = panelfixture::ProjectRoot();
