@@ -1064,14 +1064,18 @@ void CChildView::paintEvent(QPaintEvent* e) {
   const float r = LayOutPage(viewport()->width(), viewport()->height()) ? m_Layout.renderScale : 0.0f;
   // A newly shown panel's bodies are made a few a turn, the page on screen staying as it was
   // meanwhile: made in one paint they kept the window's timers waiting for tens of
-  // milliseconds. A snapshot or a picture of the canvas draws the whole page at once.
-  if (r > 0.0f && !PreparePage(r)) {
-    if (m_fCacheScale == r)
+  // milliseconds. Only where that page still fits the layout (the plain page, or a page of this
+  // scale): after a resize or a zoom the whole page is drawn at once. A snapshot or a picture
+  // of the canvas draws the whole page at once too.
+  const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
+  if (r > 0.0f && shownFits && !PreparePage(r)) {
+    if (m_fShownScale > 0.0f)
       page = m_PageCache;
     QTimer::singleShot(0, viewport(), [this] { viewport()->update(); });
   } else {
     if (r > 0.0f)
       page = RenderPage(r);
+    m_fShownScale = r;
     ++m_nWholePaints;
   }
   QPainter p(viewport());

@@ -319,6 +319,8 @@ private:
   // so the panel replacing it is shown first and it goes on a turn of its own.
   std::vector<std::unique_ptr<CDeviceProject>> m_Released;
   int m_nWholePaints = 0;
+  // The render scale of the page the last whole paint showed; 0 for the plain page, -1 before any.
+  float m_fShownScale = -1.0f;
   mutable float m_fCacheScale = 0.0f;
   mutable const ESScene* m_pCacheScene = nullptr;
 
