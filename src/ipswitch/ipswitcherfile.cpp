@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 using namespace ipswitch;
 
@@ -304,13 +305,18 @@ void CIPSwitcher::BindLoadedEntries(CSDevice& sw) {
   CIPCommandEngine& engine = m_host->IPEngine();
   const auto bind = [&sw](auto& records, int count, bool input) {
     auto& list = input ? sw.m_Inputs : sw.m_Outputs;
+    // Each record takes the first entry of its MAC text: found through an index, not a walk of
+    // every entry per record (a site of thousands of units).
+    QHash<QString, int> firstOfMac;
+    firstOfMac.reserve(static_cast<qsizetype>(list.size()));
+    for (int p = static_cast<int>(list.size()) - 1; p >= 0; --p)
+      firstOfMac.insert(list[static_cast<size_t>(p)]->m_strMAC, p);  // the first one stays
     for (int r = 0; r < count && r < static_cast<int>(records.size()); ++r) {
       auto& record = records[static_cast<size_t>(r)];
       record.BindingState &= ~1;
-      for (int p = 0; p < static_cast<int>(list.size()); ++p) {
+      if (const auto found = firstOfMac.constFind(record.MACAddress); found != firstOfMac.cend()) {
+        const int p = found.value();
         IODeviceInfo& e = *list[static_cast<size_t>(p)];
-        if (!IsSameString(e.m_strMAC, record.MACAddress))
-          continue;
         record.BoundSlot = p;
         record.BindingState |= 1;
         e.m_nState = 2;
@@ -319,7 +325,6 @@ void CIPSwitcher::BindLoadedEntries(CSDevice& sw) {
           e.m_nId = sw.m_nStart + p;
         e.m_strHost = record.IPAddress;
         e.m_strName = record.Name;
-        break;
       }
     }
   };

@@ -274,6 +274,16 @@ void CPage::HideTree() {
 
 // --- elements
 
+std::unique_ptr<CElement> CPage::TakeFirstElement() {
+  if (m_Elements.empty())
+    return nullptr;
+  std::unique_ptr<CElement> first = std::move(m_Elements.front());
+  m_Elements.erase(m_Elements.begin());
+  if (m_pLastAdded == first.get())
+    m_pLastAdded = nullptr;
+  return first;
+}
+
 bool CPage::InsertElement(std::unique_ptr<CElement>& element, int index) {
   if (!element || index > ElementCount())
     return false;

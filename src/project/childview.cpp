@@ -53,6 +53,7 @@ constexpr unsigned kHoverHandle = 0x1000;
 constexpr int kFitTurnMs = 10;
 constexpr int kFitStepLines = 4;
 constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one turn, about
+constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
 const char kEmulationStartPage[] = "Main_Page";
@@ -157,7 +158,7 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
 CChildView::~CChildView() {
   m_pMainWnd = nullptr;  // the window goes first; nothing may call it any more
   FreeProject();
-  DropReleased();
+  DropReleased(true);
 }
 
 void CChildView::LoadPictures(const QString& folder) {
@@ -199,7 +200,7 @@ void CChildView::OnBlinkTick() {
 void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
   FreeProject(project != nullptr);
   if (!project)
-    DropReleased();  // the window may be going, and the picture store with it
+    DropReleased(true);  // the window may be going, and the picture store with it
   m_pProject = std::move(project);
   if (m_pProject)
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
@@ -211,7 +212,10 @@ void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
   m_FitTimer.stop();  // the project goes, unfinished
-  SetEmulateMode(false);
+  if (later)
+    StopEmulationHere();  // taken apart whole on a later turn: its pages are not hidden first
+  else
+    SetEmulateMode(false);
   // Only the shown project runs element timers here.
   for (int slot = 1; slot <= CTimerService::kSlotCount; ++slot)
     if (m_Timers.SlotKind(slot) == kTouchTimerKind && m_Timers.SlotOwner(slot))
@@ -220,12 +224,13 @@ void CChildView::FreeProject(bool later) {
   old->SetCanvas(nullptr, {});
   if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
     device->m_pProject = nullptr;
+  old->StopActions();
   old->StopActionThread();
   if (m_pMainWnd)
     m_pMainWnd->OnProjectReleased(old.get());
   if (later) {
     m_Released.push_back(std::move(old));
-    QTimer::singleShot(0, this, [this] { DropReleased(); });
+    ScheduleDrop();
   }
   old.reset();
   // The page drawn for it stays on screen until the next page is whole; it is not that page.
@@ -233,11 +238,40 @@ void CChildView::FreeProject(bool later) {
   UpdateProjectLayout();
 }
 
-void CChildView::DropReleased() {
-  // Taken out first: a project's end may reach back into the view.
-  std::vector<std::unique_ptr<CDeviceProject>> released = std::move(m_Released);
-  m_Released.clear();
-  released.clear();
+void CChildView::ScheduleDrop() {
+  if (m_bDropScheduled)
+    return;
+  m_bDropScheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    m_bDropScheduled = false;
+    DropReleased(false);
+  });
+}
+
+void CChildView::DropReleased(bool all) {
+  if (all) {
+    // Taken out first: a project's end may reach back into the view.
+    std::vector<std::unique_ptr<CDeviceProject>> released = std::move(m_Released);
+    m_Released.clear();
+    released.clear();
+    return;
+  }
+  // A few top-level elements a turn (a list of a thousand lines is one), then the project.
+  const QDeadlineTimer deadline(kReleaseTurnMs);
+  while (!m_Released.empty()) {
+    m_Released.front()->BeginTeardown();  // once
+    if (std::unique_ptr<CElement> element = m_Released.front()->TakeTopElement()) {
+      element.reset();
+    } else {
+      std::unique_ptr<CDeviceProject> gone = std::move(m_Released.front());
+      m_Released.erase(m_Released.begin());
+      gone.reset();
+    }
+    if (!m_Released.empty() && deadline.hasExpired()) {
+      ScheduleDrop();
+      return;
+    }
+  }
 }
 
 void CChildView::ReleaseProjectOf(const CSDevice* device) {
@@ -279,13 +313,16 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
     return;
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
   project->LoadJson(root, 0, false);  // missing keys take their defaults
-  if (m_pProject) {
-    if (!m_pMainWnd || m_pMainWnd->HasWindow())
-      m_FitTimer.stop();  // replaced below: its unfilled lines are not wanted
+  const bool replaced = !m_pMainWnd || m_pMainWnd->HasWindow();
+  if (m_pProject && replaced) {
+    // Its unfilled lines are not wanted, and it goes whole: hiding its pages first is wasted
+    // (on a panel of thousands of lines, tens of milliseconds).
+    m_FitTimer.stop();
+  } else if (m_pProject) {
     SetEmulateMode(false);
     m_pProject->ShowPages(0);
   }
-  if (m_pMainWnd && !m_pMainWnd->HasWindow())
+  if (!replaced)
     return;  // the new project goes; the shown one stays
   SetProject(std::move(project));
   device->FitPanelToDevice(m_pProject.get());
@@ -333,6 +370,13 @@ void CChildView::FinishPanelFit() {
   InvalidateNoErase();
 }
 
+void CChildView::StopEmulationHere() {
+  m_bLeftButtonHeld = 0;
+  m_Timers.KillBlinkTimer();
+  m_bBlinkEnabled = 0;
+  m_bBlinkPhase = false;
+}
+
 bool CChildView::SetEmulateMode(bool on) {
   if (on) {
     if (!m_pMainWnd || !m_pProject)
@@ -348,10 +392,7 @@ bool CChildView::SetEmulateMode(bool on) {
   }
   // The designer edits the whole panel.
   FinishPanelFit();
-  m_bLeftButtonHeld = 0;
-  m_Timers.KillBlinkTimer();
-  m_bBlinkEnabled = 0;
-  m_bBlinkPhase = false;
+  StopEmulationHere();
   if (m_pProject) {
     m_pProject->Restart();
     m_pProject->SetCurrentPage(m_pProject->GetCurrentPage(), true);

@@ -236,8 +236,11 @@ private:
   // it from its device and the main window, and deletes it: at once, or on a later turn when
   // `later` (another project replaces it).
   void FreeProject(bool later = false);
-  // Deletes the projects released for a later turn.
-  void DropReleased();
+  // Deletes the projects released for a later turn: all of them, or a turn's share.
+  void DropReleased(bool all);
+  void ScheduleDrop();
+  // The view's own part of leaving emulation: the pointer, the blink.
+  void StopEmulationHere();
   void SetArrowCursor();
   // A cursor of the cache by its slot: 0 the arrow, 1..18 the tools, then the size cursors.
   const QCursor& CachedCursor(int slot);
@@ -318,6 +321,7 @@ private:
   // Released projects not deleted yet: a large panel takes tens of milliseconds to take apart,
   // so the panel replacing it is shown first and it goes on a turn of its own.
   std::vector<std::unique_ptr<CDeviceProject>> m_Released;
+  bool m_bDropScheduled = false;
   int m_nWholePaints = 0;
   // The render scale of the page the last whole paint showed; 0 for the plain page, -1 before any.
   float m_fShownScale = -1.0f;

@@ -3,6 +3,7 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "pagemodel/element.h"
 #include "pagemodel/page.h"
 #include "pagemodel/screen.h"
 #include "project/childview.h"
@@ -86,7 +87,19 @@ CDeviceProject::CDeviceProject(CSDevice* controllingDevice, ICanvasHost* owner)
   m_Scene.SetTextureCache(m_pTextureCache);
 }
 
-CDeviceProject::~CDeviceProject() { Clear(); }
+CDeviceProject::~CDeviceProject() {
+  m_Scene.BeginTeardown();  // the elements' render objects then go one by one without the tree
+  Clear();
+}
+
+std::unique_ptr<CElement> CDeviceProject::TakeTopElement() {
+  for (CScreen* screen : {m_pLandscape.get(), m_pPortrait.get()})
+    if (screen)
+      for (const auto& page : screen->Pages())
+        if (std::unique_ptr<CElement> element = page->TakeFirstElement())
+          return element;
+  return nullptr;
+}
 
 void CDeviceProject::Clear() {
   m_nFixType = 0;

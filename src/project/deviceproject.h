@@ -194,6 +194,10 @@ public:
   }
   CScreen* GetPortraitScreen() const { return m_pPortrait.get(); }
   CScreen* GetLandscapeScreen() const { return m_pLandscape.get(); }
+  // A project that goes piece by piece: its scene lets go of every object first, then its
+  // screens' top-level elements are taken out one at a time (null when none is left).
+  void BeginTeardown() { m_Scene.BeginTeardown(); }
+  std::unique_ptr<CElement> TakeTopElement();
   CSDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }
   ICanvasHost* GetOwner() const { return m_pOwner; }
   CPage* GetLayerPage(int level) const { return m_pLayer[level]; }

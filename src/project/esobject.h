@@ -36,6 +36,8 @@ public:
   bool BuildGraphic() override;
   void SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint origin) override;
   void UpdateBounds();
+  // Its scene has let go of every depth node at once (the scene is going).
+  void ForgetDepthNode() { m_pDepthNode = nullptr; }
   // Takes the view and zoom; true when the object then has something to draw.
   bool TakeView(const PanelRect& view, float zoom);
   void Show(int mode) override;

@@ -74,6 +74,19 @@ ESScene::~ESScene() {
   m_DepthTree.DeleteAllItems();
 }
 
+void ESScene::BeginTeardown() {
+  if (m_bTearingDown)
+    return;
+  m_bTearingDown = true;
+  for (const auto& object : m_Objects)
+    object->ForgetDepthNode();
+  m_DepthTree.DeleteAllItems();
+  m_DepthRuns.clear();
+  m_NodeDepth.clear();
+  m_bDepthIndexed = true;
+  m_Touch.clear();
+}
+
 ESObject* ESScene::Add(CElement* element) {
   if (!element)
     return nullptr;

@@ -82,6 +82,9 @@ public:
 
   // --- drawing and designer hit tests (page units)
   void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  // The whole scene is going with its project: every object leaves the depth tree and the
+  // touch list at once, so that each one's own end later costs only itself. Once.
+  void BeginTeardown();
   // Makes the body bitmaps Draw needs, in drawing order, until the deadline has passed once
   // one was made; true when none is left to make.
   bool PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline);
@@ -150,6 +153,7 @@ private:
   ESObject* m_pHighlighted = nullptr;
   ESTextureCache* m_pCache = nullptr;
   std::vector<ESObject*> m_Touch;
+  bool m_bTearingDown = false;
   std::vector<ESObject*> m_Focus;
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;

@@ -287,7 +287,8 @@ TEST_F(SwitcherFileTest, LoadingBindsRecordsWhoseMacTextIsExactlyTheEntrys) {
   e.ReceiverCount = 1;
   e.Receivers[0].MACAddress = "00:1A:2B:00:20:01";
   auto d = Load(KIND_IP_SWITCHER, R"({"switcher":{"start":5,"inputs":[
-      {"mac":"00:1a:2b:00:10:05","id":40},{"mac":"00:1A:2B:00:10:06","id":40,"host":"1.2.3.4","name":"old"}],
+      {"mac":"00:1a:2b:00:10:05","id":40},{"mac":"00:1A:2B:00:10:06","id":40,"host":"1.2.3.4","name":"old"},
+      {"mac":"00:1A:2B:00:10:06","id":40}],
       "outputs":[{"mac":"00:1A:2B:00:20:01","id":40}]}})");
   const IODeviceInfo& other = *d->m_Inputs[0];
   EXPECT_EQ(other.m_nIndex, -1);  // letter case differs
@@ -300,6 +301,7 @@ TEST_F(SwitcherFileTest, LoadingBindsRecordsWhoseMacTextIsExactlyTheEntrys) {
   EXPECT_EQ(in.m_strName, "Stage");
   EXPECT_EQ(e.Transmitters[1].BoundSlot, 1);
   EXPECT_EQ(e.Transmitters[1].BindingState, 1);
+  EXPECT_EQ(d->m_Inputs[2]->m_nIndex, -1) << "the record takes the first entry of its MAC";
   EXPECT_EQ(d->m_Outputs[0]->m_nIndex, 0);
   EXPECT_EQ(d->m_Outputs[0]->m_nId, 40);
   EXPECT_EQ(e.Receivers[0].BindingState, 1);

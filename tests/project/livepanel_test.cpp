@@ -218,8 +218,7 @@ TEST_F(LivePanel, AReplacedPanelIsTakenApartOnALaterTurn) {
   EXPECT_EQ(device.m_pProject, nullptr);
   EXPECT_EQ(first->QueueAction(CDeviceAction::kDelay, 0, "0", "", "", "", ""), -1) << "its actions run on";
   EXPECT_EQ(host.cache.Count(), pictures) << "taken apart in the turn that showed the next";
-  QCoreApplication::processEvents();
-  EXPECT_EQ(host.cache.Count(), 0) << "its pictures are still held";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host.cache.Count() == 0; }, 4000)) << "its pictures are still held";
 
   QFile::copy(panelfixture::ProjectFile(), res + "IP_Switcher.qcp.tmp");
   QFile::remove(res + "IP_Switcher.qcp");
