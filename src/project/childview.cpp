@@ -1106,8 +1106,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
   // A newly shown panel's bodies are made a few a turn, the page on screen staying as it was
   // meanwhile: made in one paint they kept the window's timers waiting for tens of
   // milliseconds. Only where that page still fits the layout (the plain page, or a page of this
-  // scale): after a resize or a zoom the whole page is drawn at once. A snapshot or a picture
-  // of the canvas draws the whole page at once too.
+  // scale): after a resize or a zoom the whole page is drawn at once. A snapshot, drawn apart
+  // from the paint, is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
   if (r > 0.0f && shownFits && !PreparePage(r)) {
     if (m_fShownScale > 0.0f)
