@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -231,8 +230,9 @@ void CChildView::FreeProject(bool later) {
   if (later) {
     m_Released.push_back(std::move(old));
     ScheduleDrop();
+  } else {
+    old.reset();
   }
-  old.reset();
   // The page drawn for it stays on screen until the next page is whole; it is not that page.
   m_pCacheScene = nullptr;
   UpdateProjectLayout();
@@ -897,14 +897,9 @@ QImage CChildView::RenderPage(float r) const {
     } else {
       if (!reuse)
         m_PageCache = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
-      if (m_PageCache.size() == m_PageBackground.size() && m_PageCache.bytesPerLine() == m_PageBackground.bytesPerLine() &&
-          m_PageCache.format() == m_PageBackground.format()) {
-        std::memcpy(m_PageCache.bits(), m_PageBackground.constBits(), static_cast<size_t>(m_PageCache.sizeInBytes()));
-      } else {
-        QPainter b(&m_PageCache);
-        b.setCompositionMode(QPainter::CompositionMode_Source);
-        b.drawImage(0, 0, m_PageBackground);
-      }
+      QPainter b(&m_PageCache);
+      b.setCompositionMode(QPainter::CompositionMode_Source);
+      b.drawImage(0, 0, m_PageBackground);
     }
     if (scene) {
       QPainter p(&m_PageCache);
