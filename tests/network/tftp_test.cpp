@@ -8,6 +8,7 @@
 #include "network/tftp.h"
 #include "platform/clock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -251,8 +252,9 @@ public:
   Peer(const QString& program, const QStringList& args, bool readyLine) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(program, args);
-    started = m_process.waitForStarted(3000) &&
-              (!readyLine || (m_process.waitForReadyRead(3000) && m_process.readLine().startsWith("READY")));
+    // Hang guards, not timing: a sanitizer build's start on a busy machine takes seconds.
+    started = m_process.waitForStarted(30000) &&
+              (!readyLine || (WaitLine(30000) && m_process.readLine().startsWith("READY")));
   }
   ~Peer() {
     m_process.closeWriteChannel();
@@ -262,13 +264,19 @@ public:
   }
   // Waits for the simulator's "DONE name bytes" line.
   QByteArray WaitDone() {
-    for (int i = 0; i < 30 && !m_process.canReadLine(); ++i)
-      m_process.waitForReadyRead(100);
+    WaitLine(30000);
     return m_process.readLine().trimmed();
   }
   bool started = false;
 
 private:
+  bool WaitLine(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!m_process.canReadLine() && !deadline.hasExpired())
+      if (!m_process.waitForReadyRead(100) && m_process.state() != QProcess::Running)
+        break;
+    return m_process.canReadLine();
+  }
   QProcess m_process;
 };
 
