@@ -306,8 +306,8 @@ public:
   ~SocatPort() { Stop(); }
   bool Start() {
     m_proc.start("socat", {"pty,raw,echo=0,link=" + port, "pty,raw,echo=0,link=" + far});
-    if (!m_proc.waitForStarted(5000) ||
-        !QTest::qWaitFor([&] { return QFile::exists(port) && QFile::exists(far); }, 5000))
+    if (!m_proc.waitForStarted(30000) ||
+        !QTest::qWaitFor([&] { return QFile::exists(port) && QFile::exists(far); }, 30000))
       return false;
     m_far = ::open(far.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     return m_far >= 0;

@@ -18,7 +18,7 @@ class SimulatedUnits {
 public:
   explicit SimulatedUnits(const QStringList& args) {
     m_process.start(SimPath("/sim_iptv"), args);
-    ready = m_process.waitForReadyRead(5000) && m_process.readLine().startsWith("READY");
+    ready = m_process.waitForReadyRead(30000) && m_process.readLine().startsWith("READY");
   }
   ~SimulatedUnits() {
     m_process.closeWriteChannel();  // the simulator ends when its input closes

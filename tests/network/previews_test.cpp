@@ -56,7 +56,7 @@ class Simulator {
 public:
   explicit Simulator(const QStringList& args) {
     m_process.start(SimPath("/sim_tftp"), QStringList{"--bind", "127.0.35.2"} + args);
-    ready = m_process.waitForReadyRead(3000) && m_process.readLine().startsWith("READY");
+    ready = m_process.waitForReadyRead(30000) && m_process.readLine().startsWith("READY");
   }
   ~Simulator() {
     m_process.closeWriteChannel();

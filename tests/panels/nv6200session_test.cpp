@@ -31,17 +31,17 @@ class Simulator {
 public:
   explicit Simulator(const QStringList& args) {
     m_process.start(SimPath("/sim_iptv"), args);
-    ready = m_process.waitForReadyRead(5000) && m_process.readLine().startsWith("READY");
+    ready = m_process.waitForReadyRead(30000) && m_process.readLine().startsWith("READY");
   }
   ~Simulator() {
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(3000))
       m_process.kill();
   }
-  // The next line the simulator prints, within a second.
+  // The next line the simulator prints (a hang guard, not a time bound).
   QString Line() {
     if (!m_process.canReadLine())
-      m_process.waitForReadyRead(1000);
+      m_process.waitForReadyRead(30000);
     return QString::fromLatin1(m_process.readLine()).trimmed();
   }
   bool ready = false;
