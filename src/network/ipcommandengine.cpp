@@ -222,7 +222,7 @@ bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const
   const int next = (m_ringHead + 1) % kRingEntries;
   if (next == m_ringTail)
     return false;
-  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record)};
+  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record), ++m_appended};
   m_ringHead = next;
   IdleTicks = 0;
   return true;
@@ -392,6 +392,7 @@ void CIPCommandEngine::OnCommandTimer() {
         return;
       // While a unit's connects wait, its requests wait and the others' go on, a bounded
       // number under way at once.
+      SettleAddressChanges();
       const Pick pick = NextSendable();
       if (pick.hold) {
         ++RepeatHold;
@@ -460,24 +461,26 @@ void CIPCommandEngine::OnCommandTimer() {
     PollRecord(Receivers[static_cast<size_t>(i)], i, kLostReceiverKind);
 }
 
-// Each unit's requests leave in ring order, one under way at a time; a request may pass
-// entries ahead of it only when they are certainly another unit's. What is not certain goes
-// alone: a request whose unit is not known, and the reboot and its wait (one wait dialog serves
-// all units), leave only when nothing is under way and nothing is ahead of them, and nothing
-// behind them passes them.
+// Each destination's requests leave in ring order, one under way at a time; a request may pass
+// entries ahead of it only when they go elsewhere. A destination is an address, however many
+// records it has; the two addresses of an address change in doubt are one. The reboot and its
+// wait (one wait dialog serves all units) go alone: they leave only when nothing is under way and
+// nothing is ahead of them, and nothing behind them passes them.
 CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
-  std::vector<int> busy;  // the units with a request under way or ahead in the ring
-  bool none = false;      // a request that goes alone is under way, or as many as may be
+  std::vector<uint32_t> busy;  // the destinations with a request under way or ahead in the ring
+  int underWay = 0;
+  bool none = false;  // a request that goes alone is under way, or as many as may be
   for (const InFlight& s : m_inFlight) {
     if (s.ended)
       continue;
-    const int unit = alone(s.request.CommandCode) ? -1 : UnitOf(s.request);
-    none = none || unit < 0;
-    busy.push_back(unit);
+    ++underWay;
+    none = none || alone(s.request.CommandCode);
+    AddDestinations(s.request, busy);
   }
-  none = none || static_cast<int>(busy.size()) >= kSendsUnderWay;
+  none = none || underWay >= kSendsUnderWay;
   bool first = true;
+  std::vector<uint32_t> own;
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
     if (entry.CommandCode == 0)
@@ -489,27 +492,61 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
       return {-1, true};
     if (none)
       return {};
-    const int unit = alone(entry.CommandCode) ? -1 : UnitOf(entry);
-    if (unit < 0)
+    if (alone(entry.CommandCode))
       return front ? Pick{i} : Pick{};
-    // Every entry ahead of this one is a unit in `busy`.
-    if (std::find(busy.begin(), busy.end(), unit) == busy.end())
+    own.clear();
+    AddDestinations(entry, own);
+    if (std::none_of(own.begin(), own.end(), [&](uint32_t d) { return std::find(busy.begin(), busy.end(), d) != busy.end(); }))
       return {i};
+    // What waits here holds its destinations for the entries behind it.
+    busy.insert(busy.end(), own.begin(), own.end());
   }
   return {};
 }
 
-int CIPCommandEngine::UnitOf(const IPCommandInfo& request) const {
+uint32_t CIPCommandEngine::Destination(uint32_t address) const {
+  if (m_changesInDoubt.empty())
+    return address;
+  // A chain of changes (a unit moved again before the first was seen) joins all its addresses.
+  std::vector<uint32_t> joined{address};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const AddressChange& c : m_changesInDoubt) {
+      const bool hasFrom = std::find(joined.begin(), joined.end(), c.from) != joined.end();
+      const bool hasTo = std::find(joined.begin(), joined.end(), c.to) != joined.end();
+      if (hasFrom != hasTo) {
+        joined.push_back(hasFrom ? c.to : c.from);
+        grew = true;
+      }
+    }
+  }
+  return *std::min_element(joined.begin(), joined.end());
+}
+
+void CIPCommandEngine::AddDestinations(const IPCommandInfo& request, std::vector<uint32_t>& out) const {
+  out.push_back(Destination(AddressValue(request.Address)));
   if (request.CommandCode == iptv::kSetIpAddress)
-    return -1;
-  const uint32_t address = AddressValue(request.Address);
-  for (const auto& [from, to] : m_askedAddress)
-    if (address == from || address == to)
-      return -1;
-  FindSender(address, m_unitMatches);
-  if (m_unitMatches.receivers.size() + m_unitMatches.transmitters.size() != 1)
-    return -1;
-  return m_unitMatches.receivers.empty() ? kTableSize + m_unitMatches.transmitters[0] : m_unitMatches.receivers[0];
+    out.push_back(Destination(AddressValue(request.Value1)));
+}
+
+void CIPCommandEngine::SettleAddressChanges() {
+  if (m_changesInDoubt.empty())
+    return;
+  // What was queued after the change left is not its own, and does not keep it in doubt.
+  std::erase_if(m_changesInDoubt, [&](const AddressChange& c) {
+    auto own = [&](const IPCommandInfo& r, uint32_t address) {
+      return r.Serial <= c.last && (address == c.from || address == c.to);
+    };
+    for (const InFlight& s : m_inFlight)
+      if (own(s.request, s.address))
+        return false;
+    for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+      const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
+      if (entry.CommandCode != 0 && own(entry, AddressValue(entry.Address)))
+        return false;
+    }
+    return true;
+  });
 }
 
 int CIPCommandEngine::InFlightIndex(uint32_t address) const {
@@ -623,8 +660,14 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
     ShowWaitDialog(0, kWaitBeforeRebootSeconds);
     return;
   }
-  if (request.CommandCode == iptv::kSetIpAddress)
-    m_askedAddress[AddressValue(request.Address)] = AddressValue(request.Value1);
+  if (request.CommandCode == iptv::kSetIpAddress) {
+    const uint32_t from = AddressValue(request.Address), to = AddressValue(request.Value1);
+    m_askedAddress[from] = to;
+    if (to != from) {
+      std::lock_guard lock(m_ringLock);
+      m_changesInDoubt.push_back({from, to, m_appended});
+    }
+  }
   if (request.CommandCode == iptv::kSetGroupId) {
     const int group = iptv::DecimalValue(request.Value1) & 0xFFFF;
     if (request.Target == QLatin1String("TX")) {
@@ -836,7 +879,10 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
     LogIgnored(slot.peerAddress, [] { return QStringLiteral("a scan reply while no scan runs."); });
     return;
   }
-  // Past the checks above the packet's sender is the socket's.
+  // Past the checks above the packet's sender is the socket's. A unit heard at the address it
+  // was asked to take has taken it.
+  if (v == iptv::Validation::Valid && !m_changesInDoubt.empty())
+    std::erase_if(m_changesInDoubt, [&](const AddressChange& c) { return c.to == reply.sender; });
   const SenderMatches& matches = scratch.matches;
   FindSender(reply.sender, scratch.matches);
   if (v == iptv::Validation::ProtocolError) {

@@ -49,7 +49,7 @@ public:
   // A set request (group, name, address, MAC, DHCP, baud rate) waits this many scheduler
   // ticks (3 s) for the unit's answer; without one the log says that it failed.
   static constexpr int kSetReplyWaitTicks = 10;
-  // Requests whose connects may be under way at once (to different units; one unit's
+  // Requests whose connects may be under way at once (to different addresses; one address's
   // requests leave one after the other).
   static constexpr int kSendsUnderWay = 8;
 
@@ -237,9 +237,20 @@ private:
   std::array<IPCommandInfo, kRingEntries> m_ring;
   int m_ringHead = 0;  // next free entry
   int m_ringTail = 0;  // next entry to send
+  uint64_t m_appended = 0;  // appends so far (each entry's Serial)
 
   // The address each unit was last asked to take by Set IP Address (by its address then).
   std::map<uint32_t, uint32_t> m_askedAddress;
+  // An address change whose unit may answer at either address: from when its Set IP Address
+  // leaves until the unit is heard at the new address, or until the change's own requests (those
+  // to either address queued before it left: the panel's name, wait and reboot) have ended.
+  // Meanwhile both addresses are one destination.
+  struct AddressChange {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    uint64_t last = 0;  // the last serial queued when it left
+  };
+  std::vector<AddressChange> m_changesInDoubt;
   SenderLimit m_ignored;    // forged packets
   SenderLimit m_unchanged;  // replies that change nothing
   int m_tick = 0;  // scheduler ticks so far
@@ -277,11 +288,14 @@ private:
     bool hold = false;
   };
   Pick NextSendable() const;
-  // The unit an entry is for: its record (receivers first, transmitters after kTableSize), or
-  // -1 when that is not certain: the request moves its unit (Set IP Address), the address is
-  // in an address change not yet confirmed, or it matches no record or more than one.
-  int UnitOf(const IPCommandInfo& request) const;
-  mutable SenderMatches m_unitMatches;  // UnitOf's scratch
+  // Where an address's requests go: the address itself, or the least address joined to it by
+  // address changes in doubt.
+  uint32_t Destination(uint32_t address) const;
+  // Appends the destinations a request holds while queued or under way: its address's, and for
+  // Set IP Address also the new address's.
+  void AddDestinations(const IPCommandInfo& request, std::vector<uint32_t>& out) const;
+  // Ends the address changes whose own requests have all ended (the ring lock held).
+  void SettleAddressChanges();
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;
 };

@@ -18,6 +18,8 @@ struct IPCommandInfo {
   // Request 37 only: its own copy of the upgrade record, so that a retry held in the ring
   // never sends the bytes of a record queued after it.
   std::shared_ptr<const std::vector<uint8_t>> Record = {};
+  // The ring's count of appends when it was queued: which requests were queued before another.
+  uint64_t Serial = 0;
 
   void CopyFrom(const IPCommandInfo* other) {
     if (other)

@@ -31,6 +31,103 @@ TEST(RequestSend, SilentUnitsDoNotHoldTheWindow) {
                                               "connects waited";
 }
 
+// A host that answered a scan under two names holds two records at one address, and it does not
+// answer its connects. Its two records' requests leave one after the other, in their order; the
+// request of the unit that is on behind them leaves on its own tick, while their connects wait.
+// The scheduler ticks every 50 ms; the dead hosts' connects take their real 2 s.
+TEST(RequestSend, ADeadHostWithTwoRecordsHoldsOnlyItsOwnRequests) {
+  SilentSite site(false, 2, 1, 2);
+  ASSERT_TRUE(site.Ready());
+  ASSERT_EQ(site.silentAddresses.size(), 2);
+  const QString first = site.silentAddresses[0], second = site.silentAddresses[1], on = site.liveAddresses[0];
+  // The constructor queued a request to each unit; now the second records' identity reads.
+  for (const QString& address : site.silentAddresses)
+    site.engine.QueueIPCommand(address, iptv::kGetGroupId, {}, {}, {});
+  site.RunTicks(std::chrono::milliseconds(50), std::chrono::seconds(4), [&] { return site.sockets.sends.size() >= 5; });
+  const auto& sends = site.sockets.sends;
+  ASSERT_EQ(sends.size(), 5u) << "the second records' requests never left";
+  const struct {
+    QString unit;
+    int code;
+  } order[] = {{first, iptv::kGetDeviceName}, {second, iptv::kGetDeviceName}, {on, iptv::kGetDeviceName}};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    EXPECT_EQ(sends[i].target, order[i].unit) << "send " << i;
+    EXPECT_EQ(sends[i].code, order[i].code) << "send " << i;
+    EXPECT_EQ(sends[i].begun, static_cast<int>(i) + 1) << "send " << i << " waited for a dead host's connects";
+  }
+  // Each host's second request left once its first had ended, never beside it.
+  for (const QString& address : {first, second}) {
+    const WatchedSockets::Send* one = site.sockets.Find(address);
+    const WatchedSockets::Send* two = site.sockets.Find(address, static_cast<size_t>(one - sends.data()) + 1);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->code, iptv::kGetGroupId);
+    EXPECT_GE(one->ended, 0);
+    EXPECT_GE(two->begun, one->ended) << address.toStdString() << ": two requests under way at once";
+  }
+  // The lines come in the order the requests left.
+  ASSERT_GE(site.host.log.size(), 3);
+  EXPECT_TRUE(site.host.log[0].contains("T >> (" + first + ") \"Get Device Name\" (R)"));
+  EXPECT_TRUE(site.host.log[1].contains("T >> (" + second + ") \"Get Device Name\" (R)"));
+  EXPECT_TRUE(site.host.log[2].contains("T >> (" + on + ") \"Get Device Name\""));
+}
+
+// After an address change made as the receiver panel makes it (its requests run to their end, the
+// unit then answering at its new address or not), a queue behind a unit that does not answer its
+// connects leaves as it does without the change: a request a tick, none waiting for the dead
+// unit's connects. The scheduler ticks every 20 ms.
+TEST(RequestSend, AnAddressChangeFollowedByADeadUnitDrainsAsWithoutIt) {
+  enum class Change { None, Made, MadeAndHeard };
+  const struct {
+    const char* name;
+    Change change;
+  } cases[] = {{"no change", Change::None},
+               {"a change", Change::Made},
+               {"a change, then the unit answers at its new address", Change::MadeAndHeard}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Three units that are on, then one that is off; the first is the one that moves.
+    SilentSite site(false, 1, 3, 1, false);
+    ASSERT_TRUE(site.Ready());
+    ASSERT_EQ(site.silentAddresses.size(), 1);
+    const QString moved = site.unitAddresses[0], dead = site.silentAddresses[0];
+    const std::chrono::milliseconds period(20);
+    if (c.change != Change::None) {
+      site.MoveUnit(0, period);
+      ASSERT_GE(site.sockets.sends.size(), 3u);
+      EXPECT_EQ(site.sockets.sends[0].code, iptv::kSetIpAddress);
+      EXPECT_EQ(site.sockets.sends[1].code, iptv::kSetDeviceName);
+      EXPECT_EQ(site.sockets.sends[2].code, iptv::kRebootDevice);
+      EXPECT_EQ(site.sockets.sends[2].target, moved);
+    }
+    if (c.change == Change::MadeAndHeard) {
+      const uint32_t from = SilentSite::kProgram + 10;  // the first unit's
+      ASSERT_EQ(SilentSite::Text(from), moved);
+      qxms::net::Socket s =
+          qxms::net::TcpConnect({SilentSite::kProgram, site.server.BoundTcpPort()}, 1000, nullptr, {from, 0});
+      ASSERT_TRUE(s.IsValid());
+      const auto reply = ReplyPacket(from, 14, {0, 1});
+      ASSERT_TRUE(qxms::net::SendAll(s, reply.data(), reply.size()));
+      site.RunTicks(period, std::chrono::seconds(3), [&] { return site.host.log.size() > 0; });
+      ASSERT_EQ(site.host.log.size(), 1);
+      EXPECT_TRUE(site.host.log[0].contains("R << (" + moved + ")"));
+    }
+    const size_t before = site.sockets.sends.size();
+    const int start = site.sockets.tick;
+    const QStringList queued = {dead, moved, site.unitAddresses[1], site.unitAddresses[2]};
+    site.engine.QueueIPCommand(dead, iptv::kGetDeviceName, {}, {}, {});
+    site.engine.QueueIPCommand(moved, iptv::kGetIpAddress, {}, {}, {});
+    site.engine.QueueIPCommand(site.unitAddresses[1], iptv::kGetDeviceName, {}, {}, {});
+    site.engine.QueueIPCommand(site.unitAddresses[2], iptv::kGetDeviceName, {}, {}, {});
+    site.RunTicks(period, std::chrono::seconds(3), [&] { return site.engine.QueuedCount() == 0; });
+    ASSERT_EQ(site.sockets.sends.size(), before + 4);
+    for (size_t i = 0; i < 4; ++i) {
+      const WatchedSockets::Send& send = site.sockets.sends[before + i];
+      EXPECT_EQ(send.target, queued[static_cast<qsizetype>(i)]) << "send " << i;
+      EXPECT_EQ(send.begun - start, static_cast<int>(i) + 1) << "send " << i << " waited";
+    }
+  }
+}
+
 namespace {
 
 // Command sockets on the test's clock: a send to a unit that is off ends unreached `offTicks`
@@ -350,53 +447,83 @@ TEST(QueueOrder, TickEdgeCases) {
   }
 }
 
-// A request may pass only entries that are certainly another unit's. One whose unit is in
-// doubt goes alone (nothing under way, nothing ahead of it) and nothing passes it: an address
-// that is no record's, or two records', Set IP Address itself, and both addresses of an address
-// change the unit has not yet confirmed. B's send takes 3 ticks in each case.
-TEST(QueueOrder, ARequestWhoseUnitIsInDoubtGoesAlone) {
+// A request may pass the entries ahead of it that go to other addresses. One address's requests
+// leave in ring order, one under way at a time, however many records it has, and stop no other
+// address's. An address change holds both its addresses: its Set IP Address waits for either, and
+// the entries behind it to either wait for it; until the unit is heard at its new address or the
+// change's own requests (those queued before it left) have ended, the two addresses are one
+// destination. B's send takes 3 ticks in each case, C's where the case moves C.
+TEST(QueueOrder, EachAddressSendsOneAtATime) {
   const char* B = "10.0.0.3";
   const char* C = "10.0.0.4";
   const char* D = "10.0.0.5";
+  const char* X = "10.0.0.40";  // no record's
   using Step = TimedQueue::Step;
+  struct Queued {
+    const char* unit;
+    int code;
+    const char* value1 = "";
+  };
+  // C is moved to X as the panel moves a unit (the address, then the name to the old address),
+  // its sends taking 3 ticks; the address leaves at tick 1.
+  auto moveC = [=](TimedQueue& q) {
+    q.sockets.takes[C] = 3;
+    q.engine.QueueIPCommand(C, iptv::kSetIpAddress, X, "255.255.255.0", "10.0.0.1");
+    q.engine.QueueIPCommand(C, iptv::kSetDeviceName, "Lobby", {}, "RX");
+    q.Tick();
+  };
   const struct {
     const char* name;
     std::function<void(TimedQueue&)> setup;
-    std::vector<std::pair<const char*, int>> queued;
+    std::vector<Queued> queued;
     std::vector<Step> sends;
   } cases[] = {
-      {"certain units pass", [](TimedQueue&) {}, {{B, 13}, {C, 13}, {D, 13}}, {{1, B, 13}, {2, C, 13}, {3, D, 13}}},
-      {"an address that is no record's", [](TimedQueue&) {}, {{B, 13}, {"10.0.0.99", 13}, {D, 13}},
-       {{1, B, 13}, {4, "10.0.0.99", 13}, {5, D, 13}}},
-      {"an address of two records",
-       [&](TimedQueue& q) {
-         q.engine.Transmitters[0].IPAddress = C;
+      {"other units pass", [](TimedQueue&) {}, {{B, 13}, {C, 13}, {D, 13}}, {{1, B, 13}, {2, C, 13}, {3, D, 13}}},
+      {"an address that is no record's passes and is passed", [](TimedQueue&) {}, {{B, 13}, {X, 13}, {D, 13}},
+       {{1, B, 13}, {2, X, 13}, {3, D, 13}}},
+      {"two records at one address keep their order and stop no other",
+       [=](TimedQueue& q) {
+         q.engine.Transmitters[0].IPAddress = B;
          q.engine.TransmitterCount = 1;
        },
-       {{B, 13}, {C, 13}, {D, 13}}, {{1, B, 13}, {4, C, 13}, {5, D, 13}}},
-      {"Set IP Address", [](TimedQueue&) {}, {{B, 13}, {C, 3}, {D, 13}}, {{1, B, 13}, {4, C, 3}, {5, D, 13}}},
-      {"an address change not yet confirmed",
-       [&](TimedQueue& q) {
-         q.engine.QueueIPCommand(C, iptv::kSetIpAddress, "10.0.0.40", "255.255.255.0", "10.0.0.1");
-         q.Tick();
+       {{B, 13}, {B, 15}, {C, 13}, {D, 13}}, {{1, B, 13}, {2, C, 13}, {3, D, 13}, {4, B, 15}}},
+      {"Set IP Address passes and is passed", [](TimedQueue&) {}, {{B, 13}, {C, 3, X}, {D, 13}},
+       {{1, B, 13}, {2, C, 3}, {3, D, 13}}},
+      {"Set IP Address waits for its new address, and what follows to either address waits for it",
+       [](TimedQueue&) {}, {{B, 13}, {C, 3, B}, {C, 13}, {B, 15}, {D, 13}},
+       {{1, B, 13}, {2, D, 13}, {4, C, 3}, {5, C, 13}, {6, B, 15}}},
+      {"a change's two addresses are one destination while its own requests go", moveC, {{X, 13}},
+       {{1, C, 3}, {4, C, 29}, {7, X, 13}}},
+      {"a change is over once the unit is heard at its new address",
+       [=](TimedQueue& q) {
+         moveC(q);
+         const auto p = ReplyPacket(Address(10, 0, 0, 40), 14, {0, 1});
+         q.sockets.ring.Store(p.data(), p.size(), Address(10, 0, 0, 40), 9001);
+         q.engine.OnIPCommandData();
        },
-       {{B, 13}, {C, 13}, {D, 13}}, {{1, C, 3}, {2, B, 13}, {5, C, 13}, {6, D, 13}}},
+       {{X, 13}}, {{1, C, 3}, {4, C, 29}, {5, X, 13}}},
+      {"a change is over once its own requests have ended",
+       [=](TimedQueue& q) {
+         moveC(q);
+         q.RunUntilIdle();
+       },
+       {{C, 13}, {X, 13}}, {{1, C, 3}, {4, C, 29}, {8, C, 13}, {9, X, 13}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TimedQueue q;
     q.sockets.takes[B] = 3;
     c.setup(q);
-    for (const auto& [unit, code] : c.queued)
-      q.engine.QueueIPCommand(unit, code, code == 3 ? "10.0.0.40" : "", {}, {});
+    for (const Queued& e : c.queued)
+      q.engine.QueueIPCommand(e.unit, e.code, e.value1, {}, {});
     q.RunUntilIdle();
     q.ExpectSends(c.sends);
+    EXPECT_FALSE(q.sockets.overlapped) << "one address had two requests under way";
   }
 }
 
 // Units whose connects wait hold at most kSendsUnderWay requests under way: the next one
-// leaves when the first of them has ended. A request to an address that is no unit's record
-// would go alone (see ARequestWhoseUnitIsInDoubtGoesAlone); these units have records.
+// leaves when the first of them has ended.
 TEST_F(QueueTest, SendsUnderWayAreBounded) {
   sockets.offTicks = 20;
   const int units = CIPCommandEngine::kSendsUnderWay + 2;

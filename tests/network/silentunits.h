@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -107,12 +108,56 @@ private:
   qxms::net::Socket m_listener;
 };
 
+// The command sockets, noting each request's send: the tick it began and the tick its end was
+// taken, by the tick count the caller keeps in `tick`.
+class WatchedSockets : public CSocketServerSockets {
+public:
+  using CSocketServerSockets::CSocketServerSockets;
+  struct Send {
+    QString target;
+    int code = 0;
+    int begun = 0;
+    int ended = -1;  // not yet
+  };
+  int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override {
+    const int send = CSocketServerSockets::BeginRequestSend(target, port, bytes, length, retry);
+    sends.push_back({target, length > 16 ? (bytes[15] << 8) | bytes[16] : 0, tick});
+    if (send >= 0)
+      m_current[send] = sends.size() - 1;
+    return send;
+  }
+  bool TakeRequestOutcome(int send, RequestOutcome& outcome) override {
+    if (!CSocketServerSockets::TakeRequestOutcome(send, outcome))
+      return false;
+    const auto it = m_current.find(send);
+    if (it != m_current.end()) {
+      sends[it->second].ended = tick;
+      m_current.erase(it);
+    }
+    return true;
+  }
+  // The first send to `target` (from `from` on), or none.
+  const Send* Find(const QString& target, size_t from = 0) const {
+    for (size_t i = from; i < sends.size(); ++i)
+      if (sends[i].target == target)
+        return &sends[i];
+    return nullptr;
+  }
+
+  int tick = 0;
+  std::vector<Send> sends;
+
+private:
+  std::map<int, size_t> m_current;  // sender number -> its send under way
+};
+
 // Receivers that are off (and some that are on), each with one request queued, and the engine
 // over the real command sockets (or over the blocking ones they replaced). The units that are
-// on stand spread over the queue, the last near its end.
+// on stand spread over the queue, the last near its end. A unit that is off may hold more than
+// one record (a host that answered a scan under two names); it still has one request queued.
 struct SilentSite {
   static constexpr uint32_t kProgram = (127u << 24) | (16u << 8) | 1u;  // 127.0.16.1
-  explicit SilentSite(bool blocking = false, int off = 3, int on = 0)
+  explicit SilentSite(bool blocking = false, int off = 3, int on = 0, int recordsPerOff = 1, bool queue = true)
       : engine(&host, blocking ? static_cast<IIPCommandSockets*>(&blockingSockets) : &sockets) {
     server.SetWindow(&poster);
     server.SetListenEndpoints({kProgram, 0}, {kProgram, 0});
@@ -123,17 +168,33 @@ struct SilentSite {
     const int every = on > 0 ? count / on : count + 1;
     for (int i = 0; i < count; ++i) {
       const uint32_t address = kProgram + 10 + static_cast<uint32_t>(i);
-      const QString text = QString::fromStdString(qxms::net::FormatIPv4(address));
+      const QString text = Text(address);
       if ((i + 1) % every == 0 && static_cast<int>(live.size()) < on) {
         live.push_back(std::make_unique<LiveUnit>(address));
         liveAddresses << text;
       } else {
         silent.push_back(std::make_unique<SilentUnit>(address));
+        silentAddresses << text;
       }
+      unitAddresses << text;
       engine.Receivers[static_cast<size_t>(i)].IPAddress = text;
-      engine.QueueIPCommand(text, iptv::kGetDeviceName, {}, {}, {});
+      engine.Receivers[static_cast<size_t>(i)].Name = "U" + QString::number(i);
     }
     engine.ReceiverCount = count;
+    for (int r = 1; r < recordsPerOff; ++r)
+      for (const QString& text : silentAddresses) {
+        IPReceiverInfo& again = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
+        again.IPAddress = text;
+        again.Name = "again " + QString::number(r);
+      }
+    if (queue)
+      QueueEach();
+  }
+  static QString Text(uint32_t address) { return QString::fromStdString(qxms::net::FormatIPv4(address)); }
+  // One request to each unit, in the units' order.
+  void QueueEach() {
+    for (const QString& text : unitAddresses)
+      engine.QueueIPCommand(text, iptv::kGetDeviceName, {}, {}, {});
   }
   bool Ready() const {
     if (!server.IsListening())
@@ -146,13 +207,49 @@ struct SilentSite {
         return false;
     return true;
   }
+  bool Idle() const { return engine.QueuedCount() == 0 && !engine.RequestSendInFlight(); }
+  // Runs the scheduler every `period` (as the window's timer would, with the window's events in
+  // between) until `done()` holds after a tick, or `limit`; sockets.tick counts the ticks.
+  template <typename Done>
+  void RunTicks(std::chrono::milliseconds period, std::chrono::milliseconds limit, Done done) {
+    QEventLoop loop;
+    QTimer scheduler;
+    scheduler.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&scheduler, &QTimer::timeout, [&] {
+      ++sockets.tick;
+      engine.OnCommandTimer();
+      if (done())
+        loop.quit();
+    });
+    scheduler.start(period);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  // Unit `index` has been moved to its address as the receiver panel's Update moves it: the new
+  // address is written into the record at once, then the address, the name and the wait to the
+  // old address and the reboot to the new one are queued. The old address is a unit that is on
+  // (the unit before it moved); the change's requests are run to their end, the wait dialogs
+  // ending at once, and their lines (and the set requests' outcomes) are taken out of the log.
+  void MoveUnit(int index, std::chrono::milliseconds period = std::chrono::milliseconds(50)) {
+    const uint32_t from = kProgram + 200;
+    live.push_back(std::make_unique<LiveUnit>(from));
+    const QString oldAddress = Text(from);
+    const QString newAddress = engine.Receivers[static_cast<size_t>(index)].IPAddress;
+    engine.QueueIPCommand(oldAddress, iptv::kSetIpAddress, newAddress, "255.255.0.0", Text(kProgram));
+    engine.QueueIPCommand(oldAddress, iptv::kSetDeviceName, "Moved", {}, "RX");
+    engine.QueueIPCommand(oldAddress, iptv::kWaitBeforeReboot, {}, {}, {});
+    engine.QueueIPCommand(newAddress, iptv::kRebootDevice, {}, {}, {});
+    // The set requests' outcome lines come once their answer's wait has run out.
+    RunTicks(period, std::chrono::seconds(20), [&] { return Idle() && !engine.SetChangeAwaited(); });
+    host.log.clear();
+  }
   std::vector<std::unique_ptr<SilentUnit>> silent;
   std::vector<std::unique_ptr<LiveUnit>> live;
-  QStringList liveAddresses;
+  QStringList liveAddresses, silentAddresses, unitAddresses;
   EngineWindow window;
   qxms::QtMessagePoster poster{&window};
   CSocketServer server;
-  CSocketServerSockets sockets{server};
+  WatchedSockets sockets{server};
   BlockingSockets blockingSockets{server};
   FakeIPHost host;
   CIPCommandEngine engine;
