@@ -66,21 +66,21 @@ void CProjectTransfer::UploadFile(const QString& first, const QString& second, c
 
 void CProjectTransfer::DownloadFile(const QString& fileId, const QString& output, const QString& user,
                                     const QString& password, const QString& projectName, Done done) {
-  // The answer goes to a folder beside the output, with its head: it replaces the output only
-  // when it is a whole, plain 200 answer, so a refused one leaves the old file as it was.
+  // The answer goes to a folder beside the output, with curl's view of it: it replaces the output
+  // only when it is a whole, plain 200 answer, so a refused one leaves the old file as it was.
   auto staging = std::make_shared<qxms::CStagingFolder>(QFileInfo(output).absolutePath());
   if (!staging->IsValid()) {
     QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
     return;
   }
   const QString staged = staging->Stage(output);
-  const QString headerFile = staging->Path() + QStringLiteral("/headers");
+  const QString answerFile = staging->Path() + QStringLiteral("/answer");
   Run(qxms::DownloadRun(g_strAppFolder, qxms::ProjectServer().address, fileId, staged, user, password, projectName, 0,
-                        headerFile),
-      [staging, staged, headerFile, done = std::move(done)](bool ok) {
+                        answerFile),
+      [staging, staged, answerFile, done = std::move(done)](bool ok) {
         const QFileInfo file(staged);
         done(ok && file.isFile() &&
-             qxms::ReadHttpHead(headerFile).NotAFile(file.size()).isEmpty() && staging->MoveIn());
+             qxms::ReadAnswerReport(answerFile).NotAFile(file.size()).isEmpty() && staging->MoveIn());
       });
 }
 

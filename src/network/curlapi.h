@@ -10,7 +10,7 @@
 #define QXMS_CURL_ENTRY_POINTS(X)                                                                  \
   X(global_init) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_perform)        \
   X(easy_getinfo) X(easy_strerror) X(url) X(url_set) X(url_get) X(url_cleanup) X(free) X(slist_append)  \
-  X(slist_free_all)
+  X(slist_free_all) X(easy_header)
 
 struct CurlApi {
 #define QXMS_CURL_MEMBER(name) decltype(&curl_##name) name;

@@ -54,7 +54,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (t->headers.empty())
     CWebGrabSession::OnStatusCallback(CWebGrabSession::kReceived);
-  // Kept up to one byte past the most a head may have: enough for the head's reader to refuse it.
+  // The raw lines are kept for the record only (curl's own view judges the answer), up to the
+  // most a head may have.
   constexpr auto kKept = static_cast<size_t>(qxms::kMaxHeadBytes + 1);
   t->headers.append(data, std::min(size * count, kKept - std::min(t->headers.size(), kKept)));
   return size * count;
@@ -163,6 +164,40 @@ CWebGrab::Result FailureOf(const CurlApi& c, CURL* curl, CURLcode result, bool f
   }
 }
 
+// What curl read of the final answer of the last transfer on `curl`.
+qxms::CurlAnswerView AnswerView(const CurlApi& c, CURL* curl) {
+  qxms::CurlAnswerView view;
+  long status = 0, version = 0, headBytes = 0;
+  c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  c.easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+  c.easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headBytes);
+  view.status = static_cast<int>(status);
+  switch (version) {
+  case CURL_HTTP_VERSION_1_0: view.version = "1.0"; break;
+  case CURL_HTTP_VERSION_1_1: view.version = "1.1"; break;
+  case CURL_HTTP_VERSION_2_0: view.version = "2"; break;
+  case CURL_HTTP_VERSION_3: view.version = "3"; break;
+  default: break;
+  }
+  view.headBytes = headBytes;
+  // The final answer's own fields: not an interim answer's, not the trailers.
+  for (const char* name : qxms::kJudgedFields) {
+    curl_header* field = nullptr;
+    const CURLHcode found = c.easy_header(curl, name, 0, CURLH_HEADER, -1, &field);
+    if (found == CURLHE_NOT_BUILT_IN)
+      view.fieldsKnown = false;
+    if (found != CURLHE_OK)
+      continue;
+    QList<QByteArray>& values = view.fields[name];
+    const size_t amount = field->amount;
+    values << QByteArray(field->value);
+    for (size_t i = 1; i < amount; ++i)
+      if (c.easy_header(curl, name, i, CURLH_HEADER, -1, &field) == CURLHE_OK)
+        values << QByteArray(field->value);
+  }
+  return view;
+}
+
 }  // namespace
 
 QString CWebGrabSession::StatusText(unsigned long status, const QByteArray& information) {
@@ -234,8 +269,8 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   const std::string agentText = agent.toStdString();
   const std::string proxy =
       m_bUseProxy ? m_strProxyHost.toStdString() + ":" + std::to_string(m_nProxyPort) : std::string();
-  // HTTP/1.1 and no content coding (curl then decodes none either): the head is read by one
-  // set of rules, and the body that arrives is the file itself.
+  // HTTP/1.1 and no content coding (curl then decodes none either): the body that arrives is
+  // the file itself, and the answer is judged from curl's own view of it.
   struct HeaderList {
     const CurlApi& c;
     curl_slist* list;
@@ -297,7 +332,7 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
   }
   m_nStatusCode = static_cast<int>(status);
   m_strRawHeaders = QString::fromLatin1(transfer.headers);
-  m_Head = qxms::ParseHttpHead(QByteArray::fromStdString(transfer.headers));
+  m_Head = qxms::JudgeAnswer(AnswerView(c, curl));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m_dTransferRate = seconds > 0 ? static_cast<double>(buffer.size()) / 1024.0 / seconds
                                 : static_cast<double>(buffer.size());
@@ -306,8 +341,8 @@ size_t CWebGrab::GetFile(const QString& address, std::vector<uint8_t>& buffer, s
     buffer.clear();
     return 0;
   }
-  // A 200 answer is taken only when it is plain (a head read by the rules, no coding, no
-  // refused length) and whole: a body that ends where the connection closed may be cut
+  // A 200 answer is taken only when it is plain (a head curl read, no coding, no refused
+  // length) and whole: a body that ends where the connection closed may be cut
   // anywhere. Any other answer is the caller's to judge by its status, whatever its framing.
   if (status == kHttpOk) {
     const QString unplain = m_Head.Unplain();

@@ -42,8 +42,9 @@ public:
 
   // Reads the file into `buffer` (at most `limit` bytes) over HTTP/1.1, asking for no content
   // coding: the number of bytes received, or 0 on any failure, when the file does not fit, or
-  // when a 200 answer is not plain (a head that breaks the rules, a content coding, a refused
-  // length) or its body may be cut (neither a length nor chunked framing, or a length not met).
+  // when a 200 answer is not plain as curl read it (a head too large or not HTTP/1.x, a content
+  // coding, a refused length) or its body may be cut (neither a length nor chunked framing, or a
+  // length not met).
   // An answer of another status is returned as it came; its status code is kept apart.
   size_t GetFile(const QString& address, std::vector<uint8_t>& buffer, size_t limit, const QString& agent);
 

@@ -20,7 +20,13 @@ bool StartToolRun(QProcess& process, const ToolRun& run, int* errorCode) {
     *errorCode = error;
   if (error)
     return false;
-  process.setProcessChannelMode(QProcess::MergedChannels);
+  if (run.outputFile.isEmpty()) {
+    process.setProcessChannelMode(QProcess::MergedChannels);
+  } else {
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardOutputFile(run.outputFile);
+    process.setReadChannel(QProcess::StandardError);  // what readyRead and readAll give
+  }
 #ifdef Q_OS_UNIX
   if (run.fileSizeLimit > 0) {
     // In the child between fork and exec: only async-signal-safe calls. A write past the limit

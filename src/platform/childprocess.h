@@ -1,5 +1,5 @@
 // Starting and ending the outside tools: always a program with an argument list (never a
-// shell), output and error output merged, the input written and closed at the start. Nothing
+// shell), output and error output merged unless the output goes to a file, the input written and closed at the start. Nothing
 // here waits for a child: its end arrives as QProcess's finished signal.
 #pragma once
 
@@ -12,7 +12,8 @@ namespace qxms {
 // A child asked to end gets this long before it is killed.
 inline constexpr int kChildKillDelayMs = 2000;
 
-// Starts the run on `process`; false with an error code (2 no such program, 13 not
+// Starts the run on `process` (with the run's output file, the output read is the error output);
+// false with an error code (2 no such program, 13 not
 // executable) when the program cannot be started. A start that fails later is reported by
 // the process's errorOccurred signal (QProcess::FailedToStart).
 bool StartToolRun(QProcess& process, const ToolRun& run, int* errorCode = nullptr);

@@ -1,9 +1,11 @@
 #include "platform/httphead.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <algorithm>
-#include <string_view>
 
 namespace qxms {
 namespace {
@@ -24,21 +26,6 @@ QString Shown(const QByteArray& bytes) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// RFC 9110 tchar: what a field name is made of.
-bool IsTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool IsToken(const QByteArray& text) {
-  if (text.isEmpty())
-    return false;
-  for (const char c : text)
-    if (!IsTokenChar(c))
-      return false;
-  return true;
-}
 
 // A field value without the optional blanks (space, tab) around it; nothing else is trimmed.
 QByteArray WithoutBlanks(const QByteArray& value) {
@@ -61,23 +48,6 @@ QList<QByteArray> Members(const QByteArray& value) {
   return members;
 }
 
-// "HTTP/1.1 " or "HTTP/1.0 ", three digits, then the end or a blank and the reason: the code;
-// -1 for anything else.
-int StatusCode(const QByteArray& line) {
-  if (!line.startsWith("HTTP/1.1 ") && !line.startsWith("HTTP/1.0 "))
-    return -1;
-  constexpr qsizetype kCodeAt = 9;
-  int code = 0;
-  for (qsizetype i = kCodeAt; i < kCodeAt + 3; ++i) {
-    if (i >= line.size() || line[i] < '0' || line[i] > '9')
-      return -1;
-    code = code * 10 + (line[i] - '0');
-  }
-  if (line.size() > kCodeAt + 3 && line[kCodeAt + 3] != ' ')
-    return -1;
-  return code >= 100 ? code : -1;
-}
-
 // One length: 1*DIGIT and nothing else; -1 otherwise.
 qint64 LengthOf(const QByteArray& value) {
   if (value.isEmpty() || value.size() > kMaxLengthDigits)
@@ -97,7 +67,7 @@ HttpAnswerHead Unreadable(const QString& why) {
   return head;
 }
 
-// What one answer's fields say, gathered until its head ends.
+// What the final answer's fields say.
 struct AnswerFields {
   int status = 0;
   qint64 length = -1;
@@ -105,6 +75,7 @@ struct AnswerFields {
   QByteArray transferCodings, contentCodings;  // every value as it came, joined by ", "
   QByteArray contentType;
   bool typeSeen = false;
+  bool transferSeen = false;  // a transfer coding field came, even an empty one
 
   static void Join(QByteArray& list, const QByteArray& value) {
     list += (list.isEmpty() ? "" : ", ") + value;
@@ -125,6 +96,7 @@ struct AnswerFields {
       else
         length = n;
     } else if (name == "transfer-encoding") {
+      transferSeen = true;
       Join(transferCodings, value);
     } else if (name == "content-encoding") {
       Join(contentCodings, value);
@@ -144,7 +116,7 @@ struct AnswerFields {
     if (encoded)
       head.fault = QStringLiteral("the answer came encoded (Content-Encoding: %1), and no coding was asked for")
                        .arg(Shown(contentCodings));
-    else if (!transfer.isEmpty() && !head.chunked)
+    else if (transferSeen && !head.chunked)  // an empty coding field is no chunked framing either
       head.fault = QStringLiteral("the answer came in a transfer coding that was not asked for (Transfer-Encoding: %1)")
                        .arg(Shown(transferCodings));
     else
@@ -183,57 +155,117 @@ bool IsTextType(const QByteArray& contentType) {
   return contentType.startsWith("text/") || contentType == "application/xhtml+xml";
 }
 
-HttpAnswerHead ParseHttpHead(const QByteArray& headers) {
-  if (headers.isEmpty())
+HttpAnswerHead JudgeAnswer(const CurlAnswerView& view) {
+  if (view.status == 0)
     return {};
-  if (headers.size() > kMaxHeadBytes)
+  // Checked before anything else: the same as when the head was read from a file of bounded size.
+  if (view.headBytes > kMaxHeadBytes)
     return Unreadable(QStringLiteral("the answer's head is larger than %1 bytes").arg(kMaxHeadBytes));
-  AnswerFields answer;
-  bool inHead = false;  // after a status line, before the empty line that ends its head
-  qsizetype at = 0;
-  while (at < headers.size()) {
-    qsizetype end = headers.indexOf('\n', at);
-    if (end < 0)
-      end = headers.size();
-    QByteArray line = headers.mid(at, end - at);
-    at = end + 1;
-    if (line.endsWith('\r'))
-      line.chop(1);
-    if (!inHead) {
-      // A new answer: what an earlier (interim) one said does not count.
-      const int code = StatusCode(line);
-      if (code < 0)
-        return Unreadable(line.startsWith("HTTP/")
-                              ? QStringLiteral("the answer's status line is not HTTP/1.1 (\"%1\")").arg(Shown(line))
-                              : QStringLiteral("the answer has no status line (it began \"%1\")").arg(Shown(line)));
-      answer = AnswerFields();
-      answer.status = code;
-      inHead = true;
-      continue;
-    }
-    if (line.isEmpty()) {
-      inHead = false;
-      continue;
-    }
-    // name ":" value, the name a token right up to its colon: a blank or a CR before the
-    // name or the colon (a folded line, a name with blanks) is no field.
-    const qsizetype colon = line.indexOf(':');
-    const QByteArray name = colon > 0 ? line.left(colon) : QByteArray();
-    if (!IsToken(name))
-      return Unreadable(QStringLiteral("the answer's head has a line that is not a header field (\"%1\")").arg(Shown(line)));
-    answer.Take(name.toLower(), WithoutBlanks(line.mid(colon + 1)));
+  if (!view.fieldsKnown) {
+    HttpAnswerHead head;  // its status still tells a missing file
+    head.status = view.status;
+    head.fault = QStringLiteral("the download tool did not report the answer's header fields (curl 7.84 or later does)");
+    return head;
   }
-  if (inHead)
-    return Unreadable(QStringLiteral("the answer's head did not end"));
+  if (view.version != "1.1" && view.version != "1.0")
+    return Unreadable(QStringLiteral("the answer's status line is not HTTP/1.1 (HTTP/%1)")
+                          .arg(Shown(view.version.isEmpty() ? QByteArray("?") : view.version)));
+  AnswerFields answer;
+  answer.status = view.status;
+  for (const char* name : kJudgedFields)
+    for (const QByteArray& value : view.fields.value(name))
+      answer.Take(name, WithoutBlanks(value));
   return answer.Head();
 }
 
-HttpAnswerHead ReadHttpHead(const QString& headerFile) {
-  QFile file(headerFile);
+namespace {
+
+// The report's lines, in this order: the view's scalars, each judged field's first value exactly
+// as curl keeps it (a value never holds a line feed), then curl's whole header store as JSON.
+constexpr const char* kReportScalars[][2] = {
+    {"status", "%{response_code}"}, {"version", "%{http_version}"}, {"head-bytes", "%{size_header}"}};
+constexpr char kReportFields[] = "fields";
+// A report is far smaller: the head is bounded, and JSON writes a byte in at most 6.
+constexpr qint64 kMaxReportBytes = 16 * kMaxHeadBytes;
+
+}  // namespace
+
+QString AnswerReportFormat() {
+  QString format;
+  for (const auto& scalar : kReportScalars)
+    format += QStringLiteral("%1 %2\\n").arg(QLatin1String(scalar[0]), QLatin1String(scalar[1]));
+  for (const char* name : kJudgedFields)
+    format += QStringLiteral("%1 %header{%1}\\n").arg(QLatin1String(name));
+  return format + QStringLiteral("%1 %{header_json}\\n").arg(QLatin1String(kReportFields));
+}
+
+CurlAnswerView ParseAnswerReport(const QByteArray& report) {
+  CurlAnswerView view;
+  view.fieldsKnown = false;
+  qsizetype at = 0;
+  // The next line when it starts with `key` and a blank: its rest; false when it does not.
+  const auto line = [&](const char* key, QByteArray& rest) {
+    const QByteArray prefix = QByteArray(key) + ' ';
+    const qsizetype end = report.indexOf('\n', at);
+    if (end < 0 || report.mid(at, prefix.size()) != prefix)
+      return false;
+    rest = report.mid(at + prefix.size(), end - at - prefix.size());
+    at = end + 1;
+    return true;
+  };
+  QByteArray text;
+  if (!line(kReportScalars[0][0], text))
+    return view;
+  view.status = LengthOf(text) >= 100 && LengthOf(text) <= 999 ? static_cast<int>(LengthOf(text)) : 0;
+  if (!line(kReportScalars[1][0], text))
+    return view;
+  view.version = text == "1" ? QByteArray("1.0") : text == "0" ? QByteArray() : text;  // curl writes 1.0 as "1"
+  if (!line(kReportScalars[2][0], text))
+    return view;
+  view.headBytes = std::max<qint64>(LengthOf(text), 0);
+  QMap<QByteArray, QByteArray> first;
+  for (const char* name : kJudgedFields) {
+    if (!line(name, text))
+      return view;
+    first.insert(name, text);
+  }
+  const QByteArray prefix = QByteArray(kReportFields) + ' ';
+  if (report.mid(at, prefix.size()) != prefix)
+    return view;
+  // curl writes the store's bytes as they came (Latin-1 keeps each one a character) and escapes
+  // control bytes.
+  QJsonParseError error{};
+  const QJsonDocument store =
+      QJsonDocument::fromJson(QString::fromLatin1(report.mid(at + prefix.size())).toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !store.isObject())
+    return view;
+  const QJsonObject fields = store.object();
+  for (const char* name : kJudgedFields) {
+    const QJsonValue values = fields.value(QLatin1String(name));
+    if (values.isUndefined())
+      continue;
+    if (!values.isArray())
+      return view;
+    QList<QByteArray>& list = view.fields[name];
+    for (const QJsonValue& value : values.toArray()) {
+      if (!value.isString())
+        return view;
+      list << value.toString().toLatin1();
+    }
+    // The first value as curl keeps it (some curl versions write control bytes in JSON
+    // without their escape).
+    if (!list.isEmpty())
+      list.first() = first.value(name);
+  }
+  view.fieldsKnown = true;
+  return view;
+}
+
+HttpAnswerHead ReadAnswerReport(const QString& reportFile) {
+  QFile file(reportFile);
   if (!file.open(QIODevice::ReadOnly))
     return {};
-  // One byte more than a head may have tells a head that is too large.
-  return ParseHttpHead(file.read(kMaxHeadBytes + 1));
+  return JudgeAnswer(ParseAnswerReport(file.read(kMaxReportBytes)));
 }
 
 }  // namespace qxms

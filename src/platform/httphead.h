@@ -1,15 +1,14 @@
-// The head of an HTTP answer as a transfer keeps it (raw header lines, possibly several answers
-// in a row: an interim 1xx before the final one): what the last answer says about its body.
-//
-// The head is read by the HTTP/1.1 rules that the transfer tool applies to it, and strictly: the
-// transfers ask for HTTP/1.1, so only an "HTTP/1.0" or "HTTP/1.1" status line counts; a line that
-// is not a well-formed field (blanks before the colon, a folded or CR-led line), a head of more
-// than kMaxHeadBytes or one without a status line leaves nothing known (status 0, no length). An
+// What an HTTP answer is, judged from what curl itself read of it: the transfers ask for HTTP/1.1
+// and no content coding, curl frames the answer, and the fields that say what the body is are
+// taken from curl's own view of the final answer (its status, version and header store: interim
+// 1xx answers and trailers are not part of it), never from a second reading of the raw head. An
 // answer is a file only when it is a final 200 with no content coding (none is asked for) and an
 // end that can be known (one length, or chunks), and that end was met.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
 
 namespace qxms {
@@ -42,9 +41,28 @@ struct HttpAnswerHead {
 // text/... or an XHTML type (lower case, no parameters): a page, never a binary file.
 bool IsTextType(const QByteArray& contentType);
 
-// The last answer's head in `headers` (lines ending with CR LF or LF).
-HttpAnswerHead ParseHttpHead(const QByteArray& headers);
-// The same, read from a header file a transfer wrote; a missing file gives a head without status.
-HttpAnswerHead ReadHttpHead(const QString& headerFile);
+// What curl read of the final answer.
+struct CurlAnswerView {
+  int status = 0;          // 0: no answer was read
+  QByteArray version;      // "1.0", "1.1", "2", "3"; empty when unknown
+  qint64 headBytes = 0;    // of every head of the transfer, interim answers' included
+  bool fieldsKnown = true; // false: the tool did not report its header store
+  // The values of each of kJudgedFields that came, as curl keeps them, in the order they came.
+  QMap<QByteArray, QList<QByteArray>> fields;
+};
+
+// The fields (lower case) that say what the body is: all a view needs to hold.
+inline constexpr const char* kJudgedFields[] = {"content-length", "transfer-encoding", "content-encoding",
+                                               "content-type"};
+
+HttpAnswerHead JudgeAnswer(const CurlAnswerView& view);
+
+// The --write-out format that makes the download tool (curl 7.84 or later) report its view of
+// the final answer on its standard output.
+QString AnswerReportFormat();
+// A report the tool wrote by that format.
+CurlAnswerView ParseAnswerReport(const QByteArray& report);
+// The same, read from the file the report went to; a missing file gives a head without status.
+HttpAnswerHead ReadAnswerReport(const QString& reportFile);
 
 }  // namespace qxms

@@ -104,12 +104,11 @@ ToolRun UploadRun(const QString& programFolder, const QString& address, const QS
 
 ToolRun DownloadRun(const QString& programFolder, const QString& address, const QString& fileId,
                     const QString& output, const QString& user, const QString& password,
-                    const QString& serverProject, qint64 maxBytes, const QString& headerFile) {
+                    const QString& serverProject, qint64 maxBytes, const QString& answerFile) {
   ToolRun run;
   run.program = DownloadToolPath(programFolder);
   // -q first: no curlrc of the user's changes what is sent or how the server is checked.
-  // HTTP/1.1 and no content coding: the head is then read by one set of rules, and the body
-  // that arrives is the file itself.
+  // HTTP/1.1 and no content coding: the body that arrives is the file itself.
   run.arguments = {QStringLiteral("-q"),       QStringLiteral("--config"), QStringLiteral("-"),
                    QStringLiteral("--fail"),   QStringLiteral("--http1.1"), QStringLiteral("--header"),
                    QStringLiteral("Accept-Encoding: identity")};
@@ -118,8 +117,12 @@ ToolRun DownloadRun(const QString& programFolder, const QString& address, const 
     run.arguments << QStringLiteral("--max-filesize") << QString::number(maxBytes);
     run.fileSizeLimit = maxBytes;
   }
-  if (!headerFile.isEmpty())
-    run.arguments << QStringLiteral("-D") << headerFile;
+  if (!answerFile.isEmpty()) {
+    // curl's own view of the answer, not the raw head: the head is as curl framed it, and the
+    // trailers that curl writes after the head of a chunked answer stay out.
+    run.arguments << QStringLiteral("--write-out") << AnswerReportFormat();
+    run.outputFile = answerFile;
+  }
   run.arguments << QStringLiteral("-o") << output << ServerEndpoint(address, kDownloadPath);
   run.input = CurlConfigLine("form-string", QStringLiteral("UserName=") + user) +
               CurlConfigLine("form-string", QStringLiteral("Password=") + password) +
@@ -128,7 +131,7 @@ ToolRun DownloadRun(const QString& programFolder, const QString& address, const 
   return run;
 }
 
-int LastHttpStatus(const QString& headerFile) { return ReadHttpHead(headerFile).status; }
+int LastHttpStatus(const QString& answerFile) { return ReadAnswerReport(answerFile).status; }
 
 QByteArray CurlConfigLine(const char* option, const QString& value) {
   QByteArray line = QByteArray(option) + " = \"";

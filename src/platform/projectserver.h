@@ -52,6 +52,9 @@ struct ToolRun {
   QByteArray input;
   // Above 0: no file the tool writes may grow past this many bytes (a write past it fails).
   qint64 fileSizeLimit = 0;
+  // Not empty: the tool's standard output goes to this file instead (its error output is still
+  // read as its output).
+  QString outputFile = {};
 };
 
 // The upload tool beside the program (none ships; the user puts it there).
@@ -66,15 +69,17 @@ ToolRun UploadRun(const QString& programFolder, const QString& address, const QS
 // curl with the four form fields UserName, Password, ProjectName and FileID in a config on
 // stdin, over HTTP/1.1 asking for no content coding, writing the answer's body to `output`. An
 // HTTP error status (400 and above) fails the run and leaves `output` alone; any other status
-// other than 200 still writes the body, which the caller refuses by the head. With `maxBytes` above 0 a larger answer fails the run (refused up front when
-// its length is announced, cut at the limit when not); with `headerFile` the answer's headers
-// go there, so that the caller can tell "not found" from other failures.
+// other than 200 still writes the body, which the caller refuses by curl's view of the answer.
+// With `maxBytes` above 0 a larger answer fails the run (refused up front when its length is
+// announced, cut at the limit when not); with `answerFile` curl's view of the final answer (see
+// AnswerReportFormat) goes there, so that the caller can judge the answer and tell "not found"
+// from other failures.
 ToolRun DownloadRun(const QString& programFolder, const QString& address, const QString& fileId,
                     const QString& output, const QString& user, const QString& password,
-                    const QString& serverProject, qint64 maxBytes = 0, const QString& headerFile = QString());
-// The status code of the last answer in a header file that DownloadRun's tool wrote; 0 when
-// there is none.
-int LastHttpStatus(const QString& headerFile);
+                    const QString& serverProject, qint64 maxBytes = 0, const QString& answerFile = QString());
+// The status code of the final answer in the file of curl's view that DownloadRun's tool wrote;
+// 0 when there is none.
+int LastHttpStatus(const QString& answerFile);
 
 // One line of a curl config: option = "value", the value escaped so it stays a literal.
 QByteArray CurlConfigLine(const char* option, const QString& value);

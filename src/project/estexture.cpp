@@ -4,7 +4,9 @@
 #include "platform/filereader.h"
 #include "platform/folders.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace {
@@ -41,15 +43,19 @@ bool ESTexture::IsPreviewName(const QString& name) {
   return name.startsWith(QLatin1String(kPreviewInput)) || name.startsWith(QLatin1String(kPreviewOutput));
 }
 
-bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out) const {
+bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out, QString* from) const {
   out.clear();
   if (!IsBareImageName(m_strName))
     return false;
   const QString fallback = DefaultImageFolder() + m_strName;
-  if (!ReadWhole(first + m_strName, out) || out.isEmpty()) {
+  QString path = first + m_strName;
+  if (!ReadWhole(path, out) || out.isEmpty()) {
+    path = fallback;
     if (!ReadWhole(fallback, out))
       return false;
   }
+  if (from)
+    *from = path;
   if (out.isEmpty())
     return false;
   if (!decipher || !out.startsWith(kPictureTag))
@@ -66,24 +72,55 @@ bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out) c
   return true;
 }
 
+ESTexture::FileStamp ESTexture::StampNow() const {
+  if (!IsBareImageName(m_strName))
+    return {};
+  const auto stamp = [](const QString& path) {
+    const QFileInfo info(path);  // one stat: every answer below comes from it
+    if (!info.isFile())
+      return FileStamp{path};
+    return FileStamp{path, info.size(), info.lastModified().toMSecsSinceEpoch(),
+                     info.metadataChangeTime().toMSecsSinceEpoch()};
+  };
+  // As ReadFile chooses: the texture's folder unless its file is missing or empty there.
+  const QString first = m_strFolder + m_strName;
+  const QString fallback = DefaultImageFolder() + m_strName;
+  FileStamp now = stamp(first);
+  if (now.size <= 0 && first != fallback)
+    now = stamp(fallback);
+  return now;
+}
+
 bool ESTexture::Load() {
-  if (IsPreviewName(m_strName) || HasImage())
+  if (IsPreviewName(m_strName))
     return true;
-  return Reload();
+  const FileStamp now = StampNow();
+  if (HasImage() && now.size > 0 && now == m_Stamp)
+    return true;
+  return ReadAndDecode(now);
 }
 
 bool ESTexture::Reload() {
   if (IsPreviewName(m_strName))
     return true;
+  return ReadAndDecode(StampNow());
+}
+
+bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
   m_Image = QImage();
+  m_Stamp = {};
   QByteArray bytes;
-  if (!ReadFile(m_strFolder, true, bytes) || bytes.isEmpty())
+  QString from;
+  if (!ReadFile(m_strFolder, true, bytes, &from) || bytes.isEmpty())
     return false;
   m_bValid = true;
   QImage image;
   if (!image.loadFromData(bytes) || image.isNull())
     return false;
   m_Image = std::move(image);
+  // Taken before the read: a change while reading shows as a new stamp at the next load. A file
+  // read from elsewhere than the stamp says (the first was unreadable) is never taken as current.
+  m_Stamp = from == stamp.path ? stamp : FileStamp{};
   return true;
 }
 

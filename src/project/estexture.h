@@ -36,10 +36,11 @@ public:
   ESTexture& operator=(const ESTexture&) = delete;
 
   virtual bool CopyTo(const QString& destinationFolder);
-  // The picture, read and decoded once: a texture that holds its image answers at once, so
-  // every render object that shows it shares that one decode.
+  // The picture, read and decoded once per version of its file: a texture whose image came from
+  // the file as it is now (same path, size and change times, one stat) answers at once, so every
+  // render object that shows it shares that one decode; a file changed on disk is read again.
   virtual bool Load();
-  // Reads and decodes the file again (a changed file on disk).
+  // Reads and decodes the file again, whatever it held.
   bool Reload();
   virtual void AddRef() { ++m_nRefCount; }
   // True when no reference is left (the image is then freed).
@@ -69,9 +70,21 @@ public:
   static bool IsPreviewName(const QString& name);
 
 private:
+  // A file as one stat sees it: which path, its size and its change times. An empty path: none.
+  struct FileStamp {
+    QString path;
+    qint64 size = -1;
+    qint64 modified = 0, changed = 0;  // ms since the epoch
+    bool operator==(const FileStamp&) const = default;
+  };
+  // The file a read would take now: `m_strFolder` + name, else the default folder's.
+  FileStamp StampNow() const;
+  bool ReadAndDecode(const FileStamp& stamp);
+
   // The file's bytes from `first` + name, else the default folder; a zero-length first file
-  // falls back once. With `decipher`, a "PICL" container's plain bytes. False when none.
-  bool ReadFile(const QString& first, bool decipher, QByteArray& out) const;
+  // falls back once. With `decipher`, a "PICL" container's plain bytes. False when none. `from`
+  // (when given) gets the path read.
+  bool ReadFile(const QString& first, bool decipher, QByteArray& out, QString* from = nullptr) const;
 
   QString m_strName;
   QImage m_Image;
@@ -79,6 +92,7 @@ private:
   int m_nRefCount = 1;
   bool m_bExported = false;
   bool m_bValid = true;
+  FileStamp m_Stamp;  // of the file the image was decoded from
 };
 
 class ESTextureCache : public ITextureCache {

@@ -225,10 +225,10 @@ void CDialogCallConsole::AddUpload(const QString& file, const QString& extra) {
 
 void CDialogCallConsole::AddDownload(const QString& fileId, const QString& output) {
   const QString staged = m_pStaging->Stage(output);
-  const QString headers = staged + QStringLiteral(".headers");
+  const QString answer = staged + QStringLiteral(".answer");
   m_arrCommands.push_back(qxms::DownloadRun(g_strAppFolder, m_strAddress, fileId, staged, m_strUser, m_strPassword,
-                                            m_strServerProject, DownloadLimit(fileId), headers));
-  m_arrDownloads.push_back({fileId, output, headers});
+                                            m_strServerProject, DownloadLimit(fileId), answer));
+  m_arrDownloads.push_back({fileId, output, answer});
 }
 
 qint64 CDialogCallConsole::DownloadLimit(const QString& fileId) const {
@@ -242,7 +242,7 @@ bool CDialogCallConsole::SkipMissingFile() {
   if (m_bUpload || m_bCancelled || m_nNextCommand < 2 || m_nNextCommand > static_cast<int>(m_arrDownloads.size()))
     return false;
   const Download& d = m_arrDownloads[static_cast<size_t>(m_nNextCommand - 1)];
-  if (qxms::LastHttpStatus(d.headerFile) != kHttpNotFound)
+  if (qxms::LastHttpStatus(d.answerFile) != kHttpNotFound)
     return false;
   m_pStaging->Unstage(d.destination);
   ConsoleLine(QStringLiteral("\"%1\" is not on the server: skipped, the local copy is left as it was.").arg(d.fileId));
@@ -250,7 +250,7 @@ bool CDialogCallConsole::SkipMissingFile() {
 }
 
 QString CDialogCallConsole::AnswerProblem(const Download& d) const {
-  const qxms::HttpAnswerHead head = qxms::ReadHttpHead(d.headerFile);
+  const qxms::HttpAnswerHead head = qxms::ReadAnswerReport(d.answerFile);
   const QString unplain = head.Unplain();
   if (!unplain.isEmpty())
     return unplain;
@@ -477,7 +477,7 @@ void CDialogCallConsole::RunNext(bool previousSucceeded) {
       ConsoleLine(QString::fromLatin1(kCancelledLine));
     } else if (last) {
       // The status or the head when one came (curl fails at 400 and above), else curl's line says why.
-      const qxms::HttpAnswerHead head = qxms::ReadHttpHead(last->headerFile);
+      const qxms::HttpAnswerHead head = qxms::ReadAnswerReport(last->answerFile);
       const QString said = head.status != 0 || !head.fault.isEmpty() ? head.Unplain() : QString();
       DownloadFailed(last->fileId, said.isEmpty() ? QStringLiteral("the transfer stopped short or was refused") : said);
     }

@@ -184,7 +184,7 @@ private:
   QString m_strAddress;  // the server address in force when the dialog started
   // Download mode: the staging folder and, per command, the file id it fetches.
   struct Download {
-    QString fileId, destination, headerFile;
+    QString fileId, destination, answerFile;
   };
   // Why the answer a download run got is no file ("" when it is one): a whole, plain 200 answer.
   QString AnswerProblem(const Download& d) const;

@@ -6,6 +6,7 @@
 #include "common/faketool.h"
 #include "common/testutil.h"
 #include "platform/appglobals.h"
+#include "platform/httphead.h"
 #include "project/timerservice.h"
 #include "ui/serverdialogs.h"
 
@@ -119,14 +120,14 @@ TEST_F(TransferTest, SingleFileArgumentVectorsAndExitCodes) {
   EXPECT_EQ(FakeTool::Argv(Tool("upl"), 1),
             (QStringList{"-u", "a b.qsp", "user", "-", "Hall", "", "http://127.0.0.1:9/RERIDedoVaruz/home/UploadFiles"}));
   EXPECT_EQ(FakeTool::Stdin(Tool("upl"), 1), "secret\n");
-  // The answer's head goes to a file of the run's own.
   const QStringList argv = FakeTool::Argv(Tool("curl"), 1);
-  // HTTP/1.1 without content coding; the answer and its head go to a folder beside the output.
+  // HTTP/1.1 without content coding; the answer goes to a folder beside the output, and curl
+  // reports its view of it (on its standard output, which goes to a file of the run's own).
   ASSERT_EQ(argv.size(), 12);
-  EXPECT_TRUE(argv[8].startsWith("/tmp/.download-") && argv[8].endsWith("/headers")) << argv[8].toStdString();
   EXPECT_TRUE(argv[10].startsWith("/tmp/.download-") && argv[10].endsWith("out x")) << argv[10].toStdString();
   EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "--http1.1", "--header", "Accept-Encoding: identity",
-                               "-D", argv[8], "-o", argv[10], "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}));
+                               "--write-out", qxms::AnswerReportFormat(), "-o", argv[10],
+                               "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}));
   EXPECT_EQ(FakeTool::Stdin(Tool("curl"), 1),
             "form-string = \"UserName=user\"\nform-string = \"Password=\"\n"
             "form-string = \"ProjectName=Hall\"\nform-string = \"FileID=_prj.qcp\"\n");
@@ -212,7 +213,7 @@ TEST_F(TransferTest, AnAnswerWithoutALengthIsNoSuccess) {
 }
 
 // Only a whole, plain 200 answer is a file: curl ends well on a redirect, a part or a gzipped
-// body, and the output then stays as it was.
+// body, and the output then stays as it was; a chunked answer with trailers is whole.
 TEST_F(TransferTest, OnlyAWholePlain200AnswerReplacesTheOutput) {
   QTemporaryDir root;
   ASSERT_TRUE(QDir(root.path()).mkpath("Hall"));
@@ -233,6 +234,11 @@ TEST_F(TransferTest, OnlyAWholePlain200AnswerReplacesTheOutput) {
       {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3000\r\n\r\n" + QByteArray(3000, 'd'),
        false},
       {"whole", "", true},
+      // curl writes the trailers after the head: they are no answer of their own.
+      {"chunked with trailers",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Checksum\r\n\r\nbb8\r\n" + QByteArray(3000, 'd') +
+           "\r\n0\r\nX-Checksum: 3000\r\n\r\n",
+       true},
   };
   const QString output = Folder() + "Hall_prj.drv";
   for (const auto& c : cases) {

@@ -9,9 +9,11 @@
 #include "device/csdevice.h"
 #include "platform/folders.h"
 #include "project/deviceproject.h"
+#include "project/estexture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -314,6 +316,40 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   frame.ShowDeviceOnCanvas(&sw, true);
   EXPECT_NE(frame.View()->GetProject(), first) << "reloaded";
   EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
+}
+
+// A template picture changed on disk between two choices of the device is shown as it is now:
+// the panel it replaces still holds the old picture when the new one is built.
+TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
+  const QString knob = home.Path() + "res/knob.png";  // the default image folder
+  const auto save = [&](int w, int h) {
+    QImage pic(w, h, QImage::Format_ARGB32);
+    pic.fill(Qt::darkGray);
+    ASSERT_TRUE(pic.save(knob));
+  };
+  const auto shown = [&] {
+    ESTextureCache& store = frame.TextureCache();
+    for (int i = 0; i < store.Count(); ++i)
+      if (store.At(i)->GetName() == "knob.png")
+        return store.At(i)->GetSize();
+    return QSize();
+  };
+  CountingDevice sw(&frame), other(&frame);
+  sw.m_nKind = 40;
+  save(4, 8);
+  frame.SelectCanvasDevice(&sw, false);
+  frame.View()->RenderCanvas(1028, 772);
+  EXPECT_EQ(shown(), QSize(4, 8));
+  for (const QSize& now : {QSize(11, 13), QSize(6, 2)}) {
+    SCOPED_TRACE(now.width());
+    frame.SelectCanvasDevice(&other, false);  // no template: the panel stays
+    save(now.width(), now.height());
+    CDeviceProject* before = frame.View()->GetProject();
+    frame.SelectCanvasDevice(&sw, false);
+    ASSERT_NE(frame.View()->GetProject(), before) << "a new panel";
+    frame.View()->RenderCanvas(1028, 772);
+    EXPECT_EQ(shown(), now);
+  }
 }
 
 TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKeepsOne) {

@@ -14,8 +14,9 @@
 class FakeTool {
 public:
   // `serveFrom`: a folder from which a run copies the file named by the "FileID=" line of its
-  // input (a curl config) to the argument after "-o", and writes the answer's head (status and
-  // length) to the argument after "-D". `tail`: shell lines run after the
+  // input (a curl config) to the argument after "-o", and prints by the format after
+  // "--write-out" what curl reports of a 200 answer that gives the file's length (a status line
+  // and that field). `tail`: shell lines run after the
   // output, before the exit ("exec sleep 30" makes a tool that a kill ends at once).
   static bool Write(const QString& path, const QByteArray& output, int exitCode,
                     const QString& serveFrom = QString(), const QByteArray& tail = QByteArray()) {
@@ -29,14 +30,17 @@ public:
                         "cat > \"$0.stdin.$n\"\n"
                         "echo $$ > \"$0.pid\"\n";
     if (!serveFrom.isEmpty())
-      script += "out=; head=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; [ \"$prev\" = -D ] && head=$a; "
-                "prev=$a; done\n"
+      script += "out=; format=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; "
+                "[ \"$prev\" = --write-out ] && format=$a; prev=$a; done\n"
                 "id=$(sed -n 's/^form-string = \"FileID=\\(.*\\)\"$/\\1/p' \"$0.stdin.$n\")\n"
                 "src='" + serveFrom.toUtf8() + "'/\"$id\"\n"
                 "[ -n \"$out\" ] && [ -f \"$src\" ] && cp \"$src\" \"$out\"\n"
-                // With "-D", the head a server gives a file: its length.
-                "[ -n \"$head\" ] && [ -f \"$src\" ] && "
-                "printf 'HTTP/1.1 200 OK\\r\\nContent-Length: %s\\r\\n\\r\\n' $(wc -c < \"$src\") > \"$head\"\n";
+                // The variables curl fills in, for "HTTP/1.1 200 OK", "Content-Length: <size>", "".
+                "if [ -n \"$format\" ] && [ -f \"$src\" ]; then size=$(wc -c < \"$src\"); "
+                "printf '%b' \"$(printf '%s' \"$format\" | sed -e 's/%{response_code}/200/g' "
+                "-e 's/%{http_version}/1.1/g' -e 's/%{size_header}/40/g' "
+                "-e \"s/%header{content-length}/$size/g\" -e 's/%header{[^}]*}//g' "
+                "-e \"s/%{header_json}/{\\\"content-length\\\":[\\\"$size\\\"]}/g\")\"; fi\n";
     script += "printf '%s' '" + QByteArray(output).replace("'", "'\\''") + "'\n";
     script += tail + "\n";
     script += "exit " + QByteArray::number(exitCode) + "\n";

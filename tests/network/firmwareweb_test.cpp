@@ -192,7 +192,8 @@ namespace {
 // 400,000 bytes whole (with a length, chunked), cut half-way (with a length, chunked, with
 // neither: the connection just closes), or an HTML page, a page sent as a binary type, a stub;
 // or, sent byte for byte, the image gzipped, half of it as a part, a redirect elsewhere, two
-// lengths, a list of lengths, a head over 64 KiB and one whose interim answer passes 64 KiB.
+// lengths, a list of lengths, a head over 64 KiB and one whose interim answer passes 64 KiB; or
+// the image whole in chunks with trailers.
 // A request that does not ask for HTTP/1.1 without content coding gets 400.
 const char* kAnswerScript = R"(
 import gzip, http.server, os, socket, sys
@@ -212,6 +213,10 @@ raw = {
     'long-head': b'HTTP/1.1 200 OK\r\n' + pad + b'Content-Length: 400000\r\n\r\n' + image,
     'long-interim': b'HTTP/1.1 103 Early Hints\r\n' + pad + b'\r\nHTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n'
                     + image,
+    'chunked-trailers': b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Checksum\r\n\r\n'
+                        + b''.join(b'%x\r\n' % len(image[at:at + 50000]) + image[at:at + 50000] + b'\r\n'
+                                   for at in range(0, len(image), 50000))
+                        + b'0\r\nX-Checksum: 1\r\n\r\n',
 }
 class H(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
@@ -275,6 +280,7 @@ TEST(FirmwareWebVideo, OnlyAWholeImageIsTaken) {
   const VideoAnswer answers[] = {
       {"whole", "Video Firmware Download Successful"},
       {"chunked", "Video Firmware Download Successful"},
+      {"chunked-trailers", "Video Firmware Download Successful"},
       {"cut-open", "Video Firmware Download Unsuccessful: %1 was cut short (the answer had no length and no chunked "
                    "framing, so its end cannot be known)"},
       {"cut", "Video Firmware Download Unsuccessful: %1 was cut short ("},
@@ -309,7 +315,8 @@ TEST(FirmwareWebVideo, OnlyAWholeImageIsTaken) {
     ASSERT_EQ(host.log.size(), 1);
     const QString expected = QString::fromLatin1(a.line).arg(address);
     EXPECT_TRUE(host.log[0].startsWith(expected)) << host.log[0].toStdString();
-    const bool whole = QByteArray(a.mode) == "whole" || QByteArray(a.mode) == "chunked";
+    const QByteArray kind(a.mode);
+    const bool whole = kind == "whole" || kind == "chunked" || kind == "chunked-trailers";
     ASSERT_EQ(record->image != nullptr, whole);
     if (whole)
       EXPECT_EQ(record->image->size(), 400000u);

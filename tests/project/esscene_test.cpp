@@ -260,10 +260,11 @@ TEST(RenderScene, SharedPictureAndDragCommitUndo) {
   qxms::ResetFolders();
 }
 
-// A picture is read once per store: every further object showing it shares that image, even
-// when the file has changed on disk meanwhile; a reload asks the disk again, and so does a
-// show after the last holder has gone.
-TEST(RenderScene, PictureIsReadOncePerStoreUntilReloadedOrReleased) {
+// A picture is read once per version of its file: every further object showing it shares that
+// one decode while the file is unchanged; an object built after the file changed on disk reads it
+// again (and every holder then shares the new picture); a reload asks the disk again, and so does
+// a show after the last holder has gone.
+TEST(RenderScene, PictureIsReadOncePerVersionOfItsFile) {
   TempHome home;
   qxms::ResetFolders();
   QDir().mkpath(home.Path() + "res");
@@ -277,18 +278,34 @@ TEST(RenderScene, PictureIsReadOncePerStoreUntilReloadedOrReleased) {
   {
     RenderHarness h;
     std::vector<std::unique_ptr<CElement>> rows;
-    rows.push_back(h.Make("image", kPad, 0, 0, 40, 30, 1, "Row0"));
-    save(8, 5);  // not read again while the store holds the picture
-    for (int i = 1; i < 64; ++i)
+    const auto add = [&](int i) {
       rows.push_back(h.Make("image", kPad, 0, 40 * i, 40, 30, 1, ("Row" + std::to_string(i)).c_str()));
+    };
+    add(0);
     ASSERT_EQ(h.cache.Count(), 1);
     ESTexture* t = h.cache.At(0);
-    EXPECT_EQ(t->GetRefCount(), 64);
-    for (const auto& row : rows)
-      EXPECT_EQ(RenderHarness::Object(row.get())->GetBodySize(), QSize(4, 3));
+    const qint64 firstDecode = t->Image().cacheKey();
+    for (int i = 1; i < 32; ++i)
+      add(i);
+    EXPECT_EQ(t->Image().cacheKey(), firstDecode) << "an unchanged file is decoded once";
 
-    RenderHarness::Object(rows[1].get())->RefreshImage();
+    save(8, 5);  // the next build reads it again
+    add(32);
+    const qint64 secondDecode = t->Image().cacheKey();
+    EXPECT_NE(secondDecode, firstDecode);
+    for (int i = 33; i < 64; ++i)
+      add(i);
+    EXPECT_EQ(t->Image().cacheKey(), secondDecode);
+    ASSERT_EQ(h.cache.Count(), 1);
+    EXPECT_EQ(t->GetRefCount(), 64);
     EXPECT_EQ(t->GetSize(), QSize(8, 5));
+    for (int i = 0; i < 64; ++i)
+      EXPECT_EQ(RenderHarness::Object(rows[static_cast<size_t>(i)].get())->GetBodySize(),
+                i < 32 ? QSize(4, 3) : QSize(8, 5))
+          << i;
+
+    RenderHarness::Object(rows[1].get())->RefreshImage();  // an element's reload: read again
+    EXPECT_NE(t->Image().cacheKey(), secondDecode);
     EXPECT_EQ(RenderHarness::Object(rows[1].get())->GetBodySize(), QSize(8, 5));
 
     save(2, 2);

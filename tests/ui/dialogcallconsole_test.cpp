@@ -6,6 +6,7 @@
 #include "modal.h"
 #include "platform/appglobals.h"
 #include "platform/filereader.h"
+#include "platform/httphead.h"
 #include "platform/projectserver.h"
 
 #include <QBuffer>
@@ -262,7 +263,8 @@ TEST_F(ConsoleTest, DownloadFetchesTheProjectFileThenTheRestAndTheControllers) {
     const qint64 limit = expected[i].first.endsWith(".qcp") ? qxms::kMaxDocumentFileBytes : qxms::kMaxBinaryFileBytes;
     // Over HTTP/1.1 without content coding: the body is the file as it is.
     EXPECT_EQ(argv, (QStringList{"-q", "--config", "-", "--fail", "--http1.1", "--header", "Accept-Encoding: identity",
-                                 "--max-filesize", QString::number(limit), "-D", argv[12] + ".headers", "-o", argv[12],
+                                 "--max-filesize", QString::number(limit), "--write-out", qxms::AnswerReportFormat(), "-o",
+                                 argv[12],
                                  "http://127.0.0.1:9/RERIDedoVaruz/home/GetFile"}))
         << i;
     EXPECT_EQ(FakeTool::Stdin(Curl(), i + 1), "form-string = \"UserName=bob\"\nform-string = \"Password=pw\"\n"
@@ -378,8 +380,8 @@ TEST_F(ConsoleTest, ScreenshotOfARewrittenProgressLine) {
 // body whose length it announced, "<id>.open" half-way through one without a length (so that
 // the answer looks whole to curl), "<id>.nolen" send it whole without a length, "<id>.chunked"
 // send it whole in chunks; "<id>.raw" is sent instead, byte for byte, as the whole answer (head
-// and body), with "@gzip@" in it replaced by the file gzipped and "@length@" by that one's
-// length; a missing file gets 404. A request that does not ask for HTTP/1.1 without content
+// and body), with "@gzip@" in it replaced by the file gzipped, "@length@" by that one's length and
+// "@chunks@" by the file in chunks (without the last); a missing file gets 404. A request that does not ask for HTTP/1.1 without content
 // coding gets 400.
 constexpr char kProjectServerScript[] = R"(
 import gzip, http.server, os, re, socket, sys
@@ -398,7 +400,9 @@ class H(http.server.BaseHTTPRequestHandler):
         data = open(path, 'rb').read()
         if os.path.exists(path + '.raw'):
             packed = gzip.compress(data)
-            answer = open(path + '.raw', 'rb').read().replace(b'@gzip@', packed)
+            chunks = b''.join(b'%x\r\n' % len(data[at:at + 1000]) + data[at:at + 1000] + b'\r\n'
+                              for at in range(0, len(data), 1000))
+            answer = open(path + '.raw', 'rb').read().replace(b'@gzip@', packed).replace(b'@chunks@', chunks)
             self.wfile.write(answer.replace(b'@length@', b'%d' % len(packed))); self.wfile.flush()
             self.close_connection = True
             return
@@ -584,8 +588,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledFile{"K1.qcp", ".nolen", true, "\"K1.qcp\" failed"}));
 
 // Only a whole, plain 200 answer is a file: curl ends well on any status below 400 and keeps a
-// coded body as it came, so the answer's head decides. Each refusal names what came, leaves the
-// local project as it was, and fetches nothing more. One case per test: each runs real curl for
+// coded body as it came, so curl's view of the answer decides. Each refusal names what came,
+// leaves the local project as it was, and fetches nothing more. One case per test: each runs real curl for
 // the download up to the refused file (up to six transfers, a few seconds on a loaded machine).
 struct RefusedAnswer {
   const char* file;    // the file the server answers so
@@ -619,7 +623,8 @@ QByteArray Answer(const QByteArray& kind) {
       head += "Link: </p" + QByteArray::number(i) + ".css>; rel=preload; " + QByteArray(80, 'x') + "\r\n";
     return head + "\r\nHTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + QByteArray(3000, 'n');
   }
-  // curl ignores a name with a blank before its colon: the body ends where the connection does.
+  // curl takes a name with a blank before its colon for another field than the coding: the body
+  // ends where the connection does.
   return "HTTP/1.1 200 OK\r\nTransfer-Encoding :chunked\r\n\r\n" + QByteArray(1500, 'q');
 }
 
@@ -654,13 +659,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"_prj.drv\" failed: the answer announced its length as a list (Content-Length: 3000, 3000)."},
         RefusedAnswer{"_prj.png", "long head", "\"_prj.png\" failed: the answer's head is larger than 65536 bytes."},
         RefusedAnswer{"Hall.qsp", "blank before the colon",
-                      "\"Hall.qsp\" failed: the answer's head has a line that is not a header field "
-                      "(\"Transfer-Encoding :chunked\")."}));
+                      "\"Hall.qsp\" failed: it may be cut short: the answer had no length and no chunked framing, so "
+                      "its end cannot be known."}));
 
 TEST_F(RealDownload, AllWholeEveryFileIsReplaced) {
   ASSERT_FALSE(m_process->address.isEmpty());
   Reset();
   WriteFile(m_server + "_prj.drv.chunked", "");  // one without a length, in chunks
+  // One in chunks with trailers, which curl writes after the head.
+  WriteFile(m_server + "K1.qcp.raw", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Checksum\r\n\r\n"
+                                     "@chunks@0\r\nX-Checksum: 1\r\n\r\n");
   Download(qxms::IDOK);
   for (size_t i = 0; i < m_served.size(); ++i)
     EXPECT_EQ(ReadFile(m_local[i]), m_served[i].second) << m_served[i].first.toStdString();
