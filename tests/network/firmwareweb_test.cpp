@@ -56,7 +56,7 @@ public:
                                                                "--directory", root, "0"}
                                                  : script);
     const QRegularExpression port(R"(port (\d+))");
-    for (int i = 0; i < 50 && address.isEmpty(); ++i) {
+    for (int i = 0; i < 300 && address.isEmpty() && m_process.state() != QProcess::NotRunning; ++i) {  // 30 s hang guard
       m_process.waitForReadyRead(100);
       m_text += m_process.readAll();
       const QRegularExpressionMatch m = port.match(QString::fromLatin1(m_text));
