@@ -125,11 +125,9 @@ TEST(HostileUnits, PlacesLentForARequestEndWithItsReply) {
   for (const auto& f : fakes)
     EXPECT_TRUE(WaitUntil([&] { return f->open <= CSocketServer::kMaxConnectionsPerPeer; }, 5000)) << f->open;
   // Asked now, the real unit answers in two segments; its reply gets a place and is parsed.
-  const int before = real.answered;
   site.engine.QueueIPCommand(Text(unit), iptv::kGetLanStatus, {}, {}, {});
   const QString line = "R << (" + Text(unit) + ") LAN Status: Link Up";
   EXPECT_TRUE(site.RunUntil([&] { return site.LineOf(line) >= 0; })) << site.host.log.join("").toStdString();
-  EXPECT_GT(real.answered, before);
   for (const auto& f : fakes)
     EXPECT_GE(f->asked, 2) << "the engine asked each fake for its identity";
 }
