@@ -5,10 +5,20 @@
 // that named a unit, and the CPU the listener's side took (the hostile hosts run in a child
 // process of their own). The units answer requests the site sends them through the command
 // socket object, as the engine does. The first row is the same units with no attack.
+// Then hosts that pass for units: asked as the idle poll asks a unit found by a scan, they keep
+// eight reply connections each (from 96 addresses, at a descriptor limit of 1024 as well).
+// Last, the whole engine (its scheduler every 300 ms) with three live units asked every second,
+// beside 100 hosts whose connects fail slowly (a request to one of them always under way, so the
+// live units' lines wait behind theirs) that send a valid reply every 100 ms: how long after a
+// live unit sent its reply its line is written.
 //   hostilehosts_bench [seconds per case] [runs] [units] [case name filter]
 #include "network/hostilehosts.h"
+#include "network/hostileunits.h"
+#include "network/silentunits.h"
 #include "benchstats.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +37,171 @@ struct Case {
   bool attacked;
   Attack attack;
   hostile::ReplyForm form;  // how the units write their replies
+  int placeHolders = 0;     // hosts that pass for units and hold places while asked
+  bool limit1024 = false;   // the process's descriptor limit 1024 (768 places)
 };
+
+constexpr int kPlaceHolderNet = 14;
+
+// `count` place-holding hosts (127.14.0.x) in a child process until the parent closes `stop`.
+pid_t StartPlaceHolders(const qxms::net::Endpoint& program, int count, int& stop) {
+  int toChild[2];
+  if (::pipe(toChild) != 0)
+    std::exit(1);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(toChild[1]);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    {
+      std::vector<std::unique_ptr<hostile::PlaceHoldingUnit>> hosts;
+      for (int i = 0; i < count; ++i)
+        hosts.push_back(std::make_unique<hostile::PlaceHoldingUnit>(Loopback(kPlaceHolderNet, i / 250, 1 + i % 250), program));
+      char b;
+      while (::read(toChild[0], &b, 1) > 0) {
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(toChild[0]);
+  stop = toChild[1];
+  return pid;
+}
+
+// The idle poll's identity reads (MAC address, group id) to each place-holding host, through
+// the command socket object's senders as the engine sends them.
+void AskPlaceHolders(CSocketServer& server, int count) {
+  const std::vector<uint8_t> mac = ReplyPacket(Loopback(10, 0, 1), iptv::kGetMacAddress, {});
+  const std::vector<uint8_t> group = ReplyPacket(Loopback(10, 0, 1), iptv::kGetGroupId, {});
+  std::vector<int> busy;
+  auto takeOne = [&] {
+    for (;;)
+      for (size_t i = 0; i < busy.size(); ++i) {
+        CRequestSender::Outcome outcome;
+        if (server.TakeSendTcp(busy[i], outcome)) {
+          busy.erase(busy.begin() + static_cast<std::ptrdiff_t>(i));
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+  };
+  for (const auto* request : {&mac, &group})
+    for (int i = 0; i < count; ++i) {
+      const QString to = QString::fromStdString(qxms::net::FormatIPv4(Loopback(kPlaceHolderNet, i / 250, 1 + i % 250)));
+      int sender;
+      while ((sender = server.BeginSendTcp(to, iptv::kCommandPort, request->data(), request->size(), false)) < 0)
+        takeOne();
+      busy.push_back(sender);
+    }
+  while (!busy.empty())
+    takeOne();
+}
+
+pid_t StartAttack(const qxms::net::Endpoint& server, const Attack& attack, int& stop, int& result);
+
+// A window host that notes when each live unit's reply line is written.
+class TimedHost : public FakeIPHost {
+public:
+  void AddStatusLine(const QString& text) override {
+    const auto now = hostile::Clock::now();
+    for (qsizetype u = 0; u < live.size(); ++u)
+      if (text.contains("R << (" + live[u] + ")"))
+        lines[static_cast<size_t>(u)].push_back(now);
+  }
+  QStringList live;
+  std::vector<std::vector<hostile::Clock::time_point>> lines;
+};
+
+struct EngineFigures {
+  int sent = 0, written = 0, onTime = 0;
+  double medianMs = 0, worstMs = 0;
+};
+
+// The engine beside 100 hosts whose connects fail slowly, with three live units asked every
+// second; `spam`: the slow hosts send a valid reply every 100 ms.
+EngineFigures RunEngineCase(int seconds, bool spam) {
+  constexpr int kSlowHosts = 100, kLive = 3;
+  const uint32_t program = Loopback(10, 0, 2);
+  EngineWindow window;
+  qxms::QtMessagePoster poster{&window};
+  CSocketServer server;
+  CSocketServerSockets sockets{server};
+  TimedHost host;
+  CIPCommandEngine engine{&host, &sockets};
+  server.SetWindow(&poster);
+  server.SetListenEndpoints({program, 0}, {program, 0});
+  server.Start();
+  window.SetEngine(&engine);
+  engine.PrepareRequestHeader(program);
+  const qxms::net::Endpoint listener{program, server.BoundTcpPort()};
+  auto text = [](uint32_t a) { return QString::fromStdString(qxms::net::FormatIPv4(a)); };
+  std::vector<std::unique_ptr<SilentUnit>> slow;
+  for (int i = 0; i < kSlowHosts; ++i) {
+    slow.push_back(std::make_unique<SilentUnit>(Loopback(12, 0, 1 + i)));
+    engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)].IPAddress = text(Loopback(12, 0, 1 + i));
+  }
+  std::vector<std::unique_ptr<hostile::AnsweringUnit>> live;
+  host.lines.resize(kLive);
+  for (int i = 0; i < kLive; ++i) {
+    live.push_back(std::make_unique<hostile::AnsweringUnit>(Loopback(13, 0, 1 + i), listener));
+    host.live << text(Loopback(13, 0, 1 + i));
+    engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)].IPAddress = host.live.back();
+  }
+  int stop = -1, result = -1;
+  const pid_t pid = spam ? StartAttack(listener, {Shape::Repeat, 100, kSlowHosts}, stop, result) : -1;
+  int next = 0;
+  auto lastAsked = hostile::Clock::now();
+  const auto end = lastAsked + std::chrono::seconds(seconds);
+  QTimer scheduler;
+  scheduler.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&scheduler, &QTimer::timeout, [&] {
+    const auto now = hostile::Clock::now();
+    if (now < end) {
+      // A request to a slow host always under way, and the live units asked every second.
+      if (engine.QueuedCount() < 2)
+        engine.QueueIPCommand(text(Loopback(12, 0, 1 + next++ % kSlowHosts)), iptv::kGetLanStatus, {}, {}, {});
+      if (now - lastAsked >= std::chrono::seconds(1)) {
+        lastAsked = now;
+        for (const QString& a : host.live)
+          engine.QueueIPCommand(a, iptv::kGetLanStatus, {}, {}, {});
+      }
+    }
+    engine.OnCommandTimer();
+  });
+  scheduler.start(300);
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::seconds(seconds + 6), &loop, &QEventLoop::quit);
+  loop.exec();
+  if (pid > 0) {
+    ::close(stop);
+    uint64_t connects = 0;
+    (void)!::read(result, &connects, sizeof connects);
+    ::close(result);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EngineFigures f;
+  std::vector<double> delays;
+  for (int u = 0; u < kLive; ++u) {
+    const auto sent = live[static_cast<size_t>(u)]->SentTimes();
+    const auto& lines = host.lines[static_cast<size_t>(u)];
+    f.sent += static_cast<int>(sent.size());
+    for (size_t k = 0; k < sent.size() && k < lines.size(); ++k) {
+      const double ms = std::chrono::duration<double, std::milli>(lines[k] - sent[k]).count();
+      delays.push_back(ms);
+      ++f.written;
+      f.onTime += ms <= 2000;
+    }
+  }
+  std::sort(delays.begin(), delays.end());
+  if (!delays.empty()) {
+    f.medianMs = delays[delays.size() / 2];
+    f.worstMs = delays.back();
+  }
+  server.Close();
+  return f;
+}
 
 double CpuSeconds() {
   rusage u{};
@@ -68,6 +242,7 @@ pid_t StartAttack(const qxms::net::Endpoint& server, const Attack& attack, int& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const int units = argc > 3 ? std::max(1, std::atoi(argv[3])) : 8;
@@ -88,6 +263,13 @@ int main(int argc, char** argv) {
       cases.push_back({"", true, {Shape::SlowHead, 0, hosts}, {milliseconds(gap), 1}});
     cases.push_back({"", true, {Shape::SlowHead, 0, hosts}, {milliseconds(100), 8}});
   }
+  for (bool limit : {false, true})
+    for (int gap : {0, 300}) {
+      Case c{"", false, {}, {milliseconds(gap), 1}, 96, limit};
+      c.name = "96 place-holding units" + std::string(limit ? ", descriptor limit 1024" : "") +
+               (gap ? ", replies in two segments 300 ms apart" : "");
+      cases.push_back(c);
+    }
   for (Case& c : cases)
     if (c.name.empty()) {
       c.name = hostile::AttackName(c.attack);
@@ -110,9 +292,22 @@ int main(int argc, char** argv) {
     double cpu = 0, shed = 0, posts = 0;
     int unitsNamed = 0;
     for (int run = 0; run < runs; ++run) {
+      rlimit before{};
+      ::getrlimit(RLIMIT_NOFILE, &before);
+      if (c.limit1024) {
+        rlimit limit = before;
+        limit.rlim_cur = std::min<rlim_t>(before.rlim_max, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+      }
       hostile::ReplySite site(Loopback(10, 0, 1));
       int stop = -1, result = -1;
       const pid_t pid = c.attacked ? StartAttack(site.Listener(), c.attack, stop, result) : -1;
+      int holdersStop = -1;
+      const pid_t holders = c.placeHolders > 0 ? StartPlaceHolders(site.Listener(), c.placeHolders, holdersStop) : -1;
+      if (holders > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // their listeners
+        AskPlaceHolders(site.server, c.placeHolders);
+      }
       // The attack takes its hold first (a new host is given the benefit of the doubt for the
       // time a unit's reply may take, 2 s).
       std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -135,6 +330,11 @@ int main(int argc, char** argv) {
         ::close(result);
         ::waitpid(pid, nullptr, 0);
       }
+      if (holders > 0) {
+        ::close(holdersStop);
+        ::waitpid(holders, nullptr, 0);
+      }
+      ::setrlimit(RLIMIT_NOFILE, &before);
       const auto f = site.Take(std::chrono::milliseconds(2000));
       for (const QString& line : site.StatusLines())
         unitsNamed += line.contains(QStringLiteral("127.13."));
@@ -153,5 +353,39 @@ int main(int argc, char** argv) {
                 unitsNamed, 100.0 * cpu / runs);
     std::fflush(stdout);
   }
+
+  std::printf("\nthe engine, 3 live units asked every second, 100 hosts whose connects fail slowly, %d s a case, %d runs;\n"
+              "share of the live units' replies whose line was written within 2 s of the reply\n", seconds, runs);
+  std::printf("%-56s %8s %8s %9s %9s\n", "case", "written", "<= 2 s", "median", "worst");
+  for (bool limit : {false, true})
+    for (bool spam : {false, true}) {
+      if (limit && !spam)
+        continue;
+      const std::string name = std::string(spam ? "slow hosts send a reply every 100 ms" : "slow hosts, no replies") +
+                               (limit ? ", descriptor limit 1024" : "");
+      if (!filter.empty() && name.find(filter) == std::string::npos)
+        continue;
+      int sent = 0, written = 0, onTime = 0;
+      std::vector<double> medians, worst;
+      for (int run = 0; run < runs; ++run) {
+        rlimit before{};
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        if (limit) {
+          rlimit l = before;
+          l.rlim_cur = std::min<rlim_t>(before.rlim_max, 1024);
+          ::setrlimit(RLIMIT_NOFILE, &l);
+        }
+        const EngineFigures f = RunEngineCase(seconds, spam);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        sent += f.sent;
+        written += f.written;
+        onTime += f.onTime;
+        medians.push_back(f.medianMs);
+        worst.push_back(f.worstMs);
+      }
+      std::printf("%-56s %7.1f%% %7.1f%% %7.0fms %7.0fms\n", name.c_str(), sent ? 100.0 * written / sent : 0.0,
+                  sent ? 100.0 * onTime / sent : 0.0, Summarise(medians).median, Summarise(worst).max);
+      std::fflush(stdout);
+    }
   return 0;
 }

@@ -705,6 +705,7 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   send.request = std::move(request);
   send.line = std::move(line);
   send.address = AddressValue(send.request.Address);
+  send.number = ++m_requestsLeft;
   send.send = m_sockets->BeginRequestSend(send.request.Address, iptv::kCommandPort, m_requestBuffer.data(),
                                           static_cast<size_t>(length),
                                           send.request.CommandCode != iptv::kRebootDevice);
@@ -762,6 +763,7 @@ bool CIPCommandEngine::WriteEndedRequests() {
     m_host->AddStatusLine(m_host->FormatTimeStamp() + send.line + "\r\n");
     if (IsFollowedSet(send.request.CommandCode))
       AwaitSetChange(send.request, send.reached);
+    ParseHeldReplies(send.number);  // after the change it may answer is awaited
     if (send.request.CommandCode == iptv::kRebootDevice) {
       ShowWaitDialog(0, kRebootWaitSeconds);
       waited = true;
@@ -792,7 +794,6 @@ int CIPCommandEngine::OnIPCommandData() {
   ring.OnMessageTaken();
   // A request whose attempts have ended is logged before any reply to it.
   FinishRequestSends();
-  m_heldForSend = false;
   ReportDrops();
   // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
   // worker waits for room and datagrams that find it full are dropped and counted.
@@ -810,8 +811,7 @@ int CIPCommandEngine::OnIPCommandData() {
   } while (parsed && !ring.IsEmpty() && std::chrono::steady_clock::now() - start < m_drainBudget);
   ringLeft = ringLeft || !ring.IsEmpty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
-  // Replies held back for a request still being sent go on when its sender posts.
-  if ((!parsed || ringLeft) && !m_heldForSend && ring.ShouldPost())
+  if ((!parsed || ringLeft) && ring.ShouldPost())
     m_sockets->PostReplyData();
   return 1;
 }
@@ -837,12 +837,12 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
       break;
     // A unit may answer before its request's sender has said that the send is done, or while
     // its request's line waits for the lines of requests that left before it: the request's
-    // line comes first.
+    // line comes first. Only that unit's reply waits; the others' go on.
     if (!m_inFlight.empty() && InFlightIndex(filled[done].peerAddress) >= 0) {
       FinishRequestSends();
       if (InFlightIndex(filled[done].peerAddress) >= 0) {
-        m_heldForSend = true;
-        break;
+        HoldReply(filled[done], scratch);
+        continue;
       }
     }
     ParseReply(filled[done], scratch);
@@ -858,6 +858,49 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
     ReplySlots.swap(filled);
   }
   return ReplySlots.empty();
+}
+
+void CIPCommandEngine::HoldReply(const ReceivedMessage& message, ParseScratch& scratch) {
+  uint64_t after = 0;
+  size_t requests = 0;
+  for (const InFlight& s : m_inFlight)
+    if (s.address == message.peerAddress) {
+      after = s.number;
+      ++requests;
+    }
+  // Each of its requests waits for one reply. A unit that sent more (the late answer to a
+  // request already logged, or a host that sends what nobody asked for) has its oldest held
+  // reply parsed now: what one host can hold stays bounded, and its replies keep their order.
+  const auto oldest = [&] {
+    size_t held = 0;
+    auto first = m_heldReplies.end();
+    for (auto it = m_heldReplies.begin(); it != m_heldReplies.end(); ++it)
+      if (it->message.peerAddress == message.peerAddress && held++ == 0)
+        first = it;
+    return held >= requests ? first : m_heldReplies.end();
+  }();
+  if (oldest != m_heldReplies.end()) {
+    const ReceivedMessage now = oldest->message;
+    m_heldReplies.erase(oldest);
+    ParseReply(now, scratch);
+  }
+  m_heldReplies.push_back({message, after});
+}
+
+void CIPCommandEngine::ParseHeldReplies(uint64_t after) {
+  // Taken out first: parsing may write further lines, which release their own.
+  std::vector<ReceivedMessage> due;
+  for (auto it = m_heldReplies.begin(); it != m_heldReplies.end();) {
+    if (it->after != after) {
+      ++it;
+      continue;
+    }
+    due.push_back(it->message);
+    it = m_heldReplies.erase(it);
+  }
+  ParseScratch scratch;
+  for (const ReceivedMessage& m : due)
+    ParseReply(m, scratch);
 }
 
 void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scratch) {

@@ -268,12 +268,23 @@ private:
     IPCommandInfo request;
     QString line;
     uint32_t address = 0;
+    uint64_t number = 0;  // in the order the requests left
     int send = -1;  // the sockets' number for it
     bool ended = false;
     bool reached = false;  // the first or the second attempt reached the unit
   };
   std::vector<InFlight> m_inFlight;  // in the order they left; one under way per unit at most
-  bool m_heldForSend = false;  // a pass stopped at a reply from the unit of such a request
+  uint64_t m_requestsLeft = 0;
+  // A reply from a unit whose request line is still to come, parsed once the line of the last
+  // of its requests that had left when it came is written (`after`). A unit holds at most one
+  // such reply per request of its own in m_inFlight; it holds nobody else's.
+  struct HeldReply {
+    ReceivedMessage message;
+    uint64_t after = 0;
+  };
+  std::deque<HeldReply> m_heldReplies;  // in the order they came
+  void HoldReply(const ReceivedMessage& message, ParseScratch& scratch);
+  void ParseHeldReplies(uint64_t after);
   // Ends the request m_inFlight[index] when its attempts have ended (its " (R)", its loss score);
   // false while under way.
   bool EndRequestSend(size_t index);

@@ -3,10 +3,11 @@
 //
 // What a unit does is connect, send one reply (in one or two segments, or in a few pieces) and
 // close. The listener gives a place to every connection, as many as the descriptor limit
-// allows, a share per address: hosts cannot fill them. Only when places run short does anyone
-// give way, and then never a connection of a unit the program asked (what only we know, which
-// no host can imitate) to one from an address nobody asked. Bytes that cannot be a reply are
-// dropped here: the connection that sent them is read no more and closed at its time-out.
+// allows, a share per address: hosts cannot fill them. A unit whose reply the program awaits
+// (what only we know, which no host can imitate) is lent a place more for each reply awaited,
+// until that reply has come. Only when places run short does anyone give way, and then never a
+// lent place. Bytes that cannot be a reply are dropped here: the connection that sent them is
+// read no more and closed at its time-out.
 #include "network/iptvpacket.h"
 #include "network/socketserver.h"
 
@@ -41,7 +42,7 @@ struct Connection {
   Clock::time_point progress;    // its accept, or the last whole reply it delivered
   uint64_t ticket = 0;           // its place in the queue for room in the ring; 0: not queued
   int pieces = 0;                // reads since its last whole reply that left one unfinished
-  bool asked = false;            // its host was asked when it came
+  bool asked = false;            // it holds a place lent for a reply its host's request awaits
   bool ignored = false;          // it sent what no unit sends: read no more
   bool ended = false;            // closed; what is pending is still to be stored
   bool watched = false;          // in the wait set
@@ -202,11 +203,17 @@ size_t NextTcpMessageLength(const uint8_t* data, size_t length) {
 
 void CSocketServer::AcceptLoop() {
   std::list<Connection> connections;  // stable: the wait set holds their addresses
-  std::unordered_map<uint32_t, int> perHost;  // open connections by address
+  struct HostPlaces {
+    int open = 0;  // its open connections
+    int lent = 0;  // of them holding lent places
+  };
+  std::unordered_map<uint32_t, HostPlaces> hosts;
+  std::vector<uint32_t> answered;  // hosts whose replies came, their lent places to be settled
+  Clock::time_point lentCheck = Clock::time_point::max();  // when the first awaited reply's wait runs out
   int open = 0;
   int done = 0;         // ended connections with nothing left to store
   int waiting = 0;      // connections queued for room
-  int waitingAsked = 0;  // of them from asked units
+  int waitingAsked = 0;  // of them holding lent places
   int waitingEnded = 0;  // of them closed already
   Doubts doubts;
   ShedReport report;
@@ -227,6 +234,16 @@ void CSocketServer::AcceptLoop() {
   auto watch = [&](Connection& c) {
     waitSet.Set(c.socket.Fd(), &c, c.watched, c.InProgress() && !c.ignored && c.socket.IsValid());
   };
+  // A closed connection keeps its mark for the replies it still has to store; its place is gone.
+  auto setLent = [&](Connection& c, bool lent) {
+    if (c.asked == lent)
+      return;
+    if (c.WaitsForRoom())
+      waitingAsked += lent ? 1 : -1;
+    if (!c.ended)
+      hosts[c.peer.address].lent += lent ? 1 : -1;
+    c.asked = lent;
+  };
   // The ring's room for a reply of this connection: a unit nobody asked leaves the last
   // askedReserve slots to the asked ones.
   auto roomFor = [&](const Connection& c) {
@@ -242,6 +259,7 @@ void CSocketServer::AcceptLoop() {
   auto store = [&](Connection& c) {
     size_t used = 0;
     size_t lastKept = 0;
+    int replies = 0;
     bool stored = true;
     auto post = [&] {
       if (m_ring.ShouldPost())
@@ -256,6 +274,7 @@ void CSocketServer::AcceptLoop() {
       }
       m_ring.Store(c.pending.data() + used, n, c.peer.address, c.peer.port);
       used += n;
+      ++replies;
       const bool first = lastKept == 0;
       lastKept = std::min<size_t>(n, kSlotBytes);
       if (first)
@@ -265,6 +284,12 @@ void CSocketServer::AcceptLoop() {
       post();
     c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(used));
     c.examined -= used;
+    if (replies > 0) {
+      // What its lent place was for has come: it stands as any other connection now.
+      m_asked.Answered(c.peer.address, replies);
+      setLent(c, false);
+      answered.push_back(c.peer.address);
+    }
     return stored;
   };
   auto queue = [&](Connection& c) {
@@ -324,8 +349,10 @@ void CSocketServer::AcceptLoop() {
     c.ended = true;
     c.pending.resize(c.examined);
     --open;
-    if (--perHost[c.peer.address] == 0)
-      perHost.erase(c.peer.address);
+    const auto host = hosts.find(c.peer.address);
+    host->second.lent -= c.asked;
+    if (--host->second.open == 0)
+      hosts.erase(host);
     if (c.WaitsForRoom()) {
       ++waitingEnded;
       return;
@@ -379,7 +406,7 @@ void CSocketServer::AcceptLoop() {
     Connection* found = nullptr;
     int foundRank = 0;
     for (Connection& c : connections) {
-      if (&c == &newcomer || c.ended || c.asked || IsAsked(c.peer.address))
+      if (&c == &newcomer || c.ended || c.asked)
         continue;
       const int rank = c.ignored ? 2 : doubts.Holds(c.peer.address, now) ? 1 : 0;
       if (rank == 0 && !newcomer.asked)
@@ -391,27 +418,58 @@ void CSocketServer::AcceptLoop() {
     }
     return found;
   };
+  // The host's lent places follow its requests still awaiting a reply: those beyond them (the
+  // oldest first) stand as any other connection; then, beyond its share of those, the host's
+  // own oldest connections give way.
+  auto settle = [&](uint32_t address) {
+    const auto host = hosts.find(address);
+    if (host == hosts.end())
+      return;
+    Clock::time_point runsOut{};
+    const int awaited = host->second.lent > 0 ? m_asked.Awaited(address, now, &runsOut) : 0;
+    int unlend = host->second.lent - std::min(awaited, kMaxConnectionsPerAskedPeer);
+    int over = host->second.open - host->second.lent + std::max(unlend, 0) - kMaxConnectionsPerPeer;
+    if (host->second.lent > std::max(unlend, 0))
+      lentCheck = std::min(lentCheck, runsOut);
+    for (auto c = connections.begin(); unlend > 0 && c != connections.end(); ++c)
+      if (!c->ended && c->asked && c->peer.address == address) {
+        setLent(*c, false);
+        --unlend;
+      }
+    for (auto c = connections.begin(); over > 0 && c != connections.end(); ++c)
+      if (!c->ended && !c->asked && c->peer.address == address) {
+        cut(*c);
+        --over;
+      }
+  };
+  auto settleAnswered = [&] {
+    std::vector<uint32_t> due;
+    due.swap(answered);
+    std::sort(due.begin(), due.end());
+    due.erase(std::unique(due.begin(), due.end()), due.end());
+    for (uint32_t address : due)
+      settle(address);
+  };
   // A connection just taken from the listener (the last one in the list). What it sent before
   // is read at once.
   auto admit = [&](Connection& c) {
-    c.asked = IsAsked(c.peer.address);
+    const uint32_t address = c.peer.address;
+    HostPlaces& host = hosts[address];
+    ++host.open;
+    Clock::time_point runsOut{};
+    c.asked = host.lent < std::min(m_asked.Awaited(address, now, &runsOut), kMaxConnectionsPerAskedPeer);
+    if (c.asked) {
+      ++host.lent;
+      lentCheck = std::min(lentCheck, runsOut);
+    }
     ++open;
-    const int fromHost = ++perHost[c.peer.address];
-    doubts.Connected(c.peer.address, now);
+    doubts.Connected(address, now);
     if (read(c) < 0) {
       end(c);
       return;
     }
-    // Beyond its host's share, the host's own oldest connection gives way.
-    if (fromHost > (c.asked ? kMaxConnectionsPerAskedPeer : kMaxConnectionsPerPeer)) {
-      Connection* oldest = nullptr;
-      for (Connection& o : connections)
-        if (&o != &c && !o.ended && o.peer.address == c.peer.address && (!oldest || o.accepted < oldest->accepted))
-          oldest = &o;
-      if (oldest)
-        cut(*oldest);
-    }
-    if (open > places) {
+    settle(address);
+    if (!c.ended && open > places) {
       Connection* giver = c.ignored ? nullptr : giverFor(c);
       report.CountNoRoom();
       cut(giver ? *giver : c);
@@ -445,6 +503,16 @@ void CSocketServer::AcceptLoop() {
       if (nextSweep != Clock::time_point::max())
         nextSweep = std::max(nextSweep, now + kSweepAtMostEvery);
     }
+    // Awaited replies whose wait ran out: their lent places end.
+    if (now >= lentCheck) {
+      lentCheck = Clock::time_point::max();
+      std::vector<uint32_t> lending;
+      for (const auto& [address, host] : hosts)
+        if (host.lent > 0)
+          lending.push_back(address);
+      for (uint32_t address : lending)
+        settle(address);
+    }
     eraseDone();
     if (report.Pending() && now >= report.Due()) {
       const QString line = report.Take(now);
@@ -459,6 +527,7 @@ void CSocketServer::AcceptLoop() {
       timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
     };
     wakeAt(nextSweep);
+    wakeAt(lentCheck);
     if (report.Pending())
       wakeAt(report.Due());
     // Replies waiting for room: the signal is armed before the look, so that a take after the
@@ -514,6 +583,7 @@ void CSocketServer::AcceptLoop() {
     if (stop)
       break;
     serveWaiting();
+    settleAnswered();
     if (!acceptNow)
       continue;
     // The queue is emptied in one go (the listener does not block): connections closed at
@@ -542,6 +612,7 @@ void CSocketServer::AcceptLoop() {
       }
       break;
     }
+    settleAnswered();
     if (failed)
       break;
   }

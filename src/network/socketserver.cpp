@@ -27,21 +27,85 @@ int CSocketServer::PlacesFromDescriptorLimit() {
   return static_cast<int>(std::clamp<rlim_t>(left, kFewestPlaces, kMostPlaces));
 }
 
-void CSocketServer::AskedUnits::Until(uint32_t address, std::chrono::steady_clock::time_point until) {
+uint64_t CSocketServer::AskedUnits::Begin(uint32_t address, Time until) {
   std::lock_guard lock(m_lock);
-  // Bounded: both unit tables hold 2048 units; the run-out entries go first.
-  if (m_until.size() >= 4096 && !m_until.contains(address)) {
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(m_until, [&](const auto& e) { return e.second <= now; });
+  // Bounded: both unit tables hold 2048 units; the addresses whose waits ran out go first.
+  if (m_requests.size() >= 4096 && !m_requests.contains(address)) {
+    const Time now = std::chrono::steady_clock::now();
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+      const size_t before = it->second.size();
+      std::erase_if(it->second, [&](const Request& r) { return r.until <= now; });
+      m_held -= before - it->second.size();
+      it = it->second.empty() ? m_requests.erase(it) : std::next(it);
+    }
   }
-  auto& at = m_until[address];
-  at = std::max(at, until);
+  auto& requests = m_requests[address];
+  requests.push_back({++m_numbers, until});
+  ++m_held;
+  return m_numbers;
 }
 
-bool CSocketServer::AskedUnits::Holds(uint32_t address, std::chrono::steady_clock::time_point now) const {
+void CSocketServer::AskedUnits::Ended(uint32_t address, uint64_t number, bool reached, Time until) {
   std::lock_guard lock(m_lock);
-  const auto it = m_until.find(address);
-  return it != m_until.end() && now < it->second;
+  const auto it = m_requests.find(address);
+  if (it == m_requests.end())
+    return;  // answered already
+  auto& requests = it->second;
+  const auto r = std::find_if(requests.begin(), requests.end(), [&](const Request& q) { return q.number == number; });
+  if (r == requests.end())
+    return;
+  if (reached) {
+    r->until = until;
+    return;
+  }
+  requests.erase(r);
+  --m_held;
+  if (requests.empty())
+    m_requests.erase(it);
+}
+
+void CSocketServer::AskedUnits::Answered(uint32_t address, int replies) {
+  if (m_held.load(std::memory_order_relaxed) == 0)
+    return;
+  std::lock_guard lock(m_lock);
+  const auto it = m_requests.find(address);
+  if (it == m_requests.end())
+    return;
+  auto& requests = it->second;
+  // Those whose waits ran out are no longer awaited: a reply answers the oldest still awaited.
+  const Time now = std::chrono::steady_clock::now();
+  size_t gone = 0;
+  for (auto r = requests.begin(); r != requests.end();) {
+    if (r->until > now) {
+      if (replies == 0) {
+        ++r;
+        continue;
+      }
+      --replies;
+    }
+    r = requests.erase(r);
+    ++gone;
+  }
+  m_held -= gone;
+  if (requests.empty())
+    m_requests.erase(it);
+}
+
+int CSocketServer::AskedUnits::Awaited(uint32_t address, Time now, Time* runsOut) const {
+  if (m_held.load(std::memory_order_relaxed) == 0)
+    return 0;
+  std::lock_guard lock(m_lock);
+  const auto it = m_requests.find(address);
+  if (it == m_requests.end())
+    return 0;
+  int awaited = 0;
+  for (const Request& r : it->second)
+    if (now < r.until) {
+      ++awaited;
+      if (runsOut && (awaited == 1 || r.until < *runsOut))
+        *runsOut = r.until;
+    }
+  return awaited;
 }
 
 void CSocketServer::Start() {
@@ -137,18 +201,17 @@ bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* byte
   uint32_t address = 0;
   if (!ResolveConnectTarget(target, address))
     return false;
-  // Asked from now until kAskedFor after the send: the unit's reply comes first.
-  m_asked.Until(address, std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
+  // Its reply is awaited from now (see kAskedFor): it comes first.
+  const uint64_t asked =
+      m_asked.Begin(address, std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
   int error = 0;
   qxms::net::Socket s =
       qxms::net::TcpConnect({address, static_cast<uint16_t>(port)}, kSendTimeoutMs, &error);
-  m_asked.Until(address, std::chrono::steady_clock::now() + kAskedFor);
-  if (!s.IsValid()) {
-    if (qxms::net::IsSocketCreationError(error))
-      Report("socket failed!");
-    return false;
-  }
-  return qxms::net::SendAll(s, bytes, length);  // the socket closes on return
+  const bool sent = s.IsValid() && qxms::net::SendAll(s, bytes, length);
+  m_asked.Ended(address, asked, sent, std::chrono::steady_clock::now() + kAskedFor);
+  if (!s.IsValid() && qxms::net::IsSocketCreationError(error))
+    Report("socket failed!");
+  return sent;
 }
 
 int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
@@ -159,13 +222,15 @@ int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* 
   uint32_t address = 0;
   free->refused = !m_window || !ResolveConnectTarget(target, address);
   if (!free->refused) {
-    // Asked from now (the attempts take at most two connect waits) until kAskedFor after they
-    // ended: the unit's reply comes first.
-    m_asked.Until(address, std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
+    // Its reply is awaited from now (the attempts take at most two connect waits; see
+    // kAskedFor): it comes first.
+    const uint64_t asked = m_asked.Begin(
+        address, std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
     qxms::IMessagePoster* window = m_window;
     free->sender.Begin({address, static_cast<uint16_t>(port)}, bytes, length, retry, kSendTimeoutMs,
-                       [this, window, address] {
-                         m_asked.Until(address, std::chrono::steady_clock::now() + kAskedFor);
+                       [this, window, address, asked](const CRequestSender::Outcome& outcome) {
+                         m_asked.Ended(address, asked, outcome.first || outcome.second,
+                                       std::chrono::steady_clock::now() + kAskedFor);
                          window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0);
                        });
   }
@@ -216,7 +281,7 @@ bool ConnectAndSend(const qxms::net::Endpoint& to, const std::vector<uint8_t>& b
 }  // namespace
 
 void CRequestSender::Begin(const qxms::net::Endpoint& to, const uint8_t* bytes, size_t length, bool retry,
-                           int timeoutMs, std::function<void()> done) {
+                           int timeoutMs, std::function<void(const Outcome&)> done) {
   std::lock_guard lock(m_lock);
   m_to = to;
   m_bytes.assign(bytes, bytes + length);
@@ -267,7 +332,7 @@ void CRequestSender::Run() {
     const std::vector<uint8_t> bytes = m_bytes;
     const bool retry = m_retry;
     const int timeoutMs = m_timeoutMs;
-    std::function<void()> done = m_done;
+    std::function<void(const Outcome&)> done = m_done;
     lock.unlock();
     Outcome outcome;
     outcome.first = ConnectAndSend(to, bytes, timeoutMs, m_abort, outcome.socketFailed);
@@ -281,7 +346,7 @@ void CRequestSender::Run() {
     m_ended = true;
     lock.unlock();
     if (done)
-      done();
+      done(outcome);
     lock.lock();
   }
 }

@@ -40,9 +40,9 @@ public:
     bool socketFailed = false;  // a socket could not be created
   };
   ~CRequestSender() { Stop(); }
-  // Starts the attempts; `done` is called on the worker when they have ended.
+  // Starts the attempts; `done` is called on the worker with their outcome when they have ended.
   void Begin(const qxms::net::Endpoint& to, const uint8_t* bytes, size_t length, bool retry, int timeoutMs,
-             std::function<void()> done);
+             std::function<void(const Outcome&)> done);
   // True once the request begun last has ended, with its outcome (taken once).
   bool Take(Outcome& outcome);
   // Ends an attempt in progress and the worker.
@@ -63,7 +63,7 @@ private:
   std::vector<uint8_t> m_bytes;
   bool m_retry = false;
   int m_timeoutMs = 0;
-  std::function<void()> m_done;
+  std::function<void(const Outcome&)> m_done;
   Outcome m_outcome;
 };
 
@@ -87,12 +87,15 @@ public:
   static constexpr int kDescriptorReserve = 256;
   static constexpr int kFewestPlaces = 64;      // when the limit leaves fewer
   static constexpr int kMostPlaces = 65536;     // what the table may cost at most
-  static constexpr int kMaxConnectionsPerPeer = 2;  // from an address nobody asked
-  // From a unit that was asked: its replies to requests a tick apart may overlap.
+  static constexpr int kMaxConnectionsPerPeer = 2;  // from any address
+  // Places lent to a unit the program asked, beyond those two: one per request whose reply is
+  // still awaited (its replies to requests a tick apart may overlap), at most this many.
   static constexpr int kMaxConnectionsPerAskedPeer = 8;
-  // A unit counts as asked from the start of a request's send until this long after the send
-  // ended (the longest the engine waits for an answer): its connections get a place before any
-  // from an address nobody asked, and never give theirs to one.
+  // A request awaits its reply from the start of its send until a whole reply comes from its
+  // unit, or until this long after the send ended (the longest the engine waits for an
+  // answer); a send that reached nobody awaits nothing. A connection that comes while its unit
+  // awaits a reply is lent a place for it: it gets one before any other, and never gives it to
+  // one. The lending ends with the reply (or the wait): the connection then stands as any other.
   static constexpr std::chrono::seconds kAskedFor{10};
   // A reply connection that has not delivered a whole packet this long after its accept (or
   // its last packet) is closed (the reply time-out).
@@ -145,8 +148,8 @@ public:
   int ReplyPlaces() const { return m_places.load(std::memory_order_relaxed); }
   // kDescriptorReserve below the process's descriptor limit, within kFewestPlaces..kMostPlaces.
   static int PlacesFromDescriptorLimit();
-  // True while a request to the address is under way or was sent within kAskedFor.
-  bool IsAsked(uint32_t address) const { return m_asked.Holds(address, std::chrono::steady_clock::now()); }
+  // True while a request to the address awaits its reply (see kAskedFor).
+  bool IsAsked(uint32_t address) const { return m_asked.Awaited(address, std::chrono::steady_clock::now()) > 0; }
   // Accepts that failed for want of descriptors or memory (each followed by a rest).
   uint64_t AcceptFailures() const { return m_acceptFailures.load(std::memory_order_relaxed); }
   // Connections the listener closed: their host had its share, they made room or found none,
@@ -186,16 +189,32 @@ public:
   uint16_t BoundUdpPort() const { return m_udp.LocalPort(); }
 
 private:
-  // The units the program sent a request to, each until its time as asked runs out. Written
-  // by the senders, read by the listener.
+  // The requests that await a reply, by their unit's address: begun and ended by the senders,
+  // answered by the listener.
   class AskedUnits {
   public:
-    void Until(uint32_t address, std::chrono::steady_clock::time_point until);
-    bool Holds(uint32_t address, std::chrono::steady_clock::time_point now) const;
+    using Time = std::chrono::steady_clock::time_point;
+    // A request to the address begins, awaited until `until` at most; returns its number.
+    uint64_t Begin(uint32_t address, Time until);
+    // Its attempts ended: one that reached the unit is awaited until `until`, one that reached
+    // nobody no longer.
+    void Ended(uint32_t address, uint64_t number, bool reached, Time until);
+    // `replies` whole replies came from the address: as many of its requests, the oldest
+    // first, are answered.
+    void Answered(uint32_t address, int replies);
+    // The requests to the address still awaited at `now`; `runsOut` gets the end of the first
+    // wait to run out.
+    int Awaited(uint32_t address, Time now, Time* runsOut = nullptr) const;
 
   private:
+    struct Request {
+      uint64_t number;
+      Time until;
+    };
     mutable std::mutex m_lock;
-    std::unordered_map<uint32_t, std::chrono::steady_clock::time_point> m_until;
+    std::unordered_map<uint32_t, std::vector<Request>> m_requests;
+    uint64_t m_numbers = 0;
+    std::atomic<size_t> m_held{0};  // requests in the table: none lets a reply skip the lock
   };
 
   void AcceptLoop();

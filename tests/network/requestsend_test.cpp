@@ -548,30 +548,44 @@ TEST_F(QueueTest, SendsUnderWayAreBounded) {
 }
 
 // A reply waits until the line of its unit's request is written: while that request is under
-// way, and while its line waits behind the lines of requests that left before it. The replies
-// behind it keep their order.
-TEST_F(QueueTest, AReplyWaitsForItsOwnRequestsLine) {
+// way, and while its line waits behind the lines of requests that left before it. It holds only
+// its own unit's replies: the others' are parsed at once, and the ring is emptied however many
+// replies wait behind them. A unit holds one reply per request of its own whose line is still to
+// come; a further one sends its oldest on at once, so that a unit's replies keep their order and
+// a host that sends more than it is asked for holds no more.
+TEST_F(QueueTest, AReplyWaitsForItsOwnRequestsLineOnly) {
   sockets.off = {"10.0.0.2"};
   engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
   engine.QueueIPCommand("10.0.0.3", 13, {}, {}, {});
   Tick();
   Tick();
-  auto deliver = [&](uint32_t from) {
-    const auto p = ReplyPacket(from, 14, {0, 1});
-    sockets.ring.Store(p.data(), p.size(), from, 9001);
+  auto deliver = [&](uint32_t from, int code) {
+    const auto p = ReplyPacket(from, code, {0, 1});
+    ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), from, 9001));
   };
-  deliver(Address(10, 0, 0, 3));
-  deliver(Address(10, 0, 0, 2));
-  deliver(Address(10, 0, 0, 3));
+  const uint32_t A = Address(10, 0, 0, 2), B = Address(10, 0, 0, 3), D = Address(10, 0, 0, 5);
+  deliver(B, 14);
+  deliver(A, 14);
+  deliver(D, 14);  // D has no request under way
+  deliver(A, 16);
+  deliver(A, 18);
+  for (int i = 0; i < 200; ++i)  // D's replies fill the ring behind them
+    deliver(D, 16);
   engine.OnIPCommandData();
-  EXPECT_TRUE(host.log.isEmpty()) << "B's request has ended, but its line waits behind A's";
+  sockets.RunPosted(engine);
+  EXPECT_TRUE(sockets.ring.IsEmpty());
+  EXPECT_TRUE(engine.ReplySlots.empty());
+  ASSERT_EQ(host.log.size(), 203) << "D's replies wait for nobody; A's beyond its one request go on";
+  EXPECT_EQ(host.log[0], "12:00:00    R << (10.0.0.5) LAN Status: Link Up\r\n");
+  EXPECT_EQ(host.log[1], "12:00:00    R << (10.0.0.2) LAN Status: Link Up\r\n");
+  EXPECT_EQ(host.log[2], "12:00:00    R << (10.0.0.2) HDCP Status: HDCP opened\r\n");
+  EXPECT_EQ(host.log[3], "12:00:00    R << (10.0.0.5) HDCP Status: HDCP opened\r\n");
   for (int i = 0; i < 6; ++i)
     Tick();
   engine.OnIPCommandData();  // the sender's 6303 when A's attempts have ended
-  ASSERT_EQ(host.log.size(), 5);
-  EXPECT_TRUE(host.log[0].contains("T >> (10.0.0.2)"));
-  EXPECT_TRUE(host.log[1].contains("T >> (10.0.0.3)"));
-  EXPECT_TRUE(host.log[2].contains("R << (10.0.0.3)"));
-  EXPECT_TRUE(host.log[3].contains("R << (10.0.0.2)"));
-  EXPECT_TRUE(host.log[4].contains("R << (10.0.0.3)"));
+  ASSERT_EQ(host.log.size(), 207);
+  EXPECT_TRUE(host.log[203].contains("T >> (10.0.0.2)"));
+  EXPECT_TRUE(host.log[204].contains("R << (10.0.0.2) Video Lock Status"));
+  EXPECT_TRUE(host.log[205].contains("T >> (10.0.0.3)"));
+  EXPECT_TRUE(host.log[206].contains("R << (10.0.0.3) LAN Status"));
 }

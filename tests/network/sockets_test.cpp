@@ -459,11 +459,14 @@ TEST(SocketServer, AskedUnitsComeFirstWhenPlacesRunShort) {
   qxms::net::Socket late = connect(Loopback(0, 17, 9));
   ASSERT_TRUE(late.IsValid());
   EXPECT_TRUE(closedByListener(late)) << "a host nobody asked took a place from another";
-  // The program asks the units (the requests find nothing listening; the asking is what counts).
+  // The program asks the units (a request that reaches nobody awaits no reply).
   const uint8_t request[4] = {1, 2, 3, 4};
   std::vector<int> sends;
+  std::vector<qxms::net::Socket> unitPorts;
   for (uint32_t u : units) {
-    sends.push_back(server.BeginSendTcp(QString::fromStdString(qxms::net::FormatIPv4(u)), 9, request, sizeof request, false));
+    unitPorts.push_back(qxms::net::TcpListen({u, 0}, 8));
+    sends.push_back(server.BeginSendTcp(QString::fromStdString(qxms::net::FormatIPv4(u)),
+                                        qxms::net::LocalEndpoint(unitPorts.back()).port, request, sizeof request, false));
     EXPECT_TRUE(server.IsAsked(u));
   }
   EXPECT_FALSE(server.IsAsked(Loopback(0, 17, 1)));
