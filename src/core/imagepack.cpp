@@ -1,14 +1,16 @@
 #include "core/imagepack.h"
 
+#include "core/picturecheck.h"
 #include "platform/filereader.h"
 #include "platform/text8.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QImageReader>
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstring>
+#include <new>
 
 namespace {
 
@@ -29,68 +31,45 @@ quint32 GetLe(const QByteArray& b, qsizetype at, int bytes) {
   return v;
 }
 
-quint32 GetBe32(const QByteArray& b, qsizetype at) {
+quint32 GetLe(const PictureBytes& b, qsizetype at, int bytes) {
   quint32 v = 0;
-  for (int i = 0; i < 4; ++i)
-    v = v << 8 | static_cast<quint8>(b[at + i]);
+  for (int i = 0; i < bytes; ++i)
+    v |= static_cast<quint32>(b.at(at + i)) << (8 * i);
   return v;
 }
 
 int Side(qint64 v) { return static_cast<int>(std::clamp<qint64>(v < 0 ? -v : v, 0, INT_MAX)); }
 
+constexpr PictureBounds kPackBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans};
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+// Icon directory: 0, type 1 (icon) or 2 (cursor), entries; the first entry's data length at 14
+// and offset at 18. The decoder reads the first entry.
+bool IsIcon(const PictureBytes& d) {
+  return d.size() >= 22 && GetLe(d, 0, 2) == 0 && (GetLe(d, 2, 2) == 1 || GetLe(d, 2, 2) == 2) && GetLe(d, 4, 2) > 0;
+}
+PictureBytes IconEntry(const PictureBytes& d) { return d.Mid(GetLe(d, 18, 4), GetLe(d, 14, 4)); }
+
 // The size the decoder builds, where the header the reader asks tells another: a GIF is built at
-// its logical screen whatever its frame's size, an icon at the size of the PNG or bitmap its
-// first entry holds whatever the directory says.
-QSize BuiltSize(const QByteArray& d, QSize told) {
-  if (d.startsWith("GIF8") && d.size() >= 10)
+// its logical screen whatever its frame's size, an icon's bitmap at the size its own header
+// gives whatever the directory says.
+QSize BuiltSize(const PictureBytes& d, QSize told) {
+  if (d.StartsWith("GIF8", 4) && d.size() >= 10)
     return told.expandedTo({Side(GetLe(d, 6, 2)), Side(GetLe(d, 8, 2))});
-  // Icon directory: 0, type 1 (icon) or 2 (cursor), entries; an entry's data offset at 18.
-  if (d.size() >= 22 && GetLe(d, 0, 2) == 0 && (GetLe(d, 2, 2) == 1 || GetLe(d, 2, 2) == 2) && GetLe(d, 4, 2) > 0) {
-    const qint64 at = GetLe(d, 18, 4);
-    if (at + 24 <= d.size() && d.mid(at, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8))
-      return told.expandedTo({Side(GetBe32(d, at + 16)), Side(GetBe32(d, at + 20))});
+  if (IsIcon(d)) {
     // A bitmap's own header: its height counts the picture and its mask.
-    if (at + 12 <= d.size())
-      return told.expandedTo({Side(static_cast<qint32>(GetLe(d, at + 4, 4))),
-                              Side(static_cast<qint32>(GetLe(d, at + 8, 4)) / 2)});
+    const PictureBytes entry = IconEntry(d);
+    if (entry.size() >= 12)
+      return told.expandedTo({Side(static_cast<qint32>(GetLe(entry, 4, 4))), Side(static_cast<qint32>(GetLe(entry, 8, 4)) / 2)});
   }
   return told;
 }
 
-// The scans a JPEG decoder reads, counted from the markers as it walks them: any bytes between
-// markers (entropy-coded data among them) are passed over, and nothing after the end marker is
-// read. Counting stops above `cap`.
-int JpegScans(const QByteArray& d, int cap) {
-  const qsizetype n = d.size();
-  const auto at = [&d](qsizetype i) { return static_cast<quint8>(d[i]); };
-  int scans = 0;
-  for (qsizetype p = 2; p < n && scans <= cap;) {
-    while (p < n && at(p) != 0xFF)
-      ++p;
-    while (p < n && at(p) == 0xFF)
-      ++p;
-    if (p >= n)
-      break;
-    const quint8 marker = at(p++);
-    if (marker == 0xD9)  // the end of the picture
-      break;
-    // A stuffed zero in scan data, TEM and the restarts carry no length.
-    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-      continue;
-    if (p + 2 > n)
-      break;
-    if (marker == 0xDA)
-      ++scans;
-    p += at(p) << 8 | at(p + 1);
-  }
-  return scans;
-}
-
-// An entry's bytes as the decoder reads them, asking at every read whether the check is stopped.
-// Not a QBuffer: the JPEG reader takes a buffer's bytes all at once and could not be stopped.
+// An entry's bytes as the picture reader takes them, asking at every read whether the check is
+// stopped. Not a QBuffer: a reader may take a buffer's bytes all at once and could not be stopped.
 class StoppableSource : public QIODevice {
 public:
-  StoppableSource(const QByteArray& data, const std::function<bool()>& stopped) : m_data(data), m_stopped(stopped) {
+  StoppableSource(const PictureBytes& data, const std::function<bool()>& stopped) : m_data(data), m_stopped(stopped) {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   }
   bool Stopped() const { return m_bStopped; }
@@ -98,59 +77,78 @@ public:
 
 protected:
   qint64 readData(char* out, qint64 max) override {
-    if (!m_bStopped && m_stopped && m_stopped()) {
+    if (!m_bStopped && m_stopped && m_stopped())
       m_bStopped = true;
-      // A marker that JPEG reserves ends a JPEG decode at once, where an end of data would still
-      // build the whole picture from the scans read; other formats fail on it or at the end of
-      // data that follows.
-      if (max >= 2) {
-        std::memcpy(out, "\xFF\xC8", 2);
-        return 2;
-      }
-    }
     if (m_bStopped)
       return 0;
-    const qint64 n = std::min<qint64>(max, m_data.size() - pos());
-    if (n <= 0)
-      return 0;
-    std::memcpy(out, m_data.constData() + pos(), static_cast<size_t>(n));
-    return n;
+    return m_data.Read(pos(), out, static_cast<qsizetype>(max));
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-  const QByteArray& m_data;
+  const PictureBytes& m_data;
   const std::function<bool()>& m_stopped;
   bool m_bStopped = false;
 };
 
-// Why the picture of entry `number` is not taken: its size, depth and scans from the header
-// first, then the decode itself.
-QString PictureProblem(const QByteArray& data, int number, const std::function<bool()>& stopped) {
+QString JudgementProblem(const PictureJudgement& j, const QString& picture) {
+  switch (j.verdict) {
+  case PictureVerdict::Whole:
+    return {};
+  case PictureVerdict::Stopped:
+    return QStringLiteral("stopped");
+  case PictureVerdict::TooManyPixels:
+    return picture + QStringLiteral(" is %1 x %2 pixels, above the %3 a pack takes")
+                         .arg(j.size.width()).arg(j.size.height()).arg(kMaxPackPicturePixels);
+  case PictureVerdict::TooManyBytes:
+    // The decoder's own limit may stop it before its figure is known.
+    if (j.bytes <= kMaxPackPictureBytes)
+      return picture + QStringLiteral(" takes more than the %1 a pack takes to decode").arg(qxms::ByteSizeText(kMaxPackPictureBytes));
+    return picture + QStringLiteral(" takes %1 decoded, above the %2 a pack takes")
+                         .arg(qxms::ByteSizeText(j.bytes), qxms::ByteSizeText(kMaxPackPictureBytes));
+  case PictureVerdict::TooManyScans:
+    return picture + QStringLiteral(" is read in more than %1 scans").arg(kMaxPackJpegScans);
+  case PictureVerdict::OutOfMemory:
+    return picture + QStringLiteral(" could not be checked: out of memory");
+  case PictureVerdict::DoesNotDecode:
+    break;
+  }
+  return picture + QStringLiteral(" does not decode");
+}
+
+// Why the picture of entry `number` is not taken. JPEG and PNG (also as an icon's picture) are
+// judged by libjpeg and libpng as they decode; the other formats by the program's picture
+// reader, their size and depth from the header first, then the decode itself.
+QString PictureProblem(const PictureBytes& data, int number, const std::function<bool()>& stopped) {
+  const QString picture = QStringLiteral("the picture of entry %1").arg(number);
+  if (data.StartsWith("\xFF\xD8", 2))
+    return JudgementProblem(JudgeJpeg(data, kPackBounds, stopped), picture);
+  if (data.StartsWith(kPngSignature, 8))
+    return JudgementProblem(JudgePng(data, kPackBounds, stopped), picture);
+  const bool icon = IsIcon(data);
+  if (icon && IconEntry(data).StartsWith(kPngSignature, 8))
+    return JudgementProblem(JudgePng(IconEntry(data), kPackBounds, stopped), picture);
+
   StoppableSource source(data, stopped);
   QImageReader reader(&source);
-  const QString picture = QStringLiteral("the picture of entry %1").arg(number);
   // The header gives the size: a small entry may claim a picture that takes seconds and
   // gigabytes to decode. A header that tells none belongs to no picture the readers decode.
   const QSize told = reader.size();
   if (!told.isValid())
     return source.Stopped() ? QStringLiteral("stopped") : picture + QStringLiteral(" does not decode");
-  const QSize size = BuiltSize(data, told);
-  const qint64 pixels = qint64{size.width()} * size.height();
+  PictureJudgement judgement;
+  judgement.size = BuiltSize(data, told);
+  const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
+  judgement.verdict = PictureVerdict::TooManyPixels;
   if (pixels > kMaxPackPicturePixels)
-    return picture + QStringLiteral(" is %1 x %2 pixels, above the %3 a pack takes")
-                         .arg(size.width()).arg(size.height()).arg(kMaxPackPicturePixels);
+    return JudgementProblem(judgement, picture);
+  // An icon's bitmap is built at 32 bits a pixel whatever depth its directory gives.
   const QImage::Format format = reader.imageFormat();
-  const qint64 bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  const qint64 bytes = (pixels * bits + 7) / 8;
-  if (bytes > kMaxPackPictureBytes)
-    return picture + QStringLiteral(" takes %1 decoded, above the %2 a pack takes")
-                         .arg(qxms::ByteSizeText(bytes), qxms::ByteSizeText(kMaxPackPictureBytes));
-  if (data.startsWith("\xFF\xD8")) {
-    const int scans = JpegScans(data, kMaxPackJpegScans);
-    if (scans > kMaxPackJpegScans)
-      return picture + QStringLiteral(" is read in more than %1 scans").arg(kMaxPackJpegScans);
-  }
+  const qint64 bits = icon || format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  judgement.bytes = (pixels * bits + 7) / 8;
+  judgement.verdict = PictureVerdict::TooManyBytes;
+  if (judgement.bytes > kMaxPackPictureBytes)
+    return JudgementProblem(judgement, picture);
   const bool decoded = !reader.read().isNull();
   if (source.Stopped())
     return QStringLiteral("stopped");
@@ -179,8 +177,9 @@ bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data) {
   return file.write(header) == header.size() && file.write(data) == data.size();
 }
 
-QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& stopped) {
-  int number = 0;
+namespace {
+
+QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stopped, int& number) {
   for (qsizetype at = 0; at < pack.size();) {
     if (stopped && stopped())
       return QStringLiteral("stopped");
@@ -199,17 +198,32 @@ QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& st
     const qint64 whole = kPackEntryHeader + qint64{nameLength} + dataLength;
     if (whole > room)
       return QStringLiteral("entry %1 is cut short").arg(number);
-    QByteArray data = pack.mid(at + kPackEntryHeader + nameLength, static_cast<qsizetype>(dataLength));
-    for (qsizetype p = kPackEntryHeader + nameLength; p < kPackMaskedBytes && p < whole; ++p) {
-      char& c = data[p - kPackEntryHeader - nameLength];
-      c = static_cast<char>(static_cast<quint8>(c) ^ PackMask(static_cast<int>(p)));
-    }
+    // The picture: its bytes among the first kPackMaskedBytes of the entry unmasked, the rest
+    // read in place.
+    const qsizetype dataAt = kPackEntryHeader + nameLength;
+    PictureBytes data;
+    data.head = head.constData() + std::min<qsizetype>(dataAt, head.size());
+    data.headSize = std::clamp<qsizetype>(head.size() - dataAt, 0, dataLength);
+    data.tail = pack.constData() + at + dataAt + data.headSize;
+    data.tailSize = dataLength - data.headSize;
     const QString problem = PictureProblem(data, number, stopped);
     if (!problem.isEmpty())
       return problem;
     at += whole;
   }
   return {};
+}
+
+}  // namespace
+
+QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& stopped) {
+  int number = 0;
+  try {
+    return EntriesProblem(pack, stopped, number);
+  } catch (const std::bad_alloc&) {
+    // A check that cannot have its memory ends with a verdict, never the program.
+    return QStringLiteral("entry %1 could not be checked: out of memory").arg(number);
+  }
 }
 
 QString ImagePackProblem(const QByteArray& pack, const std::atomic<bool>* stop) {

@@ -15,8 +15,9 @@ constexpr int kPackMaskedBytes = 128;
 constexpr int kPackEntryHeader = 8;
 // Eight times a full-HD panel picture: far above any panel's, far below what takes seconds to decode.
 constexpr qint64 kMaxPackPicturePixels = qint64{4096} * 4096;
-// What such a picture takes decoded at 4 bytes a pixel; a deeper format (16-bit channels) counts
-// its own bytes.
+// What such a picture takes decoded at 4 bytes a pixel: the most a picture's decode may hold,
+// counting a deeper format's own bytes (16-bit channels) and the coefficients a progressive
+// JPEG keeps until its last scan.
 constexpr qint64 kMaxPackPictureBytes = kMaxPackPicturePixels * 4;
 // Each scan of a JPEG passes over the whole picture: the encoders' progressive scripts write about
 // 10, and an entry of a few bytes a scan could repeat one for minutes.
@@ -28,11 +29,12 @@ bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data);
 // The mask value of entry position p (readers use the same).
 quint8 PackMask(int p);
 // Why a pack is not whole: "" when its entries fill it exactly and each holds a picture that
-// decodes, of at most kMaxPackPicturePixels and kMaxPackPictureBytes as the decoder will build it
-// and at most kMaxPackJpegScans scans (all read from the header before anything is decoded); else
-// which entry fails and how. `stopped` is asked before each entry and at each read of the
-// decoder: once it answers true the check ends within that read ("stopped"). The process-wide
-// settings of the picture readers stay as they are.
+// decodes, of at most kMaxPackPicturePixels, kMaxPackPictureBytes as its decode holds it and
+// kMaxPackJpegScans scans; else which entry fails and how. JPEG and PNG pictures are judged by
+// libjpeg and libpng as they decode them (core/picturecheck.h); the check holds little beyond
+// what that decode holds. `stopped` is asked before each entry, at each read of the decoder and
+// between its steps: once it answers true the check ends there ("stopped"). No failed
+// allocation ends the program. The process-wide settings of the picture readers stay as they are.
 QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& stopped);
 // The same, stopped when `stop` is given and set.
 QString ImagePackProblem(const QByteArray& pack, const std::atomic<bool>* stop = nullptr);

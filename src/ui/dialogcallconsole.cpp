@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <new>
 
 using qxms::IDCANCEL;
 using qxms::IDOK;
@@ -335,7 +336,12 @@ void CDialogCallConsole::FinishDownload() {
   m_checker = std::thread([this, checks = std::move(checks)] {
     QString fileId, problem;
     for (const FileCheck& check : checks) {
-      problem = m_stopCheck ? QStringLiteral("stopped") : FileProblem(check, m_stopCheck);
+      try {
+        problem = m_stopCheck ? QStringLiteral("stopped") : FileProblem(check, m_stopCheck);
+      } catch (const std::bad_alloc&) {
+        // A file the check cannot have the memory for is not taken; the program goes on.
+        problem = QStringLiteral("it could not be checked: out of memory");
+      }
       if (!problem.isEmpty()) {
         fileId = check.fileId;
         break;

@@ -5,7 +5,26 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QXMS_HEAP_HOOKS 1
+#endif
+#endif
+#if !defined(QXMS_HEAP_HOOKS) && defined(__SANITIZE_ADDRESS__)
+#define QXMS_HEAP_HOOKS 1
+#endif
+#ifdef QXMS_HEAP_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -112,6 +131,180 @@ QByteArray RepeatFirstScan(const QByteArray& jpeg, int times) {
 
 int Scans(const QByteArray& jpeg) { return static_cast<int>(jpeg.count("\xFF\xDA")); }
 
+QByteArray Le32(quint32 v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); }
+
+// An icon whose directory says 16 x 16 at 8 bits and whose one entry holds an 8-bit bitmap of
+// `size` (its header's height counts the picture and its mask, as icons give it); `rows` of
+// its pixels are written, all by default.
+QByteArray IconOfBitmap(QSize size, int rows = -1) {
+  const int w = size.width(), h = size.height();
+  const int rowBytes = (w + 3) / 4 * 4, maskBytes = (w + 31) / 32 * 4;
+  QByteArray bitmap = Le32(40) + Le32(static_cast<quint32>(w)) + Le32(static_cast<quint32>(2 * h)) + Le16(1) + Le16(8) +
+                      Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(256) + Le32(0);
+  for (int i = 0; i < 256; ++i)
+    bitmap += Le32(static_cast<quint32>(i * 0x010101));
+  QByteArray row(rowBytes, '\0');
+  for (int x = 0; x < w; ++x)
+    row[x] = static_cast<char>(x);
+  rows = rows < 0 ? h : rows;
+  bitmap += row.repeated(rows) + QByteArray(qsizetype{maskBytes} * rows, '\0');
+  return QByteArray("\0\0\1\0\1\0", 6) + QByteArray("\x10\x10\0\0\1\0\x08\0", 8) +
+         Le32(static_cast<quint32>(bitmap.size())) + Le32(22) + bitmap;
+}
+
+// A PNG with `chunks` put between its header and its picture data.
+QByteArray PngWith(const QByteArray& png, const QByteArray& chunks) {
+  const qsizetype afterHeader = 8 + 8 + 13 + 4;
+  return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}
+
+// A zlib stream of `bytes` (qCompress puts the length before it).
+QByteArray Deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); }
+
+// A JPEG written by libjpeg itself: grey or colour, baseline or progressive (its standard script),
+// with a restart marker every `restartRows` rows of blocks; stripes or noise.
+QByteArray LibjpegWrites(QSize size, bool grey, bool progressive, int restartRows, bool noise) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&cinfo, &out, &length);
+  cinfo.image_width = static_cast<JDIMENSION>(size.width());
+  cinfo.image_height = static_cast<JDIMENSION>(size.height());
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  if (progressive)
+    jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = restartRows;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(size.width()) * static_cast<size_t>(cinfo.input_components));
+  for (size_t i = 0; i < row.size(); ++i)
+    row[i] = static_cast<JSAMPLE>(i / 32 % 256);
+  QRandomGenerator random(7);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    if (noise)
+      for (JSAMPLE& sample : row)
+        sample = static_cast<JSAMPLE>(random.bounded(256));
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  const QByteArray jpeg(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return jpeg;
+}
+
+// Where scan `index` (marker, header and data) of a JPEG starts and ends.
+std::pair<qsizetype, qsizetype> ScanAt(const QByteArray& jpeg, int index) {
+  qsizetype start = -1;
+  for (int i = 0; i <= index; ++i)
+    start = jpeg.indexOf("\xFF\xDA", start + 1);
+  qsizetype end = start + 2;
+  while (end + 1 < jpeg.size() && !(jpeg[end] == '\xFF' && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
+    ++end;
+  return {start, end};
+}
+
+// The JPEG with its scan `index` repeated `times` more after it; with `hide`, each copy holds the
+// bytes FF 02 FF FF before its first restart marker: libjpeg passes over the invalid code there,
+// where a walk of the markers read a length and jumped up to 64 KB.
+QByteArray RepeatScan(const QByteArray& jpeg, int index, int times, bool hide = false) {
+  const auto [start, end] = ScanAt(jpeg, index);
+  QByteArray scan = jpeg.mid(start, end - start);
+  if (hide) {
+    qsizetype restart = -1;
+    for (qsizetype i = 4; i + 1 < scan.size() && restart < 0; ++i)
+      if (scan[i] == '\xFF' && (scan[i + 1] & 0xF8) == 0xD0)
+        restart = i;
+    if (restart > 0)
+      scan.insert(restart, QByteArray("\xFF\x02\xFF\xFF", 4));
+  }
+  return jpeg.left(end) + scan.repeated(times) + jpeg.mid(end);
+}
+
+// What libjpeg itself makes of a JPEG, read plainly from memory: the most scans it had taken in
+// when it reported progress, and whether it ended in an error.
+struct LibjpegRead {
+  int scans = 0;
+  bool failed = false;
+};
+struct PlainRead {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr err{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  LibjpegRead read;
+};
+bool RunPlainRead(PlainRead& r, const QByteArray& jpeg) {
+  if (setjmp(r.jump))
+    return false;
+  jpeg_create_decompress(&r.cinfo);
+  jpeg_mem_src(&r.cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+  r.cinfo.progress = &r.progress;
+  jpeg_read_header(&r.cinfo, TRUE);
+  jpeg_start_decompress(&r.cinfo);
+  std::vector<JSAMPLE> line(r.cinfo.output_width * static_cast<size_t>(r.cinfo.output_components));
+  JSAMPROW rows[1] = {line.data()};
+  while (r.cinfo.output_scanline < r.cinfo.output_height)
+    jpeg_read_scanlines(&r.cinfo, rows, 1);
+  jpeg_finish_decompress(&r.cinfo);
+  return true;
+}
+LibjpegRead PlainLibjpegRead(const QByteArray& jpeg) {
+  auto r = std::make_unique<PlainRead>();
+  r->cinfo.err = jpeg_std_error(&r->err);
+  r->err.error_exit = [](j_common_ptr c) { std::longjmp(static_cast<PlainRead*>(c->client_data)->jump, 1); };
+  r->err.emit_message = [](j_common_ptr, int) {};
+  r->progress.progress_monitor = [](j_common_ptr c) {
+    auto* read = static_cast<PlainRead*>(c->client_data);
+    read->read.scans = std::max(read->read.scans, read->cinfo.input_scan_number);
+  };
+  r->cinfo.client_data = r.get();
+  r->read.failed = !RunPlainRead(*r, jpeg);
+  jpeg_destroy_decompress(&r->cinfo);
+  return r->read;
+}
+
+// The most the heap held above where it stood while `work` ran, every thread's allocations
+// counted through the sanitizer's allocator hooks; none without them.
+#ifdef QXMS_HEAP_HOOKS
+std::atomic<bool> g_bCounting{false};
+std::atomic<qint64> g_nLive{0}, g_nPeak{0};
+void CountMalloc(const volatile void*, size_t size) {
+  if (!g_bCounting.load(std::memory_order_relaxed))
+    return;
+  const qint64 live = g_nLive.fetch_add(static_cast<qint64>(size)) + static_cast<qint64>(size);
+  qint64 peak = g_nPeak.load();
+  while (live > peak && !g_nPeak.compare_exchange_weak(peak, live)) {
+  }
+}
+void CountFree(const volatile void* pointer) {
+  if (pointer && g_bCounting.load(std::memory_order_relaxed))
+    g_nLive.fetch_sub(static_cast<qint64>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
+}
+#endif
+std::optional<qint64> PeakHeap(const std::function<void()>& work) {
+#ifdef QXMS_HEAP_HOOKS
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+  if (installed) {
+    g_nLive = 0;
+    g_nPeak = 0;
+    g_bCounting = true;
+    work();
+    g_bCounting = false;
+    return g_nPeak.load();
+  }
+#endif
+  work();
+  return std::nullopt;
+}
+
+constexpr qint64 kMB = 1 << 20;
+
 QByteArray Pack(const std::vector<QByteArray>& pictures) {
   QByteArray pack;
   QBuffer buffer(&pack);
@@ -172,8 +365,8 @@ TEST(ImagePack, TheSizeIsTheOneTheDecoderBuilds) {
 }
 
 // Every scan of a progressive JPEG passes over the whole picture: scans beyond the cap are
-// refused from the markers before any decoding (a 1 MB entry repeating a 4096 x 4096 picture's
-// scan 30,000 times decoded for 53 s).
+// refused as libjpeg takes them in, before the next is decoded (a 1 MB entry repeating a
+// 4096 x 4096 picture's scan 30,000 times decoded for 53 s).
 TEST(ImagePack, AJpegIsReadInABoundedNumberOfScans) {
   const QByteArray progressive = Jpeg({64, 64}, true);
   const int scans = Scans(progressive);
@@ -187,16 +380,148 @@ TEST(ImagePack, AJpegIsReadInABoundedNumberOfScans) {
               "the picture of entry 1 is read in more than 100 scans");
 }
 
-// The check is asked whether to stop at each read of the decoder, not only between entries: a
-// stop in the middle of one picture ends its decode there.
-TEST(ImagePack, AStopEndsTheDecodeOfAPicture) {
-  const QByteArray pack = Pack({Jpeg({512, 512}, true)});
-  int asks = 0;
-  EXPECT_EQ(ImagePackProblem(pack, [&asks] { return ++asks < 0; }), "");
-  const int whole = asks;
-  ASSERT_GT(whole, 20) << "the decoder reads the picture in pieces";
-  asks = 0;
-  EXPECT_EQ(ImagePackProblem(pack, [&asks, whole] { return ++asks > whole / 2; }), "stopped");
+// One-byte edits anywhere after the frame header (the fuzzer's shape: 6 scans read, 1 counted)
+// are judged as libjpeg reads the same bytes plainly from memory: the check reads them through
+// the entry's unmasked start and the pack in pieces, and stops at the scan after the cap.
+TEST(ImagePack, OneByteEditsAreJudgedAsLibjpegReadsThem) {
+  const QByteArray base = LibjpegWrites({64, 48}, false, true, 1, true);
+  const QByteArray overCap = RepeatScan(base, 1, kMaxPackJpegScans + 1 - Scans(base), true);
+  ASSERT_EQ(Scans(overCap), kMaxPackJpegScans + 1);
+  const qsizetype firstScanData = ScanAt(base, 0).first + 14;
+  QRandomGenerator random(92);
+  int refusedForScans = 0, undecoded = 0;
+  for (int i = 0; i < 300; ++i) {
+    QByteArray edited = i % 2 ? overCap : base;
+    const auto at = static_cast<qsizetype>(random.bounded(firstScanData, edited.size()));
+    edited[at] = static_cast<char>(random.bounded(256));
+    const LibjpegRead plain = PlainLibjpegRead(edited);
+    const QString expected = plain.scans > kMaxPackJpegScans ? "the picture of entry 1 is read in more than 100 scans"
+                             : plain.failed                  ? "the picture of entry 1 does not decode"
+                                                             : "";
+    refusedForScans += plain.scans > kMaxPackJpegScans;
+    undecoded += plain.failed && plain.scans <= kMaxPackJpegScans;
+    EXPECT_EQ(ImagePackProblem(Pack({edited})), expected) << "byte " << at << " of " << edited.size();
+  }
+  EXPECT_GT(refusedForScans, 0);
+  EXPECT_GT(undecoded, 0);
+}
+
+// A PNG's text and profile chunks are passed over unread: 40 text chunks of 8 MB each once
+// inflated (a 312 KB entry took 36.7 s and 1.6 GB) and an 8 MB profile cost what the picture does.
+TEST(ImagePack, APngsTextAndProfileAreNotInflated) {
+  const QByteArray eightMB = Deflated(QByteArray(8 * kMB, 't'));
+  QByteArray chunks = Chunk("iCCP", QByteArray("icc\0\0", 5) + eightMB);
+  for (int i = 0; i < 40; ++i)
+    chunks += Chunk("zTXt", QByteArray("Comment\0\0", 9) + eightMB) +
+              Chunk("iTXt", QByteArray("Comment\0\1\0\0\0", 12) + eightMB);
+  for (int i = 0; i < 2000; ++i)
+    chunks += Chunk("tEXt", QByteArray("Title\0", 6) + QByteArray(100, 'x'));
+  const QByteArray pack = Pack({PngWith(Png({64, 48}), chunks)});
+  ASSERT_GT(pack.size(), 600 * 1024);
+  QString problem;
+  const std::optional<qint64> peak = PeakHeap([&] { problem = ImagePackProblem(pack); });
+  EXPECT_EQ(problem, "");
+  if (peak)
+    EXPECT_LT(*peak, kMB) << "a chunk was inflated";
+  // The picture is still read: damage to its data is found behind the chunks.
+  QByteArray damaged = PngWith(Png({64, 48}), chunks);
+  damaged[damaged.size() - 20] = static_cast<char>(damaged[damaged.size() - 20] ^ 0x55);
+  EXPECT_EQ(ImagePackProblem(Pack({damaged})), "the picture of entry 1 does not decode");
+}
+
+struct BoundCase {
+  const char* shape;
+  QByteArray picture;
+  QString problem;
+};
+
+// What each check holds at its height is the bound's figure or less, plus a little: the
+// decoders read into rows they do not keep. Measured where the allocator hooks are (the test
+// build's sanitizer); elsewhere only the verdicts are checked.
+void ExpectWithinTheBound(const std::vector<BoundCase>& cases) {
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const QByteArray pack = Pack({c.picture});
+    QString problem;
+    const std::optional<qint64> peak = PeakHeap([&] { problem = ImagePackProblem(pack); });
+    EXPECT_EQ(problem, c.problem);
+    if (peak)
+      EXPECT_LE(*peak, kMaxPackPictureBytes + 4 * kMB);
+  }
+}
+
+// A progressive JPEG's coefficients count in the bound: a 4096 x 4096 one of 34 full scans
+// peaked at 197-275 MB where 64 MB decoded was promised, and is refused from its header (64 MB
+// of pixels and 48 MB of coefficients); one of 2800 x 2800 holds its 22 MB of coefficients.
+TEST(ImagePack, AProgressiveJpegsCoefficientsCountInTheBound) {
+  const QByteArray fullSize = LibjpegWrites({4096, 4096}, false, true, 0, false);
+  ExpectWithinTheBound({
+      {"progressive 4096 x 4096 of 34 full scans", RepeatScan(fullSize, 0, 34 - Scans(fullSize)),
+       "the picture of entry 1 takes 112 MB decoded, above the 64 MB a pack takes"},
+      {"progressive 2800 x 2800", LibjpegWrites({2800, 2800}, false, true, 0, false), ""},
+  });
+}
+
+// Scans hidden from a walk of the markers are the scans libjpeg reads: a 4096 x 4096 grey
+// picture (its pixels and coefficients within the bound) with 3010 scans, each holding FF 02 FF FF
+// before its first restart marker, was counted as 6 and decoded for 17 s.
+TEST(ImagePack, ScansHiddenFromAMarkerWalkAreCounted) {
+  const QByteArray flat = LibjpegWrites({4096, 4096}, true, true, 8, false);
+  const QByteArray hidden = RepeatScan(flat, 1, 3010 - Scans(flat), true);
+  ASSERT_EQ(Scans(hidden), 3010);
+  ASSERT_TRUE(hidden.contains(QByteArray("\xFF\x02\xFF\xFF\xFF\xD0", 6)));
+  ExpectWithinTheBound({
+      {"grey progressive 4096 x 4096", flat, ""},
+      {"the same with hidden scans", hidden, "the picture of entry 1 is read in more than 100 scans"},
+  });
+}
+
+// Pictures of the full bound pass, and their checks hold a few rows: the pixels are decoded, not
+// kept. An icon's bitmap is charged at the 32 bits a pixel it is built at.
+TEST(ImagePack, AFullSizePictureIsCheckedInRows) {
+  QImage deep(1024, 1024, QImage::Format_RGBA64);
+  deep.fill(Qt::red);
+  QByteArray deepPng;
+  QBuffer buffer(&deepPng);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(deep.save(&buffer, "PNG"));
+  ExpectWithinTheBound({
+      {"baseline 4096 x 4096", LibjpegWrites({4096, 4096}, false, false, 0, false), ""},
+      {"16-bit png of 1024 x 1024", deepPng, ""},
+      {"icon of a 2048 x 2048 bitmap", IconOfBitmap({2048, 2048}), ""},
+      {"icon claiming a 4096 x 4097 bitmap", IconOfBitmap({4096, 4097}, 16),
+       "the picture of entry 1 is 4096 x 4097 pixels, above the 16777216 a pack takes"},
+  });
+}
+
+// The check is asked whether to stop at each read of the decoder and between its steps, not
+// only between entries: a stop in the middle of any picture ends its check there.
+TEST(ImagePack, AStopEndsTheCheckOfEveryShape) {
+  const QByteArray hidden = RepeatScan(LibjpegWrites({512, 512}, true, true, 2, false), 1, 300, true);
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    QString problem;
+  } cases[] = {
+      {"baseline jpeg", Jpeg({512, 512}, false), ""},
+      {"progressive jpeg", Jpeg({512, 512}, true), ""},
+      {"jpeg of hidden scans", hidden, "the picture of entry 1 is read in more than 100 scans"},
+      {"png", Png({512, 512}), ""},
+      {"png of text chunks", PngWith(Png({64, 48}), Chunk("zTXt", QByteArray("Comment\0\0", 9) + Deflated(QByteArray(kMB, 't'))).repeated(40)), ""},
+      {"icon of a png", IconHolding(Png({512, 512})), ""},
+      {"icon of a bitmap", IconOfBitmap({512, 512}), ""},
+      {"gif", Gif({512, 512}, {512, 512}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const QByteArray pack = Pack({c.picture});
+    int asks = 0;
+    EXPECT_EQ(ImagePackProblem(pack, [&asks] { return ++asks < 0; }), c.problem);
+    const int whole = asks;
+    EXPECT_GT(whole, 10) << "the check is asked in pieces";
+    asks = 0;
+    EXPECT_EQ(ImagePackProblem(pack, [&asks, whole] { return ++asks > whole / 2; }), "stopped");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,370 @@
+#include "core/picturecheck.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+#include <png.h>
+
+quint8 PictureBytes::at(qsizetype i) const {
+  return static_cast<quint8>(i < headSize ? head[i] : tail[i - headSize]);
+}
+
+const char* PictureBytes::Piece(qsizetype pos, qsizetype& length) const {
+  if (pos < 0 || pos >= size()) {
+    length = 0;
+    return nullptr;
+  }
+  if (pos < headSize) {
+    length = headSize - pos;
+    return head + pos;
+  }
+  length = size() - pos;
+  return tail + (pos - headSize);
+}
+
+qsizetype PictureBytes::Read(qsizetype pos, char* out, qsizetype max) const {
+  qsizetype done = 0;
+  while (done < max) {
+    qsizetype length = 0;
+    const char* piece = Piece(pos + done, length);
+    if (!piece)
+      break;
+    length = std::min(length, max - done);
+    std::memcpy(out + done, piece, static_cast<size_t>(length));
+    done += length;
+  }
+  return done;
+}
+
+PictureBytes PictureBytes::Mid(qsizetype pos, qsizetype length) const {
+  pos = std::clamp<qsizetype>(pos, 0, size());
+  length = std::clamp<qsizetype>(length, 0, size() - pos);
+  PictureBytes part;
+  if (pos < headSize) {
+    part.head = head + pos;
+    part.headSize = std::min(length, headSize - pos);
+    part.tail = tail;
+    part.tailSize = length - part.headSize;
+  } else {
+    part.tail = tail + (pos - headSize);
+    part.tailSize = length;
+  }
+  return part;
+}
+
+bool PictureBytes::StartsWith(const char* bytes, qsizetype length) const {
+  if (size() < length)
+    return false;
+  for (qsizetype i = 0; i < length; ++i)
+    if (at(i) != static_cast<quint8>(bytes[i]))
+      return false;
+  return true;
+}
+
+namespace {
+
+// The most a decoder is handed at one read: a stop is asked at least this often.
+constexpr qsizetype kReadPiece = 4096;
+
+bool Asked(const std::function<bool()>& stopped) { return stopped && stopped(); }
+
+// ---- JPEG ----------------------------------------------------------------------------------
+
+// libjpeg ends an error by a jump back to RunJpeg; every state it needs lives here, none in the
+// frames it leaves.
+struct JpegCheck {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr err{};
+  jpeg_source_mgr source{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  const PictureBytes* bytes = nullptr;
+  const PictureBounds* bounds = nullptr;
+  const std::function<bool()>* stopped = nullptr;
+  qsizetype next = 0;  // the first byte not yet handed to the decoder
+  bool created = false;
+  PictureJudgement judgement;
+};
+
+JpegCheck& Of(j_common_ptr cinfo) { return *static_cast<JpegCheck*>(cinfo->client_data); }
+JpegCheck& Of(j_decompress_ptr cinfo) { return *static_cast<JpegCheck*>(cinfo->client_data); }
+
+[[noreturn]] void EndJpeg(JpegCheck& c, PictureVerdict verdict) {
+  c.judgement.verdict = verdict;
+  std::longjmp(c.jump, 1);
+}
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  switch (cinfo->err->msg_code) {
+  case JERR_OUT_OF_MEMORY:
+    EndJpeg(Of(cinfo), PictureVerdict::OutOfMemory);
+  case JERR_NO_BACKING_STORE:  // its coefficients do not fit the memory limit
+    EndJpeg(Of(cinfo), PictureVerdict::TooManyBytes);
+  default:
+    EndJpeg(Of(cinfo), PictureVerdict::DoesNotDecode);
+  }
+}
+
+// Warnings are data the decoder goes past (as the program's picture reader does): not a verdict.
+void JpegEmitMessage(j_common_ptr, int) {}
+void JpegOutputMessage(j_common_ptr) {}
+
+void JpegInitSource(j_decompress_ptr) {}
+void JpegTermSource(j_decompress_ptr) {}
+
+boolean JpegFillInput(j_decompress_ptr cinfo) {
+  JpegCheck& c = Of(cinfo);
+  if (Asked(*c.stopped))
+    EndJpeg(c, PictureVerdict::Stopped);
+  qsizetype length = 0;
+  const char* piece = c.bytes->Piece(c.next, length);
+  if (!piece) {
+    // A picture cut short ends where it is cut, as the decoders' own sources end it.
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    c.source.next_input_byte = kEnd;
+    c.source.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  length = std::min(length, kReadPiece);
+  c.source.next_input_byte = reinterpret_cast<const JOCTET*>(piece);
+  c.source.bytes_in_buffer = static_cast<size_t>(length);
+  c.next += length;
+  return TRUE;
+}
+
+void JpegSkipInput(j_decompress_ptr cinfo, long count) {
+  JpegCheck& c = Of(cinfo);
+  if (count <= 0)
+    return;
+  if (static_cast<size_t>(count) <= c.source.bytes_in_buffer) {
+    c.source.next_input_byte += count;
+    c.source.bytes_in_buffer -= static_cast<size_t>(count);
+    return;
+  }
+  const qsizetype beyond = static_cast<qsizetype>(count) - static_cast<qsizetype>(c.source.bytes_in_buffer);
+  c.source.bytes_in_buffer = 0;
+  c.next = std::min(c.bytes->size(), c.next + beyond);
+}
+
+// Called by libjpeg between its steps: each row of each scan it takes in, each row it puts out.
+void JpegProgress(j_common_ptr cinfo) {
+  JpegCheck& c = Of(cinfo);
+  if (Asked(*c.stopped))
+    EndJpeg(c, PictureVerdict::Stopped);
+  if (c.cinfo.input_scan_number > c.bounds->scans)
+    EndJpeg(c, PictureVerdict::TooManyScans);
+}
+
+// What the decode holds besides its rows: a picture read in several scans (progressive, or one
+// component a scan) keeps every block of 64 coefficients until its last scan, each component's
+// blocks rounded up to whole sampling units, as libjpeg lays them out.
+qint64 JpegCoefficientBytes(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components)
+    return 0;
+  qint64 bytes = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    const auto roundUp = [](qint64 v, qint64 unit) { return unit > 0 ? (v + unit - 1) / unit * unit : v; };
+    bytes += roundUp(c.width_in_blocks, c.h_samp_factor) * roundUp(c.height_in_blocks, c.v_samp_factor) *
+             qint64{sizeof(JBLOCK)};
+  }
+  return bytes;
+}
+
+// True when the picture decoded whole; else the verdict says why. Only plain data lives in this
+// frame, so a jump back into it passes no destructor.
+bool RunJpeg(JpegCheck& c) {
+  if (setjmp(c.jump))
+    return false;
+  jpeg_create_decompress(&c.cinfo);
+  c.created = true;
+  c.source.init_source = JpegInitSource;
+  c.source.fill_input_buffer = JpegFillInput;
+  c.source.skip_input_data = JpegSkipInput;
+  c.source.resync_to_restart = jpeg_resync_to_restart;
+  c.source.term_source = JpegTermSource;
+  c.cinfo.src = &c.source;
+  c.progress.progress_monitor = JpegProgress;
+  c.cinfo.progress = &c.progress;
+  c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes);
+  jpeg_read_header(&c.cinfo, TRUE);
+
+  const qint64 width = c.cinfo.image_width, height = c.cinfo.image_height;
+  c.judgement.size = QSize(static_cast<int>(width), static_cast<int>(height));
+  if (width * height > c.bounds->pixels)
+    EndJpeg(c, PictureVerdict::TooManyPixels);
+  const qint64 built = width * height * (c.cinfo.num_components == 1 ? 1 : 4);
+  c.judgement.bytes = built + JpegCoefficientBytes(c.cinfo);
+  if (c.judgement.bytes > c.bounds->bytes)
+    EndJpeg(c, PictureVerdict::TooManyBytes);
+  // libjpeg counts what it allocates against this when it lays out the coefficients.
+  c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes - built);
+
+  jpeg_start_decompress(&c.cinfo);
+  JSAMPARRAY row = (*c.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c.cinfo), JPOOL_IMAGE,
+                                                c.cinfo.output_width * static_cast<JDIMENSION>(c.cinfo.output_components), 1);
+  while (c.cinfo.output_scanline < c.cinfo.output_height)
+    jpeg_read_scanlines(&c.cinfo, row, 1);
+  jpeg_finish_decompress(&c.cinfo);
+  c.judgement.verdict = PictureVerdict::Whole;
+  return true;
+}
+
+// ---- PNG -----------------------------------------------------------------------------------
+
+// Chunks that hold no pixels: their content (often compressed, up to megabytes each) is passed
+// over unread.
+constexpr png_byte kPngSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT";
+// Ancillary chunks libpng keeps at most, and the most one of them may take.
+constexpr png_uint_32 kPngChunkCache = 64;
+constexpr png_alloc_size_t kPngChunkBytes = 1 << 20;
+// Each allocation carries its size before it, so that its release is counted too.
+constexpr size_t kPngAllocHeader = alignof(std::max_align_t);
+
+struct PngCheck {
+  const PictureBytes* bytes = nullptr;
+  const PictureBounds* bounds = nullptr;
+  const std::function<bool()>* stopped = nullptr;
+  qsizetype next = 0;
+  qint64 held = 0;           // what libpng holds now
+  bool overBound = false;    // an allocation past bounds->bytes was refused
+  bool outOfMemory = false;  // the system had no memory to give
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_bytep row = nullptr;
+  PictureJudgement judgement;
+};
+
+png_voidp PngAlloc(png_structp png, png_alloc_size_t size) {
+  auto& c = *static_cast<PngCheck*>(png_get_mem_ptr(png));
+  if (size > static_cast<png_alloc_size_t>(c.bounds->bytes - c.held)) {
+    c.overBound = true;
+    return nullptr;
+  }
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kPngAllocHeader));
+  if (!block) {
+    c.outOfMemory = true;
+    return nullptr;
+  }
+  std::memcpy(block, &size, sizeof size);
+  c.held += static_cast<qint64>(size);
+  return block + kPngAllocHeader;
+}
+
+void PngFree(png_structp png, png_voidp pointer) {
+  if (!pointer)
+    return;
+  auto& c = *static_cast<PngCheck*>(png_get_mem_ptr(png));
+  auto* block = static_cast<unsigned char*>(pointer) - kPngAllocHeader;
+  png_alloc_size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  c.held -= static_cast<qint64>(size);
+  std::free(block);
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep out, size_t length) {
+  auto& c = *static_cast<PngCheck*>(png_get_io_ptr(png));
+  if (Asked(*c.stopped)) {
+    c.judgement.verdict = PictureVerdict::Stopped;
+    png_error(png, "stopped");
+  }
+  const auto wanted = static_cast<qsizetype>(length);
+  if (c.bytes->Read(c.next, reinterpret_cast<char*>(out), wanted) != wanted)
+    png_error(png, "cut short");
+  c.next += wanted;
+}
+
+// As RunJpeg: true when the picture decoded whole; only plain data in this frame.
+bool RunPng(PngCheck& c) {
+  if (setjmp(png_jmpbuf(c.png)))
+    return false;
+  png_set_read_fn(c.png, &c, PngRead);
+  // No side can pass the pixel bound on its own.
+  png_set_user_limits(c.png, static_cast<png_uint_32>(c.bounds->pixels), static_cast<png_uint_32>(c.bounds->pixels));
+  png_set_chunk_cache_max(c.png, kPngChunkCache);
+  png_set_chunk_malloc_max(c.png, kPngChunkBytes);
+  png_set_keep_unknown_chunks(c.png, PNG_HANDLE_CHUNK_NEVER, kPngSkipped, static_cast<int>(sizeof kPngSkipped / 5));
+  png_read_info(c.png, c.info);
+
+  const qint64 width = png_get_image_width(c.png, c.info), height = png_get_image_height(c.png, c.info);
+  c.judgement.size = QSize(static_cast<int>(width), static_cast<int>(height));
+  if (width * height > c.bounds->pixels) {
+    c.judgement.verdict = PictureVerdict::TooManyPixels;
+    return false;
+  }
+  c.judgement.bytes = width * height * (png_get_bit_depth(c.png, c.info) == 16 ? 8 : 4);
+  if (c.judgement.bytes > c.bounds->bytes) {
+    c.judgement.verdict = PictureVerdict::TooManyBytes;
+    return false;
+  }
+  const int passes = png_set_interlace_handling(c.png);
+  png_read_update_info(c.png, c.info);
+  c.row = static_cast<png_bytep>(png_malloc(c.png, png_get_rowbytes(c.png, c.info)));
+  for (int pass = 0; pass < passes; ++pass)
+    for (qint64 y = 0; y < height; ++y) {
+      if (Asked(*c.stopped)) {
+        c.judgement.verdict = PictureVerdict::Stopped;
+        return false;
+      }
+      png_read_row(c.png, c.row, nullptr);
+    }
+  png_read_end(c.png, nullptr);
+  c.judgement.verdict = PictureVerdict::Whole;
+  return true;
+}
+
+}  // namespace
+
+PictureJudgement JudgeJpeg(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped) {
+  auto c = std::make_unique<JpegCheck>();
+  c->bytes = &bytes;
+  c->bounds = &bounds;
+  c->stopped = &stopped;
+  c->cinfo.err = jpeg_std_error(&c->err);
+  c->err.error_exit = JpegErrorExit;
+  c->err.emit_message = JpegEmitMessage;
+  c->err.output_message = JpegOutputMessage;
+  c->cinfo.client_data = c.get();
+  RunJpeg(*c);
+  if (c->created)
+    jpeg_destroy_decompress(&c->cinfo);
+  return c->judgement;
+}
+
+PictureJudgement JudgePng(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped) {
+  auto c = std::make_unique<PngCheck>();
+  c->bytes = &bytes;
+  c->bounds = &bounds;
+  c->stopped = &stopped;
+  c->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, c.get(), PngError, PngWarning, c.get(), PngAlloc, PngFree);
+  if (c->png)
+    c->info = png_create_info_struct(c->png);
+  if (!c->png || !c->info) {
+    if (c->png)
+      png_destroy_read_struct(&c->png, nullptr, nullptr);
+    c->judgement.verdict = PictureVerdict::OutOfMemory;
+    return c->judgement;
+  }
+  if (!RunPng(*c) && c->judgement.verdict == PictureVerdict::DoesNotDecode) {
+    if (c->overBound)
+      c->judgement.verdict = PictureVerdict::TooManyBytes;
+    else if (c->outOfMemory)
+      c->judgement.verdict = PictureVerdict::OutOfMemory;
+  }
+  if (c->row)
+    png_free(c->png, c->row);
+  png_destroy_read_struct(&c->png, &c->info, nullptr);
+  return c->judgement;
+}
