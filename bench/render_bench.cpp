@@ -1,9 +1,10 @@
 // Drawing a typical 1024 x 600 panel page (texts on one and several lines, rounded and gradient
 // graphics, pictures, a list) through the render scene into a QImage, side by side with a plain
 // QPainter loop that draws the same primitives straight from the same element values each
-// frame. Ours is timed warm (bodies cached) and across zoom changes (every frame rebuilds the
-// body bitmaps). The sides take turns; the bench prints the frame times and ours/reference
-// speed (above 1 = we are faster) as min/median/max over the runs.
+// frame. Ours is timed with every body made again from its element each frame (the like for
+// like pair), warm (bodies cached, blitted) and with the zoom changing every frame (the bodies
+// kept and scaled, as a zoom does). The sides take turns; the bench prints the frame times and
+// ours/reference speed (above 1 = we are faster) as min/median/max over the runs.
 //
 //   render_bench [frames] [runs]        (default 60 frames, 7 runs, at least 5)
 #include "benchpanel.h"
@@ -191,28 +192,42 @@ int main(int argc, char** argv) {
   };
   ours(1.0f);  // first build of the bodies
 
-  std::vector<double> warm, zoomed, ref, warmRatio, zoomRatio;
+  // Every body made again from its element, as the reference draws every primitive from its
+  // element's values.
+  auto remade = [&] {
+    for (ESObject* o : objects) {
+      if (o->TextBody())
+        o->BuildText();
+      else if (o->GraphicBody())
+        o->BuildGraphic();
+    }
+    ours(1.0f);
+  };
+
+  std::vector<double> warm, zoomed, made, ref, warmRatio, madeRatio;
   for (int r = 0; r < runs; ++r) {
-    // The zoom changing rebuilds every body, as the reference redraws every primitive: the like
-    // for like pair, taking turns. Warm frames blit cached bodies.
+    // The like for like pair takes turns; warm frames blit cached bodies, and a changing zoom
+    // scales the bodies it has.
     TakeTurns(
-        r, [&] { zoomed.push_back(PerFrame(frames, [&](int i) { ours(i % 2 ? 1.0f : 0.75f); })); },
+        r, [&] { made.push_back(PerFrame(frames, [&](int) { remade(); })); },
         [&] { ref.push_back(PerFrame(frames, [&](int) { reference(); })); });
     warm.push_back(PerFrame(frames, [&](int) { ours(1.0f); }));
+    zoomed.push_back(PerFrame(frames, [&](int i) { ours(i % 2 ? 1.0f : 0.75f); }));
     warmRatio.push_back(ref.back() / warm.back());
-    zoomRatio.push_back(ref.back() / zoomed.back());
+    madeRatio.push_back(ref.back() / made.back());
   }
   ours(1.0f);
-  const Summary w = Summarise(warm), z = Summarise(zoomed), q = Summarise(ref), wr = Summarise(warmRatio),
-                zr = Summarise(zoomRatio);
+  const Summary w = Summarise(warm), z = Summarise(zoomed), m = Summarise(made), q = Summarise(ref),
+                wr = Summarise(warmRatio), mr = Summarise(madeRatio);
   std::printf("page %d x %d: %zu shown objects; %d frames a run, %d runs\n", kPageW, kPageH, objects.size(), frames,
               runs);
   std::printf("  ours, warm:                 min %.3f ms  median %.3f ms  max %.3f ms\n", w.min, w.median, w.max);
   std::printf("  ours, zoom changing:        min %.3f ms  median %.3f ms  max %.3f ms\n", z.min, z.median, z.max);
+  std::printf("  ours, every body made:      min %.3f ms  median %.3f ms  max %.3f ms\n", m.min, m.median, m.max);
   std::printf("  plain QPainter loop:        min %.3f ms  median %.3f ms  max %.3f ms\n", q.min, q.median, q.max);
-  std::printf("  ratio ours/reference speed, zoom changing, like for like (above 1 = we are faster): min %.2f  median %.2f"
-              "  max %.2f\n",
-              zr.min, zr.median, zr.max);
+  std::printf("  ratio ours/reference speed, every body made, like for like (above 1 = we are faster): min %.2f  median "
+              "%.2f  max %.2f\n",
+              mr.min, mr.median, mr.max);
   std::printf("  ratio warm (cached bodies) to the same reference, not like for like:               min %.2f  median %.2f"
               "  max %.2f\n",
               wr.min, wr.median, wr.max);

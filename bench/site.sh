@@ -2,7 +2,7 @@
 # Brings the site bench and sim_iptv up to date in the benchmarks' build folder
 # (bench/buildfolder.sh, with the simulators on) and runs the bench inside a fresh network
 # namespace with only loopback up, without a screen.
-#   bench/site.sh [runs] [largest]
+#   bench/site.sh [runs] [largest | size,size,...] [shown|closed|both] [cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${QXMS_BENCH_BUILD:-build-bench}")

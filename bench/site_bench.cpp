@@ -5,23 +5,25 @@
 // the window's real timers and scan dialog (its end puts the scan's switcher of N/2 x N/2
 // ports on the canvas), the units' identities in, four routes moved by the receivers' group
 // replies on the scan's switcher's panel, the site's configuration of N/2 x N/2 chosen (its
-// panel on the canvas, every unit bound), every switcher refreshed and four routes moved again;
-// the panes closed (the first layout) and shown (IP System, IP Receivers, IP Transmitters,
-// Status). Each
-// scan runs in a process of its own (peak memory is per process), the sizes and pane modes
-// taking turns, and an empty scan (no unit) gives the scan's own cost.
+// panel on the canvas, every unit bound), every switcher refreshed and four routes moved again,
+// a list of the configuration's panel dragged from its start to its end, the zoom one step
+// smaller and back, and show-or-choose cycles (the scan's switcher shown, the configuration
+// chosen again); the panes closed (the first layout) and shown (IP System, IP Receivers, IP
+// Transmitters, Status). Each scan runs in a process of its own (peak memory is per process),
+// the sizes and pane modes taking turns, and an empty scan (no unit) gives the scan's own cost.
 // Prints per size and mode min/median/max of: units registered, clash lines (every unit is
 // unique, so each one is false), replies the full receive ring dropped, configuration entries
 // bound, the UI thread's CPU from the command to two seconds after the scan (and that above the
-// empty scan), the worst lateness of a 10 ms UI timer in each step, each on its own clock (the
-// scan with its end, the two seconds after it, the route moves on the scan's switcher, choosing
-// the configuration, the route moves on it), the UI thread's CPU of the end-of-scan step and of
-// choosing the configuration (each until its panel is whole: fitted and painted) and of one
-// group reply that moves a route (on either panel), RefreshAllSwitchers, and peak RSS; then each
-// cost's growth exponent over the sizes.
-//   site_bench [runs] [largest | size,size,...] [shown|closed|both]
+// empty scan), per step (each on its own clock) the worst lateness of a 10 ms UI timer and the
+// longest stretch of the window's thread (an event's dispatch to its return, timed in the
+// application's notify), the UI thread's CPU of the end-of-scan step and of choosing the
+// configuration (each until its panel is whole: fitted and painted), of one group reply that
+// moves a route (on either panel), of RefreshAllSwitchers, of the list's scroll, the zoom
+// change and one show-or-choose cycle (median), resident memory after the first and the last
+// cycle, and peak RSS; then each cost's growth exponent over the sizes.
+//   site_bench [runs] [largest | size,size,...] [shown|closed|both] [cycles, default 100]
 //                                     (inside a fresh network namespace: bench/site.sh)
-//   site_bench one <units> shown|closed
+//   site_bench one <units> shown|closed [cycles]
 #include "benchstats.h"
 #include "common/sitescan.h"
 
@@ -39,25 +41,105 @@ struct Field {
   bool cost;  // a cost whose growth exponent is fitted
 };
 const Field kFields[] = {
-    {"registered", false},           {"clash lines", false},        {"ring drops", false},
-    {"panels shown (of 2)", false},  {"entries bound", false},      {"UI CPU ms", true},
-    {"UI CPU above empty ms", true}, {"late: scan ms", false},      {"end of scan CPU ms", true},
-    {"late: after scan ms", false},  {"scan route move CPU ms", true}, {"late: scan routes ms", false},
-    {"scan routes moved", false},    {"choose CPU ms", true},       {"late: choose ms", false},
-    {"RefreshAllSwitchers CPU ms", true}, {"route move CPU ms", true}, {"late: route moves ms", false},
-    {"routes moved", false},         {"peak RSS MB", false},
+    {"registered", false},
+    {"clash lines", false},
+    {"ring drops", false},
+    {"panels shown (of 2)", false},
+    {"entries bound", false},
+    {"UI CPU ms", true},
+    {"UI CPU above empty ms", true},
+    {"late: scan ms", false},
+    {"stretch: scan ms", false},
+    {"end of scan CPU ms", true},
+    {"late: after scan ms", false},
+    {"stretch: after scan ms", false},
+    {"scan route move CPU ms", true},
+    {"late: scan routes ms", false},
+    {"stretch: scan routes ms", false},
+    {"scan routes moved", false},
+    {"choose CPU ms", true},
+    {"late: choose ms", false},
+    {"stretch: choose ms", false},
+    {"RefreshAllSwitchers CPU ms", true},
+    {"stretch: RefreshAll ms", false},
+    {"route move CPU ms", true},
+    {"late: route moves ms", false},
+    {"stretch: route moves ms", false},
+    {"routes moved", false},
+    {"scroll CPU ms", true},
+    {"late: scroll ms", false},
+    {"stretch: scroll ms", false},
+    {"scroll moves", false},
+    {"scrolled px", false},
+    {"zoom CPU ms", true},
+    {"late: zoom ms", false},
+    {"stretch: zoom ms", false},
+    {"cycles", false},
+    {"cycle CPU ms", true},
+    {"late: cycles ms", false},
+    {"stretch: cycles ms", false},
+    {"RSS after 1st cycle MB", false},
+    {"RSS after last cycle MB", false},
+    {"peak RSS MB", false},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
-constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kLateAfter = 9, kLateScanRoutes = 11, kLateChoose = 14,
-              kLateRoutes = 17;
+constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kStretchScan = 8, kLateChoose = 17, kStretchChoose = 18,
+              kStretchScroll = 27, kStretchZoom = 32, kStretchCycles = 36, kRssFirst = 37, kRssLast = 38;
 
 std::vector<double> Values(const SiteFigures& f) {
-  return {static_cast<double>(f.registered), static_cast<double>(f.clashLines), static_cast<double>(f.ringDrops),
-          (f.scanPanel ? 1.0 : 0.0) + (f.sitePanel ? 1.0 : 0.0), static_cast<double>(f.bound), f.uiCpuMs, 0,
-          f.scanLateMs, f.endOfScanMs, f.afterLateMs, f.scanRouteMs, f.scanRouteLateMs,
-          static_cast<double>(f.scanRoutesMoved), f.chooseMs, f.chooseLateMs, f.refreshAllMs, f.routeMs,
-          f.routeLateMs, static_cast<double>(f.routesMoved), f.peakRssMb};
+  return {static_cast<double>(f.registered),
+          static_cast<double>(f.clashLines),
+          static_cast<double>(f.ringDrops),
+          (f.scanPanel ? 1.0 : 0.0) + (f.sitePanel ? 1.0 : 0.0),
+          static_cast<double>(f.bound),
+          f.uiCpuMs,
+          0,
+          f.scanLateMs,
+          f.scanStretchMs,
+          f.endOfScanMs,
+          f.afterLateMs,
+          f.afterStretchMs,
+          f.scanRouteMs,
+          f.scanRouteLateMs,
+          f.scanRouteStretchMs,
+          static_cast<double>(f.scanRoutesMoved),
+          f.chooseMs,
+          f.chooseLateMs,
+          f.chooseStretchMs,
+          f.refreshAllMs,
+          f.refreshStretchMs,
+          f.routeMs,
+          f.routeLateMs,
+          f.routeStretchMs,
+          static_cast<double>(f.routesMoved),
+          f.scrollCpuMs,
+          f.scrollLateMs,
+          f.scrollStretchMs,
+          static_cast<double>(f.scrollMoves),
+          static_cast<double>(f.scrolledPx),
+          f.zoomCpuMs,
+          f.zoomLateMs,
+          f.zoomStretchMs,
+          static_cast<double>(f.cycles),
+          f.cycleCpuMs,
+          f.cycleLateMs,
+          f.cycleStretchMs,
+          f.rssFirstCycleMb,
+          f.rssLastCycleMb,
+          f.peakRssMb};
 }
+
+// Every event of the window's thread passes the stretch meter.
+class SiteApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    return meter.Dispatch([&] { return QApplication::notify(receiver, event); });
+  }
+  sitescan::StretchMeter meter;
+};
+SiteApplication* g_pApp = nullptr;
+int g_nCycles = 100;
 
 int RunOne(int units, bool shown) {
   TempHome home;
@@ -75,7 +157,11 @@ int RunOne(int units, bool shown) {
     std::fprintf(stderr, "sim_iptv did not start\n");
     return 1;
   }
-  const SiteFigures f = sitescan::ScanSite(units, shown);
+  sitescan::SiteSteps steps;
+  steps.meter = &g_pApp->meter;
+  steps.scroll = steps.zoom = true;
+  steps.cycles = g_nCycles;
+  const SiteFigures f = sitescan::ScanSite(units, shown, 2000, true, steps);
   if (units > 0) {
     sim.closeWriteChannel();
     if (!sim.waitForFinished(5000))
@@ -93,8 +179,8 @@ bool Child(int units, bool shown, std::vector<double>& out) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(QCoreApplication::applicationFilePath(),
-              {"one", QString::number(units), shown ? "shown" : "closed"});
-  if (!child.waitForFinished(600000))
+              {"one", QString::number(units), shown ? "shown" : "closed", QString::number(g_nCycles)});
+  if (!child.waitForFinished(1800000))
     return false;
   for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
     const QList<QByteArray> p = line.split(' ');
@@ -111,9 +197,15 @@ bool Child(int units, bool shown, std::vector<double>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (argc >= 4 && QByteArray(argv[1]) == "one")
+  SiteApplication app(argc, argv);
+  g_pApp = &app;
+  if (argc >= 4 && QByteArray(argv[1]) == "one") {
+    if (argc >= 5)
+      g_nCycles = std::max(0, std::atoi(argv[4]));
     return RunOne(std::atoi(argv[2]), QByteArray(argv[3]) == "shown");
+  }
+  if (argc > 4)
+    g_nCycles = std::max(0, std::atoi(argv[4]));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::vector<int> sizes;
   const QByteArray sizeArg = argc > 2 ? QByteArray(argv[2]) : QByteArray("2048");
@@ -145,9 +237,12 @@ int main(int argc, char** argv) {
           return 1;
         }
         std::fprintf(stderr,
-                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late %.0f / %.0f / %.0f / %.0f / %.0f ms\n",
+                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late scan %.0f / choose %.0f ms, "
+                     "longest stretch scan %.0f / choose %.0f / scroll %.0f / zoom %.0f / cycles %.0f ms, "
+                     "RSS after the first / last cycle %.1f / %.1f MB\n",
                      run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[kLateScan],
-                     f[kLateAfter], f[kLateScanRoutes], f[kLateChoose], f[kLateRoutes]);
+                     f[kLateChoose], f[kStretchScan], f[kStretchChoose], f[kStretchScroll], f[kStretchZoom],
+                     f[kStretchCycles], f[kRssFirst], f[kRssLast]);
         figures[shown][units].resize(kFieldCount);
         for (int i = 0; i < kFieldCount; ++i)
           figures[shown][units][i].push_back(f[i]);

@@ -383,17 +383,20 @@ int CTextElement::SetProperty(const QString& name, const QString& value, int /*f
     return changed();
   }
   if (name == QLatin1String("color")) {
-    // A colour the text shows already (and keeps, in design) builds nothing again: the panels'
-    // rows are recoloured whole after every binding, most of them to the colour they have.
+    // Always a change; but a colour the text shows already builds nothing again (the panels'
+    // rows are recoloured after every binding, most of them to the colour they have), unless
+    // the text fits itself to its text, which every build does again.
     bool same = true;
     for (int i = 0; i < 4; ++i) {
       const double d = HexSlice(value, 2 * i) / 255.0;
-      same = same && d == this->*kComponents[i].shown && (!design || d == this->*kComponents[i].stored);
+      same = same && d == this->*kComponents[i].shown;
       this->*kComponents[i].shown = d;
       if (design)
         this->*kComponents[i].stored = d;
     }
-    return same ? 0 : changed();
+    if (same && !m_nAutoSize)
+      return 1;
+    return changed();
   }
   if (name == QLatin1String("align")) {
     const int i = IndexIn(kHorizontalAligns, kHorizontalAlignCount, value);

@@ -87,6 +87,7 @@ void ESGraphic::BuildShape() {
   m_ShapeBitmap = NewBitmap(m_Size.width(), m_Size.height());
   if (m_ShapeBitmap.isNull())
     return;
+  ++m_nBitmapsMade;
   QPainter p(&m_ShapeBitmap);
   PreparePainter(p);
   if (m_bStroke)
@@ -158,6 +159,7 @@ void ESGraphic::BuildCaption() {
   m_CaptionBitmap = NewBitmap(w, h);
   if (m_CaptionBitmap.isNull())
     return;
+  ++m_nBitmapsMade;
   m_CaptionBitmap.fill(m_bCaptionOpaque ? m_Background : QColor(0, 0, 0, 0));
   if (!m_bCaptionFrame)
     return;
@@ -187,13 +189,9 @@ void ESGraphic::BuildCaption() {
   }
 }
 
-bool ESGraphic::Prepare(float z) {
+bool ESGraphic::Prepare() {
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return false;
-  if (!m_fZoom || *m_fZoom != z) {
-    m_fZoom = z;
-    m_ShapeBitmap = QImage();
-  }
   bool made = false;
   if (m_ShapeBitmap.isNull()) {
     BuildShape();
@@ -209,7 +207,7 @@ bool ESGraphic::Prepare(float z) {
 void ESGraphic::Render(QPainter& dc, const PanelRect& d, const PanelRect& s, float z, int) {
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return;
-  Prepare(z);
+  Prepare();
   if (m_ShapeBitmap.isNull() || s.IsEmpty())
     return;
   PreparePainter(dc);

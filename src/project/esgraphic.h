@@ -1,6 +1,7 @@
 // The graphic body of a render object: a shape of points with rounded corners, solid or
 // gradient fill and an outline, and an optional caption box, rasterised once into cached
-// bitmaps of the body's size and blitted at the canvas zoom.
+// bitmaps of the body's size and blitted at the canvas zoom. The bitmaps do not depend on the
+// zoom, so a zoom change keeps them.
 #pragma once
 
 #include "pagemodel/panelgeometry.h"
@@ -11,7 +12,6 @@
 #include <QPointF>
 #include <QRect>
 #include <QSize>
-#include <optional>
 #include <vector>
 
 class CGraphicElement;
@@ -31,8 +31,8 @@ public:
   ESGraphic& operator=(const ESGraphic&) = delete;
 
   virtual bool Resize(int width, int height);
-  // Makes the bitmaps the zoom's render needs and has not got yet; true when it made one.
-  bool Prepare(float zoom);
+  // Makes the bitmaps a render needs and has not got yet; true when it made one.
+  bool Prepare();
   // The source part of the body into the destination (page units) scaled by the zoom.
   void Render(QPainter& dc, const PanelRect& dest, const PanelRect& source, float zoom, int unused = 0);
 
@@ -41,6 +41,8 @@ public:
   QSize GetSize() const { return m_Size; }
   bool HasShapeBitmap() const { return !m_ShapeBitmap.isNull(); }
   bool HasCaptionBitmap() const { return !m_CaptionBitmap.isNull(); }
+  // Shape and caption bitmaps made so far.
+  int BitmapsMade() const { return m_nBitmapsMade; }
 
 private:
   void BuildShape();
@@ -57,6 +59,6 @@ private:
   PanelRect m_rcCaption;
   QSize m_Size{0, 0};
   QImage m_ShapeBitmap, m_CaptionBitmap;
-  std::optional<float> m_fZoom;
+  int m_nBitmapsMade = 0;
   ESGraphicGeometry m_Geometry;
 };

@@ -337,7 +337,7 @@ bool ESObject::PrepareBody(const PanelRect& view, float zoom) {
   // Only a body Draw renders as a graphic.
   if (!m_pGraphic || m_pText || (m_nKind == kImage && m_pTexture))
     return false;
-  return TakeView(view, zoom) && m_pGraphic->Prepare(zoom);
+  return TakeView(view, zoom) && m_pGraphic->Prepare();
 }
 
 void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {

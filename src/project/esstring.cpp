@@ -216,6 +216,7 @@ void ESString::BuildBitmap() {
   m_Bitmap = qxms::NewClearImage(w, h, QImage::Format_ARGB32_Premultiplied);
   if (m_Bitmap.isNull())
     return;
+  ++m_nBitmapsMade;
   QPainter p(&m_Bitmap);
   p.setPen(QColor(m_nRed & 255, m_nGreen & 255, m_nBlue & 255, m_nAlpha & 255));
   p.setFont(MakeFont(static_cast<float>(m_nFontSize)));
@@ -236,10 +237,6 @@ void ESString::BuildBitmap() {
 void ESString::Draw(QPainter& dc, const PanelRect& d, const PanelRect& s, float z, int) {
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return;
-  if (!m_fZoom || *m_fZoom != z) {
-    m_fZoom = z;
-    m_Bitmap = QImage();
-  }
   const QRectF dz(d.left * z, d.top * z, d.Width() * z, d.Height() * z);
   if (s.Width() == m_Size.width() && s.Height() == m_Size.height() && !m_bMultiLine) {
     if (m_nFontSize * z < 0.5f)

@@ -1,6 +1,6 @@
 // The text body of a render object: one text element laid out as one line, or as several lines
 // split at line breaks and optionally wrapped at spaces, drawn straight onto the canvas or
-// through a cached bitmap of its own size. Template font names map onto families through a
+// through a cached bitmap of its own size, laid out at the unzoomed size (a zoom change keeps it). Template font names map onto families through a
 // fixed table of 22 substitutions, and those families onto installed ones.
 #pragma once
 
@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 class QPainter;
 
@@ -56,6 +55,7 @@ public:
   const QString& GetFontName() const { return m_strFont; }
   bool IsMultiLine() const { return m_bMultiLine; }
   bool HasBitmap() const { return !m_Bitmap.isNull(); }
+  int BitmapsMade() const { return m_nBitmapsMade; }
   // Tests measure with a fixed advance; null restores the font's own measuring.
   void SetMeasurer(TextMeasurer measure) { m_Measure = std::move(measure); }
 
@@ -81,7 +81,7 @@ private:
   QSize m_Size{0, 0};
   int m_nLineSpacing;
   QImage m_Bitmap;
-  std::optional<float> m_fZoom;
+  int m_nBitmapsMade = 0;
   [[maybe_unused]] int m_nFlags;
   bool m_bMultiLine, m_bWordWrap;
   TextMeasurer m_Measure;

@@ -17,6 +17,8 @@
 #include "common/testutil.h"
 #include "core/texthelpers.h"
 #include "network/iptvpacket.h"
+#include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "ui/dialognetscan.h"
@@ -28,14 +30,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
+#include <cstdio>
 #include <functional>
 #include <vector>
 #include <sys/resource.h>
+#include <unistd.h>
 
 struct SiteFigures {
   int units = 0;
@@ -63,6 +69,20 @@ struct SiteFigures {
   double routeLateMs = 0;
   int routesMoved = 0;
   double peakRssMb = 0;     // of the process so far
+  // The longest stretch of the window's thread in each step (ms; 0 without a stretch meter).
+  double scanStretchMs = 0, afterStretchMs = 0, scanRouteStretchMs = 0, chooseStretchMs = 0, refreshStretchMs = 0,
+         routeStretchMs = 0;
+  // A list of the configuration's panel scrolled from its start to its end by a drag.
+  double scrollLateMs = 0, scrollStretchMs = 0, scrollCpuMs = -1;
+  int scrollMoves = 0;       // pointer moves until the list stood at its end
+  int scrolledPx = 0;        // the list's scrolled distance at its end, page pixels
+  // The zoom made one step smaller and back, as the zoom slider's line buttons do.
+  double zoomLateMs = 0, zoomStretchMs = 0, zoomCpuMs = -1;
+  // Show-or-choose cycles: the scan's switcher shown (as the devices tree does), then the
+  // configuration chosen again, each until its panel is whole.
+  int cycles = 0;
+  double cycleLateMs = 0, cycleStretchMs = 0, cycleCpuMs = -1;  // CPU: median of a cycle
+  double rssFirstCycleMb = 0, rssLastCycleMb = 0;              // resident now, after the first and last
 };
 
 namespace sitescan {
@@ -85,6 +105,70 @@ inline double PeakRssMb() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;
 }
+
+// Resident memory now (not the peak), MB.
+inline double RssMb() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f)
+    return 0;
+  const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1048576.0) : 0;
+}
+
+// The window's thread busy in one go: from an event's dispatch to its return, at the loop
+// level it came from. Events sent from inside a handler belong to its stretch; a nested loop
+// (a modal dialog) ends the stretch of the handler that opened it, and its own events are
+// stretches of their own. A bench's application passes every event through Dispatch; the
+// longest stretch goes into the figure of the step under way.
+class StretchMeter {
+public:
+  StretchMeter() { m_Clock.start(); }
+  void ChargeTo(double* figure) { m_pFigure = figure; }
+  template <class Deliver>
+  bool Dispatch(Deliver&& deliver) {
+    QThread* thread = QThread::currentThread();
+    if (thread != m_pThread)
+      return deliver();
+    const int level = thread->loopLevel();
+    if (!m_Open.empty() && m_Open.back().level >= level)
+      return deliver();  // sent from inside a handler
+    const qint64 t = m_Clock.nsecsElapsed();
+    if (!m_Open.empty())
+      Charge(t - m_Open.back().start);
+    m_Open.push_back({level, t});
+    const bool result = deliver();
+    const qint64 end = m_Clock.nsecsElapsed();
+    Charge(end - m_Open.back().start);
+    m_Open.pop_back();
+    if (!m_Open.empty())
+      m_Open.back().start = end;
+    return result;
+  }
+
+private:
+  struct Open {
+    int level;
+    qint64 start;
+  };
+  void Charge(qint64 ns) {
+    if (m_pFigure)
+      *m_pFigure = std::max(*m_pFigure, ns / 1e6);
+  }
+  QThread* m_pThread = QThread::currentThread();
+  QElapsedTimer m_Clock;
+  std::vector<Open> m_Open;
+  double* m_pFigure = nullptr;
+};
+
+// The steps beyond the scan and the configuration's routes a bench asks for.
+struct SiteSteps {
+  StretchMeter* meter = nullptr;
+  bool scroll = false;  // a list of the configuration's panel dragged from its start to its end
+  bool zoom = false;    // the zoom one step smaller and back
+  int cycles = 0;       // show-or-choose cycles
+};
 
 // The configuration "Site": every transmitter on an input, every receiver on an output.
 inline bool WriteSiteConfiguration(const QString& home, int units) {
@@ -193,12 +277,69 @@ inline void TakeIdentities(SiteFrame& frame, int units) {
   take(engine.Receivers, engine.ReceiverCount, true);
 }
 
+// Drags a list of the panel on the canvas from its start to its end as a user does: a press
+// on the list, the pointer moved up by about a row a turn until the list stands still, a
+// release and the glide after it. `moves` counts the pointer's moves, `scrolled` the list's
+// scrolled distance at its end (page pixels).
+template <class RunUntil>
+void ScrollListToItsEnd(SiteFrame& frame, RunUntil& runUntil, int& moves, int& scrolled) {
+  CChildView* view = frame.View();
+  CDeviceProject* project = view ? view->GetProject() : nullptr;
+  CElement* list = nullptr;
+  for (const char* name : {"Outputs_List", "Inputs_List"})
+    if (CElement* e = project ? project->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
+        e && !e->GetVisibleRect().IsEmpty()) {
+      list = e;
+      break;
+    }
+  auto* body = list ? dynamic_cast<CListElement*>(list->GetBody()) : nullptr;
+  if (!body)
+    return;
+  runUntil([&] { return !view->HasObjectTimers(); }, 5000);  // a press while one runs is refused
+  const PanelRect r = list->GetVisibleRect();
+  const CanvasRect d = view->Layout().display;
+  const int zoom = view->Zoom();
+  const int x = d.left + (r.left + r.right) / 2 * zoom / 100;
+  int y = d.top + (r.bottom - 10) * zoom / 100;
+  QWidget* viewport = view->viewport();
+  auto post = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF at(x, y);
+    QCoreApplication::postEvent(viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), button, buttons,
+                                                          Qt::NoModifier));
+  };
+  constexpr int kStep = 40;      // client pixels a move
+  constexpr int kStill = 8;      // moves that leave the list where it was: its end
+  constexpr int kMaxMoves = 20000;
+  int still = 0, last = body->GetScrollPosition().y;
+  bool released = false;
+  std::function<void()> step = [&] {
+    const int now = body->GetScrollPosition().y;
+    still = now == last ? still + 1 : 0;
+    last = now;
+    if (still >= kStill || moves >= kMaxMoves) {
+      post(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+      released = true;
+      return;
+    }
+    y -= kStep;
+    ++moves;
+    post(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    QTimer::singleShot(0, step);
+  };
+  post(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  QTimer::singleShot(0, step);
+  runUntil([&] { return released; }, 600000);
+  runUntil([&] { return !view->HasObjectTimers(); }, 10000);  // the glide to a row's start
+  scrolled = -body->GetScrollPosition().y;
+}
+
 // One scan of a running site with the window shown and the panes shown or closed, then the
 // site's configuration chosen, every switcher refreshed and a few routes moved by the units'
 // group replies. `watchMs` after the scan's end the timer keeps watching. Without
 // `wholePanels` the steps go on while the panels are still being filled (the end-of-scan and
 // choosing figures then stop short of the whole panel).
-inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool wholePanels = true) {
+inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool wholePanels = true,
+                            const SiteSteps& steps = {}) {
   SiteFigures f;
   f.units = units;
   SiteFrame frame;
@@ -226,8 +367,10 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     if (frame.PanelFitPending())
       ++f.answeredWhileFitting;
   });
-  auto startStep = [&](double* figure) {
+  auto startStep = [&](double* figure, double* stretch) {
     late = figure;
+    if (steps.meter)
+      steps.meter->ChargeTo(stretch);
     since.start();
   };
   auto endStep = [&] { *late = std::max(*late, waited()); };
@@ -295,7 +438,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   };
 
   const double cpu0 = ThreadCpuMs();
-  startStep(&f.scanLateMs);
+  startStep(&f.scanLateMs, &f.scanStretchMs);
   watch.start(10);
   frame.OnNetworkScan();  // its waits and the dialog run as the loop turns
   runUntil([&] { return frame.m_bScanDone && (!wholePanels || panelWhole()); }, 300000);
@@ -304,7 +447,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
   f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
-  startStep(&f.afterLateMs);
+  startStep(&f.afterLateMs, &f.afterStretchMs);
   TakeIdentities(frame, units);
   runUntil([] { return false; }, watchMs);
   endStep();
@@ -312,7 +455,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
 
   // The routes move on the scan's switcher, whose panel the canvas shows.
   if (f.scanPanel) {
-    startStep(&f.scanRouteLateMs);
+    startStep(&f.scanRouteLateMs, &f.scanRouteStretchMs);
     moveRoutes(3, f.scanRouteMs, f.scanRoutesMoved);
   }
 
@@ -327,7 +470,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   CControllerView& ip = *frame.ControllerView();
   const int site = ip.Combo()->findText(QStringLiteral("Site"));
   if (site >= 0) {
-    startStep(&f.chooseLateMs);
+    startStep(&f.chooseLateMs, &f.chooseStretchMs);
     bool chosen = false;
     const double c0 = ThreadCpuMs();
     QTimer::singleShot(0, [&] {
@@ -344,15 +487,75 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       for (const auto* side : {&configuration->m_Inputs, &configuration->m_Outputs})
         for (const auto& e : *side)
           f.bound += e && e->m_nIndex >= 0 && (e->m_nState & 1) ? 1 : 0;
-    // On the UI thread's clock: a busy machine's waits are no part of it.
-    const double r0 = ThreadCpuMs();
-    frame.RefreshAllSwitchers();
-    f.refreshAllMs = ThreadCpuMs() - r0;
+    // On the UI thread's clock: a busy machine's waits are no part of it. In a turn of the
+    // loop, as a command runs it.
+    double refreshLate = 0;
+    startStep(&refreshLate, &f.refreshStretchMs);
+    QTimer::singleShot(0, [&] {
+      const double r0 = ThreadCpuMs();
+      frame.RefreshAllSwitchers();
+      f.refreshAllMs = ThreadCpuMs() - r0;
+    });
+    runUntil([&] { return f.refreshAllMs >= 0; }, 60000);
 
     // The routes move again with the configuration on the canvas.
-    startStep(&f.routeLateMs);
+    startStep(&f.routeLateMs, &f.routeStretchMs);
     moveRoutes(5, f.routeMs, f.routesMoved);
+
+    if (steps.scroll && f.sitePanel) {
+      startStep(&f.scrollLateMs, &f.scrollStretchMs);
+      const double s0 = ThreadCpuMs();
+      ScrollListToItsEnd(frame, runUntil, f.scrollMoves, f.scrolledPx);
+      endStep();
+      f.scrollCpuMs = ThreadCpuMs() - s0;
+    }
+    if (steps.zoom && frame.View()) {
+      startStep(&f.zoomLateMs, &f.zoomStretchMs);
+      const double z0 = ThreadCpuMs();
+      const int zoom = frame.View()->Zoom();
+      for (int to : {std::max(10, (zoom / 10 - 1) * 10), zoom}) {
+        QTimer::singleShot(0, [&frame, to] {
+          frame.SetZoom(to, true);
+          frame.SetFitToWindow(0, true);
+        });
+        const int paints = paintsOf();
+        runUntil([&] { return frame.View()->Zoom() == to && paintsOf() > paints; }, 10000);
+      }
+      endStep();
+      f.zoomCpuMs = ThreadCpuMs() - z0;
+    }
+    if (steps.cycles > 0 && f.scanPanel && f.sitePanel) {
+      std::vector<double> cpu;
+      startStep(&f.cycleLateMs, &f.cycleStretchMs);
+      for (int c = 0; c < steps.cycles; ++c) {
+        const double c0 = ThreadCpuMs();
+        // The scan's switcher, as the devices tree shows it.
+        QTimer::singleShot(0, [&] { frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), false); });
+        runUntil([&] { return frame.PanelDevice() == frame.SwitcherAt(0) && panelWhole(); }, 120000);
+        // The configuration chosen again; its changes are not kept (the save question answered
+        // No, as the bench changed nothing the user made).
+        if (CSDevice* configuration = frame.SwitcherAt(2))
+          configuration->m_bModified = false;
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+          ip.Combo()->setCurrentIndex(site);
+          ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+          chosen = true;
+        });
+        runUntil([&] { return chosen && panelWhole(); }, 120000);
+        cpu.push_back(ThreadCpuMs() - c0);
+        ++f.cycles;
+        if (c == 0)
+          f.rssFirstCycleMb = RssMb();
+      }
+      endStep();
+      f.rssLastCycleMb = RssMb();
+      std::sort(cpu.begin(), cpu.end());
+      f.cycleCpuMs = cpu[cpu.size() / 2];
+    }
   }
+  if (steps.meter)
+    steps.meter->ChargeTo(nullptr);
   watch.stop();
   f.peakRssMb = PeakRssMb();
   return f;

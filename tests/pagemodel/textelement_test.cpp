@@ -43,6 +43,8 @@ TEST(TextBody, FullBodyRoundTrips) {
             R"(g=0.0 interLine=1 r=0.0 size=8 type="string" value="" )");
 }
 
+// Each property's answer, what it reads back and how often the render object is built again:
+// "color" always answers a change, but the colour the text shows already builds nothing.
 TEST(TextBody, PropertyTable) {
   struct Case {
     const char* name;
@@ -50,26 +52,29 @@ TEST(TextBody, PropertyTable) {
     int result;
     const char* readName;
     const char* readBack;
+    int builds;
   } cases[] = {
-      {"biu", "110", 1, "biu", "110"},
-      {"biu", "1", 1, "biu", "1"},
-      {"biu", "99", 1, "biu", "11"},
-      {"biu", "0", 0, "biu", "0"},  // nothing changed
-      {"biu", "x", 0, "biu", "0"},
-      {"color", "FF0000", 1, "color", "FF000000"},
-      {"color", "FF8000FF", 1, "color", "FF8000FF"},
-      {"color", "zz", 1, "a", "0.000000"},
-      {"color", "000000FF", 0, "color", "000000FF"},  // the colour it has: nothing built again
-      {"align", "Center", 0, "align", "left"},
-      {"align", "center", 1, "align", "center"},
-      {"size", "12.5", 1, "size", "12"},
-      {"size", "8", 0, "size", "8"},
-      {"size", "big", 0, "size", "8"},
-      {"r", "0.5", 1, "r", "0.500000"},
-      {"r", "0", 0, "r", "0.000000"},
-      {"font", "Mono", 1, "font", "Mono"},
-      {"value", "", 0, "value", ""},
-      {"al_vert", "top", 0, "al_vert", ""},
+      {"biu", "110", 1, "biu", "110", 1},
+      {"biu", "1", 1, "biu", "1", 1},
+      {"biu", "99", 1, "biu", "11", 1},
+      {"biu", "0", 0, "biu", "0", 0},  // nothing changed
+      {"biu", "x", 0, "biu", "0", 0},
+      {"color", "FF0000", 1, "color", "FF000000", 1},
+      {"color", "FF8000FF", 1, "color", "FF8000FF", 1},
+      {"color", "zz", 1, "a", "0.000000", 1},
+      {"color", "000000FF", 1, "color", "000000FF", 0},  // the colour it has
+      {"color", "000000ff", 1, "color", "000000FF", 0},
+      {"color", "000000FFzz", 1, "color", "000000FF", 0},  // only four slices are read
+      {"align", "Center", 0, "align", "left", 0},
+      {"align", "center", 1, "align", "center", 1},
+      {"size", "12.5", 1, "size", "12", 1},
+      {"size", "8", 0, "size", "8", 0},
+      {"size", "big", 0, "size", "8", 0},
+      {"r", "0.5", 1, "r", "0.500000", 1},
+      {"r", "0", 0, "r", "0.000000", 0},
+      {"font", "Mono", 1, "font", "Mono", 1},
+      {"value", "", 0, "value", "", 0},
+      {"al_vert", "top", 0, "al_vert", "", 0},
   };
   for (const Case& c : cases) {
     RecordingProject project;
@@ -79,8 +84,35 @@ TEST(TextBody, PropertyTable) {
     ASSERT_NE(ro, nullptr);
     EXPECT_EQ(e->SetProperty(c.name, c.value, 0), c.result) << c.name << "=" << c.value;
     EXPECT_EQ(e->GetProperty(c.readName), c.readBack) << c.name << "=" << c.value;
-    EXPECT_EQ(ro->textBuilds, c.result) << c.name << "=" << c.value;
+    EXPECT_EQ(ro->textBuilds, c.builds) << c.name << "=" << c.value;
   }
+}
+
+// "color" on a running panel: the shown colour decides whether anything is built; the design
+// copy follows only while the project is not attached, whatever the shown colour was.
+TEST(TextBody, ColorBuildsOnlyWhenTheShownColourChanges) {
+  RecordingProject project;
+  auto e = Load(&project, "text", R"({"value":"x","r":1.0,"a":1.0})");
+  FakeRenderObject* ro = project.Find(e.get());
+  ASSERT_NE(ro, nullptr);
+  EXPECT_EQ(e->SetProperty("color", "00FF00FF", 0), 1);  // attached: the shown copy only
+  EXPECT_EQ(ro->textBuilds, 1);
+  EXPECT_EQ(SavedBody(*e)["r"].asDouble(), 1.0);
+  EXPECT_EQ(e->SetProperty("color", "00FF00FF", 0), 1);
+  EXPECT_EQ(ro->textBuilds, 1);
+  project.attached = false;
+  EXPECT_EQ(e->SetProperty("color", "00FF00FF", 0), 1);  // shown unchanged; design takes it
+  EXPECT_EQ(ro->textBuilds, 1);
+  EXPECT_EQ(SavedBody(*e)["r"].asDouble(), 0.0);
+  EXPECT_EQ(SavedBody(*e)["g"].asDouble(), 1.0);
+
+  // An auto-sized text is fitted again by every build: it keeps the build.
+  auto fitted = Load(&project, "text", R"({"value":"x","auto":1})");
+  FakeRenderObject* fro = project.Find(fitted.get());
+  ASSERT_NE(fro, nullptr);
+  const int builds = fro->textBuilds;
+  EXPECT_EQ(fitted->SetProperty("color", "000000FF", 0), 1);
+  EXPECT_EQ(fro->textBuilds, builds + 1);
 }
 
 TEST(TextBody, FormatAndAttachedValue) {

@@ -1,6 +1,9 @@
 #include "project/esstring.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -75,6 +78,43 @@ TEST(TextLines, FontSubstitutionIsExactAndCaseSensitive) {
   EXPECT_EQ(Body("x", 0, "Thonburi").GetFontName(), "Lucida Sans");
   // A family the system lacks draws in the sans-serif fallback.
   EXPECT_EQ(InstalledFamily("Kartika"), InstalledFamily("NoSuchFamily"));
+}
+
+// Bodies drawn through their bitmap (several lines, or cut by a clip) lay it out at the
+// unzoomed size: a zoom change draws the bitmap it has, as a body new at that zoom draws its own.
+TEST(TextBody, AZoomKeepsTheBitmap) {
+  const struct {
+    const char* text;
+    int flags;
+    PanelRect source;
+  } cases[] = {
+      {"First\nSecond", 4, {0, 0, 120, 60}},
+      {"Clipped", 0, {10, 0, 120, 60}},
+  };
+  for (const auto& c : cases) {
+    auto draw = [&](ESString& body, float zoom) {
+      QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter p(&image);
+      body.Draw(p, PanelRect{5, 5, 5 + c.source.Width(), 5 + c.source.Height()}, c.source, zoom);
+      return image;
+    };
+    auto make = [&] {
+      auto body = std::make_unique<ESString>(QString::fromLatin1(c.text), QStringLiteral("DejaVu Sans"), 14, 0, 0,
+                                             0, 255, 0, 0, 1, c.flags);
+      body->Resize(120, 60);
+      return body;
+    };
+    auto kept = make();
+    draw(*kept, 1.0f);
+    ASSERT_EQ(kept->BitmapsMade(), 1) << c.text;
+    for (float zoom : {0.5f, 0.73f, 1.0f}) {
+      const QImage scaled = draw(*kept, zoom);
+      EXPECT_EQ(kept->BitmapsMade(), 1) << c.text << " " << zoom;
+      auto fresh = make();
+      EXPECT_TRUE(draw(*fresh, zoom) == scaled) << c.text << " " << zoom;
+    }
+  }
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include "pagemodel/screen.h"
 #include "platform/filereader.h"
 #include "project/deviceproject.h"
+#include "project/esgraphic.h"
+#include "project/esobject.h"
 #include "project/esscene.h"
+#include "project/esstring.h"
 #include "project/estexture.h"
 #include "project/paneltemplates.h"
 
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -496,6 +500,55 @@ TEST_F(LivePanel, BodiesAreMadeOverTurnsAndThePageIsTheSame) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > before; }, 4000));
   EXPECT_TRUE(scene->PrepareBodies(page, shown.Layout().renderScale, QDeadlineTimer(0))) << "a body left unmade";
   shown.SetProject(nullptr);
+}
+
+// A zoom keeps the bodies it has: bodies are made at their design size, so a page drawn at
+// another render scale makes none again, and it is the page a canvas that drew first at that
+// zoom shows.
+TEST_F(LivePanel, AZoomScalesTheBodiesItHas) {
+  auto canvasAt = [&](CChildView& canvas, CSDevice& unit, int zoom) {
+    unit.SetOwner(&deviceHost);
+    unit.m_nKind = 34;
+    unit.m_Edit.m_strName = QStringLiteral("Lobby");
+    canvas.SetMainFrame(&host);
+    canvas.SetTemplateFolder(res);
+    canvas.SetFitToWindow(0);
+    canvas.SetZoom(zoom);
+    canvas.LoadSwitcherTemplate(&unit);
+  };
+  // Each body with the bitmaps it has made.
+  using Made = std::vector<std::tuple<const void*, int>>;
+  auto bodies = [&](int* graphics, int* texts) {
+    Made made;
+    for (ESObject* o : view.GetProject()->Scene().DepthOrder()) {
+      if (const ESGraphic* g = o->GraphicBody()) {
+        made.emplace_back(g, g->BitmapsMade());
+        *graphics += g->BitmapsMade();
+      }
+      if (const ESString* t = o->TextBody()) {
+        made.emplace_back(t, t->BitmapsMade());
+        *texts += t->BitmapsMade();
+      }
+    }
+    return made;
+  };
+  canvasAt(view, device, 100);
+  view.RenderCanvas(1100, 800);
+  int graphics = 0, texts = 0;
+  const Made first = bodies(&graphics, &texts);
+  ASSERT_GT(graphics, 0);  // text bodies drawn through a bitmap: esstring_test
+
+  for (int zoom : {50, 73, 100, 37, 150}) {
+    view.SetZoom(zoom);
+    const QImage page = view.RenderCanvas(1100, 800);
+    int g = 0, t = 0;
+    EXPECT_EQ(bodies(&g, &t), first) << "zoom " << zoom;
+    CSDevice other;
+    CChildView fresh;
+    canvasAt(fresh, other, zoom);
+    EXPECT_TRUE(fresh.RenderCanvas(1100, 800) == page) << "zoom " << zoom;
+    fresh.SetProject(nullptr);
+  }
 }
 
 // The design paths run only where the main window does not own the canvas.
