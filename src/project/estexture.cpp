@@ -47,7 +47,9 @@ bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out) c
     return false;
   const QString fallback = DefaultImageFolder() + m_strName;
   if (!ReadWhole(first + m_strName, out) || out.isEmpty()) {
-    if (!ReadWhole(fallback, out))
+    // The shipped pictures: an installed program's folder has no res/ of its own.
+    const QString shipped = qxms::ResourceFolder() + m_strName;
+    if (!ReadWhole(fallback, out) && (shipped == fallback || !ReadWhole(shipped, out)))
       return false;
   }
   if (out.isEmpty())
