@@ -7,7 +7,8 @@ pkgs=(build-essential cmake ninja-build ccache lld clang libclang-rt-14-dev pkg-
       qt6-base-dev libgl1-mesa-dev libx11-dev libjsoncpp-dev libcurl4-openssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libjpeg62-turbo-dev libpng-dev
       xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3 curl
-      tftpd-hpa tftp-hpa git)
+      tftpd-hpa tftp-hpa git
+      file dpkg-dev)  # CPack's Debian package (scripts/package.sh): file and dpkg-shlibdeps
 pictures=(openbox imagemagick xdotool x11-utils)
 if [ "${1:-}" = "--pictures" ]; then
   pkgs+=("${pictures[@]}")

@@ -11,6 +11,8 @@
 #                                        Switchers); without it, a folder thrown away at the end
 # The program folder's Firmware holds a firmware file of each simulated model that takes one.
 # On a real LAN, start the built program directly, outside any namespace: ./build/qxms
+# CMAKE_BUILD_PARALLEL_LEVEL=n (cmake's own) builds with n compiles at a time in place of ninja's
+# default of the cores + 2, for a machine shared with others.
 set -euo pipefail
 export QXMS_RUN_FROM=${QXMS_RUN_FROM:-$PWD}  # where a relative --home is
 cd "$(dirname "$0")/.."

@@ -265,8 +265,13 @@ void CControllerView::OnChooseConfiguration() {
     return;
   int comboIndex = -1;
   const QString text = GetComboText(comboIndex);
-  if (text == QLatin1String(kNotSelected))
+  // "Not Selected" changes nothing: the configuration loaded stays, and the combo names it again
+  // (a key that moves past the last name lands there).
+  if (text == QLatin1String(kNotSelected)) {
+    if (Configuration() && !m_strSwitcherName.isEmpty())
+      SelectComboText(m_strSwitcherName);
     return;
+  }
   const QStringList& names = m_pMainFrame->SwitcherNameList();
   const int index = static_cast<int>(names.indexOf(text));
   if (index < 0)

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolButton>
 #include <algorithm>
 #include <initializer_list>
 

@@ -208,6 +208,8 @@ void CIPMatrix::Finish(int result) {
 
 void CIPMatrix::FailWithBox(const QString& text) {
   m_nState = 8;
+  // The dialog's own line keeps the cause once the box is gone.
+  Status(text);
   qxms::Prompts().MessageBox(m_host->DialogParent(), text, QString::fromLatin1(kFailCaption),
                              qxms::MB_OK | qxms::MB_ICONERROR);
 }

@@ -240,6 +240,8 @@ bool CUpgradeDialog::WorkerAdvance() {
         return false;
       }
       m_nPosition += static_cast<int>(m_record.size()) - kRecordHeaderBytes;
+      // The bar moves with every record the unit takes; the status line keeps its own pace.
+      m_pBar->setValue(m_nPosition);
       if (m_nPosition < m_nFileSize) {
         m_step = Step::SendRecord;
       } else {

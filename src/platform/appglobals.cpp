@@ -1,5 +1,9 @@
 #include "platform/appglobals.h"
 
+#include "platform/folders.h"
+
+#include <QFileInfo>
+
 QString g_strAppFolder;
 QString g_strResFolder;
 QString g_strSwitchersFolder;
@@ -22,4 +26,11 @@ void InitFolderGlobals(const QString& programFolder) {
   g_strProjectFolder = g_strAppFolder;
   g_strProjectResFolder = g_strResFolder;
   g_strPackFolder = g_strProjectResFolder;
+}
+
+QString ShippedFilePath(const QString& name) {
+  const QString own = g_strResFolder + name;
+  if (QFileInfo::exists(own))
+    return own;
+  return qxms::ResourceFolder() + name;
 }

@@ -28,3 +28,6 @@ extern std::atomic<qxms::IMessagePoster*> g_hMainWnd;
 // Forms the folder texts from the program folder (with or without a trailing '/') and resets
 // the project texts to their start values.
 void InitFolderGlobals(const QString& programFolder);
+// A picture the program ships: in the default image folder, else in the installed run-time data
+// (an installed program's folder has no res/ of its own).
+QString ShippedFilePath(const QString& name);

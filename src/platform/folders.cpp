@@ -50,9 +50,15 @@ QString ResourceFolder() {
   if (QFileInfo(local).isDir())
     return local;
   if (QCoreApplication::instance()) {
-    const QString beside = QCoreApplication::applicationDirPath() + "/res/";
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString beside = exeDir + "/res/";
     if (QFileInfo(beside).isDir())
       return beside;
+    // An install (cmake --install, the Debian package): bin/qxms and share/qxms/res under one
+    // prefix, wherever that prefix is.
+    const QString installed = QDir::cleanPath(exeDir + "/" + QLatin1String(kInstalledResources));
+    if (QFileInfo(installed).isDir())
+      return WithSlash(installed);
   }
   const QString shared = QStandardPaths::locate(QStandardPaths::AppDataLocation, "res",
                                                 QStandardPaths::LocateDirectory);

@@ -8,8 +8,13 @@ namespace qxms {
 // The program folder, always ending in '/': QXMS_HOME when set; else the executable's folder
 // when res/ lies beside it and it is writable; else the per-user data folder.
 QString ProgramFolder();
-// The folder of read-only run-time data (res/): the program folder's res/ when present,
-// else the installed share folder.
+// Where an install puts res/, from the executable's folder (the install rules in
+// CMakeLists.txt put the program in bin/ and res/ in share/qxms/res).
+inline constexpr char kInstalledResources[] = "../share/qxms/res";
+
+// The folder of read-only run-time data (res/): the program folder's res/ when present, else
+// res/ beside the executable, else the installed share folder (kInstalledResources from the
+// executable, then the system's data folders).
 QString ResourceFolder();
 // Forgets the cached answer (tests change QXMS_HOME).
 void ResetFolders();

@@ -50,8 +50,10 @@ bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out, Q
   const QString fallback = DefaultImageFolder() + m_strName;
   QString path = first + m_strName;
   if (!ReadWhole(path, out) || out.isEmpty()) {
+    // The shipped pictures: an installed program's folder has no res/ of its own.
+    const QString shipped = qxms::ResourceFolder() + m_strName;
     path = fallback;
-    if (!ReadWhole(fallback, out))
+    if (!ReadWhole(fallback, out) && (shipped == fallback || !ReadWhole(path = shipped, out)))
       return false;
   }
   if (from)
@@ -85,9 +87,12 @@ ESTexture::FileStamp ESTexture::StampNow() const {
   // As ReadFile chooses: the texture's folder unless its file is missing or empty there.
   const QString first = m_strFolder + m_strName;
   const QString fallback = DefaultImageFolder() + m_strName;
+  const QString shipped = qxms::ResourceFolder() + m_strName;
   FileStamp now = stamp(first);
   if (now.size <= 0 && first != fallback)
     now = stamp(fallback);
+  if (now.size < 0 && shipped != fallback)  // no such file: the shipped res/, as ReadFile
+    now = stamp(shipped);
   return now;
 }
 

@@ -77,7 +77,7 @@ private:
     qint64 modified = 0, changed = 0;  // ms since the epoch
     bool operator==(const FileStamp&) const = default;
   };
-  // The file a read would take now: `m_strFolder` + name, else the default folder's.
+  // The file a read would take now: `m_strFolder` + name, else the default folder's, else the shipped one.
   FileStamp StampNow() const;
   bool ReadAndDecode(const FileStamp& stamp);
 

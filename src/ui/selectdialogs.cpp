@@ -37,7 +37,7 @@ CStartTypeDlg::CStartTypeDlg(QWidget* parent) : CDialog(IDD, parent) {
 
 bool CStartTypeDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_Picture->LoadFromFile(g_strResFolder + QString::fromLatin1(kPictureFile));
+  m_Picture->LoadFromFile(ShippedFilePath(QString::fromLatin1(kPictureFile)));
   return true;
 }
 

@@ -79,7 +79,7 @@ CStartIDDlg::CStartIDDlg(QWidget* parent)
 
 bool CStartIDDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_Picture->LoadFromFile(g_strResFolder + QLatin1String(kPictureFile));
+  m_Picture->LoadFromFile(ShippedFilePath(QLatin1String(kPictureFile)));
   return true;
 }
 
@@ -127,7 +127,7 @@ CEnterPasswordDlg::CEnterPasswordDlg(QWidget* parent) : CDialog(IDD, parent) {
 
 bool CEnterPasswordDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_Picture->LoadFromFile(g_strResFolder + QLatin1String(kPictureFile));
+  m_Picture->LoadFromFile(ShippedFilePath(QLatin1String(kPictureFile)));
   return true;
 }
 
@@ -192,7 +192,7 @@ void CGetIDDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CGetIDDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_Picture->LoadFromFile(g_strResFolder + QLatin1String(m_bUpload ? kUploadPicture : kDownloadPicture));
+  m_Picture->LoadFromFile(ShippedFilePath(QLatin1String(m_bUpload ? kUploadPicture : kDownloadPicture)));
   setWindowTitle(m_bUpload ? QStringLiteral("Upload Project to Tessaly Server")
                            : QStringLiteral("Download Project from Tessaly Server"));
   GetDlgItem(IDC_UPLOAD)->setVisible(m_bUpload);

@@ -165,7 +165,8 @@ TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
 }
 
 // The dialog's own address as the run command meets it: its namespace has no route there, so
-// the connect fails at once and the load ends with its box; the window goes on.
+// the connect fails at once and the load ends with its box, its own status line saying the
+// same; the window goes on.
 TEST_F(FrameIPMatrix, TheDefaultAddressWithoutItsNetworkEndsWithTheSocketBox) {
   UnroutedAddress outside(0xC0A800EFu);  // 192.168.0.239
   ASSERT_TRUE(outside.Allowed());
@@ -182,6 +183,8 @@ TEST_F(FrameIPMatrix, TheDefaultAddressWithoutItsNetworkEndsWithTheSocketBox) {
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, "Create Socket failed. Please check Network connection.");
   EXPECT_EQ(prompts.boxes[0].caption, "Download Switcher configuration is Failed.");
+  // The dialog's own line beside its failure mark says what the box said.
+  EXPECT_EQ(out.status, "Create Socket failed. Please check Network connection.");
   EXPECT_TRUE(frame.m_StatusLog.Text().endsWith("Downloading switcher not Completed.\r\n"))
       << frame.m_StatusLog.Text().toStdString();
 }
@@ -367,4 +370,49 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   frame.SendCommand(ipmatrix::kCmdLink);
   EXPECT_TRUE(frame.IPMatrix().IsIPSwitcherLinked());
   EXPECT_TRUE(shown().contains("Switcher \"Hall\" linked to the real devices: none of its units is found")) << shown().toStdString();
+}
+
+// Configurations chosen from the keyboard in quick turns, past either end of the list too: after
+// every key the combo names the configuration the tree shows ("Not Selected" only while none is
+// loaded), and a key onto "Not Selected" leaves the loaded one in place.
+TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) {
+  TempHome home;
+  FakePrompts prompts;
+  for (const char* name : {"Hall", "Site"})
+    ASSERT_TRUE(WriteSwitcherFile(home, name, QStringLiteral(R"({"switcher" : {"name" : "%1", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})")
+                                                    .arg(QLatin1String(name))
+                                                    .toUtf8()
+                                                    .constData()));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CControllerView& ip = *frame.ControllerView();
+  ip.RefreshSwitcherList();
+  QComboBox& combo = *ip.Combo();
+  ASSERT_EQ(combo.currentText(), "Not Selected");
+  // The configuration the tree shows: the text of its one top-level child.
+  const auto treeShows = [&] {
+    QTreeWidgetItem* root = ip.Tree()->topLevelItemCount() ? ip.Tree()->topLevelItem(0) : nullptr;
+    return root && root->childCount() ? root->child(0)->text(0) : QStringLiteral("Not Selected");
+  };
+  const auto loaded = [&] {
+    return frame.SwitcherCount() > 2 ? frame.SwitcherAt(2)->m_Edit.m_strName : QStringLiteral("Not Selected");
+  };
+  const Qt::Key keys[] = {Qt::Key_Up,   Qt::Key_Up,   Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up,
+                          Qt::Key_Down, Qt::Key_Home, Qt::Key_End,  Qt::Key_Up,   Qt::Key_Down, Qt::Key_Down};
+  QStringList seen;
+  for (Qt::Key key : keys) {
+    QTest::keyClick(&combo, key);
+    seen << combo.currentText();
+    EXPECT_EQ(combo.currentText(), treeShows()) << "after " << seen.join(", ").toStdString();
+    EXPECT_EQ(combo.currentText(), loaded()) << "after " << seen.join(", ").toStdString();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(combo.currentText(), treeShows());
+  // Both names were chosen on the way, and a configuration stays loaded.
+  EXPECT_TRUE(seen.contains("Hall") && seen.contains("Site")) << seen.join(", ").toStdString();
+  EXPECT_NE(loaded(), "Not Selected");
+  EXPECT_TRUE(prompts.boxes.empty());
 }

@@ -22,6 +22,8 @@
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "panels/taskvirtualproperties.h"
+#include "panels/tasknv6200properties.h"
+#include "panels/upgradedialog.h"
 #include "platform/appglobals.h"
 #include "ui/coloredit.h"
 #include "ui/dialognetscan.h"
@@ -33,6 +35,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <chrono>
@@ -762,6 +766,78 @@ TEST(FrameWalk, PressesWithNothingToDoSaySo) {
   sw.OnPanelEvent("ButtonPreviewInput_2", frame.View()->GetProject());
   EXPECT_TRUE(frame.MessagePane()->Line().contains("Switcher \"Site\": no preview of input 2: only NV540"))
       << frame.MessagePane()->Line().toStdString();
+}
+
+// Step 6 on a receiver: its panel, opened from the unit's output entry in the IP System pane's
+// tree, sends the run command's package (64 KiB, eight records) through the window's request
+// scheduler in the modal "Firmware Loading" dialog. Its bar moves with every record the unit
+// takes, reaches the whole file, and the dialog ends in success.
+TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
+  FakePrompts prompts;
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
+  CControllerView& ip = *frame.ControllerView();
+  CSDevice& sw = *frame.SwitcherAt(2);
+  auto* screen1 = static_cast<QTreeWidgetItem*>(sw.m_Outputs[0]->m_hItem);
+  ASSERT_NE(screen1, nullptr);
+  ip.Tree()->SelectItemAdd(screen1);  // as a click on it leaves the tree
+  ip.OnTreeSelect();
+  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  ASSERT_NE(panel, nullptr);
+
+  QTemporaryDir dir;
+  const QString package = dir.filePath("NV070_RX_9.99.pkg");
+  QFile file(package);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(65536, 'Q'));
+  file.close();
+  prompts.files.push_back(package);
+  panel->OnBrowseFirmware(0);
+  ASSERT_EQ(panel->FirmwarePath(), package);
+
+  // The dialog runs modally; every value its bar takes is kept, and OK closes it at the end.
+  QList<int> values;
+  int maximum = -1;
+  QString status;
+  QProgressBar* bar = nullptr;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<CUpgradeDialog*>(QApplication::activeModalWidget());
+    if (!d)
+      return;
+    if (!bar) {
+      bar = d->findChild<QProgressBar*>();
+      maximum = d->ProgressMaximum();
+      values << d->ProgressValue();
+      QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    }
+    if (!d->IsRunning() && d->OkButton()->isEnabled()) {
+      status = d->StatusText();
+      d->OkButton()->click();
+    }
+  });
+  poll.start();
+  QTimer::singleShot(60000, &frame, [&] {  // a hang guard
+    if (QWidget* d = QApplication::activeModalWidget())
+      d->close();
+  });
+  panel->OnUpdateFirmware(0);
+  EXPECT_EQ(status, "Successfully Done!!!");
+  EXPECT_EQ(maximum, 65536);
+  // Record by record, each a step of 8192 bytes, up to the whole file; then the ending empties it.
+  QList<int> expected{0};
+  for (int sent = 8192; sent <= 65536; sent += 8192)
+    expected << sent;
+  expected << 0;
+  QList<int> moved;
+  for (int v : values)
+    if (moved.isEmpty() || moved.back() != v)
+      moved << v;
+  EXPECT_EQ(moved, expected);
 }
 
 // Read and Update on the Properties panel of the controller behind USB: each ends in a line that

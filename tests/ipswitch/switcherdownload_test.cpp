@@ -230,6 +230,7 @@ TEST_F(SwitcherDownload, APathThatCannotOpenFailsWithItsMessage) {
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes[0].text, c.text);
     EXPECT_EQ(prompts.boxes[0].caption, "Download Switcher configuration is Failed.");
+    EXPECT_EQ(out.status, c.text);
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.steps, c.steps);
     EXPECT_GT(f.host.disconnects, disconnects);

@@ -52,7 +52,8 @@ constexpr Program kPrograms[] = {
     {"nohup", "coreutils"},      {"timeout", "coreutils"},    {"base64", "coreutils"},
     {"sha256sum", "coreutils"},  {"md5sum", "coreutils"},     {"dd", "coreutils"},
     {"od", "coreutils"},         {"printf", "coreutils"},     {"id", "coreutils"},
-    {"setsid", "util-linux"},    {"xwininfo", "x11-utils"},
+    {"setsid", "util-linux"},    {"xwininfo", "x11-utils"},   {"cpack", "cmake"},
+    {"dpkg", "dpkg"},            {"dpkg-deb", "dpkg"},        {"file", "file"},
 };
 
 // On every Debian 12 (its essential and required packages).

@@ -1,0 +1,175 @@
+// The install a user or a distribution makes: `cmake --install` of this build into a staging
+// folder (DESTDIR), then the installed program started from there with a fresh home. The prefix
+// is read-only to a user: the program must find its run-time data there, keep its own files in
+// the user's data folder and write nothing under the prefix.
+#include "common/testutil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+// Not under /usr: the program must find its data from its own place, not from the system's
+// data folders.
+constexpr char kPrefix[] = "/opt/qxms";
+
+// Every file and folder under `root` with its size and modification time.
+std::map<QString, QString> Listing(const QString& root) {
+  std::map<QString, QString> out;
+  for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+       it.hasNext();) {
+    const QFileInfo info(it.next());
+    out[QDir(root).relativeFilePath(info.filePath())] =
+        QString::number(info.size()) + " " + QString::number(info.lastModified().toMSecsSinceEpoch());
+  }
+  return out;
+}
+
+// What happens under a folder tree while a program runs: files opened, and any change.
+class TreeWatch {
+public:
+  explicit TreeWatch(const QString& root) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    QStringList folders{root};
+    for (QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+      folders << it.next();
+    for (const QString& folder : folders) {
+      const int wd = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                       IN_OPEN | IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE |
+                                           IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF);
+      if (wd >= 0)
+        m_folders[wd] = QDir(root).relativeFilePath(folder);
+    }
+  }
+  ~TreeWatch() {
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+  bool Watching(int folders) const { return m_fd >= 0 && static_cast<int>(m_folders.size()) == folders; }
+  // Reads what came: the files opened (relative paths) and a line per change.
+  void Collect(QStringList& opened, QStringList& changed) {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+      if (n <= 0)
+        return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        const QString path = m_folders[e->wd] + "/" + QString::fromLocal8Bit(e->len ? e->name : "");
+        if (e->mask & IN_OPEN)
+          opened << path;
+        if (e->mask & ~(IN_OPEN | IN_ISDIR | IN_IGNORED))
+          changed << QString::asprintf("0x%x ", e->mask) + path;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+private:
+  int m_fd;
+  std::map<int, QString> m_folders;
+};
+
+}  // namespace
+
+// (The installed program is the sanitizer build: with its start and first paint, about 5 s on
+// a loaded machine.)
+TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUsersFolder) {
+  QTemporaryDir stage, home;
+  ASSERT_TRUE(stage.isValid() && home.isValid());
+  // The build folder: the simulators are in its tests/sim.
+  const QString build = QDir::cleanPath(SimPath("/../.."));
+  QProcess install;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DESTDIR", stage.path());
+  install.setProcessEnvironment(env);
+  install.setProcessChannelMode(QProcess::MergedChannels);
+  install.start("cmake", {"--install", build, "--prefix", kPrefix});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+  // The program, its whole res/, the desktop entry and the icon; nothing else (no simulator,
+  // no test, no benchmark).
+  const QString prefix = stage.path() + kPrefix;
+  const std::map<QString, QString> installed = Listing(prefix);
+  const QStringList expected{"bin/qxms", "share/applications/qxms.desktop", "share/icons/hicolor/scalable/apps/qxms.svg"};
+  auto isExpected = [&](const QString& path) {
+    if (path.startsWith("share/qxms/") || path == "share/qxms")
+      return true;
+    for (const QString& file : expected)
+      if (file == path || file.startsWith(path + "/"))
+        return true;
+    return false;
+  };
+  QStringList outside;
+  for (const auto& [path, stamp] : installed)
+    if (!isExpected(path))
+      outside << path;
+  EXPECT_TRUE(outside.isEmpty()) << outside.join(' ').toStdString();
+  QStringList shipped;
+  for (QDirIterator it(FixturePath("/../res"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    shipped << QDir(FixturePath("/../res")).relativeFilePath(it.next());
+  ASSERT_FALSE(shipped.isEmpty());
+  for (const QString& file : shipped)
+    EXPECT_TRUE(installed.count("share/qxms/res/" + file)) << file.toStdString();
+  QFile desktop(prefix + "/share/applications/qxms.desktop");
+  ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+  const QByteArray entry = desktop.readAll();
+  EXPECT_TRUE(entry.contains("\nExec=qxms\n") && entry.contains("\nIcon=qxms\n")) << entry.toStdString();
+
+  // Read-only to a user; as root the files still could be written, which the watch would see.
+  for (const auto& [path, stamp] : installed) {
+    QFile f(prefix + "/" + path);
+    f.setPermissions(f.permissions() & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
+  }
+  const std::map<QString, QString> before = Listing(prefix);
+  int folders = 1;
+  for (const auto& [path, stamp] : before)
+    folders += QFileInfo(prefix + "/" + path).isDir() ? 1 : 0;
+  TreeWatch watch(prefix);
+  ASSERT_TRUE(watch.Watching(folders));
+
+  // Started from its installed place with a fresh home and nothing that points it elsewhere (its
+  // folder first on the path, as for the desktop entry's "Exec=qxms"); it leaves once its window
+  // has painted.
+  QProcess program;
+  env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QXMS_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS"})
+    env.remove(name);
+  env.insert("HOME", home.path());
+  env.insert("PATH", prefix + "/bin:" + env.value("PATH"));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QXMS_QUIT_AFTER_SHOWN", "1");
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(home.path());
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(prefix + "/bin/qxms", {});
+  ASSERT_TRUE(program.waitForFinished(60000)) << program.readAll().toStdString();
+  const QString said = QString::fromLocal8Bit(program.readAll());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+
+  QStringList opened, changed;
+  watch.Collect(opened, changed);
+  // Its run-time data came from the prefix: the shipped settings, which it reads at start.
+  EXPECT_TRUE(opened.contains("share/qxms/res/DefaultSettings.ini")) << "opened: " << opened.join(' ').toStdString();
+  // Nothing under the prefix changed.
+  EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
+  EXPECT_EQ(Listing(prefix), before);
+
+  // Its own files went to the user's data folder.
+  QStringList inHome;
+  for (const auto& [path, stamp] : Listing(home.path()))
+    inHome << path;
+  for (const char* file : {".local/share/QXMS/QXMS.ini", ".local/share/QXMS/ControlLayout.xml"})
+    EXPECT_TRUE(inHome.contains(file)) << file << "; the home holds: " << inHome.join(' ').toStdString();
+}
