@@ -42,6 +42,7 @@ struct Connection {
   Clock::time_point progress;    // its accept, or the last whole reply it delivered
   uint64_t ticket = 0;           // its place in the queue for room in the ring; 0: not queued
   int pieces = 0;                // reads since its last whole reply that left one unfinished
+  int replies = 0;               // whole replies it delivered
   bool asked = false;            // it holds a place lent for a reply its host's request awaits
   bool ignored = false;          // it sent what no unit sends: read no more
   bool ended = false;            // closed; what is pending is still to be stored
@@ -165,6 +166,7 @@ void Examine(Connection& c, Clock::time_point now) {
     c.pieces = 0;
     c.progress = now;
     c.examined += n;
+    ++c.replies;
   }
 }
 
@@ -364,6 +366,8 @@ void CSocketServer::AcceptLoop() {
   };
   auto cut = [&](Connection& c) {
     m_connectionsShed.fetch_add(1, std::memory_order_relaxed);
+    if (c.replies == 0)
+      m_connectionsShedUnheard.fetch_add(1, std::memory_order_relaxed);
     end(c);
   };
   // It sent what no unit sends: its host is named and in doubt for a while, what it sent is

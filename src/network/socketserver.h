@@ -155,6 +155,10 @@ public:
   // Connections the listener closed: their host had its share, they made room or found none,
   // or their reply time-out ran out.
   uint64_t ConnectionsShed() const { return m_connectionsShed.load(std::memory_order_relaxed); }
+  // Of them, those closed before a whole reply came on them. A connection closed after its
+  // reply still has it stored, so for a unit that sends one reply a connection these are the
+  // replies it lost.
+  uint64_t ConnectionsShedUnheard() const { return m_connectionsShedUnheard.load(std::memory_order_relaxed); }
   // Connections that sent what no unit sends (bytes that are no reply, a trickle): what they
   // sent is dropped and they are read no more.
   uint64_t ConnectionsIgnored() const { return m_connectionsIgnored.load(std::memory_order_relaxed); }
@@ -248,6 +252,7 @@ private:
   std::atomic<uint64_t> m_connectionsIgnored{0};
   std::atomic<uint64_t> m_acceptFailures{0};
   std::atomic<uint64_t> m_connectionsShed{0};
+  std::atomic<uint64_t> m_connectionsShedUnheard{0};
   struct RequestSend {
     CRequestSender sender;
     bool busy = false;     // begun, its outcome not taken yet

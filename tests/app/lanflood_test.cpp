@@ -157,9 +157,10 @@ protected:
     return s.IsValid() && qxms::net::SendAll(s, r.data(), r.size());
   }
   // Every reply the unit sent is in the log once, in the order sent, but those of connections
-  // the listener shed: a unit has two connections' share, and a third that comes while two
-  // still wait for room in the ring (the window drains slowly on a loaded machine) is closed
-  // unread, by the listener's own count. Each came on a connection of its own; those that
+  // the listener shed before their reply came: a unit has two connections' share, and a third
+  // that comes while two still wait for room in the ring (the window drains slowly on a loaded
+  // machine) is closed unread, by the listener's own count. One closed after its reply came
+  // still has it stored. Each came on a connection of its own; those that
   // waited for room in the ring are served in the order they arrived.
   void ExpectEveryUnitReply(const std::vector<int>& sent) {
     const QString& log = frame.m_StatusLog.Text();
@@ -176,7 +177,7 @@ protected:
       EXPECT_GT(at, last) << "reply " << i << " logged before the one sent ahead of it";
       last = std::max(last, at);
     }
-    const auto shed = static_cast<int>(frame.CommandSockets().ConnectionsShed());
+    const auto shed = static_cast<int>(frame.CommandSockets().ConnectionsShedUnheard());
     EXPECT_EQ(logged, static_cast<int>(sent.size()) - shed) << shed << " connections shed";
     EXPECT_GT(logged, 0) << "the unit was never heard";
   }
@@ -240,7 +241,7 @@ TEST_F(UdpFlood, LeavesTheLoopTurningTheMemoryFlatAndAUnitHeard) {
   // lines are one per sender, and the datagrams the full ring dropped are counted in the log.
   const QString& log = frame.m_StatusLog.Text();
   RunUntil([&] {
-    return log.count("R << (127.0.66.2) Group ID:") + frame.CommandSockets().ConnectionsShed() >= unitSent.size();
+    return log.count("R << (127.0.66.2) Group ID:") + frame.CommandSockets().ConnectionsShedUnheard() >= unitSent.size();
   }, 30000ms);
   ExpectEveryUnitReply(unitSent);
   EXPECT_EQ(log.count("R << (127.0.66.9)"), 1) << "one line per sender per interval";
