@@ -1,6 +1,7 @@
 // The IP switcher panels on the real templates: the port lines the fitting fills and copies
 // (compared as golden tree dumps), the list sliders, the input colours, and the row, audio-page
 // and preview updates. Write streams are compared where the order is the behaviour.
+#include "common/fakeelementtimers.h"
 #include "common/projectservices.h"
 #include "common/switcherpaneldoubles.h"
 #include "common/testutil.h"
@@ -8,6 +9,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
@@ -16,7 +18,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -596,3 +602,122 @@ TEST_F(IPLinesWrites, PreviewFramesGoToTheirPages) {
 }
 
 }  // namespace
+
+
+// The lists of a panel built for display give render objects to the rows in view and a view
+// either side only. Scrolled from end to end they show every row as a list that keeps all its
+// rows' objects (one that wraps round: its rows in view stand where these stand) shows it, with
+// the names and colours given to rows while they had none; a press on a row the scroll made
+// acts on its own port. Its time (a few seconds under the sanitizers) is the twelve pages drawn.
+TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
+  QFile f(kRes + "IP_Switcher.qcp");
+  Json::Value root;
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly) && ParseJson(f.readAll().toStdString(), root));
+  auto shown = [](const Json::Value& from, CSDevice* device) {
+    auto p = std::make_unique<CDeviceProject>(device, nullptr);
+    EXPECT_TRUE(p->LoadJson(from, 0, false));
+    p->ShowPage("Main_Page", QString(), QString());
+    return p;
+  };
+  Make(KIND_IP_SWITCHER, 52, 54);
+  for (int o = 0; o < 54; ++o) {
+    IODeviceInfo& out = *d.m_Outputs[static_cast<size_t>(o)];
+    out.m_nId = 101 + (o * 7) % 57;  // inputs 1 to 52 and groups no input carries
+    out.m_nIndex = o % 3 ? o : -1;
+    out.m_nState = 1;
+  }
+  project = shown(root, &d);
+  d.FitPanelToDevice(project.get());
+  while (logic.ContinuePanelFit(d, INT32_MAX)) {
+  }
+  d.ColorPanelLists();
+
+  const QString lists[] = {QStringLiteral("Inputs_List"), QStringLiteral("Outputs_List")};
+  auto body = [](CDeviceProject& p, const QString& name) {
+    CElement* e = p.FindElement(name, "Main_Page", QString(), QString());
+    return e ? dynamic_cast<CListElement*>(e->GetBody()) : nullptr;
+  };
+  // Every row has its objects exactly while it is among the made rows, which are fewer.
+  auto madeOnlyNear = [&](CDeviceProject& p) {
+    for (const QString& name : lists) {
+      CListElement* list = body(p, name);
+      ASSERT_NE(list, nullptr);
+      ASSERT_LT(list->GetMadeRowsEnd() - list->GetFirstMadeRow(), list->GetRowCount()) << name.toStdString();
+      for (int i = 0; i < list->GetRowCount(); ++i)
+        EXPECT_EQ(list->GetRowAt(i)->GetRenderObject() != nullptr,
+                  i >= list->GetFirstMadeRow() && i < list->GetMadeRowsEnd())
+            << name.toStdString() << " row " << i;
+    }
+  };
+  madeOnlyNear(*project);
+
+  // The reference: the same panel as saved, its lists wrapping round.
+  Json::Value saved(Json::objectValue);
+  project->SaveJson(saved, -1);
+  std::function<void(Json::Value&)> wrap = [&](Json::Value& v) {
+    if (v.isObject()) {
+      if (v.isMember("type") && v["type"] == "list" && v.isMember("body") && v["body"].isObject())
+        v["body"]["circle"] = 1;
+      for (const std::string& key : v.getMemberNames())
+        wrap(v[key]);
+    } else if (v.isArray()) {
+      for (Json::Value& item : v)
+        wrap(item);
+    }
+  };
+  wrap(saved);
+  std::unique_ptr<CDeviceProject> eager = shown(saved, nullptr);
+  for (const QString& name : lists)
+    ASSERT_EQ(body(*eager, name)->GetMadeRowsEnd(), body(*eager, name)->GetRowCount());
+
+  // Given while their rows have no objects.
+  for (CDeviceProject* p : {project.get(), eager.get()}) {
+    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NameOutput_53", "value", "Renamed");
+    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NumberOutput_51", "color", "00A000FF");
+  }
+  ASSERT_EQ(Find("NameOutput_53")->GetRenderObject(), nullptr);
+
+  auto picture = [](CDeviceProject& p) {
+    QImage image(1024, 768, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    p.Scene().Draw(painter, PanelRect{0, 0, 1024, 768}, 1.0f);
+    return image;
+  };
+  // The lists hold 26 and 27 lines, 8 in view: the last start is line 19 and 20. Four lines a
+  // step show every line.
+  QImage before;
+  for (int v = 1; v <= 21; v += 4) {
+    SCOPED_TRACE(v);
+    for (const QString& name : lists)
+      for (CDeviceProject* p : {project.get(), eager.get()}) {
+        const int last = body(*p, name)->GetRowCount() - 7;
+        p->SetElementProperty(0, "Main_Page", QString(), QString(), name, "value", QString::number(std::min(v, last)));
+      }
+    madeOnlyNear(*project);
+    const QImage now = picture(*project);
+    EXPECT_TRUE(now == picture(*eager));
+    EXPECT_FALSE(now == before) << "the lists did not move";
+    before = now;
+  }
+  ASSERT_NE(Find("NameOutput_53")->GetRenderObject(), nullptr);
+
+  // Output 53 and input 51 lie on rows the scroll made.
+  FakeElementTimers timers;
+  auto press = [&](const char* name) {
+    CElement* e = Find(name);
+    ASSERT_NE(e, nullptr);
+    const PanelRect r = e->GetVisibleRect();
+    ASSERT_FALSE(r.IsEmpty()) << name;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    ASSERT_TRUE(project->Scene().TouchDown(x, y, &timers, 0)) << name;
+    project->Scene().TouchUp(x, y, 0);
+    timers.TickAll();
+  };
+  press("ButtonOutput_53");
+  EXPECT_EQ(d.m_nSelectedOutput, 53);
+  press("ButtonInput_51");
+  EXPECT_EQ(d.m_Outputs[52]->m_nId, d.m_Inputs[50]->m_nId);
+  EXPECT_EQ(Property("SwitchOutput_53", "value"), "51");
+  project.reset();  // its elements know the timers
+}
