@@ -475,6 +475,37 @@ TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
   EXPECT_EQ(Property("NameOutput_1", "color", "Switcher_Page"), before);
 }
 
+// A refresh writes the rows whose endpoints moved to another colour class and leaves every
+// other row as it is (a colour given meanwhile by another hand stays); a fitting starts again.
+TEST_F(IPLines, ColouringAgainWritesOnlyTheRowsWhoseClassMoved) {
+  Load("IP_Switcher.qcp");
+  Make(KIND_IP_SWITCHER, 2, 6);
+  for (int o = 0; o < 6; ++o) {
+    d.m_Outputs[static_cast<size_t>(o)]->m_nIndex = o;
+    d.m_Outputs[static_cast<size_t>(o)]->m_nState = 1;
+  }
+  d.FitPanelToDevice(project.get());
+  d.ColorPanelLists();
+  ASSERT_EQ(Property("NameOutput_2", "color"), "9999FFFF");
+  for (const char* name : {"NameOutput_2", "NameOutput_5"})
+    Find(name)->SetProperty("color", "00FF00FF", 0);
+  d.m_Outputs[4]->m_nIndex = -1;
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF");
+  EXPECT_EQ(Property("NumberOutput_5", "color"), "F00A40FF");
+  EXPECT_EQ(Property("NameOutput_2", "color"), "00FF00FF") << "a row whose class stayed was written";
+
+  d.m_bLinked = 1;
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_2", "color"), "CCCCCCFF");
+  EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF");
+
+  Find("NameOutput_5")->SetProperty("color", "00FF00FF", 0);
+  d.FitPanelToDevice(project.get());
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF") << "a new fitting's rows are all written";
+}
+
 // Linked rows stay readable: dark grey where the template draws its rows' text dark (a light
 // background), light grey where it draws it light; unlinked and unbound rows keep their colours.
 TEST_F(IPLines, LinkedRowsAreColouredAgainstTheTemplatesBackground) {
