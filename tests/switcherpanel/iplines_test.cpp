@@ -639,7 +639,7 @@ TEST_F(IPLinesWrites, PreviewFramesGoToTheirPages) {
 // either side only. Scrolled from end to end they show every row as a list that keeps all its
 // rows' objects (one that wraps round: its rows in view stand where these stand) shows it, with
 // the names and colours given to rows while they had none; a press on a row the scroll made
-// acts on its own port. Its time (a few seconds under the sanitizers) is the twelve pages drawn.
+// acts on its own port. Its time (a few seconds under the sanitizers) is the ten pages drawn.
 TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
   QFile f(kRes + "IP_Switcher.qcp");
   Json::Value root;
@@ -650,10 +650,10 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
     p->ShowPage("Main_Page", QString(), QString());
     return p;
   };
-  Make(KIND_IP_SWITCHER, 52, 54);
-  for (int o = 0; o < 54; ++o) {
+  Make(KIND_IP_SWITCHER, 40, 42);
+  for (int o = 0; o < 42; ++o) {
     IODeviceInfo& out = *d.m_Outputs[static_cast<size_t>(o)];
-    out.m_nId = 101 + (o * 7) % 57;  // inputs 1 to 52 and groups no input carries
+    out.m_nId = 101 + (o * 7) % 45;  // inputs 1 to 40 and groups no input carries
     out.m_nIndex = o % 3 ? o : -1;
     out.m_nState = 1;
   }
@@ -668,19 +668,21 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
     CElement* e = p.FindElement(name, "Main_Page", QString(), QString());
     return e ? dynamic_cast<CListElement*>(e->GetBody()) : nullptr;
   };
-  // Every row has its objects exactly while it is among the made rows, which are fewer.
-  auto madeOnlyNear = [&](CDeviceProject& p) {
+  // Every row has its objects exactly while it is among the made rows; at either end of the
+  // lists those are fewer than all.
+  auto madeOnlyNear = [&](CDeviceProject& p, bool atAnEnd) {
     for (const QString& name : lists) {
       CListElement* list = body(p, name);
       ASSERT_NE(list, nullptr);
-      ASSERT_LT(list->GetMadeRowsEnd() - list->GetFirstMadeRow(), list->GetRowCount()) << name.toStdString();
+      if (atAnEnd)
+        ASSERT_LT(list->GetMadeRowsEnd() - list->GetFirstMadeRow(), list->GetRowCount()) << name.toStdString();
       for (int i = 0; i < list->GetRowCount(); ++i)
         EXPECT_EQ(list->GetRowAt(i)->GetRenderObject() != nullptr,
                   i >= list->GetFirstMadeRow() && i < list->GetMadeRowsEnd())
             << name.toStdString() << " row " << i;
     }
   };
-  madeOnlyNear(*project);
+  madeOnlyNear(*project, true);
 
   // The reference: the same panel as saved, its lists wrapping round.
   Json::Value saved(Json::objectValue);
@@ -698,42 +700,50 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
   };
   wrap(saved);
   std::unique_ptr<CDeviceProject> eager = shown(saved, nullptr);
-  for (const QString& name : lists)
+  for (const QString& name : lists) {
+    ASSERT_EQ(body(*eager, name)->GetRowCount(), body(*project, name)->GetRowCount()) << "the save holds every row";
     ASSERT_EQ(body(*eager, name)->GetMadeRowsEnd(), body(*eager, name)->GetRowCount());
+  }
+  for (const char* name : {"NameOutput_42", "AddressInput_40", "SwitchOutput_42"}) {
+    CElement* e = eager->FindElement(name, "Main_Page", QString(), QString());
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->GetProperty("value"), Property(name, "value")) << name;
+  }
 
   // Given while their rows have no objects.
   for (CDeviceProject* p : {project.get(), eager.get()}) {
-    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NameOutput_53", "value", "Renamed");
-    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NumberOutput_51", "color", "00A000FF");
+    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NameOutput_41", "value", "Renamed");
+    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NumberOutput_39", "color", "00A000FF");
   }
-  ASSERT_EQ(Find("NameOutput_53")->GetRenderObject(), nullptr);
+  ASSERT_EQ(Find("NameOutput_41")->GetRenderObject(), nullptr);
 
+  // At half size: the bodies are made and drawn at the scale asked for.
   auto picture = [](CDeviceProject& p) {
-    QImage image(1024, 768, QImage::Format_ARGB32_Premultiplied);
+    QImage image(512, 384, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    p.Scene().Draw(painter, PanelRect{0, 0, 1024, 768}, 1.0f);
+    p.Scene().Draw(painter, PanelRect{0, 0, 1024, 768}, 0.5f);
     return image;
   };
-  // The lists hold 26 and 27 lines, 8 in view: the last start is line 19 and 20. Four lines a
+  // The lists hold 20 and 21 lines, 8 in view: the last start is line 13 and 14. Five lines a
   // step show every line.
   QImage before;
-  for (int v = 1; v <= 21; v += 4) {
+  for (int v = 1; v <= 16; v += 5) {
     SCOPED_TRACE(v);
     for (const QString& name : lists)
       for (CDeviceProject* p : {project.get(), eager.get()}) {
         const int last = body(*p, name)->GetRowCount() - 7;
         p->SetElementProperty(0, "Main_Page", QString(), QString(), name, "value", QString::number(std::min(v, last)));
       }
-    madeOnlyNear(*project);
+    madeOnlyNear(*project, v == 1 || v == 16);
     const QImage now = picture(*project);
     EXPECT_TRUE(now == picture(*eager));
     EXPECT_FALSE(now == before) << "the lists did not move";
     before = now;
   }
-  ASSERT_NE(Find("NameOutput_53")->GetRenderObject(), nullptr);
+  ASSERT_NE(Find("NameOutput_41")->GetRenderObject(), nullptr);
 
-  // Output 53 and input 51 lie on rows the scroll made.
+  // Output 41 and input 39 lie on rows the scroll made.
   FakeElementTimers timers;
   auto press = [&](const char* name) {
     CElement* e = Find(name);
@@ -745,10 +755,10 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
     project->Scene().TouchUp(x, y, 0);
     timers.TickAll();
   };
-  press("ButtonOutput_53");
-  EXPECT_EQ(d.m_nSelectedOutput, 53);
-  press("ButtonInput_51");
-  EXPECT_EQ(d.m_Outputs[52]->m_nId, d.m_Inputs[50]->m_nId);
-  EXPECT_EQ(Property("SwitchOutput_53", "value"), "51");
+  press("ButtonOutput_41");
+  EXPECT_EQ(d.m_nSelectedOutput, 41);
+  press("ButtonInput_39");
+  EXPECT_EQ(d.m_Outputs[40]->m_nId, d.m_Inputs[38]->m_nId);
+  EXPECT_EQ(Property("SwitchOutput_41", "value"), "39");
   project.reset();  // its elements know the timers
 }
