@@ -150,8 +150,13 @@ bool CListElement::LoadJson(const Json::Value& source, int /*index*/, bool noRen
     m_nFlags |= static_cast<uint16_t>(flags);
 
   if (!noRenderObjects) {
-    if (m_pProject)
+    if (m_pProject) {
       RecreateRenderObject();
+      // The rows were read with their render objects; those out of view let them go below.
+      m_bRenderObjects = true;
+      m_nMadeFirst = 0;
+      m_nMadeEnd = GetRowCount();
+    }
     LayoutRows();
     if (m_nRuntimeValue >= 1 && m_nRuntimeValue <= GetRowCount()) {
       for (int i = m_nRuntimeValue - 1; i < GetRowCount(); ++i) {
@@ -162,6 +167,7 @@ bool CListElement::LoadJson(const Json::Value& source, int /*index*/, bool noRen
         }
       }
     }
+    UpdateMadeRows();
   }
   return true;
 }
@@ -183,6 +189,7 @@ void CListElement::Reset() {
   m_nFlags = 3;
   m_Fixed.clear();
   m_Rows.clear();
+  m_nMadeFirst = m_nMadeEnd = 0;
   m_nExpand = 1;
   m_nPos = 0;
   m_nOffset = 0;
@@ -288,11 +295,15 @@ void CListElement::RecreateRenderObject() {
 void CListElement::CreateRenderObjects() {
   for (auto& e : m_Fixed)
     e->CreateRenderObjects();
+  // The rows in view get theirs anew, as every row did; the rest go without.
   for (auto& row : m_Rows)
-    row->CreateRenderObjects();
+    row->ReleaseRenderObjects();
+  m_nMadeFirst = m_nMadeEnd = 0;
+  m_bRenderObjects = m_pProject != nullptr;
   if (m_pProject)
     RecreateRenderObject();
   LayoutRows();
+  UpdateMadeRows();
 }
 
 void CListElement::ReleaseRenderObjects() {
@@ -300,6 +311,8 @@ void CListElement::ReleaseRenderObjects() {
     e->ReleaseRenderObjects();
   for (auto& row : m_Rows)
     row->ReleaseRenderObjects();
+  m_bRenderObjects = false;
+  m_nMadeFirst = m_nMadeEnd = 0;
   if (!m_pProject)
     return;
   m_pProject->DestroyRenderObject(m_pRenderObject);
@@ -319,6 +332,7 @@ void CListElement::ApplyChanges(uint16_t flags) {
   if (flags & (kChangeValue | kChangeScroll))
     for (auto& row : m_Rows)
       row->ApplyChanges(flags, false);
+  UpdateMadeRows();
 }
 
 void CListElement::RestoreBodyState() {
@@ -347,16 +361,21 @@ void CListElement::Activate(ActivationContext context) {
   m_Context = context;
   for (auto& e : m_Fixed)
     e->Activate(context);
-  for (auto& row : m_Rows)
-    row->Activate(context);
+  // A row without render objects is shown when it gets them.
+  int first = 0, end = 0;
+  RowsToShow(first, end);
+  for (int i = first; i < end; ++i)
+    m_Rows[static_cast<size_t>(i)]->Activate(context);
 }
 
 void CListElement::Deactivate() {
   m_Context = 0;
   for (auto& e : m_Fixed)
     e->Deactivate();
-  for (auto& row : m_Rows)
-    row->Deactivate();
+  int first = 0, end = 0;
+  RowsToShow(first, end);
+  for (int i = first; i < end; ++i)
+    m_Rows[static_cast<size_t>(i)]->Deactivate();
 }
 
 void CListElement::PrepareResize() {
@@ -376,12 +395,15 @@ void CListElement::ApplyMaskEnding() {
     m_nRuntimeValue = FirstVisibleRowNumber();
   LayoutRows();
   if (m_pOwner->UpdateActiveFromRender()) {
-    for (auto& row : m_Rows)
-      row->Deactivate();
-    for (auto& row : m_Rows)
-      row->Activate(m_Context);
+    int first = 0, end = 0;
+    RowsToShow(first, end);
+    for (int i = first; i < end; ++i)
+      m_Rows[static_cast<size_t>(i)]->Deactivate();
+    for (int i = first; i < end; ++i)
+      m_Rows[static_cast<size_t>(i)]->Activate(m_Context);
   }
   ApplyValue();
+  UpdateMadeRows();
 }
 
 bool CListElement::SetMoveValue(int m) {
@@ -497,6 +519,7 @@ int CListElement::SetProperty(const QString& name, const QString& value, int /*f
     m_ptScroll = PanelPoint{};
     LayoutRows();
     PlaceRows();
+    UpdateMadeRows();
     return 1;
   }
   return 0;
@@ -561,13 +584,20 @@ bool CListElement::InsertRow(std::unique_ptr<CElement>& row, int index) {
   if (!row || index > GetRowCount())
     return false;
   CElement* added = row.get();
-  m_Rows.insert(index < 0 ? m_Rows.end() : m_Rows.begin() + index, std::move(row));
+  const int at = index < 0 ? GetRowCount() : index;
+  m_Rows.insert(m_Rows.begin() + at, std::move(row));
   added->SetContext(m_pPage, m_pProject, m_pOwner, false);
-  added->CreateRenderObjects();
-  if (m_pOwner->IsActive())
-    added->Activate(m_pOwner->GetActivationContext());
+  // A row among the made ones is made at once; the rest wait for the layout to place them.
+  NoteRowInserted(at);
+  if (at >= m_nMadeFirst && at < m_nMadeEnd) {
+    MakeRow(at);
+  } else if (!m_bRenderObjects) {
+    // A list not built for display makes every row's objects as it comes.
+    added->CreateRenderObjects();
+    if (m_pOwner->IsActive())
+      added->Activate(m_pOwner->GetActivationContext());
+  }
   if (m_bRowLayoutHeld && !m_nCircle) {
-    const int at = index < 0 ? GetRowCount() - 1 : index;
     const bool appended = at == GetRowCount() - 1;
     if (!m_bRowLayoutPending)
       m_nHeldFirstNewRow = appended ? at : 0;
@@ -578,6 +608,7 @@ bool CListElement::InsertRow(std::unique_ptr<CElement>& row, int index) {
   }
   LayoutRows();
   ApplyValue();
+  UpdateMadeRows();
   return true;
 }
 
@@ -590,6 +621,7 @@ void CListElement::ReleaseRowLayout() {
     return;
   LayoutRows();
   ApplyValue();
+  UpdateMadeRows();
 }
 
 bool CListElement::InsertSubElement(std::unique_ptr<CElement>& element, int index, int row) {
@@ -603,13 +635,16 @@ bool CListElement::InsertSubElement(std::unique_ptr<CElement>& element, int inde
   if (index > GetRowCount())
     return false;
   CElement* added = element.get();
-  m_Rows.insert(index < 0 ? m_Rows.end() : m_Rows.begin() + index, std::move(element));
+  const int at = index < 0 ? GetRowCount() : index;
+  m_Rows.insert(m_Rows.begin() + at, std::move(element));
   added->SetContext(m_pPage, m_pProject, m_pOwner, false);
+  NoteRowInserted(at);
   LayoutRows();
   added->Deactivate();
   if (m_pOwner->IsActive())
     added->Activate(m_pOwner->GetActivationContext());
   ApplyValue();
+  UpdateMadeRows();
   return true;
 }
 
@@ -623,6 +658,7 @@ std::unique_ptr<CElement> CListElement::RemoveSubElement(int index, int row) {
     return nullptr;
   std::unique_ptr<CElement> taken = std::move(m_Rows[static_cast<size_t>(index)]);
   m_Rows.erase(m_Rows.begin() + index);
+  NoteRowRemoved(index);
   // A row that leaves the list leaves the screen too; the caller owns it from here.
   taken->Deactivate();
   taken->ReleaseRenderObjects();
@@ -632,6 +668,7 @@ std::unique_ptr<CElement> CListElement::RemoveSubElement(int index, int row) {
   if (m_nRuntimeValue > GetRowCount())
     m_nRuntimeValue = LastVisibleRowNumber();
   ApplyValue();
+  UpdateMadeRows();
   return taken;
 }
 
@@ -640,12 +677,14 @@ void CListElement::AddRowCopies(int count) {
     return;
   for (int i = 1; i < count; ++i) {
     std::unique_ptr<CElement> copy = m_Rows.front()->CloneViaJson();
-    copy->CreateRenderObjects();
+    if (!m_bRenderObjects)
+      copy->CreateRenderObjects();
     m_Rows.push_back(std::move(copy));
   }
   NumberParts(-1);
   LayoutRows();
   ApplyValue();
+  UpdateMadeRows();
 }
 
 CElement* CListElement::GetRowAt(int index) const {

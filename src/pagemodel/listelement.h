@@ -3,6 +3,10 @@
 // elements drawn above the rows. Rows are elements (as a rule groups) whose parent is the
 // list's element; the body owns them and the fixed elements. The switcher logic appends row
 // copies; a running panel drives the list by its properties, and the emulator drags it.
+// A list built for display gives render objects only to the rows in view and a margin of one
+// view either side: a row gets them when it scrolls that near and lets them go when it leaves.
+// What a row shows stays in its elements meanwhile. Lists that wrap round or scroll on both
+// axes keep every row's render objects.
 #pragma once
 
 #include "pagemodel/elementbody.h"
@@ -104,7 +108,8 @@ public:
 
   // --- rows
   // Appends for a negative index; false, and the caller keeps the row, for a null row or an
-  // index beyond the end. The row gets its render objects and is shown with the list.
+  // index beyond the end. The row gets its render objects and is shown with the list once it
+  // lies in view (or near it).
   bool InsertRow(std::unique_ptr<CElement>& row, int index);
   // While held, InsertRow leaves the layout and placement to the release, which does them once
   // for every row added meanwhile. A circular list places its rows by where they were shown
@@ -180,8 +185,25 @@ public:
   const QString& GetLink() const { return m_strLink; }
   const QString& GetLinkKey() const { return m_strLinkKey; }
   IRenderObject* GetRenderObject() const { return m_pRenderObject; }
+  // The rows that have their render objects: [first, end).
+  int GetFirstMadeRow() const { return m_nMadeFirst; }
+  int GetMadeRowsEnd() const { return m_nMadeEnd; }
 
 private:
+  // Whether rows outside the view go without render objects: not for a list that wraps round
+  // (it places rows by where they were shown) or scrolls on both axes.
+  bool MakesRowsInView() const { return !m_nCircle && m_nAxis != 2; }
+  // Gives render objects to the rows in view and the margin, and takes them from the rest.
+  void UpdateMadeRows();
+  // The rows that should have render objects now.
+  void RowsToMake(int& first, int& end) const;
+  // The rows that activation reaches: the made ones; every row of a list not built for display.
+  void RowsToShow(int& first, int& end) const;
+  void MakeRow(int index);
+  void UnmakeRow(int index);
+  // A row came in at `at` (shifting the rows after it): it counts as made inside the made rows.
+  void NoteRowInserted(int at);
+  void NoteRowRemoved(int at);
   void SetType(int type);
   void RecreateRenderObject();
   bool IsRowVisible(int index) const;
@@ -241,4 +263,8 @@ private:
   CPage* m_pPage;
   CElement* m_pOwner;
   IRenderObject* m_pRenderObject = nullptr;
+  bool m_bRenderObjects = false;  // built for display: the rows in view have render objects
+  int m_nMadeFirst = 0, m_nMadeEnd = 0;
+  bool m_bMakingRows = false;
+  bool m_bMadeRowsStale = false;  // the view moved while rows were being made
 };

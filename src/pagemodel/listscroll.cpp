@@ -5,6 +5,8 @@
 #include "pagemodel/element.h"
 #include "pagemodel/listelement.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 bool CListElement::TakeRefreshPending() {
@@ -103,6 +105,7 @@ bool CListElement::LayoutAppendedRows(int from) {
       p.y = WrapAdd(p.y, size.height);
   }
   StackRows(from, p, at, clip);
+  UpdateMadeRows();
   return true;
 }
 
@@ -115,8 +118,10 @@ void CListElement::PlaceRows() {
     row->SetClipRect(m_rcClip);
     row->SetOrigin(b.x, b.y);
   }
-  if (!m_nCircle)
+  if (!m_nCircle) {
+    UpdateMadeRows();
     return;
+  }
   // Rows scrolled out at the start come round after the last; rows beyond the end before the
   // first.
   const int length = GetRowLength();
@@ -131,6 +136,7 @@ void CListElement::PlaceRows() {
     const PanelPoint at = metOnScreen ? before : after;
     row->SetOrigin(at.x, at.y);
   }
+  UpdateMadeRows();
 }
 
 void CListElement::ApplyValue() {
@@ -319,4 +325,113 @@ bool CListElement::OnTouchTimer() {
     return true;
   m_ptLastTouch = kNoListPoint;
   return false;
+}
+
+// --- render objects for the rows in view
+
+void CListElement::RowsToMake(int& first, int& end) const {
+  first = end = 0;
+  if (!m_bRenderObjects || !m_pProject)
+    return;
+  const int count = GetRowCount();
+  if (!MakesRowsInView()) {
+    end = count;
+    return;
+  }
+  // The view along the axis, a view's length either side; rows stand in order along it.
+  const int64_t lo = Along(m_rcClip.TopLeft());
+  const int64_t hi = Along(PanelPoint{m_rcClip.right, m_rcClip.bottom});
+  if (hi <= lo)
+    return;
+  const int64_t from = lo - (hi - lo), to = hi + (hi - lo);
+  auto span = [&](int i, int64_t& a, int64_t& b) {
+    const CElement* row = m_Rows[static_cast<size_t>(i)].get();
+    const PanelRect r = row->GetDisplayRect().Offset(row->GetOrigin());
+    a = Along(r.TopLeft());
+    b = Along(PanelPoint{r.right, r.bottom});
+  };
+  // The first row that ends after the margin's start.
+  int l = 0, h = count;
+  while (l < h) {
+    const int mid = l + (h - l) / 2;
+    int64_t a = 0, b = 0;
+    span(mid, a, b);
+    if (b > from)
+      h = mid;
+    else
+      l = mid + 1;
+  }
+  first = end = l;
+  for (; end < count; ++end) {
+    int64_t a = 0, b = 0;
+    span(end, a, b);
+    if (a >= to)
+      break;
+  }
+  if (first == end)
+    first = end = 0;
+}
+
+void CListElement::RowsToShow(int& first, int& end) const {
+  first = m_bRenderObjects ? std::min(m_nMadeFirst, GetRowCount()) : 0;
+  end = m_bRenderObjects ? std::min(m_nMadeEnd, GetRowCount()) : GetRowCount();
+}
+
+void CListElement::MakeRow(int index) {
+  CElement* row = m_Rows[static_cast<size_t>(index)].get();
+  row->CreateRenderObjects();
+  // The new objects take the place the row already has.
+  const PanelPoint at = row->GetOrigin();
+  row->SetOrigin(at.x, at.y);
+  if (m_pOwner->IsActive())
+    row->Activate(m_pOwner->GetActivationContext());
+}
+
+void CListElement::UnmakeRow(int index) {
+  CElement* row = m_Rows[static_cast<size_t>(index)].get();
+  row->Deactivate();
+  row->ReleaseRenderObjects();
+}
+
+void CListElement::UpdateMadeRows() {
+  if (m_bMakingRows) {
+    m_bMadeRowsStale = true;  // a row made just now moved the rows: look again when it is done
+    return;
+  }
+  m_bMakingRows = true;
+  for (int pass = 0; pass < 4; ++pass) {
+    m_bMadeRowsStale = false;
+    int first = 0, end = 0;
+    RowsToMake(first, end);
+    const int oldFirst = m_nMadeFirst, oldEnd = std::min(m_nMadeEnd, GetRowCount());
+    for (int i = oldFirst; i < oldEnd; ++i)
+      if (i < first || i >= end)
+        UnmakeRow(i);
+    m_nMadeFirst = first;
+    m_nMadeEnd = end;
+    for (int i = first; i < end; ++i)
+      if (i < oldFirst || i >= oldEnd)
+        MakeRow(i);
+    if (!m_bMadeRowsStale)
+      break;
+  }
+  m_bMakingRows = false;
+}
+
+void CListElement::NoteRowInserted(int at) {
+  if (at < m_nMadeFirst) {
+    ++m_nMadeFirst;
+    ++m_nMadeEnd;
+  } else if (at < m_nMadeEnd) {
+    ++m_nMadeEnd;
+  }
+}
+
+void CListElement::NoteRowRemoved(int at) {
+  if (at < m_nMadeFirst) {
+    --m_nMadeFirst;
+    --m_nMadeEnd;
+  } else if (at < m_nMadeEnd) {
+    --m_nMadeEnd;
+  }
 }

@@ -159,8 +159,11 @@ CElement* SlotElement(CElement* list, const QString& name, int n) {
   return list->SubElementToSet(name, 0);
 }
 
-// The row colour of an endpoint.
-QString RowColor(const IODeviceInfo& e, bool linked, bool onDark);
+// The colour class of an endpoint's row: 0 not bound to a found unit, 1 bound while the
+// switcher works on its own, 2 bound while it is linked to the real devices.
+int RowColorClass(const IODeviceInfo& e, bool linked);
+// The row colour of a class.
+QString RowColor(int colorClass, bool onDark);
 // Whether a row lies on a dark background: the template draws its address, which the row
 // colours leave alone, in a light colour there (the element library judges text the same way).
 bool OnDarkBackground(const CElement* address);
@@ -342,7 +345,7 @@ private:
     if (!record)
       return;
     const QString number = QString::number(n);
-    const QString c = RowColor(*record, m_d.m_bLinked != 0,
+    const QString c = RowColor(RowColorClass(*record, m_d.m_bLinked != 0),
                                OnDarkBackground(line->SubElementToSet(Family(SlotValue::Address, number), 0)));
     for (SlotValue v : {SlotValue::Name, SlotValue::Number})
       if (CElement* target = line->SubElementToSet(Family(v, number), 0))
@@ -366,10 +369,16 @@ private:
   bool m_colored = false;
 };
 
-QString RowColor(const IODeviceInfo& e, bool linked, bool onDark) {
+int RowColorClass(const IODeviceInfo& e, bool linked) {
   if (e.m_nIndex < 0 || !(e.m_nState & kStateBound) || (e.m_nState & kStateSynchronised))
+    return 0;
+  return linked ? 2 : 1;
+}
+
+QString RowColor(int colorClass, bool onDark) {
+  if (colorClass == 0)
     return kUnboundColor;
-  if (!linked)
+  if (colorClass == 1)
     return onDark ? kOwnOnDarkColor : kOwnColor;
   return onDark ? kLinkedOnDarkColor : kLinkedColor;
 }
@@ -409,6 +418,7 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
   m_pPendingFit.reset();
   if (!project || !m_pProjects)
     return;
+  ForgetRowColors(project);
   auto pending = std::make_unique<PendingFit>();
   pending->device = &d;
   pending->project = project;
@@ -476,6 +486,7 @@ void CSwitcherPanelLogic::FillLinesFittedEmpty(CSDevice& d) {
   CDeviceProject* project = d.m_pProject;
   if (!project || !m_pProjects || (d.m_nKind != KIND_HC4100 && d.m_nKind != KIND_RL300))
     return;
+  ForgetRowColors(project);
   bool filled = false;
   for (const LineSpec* spec : {&kInputLines, &kOutputLines}) {
     const int count = spec->outputs ? d.m_nOutputs : d.m_nInputs;
@@ -555,25 +566,53 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
   if (PendingFit* pending = PendingFitOf(d))
     pending->colored = true;
   // The lists are looked for on "Main_Page" itself: the NV540 panel's lie on a sub-page and
-  // keep the colours of the template. Each row is found in its own line.
+  // keep the colours of the template. Each row is found in its own line, and only a row whose
+  // colour class is not the one it was last given here is written.
   auto color = [&](const QString& listName, const Records& records, int count, const char* nameFamily,
                    const char* numberFamily, const char* addressFamily) {
     const int rows = std::min(static_cast<int>(records.size()), count);
     CElement* list = rows > 0 ? PortList(project, listName, false) : nullptr;
-    for (int i = 0; list && i < rows; ++i) {
+    if (!list)
+      return;
+    std::vector<int8_t>& given = RowColorsOf(project, list);
+    if (given.size() < static_cast<size_t>(rows))
+      given.resize(static_cast<size_t>(rows), -1);
+    for (int i = 0; i < rows; ++i) {
       const IODeviceInfo* r = records[static_cast<size_t>(i)].get();
       if (!r)
         continue;
+      const int colorClass = RowColorClass(*r, d.m_bLinked != 0);
+      int8_t& last = given[static_cast<size_t>(i)];
+      if (last == colorClass)
+        continue;
       const QString n = QString::number(i + 1);
       const QString c =
-          RowColor(*r, d.m_bLinked != 0, OnDarkBackground(SlotElement(list, QLatin1String(addressFamily) + n, i + 1)));
+          RowColor(colorClass, OnDarkBackground(SlotElement(list, QLatin1String(addressFamily) + n, i + 1)));
+      bool written = false;
       for (const char* family : {nameFamily, numberFamily})
-        if (CElement* e = SlotElement(list, QLatin1String(family) + n, i + 1))
+        if (CElement* e = SlotElement(list, QLatin1String(family) + n, i + 1)) {
           e->SetProperty(QStringLiteral("color"), c, 0);
+          written = true;
+        }
+      // A row a fitting has not filled yet takes its colour when it is filled.
+      last = written ? static_cast<int8_t>(colorClass) : int8_t{-1};
     }
   };
   color(kOutputsList, d.m_Outputs, d.m_nOutputs, "NameOutput_", "NumberOutput_", "AddressOutput_");
   color(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "NumberInput_", "AddressInput_");
+}
+
+std::vector<int8_t>& CSwitcherPanelLogic::RowColorsOf(const CDeviceProject* project, CElement* list) {
+  std::erase_if(m_RowColors, [](const RowColors& r) { return !r.list.Get(); });
+  for (RowColors& r : m_RowColors)
+    if (r.project == project && r.list.Get() == list)
+      return r.classes;
+  m_RowColors.push_back({project, CElementRef(list), {}});
+  return m_RowColors.back().classes;
+}
+
+void CSwitcherPanelLogic::ForgetRowColors(const CDeviceProject* project) {
+  std::erase_if(m_RowColors, [&](const RowColors& r) { return r.project == project || !r.list.Get(); });
 }
 
 CElement* CSwitcherPanelLogic::PortList(CDeviceProject* project, const QString& name, bool toSet) {

@@ -10,6 +10,7 @@
 #include "pagemodel/element.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -153,6 +154,17 @@ private:
     CElementRef element;
   };
   std::vector<ListRef> m_Lists;
+  // The colour class ColorPanelLists last gave each row's name and number (by port, from 0;
+  // -1 not given), per port list of a project: a refresh writes only the rows whose endpoint
+  // state moved them to another class. A fitting of the project starts it again.
+  struct RowColors {
+    const CDeviceProject* project = nullptr;
+    CElementRef list;
+    std::vector<int8_t> classes;
+  };
+  std::vector<RowColors> m_RowColors;
+  std::vector<int8_t>& RowColorsOf(const CDeviceProject* project, CElement* list);
+  void ForgetRowColors(const CDeviceProject* project);
   std::unique_ptr<PendingFit> m_pPendingFit;
   // What the press being handled could not send, by cause.
   int m_nRefusedRequests = 0;  // kind-40 requests the ring refused

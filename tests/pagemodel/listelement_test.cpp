@@ -229,13 +229,16 @@ TEST(ListBody, RemovedRowIsHiddenReleasedAndHandedOver) {
   auto e = MakeList(project, {100, 100, 100}, "hfield", 0, 3);
   CListElement* list = ListOf(*e);
   e->Activate(7);
-  const int live = static_cast<int>(project.live.size());
   std::unique_ptr<CElement> row = list->RemoveRow(2);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->GetName(), "Row_3");
   EXPECT_FALSE(row->IsActive());
   EXPECT_EQ(row->GetRenderObject(), nullptr);
-  EXPECT_EQ(static_cast<int>(project.live.size()), live - 1);
+  // The scene keeps the list's object and those of the rows still in the list, nothing more.
+  int kept = 1;
+  for (int i = 0; i < list->GetRowCount(); ++i)
+    kept += list->GetRowAt(i)->GetRenderObject() ? 1 : 0;
+  EXPECT_EQ(static_cast<int>(project.live.size()), kept);
   EXPECT_EQ(list->GetValue(), 2);
   EXPECT_EQ(list->GetRuntimeValue(), 2);
   EXPECT_EQ(list->RemoveRow(5), nullptr);
@@ -438,4 +441,71 @@ TEST(ListBody, DragStaysInsideOrWrapsRound) {
   empty->OnTouchMove(false, 10, 20, nullptr, 0);
   EXPECT_FALSE(ListOf(*empty)->OnTouchUp({0, 20}));
   EXPECT_FALSE(ListOf(*empty)->OnTouchTimer());
+}
+
+// A list built for display gives render objects to the rows in view and a view's length either
+// side only; scrolling makes the rows it nears and lets go of those it leaves, and each made row
+// shows with the list. A list that wraps round or scrolls on both axes keeps every row's.
+TEST(ListBody, OnlyRowsInViewAndAViewEitherSideHaveRenderObjects) {
+  // Rows of 20 in a list 40 long: the view holds two rows, the margin two more either side.
+  const std::vector<int> sizes(50, 20);
+  auto made = [](CListElement& list) {
+    std::string out;
+    for (int i = 0; i < list.GetRowCount(); ++i)
+      out += list.GetRowAt(i)->GetRenderObject() ? '1' : '0';
+    return out;
+  };
+  auto ones = [](int from, int to) {  // rows from..to (1-based) made, of 50
+    std::string out(50, '0');
+    for (int i = from; i <= to; ++i)
+      out[static_cast<size_t>(i - 1)] = '1';
+    return out;
+  };
+  RecordingProject project;
+  auto e = MakeList(project, sizes, "vfield");
+  CListElement* list = ListOf(*e);
+  EXPECT_EQ(made(*list), ones(1, 4));
+  EXPECT_EQ(static_cast<int>(project.live.size()), 1 + 4);
+
+  const struct {
+    const char* value;
+    int first, last;
+  } steps[] = {{"25", 23, 28}, {"49", 47, 50}, {"2", 1, 5}, {"50", 48, 50}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.value);
+    EXPECT_EQ(list->SetProperty("value", step.value, 0), 1);
+    EXPECT_EQ(made(*list), ones(step.first, step.last));
+    EXPECT_EQ(static_cast<int>(project.live.size()), 1 + step.last - step.first + 1) << "rows let go";
+    for (int i = step.first; i <= step.last; ++i)
+      EXPECT_TRUE(list->GetRowAt(i - 1)->IsActive()) << i;
+  }
+  EXPECT_EQ(project.unknownDestroys, 0);
+
+  // Hidden, the rows made keep their objects; released, none has any; built again, the rows in
+  // view come back.
+  e->Deactivate();
+  EXPECT_FALSE(list->GetRowAt(48)->IsActive());
+  e->ReleaseRenderObjects();
+  EXPECT_EQ(made(*list), std::string(50, '0'));
+  EXPECT_TRUE(project.live.empty());
+  e->CreateRenderObjects();
+  e->UpdateGeometry();
+  e->Activate(1);
+  EXPECT_EQ(made(*list), ones(48, 50));
+  EXPECT_TRUE(list->GetRowAt(49)->IsActive());
+
+  // A row inserted among the made ones is made at once; one inserted far away is not.
+  std::unique_ptr<CElement> near = ListOf(*MakeList(project, {20}, "vfield"))->RemoveRow(0);
+  std::unique_ptr<CElement> far = ListOf(*MakeList(project, {20}, "vfield"))->RemoveRow(0);
+  ASSERT_TRUE(list->InsertRow(near, 48));
+  ASSERT_TRUE(list->InsertRow(far, 0));
+  EXPECT_EQ(list->GetRowAt(0)->GetRenderObject(), nullptr);
+  EXPECT_NE(list->GetRowAt(49)->GetRenderObject(), nullptr);
+
+  for (const auto& [type, circle] : {std::pair{"vfield", 1}, std::pair{"hvfield", 0}}) {
+    SCOPED_TRACE(type);
+    RecordingProject all;
+    auto every = MakeList(all, sizes, type, circle);
+    EXPECT_EQ(made(*ListOf(*every)), std::string(50, '1'));
+  }
 }

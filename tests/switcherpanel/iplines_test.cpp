@@ -1,6 +1,7 @@
 // The IP switcher panels on the real templates: the port lines the fitting fills and copies
 // (compared as golden tree dumps), the list sliders, the input colours, and the row, audio-page
 // and preview updates. Write streams are compared where the order is the behaviour.
+#include "common/fakeelementtimers.h"
 #include "common/projectservices.h"
 #include "common/switcherpaneldoubles.h"
 #include "common/testutil.h"
@@ -8,6 +9,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
@@ -16,7 +18,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -469,6 +475,37 @@ TEST_F(IPLines, RowsAreColouredByTheirEndpointsState) {
   EXPECT_EQ(Property("NameOutput_1", "color", "Switcher_Page"), before);
 }
 
+// A refresh writes the rows whose endpoints moved to another colour class and leaves every
+// other row as it is (a colour given meanwhile by another hand stays); a fitting starts again.
+TEST_F(IPLines, ColouringAgainWritesOnlyTheRowsWhoseClassMoved) {
+  Load("IP_Switcher.qcp");
+  Make(KIND_IP_SWITCHER, 2, 6);
+  for (int o = 0; o < 6; ++o) {
+    d.m_Outputs[static_cast<size_t>(o)]->m_nIndex = o;
+    d.m_Outputs[static_cast<size_t>(o)]->m_nState = 1;
+  }
+  d.FitPanelToDevice(project.get());
+  d.ColorPanelLists();
+  ASSERT_EQ(Property("NameOutput_2", "color"), "9999FFFF");
+  for (const char* name : {"NameOutput_2", "NameOutput_5"})
+    Find(name)->SetProperty("color", "00FF00FF", 0);
+  d.m_Outputs[4]->m_nIndex = -1;
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF");
+  EXPECT_EQ(Property("NumberOutput_5", "color"), "F00A40FF");
+  EXPECT_EQ(Property("NameOutput_2", "color"), "00FF00FF") << "a row whose class stayed was written";
+
+  d.m_bLinked = 1;
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_2", "color"), "CCCCCCFF");
+  EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF");
+
+  Find("NameOutput_5")->SetProperty("color", "00FF00FF", 0);
+  d.FitPanelToDevice(project.get());
+  d.ColorPanelLists();
+  EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF") << "a new fitting's rows are all written";
+}
+
 // Linked rows stay readable: dark grey where the template draws its rows' text dark (a light
 // background), light grey where it draws it light; unlinked and unbound rows keep their colours.
 TEST_F(IPLines, LinkedRowsAreColouredAgainstTheTemplatesBackground) {
@@ -596,3 +633,132 @@ TEST_F(IPLinesWrites, PreviewFramesGoToTheirPages) {
 }
 
 }  // namespace
+
+
+// The lists of a panel built for display give render objects to the rows in view and a view
+// either side only. Scrolled from end to end they show every row as a list that keeps all its
+// rows' objects (one that wraps round: its rows in view stand where these stand) shows it, with
+// the names and colours given to rows while they had none; a press on a row the scroll made
+// acts on its own port. Its time (a few seconds under the sanitizers) is the ten pages drawn.
+TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
+  QFile f(kRes + "IP_Switcher.qcp");
+  Json::Value root;
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly) && ParseJson(f.readAll().toStdString(), root));
+  auto shown = [](const Json::Value& from, CSDevice* device) {
+    auto p = std::make_unique<CDeviceProject>(device, nullptr);
+    EXPECT_TRUE(p->LoadJson(from, 0, false));
+    p->ShowPage("Main_Page", QString(), QString());
+    return p;
+  };
+  Make(KIND_IP_SWITCHER, 40, 42);
+  for (int o = 0; o < 42; ++o) {
+    IODeviceInfo& out = *d.m_Outputs[static_cast<size_t>(o)];
+    out.m_nId = 101 + (o * 7) % 45;  // inputs 1 to 40 and groups no input carries
+    out.m_nIndex = o % 3 ? o : -1;
+    out.m_nState = 1;
+  }
+  project = shown(root, &d);
+  d.FitPanelToDevice(project.get());
+  while (logic.ContinuePanelFit(d, INT32_MAX)) {
+  }
+  d.ColorPanelLists();
+
+  const QString lists[] = {QStringLiteral("Inputs_List"), QStringLiteral("Outputs_List")};
+  auto body = [](CDeviceProject& p, const QString& name) {
+    CElement* e = p.FindElement(name, "Main_Page", QString(), QString());
+    return e ? dynamic_cast<CListElement*>(e->GetBody()) : nullptr;
+  };
+  // Every row has its objects exactly while it is among the made rows; at either end of the
+  // lists those are fewer than all.
+  auto madeOnlyNear = [&](CDeviceProject& p, bool atAnEnd) {
+    for (const QString& name : lists) {
+      CListElement* list = body(p, name);
+      ASSERT_NE(list, nullptr);
+      if (atAnEnd)
+        ASSERT_LT(list->GetMadeRowsEnd() - list->GetFirstMadeRow(), list->GetRowCount()) << name.toStdString();
+      for (int i = 0; i < list->GetRowCount(); ++i)
+        EXPECT_EQ(list->GetRowAt(i)->GetRenderObject() != nullptr,
+                  i >= list->GetFirstMadeRow() && i < list->GetMadeRowsEnd())
+            << name.toStdString() << " row " << i;
+    }
+  };
+  madeOnlyNear(*project, true);
+
+  // The reference: the same panel as saved, its lists wrapping round.
+  Json::Value saved(Json::objectValue);
+  project->SaveJson(saved, -1);
+  std::function<void(Json::Value&)> wrap = [&](Json::Value& v) {
+    if (v.isObject()) {
+      if (v.isMember("type") && v["type"] == "list" && v.isMember("body") && v["body"].isObject())
+        v["body"]["circle"] = 1;
+      for (const std::string& key : v.getMemberNames())
+        wrap(v[key]);
+    } else if (v.isArray()) {
+      for (Json::Value& item : v)
+        wrap(item);
+    }
+  };
+  wrap(saved);
+  std::unique_ptr<CDeviceProject> eager = shown(saved, nullptr);
+  for (const QString& name : lists) {
+    ASSERT_EQ(body(*eager, name)->GetRowCount(), body(*project, name)->GetRowCount()) << "the save holds every row";
+    ASSERT_EQ(body(*eager, name)->GetMadeRowsEnd(), body(*eager, name)->GetRowCount());
+  }
+  for (const char* name : {"NameOutput_42", "AddressInput_40", "SwitchOutput_42"}) {
+    CElement* e = eager->FindElement(name, "Main_Page", QString(), QString());
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->GetProperty("value"), Property(name, "value")) << name;
+  }
+
+  // Given while their rows have no objects.
+  for (CDeviceProject* p : {project.get(), eager.get()}) {
+    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NameOutput_41", "value", "Renamed");
+    p->SetElementProperty(0, "Main_Page", QString(), QString(), "NumberOutput_39", "color", "00A000FF");
+  }
+  ASSERT_EQ(Find("NameOutput_41")->GetRenderObject(), nullptr);
+
+  // At half size: the bodies are made and drawn at the scale asked for.
+  auto picture = [](CDeviceProject& p) {
+    QImage image(512, 384, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    p.Scene().Draw(painter, PanelRect{0, 0, 1024, 768}, 0.5f);
+    return image;
+  };
+  // The lists hold 20 and 21 lines, 8 in view: the last start is line 13 and 14. Five lines a
+  // step show every line.
+  QImage before;
+  for (int v = 1; v <= 16; v += 5) {
+    SCOPED_TRACE(v);
+    for (const QString& name : lists)
+      for (CDeviceProject* p : {project.get(), eager.get()}) {
+        const int last = body(*p, name)->GetRowCount() - 7;
+        p->SetElementProperty(0, "Main_Page", QString(), QString(), name, "value", QString::number(std::min(v, last)));
+      }
+    madeOnlyNear(*project, v == 1 || v == 16);
+    const QImage now = picture(*project);
+    EXPECT_TRUE(now == picture(*eager));
+    EXPECT_FALSE(now == before) << "the lists did not move";
+    before = now;
+  }
+  ASSERT_NE(Find("NameOutput_41")->GetRenderObject(), nullptr);
+
+  // Output 41 and input 39 lie on rows the scroll made.
+  FakeElementTimers timers;
+  auto press = [&](const char* name) {
+    CElement* e = Find(name);
+    ASSERT_NE(e, nullptr);
+    const PanelRect r = e->GetVisibleRect();
+    ASSERT_FALSE(r.IsEmpty()) << name;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    ASSERT_TRUE(project->Scene().TouchDown(x, y, &timers, 0)) << name;
+    project->Scene().TouchUp(x, y, 0);
+    timers.TickAll();
+  };
+  press("ButtonOutput_41");
+  EXPECT_EQ(d.m_nSelectedOutput, 41);
+  press("ButtonInput_39");
+  EXPECT_EQ(d.m_Outputs[40]->m_nId, d.m_Inputs[38]->m_nId);
+  EXPECT_EQ(Property("SwitchOutput_41", "value"), "39");
+  project.reset();  // its elements know the timers
+}
