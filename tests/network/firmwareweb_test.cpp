@@ -1,5 +1,6 @@
 // The web copies of the firmware against python's http.server over a test-made tree.
 #include "common/filesizelimit.h"
+#include "common/localserver.h"
 #include "network/curlapi.h"
 #include "network/firmwareweb.h"
 #include "platform/appglobals.h"
@@ -41,39 +42,13 @@ public:
   QString folder;
 };
 
-// The system's python3 (a version manager's wrapper in PATH may take seconds to start).
-QString Python() {
-  const QString system = QStandardPaths::findExecutable("python3", {"/usr/bin", "/bin"});
-  return system.isEmpty() ? QStringLiteral("python3") : system;
-}
-
-// python3 -m http.server on 127.0.0.1 over `root`, on a free port.
-class HttpServer {
+// python3 -m http.server on 127.0.0.1 over `root`, on a free port; or a script of the test's own.
+class HttpServer : public LocalServerProcess {
 public:
-  explicit HttpServer(const QString& root, const QStringList& script = {}) {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(Python(), script.isEmpty() ? QStringList{"-u", "-m", "http.server", "--bind", "127.0.0.1",
-                                                               "--directory", root, "0"}
-                                                 : script);
-    const QRegularExpression port(R"(port (\d+))");
-    for (int i = 0; i < 300 && address.isEmpty() && m_process.state() != QProcess::NotRunning; ++i) {  // 30 s hang guard
-      m_process.waitForReadyRead(100);
-      m_text += m_process.readAll();
-      const QRegularExpressionMatch m = port.match(QString::fromLatin1(m_text));
-      if (m.hasMatch())
-        address = "http://127.0.0.1:" + m.captured(1);
-    }
-  }
-  ~HttpServer() {
-    m_process.terminate();
-    if (!m_process.waitForFinished(2000))
-      m_process.kill();
-  }
-  QString address;
-
-private:
-  QProcess m_process;
-  QByteArray m_text;
+  explicit HttpServer(const QString& root, const QStringList& script = {})
+      : LocalServerProcess(script.isEmpty() ? QStringList{"-u", "-m", "http.server", "--bind", "127.0.0.1",
+                                                          "--directory", root, "0"}
+                                            : script) {}
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/httphead.h"
 #include "platform/projectserver.h"
 
+#include "common/localserver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,31 +55,9 @@ while True:
     threading.Thread(target=serve, args=(c,), daemon=True).start()
 )";
 
-class RawServer {
+class RawServer : public LocalServerProcess {
 public:
-  explicit RawServer(const QString& folder) {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin", "/bin"});
-    m_process.start(python.isEmpty() ? QStringLiteral("python3") : python, {"-u", "-c", kRawServerScript, folder});
-    const QRegularExpression port(R"(port (\d+))");
-    QByteArray text;
-    for (int i = 0; i < 300 && address.isEmpty() && m_process.state() != QProcess::NotRunning; ++i) {  // 30 s hang guard
-      m_process.waitForReadyRead(100);
-      text += m_process.readAll();
-      const QRegularExpressionMatch m = port.match(QString::fromLatin1(text));
-      if (m.hasMatch())
-        address = "http://127.0.0.1:" + m.captured(1);
-    }
-  }
-  ~RawServer() {
-    m_process.terminate();
-    if (!m_process.waitForFinished(2000))
-      m_process.kill();
-  }
-  QString address;
-
-private:
-  QProcess m_process;
+  explicit RawServer(const QString& folder) : LocalServerProcess({"-u", "-c", kRawServerScript, folder}) {}
 };
 
 // Interim answers whose heads pass 64 KiB before the final one.

@@ -1,6 +1,7 @@
 #include "ui/dialogcallconsole.h"
 
 #include "common/faketool.h"
+#include "common/localserver.h"
 #include "core/filecipher.h"
 #include "core/imagepack.h"
 #include "modal.h"
@@ -436,32 +437,9 @@ print('port %d' % s.server_address[1], flush=True)
 s.serve_forever()
 )";
 
-class ProjectServerProcess {
+class ProjectServerProcess : public LocalServerProcess {
 public:
-  explicit ProjectServerProcess(const QString& root) {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("python3"), {"-u", "-c", kProjectServerScript, root});
-    const QRegularExpression port(R"(port (\d+))");
-    QByteArray text;
-    // Its port line is awaited, up to 20 s: Python starts slowly on a loaded machine.
-    QDeadlineTimer deadline(20000);
-    while (address.isEmpty() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-      m_process.waitForReadyRead(100);
-      text += m_process.readAll();
-      const QRegularExpressionMatch m = port.match(QString::fromLatin1(text));
-      if (m.hasMatch())
-        address = "http://127.0.0.1:" + m.captured(1);
-    }
-  }
-  ~ProjectServerProcess() {
-    m_process.terminate();
-    if (!m_process.waitForFinished(2000))
-      m_process.kill();
-  }
-  QString address;
-
-private:
-  QProcess m_process;
+  explicit ProjectServerProcess(const QString& root) : LocalServerProcess({"-u", "-c", kProjectServerScript, root}) {}
 };
 
 // The real curl against a server that fails in the ways a network does: the local project is
