@@ -101,6 +101,17 @@ void AskPlaceHolders(CSocketServer& server, int count) {
 
 pid_t StartAttack(const qxms::net::Endpoint& server, const Attack& attack, int& stop, int& result);
 
+// Ends the attacking child: closing `stop` tells it to go; it writes its connect count first.
+void StopAttack(pid_t pid, int stop, int result) {
+  if (pid <= 0)
+    return;
+  ::close(stop);
+  uint64_t connects = 0;
+  (void)!::read(result, &connects, sizeof connects);
+  ::close(result);
+  ::waitpid(pid, nullptr, 0);
+}
+
 // A window host that notes when each live unit's reply line is written.
 class TimedHost : public FakeIPHost {
 public:
@@ -174,13 +185,7 @@ EngineFigures RunEngineCase(int seconds, bool spam) {
   QEventLoop loop;
   QTimer::singleShot(std::chrono::seconds(seconds + 6), &loop, &QEventLoop::quit);
   loop.exec();
-  if (pid > 0) {
-    ::close(stop);
-    uint64_t connects = 0;
-    (void)!::read(result, &connects, sizeof connects);
-    ::close(result);
-    ::waitpid(pid, nullptr, 0);
-  }
+  StopAttack(pid, stop, result);
   EngineFigures f;
   std::vector<double> delays;
   for (int u = 0; u < kLive; ++u) {
@@ -323,13 +328,7 @@ int main(int argc, char** argv) {
       cpu += (CpuSeconds() - cpu0) / window;
       shed += static_cast<double>(site.server.ConnectionsShed() - shed0) / window;
       posts += static_cast<double>(site.Posted() - posts0) / window;
-      if (pid > 0) {
-        ::close(stop);
-        uint64_t connects = 0;
-        (void)!::read(result, &connects, sizeof connects);
-        ::close(result);
-        ::waitpid(pid, nullptr, 0);
-      }
+      StopAttack(pid, stop, result);
       if (holders > 0) {
         ::close(holdersStop);
         ::waitpid(holders, nullptr, 0);
