@@ -87,12 +87,14 @@ ESTexture::FileStamp ESTexture::StampNow() const {
   // As ReadFile chooses: the texture's folder unless its file is missing or empty there.
   const QString first = m_strFolder + m_strName;
   const QString fallback = DefaultImageFolder() + m_strName;
-  const QString shipped = qxms::ResourceFolder() + m_strName;
   FileStamp now = stamp(first);
   if (now.size <= 0 && first != fallback)
     now = stamp(fallback);
-  if (now.size < 0 && shipped != fallback)  // no such file: the shipped res/, as ReadFile
-    now = stamp(shipped);
+  if (now.size < 0) {  // no such file: the shipped res/, as ReadFile (looked up only then)
+    const QString shipped = qxms::ResourceFolder() + m_strName;
+    if (shipped != fallback)
+      now = stamp(shipped);
+  }
   return now;
 }
 
