@@ -273,7 +273,7 @@ private:
     bool ended = false;
     bool reached = false;  // the first or the second attempt reached the unit
   };
-  std::vector<InFlight> m_inFlight;  // in the order they left; one under way per unit at most
+  std::vector<InFlight> m_inFlight;  // in the order they left; one under way per destination at most
   uint64_t m_requestsLeft = 0;
   // A reply from a unit whose request line is still to come, parsed once the line of the last
   // of its requests that had left when it came is written (`after`). A unit holds at most one
