@@ -140,6 +140,8 @@ public:
     m_Open.push_back({level, t});
     const bool result = deliver();
     const qint64 end = m_Clock.nsecsElapsed();
+    if (m_bLog && end - m_Open.back().start > kLoggedStretchNs)
+      LogStretch(end - m_Open.back().start);
     Charge(end - m_Open.back().start);
     m_Open.pop_back();
     if (!m_Open.empty())
@@ -148,6 +150,16 @@ public:
   }
 
 private:
+  // QXMS_STRETCH_LOG set: each stretch over a frame goes to stderr with its span on the
+  // monotonic clock, so a profile taken with `perf record -k CLOCK_MONOTONIC` can be cut to it.
+  static constexpr qint64 kLoggedStretchNs = 16'000'000;
+  static void LogStretch(qint64 ns) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double end = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    std::fprintf(stderr, "stretch %.1f ms, monotonic %.6f,%.6f\n", static_cast<double>(ns) / 1e6,
+                 end - static_cast<double>(ns) / 1e9, end);
+  }
   struct Open {
     int level;
     qint64 start;
@@ -160,6 +172,7 @@ private:
   QElapsedTimer m_Clock;
   std::vector<Open> m_Open;
   double* m_pFigure = nullptr;
+  bool m_bLog = qEnvironmentVariableIsSet("QXMS_STRETCH_LOG");
 };
 
 // The steps beyond the scan and the configuration's routes a bench asks for.
