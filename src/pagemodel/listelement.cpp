@@ -407,8 +407,17 @@ void CListElement::ApplyMaskEnding() {
 }
 
 bool CListElement::SetMoveValue(int m) {
-  if (m_nAxis == 2 || m_Rows.empty() || RowPosition(GetRowCount() - 1) < m)
+  if (m_nAxis == 2 || m_Rows.empty())
     return false;
+  if (RowPosition(GetRowCount() - 1) < m) {
+    // Rows still to come may reach it: the move lands when they do.
+    if (m_bRowsToCome && m >= 0) {
+      m_nHeldMove = m;
+      AskForRows();
+    }
+    return false;
+  }
+  m_nHeldMove = -1;
   int current = 1;
   for (int i = 0; i < GetRowCount(); ++i) {
     if (!IsRowVisible(i))
@@ -431,7 +440,9 @@ int CListElement::SetProperty(const QString& name, const QString& value, int /*f
     if (!propvalue::ReadInt(value, number) || number <= 0 || number == m_nRuntimeValue)
       return 0;
     m_nRuntimeValue = number;
+    m_nHeldMove = -1;
     ApplyValue();
+    AskForRows();  // a current row beyond the rows comes with the rows still to come
     if (m_pProject && m_pProject->IsAttached()) {
       if (IElementTimers* view = m_pProject->ElementTimers()) {
         m_pOwner->SetView(view);

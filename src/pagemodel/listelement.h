@@ -6,7 +6,8 @@
 // A list built for display gives render objects only to the rows in view and a margin of one
 // view either side: a row gets them when it scrolls that near and lets them go when it leaves.
 // What a row shows stays in its elements meanwhile. Lists that wrap round or scroll on both
-// axes keep every row's render objects.
+// axes keep every row's render objects. A list whose rows are appended later (a switcher's
+// port lines) says how many rows its view wants and asks the canvas when it wants more.
 #pragma once
 
 #include "pagemodel/elementbody.h"
@@ -138,6 +139,17 @@ public:
   CElement* GetFixedElement(int index) const;
   int GetFixedCount() const { return static_cast<int>(m_Fixed.size()); }
 
+  // --- rows that come later
+  // The list's rows are still being appended (or no longer): while they are, it asks the
+  // canvas for more whenever it wants more than it has.
+  void SetRowsToCome(bool more);
+  bool RowsToCome() const { return m_bRowsToCome; }
+  // The rows the list wants: those up to the end of its view and the margin after it, and when
+  // its current row or a held "moveValue" lies beyond its rows, up to there and a view's rows
+  // more. Every row (INT32_MAX) for a list not built for display or one that keeps every
+  // row's render objects.
+  int WantedRowCount() const;
+
   // --- layout and scrolling
   // Every row's position (its origin offset) and the total length of the visible rows.
   void LayoutRows();
@@ -195,6 +207,10 @@ private:
   bool MakesRowsInView() const { return !m_nCircle && m_nAxis != 2; }
   // Gives render objects to the rows in view and the margin, and takes them from the rest.
   void UpdateMadeRows();
+  // Tells the canvas when rows are to come and the list wants more than it has.
+  void AskForRows();
+  // Applies a held "moveValue" once the rows reach it.
+  void ApplyHeldMove();
   // The rows that should have render objects now.
   void RowsToMake(int& first, int& end) const;
   // The rows that activation reaches: the made ones; every row of a list not built for display.
@@ -267,4 +283,6 @@ private:
   int m_nMadeFirst = 0, m_nMadeEnd = 0;
   bool m_bMakingRows = false;
   bool m_bMadeRowsStale = false;  // the view moved while rows were being made
+  bool m_bRowsToCome = false;
+  int m_nHeldMove = -1;  // a "moveValue" beyond the rows while rows are to come; -1 none
 };

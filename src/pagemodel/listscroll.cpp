@@ -4,6 +4,8 @@
 // start; the scroll position is the scrolled distance negated.
 #include "pagemodel/element.h"
 #include "pagemodel/listelement.h"
+#include "pagemodel/projectseam.h"
+#include "pagemodel/touchtimer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -84,8 +86,13 @@ bool CListElement::LayoutAppendedRows(int from) {
         scrollRow = i;
   PanelRect clip = m_rcClip;
   PanelPoint fixed{}, at = o;
-  if (scrollRow >= 0) {
-    if (scrollRow >= from || PanelPoint{} - m_Rows[static_cast<size_t>(scrollRow)]->GetOriginOffset() != m_ptScroll)
+  // A list whose rows come later keeps its scroll while rows are appended after its current
+  // row (or before a current row not there yet): a drag or glide under way is not pulled back
+  // to a row's start each time rows come.
+  const bool keep = m_bRowsToCome && scrollRow < from;
+  if (scrollRow >= 0 || keep) {
+    if (!keep &&
+        (scrollRow >= from || PanelPoint{} - m_Rows[static_cast<size_t>(scrollRow)]->GetOriginOffset() != m_ptScroll))
       return false;
     at = RowPlacement(clip, fixed);
     if (clip != m_rcClip || (!m_Fixed.empty() && m_Fixed.front()->GetOrigin() != fixed))
@@ -249,6 +256,7 @@ void CListElement::OnTouchMove(PanelPoint point) {
     m_ptStep = PanelPoint{};
     return;
   }
+  m_nHeldMove = -1;  // the finger moves the list from here
   const int before = m_nRuntimeValue;
   if (m_nAxis != 2)
     FollowTo(point);
@@ -416,6 +424,74 @@ void CListElement::UpdateMadeRows() {
       break;
   }
   m_bMakingRows = false;
+  ApplyHeldMove();
+  AskForRows();
+}
+
+// --- rows that come later
+
+void CListElement::SetRowsToCome(bool more) {
+  m_bRowsToCome = more;
+  if (!more)
+    m_nHeldMove = -1;
+  AskForRows();
+}
+
+int CListElement::WantedRowCount() const {
+  const int count = GetRowCount();
+  if (!m_bRenderObjects || !m_pProject || !MakesRowsInView() || count == 0)
+    return INT32_MAX;
+  const int64_t size = RowSize(count - 1);
+  if (size <= 0)
+    return INT32_MAX;  // rows that take no room never reach the view's end
+  const int64_t lo = Along(m_rcClip.TopLeft());
+  const int64_t hi = Along(PanelPoint{m_rcClip.right, m_rcClip.bottom});
+  const int64_t view = std::max<int64_t>(hi - lo, 0);
+  auto start = [&](int i) {
+    const CElement* row = m_Rows[static_cast<size_t>(i)].get();
+    return int64_t{Along(row->GetDisplayRect().Offset(row->GetOrigin()).TopLeft())};
+  };
+  // Rows of the last one's size after it, enough to cover `length`.
+  auto rowsFor = [&](int64_t length) { return length <= 0 ? int64_t{0} : (length + size - 1) / size; };
+  int64_t wanted = 0;
+  if (view > 0) {
+    // The rows that start before the end of the margin after the view.
+    const int64_t to = hi + view;
+    if (start(count - 1) < to) {
+      wanted = count + rowsFor(to - (start(count - 1) + size));
+    } else {
+      int l = 0, h = count - 1;
+      while (l < h) {
+        const int mid = l + (h - l) / 2;
+        if (start(mid) >= to)
+          h = mid;
+        else
+          l = mid + 1;
+      }
+      wanted = l;
+    }
+  }
+  const int64_t viewRows = rowsFor(view);
+  if (m_nRuntimeValue > count)
+    wanted = std::max<int64_t>(wanted, int64_t{m_nRuntimeValue} + viewRows);
+  if (m_nHeldMove >= 0)
+    wanted = std::max<int64_t>(wanted, count + rowsFor(int64_t{m_nHeldMove} - RowPosition(count - 1)) + viewRows);
+  return static_cast<int>(std::min<int64_t>(wanted, INT32_MAX));
+}
+
+void CListElement::AskForRows() {
+  if (!m_bRowsToCome || !m_pProject || m_bRowLayoutHeld || WantedRowCount() <= GetRowCount())
+    return;
+  if (IElementTimers* view = m_pProject->ElementTimers())
+    view->OnRowsWanted();
+}
+
+void CListElement::ApplyHeldMove() {
+  if (m_nHeldMove < 0 || m_Rows.empty() || RowPosition(GetRowCount() - 1) < m_nHeldMove)
+    return;
+  const int m = m_nHeldMove;
+  m_nHeldMove = -1;
+  SetMoveValue(m);
 }
 
 void CListElement::NoteRowInserted(int at) {
