@@ -17,10 +17,13 @@ public:
   // per-output element groups, then a refresh from the device state. The device keeps the
   // project already.
   virtual void FitPanelToDevice(CSDevice& /*device*/, CDeviceProject* /*project*/) {}
-  // A panel of many ports is fitted over several turns of the window's loop: fills up to
-  // `lines` more of the port lines its fitting left; true while some are left (0 lines only
-  // asks).
+  // A panel of many ports is fitted over several turns of the window's loop, and only as far
+  // as its lists want lines (those in view and near it): fills up to `lines` more of the
+  // wanted port lines; true while some are still wanted (0 lines only asks). The lines no list
+  // wants yet stay for later.
   virtual bool ContinuePanelFit(CSDevice& /*device*/, int /*lines*/) { return false; }
+  // Fills every port line the fitting left, wanted or not; true when there were some.
+  virtual bool FinishPanelFit(CSDevice& /*device*/) { return false; }
   // The NV540 IP switcher panel's list rows: each port's name and address again.
   virtual void FillIPSwitcherLists(CSDevice& /*device*/) {}
   // The IP switcher panel's list rows coloured by the state of their ports.

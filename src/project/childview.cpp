@@ -211,6 +211,7 @@ void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
   m_FitTimer.stop();  // the project goes, unfinished
+  m_bFitLeft = false;
   if (later)
     StopEmulationHere();  // taken apart whole on a later turn: its pages are not hidden first
   else
@@ -326,6 +327,7 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
     return;  // the new project goes; the shown one stays
   SetProject(std::move(project));
   device->FitPanelToDevice(m_pProject.get());
+  m_bFitLeft = true;
   // A panel of many ports is filled further as the loop turns: the window keeps answering.
   if (ContinueFitOf(device, 0))
     m_FitTimer.start();
@@ -361,13 +363,22 @@ void CChildView::ContinuePanelFit() {
 }
 
 void CChildView::FinishPanelFit() {
-  if (!m_FitTimer.isActive())
+  if (!m_bFitLeft)
     return;
-  m_FitTimer.stop();
+  m_bFitLeft = false;
   CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
-  while (ContinueFitOf(device, INT_MAX)) {
-  }
-  InvalidateNoErase();
+  ISwitcherPanelLogic* logic = device && device->m_pOwner ? device->m_pOwner->SwitcherPanelLogic() : nullptr;
+  const bool filled = logic && device->m_pProject == m_pProject.get() && logic->FinishPanelFit(*device);
+  m_FitTimer.stop();  // after: the lists filled meanwhile may have asked for lines
+  if (filled)
+    InvalidateNoErase();
+}
+
+void CChildView::OnRowsWanted() {
+  // Asked from within a list's layout: the lines come on the next turns, and only when the
+  // fitting has lines to give.
+  if (m_bFitLeft && m_pProject && !m_FitTimer.isActive() && ContinueFitOf(m_pProject->GetControllingDevice(), 0))
+    m_FitTimer.start();
 }
 
 void CChildView::StopEmulationHere() {

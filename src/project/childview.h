@@ -115,6 +115,9 @@ public:
   void StopClockTimer() { m_Timers.StopClockTimer(); }
   void AddTouchTimer(ITouchTimerElement* element, double seconds) override;
   void KillTouchTimer(ITouchTimerElement* element) override;
+  // A port list of the shown panel wants lines its fitting has not filled yet: the fit turns
+  // start again.
+  void OnRowsWanted() override;
 
   // --- layout and painting
   void UpdateProjectLayout();
@@ -151,8 +154,10 @@ public:
   // it, the main window hears of it, and it is deleted.
   void SetProject(std::unique_ptr<CDeviceProject> project);
   CDeviceProject* GetProject() const { return m_pProject.get(); }
-  // A switcher panel whose port lines are still being filled, a few at each turn of the event
-  // loop; FinishPanelFit fills the rest at once.
+  // A switcher panel whose port lines are being filled, a few at each turn of the event loop:
+  // the lines its lists want (those in view and a view's margin, and up to a list's current
+  // row). The lines beyond are filled when a list nears them; FinishPanelFit fills every line
+  // left at once (the designer, and whatever needs every line).
   bool PanelFitPending() const { return m_FitTimer.isActive(); }
   void FinishPanelFit();
   // Releases the shown project when `device` controls it (the device is being deleted).
@@ -277,8 +282,10 @@ private:
   ICanvasHost* m_pMainWnd = nullptr;
   CTimerService m_Timers;
   std::unique_ptr<CDeviceProject> m_pProject;  // the shown panel project
-  // Steps the fitting of a panel too large to fit in one turn; active while lines are left.
+  // Steps the fitting of a panel too large to fit in one turn; active while lines are wanted.
   QTimer m_FitTimer;
+  // The shown panel's fitting may have lines left (wanted or not) for FinishPanelFit.
+  bool m_bFitLeft = false;
   QString m_strTemplateFolder;  // where the panel templates are read from (res/)
   bool m_bStatusBar = false;
   CanvasRect m_PageRect, m_FrameRect;    // portrait page pixels; zero without a project

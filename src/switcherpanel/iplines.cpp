@@ -1,7 +1,8 @@
 // The IP switcher family's panels (kinds 34, 32, 40 and 39): the port lines that the fitting
-// fills and copies from each list's model line (a large panel's over several turns of the
-// window's loop), the list sliders, and the later updates of the list rows, the NV540 audio
-// page and the preview pictures.
+// fills and copies from each list's model line (a large panel's as its lists want them: those
+// in view and near it at once, the rest over later turns of the window's loop as a list nears
+// them), the list sliders, and the later updates of the list rows, the NV540 audio page and the
+// preview pictures.
 #include "switcherpanel/inputcolors.h"
 #include "switcherpanel/panellogic.h"
 
@@ -14,10 +15,12 @@
 #include "switcherpanel/switcherpanelhost.h"
 
 #include <QHash>
+#include <QStringView>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 using namespace panel;
@@ -25,7 +28,7 @@ using namespace panel;
 namespace {
 
 // The lines a fitting fills at once on each list: those in view and as many more; a list of
-// more lines gets the rest over later turns of the window's loop.
+// more lines gets the rest over later turns of the window's loop as it wants them.
 constexpr int kLinesFittedAtOnce = 2 * kListRows;
 
 const QString kVideoWallPage = QStringLiteral("VideoWall_Page");
@@ -175,8 +178,24 @@ struct SlotTexts {
   QString name, address, routed;
 };
 
+// The port number a slot element's name gives after its family prefix; -1 when the rest is
+// not a number as the filling writes it.
+int64_t PortNumberOf(QStringView digits) {
+  if (digits.isEmpty() || digits.size() > 10 || digits.front() == u'0')
+    return -1;
+  int64_t n = 0;
+  for (QChar c : digits) {
+    if (c < u'0' || c > u'9')
+      return -1;
+    n = n * 10 + (c.unicode() - u'0');
+  }
+  return n;
+}
+
 // Fills the port lines of one list on the page path "Main_Page" / subPage and answers the
 // number of lines filled. `walls`: kind 39's outputs, where a video wall takes one slot.
+// While lines are left the list knows its rows are to come, and writes the panel logic makes
+// to the elements of ports not filled yet are kept here and given to them when filled.
 class PortLineFiller {
 public:
   PortLineFiller(ISwitcherPanelProject& projects, CDeviceProject* project, CSDevice& d, const LineSpec& spec,
@@ -184,6 +203,9 @@ public:
       : m_projects(projects), m_project(project), m_d(d), m_spec(spec), m_subPage(subPage),
         m_records(spec.outputs ? d.m_Outputs : d.m_Inputs), m_count(spec.outputs ? d.m_nOutputs : d.m_nInputs),
         m_walls(walls) {}
+  ~PortLineFiller() { RowsToCome(false); }
+  PortLineFiller(const PortLineFiller&) = delete;
+  PortLineFiller& operator=(const PortLineFiller&) = delete;
 
   // Finds the model line; a list without ports hides its frame. False when there is nothing
   // to fill.
@@ -199,7 +221,45 @@ public:
     m_line = CElementRef(line);
     m_remaining = m_count;
     m_wallIndex = 0;
+    RowsToCome(m_remaining > 0);
     return m_remaining > 0;
+  }
+
+  // The lines the list wants filled beyond those it has: INT32_MAX for a list that wants every
+  // line (one not built for display, or no list body).
+  int WantedLines() const {
+    CElement* list = m_list.Get();
+    if (Done() || !list)
+      return 0;
+    auto* rows = dynamic_cast<CListElement*>(list->GetBody());
+    if (!rows)
+      return INT32_MAX;
+    const int wanted = rows->WantedRowCount();
+    return wanted == INT32_MAX ? INT32_MAX : std::max(0, wanted - rows->GetRowCount());
+  }
+
+  // Keeps a write to an element of a port whose line is not filled yet (the last value per
+  // element and property); false for any other write, which goes to the project as it is.
+  bool Hold(const QString& subPage, const QString& element, const QString& property, const QString& value) {
+    if (Done() || subPage != m_subPage || !m_list.Get())
+      return false;
+    for (int k = 0; k < m_spec.stepCount; ++k) {
+      const QLatin1String prefix(m_spec.steps[k].prefix);
+      if (!element.startsWith(prefix))
+        continue;
+      const int64_t n = PortNumberOf(QStringView(element).mid(prefix.size()));
+      if (n < NextPort() || n > m_count)
+        continue;
+      std::vector<HeldWrite>& writes = m_held[n];
+      for (HeldWrite& w : writes)
+        if (w.element == element && w.property == property) {
+          w.value = value;
+          return true;
+        }
+      writes.push_back({element, property, value});
+      return true;
+    }
+    return false;
   }
 
   // Fills up to `lines` lines; the number filled. `colored`: each filled slot takes the colour
@@ -262,6 +322,8 @@ public:
     m_line = line ? CElementRef(line) : CElementRef();
     if (!line)
       m_remaining = 0;
+    if (Done())
+      RowsToCome(false);
     return filled;
   }
 
@@ -271,6 +333,35 @@ public:
   int Fill() { return Start() ? Continue(INT32_MAX, false) : 0; }
 
 private:
+  struct HeldWrite {
+    QString element, property, value;
+  };
+
+  int64_t NextPort() const { return m_count - m_remaining + 1; }
+
+  void RowsToCome(bool more) {
+    CElement* list = m_list.Get();
+    if (auto* rows = list ? dynamic_cast<CListElement*>(list->GetBody()) : nullptr)
+      rows->SetRowsToCome(more);
+    if (!more)
+      m_held.clear();
+  }
+
+  // The writes kept for port n go to its slot, now filled; those for the further ports a
+  // wall's slot passed go, as those ports have no elements of their own.
+  void GiveHeld(CElement* line, int64_t n) {
+    if (m_held.empty())
+      return;
+    if (auto it = m_held.find(n); it != m_held.end()) {
+      for (const HeldWrite& w : it->second)
+        line->SetSubElementProperty(0, w.element, w.property, w.value, 0);
+      m_held.erase(it);
+    }
+    const int64_t next = NextPort();
+    if (next > n + 1)
+      std::erase_if(m_held, [&](const auto& held) { return held.first > n && held.first < next; });
+  }
+
   const VideoWallInfo* CurrentWall() const {
     return m_walls ? (m_wallIndex < m_d.m_VideoWalls.size() ? m_d.m_VideoWalls[m_wallIndex].get() : nullptr)
                    : nullptr;
@@ -325,6 +416,7 @@ private:
     }
     if (m_colored)
       ColorSlot(line, t.n);
+    GiveHeld(line, t.n);
     // The next wall once the outputs have passed this one.
     const VideoWallInfo* wall = CurrentWall();
     if (wall && m_count - m_remaining + 1 == wall->m_nFirstOutput + Extent(*wall))
@@ -367,6 +459,7 @@ private:
   bool m_bModelWritten = false;
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
+  std::unordered_map<int64_t, std::vector<HeldWrite>> m_held;  // by port
 };
 
 int RowColorClass(const IODeviceInfo& e, bool linked) {
@@ -443,8 +536,9 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
   default:
     return;
   }
-  // The lines in view first, on every list; a panel of more lines gets the rest from
-  // ContinuePanelFit, a few lines at each turn of the window's loop.
+  // The lines in view first, on every list; a panel of more lines gets those its lists want
+  // from ContinuePanelFit, a few lines at each turn of the window's loop, and the rest as a
+  // list nears them (or FinishPanelFit). The fitting stays while the panel is shown.
   for (auto& filler : pending->fillers)
     filler->Continue(kLinesFittedAtOnce, false);
   std::erase_if(pending->fillers, [](const auto& filler) { return filler->Done(); });
@@ -468,14 +562,40 @@ bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines) {
   PendingFit* p = PendingFitOf(d);
   if (!p)
     return false;
-  while (lines > 0 && !p->fillers.empty()) {
-    lines -= std::max(1, p->fillers.front()->Continue(lines, p->colored));
-    if (p->fillers.front()->Done())
-      p->fillers.erase(p->fillers.begin());
+  bool wanted = false;
+  for (auto& filler : p->fillers) {
+    for (int want = 0; lines > 0 && (want = filler->WantedLines()) > 0;)
+      lines -= std::max(1, filler->Continue(std::min(lines, want), p->colored));
+    wanted = wanted || filler->WantedLines() > 0;
   }
-  if (!p->fillers.empty())
-    return true;
+  // Only asked: nothing changes (a list's layout may be asking, amid a filling).
+  if (lines <= 0)
+    return wanted;
+  std::erase_if(p->fillers, [](const auto& filler) { return filler->Done(); });
+  if (p->fillers.empty())
+    m_pPendingFit.reset();
+  return wanted;
+}
+
+bool CSwitcherPanelLogic::FinishPanelFit(CSDevice& d) {
+  PendingFit* p = PendingFitOf(d);
+  if (!p)
+    return false;
+  for (auto& filler : p->fillers)
+    while (!filler->Done())
+      filler->Continue(INT32_MAX, p->colored);
   m_pPendingFit.reset();
+  return true;
+}
+
+bool CSwitcherPanelLogic::HoldForLineToCome(const CDeviceProject* project, const QString& subPage,
+                                            const QString& element, const QString& property, const QString& value) {
+  PendingFit* p = m_pPendingFit.get();
+  if (!p || p->project != project)
+    return false;
+  for (auto& filler : p->fillers)
+    if (filler->Hold(subPage, element, property, value))
+      return true;
   return false;
 }
 
@@ -653,6 +773,8 @@ void CSwitcherPanelLogic::ShowRoutedInputs(CSDevice& d, const std::vector<int>& 
 
 void CSwitcherPanelLogic::SetPortProperty(CDeviceProject* project, CElement* list, const QString& prefix, int n,
                                           const QString& property, const QString& value) {
+  if (list && HoldForLineToCome(project, QString(), prefix + QString::number(n), property, value))
+    return;
   if (!list) {
     SetNumbered(project, QString(), prefix, n, property, value);
     return;

@@ -99,7 +99,7 @@ void CSwitcherPanelLogic::ShowInProperties(CSDevice& device) {
 
 void CSwitcherPanelLogic::Set(CDeviceProject* project, const QString& subPage, const QString& element,
                               const QString& property, const QString& value) {
-  if (project && m_pProjects)
+  if (project && m_pProjects && !HoldForLineToCome(project, subPage, element, property, value))
     m_pProjects->SetElementProperty(project, 0, panel::kMainPage, subPage, QString(), element, property, value);
 }
 

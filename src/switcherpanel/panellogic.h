@@ -31,8 +31,10 @@ public:
 
   // --- binding (panelfit.cpp)
   void FitPanelToDevice(CSDevice& device, CDeviceProject* project) override;
-  // (iplines.cpp) The port lines a large panel's fitting left for later, up to `lines` more.
+  // (iplines.cpp) The port lines a large panel's fitting left for later: up to `lines` more of
+  // those its lists want; FinishPanelFit every one.
   bool ContinuePanelFit(CSDevice& device, int lines) override;
+  bool FinishPanelFit(CSDevice& device) override;
   void InvalidateCanvas(CSDevice& device) override;
   void ShowInProperties(CSDevice& device) override;
   // The title of the device's panel; empty for a kind without one.
@@ -71,7 +73,8 @@ public:
                           CDeviceProject* project) override;
 
 private:
-  // One property write on "Main_Page" of the project (flag 0, empty group).
+  // One property write on "Main_Page" of the project (flag 0, empty group); one to an element
+  // of a port line not filled yet is kept for its filling.
   void Set(CDeviceProject* project, const QString& subPage, const QString& element, const QString& property,
            const QString& value);
   void SetNumbered(CDeviceProject* project, const QString& subPage, const QString& prefix, int n,
@@ -83,8 +86,8 @@ private:
   void SizeListSliders(CSDevice& device, CDeviceProject* project);
   void FillLinesFittedEmpty(CSDevice& device);
   // Writes one property of port n's element prefix + n in the list's port lines, found in its
-  // own line; without a list, by name on "Main_Page". A port whose line is not filled yet is
-  // left to its filling.
+  // own line; without a list, by name on "Main_Page". A write to a port whose line is not
+  // filled yet is kept for its filling.
   void SetPortProperty(CDeviceProject* project, CElement* list, const QString& prefix, int n,
                        const QString& property, const QString& value);
   // A port list on "Main_Page" by name (FindElement on the landscape screen, or with `toSet`
@@ -95,6 +98,10 @@ private:
   struct PendingFit;
   // The fitting under way for the device's shown panel; null when none.
   PendingFit* PendingFitOf(const CSDevice& device);
+  // Keeps a write to an element of a port whose line the project's fitting has not filled
+  // yet, for that filling; false when the write is for an element that is there (or none).
+  bool HoldForLineToCome(const CDeviceProject* project, const QString& subPage, const QString& element,
+                         const QString& property, const QString& value);
 
   void RefreshRoutingMatrix(CSDevice& device);
   void RefreshProcessingMatrix(CSDevice& device);

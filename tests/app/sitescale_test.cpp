@@ -3,7 +3,7 @@
 // install has it (templates, pictures, layout, settings): every unit is registered, no unit
 // clashes with another whose MAC address is not yet read, the scan's switcher and then the
 // site's configuration show their panels of 1024 x 1024 ports, the configuration binds every
-// unit, the window keeps answering while those panels are filled, and the units' group replies
+// unit, the panels get only the port lines near their lists' views, and the units' group replies
 // move routes, on the scan's switcher's panel and then with the configuration shown. The
 // lateness bound follows the machine: this
 // build runs under the sanitizers and the suite may share the machine with other work, so
@@ -38,9 +38,9 @@ double IdleLatenessMs(int ms) {
 
 // About 30 s: the scan itself is 512 ticks of 30 ms and the probe's own waits (the Part's
 // pace, about 20 s), the route moves at the scheduler's pace of a request every 300 ms, and a
-// second of watching. The two panels of 1024 x 1024 ports are filled as the loop turns while
-// the steps go on: filled whole they cost about 13 s of CPU each under the sanitizers (60 s
-// in all at a load of 35 to 60), which the bench measures in a Release build.
+// second of watching. The two panels of 1024 x 1024 ports get only the lines near their lists'
+// views (filled whole they cost about 13 s of CPU each under the sanitizers); the bench
+// measures them in a Release build.
 TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   TempHome home;
   ASSERT_TRUE(InstallResources(home));
@@ -68,7 +68,9 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   EXPECT_TRUE(f.scanPanel) << "the scan's switcher is not on the canvas";
   EXPECT_TRUE(f.sitePanel) << "the site's configuration is not on the canvas";
   EXPECT_EQ(f.bound, kUnits);
-  EXPECT_GT(f.answeredWhileFitting, 0) << "the panels were filled in one go";
+  // 512 lines a list: only those near the lists' views are made.
+  EXPECT_GT(f.siteLines, 0);
+  EXPECT_LT(f.siteLines, kUnits / 8) << "the configuration's lines beyond its lists' views were filled";
   EXPECT_GE(f.scanRoutesMoved, 4) << "the route moves on the scan's switcher did not all come back";
   EXPECT_GE(f.routesMoved, 4) << "the route moves did not all come back";
   // A freeze, not a figure: a panel filled in one go costs over 10 s of CPU here, and the

@@ -52,6 +52,7 @@ struct SiteFigures {
   bool sitePanel = false;   // the configuration was chosen and is on the canvas with its panel
   int bound = 0;            // configuration entries bound to a unit
   int answeredWhileFitting = 0;  // turns of the watch timer while a panel was being fitted
+  int siteLines = -1;       // the lines of the configuration's inputs list before any scroll
   double uiCpuMs = 0;       // UI thread CPU from the scan command to the end of the watch after it
   double scanLateMs = 0;    // worst lateness of a 10 ms UI timer during the scan and its end
   double endOfScanMs = 0;   // UI thread CPU of the end-of-scan step until its panel is whole
@@ -515,6 +516,10 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     startStep(&f.routeLateMs, &f.routeStretchMs);
     moveRoutes(5, f.routeMs, f.routesMoved);
 
+    if (f.sitePanel && frame.View()->GetProject())
+      if (CElement* e = frame.View()->GetProject()->FindElement("Inputs_List", "Main_Page", QString(), QString()))
+        if (auto* inputs = dynamic_cast<CListElement*>(e->GetBody()))
+          f.siteLines = inputs->GetRowCount();
     if (steps.scroll && f.sitePanel) {
       startStep(&f.scrollLateMs, &f.scrollStretchMs);
       const double s0 = ThreadCpuMs();

@@ -659,8 +659,9 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
   }
   project = shown(root, &d);
   d.FitPanelToDevice(project.get());
-  while (logic.ContinuePanelFit(d, INT32_MAX)) {
-  }
+  // Every line, as the designer has them: the reference below is the panel as saved. (A list
+  // built for display otherwise gets only the lines near its view.)
+  logic.FinishPanelFit(d);
   d.ColorPanelLists();
 
   const QString lists[] = {QStringLiteral("Inputs_List"), QStringLiteral("Outputs_List")};
