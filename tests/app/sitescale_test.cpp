@@ -59,9 +59,10 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
     sim.kill();
   std::printf("site of %d: %d registered, %d bound, UI %.0f ms CPU, worst lateness %.0f / %.0f / %.0f / %.0f ms "
               "/ %.0f (idle %.0f ms), end of scan %.0f ms, choosing %.0f ms (the panels not yet whole), "
-              "RefreshAllSwitchers %.1f ms, route move %.1f / %.1f ms, peak RSS %.0f MB\n",
+              "RefreshAllSwitchers %.1f ms, route move %.1f / %.1f ms, peak RSS %.0f MB, %d input lines made\n",
               kUnits, f.registered, f.bound, f.uiCpuMs, f.scanLateMs, f.afterLateMs, f.scanRouteLateMs, f.chooseLateMs,
-              f.routeLateMs, idle, f.endOfScanMs, f.chooseMs, f.refreshAllMs, f.scanRouteMs, f.routeMs, f.peakRssMb);
+              f.routeLateMs, idle, f.endOfScanMs, f.chooseMs, f.refreshAllMs, f.scanRouteMs, f.routeMs, f.peakRssMb,
+              f.siteLines);
   EXPECT_EQ(f.registered, kUnits);
   EXPECT_EQ(f.clashLines, 0);
   EXPECT_EQ(f.ringDrops, 0);
