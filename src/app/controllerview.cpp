@@ -168,8 +168,11 @@ void CControllerView::RefreshTree(bool keepPosition) {
   m_pTree->ClearSelection();
   m_pTree->clear();
   if (m_pMainFrame) {
-    CEditTreeWriter writer(*m_pTree);
+    // Built apart and put in whole: a configuration of thousands of entries costs the tree one
+    // insertion, not one per entry.
+    CEditTreeWriter writer(*m_pTree, true);
     m_pMainFrame->BuildNetworkRoot(&writer, m_nShowAddresses, nullptr);
+    writer.Attach();
     sw = Configuration();
     QTreeWidgetItem* found = nullptr;
     if (noted && sw) {
