@@ -68,6 +68,11 @@ public:
   bool IsDragFromDevices() const { return m_bDragFromDevices; }
 
   void RefreshTree(bool keepPosition);
+  // What is left of a configuration choice made in turns of the loop does not run (the
+  // window closes).
+  void DropPendingChoice();
+  // A configuration choice has turns of the loop still to run.
+  bool ChoiceUnderway() const { return m_nChoosing != 0; }
   void RefreshSwitcherList();
   void UpdateToolbar();
   void OnToolbarCommand(int id);
@@ -126,6 +131,8 @@ private:
   IPaneFrame* m_pMainFrame = nullptr;
   CDeviceProject* m_pProject = nullptr;  // nothing sets it: the operations that need it do nothing
   QString m_strSwitcherName;
+  unsigned m_nChoice = 0;    // the last configuration choice; a later one drops its turns
+  unsigned m_nChoosing = 0;  // that choice while it has turns to run, else 0
   bool m_bDragFromDevices = false;
   int m_nShowAddresses = 0;
 };

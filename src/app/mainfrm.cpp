@@ -373,7 +373,7 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
   for (CSDevice** slot :
-       {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})
+       {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice, &m_pCanvasSoon})
     if (*slot == device)
       *slot = nullptr;
   // Its inputs and outputs go with it: a selected one and the page that shows it.
@@ -497,6 +497,10 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   CloseDeviceLinks();
+  // Nothing asked for a later turn runs on a window that has closed.
+  m_pCanvasSoon = nullptr;
+  if (m_pControllerView)
+    m_pControllerView->DropPendingChoice();
   OnDestroy();
   QMainWindow::closeEvent(e);
 }

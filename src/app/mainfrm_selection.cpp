@@ -11,7 +11,9 @@
 #include "project/deviceproject.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -142,7 +144,17 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
   }
 }
 
+void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
+  m_pCanvasSoon = device;
+  QTimer::singleShot(0, this, [this, ask = ++m_nCanvasSoon] {
+    if (ask != m_nCanvasSoon || !m_pCanvasSoon)
+      return;
+    ShowDeviceOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true);
+  });
+}
+
 void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
+  m_pCanvasSoon = nullptr;  // what is asked now wins over what was asked for later
   CloseAndClear(m_pCanvasDevice);
   if (device == m_pCanvasObject && !force)
     return;
