@@ -306,13 +306,20 @@ void CControllerView::OnChooseConfiguration() {
     m_pTree->clear();
     if (CSDevice* sw = Configuration())
       m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
-    QTimer::singleShot(0, this, [this, choice] {
-      if (choice != m_nChoice)
-        return;
-      m_nChoosing = 0;
-      RefreshTree(false);
-    });
+    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
   });
+}
+
+void CControllerView::RefreshTreeOfChoice(unsigned choice) {
+  if (choice != m_nChoice)
+    return;
+  // The tree after the panel, whose turns come first.
+  if (m_pMainFrame && m_pMainFrame->CanvasShowPending()) {
+    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
+    return;
+  }
+  m_nChoosing = 0;
+  RefreshTree(false);
 }
 
 void CControllerView::DropPendingChoice() {

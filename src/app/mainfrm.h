@@ -397,6 +397,7 @@ public:
   // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override;
   void ShowDeviceOnCanvasSoon(CSDevice* device) override;
+  bool CanvasShowPending() const override { return m_pCanvasSoon != nullptr; }
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
@@ -558,10 +559,15 @@ public:
   CSDevice* m_pSelectedDevice = nullptr;
   CSDevice* m_pCanvasDevice = nullptr;
   CSDevice* m_pCanvasObject = nullptr;
-  // The device ShowDeviceOnCanvasSoon shows on a later turn, and its ask: a direct show, the
-  // device's deletion or the window's end leave it null.
+  // The device ShowDeviceOnCanvasSoon shows on later turns, its panel once read, and its ask:
+  // a direct show, the device's deletion or the window's end drop them (DropCanvasSoon).
   CSDevice* m_pCanvasSoon = nullptr;
+  std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
   unsigned m_nCanvasSoon = 0;
+  void DropCanvasSoon();
+  // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn
+  // (null: none to show).
+  void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);
   IODeviceInfo* m_pSelectedPort = nullptr;
   std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
   std::vector<std::unique_ptr<CSDevice>> m_DiscoveredDevices;

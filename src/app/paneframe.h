@@ -56,6 +56,8 @@ public:
   // Shown on a later turn of the loop (the step that asks ends first); a device deleted
   // meanwhile is not shown, and a show asked directly meanwhile wins.
   virtual void ShowDeviceOnCanvasSoon(CSDevice* device) { ShowDeviceOnCanvas(device, true); }
+  // A show asked for later has turns still to run.
+  virtual bool CanvasShowPending() const { return false; }
   virtual void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) = 0;
   virtual void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) = 0;
   virtual bool RescanSelectedDevice(const QString& address) = 0;

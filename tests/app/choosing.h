@@ -10,7 +10,7 @@
 #include <QEvent>
 #include <QString>
 
-// The turns a choice still has to run; a choice takes three, each posting the next.
+// The turns a choice still has to run; a choice takes four, each posting the next.
 inline void FinishChoice(CControllerView& ip) {
   for (int i = 0; i < 50 && ip.ChoiceUnderway(); ++i)
     QCoreApplication::processEvents();
@@ -22,6 +22,10 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
   FinishChoice(ip);
 }
 
-// The panel a scan's end asks for comes on the turn after it (CMainFrame::ShowDeviceOnCanvasSoon,
-// a call queued to the window): only that call is run here, none of the window's other events.
-inline void ShowScanPanel(QObject& frame) { QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall); }
+// The panel a scan's end asks for comes on the two turns after it (CMainFrame::
+// ShowDeviceOnCanvasSoon: calls queued to the window, the first posting the second): only those
+// calls run here, none of the window's other events.
+inline void ShowScanPanel(QObject& frame) {
+  for (int turn = 0; turn < 2; ++turn)
+    QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
+}

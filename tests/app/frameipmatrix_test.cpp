@@ -438,14 +438,20 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
   const struct {
     const char* what;
     Before before;
+    int turns;           // turns of the loop run before it: 1 takes it in, 2 reads its panel too
     const char* loaded;  // entry 2 at the end; null: none
     bool chosenShown;    // the canvas shows entry 2 with its panel
   } cases[] = {
-      {"alone", Before::Nothing, "Hall", true},
-      {"a second choice before the first is taken in", Before::SecondChoice, "Lobby", true},
-      {"another device shown before the panel's turn", Before::OtherDeviceShown, "Hall", false},
-      {"the switchers made again before the panel's turn", Before::SwitchersMadeAgain, nullptr, false},
-      {"the window closed before the choice is taken in", Before::WindowClosed, nullptr, false},
+      {"alone", Before::Nothing, 0, "Hall", true},
+      {"a second choice before the first is taken in", Before::SecondChoice, 0, "Lobby", true},
+      {"a second choice before the first's panel is read", Before::SecondChoice, 1, "Lobby", true},
+      {"a second choice before the first's panel is shown", Before::SecondChoice, 2, "Lobby", true},
+      {"another device shown before the panel is read", Before::OtherDeviceShown, 1, "Hall", false},
+      {"another device shown before the panel read is shown", Before::OtherDeviceShown, 2, "Hall", false},
+      {"the switchers made again before the panel is read", Before::SwitchersMadeAgain, 1, nullptr, false},
+      {"the switchers made again before the panel read is shown", Before::SwitchersMadeAgain, 2, nullptr, false},
+      {"the window closed before the choice is taken in", Before::WindowClosed, 0, nullptr, false},
+      {"the window closed before the panel read is shown", Before::WindowClosed, 2, "Hall", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -462,19 +468,17 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     choose("Hall");
     EXPECT_EQ(frame.SwitcherCount(), 2) << "read in the handler, taken in on a later turn";
     EXPECT_TRUE(ip.ChoiceUnderway());
+    for (int t = 0; t < c.turns; ++t)
+      QCoreApplication::processEvents();  // one turn: what a turn posts runs on the next
+    if (c.turns > 0) {
+      ASSERT_EQ(frame.SwitcherCount(), 3);
+      ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on turns of its own";
+    }
     switch (c.before) {
     case Before::Nothing: break;
     case Before::SecondChoice: choose("Lobby"); break;
-    case Before::OtherDeviceShown:
-    case Before::SwitchersMadeAgain:
-      QCoreApplication::processEvents();  // the turn that takes it in
-      ASSERT_EQ(frame.SwitcherCount(), 3);
-      ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on a turn of its own";
-      if (c.before == Before::OtherDeviceShown)
-        frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true);
-      else
-        frame.RecreateIPSwitchers();
-      break;
+    case Before::OtherDeviceShown: frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true); break;
+    case Before::SwitchersMadeAgain: frame.RecreateIPSwitchers(); break;
     case Before::WindowClosed: EXPECT_TRUE(frame.close()); break;
     }
     FinishChoice(ip);
