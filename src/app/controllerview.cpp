@@ -5,6 +5,7 @@
 #include "core/undorecord.h"
 #include "device/csdevice.h"
 #include "device/iorecords.h"
+#include "ipswitch/ipmatrix.h"
 #include "ipswitch/ipswitcher.h"
 #include "network/iptvrecords.h"
 #include "pagemodel/element.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -168,8 +170,11 @@ void CControllerView::RefreshTree(bool keepPosition) {
   m_pTree->ClearSelection();
   m_pTree->clear();
   if (m_pMainFrame) {
-    CEditTreeWriter writer(*m_pTree);
+    // Built apart and put in whole: a configuration of thousands of entries costs the tree one
+    // insertion, not one per entry.
+    CEditTreeWriter writer(*m_pTree, true);
     m_pMainFrame->BuildNetworkRoot(&writer, m_nShowAddresses, nullptr);
+    writer.Attach();
     sw = Configuration();
     QTreeWidgetItem* found = nullptr;
     if (noted && sw) {
@@ -278,14 +283,48 @@ void CControllerView::OnChooseConfiguration() {
     return;
   // The save question declined, or the file refused (its box said why): the combo shows what is
   // still loaded.
-  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->LoadSwitcherFile(names.at(index))) {
+  auto read = std::make_shared<SwitcherFileRead>();
+  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->ReadSwitcherFile(names.at(index), *read)) {
     SelectComboText(m_strSwitcherName.isEmpty() ? QString::fromLatin1(kNotSelected) : m_strSwitcherName);
     return;
   }
-  m_strSwitcherName = names.at(index);
-  if (CSDevice* sw = Configuration())
-    m_pMainFrame->ShowDeviceOnCanvas(sw, true);
+  // The file is read and accepted; the rest follows in turns of the loop, each within a frame
+  // on a site of thousands of units: the configuration taken in and bound, its panel, its tree.
+  // A later choice, or the window closing, drops what is left of this one.
+  const unsigned choice = m_nChoosing = ++m_nChoice;
+  QTimer::singleShot(0, this, [this, choice, read, name = names.at(index)] {
+    if (choice != m_nChoice)
+      return;
+    if (!m_pMainFrame) {
+      m_nChoosing = 0;
+      return;
+    }
+    m_pMainFrame->TakeSwitcherFile(*read);
+    m_strSwitcherName = name;
+    // Its items showed the configuration that just went.
+    m_pTree->ClearSelection();
+    m_pTree->clear();
+    if (CSDevice* sw = Configuration())
+      m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
+    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
+  });
+}
+
+void CControllerView::RefreshTreeOfChoice(unsigned choice) {
+  if (choice != m_nChoice)
+    return;
+  // The tree after the panel, whose turns come first.
+  if (m_pMainFrame && m_pMainFrame->CanvasShowPending()) {
+    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
+    return;
+  }
+  m_nChoosing = 0;
   RefreshTree(false);
+}
+
+void CControllerView::DropPendingChoice() {
+  ++m_nChoice;
+  m_nChoosing = 0;
 }
 
 // --- configuration edits

@@ -68,6 +68,11 @@ public:
   bool IsDragFromDevices() const { return m_bDragFromDevices; }
 
   void RefreshTree(bool keepPosition);
+  // What is left of a configuration choice made in turns of the loop does not run (the
+  // window closes).
+  void DropPendingChoice();
+  // A configuration choice has turns of the loop still to run.
+  bool ChoiceUnderway() const { return m_nChoosing != 0; }
   void RefreshSwitcherList();
   void UpdateToolbar();
   void OnToolbarCommand(int id);
@@ -115,6 +120,8 @@ private:
   // After a successful edit: the canvas again when it shows the switcher, then the tree.
   void FinishEdit(CSDevice& sw);
   void OnChooseConfiguration();
+  // The last turn of a choice: the tree of the configuration taken in.
+  void RefreshTreeOfChoice(unsigned choice);
   void OnComboActivated(int) { OnToolbarCommand(ID_CHOOSE_CONFIGURATION); }
   void FillSwitcherCombo();
   void OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -126,6 +133,8 @@ private:
   IPaneFrame* m_pMainFrame = nullptr;
   CDeviceProject* m_pProject = nullptr;  // nothing sets it: the operations that need it do nothing
   QString m_strSwitcherName;
+  unsigned m_nChoice = 0;    // the last configuration choice; a later one drops its turns
+  unsigned m_nChoosing = 0;  // that choice while it has turns to run, else 0
   bool m_bDragFromDevices = false;
   int m_nShowAddresses = 0;
 };

@@ -115,6 +115,7 @@ CMainFrame::~CMainFrame() {
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
+  DropCanvasSoon();  // a panel read for a later turn goes before the image store too
   if (m_wndView) {
     m_wndView->SetProject(nullptr);  // before the image store its pictures come from
     m_wndView->StopClockTimer();
@@ -372,10 +373,12 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
     m_pPropertiesView->Host().ForgetObject(device);
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
-  for (CSDevice** slot :
-       {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})
+  for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})
     if (*slot == device)
       *slot = nullptr;
+  // Nor may a panel asked for a later turn show it: the panel read for it goes now.
+  if (device == m_pCanvasSoon)
+    DropCanvasSoon();
   // Its inputs and outputs go with it: a selected one and the page that shows it.
   for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
     for (const auto& port : *list) {
@@ -497,6 +500,10 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   CloseDeviceLinks();
+  // Nothing asked for a later turn runs on a window that has closed.
+  DropCanvasSoon();
+  if (m_pControllerView)
+    m_pControllerView->DropPendingChoice();
   OnDestroy();
   QMainWindow::closeEvent(e);
 }

@@ -382,6 +382,8 @@ public:
   bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
   // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
   bool LoadSwitcherFile(const QString& listed) override;
+  bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) override;
+  void TakeSwitcherFile(const SwitcherFileRead& read) override;
   QString CreateManualSwitcher() { return m_IPMatrix.CreateManualSwitcher(); }
   std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_IPMatrix.AddVideoWall(first); }
   bool WriteSwitcherFile(const QString& file) { return m_IPMatrix.WriteSwitcherFile(file); }
@@ -394,6 +396,8 @@ public:
   void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
   // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override;
+  void ShowDeviceOnCanvasSoon(CSDevice* device) override;
+  bool CanvasShowPending() const override { return m_pCanvasSoon != nullptr; }
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
@@ -555,6 +559,15 @@ public:
   CSDevice* m_pSelectedDevice = nullptr;
   CSDevice* m_pCanvasDevice = nullptr;
   CSDevice* m_pCanvasObject = nullptr;
+  // The device ShowDeviceOnCanvasSoon shows on later turns, its panel once read, and its ask:
+  // a direct show, the device's deletion or the window's end drop them (DropCanvasSoon).
+  CSDevice* m_pCanvasSoon = nullptr;
+  std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
+  unsigned m_nCanvasSoon = 0;
+  void DropCanvasSoon();
+  // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn
+  // (null: none to show).
+  void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);
   IODeviceInfo* m_pSelectedPort = nullptr;
   std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
   std::vector<std::unique_ptr<CSDevice>> m_DiscoveredDevices;
@@ -837,6 +850,7 @@ private:
     CSDevice* SwitcherAt(int index) override;
     CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
     void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+    void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_frame.ShowDeviceOnCanvasSoon(device); }
     void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
     void FillIPSwitcherLists(CSDevice& sw) override { sw.FillIPSwitcherLists(); }
     void ShowRoutes(CSDevice& sw, const std::vector<int>& outputs) override;

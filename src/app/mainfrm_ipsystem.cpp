@@ -53,22 +53,32 @@ void CMainFrame::RegisterIPSystemCommands() {
 // --- the configuration files
 
 bool CMainFrame::LoadSwitcherFile(const QString& name) {
+  SwitcherFileRead read;
+  if (!ReadSwitcherFile(name, read))
+    return false;
+  TakeSwitcherFile(read);
+  // The tree showed what was just deleted: it is rebuilt in this step.
+  if (m_pControllerView && m_pControllerView->ContentWindow())
+    m_pControllerView->RefreshTree(false);
+  return true;
+}
+
+bool CMainFrame::ReadSwitcherFile(const QString& name, SwitcherFileRead& read) {
   // A port of the configuration that goes may not stay selected or shown.
   if (m_pSelectedPort && IsPortOfConfiguration(m_SwitcherDevices, m_pSelectedPort)) {
     m_pSelectedPort = nullptr;
     ClearProperties();
   }
-  if (!m_IPMatrix.LoadSwitcherFile(name))
-    return false;
+  return m_IPMatrix.ReadSwitcherFile(name, read);
+}
+
+void CMainFrame::TakeSwitcherFile(const SwitcherFileRead& read) {
+  m_IPMatrix.TakeSwitcherFile(read);
   // The file's reader binds by exact MAC text and marks entries apart from the re-binding: the
   // re-binding of a scan, done now, gives the tree and the panel the same bound entries.
   // Loaded unlinked, so nothing is sent: its routes are the file's until Link sends them.
   if (CSDevice* sw = SwitcherAt(2))
     m_IPSwitcher.SyncIPSwitcher(*sw);
-  // The tree showed what was just deleted: it is rebuilt in this step.
-  if (m_pControllerView && m_pControllerView->ContentWindow())
-    m_pControllerView->RefreshTree(false);
-  return true;
 }
 
 // --- the record tables and the switcher's selection

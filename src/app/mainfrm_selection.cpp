@@ -11,7 +11,9 @@
 #include "project/deviceproject.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -142,7 +144,36 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
   }
 }
 
+// Two turns: the template read and loaded into the panel's project, then fitted and shown; on a
+// site of thousands of ports each is about half of what one turn took.
+void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
+  DropCanvasSoon();
+  m_pCanvasSoon = device;
+  QTimer::singleShot(0, this, [this, ask = ++m_nCanvasSoon] {
+    if (ask != m_nCanvasSoon || !m_pCanvasSoon)
+      return;
+    if (m_wndView)
+      m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
+    QTimer::singleShot(0, this, [this, ask] {
+      if (ask != m_nCanvasSoon || !m_pCanvasSoon)
+        return;
+      ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
+    });
+  });
+}
+
+void CMainFrame::DropCanvasSoon() {
+  m_pCanvasSoon = nullptr;
+  m_pCanvasSoonPanel.reset();
+}
+
 void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
+  DropCanvasSoon();  // what is asked now wins over what was asked for later
+  ShowPanelOnCanvas(device, force, nullptr, true);
+}
+
+void CMainFrame::ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel,
+                                   bool readNow) {
   CloseAndClear(m_pCanvasDevice);
   if (device == m_pCanvasObject && !force)
     return;
@@ -150,7 +181,7 @@ void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
   if (device) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_wndView)
-      m_wndView->LoadSwitcherTemplate(device);
+      m_wndView->ShowSwitcherTemplate(device, readNow ? m_wndView->ReadSwitcherTemplate(device) : std::move(panel));
     if (m_SwitcherDevices.size() > kIPSwitcherEntry && m_SwitcherDevices[kIPSwitcherEntry].get() == device)
       device->ColorPanelLists();
     QApplication::restoreOverrideCursor();

@@ -7,7 +7,8 @@
 namespace {
 
 // The list as the network builds it; then, as a tree with check boxes shows it, state image 1
-// on every item, and each record item typed for the pane.
+// on every item, and each record item typed for the pane. A list at the top is built apart
+// from the control and put in whole, its items styled before the control holds them.
 QTreeWidgetItem* TagList(CStateTreeCtrl& tree, QTreeWidgetItem* root, CStateTreeCtrl::ItemObject kind) {
   if (!root)
     return nullptr;
@@ -26,22 +27,26 @@ QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* par
                                       std::vector<IPTransmitterInfo>& records, int count) {
   if (!tree)
     return nullptr;
-  CEditTreeWriter writer(*tree);
+  CEditTreeWriter writer(*tree, !parent);
   NetworkTreeSource source;
   source.transmitters = &records;
   source.transmitterCount = count;
-  return TagList(*tree, static_cast<QTreeWidgetItem*>(BuildTransmitterList(writer, source, parent)),
-                 CStateTreeCtrl::ItemObject::Transmitter);
+  QTreeWidgetItem* root = TagList(*tree, static_cast<QTreeWidgetItem*>(BuildTransmitterList(writer, source, parent)),
+                                  CStateTreeCtrl::ItemObject::Transmitter);
+  writer.Attach();
+  return root;
 }
 
 QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent,
                                    std::vector<IPReceiverInfo>& records, int count) {
   if (!tree)
     return nullptr;
-  CEditTreeWriter writer(*tree);
+  CEditTreeWriter writer(*tree, !parent);
   NetworkTreeSource source;
   source.receivers = &records;
   source.receiverCount = count;
-  return TagList(*tree, static_cast<QTreeWidgetItem*>(BuildReceiverList(writer, source, parent)),
-                 CStateTreeCtrl::ItemObject::Receiver);
+  QTreeWidgetItem* root = TagList(*tree, static_cast<QTreeWidgetItem*>(BuildReceiverList(writer, source, parent)),
+                                  CStateTreeCtrl::ItemObject::Receiver);
+  writer.Attach();
+  return root;
 }

@@ -13,6 +13,7 @@ class CIPSwitcher;
 class CSDevice;
 class CSProject;
 struct IODeviceInfo;
+struct SwitcherFileRead;
 struct IPTransmitterInfo;
 struct IPReceiverInfo;
 struct VideoWallInfo;
@@ -52,6 +53,11 @@ public:
   virtual void OnConnectLanDevice() = 0;
   virtual void OnConnectUsbDevice() = 0;
   virtual void ShowDeviceOnCanvas(CSDevice* device, bool force) = 0;
+  // Shown on a later turn of the loop (the step that asks ends first); a device deleted
+  // meanwhile is not shown, and a show asked directly meanwhile wins.
+  virtual void ShowDeviceOnCanvasSoon(CSDevice* device) { ShowDeviceOnCanvas(device, true); }
+  // A show asked for later has turns still to run.
+  virtual bool CanvasShowPending() const { return false; }
   virtual void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) = 0;
   virtual void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) = 0;
   virtual bool RescanSelectedDevice(const QString& address) = 0;
@@ -74,6 +80,12 @@ public:
   // Replaces entry 2 with the listed configuration read from its file.
   // False when the file was refused: the configuration shown before stays.
   virtual bool LoadSwitcherFile(const QString& name) = 0;
+  // Its two halves, for a choice spread over turns of the loop: the file read and checked
+  // (false: refused as above, nothing changed), then taken in as entry 2 and bound; the
+  // caller clears or rebuilds the IP System tree in that turn (its items pointed into the
+  // configuration that went).
+  virtual bool ReadSwitcherFile(const QString& name, SwitcherFileRead& read) = 0;
+  virtual void TakeSwitcherFile(const SwitcherFileRead& read) = 0;
   // Asks for a new video wall starting at that output; null when the user declined.
   virtual std::unique_ptr<VideoWallInfo> AddVideoWall(int firstOutput) = 0;
   // Entry 2 exists and its linked flag is 1.

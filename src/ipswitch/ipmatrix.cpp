@@ -212,24 +212,34 @@ QString CIPMatrix::ListedFile(const QString& listed) const {
 }
 
 bool CIPMatrix::LoadSwitcherFile(const QString& listed) {
+  SwitcherFileRead read;
+  if (!ReadSwitcherFile(listed, read))
+    return false;
+  TakeSwitcherFile(read);
+  return true;
+}
+
+bool CIPMatrix::ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) {
   WaitCursor wait;
   const QString mark = QString::fromLatin1(kMark4K);
   const bool nv540 = listed.startsWith(mark);
-  const int kind = nv540 ? KIND_NV540_SWITCHER : KIND_IP_SWITCHER;
-  QString file = ListedFile(listed);
-  if (file.isEmpty())
-    file = (nv540 ? listed.mid(mark.size()) : listed) + Extension(kind);
-  // Loaded into a new switcher first: a file that is refused leaves the open one as it was.
-  std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), kind);
-  if (!m_model.LoadIPSwitcherJson(*sw, file))
-    return false;
+  read.kind = nv540 ? KIND_NV540_SWITCHER : KIND_IP_SWITCHER;
+  read.file = ListedFile(listed);
+  if (read.file.isEmpty())
+    read.file = (nv540 ? listed.mid(mark.size()) : listed) + Extension(read.kind);
+  return m_model.ReadIPSwitcherJson(read.file, read.root);
+}
+
+void CIPMatrix::TakeSwitcherFile(const SwitcherFileRead& read) {
+  // Loaded into a new switcher first: the one open goes only once the new one is whole.
+  std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), read.kind);
+  m_model.TakeIPSwitcherJson(*sw, read.file, read.root);
   DestroyEditedSwitchers();
   ResetIPSwitcherLink();
   // Entry 2 may be missing only when the scan switchers are: the list keeps its places.
   while (static_cast<int>(m_lists.switchers.size()) < kEditedSwitcher)
     m_lists.switchers.push_back(nullptr);
   m_lists.switchers.push_back(std::move(sw));
-  return true;
 }
 
 bool CIPMatrix::LoadSwitcherList() {

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <json/value.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@
 class CDialogSwitcherLoading;
 class CIPSwitcher;
 class CSDevice;
+
+// A configuration file read and checked, not yet taken in as the edited switcher: the first
+// half of a load, whose second half may come on a later turn of the window's loop.
+struct SwitcherFileRead {
+  QString file;  // in the Switchers folder
+  int kind = 0;
+  Json::Value root;
+};
 
 namespace ipmatrix {
 
@@ -81,6 +90,10 @@ public:
   void SaveSwitcherAs();
   // False when the file is refused (its box says why): the open configuration stays.
   bool LoadSwitcherFile(const QString& listed);
+  // Its two halves: the listed file read and checked (false as above; nothing changes), then
+  // taken in as entry 2 in place of the edited switcher.
+  bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read);
+  void TakeSwitcherFile(const SwitcherFileRead& read);
   bool LoadSwitcherList();
   bool ListFolder(const QString& folder);
   bool IsSwitcherNameUsed(const QString& name) override;

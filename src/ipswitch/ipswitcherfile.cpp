@@ -195,6 +195,14 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
 }
 
 bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
+  Json::Value root;
+  if (!ReadIPSwitcherJson(file, root))
+    return false;
+  TakeIPSwitcherJson(sw, file, root);
+  return true;
+}
+
+bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, Json::Value& root) {
   if (!m_host || !IsPlainFileName(file))
     return false;
   QByteArray bytes;
@@ -209,7 +217,6 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
     break;
   }
 
-  Json::Value root;
   const auto refuse = [&file] {
     qxms::Prompts().MessageBox(nullptr, QString::fromLatin1(kUnknownFormat) + file + QStringLiteral("'"),
                                QString::fromLatin1(kErrorCaption), qxms::MB_OK);
@@ -232,7 +239,13 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   // Checked whole before anything changes, so that a refused file leaves the switcher as it was.
   if (!WithinLimits(*s))
     return refuse();
+  return true;
+}
 
+void CIPSwitcher::TakeIPSwitcherJson(CSDevice& sw, const QString& file, const Json::Value& root) {
+  const Json::Value* s = JsonGet(root, "switcher", Json::objectValue);
+  if (!s)
+    return;  // a root ReadIPSwitcherJson refused
   const bool nv540 = sw.m_nKind == KIND_NV540_SWITCHER;
   sw.m_strSwitcherFile = file;
   sw.m_Outputs.clear();
@@ -292,7 +305,6 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
 
   BindLoadedEntries(sw);
   sw.m_bModified = 0;
-  return true;
 }
 
 // Entries are bound to the records whose MAC text is exactly theirs.

@@ -53,6 +53,8 @@ public:
   // The encoder whose probe returned a configuration text; null when none.
   virtual CSDevice* ConfigurationDevice() { return nullptr; }
   virtual void ShowDeviceOnCanvas(CSDevice*, bool /*force*/) {}
+  // Shown on a later turn of the window's loop, so that the step asking ends first.
+  virtual void ShowDeviceOnCanvasSoon(CSDevice* device) { ShowDeviceOnCanvas(device, true); }
   // An element property of the switcher's panel project; nothing without a project.
   virtual void SetElementProperty(CSDevice& /*sw*/, int /*flag*/, const QString& /*page*/, const QString& /*subPage*/,
                                   const QString& /*group*/, const QString& /*element*/, const QString& /*property*/,

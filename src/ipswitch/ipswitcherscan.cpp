@@ -78,8 +78,9 @@ void CIPSwitcher::BuildIPSwitcherFromScan() {
       FillFrom(*sw->m_Inputs[static_cast<size_t>(i)], engine.Transmitters[static_cast<size_t>(i)], i);
     for (int j = 0; j < rx && j < static_cast<int>(sw->m_Outputs.size()); ++j)
       FillFrom(*sw->m_Outputs[static_cast<size_t>(j)], engine.Receivers[static_cast<size_t>(j)], j);
+    // The panel on a turn of its own: with thousands of ports the scan's end is long enough.
     if (tx > 0 || rx > 0) {
-      m_host->ShowDeviceOnCanvas(sw, true);
+      m_host->ShowDeviceOnCanvasSoon(sw);
       shown = true;
     }
   }
@@ -167,5 +168,5 @@ void CIPSwitcher::BuildNV540SwitcherFromScan(bool shown) {
     sw->m_bLinked = 1;
   }
   if ((m_host->EncoderCount() > 0 || m_host->DecoderCount() > 0) && !shown)
-    m_host->ShowDeviceOnCanvas(sw, true);
+    m_host->ShowDeviceOnCanvasSoon(sw);
 }

@@ -284,24 +284,26 @@ void CChildView::ReleaseProjectOf(const CSDevice* device) {
 
 // --- the live switcher panel
 
-void CChildView::LoadSwitcherTemplate(CSDevice* device) {
+void CChildView::LoadSwitcherTemplate(CSDevice* device) { ShowSwitcherTemplate(device, ReadSwitcherTemplate(device)); }
+
+std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* device) {
   if (!device)
-    return;
+    return nullptr;
   if (m_pMainWnd)
     m_pMainWnd->StopPreview();
   const QString name = PanelTemplateName(device->m_nKind);
   if (name.isEmpty())
-    return;
+    return nullptr;
   QByteArray bytes;
   switch (qxms::ReadWholeFile(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes, bytes)) {
   case qxms::WholeFileRead::CannotRead:
-    return;
+    return nullptr;
   case qxms::WholeFileRead::TooLarge:
     // The panel shown stays.
     if (m_pMainWnd)
       m_pMainWnd->AddStatusLineTimed(qxms::FileTooLargeText(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes) +
                                      QStringLiteral("\r\n"));
-    return;
+    return nullptr;
   case qxms::WholeFileRead::Read:
     break;
   }
@@ -311,9 +313,15 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) {
   if (parsed == JsonRead::Refused && m_pMainWnd)
     m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(m_strTemplateFolder + name, why) + QStringLiteral("\r\n"));
   if (parsed != JsonRead::Read || !root.isObject())
-    return;
+    return nullptr;
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
   project->LoadJson(root, 0, false);  // missing keys take their defaults
+  return project;
+}
+
+void CChildView::ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project) {
+  if (!device || !project)
+    return;
   const bool replaced = !m_pMainWnd || m_pMainWnd->HasWindow();
   if (m_pProject && replaced) {
     // Its unfilled lines are not wanted, and it goes whole: hiding its pages first is wasted

@@ -168,6 +168,11 @@ public:
   // to the device and shows it in emulation. A kind without a template, a missing or
   // unreadable file or bad JSON leave the shown panel as it was.
   void LoadSwitcherTemplate(CSDevice* device);
+  // Its two halves, for a panel shown over two turns of the loop: the template read and loaded
+  // into a project apart (null when the shown panel stays as it was), then that project fitted
+  // to the device and shown. The device must live from the one to the other.
+  std::unique_ptr<CDeviceProject> ReadSwitcherTemplate(CSDevice* device);
+  void ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project);
   // On: false without a main window or a shown project; restarts the panel on "Main_Page".
   // Off: the panel shows its design state again. The main window keeps the flag.
   bool SetEmulateMode(bool on);

@@ -11,7 +11,22 @@ QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetIte
 }  // namespace
 
 TreeItemHandle CEditTreeWriter::InsertItem(const QString& text, int image, TreeItemHandle parent, void* data) {
+  if (m_bDetached && !parent) {
+    QTreeWidgetItem* item = CEditTreeCtrl::NewItem(text, image, reinterpret_cast<quintptr>(data));
+    m_Top.push_back(item);
+    return item;
+  }
   return m_tree.InsertItem(text, image, Item(parent), reinterpret_cast<quintptr>(data));
+}
+
+void CEditTreeWriter::Attach() {
+  if (!m_Top.isEmpty()) {
+    m_tree.addTopLevelItems(m_Top);
+    m_Top.clear();
+  }
+  for (const auto& [item, expand] : m_Expand)
+    m_tree.Expand(item, expand);
+  m_Expand.clear();
 }
 
 void CEditTreeWriter::SetItemStateImage(TreeItemHandle item, int stateImage) {
@@ -20,17 +35,24 @@ void CEditTreeWriter::SetItemStateImage(TreeItemHandle item, int stateImage) {
 
 void CEditTreeWriter::SetItemColor(TreeItemHandle item, QRgb color) { m_tree.SetItemColor(Item(item), QColor(color)); }
 
-void CEditTreeWriter::Expand(TreeItemHandle item, bool expand) { m_tree.Expand(Item(item), expand); }
+void CEditTreeWriter::Expand(TreeItemHandle item, bool expand) {
+  // A detached item has no view to expand in: the expansion waits for Attach.
+  if (m_bDetached && item && !Item(item)->treeWidget())
+    m_Expand.emplace_back(Item(item), expand);
+  else
+    m_tree.Expand(Item(item), expand);
+}
 
 TreeItemHandle CEditTreeWriter::InsertItemAt(const QString& text, int image, int /*selectedImage*/,
                                              TreeItemHandle parent, TreePlace place, TreeItemHandle after,
                                              void* data) {
-  QTreeWidgetItem* item = m_tree.InsertItem(text, image, Item(parent), reinterpret_cast<quintptr>(data));
+  QTreeWidgetItem* item = Item(InsertItem(text, image, parent, data));
   if (!item || place == TreePlace::Last)
     return item;
   QTreeWidgetItem* p = Item(parent);
-  const int count = p ? p->childCount() : m_tree.topLevelItemCount();
-  auto at = [&](int i) { return p ? p->child(i) : m_tree.topLevelItem(i); };
+  const bool top = !p && m_bDetached;
+  const int count = p ? p->childCount() : top ? static_cast<int>(m_Top.size()) : m_tree.topLevelItemCount();
+  auto at = [&](int i) { return p ? p->child(i) : top ? m_Top.at(i) : m_tree.topLevelItem(i); };
   int row = count - 1;  // the new item's row
   if (place == TreePlace::First) {
     row = 0;
@@ -47,6 +69,8 @@ TreeItemHandle CEditTreeWriter::InsertItemAt(const QString& text, int image, int
     return item;
   if (p)
     p->insertChild(row, p->takeChild(count - 1));
+  else if (top)
+    m_Top.insert(row, m_Top.takeLast());
   else
     m_tree.insertTopLevelItem(row, m_tree.takeTopLevelItem(count - 1));
   return item;
@@ -55,7 +79,7 @@ TreeItemHandle CEditTreeWriter::InsertItemAt(const QString& text, int image, int
 std::vector<TreeItemHandle> CEditTreeWriter::InsertSortedChildren(TreeItemHandle parent,
                                                                   const std::vector<TreeChild>& children) {
   QTreeWidgetItem* p = Item(parent);
-  const int siblings = p ? p->childCount() : m_tree.topLevelItemCount();
+  const int siblings = p ? p->childCount() : m_bDetached ? static_cast<int>(m_Top.size()) : m_tree.topLevelItemCount();
   if (siblings > 0)
     return IDeviceTree::InsertSortedChildren(parent, children);
   std::vector<TreeItemHandle> made;
@@ -77,6 +101,8 @@ std::vector<TreeItemHandle> CEditTreeWriter::InsertSortedChildren(TreeItemHandle
   });
   if (p)
     p->addChildren(items);
+  else if (m_bDetached)
+    m_Top.append(items);
   else
     m_tree.addTopLevelItems(items);
   return made;
@@ -86,7 +112,9 @@ void CEditTreeWriter::SetItemData(TreeItemHandle item, void* data) {
   m_tree.SetItemData(Item(item), reinterpret_cast<quintptr>(data));
 }
 
-TreeItemHandle CEditTreeWriter::GetFirstRoot() const { return m_tree.topLevelItem(0); }
+TreeItemHandle CEditTreeWriter::GetFirstRoot() const {
+  return m_bDetached && !m_Top.isEmpty() ? m_Top.first() : m_tree.topLevelItem(0);
+}
 
 TreeItemHandle CEditTreeWriter::GetNextSibling(TreeItemHandle item) const {
   QTreeWidgetItem* i = Item(item);
@@ -95,6 +123,8 @@ TreeItemHandle CEditTreeWriter::GetNextSibling(TreeItemHandle item) const {
   QTreeWidgetItem* p = i->parent();
   if (p)
     return p->child(p->indexOfChild(i) + 1);
+  if (m_bDetached && !i->treeWidget())
+    return m_Top.value(m_Top.indexOf(i) + 1);
   return m_tree.topLevelItem(m_tree.indexOfTopLevelItem(i) + 1);
 }
 

@@ -4,11 +4,24 @@
 
 #include "device/devicetree.h"
 
+#include <QList>
+#include <utility>
+#include <vector>
+
+class QTreeWidgetItem;
+
 class CEditTreeCtrl;
 
 class CEditTreeWriter : public IDeviceTree {
 public:
   explicit CEditTreeWriter(CEditTreeCtrl& tree) : m_tree(tree) {}
+  // With `detached`, what goes in at the top stays out of the control until Attach: items put
+  // under an item the control does not hold yet cost the control nothing (no row signals, no
+  // layout per item), which on a tree of thousands of items is most of the build.
+  CEditTreeWriter(CEditTreeCtrl& tree, bool detached) : m_tree(tree), m_bDetached(detached) {}
+  ~CEditTreeWriter() override { Attach(); }
+  // The detached top items go into the control in one step, then the expansions asked for.
+  void Attach();
   TreeItemHandle InsertItem(const QString& text, int image, TreeItemHandle parent, void* data) override;
   void SetItemStateImage(TreeItemHandle item, int stateImage) override;
   void SetItemColor(TreeItemHandle item, QRgb color) override;
@@ -25,6 +38,9 @@ public:
 
 private:
   CEditTreeCtrl& m_tree;
+  bool m_bDetached = false;
+  QList<QTreeWidgetItem*> m_Top;  // detached top items, in order
+  std::vector<std::pair<QTreeWidgetItem*, bool>> m_Expand;  // asked for while detached
 };
 
 class QComboBox;

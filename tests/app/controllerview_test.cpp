@@ -3,12 +3,14 @@
 #include "common/fakeprompts.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "ipswitch/ipmatrix.h"
 #include "ipswitch/ipswitchfakes.h"
 #include "network/iptvrecords.h"
 #include "network/networktrees.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -125,6 +127,18 @@ public:
     host.switchers.push_back(MakeConfiguration());
     return true;
   }
+  bool ReadSwitcherFile(const QString& name, SwitcherFileRead& read) override {
+    calls << "read " + name;
+    read.file = name;
+    return true;
+  }
+  void TakeSwitcherFile(const SwitcherFileRead& read) override {
+    calls << "take " + read.file;
+    if (canvas == &Config())
+      canvas = nullptr;  // the window's canvas lets a deleted device go
+    host.switchers.resize(2);
+    host.switchers.push_back(MakeConfiguration());
+  }
   std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override {
     calls << QStringLiteral("wall at %1").arg(first);
     if (!giveWall)
@@ -187,6 +201,11 @@ struct ControllerViewTest : ::testing::Test {
     frame.calls.clear();
   }
   CDragDropTreeCtrl* Tree() const { return view.Tree(); }
+  // Runs the turns of the loop a configuration choice takes, each posting the next.
+  static void TurnLoop() {
+    for (int i = 0; i < 8; ++i)
+      QCoreApplication::processEvents();
+  }
   static QTreeWidgetItem* Item(TreeItemHandle h) { return static_cast<QTreeWidgetItem*>(h); }
   CSDevice& Sw() const { return frame.Config(); }
   QTreeWidgetItem* Input(int i) const { return Item(Sw().m_Inputs[static_cast<size_t>(i)]->m_hItem); }
@@ -457,7 +476,10 @@ TEST_F(ControllerViewTest, CombosChoiceLoadsOrKeepsAndNotSelectedDoesNothing) {
 
   view.Combo()->setCurrentIndex(1);
   emit view.Combo()->activated(1);  // the user's choice
-  EXPECT_EQ(frame.calls, (QStringList{"load (4K) Hall", "canvas config forced"}));
+  // The file is read in the handler; taking it in, its panel and its tree follow in turns.
+  EXPECT_EQ(frame.calls, (QStringList{"read (4K) Hall"}));
+  TurnLoop();
+  EXPECT_EQ(frame.calls, (QStringList{"read (4K) Hall", "take (4K) Hall", "canvas config forced"}));
   EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
   EXPECT_EQ(Item(Sw().m_hItem)->treeWidget(), Tree());  // the new configuration is shown
 
@@ -474,6 +496,38 @@ TEST_F(ControllerViewTest, CombosChoiceLoadsOrKeepsAndNotSelectedDoesNothing) {
   view.RefreshSwitcherList();
   EXPECT_EQ(frame.calls, (QStringList{"list", "load (4K) Hall"}));
   EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
+}
+
+// A second choice before the turns of the first are done: only the last is taken in, shown
+// and put in the tree; a choice whose configuration is in already drops its panel and tree.
+TEST_F(ControllerViewTest, ALaterChoiceDropsWhatIsLeftOfTheFirst) {
+  frame.names = {"Lobby", "(4K) Hall"};
+  view.RefreshSwitcherList();
+  auto choose = [&](const char* name) {
+    const int row = view.Combo()->findText(QString::fromLatin1(name));
+    view.Combo()->setCurrentIndex(row);
+    emit view.Combo()->activated(row);
+  };
+  frame.calls.clear();
+  choose("Lobby");
+  choose("(4K) Hall");
+  TurnLoop();
+  EXPECT_EQ(frame.calls, (QStringList{"read Lobby", "read (4K) Hall", "take (4K) Hall", "canvas config forced"}));
+  EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
+  EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
+
+  // The first one taken in on its turn, the second chosen before its panel's turn.
+  frame.calls.clear();
+  choose("Lobby");
+  QCoreApplication::processEvents();  // the turn that takes it in
+  ASSERT_EQ(frame.calls, (QStringList{"read Lobby", "take Lobby", "canvas config forced"}));
+  choose("(4K) Hall");
+  TurnLoop();
+  EXPECT_EQ(frame.calls, (QStringList{"read Lobby", "take Lobby", "canvas config forced", "read (4K) Hall",
+                                      "take (4K) Hall", "canvas config forced"}));
+  EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
+  EXPECT_EQ(Item(Sw().m_hItem)->treeWidget(), Tree());
+  EXPECT_EQ(Tree()->topLevelItemCount(), 1);  // one tree, of the configuration chosen last
 }
 
 TEST_F(ControllerViewTest, ButtonsOfUnbuiltWindowCommandsStandDisabledAndBuiltOnesRunThem) {

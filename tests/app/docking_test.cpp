@@ -1,4 +1,5 @@
 // The main window's panes, strips, layout files, docking commands, settings file and close.
+#include "app/choosing.h"
 #include "app/controllerview.h"
 #include "app/dockingpaint.h"
 #include "app/sprojectview.h"
@@ -219,6 +220,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   CControllerView& ip = *f.ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
+  FinishChoice(ip);
   // The Devices tree after the USB connection, its controller bold as the one on the canvas.
   auto* direct = new QTreeWidgetItem(f.ProjectView()->Tree(), QStringList{"Single Direct Connection"});
   auto* usb = new QTreeWidgetItem(direct, QStringList{"USB"});

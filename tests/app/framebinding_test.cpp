@@ -3,6 +3,7 @@
 // reports and builds from them, and the Devices tree it shows.
 #include "common/probetimings.h"
 #include "common/scanframe.h"
+#include "app/choosing.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "common/fakedevicetree.h"
@@ -124,6 +125,7 @@ void Scan(CMainFrame& frame, bool add) {
     frame.OnNetworkScan();
   frame.NetworkScan().OnCommandStep();
   frame.NetworkScan().OnCommandStep();
+  ShowScanPanel(frame);
 }
 
 SimTableRow Row(const char* name, const char* address, const char* mac, int group) {
@@ -429,8 +431,7 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
     ASSERT_EQ(frame.TransmitterCount(), 1);
 
     CControllerView& ip = *frame.ControllerView();
-    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
-    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    ChooseConfiguration(ip, "Hall");
     ASSERT_EQ(frame.SwitcherCount(), 3);
     ASSERT_EQ(frame.GetCanvasObject(), frame.SwitcherAt(2));
     EXPECT_EQ(PanelProperty(*frame.SwitcherAt(2), QString(), "NameInput_2", "color"), kUnbound);

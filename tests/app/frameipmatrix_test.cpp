@@ -1,6 +1,7 @@
 // The switcher download through the main window against simulated units on loopback and on a
 // pty: command 592, the loading dialog's "Start Load", the controller TCP link or the relay
 // interface's USB link, and what the units kept.
+#include "app/choosing.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "app/messagepane.h"
@@ -12,6 +13,8 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "ipswitch/switcherrecords.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
 #include "project/timerservice.h"
 #include "ui/dialogswitcherloading.h"
 
@@ -333,10 +336,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   CControllerView& ip = *frame.ControllerView();
   ip.RefreshSwitcherList();
   const auto shown = [&] { return frame.MessagePane()->Line(); };
-  const auto choose = [&](const QString& name) {
-    ip.Combo()->setCurrentIndex(ip.Combo()->findText(name));
-    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
-  };
+  const auto choose = [&](const QString& name) { ChooseConfiguration(ip, name); };
 
   // Nothing chosen yet.
   frame.SendCommand(ipmatrix::kCmdLoad);
@@ -405,6 +405,7 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
   QStringList seen;
   for (Qt::Key key : keys) {
     QTest::keyClick(&combo, key);
+    FinishChoice(ip);  // a choice runs in turns of the loop
     seen << combo.currentText();
     EXPECT_EQ(combo.currentText(), treeShows()) << "after " << seen.join(", ").toStdString();
     EXPECT_EQ(combo.currentText(), loaded()) << "after " << seen.join(", ").toStdString();
@@ -415,4 +416,89 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
   EXPECT_TRUE(seen.contains("Hall") && seen.contains("Site")) << seen.join(", ").toStdString();
   EXPECT_NE(loaded(), "Not Selected");
   EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// A configuration chosen in the pane is read in the handler, then taken in, shown and put in the
+// tree on later turns of the loop; after them the canvas shows its panel and the tree and the
+// combo name it. A second choice, another device shown, the switchers made again (a new scan)
+// or the window closing before those turns end each leave one sound state, and nothing runs on
+// a configuration that went (the sanitizers watch).
+TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
+  TempHome home;
+  FakePrompts prompts;
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  for (const char* name : {"Hall", "Lobby"})
+    ASSERT_TRUE(WriteSwitcherFile(home, name, QStringLiteral(R"({"switcher" : {"name" : "%1", "start" : 1, "n_in" : 2, "n_out" : 2,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})")
+                                                    .arg(QLatin1String(name))
+                                                    .toUtf8()
+                                                    .constData()));
+  enum class Before { Nothing, SecondChoice, OtherDeviceShown, SwitchersMadeAgain, WindowClosed };
+  const struct {
+    const char* what;
+    Before before;
+    int turns;           // turns of the loop run before it: 1 takes it in, 2 reads its panel too
+    const char* loaded;  // entry 2 at the end; null: none
+    bool chosenShown;    // the canvas shows entry 2 with its panel
+  } cases[] = {
+      {"alone", Before::Nothing, 0, "Hall", true},
+      {"a second choice before the first is taken in", Before::SecondChoice, 0, "Lobby", true},
+      {"a second choice before the first's panel is read", Before::SecondChoice, 1, "Lobby", true},
+      {"a second choice before the first's panel is shown", Before::SecondChoice, 2, "Lobby", true},
+      {"another device shown before the panel is read", Before::OtherDeviceShown, 1, "Hall", false},
+      {"another device shown before the panel read is shown", Before::OtherDeviceShown, 2, "Hall", false},
+      {"the switchers made again before the panel is read", Before::SwitchersMadeAgain, 1, nullptr, false},
+      {"the switchers made again before the panel read is shown", Before::SwitchersMadeAgain, 2, nullptr, false},
+      {"the window closed before the choice is taken in", Before::WindowClosed, 0, nullptr, false},
+      {"the window closed before the panel read is shown", Before::WindowClosed, 2, "Hall", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+    frame.RecreateIPSwitchers();
+    CControllerView& ip = *frame.ControllerView();
+    ip.RefreshSwitcherList();
+    const auto choose = [&](const char* name) {
+      ip.Combo()->setCurrentIndex(ip.Combo()->findText(QLatin1String(name)));
+      ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    };
+    choose("Hall");
+    EXPECT_EQ(frame.SwitcherCount(), 2) << "read in the handler, taken in on a later turn";
+    EXPECT_TRUE(ip.ChoiceUnderway());
+    for (int t = 0; t < c.turns; ++t)
+      QCoreApplication::processEvents();  // one turn: what a turn posts runs on the next
+    if (c.turns > 0) {
+      ASSERT_EQ(frame.SwitcherCount(), 3);
+      ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on turns of its own";
+    }
+    switch (c.before) {
+    case Before::Nothing: break;
+    case Before::SecondChoice: choose("Lobby"); break;
+    case Before::OtherDeviceShown: frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true); break;
+    case Before::SwitchersMadeAgain: frame.RecreateIPSwitchers(); break;
+    case Before::WindowClosed: EXPECT_TRUE(frame.close()); break;
+    }
+    FinishChoice(ip);
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::processEvents();  // anything left of the choice would run now
+    EXPECT_FALSE(ip.ChoiceUnderway());
+    CSDevice* chosen = frame.SwitcherCount() > 2 ? frame.SwitcherAt(2) : nullptr;
+    EXPECT_EQ(chosen ? chosen->m_Edit.m_strName : QString(), QLatin1String(c.loaded));
+    CDeviceProject* panel = frame.View() ? frame.View()->GetProject() : nullptr;
+    CSDevice* drawn = panel ? panel->GetControllingDevice() : nullptr;
+    EXPECT_EQ(chosen && frame.GetCanvasObject() == chosen && drawn == chosen, c.chosenShown);
+    if (c.before == Before::OtherDeviceShown)
+      EXPECT_EQ(frame.GetCanvasObject(), frame.SwitcherAt(0)) << "the show asked last wins";
+    if (chosen && c.before != Before::WindowClosed) {
+      // The tree and the combo name the configuration loaded.
+      QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
+      ASSERT_TRUE(root && root->childCount() > 0);
+      EXPECT_EQ(root->child(0)->text(0), QLatin1String(c.loaded));
+      EXPECT_EQ(ip.Combo()->currentText(), QLatin1String(c.loaded));
+    }
+    EXPECT_TRUE(prompts.boxes.empty());
+  }
 }

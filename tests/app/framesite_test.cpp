@@ -4,6 +4,7 @@
 // and a MAC address typed into an input's panel binding a unit.
 #include "common/probetimings.h"
 #include "common/scanframe.h"
+#include "app/choosing.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "app/messagepane.h"
@@ -141,8 +142,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     EXPECT_EQ(Texts(&devices), (QStringList{"127.0.0.***", "  Video Over IP Switcher 2x1"}));
 
     // The site's configuration, chosen in the combo: its inputs and outputs, bound by MAC.
-    ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
-    ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    ChooseConfiguration(ip, "Site");
     ASSERT_GT(frame.SwitcherCount(), 2);
     CSDevice& sw = *frame.SwitcherAt(2);
     EXPECT_EQ(frame.GetCanvasObject(), &sw);
@@ -249,6 +249,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     CControllerView& ip = *frame.ControllerView();
     ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
     emit ip.Combo()->activated(ip.Combo()->currentIndex());
+    FinishChoice(ip);
     ASSERT_GT(frame.SwitcherCount(), 2);
     CSDevice& sw = *frame.SwitcherAt(2);
     sw.m_bLinked = 1;  // as the Link command leaves it
@@ -295,8 +296,7 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
     frame.m_Panes.ShowPane(pane, true);
   frame.RecreateIPSwitchers();
   CControllerView& ip = *frame.ControllerView();
-  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
-  ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+  ChooseConfiguration(ip, "Hall");
   ASSERT_EQ(frame.SwitcherCount(), 3);
   CSDevice& sw = *frame.SwitcherAt(2);
   const auto item = [](const IODeviceInfo& e) { return static_cast<QTreeWidgetItem*>(e.m_hItem); };
@@ -434,6 +434,7 @@ void ChooseSite(ScanFrame& frame) {
   CControllerView& ip = *frame.ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
+  FinishChoice(ip);
   ASSERT_GT(frame.SwitcherCount(), 2);
   CSDevice& sw = *frame.SwitcherAt(2);
   ASSERT_EQ(frame.GetCanvasObject(), &sw);
@@ -894,6 +895,7 @@ TEST(FrameWalk, Pictures) {
   CControllerView& ip = *frame.ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
+  FinishChoice(ip);
   Shoot(frame, "walk2_site");
   // 3. A press before Link says to press it, in the status bar; then Link.
   CSDevice* sw = frame.SwitcherAt(2);

@@ -15,6 +15,8 @@ public:
   bool LoadSwitcherList() override { return false; }
   bool ConfirmSaveSwitcher() override { return true; }
   bool LoadSwitcherFile(const QString&) override { return true; }
+  bool ReadSwitcherFile(const QString&, SwitcherFileRead&) override { return true; }
+  void TakeSwitcherFile(const SwitcherFileRead&) override {}
   std::unique_ptr<VideoWallInfo> AddVideoWall(int) override { return nullptr; }
   CIPSwitcher& IPSwitcher() override { return model; }
   TreeItemHandle BuildNetworkRoot(IDeviceTree*, int, TreeItemHandle) override { return nullptr; }

@@ -455,7 +455,12 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   startStep(&f.scanLateMs, &f.scanStretchMs);
   watch.start(10);
   frame.OnNetworkScan();  // its waits and the dialog run as the loop turns
-  runUntil([&] { return frame.m_bScanDone && (!wholePanels || panelWhole()); }, 300000);
+  // The scan's switcher shows its panel on a turn after the scan's end: the step waits for it
+  // whenever a unit was registered.
+  auto scanPanelShown = [&] {
+    return engine.TransmitterCount + engine.ReceiverCount == 0 || frame.PanelDevice() == frame.SwitcherAt(0);
+  };
+  runUntil([&] { return frame.m_bScanDone && (!wholePanels || (scanPanelShown() && panelWhole())); }, 300000);
   endStep();
   if (frame.m_dEndOfScanCpu >= 0)
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
@@ -492,7 +497,10 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
       chosen = true;
     });
-    runUntil([&] { return chosen && (!wholePanels || panelWhole()); }, 120000);
+    // Choosing runs in turns: the step lasts until the configuration's panel is the one shown.
+    auto sitePanelShown = [&] { return frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(2); };
+    runUntil([&] { return chosen && sitePanelShown() && !ip.ChoiceUnderway() && (!wholePanels || panelWhole()); },
+             120000);
     endStep();
     f.chooseMs = ThreadCpuMs() - c0;
     CSDevice* configuration = frame.SwitcherAt(2);  // the configuration the IP System pane edits
@@ -560,7 +568,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
           ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
           chosen = true;
         });
-        runUntil([&] { return chosen && panelWhole(); }, 120000);
+        runUntil([&] { return chosen && sitePanelShown() && !ip.ChoiceUnderway() && panelWhole(); }, 120000);
         cpu.push_back(ThreadCpuMs() - c0);
         ++f.cycles;
         if (c == 0)

@@ -1,0 +1,31 @@
+// A configuration chosen in the IP System pane as the user does: the file is read in the
+// handler, and the loop turns until the rest of the choice has run (taken in and bound, its
+// panel shown, its tree built).
+#pragma once
+
+#include "app/controllerview.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QString>
+
+// The turns a choice still has to run; a choice takes four, each posting the next.
+inline void FinishChoice(CControllerView& ip) {
+  for (int i = 0; i < 50 && ip.ChoiceUnderway(); ++i)
+    QCoreApplication::processEvents();
+}
+
+inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText(name));
+  ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+  FinishChoice(ip);
+}
+
+// The panel a scan's end asks for comes on the two turns after it (CMainFrame::
+// ShowDeviceOnCanvasSoon: calls queued to the window, the first posting the second): only those
+// calls run here, none of the window's other events.
+inline void ShowScanPanel(QObject& frame) {
+  for (int turn = 0; turn < 2; ++turn)
+    QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
+}
