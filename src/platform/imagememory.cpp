@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <sys/mman.h>
+#include <utility>
 
 namespace qxms {
 
@@ -44,6 +45,28 @@ QImage NewClearImage(int w, int h, QImage::Format format) {
   QImage image(w, h, format);
   if (!image.isNull())
     image.fill(0);
+  return image;
+}
+
+QImage KeptImageMemory::Take(int w, int h, QImage::Format format) {
+  if (w <= 0 || h <= 0)
+    return QImage();
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  const qsizetype bytesPerLine = ((static_cast<qsizetype>(w) * depth + 31) / 32) * 4;
+  const bool fits = m_pBlock && m_pBlock.use_count() == 1 && bytesPerLine <= m_pBlock->sizeInBytes() / h;
+  if (!fits) {
+    QImage block = NewClearImage(w, h, format);
+    if (block.isNull())
+      return QImage();
+    m_pBlock = std::make_shared<QImage>(std::move(block));
+  }
+  auto* holder = new std::shared_ptr<QImage>(m_pBlock);
+  // Read through the const view: the block is never shared, so nothing is copied either way.
+  auto* bits = const_cast<uchar*>(std::as_const(*m_pBlock).constBits());
+  QImage image(bits, w, h, bytesPerLine, format,
+               [](void* info) { delete static_cast<std::shared_ptr<QImage>*>(info); }, holder);
+  if (image.isNull())
+    delete holder;  // refused: the image took no cleanup
   return image;
 }
 

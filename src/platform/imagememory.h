@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <memory>
 
 namespace qxms {
 
@@ -11,5 +12,22 @@ namespace qxms {
 // page costs a fault of its own (virtual machines above all) that costs about ten times what
 // making them present in one call does. Null for an empty size or when no memory is left.
 QImage NewClearImage(int w, int h, QImage::Format format);
+
+// Pixel memory kept for an image drawn again at other sizes (a page at each zoom): a size that
+// fits the memory it has takes no new pages, whose first touch costs what NewClearImage says.
+class KeptImageMemory {
+public:
+  // A w x h image of the format over the kept memory when that is large enough and no image it
+  // gave is still held; else over new memory (clear), kept from then on. Kept memory holds what
+  // the last image left in it: the caller draws every pixel. Null for an empty size or when no
+  // memory is left.
+  QImage Take(int w, int h, QImage::Format format);
+  // The memory goes once no image over it is held.
+  void Release() { m_pBlock.reset(); }
+  bool Holds() const { return m_pBlock != nullptr; }
+
+private:
+  std::shared_ptr<QImage> m_pBlock;  // owns the memory; each image given holds it too
+};
 
 }  // namespace qxms

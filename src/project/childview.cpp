@@ -860,8 +860,12 @@ bool CChildView::MakePageBackground(float r) const {
     if (!m_PageBackground.isNull())
       m_PageCache = QImage();
     m_PageBackground = QImage();
+    m_BackgroundPixels.Release();
   } else if (m_PageBackground.isNull() || m_fBackgroundScale != r || m_nBackgroundKey != key) {
-    QImage background = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    // Both pictures go first, so that their memory is drawn over at the new scale.
+    m_PageCache = QImage();
+    m_PageBackground = QImage();
+    QImage background = m_BackgroundPixels.Take(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::white);
     // The portrait screen picture, turned to fill the landscape page.
     QPainter b(&background);
@@ -873,7 +877,6 @@ bool CChildView::MakePageBackground(float r) const {
     m_PageBackground = background;
     m_fBackgroundScale = r;
     m_nBackgroundKey = key;
-    m_PageCache = QImage();
     return true;
   }
   return false;
@@ -903,19 +906,17 @@ QImage CChildView::RenderPage(float r) const {
   const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
   const bool kept = PageKept(r, scene);
   if (!kept) {
-    // The last page's pixels are drawn over when nothing else holds them: new memory costs the
-    // first touch of its pages.
-    const bool reuse = m_PageCache.size() == size && m_PageCache.isDetached() &&
-                       m_PageCache.format() == QImage::Format_ARGB32_Premultiplied;
-    if (m_PageBackground.isNull()) {
-      if (!reuse)
-        m_PageCache = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
-      m_PageCache.fill(Qt::white);
-    } else if (!scene) {
+    // The last page's memory is drawn over, at any scale it fits, when nothing else holds it:
+    // new memory costs the first touch of its pages, most of a zoom's paint.
+    if (!m_PageBackground.isNull() && !scene) {
       m_PageCache = m_PageBackground;  // nothing draws on it: shared
     } else {
-      if (!reuse)
-        m_PageCache = qxms::NewClearImage(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+      m_PageCache = QImage();
+      m_PageCache = m_PagePixels.Take(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    }
+    if (m_PageBackground.isNull()) {
+      m_PageCache.fill(Qt::white);
+    } else if (scene) {
       QPainter b(&m_PageCache);
       b.setCompositionMode(QPainter::CompositionMode_Source);
       b.drawImage(0, 0, m_PageBackground);
@@ -983,6 +984,8 @@ bool CChildView::LayOutPage(int clientWidth, int clientHeight) {
   if (IsPagePlain()) {
     m_PageBackground = QImage();
     m_PageCache = QImage();
+    m_BackgroundPixels.Release();
+    m_PagePixels.Release();
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "pagemodel/panelgeometry.h"
 #include "pagemodel/touchtimer.h"
+#include "platform/imagememory.h"
 #include "project/arrangetool.h"
 #include "project/canvaslayout.h"
 #include "project/timerservice.h"
@@ -148,7 +149,9 @@ public:
   // Paints that showed the whole page as it stands (a newly shown panel's first paints may
   // show the page before it while its bodies are made).
   int WholePagePaints() const { return m_nWholePaints; }
-  bool KeepsPagePictures() const { return !m_PageBackground.isNull() || !m_PageCache.isNull(); }
+  bool KeepsPagePictures() const {
+    return !m_PageBackground.isNull() || !m_PageCache.isNull() || m_BackgroundPixels.Holds() || m_PagePixels.Holds();
+  }
   // Shows the project, which the view then owns (null shows none). Its element timers run
   // here. The previous one is released: emulation stops, its timers end, its device forgets
   // it, the main window hears of it, and it is deleted.
@@ -330,6 +333,8 @@ private:
   // That background with the scene drawn, as the last RenderPage left it (without overlays),
   // and the scale and scene it was drawn for.
   mutable QImage m_PageCache;
+  // The memory of the two pictures, kept across scales: a zoom draws into what it has.
+  mutable qxms::KeptImageMemory m_BackgroundPixels, m_PagePixels;
   // Released projects not deleted yet: a large panel takes tens of milliseconds to take apart,
   // so the panel replacing it is shown first and it goes on a turn of its own.
   std::vector<std::unique_ptr<CDeviceProject>> m_Released;

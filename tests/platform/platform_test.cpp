@@ -94,3 +94,54 @@ TEST(Platform, ClearedImages) {
   EXPECT_TRUE(qxms::NewClearImage(0, 10, QImage::Format_ARGB32).isNull());
   EXPECT_TRUE(qxms::NewClearImage(10, -1, QImage::Format_ARGB32).isNull());
 }
+
+// Kept memory is drawn over at any size it fits, but never while an image it gave is held
+// elsewhere: what a caller holds keeps its pixels.
+TEST(Platform, KeptImageMemoryIsReusedOnlyWhenFree) {
+  constexpr auto kFormat = QImage::Format_ARGB32_Premultiplied;
+  qxms::KeptImageMemory kept;
+  QImage page = kept.Take(1028, 772, kFormat);
+  ASSERT_FALSE(page.isNull());
+  ASSERT_TRUE(kept.Holds());
+  const uchar* memory = page.constBits();
+  page.fill(Qt::red);
+
+  // Smaller sizes, and the first size again, over the same memory once the last image is let go.
+  for (const QSize size : {QSize(514, 386), QSize(719, 540), QSize(1028, 772), QSize(1, 1)}) {
+    page = QImage();
+    page = kept.Take(size.width(), size.height(), kFormat);
+    ASSERT_EQ(page.size(), size);
+    EXPECT_EQ(page.constBits(), memory) << size.width();
+    EXPECT_EQ(page.bytesPerLine(), QImage(size, kFormat).bytesPerLine()) << size.width();
+    page.fill(Qt::blue);
+    EXPECT_EQ(page.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::blue));
+  }
+
+  // Held elsewhere: the next image is new memory, and the held one keeps its pixels.
+  page.fill(Qt::green);
+  const QImage held = page;
+  page = QImage();
+  QImage next = kept.Take(1, 1, kFormat);
+  EXPECT_NE(next.constBits(), memory);
+  next.fill(Qt::black);
+  EXPECT_EQ(held.pixelColor(0, 0), QColor(Qt::green));
+  // A copy written to leaves the memory, which is then free again.
+  QImage written = next;
+  written.fill(Qt::white);
+  EXPECT_EQ(next.pixelColor(0, 0), QColor(Qt::black));
+  const uchar* second = next.constBits();
+  next = QImage();
+  EXPECT_EQ(kept.Take(1, 1, kFormat).constBits(), second);
+
+  // Larger than what is kept: new memory. An empty size gives nothing.
+  const QImage large = kept.Take(1100, 800, kFormat);
+  ASSERT_FALSE(large.isNull());
+  EXPECT_NE(large.constBits(), second);
+  EXPECT_TRUE(kept.Take(0, 5, kFormat).isNull());
+
+  // Let go, the memory lives on in the image still over it.
+  kept.Release();
+  EXPECT_FALSE(kept.Holds());
+  EXPECT_EQ(large.size(), QSize(1100, 800));
+  EXPECT_EQ(held.pixelColor(0, 0), QColor(Qt::green));
+}
