@@ -81,6 +81,7 @@ const Field kFields[] = {
     {"RSS after 1st cycle MB", false},
     {"RSS after last cycle MB", false},
     {"peak RSS MB", false},
+    {"stretch: window shown ms", false},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
 constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kStretchScan = 8, kLateChoose = 17, kStretchChoose = 18,
@@ -126,7 +127,8 @@ std::vector<double> Values(const SiteFigures& f) {
           f.cycleStretchMs,
           f.rssFirstCycleMb,
           f.rssLastCycleMb,
-          f.peakRssMb};
+          f.peakRssMb,
+          f.shownStretchMs};
 }
 
 // Every event of the window's thread passes the stretch meter.

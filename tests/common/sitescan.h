@@ -73,6 +73,7 @@ struct SiteFigures {
   // The longest stretch of the window's thread in each step (ms; 0 without a stretch meter).
   double scanStretchMs = 0, afterStretchMs = 0, scanRouteStretchMs = 0, chooseStretchMs = 0, refreshStretchMs = 0,
          routeStretchMs = 0;
+  double shownLateMs = 0, shownStretchMs = 0;  // the window's first paints, before the scan
   // A list of the configuration's panel scrolled from its start to its end by a drag.
   double scrollLateMs = 0, scrollStretchMs = 0, scrollCpuMs = -1;
   int scrollMoves = 0;       // pointer moves until the list stood at its end
@@ -450,6 +451,12 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       cpuMs = times[times.size() / 2];
     }
   };
+
+  // The window's first paints come before the scan, as on a user's screen: a user starts a
+  // scan in a window already drawn. They are a step of their own, the same at every size.
+  startStep(&f.shownLateMs, &f.shownStretchMs);
+  runUntil([] { return false; }, 500);
+  endStep();
 
   const double cpu0 = ThreadCpuMs();
   startStep(&f.scanLateMs, &f.scanStretchMs);
