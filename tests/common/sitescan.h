@@ -467,7 +467,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   auto scanPanelShown = [&] {
     return engine.TransmitterCount + engine.ReceiverCount == 0 || frame.PanelDevice() == frame.SwitcherAt(0);
   };
-  runUntil([&] { return frame.m_bScanDone && (!wholePanels || (scanPanelShown() && panelWhole())); }, 300000);
+  runUntil([&] { return frame.m_bScanDone && scanPanelShown() && (!wholePanels || panelWhole()); }, 300000);
   endStep();
   if (frame.m_dEndOfScanCpu >= 0)
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
