@@ -4,10 +4,11 @@
 #include "platform/filereader.h"
 #include "platform/folders.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QPainter>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,12 +78,15 @@ bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out, Q
 ESTexture::FileStamp ESTexture::StampNow() const {
   if (!IsBareImageName(m_strName))
     return {};
+  // One stat, its times taken as they stand: QFileInfo's times go through the local time zone,
+  // which reads the zone file again on every call, and a panel asks for dozens of pictures.
   const auto stamp = [](const QString& path) {
-    const QFileInfo info(path);  // one stat: every answer below comes from it
-    if (!info.isFile())
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
       return FileStamp{path};
-    return FileStamp{path, info.size(), info.lastModified().toMSecsSinceEpoch(),
-                     info.metadataChangeTime().toMSecsSinceEpoch()};
+    return FileStamp{path, static_cast<qint64>(st.st_size),
+                     static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                     static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
   };
   // As ReadFile chooses: the texture's folder unless its file is missing or empty there.
   const QString first = m_strFolder + m_strName;

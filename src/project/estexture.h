@@ -74,7 +74,7 @@ private:
   struct FileStamp {
     QString path;
     qint64 size = -1;
-    qint64 modified = 0, changed = 0;  // ms since the epoch
+    qint64 modified = 0, changed = 0;  // ns since the epoch
     bool operator==(const FileStamp&) const = default;
   };
   // The file a read would take now: `m_strFolder` + name, else the default folder's, else the shipped one.
