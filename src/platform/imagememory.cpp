@@ -12,13 +12,50 @@ namespace {
 
 // Below this the heap's own reuse serves better than a mapping of its own.
 constexpr size_t kMappedFrom = 256 * 1024;
-// The mapping's length sits in front of the pixels; the pixels stay 64-byte aligned.
+// Each whole 2 MB of pixels lies in a huge page (where the system gives them): one fault for it
+// instead of 512, some twenty times cheaper than making as many small pages present. What is
+// left past the last whole one takes small pages, so that no image holds memory it does not use.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+// The mapping's base and length sit in front of the pixels; the pixels stay 64-byte aligned.
 constexpr size_t kHeader = 64;
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it and fault on touch
+#endif
 
-void Unmap(void* base) {
-  size_t length = 0;
-  __builtin_memcpy(&length, base, sizeof length);
-  munmap(base, length);
+struct Mapping {
+  void* base;
+  size_t length;
+};
+
+void Unmap(void* pixels) {
+  Mapping m{};
+  __builtin_memcpy(&m, static_cast<uchar*>(pixels) - kHeader, sizeof m);
+  munmap(m.base, m.length);
+}
+
+// Zeroed memory for `bytes` of pixels, with its pages present; null when none is left.
+uchar* MapPixels(size_t bytes) {
+  if (bytes < kHugePage) {
+    const size_t length = bytes + kHeader;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED)
+      return nullptr;
+    const Mapping m{base, length};
+    __builtin_memcpy(base, &m, sizeof m);
+    return static_cast<uchar*>(base) + kHeader;
+  }
+  // The pixels start on a huge page's start, the header just before it.
+  const size_t length = bytes + 2 * kHugePage;  // room to align
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED)
+    return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(base);
+  auto* pixels = reinterpret_cast<uchar*>((start + kHeader + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1));
+  madvise(pixels, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  madvise(pixels, bytes, MADV_POPULATE_WRITE);
+  const Mapping m{base, length};
+  __builtin_memcpy(pixels - kHeader, &m, sizeof m);
+  return pixels;
 }
 
 }  // namespace
@@ -32,14 +69,11 @@ QImage NewClearImage(int w, int h, QImage::Format format) {
                     bytesPerLine <= (std::numeric_limits<qsizetype>::max() - static_cast<qsizetype>(kHeader)) / h;
   const size_t bytes = fits ? static_cast<size_t>(bytesPerLine) * static_cast<size_t>(h) : 0;
   if (bytes >= kMappedFrom) {
-    const size_t length = bytes + kHeader;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (base != MAP_FAILED) {
-      __builtin_memcpy(base, &length, sizeof length);
-      QImage image(static_cast<uchar*>(base) + kHeader, w, h, bytesPerLine, format, Unmap, base);
+    if (uchar* pixels = MapPixels(bytes)) {
+      QImage image(pixels, w, h, bytesPerLine, format, Unmap, pixels);
       if (!image.isNull())
         return image;  // anonymous pages come zeroed
-      munmap(base, length);
+      Unmap(pixels);
     }
   }
   QImage image(w, h, format);

@@ -66,7 +66,8 @@ TEST(Platform, FakeClock) {
 }  // namespace
 
 // A cleared image is all zero bytes, laid out as Qt lays out its own, and behaves as one: it
-// is drawn on, shared and copied on write, on the heap below the mapping size and above it.
+// is drawn on, shared and copied on write, on the heap below the mapping size and above it, in
+// small pages, in whole huge pages only, and in both.
 TEST(Platform, ClearedImages) {
   struct Case {
     int w, h;
@@ -74,7 +75,8 @@ TEST(Platform, ClearedImages) {
   };
   for (const Case c : {Case{3, 5, QImage::Format_ARGB32_Premultiplied}, Case{1024, 768, QImage::Format_ARGB32_Premultiplied},
                        Case{501, 647, QImage::Format_ARGB32_Premultiplied}, Case{777, 555, QImage::Format_RGB888},
-                       Case{4096, 1, QImage::Format_ARGB32}}) {
+                       Case{4096, 1, QImage::Format_ARGB32}, Case{1024, 512, QImage::Format_ARGB32},
+                       Case{1500, 1001, QImage::Format_ARGB32_Premultiplied}}) {
     const QString label = QString::asprintf("%dx%d format %d", c.w, c.h, static_cast<int>(c.format));
     QImage image = qxms::NewClearImage(c.w, c.h, c.format);
     ASSERT_FALSE(image.isNull()) << qPrintable(label);
