@@ -166,6 +166,9 @@ void CChildView::LoadPictures(const QString& folder) {
   m_EmulLocal.SetPath(folder + QStringLiteral("emul_local.png"));
   m_EmulGlobal.SetPath(folder + QStringLiteral("emul_global.png"));
   UpdateProjectLayout();
+  // The screen picture is decoded in a turn of its own, not in the one that shows the first
+  // panel, which has its own work to do within a frame.
+  QTimer::singleShot(0, this, [this] { m_ScreenPicture.Get(); });
 }
 
 const QImage& CChildView::Picture::Get() const {
@@ -891,10 +894,13 @@ bool CChildView::PreparePage(float r) {
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   if (!scene || PageKept(r, scene))
     return true;
-  const QDeadlineTimer deadline(kPrepareTurnMs);
-  if (MakePageBackground(r) && deadline.hasExpired())
+  // The background, the bodies and the page each take turns of their own: each costs most of a
+  // frame where its memory is new.
+  if (MakePageBackground(r))
     return false;
-  return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r, deadline);
+  const QDeadlineTimer deadline(kPrepareTurnMs);
+  bool made = false;
+  return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r, deadline, made) && !made;
 }
 
 QImage CChildView::RenderPage(float r) const {

@@ -162,6 +162,8 @@ public:
   // row). The lines beyond are filled when a list nears them; FinishPanelFit fills every line
   // left at once (the designer, and whatever needs every line).
   bool PanelFitPending() const { return m_FitTimer.isActive(); }
+  // A project shown before is still being taken apart, a few elements a turn.
+  bool ReleasePending() const { return !m_Released.empty(); }
   void FinishPanelFit();
   // Releases the shown project when `device` controls it (the device is being deleted).
   void ReleaseProjectOf(const CSDevice* device);
@@ -276,7 +278,8 @@ private:
   bool MakePageBackground(float r) const;
   // The kept page can be drawn on for the scene at the scale.
   bool PageKept(float r, const ESScene* scene) const;
-  // One turn's share of what a whole page at the scale needs made; true when nothing is left.
+  // One turn's share of what a whole page at the scale needs made; true when nothing is left
+  // and nothing was made in this turn (the page may then be drawn in it).
   bool PreparePage(float r);
   // The grey canvas with the page placed as the layout has it, within `area` (client points);
   // a null page is the plain white page.

@@ -334,10 +334,12 @@ bool ESObject::TakeView(const PanelRect& view, float zoom) {
 }
 
 bool ESObject::PrepareBody(const PanelRect& view, float zoom) {
-  // Only a body Draw renders as a graphic.
-  if (!m_pGraphic || m_pText || (m_nKind == kImage && m_pTexture))
+  // As Draw chooses: a picture needs nothing made.
+  if (m_nKind == kImage && m_pTexture)
     return false;
-  return TakeView(view, zoom) && m_pGraphic->Prepare();
+  if (m_pText)
+    return TakeView(view, zoom) && m_pText->Prepare(m_rcSource, zoom);
+  return m_pGraphic && TakeView(view, zoom) && m_pGraphic->Prepare();
 }
 
 void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {

@@ -46,7 +46,8 @@ public:
   void UpdateDepth(int depth) override;
 
   void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
-  // Makes the body bitmaps Draw would make for this view and zoom; true when it made one.
+  // Makes the body bitmaps Draw would make for this view and zoom, and loads the font it would
+  // draw its text in; true when it made or loaded one.
   bool PrepareBody(const PanelRect& view, float zoom);
   void DrawSelection(QPainter& dc, const PanelRect& view, float zoom);
   void DrawFocusFrame(QPainter& dc, const PanelRect& view, float zoom);

@@ -319,9 +319,9 @@ void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) 
     o->DrawFocusFrame(dc, view, zoom);
 }
 
-bool ESScene::PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline) {
+bool ESScene::PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline, bool& made) {
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
-    if (Payload(root)->PrepareBody(view, zoom) && deadline.hasExpired())
+    if (Payload(root)->PrepareBody(view, zoom) && (made = true) && deadline.hasExpired())
       return root->m_pNext == nullptr;
   return true;
 }

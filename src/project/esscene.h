@@ -85,9 +85,9 @@ public:
   // The whole scene is going with its project: every object leaves the depth tree and the
   // touch list at once, so that each one's own end later costs only itself. Once.
   void BeginTeardown();
-  // Makes the body bitmaps Draw needs, in drawing order, until the deadline has passed once
-  // one was made; true when none is left to make.
-  bool PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline);
+  // Makes the body bitmaps and loads the fonts Draw needs, in drawing order, until the deadline
+  // has passed once one was made; true when none is left to make. `made` is set when one was.
+  bool PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline, bool& made);
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
 

@@ -234,6 +234,24 @@ void ESString::BuildBitmap() {
   }
 }
 
+bool ESString::Prepare(const PanelRect& s, float z) {
+  if (m_Size.width() == 0 && m_Size.height() == 0)
+    return false;
+  if (s.Width() == m_Size.width() && s.Height() == m_Size.height() && !m_bMultiLine) {
+    const float size = m_nFontSize * z;
+    const int pixels = std::max(1, static_cast<int>(std::lround(size)));
+    if (size < 0.5f || pixels == m_nPreparedPixels || m_strText.isEmpty())
+      return false;
+    m_nPreparedPixels = pixels;
+    QFontMetricsF(MakeFont(size)).horizontalAdvance(m_strText);
+    return true;
+  }
+  if (!m_Bitmap.isNull())
+    return false;
+  BuildBitmap();
+  return !m_Bitmap.isNull();
+}
+
 void ESString::Draw(QPainter& dc, const PanelRect& d, const PanelRect& s, float z, int) {
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return;

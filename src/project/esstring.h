@@ -49,6 +49,10 @@ public:
   virtual bool Resize(int width, int height);
   QSize Measure(int width, int height);
   void Draw(QPainter& dc, const PanelRect& dest, const PanelRect& source, float zoom, int unused = 0);
+  // What Draw of `source` at `zoom` would make first: the bitmap, or the font at the zoomed size
+  // with the text's glyphs (the first use of a font size costs milliseconds). True when it made
+  // or loaded one.
+  bool Prepare(const PanelRect& source, float zoom);
   QSize GetSize() const { return m_Size; }
 
   const QString& GetText() const { return m_strText; }
@@ -82,6 +86,7 @@ private:
   int m_nLineSpacing;
   QImage m_Bitmap;
   int m_nBitmapsMade = 0;
+  int m_nPreparedPixels = 0;  // the zoomed font size Prepare last loaded; 0 for none
   [[maybe_unused]] int m_nFlags;
   bool m_bMultiLine, m_bWordWrap;
   TextMeasurer m_Measure;

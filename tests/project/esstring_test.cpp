@@ -117,4 +117,45 @@ TEST(TextBody, AZoomKeepsTheBitmap) {
   }
 }
 
+// Prepare makes ahead what the next Draw would make first: the bitmap of a body drawn through
+// it, the font of one drawn as text at that zoom (once a size). What is drawn after stays the same.
+TEST(TextBody, PrepareMakesWhatDrawMakesFirst) {
+  const struct {
+    const char* text;
+    int flags;
+    PanelRect source;
+    bool bitmap;
+  } cases[] = {
+      {"One line", 0, {0, 0, 120, 60}, false},
+      {"First\nSecond", 4, {0, 0, 120, 60}, true},
+      {"Clipped", 0, {10, 0, 120, 60}, true},
+  };
+  for (const auto& c : cases) {
+    auto make = [&] {
+      auto body = std::make_unique<ESString>(QString::fromLatin1(c.text), QStringLiteral("DejaVu Sans"), 14, 0, 0,
+                                             0, 255, 0, 0, 1, c.flags);
+      body->Resize(120, 60);
+      return body;
+    };
+    auto draw = [&](ESString& body, float zoom) {
+      QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter p(&image);
+      body.Draw(p, PanelRect{5, 5, 5 + c.source.Width(), 5 + c.source.Height()}, c.source, zoom);
+      return image;
+    };
+    auto prepared = make();
+    EXPECT_TRUE(prepared->Prepare(c.source, 0.73f)) << c.text;
+    EXPECT_FALSE(prepared->Prepare(c.source, 0.73f)) << c.text << ": made twice";
+    EXPECT_EQ(prepared->BitmapsMade(), c.bitmap ? 1 : 0) << c.text;
+    // A text drawn as text loads the font again at another size; a bitmap is kept at any zoom.
+    EXPECT_EQ(prepared->Prepare(c.source, 1.0f), !c.bitmap) << c.text;
+    auto fresh = make();
+    EXPECT_TRUE(draw(*prepared, 0.73f) == draw(*fresh, 0.73f)) << c.text;
+    EXPECT_EQ(prepared->BitmapsMade(), c.bitmap ? 1 : 0) << c.text;
+  }
+  ESString empty(QString(), QStringLiteral("DejaVu Sans"), 14, 0, 0, 0, 255, 0, 0, 1, 0);
+  EXPECT_FALSE(empty.Prepare({0, 0, 0, 0}, 1.0f));
+}
+
 }  // namespace

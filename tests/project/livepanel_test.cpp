@@ -484,8 +484,10 @@ TEST_F(LivePanel, BodiesAreMadeOverTurnsAndThePageIsTheSame) {
 
   ESScene* scene = panelOn(view, device);
   int turns = 0;
-  while (!scene->PrepareBodies(page, 1.0f, QDeadlineTimer(0)) && turns < 10000)
+  bool made = false;
+  while (!scene->PrepareBodies(page, 1.0f, QDeadlineTimer(0), made) && turns < 10000)
     ++turns;
+  EXPECT_TRUE(made);
   EXPECT_GE(turns, 1) << "the fixture's bodies were made in one turn";
   EXPECT_LT(turns, 10000) << "a turn that made nothing said something was left";
   EXPECT_TRUE(view.RenderCanvas(1028, 772) == whole);
@@ -498,7 +500,9 @@ TEST_F(LivePanel, BodiesAreMadeOverTurnsAndThePageIsTheSame) {
   scene = panelOn(shown, third);
   const int before = shown.WholePagePaints();
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > before; }, 4000));
-  EXPECT_TRUE(scene->PrepareBodies(page, shown.Layout().renderScale, QDeadlineTimer(0))) << "a body left unmade";
+  made = false;
+  EXPECT_TRUE(scene->PrepareBodies(page, shown.Layout().renderScale, QDeadlineTimer(0), made)) << "a body left unmade";
+  EXPECT_FALSE(made) << "the whole page was drawn before all it needed was made";
   shown.SetProject(nullptr);
 }
 
