@@ -578,6 +578,10 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
         runUntil([&] { return chosen && sitePanelShown() && !ip.ChoiceUnderway() && panelWhole(); }, 120000);
         cpu.push_back(ThreadCpuMs() - c0);
         ++f.cycles;
+        // Memory is read once the panel shown before is taken apart (a few turns on): read
+        // while that is under way it would count what is being let go.
+        if (c == 0 || c == steps.cycles - 1)
+          runUntil([&] { return !frame.View()->ReleasePending(); }, 5000);
         if (c == 0)
           f.rssFirstCycleMb = RssMb();
       }
