@@ -80,6 +80,22 @@ TEST(TextLines, FontSubstitutionIsExactAndCaseSensitive) {
   EXPECT_EQ(InstalledFamily("Kartika"), InstalledFamily("NoSuchFamily"));
 }
 
+// A body of 120 x 60 in a font every machine has, and what it draws of `source` at the zoom.
+std::unique_ptr<ESString> SizedBody(const char* text, int flags) {
+  auto body = std::make_unique<ESString>(QString::fromLatin1(text), QStringLiteral("DejaVu Sans"), 14, 0, 0, 0, 255,
+                                         0, 0, 1, flags);
+  body->Resize(120, 60);
+  return body;
+}
+
+QImage Drawn(ESString& body, const PanelRect& source, float zoom) {
+  QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  body.Draw(p, PanelRect{5, 5, 5 + source.Width(), 5 + source.Height()}, source, zoom);
+  return image;
+}
+
 // Bodies drawn through their bitmap (several lines, or cut by a clip) lay it out at the
 // unzoomed size: a zoom change draws the bitmap it has, as a body new at that zoom draws its own.
 TEST(TextBody, AZoomKeepsTheBitmap) {
@@ -92,27 +108,13 @@ TEST(TextBody, AZoomKeepsTheBitmap) {
       {"Clipped", 0, {10, 0, 120, 60}},
   };
   for (const auto& c : cases) {
-    auto draw = [&](ESString& body, float zoom) {
-      QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter p(&image);
-      body.Draw(p, PanelRect{5, 5, 5 + c.source.Width(), 5 + c.source.Height()}, c.source, zoom);
-      return image;
-    };
-    auto make = [&] {
-      auto body = std::make_unique<ESString>(QString::fromLatin1(c.text), QStringLiteral("DejaVu Sans"), 14, 0, 0,
-                                             0, 255, 0, 0, 1, c.flags);
-      body->Resize(120, 60);
-      return body;
-    };
-    auto kept = make();
-    draw(*kept, 1.0f);
+    auto kept = SizedBody(c.text, c.flags);
+    Drawn(*kept, c.source, 1.0f);
     ASSERT_EQ(kept->BitmapsMade(), 1) << c.text;
     for (float zoom : {0.5f, 0.73f, 1.0f}) {
-      const QImage scaled = draw(*kept, zoom);
+      const QImage scaled = Drawn(*kept, c.source, zoom);
       EXPECT_EQ(kept->BitmapsMade(), 1) << c.text << " " << zoom;
-      auto fresh = make();
-      EXPECT_TRUE(draw(*fresh, zoom) == scaled) << c.text << " " << zoom;
+      EXPECT_TRUE(Drawn(*SizedBody(c.text, c.flags), c.source, zoom) == scaled) << c.text << " " << zoom;
     }
   }
 }
@@ -131,27 +133,13 @@ TEST(TextBody, PrepareMakesWhatDrawMakesFirst) {
       {"Clipped", 0, {10, 0, 120, 60}, true},
   };
   for (const auto& c : cases) {
-    auto make = [&] {
-      auto body = std::make_unique<ESString>(QString::fromLatin1(c.text), QStringLiteral("DejaVu Sans"), 14, 0, 0,
-                                             0, 255, 0, 0, 1, c.flags);
-      body->Resize(120, 60);
-      return body;
-    };
-    auto draw = [&](ESString& body, float zoom) {
-      QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter p(&image);
-      body.Draw(p, PanelRect{5, 5, 5 + c.source.Width(), 5 + c.source.Height()}, c.source, zoom);
-      return image;
-    };
-    auto prepared = make();
+    auto prepared = SizedBody(c.text, c.flags);
     EXPECT_TRUE(prepared->Prepare(c.source, 0.73f)) << c.text;
     EXPECT_FALSE(prepared->Prepare(c.source, 0.73f)) << c.text << ": made twice";
     EXPECT_EQ(prepared->BitmapsMade(), c.bitmap ? 1 : 0) << c.text;
     // A text drawn as text loads the font again at another size; a bitmap is kept at any zoom.
     EXPECT_EQ(prepared->Prepare(c.source, 1.0f), !c.bitmap) << c.text;
-    auto fresh = make();
-    EXPECT_TRUE(draw(*prepared, 0.73f) == draw(*fresh, 0.73f)) << c.text;
+    EXPECT_TRUE(Drawn(*prepared, c.source, 0.73f) == Drawn(*SizedBody(c.text, c.flags), c.source, 0.73f)) << c.text;
     EXPECT_EQ(prepared->BitmapsMade(), c.bitmap ? 1 : 0) << c.text;
   }
   ESString empty(QString(), QStringLiteral("DejaVu Sans"), 14, 0, 0, 0, 255, 0, 0, 1, 0);
