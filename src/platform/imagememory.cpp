@@ -33,26 +33,21 @@ void Unmap(void* pixels) {
   munmap(m.base, m.length);
 }
 
-// Zeroed memory for `bytes` of pixels, with its pages present; null when none is left.
+// Zeroed memory for `bytes` of pixels, with its pages present; null when none is left. Past a
+// huge page the mapping has room to start the pixels on one, the header just before them.
 uchar* MapPixels(size_t bytes) {
-  if (bytes < kHugePage) {
-    const size_t length = bytes + kHeader;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (base == MAP_FAILED)
-      return nullptr;
-    const Mapping m{base, length};
-    __builtin_memcpy(base, &m, sizeof m);
-    return static_cast<uchar*>(base) + kHeader;
-  }
-  // The pixels start on a huge page's start, the header just before it.
-  const size_t length = bytes + 2 * kHugePage;  // room to align
-  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool huge = bytes >= kHugePage;
+  const size_t length = bytes + kHeader + (huge ? kHugePage : 0);
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (huge ? 0 : MAP_POPULATE),
+                    -1, 0);
   if (base == MAP_FAILED)
     return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(base);
-  auto* pixels = reinterpret_cast<uchar*>((start + kHeader + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1));
-  madvise(pixels, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-  madvise(pixels, bytes, MADV_POPULATE_WRITE);
+  auto* pixels = static_cast<uchar*>(base) + kHeader;
+  if (huge) {
+    pixels = reinterpret_cast<uchar*>((reinterpret_cast<uintptr_t>(pixels) + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1));
+    madvise(pixels, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    madvise(pixels, bytes, MADV_POPULATE_WRITE);
+  }
   const Mapping m{base, length};
   __builtin_memcpy(pixels - kHeader, &m, sizeof m);
   return pixels;

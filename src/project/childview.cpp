@@ -166,9 +166,6 @@ void CChildView::LoadPictures(const QString& folder) {
   m_EmulLocal.SetPath(folder + QStringLiteral("emul_local.png"));
   m_EmulGlobal.SetPath(folder + QStringLiteral("emul_global.png"));
   UpdateProjectLayout();
-  // The screen picture is decoded in a turn of its own, not in the one that shows the first
-  // panel, which has its own work to do within a frame.
-  QTimer::singleShot(0, this, [this] { m_ScreenPicture.Get(); });
 }
 
 const QImage& CChildView::Picture::Get() const {
@@ -1145,4 +1142,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   PaintCanvas(p, page, e->rect());
   m_bPainting = false;
+  // The screen picture is decoded in a turn of its own once the window has painted: neither
+  // start-up nor the turn that shows the first panel, which has its own work for its frame.
+  if (!m_ScreenPicture.Looked())
+    QTimer::singleShot(0, this, [this] { m_ScreenPicture.Get(); });
 }

@@ -318,6 +318,7 @@ private:
       m_Image = QImage();
     }
     const QImage& Get() const;
+    bool Looked() const { return m_bLooked; }
 
   private:
     QString m_strPath;

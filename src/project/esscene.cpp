@@ -320,9 +320,13 @@ void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) 
 }
 
 bool ESScene::PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline, bool& made) {
-  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
-    if (Payload(root)->PrepareBody(view, zoom) && (made = true) && deadline.hasExpired())
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
+    if (!Payload(root)->PrepareBody(view, zoom))
+      continue;
+    made = true;
+    if (deadline.hasExpired())
       return root->m_pNext == nullptr;
+  }
   return true;
 }
 

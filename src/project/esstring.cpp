@@ -158,9 +158,15 @@ bool ESString::Resize(int width, int height) {
   return true;
 }
 
+int ESString::PixelSize(float emSize) { return std::max(1, static_cast<int>(std::lround(emSize))); }
+
+bool ESString::DrawnAsText(const PanelRect& s) const {
+  return s.Width() == m_Size.width() && s.Height() == m_Size.height() && !m_bMultiLine;
+}
+
 QFont ESString::MakeFont(float emSize) const {
   QFont font(InstalledFamily(m_strFont));
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(emSize))));
+  font.setPixelSize(PixelSize(emSize));
   font.setBold(m_nStyle & 1);
   font.setItalic(m_nStyle & 2);
   font.setUnderline(m_nStyle & 4);
@@ -237,9 +243,9 @@ void ESString::BuildBitmap() {
 bool ESString::Prepare(const PanelRect& s, float z) {
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return false;
-  if (s.Width() == m_Size.width() && s.Height() == m_Size.height() && !m_bMultiLine) {
+  if (DrawnAsText(s)) {
     const float size = m_nFontSize * z;
-    const int pixels = std::max(1, static_cast<int>(std::lround(size)));
+    const int pixels = PixelSize(size);
     if (size < 0.5f || pixels == m_nPreparedPixels || m_strText.isEmpty())
       return false;
     m_nPreparedPixels = pixels;
@@ -256,7 +262,7 @@ void ESString::Draw(QPainter& dc, const PanelRect& d, const PanelRect& s, float 
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return;
   const QRectF dz(d.left * z, d.top * z, d.Width() * z, d.Height() * z);
-  if (s.Width() == m_Size.width() && s.Height() == m_Size.height() && !m_bMultiLine) {
+  if (DrawnAsText(s)) {
     if (m_nFontSize * z < 0.5f)
       return;
     dc.save();

@@ -64,7 +64,11 @@ public:
   void SetMeasurer(TextMeasurer measure) { m_Measure = std::move(measure); }
 
 private:
+  static int PixelSize(float emSize);
   QFont MakeFont(float emSize) const;
+  // The whole body of one line is drawn as text at the zoomed size; anything else through the
+  // bitmap, laid out at the unzoomed size.
+  bool DrawnAsText(const PanelRect& source) const;
   int Flags(bool centreVertically) const;
   QSize MeasureUnzoomed(const QString& piece) const;
   // The lines and their metrics at the unzoomed size.
