@@ -136,7 +136,7 @@ class SiteApplication : public QApplication {
 public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
-    return meter.Dispatch([&] { return QApplication::notify(receiver, event); });
+    return meter.Dispatch(receiver, event, [&] { return QApplication::notify(receiver, event); });
   }
   sitescan::StretchMeter meter;
 };

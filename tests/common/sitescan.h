@@ -23,6 +23,7 @@
 #include "project/deviceproject.h"
 #include "ui/dialognetscan.h"
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,14 +123,19 @@ inline double RssMb() {
 // The window's thread busy in one go: from an event's dispatch to its return, at the loop
 // level it came from. Events sent from inside a handler belong to its stretch; a nested loop
 // (a modal dialog) ends the stretch of the handler that opened it, and its own events are
-// stretches of their own. A bench's application passes every event through Dispatch; the
-// longest stretch goes into the figure of the step under way.
+// stretches of their own. While a nested loop waits for events the thread is free: the
+// handler that opened it is charged up to the wait and counts again only from what the loop
+// does after it. A bench's application passes every event through Dispatch; the longest
+// stretch goes into the figure of the step under way.
 class StretchMeter {
 public:
   StretchMeter() { m_Clock.start(); }
-  void ChargeTo(double* figure) { m_pFigure = figure; }
+  void ChargeTo(double* figure) {
+    m_pFigure = figure;
+    WatchWaits();
+  }
   template <class Deliver>
-  bool Dispatch(Deliver&& deliver) {
+  bool Dispatch(const QObject* receiver, const QEvent* event, Deliver&& deliver) {
     QThread* thread = QThread::currentThread();
     if (thread != m_pThread)
       return deliver();
@@ -137,13 +143,16 @@ public:
     if (!m_Open.empty() && m_Open.back().level >= level)
       return deliver();  // sent from inside a handler
     const qint64 t = m_Clock.nsecsElapsed();
-    if (!m_Open.empty())
+    if (!m_Open.empty() && !m_bWaited)
       Charge(t - m_Open.back().start);
-    m_Open.push_back({level, t});
+    m_bWaited = false;
+    m_Open.push_back({level, t, m_bLog ? ThreadCpuMs() : 0.0});
+    const int type = event->type();  // the event may be gone once delivered
+    const QByteArray what = m_bLog ? QByteArray(receiver->metaObject()->className()) : QByteArray();
     const bool result = deliver();
     const qint64 end = m_Clock.nsecsElapsed();
     if (m_bLog && end - m_Open.back().start > kLoggedStretchNs)
-      LogStretch(end - m_Open.back().start);
+      LogStretch(end - m_Open.back().start, ThreadCpuMs() - m_Open.back().cpuMs, what, type);
     Charge(end - m_Open.back().start);
     m_Open.pop_back();
     if (!m_Open.empty())
@@ -155,17 +164,39 @@ private:
   // QXMS_STRETCH_LOG set: each stretch over a frame goes to stderr with its span on the
   // monotonic clock, so a profile taken with `perf record -k CLOCK_MONOTONIC` can be cut to it.
   static constexpr qint64 kLoggedStretchNs = 16'000'000;
-  static void LogStretch(qint64 ns) {
+  static void LogStretch(qint64 ns, double cpuMs, const QByteArray& receiver, int type) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double end = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    std::fprintf(stderr, "stretch %.1f ms, monotonic %.6f,%.6f\n", static_cast<double>(ns) / 1e6,
-                 end - static_cast<double>(ns) / 1e9, end);
+    std::fprintf(stderr, "stretch %.1f ms (CPU %.1f ms, %s event %d), monotonic %.6f,%.6f\n",
+                 static_cast<double>(ns) / 1e6, cpuMs, receiver.constData(), type, end - static_cast<double>(ns) / 1e9,
+                 end);
   }
   struct Open {
     int level;
     qint64 start;
+    double cpuMs;  // the thread's CPU at the dispatch, when stretches are logged
   };
+  // The dispatcher says when its loop is about to wait and when it is awake again; a
+  // dispatcher may also say it is awake with no wait before, which changes nothing here.
+  void WatchWaits() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(m_pThread);
+    if (m_bWatching || !dispatcher)
+      return;
+    m_bWatching = true;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+      if (m_Open.empty())
+        return;
+      Charge(m_Clock.nsecsElapsed() - m_Open.back().start);
+      m_bWaited = true;
+    });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+      if (m_Open.empty() || !m_bWaited)
+        return;
+      m_Open.back().start = m_Clock.nsecsElapsed();
+      m_bWaited = false;
+    });
+  }
   void Charge(qint64 ns) {
     if (m_pFigure)
       *m_pFigure = std::max(*m_pFigure, ns / 1e6);
@@ -174,6 +205,8 @@ private:
   QElapsedTimer m_Clock;
   std::vector<Open> m_Open;
   double* m_pFigure = nullptr;
+  bool m_bWatching = false;
+  bool m_bWaited = false;  // a nested loop waited since the open handler last counted
   bool m_bLog = qEnvironmentVariableIsSet("QXMS_STRETCH_LOG");
 };
 
