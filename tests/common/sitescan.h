@@ -103,6 +103,12 @@ inline double ThreadCpuMs() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+inline long ThreadFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
 inline double PeakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -146,13 +152,14 @@ public:
     if (!m_Open.empty() && !m_bWaited)
       Charge(t - m_Open.back().start);
     m_bWaited = false;
-    m_Open.push_back({level, t, m_bLog ? ThreadCpuMs() : 0.0});
+    m_Open.push_back({level, t, m_bLog ? ThreadCpuMs() : 0.0, m_bLog ? ThreadFaults() : 0});
     const int type = event->type();  // the event may be gone once delivered
     const QByteArray what = m_bLog ? QByteArray(receiver->metaObject()->className()) : QByteArray();
     const bool result = deliver();
     const qint64 end = m_Clock.nsecsElapsed();
-    if (m_bLog && end - m_Open.back().start > kLoggedStretchNs)
-      LogStretch(end - m_Open.back().start, ThreadCpuMs() - m_Open.back().cpuMs, what, type);
+    if (m_bLog && end - m_Open.back().start > m_nLoggedNs)
+      LogStretch(end - m_Open.back().start, ThreadCpuMs() - m_Open.back().cpuMs, ThreadFaults() - m_Open.back().faults,
+                 what, type);
     Charge(end - m_Open.back().start);
     m_Open.pop_back();
     if (!m_Open.empty())
@@ -161,21 +168,28 @@ public:
   }
 
 private:
-  // QXMS_STRETCH_LOG set: each stretch over a frame goes to stderr with its span on the
-  // monotonic clock, so a profile taken with `perf record -k CLOCK_MONOTONIC` can be cut to it.
-  static constexpr qint64 kLoggedStretchNs = 16'000'000;
-  static void LogStretch(qint64 ns, double cpuMs, const QByteArray& receiver, int type) {
+  // QXMS_STRETCH_LOG set: each stretch over a frame (or over the milliseconds it gives) goes to
+  // stderr with its receiver, its CPU and page faults, and its span on the monotonic clock, so a
+  // profile taken with `perf record -k CLOCK_MONOTONIC` can be cut to it.
+  static qint64 LoggedStretchNs() {
+    if (!qEnvironmentVariableIsSet("QXMS_STRETCH_LOG"))
+      return -1;
+    const int ms = qEnvironmentVariableIntValue("QXMS_STRETCH_LOG");
+    return (ms > 1 ? ms : 16) * qint64{1'000'000};
+  }
+  static void LogStretch(qint64 ns, double cpuMs, long faults, const QByteArray& receiver, int type) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double end = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    std::fprintf(stderr, "stretch %.1f ms (CPU %.1f ms, %s event %d), monotonic %.6f,%.6f\n",
-                 static_cast<double>(ns) / 1e6, cpuMs, receiver.constData(), type, end - static_cast<double>(ns) / 1e9,
+    std::fprintf(stderr, "stretch %.1f ms (CPU %.1f ms, %ld page faults, %s event %d), monotonic %.6f,%.6f\n",
+                 static_cast<double>(ns) / 1e6, cpuMs, faults, receiver.constData(), type, end - static_cast<double>(ns) / 1e9,
                  end);
   }
   struct Open {
     int level;
     qint64 start;
-    double cpuMs;  // the thread's CPU at the dispatch, when stretches are logged
+    double cpuMs;  // the thread's CPU and page faults at the dispatch, when stretches are logged
+    long faults;
   };
   // The dispatcher says when its loop is about to wait and when it is awake again; a
   // dispatcher may also say it is awake with no wait before, which changes nothing here.
@@ -207,7 +221,8 @@ private:
   double* m_pFigure = nullptr;
   bool m_bWatching = false;
   bool m_bWaited = false;  // a nested loop waited since the open handler last counted
-  bool m_bLog = qEnvironmentVariableIsSet("QXMS_STRETCH_LOG");
+  qint64 m_nLoggedNs = LoggedStretchNs();
+  bool m_bLog = m_nLoggedNs >= 0;
 };
 
 // The steps beyond the scan and the configuration's routes a bench asks for.
