@@ -61,7 +61,7 @@ private:
 
 // How long one window message goes on draining its ring before it posts itself again, so that
 // timers and painting run between passes.
-constexpr std::chrono::milliseconds kReceiveDrainBudget{8};
+constexpr std::chrono::milliseconds kReceiveDrainBudget{4};
 
 // Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.
 constexpr int kReceiveRingBytes = 32768;

@@ -49,7 +49,7 @@ constexpr int kNoHover = 32767;         // a hover test here drops every hover m
 constexpr unsigned kHoverHandle = 0x1000;
 // A large panel's fitting: a turn of the event loop fills lines four at a time for about this
 // long, so that the window answers between turns.
-constexpr int kFitTurnMs = 10;
+constexpr int kFitTurnMs = 5;
 constexpr int kFitStepLines = 4;
 constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one turn, about
 constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
