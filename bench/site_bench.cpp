@@ -26,6 +26,7 @@
 //   site_bench one <units> shown|closed [cycles]
 #include "benchstats.h"
 #include "common/sitescan.h"
+#include "platform/heaptuning.h"
 
 #include <QApplication>
 #include <QFile>
@@ -199,6 +200,7 @@ bool Child(int units, bool shown, std::vector<double>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qxms::KeepFreedHeap();  // as the program's start-up does
   SiteApplication app(argc, argv);
   g_pApp = &app;
   if (argc >= 4 && QByteArray(argv[1]) == "one") {

@@ -1,11 +1,13 @@
 #include "app/quitonpaint.h"
 #include "app/qxtool.h"
+#include "platform/heaptuning.h"
 #include "ui/qtprompts.h"
 
 #include <QApplication>
 #include <clocale>
 
 int main(int argc, char** argv) {
+  qxms::KeepFreedHeap();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // numbers always print with a '.'
   QCoreApplication::setApplicationName("QXMS");
