@@ -152,7 +152,8 @@ public:
     if (!m_Open.empty() && !m_bWaited)
       Charge(t - m_Open.back().start);
     m_bWaited = false;
-    m_Open.push_back({level, t, m_bLog ? ThreadCpuMs() : 0.0, m_bLog ? ThreadFaults() : 0});
+    m_Open.push_back({level});
+    Restart(m_Open.back(), t);
     const int type = event->type();  // the event may be gone once delivered
     const QByteArray what = m_bLog ? QByteArray(receiver->metaObject()->className()) : QByteArray();
     const bool result = deliver();
@@ -163,7 +164,7 @@ public:
     Charge(end - m_Open.back().start);
     m_Open.pop_back();
     if (!m_Open.empty())
-      m_Open.back().start = end;
+      Restart(m_Open.back(), end);
     return result;
   }
 
@@ -187,10 +188,18 @@ private:
   }
   struct Open {
     int level;
-    qint64 start;
-    double cpuMs;  // the thread's CPU and page faults at the dispatch, when stretches are logged
-    long faults;
+    qint64 start = 0;
+    double cpuMs = 0;  // the thread's CPU and page faults at `start`, when stretches are logged
+    long faults = 0;
   };
+  // An open handler counts from `at`: its dispatch, or where a nested loop gave it back.
+  void Restart(Open& open, qint64 at) const {
+    open.start = at;
+    if (m_bLog) {
+      open.cpuMs = ThreadCpuMs();
+      open.faults = ThreadFaults();
+    }
+  }
   // The dispatcher says when its loop is about to wait and when it is awake again; a
   // dispatcher may also say it is awake with no wait before, which changes nothing here.
   void WatchWaits() {
@@ -207,7 +216,7 @@ private:
     QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
       if (m_Open.empty() || !m_bWaited)
         return;
-      m_Open.back().start = m_Clock.nsecsElapsed();
+      Restart(m_Open.back(), m_Clock.nsecsElapsed());
       m_bWaited = false;
     });
   }
