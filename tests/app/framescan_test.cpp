@@ -170,6 +170,9 @@ struct Units {
 
 }  // namespace
 
+// (A whole scan of 127.0.0.1-254 through the window under the sanitizers, the probe's scaled
+// pauses and read windows included: 1.5-3 s alone. With the screenshot case's scan the suite's
+// entry takes 3-7 s, and up to twice that on a loaded machine.)
 TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   TempHome home;
   // The probe sweeps 127.0.0.1-255 on port 23 and the units share the discovery ports.

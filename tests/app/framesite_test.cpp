@@ -2,6 +2,8 @@
 // scan of sim_iptv units, the site's configuration chosen in the IP System pane with a found
 // transmitter dropped onto one of its inputs, the USB connection to a simulated HC4100 on a pty,
 // and a MAC address typed into an input's panel binding a unit.
+// (Each FrameSite case starts its simulators and drives the whole window under the sanitizers:
+// 0.7-1.2 s a case, the suite's entry about 5 s alone and up to 12 s on a loaded machine.)
 #include "common/probetimings.h"
 #include "common/scanframe.h"
 #include "app/choosing.h"
