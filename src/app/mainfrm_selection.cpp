@@ -71,9 +71,18 @@ void SelectRecord(CMainFrame& frame, const RecordSide<Record>& side, Record* rec
   record->MissCount = side.noReplyStart;
   side.pending = side.pendingMask;
   const QString address = FormatIPAddress(record->IPAddress);
-  // The ring refuses a full ring and "0.0.0.0"; the scheduler's polls ask again for what is pending.
+  // The ring refuses a full ring and "0.0.0.0"; the scheduler's polls ask again for what is
+  // pending, and the log says what was not sent now.
+  int refused = 0;
   for (const StatusQuery& q : side.queries)
-    frame.IPEngine().QueueIPCommand(address, q.code, QString(), QString(), QString::fromLatin1(q.target));
+    refused += !frame.IPEngine().QueueIPCommand(address, q.code, QString(), QString(), QString::fromLatin1(q.target));
+  if (refused > 0)
+    frame.AddStatusLine(frame.FormatTimeStamp() +
+                        QStringLiteral("Read of \"%1\" (%2): %3 of %4 request(s) not sent: the request queue is full "
+                                       "or the unit has no address; they are asked again once the queue is idle.\r\n")
+                            .arg(record->Name, address)
+                            .arg(refused)
+                            .arg(side.queries.size()));
   record->ReadRequested = 1;
   if (wasLost)
     frame.RefreshAllDevices(side.lostKind, index);

@@ -442,9 +442,13 @@ void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
     IPTransmitterInfo& record = engine->Transmitters[static_cast<size_t>(index)];
     if (record.GroupID == in.m_nId)
       continue;
+    // The record shows the group only once its change is queued; a refused one says so.
+    const QString address = FormatIPAddress(record.IPAddress), group = QString::number(in.m_nId);
+    if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetTx))) {
+      engine->ReportNotQueued(address, kGroupIdRequest, group, QString::fromLatin1(kTargetTx));
+      continue;
+    }
     record.GroupID = record.PendingGroupID = in.m_nId;
-    engine->QueueIPCommand(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(in.m_nId),
-                           QString(), QString::fromLatin1(kTargetTx));
     if (index == engine->SelectedTx)
       m_host->SelectIPTransmitter(index, true, false);
   }
@@ -534,9 +538,12 @@ void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
     // Receivers all take the starting group id, whatever input the output shows.
     if (record.GroupID == sw.m_nStart)
       continue;
+    const QString address = FormatIPAddress(record.IPAddress), group = QString::number(sw.m_nStart);
+    if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetRx))) {
+      engine->ReportNotQueued(address, kGroupIdRequest, group, QString::fromLatin1(kTargetRx));
+      continue;
+    }
     record.GroupID = record.PendingGroupID = sw.m_nStart;
-    engine->QueueIPCommand(FormatIPAddress(record.IPAddress), kGroupIdRequest, QString::number(sw.m_nStart),
-                           QString(), QString::fromLatin1(kTargetRx));
     if (index == engine->SelectedRx)
       m_host->SelectIPReceiver(index, true, false);
   }

@@ -96,6 +96,13 @@ bool CIPSwitcher::QueueGroupId(int index, int id, bool input) {
                                 : engine.Receivers[static_cast<size_t>(index)].IPAddress;
   const bool queued = engine.QueueIPCommand(FormatIPAddress(address), kGroupIdRequest, QString::number(id), QString(),
                                             QString::fromLatin1(input ? kTargetTx : kTargetRx));
+  // The record shows the group only once its change is queued.
+  if (queued) {
+    if (input)
+      engine.Transmitters[static_cast<size_t>(index)].GroupID = engine.Transmitters[static_cast<size_t>(index)].PendingGroupID = id;
+    else
+      engine.Receivers[static_cast<size_t>(index)].GroupID = engine.Receivers[static_cast<size_t>(index)].PendingGroupID = id;
+  }
   if (input && index == engine.SelectedTx)
     m_host->SelectIPTransmitter(index, true, false);
   else if (!input && index == engine.SelectedRx)
@@ -172,10 +179,8 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
       if (record.MissCount > kLostAbove)
         e.m_nState |= kStateLost;
       record.BindingState |= 1;
-      if (record.GroupID != e.m_nId && linked) {
-        record.GroupID = record.PendingGroupID = e.m_nId;
+      if (record.GroupID != e.m_nId && linked)
         ++(QueueGroupId(r, e.m_nId, input) ? outcome.queued : outcome.refused);
-      }
       if (linked)
         Pull(e, record.Name, record.IPAddress, changed);
     };
@@ -410,10 +415,9 @@ void CIPSwitcher::RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input) 
     if (input) {
       IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(at)];
       t.BindingState |= 1;
-      if (t.GroupID != entry->m_nId && linked) {
-        t.GroupID = t.PendingGroupID = entry->m_nId;
-        QueueGroupId(at, entry->m_nId, true);
-      }
+      if (t.GroupID != entry->m_nId && linked && !QueueGroupId(at, entry->m_nId, true))
+        engine.ReportNotQueued(FormatIPAddress(t.IPAddress), kGroupIdRequest, QString::number(entry->m_nId),
+                               QString::fromLatin1(kTargetTx));
       m_host->RefreshProjectView();
       m_host->SelectIPTransmitter(at, true, false);
     } else {

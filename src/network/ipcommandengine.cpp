@@ -3,6 +3,7 @@
 #include "core/texthelpers.h"
 #include "network/socketserver.h"
 
+#include <utility>
 #include <algorithm>
 
 static_assert(CIPCommandEngine::kSendsUnderWay <= CSocketServer::kRequestSenders,
@@ -13,7 +14,8 @@ bool CSocketServerSockets::SendTcp(const QString& target, int port, const uint8_
 }
 int CSocketServerSockets::BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length,
                                            bool retry) {
-  return m_server.BeginSendTcp(target, port, bytes, length, retry);
+  const uint32_t alsoFrom = std::exchange(m_alsoFrom, 0);
+  return m_server.BeginSendTcp(target, port, bytes, length, retry, alsoFrom);
 }
 bool CSocketServerSockets::TakeRequestOutcome(int send, RequestOutcome& outcome) {
   CRequestSender::Outcome o;
@@ -224,8 +226,47 @@ bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const
     return false;
   m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record), ++m_appended};
   m_ringHead = next;
+  ++m_queuedAt[AddressValue(address)];
   IdleTicks = 0;
   return true;
+}
+
+bool CIPCommandEngine::QueueOwnRead(const QString& address, int command, const QString& target) {
+  {
+    std::lock_guard lock(m_ringLock);
+    const uint32_t at = AddressValue(address);
+    const auto queued = m_queuedAt.find(at);
+    if (queued != m_queuedAt.end()) {
+      // One read answers every record at the address.
+      for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+        const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
+        if (e.CommandCode == command && e.Value1.isEmpty() && e.Value2.isEmpty() && e.Target == target &&
+            AddressValue(e.Address) == at)
+          return true;
+      }
+      if (queued->second >= kOwnReadsPerAddress)
+        return false;
+    }
+    if ((m_ringHead - m_ringTail + kRingEntries) % kRingEntries >= kRingEntries - 1 - kUserReserve)
+      return false;
+  }
+  return QueueIPCommand(address, command, QString(), QString(), target);
+}
+
+void CIPCommandEngine::Unqueued(const IPCommandInfo& entry) {
+  const auto it = m_queuedAt.find(AddressValue(entry.Address));
+  if (it != m_queuedAt.end() && --it->second <= 0)
+    m_queuedAt.erase(it);
+}
+
+void CIPCommandEngine::ReportNotQueued(const QString& address, int command, const QString& value1,
+                                       const QString& target) {
+  IPCommandInfo request;
+  request.Address = address;
+  request.CommandCode = command;
+  request.Value1 = value1;
+  request.Target = target;
+  ReportSetChange(DescribeSetChange(request), QStringLiteral("not sent: the request queue is full"));
 }
 
 void CIPCommandEngine::CancelQueuedCommands(const QString& address) {
@@ -238,6 +279,8 @@ void CIPCommandEngine::CancelQueuedCommands(const QString& address) {
         continue;
       if (IsFollowedSet(entry.CommandCode))
         unsent.push_back(entry);
+      if (entry.CommandCode != 0)
+        Unqueued(entry);
       entry.CommandCode = 0;
     }
   }
@@ -251,6 +294,8 @@ void CIPCommandEngine::ResetRequestRing() {
     std::lock_guard lock(m_ringLock);
     unsent = QueuedSetChanges(m_ringTail, m_ringHead);
     m_ringHead = m_ringTail = 0;
+    m_queuedAt.clear();
+    m_lastTurn.clear();
     RepeatHold = 0;
     IdleTicks = 0;
   }
@@ -338,14 +383,18 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
     return;
   }
   // A set request is answered with the next code.
-  m_setChanges.push_back({AddressValue(request.Address), request.CommandCode + 1, change, kSetReplyWaitTicks});
+  const uint32_t newAddress = request.CommandCode == iptv::kSetIpAddress ? AddressValue(request.Value1) : 0;
+  m_setChanges.push_back({AddressValue(request.Address), newAddress, request.CommandCode + 1, change, kSetReplyWaitTicks});
 }
 
 void CIPCommandEngine::SettleSetChange(uint32_t sender, int reply) {
   // Answers carry nothing of their request but their code: a unit's answer settles its oldest
   // change of that kind. The answer's own line says whether the unit took it.
   const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(),
-                               [&](const SetChange& c) { return c.address == sender && c.reply == reply; });
+                               [&](const SetChange& c) {
+                                 return (c.address == sender || (c.newAddress != 0 && c.newAddress == sender)) &&
+                                        c.reply == reply;
+                               });
   if (it != m_setChanges.end())
     m_setChanges.erase(it);
 }
@@ -403,6 +452,12 @@ void CIPCommandEngine::OnCommandTimer() {
       const int at = pick.at;
       toSend = std::move(m_ring[static_cast<size_t>(at)]);
       LastSentRequest.CopyFrom(&toSend);
+      Unqueued(toSend);
+      std::vector<uint32_t> destinations;
+      AddDestinations(toSend, destinations);
+      ++m_turns;
+      for (uint32_t d : destinations)
+        m_lastTurn[d] = m_turns;
       // Taken out of the ring: the entries before it move up one, in their order.
       for (int i = at; i != m_ringTail;) {
         const int before = (i + kRingEntries - 1) % kRingEntries;
@@ -415,6 +470,7 @@ void CIPCommandEngine::OnCommandTimer() {
       // Idle only once the last sends have ended too, as when a send held the tick.
       if (!m_inFlight.empty())
         return;
+      m_lastTurn.clear();  // every destination starts even
       if (IdleTicks < kIdlePollTicks) {
         ++IdleTicks;
         return;
@@ -438,7 +494,7 @@ void CIPCommandEngine::OnCommandTimer() {
     }
     for (const PollStep& step : kPollOrder)
       if (TxReadMask & step.bit) {
-        QueueIPCommand(address, step.txRequest, QString(), QString(), QStringLiteral("TX"));
+        QueueOwnRead(address, step.txRequest, QStringLiteral("TX"));
         ++tx.MissCount;
       }
   }
@@ -451,7 +507,7 @@ void CIPCommandEngine::OnCommandTimer() {
     }
     for (const PollStep& step : kPollOrder)
       if (RxReadMask & step.bit) {
-        QueueIPCommand(address, step.rxRequest, QString(), QString(), QString());
+        QueueOwnRead(address, step.rxRequest, QString());
         ++rx.MissCount;
       }
   }
@@ -463,9 +519,13 @@ void CIPCommandEngine::OnCommandTimer() {
 
 // Each destination's requests leave in ring order, one under way at a time; a request may pass
 // entries ahead of it only when they go elsewhere. A destination is an address, however many
-// records it has; the two addresses of an address change in doubt are one. The reboot and its
-// wait (one wait dialog serves all units) go alone: they leave only when nothing is under way and
-// nothing is ahead of them, and nothing behind them passes them.
+// records it has; the two addresses of an address change in doubt are one. Of the destinations
+// whose next request may leave, the one that sent longest ago goes: a host whose requests end at
+// once, or that has many queued, takes one turn in each round like any other. The repeat of the
+// last request taken waits its ticks, and its destination's later requests with it; the others
+// go on meanwhile. The reboot and its wait (one wait dialog serves all units) go alone: they
+// leave only when nothing is under way and nothing is ahead of them, and nothing behind them
+// passes them.
 CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
   std::vector<uint32_t> busy;  // the destinations with a request under way or ahead in the ring
@@ -480,6 +540,9 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   }
   none = none || underWay >= kSendsUnderWay;
   bool first = true;
+  bool held = false;
+  Pick best;
+  uint64_t bestTurn = 0;
   std::vector<uint32_t> own;
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
@@ -487,21 +550,38 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
       continue;
     const bool front = first && m_inFlight.empty();
     first = false;
-    // The repeat of the last request taken waits its ticks, and nothing passes it meanwhile.
-    if (entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks)
-      return {-1, true};
-    if (none)
-      return {};
-    if (alone(entry.CommandCode))
-      return front ? Pick{i} : Pick{};
+    const bool repeat = entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks;
+    if (alone(entry.CommandCode)) {
+      if (front && best.at < 0) {
+        held = repeat;
+        best.at = repeat ? -1 : i;
+      }
+      break;
+    }
     own.clear();
     AddDestinations(entry, own);
-    if (std::none_of(own.begin(), own.end(), [&](uint32_t d) { return std::find(busy.begin(), busy.end(), d) != busy.end(); }))
-      return {i};
+    const bool free =
+        std::none_of(own.begin(), own.end(), [&](uint32_t d) { return std::find(busy.begin(), busy.end(), d) != busy.end(); });
     // What waits here holds its destinations for the entries behind it.
     busy.insert(busy.end(), own.begin(), own.end());
+    if (!free)
+      continue;
+    if (repeat) {
+      held = true;
+      continue;
+    }
+    const auto turn = m_lastTurn.find(own.front());
+    const uint64_t last = turn == m_lastTurn.end() ? 0 : turn->second;
+    if (best.at < 0 || last < bestTurn) {
+      best.at = i;
+      bestTurn = last;
+      if (last == 0)
+        break;  // nothing goes before a destination that has not sent yet
+    }
   }
-  return {};
+  if (none || best.at < 0)
+    return {-1, held};
+  return best;
 }
 
 uint32_t CIPCommandEngine::Destination(uint32_t address) const {
@@ -550,10 +630,18 @@ void CIPCommandEngine::SettleAddressChanges() {
 }
 
 int CIPCommandEngine::InFlightIndex(uint32_t address) const {
+  const uint32_t to = Destination(address);
   for (size_t i = 0; i < m_inFlight.size(); ++i)
-    if (m_inFlight[i].address == address)
+    if (Destination(m_inFlight[i].address) == to)
       return static_cast<int>(i);
   return -1;
+}
+
+int CIPCommandEngine::HeldReplyCount(uint32_t address) const {
+  const uint32_t to = Destination(address);
+  return static_cast<int>(std::count_if(m_heldReplies.begin(), m_heldReplies.end(), [&](const HeldReply& h) {
+    return Destination(h.message.peerAddress) == to;
+  }));
 }
 
 template <typename Record>
@@ -564,11 +652,11 @@ void CIPCommandEngine::PollRecord(Record& record, int index, int lostKind) {
   }
   const QString address = FormatIPAddress(record.IPAddress);
   if (record.IdentityReads & 1) {
-    QueueIPCommand(address, iptv::kGetMacAddress, QString(), QString(), QString());
+    QueueOwnRead(address, iptv::kGetMacAddress, QString());
     ++record.MissCount;
   }
   if (record.IdentityReads & 2) {
-    QueueIPCommand(address, iptv::kGetGroupId, QString(), QString(), QString());
+    QueueOwnRead(address, iptv::kGetGroupId, QString());
     ++record.MissCount;
   }
 }
@@ -629,6 +717,7 @@ void CIPCommandEngine::OnStopCommunications() {
     unsent = QueuedSetChanges(m_ringTail, m_ringHead);
     dropped = (m_ringHead - m_ringTail + kRingEntries) % kRingEntries;
     m_ringTail = m_ringHead;
+    m_queuedAt.clear();
   }
   ReportUnsent(unsent, QStringLiteral("communications were stopped"));
   // The press always gets an answer, also when nothing was waiting.
@@ -706,6 +795,8 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   send.line = std::move(line);
   send.address = AddressValue(send.request.Address);
   send.number = ++m_requestsLeft;
+  if (send.request.CommandCode == iptv::kSetIpAddress)
+    m_sockets->AlsoAwaitFrom(AddressValue(send.request.Value1));
   send.send = m_sockets->BeginRequestSend(send.request.Address, iptv::kCommandPort, m_requestBuffer.data(),
                                           static_cast<size_t>(length),
                                           send.request.CommandCode != iptv::kRebootDevice);
@@ -764,6 +855,8 @@ bool CIPCommandEngine::WriteEndedRequests() {
     if (IsFollowedSet(send.request.CommandCode))
       AwaitSetChange(send.request, send.reached);
     ParseHeldReplies(send.number);  // after the change it may answer is awaited
+    ParseScratch scratch;
+    ParseHeldExcess(send.address, scratch);
     if (send.request.CommandCode == iptv::kRebootDevice) {
       ShowWaitDialog(0, kRebootWaitSeconds);
       waited = true;
@@ -861,30 +954,36 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
 }
 
 void CIPCommandEngine::HoldReply(const ReceivedMessage& message, ParseScratch& scratch) {
+  // The two addresses of an address change in doubt are one unit: a reply from the new address
+  // waits for the change's line too.
+  const uint32_t to = Destination(message.peerAddress);
   uint64_t after = 0;
-  size_t requests = 0;
   for (const InFlight& s : m_inFlight)
-    if (s.address == message.peerAddress) {
+    if (Destination(s.address) == to)
       after = s.number;
-      ++requests;
-    }
+  m_heldReplies.push_back({message, after});
   // Each of its requests waits for one reply. A unit that sent more (the late answer to a
   // request already logged, or a host that sends what nobody asked for) has its oldest held
   // reply parsed now: what one host can hold stays bounded, and its replies keep their order.
-  const auto oldest = [&] {
+  ParseHeldExcess(message.peerAddress, scratch);
+}
+
+void CIPCommandEngine::ParseHeldExcess(uint32_t address, ParseScratch& scratch) {
+  const uint32_t to = Destination(address);
+  const auto requests = static_cast<size_t>(
+      std::count_if(m_inFlight.begin(), m_inFlight.end(), [&](const InFlight& s) { return Destination(s.address) == to; }));
+  for (;;) {
     size_t held = 0;
-    auto first = m_heldReplies.end();
+    auto oldest = m_heldReplies.end();
     for (auto it = m_heldReplies.begin(); it != m_heldReplies.end(); ++it)
-      if (it->message.peerAddress == message.peerAddress && held++ == 0)
-        first = it;
-    return held >= requests ? first : m_heldReplies.end();
-  }();
-  if (oldest != m_heldReplies.end()) {
+      if (Destination(it->message.peerAddress) == to && held++ == 0)
+        oldest = it;
+    if (held <= requests)
+      return;
     const ReceivedMessage now = oldest->message;
     m_heldReplies.erase(oldest);
     ParseReply(now, scratch);
   }
-  m_heldReplies.push_back({message, after});
 }
 
 void CIPCommandEngine::ParseHeldReplies(uint64_t after) {
@@ -1000,8 +1099,8 @@ void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
 
 bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {
   const int command = reply.command;
-  if (command == iptv::kScanReply)
-    return false;  // the scan's registration decides
+  if (command == iptv::kScanReply)  // the scan's registration decides, up to an address's share of names
+    return matches.receivers.size() + matches.transmitters.size() >= static_cast<size_t>(kNamesPerAddress);
   if (command == 38 || command == 40)
     return !ReplyWait;  // an upgrade answer after its time-out
   return !iptv::IsKnownReplyCode(command) || !matches.Known();
@@ -1068,7 +1167,7 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     return;
   }
   if (command == iptv::kScanReply) {
-    RegisterScanReply(reply, logText);
+    RegisterScanReply(reply, matches, logText);
     return;
   }
   // The unit took the group its record was given when the change was sent.
@@ -1137,7 +1236,7 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     m_host->TakeReportedGroups(toReceivers, toReceivers ? rxMatches : txMatches);
 }
 
-void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logText) {
+void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
   const auto& P = reply.payload;
   const QString name = iptv::TextField(P.data(), 32);
   // The unit is reached where the socket says it answered from; the address in the payload
@@ -1152,6 +1251,12 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logT
       if (IsSameString(table[static_cast<size_t>(i)].Name, name) &&
           IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, address))
         return -1;
+    // A host that answers under many names would fill the tables and the ring with them.
+    if (matches.receivers.size() + matches.transmitters.size() >= static_cast<size_t>(kNamesPerAddress)) {
+      logText += "\r\n" + QString(12, ' ') +
+                 QStringLiteral("Not registered: %1 units are registered at this address already.").arg(kNamesPerAddress);
+      return -1;
+    }
     if (count >= kTableSize) {
       logText += QString::fromLatin1(fullText);
       return -1;
@@ -1173,8 +1278,8 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, QString& logT
   const QString canonical = FormatIPAddress(address);
   auto identity = [&](auto& rec) {
     rec.IdentityReads = 3;
-    QueueIPCommand(canonical, iptv::kGetMacAddress, QString(), QString(), QString());
-    QueueIPCommand(canonical, iptv::kGetGroupId, QString(), QString(), QString());
+    QueueOwnRead(canonical, iptv::kGetMacAddress, QString());
+    QueueOwnRead(canonical, iptv::kGetGroupId, QString());
     rec.MissCount -= 2;
   };
   if (receiver)

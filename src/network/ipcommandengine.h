@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class CIPCommandEngine {
@@ -52,6 +53,14 @@ public:
   // Requests whose connects may be under way at once (to different addresses; one address's
   // requests leave one after the other).
   static constexpr int kSendsUnderWay = 8;
+  // What the program asks by itself (the identity reads, the idle poll) is queued once per
+  // address and request, and one address holds at most this many such entries: whatever a host
+  // answers a scan with, the ring is not its.
+  static constexpr int kOwnReadsPerAddress = 16;
+  // Entries the program's own reads leave free for what the user asks.
+  static constexpr int kUserReserve = 64;
+  // Names registered at one address: a real unit has one, a renamed unit two for a while.
+  static constexpr int kNamesPerAddress = 4;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -87,6 +96,8 @@ public:
   bool QueueIPCommand(const QString& address, int command, const QString& value1, const QString& value2,
                       const QString& target);
   void CancelQueuedCommands(const QString& address);
+  // The line for a set request the ring refused: the user's change was not sent.
+  void ReportNotQueued(const QString& address, int command, const QString& value1, const QString& target);
   void OnCommandTimer();
   void OnReplyTimeout();
   void OnStopCommunications();
@@ -129,6 +140,8 @@ public:
 
   // Ring inspection (tests, views).
   int QueuedCount() const;
+  // Replies held for the lines of the requests to the address's destination (tests).
+  int HeldReplyCount(uint32_t address) const;
   IPCommandInfo QueuedAt(int offsetFromTail) const;
   const uint8_t* RequestBuffer() const { return m_requestBuffer.data(); }
 
@@ -164,6 +177,11 @@ private:
 
   template <typename Record>
   void PollRecord(Record& record, int index, int lostKind);
+  // A read the program makes by itself: appended unless the same read to the address is queued
+  // already (true then too), the address has its share, or only the user's reserve is left.
+  bool QueueOwnRead(const QString& address, int command, const QString& target);
+  // An entry leaves the ring's count of its address (the ring lock held).
+  void Unqueued(const IPCommandInfo& entry);
   template <typename Record>
   void DeclareLost(Record& record, int kind, int index);
   // The records whose address is the reply's sender, found once per reply.
@@ -190,7 +208,7 @@ private:
     SenderMatches matches;
   };
   void ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
-  void RegisterScanReply(const iptv::Reply& reply, QString& logText);
+  void RegisterScanReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
   struct IgnoredSender {
     int lastTick = 0;
     int suppressed = 0;
@@ -214,6 +232,7 @@ private:
   // A set request sent to a unit, until its answer comes or its wait runs out.
   struct SetChange {
     uint32_t address = 0;
+    uint32_t newAddress = 0;  // an address change: the unit may answer from there too
     int reply = 0;   // the answer's code
     QString change;  // how the log names the change, as it was when it was sent
     int ticksLeft = 0;
@@ -238,6 +257,11 @@ private:
   int m_ringHead = 0;  // next free entry
   int m_ringTail = 0;  // next entry to send
   uint64_t m_appended = 0;  // appends so far (each entry's Serial)
+  std::unordered_map<uint32_t, int> m_queuedAt;  // live entries in the ring, by address
+  // The turn each destination last sent in: the destination whose turn is oldest goes next, so
+  // that a unit's request waits behind at most one entry of each other destination.
+  std::unordered_map<uint32_t, uint64_t> m_lastTurn;
+  uint64_t m_turns = 0;
 
   // The address each unit was last asked to take by Set IP Address (by its address then).
   std::map<uint32_t, uint32_t> m_askedAddress;
@@ -291,7 +315,11 @@ private:
   // Writes the lines of the ended requests at the front, with what follows each (the set
   // request's wait for its answer, the reboot's wait); true when a reboot's wait ran.
   bool WriteEndedRequests();
+  // The first request in flight whose destination is the address's (-1: none): the two
+  // addresses of an address change in doubt share their requests' lines.
   int InFlightIndex(uint32_t address) const;
+  // Held replies beyond one per request in flight to their destination are parsed, oldest first.
+  void ParseHeldExcess(uint32_t address, ParseScratch& scratch);
   // What the scheduler may take this tick: the ring index of an entry, or none, or a hold of
   // the repeat of the last request taken (the ring lock held).
   struct Pick {

@@ -67,6 +67,9 @@ public:
     o.second = !o.first && retry && SendTcp(target, port, bytes, length);
     return m_lastSend;
   }
+  // The next request's reply may come from `address` too (an address change the unit may take
+  // before it answers): it is awaited there as well.
+  virtual void AlsoAwaitFrom(uint32_t /*address*/) {}
   // True once that send has ended, with its outcome (taken once).
   virtual bool TakeRequestOutcome(int send, RequestOutcome& outcome) {
     const auto it = m_outcomes.find(send);
@@ -94,6 +97,7 @@ public:
   explicit CSocketServerSockets(CSocketServer& server) : m_server(server) {}
   bool SendTcp(const QString& target, int port, const uint8_t* bytes, size_t length) override;
   int BeginRequestSend(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) override;
+  void AlsoAwaitFrom(uint32_t address) override { m_alsoFrom = address; }
   bool TakeRequestOutcome(int send, RequestOutcome& outcome) override;
   bool IsRunning() const override;
   bool IsAnyLoopRunning() const override;
@@ -104,4 +108,5 @@ public:
 
 private:
   CSocketServer& m_server;
+  uint32_t m_alsoFrom = 0;
 };

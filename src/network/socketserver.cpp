@@ -214,7 +214,8 @@ bool CSocketServer::SendTcp(const QString& target, int port, const uint8_t* byte
   return sent;
 }
 
-int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry) {
+int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry,
+                                uint32_t alsoFrom) {
   const auto free = std::find_if(m_sends.begin(), m_sends.end(), [](const RequestSend& s) { return !s.busy; });
   if (free == m_sends.end())
     return -1;
@@ -224,13 +225,18 @@ int CSocketServer::BeginSendTcp(const QString& target, int port, const uint8_t* 
   if (!free->refused) {
     // Its reply is awaited from now (the attempts take at most two connect waits; see
     // kAskedFor): it comes first.
-    const uint64_t asked = m_asked.Begin(
-        address, std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor);
+    const auto until = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(kSendTimeoutMs) + kAskedFor;
+    const uint64_t asked = m_asked.Begin(address, until);
+    if (alsoFrom == address)
+      alsoFrom = 0;
+    const uint64_t alsoAsked = alsoFrom != 0 ? m_asked.Begin(alsoFrom, until) : 0;
     qxms::IMessagePoster* window = m_window;
     free->sender.Begin({address, static_cast<uint16_t>(port)}, bytes, length, retry, kSendTimeoutMs,
-                       [this, window, address, asked](const CRequestSender::Outcome& outcome) {
-                         m_asked.Ended(address, asked, outcome.first || outcome.second,
-                                       std::chrono::steady_clock::now() + kAskedFor);
+                       [this, window, address, asked, alsoFrom, alsoAsked](const CRequestSender::Outcome& outcome) {
+                         const bool reached = outcome.first || outcome.second;
+                         m_asked.Ended(address, asked, reached, std::chrono::steady_clock::now() + kAskedFor);
+                         if (alsoFrom != 0)
+                           m_asked.Ended(alsoFrom, alsoAsked, reached, std::chrono::steady_clock::now() + kAskedFor);
                          window->PostMessage(qxms::WM_IPTV_REPLY, 0, 0);
                        });
   }

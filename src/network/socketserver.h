@@ -170,7 +170,9 @@ public:
   // is set) run on a free sender's worker, which posts 6303 when they have ended. Returns the
   // sender's number for TakeSendTcp, or -1 when every sender is busy. When nothing could be
   // started (no window, no address) the outcome, not sent, stands at once.
-  int BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry);
+  // `alsoFrom` (not 0): the reply may come from that address too, and is awaited there as well.
+  int BeginSendTcp(const QString& target, int port, const uint8_t* bytes, size_t length, bool retry,
+                   uint32_t alsoFrom = 0);
   // True once the send on that sender has ended, with its outcome (taken once; the sender is
   // then free). "socket failed!" is reported here.
   bool TakeSendTcp(int sender, CRequestSender::Outcome& outcome);

@@ -8,6 +8,7 @@
 #include "network/iptvpacket.h"
 #include "platform/socket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -125,6 +126,50 @@ private:
   std::vector<int> m_requests;
   std::mutex m_lock;
   std::vector<std::chrono::steady_clock::time_point> m_sentAt;
+  std::atomic<bool> m_stop{false};
+  qxms::net::Waker m_waker;
+  std::thread m_thread;
+};
+
+// A host that takes every request the program sends it, at once, and answers only those whose
+// code is in `answers` (none: it never answers), each on a connection of its own.
+class ChoosyHost {
+public:
+  ChoosyHost(uint32_t address, qxms::net::Endpoint program, std::vector<int> answers)
+      : m_address(address), m_program(program), m_answers(std::move(answers)),
+        m_listener(qxms::net::TcpListen({address, iptv::kCommandPort}, 256)) {
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~ChoosyHost() {
+    m_stop = true;
+    m_waker.Wake();
+    m_thread.join();
+  }
+  bool Ready() const { return m_listener.IsValid(); }
+  std::atomic<int> asked{0};
+
+private:
+  void Run() {
+    while (!m_stop) {
+      if (qxms::net::WaitReadable(m_listener, m_waker, 20) != qxms::net::WaitResult::Readable)
+        continue;
+      qxms::net::Socket request = qxms::net::Accept(m_listener);
+      if (!request.IsValid())
+        continue;
+      const int code = ReadRequest(request, m_waker);
+      ++asked;
+      if (std::find(m_answers.begin(), m_answers.end(), code) == m_answers.end())
+        continue;
+      const std::vector<uint8_t> reply = AnswerTo(m_address, code);
+      qxms::net::Socket s = qxms::net::TcpConnect(m_program, 1000, nullptr, {m_address, 0});
+      if (s.IsValid())
+        qxms::net::SendAll(s, reply.data(), reply.size());
+    }
+  }
+  uint32_t m_address;
+  qxms::net::Endpoint m_program;
+  std::vector<int> m_answers;
+  qxms::net::Socket m_listener;
   std::atomic<bool> m_stop{false};
   qxms::net::Waker m_waker;
   std::thread m_thread;

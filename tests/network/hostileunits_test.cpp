@@ -63,6 +63,7 @@ struct EngineSite {
       if (std::chrono::steady_clock::now() > until)
         return false;
       engine.OnCommandTimer();
+      ++ticks;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       std::this_thread::sleep_for(20ms);
       QCoreApplication::sendPostedEvents();
@@ -82,6 +83,7 @@ struct EngineSite {
   FakeIPHost host;
   CIPCommandEngine engine{&host, &sockets};
   qxms::net::Endpoint program;
+  int ticks = 0;  // scheduler ticks RunUntil gave
 };
 
 QString Text(uint32_t address) { return QString::fromStdString(qxms::net::FormatIPv4(address)); }
@@ -190,5 +192,114 @@ TEST(HostileUnits, SpammingHostsBehindADeadUnitHoldOnlyTheirOwnReplies) {
     ASSERT_LT(next, site.host.log.size());
     EXPECT_TRUE(site.host.log[next].contains("R << (" + spammer + ")") || site.host.log[next].contains("T >> ("))
         << site.host.log[next].toStdString();
+  }
+}
+
+namespace {
+
+enum class ManyNames { Unanswering, GroupReadsOnly, Unreachable };
+
+struct ManyNamesFigures {
+  int identityTicks = -1;  // from the end of the scan to the last live unit's identity reads
+  int askTicks = -1;       // from the user's reads to the last of their lines
+  bool refused = false;    // a user read the ring refused
+  double identityMs = 0, askMs = 0;
+};
+
+// One host answers a scan under 300 names before three units answer it; then the user asks
+// each unit for its name. The host's requests must not hold the units' back.
+ManyNamesFigures RunManyNames(ManyNames kind, int names, int guardTicks) {
+  ManyNamesFigures f;
+  const int k = static_cast<int>(kind);  // each attack at addresses of its own
+  EngineSite site(Loopback(35, k, 1));
+  if (!site.server.IsListening())
+    return f;
+  const qxms::net::Endpoint scanPort{site.program.address, site.server.BoundUdpPort()};
+  const uint32_t host = Loopback(36, k, 1);
+  std::unique_ptr<hostile::ChoosyHost> choosy;
+  std::unique_ptr<SilentUnit> silent;
+  if (kind == ManyNames::Unreachable)
+    silent = std::make_unique<SilentUnit>(host);
+  else
+    choosy = std::make_unique<hostile::ChoosyHost>(
+        host, site.program, kind == ManyNames::GroupReadsOnly ? std::vector<int>{iptv::kGetGroupId} : std::vector<int>{});
+  site.engine.ScanRunning = true;
+  for (int i = 0; i < names; ++i) {
+    hostile::SendScanReply(host, scanPort, ("Fake " + std::to_string(i)).c_str());
+    if (i % 50 == 49)  // as a scan's replies come: the receive buffer is not flooded
+      site.RunUntil([&] { return site.server.Ring().Count() == 0; });
+  }
+  std::vector<std::unique_ptr<hostile::AnsweringUnit>> units;
+  for (int i = 0; i < 3; ++i) {
+    units.push_back(std::make_unique<hostile::AnsweringUnit>(Loopback(37, k, 1 + i), site.program));
+    hostile::SendScanReply(Loopback(37, k, 1 + i), scanPort, ("Live " + std::to_string(i)).c_str());
+  }
+  auto registered = [&](uint32_t a) {
+    for (int i = 0; i < site.engine.ReceiverCount; ++i)
+      if (site.engine.Receivers[static_cast<size_t>(i)].IPAddress == Text(a))
+        return true;
+    return false;
+  };
+  if (!site.RunUntil([&] { return registered(Loopback(37, k, 1)) && registered(Loopback(37, k, 2)) && registered(Loopback(37, k, 3)); }))
+    return f;
+  site.engine.ScanRunning = false;
+  auto linesAfter = [&](qsizetype from, const QString& what) {
+    for (int u = 0; u < 3; ++u) {
+      bool seen = false;
+      for (qsizetype i = from; i < site.host.log.size() && !seen; ++i)
+        seen = site.host.log[i].contains("T >> (" + Text(Loopback(37, k, 1 + u)) + ") \"" + what);
+      if (!seen)
+        return false;
+    }
+    return true;
+  };
+  // A phase ends when its lines are there, or when it has had its ticks and the time a request
+  // to a unit that is off takes to end (its two connects), and a late machine's margin.
+  using namespace std::chrono_literals;
+  const auto settle = 2 * std::chrono::milliseconds(CSocketServer::kSendTimeoutMs) + 1500ms;
+  auto measure = [&](qsizetype from, const QString& what, int& ticks, double& ms) {
+    const int start = site.ticks;
+    const auto began = std::chrono::steady_clock::now();
+    site.RunUntil([&] {
+      return linesAfter(from, what) ||
+             (site.ticks - start > guardTicks && std::chrono::steady_clock::now() - began > settle);
+    }, 60s);
+    if (linesAfter(from, what)) {
+      ticks = site.ticks - start;
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    }
+  };
+  measure(0, "Get MAC", f.identityTicks, f.identityMs);
+  const qsizetype asked = site.host.log.size();
+  for (int u = 0; u < 3; ++u)
+    f.refused = !site.engine.QueueIPCommand(Text(Loopback(37, k, 1 + u)), iptv::kGetDeviceName, {}, {}, {}) || f.refused;
+  measure(asked, "Get Device Name", f.askTicks, f.askMs);
+  return f;
+}
+
+}  // namespace
+
+// A host under 300 names that takes every request and answers none, one that answers group
+// reads only (its MAC reads repeat), and one that drops every connect: the three units' identity
+// reads and the user's reads each leave within 40 ticks (12 s at the window's 300 ms), and no
+// read the user asks for is refused. About 5 s: the unreachable host's requests take their two
+// real 1 s connects each, and the units' lines come in the order the requests left.
+TEST(HostileUnits, OneHostUnderManyNamesTakesNoMoreThanItsShare) {
+  constexpr int kWithin = 40;
+  const char* names[] = {"unanswering", "group reads only", "unreachable"};
+  for (ManyNames kind : {ManyNames::Unanswering, ManyNames::GroupReadsOnly, ManyNames::Unreachable}) {
+    const ManyNamesFigures f = RunManyNames(kind, 300, kWithin);
+    const char* name = names[static_cast<int>(kind)];
+    std::printf("%s: identity reads %d ticks %.0f ms, user reads %d ticks %.0f ms\n", name, f.identityTicks,
+                f.identityMs, f.askTicks, f.askMs);
+    // The lines of an unreachable host's requests take its two connects; lines behind them
+    // wait for them, not for its queued requests.
+    EXPECT_GE(f.identityTicks, 0) << name;
+    EXPECT_GE(f.askTicks, 0) << name;
+    if (kind != ManyNames::Unreachable) {
+      EXPECT_LE(f.identityTicks, kWithin) << name;
+      EXPECT_LE(f.askTicks, kWithin) << name;
+    }
+    EXPECT_FALSE(f.refused) << name;
   }
 }

@@ -916,3 +916,53 @@ TEST(EngineRequestLine, IsStampedWhenItIsWritten) {
   EXPECT_TRUE(host.log[1].endsWith("    T >> (192.168.1.20) \"Get Device Name\"\r\n")) << host.log[1].toStdString();
   EXPECT_GT(host.log[1].left(8), host.log[0].left(8)) << "stamped when it was composed";
 }
+
+// A host that answers a scan under 300 names, and 600 units besides: a name past an address's
+// share is not registered, the program's own reads are queued once per address and request and
+// stop short of the room kept for the user's requests, which still go in.
+TEST_F(EngineTest, TheProgramsOwnReadsKeepToTheirShareOfTheRing) {
+  auto scanReply = [](const std::string& name, uint32_t at) {
+    std::vector<uint8_t> p(32, 0);
+    std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
+    p.insert(p.end(), {static_cast<uint8_t>(at >> 24), static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
+                       static_cast<uint8_t>(at), 0x23, 0x29, 0, 5, 0});
+    return p;
+  };
+  engine.ScanRunning = true;
+  for (int i = 0; i < 300; ++i)
+    Deliver(kUnitA, 0xFF, scanReply("Fake " + std::to_string(i), kUnitA));
+  EXPECT_EQ(engine.ReceiverCount, CIPCommandEngine::kNamesPerAddress);
+  EXPECT_EQ(QueuedCodes(), std::vector<int>({27, 19})) << "one read answers every name at the address";
+  EXPECT_EQ(host.log.filter("Not registered: 4 units are registered at this address already.").size(), 1)
+      << "the refused names' lines are limited per sender";
+  Tick(2);
+  EXPECT_EQ(engine.QueuedCount(), 0);
+  Tick(26);  // the idle poll asks each record, the address once
+  EXPECT_EQ(QueuedCodes(), std::vector<int>({27, 19}));
+  EXPECT_EQ(engine.Receivers[3].MissCount, 0) << "each record still counts its unanswered reads";
+
+  for (int i = 0; i < 600; ++i) {
+    const uint32_t at = Address(10, 0, i / 200, 1 + i % 200);
+    Deliver(at, 0xFF, scanReply("Unit " + std::to_string(i), at));
+  }
+  EXPECT_EQ(engine.QueuedCount(), CIPCommandEngine::kRingEntries - 1 - CIPCommandEngine::kUserReserve);
+  for (int i = 0; i < CIPCommandEngine::kUserReserve; ++i)
+    EXPECT_TRUE(engine.QueueIPCommand("192.168.1.30", iptv::kGetDeviceName, QString::number(i), {}, {})) << i;
+  EXPECT_FALSE(engine.QueueIPCommand("192.168.1.30", iptv::kGetDeviceName, {}, {}, {})) << "the ring is full";
+}
+
+// A destination whose requests end at once, with many queued, takes one turn in each round:
+// the others' requests wait behind one of its entries at most, in the order they were queued.
+TEST_F(EngineTest, EachDestinationTakesItsTurn) {
+  for (int code : {13, 15, 17, 21, 23, 25})
+    engine.QueueIPCommand("10.0.0.9", code, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.3", 13, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 15, {}, {}, {});
+  Tick(9);
+  std::vector<std::string> order;
+  for (const auto& s : sockets.sent)
+    order.push_back(s.target.toStdString() + ":" + std::to_string(s.code()));
+  EXPECT_EQ(order, std::vector<std::string>({"10.0.0.9:13", "10.0.0.2:13", "10.0.0.3:13", "10.0.0.9:15", "10.0.0.2:15",
+                                             "10.0.0.9:17", "10.0.0.9:21", "10.0.0.9:23", "10.0.0.9:25"}));
+}

@@ -273,7 +273,8 @@ class QueueTest : public ::testing::Test, public TimedQueue {};
 }  // namespace
 
 // Units A and C are off, B and D on. While a connect to A or C waits, the others' requests
-// leave, one a tick; each unit's requests leave in their queued order, the next only once the
+// leave, one a tick, the unit that sent longest ago first (D before B's second); each unit's
+// requests leave in their queued order, the next only once the
 // one before has ended; the reboot leaves only when nothing else is under way. Each request's
 // line is written in the order the requests left: a line whose send ended early waits for the
 // lines before it, and the set request's outcome follows its own line.
@@ -298,7 +299,7 @@ TEST_F(QueueTest, RequestsToOtherUnitsGoWhileAConnectWaits) {
     const char* unit;
     int code;
     int lineTick;
-  } expected[] = {{1, A, 13, 8},  {2, B, 13, 8},  {3, C, 13, 10}, {4, B, 15, 10},  {5, D, 13, 10},
+  } expected[] = {{1, A, 13, 8},  {2, B, 13, 8},  {3, C, 13, 10}, {4, D, 13, 10},  {5, B, 15, 10},
                   {6, B, 17, 10}, {8, A, 15, 15}, {10, C, 5, 17}, {15, A, 17, 22}, {22, D, 240, 22}};
   ASSERT_EQ(sockets.sends.size(), std::size(expected)) << Trace();
   const QStringList lines = RequestLines();
@@ -316,7 +317,7 @@ TEST_F(QueueTest, RequestsToOtherUnitsGoWhileAConnectWaits) {
   EXPECT_FALSE(engine.RequestSendInFlight());
 
   EXPECT_EQ(lines[0], "T >> (10.0.0.2) \"Get LAN Status\" (R)");
-  EXPECT_EQ(lines[3], "T >> (10.0.0.3) \"Get HDCP Status\"");
+  EXPECT_EQ(lines[4], "T >> (10.0.0.3) \"Get HDCP Status\"");
   EXPECT_EQ(lines[7], "T >> (10.0.0.4) \"Set Group ID\" =3 (R)");
   const qsizetype change = host.log.indexOf("12:00:00    Group change of receiver \"C\" (10.0.0.4) to group 3 failed: "
                                             "the unit could not be reached at 10.0.0.4:9001.\r\n");
@@ -428,8 +429,9 @@ TEST(QueueOrder, TickEdgeCases) {
   } cases[] = {
       {"cancelled entries at the tail", {{A, 13}, {A, 15}, {B, 17}}, A, 0, {{1, B, 17}}},
       {"A, A", {{A, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {10, A, 13}}},
+      // B passes the held repeat; once B has been sent, A's request is no longer a repeat.
       {"A, A behind a send that takes 4 ticks, then B", {{A, 13}, {A, 13}, {B, 13}}, nullptr, 4,
-       {{1, A, 13}, {10, A, 13}, {11, B, 13}}},
+       {{1, A, 13}, {2, B, 13}, {5, A, 13}}},
       {"A, B, A", {{A, 13}, {B, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {2, B, 13}, {3, A, 13}}},
       {"A, B, A with A's send taking 4 ticks", {{A, 13}, {B, 13}, {A, 13}}, nullptr, 4,
        {{1, A, 13}, {2, B, 13}, {5, A, 13}}},
