@@ -124,6 +124,26 @@ TEST_F(BindingTest, GroupIdPushedOnlyWhileLinked) {
   const CIPSwitcher::SyncOutcome refused = model.SyncIPSwitcher(sw);
   EXPECT_EQ(refused.queued, 0);
   EXPECT_EQ(refused.refused, 1);
+  EXPECT_EQ(host.engine.Transmitters[0].GroupID, 7) << "the record shows a group that was never sent";
+}
+
+// A full ring refuses a linked switcher's group change: the record keeps the group the unit
+// has, and the log says the change was not sent.
+TEST_F(BindingTest, AGroupChangeTheRingRefusesSaysSoAndChangesNoRecord) {
+  Make(KIND_IP_SWITCHER, 2, 0);
+  sw.m_Inputs[1]->m_strMAC = "00:1C:91:00:00:05";
+  IPTransmitterInfo& t = Tx("127.0.0.5", "00:1C:91:00:00:05", 2, "Podium");
+  sw.m_bLinked = 1;
+  model.SyncIPSwitcher(sw);
+  ASSERT_EQ(t.GroupID, 2);
+  while (host.engine.QueueIPCommand("127.0.0.9", 13, {}, {}, {}))
+    ;
+  ASSERT_TRUE(model.MoveIPInput(sw, 1, 0));  // the entry's id becomes 1
+  EXPECT_EQ(t.GroupID, 2);
+  EXPECT_EQ(host.ipHost.log.filter("Group change of transmitter \"Podium\" (127.0.0.5) to group 1 not sent: "
+                                   "the request queue is full.").size(),
+            1)
+      << host.ipHost.log.join("").toStdString();
 }
 
 // A unit whose MAC is not read yet (empty or six zeros) is no match for an entry left blank:

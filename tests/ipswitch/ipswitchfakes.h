@@ -8,6 +8,7 @@
 #include "device/devicetables.h"
 #include "ipswitch/ipswitcher.h"
 #include "network/ipcommandengine.h"
+#include "network/iptvfakes.h"
 
 #include <QStringList>
 #include <memory>
@@ -128,7 +129,8 @@ public:
   QStringList properties;
   int colored = 0, filled = 0, treeRebuilds = 0, ipTreeRebuilds = 0;
   IODeviceInfo* selectedEntry = nullptr;
-  CIPCommandEngine engine{nullptr, nullptr};
+  FakeIPHost ipHost;  // the engine's window: its status lines
+  CIPCommandEngine engine{&ipHost, nullptr};
   QStringList reselected;
   CSDevice* selected = nullptr;
   std::set<const CSDevice*> alive;

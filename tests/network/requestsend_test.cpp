@@ -591,3 +591,61 @@ TEST_F(QueueTest, AReplyWaitsForItsOwnRequestsLineOnly) {
   EXPECT_TRUE(host.log[205].contains("T >> (10.0.0.3)"));
   EXPECT_TRUE(host.log[206].contains("R << (10.0.0.3) LAN Status"));
 }
+
+namespace {
+
+void DeliverTo(TimedQueue& q, uint32_t from, int code, const std::vector<uint8_t>& payload) {
+  const auto p = ReplyPacket(from, code, payload);
+  q.sockets.ring.Store(p.data(), p.size(), from, 9001);
+  q.engine.OnIPCommandData();
+  q.NoteLines();
+}
+
+}  // namespace
+
+// A unit that takes its new address before it answers: its answer from there waits for the Set
+// IP Address line and settles the change, so no failure line follows; the address it moves to is
+// awaited by the listener as well (a place is lent there too).
+TEST_F(QueueTest, AnAnswerFromTheNewAddressFollowsTheChangesLine) {
+  sockets.takes["10.0.0.2"] = 3;
+  engine.QueueIPCommand("10.0.0.2", iptv::kSetIpAddress, "10.0.0.12", {}, "10.0.0.1");
+  Tick();
+  DeliverTo(*this, Address(10, 0, 0, 12), iptv::kSetIpAddress + 1, {0});
+  EXPECT_EQ(engine.HeldReplyCount(Address(10, 0, 0, 12)), 1);
+  EXPECT_TRUE(host.log.filter("R << (10.0.0.12)").isEmpty()) << "the answer came before its request's line";
+  for (int i = 0; i < 3 + CIPCommandEngine::kSetReplyWaitTicks + 2; ++i)
+    Tick();
+  qsizetype line = 0;
+  while (line < host.log.size() && !host.log[line].contains("T >> (10.0.0.2) \"Set IP Address\""))
+    ++line;
+  ASSERT_LT(line + 1, host.log.size()) << Trace();
+  EXPECT_TRUE(host.log[line + 1].contains("R << (10.0.0.12) Set IP_ADDRESS Done.")) << Trace();
+  EXPECT_TRUE(host.log.filter("failed").isEmpty()) << "the answer from the new address did not settle the change";
+}
+
+// A unit's replies held for its requests' lines stay at one per request in flight: when one of
+// its lines is written while another of its requests still waits for the lines before it, the
+// oldest reply beyond that is parsed then. B and C are slow; A's two requests end at once.
+TEST_F(QueueTest, HeldRepliesStayAtOnePerRequestInFlight) {
+  sockets.takes["10.0.0.3"] = 5;
+  sockets.takes["10.0.0.4"] = 10;
+  engine.QueueIPCommand("10.0.0.3", 13, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.4", 13, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.2", 15, {}, {}, {});
+  for (int i = 0; i < 4; ++i)
+    Tick();
+  const uint32_t a = Address(10, 0, 0, 2);
+  for (int i = 0; i < 3; ++i)
+    DeliverTo(*this, a, iptv::kGetLanStatus + 1, {0, 1});
+  EXPECT_EQ(engine.HeldReplyCount(a), 2) << "two requests in flight: two held, the third parsed";
+  EXPECT_EQ(host.log.filter("R << (10.0.0.2)").size(), 1);
+  for (int i = 0; i < 3; ++i)
+    Tick();  // B's send ends: its line and A's first are written; C's still waits
+  ASSERT_EQ(RequestLines().size(), 2) << Trace();
+  EXPECT_EQ(engine.HeldReplyCount(a), 1) << "one request in flight holds one reply";
+  EXPECT_EQ(host.log.filter("R << (10.0.0.2)").size(), 2);
+  RunUntilIdle();
+  EXPECT_EQ(engine.HeldReplyCount(a), 0);
+  EXPECT_EQ(host.log.filter("R << (10.0.0.2)").size(), 3) << "no reply lost";
+}

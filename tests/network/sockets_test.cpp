@@ -513,6 +513,30 @@ TEST(SocketServer, AskedUnitsComeFirstWhenPlacesRunShort) {
 
 // Bytes no unit sends are dropped at the listener: a storm of junk from 16 addresses posts
 // nothing to the window, and one status line names the hosts.
+// An address change may be answered from the new address: a reply is awaited there too while
+// the request's attempts run and after them, as at the address asked; an address nobody was
+// asked of stays unasked.
+TEST(SocketServer, AnAddressChangesReplyIsAwaitedAtTheNewAddressToo) {
+  RecordingPoster poster;
+  CSocketServer server;
+  server.SetWindow(&poster);
+  const uint32_t address = Loopback(0, 18, 30);
+  server.SetListenEndpoints({address, 0}, {address, 0});
+  server.Start();
+  const uint32_t unit = Loopback(0, 18, 1), moved = Loopback(0, 18, 2);
+  qxms::net::Socket port = qxms::net::TcpListen({unit, 0}, 8);
+  const uint8_t request[4] = {1, 2, 3, 4};
+  const int send = server.BeginSendTcp(QString::fromStdString(qxms::net::FormatIPv4(unit)),
+                                       qxms::net::LocalEndpoint(port).port, request, sizeof request, false, moved);
+  EXPECT_TRUE(server.IsAsked(unit));
+  EXPECT_TRUE(server.IsAsked(moved));
+  CRequestSender::Outcome outcome;
+  ASSERT_TRUE(WaitUntil([&] { return server.TakeSendTcp(send, outcome); }));
+  EXPECT_TRUE(outcome.first);
+  EXPECT_TRUE(server.IsAsked(moved)) << "its reply is awaited after the send too";
+  EXPECT_FALSE(server.IsAsked(Loopback(0, 18, 3)));
+}
+
 TEST(SocketServer, JunkIsDroppedAtTheListenerWithoutAMessageToTheWindow) {
   using namespace std::chrono_literals;
   hostile::ReplySite site(Loopback(0, 11, 41));
