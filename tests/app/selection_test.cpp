@@ -247,13 +247,19 @@ TEST_F(Selection, AUnitThatWasLostRefreshesAllDevicesOnce) {
   }
 }
 
+// Refused queries are skipped, the log says how many were not sent, and the unit still counts
+// as queried (the idle poll asks again for what is pending).
 TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
   // "0.0.0.0" is refused whole.
   Rx(0)->IPAddress = "10.1.2.300";  // malformed: "0.0.0.0"
+  Rx(0)->Name = "Lobby";
   frame.SelectIPReceiver(Rx(0), true, false);
   EXPECT_TRUE(TakeQueued().isEmpty());
   EXPECT_EQ(Rx(0)->ReadRequested, 1);
   EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Read of \"Lobby\" (0.0.0.0): 12 of 12 request(s) not sent: "
+                                                "the request queue is full or the unit has no address"))
+      << frame.m_StatusLog.Text().toStdString();
 
   // A ring with room for five takes the first five.
   CIPCommandEngine& e = frame.IPEngine();
@@ -263,6 +269,7 @@ TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
   EXPECT_EQ(e.QueuedCount(), CIPCommandEngine::kRingEntries - 1);
   EXPECT_EQ(e.QueuedAt(e.QueuedCount() - 1).CommandCode, 17) << "the fifth query";
   EXPECT_EQ(Tx(1)->ReadRequested, 1);
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains(": 7 of 12 request(s) not sent")) << frame.m_StatusLog.Text().toStdString();
   TakeQueued();
 }
 
