@@ -10,7 +10,9 @@
 // Last, the whole engine (its scheduler every 300 ms) with three live units asked every second,
 // beside 100 hosts whose connects fail slowly (a request to one of them always under way, so the
 // live units' lines wait behind theirs) that send a valid reply every 100 ms: how long after a
-// live unit sent its reply its line is written.
+// live unit sent its reply its line is written. And one host that answers a scan under many names
+// (20, 60, 300) before three live units do: when the units' identity reads and the user's reads
+// of them have their lines (-1: not within the case), and how long the host is asked.
 //   hostilehosts_bench [seconds per case] [runs] [units] [case name filter]
 #include "network/hostilehosts.h"
 #include "network/hostileunits.h"
@@ -130,23 +132,37 @@ struct EngineFigures {
   double medianMs = 0, worstMs = 0;
 };
 
-// The engine beside 100 hosts whose connects fail slowly, with three live units asked every
-// second; `spam`: the slow hosts send a valid reply every 100 ms.
-EngineFigures RunEngineCase(int seconds, bool spam) {
-  constexpr int kSlowHosts = 100, kLive = 3;
-  const uint32_t program = Loopback(10, 0, 2);
+// The engine over the real command sockets on 127.10.0.2, the window's messages handled on
+// this thread as the window does.
+template <typename Host>
+struct BenchEngine {
+  BenchEngine() {
+    server.SetWindow(&poster);
+    server.SetListenEndpoints({kProgram, 0}, {kProgram, 0});
+    server.Start();
+    window.SetEngine(&engine);
+    engine.PrepareRequestHeader(kProgram);
+    listener = {kProgram, server.BoundTcpPort()};
+  }
+  static constexpr uint32_t kProgram = (127u << 24) | (10u << 16) | 2u;
   EngineWindow window;
   qxms::QtMessagePoster poster{&window};
   CSocketServer server;
   CSocketServerSockets sockets{server};
-  TimedHost host;
+  Host host;
   CIPCommandEngine engine{&host, &sockets};
-  server.SetWindow(&poster);
-  server.SetListenEndpoints({program, 0}, {program, 0});
-  server.Start();
-  window.SetEngine(&engine);
-  engine.PrepareRequestHeader(program);
-  const qxms::net::Endpoint listener{program, server.BoundTcpPort()};
+  qxms::net::Endpoint listener;
+};
+
+// The engine beside 100 hosts whose connects fail slowly, with three live units asked every
+// second; `spam`: the slow hosts send a valid reply every 100 ms.
+EngineFigures RunEngineCase(int seconds, bool spam) {
+  constexpr int kSlowHosts = 100, kLive = 3;
+  BenchEngine<TimedHost> site;
+  CIPCommandEngine& engine = site.engine;
+  TimedHost& host = site.host;
+  CSocketServer& server = site.server;
+  const qxms::net::Endpoint listener = site.listener;
   auto text = [](uint32_t a) { return QString::fromStdString(qxms::net::FormatIPv4(a)); };
   std::vector<std::unique_ptr<SilentUnit>> slow;
   for (int i = 0; i < kSlowHosts; ++i) {
@@ -242,6 +258,99 @@ pid_t StartAttack(const qxms::net::Endpoint& server, const Attack& attack, int& 
   stop = toChild[1];
   result = fromChild[0];
   return pid;
+}
+
+// A host that answers a scan under `names` names before three live units answer it: it takes
+// every request and answers none, answers group reads only, or drops every connect. The engine's
+// scheduler every 300 ms. From the scan's end: when the live units' identity reads (MAC address)
+// have their lines, and when the name reads the user asks of them then have theirs; the requests
+// the host was sent, and when the last of them left.
+enum class NamesHost { Unanswering, GroupReadsOnly, Unreachable };
+
+struct NamesFigures {
+  double identityS = -1, askS = -1;  // the last live unit's line; -1: not within the case
+  int toHost = 0;
+  double lastToHostS = 0;
+  bool refused = false;
+};
+
+class LineTimes : public FakeIPHost {
+public:
+  void AddStatusLine(const QString& text) override { timed.push_back({hostile::Clock::now(), text}); }
+  std::vector<std::pair<hostile::Clock::time_point, QString>> timed;
+};
+
+NamesFigures RunNamesCase(NamesHost kind, int names, int seconds) {
+  BenchEngine<LineTimes> site;
+  CIPCommandEngine& engine = site.engine;
+  LineTimes& host = site.host;
+  CSocketServer& server = site.server;
+  const qxms::net::Endpoint listener = site.listener;
+  const qxms::net::Endpoint scanPort{listener.address, server.BoundUdpPort()};
+  auto text = [](uint32_t a) { return QString::fromStdString(qxms::net::FormatIPv4(a)); };
+  const uint32_t hostAddress = Loopback(15, 0, 1);
+  std::unique_ptr<hostile::ChoosyHost> choosy;
+  std::unique_ptr<SilentUnit> silent;
+  if (kind == NamesHost::Unreachable)
+    silent = std::make_unique<SilentUnit>(hostAddress);
+  else
+    choosy = std::make_unique<hostile::ChoosyHost>(
+        hostAddress, listener, kind == NamesHost::GroupReadsOnly ? std::vector<int>{iptv::kGetGroupId} : std::vector<int>{});
+  std::vector<std::unique_ptr<hostile::AnsweringUnit>> live;
+  QStringList liveText;
+  for (int i = 0; i < 3; ++i) {
+    live.push_back(std::make_unique<hostile::AnsweringUnit>(Loopback(16, 0, 1 + i), listener));
+    liveText << text(Loopback(16, 0, 1 + i));
+  }
+  // The scan: the host's replies first, then the units', a scan's burst taken as the window takes it.
+  engine.ScanRunning = true;
+  for (int i = 0; i < names; ++i) {
+    hostile::SendScanReply(hostAddress, scanPort, ("Fake " + std::to_string(i)).c_str());
+    if (i % 50 == 49)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  for (int i = 0; i < 3; ++i)
+    hostile::SendScanReply(Loopback(16, 0, 1 + i), scanPort, ("Live " + std::to_string(i)).c_str());
+  const auto scanUntil = hostile::Clock::now() + std::chrono::seconds(2);
+  while (hostile::Clock::now() < scanUntil)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  engine.ScanRunning = false;
+  NamesFigures f;
+  const auto start = hostile::Clock::now();
+  for (const QString& a : liveText)
+    f.refused = !engine.QueueIPCommand(a, iptv::kGetDeviceName, {}, {}, {}) || f.refused;
+  QTimer scheduler;
+  scheduler.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&scheduler, &QTimer::timeout, [&] { engine.OnCommandTimer(); });
+  scheduler.start(300);
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
+  loop.exec();
+  scheduler.stop();
+  auto lastLine = [&](const QString& what) {
+    double last = 0;
+    for (const QString& a : liveText) {
+      double at = -1;
+      for (const auto& [when, line] : host.timed)
+        if (line.contains("T >> (" + a + ") \"" + what)) {
+          at = std::chrono::duration<double>(when - start).count();
+          break;
+        }
+      if (at < 0)
+        return -1.0;
+      last = std::max(last, at);
+    }
+    return last;
+  };
+  f.identityS = lastLine("Get MAC");
+  f.askS = lastLine("Get Device Name");
+  for (const auto& [when, line] : host.timed)
+    if (line.contains("T >> (" + text(hostAddress) + ")")) {
+      ++f.toHost;
+      f.lastToHostS = std::chrono::duration<double>(when - start).count();
+    }
+  server.Close();
+  return f;
 }
 
 }  // namespace
@@ -384,6 +493,23 @@ int main(int argc, char** argv) {
       }
       std::printf("%-56s %7.1f%% %7.1f%% %7.0fms %7.0fms\n", name.c_str(), sent ? 100.0 * written / sent : 0.0,
                   sent ? 100.0 * onTime / sent : 0.0, Summarise(medians).median, Summarise(worst).max);
+      std::fflush(stdout);
+    }
+  std::printf("\nthe engine, one host answering a scan under many names before 3 live units, %d s a case;\n"
+              "from the scan's end: the live units' identity reads and the user's name reads have their lines,\n"
+              "the requests the host was sent and when the last left (goal: the lines within 12 s, none refused)\n",
+              seconds * 10);
+  std::printf("%-40s %6s %12s %12s %9s %10s %8s\n", "host", "names", "identity s", "user reads s", "to host", "last s",
+              "refused");
+  const char* kinds[] = {"takes every request, answers none", "answers group reads only", "drops every connect"};
+  for (NamesHost kind : {NamesHost::Unanswering, NamesHost::GroupReadsOnly, NamesHost::Unreachable})
+    for (int names : {20, 60, 300}) {
+      const std::string name = std::string(kinds[static_cast<int>(kind)]);
+      if (!filter.empty() && (name + " names").find(filter) == std::string::npos)
+        continue;
+      const NamesFigures f = RunNamesCase(kind, names, seconds * 10);
+      std::printf("%-40s %6d %12.1f %12.1f %9d %10.1f %8s\n", name.c_str(), names, f.identityS, f.askS, f.toHost,
+                  f.lastToHostS, f.refused ? "yes" : "no");
       std::fflush(stdout);
     }
   return 0;
