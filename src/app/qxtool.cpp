@@ -29,6 +29,8 @@ bool CQXToolApp::InitInstance(const QStringList& arguments) {
   if (!m_pMainWnd->Create())
     return false;
   m_pMainWnd->showNormal();
+  // A second copy learns at once, not at its first scan, that the first one holds the ports.
+  m_pMainWnd->SayHeldScanPorts();
   return true;
 }
 
