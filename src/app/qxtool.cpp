@@ -2,8 +2,10 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/programicon.h"
 #include "platform/appglobals.h"
 
+#include <QApplication>
 #include <csignal>
 
 CQXToolApp::CQXToolApp() {
@@ -24,6 +26,8 @@ bool CQXToolApp::InitInstance(const QStringList& arguments) {
     qxms::AppMessageBox(QStringLiteral("Windows sockets initialization failed."), qxms::MB_ICONWARNING);
     return false;
   }
+  // Every window of the program shows its icon, the one its desktop entry names.
+  QApplication::setWindowIcon(ProgramIcon());
   m_pMainWnd = std::make_unique<CMainFrame>();
   connect(m_pMainWnd.get(), &CMainFrame::AppAboutRequested, this, &CQXToolApp::OnAppAbout);
   if (!m_pMainWnd->Create())

@@ -384,6 +384,13 @@ TEST(Application, StartsShowsTheWindowAndKeepsTheCommandLine) {
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_TRUE(app.MainFrame()->isVisible());
     EXPECT_EQ(app.MainFrame()->m_strProjectPath, home.Path() + "NewProject.qsp");
+    // Its own icon, the desktop entry's: the lit crossing below the middle on the square's dark
+    // blue lower half, and its rounded corners.
+    const QImage icon = app.MainFrame()->windowIcon().pixmap(32, 32).toImage();
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixelColor(15, 22).name().toStdString(), "#ffc000");
+    EXPECT_EQ(icon.pixelColor(4, 28).name().toStdString(), "#1f4e79");
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
   }
   EXPECT_TRUE(g_strCommandLine.isEmpty());
 }
