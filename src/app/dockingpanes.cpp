@@ -419,7 +419,9 @@ constexpr UsualItem kUsualItems[] = {
     {CDockingPaneManager::ID_PANE_IP_SYSTEM, 0, "IP Matrix System Configuration"},
     {CDockingPaneManager::ID_PANE_IP_SYSTEM, 3, "01. Camera 1"},
     {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 0, "Video Over IP RX"},
+    {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 1, "192.168.100.200 (Screen 10)"},
     {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, 0, "Video Over IP TX"},
+    {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, 1, "192.168.100.200 (Camera 10)"},
 };
 
 int TreePaneWidth(int id, const QWidget& frame) {
