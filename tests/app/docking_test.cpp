@@ -295,6 +295,38 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   f.hide();
 }
 
+// The window as the run command sizes it, and four panes pinned one after the other (the Devices
+// pane is docked at the start): the canvas keeps the page at a zoom where a unit's address on a
+// panel can be read, every pane keeps a width of its own, and a pane widened by hand afterwards
+// stays as wide as it was made.
+TEST_F(Docking, FourPinnedPanesLeaveTheCanvasAReadableZoom) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.resize(1500, 900);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);
+  for (const int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_IP_RECEIVERS,
+                       CDockingPaneManager::ID_PANE_PROPERTIES}) {
+    f.m_Panes.DockPane(id);
+    QApplication::processEvents();
+  }
+  QTest::qWait(50);
+  EXPECT_GE(f.View()->Zoom(), CDockingPaneManager::kReadableZoom);
+  for (const int id : {CDockingPaneManager::ID_PANE_DEVICES, CDockingPaneManager::ID_PANE_IP_SYSTEM,
+                       CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_PROPERTIES}) {
+    QDockWidget* pane = f.m_Panes.FindPane(id);
+    EXPECT_TRUE(pane->isVisible() && !pane->isFloating()) << id;
+    EXPECT_GE(pane->width(), 120) << id;
+  }
+  QDockWidget* ipSystem = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  const int wider = ipSystem->width() + 150;
+  f.resizeDocks({ipSystem}, {wider}, Qt::Horizontal);
+  QTest::qWait(50);
+  EXPECT_EQ(ipSystem->width(), wider);
+  f.hide();
+}
+
 TEST_F(Docking, ShowPaneCommandsAndTheIdsWithoutAPane) {
   CMainFrame f;
   ASSERT_TRUE(f.Create());
