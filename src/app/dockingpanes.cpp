@@ -628,7 +628,7 @@ void CDockingPaneManager::DockPane(int id) {
 
 void CDockingPaneManager::KeepCanvasWidth() {
   QWidget* canvas = m_pFrame->centralWidget();
-  if (!canvas)
+  if (!canvas || !m_pFrame->isVisible())  // a window not shown yet has no widths to keep
     return;
   m_pFrame->layout()->activate();  // the widths the pin gave
   const int wanted = std::min(kLandscapeFrame.Width() * kReadableZoom / 100 + (canvas->width() - canvas->contentsRect().width()),
