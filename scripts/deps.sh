@@ -8,7 +8,10 @@ pkgs=(build-essential cmake ninja-build ccache lld clang libclang-rt-14-dev pkg-
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libjpeg62-turbo-dev libpng-dev
       xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3 curl
       tftpd-hpa tftp-hpa git
-      file dpkg-dev)  # CPack's Debian package (scripts/package.sh): file and dpkg-shlibdeps
+      file dpkg-dev lintian desktop-file-utils)
+# file and dpkg-dev (dpkg-shlibdeps, dpkg-buildflags): CPack's Debian package and its build flags;
+# lintian and desktop-file-utils: the distribution's checks of that package (setup.Package,
+# scripts/package.sh).
 pictures=(openbox imagemagick xdotool x11-utils)
 if [ "${1:-}" = "--pictures" ]; then
   pkgs+=("${pictures[@]}")

@@ -24,8 +24,7 @@ if [ "${1:-}" != "--inner" ]; then
     *) bash scripts/deps.sh ;;
   esac
   # clang, as the test build: it compiles this tree in about a third of the time gcc takes.
-  cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF -DQXMS_SIMS=ON >/dev/null
-  cmake --build build --target qxms sim_controller sim_iptv
+  bash scripts/release_build.sh --target qxms sim_controller sim_iptv
   exec unshare -n bash "$PWD/scripts/run.sh" --inner "$@"
 fi
 shift
@@ -107,7 +106,9 @@ done
 # fails as on a machine without that network, and the program answers as it answers any failure.
 unset QXMS_TEST_NET
 echo "run.sh: the program folder is $home; firmware files to try are in $home/Firmware"
-export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$run/tty-usb" \
+# The toolkit's settings file (toolbar and window state, under ~/.config for a user's own runs)
+# stays with the site's program folder too.
+export QXMS_HOME="$home" QXMS_SERIAL_PORTS="$run/tty-usb" XDG_CONFIG_HOME="$home/.config" \
   QXMS_IPTV_TCP_LISTEN=127.0.0.1 QXMS_IPTV_UDP_LISTEN=127.0.0.1
 if [ "${1:-}" = "--shots" ]; then
   out=$(realpath -m "$2"); mkdir -p "$out"

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // numbers always print with a '.'
   QCoreApplication::setApplicationName("QXMS");
+  QGuiApplication::setDesktopFileName("qxms");  // the desktop entry, whose icon is the window's
   QtPrompts::Install();  // message boxes and file dialogs of the real program
   CQXToolApp theApp;
   if (!theApp.InitInstance(QCoreApplication::arguments()))

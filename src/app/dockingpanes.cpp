@@ -2,6 +2,7 @@
 
 #include "app/dockingpaint.h"
 #include "app/paneart.h"
+#include "project/canvaslayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -419,7 +420,9 @@ constexpr UsualItem kUsualItems[] = {
     {CDockingPaneManager::ID_PANE_IP_SYSTEM, 0, "IP Matrix System Configuration"},
     {CDockingPaneManager::ID_PANE_IP_SYSTEM, 3, "01. Camera 1"},
     {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 0, "Video Over IP RX"},
+    {CDockingPaneManager::ID_PANE_IP_RECEIVERS, 1, "192.168.100.200 (Screen 10)"},
     {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, 0, "Video Over IP TX"},
+    {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, 1, "192.168.100.200 (Camera 10)"},
 };
 
 int TreePaneWidth(int id, const QWidget& frame) {
@@ -620,6 +623,43 @@ void CDockingPaneManager::DockPane(int id) {
   SetMode(pane, PaneMode::Docked);
   pane->show();
   RestoreDockedSize(pane);
+  KeepCanvasWidth();
+}
+
+void CDockingPaneManager::KeepCanvasWidth() {
+  QWidget* canvas = m_pFrame->centralWidget();
+  if (!canvas || !m_pFrame->isVisible())  // a window not shown yet has no widths to keep
+    return;
+  m_pFrame->layout()->activate();  // the widths the pin gave
+  const int wanted = std::min(kLandscapeFrame.Width() * kReadableZoom / 100 + (canvas->width() - canvas->contentsRect().width()),
+                              static_cast<int>(DockingArea().width() * kCanvasShare));
+  const int missing = wanted - canvas->width();
+  if (missing <= 0)
+    return;
+  // One pane per column: panes one above the other share their column's width.
+  QList<QDockWidget*> columns;
+  QList<int> widths;
+  int total = 0;
+  for (CDockingPane* pane : m_Panes) {
+    const Qt::DockWidgetArea area = m_pFrame->dockWidgetArea(pane);
+    if (pane->isHidden() || pane->isFloating() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea))
+      continue;
+    bool known = false;
+    for (QDockWidget* other : columns)
+      known = known || (m_pFrame->dockWidgetArea(other) == area && std::abs(other->x() - pane->x()) < 4);
+    if (known)
+      continue;
+    columns.append(pane);
+    widths.append(pane->width());
+    total += pane->width();
+  }
+  if (columns.isEmpty() || total <= 0)
+    return;
+  for (qsizetype i = 0; i < columns.size(); ++i) {
+    const int floor = std::min(widths[i], std::max(kNarrowestColumn, columns[i]->minimumSizeHint().width()));
+    widths[i] = std::max(floor, widths[i] - static_cast<int>(static_cast<qint64>(missing) * widths[i] / total) - 1);
+  }
+  m_pFrame->resizeDocks(columns, widths, Qt::Horizontal);
 }
 
 void CDockingPaneManager::RestoreDockedSize(CDockingPane* pane) {

@@ -206,6 +206,13 @@ public:
   void ShowPane(int id, bool focus);
   // Moves a docked pane to the strip of its edge.
   void HidePane(int id);
+  // The zoom (percent) at which a panel's smallest texts, a unit's address, can still be read,
+  // and the most of the window's width the canvas claims for it when a pane is pinned.
+  static constexpr int kReadableZoom = 75;
+  static constexpr double kCanvasShare = 0.6;
+  // No column of panes is narrowed below this for the canvas: its trees and fields stay usable.
+  static constexpr int kNarrowestColumn = 200;
+
   // Docks an auto-hidden pane again at its old place.
   void DockPane(int id);
   void ClosePane(int id);
@@ -277,6 +284,10 @@ private:
   friend class CDockingPaneCaption;
   friend class CAutoHideStrip;
   void RestoreDockedSize(CDockingPane* pane);
+  // After a pin: narrows the columns of docked panes at the sides, each by its share, so that
+  // the canvas keeps the width at which the page shows at kReadableZoom (at most
+  // kCanvasShare of the window); a pane the user widens by hand afterwards stays so.
+  void KeepCanvasWidth();
   void SetMode(CDockingPane* pane, PaneMode mode, PaneSide side = PaneSide::Left);
   void UpdateStrips();
   void OnFocusChanged(QWidget* old, QWidget* now);

@@ -481,6 +481,9 @@ public:
   void ShowScanError(const QString& text, const QString& caption) override;
   void PrepareScanHeader(const QString& ownAddress, bool full) override;
   std::vector<scan::UnboundPort> StartScanSockets() override;
+  // At start: names the scan's ports that another program (another copy, most often) holds, in
+  // a box and the log, since this copy's scans would not hear the units' replies on them.
+  void SayHeldScanPorts();
   void RecreateIPSwitchers() override;
   void SetConnectionChecks(int command) override;
   // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode

@@ -143,6 +143,22 @@ std::vector<scan::UnboundPort> CMainFrame::StartScanSockets() {
   return unbound;
 }
 
+void CMainFrame::SayHeldScanPorts() {
+  std::vector<BindFailure> held = m_CommandSockets.HeldPorts();
+  if (const BindFailure f = m_DiscoverySocket.HeldPort(); f.port != 0)
+    held.push_back(f);
+  if (held.empty())
+    return;
+  QStringList texts;
+  for (const BindFailure& f : held)
+    texts << scan::UnboundPortText({f.port, f.error});
+  const QString text = texts.join(QStringLiteral(".\r\n")) +
+                       QStringLiteral(".\r\nWhile it runs (another copy of this program, most often), a network scan "
+                                      "here cannot hear the units on those ports.");
+  AddStatusLineTimed(text + QStringLiteral("\r\n"));
+  ShowScanError(text, QString::fromLatin1(scan::kPortsCaption));
+}
+
 void CMainFrame::RecreateIPSwitchers() {
   DeleteAll(m_SwitcherDevices);
   for (int kind : {KIND_IP_SWITCHER, KIND_NV540_SWITCHER}) {

@@ -2,8 +2,10 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/programicon.h"
 #include "platform/appglobals.h"
 
+#include <QApplication>
 #include <csignal>
 
 CQXToolApp::CQXToolApp() {
@@ -24,11 +26,15 @@ bool CQXToolApp::InitInstance(const QStringList& arguments) {
     qxms::AppMessageBox(QStringLiteral("Windows sockets initialization failed."), qxms::MB_ICONWARNING);
     return false;
   }
+  // Every window of the program shows its icon, the one its desktop entry names.
+  QApplication::setWindowIcon(ProgramIcon());
   m_pMainWnd = std::make_unique<CMainFrame>();
   connect(m_pMainWnd.get(), &CMainFrame::AppAboutRequested, this, &CQXToolApp::OnAppAbout);
   if (!m_pMainWnd->Create())
     return false;
   m_pMainWnd->showNormal();
+  // A second copy learns at once, not at its first scan, that the first one holds the ports.
+  m_pMainWnd->SayHeldScanPorts();
   return true;
 }
 

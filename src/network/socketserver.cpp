@@ -160,6 +160,19 @@ void CSocketServer::Start() {
     Close();
 }
 
+std::vector<BindFailure> CSocketServer::HeldPorts() const {
+  std::vector<BindFailure> held;
+  if (m_running || m_listening)
+    return held;
+  int error = 0;
+  if (!qxms::net::TcpListen(m_tcpListen, 1, &error).IsValid() && error == EADDRINUSE)
+    held.push_back({m_tcpListen.port, error});
+  error = 0;
+  if (!qxms::net::OpenUdp(m_udpListen, true, false, &error).IsValid() && error == EADDRINUSE)
+    held.push_back({m_udpListen.port, error});
+  return held;
+}
+
 void CSocketServer::StopAccept() {
   if (m_acceptThread.joinable()) {
     m_acceptWaker.Wake();

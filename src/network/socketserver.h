@@ -182,6 +182,9 @@ public:
   bool IsListening() const { return m_listening; }
   // The port the last Start could not bind (another program may hold it).
   BindFailure LastBindFailure() const { return m_bindFailure; }
+  // The ports Start would bind that another program holds now (none while this server
+  // listens): each bound as Start binds it and closed at once.
+  std::vector<BindFailure> HeldPorts() const;
 
   // Appends the workstation's IPv4 addresses (interfaces other than loopback first); false
   // with nothing appended when none can be listed.

@@ -2,6 +2,8 @@
 
 #include "platform/text8.h"
 
+#include <cerrno>
+
 namespace {
 // Each receive asks for at most this many bytes; a longer datagram is cut by the system.
 constexpr size_t kReceiveChunk = 1024;
@@ -114,6 +116,13 @@ void CUdpServer::Start() {
   m_ring.Reset();
   m_running = m_loop.Start(std::move(s), &m_ring, &m_storeLock, m_window, qxms::WM_DISCOVERY_REPLY,
                            qxms::WM_DISCOVERY_SOCKET_ERROR);
+}
+
+BindFailure CUdpServer::HeldPort() const {
+  int error = 0;
+  if (m_running || qxms::net::OpenUdp(m_listen, true, false, &error).IsValid() || error != EADDRINUSE)
+    return {};
+  return {m_listen.port, error};
 }
 
 bool SendOneDatagram(const QString& target, uint32_t chosenLocalAddress, int port, const uint8_t* bytes,

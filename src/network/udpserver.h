@@ -90,6 +90,9 @@ public:
   bool IsRunning() const { return m_running; }
   // The port the last Start could not bind (another program may hold it).
   BindFailure LastBindFailure() const { return m_bindFailure; }
+  // The port Start would bind when another program holds it now (port 0: free, or this server
+  // runs): bound as Start binds it and closed at once.
+  BindFailure HeldPort() const;
 
   CSlotRing& Ring() { return m_ring; }
   uint16_t BoundPort() const { return m_loop.LocalPort(); }

@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "platform/projectserver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,8 +48,11 @@ QString ProgramFolder() {
 }
 
 QString ResourceFolder() {
+  // The program folder's res/ is the whole run-time data only when it holds the settings every
+  // start reads (a portable folder, a test's home); one with only the pictures copied there (an
+  // installed program's) adds to the shipped data, file by file, and does not replace it.
   const QString local = ProgramFolder() + "res/";
-  if (QFileInfo(local).isDir())
+  if (QFileInfo(local + QLatin1String(kDefaultSettingsFile)).isFile())
     return local;
   if (QCoreApplication::instance()) {
     const QString exeDir = QCoreApplication::applicationDirPath();

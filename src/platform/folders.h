@@ -12,9 +12,10 @@ QString ProgramFolder();
 // CMakeLists.txt put the program in bin/ and res/ in share/qxms/res).
 inline constexpr char kInstalledResources[] = "../share/qxms/res";
 
-// The folder of read-only run-time data (res/): the program folder's res/ when present, else
-// res/ beside the executable, else the installed share folder (kInstalledResources from the
-// executable, then the system's data folders).
+// The folder of read-only run-time data (res/): the program folder's res/ when it holds the
+// shipped settings (a whole copy), else res/ beside the executable, else the installed share
+// folder (kInstalledResources from the executable, then the system's data folders), else the
+// program folder's res/.
 QString ResourceFolder();
 // Forgets the cached answer (tests change QXMS_HOME).
 void ResetFolders();

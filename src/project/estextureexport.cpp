@@ -7,6 +7,7 @@
 #include "platform/text8.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <array>
@@ -74,6 +75,10 @@ bool ESTexture::CopyTo(const QString& destination) {
     return false;
   if (fromOwnFolder && destination == m_strFolder)
     return true;
+  // An installed program's folder (the user's data folder) has no res/ until its first copy;
+  // its pictures there are read before the shipped ones.
+  if (destination == defaultFolder && !QDir().mkpath(destination))
+    return false;
   QByteArray bytes;
   return qxms::ReadWholeFile(source.fileName(), qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read &&
          WriteWhole(destination + m_strName, bytes);

@@ -141,7 +141,12 @@ void CRibbonToolTip::SetContent(const QString& title, const QString& description
   m_pDescription->setVisible(!description.isEmpty());
   m_pImage->setPixmap(image);
   m_pImage->setVisible(!image.isNull());
-  adjustSize();
+  // A wrapped description is as tall as the width it gets: the size is taken at the final
+  // width, not from the last content's (which drew it over the title and cut its last line).
+  layout()->invalidate();
+  layout()->activate();
+  const int width = std::min(kMaxWidth, layout()->totalSizeHint().width());
+  resize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height());
 }
 
 QString CRibbonToolTip::Title() const { return m_pTitle->text(); }

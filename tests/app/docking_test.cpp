@@ -201,8 +201,9 @@ TEST_F(Docking, ASlidOutPaneStaysWhileTheUserWorksInsideIt) {
 }
 
 // At 1600 x 1000 with the default font the first arrangement cuts no text: every tree item, label
-// and combo text of the Devices pane and of the IP System pane (slid out, a configuration
-// chosen: its inputs three levels down) fits its widget.
+// and combo text of the Devices pane, of the IP System pane (slid out, a configuration chosen:
+// its inputs three levels down) and of the IP Receivers and IP Transmitters panes (slid out, the
+// units a scan found) fits its widget.
 TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   ASSERT_TRUE(QDir().mkpath(Path("Switchers")));
   WriteFile(Path("Switchers/Site.swt"), R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 2, "n_out" : 2,
@@ -231,12 +232,19 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   unit->setFont(0, bold);
   for (QTreeWidgetItem* item : {direct, usb, controllers})
     item->setExpanded(true);
-  f.SendCommand(300);  // the IP System pane slides out
-  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
-  ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
-
+  // The units of the README's site, and one with a LAN address and a longer name.
+  CIPCommandEngine& units = f.IPEngine();
+  const char* const kAddresses[] = {"127.0.0.2", "127.0.0.3", "192.168.100.200"};
+  const char* const kNumbers[] = {"1", "2", "10"};
+  for (int i = 0; i < 3; ++i) {
+    units.Transmitters[i].IPAddress = kAddresses[i];
+    units.Transmitters[i].Name = QStringLiteral("Camera ") + kNumbers[i];
+    units.Receivers[i].IPAddress = kAddresses[i];
+    units.Receivers[i].Name = QStringLiteral("Screen ") + kNumbers[i];
+  }
+  units.TransmitterCount = units.ReceiverCount = 3;
   QStringList cut;
-  for (QWidget* pane : {static_cast<QWidget*>(f.m_Panes.FindPane(130)), static_cast<QWidget*>(f.m_Panes.SlidOutPanel())}) {
+  auto check = [&](QWidget* pane) {
     for (auto* tree : pane->findChildren<QTreeWidget*>()) {
       if (!tree->isVisible())
         continue;
@@ -267,8 +275,55 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
       if (need > field.width())
         cut << QStringLiteral("combo \"%1\": %2 > %3").arg(combo->currentText()).arg(need).arg(field.width());
     }
+  };
+  check(f.m_Panes.FindPane(130));
+  for (const int command : {300, 301, 302}) {  // IP System, IP Receivers, IP Transmitters
+    f.SendCommand(command);
+    QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+    ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr) << command;
+    if (command != 300) {
+      f.RefreshOverIPViews();
+      auto* tree = f.m_Panes.SlidOutPanel()->findChild<QTreeWidget*>();
+      ASSERT_TRUE(tree);
+      QTreeWidgetItemIterator first(tree);
+      ASSERT_TRUE(*first);
+      EXPECT_EQ((*first)->childCount(), 3) << command;
+    }
+    check(f.m_Panes.SlidOutPanel());
   }
   EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+  f.hide();
+}
+
+// The window as the run command sizes it, and four panes pinned one after the other (the Devices
+// pane is docked at the start): the canvas keeps the page at a zoom where a unit's address on a
+// panel can be read, every pane keeps a width of its own, and a pane widened by hand afterwards
+// stays as wide as it was made.
+TEST_F(Docking, FourPinnedPanesLeaveTheCanvasAReadableZoom) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.resize(1500, 900);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);
+  for (const int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_IP_RECEIVERS,
+                       CDockingPaneManager::ID_PANE_PROPERTIES}) {
+    f.m_Panes.DockPane(id);
+    QApplication::processEvents();
+  }
+  QTest::qWait(50);
+  EXPECT_GE(f.View()->Zoom(), CDockingPaneManager::kReadableZoom);
+  for (const int id : {CDockingPaneManager::ID_PANE_DEVICES, CDockingPaneManager::ID_PANE_IP_SYSTEM,
+                       CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_PROPERTIES}) {
+    QDockWidget* pane = f.m_Panes.FindPane(id);
+    EXPECT_TRUE(pane->isVisible() && !pane->isFloating()) << id;
+    EXPECT_GE(pane->width(), 120) << id;
+  }
+  QDockWidget* ipSystem = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  const int wider = ipSystem->width() + 150;
+  f.resizeDocks({ipSystem}, {wider}, Qt::Horizontal);
+  QTest::qWait(50);
+  EXPECT_EQ(ipSystem->width(), wider);
   f.hide();
 }
 

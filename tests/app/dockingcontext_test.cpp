@@ -294,6 +294,9 @@ TEST_F(DockingDrag, SideDockingLetsAPaneDockBesideAnotherAndItsLayoutLoadsWithIt
       f.addDockWidget(Qt::RightDockWidgetArea, Pane(kLibrary));
     if (f.dockWidgetArea(Pane(kDevices)) != Qt::LeftDockWidgetArea)
       f.addDockWidget(Qt::LeftDockWidgetArea, Pane(kDevices));
+    // Wide enough for an outer quarter away from the window's own edge (the pin narrowed it for
+    // the canvas).
+    f.resizeDocks({Pane(kDevices)}, {300}, Qt::Horizontal);
     QApplication::processEvents();
     const QRect devices = ScreenRect(Pane(kDevices));
     // Inside the outer quarter of the Devices pane on that side.

@@ -7,6 +7,7 @@
 #include "device/devicetables.h"
 #include "platform/appglobals.h"
 #include "platform/clock.h"
+#include "platform/socket.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -383,8 +384,44 @@ TEST(Application, StartsShowsTheWindowAndKeepsTheCommandLine) {
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_TRUE(app.MainFrame()->isVisible());
     EXPECT_EQ(app.MainFrame()->m_strProjectPath, home.Path() + "NewProject.qsp");
+    // Its own icon, the desktop entry's: the lit crossing below the middle on the square's dark
+    // blue lower half, and its rounded corners.
+    const QImage icon = app.MainFrame()->windowIcon().pixmap(32, 32).toImage();
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixelColor(15, 22).name().toStdString(), "#ffc000");
+    EXPECT_EQ(icon.pixelColor(4, 28).name().toStdString(), "#1f4e79");
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
   }
   EXPECT_TRUE(g_strCommandLine.isEmpty());
+}
+
+// A second copy started while the first holds the scan's ports (as it does after its first scan):
+// it names them at start, in a box over its window and in its log, and still starts. A copy that
+// finds them free says nothing and holds none of them after its start.
+TEST(Application, ASecondCopySaysAtStartThatTheScanPortsAreHeld) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  FakePrompts prompts;
+  qxms::net::Socket commands, discovery;
+  {
+    CQXToolApp first;
+    ASSERT_TRUE(first.InitInstance({"/opt/qxms/qxms"}));
+    EXPECT_TRUE(prompts.boxes.empty());
+    commands = qxms::net::TcpListen({0, 9001}, 5);
+    discovery = qxms::net::OpenUdp({0, 4578}, false, false);
+    ASSERT_TRUE(commands.IsValid() && discovery.IsValid());
+  }
+  CQXToolApp app;
+  ASSERT_TRUE(app.InitInstance({"/opt/qxms/qxms"}));
+  EXPECT_TRUE(app.MainFrame()->isVisible());
+  const QString text = "Port 9001 is held by another program: its replies cannot be received.\r\n"
+                       "Port 4578 is held by another program: its replies cannot be received.\r\n"
+                       "While it runs (another copy of this program, most often), a network scan here cannot "
+                       "hear the units on those ports.";
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, text);
+  EXPECT_EQ(prompts.boxes[0].caption, "Network Ports");
+  EXPECT_TRUE(app.MainFrame()->m_StatusLog.Text().contains(text + "\r\n"));
 }
 
 TEST(Application, AboutBoxShowsTheTitleVersion) {

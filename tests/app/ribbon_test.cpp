@@ -342,6 +342,33 @@ TEST_F(RibbonTest, TooltipsWaitAndShowTitleDescriptionAndImage) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(button, &leave);
   EXPECT_FALSE(ribbon->ToolTip()->isVisible());
+
+  // A description that wraps ("USB Device": three lines in the tip's width) keeps below the
+  // title and shows every line, after a short one and when the same tip shows again.
+  for (const int id : {492, 495, 495}) {
+    SCOPED_TRACE(id);
+    QToolButton* shown = ribbon->ButtonOf(f.Router().FindAction(id));
+    ASSERT_NE(shown, nullptr);
+    QApplication::sendEvent(shown, &enter);
+    QMetaObject::invokeMethod(ribbon->TipTimer(), "timeout", Qt::DirectConnection);
+    CRibbonToolTip* t = ribbon->ToolTip();
+    ASSERT_TRUE(t->isVisible());
+    QApplication::processEvents();  // the tip's layout settles
+    const QLabel *title = nullptr, *description = nullptr;
+    for (const QLabel* label : t->findChildren<QLabel*>()) {
+      if (label->text() == t->Title())
+        title = label;
+      else if (label->text() == t->Description())
+        description = label;
+    }
+    ASSERT_TRUE(title && description);
+    EXPECT_LE(t->width(), CRibbonToolTip::kMaxWidth);
+    EXPECT_LE(title->geometry().bottom(), description->geometry().top());
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()))
+        << t->Title().toStdString() << " / " << description->text().toStdString();
+    EXPECT_LE(description->geometry().bottom(), t->contentsRect().bottom());
+    QApplication::sendEvent(shown, &leave);
+  }
 }
 
 TEST_F(RibbonTest, EveryIdOfTheCommandMapHasItsClass) {

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,6 +203,41 @@ TEST_F(ImageStoreTest, ExportsAndCopies) {
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, "Image: 'gone.png' export failed!");
   EXPECT_TRUE(QFile::exists(Other() + "_prj.png"));
+}
+
+// An installed program: its program folder (the user's data folder) has no res/, and the shipped
+// pictures and settings lie in the system's data folders. A picture copied to the default image
+// folder makes the program folder's res/ and is read from there; the shipped data stays the
+// run-time data, its pictures still found.
+TEST_F(ImageStoreTest, ACopyToTheDefaultFolderOfAnInstallAddsToTheShippedData) {
+  ASSERT_TRUE(QDir(Res()).removeRecursively());
+  QTemporaryDir system;
+  ASSERT_TRUE(system.isValid());
+  const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+  qputenv("XDG_DATA_DIRS", system.path().toLocal8Bit());
+  QString shipped;
+  for (const QString& place : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation))
+    if (place.startsWith(system.path()))
+      shipped = place + "/res/";
+  ASSERT_FALSE(shipped.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(shipped));
+  Write(shipped + "DefaultSettings.ini", "[ProjectServer]\n");
+  Write(shipped + "shipped.png", Png(TwoByTwo()));
+  Write(Other() + "mine.png", Png(TwoByTwo()));
+  qxms::ResetFolders();
+  ASSERT_EQ(qxms::ResourceFolder(), shipped);
+
+  ESTexture mine("mine.png", Other());
+  EXPECT_TRUE(mine.CopyTo(DefaultImageFolder()));
+  EXPECT_TRUE(QFile::exists(Res() + "mine.png"));
+  qxms::ResetFolders();
+  EXPECT_EQ(qxms::ResourceFolder(), shipped);
+  for (const char* name : {"mine.png", "shipped.png"}) {
+    ESTexture elsewhere(name, home.Path() + "project_res/");
+    EXPECT_TRUE(elsewhere.Load()) << name;
+  }
+  qputenv("XDG_DATA_DIRS", oldDirs);
+  qxms::ResetFolders();
 }
 
 TEST_F(ImageStoreTest, RawToPng) {

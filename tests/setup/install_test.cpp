@@ -97,11 +97,16 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
   ASSERT_TRUE(install.waitForFinished(120000));
   ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-  // The program, its whole res/, the desktop entry and the icon; nothing else (no simulator,
-  // no test, no benchmark).
+  // The program, its whole res/, the desktop entry and the icon, its manual page, copyright and
+  // changelog; nothing else (no simulator, no test, no benchmark).
   const QString prefix = stage.path() + kPrefix;
   const std::map<QString, QString> installed = Listing(prefix);
-  const QStringList expected{"bin/qxms", "share/applications/qxms.desktop", "share/icons/hicolor/scalable/apps/qxms.svg"};
+  const QStringList expected{"bin/qxms",
+                             "share/applications/qxms.desktop",
+                             "share/icons/hicolor/scalable/apps/qxms.svg",
+                             "share/man/man1/qxms.1.gz",
+                             "share/doc/qxms/copyright",
+                             "share/doc/qxms/changelog.gz"};
   auto isExpected = [&](const QString& path) {
     if (path.startsWith("share/qxms/") || path == "share/qxms")
       return true;
@@ -125,6 +130,15 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
   ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
   const QByteArray entry = desktop.readAll();
   EXPECT_TRUE(entry.contains("\nExec=qxms\n") && entry.contains("\nIcon=qxms\n")) << entry.toStdString();
+  // The desktop's own check: no error, no warning and no hint (two main categories put the
+  // program in two menus).
+  QProcess validate;
+  validate.setProcessChannelMode(QProcess::MergedChannels);
+  validate.start("desktop-file-validate", {desktop.fileName()});
+  ASSERT_TRUE(validate.waitForFinished(30000));
+  const QByteArray validated = validate.readAll();
+  EXPECT_EQ(validate.exitCode(), 0) << validated.toStdString();
+  EXPECT_TRUE(validated.trimmed().isEmpty()) << validated.toStdString();
 
   // Read-only to a user; as root the files still could be written, which the watch would see.
   for (const auto& [path, stamp] : installed) {
@@ -172,4 +186,44 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
     inHome << path;
   for (const char* file : {".local/share/QXMS/QXMS.ini", ".local/share/QXMS/ControlLayout.xml"})
     EXPECT_TRUE(inHome.contains(file)) << file << "; the home holds: " << inHome.join(' ').toStdString();
+}
+
+// The Debian package CPack makes of this build, judged by the distribution's checker: no error and
+// no warning (the copyright, the changelog, the manual page, the descriptions). The package build
+// (scripts/package.sh) runs the same check on its own package, and there the hardening notes too,
+// which this build (unoptimized, with sanitizers) cannot meet. CPack strips and compresses the
+// sanitizer build's 77 MB program, and lintian reads it: about 15 s, so it is a suite of its own
+// that runs beside the install's.
+TEST(Package, TheDebianPackagePassesLintian) {
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const QString build = QDir::cleanPath(SimPath("/../.."));
+  auto run = [](const QString& program, const QStringList& arguments, QByteArray* said = nullptr) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000))
+      return -1;
+    if (said)
+      *said = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  };
+  QByteArray said;
+  ASSERT_EQ(run("cpack", {"--config", build + "/CPackConfig.cmake", "-B", out.path()}, &said), 0) << said.toStdString();
+  const QStringList debs = QDir(out.path()).entryList({"*.deb"}, QDir::Files);
+  ASSERT_EQ(debs.size(), 1) << said.toStdString();
+  const QString deb = out.path() + "/" + debs[0];
+
+  // The project download runs the curl command: without it a user gets a failed download.
+  QByteArray depends;
+  ASSERT_EQ(run("dpkg-deb", {"--field", deb, "Depends"}, &depends), 0);
+  EXPECT_TRUE(QString::fromLatin1(depends).trimmed().split(", ").contains("curl")) << depends.toStdString();
+  // CPack writes some characters of the description as XML entities.
+  QByteArray description;
+  ASSERT_EQ(run("dpkg-deb", {"--field", deb, "Description"}, &description), 0);
+  EXPECT_FALSE(description.contains('&')) << description.toStdString();
+
+  QByteArray tags;
+  EXPECT_EQ(run("lintian", {"--pedantic", "--fail-on", "error,warning", deb}, &tags), 0) << tags.toStdString();
+  for (const QByteArray& line : tags.split('\n'))
+    EXPECT_FALSE(line.startsWith("E:") || line.startsWith("W:")) << line.toStdString();
 }

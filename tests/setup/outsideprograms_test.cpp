@@ -54,6 +54,7 @@ constexpr Program kPrograms[] = {
     {"od", "coreutils"},         {"printf", "coreutils"},     {"id", "coreutils"},
     {"setsid", "util-linux"},    {"xwininfo", "x11-utils"},   {"cpack", "cmake"},
     {"dpkg", "dpkg"},            {"dpkg-deb", "dpkg"},        {"file", "file"},
+    {"dpkg-buildflags", "dpkg-dev"}, {"lintian", "lintian"},  {"desktop-file-validate", "desktop-file-utils"},
 };
 
 // On every Debian 12 (its essential and required packages).
