@@ -22,6 +22,11 @@ constexpr qint64 kMaxPackPictureBytes = kMaxPackPicturePixels * 4;
 // Each scan of a JPEG passes over the whole picture: the encoders' progressive scripts write about
 // 10, and an entry of a few bytes a scan could repeat one for minutes.
 constexpr int kMaxPackJpegScans = 100;
+// What the pictures of one pack hold together: each is decoded whole (a JPEG cut short too, its
+// missing rows filled), so a pack of small entries that each claim millions of pixels would take
+// hours. Sixteen pictures of the largest size: far above a panel project's pictures, about a
+// second to check.
+constexpr qint64 kMaxPackPixels = 16 * kMaxPackPicturePixels;
 
 // Writes one entry; the data is masked in place. False, and nothing written, for a name above
 // kMaxPackName bytes or a failed write.
@@ -29,10 +34,10 @@ bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data);
 // The mask value of entry position p (readers use the same).
 quint8 PackMask(int p);
 // Why a pack is not whole: "" when its entries fill it exactly and each holds a picture that
-// decodes, of at most kMaxPackPicturePixels, kMaxPackPictureBytes as its decode holds it and
-// kMaxPackJpegScans scans; else which entry fails and how. JPEG and PNG pictures are judged by
-// libjpeg and libpng as they decode them (core/picturecheck.h); the check holds little beyond
-// what that decode holds. `stopped` is asked before each entry, at each read of the decoder and
+// decodes as the window decodes it (core/picturecheck.h), of at most kMaxPackPicturePixels,
+// kMaxPackPictureBytes as the window holds it and kMaxPackJpegScans scans, all of them together
+// at most kMaxPackPixels; else which entry fails and how. The check holds little beyond what
+// that decode holds. `stopped` is asked before each entry, at each read of the decoder and
 // between its steps: once it answers true the check ends there ("stopped"). No failed
 // allocation ends the program. The process-wide settings of the picture readers stay as they are.
 QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& stopped);

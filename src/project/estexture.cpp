@@ -1,12 +1,15 @@
 #include "project/estexture.h"
 
 #include "core/filecipher.h"
+#include "core/imagepack.h"
+#include "core/picturecheck.h"
 #include "platform/filereader.h"
 #include "platform/folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <chrono>
 
 #include <sys/stat.h>
 
@@ -22,6 +25,12 @@ constexpr int kMaxPreviewSide = 4096;
 quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
 }
+
+// A picture the window shows is held to the bounds an image pack's check holds its pictures to,
+// so that each picture the check passes shows.
+constexpr PictureBounds kTextureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans};
+
+std::function<bool()> g_decodeStop;  // a test's, in place of the time limit
 
 // A file's bytes; false when it cannot be read or is larger than any picture we take.
 bool ReadWhole(const QString& path, QByteArray& out) {
@@ -126,7 +135,12 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
     return false;
   m_bValid = true;
   QImage image;
-  if (!image.loadFromData(bytes) || image.isNull())
+  PictureBytes picture;
+  picture.head = bytes.constData();
+  picture.headSize = bytes.size();
+  const auto until = std::chrono::steady_clock::now() + kDecodeTime;
+  const std::function<bool()> stop = g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
+  if (DecodePicture(picture, kTextureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull())
     return false;
   m_Image = std::move(image);
   // Taken before the read: a change while reading shows as a new stamp at the next load. A file
@@ -134,6 +148,8 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
   m_Stamp = from == stamp.path ? stamp : FileStamp{};
   return true;
 }
+
+void ESTexture::SetDecodeStop(std::function<bool()> stop) { g_decodeStop = std::move(stop); }
 
 bool ESTexture::Release() {
   if (m_nRefCount == 0)
