@@ -46,6 +46,11 @@ QString JudgementProblem(const PictureJudgement& j, const QString& picture) {
                          .arg(qxms::ByteSizeText(j.bytes), qxms::ByteSizeText(kMaxPackPictureBytes));
   case PictureVerdict::TooManyScans:
     return picture + QStringLiteral(" is read in more than %1 scans").arg(kMaxPackJpegScans);
+  case PictureVerdict::TooManyScanPixels:
+    return picture + QStringLiteral(" is read in scans that pass over more than %1 pixels").arg(kMaxPackScanPixels);
+  case PictureVerdict::TooManyScanBytes:
+    return picture + QStringLiteral(" is a progressive JPEG of more than %1 of scans")
+                         .arg(qxms::ByteSizeText(kMaxPackProgressiveBytes));
   case PictureVerdict::NotShown:
     return picture + QStringLiteral(" has %1 colour components, and only pictures of 1, 3 or 4 can be shown").arg(j.components);
   case PictureVerdict::OutOfMemory:
@@ -109,7 +114,8 @@ QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stop
     data.tail = pack.constData() + at + dataAt + data.headSize;
     data.tailSize = dataLength - data.headSize;
     // The pictures together: what is left of the pack's pixels bounds this one.
-    const PictureBounds bounds{std::min(kMaxPackPicturePixels, pixelsLeft), kMaxPackPictureBytes, kMaxPackJpegScans};
+    PictureBounds bounds = kPackPictureBounds;
+    bounds.pixels = std::min(bounds.pixels, pixelsLeft);
     const PictureJudgement judgement = DecodePicture(data, bounds, stopped);
     const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
     if (judgement.verdict == PictureVerdict::TooManyPixels && pixels <= kMaxPackPicturePixels)

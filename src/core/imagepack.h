@@ -3,6 +3,8 @@
 // entry are masked.
 #pragma once
 
+#include "core/picturecheck.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -22,6 +24,13 @@ constexpr qint64 kMaxPackPictureBytes = kMaxPackPicturePixels * 4;
 // Each scan of a JPEG passes over the whole picture: the encoders' progressive scripts write about
 // 10, and an entry of a few bytes a scan could repeat one for minutes.
 constexpr int kMaxPackJpegScans = 100;
+// A JPEG's scans together: sixteen passes over the largest picture (libjpeg's own scripts take
+// six to ten), and 16 MB of progressive scans, which libjpeg reads at about 30 MB a second.
+constexpr qint64 kMaxPackScanPixels = 16 * kMaxPackPicturePixels;
+constexpr qint64 kMaxPackProgressiveBytes = qint64{16} << 20;
+// What one picture of a pack, and each picture the window shows, is held to.
+constexpr PictureBounds kPackPictureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans,
+                                           kMaxPackScanPixels, kMaxPackProgressiveBytes};
 // What the pictures of one pack hold together: each is decoded whole (a JPEG cut short too, its
 // missing rows filled), so a pack of small entries that each claim millions of pixels would take
 // hours. Sixteen pictures of the largest size: far above a panel project's pictures, about a

@@ -93,6 +93,8 @@ struct JpegCheck {
   const PictureBounds* bounds = nullptr;
   const std::function<bool()>* stopped = nullptr;
   qsizetype next = 0;  // the first byte not yet handed to the decoder
+  int scan = 0;        // the last scan counted
+  qint64 scanPixels = 0;
   bool created = false;
   bool keep = false;  // the pixels go into `kept`
   QImage kept;
@@ -129,6 +131,8 @@ boolean JpegFillInput(j_decompress_ptr cinfo) {
   JpegCheck& c = Of(cinfo);
   if (Asked(*c.stopped))
     EndJpeg(c, PictureVerdict::Stopped);
+  if (c.cinfo.progressive_mode && c.next > c.bounds->progressiveBytes)
+    EndJpeg(c, PictureVerdict::TooManyScanBytes);
   qsizetype length = 0;
   const char* piece = c.bytes->Piece(c.next, length);
   if (!piece) {
@@ -167,6 +171,15 @@ void JpegProgress(j_common_ptr cinfo) {
     EndJpeg(c, PictureVerdict::Stopped);
   if (c.cinfo.input_scan_number > c.bounds->scans)
     EndJpeg(c, PictureVerdict::TooManyScans);
+  // Each scan passes over every block of the components it holds, however few bits it adds.
+  if (c.cinfo.input_scan_number != c.scan) {
+    c.scan = c.cinfo.input_scan_number;
+    for (int i = 0; i < c.cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+      if (const jpeg_component_info* component = c.cinfo.cur_comp_info[i])
+        c.scanPixels += qint64{component->width_in_blocks} * component->height_in_blocks * DCTSIZE2;
+    if (c.scanPixels > c.bounds->scanPixels)
+      EndJpeg(c, PictureVerdict::TooManyScanPixels);
+  }
 }
 
 // What the decode holds besides its rows: a picture read in several scans (progressive, or one
@@ -287,7 +300,8 @@ struct PngCheck {
   const PictureBounds* bounds = nullptr;
   const std::function<bool()>* stopped = nullptr;
   qsizetype next = 0;
-  qint64 allowed = 0;        // what libpng may hold: the bound, less the pixels once they are known
+  qint64 allowed = 0;        // what libpng may hold: the bound and the working bytes, less the
+                             // pixels once they are known
   qint64 held = 0;           // what libpng holds now
   bool overBound = false;    // an allocation past `allowed` was refused
   bool outOfMemory = false;  // the system had no memory to give
@@ -351,6 +365,10 @@ bool RunPng(PngCheck& c) {
   png_set_chunk_cache_max(c.png, kPngChunkCache);
   png_set_chunk_malloc_max(c.png, kPngChunkBytes);
   png_set_keep_unknown_chunks(c.png, PNG_HANDLE_CHUNK_NEVER, kPngSkipped, static_cast<int>(sizeof kPngSkipped / 5));
+#ifdef PNG_IGNORE_ADLER32
+  // Each chunk's CRC already covers the picture data; the stream's own sum only costs time.
+  png_set_option(c.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(c.png, c.info);
 
   const qint64 width = png_get_image_width(c.png, c.info), height = png_get_image_height(c.png, c.info);
@@ -365,7 +383,7 @@ bool RunPng(PngCheck& c) {
     c.judgement.verdict = PictureVerdict::TooManyBytes;
     return false;
   }
-  c.allowed = c.bounds->bytes - c.judgement.bytes;
+  c.allowed = c.bounds->bytes - c.judgement.bytes + kPictureWorkingBytes;
   const int colour = png_get_color_type(c.png, c.info);
   const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(c.png, c.info, PNG_INFO_tRNS);
   png_set_expand(c.png);
@@ -408,7 +426,7 @@ PictureJudgement DecodePng(const PictureBytes& bytes, const PictureBounds& bound
   c->bytes = &bytes;
   c->bounds = &bounds;
   c->stopped = &stopped;
-  c->allowed = bounds.bytes;
+  c->allowed = bounds.bytes + kPictureWorkingBytes;
   c->keep = image != nullptr;
   c->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, c.get(), PngError, PngWarning, c.get(), PngAlloc, PngFree);
   if (c->png)

@@ -30,12 +30,21 @@ struct PictureBytes {
 
 struct PictureBounds {
   qint64 pixels;  // width x height
-  qint64 bytes;   // what the decode holds at its height, the pixels it builds included
+  qint64 bytes;   // what the decode holds at its height, the pixels it builds included (its own
+                  // rows and windows may take kPictureWorkingBytes beyond)
   int scans;      // of a JPEG, as the decoder reads them
+  // A JPEG's scans together: the pixels they pass over (each scan over the components it holds),
+  // and the bytes of a progressive one, which libjpeg reads at a fifth of a baseline's speed.
+  qint64 scanPixels;
+  qint64 progressiveBytes;
 };
 
+// What a decoder's own rows, windows and tables may take beyond the pixels it builds.
+inline constexpr qint64 kPictureWorkingBytes = qint64{4} << 20;
+
 enum class PictureVerdict {
-  Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, NotShown, Stopped, OutOfMemory
+  Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, TooManyScanPixels, TooManyScanBytes, NotShown,
+  Stopped, OutOfMemory
 };
 
 struct PictureJudgement {
@@ -58,11 +67,13 @@ struct PictureJudgement {
 // judgement is Stopped and `image` is left null.
 //
 // JPEG (libjpeg): 1, 3 or 4 colour components (another count is NotShown); refused above
-// bounds.scans as libjpeg counts them, or when its pixels and its coefficients (a progressive or
-// multi-scan picture keeps every block) take more than bounds.bytes, which libjpeg's own memory
-// limit holds it to. A picture cut short is decoded as far as it goes, the rest filled, as the
+// bounds.scans as libjpeg counts them, above bounds.scanPixels passed over by its scans or
+// bounds.progressiveBytes read in progressive scans, or when its pixels and its coefficients (a
+// progressive or multi-scan picture keeps every block) take more than bounds.bytes, which
+// libjpeg's own memory limit holds it to. A picture cut short is decoded as far as it goes, the rest filled, as the
 // decoder does. PNG (libpng, also as an icon's picture): 4 bytes a pixel as built, whatever its
-// depth; libpng's allocations are counted and refused past what the pixels leave of bounds.bytes;
+// depth; libpng's allocations are counted and refused past what the pixels leave of bounds.bytes
+// and kPictureWorkingBytes;
 // text, profile and suggested-palette chunks are passed over unread. Other formats (GIF, BMP, an
 // icon's bitmap, PBM/PGM/PPM, XBM, XPM): Qt's reader, sized from the header as it builds the
 // picture (a GIF at its logical screen, an icon's bitmap at its own header's size and 32 bits a

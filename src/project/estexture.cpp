@@ -26,9 +26,6 @@ quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
 }
 
-// A picture the window shows is held to the bounds an image pack's check holds its pictures to,
-// so that each picture the check passes shows.
-constexpr PictureBounds kTextureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans};
 
 std::function<bool()> g_decodeStop;  // a test's, in place of the time limit
 
@@ -138,9 +135,10 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
   PictureBytes picture;
   picture.head = bytes.constData();
   picture.headSize = bytes.size();
+  // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
   const auto until = std::chrono::steady_clock::now() + kDecodeTime;
   const std::function<bool()> stop = g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
-  if (DecodePicture(picture, kTextureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull())
+  if (DecodePicture(picture, kPackPictureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull())
     return false;
   m_Image = std::move(image);
   // Taken before the read: a change while reading shows as a new stamp at the next load. A file

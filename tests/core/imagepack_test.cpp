@@ -281,7 +281,8 @@ TEST(ImagePack, AProgressiveJpegsCoefficientsCountInTheBound) {
 
 // Scans hidden from a walk of the markers are the scans libjpeg reads: a 4096 x 4096 grey
 // picture (its pixels and coefficients within the bound) with 3010 scans, each holding FF 02 FF FF
-// before its first restart marker, was counted as 6 and decoded for 17 s.
+// before its first restart marker, was counted as 6 and decoded for 17 s. Its scans pass over
+// the bound's pixels by the 17th.
 TEST(ImagePack, ScansHiddenFromAMarkerWalkAreCounted) {
   const QByteArray flat = LibjpegWrites({4096, 4096}, 1, true, 8, false);
   const QByteArray hidden = RepeatScan(flat, 1, 3010 - Scans(flat), true);
@@ -289,7 +290,7 @@ TEST(ImagePack, ScansHiddenFromAMarkerWalkAreCounted) {
   ASSERT_TRUE(hidden.contains(QByteArray("\xFF\x02\xFF\xFF\xFF\xD0", 6)));
   ExpectWithinTheBound({
       {"grey progressive 4096 x 4096", flat, ""},
-      {"the same with hidden scans", hidden, "the picture of entry 1 is read in more than 100 scans"},
+      {"the same with hidden scans", hidden, "the picture of entry 1 is read in scans that pass over more than 268435456 pixels"},
   });
 }
 
@@ -353,6 +354,41 @@ TEST(ImagePack, APacksPicturesAreBoundedTogether) {
   EXPECT_EQ(ImagePackProblem(Pack({cut})), "");
   EXPECT_EQ(ImagePackProblem(Pack(std::vector<QByteArray>(static_cast<size_t>(within) + 1, cut))),
             QStringLiteral("the pictures up to entry %1 hold more than the 268435456 pixels a pack takes").arg(within + 1));
+}
+
+// Every scan passes over the blocks of its components however few bits it adds, and libjpeg reads
+// a progressive picture's scans at about 30 MB a second: a 4096 x 4096 grey picture's largest scan
+// repeated to 58 MB in 25 scans took 2.0 s to show, its first scan repeated to 100 scans 0.95 s.
+// The scans together pass over at most 16 times the largest picture and hold at most 16 MB.
+TEST(ImagePack, AJpegsScansAreBoundedByWhatTheyCost) {
+  const QByteArray flat = LibjpegWrites({4096, 4096}, 1, true, 0, false);
+  const QByteArray noise = LibjpegWrites({2048, 2048}, 1, true, 0, true);
+  ASSERT_EQ(Scans(flat), 6);
+  const auto largest = [&noise] {
+    int index = 0;
+    for (int i = 1; i < Scans(noise); ++i)
+      if (ScanAt(noise, i).second - ScanAt(noise, i).first > ScanAt(noise, index).second - ScanAt(noise, index).first)
+        index = i;
+    return index;
+  }();
+  const qsizetype scan = ScanAt(noise, largest).second - ScanAt(noise, largest).first;
+  const int within = static_cast<int>((kMaxPackProgressiveBytes - noise.size()) / scan) - 1;
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    QString problem;
+  } cases[] = {
+      {"16 passes", RepeatScan(flat, 0, 10), ""},
+      {"17 passes", RepeatScan(flat, 0, 11),
+       "the picture of entry 1 is read in scans that pass over more than 268435456 pixels"},
+      {"scans of 16 MB", RepeatScan(noise, largest, within), ""},
+      {"scans of more than 16 MB", RepeatScan(noise, largest, within + 2),
+       "the picture of entry 1 is a progressive JPEG of more than 16 MB of scans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(ImagePackProblem(Pack({c.picture})), c.problem);
+  }
 }
 
 }  // namespace
