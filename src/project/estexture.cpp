@@ -114,6 +114,10 @@ bool ESTexture::Load() {
   const FileStamp now = StampNow();
   if (HasImage() && now.size > 0 && now == m_Stamp)
     return true;
+  // A version of the file whose decode failed or was stopped fails again, and a stopped one only
+  // after the whole wait: not at every build.
+  if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
+    return false;
   return ReadAndDecode(now);
 }
 
@@ -138,8 +142,11 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
   // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
   const auto until = std::chrono::steady_clock::now() + kDecodeTime;
   const std::function<bool()> stop = g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
-  if (DecodePicture(picture, kPackPictureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull())
+  if (DecodePicture(picture, kPackPictureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull()) {
+    m_RefusedStamp = from == stamp.path ? stamp : FileStamp{};
     return false;
+  }
+  m_RefusedStamp = {};
   m_Image = std::move(image);
   // Taken before the read: a change while reading shows as a new stamp at the next load. A file
   // read from elsewhere than the stamp says (the first was unreadable) is never taken as current.

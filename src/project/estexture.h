@@ -101,7 +101,8 @@ private:
   int m_nRefCount = 1;
   bool m_bExported = false;
   bool m_bValid = true;
-  FileStamp m_Stamp;  // of the file the image was decoded from
+  FileStamp m_Stamp;         // of the file the image was decoded from
+  FileStamp m_RefusedStamp;  // of the file whose decode last failed
 };
 
 class ESTextureCache : public ITextureCache {
