@@ -223,6 +223,8 @@ void CostliestPictures(const QString& folder) {
       {"16-bit png 4096 x 4096 rgba", Written(Gradient({4096, 4096}, QImage::Format_RGBA64), "PNG")},
       {"gif 4096 x 4096", Gif({4096, 4096}, {4096, 4096})},
       {"bmp 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_RGB32), "BMP")},
+      {"xpm 4096 x 4096, 2 colours", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XPM")},
+      {"xbm 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XBM")},
   };
   for (const auto& c : cases) {
     const QByteArray pack = Pack({c.picture});

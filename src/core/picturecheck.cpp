@@ -487,8 +487,9 @@ QSize BuiltSize(const PictureBytes& d, QSize told) {
   return told;
 }
 
-// A picture's bytes as the reader takes them, asking at every read whether to stop. Not a
-// QBuffer: a reader may take a buffer's bytes all at once and could not be stopped.
+// A picture's bytes as the reader takes them, asking at every read whether to stop; a reader of
+// lines takes a byte at a read, and of those only one in kReadPiece asks. Not a QBuffer: a reader
+// may take a buffer's bytes all at once and could not be stopped.
 class StoppableSource : public QIODevice {
 public:
   StoppableSource(const PictureBytes& data, const std::function<bool()>& stopped) : m_data(data), m_stopped(stopped) {
@@ -499,8 +500,8 @@ public:
 
 protected:
   qint64 readData(char* out, qint64 max) override {
-    if (!m_bStopped && m_stopped && m_stopped())
-      m_bStopped = true;
+    if (!m_bStopped && (max > 1 || m_nByteReads++ % kReadPiece == 0))
+      m_bStopped = m_stopped && m_stopped();
     if (m_bStopped)
       return 0;
     return m_data.Read(pos(), out, static_cast<qsizetype>(max));
@@ -511,6 +512,7 @@ private:
   const PictureBytes& m_data;
   const std::function<bool()>& m_stopped;
   bool m_bStopped = false;
+  qint64 m_nByteReads = 0;
 };
 
 PictureJudgement DecodeWithReader(const PictureBytes& data, const PictureBounds& bounds,
