@@ -202,7 +202,8 @@ void ShippedPictures(int runs) {
 void CostliestPictures(const QString& folder) {
   std::printf("Making the pictures...\n");
   std::fflush(stdout);
-  const QByteArray eightMB = Deflated(QByteArray(8 * kMB, 't'));
+  // Just below the 8,000,000 bytes libpng inflates of one chunk at most by default.
+  const QByteArray text = Deflated(QByteArray(7900000, 't'));
   const QByteArray greyNoise = LibjpegWrites({4096, 4096}, 1, true, 0, true);
   const QByteArray greyFlat = LibjpegWrites({4096, 4096}, 1, true, 0, false);
   const QByteArray colourNoise = LibjpegWrites({2800, 2800}, 3, true, 0, true);
@@ -210,12 +211,15 @@ void CostliestPictures(const QString& folder) {
     const char* shape;
     QByteArray picture;
   } cases[] = {
-      {"png of 40 text chunks of 8 MB (64 x 48)",
-       PngWith(Png(QSize(64, 48)), Chunk("zTXt", QByteArray("Comment\0\0", 9) + eightMB).repeated(40))},
+      {"png of 40 text chunks of 7.9 MB (64 x 48)",
+       PngWith(Png(QSize(64, 48)), Chunk("zTXt", QByteArray("Comment\0\0", 9) + text).repeated(40))},
+      {"two-component jpeg 64 x 64", LibjpegWrites({64, 64}, 2, false, 0, true)},
       {"colour jpeg 4096 x 4096, noise", LibjpegWrites({4096, 4096}, 3, false, 0, true)},
       {"grey progressive jpeg 4096 x 4096, noise", greyNoise},
       {"the same, its largest scan repeated to 15.9 MB", LargestScanUpTo(greyNoise, 16 * kMB - 100 * 1024)},
       {"the same flat, its first scan repeated to 16 passes", RepeatScan(greyFlat, 0, 16 - 6)},
+      {"the same noise, its largest scan repeated to 60 MB", LargestScanUpTo(greyNoise, 60 * kMB)},
+      {"the same noise, its first scan repeated to 100 scans", RepeatScan(greyNoise, 0, 100 - 6)},
       {"colour progressive jpeg 2800 x 2800, noise, repeated to 15.9 MB", LargestScanUpTo(colourNoise, 16 * kMB - 100 * 1024)},
       {"colour jpeg 65317 x 233 cut to 686 bytes", LibjpegWrites({65317, 233}, 3, false, 0, false).left(686)},
       {"png 4096 x 4096 rgb, noise", Written(Noise({4096, 4096}), "PNG")},
@@ -251,13 +255,17 @@ void CostliestPictures(const QString& folder) {
 void PackOfCutEntries() {
   const QByteArray cut = LibjpegWrites({65317, 233}, 3, false, 0, false).left(686);
   const QByteArray one = Pack({cut});
-  const auto entries = static_cast<size_t>(64 * kMB / one.size());
-  const QByteArray pack = Pack(std::vector<QByteArray>(entries, cut));
-  QString problem;
-  const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
-  std::printf("pack of %zu cut entries (%.1f MB): %.2f s wall, %.2f s CPU: %s\n", entries,
-              static_cast<double>(pack.size()) / kMB, check.wall, check.cpu,
-              problem.isEmpty() ? "passed" : qPrintable(problem));
+  // 1 MB first: a check that takes each entry's time for every entry ends in minutes there.
+  for (const qint64 bytes : {kMB, 64 * kMB}) {
+    const auto entries = static_cast<size_t>(bytes / one.size());
+    const QByteArray pack = Pack(std::vector<QByteArray>(entries, cut));
+    QString problem;
+    const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
+    std::printf("pack of %zu cut entries (%.1f MB): %.2f s wall, %.2f s CPU: %s\n", entries,
+                static_cast<double>(pack.size()) / kMB, check.wall, check.cpu,
+                problem.isEmpty() ? "passed" : qPrintable(problem));
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace
