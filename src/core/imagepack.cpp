@@ -7,7 +7,6 @@
 #include <QIODevice>
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <new>
 
 namespace {

@@ -360,8 +360,8 @@ bool RunPng(PngCheck& c) {
   if (setjmp(png_jmpbuf(c.png)))
     return false;
   png_set_read_fn(c.png, &c, PngRead);
-  // No side can pass the pixel bound on its own.
-  png_set_user_limits(c.png, static_cast<png_uint_32>(c.bounds->pixels), static_cast<png_uint_32>(c.bounds->pixels));
+  // Any side the format allows: the pixels are judged from the header below, with their size named.
+  png_set_user_limits(c.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_cache_max(c.png, kPngChunkCache);
   png_set_chunk_malloc_max(c.png, kPngChunkBytes);
   png_set_keep_unknown_chunks(c.png, PNG_HANDLE_CHUNK_NEVER, kPngSkipped, static_cast<int>(sizeof kPngSkipped / 5));
