@@ -365,6 +365,9 @@ TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
   Write(Res() + "text.png", png);
   ESTexture t("text.png", Res());
   int asks = 0;
+  struct StopGiven {
+    ~StopGiven() { ESTexture::SetDecodeStop({}); }  // whatever this test ends with
+  } given;
   ESTexture::SetDecodeStop([&asks] { return ++asks < 0; });
   bool shown = false;
   const std::optional<qint64> peak = PeakHeap([&] { shown = t.Reload(); });
