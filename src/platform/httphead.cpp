@@ -290,7 +290,8 @@ CurlAnswerView ParseAnswerReport(const QByteArray& report) {
   // fields says each such field came once. The count restarts at a chunked answer's trailers,
   // which the server chooses: it proves nothing there.
   const QList<QByteArray> transfer = view.fields.value("transfer-encoding");
-  const bool chunked = std::any_of(transfer.begin(), transfer.end(), [](const QByteArray& v) { return v.toLower().contains("chunked"); });
+  const bool chunked =
+      std::any_of(transfer.begin(), transfer.end(), [](const QByteArray& v) { return v.toLower().contains("chunked"); });
   view.fieldsLeftOut = leftOutKnown > 0 && (chunked || fieldCount - listed != leftOutKnown);
   view.fieldsKnown = true;
   return view;

@@ -26,7 +26,6 @@ quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
 }
 
-
 std::function<bool()> g_decodeStop;  // a test's, in place of the time limit
 
 // A file's bytes; false when it cannot be read or is larger than any picture we take.
@@ -114,8 +113,8 @@ bool ESTexture::Load() {
   const FileStamp now = StampNow();
   if (HasImage() && now.size > 0 && now == m_Stamp)
     return true;
-  // A version of the file whose decode failed or was stopped fails again, and a stopped one only
-  // after the whole wait: not at every build.
+  // A version of the file whose decode failed (or was stopped, after the whole wait) fails at
+  // once until the file changes, not again at every build.
   if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
     return false;
   return ReadAndDecode(now);
@@ -141,7 +140,8 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
   picture.headSize = bytes.size();
   // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
   const auto until = std::chrono::steady_clock::now() + kDecodeTime;
-  const std::function<bool()> stop = g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
+  const std::function<bool()> stop =
+      g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
   if (DecodePicture(picture, kPackPictureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull()) {
     m_RefusedStamp = from == stamp.path ? stamp : FileStamp{};
     return false;
