@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh [seconds per target, default 60] [target ...]
 #
 # Targets: device_report controller_reply iptv_reply json file_cipher text_helpers driver_record
-# module_rights driver_library connection_json command_request xml_reader (default all).
+# module_rights driver_library connection_json command_request xml_reader picture (default all).
 # FUZZ_JOBS=n runs n processes per target (default 1) and goes on after a crash. New inputs
 # collect in build-fuzz/corpus/<target>; crash files land in tests/fuzz/crashes/<target>/, where
 # test_fuzz replays them: commit one with its fix. tests/fuzz/pending/<target>/ keeps crash files
@@ -16,7 +16,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(device_report controller_reply iptv_reply json file_cipher text_helpers driver_record module_rights driver_library
-                                    connection_json command_request xml_reader)
+                                    connection_json command_request xml_reader picture)
 jobs=${FUZZ_JOBS:-1}
 
 bash scripts/deps.sh

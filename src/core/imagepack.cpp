@@ -5,11 +5,8 @@
 #include "platform/text8.h"
 
 #include <QIODevice>
-#include <QImage>
-#include <QImageReader>
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <new>
 
 namespace {
@@ -31,66 +28,6 @@ quint32 GetLe(const QByteArray& b, qsizetype at, int bytes) {
   return v;
 }
 
-quint32 GetLe(const PictureBytes& b, qsizetype at, int bytes) {
-  quint32 v = 0;
-  for (int i = 0; i < bytes; ++i)
-    v |= static_cast<quint32>(b.at(at + i)) << (8 * i);
-  return v;
-}
-
-int Side(qint64 v) { return static_cast<int>(std::clamp<qint64>(v < 0 ? -v : v, 0, INT_MAX)); }
-
-constexpr PictureBounds kPackBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans};
-constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
-
-// Icon directory: 0, type 1 (icon) or 2 (cursor), entries; the first entry's data length at 14
-// and offset at 18. The decoder reads the first entry.
-bool IsIcon(const PictureBytes& d) {
-  return d.size() >= 22 && GetLe(d, 0, 2) == 0 && (GetLe(d, 2, 2) == 1 || GetLe(d, 2, 2) == 2) && GetLe(d, 4, 2) > 0;
-}
-PictureBytes IconEntry(const PictureBytes& d) { return d.Mid(GetLe(d, 18, 4), GetLe(d, 14, 4)); }
-
-// The size the decoder builds, where the header the reader asks tells another: a GIF is built at
-// its logical screen whatever its frame's size, an icon's bitmap at the size its own header
-// gives whatever the directory says.
-QSize BuiltSize(const PictureBytes& d, QSize told) {
-  if (d.StartsWith("GIF8", 4) && d.size() >= 10)
-    return told.expandedTo({Side(GetLe(d, 6, 2)), Side(GetLe(d, 8, 2))});
-  if (IsIcon(d)) {
-    // A bitmap's own header: its height counts the picture and its mask.
-    const PictureBytes entry = IconEntry(d);
-    if (entry.size() >= 12)
-      return told.expandedTo({Side(static_cast<qint32>(GetLe(entry, 4, 4))), Side(static_cast<qint32>(GetLe(entry, 8, 4)) / 2)});
-  }
-  return told;
-}
-
-// An entry's bytes as the picture reader takes them, asking at every read whether the check is
-// stopped. Not a QBuffer: a reader may take a buffer's bytes all at once and could not be stopped.
-class StoppableSource : public QIODevice {
-public:
-  StoppableSource(const PictureBytes& data, const std::function<bool()>& stopped) : m_data(data), m_stopped(stopped) {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-  bool Stopped() const { return m_bStopped; }
-  qint64 size() const override { return m_data.size(); }
-
-protected:
-  qint64 readData(char* out, qint64 max) override {
-    if (!m_bStopped && m_stopped && m_stopped())
-      m_bStopped = true;
-    if (m_bStopped)
-      return 0;
-    return m_data.Read(pos(), out, static_cast<qsizetype>(max));
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-  const PictureBytes& m_data;
-  const std::function<bool()>& m_stopped;
-  bool m_bStopped = false;
-};
-
 QString JudgementProblem(const PictureJudgement& j, const QString& picture) {
   switch (j.verdict) {
   case PictureVerdict::Whole:
@@ -108,51 +45,19 @@ QString JudgementProblem(const PictureJudgement& j, const QString& picture) {
                          .arg(qxms::ByteSizeText(j.bytes), qxms::ByteSizeText(kMaxPackPictureBytes));
   case PictureVerdict::TooManyScans:
     return picture + QStringLiteral(" is read in more than %1 scans").arg(kMaxPackJpegScans);
+  case PictureVerdict::TooManyScanPixels:
+    return picture + QStringLiteral(" is read in scans that pass over more than %1 pixels").arg(kMaxPackScanPixels);
+  case PictureVerdict::TooManyScanBytes:
+    return picture + QStringLiteral(" is a progressive JPEG of more than %1 of scans")
+                         .arg(qxms::ByteSizeText(kMaxPackProgressiveBytes));
+  case PictureVerdict::NotShown:
+    return picture + QStringLiteral(" has %1 colour components, and only pictures of 1, 3 or 4 can be shown").arg(j.components);
   case PictureVerdict::OutOfMemory:
     return picture + QStringLiteral(" could not be checked: out of memory");
   case PictureVerdict::DoesNotDecode:
     break;
   }
   return picture + QStringLiteral(" does not decode");
-}
-
-// Why the picture of entry `number` is not taken. JPEG and PNG (also as an icon's picture) are
-// judged by libjpeg and libpng as they decode; the other formats by the program's picture
-// reader, their size and depth from the header first, then the decode itself.
-QString PictureProblem(const PictureBytes& data, int number, const std::function<bool()>& stopped) {
-  const QString picture = QStringLiteral("the picture of entry %1").arg(number);
-  if (data.StartsWith("\xFF\xD8", 2))
-    return JudgementProblem(JudgeJpeg(data, kPackBounds, stopped), picture);
-  if (data.StartsWith(kPngSignature, 8))
-    return JudgementProblem(JudgePng(data, kPackBounds, stopped), picture);
-  const bool icon = IsIcon(data);
-  if (icon && IconEntry(data).StartsWith(kPngSignature, 8))
-    return JudgementProblem(JudgePng(IconEntry(data), kPackBounds, stopped), picture);
-
-  StoppableSource source(data, stopped);
-  QImageReader reader(&source);
-  // The header gives the size: a small entry may claim a picture that takes seconds and
-  // gigabytes to decode. A header that tells none belongs to no picture the readers decode.
-  const QSize told = reader.size();
-  if (!told.isValid())
-    return source.Stopped() ? QStringLiteral("stopped") : picture + QStringLiteral(" does not decode");
-  PictureJudgement judgement;
-  judgement.size = BuiltSize(data, told);
-  const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
-  judgement.verdict = PictureVerdict::TooManyPixels;
-  if (pixels > kMaxPackPicturePixels)
-    return JudgementProblem(judgement, picture);
-  // An icon's bitmap is built at 32 bits a pixel whatever depth its directory gives.
-  const QImage::Format format = reader.imageFormat();
-  const qint64 bits = icon || format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  judgement.bytes = (pixels * bits + 7) / 8;
-  judgement.verdict = PictureVerdict::TooManyBytes;
-  if (judgement.bytes > kMaxPackPictureBytes)
-    return JudgementProblem(judgement, picture);
-  const bool decoded = !reader.read().isNull();
-  if (source.Stopped())
-    return QStringLiteral("stopped");
-  return decoded ? QString() : picture + QStringLiteral(" does not decode");
 }
 
 }  // namespace
@@ -180,6 +85,7 @@ bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data) {
 namespace {
 
 QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stopped, int& number) {
+  qint64 pixelsLeft = kMaxPackPixels;
   for (qsizetype at = 0; at < pack.size();) {
     if (stopped && stopped())
       return QStringLiteral("stopped");
@@ -206,9 +112,17 @@ QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stop
     data.headSize = std::clamp<qsizetype>(head.size() - dataAt, 0, dataLength);
     data.tail = pack.constData() + at + dataAt + data.headSize;
     data.tailSize = dataLength - data.headSize;
-    const QString problem = PictureProblem(data, number, stopped);
+    // The pictures together: what is left of the pack's pixels bounds this one.
+    PictureBounds bounds = kPackPictureBounds;
+    bounds.pixels = std::min(bounds.pixels, pixelsLeft);
+    const PictureJudgement judgement = DecodePicture(data, bounds, stopped);
+    const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
+    if (judgement.verdict == PictureVerdict::TooManyPixels && pixels <= kMaxPackPicturePixels)
+      return QStringLiteral("the pictures up to entry %1 hold more than the %2 pixels a pack takes").arg(number).arg(kMaxPackPixels);
+    const QString problem = JudgementProblem(judgement, QStringLiteral("the picture of entry %1").arg(number));
     if (!problem.isEmpty())
       return problem;
+    pixelsLeft -= pixels;
     at += whole;
   }
   return {};

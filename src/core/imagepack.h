@@ -3,6 +3,8 @@
 // entry are masked.
 #pragma once
 
+#include "core/picturecheck.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -22,6 +24,18 @@ constexpr qint64 kMaxPackPictureBytes = kMaxPackPicturePixels * 4;
 // Each scan of a JPEG passes over the whole picture: the encoders' progressive scripts write about
 // 10, and an entry of a few bytes a scan could repeat one for minutes.
 constexpr int kMaxPackJpegScans = 100;
+// A JPEG's scans together: sixteen passes over the largest picture (libjpeg's own scripts take
+// six to ten), and 16 MB of progressive scans, which libjpeg reads at about 30 MB a second.
+constexpr qint64 kMaxPackScanPixels = 16 * kMaxPackPicturePixels;
+constexpr qint64 kMaxPackProgressiveBytes = qint64{16} << 20;
+// What one picture of a pack, and each picture the window shows, is held to.
+constexpr PictureBounds kPackPictureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans,
+                                           kMaxPackScanPixels, kMaxPackProgressiveBytes};
+// What the pictures of one pack hold together: each is decoded whole (a JPEG cut short too, its
+// missing rows filled), so a pack of small entries that each claim millions of pixels would take
+// hours. Sixteen pictures of the largest size: far above a panel project's pictures, about a
+// second to check.
+constexpr qint64 kMaxPackPixels = 16 * kMaxPackPicturePixels;
 
 // Writes one entry; the data is masked in place. False, and nothing written, for a name above
 // kMaxPackName bytes or a failed write.
@@ -29,10 +43,10 @@ bool WritePackEntry(QIODevice& file, const QString& name, QByteArray& data);
 // The mask value of entry position p (readers use the same).
 quint8 PackMask(int p);
 // Why a pack is not whole: "" when its entries fill it exactly and each holds a picture that
-// decodes, of at most kMaxPackPicturePixels, kMaxPackPictureBytes as its decode holds it and
-// kMaxPackJpegScans scans; else which entry fails and how. JPEG and PNG pictures are judged by
-// libjpeg and libpng as they decode them (core/picturecheck.h); the check holds little beyond
-// what that decode holds. `stopped` is asked before each entry, at each read of the decoder and
+// decodes as the window decodes it (core/picturecheck.h), of at most kMaxPackPicturePixels,
+// kMaxPackPictureBytes as the window holds it and kMaxPackJpegScans scans, all of them together
+// at most kMaxPackPixels; else which entry fails and how. The check holds little beyond what
+// that decode holds. `stopped` is asked before each entry, at each read of the decoder and
 // between its steps: once it answers true the check ends there ("stopped"). No failed
 // allocation ends the program. The process-wide settings of the picture readers stay as they are.
 QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& stopped);

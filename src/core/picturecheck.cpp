@@ -1,6 +1,9 @@
 #include "core/picturecheck.h"
 
+#include <QIODevice>
+#include <QImageReader>
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -90,7 +93,11 @@ struct JpegCheck {
   const PictureBounds* bounds = nullptr;
   const std::function<bool()>* stopped = nullptr;
   qsizetype next = 0;  // the first byte not yet handed to the decoder
+  int scan = 0;        // the last scan counted
+  qint64 scanPixels = 0;
   bool created = false;
+  bool keep = false;  // the pixels go into `kept`
+  QImage kept;
   PictureJudgement judgement;
 };
 
@@ -113,7 +120,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
   }
 }
 
-// Warnings are data the decoder goes past (as the program's picture reader does): not a verdict.
+// Warnings are data the decoder goes past: not a verdict.
 void JpegEmitMessage(j_common_ptr, int) {}
 void JpegOutputMessage(j_common_ptr) {}
 
@@ -124,6 +131,8 @@ boolean JpegFillInput(j_decompress_ptr cinfo) {
   JpegCheck& c = Of(cinfo);
   if (Asked(*c.stopped))
     EndJpeg(c, PictureVerdict::Stopped);
+  if (c.cinfo.progressive_mode && c.next > c.bounds->progressiveBytes)
+    EndJpeg(c, PictureVerdict::TooManyScanBytes);
   qsizetype length = 0;
   const char* piece = c.bytes->Piece(c.next, length);
   if (!piece) {
@@ -162,6 +171,15 @@ void JpegProgress(j_common_ptr cinfo) {
     EndJpeg(c, PictureVerdict::Stopped);
   if (c.cinfo.input_scan_number > c.bounds->scans)
     EndJpeg(c, PictureVerdict::TooManyScans);
+  // Each scan passes over every block of the components it holds, however few bits it adds.
+  if (c.cinfo.input_scan_number != c.scan) {
+    c.scan = c.cinfo.input_scan_number;
+    for (int i = 0; i < c.cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+      if (const jpeg_component_info* component = c.cinfo.cur_comp_info[i])
+        c.scanPixels += qint64{component->width_in_blocks} * component->height_in_blocks * DCTSIZE2;
+    if (c.scanPixels > c.bounds->scanPixels)
+      EndJpeg(c, PictureVerdict::TooManyScanPixels);
+  }
 }
 
 // What the decode holds besides its rows: a picture read in several scans (progressive, or one
@@ -178,6 +196,14 @@ qint64 JpegCoefficientBytes(const jpeg_decompress_struct& cinfo) {
              qint64{sizeof(JBLOCK)};
   }
   return bytes;
+}
+
+// A CMYK row (as Adobe writes it, inverted) as RGB32, k times each ink.
+void CmykToRgb32(const JSAMPLE* in, QRgb* out, JDIMENSION width) {
+  for (JDIMENSION i = 0; i < width; ++i, in += 4) {
+    const int k = in[3];
+    out[i] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+  }
 }
 
 // True when the picture decoded whole; else the verdict says why. Only plain data lives in this
@@ -200,9 +226,15 @@ bool RunJpeg(JpegCheck& c) {
 
   const qint64 width = c.cinfo.image_width, height = c.cinfo.image_height;
   c.judgement.size = QSize(static_cast<int>(width), static_cast<int>(height));
+  c.judgement.components = c.cinfo.num_components;
   if (width * height > c.bounds->pixels)
     EndJpeg(c, PictureVerdict::TooManyPixels);
-  const qint64 built = width * height * (c.cinfo.num_components == 1 ? 1 : 4);
+  // Grey, colour, or the four inks: the window has no picture of another count.
+  const int components = c.cinfo.num_components;
+  if (components != 1 && components != 3 && components != 4)
+    EndJpeg(c, PictureVerdict::NotShown);
+  c.cinfo.out_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_EXT_BGRX : JCS_CMYK;
+  const qint64 built = width * height * (components == 1 ? 1 : 4);
   c.judgement.bytes = built + JpegCoefficientBytes(c.cinfo);
   if (c.judgement.bytes > c.bounds->bytes)
     EndJpeg(c, PictureVerdict::TooManyBytes);
@@ -210,13 +242,46 @@ bool RunJpeg(JpegCheck& c) {
   c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes - built);
 
   jpeg_start_decompress(&c.cinfo);
-  JSAMPARRAY row = (*c.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c.cinfo), JPOOL_IMAGE,
-                                                c.cinfo.output_width * static_cast<JDIMENSION>(c.cinfo.output_components), 1);
-  while (c.cinfo.output_scanline < c.cinfo.output_height)
-    jpeg_read_scanlines(&c.cinfo, row, 1);
+  if (c.keep) {
+    c.kept = QImage(static_cast<int>(width), static_cast<int>(height),
+                    components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (c.kept.isNull())
+      EndJpeg(c, PictureVerdict::OutOfMemory);
+  }
+  // The rows go straight into the picture, but the inks, which are turned into colour.
+  const bool direct = c.keep && components != 4;
+  JSAMPARRAY row = direct ? nullptr
+                          : (*c.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c.cinfo), JPOOL_IMAGE,
+                                                         c.cinfo.output_width * static_cast<JDIMENSION>(c.cinfo.output_components), 1);
+  while (c.cinfo.output_scanline < c.cinfo.output_height) {
+    const auto y = static_cast<int>(c.cinfo.output_scanline);
+    JSAMPROW into = direct ? c.kept.scanLine(y) : row[0];
+    jpeg_read_scanlines(&c.cinfo, &into, 1);
+    if (c.keep && !direct)
+      CmykToRgb32(row[0], reinterpret_cast<QRgb*>(c.kept.scanLine(y)), c.cinfo.output_width);
+  }
   jpeg_finish_decompress(&c.cinfo);
   c.judgement.verdict = PictureVerdict::Whole;
   return true;
+}
+
+PictureJudgement DecodeJpeg(const PictureBytes& bytes, const PictureBounds& bounds,
+                            const std::function<bool()>& stopped, QImage* image) {
+  auto c = std::make_unique<JpegCheck>();
+  c->bytes = &bytes;
+  c->bounds = &bounds;
+  c->stopped = &stopped;
+  c->keep = image != nullptr;
+  c->cinfo.err = jpeg_std_error(&c->err);
+  c->err.error_exit = JpegErrorExit;
+  c->err.emit_message = JpegEmitMessage;
+  c->err.output_message = JpegOutputMessage;
+  c->cinfo.client_data = c.get();
+  if (RunJpeg(*c) && image)
+    *image = std::move(c->kept);
+  if (c->created)
+    jpeg_destroy_decompress(&c->cinfo);
+  return c->judgement;
 }
 
 // ---- PNG -----------------------------------------------------------------------------------
@@ -235,18 +300,22 @@ struct PngCheck {
   const PictureBounds* bounds = nullptr;
   const std::function<bool()>* stopped = nullptr;
   qsizetype next = 0;
+  qint64 allowed = 0;        // what libpng may hold: the bound and the working bytes, less the
+                             // pixels once they are known
   qint64 held = 0;           // what libpng holds now
-  bool overBound = false;    // an allocation past bounds->bytes was refused
+  bool overBound = false;    // an allocation past `allowed` was refused
   bool outOfMemory = false;  // the system had no memory to give
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_bytep row = nullptr;
+  bool keep = false;
+  QImage kept;
   PictureJudgement judgement;
 };
 
 png_voidp PngAlloc(png_structp png, png_alloc_size_t size) {
   auto& c = *static_cast<PngCheck*>(png_get_mem_ptr(png));
-  if (size > static_cast<png_alloc_size_t>(c.bounds->bytes - c.held)) {
+  if (c.held > c.allowed || size > static_cast<png_alloc_size_t>(c.allowed - c.held)) {
     c.overBound = true;
     return nullptr;
   }
@@ -291,11 +360,15 @@ bool RunPng(PngCheck& c) {
   if (setjmp(png_jmpbuf(c.png)))
     return false;
   png_set_read_fn(c.png, &c, PngRead);
-  // No side can pass the pixel bound on its own.
-  png_set_user_limits(c.png, static_cast<png_uint_32>(c.bounds->pixels), static_cast<png_uint_32>(c.bounds->pixels));
+  // Any side the format allows: the pixels are judged from the header below, with their size named.
+  png_set_user_limits(c.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_cache_max(c.png, kPngChunkCache);
   png_set_chunk_malloc_max(c.png, kPngChunkBytes);
   png_set_keep_unknown_chunks(c.png, PNG_HANDLE_CHUNK_NEVER, kPngSkipped, static_cast<int>(sizeof kPngSkipped / 5));
+#ifdef PNG_IGNORE_ADLER32
+  // Each chunk's CRC already covers the picture data; the stream's own sum only costs time.
+  png_set_option(c.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(c.png, c.info);
 
   const qint64 width = png_get_image_width(c.png, c.info), height = png_get_image_height(c.png, c.info);
@@ -304,50 +377,57 @@ bool RunPng(PngCheck& c) {
     c.judgement.verdict = PictureVerdict::TooManyPixels;
     return false;
   }
-  c.judgement.bytes = width * height * (png_get_bit_depth(c.png, c.info) == 16 ? 8 : 4);
+  // Every depth and colour type is built as 8-bit blue, green, red and alpha (or a filler).
+  c.judgement.bytes = width * height * 4;
   if (c.judgement.bytes > c.bounds->bytes) {
     c.judgement.verdict = PictureVerdict::TooManyBytes;
     return false;
   }
+  c.allowed = c.bounds->bytes - c.judgement.bytes + kPictureWorkingBytes;
+  const int colour = png_get_color_type(c.png, c.info);
+  const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(c.png, c.info, PNG_INFO_tRNS);
+  png_set_expand(c.png);
+  png_set_scale_16(c.png);
+  if (!(colour & PNG_COLOR_MASK_COLOR))
+    png_set_gray_to_rgb(c.png);
+  png_set_bgr(c.png);
+  if (!alpha)
+    png_set_filler(c.png, 0xFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(c.png);
   png_read_update_info(c.png, c.info);
-  c.row = static_cast<png_bytep>(png_malloc(c.png, png_get_rowbytes(c.png, c.info)));
+  if (png_get_rowbytes(c.png, c.info) != static_cast<size_t>(width) * 4)
+    png_error(c.png, "unexpected row");
+  if (c.keep) {
+    c.kept = QImage(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (c.kept.isNull()) {
+      c.outOfMemory = true;
+      return false;
+    }
+  } else {
+    c.row = static_cast<png_bytep>(png_malloc(c.png, png_get_rowbytes(c.png, c.info)));
+  }
+  // An interlaced picture's later passes fill in the rows the earlier ones began.
   for (int pass = 0; pass < passes; ++pass)
     for (qint64 y = 0; y < height; ++y) {
       if (Asked(*c.stopped)) {
         c.judgement.verdict = PictureVerdict::Stopped;
         return false;
       }
-      png_read_row(c.png, c.row, nullptr);
+      png_read_row(c.png, c.keep ? c.kept.scanLine(static_cast<int>(y)) : c.row, nullptr);
     }
   png_read_end(c.png, nullptr);
   c.judgement.verdict = PictureVerdict::Whole;
   return true;
 }
 
-}  // namespace
-
-PictureJudgement JudgeJpeg(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped) {
-  auto c = std::make_unique<JpegCheck>();
-  c->bytes = &bytes;
-  c->bounds = &bounds;
-  c->stopped = &stopped;
-  c->cinfo.err = jpeg_std_error(&c->err);
-  c->err.error_exit = JpegErrorExit;
-  c->err.emit_message = JpegEmitMessage;
-  c->err.output_message = JpegOutputMessage;
-  c->cinfo.client_data = c.get();
-  RunJpeg(*c);
-  if (c->created)
-    jpeg_destroy_decompress(&c->cinfo);
-  return c->judgement;
-}
-
-PictureJudgement JudgePng(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped) {
+PictureJudgement DecodePng(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped,
+                           QImage* image) {
   auto c = std::make_unique<PngCheck>();
   c->bytes = &bytes;
   c->bounds = &bounds;
   c->stopped = &stopped;
+  c->allowed = bounds.bytes + kPictureWorkingBytes;
+  c->keep = image != nullptr;
   c->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, c.get(), PngError, PngWarning, c.get(), PngAlloc, PngFree);
   if (c->png)
     c->info = png_create_info_struct(c->png);
@@ -357,7 +437,8 @@ PictureJudgement JudgePng(const PictureBytes& bytes, const PictureBounds& bounds
     c->judgement.verdict = PictureVerdict::OutOfMemory;
     return c->judgement;
   }
-  if (!RunPng(*c) && c->judgement.verdict == PictureVerdict::DoesNotDecode) {
+  const bool whole = RunPng(*c);
+  if (!whole && c->judgement.verdict == PictureVerdict::DoesNotDecode) {
     if (c->overBound)
       c->judgement.verdict = PictureVerdict::TooManyBytes;
     else if (c->outOfMemory)
@@ -366,5 +447,123 @@ PictureJudgement JudgePng(const PictureBytes& bytes, const PictureBounds& bounds
   if (c->row)
     png_free(c->png, c->row);
   png_destroy_read_struct(&c->png, &c->info, nullptr);
+  if (whole && image)
+    *image = std::move(c->kept);
   return c->judgement;
+}
+
+// ---- the other formats, through Qt's reader ------------------------------------------------
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+quint32 GetLe(const PictureBytes& b, qsizetype at, int bytes) {
+  quint32 v = 0;
+  for (int i = 0; i < bytes; ++i)
+    v |= static_cast<quint32>(b.at(at + i)) << (8 * i);
+  return v;
+}
+
+int Side(qint64 v) { return static_cast<int>(std::clamp<qint64>(v < 0 ? -v : v, 0, INT_MAX)); }
+
+// Icon directory: 0, type 1 (icon) or 2 (cursor), entries; the first entry's data length at 14
+// and offset at 18. The reader shows the first entry.
+bool IsIcon(const PictureBytes& d) {
+  return d.size() >= 22 && GetLe(d, 0, 2) == 0 && (GetLe(d, 2, 2) == 1 || GetLe(d, 2, 2) == 2) && GetLe(d, 4, 2) > 0;
+}
+PictureBytes IconEntry(const PictureBytes& d) { return d.Mid(GetLe(d, 18, 4), GetLe(d, 14, 4)); }
+
+// The size the reader builds, where the header it is asked tells another: a GIF is built at
+// its logical screen whatever its frame's size, an icon's bitmap at the size its own header
+// gives whatever the directory says.
+QSize BuiltSize(const PictureBytes& d, QSize told) {
+  if (d.StartsWith("GIF8", 4) && d.size() >= 10)
+    return told.expandedTo({Side(GetLe(d, 6, 2)), Side(GetLe(d, 8, 2))});
+  if (IsIcon(d)) {
+    // A bitmap's own header: its height counts the picture and its mask.
+    const PictureBytes entry = IconEntry(d);
+    if (entry.size() >= 12)
+      return told.expandedTo({Side(static_cast<qint32>(GetLe(entry, 4, 4))), Side(static_cast<qint32>(GetLe(entry, 8, 4)) / 2)});
+  }
+  return told;
+}
+
+// A picture's bytes as the reader takes them, asking at every read whether to stop; a reader of
+// lines takes a byte at a read, and of those only one in kReadPiece asks. Not a QBuffer: a reader
+// may take a buffer's bytes all at once and could not be stopped.
+class StoppableSource : public QIODevice {
+public:
+  StoppableSource(const PictureBytes& data, const std::function<bool()>& stopped) : m_data(data), m_stopped(stopped) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool Stopped() const { return m_bStopped; }
+  qint64 size() const override { return m_data.size(); }
+
+protected:
+  qint64 readData(char* out, qint64 max) override {
+    if (!m_bStopped && (max > 1 || m_nByteReads++ % kReadPiece == 0))
+      m_bStopped = m_stopped && m_stopped();
+    if (m_bStopped)
+      return 0;
+    return m_data.Read(pos(), out, static_cast<qsizetype>(max));
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  const PictureBytes& m_data;
+  const std::function<bool()>& m_stopped;
+  bool m_bStopped = false;
+  qint64 m_nByteReads = 0;
+};
+
+PictureJudgement DecodeWithReader(const PictureBytes& data, const PictureBounds& bounds,
+                                  const std::function<bool()>& stopped, QImage* image) {
+  PictureJudgement judgement;
+  StoppableSource source(data, stopped);
+  QImageReader reader(&source);
+  // The header gives the size: a small entry may claim a picture that takes seconds and
+  // gigabytes to decode. A header that tells none belongs to no picture the reader decodes.
+  const QSize told = reader.size();
+  if (!told.isValid()) {
+    judgement.verdict = source.Stopped() ? PictureVerdict::Stopped : PictureVerdict::DoesNotDecode;
+    return judgement;
+  }
+  judgement.size = BuiltSize(data, told);
+  const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
+  if (pixels > bounds.pixels) {
+    judgement.verdict = PictureVerdict::TooManyPixels;
+    return judgement;
+  }
+  // An icon's bitmap is built at 32 bits a pixel whatever depth its directory gives.
+  const QImage::Format format = reader.imageFormat();
+  const qint64 bits = IsIcon(data) || format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  judgement.bytes = (pixels * bits + 7) / 8;
+  if (judgement.bytes > bounds.bytes) {
+    judgement.verdict = PictureVerdict::TooManyBytes;
+    return judgement;
+  }
+  QImage read = reader.read();
+  if (source.Stopped())
+    judgement.verdict = PictureVerdict::Stopped;
+  else if (!read.isNull())
+    judgement.verdict = PictureVerdict::Whole;
+  if (image && judgement.verdict == PictureVerdict::Whole)
+    *image = std::move(read);
+  return judgement;
+}
+
+}  // namespace
+
+PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& bounds,
+                               const std::function<bool()>& stopped, QImage* image) {
+  if (image)
+    *image = QImage();
+  if (bytes.StartsWith("\xFF\xD8", 2))
+    return DecodeJpeg(bytes, bounds, stopped, image);
+  if (bytes.StartsWith(kPngSignature, 8))
+    return DecodePng(bytes, bounds, stopped, image);
+  if (IsIcon(bytes) && IconEntry(bytes).StartsWith(kPngSignature, 8)) {
+    const PictureBytes entry = IconEntry(bytes);
+    return DecodePng(entry, bounds, stopped, image);
+  }
+  return DecodeWithReader(bytes, bounds, stopped, image);
 }

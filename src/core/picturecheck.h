@@ -1,8 +1,10 @@
-// One picture judged by the library that decodes it: libjpeg and libpng read the picture
+// One picture decoded by the library of its format: libjpeg and libpng read the picture
 // themselves and are asked for its size, its scans and the memory they take as they go, so no
-// second reader of the format stands beside them to disagree.
+// second reader of the format stands beside them to disagree. The window's pictures and the
+// image pack's check both go through here.
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QtGlobal>
 #include <functional>
@@ -28,29 +30,53 @@ struct PictureBytes {
 
 struct PictureBounds {
   qint64 pixels;  // width x height
-  qint64 bytes;   // what the decode holds at its height
+  qint64 bytes;   // what the decode holds at its height, the pixels it builds included (its own
+                  // rows and windows may take kPictureWorkingBytes beyond)
   int scans;      // of a JPEG, as the decoder reads them
+  // A JPEG's scans together: the pixels they pass over (each scan over the components it holds),
+  // and the bytes of a progressive one, which libjpeg reads at a fifth of a baseline's speed.
+  qint64 scanPixels;
+  qint64 progressiveBytes;
 };
 
-enum class PictureVerdict { Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, Stopped, OutOfMemory };
+// What a decoder's own rows, windows and tables may take beyond the pixels it builds.
+inline constexpr qint64 kPictureWorkingBytes = qint64{4} << 20;
+
+enum class PictureVerdict {
+  Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, TooManyScanPixels, TooManyScanBytes, NotShown,
+  Stopped, OutOfMemory
+};
 
 struct PictureJudgement {
   PictureVerdict verdict = PictureVerdict::DoesNotDecode;
-  QSize size;        // as the decoder read it from the header; invalid before
-  qint64 bytes = 0;  // what the decode takes, once known: the pixels as built, and a JPEG's
-                     // coefficients where it is read in several scans
+  QSize size;          // as the decoder builds it; invalid before its header is read
+  qint64 bytes = 0;    // what the decode takes, once known: the pixels as built, and a JPEG's
+                       // coefficients where it is read in several scans
+  int components = 0;  // of a JPEG; NotShown: a count no picture of the window has
 };
 
-// Each decodes the whole picture in rows it does not keep, so what the check holds is the
-// decoder's own working memory: a progressive JPEG's coefficients, a row, the inflate window.
-// `stopped` is asked at every read of the decoder and between its steps (rows, scans); once it
-// answers true the judgement is Stopped.
+// The one reader of the pictures the window shows and of those a download brings: a picture
+// passes the check exactly when the window's load of the same bytes decodes it, within the same
+// bounds, stopped the same way.
 //
-// A JPEG: refused above bounds.scans as libjpeg counts them, or when its pixels as built (1 byte
-// a pixel grey, 4 colour) and its coefficients (a progressive or multi-scan picture keeps every
-// block) take more than bounds.bytes; libjpeg's own memory limit holds it to the same figure.
-PictureJudgement JudgeJpeg(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped);
-// A PNG: its pixels as built (8 bytes a pixel at 16 bits a channel, else 4); libpng's allocations
-// are counted and refused past bounds.bytes, text, profile and suggested-palette chunks are passed
-// over unread (nothing in them decides whether the picture decodes).
-PictureJudgement JudgePng(const PictureBytes& bytes, const PictureBounds& bounds, const std::function<bool()>& stopped);
+// With `image`, the pixels are kept there as the window draws them (Grayscale8 for a grey JPEG,
+// RGB32, or ARGB32 where a PNG has alpha); without, each row is decoded into a row that is
+// dropped, through the same calls, transforms and limits. The pixels as built count in
+// bounds.bytes either way, so what passes without an image fits with one. `stopped` is asked at
+// every read of the decoder and between its steps (rows, scans); once it answers true the
+// judgement is Stopped and `image` is left null.
+//
+// JPEG (libjpeg): 1, 3 or 4 colour components (another count is NotShown); refused above
+// bounds.scans as libjpeg counts them, above bounds.scanPixels passed over by its scans or
+// bounds.progressiveBytes read in progressive scans, or when its pixels and its coefficients (a
+// progressive or multi-scan picture keeps every block) take more than bounds.bytes, which
+// libjpeg's own memory limit holds it to. A picture cut short is decoded as far as it goes, the rest filled, as the
+// decoder does. PNG (libpng, also as an icon's picture): 4 bytes a pixel as built, whatever its
+// depth; libpng's allocations are counted and refused past what the pixels leave of bounds.bytes
+// and kPictureWorkingBytes;
+// text, profile and suggested-palette chunks are passed over unread. Other formats (GIF, BMP, an
+// icon's bitmap, PBM/PGM/PPM, XBM, XPM): Qt's reader, sized from the header as it builds the
+// picture (a GIF at its logical screen, an icon's bitmap at its own header's size and 32 bits a
+// pixel) and refused before it decodes when that passes the bounds.
+PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& bounds,
+                               const std::function<bool()>& stopped, QImage* image = nullptr);

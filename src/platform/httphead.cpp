@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <algorithm>
+#include <climits>
 
 namespace qxms {
 namespace {
@@ -164,7 +165,16 @@ HttpAnswerHead JudgeAnswer(const CurlAnswerView& view) {
   if (!view.fieldsKnown) {
     HttpAnswerHead head;  // its status still tells a missing file
     head.status = view.status;
-    head.fault = QStringLiteral("the download tool did not report the answer's header fields (curl 7.84 or later does)");
+    head.fault = view.fieldsUnreadable
+                     ? QStringLiteral("the download tool's report of the answer's header fields cannot be read")
+                     : QStringLiteral("the download tool did not report the answer's header fields (curl 7.84 or later does)");
+    return head;
+  }
+  if (view.fieldsLeftOut) {
+    HttpAnswerHead head;
+    head.status = view.status;
+    head.fault = QStringLiteral("the download tool's report of the answer's header fields left some of them out, so "
+                                "what they say cannot be known");
     return head;
   }
   if (view.version != "1.1" && view.version != "1.0")
@@ -182,8 +192,10 @@ namespace {
 
 // The report's lines, in this order: the view's scalars, each judged field's first value exactly
 // as curl keeps it (a value never holds a line feed), then curl's whole header store as JSON.
-constexpr const char* kReportScalars[][2] = {
-    {"status", "%{response_code}"}, {"version", "%{http_version}"}, {"head-bytes", "%{size_header}"}};
+constexpr const char* kReportScalars[][2] = {{"status", "%{response_code}"},
+                                             {"version", "%{http_version}"},
+                                             {"head-bytes", "%{size_header}"},
+                                             {"field-count", "%{num_headers}"}};
 constexpr char kReportFields[] = "fields";
 // A report is far smaller: the head is bounded, and JSON writes a byte in at most 6.
 constexpr qint64 kMaxReportBytes = 16 * kMaxHeadBytes;
@@ -223,6 +235,10 @@ CurlAnswerView ParseAnswerReport(const QByteArray& report) {
   if (!line(kReportScalars[2][0], text))
     return view;
   view.headBytes = std::max<qint64>(LengthOf(text), 0);
+  // What the tool counted: the lines with a colon since the last empty one.
+  if (!line(kReportScalars[3][0], text) || LengthOf(text) < 0 || LengthOf(text) > INT_MAX)
+    return view;
+  const auto fieldCount = static_cast<int>(LengthOf(text));
   QMap<QByteArray, QByteArray> first;
   for (const char* name : kJudgedFields) {
     if (!line(name, text))
@@ -237,13 +253,26 @@ CurlAnswerView ParseAnswerReport(const QByteArray& report) {
   QJsonParseError error{};
   const QJsonDocument store =
       QJsonDocument::fromJson(QString::fromLatin1(report.mid(at + prefix.size())).toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !store.isObject())
+  if (error.error != QJsonParseError::NoError || !store.isObject()) {
+    // A tool that knows no header store writes nothing there.
+    view.fieldsUnreadable = !report.mid(at + prefix.size()).trimmed().isEmpty();
     return view;
+  }
   const QJsonObject fields = store.object();
+  int listed = 0, leftOutKnown = 0;
+  for (const QJsonValue& values : fields)
+    listed += values.isArray() ? static_cast<int>(values.toArray().size()) : 1;
   for (const char* name : kJudgedFields) {
     const QJsonValue values = fields.value(QLatin1String(name));
-    if (values.isUndefined())
+    if (values.isUndefined()) {
+      // Left out of the list, its line still gives its first value (curl keeps a field that
+      // came empty as "\r").
+      if (!first.value(name).isEmpty()) {
+        view.fields[name] << first.value(name);
+        ++leftOutKnown;
+      }
       continue;
+    }
     if (!values.isArray())
       return view;
     QList<QByteArray>& list = view.fields[name];
@@ -257,6 +286,13 @@ CurlAnswerView ParseAnswerReport(const QByteArray& report) {
     if (!list.isEmpty())
       list.first() = first.value(name);
   }
+  // A judged field left out of the list is known whole only when the tool's count of the head's
+  // fields says each such field came once. The count restarts at a chunked answer's trailers,
+  // which the server chooses: it proves nothing there.
+  const QList<QByteArray> transfer = view.fields.value("transfer-encoding");
+  const bool chunked =
+      std::any_of(transfer.begin(), transfer.end(), [](const QByteArray& v) { return v.toLower().contains("chunked"); });
+  view.fieldsLeftOut = leftOutKnown > 0 && (chunked || fieldCount - listed != leftOutKnown);
   view.fieldsKnown = true;
   return view;
 }

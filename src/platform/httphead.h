@@ -49,6 +49,13 @@ struct CurlAnswerView {
   bool fieldsKnown = true; // false: the tool did not report its header store
   // The values of each of kJudgedFields that came, as curl keeps them, in the order they came.
   QMap<QByteArray, QList<QByteArray>> fields;
+  // The tool's list of the fields is not JSON (curl 7.88 writes `"name":]` for some repeated
+  // fields it leaves out).
+  bool fieldsUnreadable = false;
+  // The tool's list left out judged fields whose later values no view gives: curl 7.88's list
+  // leaves out every field that stands between two fields of one repeated name, and the tool's
+  // line for a judged field gives only its first value. libcurl is asked field by field.
+  bool fieldsLeftOut = false;
 };
 
 // The fields (lower case) that say what the body is: all a view needs to hold.

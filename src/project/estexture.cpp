@@ -1,12 +1,15 @@
 #include "project/estexture.h"
 
 #include "core/filecipher.h"
+#include "core/imagepack.h"
+#include "core/picturecheck.h"
 #include "platform/filereader.h"
 #include "platform/folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <chrono>
 
 #include <sys/stat.h>
 
@@ -22,6 +25,8 @@ constexpr int kMaxPreviewSide = 4096;
 quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
 }
+
+std::function<bool()> g_decodeStop;  // a test's, in place of the time limit
 
 // A file's bytes; false when it cannot be read or is larger than any picture we take.
 bool ReadWhole(const QString& path, QByteArray& out) {
@@ -108,6 +113,10 @@ bool ESTexture::Load() {
   const FileStamp now = StampNow();
   if (HasImage() && now.size > 0 && now == m_Stamp)
     return true;
+  // A version of the file whose decode failed (or was stopped, after the whole wait) fails at
+  // once until the file changes, not again at every build.
+  if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
+    return false;
   return ReadAndDecode(now);
 }
 
@@ -126,14 +135,26 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
     return false;
   m_bValid = true;
   QImage image;
-  if (!image.loadFromData(bytes) || image.isNull())
+  PictureBytes picture;
+  picture.head = bytes.constData();
+  picture.headSize = bytes.size();
+  // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
+  const auto until = std::chrono::steady_clock::now() + kDecodeTime;
+  const std::function<bool()> stop =
+      g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
+  if (DecodePicture(picture, kPackPictureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull()) {
+    m_RefusedStamp = from == stamp.path ? stamp : FileStamp{};
     return false;
+  }
+  m_RefusedStamp = {};
   m_Image = std::move(image);
   // Taken before the read: a change while reading shows as a new stamp at the next load. A file
   // read from elsewhere than the stamp says (the first was unreadable) is never taken as current.
   m_Stamp = from == stamp.path ? stamp : FileStamp{};
   return true;
 }
+
+void ESTexture::SetDecodeStop(std::function<bool()> stop) { g_decodeStop = std::move(stop); }
 
 bool ESTexture::Release() {
   if (m_nRefCount == 0)

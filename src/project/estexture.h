@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,9 @@ int GetEncoderClsid(const QString& mimeType);
 class ESTexture {
 public:
   static constexpr qint64 kMaxPlainLength = 128000000;
+  // How long the window waits for one picture's decode; then it stops and the picture is not
+  // shown. The bounds keep every picture far below it.
+  static constexpr std::chrono::milliseconds kDecodeTime{2000};
 
   ESTexture(const QString& name, const QString& folder);
   virtual ~ESTexture() = default;
@@ -36,12 +41,16 @@ public:
   ESTexture& operator=(const ESTexture&) = delete;
 
   virtual bool CopyTo(const QString& destinationFolder);
-  // The picture, read and decoded once per version of its file: a texture whose image came from
+  // The picture, read and decoded once per version of its file, by the reader, bounds and stop
+  // that judge an image pack's pictures (core/picturecheck.h): a texture whose image came from
   // the file as it is now (same path, size and change times, one stat) answers at once, so every
   // render object that shows it shares that one decode; a file changed on disk is read again.
   virtual bool Load();
   // Reads and decodes the file again, whatever it held.
   bool Reload();
+  // Asked in place of kDecodeTime at every read and step of a decode; an empty one gives the
+  // time back.
+  static void SetDecodeStop(std::function<bool()> stop);
   virtual void AddRef() { ++m_nRefCount; }
   // True when no reference is left (the image is then freed).
   virtual bool Release();
@@ -92,7 +101,8 @@ private:
   int m_nRefCount = 1;
   bool m_bExported = false;
   bool m_bValid = true;
-  FileStamp m_Stamp;  // of the file the image was decoded from
+  FileStamp m_Stamp;         // of the file the image was decoded from
+  FileStamp m_RefusedStamp;  // of the file whose decode last failed
 };
 
 class ESTextureCache : public ITextureCache {

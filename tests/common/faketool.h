@@ -38,7 +38,7 @@ public:
                 // The variables curl fills in, for "HTTP/1.1 200 OK", "Content-Length: <size>", "".
                 "if [ -n \"$format\" ] && [ -f \"$src\" ]; then size=$(wc -c < \"$src\"); "
                 "printf '%b' \"$(printf '%s' \"$format\" | sed -e 's/%{response_code}/200/g' "
-                "-e 's/%{http_version}/1.1/g' -e 's/%{size_header}/40/g' "
+                "-e 's/%{http_version}/1.1/g' -e 's/%{size_header}/40/g' -e 's/%{num_headers}/1/g' "
                 "-e \"s/%header{content-length}/$size/g\" -e 's/%header{[^}]*}//g' "
                 "-e \"s/%{header_json}/{\\\"content-length\\\":[\\\"$size\\\"]}/g\")\"; fi\n";
     script += "printf '%s' '" + QByteArray(output).replace("'", "'\\''") + "'\n";

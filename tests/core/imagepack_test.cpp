@@ -1,5 +1,7 @@
 #include "core/imagepack.h"
 
+#include "common/testpictures.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -14,111 +16,10 @@
 #include <jpeglib.h>
 // clang-format on
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QXMS_HEAP_HOOKS 1
-#endif
-#endif
-#if !defined(QXMS_HEAP_HOOKS) && defined(__SANITIZE_ADDRESS__)
-#define QXMS_HEAP_HOOKS 1
-#endif
-#ifdef QXMS_HEAP_HOOKS
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
 
-QByteArray Png(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
-}
+using namespace testpictures;
 
-QByteArray BigEndian(quint32 word) {
-  QByteArray bytes(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    bytes[i] = static_cast<char>(word >> (24 - 8 * i));
-  return bytes;
-}
-
-// A PNG chunk: length, type, data, CRC-32 of type and data.
-QByteArray Chunk(const QByteArray& type, const QByteArray& data) {
-  const QByteArray body = type + data;
-  quint32 crc = 0xFFFFFFFFu;
-  for (const char byte : body) {
-    crc ^= static_cast<quint8>(byte);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return BigEndian(static_cast<quint32>(data.size())) + body + BigEndian(crc ^ 0xFFFFFFFFu);
-}
-
-// A PNG whose header claims `side` x `side` pixels (its picture data is a few bytes), of 8-bit grey
-// or of 16-bit RGBA.
-QByteArray ClaimingPng(quint32 side, bool deep = false) {
-  // Width, height, bit depth, colour type (0 grey, 6 RGBA), the standard methods.
-  const QByteArray header =
-      BigEndian(side) + BigEndian(side) + (deep ? QByteArray("\x10\x06\0\0\0", 5) : QByteArray("\x08\0\0\0\0", 5));
-  return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", QByteArray("\x78\x9c\x03\x00", 4)) +
-         Chunk("IEND", {});
-}
-
-QByteArray Le16(int v) { return QByteArray(1, static_cast<char>(v & 0xFF)) + static_cast<char>(v >> 8 & 0xFF); }
-
-// A GIF whose logical screen is `screen` and whose one frame of two colours is `frame` pixels.
-QByteArray Gif(QSize screen, QSize frame) {
-  QByteArray gif = "GIF89a" + Le16(screen.width()) + Le16(screen.height()) + QByteArray("\x80\0\0", 3) +
-                   QByteArray("\0\0\0\xff\xff\xff", 6) + '\x2c' + Le16(0) + Le16(0) + Le16(frame.width()) +
-                   Le16(frame.height()) + QByteArray(1, '\0') + '\x02';
-  // LZW codes of 3 bits: a clear before every two pixels keeps the code width from growing.
-  QByteArray codes;
-  quint32 bits = 0;
-  int held = 0;
-  const auto put = [&](quint32 code) {
-    bits |= code << held;
-    for (held += 3; held >= 8; held -= 8, bits >>= 8)
-      codes += static_cast<char>(bits & 0xFF);
-  };
-  const int pixels = frame.width() * frame.height();
-  for (int i = 0; i < pixels; i += 2) {
-    put(4);
-    put(1);
-    if (i + 1 < pixels)
-      put(1);
-  }
-  put(5);
-  if (held)
-    codes += static_cast<char>(bits & 0xFF);
-  for (qsizetype at = 0; at < codes.size(); at += 255) {
-    const QByteArray block = codes.mid(at, 255);
-    gif += static_cast<char>(block.size()) + block;
-  }
-  return gif + QByteArray("\0\x3b", 2);
-}
-
-// An icon whose directory says 16 x 16 and whose one entry holds `png`.
-QByteArray IconHolding(const QByteArray& png) {
-  const auto le32 = [](quint32 v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); };
-  return QByteArray("\0\0\1\0\1\0", 6) + QByteArray("\x10\x10\0\0\1\0\x20\0", 8) +
-         le32(static_cast<quint32>(png.size())) + le32(22) + png;
-}
-
-QByteArray Jpeg(QSize size, bool progressive) {
-  QImage image(size, QImage::Format_RGB32);
-  for (int y = 0; y < size.height(); ++y)
-    QRandomGenerator(static_cast<quint32>(y)).fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), size.width());
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setProgressiveScanWrite(progressive);
-  writer.write(image);
-  return jpeg;
-}
 
 // The JPEG with its first scan (marker, header and data) repeated `times` more after it.
 QByteArray RepeatFirstScan(const QByteArray& jpeg, int times) {
@@ -130,8 +31,6 @@ QByteArray RepeatFirstScan(const QByteArray& jpeg, int times) {
 }
 
 int Scans(const QByteArray& jpeg) { return static_cast<int>(jpeg.count("\xFF\xDA")); }
-
-QByteArray Le32(quint32 v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); }
 
 // An icon whose directory says 16 x 16 at 8 bits and whose one entry holds an 8-bit bitmap of
 // `size` (its header's height counts the picture and its mask, as icons give it); `rows` of
@@ -150,52 +49,6 @@ QByteArray IconOfBitmap(QSize size, int rows = -1) {
   bitmap += row.repeated(rows) + QByteArray(qsizetype{maskBytes} * rows, '\0');
   return QByteArray("\0\0\1\0\1\0", 6) + QByteArray("\x10\x10\0\0\1\0\x08\0", 8) +
          Le32(static_cast<quint32>(bitmap.size())) + Le32(22) + bitmap;
-}
-
-// A PNG with `chunks` put between its header and its picture data.
-QByteArray PngWith(const QByteArray& png, const QByteArray& chunks) {
-  const qsizetype afterHeader = 8 + 8 + 13 + 4;
-  return png.left(afterHeader) + chunks + png.mid(afterHeader);
-}
-
-// A zlib stream of `bytes` (qCompress puts the length before it).
-QByteArray Deflated(const QByteArray& bytes) { return qCompress(bytes, 9).mid(4); }
-
-// A JPEG written by libjpeg itself: grey or colour, baseline or progressive (its standard script),
-// with a restart marker every `restartRows` rows of blocks; stripes or noise.
-QByteArray LibjpegWrites(QSize size, bool grey, bool progressive, int restartRows, bool noise) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &out, &length);
-  cinfo.image_width = static_cast<JDIMENSION>(size.width());
-  cinfo.image_height = static_cast<JDIMENSION>(size.height());
-  cinfo.input_components = grey ? 1 : 3;
-  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  if (progressive)
-    jpeg_simple_progression(&cinfo);
-  cinfo.restart_in_rows = restartRows;
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(size.width()) * static_cast<size_t>(cinfo.input_components));
-  for (size_t i = 0; i < row.size(); ++i)
-    row[i] = static_cast<JSAMPLE>(i / 32 % 256);
-  QRandomGenerator random(7);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    if (noise)
-      for (JSAMPLE& sample : row)
-        sample = static_cast<JSAMPLE>(random.bounded(256));
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  const QByteArray jpeg(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return jpeg;
 }
 
 // Where scan `index` (marker, header and data) of a JPEG starts and ends.
@@ -269,42 +122,6 @@ LibjpegRead PlainLibjpegRead(const QByteArray& jpeg) {
   return r->read;
 }
 
-// The most the heap held above where it stood while `work` ran, every thread's allocations
-// counted through the sanitizer's allocator hooks; none without them.
-#ifdef QXMS_HEAP_HOOKS
-std::atomic<bool> g_bCounting{false};
-std::atomic<qint64> g_nLive{0}, g_nPeak{0};
-void CountMalloc(const volatile void*, size_t size) {
-  if (!g_bCounting.load(std::memory_order_relaxed))
-    return;
-  const qint64 live = g_nLive.fetch_add(static_cast<qint64>(size)) + static_cast<qint64>(size);
-  qint64 peak = g_nPeak.load();
-  while (live > peak && !g_nPeak.compare_exchange_weak(peak, live)) {
-  }
-}
-void CountFree(const volatile void* pointer) {
-  if (pointer && g_bCounting.load(std::memory_order_relaxed))
-    g_nLive.fetch_sub(static_cast<qint64>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
-}
-#endif
-std::optional<qint64> PeakHeap(const std::function<void()>& work) {
-#ifdef QXMS_HEAP_HOOKS
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
-  if (installed) {
-    g_nLive = 0;
-    g_nPeak = 0;
-    g_bCounting = true;
-    work();
-    g_bCounting = false;
-    return g_nPeak.load();
-  }
-#endif
-  work();
-  return std::nullopt;
-}
-
-constexpr qint64 kMB = 1 << 20;
-
 QByteArray Pack(const std::vector<QByteArray>& pictures) {
   QByteArray pack;
   QBuffer buffer(&pack);
@@ -328,7 +145,7 @@ TEST(ImagePack, EveryEntryWholeAndEveryPictureWithinTheCap) {
 
 // What a picture costs is taken as the decoder will build it, not as a header that another part
 // of the file overrules says: a GIF is built at its logical screen, an icon at the size of the
-// PNG it holds; a 16-bit picture counts its 8 bytes a pixel.
+// PNG it holds; a 16-bit PNG at the 4 bytes a pixel the window holds it in.
 TEST(ImagePack, TheSizeIsTheOneTheDecoderBuilds) {
   QImage deep(64, 48, QImage::Format_RGBA64);
   deep.fill(Qt::red);
@@ -349,8 +166,8 @@ TEST(ImagePack, TheSizeIsTheOneTheDecoderBuilds) {
       {"icon of a large png", IconHolding(ClaimingPng(5000)),
        "the picture of entry 1 is 5000 x 5000 pixels, above the 16777216 a pack takes"},
       {"16-bit png", deepPng, ""},
-      {"16-bit png of 3000 x 3000", ClaimingPng(3000, true),
-       "the picture of entry 1 takes 68.7 MB decoded, above the 64 MB a pack takes"},
+      // Built at 4 bytes a pixel, as the window holds it: read, and its few bytes of data fail.
+      {"16-bit png of 3000 x 3000", ClaimingPng(3000, true), "the picture of entry 1 does not decode"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shape);
@@ -384,7 +201,7 @@ TEST(ImagePack, AJpegIsReadInABoundedNumberOfScans) {
 // are judged as libjpeg reads the same bytes plainly from memory: the check reads them through
 // the entry's unmasked start and the pack in pieces, and stops at the scan after the cap.
 TEST(ImagePack, OneByteEditsAreJudgedAsLibjpegReadsThem) {
-  const QByteArray base = LibjpegWrites({64, 48}, false, true, 1, true);
+  const QByteArray base = LibjpegWrites({64, 48}, 3, true, 1, true);
   const QByteArray overCap = RepeatScan(base, 1, kMaxPackJpegScans + 1 - Scans(base), true);
   ASSERT_EQ(Scans(overCap), kMaxPackJpegScans + 1);
   const qsizetype firstScanData = ScanAt(base, 0).first + 14;
@@ -454,25 +271,26 @@ void ExpectWithinTheBound(const std::vector<BoundCase>& cases) {
 // peaked at 197-275 MB where 64 MB decoded was promised, and is refused from its header (64 MB
 // of pixels and 48 MB of coefficients); one of 2800 x 2800 holds its 22 MB of coefficients.
 TEST(ImagePack, AProgressiveJpegsCoefficientsCountInTheBound) {
-  const QByteArray fullSize = LibjpegWrites({4096, 4096}, false, true, 0, false);
+  const QByteArray fullSize = LibjpegWrites({4096, 4096}, 3, true, 0, false);
   ExpectWithinTheBound({
       {"progressive 4096 x 4096 of 34 full scans", RepeatScan(fullSize, 0, 34 - Scans(fullSize)),
        "the picture of entry 1 takes 112 MB decoded, above the 64 MB a pack takes"},
-      {"progressive 2800 x 2800", LibjpegWrites({2800, 2800}, false, true, 0, false), ""},
+      {"progressive 2800 x 2800", LibjpegWrites({2800, 2800}, 3, true, 0, false), ""},
   });
 }
 
 // Scans hidden from a walk of the markers are the scans libjpeg reads: a 4096 x 4096 grey
 // picture (its pixels and coefficients within the bound) with 3010 scans, each holding FF 02 FF FF
-// before its first restart marker, was counted as 6 and decoded for 17 s.
+// before its first restart marker, was counted as 6 and decoded for 17 s. Its scans pass over
+// the bound's pixels by the 17th.
 TEST(ImagePack, ScansHiddenFromAMarkerWalkAreCounted) {
-  const QByteArray flat = LibjpegWrites({4096, 4096}, true, true, 8, false);
+  const QByteArray flat = LibjpegWrites({4096, 4096}, 1, true, 8, false);
   const QByteArray hidden = RepeatScan(flat, 1, 3010 - Scans(flat), true);
   ASSERT_EQ(Scans(hidden), 3010);
   ASSERT_TRUE(hidden.contains(QByteArray("\xFF\x02\xFF\xFF\xFF\xD0", 6)));
   ExpectWithinTheBound({
       {"grey progressive 4096 x 4096", flat, ""},
-      {"the same with hidden scans", hidden, "the picture of entry 1 is read in more than 100 scans"},
+      {"the same with hidden scans", hidden, "the picture of entry 1 is read in scans that pass over more than 268435456 pixels"},
   });
 }
 
@@ -486,7 +304,7 @@ TEST(ImagePack, AFullSizePictureIsCheckedInRows) {
   buffer.open(QIODevice::WriteOnly);
   ASSERT_TRUE(deep.save(&buffer, "PNG"));
   ExpectWithinTheBound({
-      {"baseline 4096 x 4096", LibjpegWrites({4096, 4096}, false, false, 0, false), ""},
+      {"baseline 4096 x 4096", LibjpegWrites({4096, 4096}, 3, false, 0, false), ""},
       {"16-bit png of 1024 x 1024", deepPng, ""},
       {"icon of a 2048 x 2048 bitmap", IconOfBitmap({2048, 2048}), ""},
       {"icon claiming a 4096 x 4097 bitmap", IconOfBitmap({4096, 4097}, 16),
@@ -497,7 +315,7 @@ TEST(ImagePack, AFullSizePictureIsCheckedInRows) {
 // The check is asked whether to stop at each read of the decoder and between its steps, not
 // only between entries: a stop in the middle of any picture ends its check there.
 TEST(ImagePack, AStopEndsTheCheckOfEveryShape) {
-  const QByteArray hidden = RepeatScan(LibjpegWrites({512, 512}, true, true, 2, false), 1, 300, true);
+  const QByteArray hidden = RepeatScan(LibjpegWrites({512, 512}, 1, true, 2, false), 1, 300, true);
   const struct {
     const char* shape;
     QByteArray picture;
@@ -521,6 +339,55 @@ TEST(ImagePack, AStopEndsTheCheckOfEveryShape) {
     EXPECT_GT(whole, 10) << "the check is asked in pieces";
     asks = 0;
     EXPECT_EQ(ImagePackProblem(pack, [&asks, whole] { return ++asks > whole / 2; }), "stopped");
+  }
+}
+
+// The pictures of a pack are bounded together: a JPEG cut short is decoded whole, its missing
+// rows filled, so a 686-byte entry claiming 65317 x 233 pixels cost what a whole one does, and a
+// pack of 200 took 16.6 s to check (a 64 MB one, about two hours). The check ends at the entry
+// where the pack's pixels pass the bound, having decoded no more than the bound.
+TEST(ImagePack, APacksPicturesAreBoundedTogether) {
+  const QByteArray wide = LibjpegWrites({65317, 233}, 3, false, 0, false);
+  const QByteArray cut = wide.left(wide.indexOf("\xFF\xDA") + 64);
+  const qint64 pixels = qint64{65317} * 233;
+  const int within = static_cast<int>(kMaxPackPixels / pixels);
+  EXPECT_EQ(ImagePackProblem(Pack({cut})), "");
+  EXPECT_EQ(ImagePackProblem(Pack(std::vector<QByteArray>(static_cast<size_t>(within) + 1, cut))),
+            QStringLiteral("the pictures up to entry %1 hold more than the 268435456 pixels a pack takes").arg(within + 1));
+}
+
+// Every scan passes over the blocks of its components however few bits it adds, and libjpeg reads
+// a progressive picture's scans at about 30 MB a second: a 4096 x 4096 grey picture's largest scan
+// repeated to 58 MB in 25 scans took 2.0 s to show, its first scan repeated to 100 scans 0.95 s.
+// The scans together pass over at most 16 times the largest picture and hold at most 16 MB.
+TEST(ImagePack, AJpegsScansAreBoundedByWhatTheyCost) {
+  const QByteArray flat = LibjpegWrites({4096, 4096}, 1, true, 0, false);
+  const QByteArray noise = LibjpegWrites({2048, 2048}, 1, true, 0, true);
+  ASSERT_EQ(Scans(flat), 6);
+  const auto largest = [&noise] {
+    int index = 0;
+    for (int i = 1; i < Scans(noise); ++i)
+      if (ScanAt(noise, i).second - ScanAt(noise, i).first > ScanAt(noise, index).second - ScanAt(noise, index).first)
+        index = i;
+    return index;
+  }();
+  const qsizetype scan = ScanAt(noise, largest).second - ScanAt(noise, largest).first;
+  const int within = static_cast<int>((kMaxPackProgressiveBytes - noise.size()) / scan) - 1;
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    QString problem;
+  } cases[] = {
+      {"16 passes", RepeatScan(flat, 0, 10), ""},
+      {"17 passes", RepeatScan(flat, 0, 11),
+       "the picture of entry 1 is read in scans that pass over more than 268435456 pixels"},
+      {"scans of 16 MB", RepeatScan(noise, largest, within), ""},
+      {"scans of more than 16 MB", RepeatScan(noise, largest, within + 2),
+       "the picture of entry 1 is a progressive JPEG of more than 16 MB of scans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(ImagePackProblem(Pack({c.picture})), c.problem);
   }
 }
 

@@ -189,6 +189,32 @@ TEST(HttpHead, CurlsViewOfTheFinalAnswerDecides) {
       {"an empty coding beside a length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: \r\nContent-Length: 5\r\n\r\nhello",
        true, 200, -1, false,
        "the answer came in a transfer coding that was not asked for (Transfer-Encoding: \\x0D)"},
+      // curl 7.88's list of the fields leaves out every field between two fields of one repeated
+      // name; the tool's line for a judged field still gives its first value.
+      {"a coding between two fields of one name",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Encoding: gzip\r\nX-A: 2\r\nContent-Length: 5\r\n\r\nhello", true, 200, -1,
+       false, "the answer came encoded (Content-Encoding: gzip), and no coding was asked for"},
+      {"chunks between two fields of one name",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nTransfer-Encoding: chunked\r\nX-A: 2\r\nContent-Length: 99\r\n\r\n"
+       "5\r\nhello\r\n0\r\n\r\n",
+       true, 200, 99, true, ""},
+      {"a type between two fields of one name",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Type: text/html\r\nX-A: 2\r\nContent-Length: 5\r\n\r\nhello", true, 200, 5,
+       false, ""},
+      {"a length between two fields of one name",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 5\r\nX-B: 2\r\nX-A: 3\r\n\r\nhello", true, 200, 5, false,
+       ""},  // the tool's path: see below
+      {"another field between two fields of one name",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nX-B: 2\r\nX-A: 3\r\nContent-Length: 5\r\n\r\nhello", true, 200, 5, false, ""},
+      // The list leaves out both codings; the line gives only the first.
+      {"two codings left out",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Encoding: identity\r\nContent-Encoding: gzip\r\nX-A: 2\r\n"
+       "Content-Length: 5\r\n\r\nhello",
+       true, 200, -1, false, "the answer came encoded (Content-Encoding: identity, gzip), and no coding was asked for"},
+      {"a second coding after the left out first",
+       "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Encoding: identity\r\nX-A: 2\r\nContent-Encoding: gzip\r\n"
+       "Content-Length: 5\r\n\r\nhello",
+       true, 200, -1, false, "the answer came encoded (Content-Encoding: identity, gzip), and no coding was asked for"},
       {"a head ending CR LF CR", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\rhello", false, 200, 5, false,
        "0 of the 5 bytes the answer announced arrived"},
   };
@@ -200,6 +226,25 @@ TEST(HttpHead, CurlsViewOfTheFinalAnswerDecides) {
   ASSERT_FALSE(server.address.isEmpty());
   const auto whyOf = [&](const Case& c) { return c.name == QLatin1String("a long coding, shown cut") ? longCoding
                                                                                                       : QString(c.why); };
+  // Where the tool's list leaves out a judged field that may have come more than once (its line
+  // gives only the first value), or whose report cannot be read, the tool's path takes no file:
+  // libcurl, asked field by field, knows what came. A count of the fields proves each came once
+  // only where no trailers can restart it (not in chunks).
+  const auto leftOutByTool = [](const Case& c) {
+    for (const char* name : {"two codings left out", "a length between two fields of one name",
+                             "chunks between two fields of one name"})
+      if (c.name == QLatin1String(name))
+        return true;
+    return false;
+  };
+  const auto toolWhyOf = [&](const Case& c) {
+    if (leftOutByTool(c))
+      return QString("the download tool's report of the answer's header fields left some of them out, so what they say "
+                     "cannot be known");
+    if (c.name == QLatin1String("a second coding after the left out first"))
+      return QString("the download tool's report of the answer's header fields cannot be read");
+    return whyOf(c);
+  };
   // The curl tool, every case at once.
   const int count = static_cast<int>(std::size(cases));
   std::vector<std::unique_ptr<QProcess>> runs;
@@ -223,16 +268,17 @@ TEST(HttpHead, CurlsViewOfTheFinalAnswerDecides) {
     const QString base = folder.filePath("run" + QString::number(i));
     const qxms::HttpAnswerHead head = qxms::ReadAnswerReport(base + ".answer");
     EXPECT_EQ(head.status, c.status);
-    EXPECT_EQ(head.contentLength, c.length);
-    EXPECT_EQ(head.chunked, c.chunked);
-    if (c.name == QLatin1String("close-delimited"))
+    const bool refused = leftOutByTool(c) || c.name == QLatin1String("a second coding after the left out first");
+    EXPECT_EQ(head.contentLength, refused ? -1 : c.length);
+    EXPECT_EQ(head.chunked, !refused && c.chunked);
+    if (c.name == QLatin1String("close-delimited") || c.name == QLatin1String("a type between two fields of one name"))
       EXPECT_EQ(head.contentType, "text/html");
     const QFileInfo body(base + ".body");
     const QString why = head.NotAFile(body.isFile() ? body.size() : 0);
     if (c.ends)
-      EXPECT_EQ(why, whyOf(c));
-    else if (!whyOf(c).isEmpty())
-      EXPECT_EQ(why, whyOf(c));
+      EXPECT_EQ(why, toolWhyOf(c));
+    else if (!toolWhyOf(c).isEmpty())
+      EXPECT_EQ(why, toolWhyOf(c));
   }
   // libcurl, as the firmware download runs it: a failed transfer takes nothing, an answer of
   // another status is the caller's to judge, a 200 only when it is a file.
@@ -253,6 +299,8 @@ TEST(HttpHead, CurlsViewOfTheFinalAnswerDecides) {
     const qxms::HttpAnswerHead& head = grab.GetAnswerHead();
     if (i == 0)
       EXPECT_EQ(head.contentType, "application/octet-stream");
+    if (c.name == QLatin1String("a type between two fields of one name"))
+      EXPECT_EQ(head.contentType, "text/html");
     EXPECT_EQ(head.status, c.status);
     EXPECT_EQ(head.contentLength, c.length);
     EXPECT_EQ(head.chunked, c.chunked);
@@ -268,11 +316,11 @@ TEST(HttpHead, CurlsViewOfTheFinalAnswerDecides) {
 // cannot fill in): a 404 still tells a missing file, and nothing else is taken.
 TEST(HttpHead, AReportWithoutTheHeaderStoreIsNoFile) {
   const qxms::HttpAnswerHead missing = qxms::JudgeAnswer(qxms::ParseAnswerReport(
-      "status 404\nversion 1.1\nhead-bytes 40\ncontent-length 0\ntransfer-encoding \ncontent-encoding \ncontent-type \n"
+      "status 404\nversion 1.1\nhead-bytes 40\nfield-count 1\ncontent-length 0\ntransfer-encoding \ncontent-encoding \ncontent-type \n"
       "fields \n"));
   EXPECT_EQ(missing.status, 404);
   const qxms::HttpAnswerHead head = qxms::JudgeAnswer(qxms::ParseAnswerReport(
-      "status 200\nversion 1.1\nhead-bytes 40\ncontent-length 5\ntransfer-encoding \ncontent-encoding \ncontent-type \n"
+      "status 200\nversion 1.1\nhead-bytes 40\nfield-count 1\ncontent-length 5\ntransfer-encoding \ncontent-encoding \ncontent-type \n"
       "fields \n"));
   EXPECT_EQ(head.NotAFile(5),
             "the download tool did not report the answer's header fields (curl 7.84 or later does)");

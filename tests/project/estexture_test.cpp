@@ -1,14 +1,19 @@
 #include "common/fakeprompts.h"
+#include "common/testpictures.h"
 #include "common/testutil.h"
 #include "core/filecipher.h"
+#include "core/imagepack.h"
 #include "platform/folders.h"
 #include "project/estexture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,3 +271,160 @@ TEST_F(ImageStoreTest, RawToPng) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testpictures;
+
+QByteArray PackOf(QByteArray picture) {
+  QBuffer pack;
+  pack.open(QIODevice::WriteOnly);
+  WritePackEntry(pack, QStringLiteral("p"), picture);
+  return pack.data();
+}
+
+// The largest difference of one channel between two pictures of one size, as ARGB32.
+int Difference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+  int most = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                       std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return most;
+}
+
+QImage Noise(QSize size, QImage::Format format) {
+  QImage image(size, QImage::Format_ARGB32);
+  for (int y = 0; y < size.height(); ++y)
+    QRandomGenerator(static_cast<quint32>(y + 1)).fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), size.width());
+  return image.convertToFormat(format);
+}
+
+QImage Palette() {
+  QImage image(5, 3, QImage::Format_Indexed8);
+  image.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128), qRgba(0, 0, 255, 0)});
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      image.setPixel(x, y, static_cast<uint>((x + y) % 3));
+  return image;
+}
+
+QByteArray Written(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+}  // namespace
+
+// The window shows a picture exactly when an image pack's check passes it, and shows the pixels
+// Qt's reader made of it before: one decoder, the same bounds. A two-component JPEG, which the
+// reader showed as nothing after the check passed it, is refused by the check with its reason.
+TEST_F(ImageStoreTest, TheWindowShowsWhatTheCheckPasses) {
+  const QByteArray colour = LibjpegWrites({96, 64}, 3, false, 0, true);
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    int tolerance;  // 16-bit channels are rounded to 8 bits apart from Qt's conversion
+    QString problem;
+  } cases[] = {
+      {"png", testpictures::Png({40, 30}), 0, ""},
+      {"png with alpha", Written(Noise({33, 17}, QImage::Format_ARGB32), "PNG"), 0, ""},
+      {"palette png with transparency", Written(Palette(), "PNG"), 0, ""},
+      {"grey png", Written(Noise({9, 7}, QImage::Format_Grayscale8), "PNG"), 0, ""},
+      {"1-bit png", Written(Noise({13, 5}, QImage::Format_Mono), "PNG"), 0, ""},
+      {"16-bit grey png", Written(Noise({9, 7}, QImage::Format_Grayscale16), "PNG"), 1, ""},
+      {"16-bit png with alpha", Written(Noise({9, 7}, QImage::Format_RGBA64), "PNG"), 1, ""},
+      {"interlaced png", LibpngWrites(Noise({37, 29}, QImage::Format_ARGB32), true), 0, ""},
+      {"grey jpeg", LibjpegWrites({50, 40}, 1, false, 0, true), 0, ""},
+      {"colour jpeg", colour, 0, ""},
+      {"progressive jpeg with restarts", LibjpegWrites({50, 40}, 3, true, 1, true), 0, ""},
+      {"jpeg of inks", LibjpegWrites({20, 10}, 4, false, 0, true), 0, ""},
+      {"jpeg cut short", colour.left(colour.size() / 2), 0, ""},
+      {"gif", Gif({16, 8}, {16, 8}), 0, ""},
+      {"icon of a png", IconHolding(testpictures::Png({20, 20})), 0, ""},
+      {"bitmap", Written(Noise({7, 5}, QImage::Format_RGB32), "BMP"), 0, ""},
+      {"ppm", Written(Noise({7, 5}, QImage::Format_RGB32), "PPM"), 0, ""},
+      {"two-component jpeg", LibjpegWrites({16, 16}, 2, false, 0, true), 0,
+       "the picture of entry 1 has 2 colour components, and only pictures of 1, 3 or 4 can be shown"},
+      {"no picture", "not a picture", 0, "the picture of entry 1 does not decode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(ImagePackProblem(PackOf(c.picture)), c.problem);
+    Write(Res() + "p", c.picture);
+    ESTexture t("p", Res());
+    const bool shown = t.Load();
+    EXPECT_EQ(shown, c.problem.isEmpty());
+    const QImage before = QImage::fromData(c.picture);
+    if (!shown) {
+      EXPECT_TRUE(before.isNull());
+      continue;
+    }
+    ASSERT_EQ(t.GetSize(), before.size());
+    EXPECT_LE(Difference(t.Image(), before), c.tolerance);
+  }
+}
+
+// The program's own pictures show as they did.
+TEST_F(ImageStoreTest, TheShippedPicturesShowAsBefore) {
+  const QDir shipped(FixturePath("/../res"));
+  const QStringList names = shipped.entryList({"*.png", "*.jpg"}, QDir::Files);
+  ASSERT_GT(names.size(), 50);
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(shipped.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Write(Res() + name, file.readAll());
+    ESTexture t(name, Res());
+    ASSERT_TRUE(t.Load());
+    const QImage before(shipped.filePath(name));
+    ASSERT_EQ(t.GetSize(), before.size());
+    EXPECT_EQ(Difference(t.Image(), before), 0);
+  }
+}
+
+// A PNG's text chunks are passed over when it is shown, as when it is checked: 40 chunks of 8 MB
+// each once inflated took 30 s and 1.6 GB to show after the check passed them in 0.01 s. The
+// decode asks its stop at each read and row, and ends where it answers.
+TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
+  const QByteArray eightMB = Deflated(QByteArray(8 * kMB, 't'));
+  const QByteArray chunks = Chunk("zTXt", QByteArray("Comment\0\0", 9) + eightMB).repeated(40) +
+                            Chunk("iCCP", QByteArray("icc\0\0", 5) + eightMB);
+  const QByteArray png = PngWith(testpictures::Png({64, 48}), chunks);
+  ASSERT_GT(png.size(), 300 * 1024);
+  EXPECT_EQ(ImagePackProblem(PackOf(png)), "");
+  Write(Res() + "text.png", png);
+  ESTexture t("text.png", Res());
+  int asks = 0;
+  struct StopGiven {
+    ~StopGiven() { ESTexture::SetDecodeStop({}); }  // whatever this test ends with
+  } given;
+  ESTexture::SetDecodeStop([&asks] { return ++asks < 0; });
+  bool shown = false;
+  const std::optional<qint64> peak = PeakHeap([&] { shown = t.Reload(); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(t.GetSize(), QSize(64, 48));
+  EXPECT_EQ(t.Image().pixel(10, 10), QColor(Qt::blue).rgb());
+  if (peak)
+    EXPECT_LT(*peak, 2 * png.size() + kMB) << "a chunk was inflated";
+  const int whole = asks;
+  EXPECT_GT(whole, 40) << "the decode is asked in pieces";
+  asks = 0;
+  ESTexture::SetDecodeStop([&asks, whole] { return ++asks > whole / 2; });
+  EXPECT_FALSE(t.Reload());
+  EXPECT_FALSE(t.HasImage());
+  // The same file is not decoded again at the next build; a changed file is (a byte after its
+  // end changes its size whatever the clock's grain).
+  const int stopped = asks;
+  EXPECT_FALSE(t.Load());
+  EXPECT_EQ(asks, stopped);
+  ESTexture::SetDecodeStop({});
+  Write(Res() + "text.png", png + '\0');
+  EXPECT_TRUE(t.Load());
+}

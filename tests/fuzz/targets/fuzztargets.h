@@ -47,6 +47,10 @@ struct FuzzTarget {
   int (*run)(const uint8_t*, size_t);
 };
 
+// A picture, decoded as the image pack's check does and as the window does; byte 0 splits it in
+// two pieces as a pack entry's masked start and rest.
+int FuzzPicture(const uint8_t* data, size_t size);
+
 inline constexpr FuzzTarget kFuzzTargets[] = {
     {"device_report", FuzzDeviceReport}, {"controller_reply", FuzzControllerReply},
     {"iptv_reply", FuzzIptvReply},       {"json", FuzzJson},
@@ -54,6 +58,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"driver_record", FuzzDriverRecord}, {"module_rights", FuzzModuleRights},
     {"driver_library", FuzzDriverLibrary}, {"connection_json", FuzzConnectionJson},
     {"command_request", FuzzCommandRequest}, {"xml_reader", FuzzXmlReader},
+    {"picture", FuzzPicture},
 };
 
 // A broken invariant: ends the run the way a sanitizer does, so the input is kept.

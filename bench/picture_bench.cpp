@@ -1,0 +1,289 @@
+// The window's pictures and the image pack's check.
+//
+// 1. The panels' own pictures: every picture of res/ loaded through the window's texture load
+//    (`ESTexture::Reload`, file read and decode), against Qt's reader decoding the same files'
+//    bytes (`QImage::loadFromData` after the same whole-file read), the sides taking turns;
+//    CPU time of one pass over all of them, min/median/max, and ours over Qt's speed.
+// 2. The costliest pictures the check passes: each made here, checked as an image pack's only
+//    entry and then loaded through the window's texture load; the verdict, the check's and the
+//    load's wall and CPU time and the load's peak resident memory above where it started.
+// 3. A 64 MB image pack of JPEGs cut short (686 bytes, each declaring 65317 x 233 pixels):
+//    the check's verdict, wall and CPU time.
+//
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 2 3 (default all)
+#include "benchstats.h"
+#include "common/testpictures.h"
+#include "core/imagepack.h"
+#include "project/estexture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace testpictures;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Resident memory now and at its height (kB); the height can be set back to now.
+long StatusKb(const char* key) {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').first().toLong();
+  return -1;
+}
+void ResetPeak() {
+  QFile f("/proc/self/clear_refs");
+  if (f.open(QIODevice::WriteOnly))
+    f.write("5");
+}
+
+struct Cost {
+  double wall = 0, cpu = 0;
+  long peakKb = 0;  // above the resident memory at the start
+};
+
+Cost Measure(const std::function<void()>& work) {
+  ResetPeak();
+  const long before = StatusKb("VmRSS:");
+  const double wall = WallSeconds(), cpu = CpuSeconds();
+  work();
+  Cost cost;
+  cost.cpu = CpuSeconds() - cpu;
+  cost.wall = WallSeconds() - wall;
+  cost.peakKb = StatusKb("VmHWM:") - before;
+  return cost;
+}
+
+QByteArray Pack(const std::vector<QByteArray>& pictures) {
+  QByteArray pack;
+  QBuffer buffer(&pack);
+  buffer.open(QIODevice::WriteOnly);
+  for (QByteArray data : pictures)
+    WritePackEntry(buffer, QStringLiteral("p.jpg"), data);
+  return pack;
+}
+
+// Where scan `index` of a JPEG starts and ends; the JPEG with that scan repeated `times` more.
+QByteArray RepeatScan(const QByteArray& jpeg, int index, int times) {
+  qsizetype start = -1;
+  for (int i = 0; i <= index; ++i)
+    start = jpeg.indexOf("\xFF\xDA", start + 1);
+  qsizetype end = start + 2;
+  while (end + 1 < jpeg.size() && !(jpeg[end] == '\xFF' && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
+    ++end;
+  return jpeg.left(end) + jpeg.mid(start, end - start).repeated(times) + jpeg.mid(end);
+}
+
+// The scan of a JPEG with the most bytes.
+int LargestScan(const QByteArray& jpeg) {
+  int best = 0;
+  qsizetype bestSize = -1;
+  const int scans = static_cast<int>(jpeg.count("\xFF\xDA"));
+  for (int i = 0; i < scans; ++i) {
+    const qsizetype size = RepeatScan(jpeg, i, 1).size() - jpeg.size();
+    if (size > bestSize) {
+      bestSize = size;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// The JPEG with its largest scan repeated as often as the whole stays within `bytes`.
+QByteArray LargestScanUpTo(const QByteArray& jpeg, qint64 bytes) {
+  const int largest = LargestScan(jpeg);
+  const qsizetype scan = RepeatScan(jpeg, largest, 1).size() - jpeg.size();
+  return RepeatScan(jpeg, largest, static_cast<int>((bytes - jpeg.size()) / scan));
+}
+
+QImage Gradient(QSize size, QImage::Format format) {
+  QImage image(size, QImage::Format_ARGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x)
+      line[x] = qRgba(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF, (x + y) & 0xFF);
+  }
+  return image.convertToFormat(format);
+}
+
+QImage Noise(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  quint32 state = 12345;
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      line[x] = state;
+    }
+  }
+  return image;
+}
+
+QByteArray Written(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ShippedPictures(int runs) {
+  const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
+  const QStringList names = QDir(res).entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name);
+  std::vector<std::unique_ptr<ESTexture>> textures;
+  for (const QString& name : names)
+    textures.push_back(std::make_unique<ESTexture>(name, res));
+  std::vector<double> ours, qt, ratio;
+  int shown = 0;
+  for (int r = 0; r < runs; ++r) {
+    double o = 0, q = 0;
+    TakeTurns(
+        r,
+        [&] {
+          shown = 0;
+          const double start = CpuSeconds();
+          for (const auto& t : textures)
+            shown += t->Reload() ? 1 : 0;
+          o = CpuSeconds() - start;
+        },
+        [&] {
+          const double start = CpuSeconds();
+          for (const QString& name : names) {
+            QImage image;
+            image.loadFromData(ReadFile(res + name));
+          }
+          q = CpuSeconds() - start;
+        });
+    ours.push_back(o * 1e3);
+    qt.push_back(q * 1e3);
+    ratio.push_back(q / o);
+  }
+  const Summary o = Summarise(ours), q = Summarise(qt), k = Summarise(ratio);
+  std::printf("res/ pictures: %d of %d shown; CPU ms per pass: ours %.1f / %.1f / %.1f, Qt's reader %.1f / %.1f / %.1f; "
+              "ours/Qt speed %.2f / %.2f / %.2f\n",
+              shown, static_cast<int>(names.size()), o.min, o.median, o.max, q.min, q.median, q.max, k.min, k.median,
+              k.max);
+}
+
+void CostliestPictures(const QString& folder) {
+  std::printf("Making the pictures...\n");
+  std::fflush(stdout);
+  // Just below the 8,000,000 bytes libpng inflates of one chunk at most by default.
+  const QByteArray text = Deflated(QByteArray(7900000, 't'));
+  const QByteArray greyNoise = LibjpegWrites({4096, 4096}, 1, true, 0, true);
+  const QByteArray greyFlat = LibjpegWrites({4096, 4096}, 1, true, 0, false);
+  const QByteArray colourNoise = LibjpegWrites({2800, 2800}, 3, true, 0, true);
+  const struct {
+    const char* shape;
+    QByteArray picture;
+  } cases[] = {
+      {"png of 40 text chunks of 7.9 MB (64 x 48)",
+       PngWith(Png(QSize(64, 48)), Chunk("zTXt", QByteArray("Comment\0\0", 9) + text).repeated(40))},
+      {"two-component jpeg 64 x 64", LibjpegWrites({64, 64}, 2, false, 0, true)},
+      {"colour jpeg 4096 x 4096, noise", LibjpegWrites({4096, 4096}, 3, false, 0, true)},
+      {"grey progressive jpeg 4096 x 4096, noise", greyNoise},
+      {"the same, its largest scan repeated to 15.9 MB", LargestScanUpTo(greyNoise, 16 * kMB - 100 * 1024)},
+      {"the same flat, its first scan repeated to 16 passes", RepeatScan(greyFlat, 0, 16 - 6)},
+      {"the same noise, its largest scan repeated to 60 MB", LargestScanUpTo(greyNoise, 60 * kMB)},
+      {"the same noise, its first scan repeated to 100 scans", RepeatScan(greyNoise, 0, 100 - 6)},
+      {"colour progressive jpeg 2800 x 2800, noise, repeated to 15.9 MB", LargestScanUpTo(colourNoise, 16 * kMB - 100 * 1024)},
+      {"colour jpeg 65317 x 233 cut to 686 bytes", LibjpegWrites({65317, 233}, 3, false, 0, false).left(686)},
+      {"png 4096 x 4096 rgb, noise", Written(Noise({4096, 4096}), "PNG")},
+      {"interlaced png 4096 x 4096 rgba", LibpngWrites(Gradient({4096, 4096}, QImage::Format_ARGB32), true)},
+      {"16-bit png 4096 x 4096 rgba", Written(Gradient({4096, 4096}, QImage::Format_RGBA64), "PNG")},
+      {"gif 4096 x 4096", Gif({4096, 4096}, {4096, 4096})},
+      {"bmp 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_RGB32), "BMP")},
+      {"xpm 4096 x 4096, 2 colours", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XPM")},
+      {"xbm 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XBM")},
+  };
+  for (const auto& c : cases) {
+    const QByteArray pack = Pack({c.picture});
+    QString problem;
+    const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
+    const QString name = QStringLiteral("p%1").arg(&c - cases);
+    if (!WriteFile(folder + name, c.picture))
+      return;
+    bool shown = false;
+    {
+      ESTexture t(name, folder);
+      const Cost load = Measure([&] { shown = t.Reload(); });
+      std::printf("%-48s %6.2f MB  check %-4s %6.3f s wall %6.3f s CPU | shown %-3s %6.3f s wall %6.3f s CPU, peak +%.0f MB\n",
+                  c.shape, static_cast<double>(c.picture.size()) / kMB, problem.isEmpty() ? "pass" : "no", check.wall,
+                  check.cpu, shown ? "yes" : "no", load.wall, load.cpu, static_cast<double>(load.peakKb) / 1024);
+      if (!problem.isEmpty())
+        std::printf("    (%s)\n", qPrintable(problem));
+    }
+    std::fflush(stdout);
+    QFile::remove(folder + name);
+  }
+}
+
+void PackOfCutEntries() {
+  const QByteArray cut = LibjpegWrites({65317, 233}, 3, false, 0, false).left(686);
+  const QByteArray one = Pack({cut});
+  // 1 MB first: a check that takes each entry's time for every entry ends in minutes there.
+  for (const qint64 bytes : {kMB, 64 * kMB}) {
+    const auto entries = static_cast<size_t>(bytes / one.size());
+    const QByteArray pack = Pack(std::vector<QByteArray>(entries, cut));
+    QString problem;
+    const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
+    std::printf("pack of %zu cut entries (%.1f MB): %.2f s wall, %.2f s CPU: %s\n", entries,
+                static_cast<double>(pack.size()) / kMB, check.wall, check.cpu,
+                problem.isEmpty() ? "passed" : qPrintable(problem));
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  const int runs = std::max(5, argc > 1 ? std::atoi(argv[1]) : 5);
+  std::string parts;
+  for (int i = 2; i < argc; ++i)
+    parts += argv[i];
+  if (parts.empty())
+    parts = "123";
+  QTemporaryDir dir;
+  if (parts.find('1') != std::string::npos)
+    ShippedPictures(runs);
+  if (parts.find('2') != std::string::npos)
+    CostliestPictures(dir.path() + "/");
+  if (parts.find('3') != std::string::npos)
+    PackOfCutEntries();
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Pictures made in a test, byte for byte where the shape matters, and the heap's peak while
+// some work runs.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <functional>
+#include <optional>
+
+namespace testpictures {
+
+inline constexpr qint64 kMB = 1 << 20;
+
+// A PNG of `size`, blue, as Qt writes it.
+QByteArray Png(QSize size);
+// The same of any picture.
+QByteArray Png(const QImage& image);
+QByteArray BigEndian(quint32 word);
+QByteArray Le16(int v);
+QByteArray Le32(quint32 v);
+// The picture as libpng writes it: 8-bit RGBA, interlaced (Adam7) or not.
+QByteArray LibpngWrites(const QImage& image, bool interlaced);
+// A PNG chunk: length, type, data, CRC-32 of type and data.
+QByteArray Chunk(const QByteArray& type, const QByteArray& data);
+// A PNG whose header claims `side` x `side` pixels (its picture data is a few bytes), of 8-bit grey
+// or of 16-bit RGBA.
+QByteArray ClaimingPng(quint32 side, bool deep = false);
+// A PNG with `chunks` put between its header and its picture data.
+QByteArray PngWith(const QByteArray& png, const QByteArray& chunks);
+// A zlib stream of `bytes`.
+QByteArray Deflated(const QByteArray& bytes);
+// A GIF whose logical screen is `screen` and whose one frame of two colours is `frame` pixels.
+QByteArray Gif(QSize screen, QSize frame);
+// An icon whose directory says 16 x 16 and whose one entry holds `png`.
+QByteArray IconHolding(const QByteArray& png);
+// A JPEG of noise as Qt writes it, baseline or progressive.
+QByteArray Jpeg(QSize size, bool progressive);
+// A JPEG written by libjpeg itself, of 1 (grey), 2, 3 (colour) or 4 (inks) components, baseline
+// or progressive (its standard script), with a restart marker every `restartRows` rows of
+// blocks; stripes or noise.
+QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise);
+
+// The most the heap held above where it stood while `work` ran, every thread's allocations
+// counted through the sanitizer's allocator hooks; none without them.
+std::optional<qint64> PeakHeap(const std::function<void()>& work);
+
+}  // namespace testpictures
