@@ -78,23 +78,9 @@ Cost Measure(const std::function<void()>& work) {
   return cost;
 }
 
-QByteArray Pack(const std::vector<QByteArray>& pictures) {
-  QByteArray pack;
-  QBuffer buffer(&pack);
-  buffer.open(QIODevice::WriteOnly);
-  for (QByteArray data : pictures)
-    WritePackEntry(buffer, QStringLiteral("p.jpg"), data);
-  return pack;
-}
-
 // Where scan `index` of a JPEG starts and ends; the JPEG with that scan repeated `times` more.
 QByteArray RepeatScan(const QByteArray& jpeg, int index, int times) {
-  qsizetype start = -1;
-  for (int i = 0; i <= index; ++i)
-    start = jpeg.indexOf("\xFF\xDA", start + 1);
-  qsizetype end = start + 2;
-  while (end + 1 < jpeg.size() && !(jpeg[end] == '\xFF' && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
-    ++end;
+  const auto [start, end] = ScanAt(jpeg, index);
   return jpeg.left(end) + jpeg.mid(start, end - start).repeated(times) + jpeg.mid(end);
 }
 
@@ -141,14 +127,6 @@ QImage Noise(QSize size) {
     }
   }
   return image;
-}
-
-QByteArray Written(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -231,7 +209,7 @@ void CostliestPictures(const QString& folder) {
       {"xbm 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XBM")},
   };
   for (const auto& c : cases) {
-    const QByteArray pack = Pack({c.picture});
+    const QByteArray pack = Pack({c.picture}, QStringLiteral("p.jpg"));
     QString problem;
     const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
     const QString name = QStringLiteral("p%1").arg(&c - cases);
@@ -254,11 +232,11 @@ void CostliestPictures(const QString& folder) {
 
 void PackOfCutEntries() {
   const QByteArray cut = LibjpegWrites({65317, 233}, 3, false, 0, false).left(686);
-  const QByteArray one = Pack({cut});
+  const QByteArray one = Pack({cut}, QStringLiteral("p.jpg"));
   // 1 MB first: a check that takes each entry's time for every entry ends in minutes there.
   for (const qint64 bytes : {kMB, 64 * kMB}) {
     const auto entries = static_cast<size_t>(bytes / one.size());
-    const QByteArray pack = Pack(std::vector<QByteArray>(entries, cut));
+    const QByteArray pack = Pack(std::vector<QByteArray>(entries, cut), QStringLiteral("p.jpg"));
     QString problem;
     const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
     std::printf("pack of %zu cut entries (%.1f MB): %.2f s wall, %.2f s CPU: %s\n", entries,

@@ -1,5 +1,7 @@
 #include "common/testpictures.h"
 
+#include "core/imagepack.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QRandomGenerator>
@@ -25,6 +27,34 @@
 #endif
 
 namespace testpictures {
+
+QByteArray Pack(const std::vector<QByteArray>& pictures, const QString& name) {
+  QByteArray pack;
+  QBuffer buffer(&pack);
+  buffer.open(QIODevice::WriteOnly);
+  for (QByteArray data : pictures)
+    WritePackEntry(buffer, name, data);
+  return pack;
+}
+
+std::pair<qsizetype, qsizetype> ScanAt(const QByteArray& jpeg, int index) {
+  qsizetype start = -1;
+  for (int i = 0; i <= index; ++i)
+    start = jpeg.indexOf("\xFF\xDA", start + 1);
+  qsizetype end = start + 2;
+  while (end + 1 < jpeg.size() && !(jpeg[end] == '\xFF' && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
+    ++end;
+  return {start, end};
+}
+
+
+QByteArray Written(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
 
 QByteArray Png(const QImage& image) {
   QByteArray png;

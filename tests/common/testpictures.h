@@ -5,12 +5,22 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace testpictures {
 
 inline constexpr qint64 kMB = 1 << 20;
+
+// An image pack of the pictures, each entry named `name`.
+QByteArray Pack(const std::vector<QByteArray>& pictures, const QString& name = QStringLiteral("p.png"));
+// The bytes Qt writes of `image` in `format`.
+QByteArray Written(const QImage& image, const char* format);
+// Where scan `index` (marker, header and data) of a JPEG starts and ends.
+std::pair<qsizetype, qsizetype> ScanAt(const QByteArray& jpeg, int index);
 
 // A PNG of `size`, blue, as Qt writes it.
 QByteArray Png(QSize size);

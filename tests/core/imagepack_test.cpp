@@ -51,17 +51,6 @@ QByteArray IconOfBitmap(QSize size, int rows = -1) {
          Le32(static_cast<quint32>(bitmap.size())) + Le32(22) + bitmap;
 }
 
-// Where scan `index` (marker, header and data) of a JPEG starts and ends.
-std::pair<qsizetype, qsizetype> ScanAt(const QByteArray& jpeg, int index) {
-  qsizetype start = -1;
-  for (int i = 0; i <= index; ++i)
-    start = jpeg.indexOf("\xFF\xDA", start + 1);
-  qsizetype end = start + 2;
-  while (end + 1 < jpeg.size() && !(jpeg[end] == '\xFF' && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
-    ++end;
-  return {start, end};
-}
-
 // The JPEG with its scan `index` repeated `times` more after it; with `hide`, each copy holds the
 // bytes FF 02 FF FF before its first restart marker: libjpeg passes over the invalid code there,
 // where a walk of the markers read a length and jumped up to 64 KB.
@@ -120,15 +109,6 @@ LibjpegRead PlainLibjpegRead(const QByteArray& jpeg) {
   r->read.failed = !RunPlainRead(*r, jpeg);
   jpeg_destroy_decompress(&r->cinfo);
   return r->read;
-}
-
-QByteArray Pack(const std::vector<QByteArray>& pictures) {
-  QByteArray pack;
-  QBuffer buffer(&pack);
-  buffer.open(QIODevice::WriteOnly);
-  for (QByteArray data : pictures)
-    WritePackEntry(buffer, QStringLiteral("p.png"), data);
-  return pack;
 }
 
 TEST(ImagePack, EveryEntryWholeAndEveryPictureWithinTheCap) {

@@ -312,14 +312,6 @@ QImage Palette() {
   return image;
 }
 
-QByteArray Written(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-
 }  // namespace
 
 // The window shows a picture exactly when an image pack's check passes it, and shows the pixels
