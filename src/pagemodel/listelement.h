@@ -85,6 +85,8 @@ public:
     LayoutRows();
     ApplyValue();
   }
+  // A row's rectangle was written: it may now reach the view from outside it.
+  void PartRectChanged() override { RowRectChanged(); }
   void ReloadImages() override;
   bool LoadTextures(QIODevice* packFile, ITextureCache* cache, int libraryMark) override;
 
@@ -207,6 +209,7 @@ private:
   bool MakesRowsInView() const { return !m_nCircle && m_nAxis != 2; }
   // Gives render objects to the rows in view and the margin, and takes them from the rest.
   void UpdateMadeRows();
+  void RowRectChanged();
   // Tells the canvas when rows are to come and the list wants more than it has.
   void AskForRows();
   // Applies a held "moveValue" once the rows reach it.
@@ -283,6 +286,7 @@ private:
   int m_nMadeFirst = 0, m_nMadeEnd = 0;
   bool m_bMakingRows = false;
   bool m_bMadeRowsStale = false;  // the view moved while rows were being made
+  bool m_bRowsResized = false;    // a row's rectangle was written: rows may lie outside their slots
   bool m_bRowsToCome = false;
   int m_nHeldMove = -1;  // a "moveValue" beyond the rows while rows are to come; -1 none
 };
