@@ -158,9 +158,9 @@ public:
   void SetProject(std::unique_ptr<CDeviceProject> project);
   CDeviceProject* GetProject() const { return m_pProject.get(); }
   // A switcher panel whose port lines are being filled, a few at each turn of the event loop:
-  // the lines its lists want (those in view and a view's margin, and up to a list's current
-  // row). The lines beyond are filled when a list nears them; FinishPanelFit fills every line
-  // left at once (the designer, and whatever needs every line).
+  // first the lines its lists want (those in view and a view's margin, and up to a list's
+  // current row), then the rest. FinishPanelFit fills every line left at once (the designer,
+  // and whatever needs every line now).
   bool PanelFitPending() const { return m_FitTimer.isActive(); }
   // A project shown before is still being taken apart, a few elements a turn.
   bool ReleasePending() const { return !m_Released.empty(); }
@@ -293,7 +293,7 @@ private:
   ICanvasHost* m_pMainWnd = nullptr;
   CTimerService m_Timers;
   std::unique_ptr<CDeviceProject> m_pProject;  // the shown panel project
-  // Steps the fitting of a panel too large to fit in one turn; active while lines are wanted.
+  // Steps the fitting of a panel too large to fit in one turn; active while lines are left.
   QTimer m_FitTimer;
   // The shown panel's fitting may have lines left (wanted or not) for FinishPanelFit.
   bool m_bFitLeft = false;
