@@ -283,31 +283,25 @@ void CControllerView::OnChooseConfiguration() {
     return;
   // The save question declined, or the file refused (its box said why): the combo shows what is
   // still loaded.
-  auto read = std::make_shared<SwitcherFileRead>();
-  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->ReadSwitcherFile(names.at(index), *read)) {
+  const QString name = names.at(index);
+  SwitcherFileRead read;
+  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->ReadSwitcherFile(name, read)) {
     SelectComboText(m_strSwitcherName.isEmpty() ? QString::fromLatin1(kNotSelected) : m_strSwitcherName);
     return;
   }
-  // The file is read and accepted; the rest follows in turns of the loop, each within a frame
-  // on a site of thousands of units: the configuration taken in and bound, its panel, its tree.
-  // A later choice, or the window closing, drops what is left of this one.
+  // The file is read and accepted: the configuration is taken in and bound before the command
+  // returns, so whatever acts on it next finds the one chosen. Its panel and its tree follow in
+  // turns of the loop, each within a frame on a site of thousands of units; a later choice, or
+  // the window closing, drops what is left of this one.
   const unsigned choice = m_nChoosing = ++m_nChoice;
-  QTimer::singleShot(0, this, [this, choice, read, name = names.at(index)] {
-    if (choice != m_nChoice)
-      return;
-    if (!m_pMainFrame) {
-      m_nChoosing = 0;
-      return;
-    }
-    m_pMainFrame->TakeSwitcherFile(*read);
-    m_strSwitcherName = name;
-    // Its items showed the configuration that just went.
-    m_pTree->ClearSelection();
-    m_pTree->clear();
-    if (CSDevice* sw = Configuration())
-      m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
-    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
-  });
+  m_pMainFrame->TakeSwitcherFile(read);
+  m_strSwitcherName = name;
+  // Its items showed the configuration that just went.
+  m_pTree->ClearSelection();
+  m_pTree->clear();
+  if (CSDevice* sw = Configuration())
+    m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
+  QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
 }
 
 void CControllerView::RefreshTreeOfChoice(unsigned choice) {

@@ -1,6 +1,6 @@
-// A configuration chosen in the IP System pane as the user does: the file is read in the
-// handler, and the loop turns until the rest of the choice has run (taken in and bound, its
-// panel shown, its tree built).
+// A configuration chosen in the IP System pane as the user does: the file is read, taken in and
+// bound in the handler, and the loop turns until the rest of the choice has run (its panel
+// shown, its tree built).
 #pragma once
 
 #include "app/controllerview.h"
@@ -10,7 +10,7 @@
 #include <QEvent>
 #include <QString>
 
-// The turns a choice still has to run; a choice takes four, each posting the next.
+// The turns a choice still has to run; a choice takes two, the first posting the second.
 inline void FinishChoice(CControllerView& ip) {
   for (int i = 0; i < 50 && ip.ChoiceUnderway(); ++i)
     QCoreApplication::processEvents();
