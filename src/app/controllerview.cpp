@@ -10,6 +10,7 @@
 #include "network/iptvrecords.h"
 #include "pagemodel/element.h"
 #include "platform/prompts.h"
+#include "platform/turnbudget.h"
 #include "ui/controlcommand.h"
 #include "ui/edittreewriter.h"
 
@@ -151,6 +152,7 @@ void CControllerView::FillSwitcherCombo() {
 void CControllerView::RefreshTree(bool keepPosition) {
   if (!ContentWindow())
     return;
+  qxms::NoteTurnWork();
   CSDevice* sw = Configuration();
   // The noted item's data is compared, never read: the edit may have deleted it.
   int kind = -1;
@@ -284,6 +286,7 @@ void CControllerView::OnChooseConfiguration() {
   // The save question declined, or the file refused (its box said why): the combo shows what is
   // still loaded.
   const QString name = names.at(index);
+  qxms::NoteTurnWork();  // split work after it in the turn leaves it room
   SwitcherFileRead read;
   if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->ReadSwitcherFile(name, read)) {
     SelectComboText(m_strSwitcherName.isEmpty() ? QString::fromLatin1(kNotSelected) : m_strSwitcherName);

@@ -686,6 +686,17 @@ std::unique_ptr<CElement> CListElement::RemoveSubElement(int index, int row) {
   return taken;
 }
 
+std::unique_ptr<CElement> CListElement::TakeLastRow() {
+  if (m_Rows.empty())
+    return nullptr;
+  std::unique_ptr<CElement> taken = std::move(m_Rows.back());
+  m_Rows.pop_back();
+  NoteRowRemoved(GetRowCount());
+  taken->Deactivate();
+  taken->ReleaseRenderObjects();
+  return taken;
+}
+
 void CListElement::AddRowCopies(int count) {
   if (m_Rows.empty())
     return;

@@ -126,6 +126,9 @@ public:
   // caller owns it. Otherwise part `index` of that row is taken out. Null when there is none.
   std::unique_ptr<CElement> RemoveSubElement(int index, int row);
   std::unique_ptr<CElement> RemoveRow(int index) { return RemoveSubElement(index, -1); }
+  // The last row out, hidden and without its render objects, and nothing laid out or placed:
+  // for a list that goes (a released panel taken apart over turns). Null without rows.
+  std::unique_ptr<CElement> TakeLastRow();
   // Appends count - 1 copies of the first row, made through JSON.
   void AddRowCopies(int count);
   // Null without rows or for an index not below the count; a negative index gives the last.
