@@ -78,6 +78,11 @@ void NoteTurnWork() {
     turns->Note();
 }
 
+bool TurnShareSpent() {
+  TurnClock* turns = WindowTurns();
+  return turns && turns->SinceTurnStart() >= qint64{kTurnShareMs} * 1'000'000;
+}
+
 QDeadlineTimer TurnDeadline(int ms) {
   TurnClock* turns = WindowTurns();
   if (!turns)

@@ -21,4 +21,8 @@ QDeadlineTimer TurnDeadline(int ms);
 // work that follows it in the same turn counts it in the turn's share.
 void NoteTurnWork();
 
+// The turn's share is spent: a step of a chain of posted steps that can wait lets the turn
+// end first.
+bool TurnShareSpent();
+
 }  // namespace qxms

@@ -22,10 +22,11 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
   FinishChoice(ip);
 }
 
-// The panel a scan's end asks for comes on the two turns after it (CMainFrame::
-// ShowDeviceOnCanvasSoon: calls queued to the window, the first posting the second): only those
-// calls run here, none of the window's other events.
+// The panel a scan's end asks for comes on the turns after it (CMainFrame::
+// ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, and one more
+// for each that waits for a turn whose share is not spent): only those calls run here, none of
+// the window's other events.
 inline void ShowScanPanel(QObject& frame) {
-  for (int turn = 0; turn < 2; ++turn)
+  for (int turn = 0; turn < 4; ++turn)
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
 }
