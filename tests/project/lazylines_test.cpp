@@ -3,7 +3,8 @@
 // before the others, with the names, routes and colours they would have had, and writes the
 // panel logic made to their elements before they were there; FinishPanelFit (the designer)
 // fills every line at once. Each panel filled over turns is compared, row by row, with the
-// same panel filled whole at once.
+// same panel filled whole at once. The entry takes about 5 s under the sanitizers: every case
+// fills two panels of 240 x 240 ports, one of them over turns of the loop.
 #include "project/childview.h"
 
 #include "common/fakehost.h"
