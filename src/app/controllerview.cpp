@@ -299,9 +299,12 @@ void CControllerView::OnChooseConfiguration() {
   const unsigned choice = m_nChoosing = ++m_nChoice;
   m_pMainFrame->TakeSwitcherFile(read);
   m_strSwitcherName = name;
-  // Its items showed the configuration that just went.
+  // Its items showed the configuration that just went: out of the tree now, deleted on a turn
+  // of their own (thousands of items).
   m_pTree->ClearSelection();
-  m_pTree->clear();
+  while (m_pTree->topLevelItemCount() > 0)
+    m_GoneItems.emplace_back(m_pTree->takeTopLevelItem(0));
+  QTimer::singleShot(0, this, [this] { m_GoneItems.clear(); });
   if (CSDevice* sw = Configuration())
     m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
   QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
