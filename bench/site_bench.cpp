@@ -15,8 +15,9 @@
 // unique, so each one is false), replies the full receive ring dropped, configuration entries
 // bound, the UI thread's CPU from the command to two seconds after the scan (and that above the
 // empty scan), per step (each on its own clock) the worst lateness of a 10 ms UI timer and the
-// longest stretch of the window's thread (an event's dispatch to its return, timed in the
-// application's notify), the UI thread's CPU of the end-of-scan step and of choosing the
+// longest turn of the window's loop (the longest gap of a 1 ms precise timer: what a key or a
+// click waits for), beside the same meter's figure over an empty step (the window idle for 5 s
+// before the scan: the host's own pauses), the UI thread's CPU of the end-of-scan step and of choosing the
 // configuration (each until its panel is whole: fitted and painted), of one group reply that
 // moves a route (on either panel), of RefreshAllSwitchers, of the list's scroll, the zoom
 // change and one show-or-choose cycle (median), resident memory after the first and the last
@@ -50,43 +51,45 @@ const Field kFields[] = {
     {"UI CPU ms", true},
     {"UI CPU above empty ms", true},
     {"late: scan ms", false},
-    {"stretch: scan ms", false},
+    {"turn: scan ms", false},
     {"end of scan CPU ms", true},
     {"late: after scan ms", false},
-    {"stretch: after scan ms", false},
+    {"turn: after scan ms", false},
     {"scan route move CPU ms", true},
     {"late: scan routes ms", false},
-    {"stretch: scan routes ms", false},
+    {"turn: scan routes ms", false},
     {"scan routes moved", false},
     {"choose CPU ms", true},
     {"late: choose ms", false},
-    {"stretch: choose ms", false},
+    {"turn: choose ms", false},
     {"RefreshAllSwitchers CPU ms", true},
-    {"stretch: RefreshAll ms", false},
+    {"turn: RefreshAll ms", false},
     {"route move CPU ms", true},
     {"late: route moves ms", false},
-    {"stretch: route moves ms", false},
+    {"turn: route moves ms", false},
     {"routes moved", false},
     {"scroll CPU ms", true},
     {"late: scroll ms", false},
-    {"stretch: scroll ms", false},
+    {"turn: scroll ms", false},
     {"scroll moves", false},
     {"scrolled px", false},
     {"zoom CPU ms", true},
     {"late: zoom ms", false},
-    {"stretch: zoom ms", false},
+    {"turn: zoom ms", false},
     {"cycles", false},
     {"cycle CPU ms", true},
     {"late: cycles ms", false},
-    {"stretch: cycles ms", false},
+    {"turn: cycles ms", false},
     {"RSS after 1st cycle MB", false},
     {"RSS after last cycle MB", false},
     {"peak RSS MB", false},
-    {"stretch: window shown ms", false},
+    {"turn: window shown ms", false},
+    {"turn: empty step ms", false},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
-constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kStretchScan = 8, kLateChoose = 17, kStretchChoose = 18,
-              kStretchScroll = 27, kStretchZoom = 32, kStretchCycles = 36, kRssFirst = 37, kRssLast = 38;
+constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kTurnScan = 8, kTurnAfter = 11, kTurnScanRoutes = 14,
+              kTurnChoose = 18, kTurnRefresh = 20, kTurnRoutes = 23, kTurnScroll = 27,
+              kTurnZoom = 32, kTurnCycles = 36, kRssFirst = 37, kRssLast = 38, kTurnEmpty = 41;
 
 std::vector<double> Values(const SiteFigures& f) {
   return {static_cast<double>(f.registered),
@@ -97,42 +100,44 @@ std::vector<double> Values(const SiteFigures& f) {
           f.uiCpuMs,
           0,
           f.scanLateMs,
-          f.scanStretchMs,
+          f.scanTurnMs,
           f.endOfScanMs,
           f.afterLateMs,
-          f.afterStretchMs,
+          f.afterTurnMs,
           f.scanRouteMs,
           f.scanRouteLateMs,
-          f.scanRouteStretchMs,
+          f.scanRouteTurnMs,
           static_cast<double>(f.scanRoutesMoved),
           f.chooseMs,
           f.chooseLateMs,
-          f.chooseStretchMs,
+          f.chooseTurnMs,
           f.refreshAllMs,
-          f.refreshStretchMs,
+          f.refreshTurnMs,
           f.routeMs,
           f.routeLateMs,
-          f.routeStretchMs,
+          f.routeTurnMs,
           static_cast<double>(f.routesMoved),
           f.scrollCpuMs,
           f.scrollLateMs,
-          f.scrollStretchMs,
+          f.scrollTurnMs,
           static_cast<double>(f.scrollMoves),
           static_cast<double>(f.scrolledPx),
           f.zoomCpuMs,
           f.zoomLateMs,
-          f.zoomStretchMs,
+          f.zoomTurnMs,
           static_cast<double>(f.cycles),
           f.cycleCpuMs,
           f.cycleLateMs,
-          f.cycleStretchMs,
+          f.cycleTurnMs,
           f.rssFirstCycleMb,
           f.rssLastCycleMb,
           f.peakRssMb,
-          f.shownStretchMs};
+          f.shownTurnMs,
+          f.emptyTurnMs};
 }
 
-// Every event of the window's thread passes the stretch meter.
+// Every event of the window's thread passes the stretch meter, which names the events of long
+// stretches when asked (QXMS_STRETCH_LOG); the figures are turns of the loop.
 class SiteApplication : public QApplication {
 public:
   using QApplication::QApplication;
@@ -140,6 +145,7 @@ public:
     return meter.Dispatch(receiver, event, [&] { return QApplication::notify(receiver, event); });
   }
   sitescan::StretchMeter meter;
+  sitescan::TurnMeter turns;
 };
 SiteApplication* g_pApp = nullptr;
 int g_nCycles = 100;
@@ -162,6 +168,7 @@ int RunOne(int units, bool shown) {
   }
   sitescan::SiteSteps steps;
   steps.meter = &g_pApp->meter;
+  steps.turns = &g_pApp->turns;
   steps.scroll = steps.zoom = true;
   steps.cycles = g_nCycles;
   const SiteFigures f = sitescan::ScanSite(units, shown, 2000, true, steps);
@@ -241,12 +248,12 @@ int main(int argc, char** argv) {
           return 1;
         }
         std::fprintf(stderr,
-                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, late scan %.0f / choose %.0f ms, "
-                     "longest stretch scan %.0f / choose %.0f / scroll %.0f / zoom %.0f / cycles %.0f ms, "
-                     "RSS after the first / last cycle %.1f / %.1f MB\n",
-                     run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[kLateScan],
-                     f[kLateChoose], f[kStretchScan], f[kStretchChoose], f[kStretchScroll], f[kStretchZoom],
-                     f[kStretchCycles], f[kRssFirst], f[kRssLast]);
+                     "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, longest turn scan %.1f / after %.1f / "
+                     "scan routes %.1f / choose %.1f / RefreshAll %.1f / routes %.1f / scroll %.1f / zoom %.1f / "
+                     "cycles %.1f ms beside the empty step's %.1f ms, RSS after the first / last cycle %.1f / %.1f MB\n",
+                     run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[kTurnScan],
+                     f[kTurnAfter], f[kTurnScanRoutes], f[kTurnChoose], f[kTurnRefresh], f[kTurnRoutes],
+                     f[kTurnScroll], f[kTurnZoom], f[kTurnCycles], f[kTurnEmpty], f[kRssFirst], f[kRssLast]);
         figures[shown][units].resize(kFieldCount);
         for (int i = 0; i < kFieldCount; ++i)
           figures[shown][units][i].push_back(f[i]);

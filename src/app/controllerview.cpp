@@ -10,6 +10,7 @@
 #include "network/iptvrecords.h"
 #include "pagemodel/element.h"
 #include "platform/prompts.h"
+#include "platform/turnbudget.h"
 #include "ui/controlcommand.h"
 #include "ui/edittreewriter.h"
 
@@ -151,6 +152,7 @@ void CControllerView::FillSwitcherCombo() {
 void CControllerView::RefreshTree(bool keepPosition) {
   if (!ContentWindow())
     return;
+  qxms::NoteTurnWork();
   CSDevice* sw = Configuration();
   // The noted item's data is compared, never read: the edit may have deleted it.
   int kind = -1;
@@ -283,31 +285,29 @@ void CControllerView::OnChooseConfiguration() {
     return;
   // The save question declined, or the file refused (its box said why): the combo shows what is
   // still loaded.
-  auto read = std::make_shared<SwitcherFileRead>();
-  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->ReadSwitcherFile(names.at(index), *read)) {
+  const QString name = names.at(index);
+  qxms::NoteTurnWork();  // split work after it in the turn leaves it room
+  SwitcherFileRead read;
+  if (!m_pMainFrame->ConfirmSaveSwitcher() || !m_pMainFrame->ReadSwitcherFile(name, read)) {
     SelectComboText(m_strSwitcherName.isEmpty() ? QString::fromLatin1(kNotSelected) : m_strSwitcherName);
     return;
   }
-  // The file is read and accepted; the rest follows in turns of the loop, each within a frame
-  // on a site of thousands of units: the configuration taken in and bound, its panel, its tree.
-  // A later choice, or the window closing, drops what is left of this one.
+  // The file is read and accepted: the configuration is taken in and bound before the command
+  // returns, so whatever acts on it next finds the one chosen. Its panel and its tree follow in
+  // turns of the loop, each within a frame on a site of thousands of units; a later choice, or
+  // the window closing, drops what is left of this one.
   const unsigned choice = m_nChoosing = ++m_nChoice;
-  QTimer::singleShot(0, this, [this, choice, read, name = names.at(index)] {
-    if (choice != m_nChoice)
-      return;
-    if (!m_pMainFrame) {
-      m_nChoosing = 0;
-      return;
-    }
-    m_pMainFrame->TakeSwitcherFile(*read);
-    m_strSwitcherName = name;
-    // Its items showed the configuration that just went.
-    m_pTree->ClearSelection();
-    m_pTree->clear();
-    if (CSDevice* sw = Configuration())
-      m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
-    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
-  });
+  m_pMainFrame->TakeSwitcherFile(read);
+  m_strSwitcherName = name;
+  // Its items showed the configuration that just went: out of the tree now, deleted on a turn
+  // of their own (thousands of items).
+  m_pTree->ClearSelection();
+  while (m_pTree->topLevelItemCount() > 0)
+    m_GoneItems.emplace_back(m_pTree->takeTopLevelItem(0));
+  QTimer::singleShot(0, this, [this] { m_GoneItems.clear(); });
+  if (CSDevice* sw = Configuration())
+    m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
+  QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
 }
 
 void CControllerView::RefreshTreeOfChoice(unsigned choice) {

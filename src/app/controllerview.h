@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class CDeviceProject;
 class CSDevice;
@@ -137,4 +138,5 @@ private:
   unsigned m_nChoosing = 0;  // that choice while it has turns to run, else 0
   bool m_bDragFromDevices = false;
   int m_nShowAddresses = 0;
+  std::vector<std::unique_ptr<QTreeWidgetItem>> m_GoneItems;  // taken out by a choice, not yet deleted
 };

@@ -568,6 +568,7 @@ public:
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
   unsigned m_nCanvasSoon = 0;
   void DropCanvasSoon();
+  void CanvasSoonStep(unsigned ask, bool read, bool waited);
   // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn
   // (null: none to show).
   void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);

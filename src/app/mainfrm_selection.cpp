@@ -8,6 +8,7 @@
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
 #include "pagemodel/page.h"
+#include "platform/turnbudget.h"
 #include "project/deviceproject.h"
 
 #include <QApplication>
@@ -158,16 +159,24 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
 void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
   DropCanvasSoon();
   m_pCanvasSoon = device;
-  QTimer::singleShot(0, this, [this, ask = ++m_nCanvasSoon] {
+  CanvasSoonStep(++m_nCanvasSoon, false, false);
+}
+
+// A step that finds the turn's share spent (a choice's own turn before it) waits for the next
+// turn, once.
+void CMainFrame::CanvasSoonStep(unsigned ask, bool read, bool waited) {
+  QTimer::singleShot(0, this, [this, ask, read, waited] {
     if (ask != m_nCanvasSoon || !m_pCanvasSoon)
       return;
-    if (m_wndView)
-      m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
-    QTimer::singleShot(0, this, [this, ask] {
-      if (ask != m_nCanvasSoon || !m_pCanvasSoon)
-        return;
+    if (!waited && qxms::TurnShareSpent()) {
+      CanvasSoonStep(ask, read, true);
+    } else if (!read) {
+      if (m_wndView)
+        m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
+      CanvasSoonStep(ask, true, false);
+    } else {
       ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
-    });
+    }
   });
 }
 

@@ -17,10 +17,9 @@ public:
   // per-output element groups, then a refresh from the device state. The device keeps the
   // project already.
   virtual void FitPanelToDevice(CSDevice& /*device*/, CDeviceProject* /*project*/) {}
-  // A panel of many ports is fitted over several turns of the window's loop, and only as far
-  // as its lists want lines (those in view and near it): fills up to `lines` more of the
-  // wanted port lines; true while some are still wanted (0 lines only asks). The lines no list
-  // wants yet stay for later.
+  // A panel of many ports is fitted over several turns of the window's loop: fills up to
+  // `lines` more port lines, those its lists want first (in view and near it); true while
+  // lines are left (0 lines only asks).
   virtual bool ContinuePanelFit(CSDevice& /*device*/, int /*lines*/) { return false; }
   // Fills every port line the fitting left, wanted or not; true when there were some.
   virtual bool FinishPanelFit(CSDevice& /*device*/) { return false; }

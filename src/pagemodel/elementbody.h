@@ -106,6 +106,8 @@ public:
   // --- kind-specific steps of the change pass
   // A list lays out its rows again and applies its value.
   virtual void RelayoutRows() {}
+  // A list hears that a row's rectangle was written (the row is drawn where it now is).
+  virtual void PartRectChanged() {}
   // A button rescales its parts by the edge offsets.
   virtual void ResizeParts(int /*dl*/, int /*dt*/, int /*dr*/, int /*db*/, bool /*scaleParts*/) {}
   // A graphic refits its points to its caption.

@@ -116,6 +116,8 @@ int CElement::SetProperty(const QString& name, const QString& value, int flag) {
       if (!attached)
         m_rcDesign = m_rcRuntime;
       UpdateGeometry();
+      if (m_pParent && m_pParent->HasBodyOfKind(kKindList))
+        m_pParent->m_pBody->PartRectChanged();
       return 1;
     case GeoResult::NotGeometric:
       break;

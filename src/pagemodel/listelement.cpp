@@ -190,6 +190,7 @@ void CListElement::Reset() {
   m_Fixed.clear();
   m_Rows.clear();
   m_nMadeFirst = m_nMadeEnd = 0;
+  m_bRowsResized = false;
   m_nExpand = 1;
   m_nPos = 0;
   m_nOffset = 0;
@@ -224,6 +225,7 @@ std::unique_ptr<IElementBody> CListElement::Clone(CElement& owner) const {
   copy->m_bHasLink = m_bHasLink;
   copy->m_strLink = m_strLink;
   copy->m_nArrayType = m_nArrayType;
+  copy->m_bRowsResized = m_bRowsResized;
   for (const auto& row : m_Rows) {
     std::unique_ptr<CElement> cloned = row->Clone();
     cloned->SetContext(m_pPage, m_pProject, &owner, false);
@@ -268,6 +270,7 @@ bool CListElement::CopyFrom(const CElement& source) {
   m_bHasLink = from->m_bHasLink;
   m_strLink = from->m_strLink;
   m_nArrayType = from->m_nArrayType;
+  m_bRowsResized = m_bRowsResized || from->m_bRowsResized;
   // Only the rows both lists have: a shorter source has nothing to give the rest.
   const size_t common = std::min(m_Rows.size(), from->m_Rows.size());
   for (size_t i = 0; i < common; ++i)
@@ -680,6 +683,17 @@ std::unique_ptr<CElement> CListElement::RemoveSubElement(int index, int row) {
     m_nRuntimeValue = LastVisibleRowNumber();
   ApplyValue();
   UpdateMadeRows();
+  return taken;
+}
+
+std::unique_ptr<CElement> CListElement::TakeLastRow() {
+  if (m_Rows.empty())
+    return nullptr;
+  std::unique_ptr<CElement> taken = std::move(m_Rows.back());
+  m_Rows.pop_back();
+  NoteRowRemoved(GetRowCount());
+  taken->Deactivate();
+  taken->ReleaseRenderObjects();
   return taken;
 }
 

@@ -85,6 +85,8 @@ public:
     LayoutRows();
     ApplyValue();
   }
+  // A row's rectangle was written: it may now reach the view from outside it.
+  void PartRectChanged() override { RowRectChanged(); }
   void ReloadImages() override;
   bool LoadTextures(QIODevice* packFile, ITextureCache* cache, int libraryMark) override;
 
@@ -124,6 +126,9 @@ public:
   // caller owns it. Otherwise part `index` of that row is taken out. Null when there is none.
   std::unique_ptr<CElement> RemoveSubElement(int index, int row);
   std::unique_ptr<CElement> RemoveRow(int index) { return RemoveSubElement(index, -1); }
+  // The last row out, hidden and without its render objects, and nothing laid out or placed:
+  // for a list that goes (a released panel taken apart over turns). Null without rows.
+  std::unique_ptr<CElement> TakeLastRow();
   // Appends count - 1 copies of the first row, made through JSON.
   void AddRowCopies(int count);
   // Null without rows or for an index not below the count; a negative index gives the last.
@@ -207,6 +212,7 @@ private:
   bool MakesRowsInView() const { return !m_nCircle && m_nAxis != 2; }
   // Gives render objects to the rows in view and the margin, and takes them from the rest.
   void UpdateMadeRows();
+  void RowRectChanged();
   // Tells the canvas when rows are to come and the list wants more than it has.
   void AskForRows();
   // Applies a held "moveValue" once the rows reach it.
@@ -283,6 +289,7 @@ private:
   int m_nMadeFirst = 0, m_nMadeEnd = 0;
   bool m_bMakingRows = false;
   bool m_bMadeRowsStale = false;  // the view moved while rows were being made
+  bool m_bRowsResized = false;    // a row's rectangle was written: rows may lie outside their slots
   bool m_bRowsToCome = false;
   int m_nHeldMove = -1;  // a "moveValue" beyond the rows while rows are to come; -1 none
 };

@@ -147,15 +147,18 @@ void CListElement::PlaceRows() {
 }
 
 void CListElement::ApplyValue() {
-  if (m_nRuntimeValue < 1 || m_nRuntimeValue > GetRowCount())
-    return;
-  for (int i = m_nRuntimeValue - 1; i < GetRowCount(); ++i) {
-    if (IsRowVisible(i)) {
-      const PanelPoint scroll = PanelPoint{} - m_Rows[static_cast<size_t>(i)]->GetOriginOffset();
-      SetScrollPosition(scroll.x, scroll.y);
-      return;
+  if (m_nRuntimeValue >= 1 && m_nRuntimeValue <= GetRowCount()) {
+    for (int i = m_nRuntimeValue - 1; i < GetRowCount(); ++i) {
+      if (IsRowVisible(i)) {
+        const PanelPoint scroll = PanelPoint{} - m_Rows[static_cast<size_t>(i)]->GetOriginOffset();
+        SetScrollPosition(scroll.x, scroll.y);
+        return;
+      }
     }
   }
+  // Nothing to scroll to: the rows stay where the last layout put them, and those now in view
+  // get their objects there.
+  UpdateMadeRows();
 }
 
 void CListElement::SetScrollPosition(int x, int y) {
@@ -358,7 +361,23 @@ void CListElement::RowsToMake(int& first, int& end) const {
     a = Along(r.TopLeft());
     b = Along(PanelPoint{r.right, r.bottom});
   };
-  // The first row that ends after the margin's start.
+  if (m_bRowsResized) {
+    // A row drawn outside the place the layout gave it may reach the view from anywhere: every
+    // row is looked at, and the rows from the first to the last that reach it are made.
+    first = count;
+    for (int i = 0; i < count; ++i) {
+      int64_t a = 0, b = 0;
+      span(i, a, b);
+      if (b > from && a < to) {
+        first = std::min(first, i);
+        end = i + 1;
+      }
+    }
+    if (first >= end)
+      first = end = 0;
+    return;
+  }
+  // Rows stand in their places in order: the first row that ends after the margin's start.
   int l = 0, h = count;
   while (l < h) {
     const int mid = l + (h - l) / 2;
@@ -399,6 +418,12 @@ void CListElement::UnmakeRow(int index) {
   CElement* row = m_Rows[static_cast<size_t>(index)].get();
   row->Deactivate();
   row->ReleaseRenderObjects();
+}
+
+void CListElement::RowRectChanged() {
+  // Its slot in the layout no longer says where it is drawn.
+  m_bRowsResized = true;
+  UpdateMadeRows();
 }
 
 void CListElement::UpdateMadeRows() {

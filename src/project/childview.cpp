@@ -6,10 +6,12 @@
 #include "device/devicehost.h"
 #include "device/switcherpanellogic.h"
 #include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
 #include "platform/appglobals.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/imagememory.h"
+#include "platform/turnbudget.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
@@ -139,8 +141,6 @@ CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(
     static_cast<ITouchTimerElement*>(owner)->OnTouchTimer();
     viewport()->update();
   });
-  m_FitTimer.setInterval(0);
-  connect(&m_FitTimer, &QTimer::timeout, this, [this] { ContinuePanelFit(); });
   m_Timers.SetClockHandler([this] {
     if (m_pMainWnd)
       m_pMainWnd->OnProjectClockTick();
@@ -210,7 +210,7 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
 void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
-  m_FitTimer.stop();  // the project goes, unfinished
+  StopFitTurns();  // the project goes, unfinished
   m_bFitLeft = false;
   if (later)
     StopEmulationHere();  // taken apart whole on a later turn: its pages are not hidden first
@@ -249,20 +249,43 @@ void CChildView::ScheduleDrop() {
   });
 }
 
+// The first list with rows in the element's tree (itself, its parts, their parts): a list of a
+// thousand lines in a group is taken apart a few lines a turn too.
+static CListElement* ListWithRows(CElement* e) {
+  if (auto* rows = dynamic_cast<CListElement*>(e->GetBody()))
+    return rows->GetRowCount() > 0 ? rows : nullptr;
+  for (int i = 0; CElement* child = e->GetChild(i); ++i)
+    if (CListElement* rows = ListWithRows(child))
+      return rows;
+  return nullptr;
+}
+
 void CChildView::DropReleased(bool all) {
   if (all) {
-    // Taken out first: a project's end may reach back into the view.
+    // Taken out first: a project's end may reach back into the view. The element being taken
+    // apart goes before the project it belongs to.
+    std::unique_ptr<CElement> dropping = std::move(m_pDropping);
     std::vector<std::unique_ptr<CDeviceProject>> released = std::move(m_Released);
     m_Released.clear();
+    dropping.reset();
     released.clear();
     return;
   }
-  // A few top-level elements a turn (a list of a thousand lines is one), then the project.
-  const QDeadlineTimer deadline(kReleaseTurnMs);
+  // A few top-level elements a turn, a list of many lines a few lines a turn, then the project;
+  // within what the turn's other split work left.
+  const QDeadlineTimer deadline = qxms::TurnDeadline(kReleaseTurnMs);
+  if (deadline.hasExpired()) {
+    ScheduleDrop();
+    return;
+  }
   while (!m_Released.empty()) {
     m_Released.front()->BeginTeardown();  // once
-    if (std::unique_ptr<CElement> element = m_Released.front()->TakeTopElement()) {
-      element.reset();
+    if (CListElement* rows = m_pDropping ? ListWithRows(m_pDropping.get()) : nullptr) {
+      rows->TakeLastRow().reset();
+    } else if (m_pDropping) {
+      m_pDropping.reset();
+    } else if (std::unique_ptr<CElement> element = m_Released.front()->TakeTopElement()) {
+      m_pDropping = std::move(element);
     } else {
       std::unique_ptr<CDeviceProject> gone = std::move(m_Released.front());
       m_Released.erase(m_Released.begin());
@@ -289,6 +312,7 @@ void CChildView::LoadSwitcherTemplate(CSDevice* device) { ShowSwitcherTemplate(d
 std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* device) {
   if (!device)
     return nullptr;
+  qxms::NoteTurnWork();
   if (m_pMainWnd)
     m_pMainWnd->StopPreview();
   const QString name = PanelTemplateName(device->m_nKind);
@@ -322,11 +346,12 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
 void CChildView::ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project) {
   if (!device || !project)
     return;
+  qxms::NoteTurnWork();
   const bool replaced = !m_pMainWnd || m_pMainWnd->HasWindow();
   if (m_pProject && replaced) {
     // Its unfilled lines are not wanted, and it goes whole: hiding its pages first is wasted
     // (on a panel of thousands of lines, tens of milliseconds).
-    m_FitTimer.stop();
+    StopFitTurns();
   } else if (m_pProject) {
     SetEmulateMode(false);
     m_pProject->ShowPages(0);
@@ -338,7 +363,7 @@ void CChildView::ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceP
   m_bFitLeft = true;
   // A panel of many ports is filled further as the loop turns: the window keeps answering.
   if (ContinueFitOf(device, 0))
-    m_FitTimer.start();
+    StartFitTurns();
   m_pProject->ShowPages(m_nPageLayerFlags);
   SetEmulateMode(true);
   SetFitToWindow(1);
@@ -357,15 +382,38 @@ bool CChildView::ContinueFitOf(CSDevice* device, int lines) {
   return logic && m_pProject && device->m_pProject == m_pProject.get() && logic->ContinuePanelFit(*device, lines);
 }
 
+void CChildView::StartFitTurns() {
+  if (m_bFitTurns)
+    return;
+  m_bFitTurns = true;
+  PostFitTurn();
+}
+
+void CChildView::StopFitTurns() {
+  m_bFitTurns = false;
+  ++m_nFitTurn;  // the turn posted goes
+}
+
+// A posted call, as the turn's other split work: the loop runs its timers between two of them.
+void CChildView::PostFitTurn() {
+  QMetaObject::invokeMethod(this, [this, turn = ++m_nFitTurn] {
+    if (turn != m_nFitTurn || !m_bFitTurns)
+      return;
+    ContinuePanelFit();
+    if (m_bFitTurns)
+      PostFitTurn();
+  }, Qt::QueuedConnection);
+}
+
 void CChildView::ContinuePanelFit() {
   CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
-  QElapsedTimer turn;
-  turn.start();
+  // What the turn's other split work left (none: the lines wait for the next turn).
+  const QDeadlineTimer turn = qxms::TurnDeadline(kFitTurnMs);
   bool more = true;
-  while (more && !turn.hasExpired(kFitTurnMs))
+  while (more && !turn.hasExpired())
     more = ContinueFitOf(device, kFitStepLines);
   if (!more) {
-    m_FitTimer.stop();
+    StopFitTurns();
     InvalidateNoErase();
   }
 }
@@ -377,7 +425,7 @@ void CChildView::FinishPanelFit() {
   CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
   ISwitcherPanelLogic* logic = device && device->m_pOwner ? device->m_pOwner->SwitcherPanelLogic() : nullptr;
   const bool filled = logic && device->m_pProject == m_pProject.get() && logic->FinishPanelFit(*device);
-  m_FitTimer.stop();  // after: the lists filled meanwhile may have asked for lines
+  StopFitTurns();  // after: the lists filled meanwhile may have asked for lines
   if (filled)
     InvalidateNoErase();
 }
@@ -385,8 +433,8 @@ void CChildView::FinishPanelFit() {
 void CChildView::OnRowsWanted() {
   // Asked from within a list's layout: the lines come on the next turns, and only when the
   // fitting has lines to give.
-  if (m_bFitLeft && m_pProject && !m_FitTimer.isActive() && ContinueFitOf(m_pProject->GetControllingDevice(), 0))
-    m_FitTimer.start();
+  if (m_bFitLeft && m_pProject && !m_bFitTurns && ContinueFitOf(m_pProject->GetControllingDevice(), 0))
+    StartFitTurns();
 }
 
 void CChildView::StopEmulationHere() {
@@ -895,7 +943,9 @@ bool CChildView::PreparePage(float r) {
   // frame where its memory is new.
   if (MakePageBackground(r))
     return false;
-  const QDeadlineTimer deadline(kPrepareTurnMs);
+  const QDeadlineTimer deadline = qxms::TurnDeadline(kPrepareTurnMs);
+  if (deadline.hasExpired())
+    return false;  // the turn's share is spent: the next turn makes them
   bool made = false;
   return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r, deadline, made) && !made;
 }
@@ -1107,6 +1157,7 @@ void CChildView::paintEvent(QPaintEvent* e) {
   if (m_bPainting)
     return;
   m_bPainting = true;
+  qxms::NoteTurnWork();  // split work after it in the turn leaves it room
   if (m_bSnapshotRequested) {
     m_bSnapshotRequested = false;
     // The message box waits until the paint is over.

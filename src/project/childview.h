@@ -158,10 +158,10 @@ public:
   void SetProject(std::unique_ptr<CDeviceProject> project);
   CDeviceProject* GetProject() const { return m_pProject.get(); }
   // A switcher panel whose port lines are being filled, a few at each turn of the event loop:
-  // the lines its lists want (those in view and a view's margin, and up to a list's current
-  // row). The lines beyond are filled when a list nears them; FinishPanelFit fills every line
-  // left at once (the designer, and whatever needs every line).
-  bool PanelFitPending() const { return m_FitTimer.isActive(); }
+  // first the lines its lists want (those in view and a view's margin, and up to a list's
+  // current row), then the rest. FinishPanelFit fills every line left at once (the designer,
+  // and whatever needs every line now).
+  bool PanelFitPending() const { return m_bFitTurns; }
   // A project shown before is still being taken apart, a few elements a turn.
   bool ReleasePending() const { return !m_Released.empty(); }
   void FinishPanelFit();
@@ -293,8 +293,13 @@ private:
   ICanvasHost* m_pMainWnd = nullptr;
   CTimerService m_Timers;
   std::unique_ptr<CDeviceProject> m_pProject;  // the shown panel project
-  // Steps the fitting of a panel too large to fit in one turn; active while lines are wanted.
-  QTimer m_FitTimer;
+  // The fitting of a panel too large to fit in one turn goes on in posted turns while lines
+  // are left; the number of the turn posted last (a stop drops it).
+  bool m_bFitTurns = false;
+  unsigned m_nFitTurn = 0;
+  void StartFitTurns();
+  void StopFitTurns();
+  void PostFitTurn();
   // The shown panel's fitting may have lines left (wanted or not) for FinishPanelFit.
   bool m_bFitLeft = false;
   QString m_strTemplateFolder;  // where the panel templates are read from (res/)
@@ -342,6 +347,8 @@ private:
   // Released projects not deleted yet: a large panel takes tens of milliseconds to take apart,
   // so the panel replacing it is shown first and it goes on a turn of its own.
   std::vector<std::unique_ptr<CDeviceProject>> m_Released;
+  // A top element of the first of them being taken apart, a few of its list's rows a turn.
+  std::unique_ptr<CElement> m_pDropping;
   bool m_bDropScheduled = false;
   int m_nWholePaints = 0;
   // The render scale of the page the last whole paint showed; 0 for the plain page, -1 before any.

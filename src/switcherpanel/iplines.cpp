@@ -1,7 +1,7 @@
 // The IP switcher family's panels (kinds 34, 32, 40 and 39): the port lines that the fitting
-// fills and copies from each list's model line (a large panel's as its lists want them: those
-// in view and near it at once, the rest over later turns of the window's loop as a list nears
-// them), the list sliders, and the later updates of the list rows, the NV540 audio page and the
+// fills and copies from each list's model line (a large panel's those in view and near it at
+// once, the rest over later turns of the window's loop, those a list nears first), the list
+// sliders, and the later updates of the list rows, the NV540 audio page and the
 // preview pictures.
 #include "switcherpanel/inputcolors.h"
 #include "switcherpanel/panellogic.h"
@@ -536,9 +536,9 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
   default:
     return;
   }
-  // The lines in view first, on every list; a panel of more lines gets those its lists want
-  // from ContinuePanelFit, a few lines at each turn of the window's loop, and the rest as a
-  // list nears them (or FinishPanelFit). The fitting stays while the panel is shown.
+  // The lines in view first, on every list; a panel of more lines gets the rest from
+  // ContinuePanelFit, a few lines at each turn of the window's loop, those its lists want
+  // first (or all at once from FinishPanelFit).
   for (auto& filler : pending->fillers)
     filler->Continue(kLinesFittedAtOnce, false);
   std::erase_if(pending->fillers, [](const auto& filler) { return filler->Done(); });
@@ -562,19 +562,22 @@ bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines) {
   PendingFit* p = PendingFitOf(d);
   if (!p)
     return false;
-  bool wanted = false;
-  for (auto& filler : p->fillers) {
+  // The lines the lists want first (those near a view, up to a current row beyond the lines),
+  // then the rest in order: the fitting ends with every line there.
+  for (auto& filler : p->fillers)
     for (int want = 0; lines > 0 && (want = filler->WantedLines()) > 0;)
       lines -= std::max(1, filler->Continue(std::min(lines, want), p->colored));
-    wanted = wanted || filler->WantedLines() > 0;
-  }
+  for (auto& filler : p->fillers)
+    while (lines > 0 && !filler->Done())
+      lines -= std::max(1, filler->Continue(lines, p->colored));
+  const bool left = std::any_of(p->fillers.begin(), p->fillers.end(), [](const auto& f) { return !f->Done(); });
   // Only asked: nothing changes (a list's layout may be asking, amid a filling).
   if (lines <= 0)
-    return wanted;
+    return left;
   std::erase_if(p->fillers, [](const auto& filler) { return filler->Done(); });
   if (p->fillers.empty())
     m_pPendingFit.reset();
-  return wanted;
+  return left;
 }
 
 bool CSwitcherPanelLogic::FinishPanelFit(CSDevice& d) {

@@ -31,8 +31,8 @@ public:
 
   // --- binding (panelfit.cpp)
   void FitPanelToDevice(CSDevice& device, CDeviceProject* project) override;
-  // (iplines.cpp) The port lines a large panel's fitting left for later: up to `lines` more of
-  // those its lists want; FinishPanelFit every one.
+  // (iplines.cpp) The port lines a large panel's fitting left for later: up to `lines` more,
+  // those its lists want first; FinishPanelFit every one.
   bool ContinuePanelFit(CSDevice& device, int lines) override;
   bool FinishPanelFit(CSDevice& device) override;
   void InvalidateCanvas(CSDevice& device) override;

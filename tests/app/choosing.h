@@ -1,6 +1,6 @@
-// A configuration chosen in the IP System pane as the user does: the file is read in the
-// handler, and the loop turns until the rest of the choice has run (taken in and bound, its
-// panel shown, its tree built).
+// A configuration chosen in the IP System pane as the user does: the file is read, taken in and
+// bound in the handler, and the loop turns until the rest of the choice has run (its panel
+// shown, its tree built).
 #pragma once
 
 #include "app/controllerview.h"
@@ -10,7 +10,7 @@
 #include <QEvent>
 #include <QString>
 
-// The turns a choice still has to run; a choice takes four, each posting the next.
+// The turns a choice still has to run; a choice takes two, the first posting the second.
 inline void FinishChoice(CControllerView& ip) {
   for (int i = 0; i < 50 && ip.ChoiceUnderway(); ++i)
     QCoreApplication::processEvents();
@@ -22,10 +22,11 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
   FinishChoice(ip);
 }
 
-// The panel a scan's end asks for comes on the two turns after it (CMainFrame::
-// ShowDeviceOnCanvasSoon: calls queued to the window, the first posting the second): only those
-// calls run here, none of the window's other events.
+// The panel a scan's end asks for comes on the turns after it (CMainFrame::
+// ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, and one more
+// for each that waits for a turn whose share is not spent): only those calls run here, none of
+// the window's other events.
 inline void ShowScanPanel(QObject& frame) {
-  for (int turn = 0; turn < 2; ++turn)
+  for (int turn = 0; turn < 4; ++turn)
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
 }

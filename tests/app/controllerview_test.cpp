@@ -476,11 +476,12 @@ TEST_F(ControllerViewTest, CombosChoiceLoadsOrKeepsAndNotSelectedDoesNothing) {
 
   view.Combo()->setCurrentIndex(1);
   emit view.Combo()->activated(1);  // the user's choice
-  // The file is read in the handler; taking it in, its panel and its tree follow in turns.
-  EXPECT_EQ(frame.calls, (QStringList{"read (4K) Hall"}));
-  TurnLoop();
+  // The file is read and taken in by the command; its panel and its tree follow in turns.
   EXPECT_EQ(frame.calls, (QStringList{"read (4K) Hall", "take (4K) Hall", "canvas config forced"}));
   EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
+  EXPECT_TRUE(view.ChoiceUnderway());
+  TurnLoop();
+  EXPECT_FALSE(view.ChoiceUnderway());
   EXPECT_EQ(Item(Sw().m_hItem)->treeWidget(), Tree());  // the new configuration is shown
 
   frame.confirm = false;
@@ -498,8 +499,8 @@ TEST_F(ControllerViewTest, CombosChoiceLoadsOrKeepsAndNotSelectedDoesNothing) {
   EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
 }
 
-// A second choice before the turns of the first are done: only the last is taken in, shown
-// and put in the tree; a choice whose configuration is in already drops its panel and tree.
+// A second choice before the turns of the first are done: each is taken in by its command,
+// and only the last is put in the tree.
 TEST_F(ControllerViewTest, ALaterChoiceDropsWhatIsLeftOfTheFirst) {
   frame.names = {"Lobby", "(4K) Hall"};
   view.RefreshSwitcherList();
@@ -511,21 +512,12 @@ TEST_F(ControllerViewTest, ALaterChoiceDropsWhatIsLeftOfTheFirst) {
   frame.calls.clear();
   choose("Lobby");
   choose("(4K) Hall");
-  TurnLoop();
-  EXPECT_EQ(frame.calls, (QStringList{"read Lobby", "read (4K) Hall", "take (4K) Hall", "canvas config forced"}));
-  EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
-  EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
-
-  // The first one taken in on its turn, the second chosen before its panel's turn.
-  frame.calls.clear();
-  choose("Lobby");
-  QCoreApplication::processEvents();  // the turn that takes it in
-  ASSERT_EQ(frame.calls, (QStringList{"read Lobby", "take Lobby", "canvas config forced"}));
-  choose("(4K) Hall");
-  TurnLoop();
   EXPECT_EQ(frame.calls, (QStringList{"read Lobby", "take Lobby", "canvas config forced", "read (4K) Hall",
                                       "take (4K) Hall", "canvas config forced"}));
+  TurnLoop();
+  EXPECT_EQ(frame.calls.size(), 6) << "the first choice's turns ran";
   EXPECT_EQ(view.SwitcherName(), "(4K) Hall");
+  EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
   EXPECT_EQ(Item(Sw().m_hItem)->treeWidget(), Tree());
   EXPECT_EQ(Tree()->topLevelItemCount(), 1);  // one tree, of the configuration chosen last
 }

@@ -418,11 +418,12 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
   EXPECT_TRUE(prompts.boxes.empty());
 }
 
-// A configuration chosen in the pane is read in the handler, then taken in, shown and put in the
-// tree on later turns of the loop; after them the canvas shows its panel and the tree and the
-// combo name it. A second choice, another device shown, the switchers made again (a new scan)
-// or the window closing before those turns end each leave one sound state, and nothing runs on
-// a configuration that went (the sanitizers watch).
+// A configuration chosen in the pane is read and taken in by the command: when it returns the
+// configuration is loaded, and whatever acts next finds it. Its panel and its tree come on
+// later turns of the loop; after them the canvas shows its panel and the tree and the combo
+// name it. A second choice, another device shown, the switchers made again (a new scan) or the
+// window closing before those turns end each leave one sound state, and nothing runs on a
+// configuration that went (the sanitizers watch).
 TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
   TempHome home;
   FakePrompts prompts;
@@ -438,20 +439,19 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
   const struct {
     const char* what;
     Before before;
-    int turns;           // turns of the loop run before it: 1 takes it in, 2 reads its panel too
+    int turns;           // turns of the loop run before it: 1 reads its panel
     const char* loaded;  // entry 2 at the end; null: none
     bool chosenShown;    // the canvas shows entry 2 with its panel
   } cases[] = {
       {"alone", Before::Nothing, 0, "Hall", true},
-      {"a second choice before the first is taken in", Before::SecondChoice, 0, "Lobby", true},
-      {"a second choice before the first's panel is read", Before::SecondChoice, 1, "Lobby", true},
-      {"a second choice before the first's panel is shown", Before::SecondChoice, 2, "Lobby", true},
-      {"another device shown before the panel is read", Before::OtherDeviceShown, 1, "Hall", false},
-      {"another device shown before the panel read is shown", Before::OtherDeviceShown, 2, "Hall", false},
-      {"the switchers made again before the panel is read", Before::SwitchersMadeAgain, 1, nullptr, false},
-      {"the switchers made again before the panel read is shown", Before::SwitchersMadeAgain, 2, nullptr, false},
-      {"the window closed before the choice is taken in", Before::WindowClosed, 0, nullptr, false},
-      {"the window closed before the panel read is shown", Before::WindowClosed, 2, "Hall", false},
+      {"a second choice before the first's panel is read", Before::SecondChoice, 0, "Lobby", true},
+      {"a second choice before the first's panel is shown", Before::SecondChoice, 1, "Lobby", true},
+      {"another device shown before the panel is read", Before::OtherDeviceShown, 0, "Hall", false},
+      {"another device shown before the panel read is shown", Before::OtherDeviceShown, 1, "Hall", false},
+      {"the switchers made again before the panel is read", Before::SwitchersMadeAgain, 0, nullptr, false},
+      {"the switchers made again before the panel read is shown", Before::SwitchersMadeAgain, 1, nullptr, false},
+      {"the window closed before the panel is read", Before::WindowClosed, 0, "Hall", false},
+      {"the window closed before the panel read is shown", Before::WindowClosed, 1, "Hall", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -466,14 +466,13 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
       ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
     };
     choose("Hall");
-    EXPECT_EQ(frame.SwitcherCount(), 2) << "read in the handler, taken in on a later turn";
+    ASSERT_EQ(frame.SwitcherCount(), 3) << "not loaded when the command returns";
+    EXPECT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Hall");
+    EXPECT_EQ(ip.SwitcherName(), "Hall");
     EXPECT_TRUE(ip.ChoiceUnderway());
     for (int t = 0; t < c.turns; ++t)
       QCoreApplication::processEvents();  // one turn: what a turn posts runs on the next
-    if (c.turns > 0) {
-      ASSERT_EQ(frame.SwitcherCount(), 3);
-      ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on turns of its own";
-    }
+    ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on turns of its own";
     switch (c.before) {
     case Before::Nothing: break;
     case Before::SecondChoice: choose("Lobby"); break;

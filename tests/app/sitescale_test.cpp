@@ -3,8 +3,8 @@
 // install has it (templates, pictures, layout, settings): every unit is registered, no unit
 // clashes with another whose MAC address is not yet read, the scan's switcher and then the
 // site's configuration show their panels of 1024 x 1024 ports, the configuration binds every
-// unit, the panels get only the port lines near their lists' views, and the units' group replies
-// move routes, on the scan's switcher's panel and then with the configuration shown. The
+// unit, the panels get the port lines near their lists' views first and the rest over later
+// turns, and the units' group replies move routes, on the scan's switcher's panel and then with the configuration shown. The
 // lateness bound follows the machine: this
 // build runs under the sanitizers and the suite may share the machine with other work, so
 // the bound is generous and grows with the lateness an idle timer shows beforehand;
@@ -38,9 +38,9 @@ double IdleLatenessMs(int ms) {
 
 // About 30 s: the scan itself is 512 ticks of 30 ms and the probe's own waits (the Part's
 // pace, about 20 s), the route moves at the scheduler's pace of a request every 300 ms, and a
-// second of watching. The two panels of 1024 x 1024 ports get only the lines near their lists'
-// views (filled whole they cost about 13 s of CPU each under the sanitizers); the bench
-// measures them in a Release build.
+// second of watching. The two panels of 1024 x 1024 ports are filled over turns of the loop
+// (filled whole they cost about 13 s of CPU each under the sanitizers), and the steps do not
+// wait for them; the bench measures them whole in a Release build.
 TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   TempHome home;
   ASSERT_TRUE(InstallResources(home));
@@ -69,14 +69,12 @@ TEST(SiteScale, TwoThousandUnitsAreFoundWholeWithTheirPanelsAndNoFrozenWindow) {
   EXPECT_TRUE(f.scanPanel) << "the scan's switcher is not on the canvas";
   EXPECT_TRUE(f.sitePanel) << "the site's configuration is not on the canvas";
   EXPECT_EQ(f.bound, kUnits);
-  // 512 lines a list: only those near the lists' views are made.
-  EXPECT_GT(f.siteLines, 0);
-  EXPECT_LT(f.siteLines, kUnits / 8) << "the configuration's lines beyond its lists' views were filled";
+  EXPECT_GT(f.siteLines, 0) << "the configuration's panel has no input lines";
   EXPECT_GE(f.scanRoutesMoved, 4) << "the route moves on the scan's switcher did not all come back";
   EXPECT_GE(f.routesMoved, 4) << "the route moves did not all come back";
-  // A freeze, not a figure: a panel filled in one go costs over 10 s of CPU here, and the
-  // split fill is checked above; a busy machine stretches the steps that stay whole (3.5 s
-  // seen beside twice the cores' count of busy loops), so the bound leaves room for that.
+  // A freeze, not a figure: a panel filled in one go costs over 10 s of CPU here; a busy
+  // machine stretches the steps that stay whole (3.5 s seen beside twice the cores' count of
+  // busy loops), so the bound leaves room for that.
   const double bound = 8000.0 + 20.0 * idle;
   for (double late : {f.scanLateMs, f.afterLateMs, f.scanRouteLateMs, f.chooseLateMs, f.routeLateMs})
     EXPECT_LT(late, bound) << "the window froze";

@@ -40,6 +40,7 @@
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -71,20 +72,23 @@ struct SiteFigures {
   double routeLateMs = 0;
   int routesMoved = 0;
   double peakRssMb = 0;     // of the process so far
-  // The longest stretch of the window's thread in each step (ms; 0 without a stretch meter).
-  double scanStretchMs = 0, afterStretchMs = 0, scanRouteStretchMs = 0, chooseStretchMs = 0, refreshStretchMs = 0,
-         routeStretchMs = 0;
-  double shownLateMs = 0, shownStretchMs = 0;  // the window's first paints, before the scan
+  // The longest turn of the window's loop in each step: the longest gap of a 1 ms timer, what
+  // a key or a click waits for (ms; 0 without a turn meter).
+  double scanTurnMs = 0, afterTurnMs = 0, scanRouteTurnMs = 0, chooseTurnMs = 0, refreshTurnMs = 0, routeTurnMs = 0;
+  double shownLateMs = 0, shownTurnMs = 0;  // the window's first paints, before the scan
+  // The same meter over a step that does nothing of ours (the window left idle for a few
+  // seconds before the scan): the host's own pauses.
+  double emptyTurnMs = 0;
   // A list of the configuration's panel scrolled from its start to its end by a drag.
-  double scrollLateMs = 0, scrollStretchMs = 0, scrollCpuMs = -1;
+  double scrollLateMs = 0, scrollTurnMs = 0, scrollCpuMs = -1;
   int scrollMoves = 0;       // pointer moves until the list stood at its end
   int scrolledPx = 0;        // the list's scrolled distance at its end, page pixels
   // The zoom made one step smaller and back, as the zoom slider's line buttons do.
-  double zoomLateMs = 0, zoomStretchMs = 0, zoomCpuMs = -1;
+  double zoomLateMs = 0, zoomTurnMs = 0, zoomCpuMs = -1;
   // Show-or-choose cycles: the scan's switcher shown (as the devices tree does), then the
   // configuration chosen again, each until its panel is whole.
   int cycles = 0;
-  double cycleLateMs = 0, cycleStretchMs = 0, cycleCpuMs = -1;  // CPU: median of a cycle
+  double cycleLateMs = 0, cycleTurnMs = 0, cycleCpuMs = -1;  // CPU: median of a cycle
   double rssFirstCycleMb = 0, rssLastCycleMb = 0;              // resident now, after the first and last
 };
 
@@ -126,6 +130,75 @@ inline double RssMb() {
   return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1048576.0) : 0;
 }
 
+// The turns of the window's loop as input waits for them: a precise 1 ms timer on the
+// window's thread, and the longest gap between two of its timeouts in the step under way. A
+// fitting turn, a paint and a reply drain that run back to back are one gap, as a key pressed
+// then waits for all three; a nested loop (a modal dialog) turns the timer too, so its waits
+// count to no turn. QXMS_TURN_LOG set: each turn over a frame (or over the milliseconds it
+// gives) goes to stderr with the thread's CPU and page faults in it and its span on the
+// monotonic clock (QXMS_STRETCH_LOG then names the events in it).
+class TurnMeter {
+public:
+  // From now on the turns count to `figure` (null: to none); the turn under way counts to the
+  // step that ends.
+  void ChargeTo(double* figure) {
+    Start();
+    const qint64 now = m_Clock.nsecsElapsed();
+    Charge(now - m_nLast);
+    Mark(now);
+    m_pFigure = figure;
+  }
+
+private:
+  void Start() {
+    if (m_pTimer)
+      return;
+    m_Clock.start();
+    Mark(0);
+    m_pTimer = std::make_unique<QTimer>();
+    m_pTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] {
+      const qint64 now = m_Clock.nsecsElapsed();
+      const qint64 gap = now - m_nLast;
+      Charge(gap);
+      if (m_bLog && gap > m_nLoggedNs) {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        const double end = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        std::fprintf(stderr, "turn %.1f ms (CPU %.1f ms, %ld page faults), monotonic %.6f,%.6f\n", gap / 1e6,
+                     ThreadCpuMs() - m_dCpuMs, ThreadFaults() - m_nFaults, end - static_cast<double>(gap) / 1e9, end);
+      }
+      Mark(now);
+    });
+    m_pTimer->start(1);
+  }
+  void Mark(qint64 now) {
+    m_nLast = now;
+    if (m_bLog) {
+      m_dCpuMs = ThreadCpuMs();
+      m_nFaults = ThreadFaults();
+    }
+  }
+  void Charge(qint64 ns) {
+    if (m_pFigure)
+      *m_pFigure = std::max(*m_pFigure, ns / 1e6);
+  }
+  static qint64 LoggedTurnNs() {
+    if (!qEnvironmentVariableIsSet("QXMS_TURN_LOG"))
+      return -1;
+    const int ms = qEnvironmentVariableIntValue("QXMS_TURN_LOG");
+    return (ms > 1 ? ms : 16) * qint64{1'000'000};
+  }
+  std::unique_ptr<QTimer> m_pTimer;
+  QElapsedTimer m_Clock;
+  qint64 m_nLast = 0;
+  double* m_pFigure = nullptr;
+  qint64 m_nLoggedNs = LoggedTurnNs();
+  bool m_bLog = m_nLoggedNs >= 0;
+  double m_dCpuMs = 0;
+  long m_nFaults = 0;
+};
+
 // The window's thread busy in one go: from an event's dispatch to its return, at the loop
 // level it came from. Events sent from inside a handler belong to its stretch; a nested loop
 // (a modal dialog) ends the stretch of the handler that opened it, and its own events are
@@ -155,7 +228,10 @@ public:
     m_Open.push_back({level});
     Restart(m_Open.back(), t);
     const int type = event->type();  // the event may be gone once delivered
-    const QByteArray what = m_bLog ? QByteArray(receiver->metaObject()->className()) : QByteArray();
+    const QByteArray what = m_bLog ? QByteArray(receiver->metaObject()->className()) +
+                                         (receiver->objectName().isEmpty() ? QByteArray()
+                                                                           : " " + receiver->objectName().toUtf8())
+                                   : QByteArray();
     const bool result = deliver();
     const qint64 end = m_Clock.nsecsElapsed();
     if (m_bLog && end - m_Open.back().start > m_nLoggedNs)
@@ -234,9 +310,13 @@ private:
   bool m_bLog = m_nLoggedNs >= 0;
 };
 
+// The length of the empty step before the scan.
+constexpr int kEmptyStepMs = 5000;
+
 // The steps beyond the scan and the configuration's routes a bench asks for.
 struct SiteSteps {
-  StretchMeter* meter = nullptr;
+  TurnMeter* turns = nullptr;
+  StretchMeter* meter = nullptr;  // logs the events of long stretches (QXMS_STRETCH_LOG)
   bool scroll = false;  // a list of the configuration's panel dragged from its start to its end
   bool zoom = false;    // the zoom one step smaller and back
   int cycles = 0;       // show-or-choose cycles
@@ -439,10 +519,12 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     if (frame.PanelFitPending())
       ++f.answeredWhileFitting;
   });
-  auto startStep = [&](double* figure, double* stretch) {
+  auto startStep = [&](double* figure, double* turn) {
     late = figure;
+    if (steps.turns)
+      steps.turns->ChargeTo(turn);
     if (steps.meter)
-      steps.meter->ChargeTo(stretch);
+      steps.meter->ChargeTo(nullptr);
     since.start();
   };
   auto endStep = [&] { *late = std::max(*late, waited()); };
@@ -511,12 +593,19 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
 
   // The window's first paints come before the scan, as on a user's screen: a user starts a
   // scan in a window already drawn. They are a step of their own, the same at every size.
-  startStep(&f.shownLateMs, &f.shownStretchMs);
+  startStep(&f.shownLateMs, &f.shownTurnMs);
   runUntil([] { return false; }, 500);
   endStep();
+  // An empty step: the window shown and idle, no unit yet, nothing of ours to do.
+  if (steps.turns) {
+    double emptyLate = 0;
+    startStep(&emptyLate, &f.emptyTurnMs);
+    runUntil([] { return false; }, kEmptyStepMs);
+    endStep();
+  }
 
   const double cpu0 = ThreadCpuMs();
-  startStep(&f.scanLateMs, &f.scanStretchMs);
+  startStep(&f.scanLateMs, &f.scanTurnMs);
   watch.start(10);
   frame.OnNetworkScan();  // its waits and the dialog run as the loop turns
   // The scan's switcher shows its panel on a turn after the scan's end: the step waits for it
@@ -530,7 +619,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
   f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
-  startStep(&f.afterLateMs, &f.afterStretchMs);
+  startStep(&f.afterLateMs, &f.afterTurnMs);
   TakeIdentities(frame, units);
   runUntil([] { return false; }, watchMs);
   endStep();
@@ -538,7 +627,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
 
   // The routes move on the scan's switcher, whose panel the canvas shows.
   if (f.scanPanel) {
-    startStep(&f.scanRouteLateMs, &f.scanRouteStretchMs);
+    startStep(&f.scanRouteLateMs, &f.scanRouteTurnMs);
     moveRoutes(3, f.scanRouteMs, f.scanRoutesMoved);
   }
 
@@ -553,7 +642,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   CControllerView& ip = *frame.ControllerView();
   const int site = ip.Combo()->findText(QStringLiteral("Site"));
   if (site >= 0) {
-    startStep(&f.chooseLateMs, &f.chooseStretchMs);
+    startStep(&f.chooseLateMs, &f.chooseTurnMs);
     bool chosen = false;
     const double c0 = ThreadCpuMs();
     QTimer::singleShot(0, [&] {
@@ -576,7 +665,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     // On the UI thread's clock: a busy machine's waits are no part of it. In a turn of the
     // loop, as a command runs it.
     double refreshLate = 0;
-    startStep(&refreshLate, &f.refreshStretchMs);
+    startStep(&refreshLate, &f.refreshTurnMs);
     QTimer::singleShot(0, [&] {
       const double r0 = ThreadCpuMs();
       frame.RefreshAllSwitchers();
@@ -585,7 +674,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     runUntil([&] { return f.refreshAllMs >= 0; }, 60000);
 
     // The routes move again with the configuration on the canvas.
-    startStep(&f.routeLateMs, &f.routeStretchMs);
+    startStep(&f.routeLateMs, &f.routeTurnMs);
     moveRoutes(5, f.routeMs, f.routesMoved);
 
     if (f.sitePanel && frame.View()->GetProject())
@@ -593,14 +682,14 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
         if (auto* inputs = dynamic_cast<CListElement*>(e->GetBody()))
           f.siteLines = inputs->GetRowCount();
     if (steps.scroll && f.sitePanel) {
-      startStep(&f.scrollLateMs, &f.scrollStretchMs);
+      startStep(&f.scrollLateMs, &f.scrollTurnMs);
       const double s0 = ThreadCpuMs();
       ScrollListToItsEnd(frame, runUntil, f.scrollMoves, f.scrolledPx);
       endStep();
       f.scrollCpuMs = ThreadCpuMs() - s0;
     }
     if (steps.zoom && frame.View()) {
-      startStep(&f.zoomLateMs, &f.zoomStretchMs);
+      startStep(&f.zoomLateMs, &f.zoomTurnMs);
       const double z0 = ThreadCpuMs();
       const int zoom = frame.View()->Zoom();
       for (int to : {std::max(10, (zoom / 10 - 1) * 10), zoom}) {
@@ -616,7 +705,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     }
     if (steps.cycles > 0 && f.scanPanel && f.sitePanel) {
       std::vector<double> cpu;
-      startStep(&f.cycleLateMs, &f.cycleStretchMs);
+      startStep(&f.cycleLateMs, &f.cycleTurnMs);
       for (int c = 0; c < steps.cycles; ++c) {
         const double c0 = ThreadCpuMs();
         // The scan's switcher, as the devices tree shows it.
@@ -648,8 +737,8 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       f.cycleCpuMs = cpu[cpu.size() / 2];
     }
   }
-  if (steps.meter)
-    steps.meter->ChargeTo(nullptr);
+  if (steps.turns)
+    steps.turns->ChargeTo(nullptr);
   watch.stop();
   f.peakRssMb = PeakRssMb();
   return f;

@@ -5,6 +5,7 @@
 #include "pagemodel/listelement.h"
 
 #include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -507,5 +508,111 @@ TEST(ListBody, OnlyRowsInViewAndAViewEitherSideHaveRenderObjects) {
     RecordingProject all;
     auto every = MakeList(all, sizes, type, circle);
     EXPECT_EQ(made(*ListOf(*every)), std::string(50, '1'));
+  }
+}
+
+namespace {
+
+// The rows a list keeping every row's render objects would draw, which this list leaves
+// without objects (or with objects placed elsewhere or not shown): "3 7 " for rows 3 and 7.
+std::string UnmadeInView(CListElement& list, RecordingProject& project) {
+  std::string out;
+  for (int i = 0; i < list.GetRowCount(); ++i) {
+    CElement* row = list.GetRowAt(i);
+    const PanelRect drawn =
+        row->GetDisplayRect().Offset(row->GetOrigin()).Intersect(row->GetClipRect()).Intersect(kFullClipRect);
+    if (row->GetRuntimeVisible() <= 0 || drawn.IsEmpty())
+      continue;
+    const FakeRenderObject* o = project.Find(row);
+    if (!o || !(o->GetVisibleRect() == drawn) || !o->IsShown())
+      out += std::to_string(i + 1) + " ";
+  }
+  return out;
+}
+
+}  // namespace
+
+// Seeded runs of what a running panel and the user do to a list (the current row, within and
+// beyond the rows; a row's "visible", width and place; masks; "moveValue"; drags with their
+// glide; rows inserted and taken out): after every step each row a list keeping every row's
+// objects would draw has its objects, where the row is, shown.
+TEST(ListBody, RowsInViewAlwaysHaveTheirObjects) {
+  for (const char* type : {"hfield", "vfield"}) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(type) + " seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+      std::vector<int> sizes;
+      for (int i = 0; i < 40; ++i)
+        sizes.push_back(pick(8, 45));
+      RecordingProject project;
+      auto e = MakeList(project, sizes, type);
+      CListElement* list = ListOf(*e);
+      const bool vertical = list->GetAxis() == 1;
+      auto n = [](int v) { return QString::number(v); };
+      for (int step = 0; step < 300; ++step) {
+        const int count = list->GetRowCount();
+        CElement* row = count > 0 ? list->GetRowAt(pick(0, count - 1)) : nullptr;
+        std::string what;
+        switch (pick(0, 8)) {
+        case 0:
+          what = "value";
+          list->SetProperty("value", n(pick(0, count + 3)), 0);
+          break;
+        case 1:
+        case 2:
+          what = "visible";
+          if (row)
+            row->SetProperty("visible", n(pick(0, 3) ? 0 : 1), 0);
+          break;
+        case 3:
+          what = "size";
+          if (row)
+            row->SetProperty(vertical ? "height" : "width", n(pick(1, 400)), 0);
+          break;
+        case 4:
+          what = "place";
+          if (row)
+            row->SetProperty(vertical ? "y" : "x", n(pick(-300, 300)), 0);
+          break;
+        case 5: {
+          what = "mask";
+          QString mask;
+          for (int i = 0; i < count; ++i)
+            mask += pick(0, 2) ? "1," : "0,";
+          list->SetProperty("mask", pick(0, 5) ? mask : QStringLiteral("OFF"), 0);
+          break;
+        }
+        case 6:
+          what = "moveValue";
+          list->SetProperty("moveValue", n(pick(0, 1200)), 0);
+          break;
+        case 7: {
+          what = "drag";
+          const int from = pick(0, 100);
+          auto at = [&](int v) { return vertical ? PanelPoint{50, v} : PanelPoint{v, 20}; };
+          list->OnTouchMove(at(from));
+          int to = from;
+          for (int m = pick(1, 6); m > 0; --m)
+            list->OnTouchMove(at(to += pick(-120, 120)));
+          if (list->OnTouchUp(at(to)))
+            for (int tick = 0; tick < 500 && list->OnTouchTimer(); ++tick) {
+            }
+          break;
+        }
+        default:
+          what = "rows";
+          if (pick(0, 1) && count > 1) {
+            list->RemoveRow(pick(0, count - 1));
+          } else {
+            std::unique_ptr<CElement> added = ListOf(*MakeList(project, {pick(8, 45)}, type))->RemoveRow(0);
+            list->InsertRow(added, pick(-1, count));
+          }
+          break;
+        }
+        ASSERT_EQ(UnmadeInView(*list, project), "") << "after step " << step << ", " << what;
+      }
+      EXPECT_EQ(project.unknownDestroys, 0);
+    }
   }
 }

@@ -1,8 +1,10 @@
-// A large IP switcher panel on the canvas has only the port lines near its lists' views: the
-// rest are filled as a list nears them (a drag, the list slider), with the names, routes and
-// colours they would have had, and writes the panel logic made to their elements before they
-// were there; FinishPanelFit (the designer) fills every line. Each lazily made panel is
-// compared, row by row, with the same panel filled whole at once.
+// A large IP switcher panel on the canvas gets the port lines near its lists' views first and
+// the rest over the next turns of the loop, those a list nears (a drag, the list slider)
+// before the others, with the names, routes and colours they would have had, and writes the
+// panel logic made to their elements before they were there; FinishPanelFit (the designer)
+// fills every line at once. Each panel filled over turns is compared, row by row, with the
+// same panel filled whole at once. The entry takes about 5 s under the sanitizers: every case
+// fills two panels of 240 x 240 ports, one of them over turns of the loop.
 #include "project/childview.h"
 
 #include "common/fakehost.h"
@@ -86,11 +88,12 @@ struct Panel {
   }
   ~Panel() { view.SetProject(nullptr); }
 
-  // Shows the panel as the program does and waits for the lines its lists want.
-  void Show() {
+  // Shows the panel as the program does and, when asked, waits for the fitting to end.
+  void Show(bool settle = true) {
     view.LoadSwitcherTemplate(&d);
     view.RenderCanvas(1028, 772);
-    Settle();
+    if (settle)
+      Settle();
   }
   void Settle() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.PanelFitPending(); }, 20000)) << "the fitting never ends";
@@ -171,50 +174,48 @@ constexpr int kPorts = 240;             // 120 lines a list
 constexpr int kLines = kPorts / 2;
 constexpr int kNearLines = 4 * kListRows;  // the view, a view's margin and the first fit's share
 
-TEST(LazyPortLines, ALargePanelHasOnlyTheLinesNearItsViewUntilTheDesignerWantsThemAll) {
+TEST(LazyPortLines, ALargePanelFillsTheLinesNearItsViewFirstAndEndsWithEveryLine) {
   Panel lazy(KIND_IP_SWITCHER, kPorts, kPorts);
-  lazy.Show();
+  lazy.Show(false);
   for (const char* list : {"Inputs_List", "Outputs_List"}) {
     SCOPED_TRACE(list);
     const int rows = lazy.Rows(list);
     EXPECT_GE(rows, kListRows + 1) << "the lines in view are not all filled";
-    EXPECT_LT(rows, kNearLines) << "lines far beyond the view were filled";
+    EXPECT_LT(rows, kNearLines) << "lines far beyond the view were filled in the first turn";
   }
   EXPECT_EQ(lazy.Find("NameInput_1")->GetProperty("value"), "In1");
   EXPECT_EQ(lazy.Find("NameInput_240"), nullptr);
-  // Nothing is wanted: no fitting turns go on.
-  const int rows = lazy.Rows("Inputs_List");
-  QTest::qWait(30);
-  EXPECT_FALSE(lazy.view.PanelFitPending());
-  EXPECT_EQ(lazy.Rows("Inputs_List"), rows);
 
-  // The designer edits the whole panel: every line, as a panel filled whole at once has them.
+  // When the fitting ends every line is there, as a panel filled whole at once has it, and
+  // only the lines near the views have render objects.
+  lazy.Settle();
   Panel whole(KIND_IP_SWITCHER, kPorts, kPorts);
   whole.Show();
   whole.view.FinishPanelFit();
-  lazy.view.SetEmulateMode(false);
-  whole.view.SetEmulateMode(false);
   for (const char* list : {"Inputs_List", "Outputs_List"}) {
     SCOPED_TRACE(list);
     EXPECT_EQ(lazy.Rows(list), kLines);
     EXPECT_EQ(lazy.Dump(list), whole.Dump(list));
+    CListElement* rows = lazy.List(list);
+    EXPECT_LT(rows->GetMadeRowsEnd() - rows->GetFirstMadeRow(), kNearLines);
   }
   EXPECT_EQ(lazy.Find("NameOutput_240")->GetProperty("value"), "Out240");
 }
 
-// Scrolling by a drag to the end, or the list slider to position 0 (the last lines), makes
-// the lines as the list nears them; coloured before (as RefreshAllSwitchers colours), they
-// show the names, routes and colours the panel filled whole shows.
+// Scrolling by a drag to the end, or the list slider to position 0 (the last lines), while the
+// fitting is under way gets the lines the list nears; coloured before (as RefreshAllSwitchers
+// colours), they show the names, routes and colours the panel filled whole shows.
 TEST(LazyPortLines, ScrollingMakesTheLinesWithTheirNamesRoutesAndColours) {
   for (bool drag : {true, false}) {
     SCOPED_TRACE(drag ? "drag" : "slider");
-    Panel lazy(KIND_IP_SWITCHER, kPorts, kPorts);
-    lazy.Show();
-    lazy.d.ColorPanelLists();
+    // The whole panel first: the loop that fits it would fit the other too.
     Panel whole(KIND_IP_SWITCHER, kPorts, kPorts);
     whole.Show();
     whole.view.FinishPanelFit();
     whole.d.ColorPanelLists();
+    Panel lazy(KIND_IP_SWITCHER, kPorts, kPorts);
+    lazy.Show(false);
+    lazy.d.ColorPanelLists();
     ASSERT_LT(lazy.Rows("Inputs_List"), kNearLines);
     if (drag) {
       lazy.DragToTheEnd("Inputs_List");
@@ -227,7 +228,7 @@ TEST(LazyPortLines, ScrollingMakesTheLinesWithTheirNamesRoutesAndColours) {
     EXPECT_GE(list->GetRuntimeValue(), kLines - kListRows) << "the list does not show its last lines";
     EXPECT_FALSE(lazy.Find("NameInput_240")->GetVisibleRect().IsEmpty()) << "the last line is not on screen";
     EXPECT_EQ(lazy.Dump("Inputs_List"), whole.Dump("Inputs_List"));
-    EXPECT_LT(lazy.Rows("Outputs_List"), kNearLines) << "the other list was filled too";
+    EXPECT_EQ(lazy.Dump("Outputs_List"), whole.Dump("Outputs_List"));
   }
 }
 
@@ -266,7 +267,7 @@ TEST(LazyPortLines, AWriteToAFarPortShowsWhenItsLineIsMade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto make = [&](Panel& p) {
+    auto make = [&](Panel& p, bool settle) {
       if (c.kind == KIND_NV540_SWITCHER) {
         auto wall = std::make_unique<VideoWallInfo>();
         wall->m_nFirstOutput = 181;
@@ -274,19 +275,18 @@ TEST(LazyPortLines, AWriteToAFarPortShowsWhenItsLineIsMade) {
         wall->m_nRows = 2;
         p.d.m_VideoWalls.push_back(std::move(wall));
       }
-      p.Show();
+      p.Show(settle);
     };
-    Panel lazy(c.kind, kPorts, kPorts);
-    make(lazy);
     Panel whole(c.kind, kPorts, kPorts);
-    make(whole);
+    make(whole, true);
     whole.view.FinishPanelFit();
+    Panel lazy(c.kind, kPorts, kPorts);
+    make(lazy, false);
     c.write(whole);
     c.write(lazy);
-    lazy.Settle();
     for (const auto& [list, subPage] : c.lists)
       EXPECT_LT(lazy.Rows(list, subPage), kNearLines) << list.toStdString() << ": the writes filled the lines";
-    lazy.view.FinishPanelFit();
+    lazy.Settle();
     for (const auto& [list, subPage] : c.lists) {
       SCOPED_TRACE(list.toStdString());
       EXPECT_EQ(lazy.Rows(list, subPage), whole.Rows(list, subPage));

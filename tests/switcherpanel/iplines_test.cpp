@@ -659,9 +659,16 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
   }
   project = shown(root, &d);
   d.FitPanelToDevice(project.get());
-  // Every line, as the designer has them: the reference below is the panel as saved. (A list
-  // built for display otherwise gets only the lines near its view.)
-  logic.FinishPanelFit(d);
+  // The fitting over turns, until it has nothing more to do: then every port's line is there by
+  // its name, as on the panel as saved (the reference below), though only the lines near the
+  // views have objects.
+  EXPECT_EQ(Find("NameOutput_41"), nullptr) << "not a panel filled over turns";
+  while (logic.ContinuePanelFit(d, 3)) {
+  }
+  for (int n = 1; n <= 42; ++n)
+    for (const char* family : {"NameInput_", "AddressInput_", "NameOutput_", "SwitchOutput_"})
+      if (n <= 40 || QLatin1String(family).endsWith(QLatin1String("Output_")))
+        EXPECT_NE(Find(QLatin1String(family) + QString::number(n)), nullptr) << family << n;
   d.ColorPanelLists();
 
   const QString lists[] = {QStringLiteral("Inputs_List"), QStringLiteral("Outputs_List")};

@@ -1,0 +1,95 @@
+#include "platform/turnbudget.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace qxms {
+
+namespace {
+
+// The thread's own CPU time: a wait for events, or the host holding the core, spends none of a
+// turn's share. Where a thread's clock is not at hand, the wall clock.
+qint64 ThreadNowNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+    return qint64{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+#endif
+  static QElapsedTimer wall;
+  if (!wall.isValid())
+    wall.start();
+  return wall.nsecsElapsed();
+}
+
+// The window's thread's turns as its timers see them: posted work that follows other posted
+// work (a paint, a piece of split work posting the next) keeps every timer, and what a timer
+// drives, waiting as one turn. A zero timer marks each pass of the loop over its timers while
+// work notes itself: a turn starts there. Work noted after the loop was idle starts a turn.
+class TurnClock {
+public:
+  qint64 SinceTurnStart() {
+    const qint64 now = Note();
+    return now - m_nTurnStart;
+  }
+  qint64 Note() {
+    if (!m_pMarker) {
+      m_pMarker = new QTimer(QCoreApplication::instance());
+      m_pMarker->setTimerType(Qt::PreciseTimer);
+      m_pMarker->setInterval(0);
+      QObject::connect(m_pMarker, &QTimer::timeout, m_pMarker, [this] {
+        m_nTurnStart = ThreadNowNs();
+        if (!m_bNoted)
+          m_pMarker->stop();  // nothing noted in the last turn: the loop may rest
+        m_bNoted = false;
+      });
+    }
+    m_bNoted = true;
+    const qint64 now = ThreadNowNs();
+    if (!m_pMarker->isActive()) {
+      m_pMarker->start();
+      m_nTurnStart = now;
+    }
+    return now;
+  }
+
+private:
+  QPointer<QTimer> m_pMarker;
+  qint64 m_nTurnStart = 0;
+  bool m_bNoted = false;
+};
+
+TurnClock* WindowTurns() {
+  static TurnClock clock;
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread() ? &clock : nullptr;
+}
+
+}  // namespace
+
+void NoteTurnWork() {
+  if (TurnClock* turns = WindowTurns())
+    turns->Note();
+}
+
+bool TurnShareSpent() {
+  TurnClock* turns = WindowTurns();
+  return turns && turns->SinceTurnStart() >= qint64{kTurnShareMs} * 1'000'000;
+}
+
+QDeadlineTimer TurnDeadline(int ms) {
+  TurnClock* turns = WindowTurns();
+  if (!turns)
+    return QDeadlineTimer(ms);
+  const qint64 left = qint64{kTurnShareMs} * 1'000'000 - turns->SinceTurnStart();
+  return QDeadlineTimer(std::chrono::nanoseconds(std::max<qint64>(0, std::min(qint64{ms} * 1'000'000, left))),
+                        Qt::PreciseTimer);
+}
+
+}  // namespace qxms

@@ -1,0 +1,28 @@
+// One share of each turn of the window's loop for the work that is split over turns.
+#pragma once
+
+#include <QDeadlineTimer>
+
+namespace qxms {
+
+// What the pieces of split work in one turn of the loop take together (a panel's fitting, a
+// page's bodies, a released project taken apart): a key pressed meanwhile waits for the turn,
+// so the pieces that fall in the same turn share one budget, and the paint and reply drains
+// that cannot be split still fit in a frame beside it.
+constexpr int kTurnShareMs = 8;
+
+// When a piece of split work that starts now stops: after `ms` at most, and no later than the
+// share of the turn under way leaves it (already expired when the turn's share is spent: the
+// piece then waits for the next turn). A turn ends where the window's thread's loop runs its
+// timers; the share counts the thread's own time. Off the window's thread, after `ms`.
+QDeadlineTimer TurnDeadline(int ms);
+
+// Work that cannot be split (a command, a panel shown, a paint) says where it starts: split
+// work that follows it in the same turn counts it in the turn's share.
+void NoteTurnWork();
+
+// The turn's share is spent: a step of a chain of posted steps that can wait lets the turn
+// end first.
+bool TurnShareSpent();
+
+}  // namespace qxms
