@@ -213,6 +213,11 @@ void CIPCommandEngine::SetUpgradeRecord(const uint8_t* bytes, size_t length) {
 
 bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const QString& value1,
                                       const QString& value2, const QString& target) {
+  return Append(address, command, value1, value2, target, false);
+}
+
+bool CIPCommandEngine::Append(const QString& address, int command, const QString& value1, const QString& value2,
+                              const QString& target, bool own) {
   if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
     return false;
   std::shared_ptr<const std::vector<uint8_t>> record;
@@ -224,7 +229,7 @@ bool CIPCommandEngine::QueueIPCommand(const QString& address, int command, const
   const int next = (m_ringHead + 1) % kRingEntries;
   if (next == m_ringTail)
     return false;
-  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record), ++m_appended};
+  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record), ++m_appended, own};
   m_ringHead = next;
   ++m_queuedAt[AddressValue(address)];
   IdleTicks = 0;
@@ -250,7 +255,7 @@ bool CIPCommandEngine::QueueOwnRead(const QString& address, int command, const Q
     if ((m_ringHead - m_ringTail + kRingEntries) % kRingEntries >= kRingEntries - 1 - kUserReserve)
       return false;
   }
-  return QueueIPCommand(address, command, QString(), QString(), target);
+  return Append(address, command, QString(), QString(), target, true);
 }
 
 void CIPCommandEngine::Unqueued(const IPCommandInfo& entry) {
@@ -521,11 +526,12 @@ void CIPCommandEngine::OnCommandTimer() {
 // entries ahead of it only when they go elsewhere. A destination is an address, however many
 // records it has; the two addresses of an address change in doubt are one. Of the destinations
 // whose next request may leave, the one that sent longest ago goes: a host whose requests end at
-// once, or that has many queued, takes one turn in each round like any other. The repeat of the
+// once, or that has many queued, takes one turn in each round like any other. What the user asked
+// for goes before the program's own reads, whatever addresses those go to. The repeat of the
 // last request taken waits its ticks, and its destination's later requests with it; the others
 // go on meanwhile. The reboot and its wait (one wait dialog serves all units) go alone: they
-// leave only when nothing is under way and nothing is ahead of them, and nothing behind them
-// passes them.
+// leave only when nothing is under way and no request of the user's is ahead of them, and
+// nothing behind them passes them.
 CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
   std::vector<uint32_t> busy;  // the destinations with a request under way or ahead in the ring
@@ -539,25 +545,27 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
     AddDestinations(s.request, busy);
   }
   none = none || underWay >= kSendsUnderWay;
-  bool first = true;
+  bool userAhead = false;  // a request for the user is ahead of the entry
   bool held = false;
-  Pick best;
-  uint64_t bestTurn = 0;
+  // The best of the user's requests and the best of the program's own reads.
+  Pick best[2];
+  uint64_t bestTurn[2] = {0, 0};
   std::vector<uint32_t> own;
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
     if (entry.CommandCode == 0)
       continue;
-    const bool front = first && m_inFlight.empty();
-    first = false;
     const bool repeat = entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks;
     if (alone(entry.CommandCode)) {
-      if (front && best.at < 0) {
-        held = repeat;
-        best.at = repeat ? -1 : i;
+      // The program's own reads ahead of it do not keep it waiting.
+      if (!userAhead && m_inFlight.empty() && best[0].at < 0) {
+        held = held || repeat;
+        best[0].at = repeat ? -1 : i;
+        best[1].at = -1;
       }
       break;
     }
+    userAhead = userAhead || !entry.Own;
     own.clear();
     AddDestinations(entry, own);
     const bool free =
@@ -572,16 +580,18 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
     }
     const auto turn = m_lastTurn.find(own.front());
     const uint64_t last = turn == m_lastTurn.end() ? 0 : turn->second;
-    if (best.at < 0 || last < bestTurn) {
-      best.at = i;
-      bestTurn = last;
-      if (last == 0)
-        break;  // nothing goes before a destination that has not sent yet
+    const int kind = entry.Own ? 1 : 0;
+    if (best[kind].at < 0 || last < bestTurn[kind]) {
+      best[kind].at = i;
+      bestTurn[kind] = last;
+      if (last == 0 && kind == 0)
+        break;  // nothing goes before a user's request to a destination that has not sent yet
     }
   }
-  if (none || best.at < 0)
+  const Pick pick = best[0].at >= 0 ? best[0] : best[1];
+  if (none || pick.at < 0)
     return {-1, held};
-  return best;
+  return pick;
 }
 
 uint32_t CIPCommandEngine::Destination(uint32_t address) const {

@@ -180,6 +180,8 @@ private:
   // A read the program makes by itself: appended unless the same read to the address is queued
   // already (true then too), the address has its share, or only the user's reserve is left.
   bool QueueOwnRead(const QString& address, int command, const QString& target);
+  bool Append(const QString& address, int command, const QString& value1, const QString& value2,
+              const QString& target, bool own);
   // An entry leaves the ring's count of its address (the ring lock held).
   void Unqueued(const IPCommandInfo& entry);
   template <typename Record>

@@ -20,6 +20,9 @@ struct IPCommandInfo {
   std::shared_ptr<const std::vector<uint8_t>> Record = {};
   // The ring's count of appends when it was queued: which requests were queued before another.
   uint64_t Serial = 0;
+  // Queued by the program itself (identity reads, the idle poll), not for the user: what the
+  // user asks for leaves first.
+  bool Own = false;
 
   void CopyFrom(const IPCommandInfo* other) {
     if (other)

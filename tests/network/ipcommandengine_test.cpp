@@ -966,3 +966,32 @@ TEST_F(EngineTest, EachDestinationTakesItsTurn) {
   EXPECT_EQ(order, std::vector<std::string>({"10.0.0.9:13", "10.0.0.2:13", "10.0.0.3:13", "10.0.0.9:15", "10.0.0.2:15",
                                              "10.0.0.9:17", "10.0.0.9:21", "10.0.0.9:23", "10.0.0.9:25"}));
 }
+
+// A host answering a scan from 100 addresses queues the program's own reads to each: what the
+// user then asks for leaves at the next tick, a reboot the user asks for does not wait for those
+// reads, and the reads go on afterwards.
+TEST_F(EngineTest, WhatTheUserAsksForGoesBeforeTheProgramsOwnReads) {
+  engine.ScanRunning = true;
+  for (int i = 0; i < 100; ++i) {
+    const uint32_t at = Address(10, 0, 1, 1 + i);
+    std::vector<uint8_t> p(32, 0);
+    p[0] = 'U';
+    p.insert(p.end(), {10, 0, 1, static_cast<uint8_t>(1 + i), 0x23, 0x29, 0, 5, 0});
+    Deliver(at, 0xFF, p);
+  }
+  engine.ScanRunning = false;
+  ASSERT_EQ(engine.QueuedCount(), 200);
+  Tick();  // an own read leaves
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", iptv::kGetDeviceName, {}, {}, {}));
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.31", iptv::kRebootDevice, {}, {}, {}));
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", iptv::kGetLanStatus, {}, {}, {}));
+  Tick(3);
+  std::vector<std::string> sent;
+  for (const auto& s : sockets.sent)
+    sent.push_back(s.target.toStdString() + ":" + std::to_string(s.code()));
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.end()),
+            std::vector<std::string>({"192.168.1.30:31", "192.168.1.31:" + std::to_string(iptv::kRebootDevice),
+                                      "192.168.1.30:13"}));
+  EXPECT_EQ(engine.QueuedCount(), 199) << "the program's own reads wait, none dropped";
+}
