@@ -3,8 +3,8 @@
 #include "core/texthelpers.h"
 #include "network/socketserver.h"
 
-#include <utility>
 #include <algorithm>
+#include <utility>
 
 static_assert(CIPCommandEngine::kSendsUnderWay <= CSocketServer::kRequestSenders,
               "each request under way needs a sender of its own");
@@ -1110,7 +1110,7 @@ void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
 bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {
   const int command = reply.command;
   if (command == iptv::kScanReply)  // the scan's registration decides, up to an address's share of names
-    return matches.receivers.size() + matches.transmitters.size() >= static_cast<size_t>(kNamesPerAddress);
+    return matches.FullOfNames();
   if (command == 38 || command == 40)
     return !ReplyWait;  // an upgrade answer after its time-out
   return !iptv::IsKnownReplyCode(command) || !matches.Known();
@@ -1262,7 +1262,7 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
           IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, address))
         return -1;
     // A host that answers under many names would fill the tables and the ring with them.
-    if (matches.receivers.size() + matches.transmitters.size() >= static_cast<size_t>(kNamesPerAddress)) {
+    if (matches.FullOfNames()) {
       logText += "\r\n" + QString(12, ' ') +
                  QStringLiteral("Not registered: %1 units are registered at this address already.").arg(kNamesPerAddress);
       return -1;

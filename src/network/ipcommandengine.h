@@ -54,8 +54,8 @@ public:
   // requests leave one after the other).
   static constexpr int kSendsUnderWay = 8;
   // What the program asks by itself (the identity reads, the idle poll) is queued once per
-  // address and request, and one address holds at most this many such entries: whatever a host
-  // answers a scan with, the ring is not its.
+  // address and request, and not to an address that has this many entries queued already:
+  // whatever a host answers a scan with, the ring is not its.
   static constexpr int kOwnReadsPerAddress = 16;
   // Entries the program's own reads leave free for what the user asks.
   static constexpr int kUserReserve = 64;
@@ -191,6 +191,8 @@ private:
     std::vector<int> receivers;
     std::vector<int> transmitters;
     bool Known() const { return !receivers.empty() || !transmitters.empty(); }
+    // The address has its share of names: a new one is not registered.
+    bool FullOfNames() const { return receivers.size() + transmitters.size() >= static_cast<size_t>(kNamesPerAddress); }
   };
   void FindSender(uint32_t address, SenderMatches& matches) const;
   // The numbers of each table slot's address, kept with a shared copy of the text they were

@@ -36,7 +36,7 @@ double IdleLatenessMs(int ms) {
 
 }  // namespace
 
-// About 30 s: the scan itself is 512 ticks of 30 ms and the probe's own waits (the Part's
+// About 30 s: the scan itself is 512 ticks of 30 ms and the probe's own waits (the scan's
 // pace, about 20 s), the route moves at the scheduler's pace of a request every 300 ms, and a
 // second of watching. The two panels of 1024 x 1024 ports are filled over turns of the loop
 // (filled whole they cost about 13 s of CPU each under the sanitizers), and the steps do not
