@@ -18,6 +18,7 @@
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "platform/turnbudget.h"
 #include "ui/questiondialogs.h"
 
 #include <QFile>
@@ -40,6 +41,12 @@ std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
   device->m_strModel = DeviceModelText(kind);
   device->m_bLinked = 1;
   return device;
+}
+
+// A reply drain stops where the turn of the window's loop has spent its share, as the other
+// split work does: two drains and a paint in one turn would otherwise wait as one.
+QDeadlineTimer TurnDrainDeadline(std::chrono::nanoseconds budget) {
+  return qxms::TurnDeadline(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(budget).count()));
 }
 
 // Deletes the devices from the last to the first.
@@ -159,7 +166,9 @@ bool CMainFrame::Create() {
   g_hMainWnd = &m_Poster;
   m_pNetwork->SetNotifyWindow(&m_Poster);
   m_ControllerLink.SetWindow(&m_Poster);
+  m_ControllerLink.SetDrainDeadline(TurnDrainDeadline);
   m_CommandSockets.SetWindow(&m_Poster);
+  m_IPEngine.SetDrainDeadline(TurnDrainDeadline);
   m_CommandSockets.SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
   m_DiscoverySocket.SetWindow(&m_Poster);
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {

@@ -900,18 +900,18 @@ int CIPCommandEngine::OnIPCommandData() {
   ReportDrops();
   // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
   // worker waits for room and datagrams that find it full are dropped and counted.
-  // While the budget lasts, what the worker stored meanwhile is taken in the same pass: a
-  // window that is quicker than the stream would otherwise cost a posted message (and the
-  // worker a wake-up of this thread) for every few replies.
-  const auto start = std::chrono::steady_clock::now();
+  // Until the deadline, what the worker stored meanwhile is taken in the same pass: a window
+  // that is quicker than the stream would otherwise cost a posted message (and the worker a
+  // wake-up of this thread) for every few replies.
+  const QDeadlineTimer deadline = m_drainDeadline(m_drainBudget);
   bool ringLeft = false;
   bool parsed = true;
   do {
     const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
     const size_t taken = ring.Take(ReplySlots, room);
     ringLeft = taken == room && !ring.IsEmpty();
-    parsed = ReplySlots.empty() || ParseIPCommandReplies(start);
-  } while (parsed && !ring.IsEmpty() && std::chrono::steady_clock::now() - start < m_drainBudget);
+    parsed = ReplySlots.empty() || ParseIPCommandReplies(deadline);
+  } while (parsed && !ring.IsEmpty() && !deadline.hasExpired());
   ringLeft = ringLeft || !ring.IsEmpty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
   if ((!parsed || ringLeft) && ring.ShouldPost())
@@ -925,9 +925,7 @@ int CIPCommandEngine::OnIPCommandError() {
   return 1;
 }
 
-bool CIPCommandEngine::ParseIPCommandReplies() { return ParseIPCommandReplies(std::chrono::steady_clock::now()); }
-
-bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_point start) {
+bool CIPCommandEngine::ParseIPCommandReplies(const QDeadlineTimer& deadline) {
   // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);
@@ -936,7 +934,7 @@ bool CIPCommandEngine::ParseIPCommandReplies(std::chrono::steady_clock::time_poi
   for (; done < filled.size(); ++done) {
     // The clock is read every few replies: a reply costs far less than reading it.
     if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
-        std::chrono::steady_clock::now() - start >= m_drainBudget)
+        deadline.hasExpired())
       break;
     // A unit may answer before its request's sender has said that the send is done, or while
     // its request's line waits for the lines of requests that left before it: the request's

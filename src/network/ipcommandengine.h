@@ -42,7 +42,8 @@ public:
   // upgrade answer nobody waits for), each kind with its own count.
   static constexpr int kIgnoredLogTicks = 100;
   static constexpr size_t kIgnoredSenders = 256;  // senders remembered for that limit
-  // One 6303 parses at least this many replies before its budget (kReceiveDrainBudget) counts.
+  // One 6303 parses at least this many replies before its deadline counts (kReceiveDrainBudget,
+  // or what is left of the window's turn): a pass in a busy turn still makes progress.
   static constexpr int kDrainMinimum = 16;
   static constexpr size_t kBudgetCheckEvery = 8;  // replies parsed between looks at the budget
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
@@ -120,16 +121,16 @@ public:
   bool SetChangeAwaited() const { return !m_setChanges.empty(); }
 
   // --- replies
-  // 6303: takes what the ring holds (as far as ReplySlots has room) and parses within the
-  // drain budget; what is left waits for the next 6303, which it posts.
+  // 6303: takes what the ring holds (as far as ReplySlots has room) and parses until the
+  // pass's deadline; what is left waits for the next 6303, which it posts.
   int OnIPCommandData();
-  // Parses ReplySlots in order; true when all were parsed, false when the budget ran out
-  // first (the rest stays in ReplySlots).
-  bool ParseIPCommandReplies();
-  // The same within the budget of a pass that began at `start`.
-  bool ParseIPCommandReplies(std::chrono::steady_clock::time_point start);
+  // Parses ReplySlots in order; true when all were parsed, false when the deadline came first
+  // (the rest stays in ReplySlots).
+  bool ParseIPCommandReplies(const QDeadlineTimer& deadline);
   // Tests shorten the drain budget to see where a pass stops.
   void SetDrainBudget(std::chrono::nanoseconds budget) { m_drainBudget = budget; }
+  // Where a pass that starts now stops, given the budget: the window's turn (see DrainDeadline).
+  void SetDrainDeadline(DrainDeadline deadline) { m_drainDeadline = deadline; }
   int OnIPCommandError();     // 6304
 
   // --- tables and lookups
@@ -284,6 +285,7 @@ private:
   int m_tick = 0;  // scheduler ticks so far
   uint64_t m_reportedDrops = 0;
   std::chrono::nanoseconds m_drainBudget = kReceiveDrainBudget;
+  DrainDeadline m_drainDeadline = PlainDrainDeadline;
   bool m_dropLogged = false;
   int m_dropLogTick = 0;
 

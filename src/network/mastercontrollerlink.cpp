@@ -219,14 +219,13 @@ void CMasterControllerLink::OnControllerData() {
   }
   // Each pass takes the message first, so that bytes stored after it bring a new 6300; a
   // message skipped by a nested pass leaves that to the pass under way. Bytes that arrive
-  // while the budget lasts are taken at once.
-  const auto start = std::chrono::steady_clock::now();
+  // before the pass's deadline are taken at once.
+  const QDeadlineTimer deadline = m_drainDeadline(kReceiveDrainBudget);
   do {
     m_drainAgain = false;
     m_client.Ring().OnMessageTaken();
     DrainOnce();
-  } while (m_drainAgain ||
-           (!m_client.Ring().IsEmpty() && std::chrono::steady_clock::now() - start < kReceiveDrainBudget));
+  } while (m_drainAgain || (!m_client.Ring().IsEmpty() && !deadline.hasExpired()));
 }
 
 void CMasterControllerLink::DrainOnce() {

@@ -38,6 +38,8 @@ public:
 
   CTcpClient& Client() { return m_client; }
   void SetWindow(qxms::IMessagePoster* window) { m_client.SetWindow(window); }
+  // Where a pass of 6300 that starts now stops (see DrainDeadline).
+  void SetDrainDeadline(DrainDeadline deadline) { m_drainDeadline = deadline; }
 
   // Connected, with no reset or connect pending (sends and pauses may be).
   bool IsControllerConnected() const;
@@ -104,6 +106,7 @@ private:
   QString m_replyBuffer;
   int m_captureWord = 0;  // 0 idle, 1 moving bytes, 2 cutting a reply
   bool m_drainAgain = false;  // a 6300 arrived while a pass was under way
+  DrainDeadline m_drainDeadline = PlainDrainDeadline;
 };
 
 // The link as the device layer sees it (devices reached over the network send through it).

@@ -13,6 +13,8 @@
 
 #include "platform/socket.h"
 
+#include <QDeadlineTimer>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -62,6 +64,15 @@ private:
 // How long one window message goes on draining its ring before it posts itself again, so that
 // timers and painting run between passes.
 constexpr std::chrono::milliseconds kReceiveDrainBudget{4};
+
+// Where a drain that starts now stops, `budget` from now at the latest. The window gives its
+// rings what is left of its turn's share (qxms::TurnDeadline), so that the drains and the other
+// work of one turn of its loop fit a frame together. A ring drained where no loop ends turns
+// (a test, a tool) keeps the plain budget: there a turn's share once spent would stay spent.
+using DrainDeadline = QDeadlineTimer (*)(std::chrono::nanoseconds budget);
+inline QDeadlineTimer PlainDrainDeadline(std::chrono::nanoseconds budget) {
+  return QDeadlineTimer(budget, Qt::PreciseTimer);
+}
 
 // Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.
 constexpr int kReceiveRingBytes = 32768;

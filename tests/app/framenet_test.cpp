@@ -4,8 +4,10 @@
 #include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
+#include "network/iptvfakes.h"
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
+#include "platform/turnbudget.h"
 
 #include <QProcess>
 #include <QTest>
@@ -86,6 +88,40 @@ TEST(FrameNetwork, AUnitsReplyReachesTheEngineThroughTheWindowsMessages) {
   sim.closeWriteChannel();
   if (!sim.waitForFinished(3000))
     sim.kill();
+}
+
+// The window's reply drain shares the turn of its loop with the turn's other work: in a turn
+// whose share is spent it parses its first few replies and leaves the rest, in order, to the
+// turns after it.
+TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns) {
+  TempHome home;
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  CIPCommandEngine& engine = frame.IPEngine();
+  engine.Receivers[0].IPAddress = "127.0.0.2";
+  engine.ReceiverCount = 1;
+  constexpr int kReplies = 200;
+  for (int i = 0; i < kReplies; ++i) {
+    const auto p = ReplyPacket(Address(127, 0, 0, 2), 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+    ASSERT_TRUE(frame.CommandSockets().Ring().Store(p.data(), p.size(), Address(127, 0, 0, 2), 9001));
+  }
+  const QString& log = frame.m_StatusLog.Text();
+  const auto parsed = [&] { return log.count(QStringLiteral("R << (127.0.0.2) Group ID:")); };
+  qsizetype inTheTurn = -1;
+  QTimer::singleShot(0, &frame, [&] {
+    qxms::NoteTurnWork();  // the turn's other work
+    while (!qxms::TurnShareSpent()) {
+    }
+    frame.OnIPCommandData(0, 0);
+    inTheTurn = parsed();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parsed() == kReplies; }, 10000)) << parsed();
+  EXPECT_EQ(inTheTurn, CIPCommandEngine::kDrainMinimum);
+  qsizetype at = 0;
+  for (int i = 0; i < kReplies; ++i) {
+    at = log.indexOf(QString::asprintf("R << (127.0.0.2) Group ID:%d\r\n", i), at);
+    ASSERT_GE(at, 0) << "reply " << i << " out of order";
+  }
 }
 
 TEST(FrameNetwork, AWaitTickWithNothingToServeStopsItsTimer) {

@@ -9,10 +9,12 @@
 #include "device/hc_controller.h"
 #include "network/mastercontrollerlink.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -443,6 +445,46 @@ TEST_F(ControllerLinkTest, ADataMessageSkippedDuringAPassIsDrainedWhenItEnds) {
   ASSERT_EQ(host.delivered.size(), 2u);
   EXPECT_EQ(host.delivered[0].second, "again");
   EXPECT_EQ(host.delivered[1].second, "second");
+}
+
+// A pass takes the bytes that come while it delivers only before its deadline (the window
+// gives what is left of its turn); past it they wait, in order, for the message their worker
+// posted.
+TEST_F(ControllerLinkTest, BytesThatComeDuringAPassWaitForTheNextOnceItsDeadlineHasPassed) {
+  CSDevice device;
+  host.canvas = &device;
+  Connect(Loopback(0, 20, 11));
+  struct Case {
+    const char* what;
+    DrainDeadline deadline;
+    size_t inThePass;
+  };
+  const Case cases[] = {
+      {"deadline passed", [](std::chrono::nanoseconds) { return QDeadlineTimer(0); }, 1},
+      {"deadline ahead", [](std::chrono::nanoseconds) { return QDeadlineTimer(std::chrono::hours(1)); }, 2},
+  };
+  for (const Case& c : cases) {
+    link.SetDrainDeadline(c.deadline);
+    host.delivered.clear();
+    poster.Clear();
+    bool sent = false;
+    host.onDeliver = [&] {
+      if (std::exchange(sent, true))
+        return;
+      PeerSends("second");
+      WaitUntil([&] { return link.Client().Ring().Available() >= 6; }, 5000);
+    };
+    PeerSends("first");
+    PumpUntil(link, 5);
+    ASSERT_EQ(host.delivered.size(), c.inThePass) << c.what;
+    if (c.inThePass == 1) {
+      EXPECT_EQ(poster.Count(qxms::WM_CONTROLLER_TCP_DATA), 2u) << "the bytes left are announced";
+      link.OnControllerData();
+    }
+    ASSERT_EQ(host.delivered.size(), 2u) << c.what;
+    EXPECT_EQ(host.delivered[0].second, "first") << c.what;
+    EXPECT_EQ(host.delivered[1].second, "second") << c.what;
+  }
 }
 
 // A USB device stays open while the window shows another device: its bytes still reach it, and

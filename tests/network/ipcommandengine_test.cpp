@@ -1,6 +1,10 @@
 #include "iptvfakes.h"
 
 #include "device/csdevice.h"
+#include "platform/turnbudget.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <chrono>
 #include <functional>
@@ -798,6 +802,43 @@ TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
   sockets.RunPosted(engine);
   EXPECT_TRUE(sockets.ring.IsEmpty());
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Group ID:7\r\n");
+}
+
+// A pass stops at the deadline it is given (the window gives what is left of its turn) after
+// its first few replies, and posts itself for the rest. The engine's own deadline is the plain
+// budget: a turn's share spent on this thread, where no loop runs to end the turn, would
+// otherwise hold every later pass to its first few replies.
+TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
+  AddRx("A", "192.168.1.20");
+  const int kReplies = 200;
+  auto store = [&] {
+    for (int i = 0; i < kReplies; ++i) {
+      const auto p = ReplyPacket(kUnitA, 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+      ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001));
+    }
+  };
+  // The turn's share is spent: the first few replies, then the rest in later passes, in order.
+  engine.SetDrainDeadline([](std::chrono::nanoseconds) { return QDeadlineTimer(0); });
+  store();
+  engine.OnIPCommandData();
+  EXPECT_EQ(host.log.size(), CIPCommandEngine::kDrainMinimum);
+  EXPECT_EQ(sockets.posted, 1);
+  sockets.RunPosted(engine);
+  ASSERT_EQ(host.log.size(), kReplies);
+  for (int i = 0; i < kReplies; ++i)
+    ASSERT_EQ(host.log[i], QString::asprintf("12:00:00    R << (192.168.1.20) Group ID:%d\r\n", i));
+
+  // The engine's own deadline after a turn's share is spent and no loop has turned since.
+  engine.SetDrainDeadline(PlainDrainDeadline);
+  engine.SetDrainBudget(std::chrono::hours(1));
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  qxms::NoteTurnWork();
+  while (!qxms::TurnShareSpent()) {
+  }
+  store();
+  engine.OnIPCommandData();
+  EXPECT_EQ(host.log.size(), 2 * kReplies) << "the pass stopped at a turn that never ends";
+  EXPECT_EQ(sockets.posted, 0);
 }
 
 // Replies that change nothing (a sender in neither table, an unknown code, an upgrade answer
