@@ -288,6 +288,7 @@ void CMainFrame::RefreshDevicesTree() {
 }
 
 void CMainFrame::RefreshOverIPViews() {
+  ++m_nOverIPSoon;  // what was asked for later turns is done now
   if (m_pOverIPRefresh)
     m_pOverIPRefresh->stop();
   QElapsedTimer cost;
@@ -297,6 +298,34 @@ void CMainFrame::RefreshOverIPViews() {
       view->RefreshTree();
   m_nOverIPRefreshCostMs = cost.elapsed();
   m_OverIPRefreshed.start();
+}
+
+void CMainFrame::RefreshOverIPViewsSoon() {
+  if (m_pOverIPRefresh)
+    m_pOverIPRefresh->stop();
+  OverIPSoonStep(++m_nOverIPSoon, 0, 0);
+}
+
+void CMainFrame::OverIPSoonStep(unsigned ask, size_t pane, int waited) {
+  QTimer::singleShot(0, this, [this, ask, pane, waited] {
+    if (ask != m_nOverIPSoon)
+      return;
+    if (waited < kOverIPSoonWaits && qxms::TurnShareSpent()) {
+      OverIPSoonStep(ask, pane, waited + 1);
+      return;
+    }
+    qxms::NoteTurnWork();
+    COverIPView* const views[] = {m_pReceiversView, m_pTransmittersView};
+    QElapsedTimer cost;
+    cost.start();
+    if (views[pane] && views[pane]->ContentWindow())
+      views[pane]->RefreshTree();
+    m_nOverIPRefreshCostMs = (pane == 0 ? 0 : m_nOverIPRefreshCostMs) + cost.elapsed();
+    if (pane + 1 < std::size(views))
+      OverIPSoonStep(ask, pane + 1, 0);
+    else
+      m_OverIPRefreshed.start();
+  });
 }
 
 void CMainFrame::FormProjectPaths() {

@@ -407,6 +407,13 @@ public:
   virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
+  // The same on the turns after this one, a pane a turn: the scan's end, which sorts the
+  // tables anew, is long enough at a large site. A pane waits for a turn whose share is not
+  // spent, a few turns at most; a rebuild meanwhile stands for it.
+  void RefreshOverIPViewsSoon();
+  void OverIPSoonStep(unsigned ask, size_t pane, int waited);
+  static constexpr int kOverIPSoonWaits = 4;
+  unsigned m_nOverIPSoon = 0;
   // The next rebuild after a registration waits until the last one's cost is a fifth of the
   // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
   // none more than before.

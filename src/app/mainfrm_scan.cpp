@@ -271,7 +271,9 @@ void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
   BuildIPSwitcherFromScan();
   RefreshAllSwitchers();
   RefreshProjectView();
-  RefreshOverIPViews();
+  // The tables were sorted anew: the panes list them on the next turns. The scan's dialog
+  // holds the window's input until then.
+  RefreshOverIPViewsSoon();
 }
 
 int CMainFrame::VideoOverIPCount() {

@@ -13,6 +13,7 @@
 #include "pagemodel/element.h"
 #include "pagemodel/elementbody.h"
 #include "pagemodel/elementkinds.h"
+#include "platform/turnbudget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +22,9 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -352,6 +355,63 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 3);
   frame.m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
   EXPECT_TRUE(frame.m_pPropertiesView->ToolBarControl(0)->isEnabled());
+}
+
+// A scan's end sorts the tables anew; the panes list them on the turns after it, a pane a
+// turn, each unit once with its own record, also while other work spends every turn's share.
+TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
+  TempHome home;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS})
+    frame.m_Panes.ShowPane(id, true);
+  CIPCommandEngine& engine = frame.IPEngine();
+  const char* rxUnits[][2] = {{"Attic", "127.0.0.4"}, {"Hall", "127.0.0.2"}, {"lobby", "127.0.0.3"}};
+  for (const auto& unit : rxUnits) {
+    engine.Receivers[engine.ReceiverCount].Name = unit[0];
+    engine.Receivers[engine.ReceiverCount++].IPAddress = unit[1];
+  }
+  const char* txUnits[][2] = {{"Rack", "127.0.0.6"}, {"Desk", "127.0.0.5"}};
+  for (const auto& unit : txUnits) {
+    engine.Transmitters[engine.TransmitterCount].Name = unit[0];
+    engine.Transmitters[engine.TransmitterCount++].IPAddress = unit[1];
+  }
+  frame.RefreshOverIPViews();  // as during the scan: in the order the units answered
+  CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
+  CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
+  // Each unit once, its item holding its own record.
+  auto listed = [](CStateTreeCtrl* tree, const auto& records, int count) {
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (!root || root->childCount() != count)
+      return false;
+    QSet<quintptr> seen;
+    for (int i = 0; i < count; ++i) {
+      QTreeWidgetItem* item = root->child(i);
+      const quintptr data = tree->GetItemData(item);
+      const auto at = std::find_if(records.begin(), records.begin() + count,
+                                   [&](const auto& r) { return reinterpret_cast<quintptr>(&r) == data; });
+      if (at == records.begin() + count || item->text(0) != at->IPAddress + " (" + at->Name + ")")
+        return false;
+      seen.insert(data);
+    }
+    return seen.size() == count;
+  };
+  ASSERT_TRUE(listed(rx, engine.Receivers, 3));
+
+  QTimer hog;  // other work that spends every turn's share
+  QObject::connect(&hog, &QTimer::timeout, [] {
+    qxms::NoteTurnWork();
+    while (!qxms::TurnShareSpent()) {
+    }
+  });
+  hog.start(0);
+  frame.NetworkScan().OnScanFinished();  // registers, and sorts the tables by address
+  EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed(rx, engine.Receivers, 3) && listed(tx, engine.Transmitters, 2); },
+                              5000));
+  hog.stop();
+  EXPECT_EQ(rx->topLevelItem(0)->child(0)->text(0), "127.0.0.2 (Hall)");
+  EXPECT_EQ(tx->topLevelItem(0)->child(0)->text(0), "127.0.0.5 (Desk)");
 }
 
 // The panes the first layout hides are made at their first showing, with what was given to
