@@ -1,6 +1,9 @@
 #include "app/statusview.h"
 
+#include "platform/turnbudget.h"
+
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -80,7 +83,7 @@ QString CStatusView::DroppedLinesText(qint64 lines) {
 
 void CStatusView::LogFrontDropped(const QString& dropped, qint64 droppedLines) {
   EnsureCreated();
-  ShowPending();  // the edit holds all it counts before its front is cut
+  ShowPending(true);  // the edit holds all it counts before its front is cut
   const bool hadLine = m_nDroppedLines > 0;
   m_nDroppedLines = droppedLines;
   // A view that does not show the log (typed into) shows it whole at the next line.
@@ -132,25 +135,50 @@ void CStatusView::AppendLogText(const QString& log, qsizetype from) {
   // of the event loop, not one per line; the pane is painted only between passes anyway.
   m_strPending += QStringView(log).mid(from);
   m_nShownLength = log.size();
-  if (!m_bShowQueued) {
-    m_bShowQueued = true;
-    QMetaObject::invokeMethod(this, &CStatusView::ShowPending, Qt::QueuedConnection);
-  }
+  QueueShow();
 }
 
-void CStatusView::ShowPending() {
+void CStatusView::QueueShow() {
+  if (m_bShowQueued)
+    return;
+  m_bShowQueued = true;
+  QMetaObject::invokeMethod(this, [this] { ShowPending(false); }, Qt::QueuedConnection);
+}
+
+void CStatusView::ShowPending(bool whole) {
   m_bShowQueued = false;
   if (m_strPending.isEmpty())
     return;
-  const QString text = std::exchange(m_strPending, QString());
   // Typed into since: the next line shows the log whole.
-  if (m_nShownLength >= 0)
-    Insert(text, false);
+  if (m_nShownLength < 0) {
+    m_strPending.clear();
+    return;
+  }
+  // Whole lines go in until the turn's share is spent, a first piece at least: a scan's burst
+  // shares its turn with the reply drains that logged it, and the rest goes in on the next.
+  const QDeadlineTimer deadline = whole ? QDeadlineTimer(QDeadlineTimer::Forever) : qxms::TurnDeadline(kShowMs);
+  qsizetype taken = 0;
+  do {
+    const qsizetype from = std::min(taken + kShowPiece, m_strPending.size()) - 1;
+    const qsizetype lineEnd = m_strPending.indexOf(QLatin1Char('\n'), from);
+    const qsizetype end = lineEnd < 0 ? m_strPending.size() : lineEnd + 1;
+    InsertText(QStringView(m_strPending).mid(taken, end - taken), false);
+    taken = end;
+  } while (taken < m_strPending.size() && !deadline.hasExpired());
+  m_strPending.remove(0, taken);
+  ShowNewest();
+  if (!m_strPending.isEmpty())
+    QueueShow();
 }
 
 // The log's lines end in "\r\n" (device text may hold a lone "\r"); the edit shows each as one
 // line break, also when a pair is split between two appends.
 void CStatusView::Insert(const QString& text, bool replace) {
+  InsertText(text, replace);
+  ShowNewest();
+}
+
+void CStatusView::InsertText(QStringView text, bool replace) {
   if (replace)
     m_bPendingCR = false;
   QString shown;
@@ -172,7 +200,6 @@ void CStatusView::Insert(const QString& text, bool replace) {
     end.insertText(shown);
   }
   m_bUpdating = false;
-  ShowNewest();
 }
 
 void CStatusView::ShowNewest() {

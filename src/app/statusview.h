@@ -51,8 +51,14 @@ protected:
 
 private:
   void Insert(const QString& text, bool replace);
-  // Puts the lines appended since the last pass of the event loop into the edit at once.
-  void ShowPending();
+  void InsertText(QStringView text, bool replace);  // without scrolling to the newest line
+  // Puts the lines appended since the last pass of the event loop into the edit: those the
+  // turn's share has room for, or with `whole` all.
+  void ShowPending(bool whole);
+  void QueueShow();
+  // Characters put in at a time (then to the next line's end), and the most a turn gives them.
+  static constexpr qsizetype kShowPiece = 4096;
+  static constexpr int kShowMs = 4;
   void ShowNewest();
   // Puts, replaces or removes the first line that says how many lines the log let go.
   void ShowDroppedLines(bool hadLine);

@@ -2,13 +2,16 @@
 #include "app/statusview.h"
 #include "common/testutil.h"
 #include "platform/clock.h"
+#include "platform/turnbudget.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -192,7 +195,8 @@ protected:
     other->setFocus();
     QApplication::processEvents();
   }
-  // The pane takes the lines of a pass of the event loop at once.
+  // The pane takes the lines of a pass of the event loop at once (a burst as large as the
+  // turn's share allows: the tests' are small).
   QString Shown() const {
     QCoreApplication::sendPostedEvents();
     return view.LogEdit()->toPlainText();
@@ -234,7 +238,8 @@ TEST_F(StatusPane, NewLinesKeepTheFocusWhereItIsAndShowTheNewestLine) {
   for (int i = 0; i < 1500; ++i)
     log.AddStatusLine(line);
   log.AddStatusLine(QStringLiteral("newest\r\n"));
-  QApplication::processEvents();
+  // A burst this large goes in over a few turns of the loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.LogEdit()->toPlainText().endsWith(QStringLiteral("newest\n")); }, 5000));
   EXPECT_GT(log.Text().size(), 65535);
   EXPECT_EQ(QApplication::focusWidget(), focusBefore);
   EXPECT_FALSE(view.LogEdit()->hasFocus());
@@ -312,6 +317,36 @@ TEST_F(StatusPane, APaneSetAfterLinesWereLoggedShowsThemAll) {
   log.AddStatusLine(QStringLiteral("next\r\n"));
   EXPECT_EQ(Shown(), first + AsShown(log.Text()));
   EXPECT_TRUE(Shown().endsWith(QStringLiteral("DHCP Mode:1\nnext\n")));
+}
+
+// A burst of lines logged in a turn whose share is spent (the reply drains that logged it) goes
+// into the pane a piece of whole lines in that turn and the rest on the turns after; a front the
+// log lets go meanwhile is cut from all it counts, and the pane ends showing the log exactly.
+TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
+  CStatusLog log;
+  log.SetView(&view);
+  QTimer::singleShot(0, &view, [] {
+    qxms::NoteTurnWork();
+    while (!qxms::TurnShareSpent()) {
+    }
+  });
+  for (int i = 0; i < 3000; ++i)
+    log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.%d.%d) Group ID:%d\r\n", i / 250, i % 250, i));
+  QString inTheTurn;
+  QTimer::singleShot(0, &view, [&] { inTheTurn = view.LogEdit()->toPlainText(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !inTheTurn.isEmpty(); }, 5000));
+  const QString whole = AsShown(log.Text());
+  EXPECT_GT(inTheTurn.size(), 0);
+  EXPECT_LT(inTheTurn.size(), whole.size() / 2) << "the turn's share was spent";
+  EXPECT_TRUE(inTheTurn.endsWith(QLatin1Char('\n')));
+  EXPECT_TRUE(whole.startsWith(inTheTurn));
+
+  // The log lets its front go while the rest waits: the pane takes all it counts first.
+  log.SetHoldLimit(log.Text().size() / 2);
+  log.AddStatusLine(QStringLiteral("last\r\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.LogEdit()->toPlainText().endsWith(QStringLiteral("last\n")); }, 5000));
+  EXPECT_EQ(view.LogEdit()->toPlainText(),
+            CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text()));
 }
 
 class CountingCommands : public IStatusCommands {
