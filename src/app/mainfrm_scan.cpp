@@ -7,6 +7,7 @@
 #include "device/devicetables.h"
 #include "network/registration.h"
 #include "platform/prompts.h"
+#include "platform/turnbudget.h"
 #include "ui/dialognetscan.h"
 #include "ui/namingdialogs.h"
 
@@ -254,6 +255,7 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
 }
 
 void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
+  qxms::NoteTurnWork();  // what the turn's split work after it counts in the turn's share
   KillTimerByKind(scan::kTimerKindScan);
   m_nRegisteredAlive = 0;
   {
