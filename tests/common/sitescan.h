@@ -625,8 +625,13 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
   f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
-  startStep(&f.afterLateMs, &f.afterTurnMs);
+  // The identities are the bench's shortcut for twenty minutes of replies the program takes one
+  // a tick: the call that hands them over in one go is no turn a user waits for, and counts to
+  // no step. What it leaves for the loop's next turns counts to the step after the scan.
+  if (steps.turns)
+    steps.turns->ChargeTo(nullptr);
   TakeIdentities(frame, units);
+  startStep(&f.afterLateMs, &f.afterTurnMs);
   runUntil([] { return false; }, watchMs);
   endStep();
   f.uiCpuMs = ThreadCpuMs() - cpu0;
