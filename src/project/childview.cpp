@@ -952,14 +952,40 @@ bool CChildView::PreparePage(float r) {
   if (!qxms::TurnHasRoomFor(kPageRoomMs))
     return ++m_nPageWaits > kPageWaitTurns;
   m_nPageWaits = 0;
-  // The background, the bodies and the page each take turns of their own: each costs most of a
-  // frame where its memory is new.
+  // The background, the page's memory, the bodies and the page each take turns of their own:
+  // each costs most of a frame where its memory is new.
   if (MakePageBackground(r))
     return false;
+  if (const QSize size = PagePictureSize(r);
+      !m_PagePixels.Keeps(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied)) {
+    m_PagePixels.Take(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);  // kept for the page
+    return false;
+  }
   bool made = false;
   return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r,
                               QDeadlineTimer(kPrepareTurnMs, Qt::PreciseTimer), made) &&
          !made;
+}
+
+// A whole page that waits gets what it needs made, and its room, in turns of its own, and asks
+// for its paint once it may be drawn: a repaint of the page shown meanwhile costs the window a
+// paint (3 to 4 ms at a large site) and changes nothing on screen.
+void CChildView::PostPageTurn() {
+  qxms::KeepTurnRoom(kPageRoomMs);
+  if (m_bPageTurnPosted)
+    return;
+  m_bPageTurnPosted = true;
+  QMetaObject::invokeMethod(this, [this] {
+    m_bPageTurnPosted = false;
+    if (!m_bPageWaits)
+      return;
+    if (!PreparePage(m_Layout.renderScale)) {
+      PostPageTurn();
+      return;
+    }
+    qxms::KeepTurnRoom(kPageRoomMs);  // the paint comes in the next pass
+    viewport()->update();
+  }, Qt::QueuedConnection);
 }
 
 QImage CChildView::RenderPage(float r) const {
@@ -1201,13 +1227,7 @@ void CChildView::paintEvent(QPaintEvent* e) {
     if (m_fShownScale > 0.0f)
       page = m_PageCache;
     m_bPageWaits = true;
-    qxms::KeepTurnRoom(kPageRoomMs);
-    QTimer::singleShot(0, viewport(), [this] {
-      if (!m_bPageWaits)
-        return;
-      qxms::KeepTurnRoom(kPageRoomMs);
-      viewport()->update();
-    });
+    PostPageTurn();
   } else {
     if (r > 0.0f)
       page = RenderPage(r);

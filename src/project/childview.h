@@ -353,9 +353,11 @@ private:
   bool m_bDropScheduled = false;
   int m_nWholePaints = 0;
   // A whole page waits for a turn with room (the page shown stays), and the turns in a row it
-  // found none.
+  // found none; a turn of its own is posted.
   bool m_bPageWaits = false;
   int m_nPageWaits = 0;
+  bool m_bPageTurnPosted = false;
+  void PostPageTurn();
   // The render scale of the page the last whole paint showed; 0 for the plain page, -1 before any.
   float m_fShownScale = -1.0f;
   mutable float m_fCacheScale = 0.0f;
