@@ -243,6 +243,7 @@ void CChildView::FreeProject(bool later) {
   }
   // The page drawn for it stays on screen until the next page is whole; it is not that page.
   m_pCacheScene = nullptr;
+  m_pPreparedScene = nullptr;
   UpdateProjectLayout();
 }
 
@@ -946,12 +947,6 @@ bool CChildView::PreparePage(float r) {
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   if (!scene || PageKept(r, scene))
     return true;
-  // Only in a turn with room for it (a panel shown, a command or a full share of split work
-  // before it in the turn leave none): the page waits, at most kPageWaitTurns such turns in a
-  // row, then it is drawn whole whatever the turn holds.
-  if (!qxms::TurnHasRoomFor(kPageRoomMs))
-    return ++m_nPageWaits > kPageWaitTurns;
-  m_nPageWaits = 0;
   // The background, the page's memory, the bodies and the page each take turns of their own:
   // each costs most of a frame where its memory is new.
   if (MakePageBackground(r))
@@ -967,9 +962,23 @@ bool CChildView::PreparePage(float r) {
          !made;
 }
 
-// A whole page that waits gets what it needs made, and its room, in turns of its own, and asks
-// for its paint once it may be drawn: a repaint of the page shown meanwhile costs the window a
-// paint (3 to 4 ms at a large site) and changes nothing on screen.
+bool CChildView::PageMayBeDrawn(float r) {
+  ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (!scene || PageKept(r, scene) || m_nPageWaits > kPageWaitTurns)
+    return true;
+  if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
+    ++m_nPageWaits;
+    return false;
+  }
+  return m_pPreparedScene == scene && m_fPreparedScale == r;
+}
+
+// A whole page that waits gets what it needs made, and its room, in turns of its own (posted
+// calls, which come before the paint in a pass), and asks for its paint once it may be drawn:
+// a repaint of the page shown meanwhile costs the window a paint (3 to 4 ms at a large site)
+// and changes nothing on screen. What is made is made only in a turn with room for the page
+// too (a panel shown, a command or a full share of split work before it leave none); after
+// kPageWaitTurns turns in a row without room the page is drawn whole whatever the turn holds.
 void CChildView::PostPageTurn() {
   qxms::KeepTurnRoom(kPageRoomMs);
   if (m_bPageTurnPosted)
@@ -979,7 +988,17 @@ void CChildView::PostPageTurn() {
     m_bPageTurnPosted = false;
     if (!m_bPageWaits)
       return;
-    if (!PreparePage(m_Layout.renderScale)) {
+    const float r = m_Layout.renderScale;
+    ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+    bool paint = m_nPageWaits > kPageWaitTurns;
+    if (!paint && !qxms::TurnHasRoomFor(kPageRoomMs)) {
+      ++m_nPageWaits;
+    } else if (!paint && ((m_pPreparedScene == scene && m_fPreparedScale == r) || PreparePage(r))) {
+      m_pPreparedScene = scene;
+      m_fPreparedScale = r;
+      paint = true;
+    }
+    if (!paint) {
       PostPageTurn();
       return;
     }
@@ -1223,7 +1242,7 @@ void CChildView::paintEvent(QPaintEvent* e) {
   // resize or a zoom the whole page is drawn at once. A snapshot, drawn apart from the paint,
   // is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
-  if (r > 0.0f && shownFits && !PreparePage(r)) {
+  if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
     if (m_fShownScale > 0.0f)
       page = m_PageCache;
     m_bPageWaits = true;
