@@ -575,7 +575,8 @@ TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
   QTest::qWaitFor([&] { return shownAt > 0 && shown.WholePagePaints() > before; }, 4000);
   ASSERT_GT(shownAt, 0);
   ASSERT_GT(shown.WholePagePaints(), before) << "the page was never drawn";
-  // A paint's wait for room: a pass of the loop for the repaint it asks, one for the paint.
+  // Three busy turns in a row at most, then the paint in the pass after the last; a few passes
+  // to spare for where in a pass the paint falls.
   EXPECT_LE(busyTurns - shownAt, 2 * 4 + 2) << "the page waited more busy turns than it may";
   EXPECT_TRUE(meanwhile == old) << "a page half made was shown";
 
