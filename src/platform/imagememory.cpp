@@ -77,6 +77,13 @@ QImage NewClearImage(int w, int h, QImage::Format format) {
   return image;
 }
 
+bool KeptImageMemory::Keeps(int w, int h, QImage::Format format) const {
+  if (!m_pBlock || w <= 0 || h <= 0)
+    return false;
+  const qsizetype bytesPerLine = ((static_cast<qsizetype>(w) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
+  return bytesPerLine <= m_pBlock->sizeInBytes() / h;
+}
+
 QImage KeptImageMemory::Take(int w, int h, QImage::Format format) {
   if (w <= 0 || h <= 0)
     return QImage();

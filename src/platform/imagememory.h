@@ -23,6 +23,8 @@ public:
   // the last image left in it: the caller draws every pixel. Null for an empty size or when no
   // memory is left.
   QImage Take(int w, int h, QImage::Format format);
+  // Memory for a w x h image of the format is kept (an image over it may still be held).
+  bool Keeps(int w, int h, QImage::Format format) const;
   // The memory goes once no image over it is held.
   void Release() { m_pBlock.reset(); }
   bool Holds() const { return m_pBlock != nullptr; }

@@ -45,8 +45,13 @@ public:
       m_pMarker->setInterval(0);
       QObject::connect(m_pMarker, &QTimer::timeout, m_pMarker, [this] {
         m_nTurnStart = ThreadNowNs();
-        if (!m_bNoted)
+        if (m_nKeepTurns > 0 && --m_nKeepTurns == 0)
+          m_nKeptNs = 0;
+        if (!m_bNoted) {
           m_pMarker->stop();  // nothing noted in the last turn: the loop may rest
+          m_nKeptNs = 0;
+          m_nKeepTurns = 0;
+        }
         m_bNoted = false;
       });
     }
@@ -59,8 +64,19 @@ public:
     return now;
   }
 
+  // What split work may take of the turn under way: the share, less what waiting work keeps.
+  qint64 ShareNs() const { return qint64{kTurnShareMs} * 1'000'000 - m_nKeptNs; }
+  void Keep(int ms) {
+    if (ms > 0)
+      Note();
+    m_nKeptNs = std::clamp<qint64>(qint64{ms} * 1'000'000, 0, qint64{kTurnShareMs} * 1'000'000);
+    m_nKeepTurns = m_nKeptNs > 0 ? 2 : 0;  // this turn and the next
+  }
+
 private:
   QPointer<QTimer> m_pMarker;
+  qint64 m_nKeptNs = 0;
+  int m_nKeepTurns = 0;  // turn starts until the kept room is given back
   qint64 m_nTurnStart = 0;
   bool m_bNoted = false;
 };
@@ -80,14 +96,24 @@ void NoteTurnWork() {
 
 bool TurnShareSpent() {
   TurnClock* turns = WindowTurns();
-  return turns && turns->SinceTurnStart() >= qint64{kTurnShareMs} * 1'000'000;
+  return turns && turns->SinceTurnStart() >= turns->ShareNs();
+}
+
+bool TurnHasRoomFor(int ms) {
+  TurnClock* turns = WindowTurns();
+  return !turns || turns->SinceTurnStart() + qint64{ms} * 1'000'000 <= qint64{kTurnAimMs} * 1'000'000;
+}
+
+void KeepTurnRoom(int ms) {
+  if (TurnClock* turns = WindowTurns())
+    turns->Keep(ms);
 }
 
 QDeadlineTimer TurnDeadline(int ms) {
   TurnClock* turns = WindowTurns();
   if (!turns)
     return QDeadlineTimer(ms);
-  const qint64 left = qint64{kTurnShareMs} * 1'000'000 - turns->SinceTurnStart();
+  const qint64 left = turns->ShareNs() - turns->SinceTurnStart();
   return QDeadlineTimer(std::chrono::nanoseconds(std::max<qint64>(0, std::min(qint64{ms} * 1'000'000, left))),
                         Qt::PreciseTimer);
 }

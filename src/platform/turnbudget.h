@@ -11,6 +11,10 @@ namespace qxms {
 // that cannot be split still fit in a frame beside it.
 constexpr int kTurnShareMs = 8;
 
+// What one turn of the loop holds at most, all its work together: a frame (16 ms) less room for
+// a host that holds the core now and then.
+constexpr int kTurnAimMs = 12;
+
 // When a piece of split work that starts now stops: after `ms` at most, and no later than the
 // share of the turn under way leaves it (already expired when the turn's share is spent: the
 // piece then waits for the next turn). A turn ends where the window's thread's loop runs its
@@ -24,5 +28,14 @@ void NoteTurnWork();
 // The turn's share is spent: a step of a chain of posted steps that can wait lets the turn
 // end first.
 bool TurnShareSpent();
+
+// Work of about `ms` that cannot be split (a whole page's paint) still fits in the turn under
+// way beside what the turn holds already, within kTurnAimMs. Off the window's thread, always.
+bool TurnHasRoomFor(int ms);
+
+// Work that waits for a turn with room asks the split work of this turn and the next to leave
+// it `ms` of their share (0: no more), so that the turn it waits for comes: it asks again in
+// each turn it still waits.
+void KeepTurnRoom(int ms);
 
 }  // namespace qxms

@@ -24,11 +24,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,11 @@ constexpr unsigned kHoverHandle = 0x1000;
 constexpr int kFitTurnMs = 5;
 constexpr int kFitStepLines = 4;
 constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one turn, about
+// A whole page of a large panel costs up to this: a turn that draws one has this much room left
+// for it, and split work leaves a turn that much while a page waits.
+constexpr int kPageRoomMs = 6;
+// Turns without room a whole page waits at most before it is drawn in a busy one.
+constexpr int kPageWaitTurns = 3;
 constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
@@ -236,6 +243,7 @@ void CChildView::FreeProject(bool later) {
   }
   // The page drawn for it stays on screen until the next page is whole; it is not that page.
   m_pCacheScene = nullptr;
+  m_pPreparedScene = nullptr;
   UpdateProjectLayout();
 }
 
@@ -939,15 +947,64 @@ bool CChildView::PreparePage(float r) {
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   if (!scene || PageKept(r, scene))
     return true;
-  // The background, the bodies and the page each take turns of their own: each costs most of a
-  // frame where its memory is new.
+  // The background, the page's memory, the bodies and the page each take turns of their own:
+  // each costs most of a frame where its memory is new.
   if (MakePageBackground(r))
     return false;
-  const QDeadlineTimer deadline = qxms::TurnDeadline(kPrepareTurnMs);
-  if (deadline.hasExpired())
-    return false;  // the turn's share is spent: the next turn makes them
+  if (const QSize size = PagePictureSize(r);
+      !m_PagePixels.Keeps(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied)) {
+    m_PagePixels.Take(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);  // kept for the page
+    return false;
+  }
   bool made = false;
-  return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r, deadline, made) && !made;
+  return scene->PrepareBodies({0, 0, kLandscapePage.Width(), kLandscapePage.Height()}, r,
+                              QDeadlineTimer(kPrepareTurnMs, Qt::PreciseTimer), made) &&
+         !made;
+}
+
+bool CChildView::PageMayBeDrawn(float r) {
+  ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (!scene || PageKept(r, scene) || m_nPageWaits > kPageWaitTurns)
+    return true;
+  if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
+    ++m_nPageWaits;
+    return false;
+  }
+  return m_pPreparedScene == scene && m_fPreparedScale == r;
+}
+
+// A whole page that waits gets what it needs made, and its room, in turns of its own (posted
+// calls, which come before the paint in a pass), and asks for its paint once it may be drawn:
+// a repaint of the page shown meanwhile costs the window a paint (3 to 4 ms at a large site)
+// and changes nothing on screen. What is made is made only in a turn with room for the page
+// too (a panel shown, a command or a full share of split work before it leave none); after
+// kPageWaitTurns turns in a row without room the page is drawn whole whatever the turn holds.
+void CChildView::PostPageTurn() {
+  qxms::KeepTurnRoom(kPageRoomMs);
+  if (m_bPageTurnPosted)
+    return;
+  m_bPageTurnPosted = true;
+  QMetaObject::invokeMethod(this, [this] {
+    m_bPageTurnPosted = false;
+    if (!m_bPageWaits)
+      return;
+    const float r = m_Layout.renderScale;
+    ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+    bool paint = m_nPageWaits > kPageWaitTurns;
+    if (!paint && !qxms::TurnHasRoomFor(kPageRoomMs)) {
+      ++m_nPageWaits;
+    } else if (!paint && ((m_pPreparedScene == scene && m_fPreparedScale == r) || PreparePage(r))) {
+      m_pPreparedScene = scene;
+      m_fPreparedScale = r;
+      paint = true;
+    }
+    if (!paint) {
+      PostPageTurn();
+      return;
+    }
+    qxms::KeepTurnRoom(kPageRoomMs);  // the paint comes in the next pass
+    viewport()->update();
+  }, Qt::QueuedConnection);
 }
 
 QImage CChildView::RenderPage(float r) const {
@@ -1049,21 +1106,24 @@ QImage CChildView::LayOutAndRenderPage(int clientWidth, int clientHeight) {
 }
 
 void CChildView::PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const {
-  p.fillRect(area, kBackground);
   const CanvasRect& d = m_Layout.display;
+  const float r = m_Layout.renderScale;
+  const QPoint at(d.left - m_Layout.client.left, d.top - m_Layout.client.top);
+  // Where the page lies: its picture as it is below 100 %, scaled to the display above.
+  const QSize size = r >= 1.0f ? QSize(d.Width(), d.Height()) : page.isNull() ? PagePictureSize(r) : page.size();
+  const QRect placed(at, size);
+  // The grey only around the page, which covers what it lies on (white under the screen picture
+  // and the scene): each pixel is written once, which a page over memory the host let go cold
+  // (a window idle for seconds) feels most.
+  for (const QRect& part : QRegion(area).subtracted(QRegion(placed)))
+    p.fillRect(part, kBackground);
   if (page.isNull()) {
-    // The plain page, where its picture would be drawn.
-    const float r = m_Layout.renderScale;
-    const QPoint at(d.left - m_Layout.client.left, d.top - m_Layout.client.top);
-    const QSize size = r < 1.0f ? PagePictureSize(r) : QSize(d.Width(), d.Height());
-    p.fillRect(QRect(at, size), Qt::white);
-  } else if (m_Layout.renderScale < 1.0f) {
-    p.drawImage(QPoint(d.left - m_Layout.client.left, d.top - m_Layout.client.top), page);
+    p.fillRect(placed & area, Qt::white);  // the plain page, where its picture would be drawn
+  } else if (r < 1.0f) {
+    p.drawImage(at, page);
   } else {
     p.setRenderHint(QPainter::SmoothPixmapTransform, m_Layout.scale > 1.0f);
-    p.drawImage(QRect(d.left - m_Layout.client.left, d.top - m_Layout.client.top, d.Width(),
-                      d.Height()),
-                page);
+    p.drawImage(placed, page);
   }
 }
 
@@ -1174,21 +1234,27 @@ void CChildView::paintEvent(QPaintEvent* e) {
   }
   QImage page;
   const float r = LayOutPage(viewport()->width(), viewport()->height()) ? m_Layout.renderScale : 0.0f;
-  // A newly shown panel's bodies are made a few a turn, the page on screen staying as it was
-  // meanwhile: made in one paint they kept the window's timers waiting for tens of
-  // milliseconds. Only where that page still fits the layout (the plain page, or a page of this
-  // scale): after a resize or a zoom the whole page is drawn at once. A snapshot, drawn apart
-  // from the paint, is always whole.
+  // A newly shown panel's bodies are made a few a turn, and its whole page is drawn in a turn
+  // with room for it, the page on screen staying as it was meanwhile: made in one paint, or
+  // drawn after the panel's own steps in their turn, they kept the window's timers waiting for
+  // tens of milliseconds. While it waits, split work leaves its turns room for it. Only where
+  // the page shown still fits the layout (the plain page, or a page of this scale): after a
+  // resize or a zoom the whole page is drawn at once. A snapshot, drawn apart from the paint,
+  // is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
-  if (r > 0.0f && shownFits && !PreparePage(r)) {
+  if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
     if (m_fShownScale > 0.0f)
       page = m_PageCache;
-    QTimer::singleShot(0, viewport(), [this] { viewport()->update(); });
+    m_bPageWaits = true;
+    PostPageTurn();
   } else {
     if (r > 0.0f)
       page = RenderPage(r);
     m_fShownScale = r;
     ++m_nWholePaints;
+    m_nPageWaits = 0;
+    if (std::exchange(m_bPageWaits, false))
+      qxms::KeepTurnRoom(0);
   }
   QPainter p(viewport());
   PaintCanvas(p, page, e->rect());

@@ -279,8 +279,11 @@ private:
   // The kept page can be drawn on for the scene at the scale.
   bool PageKept(float r, const ESScene* scene) const;
   // One turn's share of what a whole page at the scale needs made; true when nothing is left
-  // and nothing was made in this turn (the page may then be drawn in it).
+  // and nothing was made in this turn.
   bool PreparePage(float r);
+  // The paint may draw the whole page at the scale: it is kept, or what it needs is made and
+  // the turn has room for it, or it has waited for room long enough.
+  bool PageMayBeDrawn(float r);
   // The grey canvas with the page placed as the layout has it, within `area` (client points);
   // a null page is the plain white page.
   void PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const;
@@ -351,6 +354,15 @@ private:
   std::unique_ptr<CElement> m_pDropping;
   bool m_bDropScheduled = false;
   int m_nWholePaints = 0;
+  // A whole page waits for a turn with room (the page shown stays), and the turns in a row it
+  // found none; a turn of its own is posted.
+  bool m_bPageWaits = false;
+  int m_nPageWaits = 0;
+  bool m_bPageTurnPosted = false;
+  void PostPageTurn();
+  // The scene and scale that all a whole page needs was made for.
+  const ESScene* m_pPreparedScene = nullptr;
+  float m_fPreparedScale = 0.0f;
   // The render scale of the page the last whole paint showed; 0 for the plain page, -1 before any.
   float m_fShownScale = -1.0f;
   mutable float m_fCacheScale = 0.0f;

@@ -135,10 +135,16 @@ TEST(Platform, KeptImageMemoryIsReusedOnlyWhenFree) {
   next = QImage();
   EXPECT_EQ(kept.Take(1, 1, kFormat).constBits(), second);
 
-  // Larger than what is kept: new memory. An empty size gives nothing.
+  // Larger than what is kept: new memory. An empty size gives nothing. What is kept is known
+  // before it is taken, held or not.
+  EXPECT_TRUE(kept.Keeps(1, 1, kFormat) && kept.Keeps(32, 1, QImage::Format_Mono));
+  EXPECT_FALSE(kept.Keeps(2, 1, kFormat));
+  EXPECT_FALSE(kept.Keeps(1100, 800, kFormat));
   const QImage large = kept.Take(1100, 800, kFormat);
   ASSERT_FALSE(large.isNull());
   EXPECT_NE(large.constBits(), second);
+  EXPECT_TRUE(kept.Keeps(1100, 800, kFormat)) << "held by the image over it, and still kept";
+  EXPECT_FALSE(kept.Keeps(0, 5, kFormat));
   EXPECT_TRUE(kept.Take(0, 5, kFormat).isNull());
 
   // Let go, the memory lives on in the image still over it.

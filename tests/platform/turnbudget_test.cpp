@@ -37,3 +37,26 @@ TEST(TurnBudget, PiecesInOneTurnShareItAndTheNextTurnStartsAfresh) {
   QCoreApplication::processEvents();  // the loop's timers run: the next turn
   EXPECT_GT(qxms::TurnDeadline(5).remainingTimeNSecs(), 4'000'000);
 }
+
+// Work that waits for a turn with room keeps room in the split work's share of the turn it asks
+// in and of the next, then has it back; the room it asks about counts all the turn holds.
+TEST(TurnBudget, RoomKeptForWaitingWorkIsLeftByTwoTurnsOfSplitWork) {
+  QCoreApplication::processEvents();
+  qxms::KeepTurnRoom(6);
+  EXPECT_LE(qxms::TurnDeadline(8).remainingTimeNSecs(), 2'000'000);
+  QCoreApplication::processEvents();  // the next turn still leaves it
+  EXPECT_LE(qxms::TurnDeadline(8).remainingTimeNSecs(), 2'000'000);
+  SpinCpu(2.5);
+  EXPECT_TRUE(qxms::TurnShareSpent()) << "split work took the room kept";
+  EXPECT_TRUE(qxms::TurnHasRoomFor(6));
+  QCoreApplication::processEvents();  // the one after has its whole share again
+  EXPECT_GT(qxms::TurnDeadline(8).remainingTimeNSecs(), 6'000'000);
+  SpinCpu(7.0);
+  EXPECT_FALSE(qxms::TurnHasRoomFor(6)) << "7 ms held and 6 more pass the turn's aim";
+  EXPECT_TRUE(qxms::TurnHasRoomFor(4));
+
+  qxms::KeepTurnRoom(6);
+  qxms::KeepTurnRoom(0);  // the wait is over: the room is given back at once
+  QCoreApplication::processEvents();
+  EXPECT_GT(qxms::TurnDeadline(8).remainingTimeNSecs(), 6'000'000);
+}

@@ -13,6 +13,7 @@
 #include "pagemodel/page.h"
 #include "pagemodel/screen.h"
 #include "platform/filereader.h"
+#include "platform/turnbudget.h"
 #include "project/deviceproject.h"
 #include "project/esgraphic.h"
 #include "project/esobject.h"
@@ -23,7 +24,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTest>
+#include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -504,6 +508,115 @@ TEST_F(LivePanel, BodiesAreMadeOverTurnsAndThePageIsTheSame) {
   EXPECT_TRUE(scene->PrepareBodies(page, shown.Layout().renderScale, QDeadlineTimer(0), made)) << "a body left unmade";
   EXPECT_FALSE(made) << "the whole page was drawn before all it needed was made";
   shown.SetProject(nullptr);
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A newly shown panel's whole page is drawn in a turn of the loop with room for it. Where every
+// turn is busy (each holds 10 ms of work that cannot be split, as a panel's shown steps or a
+// command do) it waits a few turns at most, the page shown before staying on screen meanwhile;
+// and the page it then shows is the one a canvas draws at once.
+TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
+  // The second panel's template: the first's with another button text.
+  const QString res2 = home.Path() + "res2/";
+  QDir().mkpath(res2);
+  for (const char* pic : {"knob.png", "output_down.png", "output_up.png", "touchpad.png"})
+    QFile::copy(res + pic, res2 + pic);
+  {
+    QFile in(res + "IP_Switcher.qcp"), out(res2 + "IP_Switcher.qcp");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    QByteArray text = in.readAll();
+    ASSERT_TRUE(text.contains("\"Output 1\""));
+    out.write(text.replace("\"Output 1\"", "\"Output 9\""));
+  }
+  auto panelOn = [&](CChildView& canvas, CSDevice& unit, const QString& folder) {
+    unit.SetOwner(&deviceHost);
+    unit.m_nKind = 34;
+    canvas.SetMainFrame(&host);
+    canvas.SetTemplateFolder(folder);
+    canvas.LoadSwitcherTemplate(&unit);
+    canvas.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
+    canvas.m_bBlinkPhase = false;
+  };
+  auto shot = [](CChildView& canvas) { return canvas.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  CSDevice first, second;
+  CChildView shown;
+  shown.resize(900, 700);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  int before = shown.WholePagePaints();
+  panelOn(shown, first, res);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > before; }, 4000));
+  const QImage old = shot(shown);
+
+  // From here every turn is busy; the next panel is shown in one of them.
+  int busyTurns = 0, shownAt = -1;
+  QImage meanwhile;
+  std::function<void()> turn = [&] {
+    qxms::NoteTurnWork();
+    for (const double until = ThreadCpuMs() + 10.0; ThreadCpuMs() < until;) {
+    }
+    ++busyTurns;
+    if (busyTurns == 2) {
+      before = shown.WholePagePaints();
+      panelOn(shown, second, res2);
+      shownAt = busyTurns;
+    } else if (busyTurns == 4) {
+      meanwhile = shot(shown);  // a paint in a busy turn
+    }
+    if (shownAt < 0 || shown.WholePagePaints() == before)
+      QMetaObject::invokeMethod(&shown, turn, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&shown, turn, Qt::QueuedConnection);
+  QTest::qWaitFor([&] { return shownAt > 0 && shown.WholePagePaints() > before; }, 4000);
+  ASSERT_GT(shownAt, 0);
+  ASSERT_GT(shown.WholePagePaints(), before) << "the page was never drawn";
+  // Three busy turns in a row at most, then the paint in the pass after the last; a few passes
+  // to spare for where in a pass the paint falls.
+  EXPECT_LE(busyTurns - shownAt, 2 * 4 + 2) << "the page waited more busy turns than it may";
+  EXPECT_TRUE(meanwhile == old) << "a page half made was shown";
+
+  shown.m_bBlinkPhase = false;
+  const QImage drawn = shot(shown);
+  EXPECT_FALSE(drawn == old) << "the two panels look alike: the fixture shows nothing";
+  CSDevice other;
+  CChildView reference;
+  panelOn(reference, other, res2);
+  EXPECT_TRUE(drawn == reference.RenderCanvas(shown.viewport()->width(), shown.viewport()->height())
+                           .convertToFormat(QImage::Format_RGB32));
+  reference.SetProject(nullptr);
+  shown.SetProject(nullptr);
+}
+
+// The canvas is the grey with the page over it, wherever the page lies and at any scale: the
+// grey goes only around it.
+TEST_F(LivePanel, TheCanvasIsTheGreyWithThePageOverIt) {
+  view.LoadSwitcherTemplate(&device);
+  view.SetFitToWindow(0);
+  for (int zoom : {37, 80, 100, 150, 223}) {
+    view.SetZoom(zoom);
+    for (const QSize client : {QSize(1300, 900), QSize(500, 400)}) {
+      const QImage canvas = view.RenderCanvas(client.width(), client.height());
+      const QImage page = view.RenderPage(view.Layout().renderScale);
+      const CanvasLayout& l = view.Layout();
+      QImage expected(client, QImage::Format_ARGB32_Premultiplied);
+      expected.fill(QColor(200, 200, 200));
+      QPainter p(&expected);
+      const QPoint at(l.display.left - l.client.left, l.display.top - l.client.top);
+      if (l.renderScale < 1.0f) {
+        p.drawImage(at, page);
+      } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, l.scale > 1.0f);
+        p.drawImage(QRect(at, QSize(l.display.Width(), l.display.Height())), page);
+      }
+      p.end();
+      EXPECT_TRUE(canvas == expected) << "zoom " << zoom << ", client " << client.width() << "x" << client.height();
+    }
+  }
 }
 
 // A zoom keeps the bodies it has: bodies are made at their design size, so a page drawn at
