@@ -143,6 +143,11 @@ public:
   // step that ends.
   void ChargeTo(double* figure) {
     Start();
+    if (m_bLog) {
+      timespec t{};
+      clock_gettime(CLOCK_MONOTONIC, &t);
+      std::fprintf(stderr, "step %d from monotonic %.6f\n", m_nStep++, static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
+    }
     const qint64 now = m_Clock.nsecsElapsed();
     Charge(now - m_nLast);
     Mark(now);
@@ -197,6 +202,7 @@ private:
   bool m_bLog = m_nLoggedNs >= 0;
   double m_dCpuMs = 0;
   long m_nFaults = 0;
+  int m_nStep = 0;
 };
 
 // The window's thread busy in one go: from an event's dispatch to its return, at the loop
