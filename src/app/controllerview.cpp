@@ -26,6 +26,10 @@ namespace {
 
 QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetItem*>(handle); }
 
+// The tree of a choice comes a pass of the loop after its panel's (the panel shown and its first
+// paint take a turn of their own), in a turn whose share is not spent: it waits a few passes at most.
+constexpr int kTreeWaitPasses = 4;
+
 // The toolbar after its combo box: id, tip, face, and the main-window command that does the
 // same (0: the view's own operation).
 struct ToolRow {
@@ -307,15 +311,22 @@ void CControllerView::OnChooseConfiguration() {
   QTimer::singleShot(0, this, [this] { m_GoneItems.clear(); });
   if (CSDevice* sw = Configuration())
     m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
-  QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
+  QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice, 0); });
 }
 
-void CControllerView::RefreshTreeOfChoice(unsigned choice) {
+void CControllerView::RefreshTreeOfChoice(unsigned choice, int passes) {
   if (choice != m_nChoice)
     return;
+  const auto later = [this, choice](int waited) {
+    QTimer::singleShot(0, this, [this, choice, waited] { RefreshTreeOfChoice(choice, waited); });
+  };
   // The tree after the panel, whose turns come first.
   if (m_pMainFrame && m_pMainFrame->CanvasShowPending()) {
-    QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice); });
+    later(0);
+    return;
+  }
+  if (passes == 0 || (passes < kTreeWaitPasses && qxms::TurnShareSpent())) {
+    later(passes + 1);
     return;
   }
   m_nChoosing = 0;

@@ -121,8 +121,9 @@ private:
   // After a successful edit: the canvas again when it shows the switcher, then the tree.
   void FinishEdit(CSDevice& sw);
   void OnChooseConfiguration();
-  // The last turn of a choice: the tree of the configuration taken in.
-  void RefreshTreeOfChoice(unsigned choice);
+  // The last turn of a choice: the tree of the configuration taken in. `passes`: those it waited
+  // since the panel was shown.
+  void RefreshTreeOfChoice(unsigned choice, int passes);
   void OnComboActivated(int) { OnToolbarCommand(ID_CHOOSE_CONFIGURATION); }
   void FillSwitcherCombo();
   void OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

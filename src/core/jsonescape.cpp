@@ -52,6 +52,12 @@ size_t Utf8Length(const unsigned char* p, size_t left, char32_t& cp) {
 QString UnescapeJsonString(const std::string& text) {
   const size_t n = std::strlen(text.c_str());  // the text ends at its first NUL
   const char* s = text.c_str();
+  // Most texts are plain ASCII: each byte is its character.
+  size_t plain = 0;
+  while (plain < n && static_cast<unsigned char>(s[plain]) < 0x80 && s[plain] != '\\')
+    ++plain;
+  if (plain == n)
+    return QString::fromLatin1(s, static_cast<qsizetype>(n));
   QString out;
   out.reserve(static_cast<qsizetype>(n));
   size_t i = 0;

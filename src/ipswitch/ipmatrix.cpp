@@ -227,13 +227,13 @@ bool CIPMatrix::ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) 
   read.file = ListedFile(listed);
   if (read.file.isEmpty())
     read.file = (nv540 ? listed.mid(mark.size()) : listed) + Extension(read.kind);
-  return m_model.ReadIPSwitcherJson(read.file, read.root);
+  return m_model.ReadIPSwitcherJson(read.file, read.data);
 }
 
 void CIPMatrix::TakeSwitcherFile(const SwitcherFileRead& read) {
   // Loaded into a new switcher first: the one open goes only once the new one is whole.
   std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), read.kind);
-  m_model.TakeIPSwitcherJson(*sw, read.file, read.root);
+  m_model.TakeIPSwitcherJson(*sw, read.file, read.data);
   DestroyEditedSwitchers();
   ResetIPSwitcherLink();
   // Entry 2 may be missing only when the scan switchers are: the list keeps its places.

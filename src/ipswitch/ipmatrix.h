@@ -7,11 +7,11 @@
 
 #include "device/iorecords.h"
 #include "ipswitch/ipmatrixhost.h"
+#include "ipswitch/switcherfiledata.h"
 #include "ui/switcherdialogowner.h"
 
 #include <QString>
 #include <QStringList>
-#include <json/value.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@ class CSDevice;
 struct SwitcherFileRead {
   QString file;  // in the Switchers folder
   int kind = 0;
-  Json::Value root;
+  SwitcherFileData data;
 };
 
 namespace ipmatrix {

@@ -20,9 +20,7 @@
 #include <vector>
 
 class CSDevice;
-namespace Json {
-class Value;
-}
+struct SwitcherFileData;
 struct IODeviceInfo;
 struct IPTransmitterInfo;
 struct IPReceiverInfo;
@@ -127,10 +125,10 @@ public:
   bool SaveIPSwitcherJson(CSDevice& sw, const QString& file);
   // `sw` is a newly created switcher device of the kind the file is for.
   bool LoadIPSwitcherJson(CSDevice& sw, const QString& file);
-  // Its two halves, for a load spread over turns of the window's loop: the file read, parsed
-  // and checked (false: refused, its box said why), then taken into `sw` and bound.
-  bool ReadIPSwitcherJson(const QString& file, Json::Value& root);
-  void TakeIPSwitcherJson(CSDevice& sw, const QString& file, const Json::Value& root);
+  // Its two halves: the file read, parsed and checked (false: refused, its box said why), then
+  // taken into `sw` and bound.
+  bool ReadIPSwitcherJson(const QString& file, SwitcherFileData& data);
+  void TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data);
   // A name that may become a file name: no "/", "\\" or control characters, not "." or "..".
   static bool IsPlainFileName(const QString& name);
 

@@ -1,6 +1,7 @@
 // The configuration file of an IP switcher: one JSON object, "switcher" (name, counts, start,
 // inputs, outputs, video walls) and "presets", in the styled form.
 #include "ipswitch/ipswitcher.h"
+#include "ipswitch/switcherfiledata.h"
 
 #include "core/jsonescape.h"
 #include "core/jsonfile.h"
@@ -25,12 +26,6 @@ constexpr char kErrorCaption[] = "Error";
 
 Json::Value Text(const QString& text) { return Json::Value(EscapeJsonString(text)); }
 
-void TakeText(const Json::Value& obj, const char* key, QString& out) {
-  std::string s;
-  if (JsonGetString(obj, key, s))
-    out = UnescapeJsonString(s);
-}
-
 Json::Value EntryObject(const IODeviceInfo& e, bool withSysid) {
   Json::Value o(Json::objectValue);
   o["name"] = Text(e.m_strName);
@@ -42,30 +37,23 @@ Json::Value EntryObject(const IODeviceInfo& e, bool withSysid) {
   return o;
 }
 
-// An array member; one of another type counts as absent.
-const Json::Value* Array(const Json::Value& obj, const char* key) { return JsonGet(obj, key, Json::arrayValue); }
-
 // What the dialogs allow: a file outside it is not one of ours.
-bool WithinLimits(const Json::Value& sw) {
-  int n = 0;
-  for (const char* key : {"n_in", "n_out"})
-    if (JsonGetInt(sw, key, n) && n > kMaxEntries)
-      return false;
-  for (const char* key : {"inputs", "outputs"})
-    if (const Json::Value* a = Array(sw, key); a && a->size() > static_cast<Json::ArrayIndex>(kMaxEntries))
-      return false;
-  if (JsonGetInt(sw, "start", n) && (n < 0 || n > kMaxStart))
+bool WithinLimits(const SwitcherFileData& data) {
+  if (data.tooManyEntries)
     return false;
-  if (const Json::Value* walls = Array(sw, "videowalls")) {
-    for (const Json::Value& w : *walls) {
-      if (JsonGetInt(w, "nh", n) && (n < 1 || n > kMaxWallSide))
-        return false;
-      if (JsonGetInt(w, "nv", n) && (n < 1 || n > kMaxWallSide))
-        return false;
-      if (JsonGetInt(w, "first", n) && (n < 1 || n > kMaxWallFirst))
+  for (const std::optional<int>& count : {data.inputCount, data.outputCount})
+    if (count && *count > kMaxEntries)
+      return false;
+  if (data.start && (*data.start < 0 || *data.start > kMaxStart))
+    return false;
+  if (data.walls)
+    for (const SwitcherFileData::Wall& w : *data.walls) {
+      for (const std::optional<int>& side : {w.columns, w.rows})
+        if (side && (*side < 1 || *side > kMaxWallSide))
+          return false;
+      if (w.first && (*w.first < 1 || *w.first > kMaxWallFirst))
         return false;
     }
-  }
   return true;
 }
 
@@ -102,15 +90,19 @@ void ParsePresetInputs(Switcher_Preset& preset) {
   }
 }
 
-std::unique_ptr<IODeviceInfo> ReadEntry(const Json::Value* element, bool withSysid) {
+std::unique_ptr<IODeviceInfo> ReadEntry(const SwitcherFileData::Entry* element, bool withSysid) {
   auto e = std::make_unique<IODeviceInfo>();
   if (element) {
-    TakeText(*element, "name", e->m_strName);
-    TakeText(*element, "mac", e->m_strMAC);
-    TakeText(*element, "host", e->m_strHost);
-    JsonGetInt(*element, "id", e->m_nId);
-    if (withSysid)
-      JsonGetInt(*element, "sysid", e->m_nSystemId);
+    if (element->name)
+      e->m_strName = *element->name;
+    if (element->mac)
+      e->m_strMAC = *element->mac;
+    if (element->host)
+      e->m_strHost = *element->host;
+    if (element->id)
+      e->m_nId = *element->id;
+    if (withSysid && element->sysid)
+      e->m_nSystemId = *element->sysid;
   }
   e->m_nIndex = -1;
   e->m_nState = 0;
@@ -195,14 +187,14 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
 }
 
 bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
-  Json::Value root;
-  if (!ReadIPSwitcherJson(file, root))
+  SwitcherFileData data;
+  if (!ReadIPSwitcherJson(file, data))
     return false;
-  TakeIPSwitcherJson(sw, file, root);
+  TakeIPSwitcherJson(sw, file, data);
   return true;
 }
 
-bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, Json::Value& root) {
+bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data) {
   if (!m_host || !IsPlainFileName(file))
     return false;
   QByteArray bytes;
@@ -222,82 +214,86 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, Json::Value& root) {
                                QString::fromLatin1(kErrorCaption), qxms::MB_OK);
     return false;
   };
-  QString why;
-  switch (ReadJsonText(bytes.toStdString(), root, &why)) {
-  case JsonRead::Read:
-    break;
-  case JsonRead::Refused:
+  const auto refused = [&file](const QString& why) {
     qxms::Prompts().MessageBox(nullptr, JsonFileRefusedText(file, why), QString::fromLatin1(kErrorCaption), qxms::MB_OK);
     return false;
-  case JsonRead::Malformed:
-    return refuse();
+  };
+  const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+  // A costly text is refused before either reader builds anything.
+  if (const QString why = JsonRefusal(text); !why.isEmpty())
+    return refused(why);
+  // The program's own plain JSON is read directly; JsonCpp reads the rest as it always did.
+  if (!ReadPlainSwitcherText(text, data)) {
+    Json::Value root;
+    QString why;
+    switch (ReadJsonText(std::string(text), root, &why)) {
+    case JsonRead::Read:
+      break;
+    case JsonRead::Refused:
+      return refused(why);
+    case JsonRead::Malformed:
+      return refuse();
+    }
+    // JSON that is no configuration says so as well: a silent refusal looks like a lost file.
+    if (!SwitcherDataFromJson(root, data))
+      return refuse();
   }
-  // JSON that is no configuration says so as well: a silent refusal looks like a lost file.
-  const Json::Value* s = JsonGet(root, "switcher", Json::objectValue);
-  if (!s)
-    return refuse();
   // Checked whole before anything changes, so that a refused file leaves the switcher as it was.
-  if (!WithinLimits(*s))
+  if (!WithinLimits(data))
     return refuse();
   return true;
 }
 
-void CIPSwitcher::TakeIPSwitcherJson(CSDevice& sw, const QString& file, const Json::Value& root) {
-  const Json::Value* s = JsonGet(root, "switcher", Json::objectValue);
-  if (!s)
-    return;  // a root ReadIPSwitcherJson refused
+void CIPSwitcher::TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data) {
   const bool nv540 = sw.m_nKind == KIND_NV540_SWITCHER;
   sw.m_strSwitcherFile = file;
   sw.m_Outputs.clear();
   sw.m_Inputs.clear();
-  sw.m_Edit.m_strName.clear();
-  sw.m_nInputs = sw.m_nOutputs = 0;
-  sw.m_nStart = 1;
-  TakeText(*s, "name", sw.m_Edit.m_strName);
-  JsonGetInt(*s, "n_in", sw.m_nInputs);
-  JsonGetInt(*s, "n_out", sw.m_nOutputs);
-  JsonGetInt(*s, "start", sw.m_nStart);
+  sw.m_Edit.m_strName = data.name.value_or(QString());
+  sw.m_nInputs = data.inputCount.value_or(0);
+  sw.m_nOutputs = data.outputCount.value_or(0);
+  sw.m_nStart = data.start.value_or(1);
 
-  const auto entries = [&](const char* key, int& declared, std::vector<std::unique_ptr<IODeviceInfo>>& list,
-                           bool input) {
-    const Json::Value* array = Array(*s, key);
+  const auto entries = [&](const std::optional<std::vector<SwitcherFileData::Entry>>& array, int& declared,
+                           std::vector<std::unique_ptr<IODeviceInfo>>& list, bool input) {
     if (!array)
       return;
-    declared = std::max(declared, static_cast<int>(array->size()));
+    const int size = static_cast<int>(array->size());
+    declared = std::max(declared, size);
+    list.reserve(static_cast<size_t>(declared));
     for (int k = 0; k < declared; ++k) {
-      const Json::Value* element =
-          k < static_cast<int>(array->size()) ? &(*array)[static_cast<Json::ArrayIndex>(k)] : nullptr;
-      auto e = ReadEntry(element && element->isObject() ? element : nullptr, nv540);
+      auto e = ReadEntry(k < size ? &(*array)[static_cast<size_t>(k)] : nullptr, nv540);
       if (input && e->m_nId == 0)
         e->m_nId = sw.m_nStart + k;
       list.push_back(std::move(e));
     }
   };
-  entries("inputs", sw.m_nInputs, sw.m_Inputs, true);
-  entries("outputs", sw.m_nOutputs, sw.m_Outputs, false);
+  entries(data.inputs, sw.m_nInputs, sw.m_Inputs, true);
+  entries(data.outputs, sw.m_nOutputs, sw.m_Outputs, false);
 
-  if (const Json::Value* walls = Array(*s, "videowalls")) {
-    for (const Json::Value& element : *walls) {
+  if (data.walls) {
+    for (const SwitcherFileData::Wall& element : *data.walls) {
       auto w = std::make_unique<VideoWallInfo>();
-      TakeText(element, "name", w->m_strName);
-      JsonGetInt(element, "first", w->m_nFirstOutput);
-      JsonGetInt(element, "nh", w->m_nColumns);
-      JsonGetInt(element, "nv", w->m_nRows);
+      if (element.name)
+        w->m_strName = *element.name;
+      w->m_nFirstOutput = element.first.value_or(w->m_nFirstOutput);
+      w->m_nColumns = element.columns.value_or(w->m_nColumns);
+      w->m_nRows = element.rows.value_or(w->m_nRows);
       w->m_nNumber = static_cast<int>(sw.m_VideoWalls.size()) + 1;
       sw.m_VideoWalls.push_back(std::move(w));
     }
   }
 
   sw.m_Presets.clear();
-  if (const Json::Value* presets = Array(root, "presets")) {
-    for (const Json::Value& element : *presets) {
-      auto p = std::make_unique<Switcher_Preset>();
-      TakeText(element, "name", p->m_strName);
-      JsonGetInt(element, "number", p->m_nNumber);
-      p->m_nNumber = std::min(p->m_nNumber, Switcher_Preset::kMaxOutputs);
-      TakeText(element, "outputs", p->m_strOutputs);
-      if (p->m_nNumber <= 0 || p->m_strOutputs.isEmpty())
+  if (data.presets) {
+    for (const SwitcherFileData::Preset& element : *data.presets) {
+      const int number = std::min(element.number.value_or(0), Switcher_Preset::kMaxOutputs);
+      if (number <= 0 || !element.outputs || element.outputs->isEmpty())
         continue;
+      auto p = std::make_unique<Switcher_Preset>();
+      p->m_strName = element.name.value_or(QString());
+      p->m_nNumber = number;
+      p->m_strOutputs = *element.outputs;
       ParsePresetInputs(*p);
       sw.m_Presets.push_back(std::move(p));
     }

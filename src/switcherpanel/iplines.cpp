@@ -700,6 +700,10 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
     std::vector<int8_t>& given = RowColorsOf(project, list);
     if (given.size() < static_cast<size_t>(rows))
       given.resize(static_cast<size_t>(rows), -1);
+    // Rows past the list's lines have none to colour yet (a large panel's fitting under way):
+    // they are not looked for.
+    const auto* lines = dynamic_cast<const CListElement*>(list->GetBody());
+    const int filled = lines ? std::min(rows, 2 * lines->GetRowCount()) : rows;
     for (int i = 0; i < rows; ++i) {
       const IODeviceInfo* r = records[static_cast<size_t>(i)].get();
       if (!r)
@@ -708,6 +712,10 @@ void CSwitcherPanelLogic::ColorPanelLists(CSDevice& d) {
       int8_t& last = given[static_cast<size_t>(i)];
       if (last == colorClass)
         continue;
+      if (i >= filled) {
+        last = -1;
+        continue;
+      }
       const QString n = QString::number(i + 1);
       const QString c =
           RowColor(colorClass, OnDarkBackground(SlotElement(list, QLatin1String(addressFamily) + n, i + 1)));

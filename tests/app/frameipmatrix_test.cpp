@@ -501,3 +501,35 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     EXPECT_TRUE(prompts.boxes.empty());
   }
 }
+
+// The turns after a choice: its panel, shown with its first paint, and its tree on a pass of the
+// loop after the panel's, a few passes at most, so that neither waits for the other.
+TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
+  TempHome home;
+  FakePrompts prompts;
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  frame.RecreateIPSwitchers();
+  CControllerView& ip = *frame.ControllerView();
+  ip.RefreshSwitcherList();
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
+  ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+  int panelPass = -1;
+  int treePass = -1;
+  for (int pass = 1; pass <= 20 && treePass < 0; ++pass) {
+    QCoreApplication::processEvents();  // one pass: what a pass posts runs on the next
+    if (panelPass < 0 && frame.GetCanvasObject() && frame.GetCanvasObject() == frame.SwitcherAt(2))
+      panelPass = pass;
+    const QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
+    if (root && root->childCount() > 0 && root->child(0)->text(0) == "Hall")
+      treePass = pass;
+  }
+  ASSERT_GT(panelPass, 0);
+  EXPECT_GT(treePass, panelPass) << "the tree waits for a pass after the panel's";
+  EXPECT_LE(treePass, panelPass + 5) << "a few passes at most";
+  EXPECT_FALSE(ip.ChoiceUnderway());
+  EXPECT_TRUE(prompts.boxes.empty());
+}
