@@ -30,7 +30,8 @@ QTreeWidgetItem* FindInSubtree(QTreeWidgetItem* item, const QString& text) {
 }
 }  // namespace
 
-CSProjectView::CSProjectView(QWidget* parent) : CPaneView(kToolBarId, parent), m_pTree(new CDragDropTreeCtrl(this)) {
+CSProjectView::CSProjectView(QWidget* parent)
+    : CPaneView(kToolBarId, parent), m_pTree(new CDragDropTreeCtrl(this)), m_BuildSoon(this, [this] { RefreshTree(false); }) {
   m_pTree->hide();
   m_pTree->setObjectName(QStringLiteral("DevicesTree"));
   m_pTree->setProperty("controlId", kTreeId);
@@ -166,7 +167,13 @@ QTreeWidgetItem* CSProjectView::ChooseSelection() const {
   return chosen ? Item(chosen->m_hItem) : nullptr;
 }
 
+void CSProjectView::RefreshTreeSoon() {
+  m_pTree->ClearSelection();
+  m_BuildSoon.EmptyNowBuildSoon(*m_pTree);
+}
+
 void CSProjectView::RefreshTree(bool keepPosition) {
+  m_BuildSoon.Built();
   int kind = -1;
   void* data = nullptr;
   bool noted = false;

@@ -5,6 +5,7 @@
 
 #include "app/paneview.h"
 #include "ui/dragdroptreectrl.h"
+#include "ui/treebuildsoon.h"
 
 class IPaneFrame;
 class QTreeWidgetItem;
@@ -47,6 +48,10 @@ public:
   CDragDropTreeCtrl* Tree() const { return m_pTree; }
 
   void RefreshTree(bool keepPosition);
+  // The objects behind the items are about to go: the tree is empty at once and built again
+  // on a later turn (a direct RefreshTree in between makes that build unneeded).
+  void RefreshTreeSoon();
+  bool TreeBuildPending() const { return m_BuildSoon.Pending(); }
   void OnToolbarCommand(int id);
   void OnTreeSelect();
   void OnTreeRightClick();
@@ -71,4 +76,5 @@ private:
 
   CDragDropTreeCtrl* m_pTree;  // a child of the view
   IPaneFrame* m_pMainFrame = nullptr;
+  TreeBuildSoon m_BuildSoon;
 };
