@@ -69,6 +69,15 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  // The first visible item, noted to be found again after a build (its data is compared while
+  // its object may be gone, and read only once the main window still holds it).
+  struct TopItem {
+    int kind = -1;
+    void* data = nullptr;
+    bool noted = false;
+  };
+  TopItem NoteTopItem() const;
+  void Build(TopItem top);
   void UpdateToolbar();
   void OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   QTreeWidgetItem* FindAgain(int kind, void* data) const;
@@ -76,5 +85,6 @@ private:
 
   CDragDropTreeCtrl* m_pTree;  // a child of the view
   IPaneFrame* m_pMainFrame = nullptr;
+  TopItem m_SoonTop;  // the place to keep in the build that comes soon
   TreeBuildSoon m_BuildSoon;
 };

@@ -650,3 +650,43 @@ TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
   EXPECT_TRUE(dialogs().isEmpty()) << "the dialog goes with its scan";
   EXPECT_TRUE(prompts.boxes.empty());
 }
+
+// Add to Scan keeps the units found before: the Devices tree, emptied in the command, is built
+// again in the place the user had scrolled to.
+TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  FakePrompts prompts;
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  frame.resize(800, 500);
+  for (int i = 0; i < 80; ++i) {
+    auto controller = std::make_unique<CSDevice>(&frame);
+    controller->m_nKind = 34;
+    controller->m_Dev.m_strIP = QStringLiteral("127.0.1.%1").arg(i + 1);
+    frame.m_FoundDevices.push_back(std::move(controller));
+  }
+  frame.NetworkScan().m_nConnectionMode = 1;
+  frame.NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
+  frame.RefreshProjectView();
+  CDragDropTreeCtrl& devices = *frame.ProjectView()->Tree();
+  CSDevice* const placed = frame.m_FoundDevices[40].get();
+  devices.scrollToItem(static_cast<QTreeWidgetItem*>(placed->m_hItem), QAbstractItemView::PositionAtTop);
+  const auto topData = [&] {
+    QTreeWidgetItem* top = devices.itemAt(0, 0);
+    return top ? reinterpret_cast<void*>(devices.GetItemData(top)) : nullptr;
+  };
+  ASSERT_EQ(topData(), placed) << "the tree is tall enough to scroll";
+
+  frame.OnAddToScan();
+  EXPECT_EQ(devices.topLevelItemCount(), 0);
+  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  ASSERT_FALSE(frame.ProjectView()->TreeBuildPending());
+  EXPECT_EQ(topData(), placed);
+  frame.NetworkScan().OnCommandStep();  // Add to Scan's first step keeps the lists and the place
+  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(topData(), placed);
+  EXPECT_TRUE(prompts.boxes.empty());
+}
