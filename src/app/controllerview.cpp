@@ -79,7 +79,7 @@ bool IPaneFrame::IsIPSwitcherLinked() const {
 }
 
 CControllerView::CControllerView(QWidget* parent)
-    : CPaneView(kToolBarId, parent), m_pTree(new CDragDropTreeCtrl(this)) {
+    : CPaneView(kToolBarId, parent), m_pTree(new CDragDropTreeCtrl(this)), m_BuildSoon(this, [this] { RefreshTree(false); }) {
   m_pTree->hide();
   m_pTree->setObjectName(QStringLiteral("IPSystemTree"));
   m_pTree->setProperty("controlId", kTreeId);
@@ -153,9 +153,16 @@ void CControllerView::FillSwitcherCombo() {
 
 // --- refresh
 
+void CControllerView::RefreshTreeSoon() {
+  DropPendingChoice();
+  m_pTree->ClearSelection();
+  m_BuildSoon.EmptyNowBuildSoon(*m_pTree);
+}
+
 void CControllerView::RefreshTree(bool keepPosition) {
   if (!ContentWindow())
     return;
+  m_BuildSoon.Built();
   qxms::NoteTurnWork();
   CSDevice* sw = Configuration();
   // The noted item's data is compared, never read: the edit may have deleted it.
@@ -306,6 +313,7 @@ void CControllerView::OnChooseConfiguration() {
   // Its items showed the configuration that just went: out of the tree now, deleted on a turn
   // of their own (thousands of items).
   m_pTree->ClearSelection();
+  m_BuildSoon.Built();  // the choice's own build comes after its panel
   while (m_pTree->topLevelItemCount() > 0)
     m_GoneItems.emplace_back(m_pTree->takeTopLevelItem(0));
   QTimer::singleShot(0, this, [this] { m_GoneItems.clear(); });

@@ -7,6 +7,7 @@
 
 #include "app/paneview.h"
 #include "ui/dragdroptreectrl.h"
+#include "ui/treebuildsoon.h"
 
 #include <QPoint>
 #include <QString>
@@ -69,6 +70,10 @@ public:
   bool IsDragFromDevices() const { return m_bDragFromDevices; }
 
   void RefreshTree(bool keepPosition);
+  // The configurations behind the items are about to go: the tree is empty at once and built
+  // again on a later turn, and what is left of a choice's turns does not run.
+  void RefreshTreeSoon();
+  bool TreeBuildPending() const { return m_BuildSoon.Pending(); }
   // What is left of a configuration choice made in turns of the loop does not run (the
   // window closes).
   void DropPendingChoice();
@@ -140,4 +145,5 @@ private:
   bool m_bDragFromDevices = false;
   int m_nShowAddresses = 0;
   std::vector<std::unique_ptr<QTreeWidgetItem>> m_GoneItems;  // taken out by a choice, not yet deleted
+  TreeBuildSoon m_BuildSoon;
 };

@@ -19,6 +19,7 @@
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "platform/turnbudget.h"
+#include "ui/dialognetscan.h"
 #include "ui/questiondialogs.h"
 
 #include <QFile>
@@ -781,4 +782,9 @@ IPReceiverInfo* CMainFrame::SelectedReceiver() const {
 void CMainFrame::RefreshProjectView() {
   if (m_pProjectView && m_pProjectView->ContentWindow())
     m_pProjectView->RefreshTree(true);
+}
+
+void CMainFrame::RefreshProjectViewSoon() {
+  if (m_pProjectView && m_pProjectView->ContentWindow())
+    m_pProjectView->RefreshTreeSoon();
 }

@@ -231,6 +231,9 @@ public:
   void SelectDevice(CSDevice* device, bool showAgain) override;
   void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
   void RefreshProjectView() override;
+  // The Devices tree empty at once and built again on a later turn: its items point at what
+  // is about to be deleted.
+  void RefreshProjectViewSoon();
   void RefreshIPSwitcher() override { m_IPSwitcher.RefreshIPSwitcher(); }
   void InvalidateCanvas() override;
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
@@ -504,6 +507,11 @@ public:
   void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
   void RefreshScanPanes(bool) override;
   void RunScanDialog(const QString& network) override;
+  // Makes the scan's dialog on a turn of the spacing before it shows.
+  void PrepareScanDialog() override;
+  // The scan's dialog made ahead, or a new one when none was.
+  std::unique_ptr<CDialogNetScan> TakeScanDialog();
+  void MakeScanDialogSoon(unsigned ask, int passes);
   // The window is being closed while the scan's dialog shows: stops the scan and ends the
   // dialog, the close following once it has; false when no scan dialog shows.
   bool StopScanForClose();
@@ -980,6 +988,8 @@ private:
   void RegisterCommandMap();
   void RegisterDockingCommands();
   bool m_bDestroyed = false;
+  std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // made ahead for the scan's next dialog
+  unsigned m_nScanDialogAsk = 0;                     // the last asking; taking the dialog ends it
   bool m_bCloseAfterScan = false;  // the window was closed while a scan ran: it closes once the scan's dialog ends
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;

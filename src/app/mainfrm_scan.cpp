@@ -15,8 +15,12 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
+
+// The passes the scan's dialog made ahead waits at most for a turn with room.
+constexpr int kScanDialogWaits = 4;
 
 struct NetworkCommand {
   int id;
@@ -161,6 +165,12 @@ void CMainFrame::SayHeldScanPorts() {
 }
 
 void CMainFrame::RecreateIPSwitchers() {
+  // Both trees' items point at the switchers and the configuration that go: the trees are
+  // empty before any paint or input, and built again on later turns (the command's own turn
+  // holds its paint and the scan sockets' start).
+  RefreshProjectViewSoon();
+  if (m_pControllerView->ContentWindow())
+    m_pControllerView->RefreshTreeSoon();
   DeleteAll(m_SwitcherDevices);
   for (int kind : {KIND_IP_SWITCHER, KIND_NV540_SWITCHER}) {
     auto device = std::make_unique<CSDevice>(nullptr);
@@ -170,10 +180,6 @@ void CMainFrame::RecreateIPSwitchers() {
     device->m_bLinked = 1;
     m_SwitcherDevices.push_back(std::move(device));
   }
-  RefreshProjectView();
-  // The configuration went with the list.
-  if (m_pControllerView->ContentWindow())
-    m_pControllerView->RefreshTree(false);
 }
 
 void CMainFrame::RefreshScanPanes(bool) {
@@ -190,13 +196,13 @@ void CMainFrame::ClearScanLists() {
         for (const auto& d : *list)
           if (d.get() == sw->m_pLinkedUnit)
             sw->m_pLinkedUnit = nullptr;
+  // The tree's items point at what is deleted here.
+  RefreshProjectViewSoon();
   m_IPEngine.ClearTables();
   DeleteAll(m_DiscoveredDevices);
   DeleteAll(m_TransmitterDevices);
   DeleteAll(m_ReceiverDevices);
   DeleteAll(m_FoundDevices);
-  // The tree's items point at what was just deleted.
-  RefreshProjectView();
 }
 
 void CMainFrame::SendDiscoveryQuery(const char* query) {
@@ -211,8 +217,38 @@ void CMainFrame::SendScanRequest() {
   m_CommandSockets.SendTo(QString(), CSocketServer::kScanPort, request.data(), request.size());
 }
 
+void CMainFrame::PrepareScanDialog() {
+  if (!m_pNextScanDialog)
+    MakeScanDialogSoon(++m_nScanDialogAsk, 0);
+}
+
+// On a pass after the query's turn, in a turn with room: the spacing leaves it many more passes
+// than the few it may wait.
+void CMainFrame::MakeScanDialogSoon(unsigned ask, int passes) {
+  QTimer::singleShot(0, this, [this, ask, passes] {
+    if (ask != m_nScanDialogAsk || m_pNextScanDialog)
+      return;  // taken meanwhile
+    if (passes == 0 || (passes < kScanDialogWaits && qxms::TurnShareSpent())) {
+      MakeScanDialogSoon(ask, passes + 1);
+      return;
+    }
+    qxms::NoteTurnWork();
+    m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
+    // Its style and fonts are taken now, not when it shows.
+    m_pNextScanDialog->ensurePolished();
+  });
+}
+
+std::unique_ptr<CDialogNetScan> CMainFrame::TakeScanDialog() {
+  ++m_nScanDialogAsk;
+  if (m_pNextScanDialog)
+    return std::move(m_pNextScanDialog);
+  return std::make_unique<CDialogNetScan>(this);
+}
+
 void CMainFrame::RunScanDialog(const QString& network) {
-  CDialogNetScan dialog(this);
+  const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
+  CDialogNetScan& dialog = *made;
   dialog.m_pOwner = &m_DialogOwner;
   dialog.m_strNetwork = network;
   m_NetworkScan.SetScanDialog(&dialog);

@@ -30,7 +30,10 @@ QTreeWidgetItem* FindInSubtree(QTreeWidgetItem* item, const QString& text) {
 }
 }  // namespace
 
-CSProjectView::CSProjectView(QWidget* parent) : CPaneView(kToolBarId, parent), m_pTree(new CDragDropTreeCtrl(this)) {
+CSProjectView::CSProjectView(QWidget* parent)
+    : CPaneView(kToolBarId, parent),
+      m_pTree(new CDragDropTreeCtrl(this)),
+      m_BuildSoon(this, [this] { Build(m_SoonTop); }) {
   m_pTree->hide();
   m_pTree->setObjectName(QStringLiteral("DevicesTree"));
   m_pTree->setProperty("controlId", kTreeId);
@@ -166,17 +169,38 @@ QTreeWidgetItem* CSProjectView::ChooseSelection() const {
   return chosen ? Item(chosen->m_hItem) : nullptr;
 }
 
-void CSProjectView::RefreshTree(bool keepPosition) {
-  int kind = -1;
-  void* data = nullptr;
-  bool noted = false;
-  if (keepPosition) {
-    if (QTreeWidgetItem* top = m_pTree->itemAt(0, 0)) {
-      kind = m_pTree->GetItemImage(top);
-      data = reinterpret_cast<void*>(m_pTree->GetItemData(top));
-      noted = true;
-    }
+CSProjectView::TopItem CSProjectView::NoteTopItem() const {
+  TopItem noted;
+  if (QTreeWidgetItem* top = m_pTree->itemAt(0, 0)) {
+    noted.kind = m_pTree->GetItemImage(top);
+    noted.data = reinterpret_cast<void*>(m_pTree->GetItemData(top));
+    noted.noted = true;
   }
+  return noted;
+}
+
+void CSProjectView::RefreshTreeSoon() {
+  // The build keeps the place the tree had before it was emptied.
+  if (m_pTree->topLevelItemCount() > 0)
+    m_SoonTop = NoteTopItem();
+  m_pTree->ClearSelection();
+  m_BuildSoon.EmptyNowBuildSoon(*m_pTree);
+}
+
+void CSProjectView::RefreshTree(bool keepPosition) {
+  // An emptied tree still waiting for its build keeps the place it had.
+  if (!keepPosition)
+    Build({});
+  else
+    Build(m_pTree->topLevelItemCount() == 0 ? m_SoonTop : NoteTopItem());
+}
+
+void CSProjectView::Build(TopItem top) {
+  m_BuildSoon.Built();
+  m_SoonTop = {};
+  const int kind = top.kind;
+  void* const data = top.data;
+  const bool noted = top.noted;
   m_pTree->ClearSelection();
   m_pTree->clear();
   if (m_pMainFrame) {

@@ -5,6 +5,7 @@
 
 #include "app/paneview.h"
 #include "ui/dragdroptreectrl.h"
+#include "ui/treebuildsoon.h"
 
 class IPaneFrame;
 class QTreeWidgetItem;
@@ -47,6 +48,10 @@ public:
   CDragDropTreeCtrl* Tree() const { return m_pTree; }
 
   void RefreshTree(bool keepPosition);
+  // The objects behind the items are about to go: the tree is empty at once and built again
+  // on a later turn (a direct RefreshTree in between makes that build unneeded).
+  void RefreshTreeSoon();
+  bool TreeBuildPending() const { return m_BuildSoon.Pending(); }
   void OnToolbarCommand(int id);
   void OnTreeSelect();
   void OnTreeRightClick();
@@ -64,6 +69,15 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  // The first visible item, noted to be found again after a build (its data is compared while
+  // its object may be gone, and read only once the main window still holds it).
+  struct TopItem {
+    int kind = -1;
+    void* data = nullptr;
+    bool noted = false;
+  };
+  TopItem NoteTopItem() const;
+  void Build(TopItem top);
   void UpdateToolbar();
   void OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   QTreeWidgetItem* FindAgain(int kind, void* data) const;
@@ -71,4 +85,6 @@ private:
 
   CDragDropTreeCtrl* m_pTree;  // a child of the view
   IPaneFrame* m_pMainFrame = nullptr;
+  TopItem m_SoonTop;  // the place to keep in the build that comes soon
+  TreeBuildSoon m_BuildSoon;
 };

@@ -118,6 +118,7 @@ void CNetworkScan::OnCommandStep() {
     m_host->SendDiscoveryQuery(discovery::kQueryNV540);
     m_nStage = 2;
     m_host->AddTimer(kTimerKindScanCommand, kQuerySpacing);
+    m_host->PrepareScanDialog();
     return;
   }
   // Stage 2: after the 100 ms spacing.

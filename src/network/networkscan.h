@@ -94,6 +94,8 @@ public:
   virtual void RefreshScanPanes(bool devicesTree) = 0;
   // Shows the scan dialog modally (it starts the timers); the scan reports into it meanwhile.
   virtual void RunScanDialog(const QString& network) = 0;
+  // The query's spacing has begun: the dialog that shows after it may be made meanwhile.
+  virtual void PrepareScanDialog() {}
   virtual void StartDirectConnection() = 0;
   // The controller link's data, taken without a message.
   virtual void PumpControllerData() = 0;

@@ -1,15 +1,19 @@
 // The network scan end to end through the main window: simulated units on their own loopback
 // addresses, the window's discovery socket and message path, the probe, driven ticks.
 #include "common/loopbacknetwork.h"
+#include "app/controllerview.h"
 #include "app/mainfrm.h"
+#include "app/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/probetimings.h"
 #include "common/testutil.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
 #include "platform/netpolicy.h"
 #include "platform/socket.h"
 #include "ui/dialognetscan.h"
+#include "ui/dragdroptreectrl.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -25,6 +29,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <map>
+#include <set>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -505,5 +510,183 @@ TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
   EXPECT_TRUE(frame.m_StatusLog.Text().contains("Network scan stopped: the window is closing."));
   EXPECT_TRUE(frame.isVisible()) << "the close follows the dialog's end";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 3000));
+  EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// The scan command deletes the switchers with the configuration, and its first step the units
+// found before: neither tree holds an item of theirs once the command or the step returns,
+// before any paint or input. Each tree is built again on a later pass of the loop, the pass
+// after the command left to its paint.
+TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());  // the command starts the scan sockets
+  FakePrompts prompts;
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CDragDropTreeCtrl& devices = *frame.ProjectView()->Tree();
+  CDragDropTreeCtrl& ipSystem = *frame.ControllerView()->Tree();
+  // A configuration in the IP System tree and a found controller in the Devices tree.
+  auto sw = std::make_unique<CSDevice>();
+  sw->SetOwner(&frame);
+  sw->m_nKind = KIND_IP_SWITCHER;
+  sw->m_strModel = DeviceModelText(KIND_IP_SWITCHER);
+  ASSERT_TRUE(frame.IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), 3, 2, 1));
+  sw->m_bModified = 0;  // saved: the command asks nothing
+  ASSERT_EQ(frame.m_SwitcherDevices.size(), 2u);
+  frame.m_SwitcherDevices.push_back(std::move(sw));
+  auto controller = std::make_unique<CSDevice>(&frame);
+  controller->m_nKind = 34;
+  controller->m_Dev.m_strIP = QStringLiteral("127.0.0.7");
+  frame.m_FoundDevices.push_back(std::move(controller));
+  frame.NetworkScan().m_nConnectionMode = 1;
+  frame.RefreshProjectView();
+  frame.ControllerView()->RefreshTree(false);
+
+  auto dataOf = [](CDragDropTreeCtrl& tree) {
+    std::set<const void*> data;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+      if (const auto d = tree.GetItemData(*it))
+        data.insert(reinterpret_cast<const void*>(d));
+    return data;
+  };
+  auto passesUntilBuilt = [&] {
+    int passes = 0;
+    while (passes < 20 && (frame.ProjectView()->TreeBuildPending() || frame.ControllerView()->TreeBuildPending())) {
+      QCoreApplication::sendPostedEvents();
+      ++passes;
+    }
+    return passes;
+  };
+  auto shared = [](const std::set<const void*>& a, const std::set<const void*>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const void* d) { return b.count(d) != 0; });
+  };
+  std::set<const void*> configuration = dataOf(ipSystem);
+  configuration.insert(frame.m_SwitcherDevices[2].get());
+  ASSERT_GT(configuration.size(), 3u);
+  ASSERT_TRUE(dataOf(devices).count(frame.m_FoundDevices[0].get()));
+
+  frame.OnNetworkScan();
+  EXPECT_EQ(devices.topLevelItemCount(), 0);
+  EXPECT_EQ(ipSystem.topLevelItemCount(), 0);
+  QCoreApplication::sendPostedEvents();  // the command's paint
+  EXPECT_TRUE(frame.ProjectView()->TreeBuildPending());
+  EXPECT_EQ(devices.topLevelItemCount(), 0);
+  EXPECT_LE(passesUntilBuilt(), 6) << "a few passes at most";
+  EXPECT_FALSE(frame.ProjectView()->TreeBuildPending() || frame.ControllerView()->TreeBuildPending());
+  ASSERT_EQ(devices.topLevelItemCount(), 1);
+  EXPECT_EQ(devices.topLevelItem(0)->text(0), "127.0.0.***");
+  EXPECT_FALSE(shared(dataOf(devices), configuration));
+  EXPECT_EQ(ipSystem.topLevelItemCount(), 0) << "only the scan's two switchers are left";
+
+  // The first step deletes the units found before.
+  const std::set<const void*> units = dataOf(devices);
+  ASSERT_TRUE(units.count(frame.m_FoundDevices[0].get()));
+  frame.NetworkScan().OnCommandStep();
+  EXPECT_TRUE(frame.m_FoundDevices.empty());
+  EXPECT_EQ(devices.topLevelItemCount(), 0);
+  EXPECT_LE(passesUntilBuilt(), 6);
+  ASSERT_EQ(devices.topLevelItemCount(), 1);
+  EXPECT_EQ(devices.topLevelItem(0)->text(0), "127.0.0.***");
+  EXPECT_FALSE(shared(dataOf(devices), units));
+  EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// The scan's dialog is made on a pass of the query's spacing, not in the query's own turn, and
+// is the one the scan runs in through the window's own RunScanDialog: shown modally, its start
+// begins the scan's timers, the scan reports into it, and it goes when it ends.
+TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  FakePrompts prompts;
+  Units units;
+  units.Add("127.0.0.2", false, "NV540", "Enc2");
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  const auto dialogs = [&] { return frame.findChildren<CDialogNetScan*>(); };
+  frame.OnNetworkScan();
+  frame.NetworkScan().OnCommandStep();  // the query; the spacing begins
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(dialogs().isEmpty()) << "made in the query's own turn";
+  for (int pass = 0; pass < 10 && dialogs().isEmpty(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(dialogs().size(), 1);
+  CDialogNetScan* const made = dialogs().front();
+  EXPECT_FALSE(made->isVisible());
+
+  // The dialog's own loop: the ticks are driven in place of the 30 ms timer.
+  CDialogNetScan* shown = nullptr;
+  bool visible = false;
+  int ticksAtStart = -1;
+  QString midScan, summary;
+  QTimer::singleShot(0, &frame, [&] {
+    shown = frame.NetworkScan().ScanDialog();
+    if (!shown)
+      return;
+    visible = shown->isVisible();
+    ticksAtStart = frame.NetworkScan().m_nScanTicks;
+    frame.KillTimerByKind(scan::kTimerKindScan);
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
+    while (std::chrono::steady_clock::now() < end) {
+      frame.NetworkScan().OnScanTimer();
+      QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
+      if (frame.NetworkScan().m_nScanTicks == 100)
+        midScan = shown->m_strStatus;
+      if (frame.NetworkScan().m_nScanProgress == 0 && frame.NetworkScan().m_nScanTicks > 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    summary = shown->m_strStatus;
+    shown->EndDialog(1);
+  });
+  frame.NetworkScan().OnCommandStep();  // the scan request, then the dialog until it ends
+  EXPECT_EQ(shown, made);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(ticksAtStart, 0);
+  EXPECT_TRUE(midScan.startsWith("Scanning ... (")) << midScan.toStdString();
+  EXPECT_EQ(summary, "Found Tessaly Devices:  Video over IP - 1 ,  Other - 0");
+  EXPECT_EQ(frame.NetworkScan().ScanDialog(), nullptr);
+  EXPECT_TRUE(dialogs().isEmpty()) << "the dialog goes with its scan";
+  EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// Add to Scan keeps the units found before: the Devices tree, emptied in the command, is built
+// again in the place the user had scrolled to.
+TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  FakePrompts prompts;
+  CMainFrame frame(std::make_unique<LoopbackNetwork>());
+  ASSERT_TRUE(frame.Create());
+  frame.resize(800, 500);
+  for (int i = 0; i < 80; ++i) {
+    auto controller = std::make_unique<CSDevice>(&frame);
+    controller->m_nKind = 34;
+    controller->m_Dev.m_strIP = QStringLiteral("127.0.1.%1").arg(i + 1);
+    frame.m_FoundDevices.push_back(std::move(controller));
+  }
+  frame.NetworkScan().m_nConnectionMode = 1;
+  frame.NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
+  frame.RefreshProjectView();
+  CDragDropTreeCtrl& devices = *frame.ProjectView()->Tree();
+  CSDevice* const placed = frame.m_FoundDevices[40].get();
+  devices.scrollToItem(static_cast<QTreeWidgetItem*>(placed->m_hItem), QAbstractItemView::PositionAtTop);
+  const auto topData = [&] {
+    QTreeWidgetItem* top = devices.itemAt(0, 0);
+    return top ? reinterpret_cast<void*>(devices.GetItemData(top)) : nullptr;
+  };
+  ASSERT_EQ(topData(), placed) << "the tree is tall enough to scroll";
+
+  frame.OnAddToScan();
+  EXPECT_EQ(devices.topLevelItemCount(), 0);
+  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  ASSERT_FALSE(frame.ProjectView()->TreeBuildPending());
+  EXPECT_EQ(topData(), placed);
+  frame.NetworkScan().OnCommandStep();  // Add to Scan's first step keeps the lists and the place
+  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(topData(), placed);
   EXPECT_TRUE(prompts.boxes.empty());
 }

@@ -368,7 +368,8 @@ class SiteFrame : public CMainFrame {
 public:
   SiteFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
   void RunScanDialog(const QString& network) override {
-    CDialogNetScan dialog(this);
+    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();  // the one the window made ahead
+    CDialogNetScan& dialog = *made;
     dialog.m_pOwner = DialogOwner();
     dialog.m_strNetwork = network;
     NetworkScan().SetScanDialog(&dialog);
