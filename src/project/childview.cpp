@@ -1139,6 +1139,10 @@ QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
 void CChildView::InvalidateChanged() {
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   const float r = m_Layout.renderScale;
+  // Nothing on the kept page moved (a touch the element took without a change to show): a
+  // paint would put the same page on screen again.
+  if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty())
+    return;
   if (!scene || m_PageCache.isNull() || m_fCacheScale != r || m_pCacheScene != scene || scene->IsAllDamaged() ||
       scene->HasMarks() || scene->GetDamage().IsEmpty()) {
     viewport()->update();
