@@ -662,6 +662,45 @@ TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
   shown.SetProject(nullptr);
 }
 
+// The fonts of the zooms one step either side of the page shown are loaded in the turns after
+// its paint, and the loading ends; the page a zoom step then shows is the one a canvas that
+// loaded nothing beforehand draws.
+TEST_F(LivePanel, TheNextZoomsFontsAreLoadedAfterThePaintAndChangeNoPixel) {
+  CChildView shown;
+  shown.SetMainFrame(&host);
+  shown.SetTemplateFolder(res);
+  shown.resize(900, 700);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  shown.LoadSwitcherTemplate(&device);
+  shown.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
+  shown.m_bBlinkPhase = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.NextZoomsFontsLoaded(); }, 4000)) << "the fonts were never loaded";
+  EXPECT_FALSE(shown.NextZoomsFontsPending());
+
+  const int zoom = std::max(10, (shown.Zoom() / 10 - 1) * 10);  // as the zoom out command steps
+  shown.SetFitToWindow(0);
+  shown.SetZoom(zoom);
+  const QImage drawn = shown.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  CSDevice other;
+  other.SetOwner(&deviceHost);
+  other.m_nKind = 34;
+  other.m_Edit.m_strName = device.m_Edit.m_strName;
+  CChildView fresh;
+  fresh.SetMainFrame(&host);
+  fresh.SetTemplateFolder(res);
+  fresh.LoadSwitcherTemplate(&other);
+  fresh.SetFitToWindow(0);
+  fresh.SetZoom(zoom);
+  fresh.m_bBlinkPhase = false;
+  EXPECT_TRUE(drawn == fresh.RenderCanvas(shown.viewport()->width(), shown.viewport()->height())
+                           .convertToFormat(QImage::Format_RGB32));
+  // The new zoom's neighbours are loaded in turn.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.NextZoomsFontsLoaded(); }, 4000));
+  fresh.SetProject(nullptr);
+  shown.SetProject(nullptr);
+}
+
 // The canvas is the grey with the page over it, wherever the page lies and at any scale: the
 // grey goes only around it.
 TEST_F(LivePanel, TheCanvasIsTheGreyWithThePageOverIt) {
