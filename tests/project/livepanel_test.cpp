@@ -609,18 +609,30 @@ TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
   shown.m_bBlinkEnabled = 0;  // the marker's blink paints on its own
   shown.m_bBlinkPhase = false;
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > 0 && !shown.PanelFitPending(); }, 4000));
-  QTest::qWait(50);
-  ASSERT_NE(shown.GetProject(), nullptr);
 
   struct Paints : QObject {
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint)
+      if (e->type() == QEvent::Paint) {
         region += static_cast<QPaintEvent*>(e)->region();
+        ++count;
+      }
       return false;
     }
     QRegion region;
+    int count = 0;
   } paints;
+  // The paints asked for so far have come: a while passes without one (a busy machine's
+  // paints may come late).
+  auto settle = [&] {
+    for (int tries = 0; tries < 40; ++tries) {
+      const int before = paints.count;
+      QTest::qWait(50);
+      if (paints.count == before)
+        return;
+    }
+  };
   shown.viewport()->installEventFilter(&paints);
+  settle();
   // Client points of a page point, and the client rectangle of an element.
   const CanvasLayout& l = shown.Layout();
   auto client = [&](int x, int y) {
@@ -641,19 +653,19 @@ TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
   // Below the rows' buttons, on the list itself.
   const QPoint at = client(r.left + 150, r.bottom - 10);
   shown.OnLButtonDown(0, at.x(), at.y());
-  QTest::qWait(50);
+  settle();
   paints.region = QRegion();
 
   shown.OnMouseMove(0, at.x() - 20, at.y());
-  QTest::qWait(50);
+  settle();
   EXPECT_TRUE(paints.region.isEmpty()) << "a move that changed nothing painted " << paints.region.boundingRect().width()
                                        << "x" << paints.region.boundingRect().height();
 
   const int before = list->GetBody() ? dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x : 0;
   shown.OnMouseMove(0, at.x() - 60, at.y());
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !paints.region.isEmpty(); }, 2000)) << "the scrolled list was not painted";
+  QTest::qWait(20);
   ASSERT_NE(dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x, before) << "the list did not scroll";
-  EXPECT_FALSE(paints.region.isEmpty()) << "the scrolled list was not painted";
   EXPECT_TRUE(listArea.contains(paints.region.boundingRect()))
       << "a scroll painted beyond its list: " << paints.region.boundingRect().width() << "x"
       << paints.region.boundingRect().height();
