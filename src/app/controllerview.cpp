@@ -27,8 +27,10 @@ namespace {
 QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetItem*>(handle); }
 
 // The tree of a choice comes a pass of the loop after its panel's (the panel shown and its first
-// paint take a turn of their own), in a turn whose share is not spent: it waits a few passes at most.
+// paint take a turn of their own), in a turn with room for it: it waits a few passes at most, and
+// the split work of the turns it waits in (a large panel's fitting) leaves it that room.
 constexpr int kTreeWaitPasses = 4;
+constexpr int kTreeRoomMs = 6;  // the tree of a large configuration made again, about
 
 // The toolbar after its combo box: id, tip, face, and the main-window command that does the
 // same (0: the view's own operation).
@@ -333,7 +335,8 @@ void CControllerView::RefreshTreeOfChoice(unsigned choice, int passes) {
     later(0);
     return;
   }
-  if (passes == 0 || (passes < kTreeWaitPasses && qxms::TurnShareSpent())) {
+  if (passes == 0 || (passes < kTreeWaitPasses && !qxms::TurnHasRoomFor(kTreeRoomMs))) {
+    qxms::KeepTurnRoom(kTreeRoomMs);
     later(passes + 1);
     return;
   }

@@ -21,12 +21,14 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
 #include <QScrollBar>
 #include <QTimer>
+#include <QtMath>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -61,6 +63,11 @@ constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one tu
 constexpr int kPageRoomMs = 6;
 // Turns without room a whole page waits at most before it is drawn in a busy one.
 constexpr int kPageWaitTurns = 3;
+// The next zooms' fonts are loaded in pieces of about this long, in turns where nothing else of
+// the canvas's runs; after this many busy passes in a row they wait for a later paint.
+constexpr int kFontWarmTurnMs = 2;
+constexpr int kFontWarmWaits = 8;
+constexpr int kZoomStepPercent = 10, kLeastZoomPercent = 10, kMostZoomPercent = 500;  // the zoom commands' steps
 constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
@@ -1007,6 +1014,83 @@ void CChildView::PostPageTurn() {
   }, Qt::QueuedConnection);
 }
 
+void CChildView::WarmNextZoomsFonts(float r) {
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (!scene || m_bWarmPosted || m_bFitTurns || !m_Released.empty() ||
+      (m_pWarmedScene == scene && m_fWarmedScale == r))
+    return;
+  m_WarmFonts.clear();
+  m_bWarmListed = false;  // listed in the first turn, not in the paint
+  m_pWarmScene = scene;
+  m_pWarmedScene = nullptr;
+  m_fWarmedScale = r;
+  m_nWarmWaits = 0;
+  m_bWarmPosted = true;
+  PostFontWarmTurn();
+}
+
+bool CChildView::NextZoomsFontsLoaded() const {
+  return m_pProject && m_pWarmedScene == &m_pProject->Scene() && m_fWarmedScale == m_Layout.renderScale;
+}
+
+void CChildView::PostFontWarmTurn() {
+  QMetaObject::invokeMethod(this, [this] {
+    const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+    if (scene != m_pWarmScene || m_fWarmedScale != m_Layout.renderScale) {
+      m_WarmFonts.clear();  // another page or scale: a later paint starts again
+      m_bWarmPosted = false;
+      return;
+    }
+    // Work of the canvas that cannot wait comes first; what the fonts save is only a zoom's.
+    if (m_bFitTurns || !m_Released.empty() || m_bPageWaits || qxms::TurnShareSpent()) {
+      if (++m_nWarmWaits > kFontWarmWaits) {
+        m_WarmFonts.clear();
+        m_bWarmPosted = false;
+        return;
+      }
+      PostFontWarmTurn();
+      return;
+    }
+    m_nWarmWaits = 0;
+    const QDeadlineTimer deadline = qxms::TurnDeadline(kFontWarmTurnMs);
+    if (!std::exchange(m_bWarmListed, true)) {
+      // The zoom in and out commands go to the next multiple of the step either way; above
+      // 100 % the page is drawn at 100 %.
+      const int zoom = m_Layout.zoom;
+      for (const int next : {std::min((zoom / kZoomStepPercent + 1) * kZoomStepPercent, kMostZoomPercent),
+                             std::max((zoom / kZoomStepPercent - 1) * kZoomStepPercent, kLeastZoomPercent)}) {
+        const float scale = std::min(1.0f, static_cast<float>(next) / 100.0f);
+        if (scale != m_fWarmedScale)
+          for (auto& font : m_pProject->Scene().TextFontsAt(scale))
+            m_WarmFonts.push_back(std::move(font));
+      }
+    }
+    while (!m_WarmFonts.empty()) {
+      const auto& [font, chars] = m_WarmFonts.back();
+      // The font loaded and its glyphs rasterised, as a paint of the page draws them.
+      const QFontMetricsF metrics(font);
+      const QSizeF size(std::min(metrics.horizontalAdvance(chars), 2048.0), metrics.height());
+      QImage scratch(std::max(1, qCeil(size.width())), std::max(1, qCeil(size.height())),
+                     QImage::Format_ARGB32_Premultiplied);
+      if (!scratch.isNull()) {
+        scratch.fill(Qt::transparent);
+        QPainter p(&scratch);
+        p.setFont(font);
+        p.drawText(QRectF(QPointF(), size), Qt::AlignLeft | Qt::AlignVCenter, chars);
+      }
+      m_WarmFonts.pop_back();
+      if (deadline.hasExpired())
+        break;
+    }
+    if (!m_WarmFonts.empty()) {
+      PostFontWarmTurn();
+      return;
+    }
+    m_pWarmedScene = scene;
+    m_bWarmPosted = false;
+  }, Qt::QueuedConnection);
+}
+
 QImage CChildView::RenderPage(float r) const {
   const QSize size = PagePictureSize(r);
   MakePageBackground(r);
@@ -1139,6 +1223,10 @@ QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
 void CChildView::InvalidateChanged() {
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   const float r = m_Layout.renderScale;
+  // Nothing on the kept page moved (a touch the element took without a change to show): a
+  // paint would put the same page on screen again.
+  if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty())
+    return;
   if (!scene || m_PageCache.isNull() || m_fCacheScale != r || m_pCacheScene != scene || scene->IsAllDamaged() ||
       scene->HasMarks() || scene->GetDamage().IsEmpty()) {
     viewport()->update();
@@ -1255,6 +1343,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
     m_nPageWaits = 0;
     if (std::exchange(m_bPageWaits, false))
       qxms::KeepTurnRoom(0);
+    if (r > 0.0f)
+      WarmNextZoomsFonts(r);
   }
   QPainter p(viewport());
   PaintCanvas(p, page, e->rect());

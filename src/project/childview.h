@@ -12,12 +12,15 @@
 #include "project/timerservice.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CDeviceProject;
 class CElement;
@@ -149,6 +152,10 @@ public:
   // Paints that showed the whole page as it stands (a newly shown panel's first paints may
   // show the page before it while its bodies are made).
   int WholePagePaints() const { return m_nWholePaints; }
+  // The fonts of the zooms one step either side are being loaded in idle turns; loaded for the
+  // page shown.
+  bool NextZoomsFontsPending() const { return m_bWarmPosted; }
+  bool NextZoomsFontsLoaded() const;
   bool KeepsPagePictures() const {
     return !m_PageBackground.isNull() || !m_PageCache.isNull() || m_BackgroundPixels.Holds() || m_PagePixels.Holds();
   }
@@ -360,6 +367,18 @@ private:
   int m_nPageWaits = 0;
   bool m_bPageTurnPosted = false;
   void PostPageTurn();
+  // The fonts of the zooms one step either side of the page shown, loaded in idle turns before
+  // a zoom asks for them: a font's first use at a size costs a zoom's paint milliseconds. Once
+  // per scene and scale; given up (and tried again at a later paint) while the canvas is busy.
+  void WarmNextZoomsFonts(float r);
+  void PostFontWarmTurn();
+  std::vector<std::pair<QFont, QString>> m_WarmFonts;
+  const ESScene* m_pWarmScene = nullptr;    // compared, never read: the scene being warmed for
+  const ESScene* m_pWarmedScene = nullptr;  // and the one done, at this scale
+  float m_fWarmedScale = 0.0f;
+  int m_nWarmWaits = 0;
+  bool m_bWarmPosted = false;
+  bool m_bWarmListed = false;  // m_WarmFonts holds what is left of the list
   // The scene and scale that all a whole page needs was made for.
   const ESScene* m_pPreparedScene = nullptr;
   float m_fPreparedScale = 0.0f;

@@ -6,6 +6,7 @@
 #include "pagemodel/imageelement.h"
 #include "project/childview.h"
 #include "project/esobject.h"
+#include "project/esstring.h"
 #include "project/estexture.h"
 
 #include <algorithm>
@@ -328,6 +329,25 @@ bool ESScene::PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTi
       return root->m_pNext == nullptr;
   }
   return true;
+}
+
+std::vector<std::pair<QFont, QString>> ESScene::TextFontsAt(float zoom) const {
+  constexpr int kCharsAFont = 256;  // enough for the texts of a panel; more only costs the load
+  std::vector<std::pair<QFont, QString>> fonts;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
+    const ESObject* o = Payload(root);
+    const ESString* text = o->TextBody();
+    QFont font;
+    if (!text || !o->IsDrawable() || !text->TextFontAt(o->GetSourceRect(), zoom, font))
+      continue;
+    auto it = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return f.first == font; });
+    if (it == fonts.end())
+      it = fonts.insert(fonts.end(), {font, QString()});
+    for (const QChar c : text->GetText())
+      if (it->second.size() < kCharsAFont && !it->second.contains(c))
+        it->second += c;
+  }
+  return fonts;
 }
 
 void ESScene::DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area) {

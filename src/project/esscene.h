@@ -7,11 +7,13 @@
 #include "ui/virtualtree.h"
 
 #include <QDeadlineTimer>
+#include <QFont>
 #include <QString>
 #include <list>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CElement;
@@ -88,6 +90,10 @@ public:
   // Makes the body bitmaps and loads the fonts Draw needs, in drawing order, until the deadline
   // has passed once one was made; true when none is left to make. `made` is set when one was.
   bool PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline, bool& made);
+  // The fonts the shown texts are drawn in at `zoom`, each with the characters drawn in it: a
+  // font's first use at a size loads it and its glyphs (milliseconds a font), which can be done
+  // beforehand, apart from the scene.
+  std::vector<std::pair<QFont, QString>> TextFontsAt(float zoom) const;
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
 

@@ -258,6 +258,14 @@ bool ESString::Prepare(const PanelRect& s, float z) {
   return !m_Bitmap.isNull();
 }
 
+bool ESString::TextFontAt(const PanelRect& s, float z, QFont& font) const {
+  if ((m_Size.width() == 0 && m_Size.height() == 0) || m_strText.isEmpty() || !DrawnAsText(s) ||
+      m_nFontSize * z < 0.5f)
+    return false;
+  font = MakeFont(m_nFontSize * z);
+  return true;
+}
+
 void ESString::Draw(QPainter& dc, const PanelRect& d, const PanelRect& s, float z, int) {
   if (m_Size.width() == 0 && m_Size.height() == 0)
     return;

@@ -53,6 +53,9 @@ public:
   // with the text's glyphs (the first use of a font size costs milliseconds). True when it made
   // or loaded one.
   bool Prepare(const PanelRect& source, float zoom);
+  // The font Draw of `source` at `zoom` draws the text in; false where it draws no text there
+  // (through the bitmap, an empty text, a size too small to draw).
+  bool TextFontAt(const PanelRect& source, float zoom, QFont& font) const;
   QSize GetSize() const { return m_Size; }
 
   const QString& GetText() const { return m_strText; }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -262,9 +263,12 @@ public:
     return false;
   }
 
+  // What a filled slot's colour class is told to: the list, the port (from 1) and the class.
+  using ColorRecord = std::function<void(CElement*, int64_t, int)>;
+
   // Fills up to `lines` lines; the number filled. `colored`: each filled slot takes the colour
-  // of its port's state as ColorPanelLists gives it.
-  int Continue(int lines, bool colored) {
+  // of its port's state as ColorPanelLists gives it, and `record` hears the class it gave.
+  int Continue(int lines, bool colored, const ColorRecord& record = {}) {
     CElement* line = m_line.Get();
     CElement* list = m_list.Get();
     if (!line || !list) {
@@ -277,6 +281,7 @@ public:
     m_routed = &routed;
     // ColorPanelLists reaches the lists on "Main_Page" itself only.
     m_colored = colored && m_subPage.isEmpty();
+    m_record = m_colored ? &record : nullptr;
     int filled = 0;
     std::unique_ptr<CElement> prototype;
     // The lines are laid out and placed once, when this step's are in.
@@ -319,6 +324,7 @@ public:
     if (rows)
       rows->ReleaseRowLayout();
     m_routed = nullptr;
+    m_record = nullptr;
     m_line = line ? CElementRef(line) : CElementRef();
     if (!line)
       m_remaining = 0;
@@ -437,11 +443,18 @@ private:
     if (!record)
       return;
     const QString number = QString::number(n);
-    const QString c = RowColor(RowColorClass(*record, m_d.m_bLinked != 0),
-                               OnDarkBackground(line->SubElementToSet(Family(SlotValue::Address, number), 0)));
+    const int colorClass = RowColorClass(*record, m_d.m_bLinked != 0);
+    const QString c =
+        RowColor(colorClass, OnDarkBackground(line->SubElementToSet(Family(SlotValue::Address, number), 0)));
+    bool written = false;
     for (SlotValue v : {SlotValue::Name, SlotValue::Number})
-      if (CElement* target = line->SubElementToSet(Family(v, number), 0))
+      if (CElement* target = line->SubElementToSet(Family(v, number), 0)) {
         target->SetProperty(QStringLiteral("color"), c, 0);
+        written = true;
+      }
+    // The next ColorPanelLists need not write this row again while its class stays.
+    if (written && m_record && *m_record)
+      (*m_record)(m_list.Get(), n, colorClass);
   }
 
   ISwitcherPanelProject& m_projects;
@@ -459,6 +472,7 @@ private:
   bool m_bModelWritten = false;
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
+  const ColorRecord* m_record = nullptr;  // during a step
   std::unordered_map<int64_t, std::vector<HeldWrite>> m_held;  // by port
 };
 
@@ -558,18 +572,30 @@ CSwitcherPanelLogic::PendingFit* CSwitcherPanelLogic::PendingFitOf(const CSDevic
   return p;
 }
 
+std::function<void(CElement*, int64_t, int)> CSwitcherPanelLogic::RowColorRecord(const CDeviceProject* project) {
+  return [this, project](CElement* list, int64_t port, int colorClass) {
+    if (!list || port < 1 || port > INT32_MAX)
+      return;
+    std::vector<int8_t>& given = RowColorsOf(project, list);
+    if (given.size() < static_cast<size_t>(port))
+      given.resize(static_cast<size_t>(port), -1);
+    given[static_cast<size_t>(port - 1)] = static_cast<int8_t>(colorClass);
+  };
+}
+
 bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines) {
   PendingFit* p = PendingFitOf(d);
   if (!p)
     return false;
+  const auto record = RowColorRecord(p->project);
   // The lines the lists want first (those near a view, up to a current row beyond the lines),
   // then the rest in order: the fitting ends with every line there.
   for (auto& filler : p->fillers)
     for (int want = 0; lines > 0 && (want = filler->WantedLines()) > 0;)
-      lines -= std::max(1, filler->Continue(std::min(lines, want), p->colored));
+      lines -= std::max(1, filler->Continue(std::min(lines, want), p->colored, record));
   for (auto& filler : p->fillers)
     while (lines > 0 && !filler->Done())
-      lines -= std::max(1, filler->Continue(lines, p->colored));
+      lines -= std::max(1, filler->Continue(lines, p->colored, record));
   const bool left = std::any_of(p->fillers.begin(), p->fillers.end(), [](const auto& f) { return !f->Done(); });
   // Only asked: nothing changes (a list's layout may be asking, amid a filling).
   if (lines <= 0)
@@ -584,9 +610,10 @@ bool CSwitcherPanelLogic::FinishPanelFit(CSDevice& d) {
   PendingFit* p = PendingFitOf(d);
   if (!p)
     return false;
+  const auto record = RowColorRecord(p->project);
   for (auto& filler : p->fillers)
     while (!filler->Done())
-      filler->Continue(INT32_MAX, p->colored);
+      filler->Continue(INT32_MAX, p->colored, record);
   m_pPendingFit.reset();
   return true;
 }

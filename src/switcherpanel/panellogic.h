@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -172,6 +173,8 @@ private:
   std::vector<RowColors> m_RowColors;
   std::vector<int8_t>& RowColorsOf(const CDeviceProject* project, CElement* list);
   void ForgetRowColors(const CDeviceProject* project);
+  // What a fitting's filler calls with the colour class it gave a port's row (port from 1).
+  std::function<void(CElement*, int64_t, int)> RowColorRecord(const CDeviceProject* project);
   std::unique_ptr<PendingFit> m_pPendingFit;
   // What the press being handled could not send, by cause.
   int m_nRefusedRequests = 0;  // kind-40 requests the ring refused

@@ -13,12 +13,14 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "ipswitch/switcherrecords.h"
+#include "platform/turnbudget.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/timerservice.h"
 #include "ui/dialogswitcherloading.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -532,4 +536,56 @@ TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
   EXPECT_LE(treePass, panelPass + 5) << "a few passes at most";
   EXPECT_FALSE(ip.ChoiceUnderway());
   EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// Split work that takes each turn's share (a large panel's fitting) leaves a choice's tree room
+// in the turn it comes in: the tree, which cannot be split, does not land after a whole share.
+TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
+  TempHome home;
+  FakePrompts prompts;
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  frame.RecreateIPSwitchers();
+  CControllerView& ip = *frame.ControllerView();
+  ip.RefreshSwitcherList();
+  auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  // A piece a pass, each until the turn's share is spent, as split work runs.
+  double piece = 0;
+  bool stop = false;
+  std::function<void()> split = [&] {
+    const QDeadlineTimer until = qxms::TurnDeadline(qxms::kTurnShareMs);
+    const double start = cpuMs();
+    while (!until.hasExpired()) {
+    }
+    piece = cpuMs() - start;
+    if (!stop)
+      QMetaObject::invokeMethod(&frame, split, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&frame, split, Qt::QueuedConnection);
+  QCoreApplication::processEvents();
+  ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
+  ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+  int treePass = -1;
+  double pieceInTreesTurn = -1;
+  for (int pass = 1; pass <= 20 && treePass < 0; ++pass) {
+    piece = 0;
+    QCoreApplication::processEvents();
+    const QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
+    if (root && root->childCount() > 0 && root->child(0)->text(0) == "Hall") {
+      treePass = pass;
+      pieceInTreesTurn = piece;
+    }
+  }
+  stop = true;
+  QCoreApplication::processEvents();
+  ASSERT_GT(treePass, 0) << "the tree never came";
+  EXPECT_LE(treePass, 8) << "the tree waited more passes than it may";
+  EXPECT_LT(pieceInTreesTurn, 0.75 * qxms::kTurnShareMs) << "the split work took the turn the tree came in";
 }

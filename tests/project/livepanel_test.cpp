@@ -10,6 +10,7 @@
 #include "core/undorecord.h"
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
+#include "pagemodel/listelement.h"
 #include "pagemodel/page.h"
 #include "pagemodel/screen.h"
 #include "platform/filereader.h"
@@ -24,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <ctime>
@@ -589,6 +591,125 @@ TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
   EXPECT_TRUE(drawn == reference.RenderCanvas(shown.viewport()->width(), shown.viewport()->height())
                            .convertToFormat(QImage::Format_RGB32));
   reference.SetProject(nullptr);
+  shown.SetProject(nullptr);
+}
+
+// A touch repaints what it changed on the page: a move the panel takes without a change to
+// show (a drag's first move, which only anchors it) paints nothing, and a list scrolled by the
+// drag paints its own area, not the canvas.
+TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
+  CChildView shown;
+  shown.SetMainFrame(&host);
+  shown.SetTemplateFolder(res);
+  shown.resize(900, 700);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  shown.LoadSwitcherTemplate(&device);
+  ASSERT_NE(shown.GetProject(), nullptr);
+  shown.m_bBlinkEnabled = 0;  // the marker's blink paints on its own
+  shown.m_bBlinkPhase = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > 0 && !shown.PanelFitPending(); }, 4000));
+
+  struct Paints : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        region += static_cast<QPaintEvent*>(e)->region();
+        ++count;
+      }
+      return false;
+    }
+    QRegion region;
+    int count = 0;
+  } paints;
+  // The paints asked for so far have come: a while passes without one (a busy machine's
+  // paints may come late).
+  auto settle = [&] {
+    for (int tries = 0; tries < 40; ++tries) {
+      const int before = paints.count;
+      QTest::qWait(50);
+      if (paints.count == before)
+        return;
+    }
+  };
+  shown.viewport()->installEventFilter(&paints);
+  settle();
+  // Client points of a page point, and the client rectangle of an element.
+  const CanvasLayout& l = shown.Layout();
+  auto client = [&](int x, int y) {
+    return QPoint(l.display.left - l.client.left + x * shown.Zoom() / 100,
+                  l.display.top - l.client.top + y * shown.Zoom() / 100);
+  };
+  CElement* list = shown.GetProject()->FindElement("OutputList", "Main_Page", QString(), QString());
+  ASSERT_NE(list, nullptr);
+  const PanelRect r = list->GetVisibleRect();
+  // Where the page picture shows the list (the page is drawn as it is below 100 %).
+  const float scale = l.renderScale;
+  ASSERT_LT(scale, 1.0f);
+  auto drawn = [&](int x, int y) {
+    return QPointF(l.display.left - l.client.left + (kLandscapePage.left + x) * scale,
+                   l.display.top - l.client.top + (kLandscapePage.top + y) * scale);
+  };
+  const QRect listArea = QRectF(drawn(r.left, r.top), drawn(r.right, r.bottom)).toAlignedRect().adjusted(-3, -3, 3, 3);
+  // Below the rows' buttons, on the list itself.
+  const QPoint at = client(r.left + 150, r.bottom - 10);
+  shown.OnLButtonDown(0, at.x(), at.y());
+  settle();
+  paints.region = QRegion();
+
+  shown.OnMouseMove(0, at.x() - 20, at.y());
+  settle();
+  EXPECT_TRUE(paints.region.isEmpty()) << "a move that changed nothing painted " << paints.region.boundingRect().width()
+                                       << "x" << paints.region.boundingRect().height();
+
+  const int before = list->GetBody() ? dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x : 0;
+  shown.OnMouseMove(0, at.x() - 60, at.y());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !paints.region.isEmpty(); }, 2000)) << "the scrolled list was not painted";
+  QTest::qWait(20);
+  ASSERT_NE(dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x, before) << "the list did not scroll";
+  EXPECT_TRUE(listArea.contains(paints.region.boundingRect()))
+      << "a scroll painted beyond its list: " << paints.region.boundingRect().width() << "x"
+      << paints.region.boundingRect().height();
+  shown.OnLButtonUp(0, at.x() - 60, at.y());
+  shown.viewport()->removeEventFilter(&paints);
+  shown.SetProject(nullptr);
+}
+
+// The fonts of the zooms one step either side of the page shown are loaded in the turns after
+// its paint, and the loading ends; the page a zoom step then shows is the one a canvas that
+// loaded nothing beforehand draws.
+TEST_F(LivePanel, TheNextZoomsFontsAreLoadedAfterThePaintAndChangeNoPixel) {
+  CChildView shown;
+  shown.SetMainFrame(&host);
+  shown.SetTemplateFolder(res);
+  shown.resize(900, 700);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  shown.LoadSwitcherTemplate(&device);
+  shown.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
+  shown.m_bBlinkPhase = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.NextZoomsFontsLoaded(); }, 4000)) << "the fonts were never loaded";
+  EXPECT_FALSE(shown.NextZoomsFontsPending());
+
+  const int zoom = std::max(10, (shown.Zoom() / 10 - 1) * 10);  // as the zoom out command steps
+  shown.SetFitToWindow(0);
+  shown.SetZoom(zoom);
+  const QImage drawn = shown.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  CSDevice other;
+  other.SetOwner(&deviceHost);
+  other.m_nKind = 34;
+  other.m_Edit.m_strName = device.m_Edit.m_strName;
+  CChildView fresh;
+  fresh.SetMainFrame(&host);
+  fresh.SetTemplateFolder(res);
+  fresh.LoadSwitcherTemplate(&other);
+  fresh.SetFitToWindow(0);
+  fresh.SetZoom(zoom);
+  fresh.m_bBlinkPhase = false;
+  EXPECT_TRUE(drawn == fresh.RenderCanvas(shown.viewport()->width(), shown.viewport()->height())
+                           .convertToFormat(QImage::Format_RGB32));
+  // The new zoom's neighbours are loaded in turn.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.NextZoomsFontsLoaded(); }, 4000));
+  fresh.SetProject(nullptr);
   shown.SetProject(nullptr);
 }
 

@@ -506,6 +506,39 @@ TEST_F(IPLines, ColouringAgainWritesOnlyTheRowsWhoseClassMoved) {
   EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF") << "a new fitting's rows are all written";
 }
 
+// Rows the fitting colours as it fills them (colours asked for while it was under way) are
+// recorded as given: the next refresh writes only the rows whose class moved since, whether
+// the fitting ended over turns or at once.
+TEST_F(IPLines, RowsTheFittingColouredAreNotWrittenAgain) {
+  for (const bool overTurns : {true, false}) {
+    SCOPED_TRACE(overTurns ? "over turns" : "finished at once");
+    Load("IP_Switcher.qcp");
+    Make(KIND_IP_SWITCHER, 2, 75);
+    for (int o = 0; o < 75; ++o) {
+      d.m_Outputs[static_cast<size_t>(o)]->m_nIndex = o;
+      d.m_Outputs[static_cast<size_t>(o)]->m_nState = 1;
+    }
+    d.FitPanelToDevice(project.get());
+    ASSERT_TRUE(logic.ContinuePanelFit(d, 0)) << "the whole panel was filled at once";
+    ASSERT_EQ(Find("NameOutput_75"), nullptr);
+    d.ColorPanelLists();
+    if (overTurns)
+      while (logic.ContinuePanelFit(d, 3)) {
+      }
+    else
+      ASSERT_TRUE(logic.FinishPanelFit(d));
+    ASSERT_EQ(Property("NameOutput_75", "color"), "9999FFFF");
+    for (const char* name : {"NameOutput_75", "NumberOutput_75"})
+      Find(name)->SetProperty("color", "00FF00FF", 0);
+    d.m_Outputs[73]->m_nIndex = -1;
+    d.ColorPanelLists();
+    EXPECT_EQ(Property("NameOutput_75", "color"), "00FF00FF") << "a row the fitting coloured was written again";
+    EXPECT_EQ(Property("NumberOutput_75", "color"), "00FF00FF");
+    EXPECT_EQ(Property("NameOutput_74", "color"), "F00A40FF") << "a row whose class moved kept its colour";
+    EXPECT_EQ(Property("NumberOutput_74", "color"), "F00A40FF");
+  }
+}
+
 // Linked rows stay readable: dark grey where the template draws its rows' text dark (a light
 // background), light grey where it draws it light; unlinked and unbound rows keep their colours.
 TEST_F(IPLines, LinkedRowsAreColouredAgainstTheTemplatesBackground) {
