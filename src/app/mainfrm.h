@@ -514,7 +514,7 @@ public:
   void RegisterFoundDevices(ProbeTable& table) override;
   int VideoOverIPCount() override;
   int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }
-  void OnScanRunning(bool running) override { m_IPEngine.ScanRunning = running; }
+  void OnScanRunning(bool running) override;
   IDeviceHost* DiscoveryDeviceOwner() override { return this; }
   int m_nRegisteredAlive = 0;  // entries the last registration found alive
   uint32_t m_nIptvReplyListen = 0;  // where replies are listened for when set (else the own address)

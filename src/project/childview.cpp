@@ -61,6 +61,8 @@ constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one tu
 constexpr int kPageRoomMs = 6;
 // Turns without room a whole page waits at most before it is drawn in a busy one.
 constexpr int kPageWaitTurns = 3;
+// Busy turns in a row after which memory made ahead is left to be made when needed.
+constexpr int kMemoryAheadWaits = 20;
 constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
@@ -1005,6 +1007,31 @@ void CChildView::PostPageTurn() {
     qxms::KeepTurnRoom(kPageRoomMs);  // the paint comes in the next pass
     viewport()->update();
   }, Qt::QueuedConnection);
+}
+
+void CChildView::MakePanelMemoryAhead() {
+  if (m_bMemoryAheadPosted)
+    return;
+  m_bMemoryAheadPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    m_bMemoryAheadPosted = false;
+    // Only a turn with room for a block; given up after a few busy ones, the memory then being
+    // made when it is needed, as without this.
+    if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
+      if (++m_nMemoryAheadWaits <= kMemoryAheadWaits)
+        MakePanelMemoryAhead();
+      return;
+    }
+    m_nMemoryAheadWaits = 0;
+    qxms::NoteTurnWork();
+    const float r =
+        LayOutCanvas(viewport()->width(), viewport()->height(), m_nZoom, true, false, 0, 0).renderScale;
+    const QSize page = PagePictureSize(r);
+    const QSize panel(kLandscapePage.Width(), kLandscapePage.Height());
+    const QSize list(kLandscapePage.Width() / 2, kLandscapePage.Height());
+    if (qxms::MakePixelMemoryAhead({page, page, panel, list, list}, QImage::Format_ARGB32_Premultiplied))
+      MakePanelMemoryAhead();
+  });
 }
 
 QImage CChildView::RenderPage(float r) const {
