@@ -1004,7 +1004,8 @@ void CChildView::PostPageTurn() {
       PostPageTurn();
       return;
     }
-    qxms::KeepTurnRoom(kPageRoomMs);  // the paint comes in the next pass
+    // The paint comes in the next pass: the split work of that pass leaves it the whole share.
+    qxms::KeepTurnRoom(qxms::kTurnShareMs);
     viewport()->update();
   }, Qt::QueuedConnection);
 }
