@@ -46,8 +46,9 @@ size_t Capacity(const uchar* pixels) {
 // Pixel memory that large images let go, kept with its pages present for the next ones: the
 // next panel's bitmaps and page take the memory the last one had, not new pages, whose first
 // touch costs on a virtual machine one to several milliseconds a megabyte. Memory made ahead at
-// an idle turn waits here too. Up to kSpareLimit; the oldest goes first.
-constexpr size_t kSpareLimit = 32 * 1024 * 1024;
+// an idle turn waits here too. Up to kSpareLimit (a large panel's page and bitmaps take about
+// 12 MB); the oldest goes first.
+constexpr size_t kSpareLimit = 16 * 1024 * 1024;
 
 class SparePixels {
 public:
