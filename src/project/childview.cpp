@@ -1021,6 +1021,8 @@ void CChildView::MakePanelMemoryAhead() {
     if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
       if (++m_nMemoryAheadWaits <= kMemoryAheadWaits)
         MakePanelMemoryAhead();
+      else
+        m_nMemoryAheadWaits = 0;  // the next ask waits afresh
       return;
     }
     m_nMemoryAheadWaits = 0;
