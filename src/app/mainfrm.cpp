@@ -311,7 +311,10 @@ void CMainFrame::OverIPSoonStep(unsigned ask, size_t pane, int waited) {
   QTimer::singleShot(0, this, [this, ask, pane, waited] {
     if (ask != m_nOverIPSoon)
       return;
-    if (waited < kOverIPSoonWaits && qxms::TurnShareSpent()) {
+    // A pane's list costs about half of what both cost last time: it waits for a turn whose
+    // share has room for that beside the panel's own pieces.
+    const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2));
+    if (waited < kOverIPSoonWaits && !qxms::TurnShareHasRoomFor(expected)) {
       OverIPSoonStep(ask, pane, waited + 1);
       return;
     }

@@ -411,11 +411,12 @@ public:
   // Lists the units of both tables again (after each scan registration and rescan).
   void RefreshOverIPViews();
   // The same on the turns after this one, a pane a turn: the scan's end, which sorts the
-  // tables anew, is long enough at a large site. A pane waits for a turn whose share is not
-  // spent, a few turns at most; a rebuild meanwhile stands for it.
+  // tables anew, is long enough at a large site. A pane waits for a turn whose share has room
+  // for it (not while the scan's panel makes its page), a few turns at most; a rebuild
+  // meanwhile stands for it.
   void RefreshOverIPViewsSoon();
   void OverIPSoonStep(unsigned ask, size_t pane, int waited);
-  static constexpr int kOverIPSoonWaits = 4;
+  static constexpr int kOverIPSoonWaits = 8;
   unsigned m_nOverIPSoon = 0;
   // The next rebuild after a registration waits until the last one's cost is a fifth of the
   // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
@@ -522,7 +523,7 @@ public:
   void RegisterFoundDevices(ProbeTable& table) override;
   int VideoOverIPCount() override;
   int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }
-  void OnScanRunning(bool running) override { m_IPEngine.ScanRunning = running; }
+  void OnScanRunning(bool running) override;
   IDeviceHost* DiscoveryDeviceOwner() override { return this; }
   int m_nRegisteredAlive = 0;  // entries the last registration found alive
   uint32_t m_nIptvReplyListen = 0;  // where replies are listened for when set (else the own address)

@@ -35,6 +35,10 @@ constexpr NetworkCommand kNetworkCommands[] = {
     {scan::kCmdConnectRs232, "Connect to Single Device through the RS232", &CMainFrame::OnConnectRs232Device},
 };
 
+// When a scan's switcher panel's memory is made ahead: after the scan's first turns, while it
+// waits for replies.
+constexpr int kPanelMemoryAheadMs = 1000;
+
 void DeleteAll(std::vector<std::unique_ptr<CSDevice>>& devices) {
   for (auto it = devices.rbegin(); it != devices.rend(); ++it)
     it->reset();
@@ -288,6 +292,14 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
       if (SameAddress(device->m_Edit.m_strIP, address))
         return true;
   return false;
+}
+
+void CMainFrame::OnScanRunning(bool running) {
+  m_IPEngine.ScanRunning = running;
+  // The scan's end shows its switcher's panel: its memory is made while the scan waits for
+  // replies, a second in.
+  if (running && m_wndView)
+    QTimer::singleShot(kPanelMemoryAheadMs, m_wndView, [view = m_wndView] { view->MakePanelMemoryAhead(); });
 }
 
 void CMainFrame::RegisterFoundDevices(ProbeTable& table) {

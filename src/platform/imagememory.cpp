@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <sys/mman.h>
 #include <utility>
+#include <vector>
 
 namespace qxms {
 
@@ -27,11 +31,101 @@ struct Mapping {
   size_t length;
 };
 
-void Unmap(void* pixels) {
+Mapping MappingOf(const uchar* pixels) {
   Mapping m{};
-  __builtin_memcpy(&m, static_cast<uchar*>(pixels) - kHeader, sizeof m);
-  munmap(m.base, m.length);
+  __builtin_memcpy(&m, pixels - kHeader, sizeof m);
+  return m;
 }
+
+// The bytes of pixels a mapping holds from its pixels' start.
+size_t Capacity(const uchar* pixels) {
+  const Mapping m = MappingOf(pixels);
+  return static_cast<size_t>(static_cast<const uchar*>(m.base) + m.length - pixels);
+}
+
+// Pixel memory that large images let go, kept with its pages present for the next ones: the
+// next panel's bitmaps and page take the memory the last one had, not new pages, whose first
+// touch costs on a virtual machine one to several milliseconds a megabyte. Memory made ahead at
+// an idle turn waits here too. Up to kSpareLimit (a large panel's page and bitmaps take about
+// 12 MB); the oldest goes first.
+constexpr size_t kSpareLimit = 16 * 1024 * 1024;
+
+class SparePixels {
+public:
+  // A block serves an image that uses at least half of it.
+  static bool Fits(size_t capacity, size_t bytes) { return capacity >= bytes && capacity / 2 <= bytes; }
+
+  // Present memory for `bytes` of pixels, zeroed, that wastes at most as much again; null when
+  // none is spare.
+  uchar* Take(size_t bytes) {
+    uchar* best = nullptr;
+    {
+      const std::lock_guard lock(m_Lock);
+      size_t at = m_Blocks.size();
+      for (size_t i = 0; i < m_Blocks.size(); ++i) {
+        const size_t capacity = Capacity(m_Blocks[i]);
+        if (Fits(capacity, bytes) && (!best || capacity < Capacity(best))) {
+          best = m_Blocks[i];
+          at = i;
+        }
+      }
+      if (!best)
+        return nullptr;
+      m_nBytes -= Capacity(best);
+      m_Blocks.erase(m_Blocks.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::memset(best, 0, bytes);
+    return best;
+  }
+  // Kept while there is room (the oldest making room), else unmapped.
+  void Give(uchar* pixels) {
+    const size_t capacity = Capacity(pixels);
+    std::vector<uchar*> gone;
+    {
+      const std::lock_guard lock(m_Lock);
+      if (capacity > kSpareLimit) {
+        gone.push_back(pixels);
+      } else {
+        while (m_nBytes + capacity > kSpareLimit && !m_Blocks.empty()) {
+          m_nBytes -= Capacity(m_Blocks.front());
+          gone.push_back(m_Blocks.front());
+          m_Blocks.erase(m_Blocks.begin());
+        }
+        m_Blocks.push_back(pixels);
+        m_nBytes += capacity;
+      }
+    }
+    for (uchar* p : gone) {
+      const Mapping m = MappingOf(p);
+      munmap(m.base, m.length);
+    }
+  }
+  // A spare block not in `taken` would serve `bytes` (the one Take would give): it joins them.
+  bool Serves(size_t bytes, std::vector<const uchar*>& taken) {
+    const std::lock_guard lock(m_Lock);
+    const uchar* best = nullptr;
+    for (const uchar* p : m_Blocks)
+      if (Fits(Capacity(p), bytes) && (!best || Capacity(p) < Capacity(best)) &&
+          std::find(taken.begin(), taken.end(), p) == taken.end())
+        best = p;
+    if (best)
+      taken.push_back(best);
+    return best != nullptr;
+  }
+
+private:
+  std::mutex m_Lock;
+  std::vector<uchar*> m_Blocks;
+  size_t m_nBytes = 0;
+};
+
+// Never destroyed: an image may let its memory go as the program ends.
+SparePixels& Spares() {
+  static auto* spares = new SparePixels;
+  return *spares;
+}
+
+void GiveBack(void* pixels) { Spares().Give(static_cast<uchar*>(pixels)); }
 
 // Zeroed memory for `bytes` of pixels, with its pages present; null when none is left. Past a
 // huge page the mapping has room to start the pixels on one, the header just before them.
@@ -53,28 +147,55 @@ uchar* MapPixels(size_t bytes) {
   return pixels;
 }
 
+// The bytes of a w x h image of the format, its bytes per line in `line`; 0 when too large.
+size_t ImageBytes(int w, int h, QImage::Format format, qsizetype& line) {
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  line = ((static_cast<qsizetype>(w) * depth + 31) / 32) * 4;
+  const bool fits = line <= std::numeric_limits<int>::max() / 4 &&
+                    line <= (std::numeric_limits<qsizetype>::max() - static_cast<qsizetype>(kHeader)) / h;
+  return fits ? static_cast<size_t>(line) * static_cast<size_t>(h) : 0;
+}
+
 }  // namespace
 
 QImage NewClearImage(int w, int h, QImage::Format format) {
   if (w <= 0 || h <= 0)
     return QImage();
-  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-  const qsizetype bytesPerLine = ((static_cast<qsizetype>(w) * depth + 31) / 32) * 4;
-  const bool fits = bytesPerLine <= std::numeric_limits<int>::max() / 4 &&
-                    bytesPerLine <= (std::numeric_limits<qsizetype>::max() - static_cast<qsizetype>(kHeader)) / h;
-  const size_t bytes = fits ? static_cast<size_t>(bytesPerLine) * static_cast<size_t>(h) : 0;
+  qsizetype bytesPerLine = 0;
+  const size_t bytes = ImageBytes(w, h, format, bytesPerLine);
   if (bytes >= kMappedFrom) {
-    if (uchar* pixels = MapPixels(bytes)) {
-      QImage image(pixels, w, h, bytesPerLine, format, Unmap, pixels);
+    uchar* pixels = Spares().Take(bytes);
+    if (!pixels)
+      pixels = MapPixels(bytes);  // anonymous pages come zeroed
+    if (pixels) {
+      QImage image(pixels, w, h, bytesPerLine, format, GiveBack, pixels);
       if (!image.isNull())
-        return image;  // anonymous pages come zeroed
-      Unmap(pixels);
+        return image;
+      GiveBack(pixels);
     }
   }
   QImage image(w, h, format);
   if (!image.isNull())
     image.fill(0);
   return image;
+}
+
+bool MakePixelMemoryAhead(const std::vector<QSize>& sizes, QImage::Format format) {
+  std::vector<const uchar*> served;
+  for (const QSize& size : sizes) {
+    if (size.width() <= 0 || size.height() <= 0)
+      continue;
+    qsizetype line = 0;
+    const size_t bytes = ImageBytes(size.width(), size.height(), format, line);
+    if (bytes < kMappedFrom || Spares().Serves(bytes, served))
+      continue;
+    uchar* pixels = MapPixels(bytes);
+    if (!pixels)
+      return false;  // no memory left: the images will say so when they are made
+    Spares().Give(pixels);
+    return true;
+  }
+  return false;
 }
 
 bool KeptImageMemory::Keeps(int w, int h, QImage::Format format) const {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <memory>
+#include <vector>
 
 namespace qxms {
 
@@ -12,7 +14,16 @@ namespace qxms {
 // bitmaps, and where each first touch of a page costs a fault of its own (virtual machines above
 // all) that costs about ten times what making them present in one call does, and that about
 // twenty times what a huge page costs. Null for an empty size or when no memory is left.
+// The memory of such an image, once it goes, is kept present for the next (16 MB at most): a
+// newly shown panel takes what the panel before it let go. How much a fresh page costs varies
+// with the host: a fresh huge page cost 5 ms here on a day small pages cost 1 ms a 3 MB image,
+// so the turns that show a panel take memory made before where they can.
 QImage NewClearImage(int w, int h, QImage::Format format);
+
+// Makes present ahead, at a turn with nothing else to do, the memory of one image of `sizes`
+// that the memory kept would not serve yet: the first panel's page and bitmaps then take it
+// instead of new pages. True when one was made (call again on a later turn for the rest).
+bool MakePixelMemoryAhead(const std::vector<QSize>& sizes, QImage::Format format);
 
 // Pixel memory kept for an image drawn again at other sizes (a page at each zoom): a size that
 // fits the memory it has takes no new pages, whose first touch costs what NewClearImage says.

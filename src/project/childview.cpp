@@ -68,6 +68,8 @@ constexpr int kPageWaitTurns = 3;
 constexpr int kFontWarmTurnMs = 2;
 constexpr int kFontWarmWaits = 8;
 constexpr int kZoomStepPercent = 10, kLeastZoomPercent = 10, kMostZoomPercent = 500;  // the zoom commands' steps
+// Busy turns in a row after which memory made ahead is left to be made when needed.
+constexpr int kMemoryAheadWaits = 20;
 constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
@@ -1009,7 +1011,8 @@ void CChildView::PostPageTurn() {
       PostPageTurn();
       return;
     }
-    qxms::KeepTurnRoom(kPageRoomMs);  // the paint comes in the next pass
+    // The paint comes in the next pass: the split work of that pass leaves it the whole share.
+    qxms::KeepTurnRoom(qxms::kTurnShareMs);
     viewport()->update();
   }, Qt::QueuedConnection);
 }
@@ -1089,6 +1092,33 @@ void CChildView::PostFontWarmTurn() {
     m_pWarmedScene = scene;
     m_bWarmPosted = false;
   }, Qt::QueuedConnection);
+}
+
+void CChildView::MakePanelMemoryAhead() {
+  if (m_bMemoryAheadPosted)
+    return;
+  m_bMemoryAheadPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    m_bMemoryAheadPosted = false;
+    // Only a turn with room for a block; given up after a few busy ones, the memory then being
+    // made when it is needed, as without this.
+    if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
+      if (++m_nMemoryAheadWaits <= kMemoryAheadWaits)
+        MakePanelMemoryAhead();
+      else
+        m_nMemoryAheadWaits = 0;  // the next ask waits afresh
+      return;
+    }
+    m_nMemoryAheadWaits = 0;
+    qxms::NoteTurnWork();
+    const float r =
+        LayOutCanvas(viewport()->width(), viewport()->height(), m_nZoom, true, false, 0, 0).renderScale;
+    const QSize page = PagePictureSize(r);
+    const QSize panel(kLandscapePage.Width(), kLandscapePage.Height());
+    const QSize list(kLandscapePage.Width() / 2, kLandscapePage.Height());
+    if (qxms::MakePixelMemoryAhead({page, page, panel, list, list}, QImage::Format_ARGB32_Premultiplied))
+      MakePanelMemoryAhead();
+  });
 }
 
 QImage CChildView::RenderPage(float r) const {

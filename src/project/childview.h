@@ -185,6 +185,12 @@ public:
   // to the device and shown. The device must live from the one to the other.
   std::unique_ptr<CDeviceProject> ReadSwitcherTemplate(CSDevice* device);
   void ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project);
+  // Makes ahead, a block a turn in turns with room, the memory a switcher panel's first page
+  // takes: its page and background at the scale it is fitted to now, its full-size background
+  // body and a body for each of its two port lists (half the panel at most). Where memory is new
+  // its first touch costs a few milliseconds a block, which the turns showing a panel have no
+  // room for. Asked while nothing else is under way (a scan waiting for replies).
+  void MakePanelMemoryAhead();
   // On: false without a main window or a shown project; restarts the panel on "Main_Page".
   // Off: the panel shows its design state again. The main window keeps the flag.
   bool SetEmulateMode(bool on);
@@ -379,6 +385,9 @@ private:
   int m_nWarmWaits = 0;
   bool m_bWarmPosted = false;
   bool m_bWarmListed = false;  // m_WarmFonts holds what is left of the list
+  // MakePanelMemoryAhead's next block is posted; the busy turns it has passed by.
+  bool m_bMemoryAheadPosted = false;
+  int m_nMemoryAheadWaits = 0;
   // The scene and scale that all a whole page needs was made for.
   const ESScene* m_pPreparedScene = nullptr;
   float m_fPreparedScale = 0.0f;

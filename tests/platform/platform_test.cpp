@@ -97,6 +97,53 @@ TEST(Platform, ClearedImages) {
   EXPECT_TRUE(qxms::NewClearImage(10, -1, QImage::Format_ARGB32).isNull());
 }
 
+// A large image's memory, once let go, is the next fitting image's, cleared; never while an
+// image over it is still held, and not for an image that would waste most of it. Memory made
+// ahead is what the next images of those sizes take, and is made once.
+TEST(Platform, LargeImagesTakeTheMemoryLetGoOrMadeAhead) {
+  constexpr auto kFormat = QImage::Format_ARGB32_Premultiplied;
+  QImage first = qxms::NewClearImage(1024, 768, kFormat);
+  ASSERT_FALSE(first.isNull());
+  const uchar* memory = first.constBits();
+  first.fill(Qt::red);
+  QImage held = first;
+  first = QImage();
+  QImage other = qxms::NewClearImage(1024, 768, kFormat);
+  EXPECT_NE(other.constBits(), memory) << "still held";
+  const uchar* otherMemory = other.constBits();
+  other = QImage();  // spare now
+  EXPECT_EQ(held.pixelColor(1023, 767), QColor(Qt::red));
+
+  // Let go: a smaller image that uses most of it takes it, cleared to the last byte.
+  held = QImage();
+  QImage next = qxms::NewClearImage(900, 700, kFormat);
+  ASSERT_FALSE(next.isNull());
+  EXPECT_TRUE(next.constBits() == otherMemory || next.constBits() == memory);
+  EXPECT_EQ(next.bytesPerLine(), QImage(900, 700, kFormat).bytesPerLine());
+  const QByteArray bytes(reinterpret_cast<const char*>(next.constBits()), next.sizeInBytes());
+  EXPECT_EQ(bytes.count('\0'), bytes.size());
+  // One that would use less than half of what is spare gets memory of its own.
+  const QImage small = qxms::NewClearImage(400, 300, kFormat);
+  EXPECT_TRUE(small.constBits() != memory && small.constBits() != otherMemory);
+
+  // Made ahead, a block a call, until every size has its own.
+  const std::vector<QSize> sizes{QSize(640, 480), QSize(640, 480), QSize(700, 500)};
+  int made = 0;
+  while (qxms::MakePixelMemoryAhead(sizes, kFormat) && made < 10)
+    ++made;
+  EXPECT_LE(made, 3);
+  EXPECT_FALSE(qxms::MakePixelMemoryAhead(sizes, kFormat));
+  std::vector<QImage> taken;
+  for (const QSize& size : sizes)
+    taken.push_back(qxms::NewClearImage(size.width(), size.height(), kFormat));
+  for (const QImage& image : taken) {
+    ASSERT_FALSE(image.isNull());
+    const QByteArray pixels(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    EXPECT_EQ(pixels.count('\0'), pixels.size());
+  }
+  EXPECT_TRUE(qxms::MakePixelMemoryAhead(sizes, kFormat)) << "taken: none spare for the next ones";
+}
+
 // Kept memory is drawn over at any size it fits, but never while an image it gave is held
 // elsewhere: what a caller holds keeps its pixels.
 TEST(Platform, KeptImageMemoryIsReusedOnlyWhenFree) {

@@ -29,6 +29,8 @@
 #include <QPainter>
 #include <QTest>
 #include <ctime>
+#include <QDeadlineTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -711,6 +713,47 @@ TEST_F(LivePanel, TheNextZoomsFontsAreLoadedAfterThePaintAndChangeNoPixel) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown.NextZoomsFontsLoaded(); }, 4000));
   fresh.SetProject(nullptr);
   shown.SetProject(nullptr);
+}
+
+// The pass that draws a newly shown panel's whole page leaves it the turn's whole share: split
+// work that runs in it before the paint takes nothing, and takes its share again after.
+TEST_F(LivePanel, SplitWorkLeavesThePassOfAWholePagesPaintToIt) {
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QTest::qWait(50);
+  // Split work in every pass, as a fitting's turns: it takes what its share gives, and notes
+  // what it took and how many whole pages were drawn when it ran.
+  struct Piece {
+    double takenMs;
+    int paints;
+  };
+  std::vector<Piece> pieces;
+  bool stop = false;
+  std::function<void()> piece = [&] {
+    const QDeadlineTimer share = qxms::TurnDeadline(8);
+    const double t0 = ThreadCpuMs();
+    while (!share.hasExpired()) {
+    }
+    pieces.push_back({ThreadCpuMs() - t0, view.WholePagePaints()});
+    if (!stop)
+      QMetaObject::invokeMethod(&view, piece, Qt::QueuedConnection);
+  };
+  const int before = view.WholePagePaints();
+  view.LoadSwitcherTemplate(&device);
+  QMetaObject::invokeMethod(&view, piece, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.WholePagePaints() > before; }, 4000)) << "the page was never drawn";
+  QTest::qWait(30);
+  stop = true;
+  QTest::qWait(10);
+  // The last piece before the page was drawn ran in the paint's pass (a paint comes after the
+  // pass's posted calls).
+  const auto drawn = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.paints > before; });
+  ASSERT_TRUE(drawn != pieces.begin() && drawn != pieces.end());
+  EXPECT_LT((drawn - 1)->takenMs, 1.0) << "split work took the paint's pass";
+  EXPECT_GT(std::max_element(drawn, pieces.end(), [](const Piece& a, const Piece& b) { return a.takenMs < b.takenMs; })
+                ->takenMs,
+            4.0)
+      << "the share stayed kept after the paint";
 }
 
 // The canvas is the grey with the page over it, wherever the page lies and at any scale: the
