@@ -506,19 +506,33 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
   }
 }
 
+// A window with the IP System pane shown and a small configuration "Hall" in its list.
+struct HallToChoose {
+  bool Open() {
+    if (!CopyPanelTemplates(home) ||
+        !WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"))
+      return false;
+    frame = std::make_unique<CMainFrame>();
+    if (!frame->Create())
+      return false;
+    frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+    frame->RecreateIPSwitchers();
+    frame->ControllerView()->RefreshSwitcherList();
+    return true;
+  }
+  TempHome home;
+  FakePrompts prompts;
+  std::unique_ptr<CMainFrame> frame;
+};
+
 // The turns after a choice: its panel, shown with its first paint, and its tree on a pass of the
 // loop after the panel's, a few passes at most, so that neither waits for the other.
 TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
-  TempHome home;
-  FakePrompts prompts;
-  ASSERT_TRUE(CopyPanelTemplates(home));
-  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"));
-  CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
-  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  frame.RecreateIPSwitchers();
+  HallToChoose hall;
+  ASSERT_TRUE(hall.Open());
+  CMainFrame& frame = *hall.frame;
+  FakePrompts& prompts = hall.prompts;
   CControllerView& ip = *frame.ControllerView();
-  ip.RefreshSwitcherList();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
   ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
   int panelPass = -1;
@@ -541,16 +555,10 @@ TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
 // Split work that takes each turn's share (a large panel's fitting) leaves a choice's tree room
 // in the turn it comes in: the tree, which cannot be split, does not land after a whole share.
 TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
-  TempHome home;
-  FakePrompts prompts;
-  ASSERT_TRUE(CopyPanelTemplates(home));
-  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"));
-  CMainFrame frame;
-  ASSERT_TRUE(frame.Create());
-  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  frame.RecreateIPSwitchers();
+  HallToChoose hall;
+  ASSERT_TRUE(hall.Open());
+  CMainFrame& frame = *hall.frame;
   CControllerView& ip = *frame.ControllerView();
-  ip.RefreshSwitcherList();
   auto cpuMs = [] {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

@@ -99,6 +99,14 @@ protected:
   }
   // Lays the canvas out at zoom 100 with the page at the client's origin.
   void LayOut() { view.RenderCanvas(1028, 772); }
+  // A canvas of its own on screen, with this fixture's host and templates.
+  void ShowCanvas(CChildView& shown) {
+    shown.SetMainFrame(&host);
+    shown.SetTemplateFolder(res);
+    shown.resize(900, 700);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  }
   CElement* Find(const char* name) {
     return view.GetProject() ? view.GetProject()->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
   }
@@ -601,11 +609,7 @@ TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
 // drag paints its own area, not the canvas.
 TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
   CChildView shown;
-  shown.SetMainFrame(&host);
-  shown.SetTemplateFolder(res);
-  shown.resize(900, 700);
-  shown.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  ASSERT_NO_FATAL_FAILURE(ShowCanvas(shown));
   shown.LoadSwitcherTemplate(&device);
   ASSERT_NE(shown.GetProject(), nullptr);
   shown.m_bBlinkEnabled = 0;  // the marker's blink paints on its own
@@ -681,11 +685,7 @@ TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
 // loaded nothing beforehand draws.
 TEST_F(LivePanel, TheNextZoomsFontsAreLoadedAfterThePaintAndChangeNoPixel) {
   CChildView shown;
-  shown.SetMainFrame(&host);
-  shown.SetTemplateFolder(res);
-  shown.resize(900, 700);
-  shown.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  ASSERT_NO_FATAL_FAILURE(ShowCanvas(shown));
   shown.LoadSwitcherTemplate(&device);
   shown.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
   shown.m_bBlinkPhase = false;
