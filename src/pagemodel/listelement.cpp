@@ -218,6 +218,7 @@ std::unique_ptr<IElementBody> CListElement::Clone(CElement& owner) const {
   copy->m_nOffset = m_nOffset;
   copy->m_nFlags = m_nFlags;
   copy->m_ptScroll = m_ptScroll;
+  copy->m_ptRowsAt = m_ptRowsAt;
   copy->m_nExpand = m_nExpand;
   copy->m_nCircle = m_nCircle;
   copy->m_Context = m_Context;

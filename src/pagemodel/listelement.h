@@ -5,6 +5,7 @@
 // copies; a running panel drives the list by its properties, and the emulator drags it.
 // A list built for display gives render objects only to the rows in view and a margin of one
 // view either side: a row gets them when it scrolls that near and lets them go when it leaves.
+// Only those rows move as the list scrolls; the rest take their place when they are made.
 // What a row shows stays in its elements meanwhile. Lists that wrap round or scroll on both
 // axes keep every row's render objects. A list whose rows are appended later (a switcher's
 // port lines) says how many rows its view wants and asks the canvas when it wants more.
@@ -194,6 +195,9 @@ public:
   uint16_t GetFlags() const { return m_nFlags; }
   int GetOffset() const { return m_nOffset; }
   PanelPoint GetScrollPosition() const { return m_ptScroll; }
+  // The origin the rows stand at; a row far from the view of a list that makes rows near it
+  // takes it only when it is made.
+  PanelPoint GetRowsOrigin() const { return m_ptRowsAt; }
   PanelPoint GetScrollTarget() const { return m_ptTarget; }
   PanelPoint GetScrollStep() const { return m_ptStep; }
   // The total length of the visible rows along the axis (0 for both axes).
@@ -210,6 +214,8 @@ private:
   // Whether rows outside the view go without render objects: not for a list that wraps round
   // (it places rows by where they were shown) or scrolls on both axes.
   bool MakesRowsInView() const { return !m_nCircle && m_nAxis != 2; }
+  // Rows are made near the view only, and only those are placed as the list scrolls.
+  bool PlacesRowsNearView() const { return m_bRenderObjects && m_pProject && MakesRowsInView(); }
   // Gives render objects to the rows in view and the margin, and takes them from the rest.
   void UpdateMadeRows();
   void RowRectChanged();
@@ -273,6 +279,10 @@ private:
   int m_nFieldWidth = 320;
   std::vector<std::unique_ptr<CElement>> m_Rows;
   PanelPoint m_ptScroll{};
+  // Where every row stands (all rows share one origin, their offsets set them apart). Rows
+  // without objects in a list that makes rows near its view may still stand where they were
+  // last placed; they take this place when they are made.
+  PanelPoint m_ptRowsAt{};
   QString m_strArray;
   int m_nArrayType = 1;
   int m_nExpand = 1;

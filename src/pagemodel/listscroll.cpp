@@ -37,6 +37,7 @@ int CListElement::GetRowLength() const {
 void CListElement::LayoutRows() {
   const PanelPoint o = m_pOwner->GetRect().TopLeft();
   m_rcRowExtent = PanelRect{o.x, o.y, o.x, o.y};
+  m_ptRowsAt = o;
   StackRows(0, PanelPoint{}, o, m_rcClip);
 }
 
@@ -99,9 +100,14 @@ bool CListElement::LayoutAppendedRows(int from) {
       return false;
   }
   // The rows before stand where a whole layout would leave them.
-  for (const CElement* row : {m_Rows.front().get(), m_Rows[static_cast<size_t>(from - 1)].get()})
-    if (row->GetOrigin() != at || row->GetClipRect() != clip)
+  if (PlacesRowsNearView()) {
+    if (m_ptRowsAt != at || m_rcClip != clip)
       return false;
+  } else {
+    for (const CElement* row : {m_Rows.front().get(), m_Rows[static_cast<size_t>(from - 1)].get()})
+      if (row->GetOrigin() != at || row->GetClipRect() != clip)
+        return false;
+  }
   const CElement* last = m_Rows[static_cast<size_t>(from - 1)].get();
   PanelPoint p = last->GetOriginOffset();
   if (IsRowVisible(from - 1)) {
@@ -121,6 +127,19 @@ void CListElement::PlaceRows() {
   const PanelPoint b = RowPlacement(m_rcClip, fixed);
   for (auto& e : m_Fixed)
     e->SetOrigin(fixed.x, fixed.y);
+  m_ptRowsAt = b;
+  if (PlacesRowsNearView()) {
+    // Only the rows with objects move now; a row far from the view takes its place when it
+    // comes near, so a scroll step costs the same however many rows the list has.
+    const int end = std::min(m_nMadeEnd, GetRowCount());
+    for (int i = m_nMadeFirst; i < end; ++i) {
+      CElement* row = m_Rows[static_cast<size_t>(i)].get();
+      row->SetClipRect(m_rcClip);
+      row->SetOrigin(b.x, b.y);
+    }
+    UpdateMadeRows();
+    return;
+  }
   for (auto& row : m_Rows) {
     row->SetClipRect(m_rcClip);
     row->SetOrigin(b.x, b.y);
@@ -357,7 +376,7 @@ void CListElement::RowsToMake(int& first, int& end) const {
   const int64_t from = lo - (hi - lo), to = hi + (hi - lo);
   auto span = [&](int i, int64_t& a, int64_t& b) {
     const CElement* row = m_Rows[static_cast<size_t>(i)].get();
-    const PanelRect r = row->GetDisplayRect().Offset(row->GetOrigin());
+    const PanelRect r = row->GetDisplayRect().Offset(m_ptRowsAt);
     a = Along(r.TopLeft());
     b = Along(PanelPoint{r.right, r.bottom});
   };
@@ -407,9 +426,15 @@ void CListElement::RowsToShow(int& first, int& end) const {
 void CListElement::MakeRow(int index) {
   CElement* row = m_Rows[static_cast<size_t>(index)].get();
   row->CreateRenderObjects();
-  // The new objects take the place the row already has.
-  const PanelPoint at = row->GetOrigin();
-  row->SetOrigin(at.x, at.y);
+  if (PlacesRowsNearView()) {
+    // The row takes the place every row has now: it was left where it was while far away.
+    row->SetClipRect(m_rcClip);
+    row->SetOrigin(m_ptRowsAt.x, m_ptRowsAt.y);
+  } else {
+    // The new objects take the place the row already has.
+    const PanelPoint at = row->GetOrigin();
+    row->SetOrigin(at.x, at.y);
+  }
   if (m_pOwner->IsActive())
     row->Activate(m_pOwner->GetActivationContext());
 }
@@ -474,7 +499,7 @@ int CListElement::WantedRowCount() const {
   const int64_t view = std::max<int64_t>(hi - lo, 0);
   auto start = [&](int i) {
     const CElement* row = m_Rows[static_cast<size_t>(i)].get();
-    return int64_t{Along(row->GetDisplayRect().Offset(row->GetOrigin()).TopLeft())};
+    return int64_t{Along(row->GetDisplayRect().Offset(m_ptRowsAt).TopLeft())};
   };
   // Rows of the last one's size after it, enough to cover `length`.
   auto rowsFor = [&](int64_t length) { return length <= 0 ? int64_t{0} : (length + size - 1) / size; };

@@ -154,6 +154,12 @@ public:
     m_pFigure = figure;
   }
 
+  // The bench's own work since the last mark (a lookup no user makes) counts to no turn.
+  void LeaveOut() {
+    if (m_pTimer)
+      Mark(m_Clock.nsecsElapsed());
+  }
+
 private:
   void Start() {
     if (m_pTimer)
@@ -436,21 +442,25 @@ inline void TakeIdentities(SiteFrame& frame, int units) {
   take(engine.Receivers, engine.ReceiverCount, true);
 }
 
-// Drags a list of the panel on the canvas from its start to its end as a user does: a press
-// on the list, the pointer moved up by about a row a turn until the list stands still, a
-// release and the glide after it. `moves` counts the pointer's moves, `scrolled` the list's
-// scrolled distance at its end (page pixels).
-template <class RunUntil>
-void ScrollListToItsEnd(SiteFrame& frame, RunUntil& runUntil, int& moves, int& scrolled) {
+// The list of the panel that the scroll drags: the first of the two shown. The bench's search
+// by name is no work of the user's scroll, and the scroll's turns and CPU leave it out.
+inline CElement* ListToScroll(SiteFrame& frame) {
   CChildView* view = frame.View();
   CDeviceProject* project = view ? view->GetProject() : nullptr;
-  CElement* list = nullptr;
   for (const char* name : {"Outputs_List", "Inputs_List"})
     if (CElement* e = project ? project->FindElement(name, "Main_Page", QString(), QString()) : nullptr;
-        e && !e->GetVisibleRect().IsEmpty()) {
-      list = e;
-      break;
-    }
+        e && !e->GetVisibleRect().IsEmpty())
+      return e;
+  return nullptr;
+}
+
+// Drags `list` on the canvas from its start to its end as a user does: a press on the list,
+// the pointer moved up by about a row a turn until the list stands still, a release and the
+// glide after it. `moves` counts the pointer's moves, `scrolled` the list's scrolled distance
+// at its end (page pixels).
+template <class RunUntil>
+void ScrollListToItsEnd(SiteFrame& frame, CElement* list, RunUntil& runUntil, int& moves, int& scrolled) {
+  CChildView* view = frame.View();
   auto* body = list ? dynamic_cast<CListElement*>(list->GetBody()) : nullptr;
   if (!body)
     return;
@@ -695,8 +705,11 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
           f.siteLines = inputs->GetRowCount();
     if (steps.scroll && f.sitePanel) {
       startStep(&f.scrollLateMs, &f.scrollTurnMs);
+      CElement* list = ListToScroll(frame);
+      if (steps.turns)
+        steps.turns->LeaveOut();
       const double s0 = ThreadCpuMs();
-      ScrollListToItsEnd(frame, runUntil, f.scrollMoves, f.scrolledPx);
+      ScrollListToItsEnd(frame, list, runUntil, f.scrollMoves, f.scrolledPx);
       endStep();
       f.scrollCpuMs = ThreadCpuMs() - s0;
     }

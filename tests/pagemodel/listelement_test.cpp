@@ -301,9 +301,15 @@ TEST(ListBody, HeldAppendsLandWhereSingleAppendsDo) {
     ASSERT_EQ(list.GetRowCount(), want.GetRowCount()) << c.name;
     for (int i = 0; i < want.GetRowCount(); ++i) {
       EXPECT_EQ(list.GetRowAt(i)->GetOriginOffset(), want.GetRowAt(i)->GetOriginOffset()) << c.name << " " << i;
-      EXPECT_EQ(list.GetRowAt(i)->GetOrigin(), want.GetRowAt(i)->GetOrigin()) << c.name << " " << i;
-      EXPECT_EQ(list.GetRowAt(i)->GetClipRect(), want.GetRowAt(i)->GetClipRect()) << c.name << " " << i;
+      EXPECT_EQ(list.GetRowAt(i)->GetRenderObject() != nullptr, want.GetRowAt(i)->GetRenderObject() != nullptr)
+          << c.name << " " << i;
+      if (list.GetRowAt(i)->GetRenderObject()) {  // a row far from the view is placed when it comes near
+        EXPECT_EQ(list.GetRowAt(i)->GetOrigin(), want.GetRowAt(i)->GetOrigin()) << c.name << " " << i;
+        EXPECT_EQ(list.GetRowAt(i)->GetClipRect(), want.GetRowAt(i)->GetClipRect()) << c.name << " " << i;
+      }
     }
+    EXPECT_EQ(list.GetRowsOrigin(), want.GetRowsOrigin()) << c.name;
+    EXPECT_EQ(list.GetClipRect(), want.GetClipRect()) << c.name;
     EXPECT_EQ(list.GetRowLength(), want.GetRowLength()) << c.name;
     EXPECT_EQ(list.GetScrollPosition(), want.GetScrollPosition()) << c.name;
   }
@@ -520,7 +526,7 @@ std::string UnmadeInView(CListElement& list, RecordingProject& project) {
   for (int i = 0; i < list.GetRowCount(); ++i) {
     CElement* row = list.GetRowAt(i);
     const PanelRect drawn =
-        row->GetDisplayRect().Offset(row->GetOrigin()).Intersect(row->GetClipRect()).Intersect(kFullClipRect);
+        row->GetDisplayRect().Offset(list.GetRowsOrigin()).Intersect(list.GetClipRect()).Intersect(kFullClipRect);
     if (row->GetRuntimeVisible() <= 0 || drawn.IsEmpty())
       continue;
     const FakeRenderObject* o = project.Find(row);
@@ -531,6 +537,43 @@ std::string UnmadeInView(CListElement& list, RecordingProject& project) {
 }
 
 }  // namespace
+
+// A drag step moves only the rows near the view: at 128 and at 2048 rows as many rows are
+// placed, every one of them made before or after the step, and the rows far away are left untouched
+// until they come near (a step that placed every row grew with the list).
+TEST(ListBody, AScrollStepPlacesOnlyTheRowsNearTheView) {
+  std::vector<int> placedAt;
+  for (int count : {128, 2048}) {
+    SCOPED_TRACE(count);
+    RecordingProject project;
+    auto e = MakeList(project, std::vector<int>(static_cast<size_t>(count), 20), "vfield");
+    CListElement* list = ListOf(*e);
+    list->SetProperty("value", QString::number(count / 2), 0);
+    list->OnTouchMove({50, 200});  // anchors the drag
+    int placed = 0;
+    for (int step = 1; step <= 6; ++step) {
+      int far = 0;
+      std::vector<PanelPoint> before;
+      for (int i = 0; i < count; ++i)
+        before.push_back(list->GetRowAt(i)->GetOrigin());
+      const int madeFirst = list->GetFirstMadeRow(), madeEnd = list->GetMadeRowsEnd();
+      list->OnTouchMove({50, 200 - 15 * step});
+      for (int i = 0; i < count; ++i) {
+        if (list->GetRowAt(i)->GetOrigin() == before[static_cast<size_t>(i)])
+          continue;
+        ++placed;
+        const bool near = (i >= madeFirst && i < madeEnd) || (i >= list->GetFirstMadeRow() && i < list->GetMadeRowsEnd());
+        far += near ? 0 : 1;
+      }
+      EXPECT_EQ(far, 0) << "rows far from the view placed by step " << step;
+      ASSERT_EQ(UnmadeInView(*list, project), "") << "step " << step;
+    }
+    EXPECT_EQ(list->GetScrollPosition(), (PanelPoint{0, -(count / 2 - 1) * 20 - 90}));
+    placedAt.push_back(placed);
+  }
+  EXPECT_GT(placedAt[0], 0);
+  EXPECT_EQ(placedAt[0], placedAt[1]);
+}
 
 // Seeded runs of what a running panel and the user do to a list (the current row, within and
 // beyond the rows; a row's "visible", width and place; masks; "moveValue"; drags with their
