@@ -311,10 +311,11 @@ void CMainFrame::OverIPSoonStep(unsigned ask, size_t pane, int waited) {
   QTimer::singleShot(0, this, [this, ask, pane, waited] {
     if (ask != m_nOverIPSoon)
       return;
-    // A pane's list costs about half of what both cost last time: it waits for a turn whose
-    // share has room for that beside the panel's own pieces.
-    const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2));
-    if (waited < kOverIPSoonWaits && !qxms::TurnShareHasRoomFor(expected)) {
+    // A pane's list costs about half of what both cost last time, and cannot be split: it waits
+    // for a turn with room for that and the paint after it, beside the panel's own steps.
+    const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2)) + kOverIPPaintMs;
+    if (waited < kOverIPSoonWaits && !qxms::TurnHasRoomFor(expected)) {
+      qxms::KeepTurnRoom(std::min(expected, kOverIPKeepMs));
       OverIPSoonStep(ask, pane, waited + 1);
       return;
     }

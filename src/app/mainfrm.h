@@ -417,6 +417,8 @@ public:
   void RefreshOverIPViewsSoon();
   void OverIPSoonStep(unsigned ask, size_t pane, int waited);
   static constexpr int kOverIPSoonWaits = 8;
+  static constexpr int kOverIPPaintMs = 4;  // the window's paint after a pane's list, about
+  static constexpr int kOverIPKeepMs = 6;   // of split work's share, kept while a list waits
   unsigned m_nOverIPSoon = 0;
   // The next rebuild after a registration waits until the last one's cost is a fifth of the
   // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
@@ -584,7 +586,7 @@ public:
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
   unsigned m_nCanvasSoon = 0;
   void DropCanvasSoon();
-  void CanvasSoonStep(unsigned ask, bool read, bool waited);
+  void CanvasSoonStep(unsigned ask, bool read, int waits);
   // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn
   // (null: none to show).
   void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);

@@ -18,6 +18,12 @@
 
 namespace {
 
+// A step of a panel shown soon (its template read, or fitted and shown) takes about this much at
+// thousands of ports, with the window's paint after it: it waits for a turn that holds little so
+// far, a few passes at most.
+constexpr int kCanvasStepRoomMs = 9;
+constexpr int kCanvasStepWaits = 3;
+
 struct StatusQuery {
   int code;
   const char* target;
@@ -159,22 +165,25 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
 void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
   DropCanvasSoon();
   m_pCanvasSoon = device;
-  CanvasSoonStep(++m_nCanvasSoon, false, false);
+  CanvasSoonStep(++m_nCanvasSoon, false, 0);
 }
 
-// A step that finds the turn's share spent (a choice's own turn before it) waits for the next
-// turn, once.
-void CMainFrame::CanvasSoonStep(unsigned ask, bool read, bool waited) {
-  QTimer::singleShot(0, this, [this, ask, read, waited] {
+// A step that finds the turn busy (a choice's own turn, the scan's end) waits for a later turn
+// with room, a few passes at most.
+void CMainFrame::CanvasSoonStep(unsigned ask, bool read, int waits) {
+  QTimer::singleShot(0, this, [this, ask, read, waits] {
     if (ask != m_nCanvasSoon || !m_pCanvasSoon)
       return;
-    if (!waited && qxms::TurnShareSpent()) {
-      CanvasSoonStep(ask, read, true);
+    if (waits < kCanvasStepWaits && !qxms::TurnHasRoomFor(kCanvasStepRoomMs)) {
+      qxms::KeepTurnRoom(kCanvasStepRoomMs);
+      CanvasSoonStep(ask, read, waits + 1);
     } else if (!read) {
+      qxms::NoteTurnWork();
       if (m_wndView)
         m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
-      CanvasSoonStep(ask, true, false);
+      CanvasSoonStep(ask, true, 0);
     } else {
+      qxms::NoteTurnWork();
       ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
     }
   });

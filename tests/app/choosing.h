@@ -23,10 +23,11 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
 }
 
 // The panel a scan's end asks for comes on the turns after it (CMainFrame::
-// ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, and one more
-// for each that waits for a turn whose share is not spent): only those calls run here, none of
-// the window's other events.
+// ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, and up to three
+// more for each that waits for a turn with room): only those calls run here, none of the
+// window's other events. No timer runs in between, so the turn never ends and each step waits
+// its most: the panel is then shown on the eighth call.
 inline void ShowScanPanel(QObject& frame) {
-  for (int turn = 0; turn < 4; ++turn)
+  for (int turn = 0; turn < 8; ++turn)
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
 }
