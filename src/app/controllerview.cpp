@@ -315,10 +315,7 @@ void CControllerView::OnChooseConfiguration() {
   // Its items showed the configuration that just went: out of the tree now, deleted on a turn
   // of their own (thousands of items).
   m_pTree->ClearSelection();
-  m_BuildSoon.Built();  // the choice's own build comes after its panel
-  while (m_pTree->topLevelItemCount() > 0)
-    m_GoneItems.emplace_back(m_pTree->takeTopLevelItem(0));
-  QTimer::singleShot(0, this, [this] { m_GoneItems.clear(); });
+  m_BuildSoon.EmptyNow(*m_pTree);  // the choice's own build comes after its panel
   if (CSDevice* sw = Configuration())
     m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
   QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice, 0); });

@@ -11,8 +11,6 @@
 
 #include <QPoint>
 #include <QString>
-#include <memory>
-#include <vector>
 
 class CDeviceProject;
 class CSDevice;
@@ -144,6 +142,5 @@ private:
   unsigned m_nChoosing = 0;  // that choice while it has turns to run, else 0
   bool m_bDragFromDevices = false;
   int m_nShowAddresses = 0;
-  std::vector<std::unique_ptr<QTreeWidgetItem>> m_GoneItems;  // taken out by a choice, not yet deleted
   TreeBuildSoon m_BuildSoon;
 };

@@ -99,11 +99,6 @@ bool TurnShareSpent() {
   return turns && turns->SinceTurnStart() >= turns->ShareNs();
 }
 
-bool TurnShareHasRoomFor(int ms) {
-  TurnClock* turns = WindowTurns();
-  return !turns || turns->SinceTurnStart() + qint64{ms} * 1'000'000 <= turns->ShareNs();
-}
-
 bool TurnHasRoomFor(int ms) {
   TurnClock* turns = WindowTurns();
   return !turns || turns->SinceTurnStart() + qint64{ms} * 1'000'000 <= qint64{kTurnAimMs} * 1'000'000;

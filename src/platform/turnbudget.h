@@ -29,10 +29,6 @@ void NoteTurnWork();
 // end first.
 bool TurnShareSpent();
 
-// A piece of split work of about `ms` still fits in what the turn's share leaves (less what
-// waiting work keeps): a piece that can wait does not pile onto the turn's other pieces.
-bool TurnShareHasRoomFor(int ms);
-
 // Work of about `ms` that cannot be split (a whole page's paint) still fits in the turn under
 // way beside what the turn holds already, within kTurnAimMs. Off the window's thread, always.
 bool TurnHasRoomFor(int ms);

@@ -17,9 +17,18 @@ TreeBuildSoon::TreeBuildSoon(QObject* context, std::function<void()> build)
 
 TreeBuildSoon::~TreeBuildSoon() = default;
 
-void TreeBuildSoon::EmptyNowBuildSoon(QTreeWidget& tree) {
+void TreeBuildSoon::TakeItems(QTreeWidget& tree) {
   while (tree.topLevelItemCount() > 0)
     m_Gone.emplace_back(tree.takeTopLevelItem(tree.topLevelItemCount() - 1));
+}
+
+void TreeBuildSoon::EmptyNow(QTreeWidget& tree) {
+  TakeItems(tree);
+  Built();
+}
+
+void TreeBuildSoon::EmptyNowBuildSoon(QTreeWidget& tree) {
+  TakeItems(tree);
   const unsigned ask = ++m_nAsk;
   m_bPending = true;
   Step(ask, 0);

@@ -20,6 +20,8 @@ public:
 
   // Takes every item out of `tree` now and builds it again a few passes later.
   void EmptyNowBuildSoon(QTreeWidget& tree);
+  // Takes every item out of `tree` now, deleted on a later pass; the build is the caller's.
+  void EmptyNow(QTreeWidget& tree);
   // The tree was built: a build still pending is not needed.
   void Built();
   // A build is asked for and has not come yet.
@@ -27,6 +29,7 @@ public:
 
 private:
   void Step(unsigned ask, int passes);
+  void TakeItems(QTreeWidget& tree);
 
   QObject* m_pContext;
   std::function<void()> m_build;

@@ -60,20 +60,3 @@ TEST(TurnBudget, RoomKeptForWaitingWorkIsLeftByTwoTurnsOfSplitWork) {
   QCoreApplication::processEvents();
   EXPECT_GT(qxms::TurnDeadline(8).remainingTimeNSecs(), 6'000'000);
 }
-
-// A piece that can wait fits only in what the turn's share leaves it, less the room kept for
-// waiting work: it does not pile onto the turn's other pieces.
-TEST(TurnBudget, APieceThatCanWaitFitsOnlyInWhatTheShareLeaves) {
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(qxms::TurnShareHasRoomFor(qxms::kTurnShareMs - 2));
-  SpinCpu(4.0);
-  EXPECT_TRUE(qxms::TurnShareHasRoomFor(qxms::kTurnShareMs - 6));
-  EXPECT_FALSE(qxms::TurnShareHasRoomFor(qxms::kTurnShareMs - 3)) << "4 ms held and 5 more pass the share";
-  QCoreApplication::processEvents();  // a new turn
-  EXPECT_TRUE(qxms::TurnShareHasRoomFor(qxms::kTurnShareMs - 2));
-  qxms::KeepTurnRoom(6);
-  EXPECT_FALSE(qxms::TurnShareHasRoomFor(3)) << "the room kept for a waiting page";
-  qxms::KeepTurnRoom(0);
-  EXPECT_TRUE(qxms::TurnShareHasRoomFor(3));
-}
