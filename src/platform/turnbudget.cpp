@@ -14,12 +14,12 @@ namespace qxms {
 
 namespace {
 
-// The thread's own CPU time: a wait for events, or the host holding the core, spends none of a
-// turn's share. Where a thread's clock is not at hand, the wall clock.
-qint64 ThreadNowNs() {
+TurnClockKind g_turnClock = TurnClockKind::Wall;
+
+qint64 TurnNowNs() {
 #if defined(CLOCK_THREAD_CPUTIME_ID)
   timespec t{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+  if (g_turnClock == TurnClockKind::ThreadTime && clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
     return qint64{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 #endif
   static QElapsedTimer wall;
@@ -44,7 +44,7 @@ public:
       m_pMarker->setTimerType(Qt::PreciseTimer);
       m_pMarker->setInterval(0);
       QObject::connect(m_pMarker, &QTimer::timeout, m_pMarker, [this] {
-        m_nTurnStart = ThreadNowNs();
+        m_nTurnStart = TurnNowNs();
         if (m_nKeepTurns > 0 && --m_nKeepTurns == 0)
           m_nKeptNs = 0;
         if (!m_bNoted) {
@@ -56,7 +56,7 @@ public:
       });
     }
     m_bNoted = true;
-    const qint64 now = ThreadNowNs();
+    const qint64 now = TurnNowNs();
     if (!m_pMarker->isActive()) {
       m_pMarker->start();
       m_nTurnStart = now;
@@ -88,6 +88,10 @@ TurnClock* WindowTurns() {
 }
 
 }  // namespace
+
+void SetTurnClock(TurnClockKind kind) {
+  g_turnClock = kind;
+}
 
 void NoteTurnWork() {
   if (TurnClock* turns = WindowTurns())

@@ -15,10 +15,16 @@ constexpr int kTurnShareMs = 8;
 // a host that holds the core now and then.
 constexpr int kTurnAimMs = 12;
 
+// What a turn's share is counted on. Input waits for the wall clock: where the host or another
+// thread holds the core, the turn's split work stops sooner and the turn ends in time. The
+// thread's own time keeps what one turn holds the same however busy the machine is (tests).
+enum class TurnClockKind { Wall, ThreadTime };
+void SetTurnClock(TurnClockKind kind);
+
 // When a piece of split work that starts now stops: after `ms` at most, and no later than the
 // share of the turn under way leaves it (already expired when the turn's share is spent: the
 // piece then waits for the next turn). A turn ends where the window's thread's loop runs its
-// timers; the share counts the thread's own time. Off the window's thread, after `ms`.
+// timers. Off the window's thread, after `ms`.
 QDeadlineTimer TurnDeadline(int ms);
 
 // Work that cannot be split (a command, a panel shown, a paint) says where it starts: split

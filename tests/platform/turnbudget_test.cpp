@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -59,4 +61,24 @@ TEST(TurnBudget, RoomKeptForWaitingWorkIsLeftByTwoTurnsOfSplitWork) {
   qxms::KeepTurnRoom(0);  // the wait is over: the room is given back at once
   QCoreApplication::processEvents();
   EXPECT_GT(qxms::TurnDeadline(8).remainingTimeNSecs(), 6'000'000);
+}
+
+// The program counts a turn on the wall clock: where the core is taken from the window's thread
+// (here it sleeps), the share is spent all the same, so the split work after it waits and the
+// turn ends in time. The thread's own clock, which the other tests use, does not see it.
+TEST(TurnBudget, TheWallClockCountsTimeTheThreadDidNotRun) {
+  struct Restore {
+    ~Restore() { qxms::SetTurnClock(qxms::TurnClockKind::ThreadTime); }
+  } restore;
+  for (const auto kind : {qxms::TurnClockKind::Wall, qxms::TurnClockKind::ThreadTime}) {
+    qxms::SetTurnClock(kind);
+    QCoreApplication::processEvents();
+    qxms::NoteTurnWork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(qxms::kTurnShareMs + 1));
+    const bool wall = kind == qxms::TurnClockKind::Wall;
+    EXPECT_EQ(qxms::TurnShareSpent(), wall);
+    EXPECT_EQ(qxms::TurnDeadline(5).hasExpired(), wall);
+    EXPECT_EQ(qxms::TurnHasRoomFor(qxms::kTurnAimMs - qxms::kTurnShareMs), !wall);
+    QCoreApplication::processEvents();
+  }
 }
