@@ -17,7 +17,8 @@
 // empty scan), per step (each on its own clock) the worst lateness of a 10 ms UI timer and the
 // longest turn of the window's loop (the longest gap of a 1 ms precise timer: what a key or a
 // click waits for), beside the same meter's figure over an empty step (the window idle for 5 s
-// before the scan: the host's own pauses), the UI thread's CPU of the end-of-scan step and of choosing the
+// before the scan: the host's own pauses) and the unchanged window repainted whole after as long
+// idle and at once again (the host's price for memory that rested), the UI thread's CPU of the end-of-scan step and of choosing the
 // configuration (each until its panel is whole: fitted and painted), of one group reply that
 // moves a route (on either panel), of RefreshAllSwitchers, of the list's scroll, the zoom
 // change and one show-or-choose cycle (median), resident memory after the first and the last
@@ -85,11 +86,13 @@ const Field kFields[] = {
     {"peak RSS MB", false},
     {"turn: window shown ms", false},
     {"turn: empty step ms", false},
+    {"turn: rested repaint ms", false},
+    {"turn: warm repaint ms", false},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
 constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kTurnScan = 8, kTurnAfter = 11, kTurnScanRoutes = 14,
               kTurnChoose = 18, kTurnRefresh = 20, kTurnRoutes = 23, kTurnScroll = 27,
-              kTurnZoom = 32, kTurnCycles = 36, kRssFirst = 37, kRssLast = 38, kTurnEmpty = 41;
+              kTurnZoom = 32, kTurnCycles = 36, kRssFirst = 37, kRssLast = 38, kTurnEmpty = 41, kTurnRested = 42, kTurnWarm = 43;
 
 std::vector<double> Values(const SiteFigures& f) {
   return {static_cast<double>(f.registered),
@@ -133,7 +136,9 @@ std::vector<double> Values(const SiteFigures& f) {
           f.rssLastCycleMb,
           f.peakRssMb,
           f.shownTurnMs,
-          f.emptyTurnMs};
+          f.emptyTurnMs,
+          f.restedPaintTurnMs,
+          f.warmPaintTurnMs};
 }
 
 // Every event of the window's thread passes the stretch meter, which names the events of long
@@ -250,10 +255,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "run %d: %d units, panes %s: %d registered, %.0f ms UI CPU, longest turn scan %.1f / after %.1f / "
                      "scan routes %.1f / choose %.1f / RefreshAll %.1f / routes %.1f / scroll %.1f / zoom %.1f / "
-                     "cycles %.1f ms beside the empty step's %.1f ms, RSS after the first / last cycle %.1f / %.1f MB\n",
+                     "cycles %.1f ms beside the empty step's %.1f ms and the unchanged window's repaint rested / warm %.1f / "
+                     "%.1f ms, RSS after the first / last cycle %.1f / %.1f MB\n",
                      run + 1, units, shown ? "shown" : "closed", static_cast<int>(f[0]), f[kCpu], f[kTurnScan],
                      f[kTurnAfter], f[kTurnScanRoutes], f[kTurnChoose], f[kTurnRefresh], f[kTurnRoutes],
-                     f[kTurnScroll], f[kTurnZoom], f[kTurnCycles], f[kTurnEmpty], f[kRssFirst], f[kRssLast]);
+                     f[kTurnScroll], f[kTurnZoom], f[kTurnCycles], f[kTurnEmpty], f[kTurnRested], f[kTurnWarm],
+                     f[kRssFirst], f[kRssLast]);
         figures[shown][units].resize(kFieldCount);
         for (int i = 0; i < kFieldCount; ++i)
           figures[shown][units][i].push_back(f[i]);

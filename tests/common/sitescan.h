@@ -79,6 +79,10 @@ struct SiteFigures {
   // The same meter over a step that does nothing of ours (the window left idle for a few
   // seconds before the scan): the host's own pauses.
   double emptyTurnMs = 0;
+  // The whole window, unchanged, repainted after it drew nothing for as long as the empty step,
+  // then at once again: nothing of ours differs between the two, so what does is the host's
+  // price for touching memory that rested (this host makes it slow for a while).
+  double restedPaintTurnMs = 0, warmPaintTurnMs = 0;
   // A list of the configuration's panel scrolled from its start to its end by a drag.
   double scrollLateMs = 0, scrollTurnMs = 0, scrollCpuMs = -1;
   int scrollMoves = 0;       // pointer moves until the list stood at its end
@@ -762,8 +766,17 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       f.cycleCpuMs = cpu[cpu.size() / 2];
     }
   }
-  if (steps.turns)
+  if (steps.turns) {
+    runUntil([] { return false; }, kEmptyStepMs);
+    double paintLate = 0;
+    for (double* turn : {&f.restedPaintTurnMs, &f.warmPaintTurnMs}) {
+      startStep(&paintLate, turn);
+      QTimer::singleShot(0, &frame, [&frame] { frame.update(); });
+      runUntil([] { return false; }, 300);
+      endStep();
+    }
     steps.turns->ChargeTo(nullptr);
+  }
   watch.stop();
   f.peakRssMb = PeakRssMb();
   return f;
