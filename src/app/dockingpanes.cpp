@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QFontMetrics>
 #include <QPointer>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -683,15 +682,17 @@ void CDockingPaneManager::RestoreDockedSize(CDockingPane* pane) {
 
 bool CDockingPaneManager::eventFilter(QObject* watched, QEvent* e) {
   // Sizes given before the frame has its own size are lost: the first arrangement gets its
-  // pane sizes once the frame shows, unless a layout has been applied since.
+  // pane sizes as the frame shows, unless a layout has been applied since. They are laid out
+  // before the window's first paint, which then draws the panes at the sizes they keep.
   if (watched == m_pFrame && e->type() == QEvent::Show) {
     m_pFrame->removeEventFilter(this);
-    if (m_bFirstArrangement)
-      QTimer::singleShot(0, this, [this] {
-        for (CDockingPane* pane : m_Panes)
-          if (Mode(pane->Id()) == PaneMode::Docked && !pane->isHidden())
-            RestoreDockedSize(pane);
-      });
+    if (m_bFirstArrangement) {
+      for (CDockingPane* pane : m_Panes)
+        if (Mode(pane->Id()) == PaneMode::Docked && !pane->isHidden())
+          RestoreDockedSize(pane);
+      if (QLayout* layout = m_pFrame->layout())
+        layout->activate();
+    }
   }
   return QObject::eventFilter(watched, e);
 }

@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/turnbudget.h"
 #include "ui/dialognetscan.h"
+#include "ui/firstexpose.h"
 #include "ui/questiondialogs.h"
 
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QThread>
 
@@ -447,6 +449,16 @@ bool CMainFrame::event(QEvent* e) {
     return true;
   }
   return QMainWindow::event(e);
+}
+
+void CMainFrame::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // Once, before the window is first mapped: its first paint is then no longer the turn that
+  // makes and touches the window's buffer.
+  if (!m_bFirstExposePrepared && !e->spontaneous()) {
+    m_bFirstExposePrepared = true;
+    qxms::PrepareFirstExpose(this);
+  }
 }
 
 void CMainFrame::OnProjectClockTick() {

@@ -600,6 +600,7 @@ public:
   // --- user interface and designer state
   int m_bKeyBusy = 0, m_bInPlaceEdit = 0;
   int m_bFrameReady = 0;       // set when Create() completes
+  bool m_bFirstExposePrepared = false;
   int m_nUserFilter = 0;
   QString m_strLogin;
   int m_nManualSwitcher = 0;
@@ -814,6 +815,7 @@ protected:
   // The frame's own print-preview switch: the status bar goes while the preview shows.
   virtual void SetFramePreviewMode(bool preview, CPrintPreviewState* state);
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
   virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;

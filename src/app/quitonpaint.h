@@ -5,11 +5,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 class QuitOnFirstPaint : public QObject {
 public:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint && !m_bQuitting) {
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    // Only a paint on the screen counts: the window is drawn into its buffer once before it is
+    // mapped (qxms::PrepareFirstExpose), and that paint shows nothing yet.
+    if (e->type() == QEvent::Paint && !m_bQuitting && OnScreen(watched)) {
       m_bQuitting = true;  // the rest of this paint pass finishes first
       QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     }
@@ -17,5 +21,10 @@ public:
   }
 
 private:
+  static bool OnScreen(QObject* watched) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const QWindow* handle = widget ? widget->window()->windowHandle() : nullptr;
+    return handle && handle->isExposed();
+  }
   bool m_bQuitting = false;
 };

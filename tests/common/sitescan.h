@@ -519,7 +519,7 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   if (!frame.Create())
     return f;
   frame.resize(1280, 800);
-  frame.show();
+  frame.showNormal();  // as the program shows its window
   if (panesShown)
     for (int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_IP_RECEIVERS,
                    CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, CDockingPaneManager::ID_PANE_STATUS})
