@@ -165,7 +165,8 @@ void CTaskVirtualEndpointProperties::OnIpAddressKillFocus() {
   const QString text = m_pIP->text();
   if (text.isEmpty() || text.size() > kIpMaxLength || !IsIPAddressInRange(text)) {
     m_pIP->setText(record->m_strHost);
-    ReportPutBack(m_pIP, text, IsIPAddressInRange(text) ? PutBack::AddressLength : PutBack::Address,
+    ReportPutBack(m_pIP, text,
+                  text.isEmpty() || text.size() > kIpMaxLength ? PutBack::AddressLength : PutBack::Address,
                   record->m_strHost);
     return;
   }
