@@ -14,7 +14,13 @@ namespace {
 constexpr qsizetype kQuotedChars = 40;
 
 QString Quoted(const QString& text) {
-  QString shown = text.size() > kQuotedChars ? text.left(kQuotedChars) + QStringLiteral("...") : text;
+  QString shown = text;
+  if (shown.size() > kQuotedChars) {
+    shown.truncate(kQuotedChars);
+    if (shown.back().isHighSurrogate())
+      shown.chop(1);  // never half a character
+    shown += QStringLiteral("...");
+  }
   for (QChar& c : shown)
     if (c.unicode() < 0x20)
       c = QLatin1Char(' ');
