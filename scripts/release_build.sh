@@ -13,7 +13,7 @@ flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 # Beyond the distribution's defaults: large stack allocations probed page by page, and the
 # indirect-branch and return markings (the program then carries the IBT and SHSTK notes).
 extra="-fstack-clash-protection"
-case "$(uname -m)" in x86_64|i?86) extra+=" -fcf-protection" ;; esac
+case "$HOSTTYPE" in x86_64|i?86) extra+=" -fcf-protection" ;; esac  # bash's own name of the machine
 # CMake reads no CPPFLAGS for C++: the preprocessor's flags (_FORTIFY_SOURCE) go with the compiler's.
 cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF -DQXMS_SIMS=ON \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $extra" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
