@@ -4,11 +4,14 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -87,6 +90,7 @@ QByteArray LibpngWrites(const QImage& image, bool interlaced, int depth) {
                PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   if (depth == 16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
     png_set_swap(png);  // the file's samples are big-endian
@@ -259,23 +263,29 @@ QByteArray SuccessiveJpeg(QSize size, bool arithmetic) {
 }
 
 QImage Photograph(QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  std::vector<int> across(static_cast<size_t>(size.width())), down(static_cast<size_t>(size.height()));
-  for (size_t x = 0; x < across.size(); ++x)
-    across[x] = static_cast<int>(60 * std::sin(static_cast<double>(x) / 170.0)) + (x / 700 % 2 ? 40 : 0);
-  for (size_t y = 0; y < down.size(); ++y)
-    down[y] = static_cast<int>(50 * std::cos(static_cast<double>(y) / 230.0)) + static_cast<int>(y * 80 / down.size());
-  // Grain: a row of noise, shifted on each row.
-  std::vector<quint32> grain(4096);
-  QRandomGenerator(11).fillRange(grain.data(), grain.size());
-  for (int y = 0; y < size.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const int d = down[static_cast<size_t>(y)];
+  // 64 rows of shading across, edges and grain, repeated down in a shifting order, then shaded
+  // down: the pixels are made by Qt's own fills, as fast under the sanitizers as without.
+  constexpr int kRows = 64;
+  QImage strip(size.width(), kRows, QImage::Format_RGB32);
+  QRandomGenerator random(11);
+  for (int y = 0; y < kRows; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
     for (int x = 0; x < size.width(); ++x) {
-      const int a = across[static_cast<size_t>(x)], g = static_cast<int>(grain[static_cast<size_t>(x + 37 * y) & 4095] & 15);
-      line[x] = qRgb(std::clamp(90 + a + d + g, 0, 255), std::clamp(120 + d - a / 2 + g, 0, 255), std::clamp(150 - a + g, 0, 255));
+      const int a = static_cast<int>(60 * std::sin(x / 170.0)) + (x / 700 % 2 ? 40 : 0);
+      const int g = static_cast<int>(random.bounded(16));
+      line[x] = qRgb(std::clamp(110 + a + g, 0, 255), std::clamp(130 - a / 2 + g, 0, 255), std::clamp(150 - a + g, 0, 255));
     }
   }
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    std::memcpy(image.scanLine(y), strip.constScanLine(y * 7 % kRows), static_cast<size_t>(image.bytesPerLine()));
+  QPainter painter(&image);
+  QLinearGradient down(0, 0, 0, size.height());
+  down.setColorAt(0, QColor(250, 240, 230));
+  down.setColorAt(0.5, QColor(160, 170, 200));
+  down.setColorAt(1, QColor(90, 100, 80));
+  painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+  painter.fillRect(image.rect(), down);
   return image;
 }
 

@@ -30,7 +30,7 @@ QByteArray BigEndian(quint32 word);
 QByteArray Le16(int v);
 QByteArray Le32(quint32 v);
 // The picture as libpng writes it: RGBA of 8 or 16 bits a channel, interlaced (Adam7) or not, at
-// zlib's fastest level.
+// zlib's fastest level, each row filtered by the row above.
 QByteArray LibpngWrites(const QImage& image, bool interlaced, int depth = 8);
 // A PNG chunk: length, type, data, CRC-32 of type and data.
 QByteArray Chunk(const QByteArray& type, const QByteArray& data);

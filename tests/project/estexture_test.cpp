@@ -435,8 +435,8 @@ struct LargeCase {
 // Every picture of up to 6000 x 4000 pixels (24 megapixels, in any shape) passes the check and
 // shows as Qt's reader shows it, pixel for pixel; the 12-megapixel and 16-megapixel progressive
 // photographs, the 24-megapixel one and the 8000 x 2500 PNG were refused before. Pictures of the
-// largest size take one to three seconds each to make and decode four times (the check, the
-// window, Qt's reader) under the sanitizers: two or three a test.
+// largest size take one to three seconds each to make and decode three times (the check, the
+// window, Qt's reader) under the sanitizers: one or two a test.
 class LargePictureTest : public ImageStoreTest {
 protected:
   void ExpectShownAsQtShowsThem(const std::vector<LargeCase>& cases) {
@@ -474,11 +474,12 @@ TEST_F(LargePictureTest, JpegPhotographsOfTheLargestSize) {
   });
 }
 
-TEST_F(LargePictureTest, PngPictures) {
-  ExpectShownAsQtShowsThem({
-      {"8000 x 2500", [] { return LibpngWrites(Photograph({8000, 2500}), false); }},
-      {"interlaced 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), true); }},
-  });
+TEST_F(LargePictureTest, WidePngPicture) {
+  ExpectShownAsQtShowsThem({{"8000 x 2500", [] { return LibpngWrites(Photograph({8000, 2500}), false); }}});
+}
+
+TEST_F(LargePictureTest, InterlacedPngPicture) {
+  ExpectShownAsQtShowsThem({{"interlaced 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), true); }}});
 }
 
 // Channels of 16 bits that hold 8-bit values: both readers make the same 8 bits of them.
