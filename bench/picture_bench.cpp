@@ -263,7 +263,7 @@ void CostliestPictures(const QString& folder) {
                   "%6.3f s CPU, peak +%.0f MB\n",
                   c.shape, static_cast<double>(picture.size()) / kMB, problem.isEmpty() ? "pass" : "no", check.wall,
                   check.cpu, static_cast<double>(judgement.work) / 1e9,
-                  static_cast<double>(WorkAllowedFor(picture.size())) / 1e9, shown ? "yes" : "no", load.wall, load.cpu,
+                  static_cast<double>(PictureWorkAllowed(picture.size())) / 1e9, shown ? "yes" : "no", load.wall, load.cpu,
                   static_cast<double>(load.peakKb) / 1024);
       if (!problem.isEmpty())
         std::printf("    (%s)\n", qPrintable(problem));

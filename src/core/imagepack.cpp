@@ -86,7 +86,7 @@ namespace {
 
 QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stopped, int& number) {
   qint64 pixelsLeft = kMaxPackPixels;
-  qint64 workLeft = WorkAllowedFor(pack.size());
+  qint64 workLeft = PackWorkAllowed(pack.size());
   for (qsizetype at = 0; at < pack.size();) {
     if (stopped && stopped())
       return QStringLiteral("stopped");
@@ -121,7 +121,7 @@ QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stop
     const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
     if (judgement.verdict == PictureVerdict::TooManyPixels && pixels <= kMaxPackPicturePixels)
       return QStringLiteral("the pictures up to entry %1 hold more than the %2 pixels a pack takes").arg(number).arg(kMaxPackPixels);
-    if (judgement.verdict == PictureVerdict::TooMuchWork && workLeft < WorkAllowedFor(dataLength))
+    if (judgement.verdict == PictureVerdict::TooMuchWork && workLeft < PictureWorkAllowed(dataLength))
       return QStringLiteral("the pictures up to entry %1 take more work to decode than a pack of %2 may ask")
           .arg(number)
           .arg(qxms::ByteSizeText(pack.size()));

@@ -29,7 +29,8 @@ constexpr qint64 kMaxPictureFileBytes = qint64{128} << 20;
 // 10, and an entry of a few bytes a scan could repeat one for minutes.
 constexpr int kMaxPackJpegScans = 100;
 // What one picture of a pack, and each picture the window shows, is held to; the work each may
-// ask follows its bytes (WorkAllowedFor), and a pack's pictures share what the pack's bytes allow.
+// ask follows its bytes (PictureWorkAllowed), and a pack's pictures share what the pack's bytes
+// allow (PackWorkAllowed).
 constexpr PictureBounds kPackPictureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans,
                                            std::numeric_limits<qint64>::max()};
 // What the pictures of one pack hold together: each is decoded whole (a JPEG cut short too, its
@@ -44,7 +45,7 @@ quint8 PackMask(int p);
 // Why a pack is not whole: "" when its entries fill it exactly and each holds a picture that
 // decodes as the window decodes it (core/picturecheck.h), of at most kMaxPackPicturePixels,
 // kMaxPackPictureBytes as the window holds it and kMaxPackJpegScans scans, all of them together
-// at most kMaxPackPixels and at most the work the pack's bytes allow (WorkAllowedFor, counted as
+// at most kMaxPackPixels and at most the work the pack's bytes allow (PackWorkAllowed, counted as
 // they decode: the check ends at the step that passes it); else which entry fails and how. The
 // check holds little beyond what that decode holds. `stopped` is asked before each entry, at each read of the decoder and
 // between its steps: once it answers true the check ends there ("stopped"). No failed

@@ -105,7 +105,7 @@ constexpr qint64 kJpegPerColourPixel = 8;
 // put in place by each of its passes.
 constexpr qint64 kPngPerByte = 20;
 constexpr qint64 kPngPerPixel = 6;
-constexpr qint64 kPngPerPixelByte = 2;
+constexpr qint64 kPngPerPixelByte = 4;
 constexpr qint64 kPngPerInterlacedPixel = 8;
 
 // Qt's readers, by the format the reader names: each pixel built, each byte of the file.
@@ -672,16 +672,16 @@ PictureJudgement DecodeWithReader(const PictureBytes& data, const PictureBounds&
 
 }  // namespace
 
-qint64 WorkAllowedFor(qint64 bytes) {
-  return kPictureWorkFixed + bytes * (kPictureWorkPerMB / 1024) / 1024;
-}
+qint64 PackWorkAllowed(qint64 bytes) { return kPictureWorkFixed + bytes * (kPictureWorkPerMB / 1024) / 1024; }
+
+qint64 PictureWorkAllowed(qint64 bytes) { return std::min(kPictureWorkMost, PackWorkAllowed(bytes)); }
 
 PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& given,
                                const std::function<bool()>& stopped, QImage* image) {
   if (image)
     *image = QImage();
   PictureBounds bounds = given;
-  bounds.work = std::min(given.work, WorkAllowedFor(bytes.size()));
+  bounds.work = std::min(given.work, PictureWorkAllowed(bytes.size()));
   if (bytes.StartsWith("\xFF\xD8", 2))
     return DecodeJpeg(bytes, bounds, stopped, image);
   if (bytes.StartsWith(kPngSignature, 8))

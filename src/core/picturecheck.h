@@ -42,13 +42,17 @@ inline constexpr qint64 kPictureWorkingBytes = qint64{4} << 20;
 // Work: what a decode asks of the processor, counted as it decodes from what the decoder does:
 // each pixel it builds, each block of coefficients a scan passes over, each byte it decodes,
 // each weighted by what that step costs (a unit is about a nanosecond of one core of an ordinary
-// desktop). The count depends on the bytes alone, never on the machine or the clock. A picture
-// may ask a fixed allowance and as much again for each MB of its bytes: what a few bytes may ask
-// is bounded, and a larger file may ask more as it brings more to decode.
+// desktop). The count depends on the bytes alone, never on the machine or the clock. A picture,
+// and a pack of pictures together, may ask a fixed allowance and as much again for each MB of
+// its bytes: what a few bytes may ask is bounded, and a larger file may ask more as it brings
+// more to decode; one picture, whatever its size, at most kPictureWorkMost (a second or two).
 inline constexpr qint64 kPictureWorkFixed = 1'000'000'000;
 inline constexpr qint64 kPictureWorkPerMB = 1'000'000'000;
-// The work a picture, or a pack of pictures, of `bytes` may ask.
-qint64 WorkAllowedFor(qint64 bytes);
+inline constexpr qint64 kPictureWorkMost = 4'000'000'000;
+// The work a pack of `bytes` may ask.
+qint64 PackWorkAllowed(qint64 bytes);
+// The work a picture of `bytes` may ask.
+qint64 PictureWorkAllowed(qint64 bytes);
 
 enum class PictureVerdict {
   Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, TooMuchWork, RefinesUnset, NotShown, Stopped,
@@ -77,7 +81,7 @@ struct PictureJudgement {
 // judgement is Stopped and `image` is left null.
 //
 // Every format: refused (TooMuchWork) before the step whose work would take the count past
-// bounds.work or what the bytes given allow (WorkAllowedFor), whichever is less.
+// bounds.work or what a picture of the bytes given may ask (PictureWorkAllowed), whichever is less.
 //
 // JPEG (libjpeg): 1, 3 or 4 colour components (another count is NotShown); refused above
 // bounds.scans as libjpeg counts them, when a scan refines coefficients no earlier scan set

@@ -359,7 +359,7 @@ qint64 WorkOf(const QByteArray& picture) {
 // The entry of a pack of identical entries at whose decode the pack's work passes what its bytes
 // allow.
 int EntryPastTheWork(const QByteArray& pack, const QByteArray& picture) {
-  return static_cast<int>(WorkAllowedFor(pack.size()) / WorkOf(picture)) + 1;
+  return static_cast<int>(PackWorkAllowed(pack.size()) / WorkOf(picture)) + 1;
 }
 
 // The pictures of a pack are bounded together: a JPEG cut short is decoded whole, its missing
@@ -410,7 +410,7 @@ TEST(ImagePack, WorkIsBoundedByTheBytes) {
   bytes.headSize = arithmetic.size();
   const PictureJudgement stopped = DecodePicture(bytes, kPackPictureBounds, {});
   EXPECT_EQ(stopped.verdict, PictureVerdict::TooMuchWork);
-  EXPECT_LE(stopped.work, WorkAllowedFor(arithmetic.size())) << "the step that passes the bound is not done";
+  EXPECT_LE(stopped.work, PictureWorkAllowed(arithmetic.size())) << "the step that passes the bound is not done";
   EXPECT_EQ(ImagePackProblem(Pack({SuccessiveJpeg({6000, 4000}, false)})), "");
 }
 
