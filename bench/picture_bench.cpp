@@ -310,8 +310,9 @@ void CheckPerMB() {
     QString problem;
     const Cost check = Measure([&] { problem = ImagePackProblem(c.pack); });
     const double mb = static_cast<double>(c.pack.size()) / kMB;
-    std::printf("%-62s %8.3f MB: %-5s %6.2f s CPU, %6.2f s per MB\n", c.shape, mb, problem.isEmpty() ? "pass" : "no",
-                check.cpu, check.cpu / mb);
+    // What the check may cost: a second, and a second per MB of pack.
+    std::printf("%-62s %8.3f MB: %-5s %6.2f s CPU, %6.2f s per MB, %.2f of 1 s + 1 s per MB\n", c.shape, mb,
+                problem.isEmpty() ? "pass" : "no", check.cpu, check.cpu / mb, check.cpu / (1 + mb));
     if (!problem.isEmpty())
       std::printf("    (%s)\n", qPrintable(problem));
     std::fflush(stdout);

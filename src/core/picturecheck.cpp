@@ -329,8 +329,8 @@ bool RunJpeg(JpegCheck& c) {
   c.judgement.bytes = built + JpegCoefficientBytes(c.cinfo);
   if (c.judgement.bytes > c.bounds->bytes)
     EndJpeg(c, PictureVerdict::TooManyBytes);
-  // libjpeg counts what it allocates against this when it lays out the coefficients.
-  // (with the room its own tables and rows take beside them).
+  // libjpeg counts what it allocates against this when it lays out the coefficients, its own
+  // tables and rows (the working bytes) beside them.
   c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes - built + kPictureWorkingBytes);
   ChargeJpeg(c, JpegOutputWork(c.cinfo));
 
@@ -398,7 +398,6 @@ struct PngCheck {
                              // pixels once they are known
   qint64 held = 0;           // what libpng holds now
   qint64 work = 0;           // counted so far
-  bool tooMuchWork = false;
   bool overBound = false;    // an allocation past `allowed` was refused
   bool outOfMemory = false;  // the system had no memory to give
   png_structp png = nullptr;
@@ -437,6 +436,7 @@ void PngFree(png_structp png, png_voidp pointer) {
 }
 
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
 
 // As ChargeJpeg.
 void ChargePng(PngCheck& c, qint64 work) {
@@ -446,7 +446,6 @@ void ChargePng(PngCheck& c, qint64 work) {
   }
   c.work += work;
 }
-void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep out, size_t length) {
   auto& c = *static_cast<PngCheck*>(png_get_io_ptr(png));
