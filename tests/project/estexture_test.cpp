@@ -423,6 +423,30 @@ TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
   EXPECT_TRUE(t.Load());
 }
 
+// What the check refuses for its work or its order of scans the window does not show either,
+// though Qt's reader would decode it: a JPEG whose 100 scans refine coefficients no scan set, and
+// one of 440 bytes whose arithmetic-coded scans ask more work than its bytes allow.
+TEST_F(ImageStoreTest, TheWindowRefusesWhatTheCheckRefusesForItsWork) {
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    QString problem;
+  } cases[] = {
+      {"refining what no scan set", EmptyScansJpeg(1632, 100, false),
+       "the picture of entry 1 is a JPEG whose scans refine what no scan set"},
+      {"arithmetic scans of 440 bytes", SuccessiveJpeg({6000, 4000}, true),
+       "the picture of entry 1 takes more work to decode than a picture of 440 bytes may ask"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(ImagePackProblem(PackOf(c.picture)), c.problem);
+    Write(Res() + "p", c.picture);
+    ESTexture t("p", Res());
+    EXPECT_FALSE(t.Load());
+    EXPECT_FALSE(QImage::fromData(c.picture).isNull());
+  }
+}
+
 namespace {
 
 struct LargeCase {
