@@ -134,14 +134,14 @@ QImage Noise(QSize size) {
   return image;
 }
 
-// Every pixel one of 4096 colours: Qt writes it with two characters a pixel.
-QImage Colours(QSize size) {
+// Every pixel one of 4096 colours (Qt writes it with two characters a pixel), or of 65536 (three).
+QImage Colours(QSize size, int mask = 0xFFF) {
   QImage image(size, QImage::Format_RGB32);
   for (int y = 0; y < size.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < size.width(); ++x) {
-      const int c = (x * 7 + y * 13) & 0xFFF;
-      line[x] = qRgb((c & 0xF) << 4, (c >> 4 & 0xF) << 4, (c >> 8) << 4);
+      const int c = (x * 7 + y * 13) & mask;
+      line[x] = qRgb((c & 0xF) << 4, (c >> 4 & 0xF) << 4, (c >> 8 & 0xFF));
     }
   }
   return image;
@@ -226,6 +226,7 @@ void CostliestPictures(const QString& folder) {
       {"xpm 4096 x 4096, 2 colours", [&] { return QByteArray(Written(Gradient({4096, 4096}, QImage::Format_Mono), "XPM")); }},
       {"xbm 4096 x 4096", [&] { return QByteArray(Written(Gradient({4096, 4096}, QImage::Format_Mono), "XBM")); }},
       {"xpm 4096 x 4096, 4096 colours", [&] { return QByteArray(Written(Colours({4096, 4096}), "XPM")); }},
+      {"xpm 4096 x 4096, 65536 colours", [&] { return QByteArray(Written(Colours({4096, 4096}, 0xFFFF), "XPM")); }},
       {"arithmetic progressive jpeg 4096 x 4096, noise", [&] { return QByteArray(LibjpegWrites({4096, 4096}, 3, true, 0, true, true)); }},
       {"flat grey jpeg 6000 x 4000 of 22 successive scans", [&] { return SuccessiveJpeg({6000, 4000}, false); }},
       {"the same, arithmetic", [&] { return SuccessiveJpeg({6000, 4000}, true); }},

@@ -115,7 +115,7 @@ struct ReaderWeights {
   qint64 perByte;
 };
 constexpr ReaderWeights kReaderWeights[] = {
-    {"gif", 20, 60}, {"bmp", 10, 10}, {"dib", 10, 10}, {"ico", 12, 10}, {"cur", 12, 10}, {"xpm", 60, 20},
+    {"gif", 20, 60}, {"bmp", 10, 10}, {"dib", 10, 10}, {"ico", 12, 10}, {"cur", 12, 10}, {"xpm", 60, 60},
     {"xbm", 40, 60}, {"pbm", 20, 120}, {"pgm", 20, 120}, {"ppm", 20, 120},
 };
 // A format not in the table: what the costliest of them asks.
