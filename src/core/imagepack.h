@@ -34,7 +34,7 @@ constexpr int kMaxPackJpegScans = 100;
 constexpr PictureBounds kPackPictureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans,
                                            std::numeric_limits<qint64>::max()};
 // What the pictures of one pack hold together: each is decoded whole (a JPEG cut short too, its
-// missing rows filled). Eleven photographs of the largest size.
+// missing rows filled): sixteen pictures of 4096 x 4096, eleven photographs of the largest size.
 constexpr qint64 kMaxPackPixels = qint64{16} * 4096 * 4096;
 
 // Writes one entry; the data is masked in place. False, and nothing written, for a name above
