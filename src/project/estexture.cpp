@@ -30,7 +30,7 @@ std::function<bool()> g_decodeStop;  // a test's, in place of the time limit
 
 // A file's bytes; false when it cannot be read or is larger than any picture we take.
 bool ReadWhole(const QString& path, QByteArray& out) {
-  return qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, out) == qxms::WholeFileRead::Read;
+  return qxms::ReadWholeFile(path, kMaxPictureFileBytes, out) == qxms::WholeFileRead::Read;
 }
 
 }  // namespace
