@@ -326,7 +326,7 @@ void CIPCommandEngine::ReportOwnWaiting() {
   iptv::ComposeRequest(nullptr, first, m_sessionKey, {}, name);
   m_host->AddStatusLine(
       m_host->FormatTimeStamp() +
-      QStringLiteral("Not sent yet: %1 of the program's own reads found the request queue full; %2 wait, the first %3 "
+      QStringLiteral("Not sent yet: %1 of the program's own reads found no room in the request queue; %2 wait, the first %3 "
                      "to %4; each is sent as room frees.\r\n")
           .arg(m_ownWaited - m_ownWaitReported)
           .arg(m_ownWaiting.size())
@@ -1221,8 +1221,9 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
     std::erase_if(m_changesInDoubt, [&](const AddressChange& c) { return c.to == reply.sender; });
   const SenderMatches& matches = scratch.matches;
   FindSender(reply.sender, scratch.matches);
-  if (v == iptv::Validation::Valid && matches.Known()) {
-    // A unit heard: its own reads go before those of hosts that answer none.
+  if (v == iptv::Validation::Valid && matches.Known() && reply.command != iptv::kScanReply) {
+    // A unit that answered what it was asked: its own reads go before those of hosts that
+    // answer none (a scan reply answers nothing it was asked alone).
     std::lock_guard lock(m_ringLock);
     const uint32_t d = Destination(reply.sender);
     m_ownUnanswered.erase(d);

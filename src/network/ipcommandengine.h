@@ -57,8 +57,8 @@ public:
   // requests leave one after the other).
   static constexpr int kSendsUnderWay = 8;
   // What the program asks by itself (the identity reads, the idle poll) is queued once per
-  // address and request, and not to an address that has this many entries queued already:
-  // whatever a host answers a scan with, the ring is not its.
+  // address and request, and not to an address that has this many entries queued already (it
+  // waits for room then): whatever a host answers a scan with, the ring is not its.
   static constexpr int kOwnReadsPerAddress = 16;
   // Entries the program's own reads leave free for what the user asks.
   static constexpr int kUserReserve = 64;

@@ -1015,7 +1015,7 @@ TEST_F(EngineTest, TheProgramsOwnReadsKeepToTheirShareOfTheRing) {
   EXPECT_EQ(engine.QueuedCount(), ownRoom - 1) << "a waiting read took the room the one sent before left";
   ASSERT_EQ(host.log.filter("Not sent yet:").size(), 1);
   EXPECT_EQ(host.log.filter("Not sent yet:")[0].toStdString(),
-            QString("12:00:00    Not sent yet: %1 of the program's own reads found the request queue full; %1 wait, "
+            QString("12:00:00    Not sent yet: %1 of the program's own reads found no room in the request queue; %1 wait, "
                     "the first \"Get Group ID\" to 10.0.1.24; each is sent as room frees.\r\n")
                 .arg(1200 - ownRoom)
                 .toStdString());
