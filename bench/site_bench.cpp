@@ -26,8 +26,8 @@
 //   site_bench [runs] [largest | size,size,...] [shown|closed|both] [cycles, default 100]
 //                                     (inside a fresh network namespace: bench/site.sh)
 //   site_bench one <units> shown|closed [cycles]
-//   site_bench firstread <units>      the time from the scan's end until a chosen unit's first
-//                                     request leaves
+//   site_bench firstread <units>      the time from the scan's end until the first read of a
+//                                     chosen unit leaves
 #include "benchstats.h"
 #include "common/sitescan.h"
 #include "platform/heaptuning.h"
@@ -213,8 +213,8 @@ bool Child(int units, bool shown, std::vector<double>& out) {
 
 }  // namespace
 
-// The scan of `units`, then a receiver found early chosen as the user does: how long after the
-// scan's end the first request to it left.
+// The scan of `units`, then the unit whose identity reads were queued last chosen as the user
+// does: how long after the scan's end the first request of the choice (its name read) left.
 int RunFirstRead(int units) {
   TempHome home;
   if (!InstallResources(home))
@@ -232,7 +232,7 @@ int RunFirstRead(int units) {
   sim.closeWriteChannel();
   if (!sim.waitForFinished(5000))
     sim.kill();
-  std::printf("%d units, %d registered: the receiver chosen %.1f s after the scan's end, its first request left %.1f s "
+  std::printf("%d units, %d registered: the unit chosen %.1f s after the scan's end, its name read left %.1f s "
               "after the scan's end\n",
               units, f.registered, f.chosenAtS, f.firstReadS);
   return 0;

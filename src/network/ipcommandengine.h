@@ -368,8 +368,8 @@ private:
   int InFlightIndex(uint32_t address) const;
   // Held replies beyond one per request in flight to their destination are parsed, oldest first.
   void ParseHeldExcess(uint32_t address, ParseScratch& scratch);
-  // What the scheduler may take this tick: the ring index of an entry, or none, or a hold of
-  // the repeat of the last request taken (the ring lock held).
+  // What the scheduler may take this tick: the ring index of an entry or none, and whose it is
+  // (the ring lock held).
   struct Pick {
     int at = -1;
     bool own = false;         // the pick is one of the program's own reads

@@ -339,7 +339,7 @@ struct SiteSteps {
   bool scroll = false;  // a list of the configuration's panel dragged from its start to its end
   bool zoom = false;    // the zoom one step smaller and back
   int cycles = 0;       // show-or-choose cycles
-  // Only the scan, then a receiver chosen as the user does, and the time from the scan's end
+  // Only the scan, then a unit chosen as the user does, and the time from the scan's end
   // until the first request to it leaves (its line is written).
   bool firstRead = false;
 };
@@ -657,13 +657,30 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
   f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
   if (steps.firstRead) {
-    // A receiver found early (its own reads queued before most others'), chosen as soon as the
-    // scan's panel is whole.
-    if (engine.ReceiverCount > 0) {
-      IPReceiverInfo& chosen = engine.Receivers[static_cast<size_t>(std::min(50, engine.ReceiverCount - 1))];
-      frame.m_strWatched = "T >> (" + FormatIPAddress(chosen.IPAddress) + ")";
+    // The unit whose identity reads were queued last (the longest wait behind its own reads),
+    // chosen as soon as the scan's panel is whole.
+    QString address;
+    for (int i = engine.QueuedCount() - 1; i >= 0 && address.isEmpty(); --i) {
+      const IPCommandInfo e = engine.QueuedAt(i);
+      if (e.CommandCode == iptv::kGetMacAddress || e.CommandCode == iptv::kGetGroupId)
+        address = e.Address;
+    }
+    IPReceiverInfo* rx = nullptr;
+    IPTransmitterInfo* tx = nullptr;
+    for (int i = 0; i < engine.ReceiverCount && !rx; ++i)
+      if (IsSameIPAddress(engine.Receivers[static_cast<size_t>(i)].IPAddress, address))
+        rx = &engine.Receivers[static_cast<size_t>(i)];
+    for (int i = 0; i < engine.TransmitterCount && !rx && !tx; ++i)
+      if (IsSameIPAddress(engine.Transmitters[static_cast<size_t>(i)].IPAddress, address))
+        tx = &engine.Transmitters[static_cast<size_t>(i)];
+    if (rx || tx) {
+      // The choice's first read is its name's; the unit's own reads are no user read.
+      frame.m_strWatched = "T >> (" + FormatIPAddress(address) + ") \"Get Device Name\"";
       f.chosenAtS = frame.m_ScanEnded.nsecsElapsed() / 1e9;
-      frame.SelectIPReceiver(&chosen, true, true);
+      if (rx)
+        frame.SelectIPReceiver(rx, true, true);
+      else
+        frame.SelectIPTransmitter(tx, true, true);
       runUntil([&] { return frame.m_dWatchedAtS >= 0; }, 600000);
       f.firstReadS = frame.m_dWatchedAtS;
     }
