@@ -153,6 +153,8 @@ public:
   // Paints that showed the whole page as it stands (a newly shown panel's first paints may
   // show the page before it while its bodies are made).
   int WholePagePaints() const { return m_nWholePaints; }
+  // The page on screen is the page of the panel shown (its whole page does not wait).
+  bool ShowsThePanelsPage() const { return !m_pProject || m_nShownSerial == m_nProjectSerial; }
   // The fonts of the zooms one step either side are being loaded in idle turns; loaded for the
   // page shown.
   bool NextZoomsFontsPending() const { return m_bWarmPosted; }
