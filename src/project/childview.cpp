@@ -840,7 +840,8 @@ void CChildView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* e) {
-  DrawNewPageBeforeInput();
+  if (e->buttons() != Qt::NoButton)
+    DrawNewPageBeforeInput();  // a drag; a hover only marks, and waits with the page
   const QPoint p = e->position().toPoint();
   OnMouseMove(MouseFlags(e), p.x(), p.y());
 }
