@@ -39,12 +39,13 @@ void TurnWait::Ask(Step step, const void* object, Step again) {
   Post();
 }
 
-void TurnWait::AskMore(Step step) {
+void TurnWait::AskMore(Step step, bool sameWait) {
   m_step = std::move(step);
   m_pObject = m_pRunObject;
   m_again = std::move(m_runAgain);
   m_nPasses = m_rule.firstPasses;  // the first passes went by already
-  m_nBusy = 0;
+  if (!sameWait)
+    m_nBusy = 0;
   Post();
 }
 

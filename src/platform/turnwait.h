@@ -45,8 +45,9 @@ public:
   // its user asks anew for what now stands there, or lets it go.
   void Ask(Step step, const void* object = nullptr, Step again = {});
   // The step that runs asks for the next step of the same work (its piece done), on a later turn
-  // with room: its object and what runs when it goes stay.
-  void AskMore(Step step);
+  // with room: its object and what runs when it goes stay. The next step waits its own busy
+  // turns, or with `sameWait` what is left of the ones before (the work as a whole is bounded).
+  void AskMore(Step step, bool sameWait = false);
   // The room of the asks from now on (a list whose cost is measured as it is made).
   void SetRoom(int roomMs, int keepMs);
   void Drop();

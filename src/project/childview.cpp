@@ -1010,7 +1010,7 @@ void CChildView::PageTurn() {
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   const bool overdue = m_PageWait.Overdue();
   if (!overdue && !((m_pPreparedScene == scene && m_fPreparedScale == r) || PreparePage(r))) {
-    m_PageWait.AskMore([this] { PageTurn(); });
+    m_PageWait.AskMore([this] { PageTurn(); }, true);  // the page waits its busy turns in all
     return;
   }
   if (overdue) {

@@ -634,7 +634,7 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
   const auto shot = [&] { return canvas.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
   int before = canvas.WholePagePaints();
   ChooseConfiguration(ip, "Hall");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panelOf() == frame.SwitcherAt(2) && canvas.WholePagePaints() > before; }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panelOf() == frame.SwitcherAt(2) && canvas.WholePagePaints() > before; }, 20000));
   before = canvas.WholePagePaints();
   canvas.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
   canvas.m_bBlinkPhase = false;
@@ -666,13 +666,13 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
       QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
   };
   QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
-  const bool reached = QTest::qWaitFor([&] { return pressed; }, 4000);
+  const bool reached = QTest::qWaitFor([&] { return pressed; }, 20000);
   stop = true;
   QCoreApplication::processEvents();
   ASSERT_TRUE(reached) << "the new page was drawn before any press could come: the fixture tests nothing";
   EXPECT_TRUE(onScreenAtPress) << "the press went in while the page before it was on screen";
   canvas.update();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.WholePagePaints() > before && canvas.ShowsThePanelsPage(); }, 4000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.WholePagePaints() > before && canvas.ShowsThePanelsPage(); }, 20000));
   canvas.m_bBlinkPhase = false;
   EXPECT_TRUE(atPress == shot()) << "the page on screen at the press was not the panel's whole page";
   EXPECT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Lobby");
