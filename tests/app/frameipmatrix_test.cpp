@@ -426,8 +426,8 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
 // configuration is loaded, and whatever acts next finds it. Its panel and its tree come on
 // later turns of the loop; after them the canvas shows its panel and the tree and the combo
 // name it. The list read again (as a connect does: the configuration is loaded again), Link,
-// Save or a second choice before those turns end leave the chosen configuration's panel on the
-// canvas; another device shown, the switchers made again (a new scan) or the window closing
+// Save, Save As (which loads the copy) or a second choice before those turns end leave the
+// chosen configuration's panel on the canvas; another device shown, the switchers made again (a new scan) or the window closing
 // each leave one sound state, and nothing runs on a configuration that went (the sanitizers
 // watch).
 TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
@@ -441,7 +441,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
                                                     .arg(QLatin1String(name))
                                                     .toUtf8()
                                                     .constData()));
-  enum class Before { Nothing, ListRead, Link, Save, SecondChoice, OtherDeviceShown, SwitchersMadeAgain, WindowClosed };
+  enum class Before { Nothing, ListRead, Link, Save, SaveAs, SecondChoice, OtherDeviceShown, SwitchersMadeAgain, WindowClosed };
   const struct {
     const char* what;
     Before before;
@@ -456,6 +456,8 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
       {"Link before the panel read is shown", Before::Link, 1, "Hall", true},
       {"Save before the panel is read", Before::Save, 0, "Hall", true},
       {"Save before the panel read is shown", Before::Save, 1, "Hall", true},
+      {"Save As before the panel is read", Before::SaveAs, 0, "Copy", true},
+      {"Save As before the panel read is shown", Before::SaveAs, 1, "Copy", true},
       {"a second choice before the first's panel is read", Before::SecondChoice, 0, "Lobby", true},
       {"a second choice before the first's panel is shown", Before::SecondChoice, 1, "Lobby", true},
       {"another device shown before the panel is read", Before::OtherDeviceShown, 0, "Hall", false},
@@ -490,6 +492,10 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     case Before::ListRead: ip.RefreshSwitcherList(); break;
     case Before::Link: frame.SendCommand(ipmatrix::kCmdLink); break;
     case Before::Save: frame.SendCommand(ipmatrix::kCmdSave); break;
+    case Before::SaveAs:
+      prompts.files.push_back(home.Path() + "Switchers/Copy.swt");
+      frame.SendCommand(ipmatrix::kCmdSaveAs);
+      break;
     case Before::SecondChoice: choose("Lobby"); break;
     case Before::OtherDeviceShown: frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true); break;
     case Before::SwitchersMadeAgain: frame.RecreateIPSwitchers(); break;
