@@ -40,9 +40,11 @@ void TurnWait::Ask(Step step, const void* object, Step again) {
 }
 
 void TurnWait::AskMore(Step step, bool sameWait) {
+  if (m_bRunObjectGone)
+    return;  // the object of the step running went meanwhile
   m_step = std::move(step);
   m_pObject = m_pRunObject;
-  m_again = std::move(m_runAgain);
+  m_again = std::exchange(m_runAgain, nullptr);
   m_nPasses = m_rule.firstPasses;  // the first passes went by already
   if (!sameWait)
     m_nBusy = 0;
@@ -67,11 +69,20 @@ void TurnWait::ObjectGone(const void* object) {
   // A copy: what runs in place of a dropped wait may ask, or make and end waits.
   const std::vector<TurnWait*> waits = Waits();
   for (TurnWait* wait : waits) {
-    if (std::find(Waits().begin(), Waits().end(), wait) == Waits().end() || !wait->Pending() ||
-        wait->m_pObject != object)
+    if (std::find(Waits().begin(), Waits().end(), wait) == Waits().end())
       continue;
-    Step again = std::move(wait->m_again);
-    wait->Drop();
+    Step again;
+    if (wait->Pending() && wait->m_pObject == object) {
+      again = std::move(wait->m_again);
+      wait->Drop();
+    } else if (wait->m_pRunObject == object) {
+      // Its step runs now: it asks for no next step of work whose object went.
+      again = std::exchange(wait->m_runAgain, nullptr);
+      wait->m_pRunObject = nullptr;
+      wait->m_bRunObjectGone = true;
+    } else {
+      continue;
+    }
     if (again)
       again();
   }
@@ -111,6 +122,7 @@ void TurnWait::Pass(unsigned ask) {
   // Kept for a next step the running one may ask for.
   m_runAgain = std::exchange(m_again, nullptr);
   m_pRunObject = std::exchange(m_pObject, nullptr);
+  m_bRunObjectGone = false;
   m_bOverdue = !room;
   NoteTurnWork();
   const std::weak_ptr<bool> alive = m_alive;
@@ -118,6 +130,7 @@ void TurnWait::Pass(unsigned ask) {
   if (alive.expired())
     return;
   m_bOverdue = false;
+  m_bRunObjectGone = false;
   if (!Pending()) {
     m_runAgain = nullptr;
     m_pRunObject = nullptr;

@@ -69,6 +69,7 @@ private:
   const void* m_pObject = nullptr;
   Step m_runAgain;  // of the step that runs
   const void* m_pRunObject = nullptr;
+  bool m_bRunObjectGone = false;
   unsigned m_nAsk = 0;
   int m_nPasses = 0;  // passes let go by of the first ones
   int m_nBusy = 0;    // busy turns waited

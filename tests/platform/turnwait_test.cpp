@@ -114,4 +114,16 @@ TEST(TurnWait, AWaitWhoseObjectGoesIsDroppedOrAskedAgainInOnePlace) {
   qxms::TurnWait::ObjectGone(&next);
   QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
   EXPECT_EQ(steps, 1) << "the next step of work whose object went ran";
+
+  // Nor does a step whose object goes while it runs (its own work deletes it).
+  int stepsAgain = 0;
+  dropped.Ask([&] {
+    ++steps;
+    qxms::TurnWait::ObjectGone(&next);
+    dropped.AskMore([&] { ++steps; });
+  }, &next, [&] { ++stepsAgain; });
+  QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(stepsAgain, 1) << "its user was not told";
+  EXPECT_FALSE(dropped.Pending());
 }
