@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
+
 // Paints an item: state image, image, then the label. A highlighted label keeps the native
 // look while the tree has the focus; otherwise an item with a style of its own is written in
 // its colour and font on the window background, over whatever highlight lies beneath.
@@ -54,7 +56,9 @@ public:
 
     const QFont font = ItemFont(m_pTree, item);
     const QFontMetrics fm(font);
-    const QString text = item->text(0);
+    // A label wider than the row's visible part ends in an ellipsis; its tooltip holds it whole.
+    const int right = std::min(row.right(), m_pTree->viewport()->rect().right());
+    const QString text = fm.elidedText(item->text(0), Qt::ElideRight, std::max(0, right - x - 4));
     const QRect label(x, row.top(), fm.horizontalAdvance(text) + 4, row.height());
     const QPalette& pal = m_pTree->palette();
     const bool focus = m_pTree->hasFocus();

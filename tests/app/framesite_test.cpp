@@ -831,11 +831,10 @@ TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
   panel->OnUpdateFirmware(0);
   EXPECT_EQ(status, "Successfully Done!!!");
   EXPECT_EQ(maximum, 65536);
-  // Record by record, each a step of 8192 bytes, up to the whole file; then the ending empties it.
+  // Record by record, each a step of 8192 bytes, up to the whole file, where the success leaves it.
   QList<int> expected{0};
   for (int sent = 8192; sent <= 65536; sent += 8192)
     expected << sent;
-  expected << 0;
   QList<int> moved;
   for (int v : values)
     if (moved.isEmpty() || moved.back() != v)
