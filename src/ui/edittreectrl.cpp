@@ -56,9 +56,7 @@ public:
 
     const QFont font = ItemFont(m_pTree, item);
     const QFontMetrics fm(font);
-    // A label wider than the row's visible part ends in an ellipsis; its tooltip holds it whole.
-    const int right = std::min(row.right(), m_pTree->viewport()->rect().right());
-    const QString text = fm.elidedText(item->text(0), Qt::ElideRight, std::max(0, right - x - 4));
+    const QString text = m_pTree->ShownItemText(item, row);
     const QRect label(x, row.top(), fm.horizontalAdvance(text) + 4, row.height());
     const QPalette& pal = m_pTree->palette();
     const bool focus = m_pTree->hasFocus();
@@ -286,6 +284,19 @@ bool CEditTreeCtrl::IsItemTextCut(const QModelIndex& index) const {
   option.rect = whole;
   const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
   return needed > shown.width() || whole.width() > shown.width();
+}
+
+QString CEditTreeCtrl::ShownItemText(QTreeWidgetItem* item, const QRect& row) const {
+  if (!item)
+    return {};
+  // The label starts after the state image and the image, as the delegate paints them.
+  int x = row.left() + kIconSize + 3;
+  if ((GetItemState(item) & TVIS_STATEIMAGEMASK) && !m_StateImageList.empty())
+    x += kIconSize;
+  // A label wider than the row's visible part ends in an ellipsis; its tooltip holds it whole.
+  const int right = std::min(row.right(), viewport()->rect().right());
+  return QFontMetrics(CEditTreeDelegate::ItemFont(this, item))
+      .elidedText(item->text(0), Qt::ElideRight, std::max(0, right - x - 4));
 }
 
 bool CEditTreeCtrl::viewportEvent(QEvent* event) {
