@@ -657,7 +657,8 @@ public:
   CInputActivityFilter* m_pInputActivity = nullptr;
   CDockingPaneManager m_Panes;
   // Commands 329 and 330 and the single-file transfers with the project server.
-  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); }};
+  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); },
+                                     [this](const QString& line) { AddStatusLineTimed(line); }};
 
   // --- docking panes, layout files and the docking options (mainfrm_docking.cpp)
   static constexpr char kControlLayoutFile[] = "ControlLayout.xml";

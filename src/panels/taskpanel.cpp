@@ -145,6 +145,14 @@ CTaskPanelItem* CTaskPanelGroup::InsertTextItem(int index, const QString& label)
 CTaskPanelItem* CTaskPanelGroup::InsertControlItem(int index, QWidget* control, int id) {
   if (id != 0)
     control->setObjectName(QStringLiteral("id%1").arg(id));
+  // A control under a label takes the label's text as its name: screen readers say it, and a
+  // panel that puts a value back names the field by it.
+  const int at = index < 0 || index > ItemCount() ? ItemCount() : index;
+  if (auto* label = at > 0 ? qobject_cast<QLabel*>(m_Items[static_cast<size_t>(at - 1)]->Content()) : nullptr) {
+    label->setBuddy(control);
+    if (control->accessibleName().isEmpty())
+      control->setAccessibleName(label->text());
+  }
   auto* item = new CTaskPanelItem(this, control);
   m_pPanel->Attach(control, id);
   return Insert(index, item);

@@ -62,7 +62,8 @@ public:
 
   CTaskPanelItem* AddTextItem(const QString& label) { return InsertTextItem(-1, label); }
   // Hosts `control` (owned by the item from then on); a non-zero id names it "id<id>" and
-  // routes its notifications through the task panel.
+  // routes its notifications through the task panel. Under a text item, the control takes the
+  // label's text as its accessible name.
   CTaskPanelItem* AddControlItem(QWidget* control, int id = 0) { return InsertControlItem(-1, control, id); }
   // The same at a position (-1 appends), for panels that add rows as they fill themselves.
   CTaskPanelItem* InsertTextItem(int index, const QString& label);
