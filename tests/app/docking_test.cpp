@@ -400,9 +400,10 @@ TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable)
     SCOPED_TRACE(round);
     f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
     f.m_Panes.SlideOut(CDockingPaneManager::ID_PANE_IP_SYSTEM);
-    QTest::qWait(CDockingPaneManager::kSlideMs + 50);
     ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
-    EXPECT_EQ(f.m_Panes.SlidOutPanel()->width(), own);
+    // The slide ends at the pane's own width.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.m_Panes.SlidOutPanel()->width() == own; }))
+        << f.m_Panes.SlidOutPanel()->width() << " for " << own;
     f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
     QApplication::processEvents();
     // Narrowed from its own width for the canvas each time alike, never further.
