@@ -1,3 +1,4 @@
+#include "common/steppedturnclock.h"
 #include "app/controllerview.h"
 #include "app/libdeviceview.h"
 #include "app/mainfrm.h"
@@ -398,12 +399,9 @@ TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
   };
   ASSERT_TRUE(listed(rx, engine.Receivers, 3));
 
+  SteppedTurnClock clock;
   QTimer hog;  // other work that spends every turn's share
-  QObject::connect(&hog, &QTimer::timeout, [] {
-    qxms::NoteTurnWork();
-    while (!qxms::TurnShareSpent()) {
-    }
-  });
+  QObject::connect(&hog, &QTimer::timeout, [&] { clock.SpendTurnShare(); });
   hog.start(0);
   frame.NetworkScan().OnScanFinished();  // registers, and sorts the tables by address
   EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");

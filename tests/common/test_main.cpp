@@ -3,7 +3,6 @@
 // (QXMS_CASE_TIMEOUT seconds, default 60) instead of letting the suite's time-out hide which.
 // The helper servers and tools a test starts die with the test program, however it ends.
 #include "common/testutil.h"
-#include "platform/turnbudget.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -141,8 +140,8 @@ int main(int argc, char** argv) {
                                                                    : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);  // no test writes the user's own settings
-  // What a turn of the loop holds must not depend on how busy the machine is.
-  qxms::SetTurnClock(qxms::TurnClockKind::ThreadTime);
+  // The turns count on the wall clock, as the program's do; a test that needs a turn to hold
+  // a given amount steps a clock of its own (common/steppedturnclock.h).
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   const QByteArray limit = qgetenv("QXMS_CASE_TIMEOUT");

@@ -460,8 +460,8 @@ TEST_F(ControllerLinkTest, BytesThatComeDuringAPassWaitForTheNextOnceItsDeadline
     size_t inThePass;
   };
   const Case cases[] = {
-      {"deadline passed", [](std::chrono::nanoseconds) { return QDeadlineTimer(0); }, 1},
-      {"deadline ahead", [](std::chrono::nanoseconds) { return QDeadlineTimer(std::chrono::hours(1)); }, 2},
+      {"deadline passed", [](std::chrono::nanoseconds) { return qxms::TurnStop::WallAfter({}); }, 1},
+      {"deadline ahead", [](std::chrono::nanoseconds) { return qxms::TurnStop::Never(); }, 2},
   };
   for (const Case& c : cases) {
     link.SetDrainDeadline(c.deadline);
