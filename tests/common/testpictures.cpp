@@ -24,6 +24,8 @@
 #endif
 #ifdef QXMS_HEAP_HOOKS
 #include <sanitizer/allocator_interface.h>
+#else
+#include "common/heapcount.h"
 #endif
 
 namespace testpictures {
@@ -236,17 +238,19 @@ void CountFree(const volatile void* pointer) {
 std::optional<qint64> PeakHeap(const std::function<void()>& work) {
 #ifdef QXMS_HEAP_HOOKS
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
-  if (installed) {
-    g_nLive = 0;
-    g_nPeak = 0;
-    g_bCounting = true;
+  if (!installed) {
     work();
-    g_bCounting = false;
-    return g_nPeak.load();
+    return std::nullopt;
   }
-#endif
+  g_nLive = 0;
+  g_nPeak = 0;
+  g_bCounting = true;
   work();
-  return std::nullopt;
+  g_bCounting = false;
+  return g_nPeak.load();
+#else
+  return AllThreadsHeapPeak(work);
+#endif
 }
 
 }  // namespace testpictures

@@ -52,7 +52,8 @@ QByteArray Jpeg(QSize size, bool progressive);
 QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise);
 
 // The most the heap held above where it stood while `work` ran, every thread's allocations
-// counted through the sanitizer's allocator hooks; none without them.
+// counted: through the sanitizer's allocator hooks in its build, through this program's own
+// malloc and free (which pass each call to glibc's) without it.
 std::optional<qint64> PeakHeap(const std::function<void()>& work);
 
 }  // namespace testpictures
