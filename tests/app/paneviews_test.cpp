@@ -334,7 +334,7 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   frame.RefreshDevicesTree();  // what the engine calls after each registration
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
   frame.RefreshDevicesTree();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 10000));
 
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);

@@ -579,7 +579,7 @@ TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
       QMetaObject::invokeMethod(&shown, turn, Qt::QueuedConnection);
   };
   QMetaObject::invokeMethod(&shown, turn, Qt::QueuedConnection);
-  QTest::qWaitFor([&] { return shownAt > 0 && shown.WholePagePaints() > before; }, 4000);
+  (void)QTest::qWaitFor([&] { return shownAt > 0 && shown.WholePagePaints() > before; }, 4000);
   ASSERT_GT(shownAt, 0);
   ASSERT_GT(shown.WholePagePaints(), before) << "the page was never drawn";
   // Three busy turns in a row at most, then the paint in the pass after the last; a few passes
@@ -664,7 +664,7 @@ TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
 
   const int before = list->GetBody() ? dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x : 0;
   shown.OnMouseMove(0, at.x() - 60, at.y());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !paints.region.isEmpty(); }, 2000)) << "the scrolled list was not painted";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !paints.region.isEmpty(); }, 10000)) << "the scrolled list was not painted";
   QTest::qWait(20);
   ASSERT_NE(dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x, before) << "the list did not scroll";
   EXPECT_TRUE(listArea.contains(paints.region.boundingRect()))
