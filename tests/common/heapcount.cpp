@@ -1,4 +1,5 @@
 #include "common/heapcount.h"
+#include "common/testpictures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,25 @@
 #endif
 
 #ifdef QXMS_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+// The sanitizer's allocator serves every block: its hooks count every thread's, at the size asked.
+std::atomic<bool> g_bCounting{false};
+std::atomic<qint64> g_nLive{0}, g_nPeak{0};
+void CountMalloc(const volatile void*, size_t size) {
+  if (!g_bCounting.load(std::memory_order_relaxed))
+    return;
+  const qint64 live = g_nLive.fetch_add(static_cast<qint64>(size)) + static_cast<qint64>(size);
+  qint64 peak = g_nPeak.load();
+  while (live > peak && !g_nPeak.compare_exchange_weak(peak, live)) {
+  }
+}
+void CountFree(const volatile void* pointer) {
+  if (pointer && g_bCounting.load(std::memory_order_relaxed))
+    g_nLive.fetch_sub(static_cast<qint64>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
+}
+}  // namespace
 
 std::optional<HeapUse> ThreadHeapUse(const std::function<void()>& work) {
   work();
@@ -23,8 +43,17 @@ std::optional<HeapUse> ThreadHeapUse(const std::function<void()>& work) {
 }
 
 std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
+  if (!installed) {
+    work();
+    return std::nullopt;
+  }
+  g_nLive = 0;
+  g_nPeak = 0;
+  g_bCounting = true;
   work();
-  return std::nullopt;
+  g_bCounting = false;
+  return g_nPeak.load();
 }
 
 #else
@@ -145,3 +174,7 @@ std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work) {
 }
 
 #endif
+
+std::optional<qint64> testpictures::PeakHeap(const std::function<void()>& work) {
+  return AllThreadsHeapPeak(work);
+}

@@ -1,6 +1,6 @@
-// The heap a piece of work uses, counted where glibc's malloc serves the program (the build
-// without the address sanitizer, whose own allocator serves every block in its build): this
-// program's malloc and free pass each call on to glibc's and count the block on the way.
+// The heap a piece of work uses. Where glibc's malloc serves the program (the build without the
+// address sanitizer) this program's malloc and free pass each call on to glibc's and count the
+// block on the way; in the sanitizer's build its allocator hooks count every thread's blocks.
 #pragma once
 
 #include <QtGlobal>
@@ -17,6 +17,6 @@ struct HeapUse {
 // and rounding included); none in the sanitizer build.
 std::optional<HeapUse> ThreadHeapUse(const std::function<void()>& work);
 
-// Every thread's blocks while `work` runs, at their usable size: the most held at once above
-// where the heap stood; none in the sanitizer build.
+// Every thread's blocks while `work` runs, at their usable size (at the size asked in the
+// sanitizer's build): the most held at once above where the heap stood.
 std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work);

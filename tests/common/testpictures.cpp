@@ -14,20 +14,6 @@
 // clang-format on
 #include <png.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QXMS_HEAP_HOOKS 1
-#endif
-#endif
-#if !defined(QXMS_HEAP_HOOKS) && defined(__SANITIZE_ADDRESS__)
-#define QXMS_HEAP_HOOKS 1
-#endif
-#ifdef QXMS_HEAP_HOOKS
-#include <sanitizer/allocator_interface.h>
-#else
-#include "common/heapcount.h"
-#endif
-
 namespace testpictures {
 
 QByteArray Pack(const std::vector<QByteArray>& pictures, const QString& name) {
@@ -214,43 +200,6 @@ QByteArray LibjpegWrites(QSize size, int components, bool progressive, int resta
   jpeg_destroy_compress(&cinfo);
   std::free(out);
   return jpeg;
-}
-
-#ifdef QXMS_HEAP_HOOKS
-namespace {
-std::atomic<bool> g_bCounting{false};
-std::atomic<qint64> g_nLive{0}, g_nPeak{0};
-void CountMalloc(const volatile void*, size_t size) {
-  if (!g_bCounting.load(std::memory_order_relaxed))
-    return;
-  const qint64 live = g_nLive.fetch_add(static_cast<qint64>(size)) + static_cast<qint64>(size);
-  qint64 peak = g_nPeak.load();
-  while (live > peak && !g_nPeak.compare_exchange_weak(peak, live)) {
-  }
-}
-void CountFree(const volatile void* pointer) {
-  if (pointer && g_bCounting.load(std::memory_order_relaxed))
-    g_nLive.fetch_sub(static_cast<qint64>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
-}
-}  // namespace
-#endif
-
-std::optional<qint64> PeakHeap(const std::function<void()>& work) {
-#ifdef QXMS_HEAP_HOOKS
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
-  if (!installed) {
-    work();
-    return std::nullopt;
-  }
-  g_nLive = 0;
-  g_nPeak = 0;
-  g_bCounting = true;
-  work();
-  g_bCounting = false;
-  return g_nPeak.load();
-#else
-  return AllThreadsHeapPeak(work);
-#endif
 }
 
 }  // namespace testpictures

@@ -194,7 +194,8 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
 // which this build (unoptimized, with sanitizers) cannot meet. CPack installs, strips and
 // compresses the program (the sanitizer build's is 77 MB; a RelWithDebInfo build's carries its
 // whole debug information), dpkg-shlibdeps and lintian read it: about 15 s for the sanitizer
-// build on a quiet machine, and up to a minute for a RelWithDebInfo build beside busy cores. So
+// build on a quiet machine, 46 s for it beside busy cores, and up to a minute for a
+// RelWithDebInfo build there. So
 // it is a suite of its own that runs beside the install's, the case may run four minutes before
 // it counts as hung, and each tool is waited for until it ends, however slow the machine.
 TEST(Package, TheDebianPackagePassesLintian) {
