@@ -167,6 +167,7 @@ TEST(JsonCost, TheCountHoldsWhatTheParseAllocates) {
     ASSERT_FALSE(cost.cut);
     Json::Value root;
     const Allocated parsed = Measure([&] { ASSERT_TRUE(ParseJson(s.text, root)); });
+    EXPECT_GT(parsed.kept, 0) << "the measure saw nothing";
     EXPECT_LE(parsed.kept, static_cast<int64_t>(cost.Bytes()));
     // While it reads, the parser holds one string twice at most (decoded, then its buffer), and
     // its own few structures.
