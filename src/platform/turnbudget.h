@@ -52,7 +52,8 @@ private:
 // When a piece of split work that starts now stops: after `ms` at most, and no later than the
 // share of the turn under way leaves it (already expired when the turn's share is spent: the
 // piece then waits for the next turn). A turn ends where the window's thread's loop runs its
-// timers. Off the window's thread, after `ms`.
+// timers, and the next starts at the first work after that. Off the window's thread, after
+// `ms` on the wall clock.
 TurnStop TurnDeadline(int ms);
 
 // Work that cannot be split (a command, a panel shown, a paint) says where it starts: split
