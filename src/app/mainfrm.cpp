@@ -48,7 +48,7 @@ std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
 
 // A reply drain stops where the turn of the window's loop has spent its share, as the other
 // split work does: two drains and a paint in one turn would otherwise wait as one.
-QDeadlineTimer TurnDrainDeadline(std::chrono::nanoseconds budget) {
+qxms::TurnStop TurnDrainDeadline(std::chrono::nanoseconds budget) {
   return qxms::TurnDeadline(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(budget).count()));
 }
 

@@ -3,7 +3,6 @@
 #include "platform/turnbudget.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -154,7 +153,7 @@ void CStatusView::ShowPending(bool whole) {
   }
   // Whole lines go in until the turn's share is spent, a first piece at least: a scan's burst
   // shares its turn with the reply drains that logged it, and the rest goes in on the next.
-  const QDeadlineTimer deadline = whole ? QDeadlineTimer(QDeadlineTimer::Forever) : qxms::TurnDeadline(kShowMs);
+  const qxms::TurnStop deadline = whole ? qxms::TurnStop::Never() : qxms::TurnDeadline(kShowMs);
   qsizetype taken = 0;
   do {
     const qsizetype from = std::min(taken + kShowPiece, m_strPending.size()) - 1;

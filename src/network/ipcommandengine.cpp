@@ -1089,7 +1089,7 @@ int CIPCommandEngine::OnIPCommandData() {
   // Until the deadline, what the worker stored meanwhile is taken in the same pass: a window
   // that is quicker than the stream would otherwise cost a posted message (and the worker a
   // wake-up of this thread) for every few replies.
-  const QDeadlineTimer deadline = m_drainDeadline(m_drainBudget);
+  const qxms::TurnStop deadline = m_drainDeadline(m_drainBudget);
   bool ringLeft = false;
   bool parsed = true;
   do {
@@ -1111,7 +1111,7 @@ int CIPCommandEngine::OnIPCommandError() {
   return 1;
 }
 
-bool CIPCommandEngine::ParseIPCommandReplies(const QDeadlineTimer& deadline) {
+bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline) {
   // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);

@@ -140,7 +140,7 @@ public:
   int OnIPCommandData();
   // Parses ReplySlots in order; true when all were parsed, false when the deadline came first
   // (the rest stays in ReplySlots).
-  bool ParseIPCommandReplies(const QDeadlineTimer& deadline);
+  bool ParseIPCommandReplies(const qxms::TurnStop& deadline);
   // Tests shorten the drain budget to see where a pass stops.
   void SetDrainBudget(std::chrono::nanoseconds budget) { m_drainBudget = budget; }
   // Where a pass that starts now stops, given the budget: the window's turn (see DrainDeadline).

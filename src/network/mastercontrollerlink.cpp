@@ -220,7 +220,7 @@ void CMasterControllerLink::OnControllerData() {
   // Each pass takes the message first, so that bytes stored after it bring a new 6300; a
   // message skipped by a nested pass leaves that to the pass under way. Bytes that arrive
   // before the pass's deadline are taken at once.
-  const QDeadlineTimer deadline = m_drainDeadline(kReceiveDrainBudget);
+  const qxms::TurnStop deadline = m_drainDeadline(kReceiveDrainBudget);
   do {
     m_drainAgain = false;
     m_client.Ring().OnMessageTaken();

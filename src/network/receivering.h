@@ -12,8 +12,8 @@
 #pragma once
 
 #include "platform/socket.h"
+#include "platform/turnbudget.h"
 
-#include <QDeadlineTimer>
 
 #include <array>
 #include <atomic>
@@ -69,9 +69,9 @@ constexpr std::chrono::milliseconds kReceiveDrainBudget{4};
 // rings what is left of its turn's share (qxms::TurnDeadline), so that the drains and the other
 // work of one turn of its loop fit a frame together. A ring drained where no loop ends turns
 // (a test, a tool) keeps the plain budget: there a turn's share once spent would stay spent.
-using DrainDeadline = QDeadlineTimer (*)(std::chrono::nanoseconds budget);
-inline QDeadlineTimer PlainDrainDeadline(std::chrono::nanoseconds budget) {
-  return QDeadlineTimer(budget, Qt::PreciseTimer);
+using DrainDeadline = qxms::TurnStop (*)(std::chrono::nanoseconds budget);
+inline qxms::TurnStop PlainDrainDeadline(std::chrono::nanoseconds budget) {
+  return qxms::TurnStop::WallAfter(budget);
 }
 
 // Bytes a ring holds; the slot ring splits them into 256 slots of 128 bytes.

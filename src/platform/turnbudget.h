@@ -1,7 +1,9 @@
 // One share of each turn of the window's loop for the work that is split over turns.
 #pragma once
 
-#include <QDeadlineTimer>
+#include <QtGlobal>
+
+#include <chrono>
 
 namespace qxms {
 
@@ -15,17 +17,44 @@ constexpr int kTurnShareMs = 8;
 // a host that holds the core now and then.
 constexpr int kTurnAimMs = 12;
 
-// What a turn's share is counted on. Input waits for the wall clock: where the host or another
-// thread holds the core, the turn's split work stops sooner and the turn ends in time. The
-// thread's own time keeps what one turn holds the same however busy the machine is (tests).
-enum class TurnClockKind { Wall, ThreadTime };
-void SetTurnClock(TurnClockKind kind);
+// What a turn's share is counted on: the wall clock, as input waits for it (where the host or
+// another thread holds the core, the turn's split work stops sooner and the turn ends in time).
+// A test gives a clock it steps, so that a turn holds what the test says however busy the
+// machine is, on the rules the program runs by.
+class ITurnClock {
+public:
+  virtual ~ITurnClock() = default;
+  // Nanoseconds, never going back.
+  virtual qint64 NowNs() const = 0;
+};
+// Null: the wall clock. The turn under way starts again on the new clock.
+void SetTurnClock(const ITurnClock* clock);
+
+// Where a piece of work stops, on the turn's clock (or on the wall clock, for work that no turn
+// of the window's loop ends).
+class TurnStop {
+public:
+  // `ns` from now on the wall clock.
+  static TurnStop WallAfter(std::chrono::nanoseconds ns);
+  static TurnStop Never();
+  bool hasExpired() const;
+  // What is left, 0 once expired; -1 for one that never comes.
+  qint64 remainingTimeNSecs() const;
+
+private:
+  friend TurnStop TurnDeadline(int ms);
+  TurnStop(const ITurnClock* clock, qint64 atNs) : m_pClock(clock), m_nAtNs(atNs) {}
+  qint64 NowNs() const;
+  const ITurnClock* m_pClock = nullptr;  // null: the wall clock
+  qint64 m_nAtNs = 0;
+};
 
 // When a piece of split work that starts now stops: after `ms` at most, and no later than the
 // share of the turn under way leaves it (already expired when the turn's share is spent: the
 // piece then waits for the next turn). A turn ends where the window's thread's loop runs its
-// timers. Off the window's thread, after `ms`.
-QDeadlineTimer TurnDeadline(int ms);
+// timers, and the next starts at the first work after that. Off the window's thread, after
+// `ms` on the wall clock.
+TurnStop TurnDeadline(int ms);
 
 // Work that cannot be split (a command, a panel shown, a paint) says where it starts: split
 // work that follows it in the same turn counts it in the turn's share.

@@ -296,7 +296,7 @@ void CChildView::DropReleased(bool all) {
   }
   // A few top-level elements a turn, a list of many lines a few lines a turn, then the project;
   // within what the turn's other split work left.
-  const QDeadlineTimer deadline = qxms::TurnDeadline(kReleaseTurnMs);
+  const qxms::TurnStop deadline = qxms::TurnDeadline(kReleaseTurnMs);
   if (deadline.hasExpired()) {
     ScheduleDrop();
     return;
@@ -431,7 +431,7 @@ void CChildView::PostFitTurn() {
 void CChildView::ContinuePanelFit() {
   CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
   // What the turn's other split work left (none: the lines wait for the next turn).
-  const QDeadlineTimer turn = qxms::TurnDeadline(kFitTurnMs);
+  const qxms::TurnStop turn = qxms::TurnDeadline(kFitTurnMs);
   bool more = true;
   while (more && !turn.hasExpired())
     more = ContinueFitOf(device, kFitStepLines);
@@ -1072,7 +1072,7 @@ void CChildView::PostFontWarmTurn() {
       return;
     }
     m_nWarmWaits = 0;
-    const QDeadlineTimer deadline = qxms::TurnDeadline(kFontWarmTurnMs);
+    const qxms::TurnStop deadline = qxms::TurnDeadline(kFontWarmTurnMs);
     if (!std::exchange(m_bWarmListed, true)) {
       // The zoom in and out commands go to the next multiple of the step either way; above
       // 100 % the page is drawn at 100 %.

@@ -135,7 +135,7 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   EXPECT_EQ(f.m_Panes.Mode(134), PaneMode::AutoHidden);
   // Over the canvas, along the bottom strip.
   EXPECT_TRUE(panel->geometry().intersects(f.View()->geometry()));
-  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000)) << "the slide never ended";
   EXPECT_EQ(panel->geometry().bottom() + 1, bottom->parentWidget()->geometry().top());
 
   f.View()->setFocus();
@@ -158,7 +158,7 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   QApplication::processEvents();
   f.SendCommand(300);
   ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
-  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000)) << "the slide never ended";
   const QRect strip = f.m_Panes.Strip(PaneSide::Left)->parentWidget()->geometry();
   EXPECT_EQ(f.m_Panes.SlidOutPanel()->geometry().left(), strip.right() + 1);
   f.hide();
@@ -289,7 +289,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   check(f.m_Panes.FindPane(130));
   for (const int command : {300, 301, 302}) {  // IP System, IP Receivers, IP Transmitters
     f.SendCommand(command);
-    QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000)) << "the slide never ended";
     ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr) << command;
     if (command != 300) {
       f.RefreshOverIPViews();

@@ -1,6 +1,7 @@
 // The switcher download through the main window against simulated units on loopback and on a
 // pty: command 592, the loading dialog's "Start Load", the controller TCP link or the relay
 // interface's USB link, and what the units kept.
+#include "common/steppedturnclock.h"
 #include "app/choosing.h"
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
@@ -20,7 +21,6 @@
 #include "ui/dialogswitcherloading.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -576,20 +576,12 @@ TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
   ASSERT_TRUE(hall.Open());
   CMainFrame& frame = *hall.frame;
   CControllerView& ip = *frame.ControllerView();
-  auto cpuMs = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-  };
+  SteppedTurnClock clock;
   // A piece a pass, each until the turn's share is spent, as split work runs.
   double piece = 0;
   bool stop = false;
   std::function<void()> split = [&] {
-    const QDeadlineTimer until = qxms::TurnDeadline(qxms::kTurnShareMs);
-    const double start = cpuMs();
-    while (!until.hasExpired()) {
-    }
-    piece = cpuMs() - start;
+    piece = clock.TakeTurnDeadline(qxms::kTurnShareMs);
     if (!stop)
       QMetaObject::invokeMethod(&frame, split, Qt::QueuedConnection);
   };

@@ -1,6 +1,7 @@
 // The main window with the real command sockets: listen addresses and the session key from
 // the environment, a simulated unit's reply through the window's own message path, and the
 // wait-dialog tick.
+#include "common/steppedturnclock.h"
 #include "common/loopbacknetwork.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
@@ -108,10 +109,9 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
   const QString& log = frame.m_StatusLog.Text();
   const auto parsed = [&] { return log.count(QStringLiteral("R << (127.0.0.2) Group ID:")); };
   qsizetype inTheTurn = -1;
+  SteppedTurnClock clock;
   QTimer::singleShot(0, &frame, [&] {
-    qxms::NoteTurnWork();  // the turn's other work
-    while (!qxms::TurnShareSpent()) {
-    }
+    clock.SpendTurnShare();  // the turn's other work
     frame.OnIPCommandData(0, 0);
     inTheTurn = parsed();
   });

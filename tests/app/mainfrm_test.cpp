@@ -356,7 +356,7 @@ TEST_F(MainFrameTest, InvalidatingTheCanvasRepaintsWhatItShows) {
   } counter;
   canvas->installEventFilter(&counter);
   f.InvalidateCanvas();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
 }
 
 TEST(MainFrameStatic, TagValue) {

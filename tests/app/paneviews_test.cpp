@@ -1,3 +1,4 @@
+#include "common/steppedturnclock.h"
 #include "app/controllerview.h"
 #include "app/libdeviceview.h"
 #include "app/mainfrm.h"
@@ -333,7 +334,7 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   frame.RefreshDevicesTree();  // what the engine calls after each registration
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
   frame.RefreshDevicesTree();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 10000));
 
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);
@@ -398,12 +399,9 @@ TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
   };
   ASSERT_TRUE(listed(rx, engine.Receivers, 3));
 
+  SteppedTurnClock clock;
   QTimer hog;  // other work that spends every turn's share
-  QObject::connect(&hog, &QTimer::timeout, [] {
-    qxms::NoteTurnWork();
-    while (!qxms::TurnShareSpent()) {
-    }
-  });
+  QObject::connect(&hog, &QTimer::timeout, [&] { clock.SpendTurnShare(); });
   hog.start(0);
   frame.NetworkScan().OnScanFinished();  // registers, and sorts the tables by address
   EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");

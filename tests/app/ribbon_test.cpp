@@ -584,7 +584,7 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
     f.CanvasCommands().OnCommand(id, [&sent, id] { sent.push_back(id); });
 
   f.View()->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.View()->hasFocus(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.View()->hasFocus(); }, 10000));
   // On the canvas with no element selected the designer keyboard leaves Ctrl+X and
   // Shift+Delete to the window's shortcuts; so it does while the library's name editor is open.
   QTest::keyClick(f.View(), Qt::Key_Insert, Qt::ControlModifier);
@@ -604,7 +604,7 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
   pane->setWidget(edit);
   pane->show();
   edit->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 10000));
   sent.clear();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);

@@ -1,3 +1,4 @@
+#include "common/steppedturnclock.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
 #include "common/testutil.h"
@@ -323,13 +324,10 @@ TEST_F(StatusPane, APaneSetAfterLinesWereLoggedShowsThemAll) {
 // into the pane a piece of whole lines in that turn and the rest on the turns after; a front the
 // log lets go meanwhile is cut from all it counts, and the pane ends showing the log exactly.
 TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
+  SteppedTurnClock clock;
   CStatusLog log;
   log.SetView(&view);
-  QTimer::singleShot(0, &view, [] {
-    qxms::NoteTurnWork();
-    while (!qxms::TurnShareSpent()) {
-    }
-  });
+  QTimer::singleShot(0, &view, [&] { clock.SpendTurnShare(); });
   for (int i = 0; i < 3000; ++i)
     log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.%d.%d) Group ID:%d\r\n", i / 250, i % 250, i));
   QString inTheTurn;

@@ -3,7 +3,6 @@
 // (QXMS_CASE_TIMEOUT seconds, default 60) instead of letting the suite's time-out hide which.
 // The helper servers and tools a test starts die with the test program, however it ends.
 #include "common/testutil.h"
-#include "platform/turnbudget.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -91,6 +90,13 @@ class CaseWatchdog : public ::testing::EmptyTestEventListener {
     running_ = true;
     wake_.notify_all();
   }
+  // The case under way may run this long from its start, if that is longer than the limit.
+  void AllowCase(std::chrono::seconds longer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (running_ && longer > limit_)
+      deadline_ += longer - limit_;
+    wake_.notify_all();
+  }
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;
@@ -125,7 +131,14 @@ class CaseWatchdog : public ::testing::EmptyTestEventListener {
   std::thread thread_;
 };
 
+CaseWatchdog* g_pWatchdog = nullptr;
+
 }  // namespace
+
+void AllowCaseSeconds(int seconds) {
+  if (g_pWatchdog)
+    g_pWatchdog->AllowCase(std::chrono::seconds(seconds));
+}
 
 int main(int argc, char** argv) {
   // ctest runs the programs side by side: two that listen on one fixed address and port (the
@@ -141,8 +154,8 @@ int main(int argc, char** argv) {
                                                                    : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);  // no test writes the user's own settings
-  // What a turn of the loop holds must not depend on how busy the machine is.
-  qxms::SetTurnClock(qxms::TurnClockKind::ThreadTime);
+  // The turns count on the wall clock, as the program's do; a test that needs a turn to hold
+  // a given amount steps a clock of its own (common/steppedturnclock.h).
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   const QByteArray limit = qgetenv("QXMS_CASE_TIMEOUT");
@@ -150,7 +163,9 @@ int main(int argc, char** argv) {
   auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
   CaseWatchdog* watchdog = seconds > 0 ? new CaseWatchdog(std::chrono::seconds(seconds)) : nullptr;
   if (watchdog) listeners.Append(watchdog);
+  g_pWatchdog = watchdog;
   const int result = RUN_ALL_TESTS();
+  g_pWatchdog = nullptr;
   if (watchdog) delete listeners.Release(watchdog);
   return result;
 }

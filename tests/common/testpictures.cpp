@@ -20,18 +20,6 @@
 // clang-format on
 #include <png.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QXMS_HEAP_HOOKS 1
-#endif
-#endif
-#if !defined(QXMS_HEAP_HOOKS) && defined(__SANITIZE_ADDRESS__)
-#define QXMS_HEAP_HOOKS 1
-#endif
-#ifdef QXMS_HEAP_HOOKS
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace testpictures {
 
 QByteArray Pack(const std::vector<QByteArray>& pictures, const QString& name) {
@@ -377,41 +365,6 @@ QByteArray EmptyScansJpeg(int side, int scans, bool dc) {
     jpeg += Segment(0xDA, QByteArray("\x01\x01\x00\x01\x3F", 5) + (dc ? '\x00' : '\x10')) + emptyData;
   }
   return jpeg + QByteArray("\xFF\xD9", 2);
-}
-
-#ifdef QXMS_HEAP_HOOKS
-namespace {
-std::atomic<bool> g_bCounting{false};
-std::atomic<qint64> g_nLive{0}, g_nPeak{0};
-void CountMalloc(const volatile void*, size_t size) {
-  if (!g_bCounting.load(std::memory_order_relaxed))
-    return;
-  const qint64 live = g_nLive.fetch_add(static_cast<qint64>(size)) + static_cast<qint64>(size);
-  qint64 peak = g_nPeak.load();
-  while (live > peak && !g_nPeak.compare_exchange_weak(peak, live)) {
-  }
-}
-void CountFree(const volatile void* pointer) {
-  if (pointer && g_bCounting.load(std::memory_order_relaxed))
-    g_nLive.fetch_sub(static_cast<qint64>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
-}
-}  // namespace
-#endif
-
-std::optional<qint64> PeakHeap(const std::function<void()>& work) {
-#ifdef QXMS_HEAP_HOOKS
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
-  if (installed) {
-    g_nLive = 0;
-    g_nPeak = 0;
-    g_bCounting = true;
-    work();
-    g_bCounting = false;
-    return g_nPeak.load();
-  }
-#endif
-  work();
-  return std::nullopt;
 }
 
 }  // namespace testpictures

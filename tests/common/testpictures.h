@@ -67,7 +67,8 @@ QByteArray SuccessiveJpeg(QSize size, bool arithmetic);
 QByteArray EmptyScansJpeg(int side, int scans, bool dc);
 
 // The most the heap held above where it stood while `work` ran, every thread's allocations
-// counted through the sanitizer's allocator hooks; none without them.
+// counted: through the sanitizer's allocator hooks in its build, through this program's own
+// malloc and free (which pass each call to glibc's) without it (common/heapcount.cpp).
 std::optional<qint64> PeakHeap(const std::function<void()>& work);
 
 }  // namespace testpictures

@@ -45,6 +45,10 @@ QString SimPath(const char* relative);
 // The bytes of a fixture file under tests/.
 std::string ReadFixture(const QString& relativePath);
 
+// The case under way may run up to `seconds` before the test main's watchdog stops it as hung
+// (QXMS_CASE_TIMEOUT, 60 s, otherwise): for a case that says why it needs longer.
+void AllowCaseSeconds(int seconds);
+
 // Moves this test process into a network namespace of its own with only loopback up, so that a
 // test that sweeps loopback addresses or binds fixed ports meets no test running beside it.
 // Call it before the test starts threads. False when not permitted.

@@ -232,8 +232,8 @@ TEST(ImagePack, APngsTextAndProfileAreNotInflated) {
   QString problem;
   const std::optional<qint64> peak = PeakHeap([&] { problem = ImagePackProblem(pack); });
   EXPECT_EQ(problem, "");
-  if (peak)
-    EXPECT_LT(*peak, kMB) << "a chunk was inflated";
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LT(*peak, kMB) << "a chunk was inflated";
   // The picture is still read: damage to its data is found behind the chunks.
   QByteArray damaged = PngWith(Png({64, 48}), chunks);
   damaged[damaged.size() - 20] = static_cast<char>(damaged[damaged.size() - 20] ^ 0x55);
@@ -247,8 +247,7 @@ struct BoundCase {
 };
 
 // What each check holds at its height is the bound's figure or less, plus a little: the
-// decoders read into rows they do not keep. Measured where the allocator hooks are (the test
-// build's sanitizer); elsewhere only the verdicts are checked.
+// decoders read into rows they do not keep.
 void ExpectWithinTheBound(const std::vector<BoundCase>& cases) {
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.shape);
@@ -256,8 +255,8 @@ void ExpectWithinTheBound(const std::vector<BoundCase>& cases) {
     QString problem;
     const std::optional<qint64> peak = PeakHeap([&] { problem = ImagePackProblem(pack); });
     EXPECT_EQ(problem, c.problem);
-    if (peak)
-      EXPECT_LE(*peak, kMaxPackPictureBytes + 4 * kMB);
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_LE(*peak, kMaxPackPictureBytes + 4 * kMB);
   }
 }
 

@@ -2,12 +2,12 @@
 // their count, and what the count accepts is what the parse reads.
 #include "core/jsoncost.h"
 #include "core/jsonfile.h"
+#include "common/heapcount.h"
 #include "common/testutil.h"
 
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <string>
 
 #if defined(__has_feature)
@@ -92,18 +92,14 @@ Allocated Measure(Work work) {
   return tAllocated;
 }
 #else
-// Without the sanitizer glibc's malloc serves the blocks and says what it holds; the peak is not
-// seen, only what is kept.
+// Without the sanitizer glibc's malloc serves the blocks: each is counted at its chunk on its way
+// (common/heapcount.h). What malloc's own caches keep after the work (its per-thread lists of
+// freed blocks, which its summary counts as in use) is not the work's.
 template <typename Work>
 Allocated Measure(Work work) {
-  const auto held = [] {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<int64_t>(info.uordblks + info.hblkhd);
-  };
-  const int64_t before = held();
-  work();
-  const int64_t kept = held() - before;
-  return {kept, kept};
+  const std::optional<HeapUse> use = ThreadHeapUse(work);
+  EXPECT_TRUE(use.has_value());
+  return use ? Allocated{use->kept, use->peak} : Allocated{};
 }
 #endif
 
@@ -171,6 +167,7 @@ TEST(JsonCost, TheCountHoldsWhatTheParseAllocates) {
     ASSERT_FALSE(cost.cut);
     Json::Value root;
     const Allocated parsed = Measure([&] { ASSERT_TRUE(ParseJson(s.text, root)); });
+    EXPECT_GT(parsed.kept, 0) << "the measure saw nothing";
     EXPECT_LE(parsed.kept, static_cast<int64_t>(cost.Bytes()));
     // While it reads, the parser holds one string twice at most (decoded, then its buffer), and
     // its own few structures.

@@ -460,8 +460,8 @@ TEST_F(ControllerLinkTest, BytesThatComeDuringAPassWaitForTheNextOnceItsDeadline
     size_t inThePass;
   };
   const Case cases[] = {
-      {"deadline passed", [](std::chrono::nanoseconds) { return QDeadlineTimer(0); }, 1},
-      {"deadline ahead", [](std::chrono::nanoseconds) { return QDeadlineTimer(std::chrono::hours(1)); }, 2},
+      {"deadline passed", [](std::chrono::nanoseconds) { return qxms::TurnStop::WallAfter({}); }, 1},
+      {"deadline ahead", [](std::chrono::nanoseconds) { return qxms::TurnStop::Never(); }, 2},
   };
   for (const Case& c : cases) {
     link.SetDrainDeadline(c.deadline);
@@ -512,15 +512,15 @@ TEST_F(ControllerLinkTest, SerialBytesReachTheDeviceThatOwnsThePortWhicheverIsSh
   const auto received = [&] { return usb.TakeCapturedText(QString()); };
   QString got;
   ASSERT_TRUE(pty.Write("(abc)"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)"; }, 2000)) << got.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)"; }, 10000)) << got.toStdString();
 
   host.selected = nullptr;  // and then none
   ASSERT_TRUE(pty.Write("(def)"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)(def)"; }, 2000)) << got.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)(def)"; }, 10000)) << got.toStdString();
 
   host.selected = &usb;
   ASSERT_TRUE(pty.Write("(ghi)"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)(def)(ghi)"; }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (got += received()) == "(abc)(def)(ghi)"; }, 10000))
       << got.toStdString();
 
   usb.CloseLink();

@@ -1,3 +1,4 @@
+#include "common/steppedturnclock.h"
 #include "iptvfakes.h"
 
 #include "device/csdevice.h"
@@ -835,7 +836,7 @@ TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
     }
   };
   // The turn's share is spent: the first few replies, then the rest in later passes, in order.
-  engine.SetDrainDeadline([](std::chrono::nanoseconds) { return QDeadlineTimer(0); });
+  engine.SetDrainDeadline([](std::chrono::nanoseconds) { return qxms::TurnStop::WallAfter({}); });
   store();
   engine.OnIPCommandData();
   EXPECT_EQ(host.log.size(), CIPCommandEngine::kDrainMinimum);
@@ -849,9 +850,8 @@ TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
   engine.SetDrainDeadline(PlainDrainDeadline);
   engine.SetDrainBudget(std::chrono::hours(1));
   ASSERT_NE(QCoreApplication::instance(), nullptr);
-  qxms::NoteTurnWork();
-  while (!qxms::TurnShareSpent()) {
-  }
+  SteppedTurnClock clock;
+  clock.SpendTurnShare();
   store();
   engine.OnIPCommandData();
   EXPECT_EQ(host.log.size(), 2 * kReplies) << "the pass stopped at a turn that never ends";

@@ -23,9 +23,9 @@ Json::Value Row(int n, int w, int h) {
   return v;
 }
 
-// A list "L" at 0,0 100 x 40 whose rows are `sizes` long along the axis of `type`.
+// A list "L" at 0,0 `width` x 40 whose rows are `sizes` long along the axis of `type`.
 std::unique_ptr<CElement> MakeList(RecordingProject& project, const std::vector<int>& sizes,
-                                   const char* type = "hfield", int circle = 0, int value = 1) {
+                                   const char* type = "hfield", int circle = 0, int value = 1, int width = 100) {
   const bool vertical = std::string(type) == "vfield";
   Json::Value body(Json::objectValue);
   body["value"] = value;
@@ -33,7 +33,8 @@ std::unique_ptr<CElement> MakeList(RecordingProject& project, const std::vector<
   body["circle"] = circle;
   for (size_t i = 0; i < sizes.size(); ++i)
     body["groups"].append(Row(static_cast<int>(i) + 1, vertical ? 100 : sizes[i], vertical ? sizes[i] : 40));
-  Json::Value v = Parse(R"({"name":"L","type":"list","x":0,"y":0,"width":100,"height":40})");
+  Json::Value v = Parse(R"({"name":"L","type":"list","x":0,"y":0,"height":40})");
+  v["width"] = width;
   v["body"] = body;
   auto e = std::make_unique<CElement>(nullptr, &project, nullptr);
   EXPECT_TRUE(e->LoadJson(v, 0, false));
@@ -657,5 +658,39 @@ TEST(ListBody, RowsInViewAlwaysHaveTheirObjects) {
       }
       EXPECT_EQ(project.unknownDestroys, 0);
     }
+  }
+}
+
+// A horizontal list with a 27 px view, dragged until row 4 starts the view; row 4's width is
+// then written 0 and the rows laid out again. In the designer (the write is the design's) row 5
+// moves up into the view and shows there at once, not at the next scroll; on a running panel
+// the rows keep their design lengths (row 4 is drawn empty, row 5 stays after its slot). Either
+// way the made rows stand where a list keeping every row's objects draws them.
+TEST(ListBody, ARowWrittenEmptyAndLaidOutAgainShowsTheRowsAfterItWhereTheyStand) {
+  for (const bool attached : {false, true}) {
+    SCOPED_TRACE(attached ? "running panel" : "designer");
+    RecordingProject project;
+    project.attached = attached;
+    auto e = MakeList(project, std::vector<int>(10, 35), "hfield", 0, 1, 27);
+    CListElement* list = ListOf(*e);
+    ASSERT_EQ(list->GetClipRect().Width(), 27);
+    list->OnTouchMove({100, 20});  // anchors the drag
+    list->OnTouchMove({100 - 3 * 35, 20});
+    ASSERT_EQ(list->GetRuntimeValue(), 4);
+    ASSERT_EQ(list->GetScrollPosition().x, -3 * 35);
+    ASSERT_EQ(list->GetRowAt(3)->SetProperty("width", "0", 0), 1);
+    EXPECT_EQ(UnmadeInView(*list, project), "");
+    list->RelayoutRows();
+    EXPECT_EQ(UnmadeInView(*list, project), "");
+    // Where each made row stands, along the axis from the view's start (the view is 0..27).
+    std::string made;
+    for (int i = list->GetFirstMadeRow(); i < list->GetMadeRowsEnd(); ++i) {
+      const PanelRect r = list->GetRowAt(i)->GetDisplayRect().Offset(list->GetRowsOrigin());
+      made += std::to_string(i + 1) + ": " + std::to_string(r.left) + ".." + std::to_string(r.right) + " ";
+    }
+    EXPECT_EQ(made, attached ? "3: -35..0 4: 0..0 5: 35..70 " : "3: -35..0 4: 0..0 5: 0..35 6: 35..70 ");
+    const FakeRenderObject* fifth = project.Find(list->GetRowAt(4));
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(fifth->GetVisibleRect(), (attached ? PanelRect{} : PanelRect{0, 0, 27, 40}));
   }
 }

@@ -80,7 +80,7 @@ protected:
     engine.ScanRunning = true;  // as the network scan sets it around its broadcasts
     const auto scan = engine.ComposeScanRequest(kProgram);
     server.SendTo("", kScanPort, scan.data(), scan.size());
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 300; ++i) {  // a hang guard of 15 s: the loop ends at the answer
       poster.WaitFor(qxms::WM_IPTV_REPLY, poster.Count(qxms::WM_IPTV_REPLY) + 1, 50);
       engine.OnIPCommandData();
       for (int r = 0; r < engine.ReceiverCount; ++r)
@@ -89,8 +89,10 @@ protected:
     }
     return -1;
   }
-  // Sends everything queued, each with time for its answer.
-  void Drain() {
+  // Sends everything queued, each with time for its answer; then, with `done`, takes in the
+  // answers until it holds (the last answer may come after the queue is empty: a hang guard of
+  // 30 s, not a time the answer must beat).
+  void Drain(const std::function<bool()>& done = {}) {
     for (int i = 0; i < 60 && engine.QueuedCount() > 0; ++i) {
       engine.OnCommandTimer();
       // A request's connects end on the sockets' worker, which posts when they have: its
@@ -101,6 +103,11 @@ protected:
       }
       poster.WaitFor(qxms::WM_IPTV_REPLY, poster.Count(qxms::WM_IPTV_REPLY) + 1, 300);
       engine.OnIPCommandData();
+    }
+    for (int i = 0; done && !done() && i < 300; ++i) {
+      poster.WaitFor(qxms::WM_IPTV_REPLY, poster.Count(qxms::WM_IPTV_REPLY) + 1, 100);
+      engine.OnIPCommandData();
+      engine.OnCommandTimer();
     }
   }
   // One upgrade on the dialog's ticks; a request awaiting its answer gets up to `waitMs`.
@@ -179,7 +186,7 @@ TEST_F(NV6200Session, UpdateComesBackOnReadAndTheUnitMoves) {
   r.GroupID = r.PendingGroupID = 0;
   ipHost.log.clear();
   host.ReadDeviceSettings();
-  Drain();
+  Drain([&] { return !ipHost.log.filter("Read of").isEmpty(); });
   EXPECT_EQ(r.Name, "Hall");
   EXPECT_EQ(r.GroupID, 42);
   // Once the last value is in, one line says the read is done.
@@ -189,11 +196,11 @@ TEST_F(NV6200Session, UpdateComesBackOnReadAndTheUnitMoves) {
 
   panel->FieldEdit(CTaskNV6200Properties::FIELD_IP)->setText("127.0.2.12");
   host.UpdateDeviceSettings();
-  Drain();
+  Drain([&] { return r.IPAddress == "127.000.002.012"; });
   EXPECT_EQ(r.IPAddress, "127.000.002.012");
   r.Name = r.PendingName = "?";
   host.ReadDeviceSettings();
-  Drain();
+  Drain([&] { return r.Name == "Hall"; });
   EXPECT_EQ(r.Name, "Hall") << "the unit answers at its new address";
 }
 

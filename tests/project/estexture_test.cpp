@@ -405,8 +405,9 @@ TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(t.GetSize(), QSize(64, 48));
   EXPECT_EQ(t.Image().pixel(10, 10), QColor(Qt::blue).rgb());
-  if (peak)
-    EXPECT_LT(*peak, 2 * png.size() + kMB) << "a chunk was inflated";
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_GT(*peak, 64 * 48 * 4) << "the measure saw nothing, not even the picture";
+  EXPECT_LT(*peak, 2 * png.size() + kMB) << "a chunk was inflated";
   const int whole = asks;
   EXPECT_GT(whole, 40) << "the decode is asked in pieces";
   asks = 0;

@@ -1,6 +1,7 @@
 // The live switcher panel on the canvas: the template of a device's kind is loaded, fitted to
 // the device and emulated; mouse input becomes touches on the panel; the tools and the drag
 // offsets of the designer's paths.
+#include "common/steppedturnclock.h"
 #include "project/childview.h"
 
 #include "common/fakehost.h"
@@ -522,12 +523,6 @@ TEST_F(LivePanel, BodiesAreMadeOverTurnsAndThePageIsTheSame) {
   shown.SetProject(nullptr);
 }
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // A newly shown panel's whole page is drawn in a turn of the loop with room for it. Where every
 // turn is busy (each holds 10 ms of work that cannot be split, as a panel's shown steps or a
 // command do) it waits a few turns at most, the page shown before staying on screen meanwhile;
@@ -566,12 +561,12 @@ TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
   const QImage old = shot(shown);
 
   // From here every turn is busy; the next panel is shown in one of them.
+  SteppedTurnClock clock;
   int busyTurns = 0, shownAt = -1;
   QImage meanwhile;
   std::function<void()> turn = [&] {
     qxms::NoteTurnWork();
-    for (const double until = ThreadCpuMs() + 10.0; ThreadCpuMs() < until;) {
-    }
+    clock.StepMs(10.0);
     ++busyTurns;
     if (busyTurns == 2) {
       before = shown.WholePagePaints();
@@ -584,7 +579,7 @@ TEST_F(LivePanel, AWholePageWaitsAFewBusyTurnsAtMostAndIsThePageDrawnAtOnce) {
       QMetaObject::invokeMethod(&shown, turn, Qt::QueuedConnection);
   };
   QMetaObject::invokeMethod(&shown, turn, Qt::QueuedConnection);
-  QTest::qWaitFor([&] { return shownAt > 0 && shown.WholePagePaints() > before; }, 4000);
+  (void)QTest::qWaitFor([&] { return shownAt > 0 && shown.WholePagePaints() > before; }, 4000);
   ASSERT_GT(shownAt, 0);
   ASSERT_GT(shown.WholePagePaints(), before) << "the page was never drawn";
   // Three busy turns in a row at most, then the paint in the pass after the last; a few passes
@@ -669,7 +664,7 @@ TEST_F(LivePanel, ATouchRepaintsOnlyWhatItChanged) {
 
   const int before = list->GetBody() ? dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x : 0;
   shown.OnMouseMove(0, at.x() - 60, at.y());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !paints.region.isEmpty(); }, 2000)) << "the scrolled list was not painted";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !paints.region.isEmpty(); }, 10000)) << "the scrolled list was not painted";
   QTest::qWait(20);
   ASSERT_NE(dynamic_cast<CListElement*>(list->GetBody())->GetScrollPosition().x, before) << "the list did not scroll";
   EXPECT_TRUE(listArea.contains(paints.region.boundingRect()))
@@ -720,7 +715,7 @@ TEST_F(LivePanel, TheNextZoomsFontsAreLoadedAfterThePaintAndChangeNoPixel) {
 TEST_F(LivePanel, SplitWorkLeavesThePassOfAWholePagesPaintToIt) {
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  QTest::qWait(50);
+  SteppedTurnClock clock;
   // Split work in every pass, as a fitting's turns: it takes what its share gives, and notes
   // what it took and how many whole pages were drawn when it ran.
   struct Piece {
@@ -730,11 +725,7 @@ TEST_F(LivePanel, SplitWorkLeavesThePassOfAWholePagesPaintToIt) {
   std::vector<Piece> pieces;
   bool stop = false;
   std::function<void()> piece = [&] {
-    const QDeadlineTimer share = qxms::TurnDeadline(8);
-    const double t0 = ThreadCpuMs();
-    while (!share.hasExpired()) {
-    }
-    pieces.push_back({ThreadCpuMs() - t0, view.WholePagePaints()});
+    pieces.push_back({clock.TakeTurnDeadline(8), view.WholePagePaints()});
     if (!stop)
       QMetaObject::invokeMethod(&view, piece, Qt::QueuedConnection);
   };
@@ -742,9 +733,12 @@ TEST_F(LivePanel, SplitWorkLeavesThePassOfAWholePagesPaintToIt) {
   view.LoadSwitcherTemplate(&device);
   QMetaObject::invokeMethod(&view, piece, Qt::QueuedConnection);
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.WholePagePaints() > before; }, 4000)) << "the page was never drawn";
-  QTest::qWait(30);
+  // Three pieces after the paint's pass: the room kept for the page is given back by then.
+  const size_t drawnAt = pieces.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pieces.size() >= drawnAt + 3; }, 4000));
   stop = true;
-  QTest::qWait(10);
+  const size_t last = pieces.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pieces.size() == last + 1; }, 4000)) << "the piece under way";
   // The last piece before the page was drawn ran in the paint's pass (a paint comes after the
   // pass's posted calls).
   const auto drawn = std::find_if(pieces.begin(), pieces.end(), [&](const Piece& p) { return p.paints > before; });

@@ -195,17 +195,22 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
 // The Debian package CPack makes of this build, judged by the distribution's checker: no error and
 // no warning (the copyright, the changelog, the manual page, the descriptions). The package build
 // (scripts/package.sh) runs the same check on its own package, and there the hardening notes too,
-// which this build (unoptimized, with sanitizers) cannot meet. CPack strips and compresses the
-// sanitizer build's 77 MB program, and lintian reads it: about 15 s, so it is a suite of its own
-// that runs beside the install's.
+// which this build (unoptimized, with sanitizers) cannot meet. CPack installs, strips and
+// compresses the program (the sanitizer build's is 77 MB; a RelWithDebInfo build's carries its
+// whole debug information), dpkg-shlibdeps and lintian read it: about 15 s for the sanitizer
+// build on a quiet machine, 46 s for it beside busy cores, and up to a minute for a
+// RelWithDebInfo build there. So
+// it is a suite of its own that runs beside the install's, the case may run four minutes before
+// it counts as hung, and each tool is waited for until it ends, however slow the machine.
 TEST(Package, TheDebianPackagePassesLintian) {
+  AllowCaseSeconds(240);
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
   const QString build = QDir::cleanPath(SimPath("/../.."));
   auto run = [](const QString& program, const QStringList& arguments, QByteArray* said = nullptr) {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(-1))
       return -1;
     if (said)
       *said = p.readAllStandardOutput();
