@@ -217,8 +217,10 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
   if (!project)
     DropReleased(true);  // the window may be going, and the picture store with it
   m_pProject = std::move(project);
-  if (m_pProject)
+  if (m_pProject) {
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
+    m_pProject->Scene().SetPictureArrived([this] { OnPictureArrived(); });
+  }
   UpdateProjectLayout();
   viewport()->update();
 }
@@ -238,6 +240,7 @@ void CChildView::FreeProject(bool later) {
       m_Timers.KillTimerForObject(m_Timers.SlotOwner(slot));
   std::unique_ptr<CDeviceProject> old = std::move(m_pProject);
   old->SetCanvas(nullptr, {});
+  old->Scene().StopPictureWaits();  // its pictures' decodes are dropped
   if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
     device->m_pProject = nullptr;
   old->StopActions();
@@ -1309,6 +1312,14 @@ void CChildView::resizeEvent(QResizeEvent* e) {
   viewport()->update();
 }
 
+bool CChildView::PicturesPending() const { return m_pProject && m_pProject->Scene().PicturesWaiting() > 0; }
+
+void CChildView::OnPictureArrived() {
+  InvalidateChanged();
+  if (m_bSnapshotRequested && !PicturesPending())
+    viewport()->update();
+}
+
 void CChildView::RequestSnapshot() {
   m_bSnapshotRequested = true;
   viewport()->update();
@@ -1336,7 +1347,9 @@ void CChildView::paintEvent(QPaintEvent* e) {
     return;
   m_bPainting = true;
   qxms::NoteTurnWork();  // split work after it in the turn leaves it room
-  if (m_bSnapshotRequested) {
+  // A snapshot is of the whole page: it waits for the page's pictures, and the last one to come
+  // paints again.
+  if (m_bSnapshotRequested && !PicturesPending()) {
     m_bSnapshotRequested = false;
     // The message box waits until the paint is over.
     bool written = false;
