@@ -75,6 +75,7 @@ public:
   // Decodes queued or under way.
   int Pending() const { return static_cast<int>(m_Queue.size()) + m_nRunning; }
   bool Idle() const { return Pending() == 0; }
+  int Running() const { return m_nRunning; }
   qint64 BytesInFlight() const { return m_nBytesInFlight; }
   // What one decode of a file of `fileBytes` may hold at most.
   static qint64 DecodeCost(qint64 fileBytes);
