@@ -63,6 +63,10 @@ constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one tu
 constexpr int kPageRoomMs = 6;
 // Turns without room a whole page waits at most before it is drawn in a busy one.
 constexpr int kPageWaitTurns = 3;
+// A newly shown panel whose pictures are being decoded beside the window: the page shown stays
+// for at most a frame while they come, so that pictures that take less come with their page in
+// one paint; then the page is drawn with what it has, and each picture as it comes.
+constexpr int kPictureGraceMs = 16;
 // The next zooms' fonts are loaded in pieces of about this long, in turns where nothing else of
 // the canvas's runs; after this many busy passes in a row they wait for a later paint.
 constexpr int kFontWarmTurnMs = 2;
@@ -1373,7 +1377,16 @@ void CChildView::paintEvent(QPaintEvent* e) {
   // resize or a zoom the whole page is drawn at once. A snapshot, drawn apart from the paint,
   // is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
-  if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  const qint64 graceLeft = scene && scene->PicturesWaiting() > 0 && m_pCacheScene != scene
+                               ? kPictureGraceMs - scene->PicturesWaitedMs()
+                               : 0;
+  if (r > 0.0f && shownFits && graceLeft > 0) {
+    if (m_fShownScale > 0.0f)
+      page = m_PageCache;
+    // The last picture to come paints; at the frame's end the page is drawn with what it has.
+    QTimer::singleShot(static_cast<int>(graceLeft) + 1, this, [this] { viewport()->update(); });
+  } else if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
     if (m_fShownScale > 0.0f)
       page = m_PageCache;
     m_bPageWaits = true;

@@ -7,6 +7,7 @@
 #include "ui/virtualtree.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
 #include <functional>
@@ -101,7 +102,13 @@ public:
   // --- pictures decoded beside the window
   // Shown objects waiting for their pictures' decodes; the page is whole when none is.
   int PicturesWaiting() const { return m_nPicturesWaiting; }
-  void NotePictureWaiting(int change) { m_nPicturesWaiting += change; }
+  void NotePictureWaiting(int change) {
+    if (m_nPicturesWaiting == 0 && change > 0)
+      m_PicturesAsked.start();
+    m_nPicturesWaiting += change;
+  }
+  // How long ago the pictures waited for began to be waited for.
+  qint64 PicturesWaitedMs() const { return m_PicturesAsked.isValid() ? m_PicturesAsked.elapsed() : 0; }
   // Runs when a picture came (its area is then in the damage), or a wait ended without one.
   void SetPictureArrived(std::function<void()> arrived) { m_PictureArrived = std::move(arrived); }
   // The scene is no longer shown: no object waits for its picture, and none is said to come.
@@ -175,6 +182,7 @@ private:
   std::vector<ESObject*> m_Touch;
   bool m_bTearingDown = false;
   int m_nPicturesWaiting = 0;
+  QElapsedTimer m_PicturesAsked;
   std::function<void()> m_PictureArrived;
   std::vector<ESObject*> m_Focus;
   // Nothing drawn yet: the first draw is of the whole page.

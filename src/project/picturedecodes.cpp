@@ -8,13 +8,40 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <deque>
+#include <vector>
+
+#ifdef __linux__
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr char kPictureTag[] = "PICL";
+constexpr int kWorkerNice = 10;
 
 std::mutex g_guardLock;
 std::function<bool()> g_guard;  // a test's, in place of the clock
+
+// A decode worker yields to the window's thread: on Linux each thread has its own nice value, a
+// few steps above the process's (a worker then gets about a third of the window's share of a
+// busy core). Once per thread.
+void YieldToTheWindow() {
+#ifdef __linux__
+  thread_local bool done = false;
+  if (done)
+    return;
+  done = true;
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, tid);
+  if (errno == 0)
+    ::setpriority(PRIO_PROCESS, tid, std::min(nice + kWorkerNice, 19));
+#endif
+}
 
 bool ReadWhole(const QString& path, QByteArray& out) {
   return qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, out) == qxms::WholeFileRead::Read;
@@ -92,19 +119,42 @@ struct PictureDecodes::Job {
   std::function<bool()> guard;  // a test's; empty: the clock
 };
 
-PictureDecodes::PictureDecodes() : m_pReceiver(std::make_unique<QObject>()), m_pOutbox(std::make_shared<Outbox>()) {
-  m_pOutbox->receiver = m_pReceiver.get();
+struct PictureDecodes::Shared {
+  mutable std::mutex lock;
+  // Cleared when the queue goes: nothing is handed back after.
+  QObject* receiver = nullptr;
+  PictureDecodes* owner = nullptr;
+  std::deque<std::shared_ptr<Job>> queue;
+  int running = 0;
+  qint64 bytes = 0;  // what the decodes under way may hold
+};
+
+PictureDecodes::PictureDecodes() : m_pReceiver(std::make_unique<QObject>()), m_pShared(std::make_shared<Shared>()) {
+  m_pShared->receiver = m_pReceiver.get();
+  m_pShared->owner = this;
 }
 
 PictureDecodes::~PictureDecodes() {
   {
-    const std::lock_guard<std::mutex> hold(m_pOutbox->lock);
-    m_pOutbox->receiver = nullptr;
+    const std::lock_guard<std::mutex> hold(m_pShared->lock);
+    m_pShared->receiver = nullptr;
+    m_pShared->owner = nullptr;
+    for (const auto& job : m_pShared->queue)
+      job->ticket->dead = true;
+    m_pShared->queue.clear();
   }
-  for (const auto& job : m_Queue)
-    job->ticket->dead = true;
   // Results already posted go with their receiver.
   m_pReceiver.reset();
+}
+
+int PictureDecodes::Running() const {
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  return m_pShared->running;
+}
+
+qint64 PictureDecodes::BytesInFlight() const {
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  return m_pShared->bytes;
 }
 
 QThreadPool& PictureDecodes::Pool() {
@@ -112,7 +162,7 @@ QThreadPool& PictureDecodes::Pool() {
   // to the window.
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
-    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
     return p;
   }();
   return *pool;
@@ -148,51 +198,69 @@ std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, 
     const std::lock_guard<std::mutex> hold(g_guardLock);
     job->guard = g_guard;  // the clock's starts with the decode
   }
-  m_Queue.push_back(job);
-  const std::shared_ptr<PictureTicket> ticket = job->ticket;
-  StartMore();
-  return ticket;
+  ++m_nPending;
+  {
+    const std::lock_guard<std::mutex> hold(m_pShared->lock);
+    m_pShared->queue.push_back(job);
+  }
+  StartMore(m_pShared);
+  return job->ticket;
 }
 
-void PictureDecodes::StartMore() {
-  while (!m_Queue.empty()) {
-    const std::shared_ptr<Job> job = m_Queue.front();
-    if (job->ticket->dead) {
-      m_Queue.pop_front();
-      continue;
+void PictureDecodes::StartMore(const std::shared_ptr<Shared>& shared) {
+  std::vector<std::shared_ptr<Job>> starting;
+  {
+    const std::lock_guard<std::mutex> hold(shared->lock);
+    while (!shared->queue.empty()) {
+      const std::shared_ptr<Job> job = shared->queue.front();
+      // Its page went (or its texture) before it started: handed back as dropped.
+      if (job->ticket->dead || job->ticket->wanted == 0) {
+        shared->queue.pop_front();
+        if (shared->receiver)
+          QMetaObject::invokeMethod(
+              shared->receiver,
+              [owner = shared->owner, job] {
+                DecodedPicture dropped;
+                dropped.end = PictureEnd::Dropped;
+                owner->Finish(job, dropped);
+              },
+              Qt::QueuedConnection);
+        continue;
+      }
+      // One decode always runs, whatever it may hold; more only within the bound.
+      if (shared->running > 0 &&
+          (shared->bytes + job->cost > kBytesInFlight || shared->running >= Pool().maxThreadCount()))
+        break;
+      shared->queue.pop_front();
+      ++shared->running;
+      shared->bytes += job->cost;
+      starting.push_back(job);
     }
-    // Its page went before it started.
-    if (job->ticket->wanted == 0) {
-      m_Queue.pop_front();
-      DecodedPicture dropped;
-      dropped.end = PictureEnd::Dropped;
-      job->done(dropped);
-      continue;
-    }
-    // One decode always runs, whatever it may hold; more only within the bound.
-    if (m_nRunning > 0 &&
-        (m_nBytesInFlight + job->cost > kBytesInFlight || m_nRunning >= Pool().maxThreadCount()))
-      return;
-    m_Queue.pop_front();
-    ++m_nRunning;
-    m_nBytesInFlight += job->cost;
-    Pool().start([this, job, outbox = m_pOutbox] {
-      const std::shared_ptr<PictureTicket> ticket = job->ticket;
-      const auto dropped = [&ticket] { return ticket->dead.load() || ticket->wanted.load() == 0; };
-      auto result =
-          std::make_shared<DecodedPicture>(ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard()));
-      const std::lock_guard<std::mutex> hold(outbox->lock);
-      if (outbox->receiver)
-        QMetaObject::invokeMethod(outbox->receiver, [this, job, result] { Finish(job, *result); },
-                                  Qt::QueuedConnection);
-    });
   }
+  for (const auto& job : starting)
+    Pool().start([shared, job] { Run(shared, job); });
+}
+
+void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job) {
+  YieldToTheWindow();
+  const std::shared_ptr<PictureTicket> ticket = job->ticket;
+  const auto dropped = [&ticket] { return ticket->dead.load() || ticket->wanted.load() == 0; };
+  auto result =
+      std::make_shared<DecodedPicture>(ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard()));
+  {
+    const std::lock_guard<std::mutex> hold(shared->lock);
+    --shared->running;
+    shared->bytes -= job->cost;
+    if (shared->receiver)
+      QMetaObject::invokeMethod(
+          shared->receiver, [owner = shared->owner, job, result] { owner->Finish(job, *result); },
+          Qt::QueuedConnection);
+  }
+  StartMore(shared);
 }
 
 void PictureDecodes::Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result) {
-  --m_nRunning;
-  m_nBytesInFlight -= job->cost;
+  --m_nPending;
   if (!job->ticket->dead)
     job->done(result);
-  StartMore();
 }

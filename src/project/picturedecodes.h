@@ -9,7 +9,6 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,11 +71,12 @@ public:
   // Queues a decode of `files` (whose file holds about `fileBytes`); `done` runs on the window's
   // thread with its end, unless the ticket is dead by then.
   std::shared_ptr<PictureTicket> Start(const PictureFiles& files, qint64 fileBytes, Done done);
-  // Decodes queued or under way.
-  int Pending() const { return static_cast<int>(m_Queue.size()) + m_nRunning; }
-  bool Idle() const { return Pending() == 0; }
-  int Running() const { return m_nRunning; }
-  qint64 BytesInFlight() const { return m_nBytesInFlight; }
+  // Decodes queued, under way, or ended and not taken in yet.
+  int Pending() const { return m_nPending; }
+  bool Idle() const { return m_nPending == 0; }
+  // Decodes under way on the workers, and what they may hold together.
+  int Running() const;
+  qint64 BytesInFlight() const;
   // What one decode of a file of `fileBytes` may hold at most.
   static qint64 DecodeCost(qint64 fileBytes);
 
@@ -97,18 +97,15 @@ public:
 
 private:
   struct Job;
-  // Where a worker hands its result back; cleared (under the lock) when the queue goes.
-  struct Outbox {
-    std::mutex lock;
-    QObject* receiver = nullptr;
-  };
-  void StartMore();
+  // The queue, shared with the workers: a worker that ends starts the next decodes that fit, so
+  // a page's pictures do not wait for turns of the window's loop between them.
+  struct Shared;
+  static void StartMore(const std::shared_ptr<Shared>& shared);
+  static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job);
   void Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result);
 
-  std::unique_ptr<QObject> m_pReceiver;
-  std::shared_ptr<Outbox> m_pOutbox;
-  std::deque<std::shared_ptr<Job>> m_Queue;
-  int m_nRunning = 0;
-  qint64 m_nBytesInFlight = 0;
+  std::unique_ptr<QObject> m_pReceiver;  // where the workers hand their results back
+  std::shared_ptr<Shared> m_pShared;
+  int m_nPending = 0;
   std::function<void(const QString&)> m_Log;
 };
