@@ -144,6 +144,15 @@ bool ESObject::Build() {
   case kImage:
     if (!m_pTexture || m_bWaiting)
       return false;
+    if (m_pScene && m_pScene->PicturesInTurn()) {
+      if (m_pTexture->Load()) {
+        TakePicture();
+        return true;
+      }
+      m_BodySize = QSize(0, 0);
+      m_bDrawable = false;
+      return false;
+    }
     // The picture is decoded beside the window: the object is built when it comes.
     switch (m_pTexture->Request(this)) {
     case ESTexture::Picture::Ready:

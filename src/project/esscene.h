@@ -100,6 +100,10 @@ public:
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
 
   // --- pictures decoded beside the window
+  // A scene drawn into a picture in the call that shows its objects (the element library's
+  // previews) has its pictures decoded there, as they are shown.
+  void SetPicturesInTurn(bool inTurn) { m_bPicturesInTurn = inTurn; }
+  bool PicturesInTurn() const { return m_bPicturesInTurn; }
   // Shown objects waiting for their pictures' decodes; the page is whole when none is.
   int PicturesWaiting() const { return m_nPicturesWaiting; }
   void NotePictureWaiting(int change) {
@@ -182,6 +186,7 @@ private:
   std::vector<ESObject*> m_Touch;
   bool m_bTearingDown = false;
   int m_nPicturesWaiting = 0;
+  bool m_bPicturesInTurn = false;
   QElapsedTimer m_PicturesAsked;
   std::function<void()> m_PictureArrived;
   std::vector<ESObject*> m_Focus;
