@@ -152,6 +152,7 @@ protected:
     other["pages"] = Json::Value(Json::arrayValue);
     page["elements"] = kept;
     root["landscapeView"]["mainPages"].append(other);
+    json = root;
     device.SetOwner(&host);
     auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
     ASSERT_TRUE(project->LoadJson(root, 0, false));
@@ -181,6 +182,7 @@ protected:
   ImageCanvasHost canvasHost;
   CChildView view;
   CDeviceProject* shown = nullptr;
+  Json::Value json;
 };
 
 TEST_F(PageOfPictures, ThePageShowsAtOnceAndEachPictureComesWhileTheWindowsTimerTicks) {
@@ -250,6 +252,30 @@ TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
   ASSERT_FALSE(saved.isNull());
   for (int i = 0; i < kPictures; ++i)
     EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// A panel chosen after another keeps the page shown for at most a frame while its pictures come,
+// then shows with what it has: pictures that take longer never hold it.
+TEST_F(PageOfPictures, ANewPanelShowsWithWhatItHasWhenItsPicturesTakeLonger) {
+  shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
+  view.viewport()->repaint();
+  const int wholeBefore = view.WholePagePaints();
+  Gate gate;
+  auto next = std::make_unique<CDeviceProject>(&device, &canvasHost);
+  ASSERT_TRUE(next->LoadJson(json, 0, false));
+  next->ResetRuntime();
+  next->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  CDeviceProject* chosen = next.get();
+  view.SetProject(std::move(next));
+  shown = chosen;
+  TurnUntil([&] { return view.WholePagePaints() > wholeBefore; });
+  EXPECT_EQ(chosen->Scene().PicturesWaiting(), kPictures) << "drawn before any picture came";
+  gate.Open();
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  const QImage page = KeptPage();
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
 }
 
 // A page that goes before its pictures come drops their decodes; the decodes under way together
