@@ -1319,6 +1319,11 @@ void CChildView::resizeEvent(QResizeEvent* e) {
 bool CChildView::PicturesPending() const { return m_pProject && m_pProject->Scene().PicturesWaiting() > 0; }
 
 void CChildView::OnPictureArrived() {
+  // A newly shown panel whose page is not drawn yet is drawn once, when its last picture comes
+  // or its frame of waiting ends: a paint meanwhile would show the page before again.
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (scene && m_pCacheScene != scene && scene->PicturesWaiting() > 0 && !m_bSnapshotRequested)
+    return;
   InvalidateChanged();
   if (m_bSnapshotRequested && !PicturesPending())
     viewport()->update();
