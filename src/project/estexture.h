@@ -1,7 +1,8 @@
 // The image store: named pictures decoded once and shared by reference count among the render
 // objects that show them, read from the texture's folder or the default image folder ("res/"
-// beside the program), "PICL" containers deciphered first; live preview frames; and the ways
-// pictures leave the store (image packs, plain copies, raw-to-PNG).
+// beside the program), "PICL" containers deciphered first, on the store's workers
+// (project/picturedecodes.h); live preview frames; and the ways pictures leave the store (image
+// packs, plain copies, raw-to-PNG).
 #pragma once
 
 #include "core/imagepack.h"
@@ -40,10 +41,11 @@ public:
   ESTexture& operator=(const ESTexture&) = delete;
 
   virtual bool CopyTo(const QString& destinationFolder);
-  // The picture, read and decoded once per version of its file, by the reader, bounds and stop
+  // The picture, read and decoded here, once per version of its file, by the reader and bounds
   // that judge an image pack's pictures (core/picturecheck.h): a texture whose image came from
   // the file as it is now (same path, size and change times, one stat) answers at once, so every
-  // render object that shows it shares that one decode; a file changed on disk is read again.
+  // render object that shows it shares that one decode; a file changed on disk is read again. A
+  // page's render objects ask with Request instead, which decodes on the store's workers.
   virtual bool Load();
   // Reads and decodes the file again, whatever it held.
   bool Reload();
