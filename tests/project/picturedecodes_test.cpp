@@ -288,7 +288,8 @@ TEST_F(PageOfPictures, DecodesOfAPageThatWentAreDroppedAndThoseUnderWayAreBounde
   EXPECT_LE(decodes.BytesInFlight(), PictureDecodes::kBytesInFlight);
   const qint64 each = PictureDecodes::DecodeCost(QFileInfo(home.Path() + "res/heavy0.jpg").size());
   EXPECT_LE(decodes.Running(), std::max<qint64>(1, PictureDecodes::kBytesInFlight / each));
-  EXPECT_LT(decodes.Running(), kPictures) << "the rest wait their turn";
+  const int running = decodes.Running();
+  EXPECT_LT(running, kPictures) << "the rest wait their turn";
 
   // The page goes: another page of the panel shows.
   shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
@@ -297,7 +298,7 @@ TEST_F(PageOfPictures, DecodesOfAPageThatWentAreDroppedAndThoseUnderWayAreBounde
   WaitForPictures(canvasHost.cache);
   for (int i = 0; i < canvasHost.cache.Count(); ++i)
     EXPECT_FALSE(canvasHost.cache.At(i)->HasImage()) << "dropped, not decoded";
-  EXPECT_LE(gate.Asked(), decodes.Running() + PictureDecodes::kBytesInFlight / each) << "the queued ones never began";
+  EXPECT_LE(gate.Asked(), running) << "the queued ones never began";
 
   // Shown again, the page's pictures come.
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
