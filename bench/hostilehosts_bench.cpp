@@ -272,6 +272,7 @@ struct NamesFigures {
   int toHost = 0;
   double lastToHostS = 0;
   bool refused = false;
+  int waitLines = 0;  // lines that say what waits or was not registered
 };
 
 class LineTimes : public FakeIPHost {
@@ -280,7 +281,8 @@ public:
   std::vector<std::pair<hostile::Clock::time_point, QString>> timed;
 };
 
-NamesFigures RunNamesCase(NamesHost kind, int names, int seconds) {
+// `addresses` > 1: the host answers from that many addresses (127.15.x.y), under `names` each.
+NamesFigures RunNamesCase(NamesHost kind, int names, int seconds, int addresses = 1) {
   BenchEngine<LineTimes> site;
   CIPCommandEngine& engine = site.engine;
   LineTimes& host = site.host;
@@ -288,14 +290,15 @@ NamesFigures RunNamesCase(NamesHost kind, int names, int seconds) {
   const qxms::net::Endpoint listener = site.listener;
   const qxms::net::Endpoint scanPort{listener.address, server.BoundUdpPort()};
   auto text = [](uint32_t a) { return QString::fromStdString(qxms::net::FormatIPv4(a)); };
-  const uint32_t hostAddress = Loopback(15, 0, 1);
-  std::unique_ptr<hostile::ChoosyHost> choosy;
-  std::unique_ptr<SilentUnit> silent;
-  if (kind == NamesHost::Unreachable)
-    silent = std::make_unique<SilentUnit>(hostAddress);
-  else
-    choosy = std::make_unique<hostile::ChoosyHost>(
-        hostAddress, listener, kind == NamesHost::GroupReadsOnly ? std::vector<int>{iptv::kGetGroupId} : std::vector<int>{});
+  auto hostAt = [](int a) { return Loopback(15, a / 250, 1 + a % 250); };
+  std::vector<std::unique_ptr<hostile::ChoosyHost>> choosy;
+  std::vector<std::unique_ptr<SilentUnit>> silent;
+  for (int a = 0; a < addresses; ++a)
+    if (kind == NamesHost::Unreachable)
+      silent.push_back(std::make_unique<SilentUnit>(hostAt(a)));
+    else
+      choosy.push_back(std::make_unique<hostile::ChoosyHost>(
+          hostAt(a), listener, kind == NamesHost::GroupReadsOnly ? std::vector<int>{iptv::kGetGroupId} : std::vector<int>{}));
   std::vector<std::unique_ptr<hostile::AnsweringUnit>> live;
   QStringList liveText;
   for (int i = 0; i < 3; ++i) {
@@ -304,11 +307,12 @@ NamesFigures RunNamesCase(NamesHost kind, int names, int seconds) {
   }
   // The scan: the host's replies first, then the units', a scan's burst taken as the window takes it.
   engine.ScanRunning = true;
-  for (int i = 0; i < names; ++i) {
-    hostile::SendScanReply(hostAddress, scanPort, ("Fake " + std::to_string(i)).c_str());
-    if (i % 50 == 49)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
+  for (int a = 0, sent = 0; a < addresses; ++a)
+    for (int i = 0; i < names; ++i, ++sent) {
+      hostile::SendScanReply(hostAt(a), scanPort, ("Fake " + std::to_string(i)).c_str());
+      if (sent % 50 == 49)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
   for (int i = 0; i < 3; ++i)
     hostile::SendScanReply(Loopback(16, 0, 1 + i), scanPort, ("Live " + std::to_string(i)).c_str());
   const auto scanUntil = hostile::Clock::now() + std::chrono::seconds(2);
@@ -342,13 +346,21 @@ NamesFigures RunNamesCase(NamesHost kind, int names, int seconds) {
     }
     return last;
   };
-  f.identityS = lastLine("Get MAC");
+  const double mac = lastLine("Get MAC"), group = lastLine("Get Group ID");
+  f.identityS = mac < 0 || group < 0 ? -1 : std::max(mac, group);
   f.askS = lastLine("Get Device Name");
+  QStringList hostLines;
+  for (int a = 0; a < addresses; ++a)
+    hostLines << "T >> (" + text(hostAt(a)) + ")";
   for (const auto& [when, line] : host.timed)
-    if (line.contains("T >> (" + text(hostAddress) + ")")) {
-      ++f.toHost;
-      f.lastToHostS = std::chrono::duration<double>(when - start).count();
-    }
+    for (const QString& h : hostLines)
+      if (line.contains(h)) {
+        ++f.toHost;
+        f.lastToHostS = std::chrono::duration<double>(when - start).count();
+        break;
+      }
+  for (const auto& [when, line] : host.timed)
+    f.waitLines += line.contains("Not sent yet:") || line.contains("Not registered:");
   server.Close();
   return f;
 }
@@ -496,8 +508,9 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   std::printf("\nthe engine, one host answering a scan under many names before 3 live units, %d s a case;\n"
-              "from the scan's end: the live units' identity reads and the user's name reads have their lines,\n"
-              "the requests the host was sent and when the last left (goal: the lines within 12 s, none refused)\n",
+              "from the scan's end: the live units' identity reads (MAC and group) and the user's name reads have\n"
+              "their lines, the requests the host was sent and when the last left (goal: the user's lines within\n"
+              "12 s, none refused, the identity reads within the case)\n",
               seconds * 10);
   std::printf("%-40s %6s %12s %12s %9s %10s %8s\n", "host", "names", "identity s", "user reads s", "to host", "last s",
               "refused");
@@ -512,5 +525,21 @@ int main(int argc, char** argv) {
                   f.lastToHostS, f.refused ? "yes" : "no");
       std::fflush(stdout);
     }
+  // The same host at many addresses, under 4 names each (it takes every request and answers
+  // none), for at least 150 s: its addresses' own reads fill the room the ring gives them.
+  const int longCase = std::max(150, seconds * 10);
+  std::printf("\none host answering the scan from many addresses, 4 names each, takes every request and answers\n"
+              "none, before 3 live units, %d s a case; columns as above, and the lines that say what waits\n", longCase);
+  std::printf("%-40s %6s %12s %12s %9s %10s %8s %6s\n", "addresses", "names", "identity s", "user reads s", "to host",
+              "last s", "refused", "lines");
+  for (int addresses : {50, 250}) {
+    const std::string name = std::to_string(addresses) + " addresses";
+    if (!filter.empty() && name.find(filter) == std::string::npos)
+      continue;
+    const NamesFigures f = RunNamesCase(NamesHost::Unanswering, 4, longCase, addresses);
+    std::printf("%-40s %6d %12.1f %12.1f %9d %10.1f %8s %6d\n", name.c_str(), 4, f.identityS, f.askS, f.toHost,
+                f.lastToHostS, f.refused ? "yes" : "no", f.waitLines);
+    std::fflush(stdout);
+  }
   return 0;
 }

@@ -10,8 +10,8 @@
 // 3. A 64 MB image pack of JPEGs cut short (686 bytes, each declaring 65317 x 233 pixels):
 //    the check's verdict, wall and CPU time.
 // 4. A page of 100 heavy pictures shown on the canvas, the window shown (offscreen): 100
-//    progressive JPEGs of 1632 x 1632 made here, each 100 all-zero AC refinement scans and no DC
-//    scan (1.5 KB, what the check passes). The page is shown in a turn of the window's loop; the
+//    progressive JPEGs of 1632 x 1632 made here, each a DC scan and 99 empty first scans (what
+//    the check passes). The page is shown in a turn of the window's loop; the
 //    longest turn of the loop (the longest gap of a 1 ms precise timer: what a key or a click
 //    waits for) from then until every picture is in and painted, beside the same meter over an
 //    empty step of 2 s; the time until the pictures show (in, and the canvas painted after
@@ -21,7 +21,12 @@
 //    from each page's show until its pictures show (the first paint after they are in), summed
 //    over the panels, and the longest turn meanwhile.
 //
-//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 2 3 4 5 (default all)
+// 6. What the check costs per MB of pack: packs of pictures that are few bytes and much work (100
+//    progressive JPEGs of 1632 x 1632 whose 100 scans set nothing, in a valid order or refining
+//    coefficients no scan set; GIFs of the largest size), and pictures of the largest sizes alone:
+//    the verdict, CPU seconds, and CPU seconds per MB of pack.
+//
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 6 (default all)
 //                                      (parts 4 and 5: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
 #include "common/fakehost.h"
@@ -153,6 +158,19 @@ QImage Noise(QSize size) {
   return image;
 }
 
+// Every pixel one of 4096 colours (Qt writes it with two characters a pixel), or of 65536 (three).
+QImage Colours(QSize size, int mask = 0xFFF) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const int c = (x * 7 + y * 13) & mask;
+      line[x] = qRgb((c & 0xF) << 4, (c >> 4 & 0xF) << 4, (c >> 8 & 0xFF));
+    }
+  }
+  return image;
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -211,41 +229,67 @@ void CostliestPictures(const QString& folder) {
   const QByteArray colourNoise = LibjpegWrites({2800, 2800}, 3, true, 0, true);
   const struct {
     const char* shape;
-    QByteArray picture;
+    std::function<QByteArray()> make;
   } cases[] = {
       {"png of 40 text chunks of 7.9 MB (64 x 48)",
-       PngWith(Png(QSize(64, 48)), Chunk("zTXt", QByteArray("Comment\0\0", 9) + text).repeated(40))},
-      {"two-component jpeg 64 x 64", LibjpegWrites({64, 64}, 2, false, 0, true)},
-      {"colour jpeg 4096 x 4096, noise", LibjpegWrites({4096, 4096}, 3, false, 0, true)},
-      {"grey progressive jpeg 4096 x 4096, noise", greyNoise},
-      {"the same, its largest scan repeated to 15.9 MB", LargestScanUpTo(greyNoise, 16 * kMB - 100 * 1024)},
-      {"the same flat, its first scan repeated to 16 passes", RepeatScan(greyFlat, 0, 16 - 6)},
-      {"the same noise, its largest scan repeated to 60 MB", LargestScanUpTo(greyNoise, 60 * kMB)},
-      {"the same noise, its first scan repeated to 100 scans", RepeatScan(greyNoise, 0, 100 - 6)},
-      {"colour progressive jpeg 2800 x 2800, noise, repeated to 15.9 MB", LargestScanUpTo(colourNoise, 16 * kMB - 100 * 1024)},
-      {"colour jpeg 65317 x 233 cut to 686 bytes", LibjpegWrites({65317, 233}, 3, false, 0, false).left(686)},
-      {"png 4096 x 4096 rgb, noise", Written(Noise({4096, 4096}), "PNG")},
-      {"interlaced png 4096 x 4096 rgba", LibpngWrites(Gradient({4096, 4096}, QImage::Format_ARGB32), true)},
-      {"16-bit png 4096 x 4096 rgba", Written(Gradient({4096, 4096}, QImage::Format_RGBA64), "PNG")},
-      {"gif 4096 x 4096", Gif({4096, 4096}, {4096, 4096})},
-      {"bmp 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_RGB32), "BMP")},
-      {"xpm 4096 x 4096, 2 colours", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XPM")},
-      {"xbm 4096 x 4096", Written(Gradient({4096, 4096}, QImage::Format_Mono), "XBM")},
+       [&] { return PngWith(Png(QSize(64, 48)), Chunk("zTXt", QByteArray("Comment\0\0", 9) + text).repeated(40)); }},
+      {"two-component jpeg 64 x 64", [&] { return QByteArray(LibjpegWrites({64, 64}, 2, false, 0, true)); }},
+      {"colour jpeg 4096 x 4096, noise", [&] { return QByteArray(LibjpegWrites({4096, 4096}, 3, false, 0, true)); }},
+      {"grey progressive jpeg 4096 x 4096, noise", [&] { return QByteArray(greyNoise); }},
+      {"the same, its largest scan repeated to 15.9 MB", [&] { return QByteArray(LargestScanUpTo(greyNoise, 16 * kMB - 100 * 1024)); }},
+      {"the same flat, its first scan repeated to 16 passes", [&] { return QByteArray(RepeatScan(greyFlat, 0, 16 - 6)); }},
+      {"the same noise, its largest scan repeated to 60 MB", [&] { return QByteArray(LargestScanUpTo(greyNoise, 60 * kMB)); }},
+      {"the same noise, its first scan repeated to 100 scans", [&] { return QByteArray(RepeatScan(greyNoise, 0, 100 - 6)); }},
+      {"colour progressive jpeg 2800 x 2800, noise, repeated to 15.9 MB", [&] { return QByteArray(LargestScanUpTo(colourNoise, 16 * kMB - 100 * 1024)); }},
+      {"colour jpeg 65317 x 233 cut to 686 bytes", [&] { return QByteArray(LibjpegWrites({65317, 233}, 3, false, 0, false).left(686)); }},
+      {"png 4096 x 4096 rgb, noise", [&] { return QByteArray(Written(Noise({4096, 4096}), "PNG")); }},
+      {"interlaced png 4096 x 4096 rgba", [&] { return QByteArray(LibpngWrites(Gradient({4096, 4096}, QImage::Format_ARGB32), true)); }},
+      {"16-bit png 4096 x 4096 rgba", [&] { return QByteArray(Written(Gradient({4096, 4096}, QImage::Format_RGBA64), "PNG")); }},
+      {"gif 4096 x 4096", [&] { return QByteArray(Gif({4096, 4096}, {4096, 4096})); }},
+      {"bmp 4096 x 4096", [&] { return QByteArray(Written(Gradient({4096, 4096}, QImage::Format_RGB32), "BMP")); }},
+      {"xpm 4096 x 4096, 2 colours", [&] { return QByteArray(Written(Gradient({4096, 4096}, QImage::Format_Mono), "XPM")); }},
+      {"xbm 4096 x 4096", [&] { return QByteArray(Written(Gradient({4096, 4096}, QImage::Format_Mono), "XBM")); }},
+      {"xpm 4096 x 4096, 4096 colours", [&] { return QByteArray(Written(Colours({4096, 4096}), "XPM")); }},
+      {"xpm 4096 x 4096, 65536 colours", [&] { return QByteArray(Written(Colours({4096, 4096}, 0xFFFF), "XPM")); }},
+      {"arithmetic progressive jpeg 4096 x 4096, noise", [&] { return QByteArray(LibjpegWrites({4096, 4096}, 3, true, 0, true, true)); }},
+      {"flat grey jpeg 6000 x 4000 of 22 successive scans", [&] { return SuccessiveJpeg({6000, 4000}, false); }},
+      {"the same, arithmetic", [&] { return SuccessiveJpeg({6000, 4000}, true); }},
+      {"arithmetic jpeg 4096 x 4096, noise", [&] { return QByteArray(LibjpegWrites({4096, 4096}, 3, false, 0, true, true)); }},
+      {"photograph 4000 x 3000, progressive jpeg", [&] { return QByteArray(QtJpeg(Photograph({4000, 3000}), true)); }},
+      {"photograph 4096 x 4096, progressive jpeg", [&] { return QByteArray(QtJpeg(Photograph({4096, 4096}), true)); }},
+      {"photograph 6000 x 4000, baseline jpeg", [&] { return QByteArray(QtJpeg(Photograph({6000, 4000}), false)); }},
+      {"photograph 6000 x 4000, progressive jpeg", [&] { return QByteArray(QtJpeg(Photograph({6000, 4000}), true)); }},
+      {"colour progressive jpeg 6000 x 4000, noise", [&] { return QByteArray(LibjpegWrites({6000, 4000}, 3, true, 0, true)); }},
+      {"photograph 8000 x 2500, png", [&] { return QByteArray(Written(Photograph({8000, 2500}), "PNG")); }},
+      {"interlaced png 6000 x 4000 rgba", [&] { return QByteArray(LibpngWrites(Gradient({6000, 4000}, QImage::Format_ARGB32), true)); }},
+      {"16-bit png 6000 x 4000 rgba", [&] { return QByteArray(Written(Gradient({6000, 4000}, QImage::Format_RGBA64), "PNG")); }},
+      {"gif 6000 x 4000", [&] { return QByteArray(Gif({6000, 4000}, {6000, 4000})); }},
+      {"bmp 6000 x 4000", [&] { return QByteArray(Written(Gradient({6000, 4000}, QImage::Format_RGB32), "BMP")); }},
   };
   for (const auto& c : cases) {
-    const QByteArray pack = Pack({c.picture}, QStringLiteral("p.jpg"));
+    if (const char* only = std::getenv("PICTURE_BENCH_ONLY"); only && !std::strstr(c.shape, only))
+      continue;
+    const QByteArray picture = c.make();
+    const QByteArray pack = Pack({picture}, QStringLiteral("p.jpg"));
     QString problem;
     const Cost check = Measure([&] { problem = ImagePackProblem(pack); });
+    PictureBytes bytes;
+    bytes.head = picture.constData();
+    bytes.headSize = picture.size();
+    const PictureJudgement judgement = DecodePicture(bytes, kPackPictureBounds, {});
     const QString name = QStringLiteral("p%1").arg(&c - cases);
-    if (!WriteFile(folder + name, c.picture))
+    if (!WriteFile(folder + name, picture))
       return;
     bool shown = false;
     {
       ESTexture t(name, folder);
       const Cost load = Measure([&] { shown = t.Reload(); });
-      std::printf("%-48s %6.2f MB  check %-4s %6.3f s wall %6.3f s CPU | shown %-3s %6.3f s wall %6.3f s CPU, peak +%.0f MB\n",
-                  c.shape, static_cast<double>(c.picture.size()) / kMB, problem.isEmpty() ? "pass" : "no", check.wall,
-                  check.cpu, shown ? "yes" : "no", load.wall, load.cpu, static_cast<double>(load.peakKb) / 1024);
+      std::printf("%-48s %6.2f MB  check %-4s %6.3f s wall %6.3f s CPU, work %6.3f G of %6.3f | shown %-3s %6.3f s wall "
+                  "%6.3f s CPU, peak +%.0f MB\n",
+                  c.shape, static_cast<double>(picture.size()) / kMB, problem.isEmpty() ? "pass" : "no", check.wall,
+                  check.cpu, static_cast<double>(judgement.work) / 1e9,
+                  static_cast<double>(PictureWorkAllowed(picture.size())) / 1e9, shown ? "yes" : "no", load.wall, load.cpu,
+                  static_cast<double>(load.peakKb) / 1024);
       if (!problem.isEmpty())
         std::printf("    (%s)\n", qPrintable(problem));
     }
@@ -268,80 +312,6 @@ void PackOfCutEntries() {
                 problem.isEmpty() ? "passed" : qPrintable(problem));
     std::fflush(stdout);
   }
-}
-
-// A progressive grey JPEG of side x side pixels (a multiple of 8) with `scans` AC refinement
-// scans whose coefficients are all zero, and no DC scan: libjpeg passes over every block at each
-// scan, as the check counts it.
-QByteArray ZeroRefinementJpeg(int side, int scans) {
-  QByteArray j("\xFF\xD8", 2);
-  const auto marker = [&j](quint8 code, const QByteArray& body) {
-    j += char(0xFF);
-    j += char(code);
-    const int length = static_cast<int>(body.size()) + 2;
-    j += char(length >> 8);
-    j += char(length & 0xFF);
-    j += body;
-  };
-  marker(0xDB, QByteArray(1, 0) + QByteArray(64, 1));  // one table of ones
-  QByteArray sof;
-  sof += char(8);
-  sof += char(side >> 8);
-  sof += char(side & 0xFF);
-  sof += char(side >> 8);
-  sof += char(side & 0xFF);
-  sof += char(1);
-  sof += char(1);
-  sof += char(0x11);
-  sof += char(0);
-  marker(0xC2, sof);
-  // AC table 0: EOB14 (code 0) and EOB13 (code 10): the runs of end-of-band that cover every block.
-  QByteArray dht(1, char(0x10));
-  QByteArray counts(16, 0);
-  counts[0] = 1;
-  counts[1] = 1;
-  dht += counts;
-  dht += char(0xE0);
-  dht += char(0xD0);
-  marker(0xC4, dht);
-  // The run of blocks: 16384 + 14 bits, then the rest as 8192 + 13 bits (side 1632: 41616 blocks).
-  const int blocks = (side / 8) * (side / 8);
-  quint64 bits = 0;
-  int count = 0;
-  const auto put = [&](quint32 value, int width) {
-    bits = (bits << width) | value;
-    count += width;
-  };
-  int left = blocks;
-  while (left > 0) {
-    if (left >= 16384) {
-      const int run = std::min(left, 32767);
-      put(0, 1);
-      put(static_cast<quint32>(run - 16384), 14);
-      left -= run;
-    } else {
-      const int run = std::max(left, 8192);  // a short rest: a run past the end of the scan
-      put(2, 2);
-      put(static_cast<quint32>(run - 8192), 13);
-      left = 0;
-    }
-  }
-  while (count % 8)
-    put(1, 1);
-  QByteArray data;
-  for (int at = count - 8; at >= 0; at -= 8) {
-    const char byte = static_cast<char>((bits >> at) & 0xFF);
-    data += byte;
-    if (static_cast<quint8>(byte) == 0xFF)
-      data += char(0);
-  }
-  const QByteArray sos("\x01\x01\x00\x01\x3F\x10", 6);  // component 1, tables 0, Ss 1, Se 63, Ah 1, Al 0
-  for (int i = 0; i < scans; ++i) {
-    marker(0xDA, sos);
-    j += data;
-  }
-  j += QByteArray("\xFF\xD9", 2);
-  return j;
 }
 
 // The main window as the canvas sees it, with the image store.
@@ -511,7 +481,7 @@ Json::Value ReadProject(const QString& path) {
 
 void HeavyPage(int runs, const QString& folder) {
   const int kPictures = 100;
-  const QByteArray jpeg = ZeroRefinementJpeg(1632, 100);
+  const QByteArray jpeg = EmptyScansJpeg(1632, 100, true);
   {
     const QString problem = ImagePackProblem(Pack({jpeg}, QStringLiteral("p.jpg")));
     std::printf("heavy picture: %lld bytes, the check: %s\n", static_cast<long long>(jpeg.size()),
@@ -628,6 +598,36 @@ void ShippedPanels(int runs) {
               t.min, t.median, t.max, l.min, l.median, l.max);
 }
 
+void CheckPerMB() {
+  std::printf("Making the packs...\n");
+  std::fflush(stdout);
+  const QByteArray refining = EmptyScansJpeg(1632, 100, false), firstScans = EmptyScansJpeg(1632, 100, true);
+  const QByteArray gif = Gif({4096, 4096}, {16, 16});
+  const struct {
+    const char* shape;
+    QByteArray pack;
+  } cases[] = {
+      {"100 jpegs 1632 x 1632 of 100 refining scans, no dc", Pack(std::vector<QByteArray>(100, refining), "p.jpg")},
+      {"101 of them", Pack(std::vector<QByteArray>(101, refining), "p.jpg")},
+      {"100 jpegs 1632 x 1632 of a dc scan and 99 empty first scans", Pack(std::vector<QByteArray>(100, firstScans), "p.jpg")},
+      {"16 gifs of a 16 x 16 frame on a 4096 x 4096 screen", Pack(std::vector<QByteArray>(16, gif), "p.gif")},
+      {"xpm 4096 x 4096, 4096 colours", Pack({Written(Colours({4096, 4096}), "XPM")}, "p.xpm")},
+      {"arithmetic progressive jpeg 4096 x 4096, noise", Pack({LibjpegWrites({4096, 4096}, 3, true, 0, true, true)}, "p.jpg")},
+      {"photograph 6000 x 4000, progressive jpeg", Pack({QtJpeg(Photograph({6000, 4000}), true)}, "p.jpg")},
+  };
+  for (const auto& c : cases) {
+    QString problem;
+    const Cost check = Measure([&] { problem = ImagePackProblem(c.pack); });
+    const double mb = static_cast<double>(c.pack.size()) / kMB;
+    // What the check may cost: a second, and a second per MB of pack.
+    std::printf("%-62s %8.3f MB: %-5s %6.2f s CPU, %6.2f s per MB, %.2f of 1 s + 1 s per MB\n", c.shape, mb,
+                problem.isEmpty() ? "pass" : "no", check.cpu, check.cpu / mb, check.cpu / (1 + mb));
+    if (!problem.isEmpty())
+      std::printf("    (%s)\n", qPrintable(problem));
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -637,7 +637,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i)
     parts += argv[i];
   if (parts.empty())
-    parts = "12345";
+    parts = "123456";
   QTemporaryDir dir;
   if (parts.find('1') != std::string::npos)
     ShippedPictures(runs);
@@ -649,5 +649,7 @@ int main(int argc, char** argv) {
     HeavyPage(runs, dir.path() + "/");
   if (parts.find('5') != std::string::npos)
     ShippedPanels(runs);
+  if (parts.find('6') != std::string::npos)
+    CheckPerMB();
   return 0;
 }

@@ -26,6 +26,8 @@
 //   site_bench [runs] [largest | size,size,...] [shown|closed|both] [cycles, default 100]
 //                                     (inside a fresh network namespace: bench/site.sh)
 //   site_bench one <units> shown|closed [cycles]
+//   site_bench firstread <units>      the time from the scan's end until the first read of a
+//                                     chosen unit leaves
 #include "benchstats.h"
 #include "common/sitescan.h"
 #include "platform/heaptuning.h"
@@ -211,10 +213,37 @@ bool Child(int units, bool shown, std::vector<double>& out) {
 
 }  // namespace
 
+// The scan of `units`, then the unit whose identity reads were queued last chosen as the user
+// does: how long after the scan's end the first request of the choice (its name read) left.
+int RunFirstRead(int units) {
+  TempHome home;
+  if (!InstallResources(home))
+    return 1;
+  qputenv("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  qputenv("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  if (!sitescan::WriteSiteConfiguration(home.Path(), std::max(units, 2)))
+    return 1;
+  QProcess sim;
+  if (!sitescan::StartSite(sim, QCoreApplication::applicationDirPath() + "/../tests/sim/sim_iptv", units))
+    return 1;
+  sitescan::SiteSteps steps;
+  steps.firstRead = true;
+  const SiteFigures f = sitescan::ScanSite(units, false, 2000, true, steps);
+  sim.closeWriteChannel();
+  if (!sim.waitForFinished(5000))
+    sim.kill();
+  std::printf("%d units, %d registered: the unit chosen %.1f s after the scan's end, its name read left %.1f s "
+              "after the scan's end\n",
+              units, f.registered, f.chosenAtS, f.firstReadS);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   qxms::KeepFreedHeap();  // as the program's start-up does
   SiteApplication app(argc, argv);
   g_pApp = &app;
+  if (argc >= 3 && QByteArray(argv[1]) == "firstread")
+    return RunFirstRead(std::atoi(argv[2]));
   if (argc >= 4 && QByteArray(argv[1]) == "one") {
     if (argc >= 5)
       g_nCycles = std::max(0, std::atoi(argv[4]));

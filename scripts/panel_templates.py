@@ -402,10 +402,14 @@ def slot(n, w, h, output, preview, address=True):
            text("%s%d_Number" % (io, n), 12, 8, 36, 24, str(n), 16, TEXT, "left", bold=True),
            text("%s%d_Name" % (io, n), 48, 8, bw - 48, 24, "%s %d" % (io, n), 13, TEXT, "left")]
     if address:
-        out.append(text("%s%d_Address" % (io, n), 12, h - 34, bw - 12, 20, "", 11, DIM, "left"))
+        # 10 px: the longest address ("255.255.255.255") keeps clear of the routed input's "In".
+        out.append(text("%s%d_Address" % (io, n), 12, h - 34, bw - 12, 20, "", 10, DIM, "left"))
     if output:
-        out.append(text("OutIn%d_Label" % n, bw - 70, h - 34, 40, 20, "In", 11, DIM, "right"))
-        out.append(text("Output%d_Switch" % n, bw - 28, h - 38, 24, 26, "", 16, AMBER, "right", bold=True))
+        # "In" and a two-digit input kept to the button's right end: the address keeps clear of
+        # them at every zoom from 50 %, where rounded font sizes draw each text relatively wider
+        # at some zooms than at others.
+        out.append(text("OutIn%d_Label" % n, bw - 41, h - 34, 16, 20, "In", 11, DIM, "right"))
+        out.append(text("Output%d_Switch" % n, bw - 25, h - 38, 29, 26, "", 16, AMBER, "right", bold=True))
     if preview:
         px = 6 + bw + 6
         pw = w - px - 6

@@ -10,6 +10,9 @@
 #   scripts/run.sh --home DIR [...]      the program folder kept in DIR (settings, layouts, the
 #                                        Switchers); without it, a folder thrown away at the end
 # The program folder's Firmware holds a firmware file of each simulated model that takes one.
+# A project server on 127.0.0.1:8080 (login "installer", password "site") holds the project
+# "Sample", and the program folder's QXMS.ini names it ([ProjectServer] address); the program
+# folder holds the panel project "NewProject" that the program names at start.
 # On a real LAN, start the built program directly, outside any namespace: ./build/qxms
 # CMAKE_BUILD_PARALLEL_LEVEL=n (cmake's own) builds with n compiles at a time in place of ninja's
 # default of the cores + 2, for a machine shared with others.
@@ -90,6 +93,12 @@ done
 # One unit behind the USB port: the USB connection talks to the first port that answers.
 "$sims/sim_controller" --profile "$usb" --link "$run/tty-usb" --state "$run/$usb.json" >"$run/$usb.out" 2>&1 &
 pids+=($!)
+# The project server, with a project to download (Download System Project).
+mkdir -p "$run/server"
+python3 scripts/site_project.py --server-root "$run/server"
+python3 tests/sim/fileserver/fileserver.py --root "$run/server" --user installer --password site --port 8080 \
+  >"$run/fileserver.out" 2>&1 &
+pids+=($!)
 mkfifo "$run/iptv.in"
 "$sims/sim_iptv" --unit "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1" \
   --unit "tx:127.0.0.3:Camera 2:mac=001C91000003:group=2" --unit "rx:127.0.0.4:Screen 1:mac=001C91000004" \
@@ -97,9 +106,11 @@ mkfifo "$run/iptv.in"
 pids+=($!)
 exec 4>"$run/iptv.in"  # sim_iptv runs while this end is open
 for _ in $(seq 50); do
-  [ -e "$run/tty-usb" ] && grep -q READY "$run/iptv.out" && break
+  [ -e "$run/tty-usb" ] && grep -q READY "$run/iptv.out" && grep -q "port 8080" "$run/fileserver.out" && break
   sleep 0.1
 done
+# The panel project the program names at start ("NewProject" in its folder), and the server.
+python3 scripts/site_project.py --program-folder "$home" --ini "$home/QXMS.ini" --address http://127.0.0.1:8080
 
 # No QXMS_TEST_NET: its guard stops the program at the first outside address, which is the
 # tests' business. Here the namespace is the fence: an address the user types outside loopback

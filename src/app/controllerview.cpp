@@ -29,8 +29,8 @@ QTreeWidgetItem* Item(TreeItemHandle handle) { return static_cast<QTreeWidgetIte
 // The tree of a choice comes a pass of the loop after its panel's (the panel shown and its first
 // paint take a turn of their own), in a turn with room for it: it waits a few passes at most, and
 // the split work of the turns it waits in (a large panel's fitting) leaves it that room.
-constexpr int kTreeWaitPasses = 4;
 constexpr int kTreeRoomMs = 6;  // the tree of a large configuration made again, about
+constexpr qxms::TurnWaitRule kChoiceTreeWait{.roomMs = kTreeRoomMs, .keepMs = kTreeRoomMs, .busyTurns = 3};
 
 // The toolbar after its combo box: id, tip, face, and the main-window command that does the
 // same (0: the view's own operation).
@@ -81,7 +81,10 @@ bool IPaneFrame::IsIPSwitcherLinked() const {
 }
 
 CControllerView::CControllerView(QWidget* parent)
-    : CPaneView(kToolBarId, parent), m_pTree(new CDragDropTreeCtrl(this)), m_BuildSoon(this, [this] { RefreshTree(false); }) {
+    : CPaneView(kToolBarId, parent),
+      m_pTree(new CDragDropTreeCtrl(this)),
+      m_BuildSoon(this, [this] { RefreshTree(false); }),
+      m_ChoiceTreeWait(this, kChoiceTreeWait) {
   m_pTree->hide();
   m_pTree->setObjectName(QStringLiteral("IPSystemTree"));
   m_pTree->setProperty("controlId", kTreeId);
@@ -309,7 +312,7 @@ void CControllerView::OnChooseConfiguration() {
   // returns, so whatever acts on it next finds the one chosen. Its panel and its tree follow in
   // turns of the loop, each within a frame on a site of thousands of units; a later choice, or
   // the window closing, drops what is left of this one.
-  const unsigned choice = m_nChoosing = ++m_nChoice;
+  m_bChoosing = true;
   m_pMainFrame->TakeSwitcherFile(read);
   m_strSwitcherName = name;
   // Its items showed the configuration that just went: out of the tree now, deleted on a turn
@@ -318,32 +321,28 @@ void CControllerView::OnChooseConfiguration() {
   m_BuildSoon.EmptyNow(*m_pTree);  // the choice's own build comes after its panel
   if (CSDevice* sw = Configuration())
     m_pMainFrame->ShowDeviceOnCanvasSoon(sw);
-  QTimer::singleShot(0, this, [this, choice] { RefreshTreeOfChoice(choice, 0); });
+  m_bTreeAfterPass = true;  // not in the pass of the choice's own paint
+  AskTreeOfChoice();
 }
 
-void CControllerView::RefreshTreeOfChoice(unsigned choice, int passes) {
-  if (choice != m_nChoice)
-    return;
-  const auto later = [this, choice](int waited) {
-    QTimer::singleShot(0, this, [this, choice, waited] { RefreshTreeOfChoice(choice, waited); });
-  };
-  // The tree after the panel, whose turns come first.
-  if (m_pMainFrame && m_pMainFrame->CanvasShowPending()) {
-    later(0);
-    return;
-  }
-  if (passes == 0 || (passes < kTreeWaitPasses && !qxms::TurnHasRoomFor(kTreeRoomMs))) {
-    qxms::KeepTurnRoom(kTreeRoomMs);
-    later(passes + 1);
-    return;
-  }
-  m_nChoosing = 0;
-  RefreshTree(false);
+// The tree after the panel, whose turns come first, on a pass after the panel's. It is built
+// from what is loaded when it comes: a configuration loaded again meanwhile is the one it shows.
+void CControllerView::AskTreeOfChoice() {
+  m_ChoiceTreeWait.Ask([this] {
+    if (m_pMainFrame && m_pMainFrame->CanvasShowPending())
+      m_bTreeAfterPass = true;
+    else if (!std::exchange(m_bTreeAfterPass, false)) {
+      m_bChoosing = false;
+      RefreshTree(false);
+      return;
+    }
+    AskTreeOfChoice();
+  });
 }
 
 void CControllerView::DropPendingChoice() {
-  ++m_nChoice;
-  m_nChoosing = 0;
+  m_ChoiceTreeWait.Drop();
+  m_bChoosing = false;
 }
 
 // --- configuration edits

@@ -76,7 +76,7 @@ public:
   // window closes).
   void DropPendingChoice();
   // A configuration choice has turns of the loop still to run.
-  bool ChoiceUnderway() const { return m_nChoosing != 0; }
+  bool ChoiceUnderway() const { return m_bChoosing; }
   void RefreshSwitcherList();
   void UpdateToolbar();
   void OnToolbarCommand(int id);
@@ -124,9 +124,8 @@ private:
   // After a successful edit: the canvas again when it shows the switcher, then the tree.
   void FinishEdit(CSDevice& sw);
   void OnChooseConfiguration();
-  // The last turn of a choice: the tree of the configuration taken in. `passes`: those it waited
-  // since the panel was shown.
-  void RefreshTreeOfChoice(unsigned choice, int passes);
+  // The last turn of a choice: the tree of the configuration taken in, once its panel is shown.
+  void AskTreeOfChoice();
   void OnComboActivated(int) { OnToolbarCommand(ID_CHOOSE_CONFIGURATION); }
   void FillSwitcherCombo();
   void OnSelChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -138,9 +137,10 @@ private:
   IPaneFrame* m_pMainFrame = nullptr;
   CDeviceProject* m_pProject = nullptr;  // nothing sets it: the operations that need it do nothing
   QString m_strSwitcherName;
-  unsigned m_nChoice = 0;    // the last configuration choice; a later one drops its turns
-  unsigned m_nChoosing = 0;  // that choice while it has turns to run, else 0
+  bool m_bChoosing = false;  // the last configuration choice has turns to run
+  bool m_bTreeAfterPass = false;  // its tree waits a pass more (its panel was pending)
   bool m_bDragFromDevices = false;
   int m_nShowAddresses = 0;
   TreeBuildSoon m_BuildSoon;
+  qxms::TurnWait m_ChoiceTreeWait;  // a later choice replaces it
 };

@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -607,7 +609,8 @@ void CDockingPaneManager::HidePane(int id) {
   if (!pane || pane->isFloating() || Mode(id) == PaneMode::AutoHidden)
     return;
   if (pane->isVisible())
-    pane->m_DockedSize = pane->size();
+    pane->m_DockedSize = OwnSize(pane);
+  pane->m_nNarrowedTo = 0;
   const PaneSide side = SideOf(m_pFrame->dockWidgetArea(pane));
   pane->hide();
   SetMode(pane, PaneMode::AutoHidden, side);
@@ -621,8 +624,35 @@ void CDockingPaneManager::DockPane(int id) {
     SlideIn();
   SetMode(pane, PaneMode::Docked);
   pane->show();
+  pane->m_nNarrowedTo = 0;
   RestoreDockedSize(pane);
   KeepCanvasWidth();
+}
+
+QSize CDockingPaneManager::OwnSize(const CDockingPane* pane) {
+  // Narrowed for the canvas and not moved since: the width it came with is still its own. A pane
+  // widened or narrowed by hand since then takes that width as its own.
+  QSize size = pane->size();
+  if (pane->m_nNarrowedTo > 0 && pane->width() == pane->m_nNarrowedTo)
+    size.setWidth(pane->m_DockedSize.width());
+  return size;
+}
+
+int CDockingPaneManager::ContentWidth(const CDockingPane* pane) {
+  QWidget* content = pane->Content();
+  if (!content || !content->isVisible())
+    return 0;
+  int need = 0;
+  for (const QScrollArea* area : content->findChildren<QScrollArea*>()) {
+    if (!area->isVisible() || !area->widget() || area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+      continue;
+    // Beside the content: the pane's frame and whatever stands beside the area, and room for a
+    // vertical scroll bar that a shorter view may need.
+    const QScrollBar* bar = area->verticalScrollBar();
+    const int barWidth = bar->isVisible() ? 0 : bar->sizeHint().width();
+    need = std::max(need, area->widget()->minimumSizeHint().width() + pane->width() - area->viewport()->width() + barWidth);
+  }
+  return need;
 }
 
 void CDockingPaneManager::KeepCanvasWidth() {
@@ -655,10 +685,24 @@ void CDockingPaneManager::KeepCanvasWidth() {
   if (columns.isEmpty() || total <= 0)
     return;
   for (qsizetype i = 0; i < columns.size(); ++i) {
-    const int floor = std::min(widths[i], std::max(kNarrowestColumn, columns[i]->minimumSizeHint().width()));
+    // A column keeps the width every control of its panes needs.
+    int least = std::max(kNarrowestColumn, columns[i]->minimumSizeHint().width());
+    for (CDockingPane* pane : m_Panes)
+      if (!pane->isHidden() && !pane->isFloating() && m_pFrame->dockWidgetArea(pane) == m_pFrame->dockWidgetArea(columns[i]) &&
+          std::abs(pane->x() - columns[i]->x()) < 4)
+        least = std::max(least, ContentWidth(pane));
+    const int floor = std::min(widths[i], least);
     widths[i] = std::max(floor, widths[i] - static_cast<int>(static_cast<qint64>(missing) * widths[i] / total) - 1);
   }
+  std::vector<std::pair<CDockingPane*, int>> before;
+  for (CDockingPane* pane : m_Panes)
+    if (!pane->isHidden() && !pane->isFloating())
+      before.emplace_back(pane, pane->width());
   m_pFrame->resizeDocks(columns, widths, Qt::Horizontal);
+  m_pFrame->layout()->activate();
+  for (const auto& [pane, width] : before)
+    if (pane->width() < width)
+      pane->m_nNarrowedTo = pane->width();
 }
 
 void CDockingPaneManager::RestoreDockedSize(CDockingPane* pane) {
@@ -704,7 +748,8 @@ void CDockingPaneManager::ClosePane(int id) {
   if (m_pPanel && m_pPanel->Pane() == pane)
     SlideIn();
   if (pane->isVisible() && !pane->isFloating())
-    pane->m_DockedSize = pane->size();
+    pane->m_DockedSize = OwnSize(pane);
+  pane->m_nNarrowedTo = 0;
   pane->hide();
   SetMode(pane, PaneMode::Hidden);
 }
@@ -893,6 +938,8 @@ bool CDockingPaneManager::ApplyLayout(const CDockingPaneLayout& layout, bool wit
   if (!m_pFrame->restoreState(layout.m_State))
     return false;
   m_bFirstArrangement = false;
+  for (CDockingPane* pane : m_Panes)
+    pane->m_nNarrowedTo = 0;  // the layout's widths are the panes' own
   for (size_t i = 0; i < m_Panes.size(); ++i) {
     CDockingPane* pane = m_Panes[i];
     const auto record = std::find_if(layout.m_Panes.begin(), layout.m_Panes.end(),

@@ -113,8 +113,12 @@ public:
   void SetContent(QWidget* view);
   // A view was attached (the pane no longer shows its placeholder).
   bool HasView() const { return m_pContent && m_pContent != m_pPlaceholder; }
-  // The size the pane had when it was last docked (the slid-out panel takes it).
+  // The pane's own size: the size it had when it was last docked (the slid-out panel takes it),
+  // not the width the manager narrowed it to for the canvas.
   QSize m_DockedSize;
+  // The width the manager left it at when it narrowed it for the canvas; 0 when it has not since
+  // the pane took its own width. A pane still at that width keeps its own one when hidden.
+  int m_nNarrowedTo = 0;
 
 private:
   friend class CDockingPaneManager;
@@ -284,6 +288,11 @@ private:
   friend class CDockingPaneCaption;
   friend class CAutoHideStrip;
   void RestoreDockedSize(CDockingPane* pane);
+  // The size of the pane to keep as its own as it leaves its dock.
+  static QSize OwnSize(const CDockingPane* pane);
+  // The least width at which the pane's content shows every control: what a scrolled task
+  // panel inside it needs beside its frame; 0 for content that scrolls or cuts on its own.
+  static int ContentWidth(const CDockingPane* pane);
   // After a pin: narrows the columns of docked panes at the sides, each by its share, so that
   // the canvas keeps the width at which the page shows at kReadableZoom (at most
   // kCanvasShare of the window); a pane the user widens by hand afterwards stays so.

@@ -292,7 +292,7 @@ void CMainFrame::RefreshDevicesTree() {
 }
 
 void CMainFrame::RefreshOverIPViews() {
-  ++m_nOverIPSoon;  // what was asked for later turns is done now
+  m_OverIPWait.Drop();  // what was asked for later turns is done now
   if (m_pOverIPRefresh)
     m_pOverIPRefresh->stop();
   QElapsedTimer cost;
@@ -307,22 +307,15 @@ void CMainFrame::RefreshOverIPViews() {
 void CMainFrame::RefreshOverIPViewsSoon() {
   if (m_pOverIPRefresh)
     m_pOverIPRefresh->stop();
-  OverIPSoonStep(++m_nOverIPSoon, 0, 0);
+  AskOverIPPane(0);
 }
 
-void CMainFrame::OverIPSoonStep(unsigned ask, size_t pane, int waited) {
-  QTimer::singleShot(0, this, [this, ask, pane, waited] {
-    if (ask != m_nOverIPSoon)
-      return;
-    // A pane's list costs about half of what both cost last time, and cannot be split: it waits
-    // for a turn with room for that and the paint after it, beside the panel's own steps.
-    const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2)) + kOverIPPaintMs;
-    if (waited < kOverIPSoonWaits && !qxms::TurnHasRoomFor(expected)) {
-      qxms::KeepTurnRoom(std::min(expected, kOverIPKeepMs));
-      OverIPSoonStep(ask, pane, waited + 1);
-      return;
-    }
-    qxms::NoteTurnWork();
+// A pane's list costs about half of what both cost last time, and cannot be split: it waits for
+// a turn with room for that and the paint after it, beside the panel's own steps.
+void CMainFrame::AskOverIPPane(size_t pane) {
+  const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2)) + kOverIPPaintMs;
+  m_OverIPWait.SetRoom(expected, std::min(expected, kOverIPKeepMs));
+  m_OverIPWait.Ask([this, pane] {
     COverIPView* const views[] = {m_pReceiversView, m_pTransmittersView};
     QElapsedTimer cost;
     cost.start();
@@ -330,7 +323,7 @@ void CMainFrame::OverIPSoonStep(unsigned ask, size_t pane, int waited) {
       views[pane]->RefreshTree();
     m_nOverIPRefreshCostMs = (pane == 0 ? 0 : m_nOverIPRefreshCostMs) + cost.elapsed();
     if (pane + 1 < std::size(views))
-      OverIPSoonStep(ask, pane + 1, 0);
+      AskOverIPPane(pane + 1);
     else
       m_OverIPRefreshed.start();
   });
@@ -422,9 +415,9 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})
     if (*slot == device)
       *slot = nullptr;
-  // Nor may a panel asked for a later turn show it: the panel read for it goes now.
-  if (device == m_pCanvasSoon)
-    DropCanvasSoon();
+  // Nor may work waiting for a later turn reach it (a panel asked for it, and read for it, goes
+  // now).
+  qxms::TurnWait::ObjectGone(device);
   // Its inputs and outputs go with it: a selected one and the page that shows it.
   for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
     for (const auto& port : *list) {

@@ -41,6 +41,7 @@
 #include "network/socketserver.h"
 #include "panels/propertiesframe.h"
 #include "platform/message.h"
+#include "platform/turnwait.h"
 #include "project/childview.h"
 #include "project/estexture.h"
 #include "project/library.h"
@@ -415,11 +416,11 @@ public:
   // for it (not while the scan's panel makes its page), a few turns at most; a rebuild
   // meanwhile stands for it.
   void RefreshOverIPViewsSoon();
-  void OverIPSoonStep(unsigned ask, size_t pane, int waited);
+  void AskOverIPPane(size_t pane);
   static constexpr int kOverIPSoonWaits = 8;
   static constexpr int kOverIPPaintMs = 4;  // the window's paint after a pane's list, about
   static constexpr int kOverIPKeepMs = 6;   // of split work's share, kept while a list waits
-  unsigned m_nOverIPSoon = 0;
+  qxms::TurnWait m_OverIPWait{this, {.roomMs = kOverIPPaintMs, .keepMs = kOverIPKeepMs, .busyTurns = kOverIPSoonWaits}};
   // The next rebuild after a registration waits until the last one's cost is a fifth of the
   // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
   // none more than before.
@@ -514,7 +515,7 @@ public:
   void PrepareScanDialog() override;
   // The scan's dialog made ahead, or a new one when none was.
   std::unique_ptr<CDialogNetScan> TakeScanDialog();
-  void MakeScanDialogSoon(unsigned ask, int passes);
+  void MakeScanDialogSoon();
   // The window is being closed while the scan's dialog shows: stops the scan and ends the
   // dialog, the close following once it has; false when no scan dialog shows.
   bool StopScanForClose();
@@ -580,13 +581,21 @@ public:
   CSDevice* m_pSelectedDevice = nullptr;
   CSDevice* m_pCanvasDevice = nullptr;
   CSDevice* m_pCanvasObject = nullptr;
-  // The device ShowDeviceOnCanvasSoon shows on later turns, its panel once read, and its ask:
-  // a direct show, the device's deletion or the window's end drop them (DropCanvasSoon).
+  // The device ShowDeviceOnCanvasSoon shows on later turns, its panel once read, and their
+  // wait: a direct show or the window's end drop them (DropCanvasSoon); the device's deletion
+  // drops them too, and the configuration's panel is asked again for the one that replaces it.
   CSDevice* m_pCanvasSoon = nullptr;
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
-  unsigned m_nCanvasSoon = 0;
+  // A step of a panel shown soon (its template read, or fitted and shown) takes about this much at
+  // thousands of ports, with the window's paint after it: it waits for a turn that holds little so
+  // far, a few passes at most.
+  static constexpr int kCanvasStepRoomMs = 9;
+  static constexpr int kCanvasStepWaits = 3;
+  qxms::TurnWait m_CanvasWait{this, {.roomMs = kCanvasStepRoomMs, .keepMs = kCanvasStepRoomMs, .busyTurns = kCanvasStepWaits}};
   void DropCanvasSoon();
-  void CanvasSoonStep(unsigned ask, bool read, int waits);
+  void AskCanvasStep(bool read);
+  // The configuration's panel, for whatever configuration is entry 2 when its turn comes.
+  void ShowConfigurationSoon();
   // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn
   // (null: none to show).
   void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);
@@ -657,7 +666,8 @@ public:
   CInputActivityFilter* m_pInputActivity = nullptr;
   CDockingPaneManager m_Panes;
   // Commands 329 and 330 and the single-file transfers with the project server.
-  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); }};
+  CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); },
+                                     [this](const QString& line) { AddStatusLineTimed(line); }};
 
   // --- docking panes, layout files and the docking options (mainfrm_docking.cpp)
   static constexpr char kControlLayoutFile[] = "ControlLayout.xml";
@@ -994,7 +1004,10 @@ private:
   void RegisterDockingCommands();
   bool m_bDestroyed = false;
   std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // made ahead for the scan's next dialog
-  unsigned m_nScanDialogAsk = 0;                     // the last asking; taking the dialog ends it
+  static constexpr int kScanDialogWaits = 4;  // passes the dialog made ahead waits at most
+  // The dialog made on a pass after the query's turn, in a turn whose share is not spent: the
+  // spacing leaves it many more passes than the few it may wait. Taking the dialog ends it.
+  qxms::TurnWait m_ScanDialogWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = kScanDialogWaits - 1, .firstPasses = 1}};
   bool m_bCloseAfterScan = false;  // the window was closed while a scan ran: it closes once the scan's dialog ends
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;

@@ -56,7 +56,14 @@ bool CMainFrame::LoadSwitcherFile(const QString& name) {
   SwitcherFileRead read;
   if (!ReadSwitcherFile(name, read))
     return false;
+  // A configuration drawn on the canvas that is loaded again (a list read, a save-as) leaves its
+  // place on the canvas to the one loaded, not to an empty canvas. One whose panel is still to
+  // come is asked again where it waits (ShowDeviceOnCanvasSoon).
+  CSDevice* going = SwitcherAt(2);
+  const bool drawn = going && m_pCanvasObject == going;
   TakeSwitcherFile(read);
+  if (CSDevice* sw = SwitcherAt(2); drawn && sw)
+    ShowDeviceOnCanvasSoon(sw);
   // The tree showed what was just deleted: it is rebuilt in this step.
   if (m_pControllerView && m_pControllerView->ContentWindow())
     m_pControllerView->RefreshTree(false);

@@ -47,9 +47,11 @@ struct RibbonGroup {
   int buttons[4];  // 0 ends the list
 };
 constexpr int kTabs[] = {201, 350};
+// The "Project" group carries the project download, which no other control reaches.
 constexpr RibbonGroup kGroups[] = {
     {201, 202, {492, 493, 494, 495}},
     {201, 497, {498}},
+    {201, 210, {330}},
     {201, 209, {212}},
     {350, 350, {354}},
     {350, 358, {359}},

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The passes the scan's dialog made ahead waits at most for a turn with room.
-constexpr int kScanDialogWaits = 4;
-
 struct NetworkCommand {
   int id;
   const char* text;
@@ -223,20 +220,13 @@ void CMainFrame::SendScanRequest() {
 
 void CMainFrame::PrepareScanDialog() {
   if (!m_pNextScanDialog)
-    MakeScanDialogSoon(++m_nScanDialogAsk, 0);
+    MakeScanDialogSoon();
 }
 
-// On a pass after the query's turn, in a turn with room: the spacing leaves it many more passes
-// than the few it may wait.
-void CMainFrame::MakeScanDialogSoon(unsigned ask, int passes) {
-  QTimer::singleShot(0, this, [this, ask, passes] {
-    if (ask != m_nScanDialogAsk || m_pNextScanDialog)
-      return;  // taken meanwhile
-    if (passes == 0 || (passes < kScanDialogWaits && qxms::TurnShareSpent())) {
-      MakeScanDialogSoon(ask, passes + 1);
+void CMainFrame::MakeScanDialogSoon() {
+  m_ScanDialogWait.Ask([this] {
+    if (m_pNextScanDialog)
       return;
-    }
-    qxms::NoteTurnWork();
     m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
     // Its style and fonts are taken now, not when it shows.
     m_pNextScanDialog->ensurePolished();
@@ -244,7 +234,7 @@ void CMainFrame::MakeScanDialogSoon(unsigned ask, int passes) {
 }
 
 std::unique_ptr<CDialogNetScan> CMainFrame::TakeScanDialog() {
-  ++m_nScanDialogAsk;
+  m_ScanDialogWait.Drop();
   if (m_pNextScanDialog)
     return std::move(m_pNextScanDialog);
   return std::make_unique<CDialogNetScan>(this);

@@ -18,12 +18,6 @@
 
 namespace {
 
-// A step of a panel shown soon (its template read, or fitted and shown) takes about this much at
-// thousands of ports, with the window's paint after it: it waits for a turn that holds little so
-// far, a few passes at most.
-constexpr int kCanvasStepRoomMs = 9;
-constexpr int kCanvasStepWaits = 3;
-
 struct StatusQuery {
   int code;
   const char* target;
@@ -161,35 +155,46 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
 }
 
 // Two turns: the template read and loaded into the panel's project, then fitted and shown; on a
-// site of thousands of ports each is about half of what one turn took.
+// site of thousands of ports each is about half of what one turn took. The device named is the
+// wait's object: when it goes first, the wait is dropped with the panel read for it; where it
+// was the configuration (entry 2: a list read, a second choice or a save-as loads it again), the
+// panel of the configuration that stands there when the turn comes is asked for instead.
 void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
   DropCanvasSoon();
+  if (!device)
+    return;
   m_pCanvasSoon = device;
-  CanvasSoonStep(++m_nCanvasSoon, false, 0);
-}
-
-// A step that finds the turn busy (a choice's own turn, the scan's end) waits for a later turn
-// with room, a few passes at most.
-void CMainFrame::CanvasSoonStep(unsigned ask, bool read, int waits) {
-  QTimer::singleShot(0, this, [this, ask, read, waits] {
-    if (ask != m_nCanvasSoon || !m_pCanvasSoon)
-      return;
-    if (waits < kCanvasStepWaits && !qxms::TurnHasRoomFor(kCanvasStepRoomMs)) {
-      qxms::KeepTurnRoom(kCanvasStepRoomMs);
-      CanvasSoonStep(ask, read, waits + 1);
-    } else if (!read) {
-      qxms::NoteTurnWork();
-      if (m_wndView)
-        m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
-      CanvasSoonStep(ask, true, 0);
-    } else {
-      qxms::NoteTurnWork();
-      ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
-    }
+  const bool configuration = m_SwitcherDevices.size() > kIPSwitcherEntry && m_SwitcherDevices[kIPSwitcherEntry].get() == device;
+  m_CanvasWait.Ask([this] { AskCanvasStep(false); }, device, [this, configuration] {
+    if (configuration)
+      ShowConfigurationSoon();
+    else
+      DropCanvasSoon();
   });
 }
 
+void CMainFrame::ShowConfigurationSoon() {
+  DropCanvasSoon();
+  // Named when its turn comes: the one going is replaced after it has gone.
+  m_CanvasWait.Ask([this] {
+    if (CSDevice* sw = SwitcherAt(static_cast<int>(kIPSwitcherEntry)))
+      ShowDeviceOnCanvasSoon(sw);
+  });
+}
+
+// Each step waits for a turn with room (a choice's own turn, the scan's end make it busy).
+void CMainFrame::AskCanvasStep(bool read) {
+  if (!read) {
+    if (m_wndView)
+      m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
+    m_CanvasWait.AskMore([this] { AskCanvasStep(true); });
+    return;
+  }
+  ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
+}
+
 void CMainFrame::DropCanvasSoon() {
+  m_CanvasWait.Drop();
   m_pCanvasSoon = nullptr;
   m_pCanvasSoonPanel.reset();
 }

@@ -17,8 +17,8 @@
 #include <memory>
 #include <utility>
 
-CProjectTransfer::CProjectTransfer(QWidget* window, std::function<const CSProject*()> project)
-    : m_pWindow(window), m_Project(std::move(project)) {}
+CProjectTransfer::CProjectTransfer(QWidget* window, std::function<const CSProject*()> project, Report report)
+    : m_pWindow(window), m_Project(std::move(project)), m_Report(std::move(report)) {}
 
 CProjectTransfer::~CProjectTransfer() {
   // Tools still running are ended, not left writing files.
@@ -55,7 +55,24 @@ void CProjectTransfer::RunConsole(const CGetIDDlg& dialog) {
   console.m_strServerProject = dialog.m_strProjectName;
   console.m_strLocalFolder = dialog.m_strLocation;
   console.m_strLocalPrefix = dialog.m_strLocation + dialog.m_strProjectName;
-  console.DoModal();
+  const bool done = console.DoModal() == qxms::IDOK;
+  if (!m_Report)
+    return;
+  const QString command = dialog.m_bUpload ? QStringLiteral("Upload System Project") : QStringLiteral("Download System Project");
+  QString line = QStringLiteral("%1 \"%2\" ").arg(command, dialog.m_strProjectName);
+  if (done) {
+    line += dialog.m_bUpload ? QStringLiteral("done.") : QStringLiteral("done: its files are in %1.").arg(dialog.m_strLocation);
+  } else {
+    // The console's last line says why.
+    QString why;
+    const QList<QByteArray> lines = console.m_Log.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend() && why.isEmpty(); ++it)
+      why = QString::fromLatin1(it->trimmed());
+    line += why.isEmpty() ? QStringLiteral("failed.") : QStringLiteral("failed: %1").arg(why);
+  }
+  if (console.m_bLogSaved)
+    line += QStringLiteral(" The console's output is in %1.").arg(console.m_strLogPath);
+  m_Report(line + QStringLiteral("\r\n"));
 }
 
 void CProjectTransfer::UploadFile(const QString& first, const QString& second, const QString& third,

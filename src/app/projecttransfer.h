@@ -25,8 +25,10 @@ public:
   // RunExternalProcess's results besides 0 (success) and the start's system error code.
   static constexpr unsigned kFailed = 1;
 
-  // `window` parents the dialogs; `project` gives the current project record.
-  CProjectTransfer(QWidget* window, std::function<const CSProject*()> project);
+  using Report = std::function<void(const QString&)>;
+  // `window` parents the dialogs; `project` gives the current project record; `report` takes
+  // the status line that says how a transfer of the commands ended.
+  CProjectTransfer(QWidget* window, std::function<const CSProject*()> project, Report report = {});
   ~CProjectTransfer() override;
 
   // The commands 329 and 330.
@@ -54,10 +56,12 @@ public:
   int m_nTimeLimitSeconds = kTimeLimitSeconds;  // tests shorten it
 
 private:
-  // The console carries out what the server dialog collected.
+  // The console carries out what the server dialog collected. It ends by itself, often before
+  // a person can read it: how it ended goes to the status log.
   void RunConsole(const CGetIDDlg& dialog);
   void Run(const qxms::ToolRun& run, Done done);
 
   QWidget* m_pWindow;
   std::function<const CSProject*()> m_Project;
+  Report m_Report;
 };

@@ -181,6 +181,18 @@ void DrawApplication(QPainter& p) {
   }
 }
 
+void DrawDownloadProject(QPainter& p) {
+  // A folder with an arrow coming down into it.
+  p.setPen(QPen(QColor(0x9a, 0x6a, 0x12), 1.2));
+  p.setBrush(QColor(0xf5, 0xc8, 0x4c));
+  p.drawPolygon(QPolygonF({QPointF(2, 14), QPointF(11, 14), QPointF(13, 17), QPointF(30, 17), QPointF(30, 30),
+                           QPointF(2, 30)}));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x2f, 0x7c, 0xd6));
+  p.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(19, 2), QPointF(19, 12), QPointF(24, 12), QPointF(16, 21),
+                           QPointF(8, 12), QPointF(13, 12)}));
+}
+
 struct Picture {
   int id;
   Draw draw;
@@ -190,6 +202,7 @@ constexpr Picture kPictures[] = {
     {492, DrawNetworkScan}, {493, DrawAddToScan}, {494, DrawLanDevice},  {495, DrawUsbDevice},
     {496, DrawRs232Device}, {498, DrawStop},      {212, DrawExit},       {354, DrawWebsite},
     {359, DrawAbout},       {500, DrawApplication}, {57664, DrawAbout},  {57665, DrawExit},
+    {330, DrawDownloadProject},
 };
 
 }  // namespace

@@ -139,14 +139,12 @@ void CStatusView::AppendLogText(const QString& log, qsizetype from) {
 }
 
 void CStatusView::QueueShow() {
-  if (m_bShowQueued)
-    return;
-  m_bShowQueued = true;
-  QMetaObject::invokeMethod(this, [this] { ShowPending(false); }, Qt::QueuedConnection);
+  if (!m_ShowWait.Pending())
+    m_ShowWait.Ask([this] { ShowPending(false); });
 }
 
 void CStatusView::ShowPending(bool whole) {
-  m_bShowQueued = false;
+  m_ShowWait.Drop();
   if (m_strPending.isEmpty())
     return;
   // Typed into since: the next line shows the log whole.

@@ -5,6 +5,7 @@
 
 #include "app/paneview.h"
 #include "app/statuslog.h"
+#include "platform/turnwait.h"
 
 class QPlainTextEdit;
 
@@ -68,7 +69,8 @@ private:
   int m_nTypeLimit = kTypeLimit;
   qsizetype m_nShownLength = 0;  // log characters the edit shows or will at ShowPending; -1 after the user typed
   QString m_strPending;          // log text appended since the edit last took it
-  bool m_bShowQueued = false;    // a ShowPending is posted
+  // A piece of what is pending goes in on the next pass, however busy: at least one a turn.
+  qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false}};
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
   qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so

@@ -15,6 +15,7 @@ constexpr Entry kStrings[] = {
     {201, "Scan"},
     {202, "Network Scan"},
     {209, "Application"},
+    {210, "Project"},
     {212, "Exit from Application\nExit Application"},
     {216, "Paste"},
     {217, "Cut"},

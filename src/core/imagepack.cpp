@@ -28,14 +28,14 @@ quint32 GetLe(const QByteArray& b, qsizetype at, int bytes) {
   return v;
 }
 
-QString JudgementProblem(const PictureJudgement& j, const QString& picture) {
+QString JudgementProblem(const PictureJudgement& j, const QString& picture, qint64 pictureBytes) {
   switch (j.verdict) {
   case PictureVerdict::Whole:
     return {};
   case PictureVerdict::Stopped:
     return QStringLiteral("stopped");
   case PictureVerdict::TooManyPixels:
-    return picture + QStringLiteral(" is %1 x %2 pixels, above the %3 a pack takes")
+    return picture + QStringLiteral(" is %1 x %2 pixels, above the %3 (6000 x 4000) a pack takes")
                          .arg(j.size.width()).arg(j.size.height()).arg(kMaxPackPicturePixels);
   case PictureVerdict::TooManyBytes:
     // The decoder's own limit may stop it before its figure is known.
@@ -45,11 +45,11 @@ QString JudgementProblem(const PictureJudgement& j, const QString& picture) {
                          .arg(qxms::ByteSizeText(j.bytes), qxms::ByteSizeText(kMaxPackPictureBytes));
   case PictureVerdict::TooManyScans:
     return picture + QStringLiteral(" is read in more than %1 scans").arg(kMaxPackJpegScans);
-  case PictureVerdict::TooManyScanPixels:
-    return picture + QStringLiteral(" is read in scans that pass over more than %1 pixels").arg(kMaxPackScanPixels);
-  case PictureVerdict::TooManyScanBytes:
-    return picture + QStringLiteral(" is a progressive JPEG of more than %1 of scans")
-                         .arg(qxms::ByteSizeText(kMaxPackProgressiveBytes));
+  case PictureVerdict::TooMuchWork:
+    return picture + QStringLiteral(" takes more work to decode than a picture of %1 may ask")
+                         .arg(qxms::ByteSizeText(pictureBytes));
+  case PictureVerdict::RefinesUnset:
+    return picture + QStringLiteral(" is a JPEG whose scans refine what no scan set");
   case PictureVerdict::NotShown:
     return picture + QStringLiteral(" has %1 colour components, and only pictures of 1, 3 or 4 can be shown").arg(j.components);
   case PictureVerdict::OutOfMemory:
@@ -86,6 +86,7 @@ namespace {
 
 QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stopped, int& number) {
   qint64 pixelsLeft = kMaxPackPixels;
+  qint64 workLeft = PackWorkAllowed(pack.size());
   for (qsizetype at = 0; at < pack.size();) {
     if (stopped && stopped())
       return QStringLiteral("stopped");
@@ -112,17 +113,23 @@ QString EntriesProblem(const QByteArray& pack, const std::function<bool()>& stop
     data.headSize = std::clamp<qsizetype>(head.size() - dataAt, 0, dataLength);
     data.tail = pack.constData() + at + dataAt + data.headSize;
     data.tailSize = dataLength - data.headSize;
-    // The pictures together: what is left of the pack's pixels bounds this one.
+    // The pictures together: what is left of the pack's pixels and work bounds this one.
     PictureBounds bounds = kPackPictureBounds;
     bounds.pixels = std::min(bounds.pixels, pixelsLeft);
+    bounds.work = workLeft;
     const PictureJudgement judgement = DecodePicture(data, bounds, stopped);
     const qint64 pixels = qint64{judgement.size.width()} * judgement.size.height();
     if (judgement.verdict == PictureVerdict::TooManyPixels && pixels <= kMaxPackPicturePixels)
       return QStringLiteral("the pictures up to entry %1 hold more than the %2 pixels a pack takes").arg(number).arg(kMaxPackPixels);
-    const QString problem = JudgementProblem(judgement, QStringLiteral("the picture of entry %1").arg(number));
+    if (judgement.verdict == PictureVerdict::TooMuchWork && workLeft < PictureWorkAllowed(dataLength))
+      return QStringLiteral("the pictures up to entry %1 take more work to decode than a pack of %2 may ask")
+          .arg(number)
+          .arg(qxms::ByteSizeText(pack.size()));
+    const QString problem = JudgementProblem(judgement, QStringLiteral("the picture of entry %1").arg(number), dataLength);
     if (!problem.isEmpty())
       return problem;
     pixelsLeft -= pixels;
+    workLeft -= judgement.work;
     at += whole;
   }
   return {};

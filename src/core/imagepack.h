@@ -9,33 +9,33 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 class QIODevice;
 
 constexpr int kMaxPackName = 248;
 constexpr int kPackMaskedBytes = 128;
 constexpr int kPackEntryHeader = 8;
-// Eight times a full-HD panel picture: far above any panel's, far below what takes seconds to decode.
-constexpr qint64 kMaxPackPicturePixels = qint64{4096} * 4096;
-// What such a picture takes decoded at 4 bytes a pixel: the most a picture's decode may hold,
-// counting a deeper format's own bytes (16-bit channels) and the coefficients a progressive
-// JPEG keeps until its last scan.
-constexpr qint64 kMaxPackPictureBytes = kMaxPackPicturePixels * 4;
+// A photograph of 24 megapixels (6000 x 4000), in any shape of at most as many pixels: far above a
+// panel's pictures, and what a user's camera picture has.
+constexpr qint64 kMaxPackPicturePixels = qint64{6000} * 4000;
+// What such a picture may hold as it is decoded: its pixels at 4 bytes each, and the coefficients
+// a progressive JPEG keeps until its last scan (2 bytes a pixel for each of up to four full-size
+// components). A deeper format (16-bit channels) is built at 8 bits.
+constexpr qint64 kMaxPackPictureBytes = kMaxPackPicturePixels * (4 + 2 * 4);
+// The largest picture file read: a bitmap of the largest size at 32 bits a pixel (96 MB) fits.
+constexpr qint64 kMaxPictureFileBytes = qint64{128} << 20;
 // Each scan of a JPEG passes over the whole picture: the encoders' progressive scripts write about
 // 10, and an entry of a few bytes a scan could repeat one for minutes.
 constexpr int kMaxPackJpegScans = 100;
-// A JPEG's scans together: sixteen passes over the largest picture (libjpeg's own scripts take
-// six to ten), and 16 MB of progressive scans, which libjpeg reads at about 30 MB a second.
-constexpr qint64 kMaxPackScanPixels = 16 * kMaxPackPicturePixels;
-constexpr qint64 kMaxPackProgressiveBytes = qint64{16} << 20;
-// What one picture of a pack, and each picture the window shows, is held to.
+// What one picture of a pack, and each picture the window shows, is held to; the work each may
+// ask follows its bytes (PictureWorkAllowed), and a pack's pictures share what the pack's bytes
+// allow (PackWorkAllowed).
 constexpr PictureBounds kPackPictureBounds{kMaxPackPicturePixels, kMaxPackPictureBytes, kMaxPackJpegScans,
-                                           kMaxPackScanPixels, kMaxPackProgressiveBytes};
+                                           std::numeric_limits<qint64>::max()};
 // What the pictures of one pack hold together: each is decoded whole (a JPEG cut short too, its
-// missing rows filled), so a pack of small entries that each claim millions of pixels would take
-// hours. Sixteen pictures of the largest size: far above a panel project's pictures, about a
-// second to check.
-constexpr qint64 kMaxPackPixels = 16 * kMaxPackPicturePixels;
+// missing rows filled): sixteen pictures of 4096 x 4096, eleven photographs of the largest size.
+constexpr qint64 kMaxPackPixels = qint64{16} * 4096 * 4096;
 
 // Writes one entry; the data is masked in place. False, and nothing written, for a name above
 // kMaxPackName bytes or a failed write.
@@ -45,8 +45,9 @@ quint8 PackMask(int p);
 // Why a pack is not whole: "" when its entries fill it exactly and each holds a picture that
 // decodes as the window decodes it (core/picturecheck.h), of at most kMaxPackPicturePixels,
 // kMaxPackPictureBytes as the window holds it and kMaxPackJpegScans scans, all of them together
-// at most kMaxPackPixels; else which entry fails and how. The check holds little beyond what
-// that decode holds. `stopped` is asked before each entry, at each read of the decoder and
+// at most kMaxPackPixels and at most the work the pack's bytes allow (PackWorkAllowed, counted as
+// they decode: the check ends at the step that passes it); else which entry fails and how. The
+// check holds little beyond what that decode holds. `stopped` is asked before each entry, at each read of the decoder and
 // between its steps: once it answers true the check ends there ("stopped"). No failed
 // allocation ends the program. The process-wide settings of the picture readers stay as they are.
 QString ImagePackProblem(const QByteArray& pack, const std::function<bool()>& stopped);

@@ -79,6 +79,55 @@ constexpr qsizetype kReadPiece = 4096;
 
 bool Asked(const std::function<bool()>& stopped) { return stopped && stopped(); }
 
+// ---- work ----------------------------------------------------------------------------------
+//
+// What each step of a decode costs, in work units: each weight is somewhat above what that step
+// took in the decoders here (picture_bench), so a count stays above the time it stands for.
+
+// libjpeg. A scan passes over every block of the components it holds: a few bytes may hold a
+// scan of any number of blocks (runs of empty blocks). A refinement, and any scan coded
+// arithmetically, visits each coefficient of its band in every block.
+struct JpegWeights {
+  qint64 perByte;         // of entropy-coded data
+  qint64 perBlock;        // each block a scan passes over
+  qint64 perCoefficient;  // each coefficient of the band in each block, where the scan visits them
+};
+constexpr JpegWeights kHuffmanWeights{40, 12, 2};
+constexpr JpegWeights kProgressiveHuffmanWeights{80, 12, 2};
+constexpr JpegWeights kArithmeticWeights{300, 20, 3};
+// The output: each block's inverse transform, and each pixel's colour made.
+constexpr qint64 kJpegPerOutputBlock = 60;
+constexpr qint64 kJpegPerGreyPixel = 2;
+constexpr qint64 kJpegPerColourPixel = 8;
+
+// libpng: each byte read (chunks passed over included), and each pixel's row built: inflated,
+// unfiltered (per byte of the file's pixel), turned into 8-bit BGRA, and for an interlaced picture
+// put in place by each of its passes.
+constexpr qint64 kPngPerByte = 20;
+constexpr qint64 kPngPerPixel = 6;
+constexpr qint64 kPngPerPixelByte = 4;
+constexpr qint64 kPngPerInterlacedPixel = 8;
+
+// Qt's readers, by the format the reader names: each pixel built, each byte of the file.
+struct ReaderWeights {
+  const char* format;
+  qint64 perPixel;
+  qint64 perByte;
+};
+constexpr ReaderWeights kReaderWeights[] = {
+    {"gif", 20, 60}, {"bmp", 10, 10}, {"dib", 10, 10}, {"ico", 12, 10}, {"cur", 12, 10}, {"xpm", 60, 60},
+    {"xbm", 40, 60}, {"pbm", 20, 120}, {"pgm", 20, 120}, {"ppm", 20, 120},
+};
+// A format not in the table: what the costliest of them asks.
+constexpr ReaderWeights kOtherReaderWeights{"", 60, 120};
+
+const ReaderWeights& WeightsOf(const QByteArray& format) {
+  for (const ReaderWeights& w : kReaderWeights)
+    if (format == w.format)
+      return w;
+  return kOtherReaderWeights;
+}
+
 // ---- JPEG ----------------------------------------------------------------------------------
 
 // libjpeg ends an error by a jump back to RunJpeg; every state it needs lives here, none in the
@@ -93,8 +142,9 @@ struct JpegCheck {
   const PictureBounds* bounds = nullptr;
   const std::function<bool()>* stopped = nullptr;
   qsizetype next = 0;  // the first byte not yet handed to the decoder
+  char gathered[kReadPiece];  // a piece that lies across the two pieces of the bytes
   int scan = 0;        // the last scan counted
-  qint64 scanPixels = 0;
+  qint64 work = 0;     // counted so far
   bool created = false;
   bool keep = false;  // the pixels go into `kept`
   QImage kept;
@@ -109,6 +159,17 @@ JpegCheck& Of(j_decompress_ptr cinfo) { return *static_cast<JpegCheck*>(cinfo->c
   std::longjmp(c.jump, 1);
 }
 
+// The work of the next step, refused before it is done when it takes the count past the bound.
+void ChargeJpeg(JpegCheck& c, qint64 work) {
+  if (work > c.bounds->work - c.work)
+    EndJpeg(c, PictureVerdict::TooMuchWork);
+  c.work += work;
+}
+
+const JpegWeights& WeightsOf(const jpeg_decompress_struct& cinfo) {
+  return cinfo.arith_code ? kArithmeticWeights : cinfo.progressive_mode ? kProgressiveHuffmanWeights : kHuffmanWeights;
+}
+
 void JpegErrorExit(j_common_ptr cinfo) {
   switch (cinfo->err->msg_code) {
   case JERR_OUT_OF_MEMORY:
@@ -120,8 +181,20 @@ void JpegErrorExit(j_common_ptr cinfo) {
   }
 }
 
-// Warnings are data the decoder goes past: not a verdict.
-void JpegEmitMessage(j_common_ptr, int) {}
+// Warnings are data the decoder goes past, but for one: a scan that refines coefficients no scan
+// set, or sends AC coefficients before any DC scan, holds nothing a picture is made of, however
+// many such scans there are. libjpeg warns of an order it did not expect before it records the
+// scan: the coefficient it names has no bits yet exactly in those cases (other orders, such as a
+// scan sent twice, are decoded and their work counted).
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0 || cinfo->err->msg_code != JWRN_BOGUS_PROGRESSION)
+    return;
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int component = cinfo->err->msg_parm.i[0], coefficient = cinfo->err->msg_parm.i[1];
+  if (d->coef_bits && component >= 0 && component < d->num_components && coefficient >= 0 && coefficient < DCTSIZE2 &&
+      d->coef_bits[component][coefficient] < 0)
+    EndJpeg(Of(cinfo), PictureVerdict::RefinesUnset);
+}
 void JpegOutputMessage(j_common_ptr) {}
 
 void JpegInitSource(j_decompress_ptr) {}
@@ -131,10 +204,14 @@ boolean JpegFillInput(j_decompress_ptr cinfo) {
   JpegCheck& c = Of(cinfo);
   if (Asked(*c.stopped))
     EndJpeg(c, PictureVerdict::Stopped);
-  if (c.cinfo.progressive_mode && c.next > c.bounds->progressiveBytes)
-    EndJpeg(c, PictureVerdict::TooManyScanBytes);
+  // Pieces end at multiples of kReadPiece of the picture however its bytes lie (an entry's
+  // unmasked start is apart from the rest), so the decoder, and the work counted, take the same
+  // steps for the same bytes.
   qsizetype length = 0;
   const char* piece = c.bytes->Piece(c.next, length);
+  const qsizetype wanted = std::min(kReadPiece - c.next % kReadPiece, c.bytes->size() - c.next);
+  if (piece && length < wanted)
+    piece = c.bytes->Read(c.next, c.gathered, wanted) == wanted ? c.gathered : nullptr;
   if (!piece) {
     // A picture cut short ends where it is cut, as the decoders' own sources end it.
     static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
@@ -143,7 +220,8 @@ boolean JpegFillInput(j_decompress_ptr cinfo) {
     c.source.bytes_in_buffer = 2;
     return TRUE;
   }
-  length = std::min(length, kReadPiece);
+  length = wanted;
+  ChargeJpeg(c, length * WeightsOf(c.cinfo).perByte);
   c.source.next_input_byte = reinterpret_cast<const JOCTET*>(piece);
   c.source.bytes_in_buffer = static_cast<size_t>(length);
   c.next += length;
@@ -174,12 +252,25 @@ void JpegProgress(j_common_ptr cinfo) {
   // Each scan passes over every block of the components it holds, however few bits it adds.
   if (c.cinfo.input_scan_number != c.scan) {
     c.scan = c.cinfo.input_scan_number;
+    qint64 blocks = 0;
     for (int i = 0; i < c.cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
       if (const jpeg_component_info* component = c.cinfo.cur_comp_info[i])
-        c.scanPixels += qint64{component->width_in_blocks} * component->height_in_blocks * DCTSIZE2;
-    if (c.scanPixels > c.bounds->scanPixels)
-      EndJpeg(c, PictureVerdict::TooManyScanPixels);
+        blocks += qint64{component->width_in_blocks} * component->height_in_blocks;
+    const JpegWeights& w = WeightsOf(c.cinfo);
+    // A sequential scan holds the whole band (Ss 0, Se 63).
+    const bool visitsBand = c.cinfo.arith_code || (c.cinfo.progressive_mode && c.cinfo.Ah > 0 && c.cinfo.Ss > 0);
+    const qint64 band = visitsBand ? std::clamp(c.cinfo.Se - c.cinfo.Ss + 1, 1, DCTSIZE2) : 0;
+    ChargeJpeg(c, blocks * (w.perBlock + band * w.perCoefficient));
   }
+}
+
+// The output pass: every block of every component transformed, every pixel coloured.
+qint64 JpegOutputWork(const jpeg_decompress_struct& cinfo) {
+  qint64 blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    blocks += qint64{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+  const qint64 pixels = qint64{cinfo.image_width} * cinfo.image_height;
+  return blocks * kJpegPerOutputBlock + pixels * (cinfo.num_components == 1 ? kJpegPerGreyPixel : kJpegPerColourPixel);
 }
 
 // What the decode holds besides its rows: a picture read in several scans (progressive, or one
@@ -238,8 +329,10 @@ bool RunJpeg(JpegCheck& c) {
   c.judgement.bytes = built + JpegCoefficientBytes(c.cinfo);
   if (c.judgement.bytes > c.bounds->bytes)
     EndJpeg(c, PictureVerdict::TooManyBytes);
-  // libjpeg counts what it allocates against this when it lays out the coefficients.
-  c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes - built);
+  // libjpeg counts what it allocates against this when it lays out the coefficients, its own
+  // tables and rows (the working bytes) beside them.
+  c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes - built + kPictureWorkingBytes);
+  ChargeJpeg(c, JpegOutputWork(c.cinfo));
 
   jpeg_start_decompress(&c.cinfo);
   if (c.keep) {
@@ -281,6 +374,7 @@ PictureJudgement DecodeJpeg(const PictureBytes& bytes, const PictureBounds& boun
     *image = std::move(c->kept);
   if (c->created)
     jpeg_destroy_decompress(&c->cinfo);
+  c->judgement.work = c->work;
   return c->judgement;
 }
 
@@ -303,6 +397,7 @@ struct PngCheck {
   qint64 allowed = 0;        // what libpng may hold: the bound and the working bytes, less the
                              // pixels once they are known
   qint64 held = 0;           // what libpng holds now
+  qint64 work = 0;           // counted so far
   bool overBound = false;    // an allocation past `allowed` was refused
   bool outOfMemory = false;  // the system had no memory to give
   png_structp png = nullptr;
@@ -343,6 +438,15 @@ void PngFree(png_structp png, png_voidp pointer) {
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+// As ChargeJpeg.
+void ChargePng(PngCheck& c, qint64 work) {
+  if (work > c.bounds->work - c.work) {
+    c.judgement.verdict = PictureVerdict::TooMuchWork;
+    png_error(c.png, "too much work");
+  }
+  c.work += work;
+}
+
 void PngRead(png_structp png, png_bytep out, size_t length) {
   auto& c = *static_cast<PngCheck*>(png_get_io_ptr(png));
   if (Asked(*c.stopped)) {
@@ -350,6 +454,7 @@ void PngRead(png_structp png, png_bytep out, size_t length) {
     png_error(png, "stopped");
   }
   const auto wanted = static_cast<qsizetype>(length);
+  ChargePng(c, wanted * kPngPerByte);
   if (c.bytes->Read(c.next, reinterpret_cast<char*>(out), wanted) != wanted)
     png_error(png, "cut short");
   c.next += wanted;
@@ -384,6 +489,10 @@ bool RunPng(PngCheck& c) {
     return false;
   }
   c.allowed = c.bounds->bytes - c.judgement.bytes + kPictureWorkingBytes;
+  const qint64 fileBits = qint64{png_get_bit_depth(c.png, c.info)} * png_get_channels(c.png, c.info);
+  const bool interlaced = png_get_interlace_type(c.png, c.info) != PNG_INTERLACE_NONE;
+  ChargePng(c, width * height *
+                   (kPngPerPixel + (fileBits + 7) / 8 * kPngPerPixelByte + (interlaced ? kPngPerInterlacedPixel : 0)));
   const int colour = png_get_color_type(c.png, c.info);
   const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(c.png, c.info, PNG_INFO_tRNS);
   png_set_expand(c.png);
@@ -447,6 +556,7 @@ PictureJudgement DecodePng(const PictureBytes& bytes, const PictureBounds& bound
   if (c->row)
     png_free(c->png, c->row);
   png_destroy_read_struct(&c->png, &c->info, nullptr);
+  c->judgement.work = c->work;
   if (whole && image)
     *image = std::move(c->kept);
   return c->judgement;
@@ -541,6 +651,14 @@ PictureJudgement DecodeWithReader(const PictureBytes& data, const PictureBounds&
     judgement.verdict = PictureVerdict::TooManyBytes;
     return judgement;
   }
+  // Asked of the whole picture before it is read: the reader is one call.
+  const ReaderWeights& weights = WeightsOf(reader.format());
+  const qint64 work = pixels * weights.perPixel + qint64{data.size()} * weights.perByte;
+  if (work > bounds.work) {
+    judgement.verdict = PictureVerdict::TooMuchWork;
+    return judgement;
+  }
+  judgement.work = work;
   QImage read = reader.read();
   if (source.Stopped())
     judgement.verdict = PictureVerdict::Stopped;
@@ -553,10 +671,16 @@ PictureJudgement DecodeWithReader(const PictureBytes& data, const PictureBounds&
 
 }  // namespace
 
-PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& bounds,
+qint64 PackWorkAllowed(qint64 bytes) { return kPictureWorkFixed + bytes * (kPictureWorkPerMB / 1024) / 1024; }
+
+qint64 PictureWorkAllowed(qint64 bytes) { return std::min(kPictureWorkMost, PackWorkAllowed(bytes)); }
+
+PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& given,
                                const std::function<bool()>& stopped, QImage* image) {
   if (image)
     *image = QImage();
+  PictureBounds bounds = given;
+  bounds.work = std::min(given.work, PictureWorkAllowed(bytes.size()));
   if (bytes.StartsWith("\xFF\xD8", 2))
     return DecodeJpeg(bytes, bounds, stopped, image);
   if (bytes.StartsWith(kPngSignature, 8))

@@ -33,18 +33,30 @@ struct PictureBounds {
   qint64 bytes;   // what the decode holds at its height, the pixels it builds included (its own
                   // rows and windows may take kPictureWorkingBytes beyond)
   int scans;      // of a JPEG, as the decoder reads them
-  // A JPEG's scans together: the pixels they pass over (each scan over the components it holds),
-  // and the bytes of a progressive one, which libjpeg reads at a fifth of a baseline's speed.
-  qint64 scanPixels;
-  qint64 progressiveBytes;
+  qint64 work;    // what the decode may ask, in work units (below), besides what its bytes allow
 };
 
 // What a decoder's own rows, windows and tables may take beyond the pixels it builds.
 inline constexpr qint64 kPictureWorkingBytes = qint64{4} << 20;
 
+// Work: what a decode asks of the processor, counted as it decodes from what the decoder does:
+// each pixel it builds, each block of coefficients a scan passes over, each byte it decodes,
+// each weighted by what that step costs (a unit is about a nanosecond of one core of an ordinary
+// desktop). The count depends on the bytes alone, never on the machine or the clock. A picture,
+// and a pack of pictures together, may ask a fixed allowance and as much again for each MB of
+// its bytes: what a few bytes may ask is bounded, and a larger file may ask more as it brings
+// more to decode; one picture, whatever its size, at most kPictureWorkMost (a second or two).
+inline constexpr qint64 kPictureWorkFixed = 1'000'000'000;
+inline constexpr qint64 kPictureWorkPerMB = 1'000'000'000;
+inline constexpr qint64 kPictureWorkMost = 4'000'000'000;
+// The work a pack of `bytes` may ask.
+qint64 PackWorkAllowed(qint64 bytes);
+// The work a picture of `bytes` may ask.
+qint64 PictureWorkAllowed(qint64 bytes);
+
 enum class PictureVerdict {
-  Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, TooManyScanPixels, TooManyScanBytes, NotShown,
-  Stopped, OutOfMemory
+  Whole, DoesNotDecode, TooManyPixels, TooManyBytes, TooManyScans, TooMuchWork, RefinesUnset, NotShown, Stopped,
+  OutOfMemory
 };
 
 struct PictureJudgement {
@@ -52,6 +64,8 @@ struct PictureJudgement {
   QSize size;          // as the decoder builds it; invalid before its header is read
   qint64 bytes = 0;    // what the decode takes, once known: the pixels as built, and a JPEG's
                        // coefficients where it is read in several scans
+  qint64 work = 0;     // the work counted: all of it when Whole; TooMuchWork: up to the step
+                       // that passed the bound (that step not done)
   int components = 0;  // of a JPEG; NotShown: a count no picture of the window has
 };
 
@@ -66,12 +80,15 @@ struct PictureJudgement {
 // every read of the decoder and between its steps (rows, scans); once it answers true the
 // judgement is Stopped and `image` is left null.
 //
+// Every format: refused (TooMuchWork) before the step whose work would take the count past
+// bounds.work or what a picture of the bytes given may ask (PictureWorkAllowed), whichever is less.
+//
 // JPEG (libjpeg): 1, 3 or 4 colour components (another count is NotShown); refused above
-// bounds.scans as libjpeg counts them, above bounds.scanPixels passed over by its scans or
-// bounds.progressiveBytes read in progressive scans, or when its pixels and its coefficients (a
-// progressive or multi-scan picture keeps every block) take more than bounds.bytes, which
-// libjpeg's own memory limit holds it to. A picture cut short is decoded as far as it goes, the rest filled, as the
-// decoder does. PNG (libpng, also as an icon's picture): 4 bytes a pixel as built, whatever its
+// bounds.scans as libjpeg counts them, when a scan refines coefficients no earlier scan set
+// (RefinesUnset: libjpeg's own warning of such an order), or when its pixels and its
+// coefficients (a progressive or multi-scan picture keeps every block) take more than
+// bounds.bytes, which libjpeg's own memory limit holds it to. A picture cut short is decoded as
+// far as it goes, the rest filled, as the decoder does. PNG (libpng, also as an icon's picture): 4 bytes a pixel as built, whatever its
 // depth; libpng's allocations are counted and refused past what the pixels leave of bounds.bytes
 // and kPictureWorkingBytes;
 // text, profile and suggested-palette chunks are passed over unread. Other formats (GIF, BMP, an

@@ -243,8 +243,10 @@ void CIPMatrix::TakeSwitcherFile(const SwitcherFileRead& read) {
 }
 
 bool CIPMatrix::LoadSwitcherList() {
-  if (!ListFolder(m_host->SwitchersFolder()))
+  if (!ListFolder(m_host->SwitchersFolder())) {
+    m_model.ReadSwitcherFilesAhead({});
     return false;
+  }
   m_lists.switcherNames.clear();
   m_SwitcherFiles.clear();
   for (const QString& file : m_lists.fileNames) {
@@ -260,6 +262,8 @@ bool CIPMatrix::LoadSwitcherList() {
       continue;
     m_SwitcherFiles.append(file);
   }
+  // Read beside the window while the user looks at the list: a choice takes the result in.
+  m_model.ReadSwitcherFilesAhead(m_SwitcherFiles);
   return !m_lists.switcherNames.isEmpty();
 }
 

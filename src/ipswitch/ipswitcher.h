@@ -13,6 +13,7 @@
 #include "ipswitch/ipswitcherhost.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -32,9 +33,15 @@ namespace ipswitch {
 constexpr int kMaxEntries = 1024;     // inputs, outputs, and outputs a wall insertion may make
 constexpr int kMaxStart = 1023;       // starting group id 0..1023
 constexpr int kMaxWallSide = 256;     // "nh", "nv" 1..256
-// A configuration file is read and parsed whole on the UI thread; 1024 inputs and outputs
-// with long texts and their presets take well under a megabyte.
+// A configuration file is read and parsed whole; 1024 inputs and outputs with long texts and
+// their presets take well under a megabyte.
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+// What a switcher holds of the file's other lists: every wall shows on outputs of its own (at
+// least one each); presets come only from files the program wrote, and no operation makes
+// more, so as many as a switcher has outputs is far past any site's. A file with more is no
+// switcher's, and is refused before any of them is made.
+constexpr int kMaxWalls = kMaxEntries;
+constexpr int kMaxPresets = kMaxEntries;
 constexpr int kMaxWallFirst = 1024;   // "first" 1..1024
 
 // Unit commands (ASCII; the numbers are minimum widths).
@@ -73,6 +80,7 @@ inline constexpr char kExtensionIP[] = ".swt";
 class CIPSwitcher : public IIPSwitcherService {
 public:
   explicit CIPSwitcher(IIPSwitcherHost* host) : m_host(host) {}
+  ~CIPSwitcher() override;
 
   // --- building and editing (all false when refused, the model then unchanged)
   bool CreateIPSwitcher(CSDevice& sw, const QString& name, int inputs, int outputs, int start) override;
@@ -129,6 +137,14 @@ public:
   // taken into `sw` and bound.
   bool ReadIPSwitcherJson(const QString& file, SwitcherFileData& data);
   void TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data);
+  // Each listed configuration file (names in the host's Switchers folder) read, parsed and
+  // judged on a worker of the toolkit's thread pool, in list order while their bytes together
+  // stay within kReadAheadBytes: ReadIPSwitcherJson takes a result in when its file is unchanged
+  // since, and reads a file whose result is not in yet itself. A list read again replaces them.
+  void ReadSwitcherFilesAhead(const QStringList& files);
+  static constexpr qint64 kReadAheadBytes = 16 * 1024 * 1024;
+  // Files ReadIPSwitcherJson read itself, with no worker's result to take in.
+  int FilesReadWhenAsked() const { return m_nReadWhenAsked; }
   // A name that may become a file name: no "/", "\\" or control characters, not "." or "..".
   static bool IsPlainFileName(const QString& name);
 
@@ -241,6 +257,9 @@ private:
   int SlotFor(CSDevice& sw, int slot, bool input);
 
   IIPSwitcherHost* m_host;
+  struct ReadAhead;
+  std::shared_ptr<ReadAhead> m_pReadAhead;  // shared with its worker
+  int m_nReadWhenAsked = 0;
   std::deque<Job> m_jobs;
   bool m_bTimerRunning = false;
   bool m_bRunning = false;  // RunJobs is under way (a nested call returns)

@@ -15,7 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace ipswitch;
 
@@ -35,26 +40,6 @@ Json::Value EntryObject(const IODeviceInfo& e, bool withSysid) {
   if (withSysid)
     o["sysid"] = e.m_nSystemId;
   return o;
-}
-
-// What the dialogs allow: a file outside it is not one of ours.
-bool WithinLimits(const SwitcherFileData& data) {
-  if (data.tooManyEntries)
-    return false;
-  for (const std::optional<int>& count : {data.inputCount, data.outputCount})
-    if (count && *count > kMaxEntries)
-      return false;
-  if (data.start && (*data.start < 0 || *data.start > kMaxStart))
-    return false;
-  if (data.walls)
-    for (const SwitcherFileData::Wall& w : *data.walls) {
-      for (const std::optional<int>& side : {w.columns, w.rows})
-        if (side && (*side < 1 || *side > kMaxWallSide))
-          return false;
-      if (w.first && (*w.first < 1 || *w.first > kMaxWallFirst))
-        return false;
-    }
-  return true;
 }
 
 // The C library's string-to-integer reading of one preset part, saturating at 32 bits.
@@ -194,53 +179,90 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   return true;
 }
 
+// The files of one list read, each published by its worker once judged.
+struct CIPSwitcher::ReadAhead {
+  struct File {
+    QString path;
+    std::atomic<bool> done{false};  // `parse` is the worker's no more
+    SwitcherFileParse parse;
+    bool taken = false;  // the window's thread's: taken in once
+  };
+  std::vector<std::unique_ptr<File>> files;  // fixed before the worker starts
+  std::atomic<bool> stop{false};
+};
+
+CIPSwitcher::~CIPSwitcher() {
+  if (m_pReadAhead)
+    m_pReadAhead->stop.store(true, std::memory_order_relaxed);
+}
+
+void CIPSwitcher::ReadSwitcherFilesAhead(const QStringList& files) {
+  if (m_pReadAhead)
+    m_pReadAhead->stop.store(true, std::memory_order_relaxed);
+  m_pReadAhead.reset();
+  if (!m_host || files.isEmpty())
+    return;
+  auto ahead = std::make_shared<ReadAhead>();
+  const QString folder = m_host->SwitchersFolder();
+  for (const QString& file : files)
+    if (IsPlainFileName(file)) {
+      ahead->files.push_back(std::make_unique<ReadAhead::File>());
+      ahead->files.back()->path = folder + file;
+    }
+  m_pReadAhead = ahead;
+  // One worker walks the list: the results kept stay within what their bytes bound.
+  QThreadPool::globalInstance()->start([ahead] {
+    qint64 bytes = 0;
+    for (const auto& file : ahead->files) {
+      if (ahead->stop.load(std::memory_order_relaxed))
+        return;
+      bytes += std::clamp<qint64>(QFileInfo(file->path).size(), 0, kMaxFileBytes);
+      if (bytes > kReadAheadBytes)
+        return;
+      file->parse = ParseSwitcherFile(file->path);
+      file->done.store(true, std::memory_order_release);
+    }
+  });
+}
+
 bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data) {
   if (!m_host || !IsPlainFileName(file))
     return false;
-  QByteArray bytes;
-  switch (qxms::ReadWholeFile(m_host->SwitchersFolder() + file, kMaxFileBytes, bytes)) {
-  case qxms::WholeFileRead::CannotRead:
-    return false;
-  case qxms::WholeFileRead::TooLarge:
-    qxms::Prompts().MessageBox(nullptr, qxms::FileTooLargeText(file, kMaxFileBytes), QString::fromLatin1(kErrorCaption),
-                               qxms::MB_OK);
-    return false;
-  case qxms::WholeFileRead::Read:
-    break;
+  const QString path = m_host->SwitchersFolder() + file;
+  SwitcherFileParse parse;
+  bool taken = false;
+  if (m_pReadAhead)
+    for (const auto& ahead : m_pReadAhead->files)
+      if (ahead->path == path && !ahead->taken && ahead->done.load(std::memory_order_acquire) &&
+          SwitcherFileUnchanged(path, ahead->parse)) {
+        parse = std::move(ahead->parse);
+        ahead->taken = taken = true;
+        break;
+      }
+  if (!taken) {
+    // Not in yet, or the file changed since: the command reads it now, as it always did.
+    ++m_nReadWhenAsked;
+    parse = ParseSwitcherFile(path);
   }
 
-  const auto refuse = [&file] {
-    qxms::Prompts().MessageBox(nullptr, QString::fromLatin1(kUnknownFormat) + file + QStringLiteral("'"),
-                               QString::fromLatin1(kErrorCaption), qxms::MB_OK);
+  const auto box = [](const QString& text) {
+    qxms::Prompts().MessageBox(nullptr, text, QString::fromLatin1(kErrorCaption), qxms::MB_OK);
     return false;
   };
-  const auto refused = [&file](const QString& why) {
-    qxms::Prompts().MessageBox(nullptr, JsonFileRefusedText(file, why), QString::fromLatin1(kErrorCaption), qxms::MB_OK);
+  using Verdict = SwitcherFileParse::Verdict;
+  switch (parse.verdict) {
+  case Verdict::CannotRead:
     return false;
-  };
-  const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-  // A costly text is refused before either reader builds anything.
-  if (const QString why = JsonRefusal(text); !why.isEmpty())
-    return refused(why);
-  // The program's own plain JSON is read directly; JsonCpp reads the rest as it always did.
-  if (!ReadPlainSwitcherText(text, data)) {
-    Json::Value root;
-    QString why;
-    switch (ReadJsonText(std::string(text), root, &why)) {
-    case JsonRead::Read:
-      break;
-    case JsonRead::Refused:
-      return refused(why);
-    case JsonRead::Malformed:
-      return refuse();
-    }
-    // JSON that is no configuration says so as well: a silent refusal looks like a lost file.
-    if (!SwitcherDataFromJson(root, data))
-      return refuse();
+  case Verdict::TooLarge:
+    return box(qxms::FileTooLargeText(file, kMaxFileBytes));
+  case Verdict::Refused:
+    return box(JsonFileRefusedText(file, parse.why));
+  case Verdict::Unknown:
+    return box(QString::fromLatin1(kUnknownFormat) + file + QStringLiteral("'"));
+  case Verdict::Read:
+    break;
   }
-  // Checked whole before anything changes, so that a refused file leaves the switcher as it was.
-  if (!WithinLimits(data))
-    return refuse();
+  data = std::move(parse.data);
   return true;
 }
 

@@ -1,16 +1,12 @@
 // What a configuration file holds for the switcher that takes it in: each member the reader
 // uses, when it is there with its type (a member of another type counts as absent), its texts
-// already turned back into the program's own.
-//
-// Two readers fill it with the same result. A parse of our own reads plain JSON as the program
-// writes it (a site's file of thousands of entries is read in a fraction of what a JSON tree
-// costs); it leaves anything else (comments, "\u" escapes, fractions, a repeated member, deep
-// nesting, a file outside the limits) to JsonCpp's tree, which then decides as it always did.
+// already turned back into the program's own. JsonCpp reads the file; the file is read, parsed
+// and judged whole without the model (ParseSwitcherFile), so that a worker of the toolkit's
+// thread pool can do it while the window goes on.
 #pragma once
 
 #include <QString>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace Json {
@@ -43,14 +39,35 @@ struct SwitcherFileData {
   bool tooManyEntries = false;
   // The root's "presets".
   std::optional<std::vector<Preset>> presets;
+  // A "videowalls" or "presets" array longer than a switcher holds: what ("video walls",
+  // "presets") and how many; no element of it is read.
+  QString tooMany;
+  int tooManyCount = 0;
 
   bool operator==(const SwitcherFileData&) const = default;
 };
 
-// Our own parse of `text`: false when it leaves the text to JsonCpp (anything but plain JSON
-// whose root is an object holding a "switcher" object, or entries past the limit), `out` then
-// unspecified. Checks no cost: the caller refuses a costly text before either reader.
-bool ReadPlainSwitcherText(std::string_view text, SwitcherFileData& out);
-// The same from JsonCpp's tree of a text: `root`'s "switcher" object and "presets" array.
-// False when there is no "switcher" object.
+// From JsonCpp's tree of a text: `root`'s "switcher" object and "presets" array. False when
+// there is no "switcher" object.
 bool SwitcherDataFromJson(const Json::Value& root, SwitcherFileData& out);
+
+// A configuration file read, parsed and judged, and the file as it was read.
+struct SwitcherFileParse {
+  enum class Verdict {
+    Read,        // `data` holds it
+    CannotRead,  // no box: the file is not there or not readable
+    TooLarge,    // larger than a configuration may be
+    Refused,     // `why` says what (its cost, or a list longer than a switcher holds)
+    Unknown,     // malformed, no configuration, or outside what the dialogs allow
+  };
+  Verdict verdict = Verdict::CannotRead;
+  QString why;
+  SwitcherFileData data;
+  qint64 size = -1;      // the file's size and time of change before it was read
+  qint64 modified = -1;  // ms since the epoch
+};
+
+// Reads and judges the file at `path` whole. Touches nothing else: any thread.
+SwitcherFileParse ParseSwitcherFile(const QString& path);
+// The file at `path` still is the one `parse` read: the same size and time of change.
+bool SwitcherFileUnchanged(const QString& path, const SwitcherFileParse& parse);

@@ -236,26 +236,112 @@ bool CIPCommandEngine::Append(const QString& address, int command, const QString
   return true;
 }
 
-bool CIPCommandEngine::QueueOwnRead(const QString& address, int command, const QString& target) {
+bool CIPCommandEngine::OwnReadQueued(uint32_t at, int command, const QString& target) const {
+  if (m_queuedAt.find(at) == m_queuedAt.end())
+    return false;
+  for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+    const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
+    if (e.CommandCode == command && e.Value1.isEmpty() && e.Value2.isEmpty() && e.Target == target &&
+        AddressValue(e.Address) == at)
+      return true;
+  }
+  return false;
+}
+
+CIPCommandEngine::OwnRead CIPCommandEngine::TryOwnRead(const QString& address, int command, const QString& target) {
+  if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+    return OwnRead::Refused;
   {
     std::lock_guard lock(m_ringLock);
     const uint32_t at = AddressValue(address);
+    // One read answers every record at the address.
+    if (OwnReadQueued(at, command, target))
+      return OwnRead::Queued;
     const auto queued = m_queuedAt.find(at);
-    if (queued != m_queuedAt.end()) {
-      // One read answers every record at the address.
-      for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
-        const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
-        if (e.CommandCode == command && e.Value1.isEmpty() && e.Value2.isEmpty() && e.Target == target &&
-            AddressValue(e.Address) == at)
-          return true;
-      }
-      if (queued->second >= kOwnReadsPerAddress)
-        return false;
-    }
+    if (queued != m_queuedAt.end() && queued->second >= kOwnReadsPerAddress)
+      return OwnRead::AddressFull;
     if ((m_ringHead - m_ringTail + kRingEntries) % kRingEntries >= kRingEntries - 1 - kUserReserve)
-      return false;
+      return OwnRead::RingFull;
   }
-  return Append(address, command, QString(), QString(), target, true);
+  return Append(address, command, QString(), QString(), target, true) ? OwnRead::Queued : OwnRead::RingFull;
+}
+
+void CIPCommandEngine::QueueOwnRead(const QString& address, int command, const QString& target) {
+  const uint32_t at = AddressValue(address);
+  if (m_ownWaitingKeys.count({at, command, target}) > 0)
+    return;  // it waits already
+  if (m_ownWaiting.empty()) {
+    const OwnRead outcome = TryOwnRead(address, command, target);
+    if (outcome == OwnRead::Queued || outcome == OwnRead::Refused)
+      return;
+  } else {
+    // While reads wait for room, a new one waits behind them.
+    if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+      return;
+    std::lock_guard lock(m_ringLock);
+    if (OwnReadQueued(at, command, target))
+      return;
+  }
+  m_ownWaiting.push_back({address, command, target});
+  m_ownWaitingKeys.insert({at, command, target});
+  ++m_ownWaited;
+}
+
+void CIPCommandEngine::RetryOwnReads() {
+  for (int tries = 0; tries < kOwnRetryPerTick && !m_ownWaiting.empty(); ++tries) {
+    WaitingRead read = std::move(m_ownWaiting.front());
+    m_ownWaiting.pop_front();
+    const OwnRead outcome = TryOwnRead(read.address, read.command, read.target);
+    if (outcome == OwnRead::RingFull) {
+      m_ownWaiting.push_front(std::move(read));
+      return;  // no room for any
+    }
+    if (outcome == OwnRead::AddressFull) {
+      m_ownWaiting.push_back(std::move(read));  // its address has its share: the others go on
+      continue;
+    }
+    m_ownWaitingKeys.erase({AddressValue(read.address), read.command, read.target});
+  }
+}
+
+void CIPCommandEngine::DropWaitingReads(uint32_t address) {
+  std::erase_if(m_ownWaiting, [&](const WaitingRead& r) {
+    if (AddressValue(r.address) != address)
+      return false;
+    m_ownWaitingKeys.erase({address, r.command, r.target});
+    return true;
+  });
+}
+
+void CIPCommandEngine::ReportOwnWaiting() {
+  // What waits is told, at most once an interval: a flood of units writes no line a packet.
+  if (m_ownWaited <= m_ownWaitReported || m_ownWaiting.empty() ||
+      (m_ownWaitLogged && m_tick - m_ownWaitLogTick < kOwnWaitLogTicks))
+    return;
+  IPCommandInfo first;
+  first.Address = m_ownWaiting.front().address;
+  first.CommandCode = m_ownWaiting.front().command;
+  first.Target = m_ownWaiting.front().target;
+  QString name;
+  iptv::ComposeRequest(nullptr, first, m_sessionKey, {}, name);
+  m_host->AddStatusLine(
+      m_host->FormatTimeStamp() +
+      QStringLiteral("Not sent yet: %1 of the program's own reads found no room in the request queue; %2 wait, the first %3 "
+                     "to %4; each is sent as room frees.\r\n")
+          .arg(m_ownWaited - m_ownWaitReported)
+          .arg(m_ownWaiting.size())
+          .arg(name, FormatIPAddress(first.Address)));
+  m_ownWaitReported = m_ownWaited;
+  m_ownWaitLogged = true;
+  m_ownWaitLogTick = m_tick;
+}
+
+bool CIPCommandEngine::AnsweredBy(const IPCommandInfo& own, const IPCommandInfo& user) const {
+  // The identity reads' packets are the same whatever the target.
+  const bool anyTarget = own.CommandCode == iptv::kGetMacAddress || own.CommandCode == iptv::kGetGroupId;
+  return own.CommandCode == user.CommandCode && own.Value1 == user.Value1 && own.Value2 == user.Value2 &&
+         (anyTarget || own.Target == user.Target) &&
+         Destination(AddressValue(own.Address)) == Destination(AddressValue(user.Address));
 }
 
 void CIPCommandEngine::Unqueued(const IPCommandInfo& entry) {
@@ -289,6 +375,7 @@ void CIPCommandEngine::CancelQueuedCommands(const QString& address) {
       entry.CommandCode = 0;
     }
   }
+  DropWaitingReads(AddressValue(address));
   // Only a unit declared lost has its requests cancelled.
   ReportUnsent(unsent, QStringLiteral("the unit stopped answering and its queued requests were cancelled"));
 }
@@ -301,9 +388,18 @@ void CIPCommandEngine::ResetRequestRing() {
     m_ringHead = m_ringTail = 0;
     m_queuedAt.clear();
     m_lastTurn.clear();
+    m_lastOwnTurn.clear();
+    m_ownUnanswered.clear();
+    m_ownHeard.clear();
     RepeatHold = 0;
+    m_heldSerial = 0;
+    m_userTurnsInRow = 0;
     IdleTicks = 0;
   }
+  m_ownWaiting.clear();
+  m_ownWaitingKeys.clear();
+  m_keptOut.clear();
+  m_keptOutUnnamed = 0;
   ReportUnsent(unsent, QStringLiteral("a network scan emptied the request queue"));
 }
 
@@ -436,6 +532,9 @@ void CIPCommandEngine::OnCommandTimer() {
     return;  // the tick went to a reboot's wait
   if (!m_sockets->IsRunning())
     m_sockets->Start();
+  // Own reads that found no room go in first as it frees, and the log says what waits.
+  RetryOwnReads();
+  ReportOwnWaiting();
   IPCommandInfo toSend;
   {
     std::lock_guard lock(m_ringLock);
@@ -447,11 +546,11 @@ void CIPCommandEngine::OnCommandTimer() {
       // While a unit's connects wait, its requests wait and the others' go on, a bounded
       // number under way at once.
       SettleAddressChanges();
+      FindRepeat();
       const Pick pick = NextSendable();
-      if (pick.hold) {
+      // A held repeat counts its ticks whatever else leaves meanwhile.
+      if (m_heldSerial != 0 && RepeatHold < kRepeatHoldTicks)
         ++RepeatHold;
-        return;
-      }
       if (pick.at < 0)
         return;
       const int at = pick.at;
@@ -463,6 +562,11 @@ void CIPCommandEngine::OnCommandTimer() {
       ++m_turns;
       for (uint32_t d : destinations)
         m_lastTurn[d] = m_turns;
+      if (pick.own) {
+        m_lastOwnTurn[destinations.front()] = m_turns;
+        m_ownUnanswered.insert(destinations.front());
+      }
+      m_userTurnsInRow = pick.own || !pick.ownWaiting ? 0 : m_userTurnsInRow + 1;
       // Taken out of the ring: the entries before it move up one, in their order.
       for (int i = at; i != m_ringTail;) {
         const int before = (i + kRingEntries - 1) % kRingEntries;
@@ -470,12 +574,28 @@ void CIPCommandEngine::OnCommandTimer() {
         i = before;
       }
       m_ringTail = (m_ringTail + 1) % kRingEntries;
-      RepeatHold = 0;
+      if (toSend.Serial == m_heldSerial || m_heldSerial == 0) {
+        m_heldSerial = 0;
+        RepeatHold = 0;
+      }
+      // The user's request asks what the program's own reads of the unit ahead of it would:
+      // its reply answers them.
+      if (!toSend.Own)
+        for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+          IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
+          if (e.CommandCode != 0 && e.Own && AnsweredBy(e, toSend)) {
+            Unqueued(e);
+            e.CommandCode = 0;
+          }
+        }
     } else {
       // Idle only once the last sends have ended too, as when a send held the tick.
       if (!m_inFlight.empty())
         return;
       m_lastTurn.clear();  // every destination starts even
+      m_lastOwnTurn.clear();
+      m_ownUnanswered.clear();
+      m_ownHeard.clear();
       if (IdleTicks < kIdlePollTicks) {
         ++IdleTicks;
         return;
@@ -483,6 +603,17 @@ void CIPCommandEngine::OnCommandTimer() {
       IdleTicks = 0;
     }
   }
+  if (!toSend.Own)
+    std::erase_if(m_ownWaiting, [&](const WaitingRead& r) {
+      IPCommandInfo own;
+      own.Address = r.address;
+      own.CommandCode = r.command;
+      own.Target = r.target;
+      if (!AnsweredBy(own, toSend))
+        return false;
+      m_ownWaitingKeys.erase({AddressValue(r.address), r.command, r.target});
+      return true;
+    });
   if (toSend.CommandCode != 0) {
     SendIPCommand(toSend);
     return;
@@ -522,19 +653,29 @@ void CIPCommandEngine::OnCommandTimer() {
     PollRecord(Receivers[static_cast<size_t>(i)], i, kLostReceiverKind);
 }
 
-// Each destination's requests leave in ring order, one under way at a time; a request may pass
-// entries ahead of it only when they go elsewhere. A destination is an address, however many
-// records it has; the two addresses of an address change in doubt are one. Of the destinations
-// whose next request may leave, the one that sent longest ago goes: a host whose requests end at
-// once, or that has many queued, takes one turn in each round like any other. What the user asked
-// for goes before the program's own reads, whatever addresses those go to. The repeat of the
-// last request taken waits its ticks, and its destination's later requests with it; the others
-// go on meanwhile. The reboot and its wait (one wait dialog serves all units) go alone: they
-// leave only when nothing is under way and no request of the user's is ahead of them, and
-// nothing behind them passes them.
+// Each destination's requests leave one under way at a time, the user's in ring order and the
+// program's own reads in ring order; a user's request passes the program's own reads of its
+// destination (its reply may answer them; what it does not is asked again), and passes entries
+// to other destinations. A destination is an address, however many records it has; the two
+// addresses of an address change in doubt are one. Of the destinations whose next request may
+// leave, the one that sent longest ago goes: a host whose requests end at once, or that has many
+// queued, takes one turn in each round like any other. What the user asked for goes before the
+// program's own reads, whatever addresses those go to, but while the user's requests keep the
+// scheduler busy every kOwnTurnEvery-th tick is the own reads'. Of those, the reads to units
+// heard from go first, then those to addresses not asked yet, and last those to addresses whose
+// last own read had no reply: a host that answers the scan and never the reads waits behind the
+// units that answer. The held repeat of the last request sent waits its ticks,
+// and its destination's later requests with it; the others go on meanwhile. The reboot and its
+// wait (one wait dialog serves all units) go alone: they leave only when nothing is under way and
+// no request of the user's is ahead of them, and nothing behind them passes them.
 CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
-  std::vector<uint32_t> busy;  // the destinations with a request under way or ahead in the ring
+  std::vector<uint32_t> busy;     // held for every later entry: under way, or a user's entry ahead
+  std::vector<uint32_t> ownBusy;  // held for the program's later reads: one of them ahead
+  auto holds = [](const std::vector<uint32_t>& held, const std::vector<uint32_t>& wanted) {
+    return std::any_of(wanted.begin(), wanted.end(),
+                       [&](uint32_t d) { return std::find(held.begin(), held.end(), d) != held.end(); });
+  };
   int underWay = 0;
   bool none = false;  // a request that goes alone is under way, or as many as may be
   for (const InFlight& s : m_inFlight) {
@@ -546,52 +687,94 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   }
   none = none || underWay >= kSendsUnderWay;
   bool userAhead = false;  // a request for the user is ahead of the entry
-  bool held = false;
+  bool aloneFirst = false;
   // The best of the user's requests and the best of the program's own reads.
   Pick best[2];
   uint64_t bestTurn[2] = {0, 0};
+  int bestRank = 0;
   std::vector<uint32_t> own;
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
     if (entry.CommandCode == 0)
       continue;
-    const bool repeat = entry.IsEqual(&LastSentRequest) && RepeatHold < kRepeatHoldTicks;
+    const bool repeat = entry.Serial == m_heldSerial && RepeatHold < kRepeatHoldTicks;
     if (alone(entry.CommandCode)) {
       // The program's own reads ahead of it do not keep it waiting.
       if (!userAhead && m_inFlight.empty() && best[0].at < 0) {
-        held = held || repeat;
         best[0].at = repeat ? -1 : i;
         best[1].at = -1;
+        aloneFirst = !repeat;
       }
       break;
     }
     userAhead = userAhead || !entry.Own;
     own.clear();
     AddDestinations(entry, own);
-    const bool free =
-        std::none_of(own.begin(), own.end(), [&](uint32_t d) { return std::find(busy.begin(), busy.end(), d) != busy.end(); });
-    // What waits here holds its destinations for the entries behind it.
-    busy.insert(busy.end(), own.begin(), own.end());
-    if (!free)
+    const bool free = !holds(busy, own) && !(entry.Own && holds(ownBusy, own));
+    // What waits here holds its destinations for the entries behind it that may not pass it.
+    std::vector<uint32_t>& held = entry.Own ? ownBusy : busy;
+    held.insert(held.end(), own.begin(), own.end());
+    if (!free || repeat)
       continue;
-    if (repeat) {
-      held = true;
+    if (!entry.Own) {
+      const auto turn = m_lastTurn.find(own.front());
+      const uint64_t last = turn == m_lastTurn.end() ? 0 : turn->second;
+      if (best[0].at < 0 || last < bestTurn[0]) {
+        best[0].at = i;
+        bestTurn[0] = last;
+      }
       continue;
     }
-    const auto turn = m_lastTurn.find(own.front());
-    const uint64_t last = turn == m_lastTurn.end() ? 0 : turn->second;
-    const int kind = entry.Own ? 1 : 0;
-    if (best[kind].at < 0 || last < bestTurn[kind]) {
-      best[kind].at = i;
-      bestTurn[kind] = last;
-      if (last == 0 && kind == 0)
-        break;  // nothing goes before a user's request to a destination that has not sent yet
+    const auto turn = m_lastOwnTurn.find(own.front());
+    const uint64_t last = turn == m_lastOwnTurn.end() ? 0 : turn->second;
+    const int rank = m_ownUnanswered.count(own.front()) > 0 ? 2 : m_ownHeard.count(own.front()) > 0 ? 0 : 1;
+    if (best[1].at < 0 || std::pair(rank, last) < std::pair(bestRank, bestTurn[1])) {
+      best[1].at = i;
+      bestTurn[1] = last;
+      bestRank = rank;
     }
   }
-  const Pick pick = best[0].at >= 0 ? best[0] : best[1];
-  if (none || pick.at < 0)
-    return {-1, held};
+  Pick pick;
+  pick.ownWaiting = best[1].at >= 0;
+  const bool ownsTurn = pick.ownWaiting && !aloneFirst && m_userTurnsInRow >= kOwnTurnEvery - 1;
+  if (best[0].at >= 0 && !ownsTurn) {
+    pick.at = best[0].at;
+  } else if (pick.ownWaiting) {
+    pick.at = best[1].at;
+    pick.own = true;
+  }
+  if (none)
+    pick.at = -1;
   return pick;
+}
+
+void CIPCommandEngine::FindRepeat() {
+  if (m_heldSerial != 0) {
+    for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries)
+      if (m_ring[static_cast<size_t>(i)].CommandCode != 0 && m_ring[static_cast<size_t>(i)].Serial == m_heldSerial)
+        return;  // still held, or its ticks are over and it waits for its turn
+    m_heldSerial = 0;
+    RepeatHold = 0;
+  }
+  if (LastSentRequest.CommandCode == 0)
+    return;
+  const IPCommandInfo* first = nullptr;
+  const IPCommandInfo* firstOwn = nullptr;
+  for (int i = m_ringTail; i != m_ringHead && !first; i = (i + 1) % kRingEntries) {
+    const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
+    if (e.CommandCode == 0)
+      continue;
+    if (!e.Own)
+      first = &e;
+    else if (!firstOwn)
+      firstOwn = &e;
+  }
+  if (!first)
+    first = firstOwn;
+  if (first && first->IsEqual(&LastSentRequest)) {
+    m_heldSerial = first->Serial;
+    RepeatHold = 0;
+  }
 }
 
 uint32_t CIPCommandEngine::Destination(uint32_t address) const {
@@ -729,6 +912,9 @@ void CIPCommandEngine::OnStopCommunications() {
     m_ringTail = m_ringHead;
     m_queuedAt.clear();
   }
+  dropped += static_cast<int>(m_ownWaiting.size());
+  m_ownWaiting.clear();
+  m_ownWaitingKeys.clear();
   ReportUnsent(unsent, QStringLiteral("communications were stopped"));
   // The press always gets an answer, also when nothing was waiting.
   if (m_host)
@@ -1035,6 +1221,15 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
     std::erase_if(m_changesInDoubt, [&](const AddressChange& c) { return c.to == reply.sender; });
   const SenderMatches& matches = scratch.matches;
   FindSender(reply.sender, scratch.matches);
+  if (v == iptv::Validation::Valid && matches.Known() && reply.command != iptv::kScanReply) {
+    // A unit that answered what it was asked: its own reads go before those of hosts that
+    // answer none (a scan reply answers nothing it was asked alone).
+    std::lock_guard lock(m_ringLock);
+    const uint32_t d = Destination(reply.sender);
+    m_ownUnanswered.erase(d);
+    if (m_ringHead != m_ringTail)
+      m_ownHeard.insert(d);
+  }
   if (v == iptv::Validation::ProtocolError) {
     auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
     if (matches.Known())
@@ -1056,6 +1251,17 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
       ApplyReply(reply, matches, text);
       return line(text);
     });
+    return;
+  }
+  // A unit the tables cannot take is named in a line of its own; the reply's line is limited
+  // as any that changes nothing.
+  if (reply.command == iptv::kScanReply && FateOfScanReply(reply, matches) == ScanFate::KeptOut) {
+    LogLimited(m_unchanged, slot.peerAddress, [&] {
+      QString text;
+      ApplyReply(reply, matches, text);
+      return line(text);
+    });
+    NameKeptOut(reply);
     return;
   }
   QString text;
@@ -1107,8 +1313,8 @@ void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
 
 bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {
   const int command = reply.command;
-  if (command == iptv::kScanReply)  // the scan's registration decides, up to an address's share of names
-    return matches.FullOfNames();
+  if (command == iptv::kScanReply)  // a unit registered already
+    return FateOfScanReply(reply, matches) == ScanFate::Known;
   if (command == 38 || command == 40)
     return !ReplyWait;  // an upgrade answer after its time-out
   return !iptv::IsKnownReplyCode(command) || !matches.Known();
@@ -1244,6 +1450,59 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
     m_host->TakeReportedGroups(toReceivers, toReceivers ? rxMatches : txMatches);
 }
 
+CIPCommandEngine::ScanFate CIPCommandEngine::FateOfScanReply(const iptv::Reply& reply,
+                                                             const SenderMatches& matches) const {
+  const auto& P = reply.payload;
+  if (P.size() < 41)
+    return ScanFate::Register;  // too short: its line says so, nothing is registered
+  const QString name = iptv::TextField(P.data(), 32);
+  const bool receiver = P[40] == 0;
+  // The records at the sender's address are the matches: the unit is known by its name there.
+  const std::vector<int>& here = receiver ? matches.receivers : matches.transmitters;
+  for (int i : here)
+    if (IsSameString(receiver ? Receivers[static_cast<size_t>(i)].Name : Transmitters[static_cast<size_t>(i)].Name,
+                     name))
+      return ScanFate::Known;
+  const int count = receiver ? ReceiverCount : TransmitterCount;
+  if (count >= kTableSize)
+    return ScanFate::KeptOut;
+  // Units sharing an address are registered each, up to the table's share for them.
+  if (matches.Known() && m_sharedRecords[receiver ? 0 : 1] >= kSharedAddressRecords)
+    return ScanFate::KeptOut;
+  return ScanFate::Register;
+}
+
+void CIPCommandEngine::NameKeptOut(const iptv::Reply& reply) {
+  const auto& P = reply.payload;
+  const QString name = iptv::TextField(P.data(), 32);
+  const bool receiver = P[40] == 0;
+  if (m_keptOut.count({reply.sender, name}) > 0)
+    return;  // named in this scan already
+  const QString address = iptv::FormatAddress(reply.sender);
+  const QString kind = QLatin1String(receiver ? "receiver" : "transmitter");
+  const QString why = (receiver ? ReceiverCount : TransmitterCount) >= kTableSize
+                          ? QStringLiteral("the %1 table is full").arg(kind)
+                          : QStringLiteral("%1 records of the %2 table hold units at shared addresses already")
+                                .arg(kSharedAddressRecords)
+                                .arg(kind);
+  if (static_cast<int>(m_keptOut.size()) < kKeptOutNamed) {
+    m_keptOut.insert({reply.sender, name});
+    m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                          QStringLiteral("Not registered: %1 \"%2\" at %3: %4.\r\n").arg(kind, name, address, why));
+    return;
+  }
+  // Past the bound the units are counted, in a line at most once an interval.
+  ++m_keptOutUnnamed;
+  if (m_keptOutCountTick != 0 && m_tick - m_keptOutCountTick < kIgnoredLogTicks)
+    return;
+  m_keptOutCountTick = m_tick == 0 ? 1 : m_tick;
+  m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                        QStringLiteral("Not registered: %1 more unit(s) this scan, not named (%2 were).\r\n")
+                            .arg(m_keptOutUnnamed)
+                            .arg(kKeptOutNamed));
+  m_keptOutUnnamed = 0;
+}
+
 void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
   const auto& P = reply.payload;
   const QString name = iptv::TextField(P.data(), 32);
@@ -1254,21 +1513,18 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
     logText += "\r\n" + QString(12, ' ') + "Registered under the address it answered from.";
   const int port = Big16(P, 36);
   const bool receiver = P[40] == 0;
-  auto registerIn = [&](auto& table, int& count, const char* fullText) -> int {
-    for (int i = 0; i < count; ++i)
-      if (IsSameString(table[static_cast<size_t>(i)].Name, name) &&
-          IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, address))
-        return -1;
-    // A host that answers under many names would fill the tables and the ring with them.
-    if (matches.FullOfNames()) {
-      logText += "\r\n" + QString(12, ' ') +
-                 QStringLiteral("Not registered: %1 units are registered at this address already.").arg(kNamesPerAddress);
-      return -1;
-    }
-    if (count >= kTableSize) {
-      logText += QString::fromLatin1(fullText);
-      return -1;
-    }
+  const ScanFate fate = FateOfScanReply(reply, matches);
+  if (fate == ScanFate::Known)
+    return;
+  if (fate == ScanFate::KeptOut) {
+    if ((receiver ? ReceiverCount : TransmitterCount) >= kTableSize)
+      logText += QString::fromLatin1(receiver ? "\r\nError: RX Devices number reach maximum."
+                                              : "\r\nError: TX Devices number reach maximum.");
+    return;
+  }
+  if (matches.Known())
+    ++m_sharedRecords[receiver ? 0 : 1];
+  auto registerIn = [&](auto& table, int& count) -> int {
     auto& rec = table[static_cast<size_t>(count)];
     rec.Reset();
     rec.Name = rec.PendingName = name;
@@ -1276,10 +1532,7 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
     rec.Port = port;
     return count++;
   };
-  const int index = receiver ? registerIn(Receivers, ReceiverCount, "\r\nError: RX Devices number reach maximum.")
-                             : registerIn(Transmitters, TransmitterCount, "\r\nError: TX Devices number reach maximum.");
-  if (index < 0)
-    return;
+  const int index = receiver ? registerIn(Receivers, ReceiverCount) : registerIn(Transmitters, TransmitterCount);
   if (!ScanStarted)
     m_host->RefreshAllSwitchers();
   m_host->RefreshDevicesTree();
@@ -1301,6 +1554,7 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
 void CIPCommandEngine::ClearTables() {
   TransmitterCount = 0;
   ReceiverCount = 0;
+  m_sharedRecords[0] = m_sharedRecords[1] = 0;
   m_askedAddress.clear();
 }
 

@@ -13,6 +13,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -55,13 +57,25 @@ public:
   // requests leave one after the other).
   static constexpr int kSendsUnderWay = 8;
   // What the program asks by itself (the identity reads, the idle poll) is queued once per
-  // address and request, and not to an address that has this many entries queued already:
-  // whatever a host answers a scan with, the ring is not its.
+  // address and request, and not to an address that has this many entries queued already (it
+  // waits for room then): whatever a host answers a scan with, the ring is not its.
   static constexpr int kOwnReadsPerAddress = 16;
   // Entries the program's own reads leave free for what the user asks.
   static constexpr int kUserReserve = 64;
-  // Names registered at one address: a real unit has one, a renamed unit two for a while.
-  static constexpr int kNamesPerAddress = 4;
+  // While the user's requests keep the scheduler busy, every this many ticks one goes to the
+  // program's own reads when one waits: they wait a bounded time, the user still goes first.
+  static constexpr int kOwnTurnEvery = 4;
+  // Own reads the ring had no room for wait here, in their order, and go in as room frees; the
+  // line that says so is written at most once in this many ticks (30 s).
+  static constexpr int kOwnWaitLogTicks = 100;
+  static constexpr int kOwnRetryPerTick = 32;  // waiting reads tried a tick
+  // Records of each table that units at an address already registered may take (units sharing
+  // a factory address, a host answering under many names): the rest are kept for units at
+  // addresses of their own.
+  static constexpr int kSharedAddressRecords = 512;
+  // Units a scan found that the tables could not take are each named in a line of their own,
+  // up to this many a scan; beyond it they are counted.
+  static constexpr int kKeptOutNamed = 1024;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -179,8 +193,30 @@ private:
   template <typename Record>
   void PollRecord(Record& record, int index, int lostKind);
   // A read the program makes by itself: appended unless the same read to the address is queued
-  // already (true then too), the address has its share, or only the user's reserve is left.
-  bool QueueOwnRead(const QString& address, int command, const QString& target);
+  // already; when the address has its share, or only the user's reserve is left, it waits
+  // among m_ownWaiting and goes in as room frees.
+  enum class OwnRead { Queued, AddressFull, RingFull, Refused };
+  void QueueOwnRead(const QString& address, int command, const QString& target);
+  OwnRead TryOwnRead(const QString& address, int command, const QString& target);
+  void RetryOwnReads();
+  void ReportOwnWaiting();
+  // Own reads that wait for room (the address, the code, the target), in their order.
+  struct WaitingRead {
+    QString address;
+    int command = 0;
+    QString target;
+  };
+  std::deque<WaitingRead> m_ownWaiting;
+  std::set<std::tuple<uint32_t, int, QString>> m_ownWaitingKeys;  // the same, to look up
+  // The same read to the address is in the ring (the ring lock held).
+  bool OwnReadQueued(uint32_t at, int command, const QString& target) const;
+  int m_ownWaitLogTick = 0;
+  bool m_ownWaitLogged = false;
+  uint64_t m_ownWaited = 0, m_ownWaitReported = 0;  // reads put to wait, and told so far
+  // Drops the waiting own reads to the address (the ring lock not held).
+  void DropWaitingReads(uint32_t address);
+  // An own read whose value the user's request asks too: the user's reply answers it.
+  bool AnsweredBy(const IPCommandInfo& own, const IPCommandInfo& user) const;
   bool Append(const QString& address, int command, const QString& value1, const QString& value2,
               const QString& target, bool own);
   // An entry leaves the ring's count of its address (the ring lock held).
@@ -192,9 +228,15 @@ private:
     std::vector<int> receivers;
     std::vector<int> transmitters;
     bool Known() const { return !receivers.empty() || !transmitters.empty(); }
-    // The address has its share of names: a new one is not registered.
-    bool FullOfNames() const { return receivers.size() + transmitters.size() >= static_cast<size_t>(kNamesPerAddress); }
   };
+  // What a scan reply does: names a unit registered already, registers one, or finds no room.
+  enum class ScanFate { Known, Register, KeptOut };
+  ScanFate FateOfScanReply(const iptv::Reply& reply, const SenderMatches& matches) const;
+  // The line of its own that names a unit the tables could not take (bounded a scan).
+  void NameKeptOut(const iptv::Reply& reply);
+  int m_sharedRecords[2] = {0, 0};  // receivers, transmitters registered at a shared address
+  std::set<std::pair<uint32_t, QString>> m_keptOut;  // named this scan
+  int m_keptOutUnnamed = 0, m_keptOutCountTick = 0;
   void FindSender(uint32_t address, SenderMatches& matches) const;
   // The numbers of each table slot's address, kept with a shared copy of the text they were
   // read from: the tables are written in many places, and a write gives the slot's text a new
@@ -326,13 +368,24 @@ private:
   int InFlightIndex(uint32_t address) const;
   // Held replies beyond one per request in flight to their destination are parsed, oldest first.
   void ParseHeldExcess(uint32_t address, ParseScratch& scratch);
-  // What the scheduler may take this tick: the ring index of an entry, or none, or a hold of
-  // the repeat of the last request taken (the ring lock held).
+  // What the scheduler may take this tick: the ring index of an entry or none, and whose it is
+  // (the ring lock held).
   struct Pick {
     int at = -1;
-    bool hold = false;
+    bool own = false;         // the pick is one of the program's own reads
+    bool ownWaiting = false;  // one of them could have left
   };
   Pick NextSendable() const;
+  // The entry first in line (the first of the user's, else the first of the program's) when
+  // it repeats the last request sent: it is held for its ticks, whatever leaves meanwhile.
+  void FindRepeat();
+  uint64_t m_heldSerial = 0;  // the held repeat; 0 none
+  // The turn each destination's own reads last had, the destinations whose last own read has
+  // had no reply since, and those heard from while the ring was busy (each only for addresses
+  // with records; all three start again when the ring is idle).
+  std::unordered_map<uint32_t, uint64_t> m_lastOwnTurn;
+  std::set<uint32_t> m_ownUnanswered, m_ownHeard;
+  int m_userTurnsInRow = 0;   // ticks the user's requests took while own reads waited
   // Where an address's requests go: the address itself, or the least address joined to it by
   // address changes in doubt.
   uint32_t Destination(uint32_t address) const;

@@ -257,13 +257,25 @@ bool CTaskDevicePanel::IsModified() {
 
 // --- the edit cycle
 
-void CTaskDevicePanel::RestoreField(Field field) {
+void CTaskDevicePanel::RestoreField(Field field, const QString& typed, PutBack why) {
   CColorEdit* edit = m_Edits[field];
   m_bRestoring = true;
   edit->setText(ReadValue(field));
   m_bRestoring = false;
   Pending(field) = ReadValue(field);
   PaintChanged(edit, false);
+  ReportPutBack(m_Edits[field], typed, why, ReadValue(field));
+}
+
+void CTaskDevicePanel::PutBackName(const QString& typed) {
+  QString& pending = Pending(FIELD_NAME);
+  if (pending.isEmpty() || !HoldsAsEightBit(pending))
+    pending = ReadValue(FIELD_NAME);
+  m_bRestoring = true;
+  m_Edits[FIELD_NAME]->setText(pending);
+  m_bRestoring = false;
+  ColorField(FIELD_NAME);
+  ReportPutBack(m_Edits[FIELD_NAME], typed, PutBack::NameBeyond8Bit, pending);
 }
 
 void CTaskDevicePanel::TakeFieldText(Field field) {
@@ -273,6 +285,10 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
   case Kind::Name:
     if (text.isEmpty())
       return;
+    if (!HoldsAsEightBit(text)) {
+      PutBackName(text);  // it would reach the unit with '?' in their place
+      return;
+    }
     Pending(field) = text;
     break;
   case Kind::Mac: {
@@ -280,7 +296,7 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
       return;
     const QString mac = NormalizeMacAddress(text);
     if (IsSameMACAddress(mac, kZeroMac)) {
-      RestoreField(field);
+      RestoreField(field, text, PutBack::ZeroMac);
       return;
     }
     Pending(field) = mac;  // the field keeps what was typed
@@ -291,7 +307,7 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
       return;
     const QString address = IPFieldValue(text, ReadValue(field));
     if (address.isEmpty()) {
-      RestoreField(field);
+      RestoreField(field, text, IsIPAddressInRange(text) ? PutBack::ZeroAddress : PutBack::Address);
       return;
     }
     Pending(field) = address;
@@ -300,7 +316,7 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
   case Kind::Port: {
     const int port = ParseSignedInt(text);
     if (port <= 0 || port > kMaxPortNumber) {
-      RestoreField(field);
+      RestoreField(field, text, PutBack::Port);
       return;
     }
     const QString padded = QString::asprintf("%04d", port);
@@ -327,7 +343,9 @@ void CTaskDevicePanel::OnFieldKillFocus(Field field) {
   switch (kFields[field].kind) {
   case Kind::Name:
     if (text.isEmpty() && !ReadValue(field).isEmpty()) {
-      RestoreField(field);
+      RestoreField(field, text, PutBack::EmptyName);
+    } else if (!HoldsAsEightBit(text)) {
+      PutBackName(text);
     } else {
       Pending(field) = text;
       ColorField(field);
@@ -337,13 +355,13 @@ void CTaskDevicePanel::OnFieldKillFocus(Field field) {
     if (text.size() == kMacLength)
       TakeFieldText(field);
     else
-      RestoreField(field);
+      RestoreField(field, text, PutBack::MacLength);
     break;
   case Kind::Ip:
     if (!text.isEmpty() && text.size() <= kIpMaxLength)
       TakeFieldText(field);
     else
-      RestoreField(field);
+      RestoreField(field, text, PutBack::AddressLength);
     break;
   case Kind::Port:
     return;  // the port acts on change only

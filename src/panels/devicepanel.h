@@ -110,8 +110,12 @@ private:
   void OnFieldKillFocus(Field field);
   // The edit-cycle rule of the field's kind for its text.
   void TakeFieldText(Field field);
-  // The read value back into the field and the pending value, unchanged colours.
-  void RestoreField(Field field);
+  // The read value back into the field and the pending value, unchanged colours; the status log
+  // says why `typed` was not taken.
+  void RestoreField(Field field, const QString& typed, PutBack why);
+  // A name the unit cannot hold: the field shows the pending name again (the read one when the
+  // pending one cannot be held either), and the log says which characters.
+  void PutBackName(const QString& typed);
   QString& Pending(Field field) const;
   const QString& ReadValue(Field field) const;
   bool IsFieldChanged(Field field) const;

@@ -45,5 +45,7 @@ public:
   // The Devices tree again, keeping its first visible item.
   virtual void RefreshProjectView() {}
   virtual void AddStatusLine(const QString& /*text*/) {}
+  // AddStatusLine with the log's time stamp in front.
+  virtual void AddStatusLineTimed(const QString& /*text*/) {}
   virtual bool SaveStatusLog() { return false; }
 };

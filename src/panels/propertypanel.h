@@ -4,6 +4,7 @@
 
 #include "ui/dialog.h"
 
+#include <QString>
 #include <QWidget>
 
 class CDialogProperties;
@@ -39,6 +40,28 @@ public:
   // The object is about to go: the panel lets go of it.
   virtual void ForgetObject(const void* /*object*/) {}
 
+  // Why a field puts a typed value back. Each is worded once, below, as the Load dialog words
+  // its refusals: the field, the value typed, and what the field takes.
+  enum class PutBack {
+    EmptyName,       // an empty name while the unit has one
+    NameBeyond8Bit,  // characters the unit's 8-bit text cannot hold
+    Address,         // a number that is not 0 to 255
+    AddressLength,   // empty, or longer than an address can be
+    ZeroAddress,     // all zero while the unit's address is not
+    MacLength,       // not the 17 characters of a MAC address
+    ZeroMac,         // all zero
+    MacInUse,        // another unit has it
+    Port,            // not 1 to 65535
+    Number,          // outside low..high
+  };
+  // The line that says so: "<label>: '<typed>' is not ... (<limit>); put back '<shown>'." `label`
+  // is the field's label as the panel shows it (a trailing ':' is dropped); `low`..`high` is the
+  // range of a PutBack::Number.
+  static QString PutBackLine(const QString& label, const QString& typed, PutBack why, const QString& shown,
+                             int low = 0, int high = 0);
+  // Whether the unit's 8-bit text holds `text` as typed.
+  static bool HoldsAsEightBit(const QString& text);
+
   CTaskPanel* TaskPanel() const { return m_pTaskPanel; }
   IPropertiesFrame* MainFrame() const;
 
@@ -51,6 +74,17 @@ protected:
   CTaskPanel* CreateTaskPanel(CTaskPanel* panel);
   // The toolkit's regular font for edits and lists.
   static QFont RegularFont();
+  // A field put a typed value back: the status log says which, why and what it shows again, so
+  // the user reads it where they look (the status bar shows the log's newest line). Every panel
+  // reports its refusals here; nothing without a main window, nor when `typed` is what the field
+  // shows again.
+  void ReportPutBack(const QString& label, const QString& typed, PutBack why, const QString& shown, int low = 0,
+                     int high = 0) const;
+  // The same for a field of the task panel, named by the label above it.
+  void ReportPutBack(const QWidget* field, const QString& typed, PutBack why, const QString& shown, int low = 0,
+                     int high = 0) const {
+    ReportPutBack(field->accessibleName(), typed, why, shown, low, high);
+  }
 
 private:
   CTaskPanel* m_pTaskPanel = nullptr;

@@ -1,5 +1,7 @@
 #include "panels/taskexpansionmatrix.h"
 
+#include <climits>
+
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicehost.h"
@@ -133,11 +135,13 @@ void CTaskExpansionMatrixPanel::OnExpansionChange(Expansion e) {
   const int value = ParseSignedInt(edit->text());
   if (value < 0) {
     // Empty or not a number: the read value comes back.
+    const QString typed = edit->text();
     PendingExpansion(e) = ReadExpansion(e);
     m_bRestoringExpansion = true;
     edit->setText(QString::asprintf("%d", ReadExpansion(e)));
     m_bRestoringExpansion = false;
     Paint(edit, false);
+    ReportPutBack(edit, typed, PutBack::Number, edit->text(), 0, INT_MAX);
   } else if (value != PendingExpansion(e)) {
     PendingExpansion(e) = value;
     Paint(edit, value != ReadExpansion(e));

@@ -58,6 +58,9 @@ void Paint(CColorEdit* edit, bool changed) {
 
 QString Number(int value) { return QString::asprintf("%d", value); }
 
+// The labels of the video board's address fields, by CTaskNV540Properties::VideoField.
+const char* const kVideoLabels[] = {"Video IP Address:", "Video IP Mask:", "Video Gateway:"};
+
 int& Stream(IODeviceInfo& record, StreamValue value) { return record.m_aStream[static_cast<size_t>(value)]; }
 
 // The video/audio edits that send a level, in the order they are applied.
@@ -208,7 +211,6 @@ void CTaskNV540Properties::BuildGroups() {
   AddFieldEdit(network, QStringLiteral("Gateway:"), FIELD_GATEWAY);
   AddFieldEdit(network, QStringLiteral("Port:"), FIELD_PORT);
   m_pStaticVideoIp = AddCheck(network, QStringLiteral("  Static Video IP"), IDC_STATIC_VIDEO_IP);
-  static const char* const kVideoLabels[] = {"Video IP Address:", "Video IP Mask:", "Video Gateway:"};
   for (int f = 0; f < kVideoFieldCount; ++f) {
     network->AddTextItem(QString::fromLatin1(kVideoLabels[f]));
     auto* edit = new CColorEdit;
@@ -498,10 +500,14 @@ void CTaskNV540Properties::OnDeviceIdChange() {
     return;
   const int id = ParseSignedInt(m_pDeviceId->text());
   if (id < 0) {
-    QuietText quiet(m_bFilling);
-    m_pDeviceId->setText(Number(m_pDevice->m_nSystemIdDev));
+    const QString typed = m_pDeviceId->text();
+    {
+      QuietText quiet(m_bFilling);
+      m_pDeviceId->setText(Number(m_pDevice->m_nSystemIdDev));
+    }
     m_pDevice->m_nSystemId = m_pDevice->m_nSystemIdDev;
     Paint(m_pDeviceId, false);
+    ReportPutBack(m_pDeviceId, typed, PutBack::Number, m_pDeviceId->text(), 0, INT_MAX);
   } else {
     m_pDevice->m_nSystemId = id;
     Paint(m_pDeviceId, id != m_pDevice->m_nSystemIdDev);
@@ -517,8 +523,12 @@ void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read, 
     pending = value;
     Paint(edit, pending != read);
   } else {
-    QuietText quiet(m_bFilling);
-    edit->setText(Number(pending));
+    const QString typed = edit->text();
+    {
+      QuietText quiet(m_bFilling);
+      edit->setText(Number(pending));
+    }
+    ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
   }
 }
 
@@ -570,7 +580,7 @@ void CTaskNV540Properties::OnStaticVideoIpClicked() {
   IsModified();
 }
 
-void CTaskNV540Properties::RestoreVideoField(VideoField field) {
+void CTaskNV540Properties::RestoreVideoField(VideoField field, const QString& typed, PutBack why) {
   CSDevice& d = *m_pDevice;
   QString* pending[] = {&d.m_strAuxIP, &d.m_strAuxMask, &d.m_strAuxGateway};
   const QString* read[] = {&d.m_strAuxIPDev, &d.m_strAuxMaskDev, &d.m_strAuxGatewayDev};
@@ -581,6 +591,7 @@ void CTaskNV540Properties::RestoreVideoField(VideoField field) {
   }
   *pending[field] = *read[field];
   Paint(edit, false);
+  ReportPutBack(edit, typed, why, *read[field]);
 }
 
 void CTaskNV540Properties::OnVideoFieldChange(VideoField field, bool killFocus) {
@@ -593,11 +604,11 @@ void CTaskNV540Properties::OnVideoFieldChange(VideoField field, bool killFocus) 
   const QString text = edit->text();
   if (text.isEmpty() || text.size() > kIpMaxLength) {
     if (killFocus)
-      RestoreVideoField(field);
+      RestoreVideoField(field, text, PutBack::AddressLength);
   } else {
     const QString address = IPFieldValue(text, *read[field]);
     if (address.isEmpty()) {
-      RestoreVideoField(field);
+      RestoreVideoField(field, text, IsIPAddressInRange(text) ? PutBack::ZeroAddress : PutBack::Address);
     } else {
       *pending[field] = address;  // the edit keeps what was typed
       Paint(edit, !IsSameIPAddress(address, *read[field]));

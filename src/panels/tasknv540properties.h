@@ -142,7 +142,8 @@ private:
   // `most`: the largest number the field holds (a port's 65535); a larger one is no value.
   void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
   void OnVideoFieldChange(VideoField field, bool killFocus);
-  void RestoreVideoField(VideoField field);
+  // The read value back; the status log says why `typed` was not taken.
+  void RestoreVideoField(VideoField field, const QString& typed, PutBack why);
   void TakeLevelButton(int index, int value);
   void StoreLevel(int index, int value);
   void TakeSerial(int index, int listId);

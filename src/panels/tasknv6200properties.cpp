@@ -348,19 +348,33 @@ bool CTaskNV6200Properties::IsModified() {
 
 // ---------------------------------------------------------------- edit handlers
 
-void CTaskNV6200Properties::RestoreField(Field field) {
+void CTaskNV6200Properties::RestoreField(Field field, const QString& typed, PutBack why) {
   m_bWriting = true;
   m_Edits[field]->setText(ReadValue(field));
   m_bWriting = false;
   Pending(field) = ReadValue(field);
   PaintChanged(m_Edits[field], false);
+  ReportPutBack(m_Edits[field], typed, why, ReadValue(field));
+}
+
+void CTaskNV6200Properties::PutBackName(const QString& typed) {
+  QString& pending = *m_f.pendingName;
+  if (pending.isEmpty() || !HoldsAsEightBit(pending))
+    pending = *m_f.name;
+  m_bWriting = true;
+  m_Edits[FIELD_NAME]->setText(pending);
+  m_bWriting = false;
+  ColorField(FIELD_NAME);
+  ReportPutBack(m_Edits[FIELD_NAME], typed, PutBack::NameBeyond8Bit, pending);
 }
 
 void CTaskNV6200Properties::OnDeviceNameChange() {
   if (!m_pRecord || m_bWriting)
     return;
   const QString text = m_Edits[FIELD_NAME]->text();
-  if (!text.isEmpty()) {
+  if (!HoldsAsEightBit(text)) {
+    PutBackName(text);  // it would reach the unit with '?' in their place
+  } else if (!text.isEmpty()) {
     *m_f.pendingName = text;
     ColorField(FIELD_NAME);
   }
@@ -372,7 +386,9 @@ void CTaskNV6200Properties::OnDeviceNameKillFocus() {
     return;
   const QString text = m_Edits[FIELD_NAME]->text();
   if (text.isEmpty() && !m_f.name->isEmpty()) {
-    RestoreField(FIELD_NAME);
+    RestoreField(FIELD_NAME, text, PutBack::EmptyName);
+  } else if (!HoldsAsEightBit(text)) {
+    PutBackName(text);
   } else {
     *m_f.pendingName = text;
     ColorField(FIELD_NAME);
@@ -387,9 +403,11 @@ void CTaskNV6200Properties::OnGroupIdChange() {
   if (value < 0 || value > kGroupIdLimit) {
     // Above 16 bits the unit would keep another id: refused like a negative one.
     if (*m_f.pendingGroup > 0 || value > kGroupIdLimit) {
+      const QString typed = m_pGroupId->text();
       m_bWriting = true;
       m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
       m_bWriting = false;
+      ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, kGroupIdLimit);
     }
   } else {
     *m_f.pendingGroup = value;
@@ -401,7 +419,7 @@ void CTaskNV6200Properties::OnGroupIdChange() {
 void CTaskNV6200Properties::TakeMac(const QString& text) {
   const QString mac = NormalizeMacAddress(text);
   if (IsSameMACAddress(mac, kZeroMac)) {
-    RestoreField(FIELD_MAC);
+    RestoreField(FIELD_MAC, text, PutBack::ZeroMac);
     return;
   }
   *m_f.pendingMac = mac;
@@ -422,8 +440,10 @@ void CTaskNV6200Properties::OnMacAddressKillFocus() {
   if (!m_pRecord || !m_pHost || !engine || m_bWriting)
     return;
   const QString text = m_Edits[FIELD_MAC]->text();
-  if (text.size() != kMacLength || engine->IsMACAddressUsed(m_pRecord, text))
-    RestoreField(FIELD_MAC);
+  if (text.size() != kMacLength)
+    RestoreField(FIELD_MAC, text, PutBack::MacLength);
+  else if (engine->IsMACAddressUsed(m_pRecord, text))
+    RestoreField(FIELD_MAC, text, PutBack::MacInUse);
   else
     TakeMac(text);
   IsModified();
@@ -435,11 +455,11 @@ void CTaskNV6200Properties::OnIpFieldChange(Field field, bool killFocus) {
   const QString text = m_Edits[field]->text();
   if (text.isEmpty() || text.size() > kIpMaxLength) {
     if (killFocus)
-      RestoreField(field);
+      RestoreField(field, text, PutBack::AddressLength);
   } else {
     const QString address = IPFieldValue(text, ReadValue(field));
     if (address.isEmpty()) {
-      RestoreField(field);
+      RestoreField(field, text, IsIPAddressInRange(text) ? PutBack::ZeroAddress : PutBack::Address);
     } else {
       Pending(field) = address;
       ColorField(field);

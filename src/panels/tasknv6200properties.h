@@ -152,7 +152,10 @@ private:
   bool IsFieldChanged(Field field) const;
   void ColorField(Field field);
   void ColorGroupId();
-  void RestoreField(Field field);
+  // The read value back into the field; the status log says why `typed` was not taken.
+  void RestoreField(Field field, const QString& typed, PutBack why);
+  // A name the unit cannot hold: the pending name again (else the read one), said in the log.
+  void PutBackName(const QString& typed);
   void OnIpFieldChange(Field field, bool killFocus);
   void TakeMac(const QString& text);
 };

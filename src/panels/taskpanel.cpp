@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +65,44 @@ void CTaskPanelItem::SetMargins(int margin) {
   layout()->setContentsMargins(margin, margin, margin, margin);
 }
 
+// --- group captions
+
+CTaskPanelCaption::CTaskPanelCaption(QWidget* parent) : QToolButton(parent) {}
+
+QSize CTaskPanelCaption::minimumSizeHint() const {
+  // The arrow and the room of an ellipsis: the text gives way to the panel's width.
+  QSize size = sizeHint();
+  size.setWidth(size.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")));
+  return size;
+}
+
+QString CTaskPanelCaption::ShownText() const {
+  const int over = sizeHint().width() - width();
+  if (over <= 0)
+    return text();
+  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, fontMetrics().horizontalAdvance(text()) - over));
+}
+
+void CTaskPanelCaption::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.text = ShownText();
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+void CTaskPanelCaption::resizeEvent(QResizeEvent* event) {
+  QToolButton::resizeEvent(event);
+  setToolTip(ShownText() == text() ? QString() : text());
+}
+
+bool CTaskPanelCaption::event(QEvent* event) {
+  // A new text or font changes what fits.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
+    setToolTip(ShownText() == text() ? QString() : text());
+  return QToolButton::event(event);
+}
+
 // --- groups
 
 CTaskPanelGroup::CTaskPanelGroup(CTaskPanel* panel, const QString& caption) : m_pPanel(panel) {
@@ -71,7 +111,7 @@ CTaskPanelGroup::CTaskPanelGroup(CTaskPanel* panel, const QString& caption) : m_
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  m_pCaption = new QToolButton(this);
+  m_pCaption = new CTaskPanelCaption(this);
   m_pCaption->setText(caption);
   m_pCaption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_pCaption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -105,6 +145,14 @@ CTaskPanelItem* CTaskPanelGroup::InsertTextItem(int index, const QString& label)
 CTaskPanelItem* CTaskPanelGroup::InsertControlItem(int index, QWidget* control, int id) {
   if (id != 0)
     control->setObjectName(QStringLiteral("id%1").arg(id));
+  // A control under a label takes the label's text as its name: screen readers say it, and a
+  // panel that puts a value back names the field by it.
+  const int at = index < 0 || index > ItemCount() ? ItemCount() : index;
+  if (auto* label = at > 0 ? qobject_cast<QLabel*>(m_Items[static_cast<size_t>(at - 1)]->Content()) : nullptr) {
+    label->setBuddy(control);
+    if (control->accessibleName().isEmpty())
+      control->setAccessibleName(label->text());
+  }
   auto* item = new CTaskPanelItem(this, control);
   m_pPanel->Attach(control, id);
   return Insert(index, item);
@@ -176,7 +224,8 @@ void CTaskPanelGroup::ApplyTheme() {
 CTaskPanel::CTaskPanel(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A pane narrower than the controls need scrolls to them; none is cut.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_pContent = new QWidget;
   m_pContent->setAutoFillBackground(true);
   m_pLayout = new QVBoxLayout(m_pContent);

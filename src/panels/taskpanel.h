@@ -7,12 +7,12 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QString>
+#include <QToolButton>
 #include <vector>
 
 class CTaskPanel;
 class CTaskPanelGroup;
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 // The notifications a control reports, by the names the routing table uses.
@@ -33,6 +33,22 @@ private:
   QWidget* m_pContent;
 };
 
+// A group's caption: it folds the group, and a caption wider than the panel ends in an ellipsis
+// and shows its whole text as a tooltip, so that it never sets the panel's least width.
+class CTaskPanelCaption : public QToolButton {
+  Q_OBJECT
+public:
+  explicit CTaskPanelCaption(QWidget* parent = nullptr);
+  QSize minimumSizeHint() const override;
+  // The text as drawn at the present width.
+  QString ShownText() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+};
+
 class CTaskPanelGroup : public QFrame {
   Q_OBJECT
 public:
@@ -40,12 +56,14 @@ public:
 
   CTaskPanel* TaskPanel() const { return m_pPanel; }
   QString Caption() const;
+  CTaskPanelCaption* CaptionButton() const { return m_pCaption; }
   void SetIconIndex(int index) { m_nIconIndex = index; }
   int IconIndex() const { return m_nIconIndex; }
 
   CTaskPanelItem* AddTextItem(const QString& label) { return InsertTextItem(-1, label); }
   // Hosts `control` (owned by the item from then on); a non-zero id names it "id<id>" and
-  // routes its notifications through the task panel.
+  // routes its notifications through the task panel. Under a text item, the control takes the
+  // label's text as its accessible name.
   CTaskPanelItem* AddControlItem(QWidget* control, int id = 0) { return InsertControlItem(-1, control, id); }
   // The same at a position (-1 appends), for panels that add rows as they fill themselves.
   CTaskPanelItem* InsertTextItem(int index, const QString& label);
@@ -68,7 +86,7 @@ private:
   CTaskPanelItem* Insert(int index, CTaskPanelItem* item);
 
   CTaskPanel* m_pPanel;
-  QToolButton* m_pCaption;
+  CTaskPanelCaption* m_pCaption;
   QWidget* m_pBody;
   QVBoxLayout* m_pBodyLayout;
   std::vector<CTaskPanelItem*> m_Items;

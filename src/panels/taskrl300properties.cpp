@@ -415,7 +415,9 @@ bool CTaskRL300Properties::IsModelModified() const {
 void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
   const int value = ParseSignedInt(edit->text());
   if ((value < 1 && pending > 0) || value > most) {
+    const QString typed = edit->text();
     edit->setText(QString::asprintf("%d", pending));  // reports again with the pending value
+    ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
     return;
   }
   pending = value;

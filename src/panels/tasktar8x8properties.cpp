@@ -127,6 +127,11 @@ bool CTaskTar8x8Properties::Rename(int entry, const QString& name) {
   QString& stored = block == kAnalogName ? record.m_strHost : block == kPcmName ? record.m_strMAC : record.m_strName;
   if (IsSameString(stored, name))
     return false;
+  if (!HoldsAsEightBit(name)) {
+    // The unit would keep '?' in their place.
+    ReportPutBack(RenameLabels(n, m).value(entry), name, PutBack::NameBeyond8Bit, stored);
+    return false;
+  }
   stored = name;
   if (d.m_pTransport)
     d.m_pTransport->SendCommand(QString::asprintf(kBlocks[block].command, index + 1) +

@@ -302,7 +302,10 @@ void CTaskVel8x8RProperties::OnChangeIONames() {
       static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)]) {
     QString& stored = list[static_cast<size_t>(index)]->m_strName;
     if (!IsSameString(stored, name)) {
-      if (!idle) {
+      if (!HoldsAsEightBit(name)) {
+        // The unit would keep '?' in their place.
+        ReportPutBack(dialog.m_arrLabels.value(entry), name, PutBack::NameBeyond8Bit, stored);
+      } else if (!idle) {
         ReportNotSent(QString::asprintf(output ? "Output %d name" : "Input %d name", index + 1));
       } else {
         stored = name;

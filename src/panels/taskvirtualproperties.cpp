@@ -115,6 +115,13 @@ void CTaskVirtualEndpointProperties::OnDeviceNameKillFocus() {
   const QString text = m_pName->text();
   if (text.isEmpty() && !record->m_strName.isEmpty()) {
     m_pName->setText(record->m_strName);
+    ReportPutBack(m_pName, text, PutBack::EmptyName, record->m_strName);
+    return;
+  }
+  if (!HoldsAsEightBit(text)) {
+    // The switcher's records carry the name to the units as 8-bit text.
+    m_pName->setText(record->m_strName);
+    ReportPutBack(m_pName, text, PutBack::NameBeyond8Bit, record->m_strName);
     return;
   }
   if (IsSameString(text, record->m_strName))
@@ -130,6 +137,7 @@ void CTaskVirtualEndpointProperties::OnMacAddressKillFocus() {
   const QString text = m_pMAC->text();
   if (text.size() != kMacLength) {
     m_pMAC->setText(record->m_strMAC);
+    ReportPutBack(m_pMAC, text, PutBack::MacLength, record->m_strMAC);
     return;
   }
   const QString mac = NormalizeMacAddress(text);
@@ -157,6 +165,9 @@ void CTaskVirtualEndpointProperties::OnIpAddressKillFocus() {
   const QString text = m_pIP->text();
   if (text.isEmpty() || text.size() > kIpMaxLength || !IsIPAddressInRange(text)) {
     m_pIP->setText(record->m_strHost);
+    ReportPutBack(m_pIP, text,
+                  text.isEmpty() || text.size() > kIpMaxLength ? PutBack::AddressLength : PutBack::Address,
+                  record->m_strHost);
     return;
   }
   const QString address = NormalizeIPAddress(text);
@@ -172,8 +183,11 @@ void CTaskVirtualEndpointProperties::OnGroupIdChange() {
     return;
   const int number = LeadingDecimal(m_pGroupId->text());
   if (number < 0) {
-    if (record->m_nId > 0)
+    if (record->m_nId > 0) {
+      const QString typed = m_pGroupId->text();
       m_pGroupId->setText(QString::asprintf("%d", record->m_nId));
+      ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, INT_MAX);
+    }
     return;
   }
   if (number == record->m_nId)

@@ -332,7 +332,8 @@ void CUpgradeDialog::ProgressStep() {
     m_nTimer = 0;
   }
   m_pStatus->setText(QString::fromLatin1(ending->line));
-  m_pBar->setValue(0);
+  // A success leaves the bar full, as the controllers' loading dialogs do; a failure empties it.
+  m_pBar->setValue(ending->box ? 0 : m_pBar->maximum());
   if (!ending->box) {
     m_nSuccess = 1;
   } else {

@@ -1,5 +1,7 @@
 #include "platform/text8.h"
 
+#include <algorithm>
+
 namespace qxms {
 
 std::string ToEightBit(const QString& text) {
@@ -16,6 +18,14 @@ QString FromEightBit(const std::string& bytes) { return FromEightBit(bytes.data(
 
 QString FromEightBit(const char* bytes, size_t length) {
   return QString::fromLatin1(bytes, static_cast<qsizetype>(length));
+}
+
+std::vector<char32_t> CharactersBeyondEightBit(const QString& text) {
+  std::vector<char32_t> beyond;
+  for (const char32_t c : text.toUcs4())
+    if (c > 255 && std::find(beyond.begin(), beyond.end(), c) == beyond.end())
+      beyond.push_back(c);
+  return beyond;
 }
 
 }  // namespace qxms

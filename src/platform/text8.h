@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace qxms {
 
@@ -11,5 +12,10 @@ std::string ToEightBit(const QString& text);
 // Each byte becomes the character of the same value.
 QString FromEightBit(const std::string& bytes);
 QString FromEightBit(const char* bytes, size_t length);
+
+// The characters of `text` that 8-bit text cannot hold (above 255), each once, in the order they
+// first appear; a surrogate pair counts as the one character it makes. Empty: ToEightBit keeps
+// the text whole.
+std::vector<char32_t> CharactersBeyondEightBit(const QString& text);
 
 }  // namespace qxms

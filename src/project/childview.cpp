@@ -139,7 +139,11 @@ QCursor MakeToolCursor(int mode) {
 
 }  // namespace
 
-CChildView::CChildView(QWidget* parent) : QAbstractScrollArea(parent), m_Timers(this) {
+CChildView::CChildView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_Timers(this),
+      m_PageWait(this, {.roomMs = kPageRoomMs, .keepMs = kPageRoomMs, .busyTurns = kPageWaitTurns, .giveUp = false}),
+      m_MemoryAheadWait(this, {.roomMs = kPageRoomMs, .keepMs = 0, .busyTurns = kMemoryAheadWaits, .giveUp = true}) {
   setObjectName(QStringLiteral("CanvasView"));
   setFrameShape(QFrame::StyledPanel);
   setFocusPolicy(Qt::StrongFocus);
@@ -221,6 +225,7 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
   if (!project)
     DropReleased(true);  // the window may be going, and the picture store with it
   m_pProject = std::move(project);
+  ++m_nProjectSerial;
   if (m_pProject) {
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
     m_pProject->Scene().SetPictureArrived([this] { OnPictureArrived(); });
@@ -243,6 +248,7 @@ void CChildView::FreeProject(bool later) {
     if (m_Timers.SlotKind(slot) == kTouchTimerKind && m_Timers.SlotOwner(slot))
       m_Timers.KillTimerForObject(m_Timers.SlotOwner(slot));
   std::unique_ptr<CDeviceProject> old = std::move(m_pProject);
+  qxms::TurnWait::ObjectGone(&old->Scene());  // a page waiting for it is not made
   old->SetCanvas(nullptr, {});
   old->Scene().StopPictureWaits();  // its pictures' decodes are dropped
   if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
@@ -825,6 +831,7 @@ unsigned MouseFlags(const QMouseEvent* e) {
 }  // namespace
 
 void CChildView::mousePressEvent(QMouseEvent* e) {
+  DrawNewPageBeforeInput();
   const QPoint p = e->position().toPoint();
   if (e->button() == Qt::LeftButton)
     OnLButtonDown(MouseFlags(e), p.x(), p.y());
@@ -833,17 +840,21 @@ void CChildView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CChildView::mouseReleaseEvent(QMouseEvent* e) {
+  DrawNewPageBeforeInput();
   const QPoint p = e->position().toPoint();
   if (e->button() == Qt::LeftButton)
     OnLButtonUp(MouseFlags(e), p.x(), p.y());
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() != Qt::NoButton)
+    DrawNewPageBeforeInput();  // a drag; a hover only marks, and waits with the page
   const QPoint p = e->position().toPoint();
   OnMouseMove(MouseFlags(e), p.x(), p.y());
 }
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* e) {
+  DrawNewPageBeforeInput();
   const QPoint p = e->position().toPoint();
   if (e->button() == Qt::LeftButton)
     OnLButtonDblClk(MouseFlags(e), p.x(), p.y());
@@ -980,12 +991,10 @@ bool CChildView::PreparePage(float r) {
 
 bool CChildView::PageMayBeDrawn(float r) {
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
-  if (!scene || PageKept(r, scene) || m_nPageWaits > kPageWaitTurns)
+  if (!scene || PageKept(r, scene) || m_bPageOverdue)
     return true;
-  if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
-    ++m_nPageWaits;
+  if (!qxms::TurnHasRoomFor(kPageRoomMs))
     return false;
-  }
   return m_pPreparedScene == scene && m_fPreparedScale == r;
 }
 
@@ -995,33 +1004,41 @@ bool CChildView::PageMayBeDrawn(float r) {
 // and changes nothing on screen. What is made is made only in a turn with room for the page
 // too (a panel shown, a command or a full share of split work before it leave none); after
 // kPageWaitTurns turns in a row without room the page is drawn whole whatever the turn holds.
-void CChildView::PostPageTurn() {
+void CChildView::AskPageTurn() {
   qxms::KeepTurnRoom(kPageRoomMs);
-  if (m_bPageTurnPosted)
+  if (!m_PageWait.Pending() && m_pProject)
+    m_PageWait.Ask([this] { PageTurn(); }, &m_pProject->Scene());
+}
+
+void CChildView::PageTurn() {
+  if (!m_bPageWaits)
     return;
-  m_bPageTurnPosted = true;
-  QMetaObject::invokeMethod(this, [this] {
-    m_bPageTurnPosted = false;
-    if (!m_bPageWaits)
-      return;
-    const float r = m_Layout.renderScale;
-    ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
-    bool paint = m_nPageWaits > kPageWaitTurns;
-    if (!paint && !qxms::TurnHasRoomFor(kPageRoomMs)) {
-      ++m_nPageWaits;
-    } else if (!paint && ((m_pPreparedScene == scene && m_fPreparedScale == r) || PreparePage(r))) {
-      m_pPreparedScene = scene;
-      m_fPreparedScale = r;
-      paint = true;
-    }
-    if (!paint) {
-      PostPageTurn();
-      return;
-    }
-    // The paint comes in the next pass: the split work of that pass leaves it the whole share.
-    qxms::KeepTurnRoom(qxms::kTurnShareMs);
-    viewport()->update();
-  }, Qt::QueuedConnection);
+  const float r = m_Layout.renderScale;
+  ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  const bool overdue = m_PageWait.Overdue();
+  if (!overdue && !((m_pPreparedScene == scene && m_fPreparedScale == r) || PreparePage(r))) {
+    m_PageWait.AskMore([this] { PageTurn(); }, true);  // the page waits its busy turns in all
+    return;
+  }
+  if (overdue) {
+    m_bPageOverdue = true;
+  } else {
+    m_pPreparedScene = scene;
+    m_fPreparedScale = r;
+  }
+  // The paint comes in the next pass: the split work of that pass leaves it the whole share.
+  qxms::KeepTurnRoom(qxms::kTurnShareMs);
+  viewport()->update();
+}
+
+// What the user presses is what the user sees: where the page on screen is not the page of the
+// panel shown (its whole page waits, or its first paint has not come), the new page is drawn
+// now, whatever the turn holds, and the input goes to it after.
+void CChildView::DrawNewPageBeforeInput() {
+  if (!m_pProject || m_nShownSerial == m_nProjectSerial || m_bPainting || !viewport()->isVisible())
+    return;
+  m_bPageOverdue = true;
+  viewport()->repaint();
 }
 
 void CChildView::WarmNextZoomsFonts(float r) {
@@ -1102,22 +1119,11 @@ void CChildView::PostFontWarmTurn() {
 }
 
 void CChildView::MakePanelMemoryAhead() {
-  if (m_bMemoryAheadPosted)
+  if (m_MemoryAheadWait.Pending())
     return;
-  m_bMemoryAheadPosted = true;
-  QTimer::singleShot(0, this, [this] {
-    m_bMemoryAheadPosted = false;
-    // Only a turn with room for a block; given up after a few busy ones, the memory then being
-    // made when it is needed, as without this.
-    if (!qxms::TurnHasRoomFor(kPageRoomMs)) {
-      if (++m_nMemoryAheadWaits <= kMemoryAheadWaits)
-        MakePanelMemoryAhead();
-      else
-        m_nMemoryAheadWaits = 0;  // the next ask waits afresh
-      return;
-    }
-    m_nMemoryAheadWaits = 0;
-    qxms::NoteTurnWork();
+  // Only a turn with room for a block; given up after a few busy ones, the memory then being
+  // made when it is needed, as without this.
+  m_MemoryAheadWait.Ask([this] {
     const float r =
         LayOutCanvas(viewport()->width(), viewport()->height(), m_nZoom, true, false, 0, 0).renderScale;
     const QSize page = PagePictureSize(r);
@@ -1383,7 +1389,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
   // is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
-  const qint64 graceLeft = scene && scene->PicturesWaiting() > 0 && m_pCacheScene != scene
+  // Input that comes meanwhile has the page drawn at once (DrawNewPageBeforeInput).
+  const qint64 graceLeft = !m_bPageOverdue && scene && scene->PicturesWaiting() > 0 && m_pCacheScene != scene
                                ? kPictureGraceMs - scene->PicturesWaitedMs()
                                : 0;
   if (r > 0.0f && shownFits && graceLeft > 0) {
@@ -1395,13 +1402,16 @@ void CChildView::paintEvent(QPaintEvent* e) {
     if (m_fShownScale > 0.0f)
       page = m_PageCache;
     m_bPageWaits = true;
-    PostPageTurn();
+    AskPageTurn();
   } else {
     if (r > 0.0f)
       page = RenderPage(r);
     m_fShownScale = r;
     ++m_nWholePaints;
-    m_nPageWaits = 0;
+    if (r > 0.0f)
+      m_nShownSerial = m_nProjectSerial;
+    m_bPageOverdue = false;
+    m_PageWait.Drop();
     if (std::exchange(m_bPageWaits, false))
       qxms::KeepTurnRoom(0);
     if (r > 0.0f)

@@ -7,6 +7,7 @@
 #include "pagemodel/panelgeometry.h"
 #include "pagemodel/touchtimer.h"
 #include "platform/imagememory.h"
+#include "platform/turnwait.h"
 #include "project/arrangetool.h"
 #include "project/canvaslayout.h"
 #include "project/timerservice.h"
@@ -152,6 +153,8 @@ public:
   // Paints that showed the whole page as it stands (a newly shown panel's first paints may
   // show the page before it while its bodies are made).
   int WholePagePaints() const { return m_nWholePaints; }
+  // The page on screen is the page of the panel shown (its whole page does not wait).
+  bool ShowsThePanelsPage() const { return !m_pProject || m_nShownSerial == m_nProjectSerial; }
   // The fonts of the zooms one step either side are being loaded in idle turns; loaded for the
   // page shown.
   bool NextZoomsFontsPending() const { return m_bWarmPosted; }
@@ -373,12 +376,19 @@ private:
   std::unique_ptr<CElement> m_pDropping;
   bool m_bDropScheduled = false;
   int m_nWholePaints = 0;
-  // A whole page waits for a turn with room (the page shown stays), and the turns in a row it
-  // found none; a turn of its own is posted.
+  // A whole page waits for a turn with room (the page shown stays); its turns, named by the
+  // scene they make it for. Overdue: it found no room within its busy turns, or a press came,
+  // and is drawn whole in the next paint whatever the turn holds.
   bool m_bPageWaits = false;
-  int m_nPageWaits = 0;
-  bool m_bPageTurnPosted = false;
-  void PostPageTurn();
+  bool m_bPageOverdue = false;
+  qxms::TurnWait m_PageWait;
+  void AskPageTurn();
+  void PageTurn();
+  // The project shown (counted at each SetProject) and the one whose page the last whole paint
+  // put on screen: a press goes to the page on screen, so a page still to come is drawn first.
+  unsigned m_nProjectSerial = 0;
+  unsigned m_nShownSerial = 0;
+  void DrawNewPageBeforeInput();
   // The fonts of the zooms one step either side of the page shown, loaded in idle turns before
   // a zoom asks for them: a font's first use at a size costs a zoom's paint milliseconds. Once
   // per scene and scale; given up (and tried again at a later paint) while the canvas is busy.
@@ -391,9 +401,8 @@ private:
   int m_nWarmWaits = 0;
   bool m_bWarmPosted = false;
   bool m_bWarmListed = false;  // m_WarmFonts holds what is left of the list
-  // MakePanelMemoryAhead's next block is posted; the busy turns it has passed by.
-  bool m_bMemoryAheadPosted = false;
-  int m_nMemoryAheadWaits = 0;
+  // MakePanelMemoryAhead's next block.
+  qxms::TurnWait m_MemoryAheadWait;
   // The scene and scale that all a whole page needs was made for.
   const ESScene* m_pPreparedScene = nullptr;
   float m_fPreparedScale = 0.0f;

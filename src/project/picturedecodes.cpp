@@ -44,7 +44,7 @@ void YieldToTheWindow() {
 }
 
 bool ReadWhole(const QString& path, QByteArray& out) {
-  return qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, out) == qxms::WholeFileRead::Read;
+  return qxms::ReadWholeFile(path, kMaxPictureFileBytes, out) == qxms::WholeFileRead::Read;
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct PictureTicket {
 class PictureDecodes {
 public:
   // What the decodes under way may hold together (files, pixels, the decoders' own memory).
-  static constexpr qint64 kBytesInFlight = qint64{512} << 20;
+  static constexpr qint64 kBytesInFlight = qint64{1} << 30;
   // The clock's last guard on one decode, on its worker: the cost bounds keep every picture far
   // below it; one it stops is tried again at its next build, and the log says so.
   static constexpr std::chrono::milliseconds kDecodeGuard{30000};

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <algorithm>
+
 // Paints an item: state image, image, then the label. A highlighted label keeps the native
 // look while the tree has the focus; otherwise an item with a style of its own is written in
 // its colour and font on the window background, over whatever highlight lies beneath.
@@ -54,7 +56,7 @@ public:
 
     const QFont font = ItemFont(m_pTree, item);
     const QFontMetrics fm(font);
-    const QString text = item->text(0);
+    const QString text = m_pTree->ShownItemText(item, row);
     const QRect label(x, row.top(), fm.horizontalAdvance(text) + 4, row.height());
     const QPalette& pal = m_pTree->palette();
     const bool focus = m_pTree->hasFocus();
@@ -282,6 +284,19 @@ bool CEditTreeCtrl::IsItemTextCut(const QModelIndex& index) const {
   option.rect = whole;
   const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
   return needed > shown.width() || whole.width() > shown.width();
+}
+
+QString CEditTreeCtrl::ShownItemText(QTreeWidgetItem* item, const QRect& row) const {
+  if (!item)
+    return {};
+  // The label starts after the state image and the image, as the delegate paints them.
+  int x = row.left() + kIconSize + 3;
+  if ((GetItemState(item) & TVIS_STATEIMAGEMASK) && !m_StateImageList.empty())
+    x += kIconSize;
+  // A label wider than the row's visible part ends in an ellipsis; its tooltip holds it whole.
+  const int right = std::min(row.right(), viewport()->rect().right());
+  return QFontMetrics(CEditTreeDelegate::ItemFont(this, item))
+      .elidedText(item->text(0), Qt::ElideRight, std::max(0, right - x - 4));
 }
 
 bool CEditTreeCtrl::viewportEvent(QEvent* event) {

@@ -86,6 +86,10 @@ public:
   // Whether the row's text is wider than the part of it the view shows: such a row shows its
   // whole text as a tooltip.
   bool IsItemTextCut(const QModelIndex& index) const;
+  // The label as the row at `row` (viewport coordinates) draws it: ending in an ellipsis where
+  // the visible part of the row is narrower than the label.
+  QString ShownItemText(QTreeWidgetItem* item, const QRect& row) const;
+  QString ShownItemText(QTreeWidgetItem* item) const { return ShownItemText(item, visualItemRect(item)); }
 
 protected:
   bool event(QEvent* event) override;

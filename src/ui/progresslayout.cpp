@@ -74,7 +74,7 @@ void ProgressLayout::ShowVerdict(bool success) {
 }
 
 void ProgressLayout::ShowFinished() {
-  picWait->hide();
+  picWait->setVisible(picSuccess->isHidden() && picFailure->isHidden());
   ok->setEnabled(true);
 }
 

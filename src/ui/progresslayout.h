@@ -47,7 +47,8 @@ public:
   void ShowStatus(const QString& status);
   // Shows the success mark and hides the failure mark, or the other way round.
   void ShowVerdict(bool success);
-  // The finished state: hourglass hidden, "OK" enabled.
+  // The finished state: "OK" enabled, and the hourglass hidden when a verdict shows; an end
+  // without one (a unit still rebooting) keeps it in its place.
   void ShowFinished();
 
   QProgressBar* bar = nullptr;

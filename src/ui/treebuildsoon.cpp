@@ -1,19 +1,18 @@
 #include "ui/treebuildsoon.h"
 
-#include "platform/turnbudget.h"
-
 #include <QTimer>
 #include <QTreeWidget>
 
 namespace {
 
-// The build waits for a turn whose share is not spent, a few passes at most.
-constexpr int kWaitPasses = 4;
+// The first pass after the one that emptied the tree holds that pass's paint: the build comes on
+// the pass after it at the earliest, in a turn whose share is not spent, a few passes at most.
+constexpr qxms::TurnWaitRule kBuildWait{.roomMs = 0, .keepMs = 0, .busyTurns = 3, .giveUp = false, .firstPasses = 1};
 
 }  // namespace
 
 TreeBuildSoon::TreeBuildSoon(QObject* context, std::function<void()> build)
-    : m_pContext(context), m_build(std::move(build)) {}
+    : m_pContext(context), m_build(std::move(build)), m_Wait(context, kBuildWait) {}
 
 TreeBuildSoon::~TreeBuildSoon() = default;
 
@@ -29,13 +28,16 @@ void TreeBuildSoon::EmptyNow(QTreeWidget& tree) {
 
 void TreeBuildSoon::EmptyNowBuildSoon(QTreeWidget& tree) {
   TakeItems(tree);
-  const unsigned ask = ++m_nAsk;
   m_bPending = true;
-  Step(ask, 0);
+  m_Wait.Ask([this] {
+    m_build();
+    if (m_bPending)
+      Built();
+  });
 }
 
 void TreeBuildSoon::Built() {
-  ++m_nAsk;
+  m_Wait.Drop();
   m_bPending = false;
   // The old items go on a pass after the build, unless another emptying asks for a build first.
   if (!m_Gone.empty())
@@ -43,21 +45,4 @@ void TreeBuildSoon::Built() {
       if (!m_bPending)
         m_Gone.clear();
     });
-}
-
-// The first pass after the one that emptied the tree holds that pass's paint: the build comes
-// on the pass after it at the earliest.
-void TreeBuildSoon::Step(unsigned ask, int passes) {
-  QTimer::singleShot(0, m_pContext, [this, ask, passes] {
-    if (ask != m_nAsk)
-      return;  // built since, or asked for again
-    if (passes == 0 || (passes < kWaitPasses && qxms::TurnShareSpent())) {
-      Step(ask, passes + 1);
-      return;
-    }
-    qxms::NoteTurnWork();
-    m_build();
-    if (ask == m_nAsk)
-      Built();
-  });
 }

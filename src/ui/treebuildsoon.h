@@ -4,6 +4,8 @@
 // items each come on a pass of their own.
 #pragma once
 
+#include "platform/turnwait.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,12 +30,11 @@ public:
   bool Pending() const { return m_bPending; }
 
 private:
-  void Step(unsigned ask, int passes);
   void TakeItems(QTreeWidget& tree);
 
   QObject* m_pContext;
   std::function<void()> m_build;
-  unsigned m_nAsk = 0;
+  qxms::TurnWait m_Wait;  // the build
   bool m_bPending = false;
   std::vector<std::unique_ptr<QTreeWidgetItem>> m_Gone;  // out of the tree, not yet deleted
 };

@@ -1,12 +1,18 @@
 // The main window's panes, strips, layout files, docking commands, settings file and close.
 #include "app/choosing.h"
 #include "app/controllerview.h"
+#include "app/libgroupview.h"
+#include "app/propertiesview.h"
 #include "app/dockingpaint.h"
 #include "app/sprojectview.h"
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
 #include "common/fakeprompts.h"
 #include "common/testutil.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "panels/propertypanel.h"
+#include "panels/taskpanel.h"
 #include "platform/inifile.h"
 
 #include <QApplication>
@@ -17,6 +23,10 @@
 #include <QStyleOptionComboBox>
 #include <QTreeWidgetItemIterator>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
@@ -324,6 +334,162 @@ TEST_F(Docking, FourPinnedPanesLeaveTheCanvasAReadableZoom) {
   f.resizeDocks({ipSystem}, {wider}, Qt::Horizontal);
   QTest::qWait(50);
   EXPECT_EQ(ipSystem->width(), wider);
+  f.hide();
+}
+
+// Every control of a task panel in the pane can be reached: inside the panel's content, and the
+// content wider than its view only with a horizontal scroll bar that reaches its end. Captions
+// that do not fit end in an ellipsis and hold their whole text as a tooltip.
+QStringList UnreachableControls(CTaskPanel& panel) {
+  QStringList out;
+  QWidget* content = panel.widget();
+  const QScrollBar* bar = panel.horizontalScrollBar();
+  const int hidden = content->width() - panel.viewport()->width();
+  if (hidden > 0 && (!bar->isVisible() || bar->maximum() != hidden))
+    out << QStringLiteral("content %1 px wider than its view, scroll bar to %2").arg(hidden).arg(bar->maximum());
+  for (QWidget* w : content->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(content) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                      qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w)))
+      continue;
+    const QRect r(w->mapTo(content, QPoint(0, 0)), w->size());
+    if (r.right() >= content->width())
+      out << QStringLiteral("%1 \"%2\" ends at %3 of %4").arg(w->metaObject()->className(), w->property("text").toString())
+                 .arg(r.right()).arg(content->width());
+    if (auto* caption = qobject_cast<CTaskPanelCaption*>(w)) {
+      const QString shown = caption->ShownText();
+      if (caption->fontMetrics().horizontalAdvance(shown) > caption->width() ||
+          (shown != caption->text() && (!shown.endsWith(QChar(0x2026)) || caption->toolTip() != caption->text())))
+        out << QStringLiteral("caption \"%1\" shown as \"%2\", tooltip \"%3\"").arg(caption->text(), shown, caption->toolTip());
+    }
+  }
+  return out;
+}
+
+// The README's walk: IP System, IP Receivers and Properties pinned one after the other narrow the
+// columns for the canvas. IP System pinned and unpinned again and again comes back at the width
+// it was pinned at, and slides out at its own; a pane widened by hand takes that width as its
+// own. Properties, showing the HC4100, keeps the width its controls need; narrowed by hand below
+// it, it scrolls to them, and its caption ends in an ellipsis.
+TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.resize(1500, 900);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);
+  CSDevice hc;
+  hc.m_nKind = KIND_HC4100;
+  hc.m_Dev.m_strName = "Main";
+  hc.m_Dev.m_strIP = "192.168.001.100";
+  hc.m_Edit = hc.m_Dev;
+  CDockingPane* ip = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  CDockingPane* properties = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES);
+  const int own = ip->m_DockedSize.width();
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  QApplication::processEvents();
+  EXPECT_EQ(ip->width(), own);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+  f.m_pPropertiesView->EnsureCreated();
+  f.m_pPropertiesView->ShowObject(CDialogProperties::PAGE_DEVICE, &hc);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_PROPERTIES);
+  QApplication::processEvents();
+  const int pinned = ip->width();
+  EXPECT_LT(pinned, own) << "narrowed for the canvas";
+  int first = 0;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+    f.m_Panes.SlideOut(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+    ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
+    // The slide ends at the pane's own width.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.m_Panes.SlidOutPanel()->width() == own; }))
+        << f.m_Panes.SlidOutPanel()->width() << " for " << own;
+    f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+    QApplication::processEvents();
+    // Narrowed from its own width for the canvas each time alike, never further.
+    if (round == 1)
+      first = ip->width();
+    EXPECT_GE(ip->width(), first);
+    EXPECT_LT(ip->width(), own);
+  }
+  // With the other pinned panes gone the canvas has room: it comes back at its own width.
+  f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+  f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_PROPERTIES);
+  f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  QApplication::processEvents();
+  EXPECT_EQ(ip->width(), own);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_PROPERTIES);
+  QApplication::processEvents();
+  const int byHand = pinned + 40;
+  f.resizeDocks({ip}, {byHand}, Qt::Horizontal);
+  QApplication::processEvents();
+  ASSERT_EQ(ip->width(), byHand);
+  f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
+  EXPECT_EQ(ip->m_DockedSize.width(), byHand);
+
+  CPropertyPanel* panel = f.m_pPropertiesView->Host().ShownPanel();
+  ASSERT_TRUE(panel && panel->TaskPanel());
+  CTaskPanel& tasks = *panel->TaskPanel();
+  for (int i = 0; i < tasks.GroupCount(); ++i)
+    tasks.Group(i)->SetExpanded(true);  // "Firmware Update" with its "..." among them
+  QApplication::processEvents();
+  EXPECT_FALSE(tasks.horizontalScrollBar()->isVisible()) << "pinned at " << properties->width();
+  EXPECT_TRUE(UnreachableControls(tasks).isEmpty()) << UnreachableControls(tasks).join("\n").toStdString();
+
+  f.resizeDocks({properties}, {200}, Qt::Horizontal);
+  QApplication::processEvents();
+  ASSERT_EQ(properties->width(), 200);
+  EXPECT_TRUE(tasks.horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(UnreachableControls(tasks).isEmpty()) << UnreachableControls(tasks).join("\n").toStdString();
+  f.m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr);
+  f.hide();
+}
+
+// Narrow panes end a label that does not fit in an ellipsis and show it whole as a tooltip: a
+// Devices tree row, and the Tool 8 pane's group caption.
+TEST_F(Docking, ANarrowPaneEndsACutLabelInAnEllipsisAndShowsItWholeAsATooltip) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.resize(1500, 900);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);
+  QApplication::setActiveWindow(&f);
+  CEditTreeCtrl* tree = f.ProjectView()->Tree();
+  auto* direct = new QTreeWidgetItem(tree, QStringList{"Single Direct Connection"});
+  auto* usb = new QTreeWidgetItem(direct, QStringList{"USB"});
+  auto* controllers = new QTreeWidgetItem(usb, QStringList{"Controllers"});
+  const QString whole = "192.168.001.100 (QX-HC4100 \"Main\")";
+  auto* unit = new QTreeWidgetItem(controllers, QStringList{whole});
+  for (QTreeWidgetItem* item : {direct, usb, controllers})
+    item->setExpanded(true);
+  CDockingPane* devices = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_DEVICES);
+  EXPECT_EQ(tree->ShownItemText(unit), whole) << "the first arrangement cuts nothing";
+  f.resizeDocks({devices}, {200}, Qt::Horizontal);
+  QApplication::processEvents();
+  const QString shown = tree->ShownItemText(unit);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1))) << shown.toStdString();
+  const QPoint at = tree->visualItemRect(unit).center();
+  QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(tree->viewport(), &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
+
+  // Tool 8 slides out narrower than its caption.
+  f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_GROUPS_LIBRARY)->m_DockedSize.setWidth(200);
+  f.SendCommand(307);
+  QTest::qWait(CDockingPaneManager::kSlideMs + 50);
+  ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
+  CTaskPanel* search = f.m_pLibGroupView->TaskPanel();
+  ASSERT_TRUE(search && search->isVisible());
+  CTaskPanelCaption* caption = search->Group(0)->CaptionButton();
+  EXPECT_EQ(caption->text(), CLibGroupView::kGroupCaption);
+  EXPECT_TRUE(UnreachableControls(*search).isEmpty()) << UnreachableControls(*search).join("\n").toStdString();
+  EXPECT_TRUE(caption->ShownText().endsWith(QChar(0x2026))) << caption->ShownText().toStdString();
+  EXPECT_EQ(caption->toolTip(), caption->text());
   f.hide();
 }
 

@@ -425,9 +425,11 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
 // A configuration chosen in the pane is read and taken in by the command: when it returns the
 // configuration is loaded, and whatever acts next finds it. Its panel and its tree come on
 // later turns of the loop; after them the canvas shows its panel and the tree and the combo
-// name it. A second choice, another device shown, the switchers made again (a new scan) or the
-// window closing before those turns end each leave one sound state, and nothing runs on a
-// configuration that went (the sanitizers watch).
+// name it. The list read again (as a connect does: the configuration is loaded again), Link,
+// Save, Save As (which loads the copy) or a second choice before those turns end leave the
+// chosen configuration's panel on the canvas; another device shown, the switchers made again (a new scan) or the window closing
+// each leave one sound state, and nothing runs on a configuration that went (the sanitizers
+// watch).
 TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
   TempHome home;
   FakePrompts prompts;
@@ -439,7 +441,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
                                                     .arg(QLatin1String(name))
                                                     .toUtf8()
                                                     .constData()));
-  enum class Before { Nothing, SecondChoice, OtherDeviceShown, SwitchersMadeAgain, WindowClosed };
+  enum class Before { Nothing, ListRead, Link, Save, SaveAs, SecondChoice, OtherDeviceShown, SwitchersMadeAgain, WindowClosed };
   const struct {
     const char* what;
     Before before;
@@ -448,6 +450,14 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     bool chosenShown;    // the canvas shows entry 2 with its panel
   } cases[] = {
       {"alone", Before::Nothing, 0, "Hall", true},
+      {"the list read again before the panel is read", Before::ListRead, 0, "Hall", true},
+      {"the list read again before the panel read is shown", Before::ListRead, 1, "Hall", true},
+      {"Link before the panel is read", Before::Link, 0, "Hall", true},
+      {"Link before the panel read is shown", Before::Link, 1, "Hall", true},
+      {"Save before the panel is read", Before::Save, 0, "Hall", true},
+      {"Save before the panel read is shown", Before::Save, 1, "Hall", true},
+      {"Save As before the panel is read", Before::SaveAs, 0, "Copy", true},
+      {"Save As before the panel read is shown", Before::SaveAs, 1, "Copy", true},
       {"a second choice before the first's panel is read", Before::SecondChoice, 0, "Lobby", true},
       {"a second choice before the first's panel is shown", Before::SecondChoice, 1, "Lobby", true},
       {"another device shown before the panel is read", Before::OtherDeviceShown, 0, "Hall", false},
@@ -479,6 +489,13 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on turns of its own";
     switch (c.before) {
     case Before::Nothing: break;
+    case Before::ListRead: ip.RefreshSwitcherList(); break;
+    case Before::Link: frame.SendCommand(ipmatrix::kCmdLink); break;
+    case Before::Save: frame.SendCommand(ipmatrix::kCmdSave); break;
+    case Before::SaveAs:
+      prompts.files.push_back(home.Path() + "Switchers/Copy.swt");
+      frame.SendCommand(ipmatrix::kCmdSaveAs);
+      break;
     case Before::SecondChoice: choose("Lobby"); break;
     case Before::OtherDeviceShown: frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true); break;
     case Before::SwitchersMadeAgain: frame.RecreateIPSwitchers(); break;
@@ -596,4 +613,74 @@ TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
   ASSERT_GT(treePass, 0) << "the tree never came";
   EXPECT_LE(treePass, 8) << "the tree waited more passes than it may";
   EXPECT_LT(pieceInTreesTurn, 0.75 * qxms::kTurnShareMs) << "the split work took the turn the tree came in";
+}
+
+// What the user presses is what the user sees. A second configuration's panel comes while every
+// turn is busy (each holds 10 ms of work that cannot be split): its whole page waits, the page
+// before it staying on the canvas. A press on the canvas then has the new page drawn before it
+// goes in, so that the press reaches the page on screen; and that page is the panel's whole page.
+TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) {
+  HallToChoose hall;
+  ASSERT_TRUE(WriteSwitcherFile(hall.home, "Lobby", R"({"switcher" : {"name" : "Lobby", "n_in" : 4, "n_out" : 4}})"));
+  ASSERT_TRUE(hall.Open());
+  CMainFrame& frame = *hall.frame;
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CControllerView& ip = *frame.ControllerView();
+  CChildView& canvas = *frame.View();
+  const auto panelOf = [&] {
+    CDeviceProject* panel = canvas.GetProject();
+    return panel ? panel->GetControllingDevice() : nullptr;
+  };
+  const auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  const auto shot = [&] { return canvas.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  int before = canvas.WholePagePaints();
+  ChooseConfiguration(ip, "Hall");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panelOf() == frame.SwitcherAt(2) && canvas.WholePagePaints() > before; }, 20000));
+  before = canvas.WholePagePaints();
+  canvas.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
+  canvas.m_bBlinkPhase = false;
+
+  // From here every turn is busy; the second configuration is chosen in one of them.
+  int busyTurns = 0;
+  bool chosen = false, pressed = false, stop = false;
+  bool onScreenAtPress = false;
+  QImage atPress;
+  std::function<void()> turn = [&] {
+    qxms::NoteTurnWork();
+    for (const double until = cpuMs() + 10.0; cpuMs() < until;) {
+    }
+    ++busyTurns;
+    if (!chosen) {
+      chosen = true;
+      ip.Combo()->setCurrentIndex(ip.Combo()->findText("Lobby"));
+      ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
+    } else if (!pressed && panelOf() && panelOf() == frame.SwitcherAt(2) && !canvas.ShowsThePanelsPage()) {
+      // The new panel is the canvas's, its page not yet drawn: the page before it is on screen.
+      pressed = true;
+      const QPoint middle = canvas.viewport()->rect().center();
+      QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, middle);
+      onScreenAtPress = canvas.ShowsThePanelsPage();
+      atPress = shot();
+      QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, middle);
+    }
+    if (!stop)
+      QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
+  const bool reached = QTest::qWaitFor([&] { return pressed; }, 20000);
+  stop = true;
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(reached) << "the new page was drawn before any press could come: the fixture tests nothing";
+  EXPECT_TRUE(onScreenAtPress) << "the press went in while the page before it was on screen";
+  canvas.update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.WholePagePaints() > before && canvas.ShowsThePanelsPage(); }, 20000));
+  canvas.m_bBlinkPhase = false;
+  EXPECT_TRUE(atPress == shot()) << "the page on screen at the press was not the panel's whole page";
+  EXPECT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Lobby");
+  EXPECT_TRUE(hall.prompts.boxes.empty());
 }

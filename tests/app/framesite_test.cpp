@@ -124,6 +124,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
   ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
   ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
   ASSERT_TRUE(WriteSwitcherFile(home, "Site", kSite));
+  ASSERT_TRUE(CopyPanelTemplates(home));
   QProcess iptv;
   iptv.start(SimPath("/sim_iptv"),
              {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
@@ -165,6 +166,17 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     CCommandSender::SendCommandTo(&ip, CMD_DRAG_OVER_FROM_OUTSIDE);
     CCommandSender::SendCommandTo(&ip, CMD_DROPPED);
     EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:03");
+    // The panel shows both addresses in one form, the file's ("127.000.000.002") and the
+    // scan's ("127.0.0.3") alike: zero-padded, as the program shows every address.
+    ASSERT_NE(frame.View()->GetProject(), nullptr);
+    ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+    const auto shown = [&](const char* name) {
+      CElement* e = frame.View()->GetProject()->FindElement(name, "Main_Page", QString(), QString());
+      return e ? e->GetProperty("value") : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(sw.m_Inputs[1]->m_strHost, "127.0.0.3");
+    EXPECT_EQ(shown("AddressInput_1"), "127.000.000.002");
+    EXPECT_EQ(shown("AddressInput_2"), "127.000.000.003");
     ip.OnToolbarCommand(CControllerView::ID_SHOW_ADDRESSES);
     const QString text = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem)->text(0);
     EXPECT_EQ(text, "02. (.000.003 / :00:00:03) - Camera 2");
@@ -831,11 +843,10 @@ TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
   panel->OnUpdateFirmware(0);
   EXPECT_EQ(status, "Successfully Done!!!");
   EXPECT_EQ(maximum, 65536);
-  // Record by record, each a step of 8192 bytes, up to the whole file; then the ending empties it.
+  // Record by record, each a step of 8192 bytes, up to the whole file, where the success leaves it.
   QList<int> expected{0};
   for (int sent = 8192; sent <= 65536; sent += 8192)
     expected << sent;
-  expected << 0;
   QList<int> moved;
   for (int v : values)
     if (moved.isEmpty() || moved.back() != v)

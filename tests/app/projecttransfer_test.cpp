@@ -367,6 +367,33 @@ TEST_F(TransferCommandTest, DownloadCommandFetchesTheWholeProjectFromTheServer) 
     EXPECT_EQ(fields["UserName"].toString(), kUser);
     EXPECT_EQ(fields["Password"].toString(), kPassword);
   }
+  // The console ends by itself, often before it can be read: the status log says how it went.
+  const QString log = f.m_StatusLog.Text();
+  EXPECT_TRUE(log.contains("Download System Project \"Hall\" done: its files are in " + target + ".")) << log.toStdString();
+}
+
+TEST_F(TransferCommandTest, AFailedDownloadSaysWhyInTheStatusLog) {
+  FileServer server;
+  ASSERT_TRUE(server.Start(home.Path() + "record.jsonl"));
+  WriteSettings("http://127.0.0.1:" + QString::number(server.port));
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  prompts.folders.push_back(home.Path() + "projects");
+  QDir().mkpath(home.Path() + "projects");
+  OnServerDialog([](CGetIDDlg& dlg) {
+    dlg.m_cmbProjects->setEditText("Hall");
+    dlg.Item<QPushButton>(CGetIDDlg::IDC_BROWSE)->click();
+    dlg.Item<QLineEdit>(CGetIDDlg::IDC_LOGIN)->setText(kUser);
+    dlg.Item<QLineEdit>(CGetIDDlg::IDC_PASSWORD)->setText("not the password");
+    dlg.Item<QPushButton>(CGetIDDlg::IDC_DOWNLOAD)->click();
+  });
+  EXPECT_TRUE(f.SendCommand(CProjectTransfer::ID_DOWNLOAD_SYSTEM_PROJECT));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(QDir(home.Path() + "projects").isEmpty());
+  // The console's last line, in the log the user reads.
+  const QString log = f.m_StatusLog.Text();
+  EXPECT_TRUE(log.contains("Download System Project \"Hall\" failed: The download of \"_prj.qcp\" failed: "))
+      << log.toStdString();
 }
 
 TEST_F(TransferCommandTest, UploadCommandSendsTheProjectUnderItsRecordName) {

@@ -226,7 +226,7 @@ TEST_F(RibbonTest, TheRibbonReadBackFromItsWidgets) {
   EXPECT_EQ(ribbon->TabCaption(0), QStringLiteral("Scan"));
   EXPECT_EQ(ribbon->TabId(1), 350);
   EXPECT_EQ(ribbon->TabCaption(1), QStringLiteral("Help"));
-  EXPECT_EQ(ribbon->GroupIds(201), (std::vector<int>{202, 497, 209}));
+  EXPECT_EQ(ribbon->GroupIds(201), (std::vector<int>{202, 497, 210, 209}));
   EXPECT_EQ(ribbon->GroupIds(350), (std::vector<int>{350, 358}));
   const struct {
     int group;
@@ -239,6 +239,7 @@ TEST_F(RibbonTest, TheRibbonReadBackFromItsWidgets) {
         {494, {"WAN/LAN Device", "Connect to WAN/LAN Device by IP Address"}},
         {495, {"USB Device", "Connect to Single Device through the USB"}}}},
       {497, "Communications", {{498, {"Stop Communications", "Stop Communications and clear Control Queue"}}}},
+      {210, "Project", {{330, {"Download System Project", "Download System Project"}}}},
       {209, "Application", {{212, {"Exit Application", "Exit from Application"}}}},
       {350, "Help", {{354, {"Website", "Tessaly Website"}}}},
       {358, "About", {{359, {"About", "About Tessaly Management Software"}}}},

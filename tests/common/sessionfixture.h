@@ -44,6 +44,9 @@ inline void NoWaitAllowed(int ms) { ADD_FAILURE() << "the link waited " << ms <<
 // canvas device) is the one Properties shows, and showing it again refills the panel.
 class FakeWindow : public FakeDeviceHost, public FakePropertiesFrame {
 public:
+  // One log, as the main window keeps: the panels' lines join the device's.
+  void AddStatusLine(const QString& text) override { FakeDeviceHost::AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { FakeDeviceHost::AddStatusLineTimed(text); }
   void ShowDevicePropertiesIfSelected(CSDevice* device) override {
     FakeDeviceHost::ShowDevicePropertiesIfSelected(device);
     if (device && (device == selectedDevice || device == canvasDevice) && host)

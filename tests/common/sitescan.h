@@ -72,6 +72,9 @@ struct SiteFigures {
   double routeLateMs = 0;
   int routesMoved = 0;
   double peakRssMb = 0;     // of the process so far
+  // With SiteSteps::firstRead: seconds from the scan's end until the chosen receiver was chosen,
+  // and until the first request to it left (-1: not within the limit).
+  double chosenAtS = -1, firstReadS = -1;
   // The longest turn of the window's loop in each step: the longest gap of a 1 ms timer, what
   // a key or a click waits for (ms; 0 without a turn meter).
   double scanTurnMs = 0, afterTurnMs = 0, scanRouteTurnMs = 0, chooseTurnMs = 0, refreshTurnMs = 0, routeTurnMs = 0;
@@ -336,6 +339,9 @@ struct SiteSteps {
   bool scroll = false;  // a list of the configuration's panel dragged from its start to its end
   bool zoom = false;    // the zoom one step smaller and back
   int cycles = 0;       // show-or-choose cycles
+  // Only the scan, then a unit chosen as the user does, and the time from the scan's end
+  // until the first request to it leaves (its line is written).
+  bool firstRead = false;
 };
 
 // The configuration "Site": every transmitter on an input, every receiver on an output.
@@ -392,6 +398,13 @@ public:
     dialog.DoModal();
     NetworkScan().SetScanDialog(nullptr);
     m_bScanDone = true;
+    m_ScanEnded.start();
+  }
+  // Notes when a line with m_strWatched is first written (from the moment it is set).
+  void AddStatusLine(const QString& text) override {
+    if (!m_strWatched.isEmpty() && m_dWatchedAtS < 0 && text.contains(m_strWatched))
+      m_dWatchedAtS = m_ScanEnded.isValid() ? m_ScanEnded.nsecsElapsed() / 1e9 : 0;
+    CMainFrame::AddStatusLine(text);
   }
   void RegisterFoundDevices(ProbeTable& table) override {
     if (m_dEndOfScanCpu < 0)
@@ -412,6 +425,9 @@ public:
   }
 
   bool m_bScanDone = false;
+  QElapsedTimer m_ScanEnded;
+  QString m_strWatched;
+  double m_dWatchedAtS = -1;  // seconds after the scan's end
   double m_dEndOfScanCpu = -1;
   bool m_bTimeGroups = false;
   std::vector<double> m_GroupCpuMs;
@@ -640,6 +656,36 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
   f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
+  if (steps.firstRead) {
+    // The unit whose identity reads were queued last (the longest wait behind its own reads),
+    // chosen as soon as the scan's panel is whole.
+    QString address;
+    for (int i = engine.QueuedCount() - 1; i >= 0 && address.isEmpty(); --i) {
+      const IPCommandInfo e = engine.QueuedAt(i);
+      if (e.CommandCode == iptv::kGetMacAddress || e.CommandCode == iptv::kGetGroupId)
+        address = e.Address;
+    }
+    IPReceiverInfo* rx = nullptr;
+    IPTransmitterInfo* tx = nullptr;
+    for (int i = 0; i < engine.ReceiverCount && !rx; ++i)
+      if (IsSameIPAddress(engine.Receivers[static_cast<size_t>(i)].IPAddress, address))
+        rx = &engine.Receivers[static_cast<size_t>(i)];
+    for (int i = 0; i < engine.TransmitterCount && !rx && !tx; ++i)
+      if (IsSameIPAddress(engine.Transmitters[static_cast<size_t>(i)].IPAddress, address))
+        tx = &engine.Transmitters[static_cast<size_t>(i)];
+    if (rx || tx) {
+      // The choice's first read is its name's; the unit's own reads are no user read.
+      frame.m_strWatched = "T >> (" + FormatIPAddress(address) + ") \"Get Device Name\"";
+      f.chosenAtS = frame.m_ScanEnded.nsecsElapsed() / 1e9;
+      if (rx)
+        frame.SelectIPReceiver(rx, true, true);
+      else
+        frame.SelectIPTransmitter(tx, true, true);
+      runUntil([&] { return frame.m_dWatchedAtS >= 0; }, 600000);
+      f.firstReadS = frame.m_dWatchedAtS;
+    }
+    return f;
+  }
   // The identities are the bench's shortcut for twenty minutes of replies the program takes one
   // a tick: the call that hands them over in one go is no turn a user waits for, and counts to
   // no step. What it leaves for the loop's next turns counts to the step after the scan.

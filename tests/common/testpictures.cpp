@@ -4,8 +4,14 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QSysInfo>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -70,7 +76,7 @@ QByteArray Png(QSize size) {
   return Png(image);
 }
 
-QByteArray LibpngWrites(const QImage& image, bool interlaced) {
+QByteArray LibpngWrites(const QImage& image, bool interlaced, int depth) {
   QByteArray out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -80,11 +86,15 @@ QByteArray LibpngWrites(const QImage& image, bool interlaced) {
         static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
       },
       nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), depth,
                PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  if (depth == 16 && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+    png_set_swap(png);  // the file's samples are big-endian
+  const QImage rgba = image.convertToFormat(depth == 16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
   std::vector<png_bytep> rows(static_cast<size_t>(rgba.height()));
   for (int y = 0; y < rgba.height(); ++y)
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(rgba.constScanLine(y));
@@ -179,7 +189,7 @@ QByteArray Jpeg(QSize size, bool progressive) {
   return jpeg;
 }
 
-QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise) {
+QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise, bool arithmetic) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -195,6 +205,7 @@ QByteArray LibjpegWrites(QSize size, int components, bool progressive, int resta
   if (progressive)
     jpeg_simple_progression(&cinfo);
   cinfo.restart_in_rows = restartRows;
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(size.width()) * static_cast<size_t>(cinfo.input_components));
   for (size_t i = 0; i < row.size(); ++i)
@@ -212,6 +223,160 @@ QByteArray LibjpegWrites(QSize size, int components, bool progressive, int resta
   jpeg_destroy_compress(&cinfo);
   std::free(out);
   return jpeg;
+}
+
+QByteArray SuccessiveJpeg(QSize size, bool arithmetic) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&cinfo, &out, &length);
+  cinfo.image_width = static_cast<JDIMENSION>(size.width());
+  cinfo.image_height = static_cast<JDIMENSION>(size.height());
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
+  // Bit 10 is the highest a scan may start from at 8 bits a sample.
+  constexpr int kTop = 10;
+  std::vector<jpeg_scan_info> scans;
+  for (const auto& [ss, se] : {std::pair{0, 0}, std::pair{1, 63}}) {
+    scans.push_back({1, {0}, ss, se, 0, kTop});
+    for (int al = kTop - 1; al >= 0; --al)
+      scans.push_back({1, {0}, ss, se, al + 1, al});
+  }
+  cinfo.scan_info = scans.data();
+  cinfo.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(size.width()), 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  const QByteArray jpeg(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return jpeg;
+}
+
+QImage Photograph(QSize size) {
+  // 64 rows of shading across, edges and grain, repeated down in a shifting order, then shaded
+  // down: the pixels are made by Qt's own fills, as fast under the sanitizers as without.
+  constexpr int kRows = 64;
+  QImage strip(size.width(), kRows, QImage::Format_RGB32);
+  QRandomGenerator random(11);
+  for (int y = 0; y < kRows; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const int a = static_cast<int>(60 * std::sin(x / 170.0)) + (x / 700 % 2 ? 40 : 0);
+      const int g = static_cast<int>(random.bounded(16));
+      line[x] = qRgb(std::clamp(110 + a + g, 0, 255), std::clamp(130 - a / 2 + g, 0, 255), std::clamp(150 - a + g, 0, 255));
+    }
+  }
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    std::memcpy(image.scanLine(y), strip.constScanLine(y * 7 % kRows), static_cast<size_t>(image.bytesPerLine()));
+  QPainter painter(&image);
+  QLinearGradient down(0, 0, 0, size.height());
+  down.setColorAt(0, QColor(250, 240, 230));
+  down.setColorAt(0.5, QColor(160, 170, 200));
+  down.setColorAt(1, QColor(90, 100, 80));
+  painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+  painter.fillRect(image.rect(), down);
+  return image;
+}
+
+QByteArray QtJpeg(const QImage& image, bool progressive) {
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(progressive);
+  writer.write(image);
+  return jpeg;
+}
+
+namespace {
+
+QByteArray Segment(quint8 marker, const QByteArray& body) {
+  const auto length = static_cast<int>(body.size() + 2);
+  return QByteArray(1, '\xFF') + static_cast<char>(marker) + static_cast<char>(length >> 8) +
+         static_cast<char>(length & 0xFF) + body;
+}
+
+// Entropy-coded bits, a 0xFF byte followed by a stuffed zero, the last byte filled with ones.
+class BitWriter {
+public:
+  void Put(quint32 bits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      m_byte = static_cast<quint8>(m_byte << 1 | (bits >> i & 1));
+      if (++m_held == 8)
+        Flush();
+    }
+  }
+  QByteArray Done() {
+    while (m_held)
+      Put(1, 1);
+    return m_out;
+  }
+
+private:
+  void Flush() {
+    m_out += static_cast<char>(m_byte);
+    if (m_byte == 0xFF)
+      m_out += '\0';
+    m_byte = 0;
+    m_held = 0;
+  }
+  QByteArray m_out;
+  quint8 m_byte = 0;
+  int m_held = 0;
+};
+
+}  // namespace
+
+QByteArray EmptyScansJpeg(int side, int scans, bool dc) {
+  QByteArray jpeg("\xFF\xD8", 2);
+  jpeg += Segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+  jpeg += Segment(0xC2, QByteArray("\x08", 1) + static_cast<char>(side >> 8) + static_cast<char>(side & 0xFF) +
+                            static_cast<char>(side >> 8) + static_cast<char>(side & 0xFF) + QByteArray("\x01\x01\x11\x00", 4));
+  // DC table 0: category 0 as the one-bit code 0. AC table 0: the end-of-band runs EOB0..EOB14
+  // (symbols r << 4) as 4-bit codes 0..14.
+  QByteArray counts(16, '\0');
+  counts[3] = 15;
+  QByteArray runs;
+  for (int r = 0; r <= 14; ++r)
+    runs += static_cast<char>(r << 4);
+  jpeg += Segment(0xC4, QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0') +
+                            QByteArray(1, '\x10') + counts + runs);
+  const int blocks = (side + 7) / 8 * ((side + 7) / 8);
+  // Every block ends at once: end-of-band runs of at most 32767 blocks.
+  BitWriter empty;
+  for (int left = blocks; left > 0;) {
+    const int run = std::min(left, 32767);
+    int r = 0;
+    while ((2 << r) <= run)
+      ++r;
+    empty.Put(static_cast<quint32>(r), 4);
+    empty.Put(static_cast<quint32>(run - (1 << r)), r);
+    left -= run;
+  }
+  const QByteArray emptyData = empty.Done();
+  for (int i = 0; i < scans; ++i) {
+    if (dc && i == 0) {
+      BitWriter zeros;
+      for (int b = 0; b < blocks; ++b)
+        zeros.Put(0, 1);
+      jpeg += Segment(0xDA, QByteArray("\x01\x01\x00\x00\x00\x00", 6)) + zeros.Done();
+      continue;
+    }
+    // Coefficients 1..63; first scans set them (Ah 0, Al 0), refinements add their next bit (Ah 1).
+    jpeg += Segment(0xDA, QByteArray("\x01\x01\x00\x01\x3F", 5) + (dc ? '\x00' : '\x10')) + emptyData;
+  }
+  return jpeg + QByteArray("\xFF\xD9", 2);
 }
 
 #ifdef QXMS_HEAP_HOOKS

@@ -29,8 +29,9 @@ QByteArray Png(const QImage& image);
 QByteArray BigEndian(quint32 word);
 QByteArray Le16(int v);
 QByteArray Le32(quint32 v);
-// The picture as libpng writes it: 8-bit RGBA, interlaced (Adam7) or not.
-QByteArray LibpngWrites(const QImage& image, bool interlaced);
+// The picture as libpng writes it: RGBA of 8 or 16 bits a channel, interlaced (Adam7) or not, at
+// zlib's fastest level, each row filtered by the row above.
+QByteArray LibpngWrites(const QImage& image, bool interlaced, int depth = 8);
 // A PNG chunk: length, type, data, CRC-32 of type and data.
 QByteArray Chunk(const QByteArray& type, const QByteArray& data);
 // A PNG whose header claims `side` x `side` pixels (its picture data is a few bytes), of 8-bit grey
@@ -49,7 +50,21 @@ QByteArray Jpeg(QSize size, bool progressive);
 // A JPEG written by libjpeg itself, of 1 (grey), 2, 3 (colour) or 4 (inks) components, baseline
 // or progressive (its standard script), with a restart marker every `restartRows` rows of
 // blocks; stripes or noise.
-QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise);
+QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise,
+                         bool arithmetic = false);
+// A photograph's likeness (smooth shading, edges and some grain) of `size`, RGB32.
+QImage Photograph(QSize size);
+// The picture as Qt's writer makes a JPEG of it, baseline or progressive.
+QByteArray QtJpeg(const QImage& image, bool progressive);
+// A flat grey JPEG as libjpeg writes it, Huffman or arithmetic coded, in the longest valid order of
+// scans: its DC and then all its AC coefficients first sent from bit 10 and refined a bit a scan
+// (22 scans, the refinements each passing over every coefficient of every block).
+QByteArray SuccessiveJpeg(QSize size, bool arithmetic);
+// A progressive grey JPEG of `side` x `side` pixels whose `scans` scans set nothing: with `dc`, a
+// scan of zero DC differences and then first scans of every AC coefficient that end every block
+// at once (a valid order); without, AC refinement scans of coefficients no scan set and no DC
+// scan. A few bytes a scan, each passing over every block.
+QByteArray EmptyScansJpeg(int side, int scans, bool dc);
 
 // The most the heap held above where it stood while `work` ran, every thread's allocations
 // counted through the sanitizer's allocator hooks; none without them.

@@ -1,6 +1,7 @@
 #include "core/imagepack.h"
 
 #include "common/testpictures.h"
+#include "platform/filereader.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -11,9 +12,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 namespace {
@@ -73,6 +76,7 @@ QByteArray RepeatScan(const QByteArray& jpeg, int index, int times, bool hide = 
 struct LibjpegRead {
   int scans = 0;
   bool failed = false;
+  int refinedUnsetAt = 0;  // the scan that first refined coefficients no scan set (libjpeg's warning)
 };
 struct PlainRead {
   jpeg_decompress_struct cinfo{};
@@ -100,7 +104,13 @@ LibjpegRead PlainLibjpegRead(const QByteArray& jpeg) {
   auto r = std::make_unique<PlainRead>();
   r->cinfo.err = jpeg_std_error(&r->err);
   r->err.error_exit = [](j_common_ptr c) { std::longjmp(static_cast<PlainRead*>(c->client_data)->jump, 1); };
-  r->err.emit_message = [](j_common_ptr, int) {};
+  r->err.emit_message = [](j_common_ptr c, int level) {
+    auto* read = static_cast<PlainRead*>(c->client_data);
+    const int component = c->err->msg_parm.i[0], coefficient = c->err->msg_parm.i[1];
+    if (level < 0 && c->err->msg_code == JWRN_BOGUS_PROGRESSION && !read->read.refinedUnsetAt &&
+        read->cinfo.coef_bits[component][coefficient] < 0)
+      read->read.refinedUnsetAt = read->cinfo.input_scan_number;
+  };
   r->progress.progress_monitor = [](j_common_ptr c) {
     auto* read = static_cast<PlainRead*>(c->client_data);
     read->read.scans = std::max(read->read.scans, read->cinfo.input_scan_number);
@@ -117,7 +127,7 @@ TEST(ImagePack, EveryEntryWholeAndEveryPictureWithinTheCap) {
   EXPECT_EQ(ImagePackProblem(Pack({small, small}).chopped(1)), "entry 2 is cut short");
   // The header's size decides before anything is decoded: a few bytes may claim gigapixels.
   EXPECT_EQ(ImagePackProblem(Pack({small, ClaimingPng(5600)})),
-            "the picture of entry 2 is 5600 x 5600 pixels, above the 16777216 a pack takes");
+            "the picture of entry 2 is 5600 x 5600 pixels, above the 24000000 (6000 x 4000) a pack takes");
   EXPECT_EQ(ImagePackProblem(Pack({ClaimingPng(100)})), "the picture of entry 1 does not decode");
   std::atomic<bool> stop{true};
   EXPECT_EQ(ImagePackProblem(Pack({small}), &stop), "stopped");
@@ -140,11 +150,11 @@ TEST(ImagePack, TheSizeIsTheOneTheDecoderBuilds) {
   } cases[] = {
       {"gif", Gif({16, 16}, {16, 16}), ""},
       {"gif on a 64x64 screen", Gif({64, 64}, {16, 16}), ""},
-      {"gif on a 4100x4100 screen", Gif({4100, 4100}, {16, 16}),
-       "the picture of entry 1 is 4100 x 4100 pixels, above the 16777216 a pack takes"},
+      {"gif on a 6001x4000 screen", Gif({6001, 4000}, {16, 16}),
+       "the picture of entry 1 is 6001 x 4000 pixels, above the 24000000 (6000 x 4000) a pack takes"},
       {"icon of a small png", IconHolding(Png({20, 20})), ""},
       {"icon of a large png", IconHolding(ClaimingPng(5000)),
-       "the picture of entry 1 is 5000 x 5000 pixels, above the 16777216 a pack takes"},
+       "the picture of entry 1 is 5000 x 5000 pixels, above the 24000000 (6000 x 4000) a pack takes"},
       {"16-bit png", deepPng, ""},
       // Built at 4 bytes a pixel, as the window holds it: read, and its few bytes of data fail.
       {"16-bit png of 3000 x 3000", ClaimingPng(3000, true), "the picture of entry 1 does not decode"},
@@ -192,9 +202,13 @@ TEST(ImagePack, OneByteEditsAreJudgedAsLibjpegReadsThem) {
     const auto at = static_cast<qsizetype>(random.bounded(firstScanData, edited.size()));
     edited[at] = static_cast<char>(random.bounded(256));
     const LibjpegRead plain = PlainLibjpegRead(edited);
-    const QString expected = plain.scans > kMaxPackJpegScans ? "the picture of entry 1 is read in more than 100 scans"
-                             : plain.failed                  ? "the picture of entry 1 does not decode"
-                                                             : "";
+    // A scan's order is judged as it starts, before it counts as read.
+    const QString expected =
+        plain.refinedUnsetAt && plain.refinedUnsetAt <= kMaxPackJpegScans + 1
+            ? "the picture of entry 1 is a JPEG whose scans refine what no scan set"
+        : plain.scans > kMaxPackJpegScans ? "the picture of entry 1 is read in more than 100 scans"
+        : plain.failed                    ? "the picture of entry 1 does not decode"
+                                          : "";
     refusedForScans += plain.scans > kMaxPackJpegScans;
     undecoded += plain.failed && plain.scans <= kMaxPackJpegScans;
     EXPECT_EQ(ImagePackProblem(Pack({edited})), expected) << "byte " << at << " of " << edited.size();
@@ -247,22 +261,32 @@ void ExpectWithinTheBound(const std::vector<BoundCase>& cases) {
   }
 }
 
-// A progressive JPEG's coefficients count in the bound: a 4096 x 4096 one of 34 full scans
-// peaked at 197-275 MB where 64 MB decoded was promised, and is refused from its header (64 MB
-// of pixels and 48 MB of coefficients); one of 2800 x 2800 holds its 22 MB of coefficients.
+// A progressive JPEG's coefficients count in the bound (a 4096 x 4096 one of 34 full scans peaked at
+// 197-275 MB where 64 MB decoded was promised): where they and the pixels pass it, the picture is
+// refused from its header, and a baseline one of the same size, which keeps none, passes. The
+// largest, a progressive picture of four full-size components at 6000 x 4000 (96 MB of pixels and
+// 192 MB of coefficients), holds no more than the bound.
 TEST(ImagePack, AProgressiveJpegsCoefficientsCountInTheBound) {
-  const QByteArray fullSize = LibjpegWrites({4096, 4096}, 3, true, 0, false);
-  ExpectWithinTheBound({
-      {"progressive 4096 x 4096 of 34 full scans", RepeatScan(fullSize, 0, 34 - Scans(fullSize)),
-       "the picture of entry 1 takes 112 MB decoded, above the 64 MB a pack takes"},
-      {"progressive 2800 x 2800", LibjpegWrites({2800, 2800}, 3, true, 0, false), ""},
-  });
+  const QByteArray progressive = LibjpegWrites({2048, 2048}, 3, true, 0, false);
+  const QByteArray baseline = LibjpegWrites({2048, 2048}, 3, false, 0, false);
+  const PictureBounds bounds{kMaxPackPicturePixels, 24 * kMB, kMaxPackJpegScans, std::numeric_limits<qint64>::max()};
+  const auto judged = [&bounds](const QByteArray& picture) {
+    PictureBytes bytes;
+    bytes.head = picture.constData();
+    bytes.headSize = picture.size();
+    return DecodePicture(bytes, bounds, {});
+  };
+  const PictureJudgement refused = judged(progressive);
+  EXPECT_EQ(refused.verdict, PictureVerdict::TooManyBytes);
+  EXPECT_EQ(refused.bytes, 2048 * 2048 * 4 + (2048 * 2048 + 2 * 1024 * 1024) * 2);
+  EXPECT_EQ(judged(baseline).verdict, PictureVerdict::Whole);
+  ExpectWithinTheBound({{"progressive inks 6000 x 4000", LibjpegWrites({6000, 4000}, 4, true, 0, false), ""}});
 }
 
 // Scans hidden from a walk of the markers are the scans libjpeg reads: a 4096 x 4096 grey
 // picture (its pixels and coefficients within the bound) with 3010 scans, each holding FF 02 FF FF
-// before its first restart marker, was counted as 6 and decoded for 17 s. Its scans pass over
-// the bound's pixels by the 17th.
+// before its first restart marker, was counted as 6 and decoded for 17 s. It is refused at the
+// scan after the bound.
 TEST(ImagePack, ScansHiddenFromAMarkerWalkAreCounted) {
   const QByteArray flat = LibjpegWrites({4096, 4096}, 1, true, 8, false);
   const QByteArray hidden = RepeatScan(flat, 1, 3010 - Scans(flat), true);
@@ -270,7 +294,7 @@ TEST(ImagePack, ScansHiddenFromAMarkerWalkAreCounted) {
   ASSERT_TRUE(hidden.contains(QByteArray("\xFF\x02\xFF\xFF\xFF\xD0", 6)));
   ExpectWithinTheBound({
       {"grey progressive 4096 x 4096", flat, ""},
-      {"the same with hidden scans", hidden, "the picture of entry 1 is read in scans that pass over more than 268435456 pixels"},
+      {"the same with hidden scans", hidden, "the picture of entry 1 is read in more than 100 scans"},
   });
 }
 
@@ -284,11 +308,11 @@ TEST(ImagePack, AFullSizePictureIsCheckedInRows) {
   buffer.open(QIODevice::WriteOnly);
   ASSERT_TRUE(deep.save(&buffer, "PNG"));
   ExpectWithinTheBound({
-      {"baseline 4096 x 4096", LibjpegWrites({4096, 4096}, 3, false, 0, false), ""},
+      {"baseline 6000 x 4000", LibjpegWrites({6000, 4000}, 3, false, 0, false), ""},
       {"16-bit png of 1024 x 1024", deepPng, ""},
       {"icon of a 2048 x 2048 bitmap", IconOfBitmap({2048, 2048}), ""},
-      {"icon claiming a 4096 x 4097 bitmap", IconOfBitmap({4096, 4097}, 16),
-       "the picture of entry 1 is 4096 x 4097 pixels, above the 16777216 a pack takes"},
+      {"icon claiming a 6000 x 4001 bitmap", IconOfBitmap({6000, 4001}, 16),
+       "the picture of entry 1 is 6000 x 4001 pixels, above the 24000000 (6000 x 4000) a pack takes"},
   });
 }
 
@@ -322,53 +346,72 @@ TEST(ImagePack, AStopEndsTheCheckOfEveryShape) {
   }
 }
 
+// The work a picture may ask, counted as it decodes.
+qint64 WorkOf(const QByteArray& picture) {
+  PictureBytes bytes;
+  bytes.head = picture.constData();
+  bytes.headSize = picture.size();
+  const PictureJudgement j = DecodePicture(bytes, kPackPictureBounds, {});
+  EXPECT_EQ(j.verdict, PictureVerdict::Whole);
+  return j.work;
+}
+
+// The entry of a pack of identical entries at whose decode the pack's work passes what its bytes
+// allow.
+int EntryPastTheWork(const QByteArray& pack, const QByteArray& picture) {
+  return static_cast<int>(PackWorkAllowed(pack.size()) / WorkOf(picture)) + 1;
+}
+
 // The pictures of a pack are bounded together: a JPEG cut short is decoded whole, its missing
 // rows filled, so a 686-byte entry claiming 65317 x 233 pixels cost what a whole one does, and a
 // pack of 200 took 16.6 s to check (a 64 MB one, about two hours). The check ends at the entry
-// where the pack's pixels pass the bound, having decoded no more than the bound.
+// where the pack's work passes what its bytes allow, having decoded no more; and where the entries
+// bring bytes enough for their work (comments here), where the pack's pixels pass the bound.
 TEST(ImagePack, APacksPicturesAreBoundedTogether) {
   const QByteArray wide = LibjpegWrites({65317, 233}, 3, false, 0, false);
   const QByteArray cut = wide.left(wide.indexOf("\xFF\xDA") + 64);
+  EXPECT_EQ(ImagePackProblem(Pack({cut})), "");
+  const QByteArray cuts = Pack(std::vector<QByteArray>(18, cut));
+  const int past = EntryPastTheWork(cuts, cut);
+  ASSERT_LT(past, 18);
+  EXPECT_EQ(ImagePackProblem(cuts), QStringLiteral("the pictures up to entry %1 take more work to decode than a pack of %2 bytes may ask")
+                                        .arg(past)
+                                        .arg(cuts.size()));
+  const QByteArray comment = QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(65533, 'c');
+  const QByteArray commented = cut.left(2) + comment.repeated(4) + cut.mid(2);
   const qint64 pixels = qint64{65317} * 233;
   const int within = static_cast<int>(kMaxPackPixels / pixels);
-  EXPECT_EQ(ImagePackProblem(Pack({cut})), "");
-  EXPECT_EQ(ImagePackProblem(Pack(std::vector<QByteArray>(static_cast<size_t>(within) + 1, cut))),
+  EXPECT_EQ(ImagePackProblem(Pack(std::vector<QByteArray>(static_cast<size_t>(within) + 1, commented))),
             QStringLiteral("the pictures up to entry %1 hold more than the 268435456 pixels a pack takes").arg(within + 1));
 }
 
-// Every scan passes over the blocks of its components however few bits it adds, and libjpeg reads
-// a progressive picture's scans at about 30 MB a second: a 4096 x 4096 grey picture's largest scan
-// repeated to 58 MB in 25 scans took 2.0 s to show, its first scan repeated to 100 scans 0.95 s.
-// The scans together pass over at most 16 times the largest picture and hold at most 16 MB.
-TEST(ImagePack, AJpegsScansAreBoundedByWhatTheyCost) {
-  const QByteArray flat = LibjpegWrites({4096, 4096}, 1, true, 0, false);
-  const QByteArray noise = LibjpegWrites({2048, 2048}, 1, true, 0, true);
-  ASSERT_EQ(Scans(flat), 6);
-  const auto largest = [&noise] {
-    int index = 0;
-    for (int i = 1; i < Scans(noise); ++i)
-      if (ScanAt(noise, i).second - ScanAt(noise, i).first > ScanAt(noise, index).second - ScanAt(noise, index).first)
-        index = i;
-    return index;
-  }();
-  const qsizetype scan = ScanAt(noise, largest).second - ScanAt(noise, largest).first;
-  const int within = static_cast<int>((kMaxPackProgressiveBytes - noise.size()) / scan) - 1;
-  const struct {
-    const char* shape;
-    QByteArray picture;
-    QString problem;
-  } cases[] = {
-      {"16 passes", RepeatScan(flat, 0, 10), ""},
-      {"17 passes", RepeatScan(flat, 0, 11),
-       "the picture of entry 1 is read in scans that pass over more than 268435456 pixels"},
-      {"scans of 16 MB", RepeatScan(noise, largest, within), ""},
-      {"scans of more than 16 MB", RepeatScan(noise, largest, within + 2),
-       "the picture of entry 1 is a progressive JPEG of more than 16 MB of scans"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shape);
-    EXPECT_EQ(ImagePackProblem(Pack({c.picture})), c.problem);
-  }
+// A scan passes over every block of the components it holds however few bits it adds: 100
+// progressive JPEGs of 1632 x 1632 (1.7 KB each), each of 100 scans that refine AC coefficients no
+// scan set and no DC scan, passed the check after 12.4 s (71 s a MB). Such a picture holds nothing
+// and is refused at its first scan; one whose empty scans come in a valid order is decoded, and
+// the pack is refused at the entry where its work passes what the pack's bytes allow. A picture
+// of a few bytes whose arithmetic-coded scans each visit every coefficient is refused by what its
+// own bytes allow, where the same order coded by Huffman's codes is decoded.
+TEST(ImagePack, WorkIsBoundedByTheBytes) {
+  const QByteArray refining = EmptyScansJpeg(1632, 100, false), valid = EmptyScansJpeg(1632, 100, true);
+  ASSERT_LT(refining.size(), 1800);
+  EXPECT_EQ(ImagePackProblem(Pack(std::vector<QByteArray>(100, refining))),
+            "the picture of entry 1 is a JPEG whose scans refine what no scan set");
+  const QByteArray validPack = Pack(std::vector<QByteArray>(100, valid));
+  EXPECT_EQ(ImagePackProblem(validPack), QStringLiteral("the pictures up to entry %1 take more work to decode than a pack of %2 may ask")
+                                             .arg(EntryPastTheWork(validPack, valid))
+                                             .arg(qxms::ByteSizeText(validPack.size())));
+  const QByteArray arithmetic = SuccessiveJpeg({6000, 4000}, true);
+  ASSERT_LT(arithmetic.size(), 2000);
+  EXPECT_EQ(ImagePackProblem(Pack({arithmetic})),
+            QStringLiteral("the picture of entry 1 takes more work to decode than a picture of %1 bytes may ask").arg(arithmetic.size()));
+  PictureBytes bytes;
+  bytes.head = arithmetic.constData();
+  bytes.headSize = arithmetic.size();
+  const PictureJudgement stopped = DecodePicture(bytes, kPackPictureBounds, {});
+  EXPECT_EQ(stopped.verdict, PictureVerdict::TooMuchWork);
+  EXPECT_LE(stopped.work, PictureWorkAllowed(arithmetic.size())) << "the step that passes the bound is not done";
+  EXPECT_EQ(ImagePackProblem(Pack({SuccessiveJpeg({6000, 4000}, false)})), "");
 }
 
 }  // namespace

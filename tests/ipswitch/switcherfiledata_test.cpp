@@ -1,5 +1,6 @@
-// The configuration file's two readers: our parse of plain JSON gives what JsonCpp's tree
-// gives, on the program's own files and on hostile ones, and leaves the rest to JsonCpp.
+// The configuration file's one reader, JsonCpp's tree: what it takes of a file, the lists longer
+// than a switcher holds refused before any of them is made, and the files read beside the window
+// when the list is read, taken in by a choice while unchanged.
 #include "common/fakeprompts.h"
 #include "core/jsonfile.h"
 #include "ipswitch/ipswitcher.h"
@@ -10,8 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QThreadPool>
 #include <ostream>
-#include <random>
 
 // A failed comparison shows the members, not the bytes.
 void PrintTo(const SwitcherFileData& d, std::ostream* os) {
@@ -65,79 +66,24 @@ constexpr char kSample[] = R"({
 }
 )";
 
-TEST(SwitcherFileData, OurParseGivesWhatJsonCppGivesOrLeavesTheTextToIt) {
-  // Plain JSON as the program writes it, whitespace aside: ours reads it, and so does JsonCpp.
-  std::string plain = kSample;
-  for (const char* from : {"\\u00e9", "\\u00c3\\u00a9"})
-    for (size_t at; (at = plain.find(from)) != std::string::npos;)
-      plain.replace(at, std::strlen(from), "\xC3\xA9");  // the same text as raw UTF-8 bytes
-  SwitcherFileData ours;
-  SwitcherFileData theirs;
-  ASSERT_TRUE(ReadPlainSwitcherText(plain, ours));
-  ASSERT_TRUE(ReadByJsonCpp(plain, theirs));
-  EXPECT_EQ(ours, theirs);
-  ASSERT_TRUE(ours.inputs && ours.inputs->size() == 4);
-  EXPECT_EQ((*ours.inputs)[0].name, QString::fromUtf8("Caméra \"A\" / \\ \n"));
-  EXPECT_EQ((*ours.inputs)[2].id, std::nullopt) << "an integer past 32 bits is no int";
-  EXPECT_EQ((*ours.inputs)[2].name, std::nullopt);
-  EXPECT_EQ((*ours.inputs)[3].id, INT32_MIN);
-  EXPECT_EQ((*ours.inputs)[3].host, QString::fromUtf8("café"));
-  ASSERT_TRUE(ours.presets && ours.presets->size() == 3);
-
-  // Texts ours leaves to JsonCpp: what JsonCpp reads otherwise or more loosely than plain JSON.
-  const char* left[] = {
-      kSample,                                                  // "\u" escapes
-      "// by hand\n{\"switcher\":{}}",                          // a comment
-      "{\"switcher\":{\"n_in\":5.0}}",                          // an integral fraction is an int
-      "{\"switcher\":{\"n_in\":1e2}}",
-      "{\"switcher\":{\"n_in\":01}}",
-      "{\"switcher\":{\"n_in\":-0}}",
-      "{\"switcher\":{\"n_in\":1234567890123456789}}",
-      "{\"switcher\":{\"name\":\"a\",\"name\":\"b\"}}",         // the last one wins in JsonCpp
-      "{\"switcher\":{},\"switcher\":{\"name\":\"b\"}}",
-      "{\"switcher\":{\"name\":\"tab\there\"}}",                // a raw control byte
-      "{\"switcher\":{\"inputs\":[{},]}}",                      // a trailing comma
-      "\xEF\xBB\xBF{\"switcher\":{}}",                          // a byte order mark
-      "{\"switcher\":{}} trailing",
-      "{\"switcher\":null}",
-      "{\"presets\":[]}",
-      "[{\"switcher\":{}}]",
-      "{\"switcher\":{\"x\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}}",
-  };
-  for (const char* text : left) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(ReadPlainSwitcherText(text, ours));
-  }
-
-  // Hostile texts: random edits of the sample. Whatever ours reads, JsonCpp reads the same.
-  const std::string alphabet = std::string("{}[],:\"\\/u0129-.eE tn\nfalsenull\x01\x7F\xC3\xA9\xFF") + '\0';
-  std::mt19937 random(102);
-  int read = 0;
-  for (int round = 0; round < 20000; ++round) {
-    std::string text = plain;
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int k = 0; k < edits; ++k) {
-      const size_t at = random() % (text.size() + 1);
-      switch (random() % 3) {
-      case 0: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-      case 1:
-        if (at < text.size())
-          text.erase(at, 1 + random() % 3);
-        break;
-      default:
-        if (at < text.size())
-          text[at] = alphabet[random() % alphabet.size()];
-        break;
-      }
-    }
-    if (!ReadPlainSwitcherText(text, ours))
-      continue;
-    ++read;
-    SCOPED_TRACE(text);
-    ASSERT_TRUE(ReadByJsonCpp(text, theirs));
-    ASSERT_EQ(ours, theirs);
-  }
-  EXPECT_GT(read, 1000) << "the edits should leave many texts plain";
+TEST(SwitcherFileData, EveryMemberOfItsTypeIsTakenAndTheRestIsAbsent) {
+  SwitcherFileData data;
+  ASSERT_TRUE(ReadByJsonCpp(kSample, data));
+  ASSERT_TRUE(data.inputs && data.inputs->size() == 4);
+  EXPECT_EQ((*data.inputs)[0].name, QString::fromUtf8("Caméra \"A\" / \\ \n"));
+  EXPECT_EQ((*data.inputs)[0].sysid, 9);
+  EXPECT_EQ((*data.inputs)[1], SwitcherFileData::Entry{}) << "an element that is no object";
+  EXPECT_EQ((*data.inputs)[2].id, std::nullopt) << "an integer past 32 bits is no int";
+  EXPECT_EQ((*data.inputs)[2].name, std::nullopt);
+  EXPECT_EQ((*data.inputs)[3].id, INT32_MIN);
+  EXPECT_EQ(data.name, QString::fromUtf8("Lobby é"));
+  EXPECT_EQ(data.start, 101);
+  ASSERT_TRUE(data.walls && data.walls->size() == 2);
+  EXPECT_EQ((*data.walls)[0].columns, 2);
+  ASSERT_TRUE(data.presets && data.presets->size() == 3);
+  EXPECT_EQ((*data.presets)[0].outputs, "2,1,2");
+  EXPECT_TRUE(data.tooMany.isEmpty());
+  EXPECT_FALSE(ReadByJsonCpp("{\"presets\":[]}", data)) << "no switcher object";
 }
 
 class SwitcherFileRoundTrip : public ::testing::Test {
@@ -159,7 +105,7 @@ protected:
 };
 
 // The largest configuration the dialogs allow, written, read back, taken in and written again:
-// the same bytes, the same switcher, and the program's own file read by our parse.
+// the same bytes, the same switcher.
 TEST_F(SwitcherFileRoundTrip, ALargeConfigurationReadsBackAsItWasWritten) {
   for (const int kind : {KIND_IP_SWITCHER, KIND_NV540_SWITCHER}) {
     SCOPED_TRACE(kind);
@@ -190,12 +136,6 @@ TEST_F(SwitcherFileRoundTrip, ALargeConfigurationReadsBackAsItWasWritten) {
     ASSERT_TRUE(model.SaveIPSwitcherJson(sw, file));
     const std::string written = Read(file);
 
-    SwitcherFileData ours;
-    SwitcherFileData theirs;
-    ASSERT_TRUE(ReadPlainSwitcherText(written, ours));
-    ASSERT_TRUE(ReadByJsonCpp(written, theirs));
-    EXPECT_EQ(ours, theirs);
-
     CSDevice back;
     back.m_nKind = kind;
     ASSERT_TRUE(model.LoadIPSwitcherJson(back, file));
@@ -221,6 +161,98 @@ TEST_F(SwitcherFileRoundTrip, ALargeConfigurationReadsBackAsItWasWritten) {
     EXPECT_EQ(Read("Again" + file.right(4)), written);
   }
   EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// A configuration of `walls` empty video walls and `presets` presets.
+std::string ListsFile(int walls, int presets) {
+  std::string text = R"({"switcher" : {"name" : "Bomb", "n_in" : 1, "n_out" : 1, "videowalls" : [)";
+  for (int w = 0; w < walls; ++w)
+    text += w ? ",{}" : "{}";
+  text += R"(]}, "presets" : [)";
+  for (int p = 0; p < presets; ++p)
+    text += p ? R"(,{"number":1,"outputs":"1"})" : R"({"number":1,"outputs":"1"})";
+  return text + "]}";
+}
+
+// A file whose video walls or presets are more than a switcher holds is refused with a box that
+// says what is too many, before any wall or preset is made: what its reading costs is bounded
+// by the counts, whatever the machine. As many as a switcher holds are taken in.
+TEST_F(SwitcherFileRoundTrip, MoreWallsOrPresetsThanASwitcherHoldsAreRefusedBeforeAnyIsMade) {
+  const struct {
+    const char* file;
+    int walls, presets;
+    const char* box;  // null: taken in
+  } cases[] = {
+      {"Walls.qsw", 470000, 0, "The file 'Walls.qsw' holds 470000 video walls, more than the 1024 a switcher holds: it is not read."},
+      {"Presets.qsw", 0, 150000, "The file 'Presets.qsw' holds 150000 presets, more than the 1024 a switcher holds: it is not read."},
+      {"WallsOneOver.swt", ipswitch::kMaxWalls + 1, 0, "The file 'WallsOneOver.swt' holds 1025 video walls, more than the 1024 a switcher holds: it is not read."},
+      {"Full.swt", ipswitch::kMaxWalls, ipswitch::kMaxPresets, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      QFile f(host.folder + c.file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      const std::string text = ListsFile(c.walls, c.presets);
+      ASSERT_LE(static_cast<qint64>(text.size()), ipswitch::kMaxFileBytes);
+      f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    const SwitcherFileParse parse = ParseSwitcherFile(host.folder + c.file);
+    prompts.boxes.clear();
+    CSDevice sw;
+    sw.m_nKind = KIND_NV540_SWITCHER;
+    const bool loaded = model.LoadIPSwitcherJson(sw, c.file);
+    if (!c.box) {
+      EXPECT_EQ(parse.verdict, SwitcherFileParse::Verdict::Read);
+      ASSERT_TRUE(loaded);
+      EXPECT_EQ(sw.m_VideoWalls.size(), static_cast<size_t>(c.walls));
+      EXPECT_EQ(sw.m_Presets.size(), static_cast<size_t>(c.presets));
+      EXPECT_TRUE(prompts.boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(parse.verdict, SwitcherFileParse::Verdict::Refused);
+    EXPECT_EQ(parse.data.tooManyCount, std::max(c.walls, c.presets));
+    EXPECT_FALSE(parse.data.walls || parse.data.presets) << "elements of a list that is refused were made";
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(sw.m_VideoWalls.empty() && sw.m_Presets.empty() && sw.m_Edit.m_strName.isEmpty());
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text, QLatin1String(c.box));
+  }
+}
+
+// The listed files are read and judged on a worker when the list is read: a file unchanged since
+// is taken in from there, once; a file changed since, or asked for again, is read when asked;
+// a refused file's box comes when it is asked for, as when it is read then.
+TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
+  const auto write = [&](const QString& file, const std::string& text) {
+    QFile f(host.folder + file);
+    return f.open(QIODevice::WriteOnly) && f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  };
+  ASSERT_TRUE(write("A.swt", R"({"switcher" : {"name" : "A", "n_in" : 1, "n_out" : 1}})"));
+  ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "B", "n_in" : 1, "n_out" : 1}})"));
+  ASSERT_TRUE(write("Walls.qsw", ListsFile(2000, 0)));
+  model.ReadSwitcherFilesAhead({"A.swt", "B.swt", "Walls.qsw", "Missing.swt"});
+  QThreadPool::globalInstance()->waitForDone();  // the worker's end, not a time
+  const int before = model.FilesReadWhenAsked();
+
+  SwitcherFileData data;
+  ASSERT_TRUE(model.ReadIPSwitcherJson("A.swt", data));
+  EXPECT_EQ(data.name, "A");
+  EXPECT_EQ(model.FilesReadWhenAsked(), before) << "read again though the worker's result was in";
+  EXPECT_FALSE(model.ReadIPSwitcherJson("Walls.qsw", data));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.contains("2000 video walls")) << prompts.boxes[0].text.toStdString();
+  EXPECT_EQ(model.FilesReadWhenAsked(), before);
+
+  ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "Bee", "n_in" : 1, "n_out" : 1}})"));
+  ASSERT_TRUE(model.ReadIPSwitcherJson("B.swt", data));
+  EXPECT_EQ(data.name, "Bee") << "a file changed since was taken from the worker";
+  EXPECT_EQ(model.FilesReadWhenAsked(), before + 1);
+  ASSERT_TRUE(model.ReadIPSwitcherJson("A.swt", data));
+  EXPECT_EQ(data.name, "A");
+  EXPECT_EQ(model.FilesReadWhenAsked(), before + 2);
+  EXPECT_FALSE(model.ReadIPSwitcherJson("Missing.swt", data));
+  EXPECT_EQ(prompts.boxes.size(), 1u);
 }
 
 }  // namespace

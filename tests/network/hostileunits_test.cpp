@@ -21,6 +21,7 @@ public:
     const int send = CSocketServerSockets::BeginRequestSend(target, port, bytes, length, retry);
     if (send >= 0)
       m_targets[send] = target;
+    begun.push_back({target, hostile::RequestCode(bytes, length)});
     return send;
   }
   bool TakeRequestOutcome(int send, RequestOutcome& outcome) override {
@@ -30,6 +31,7 @@ public:
     return CSocketServerSockets::TakeRequestOutcome(send, outcome);
   }
   QStringList held;
+  std::vector<std::pair<QString, int>> begun;  // each request's address and code, as it left
 
 private:
   std::map<int, QString> m_targets;
@@ -302,4 +304,53 @@ TEST(HostileUnits, OneHostUnderManyNamesTakesNoMoreThanItsShare) {
     }
     EXPECT_FALSE(f.refused) << name;
   }
+}
+
+// A host answers the scan from 100 addresses (nothing listens there: its reads fail at once)
+// under a name each, then twenty units at one factory address and a live unit answer it: every
+// name is registered, and the user's read of the live unit leaves among the next two requests,
+// before the 200 own reads queued ahead of it and its own.
+TEST(HostileUnits, AUnitFoundAfterManyAddressesOfOneHostIsReadAtOnce) {
+  EngineSite site(Loopback(38, 0, 1));
+  ASSERT_TRUE(site.server.IsListening());
+  const qxms::net::Endpoint scanPort{site.program.address, site.server.BoundUdpPort()};
+  site.engine.ScanRunning = true;
+  for (int i = 0; i < 100; ++i) {
+    hostile::SendScanReply(Loopback(39, 0, 1 + i), scanPort, "Host");
+    if (i % 50 == 49)
+      ASSERT_TRUE(site.RunUntil([&] { return site.server.Ring().Count() == 0; }));
+  }
+  for (int i = 0; i < 20; ++i)
+    hostile::SendScanReply(Loopback(40, 0, 1), scanPort, ("Factory " + std::to_string(i)).c_str());
+  const uint32_t live = Loopback(41, 0, 1);
+  hostile::AnsweringUnit unit(live, site.program);
+  ASSERT_TRUE(unit.Ready());
+  hostile::SendScanReply(live, scanPort, "Live");
+  auto liveRegistered = [&] {
+    for (int i = 0; i < site.engine.ReceiverCount; ++i)
+      if (site.engine.Receivers[static_cast<size_t>(i)].IPAddress == Text(live))
+        return true;
+    return false;
+  };
+  // Datagrams may be lost under load: the scan's replies are sent again, as a scan repeats.
+  ASSERT_TRUE(site.RunUntil([&] {
+    if (site.engine.ReceiverCount < 121)
+      for (int i = 0; i < 20; ++i)
+        hostile::SendScanReply(Loopback(40, 0, 1), scanPort, ("Factory " + std::to_string(i)).c_str());
+    return liveRegistered() && site.engine.ReceiverCount >= 121;
+  }));
+  site.engine.ScanRunning = false;
+  int atFactory = 0;
+  for (int i = 0; i < site.engine.ReceiverCount; ++i)
+    atFactory += site.engine.Receivers[static_cast<size_t>(i)].IPAddress == Text(Loopback(40, 0, 1));
+  EXPECT_EQ(atFactory, 20) << "each unit at the shared address has its record";
+  const size_t before = site.sockets.begun.size();
+  ASSERT_TRUE(site.engine.QueueIPCommand(Text(live), iptv::kGetDeviceName, {}, {}, {}));
+  ASSERT_TRUE(site.RunUntil([&] { return site.sockets.begun.size() >= before + 2; }));
+  const std::vector<std::pair<QString, int>> next(site.sockets.begun.begin() + static_cast<std::ptrdiff_t>(before),
+                                                  site.sockets.begun.begin() + static_cast<std::ptrdiff_t>(before) + 2);
+  EXPECT_TRUE(std::find(next.begin(), next.end(), std::pair(Text(live), static_cast<int>(iptv::kGetDeviceName))) !=
+              next.end());
+  // Its line follows.
+  EXPECT_TRUE(site.RunUntil([&] { return site.LineOf("T >> (" + Text(live) + ") \"Get Device Name\"") >= 0; }));
 }

@@ -145,6 +145,20 @@ TEST_F(EngineTest, OnlyARepeatOfTheLastSentRequestIsHeldBack) {
   engine.QueueIPCommand("10.0.0.2", 15, {}, {}, {});
   Tick(3);
   EXPECT_EQ(SentCodes(), std::vector<int>({21, 13, 13, 15, 17, 15}));
+
+  // A repeated upgrade state request keeps its nine ticks while another unit's request behind
+  // it leaves.
+  engine.QueueIPCommand("10.0.0.2", iptv::kGetUpgradeState, {}, {}, {});
+  Tick();
+  engine.QueueIPCommand("10.0.0.2", iptv::kGetUpgradeState, {}, {}, {});
+  engine.QueueIPCommand("10.0.0.3", 13, {}, {}, {});
+  Tick();
+  EXPECT_EQ(sockets.sent.back().target, "10.0.0.3");
+  Tick(7);
+  EXPECT_EQ(sockets.sent.size(), 8u);
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 9u) << "the repeat leaves on the 9th tick";
+  EXPECT_EQ(sockets.sent.back().code(), iptv::kGetUpgradeState);
 }
 
 TEST_F(EngineTest, IdlePollAsksTheSelectedTransmitterInOrder) {
@@ -615,7 +629,10 @@ TEST_F(EngineTest, ScanRepliesRegisterNewUnitsOnce) {
   engine.TransmitterCount = CIPCommandEngine::kTableSize;
   Deliver(kUnitB, 0xFF, scanReply("Cam", 21, 1));
   EXPECT_EQ(engine.TransmitterCount, CIPCommandEngine::kTableSize);
-  EXPECT_TRUE(host.log.back().endsWith("\r\nError: TX Devices number reach maximum.\r\n"));
+  ASSERT_GE(host.log.size(), 2);
+  EXPECT_TRUE(host.log[host.log.size() - 2].endsWith("\r\nError: TX Devices number reach maximum.\r\n"));
+  EXPECT_EQ(host.log.back(),
+            "12:00:00    Not registered: transmitter \"Cam\" at 192.168.1.21: the transmitter table is full.\r\n");
 }
 
 // Scan replies are taken only while a scan runs: unasked ones register nothing, queue nothing,
@@ -958,38 +975,121 @@ TEST(EngineRequestLine, IsStampedWhenItIsWritten) {
   EXPECT_GT(host.log[1].left(8), host.log[0].left(8)) << "stamped when it was composed";
 }
 
-// A host that answers a scan under 300 names, and 600 units besides: a name past an address's
-// share is not registered, the program's own reads are queued once per address and request and
-// stop short of the room kept for the user's requests, which still go in.
+namespace {
+
+std::vector<uint8_t> ScanReply(const std::string& name, uint32_t at, uint8_t kind = 0) {
+  std::vector<uint8_t> p(32, 0);
+  std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
+  p.insert(p.end(), {static_cast<uint8_t>(at >> 24), static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
+                     static_cast<uint8_t>(at), 0x23, 0x29, 0, 5, kind});
+  return p;
+}
+
+}  // namespace
+
+// A host that answers a scan under 300 names at one address, and 600 units besides: each name is
+// a unit of its own (units sharing a factory address), the program's own reads are queued once
+// per address and request and stop short of the room kept for the user's requests, which still
+// go in; the reads that found no room wait, are said once in the log, and go in as room frees.
 TEST_F(EngineTest, TheProgramsOwnReadsKeepToTheirShareOfTheRing) {
-  auto scanReply = [](const std::string& name, uint32_t at) {
-    std::vector<uint8_t> p(32, 0);
-    std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
-    p.insert(p.end(), {static_cast<uint8_t>(at >> 24), static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8),
-                       static_cast<uint8_t>(at), 0x23, 0x29, 0, 5, 0});
-    return p;
-  };
   engine.ScanRunning = true;
   for (int i = 0; i < 300; ++i)
-    Deliver(kUnitA, 0xFF, scanReply("Fake " + std::to_string(i), kUnitA));
-  EXPECT_EQ(engine.ReceiverCount, CIPCommandEngine::kNamesPerAddress);
+    Deliver(kUnitA, 0xFF, ScanReply("Fake " + std::to_string(i), kUnitA));
+  EXPECT_EQ(engine.ReceiverCount, 300);
   EXPECT_EQ(QueuedCodes(), std::vector<int>({27, 19})) << "one read answers every name at the address";
-  EXPECT_EQ(host.log.filter("Not registered: 4 units are registered at this address already.").size(), 1)
-      << "the refused names' lines are limited per sender";
   Tick(2);
   EXPECT_EQ(engine.QueuedCount(), 0);
   Tick(26);  // the idle poll asks each record, the address once
   EXPECT_EQ(QueuedCodes(), std::vector<int>({27, 19}));
   EXPECT_EQ(engine.Receivers[3].MissCount, 0) << "each record still counts its unanswered reads";
+  Tick(2);
 
   for (int i = 0; i < 600; ++i) {
     const uint32_t at = Address(10, 0, i / 200, 1 + i % 200);
-    Deliver(at, 0xFF, scanReply("Unit " + std::to_string(i), at));
+    Deliver(at, 0xFF, ScanReply("Unit " + std::to_string(i), at));
   }
-  EXPECT_EQ(engine.QueuedCount(), CIPCommandEngine::kRingEntries - 1 - CIPCommandEngine::kUserReserve);
-  for (int i = 0; i < CIPCommandEngine::kUserReserve; ++i)
+  EXPECT_EQ(engine.ReceiverCount, 900);
+  const int ownRoom = CIPCommandEngine::kRingEntries - 1 - CIPCommandEngine::kUserReserve;
+  EXPECT_EQ(engine.QueuedCount(), ownRoom);
+  Tick(2);
+  EXPECT_EQ(engine.QueuedCount(), ownRoom - 1) << "a waiting read took the room the one sent before left";
+  ASSERT_EQ(host.log.filter("Not sent yet:").size(), 1);
+  EXPECT_EQ(host.log.filter("Not sent yet:")[0].toStdString(),
+            QString("12:00:00    Not sent yet: %1 of the program's own reads found no room in the request queue; %1 wait, "
+                    "the first \"Get Group ID\" to 10.0.1.24; each is sent as room frees.\r\n")
+                .arg(1200 - ownRoom)
+                .toStdString());
+  Tick(CIPCommandEngine::kOwnWaitLogTicks);
+  EXPECT_EQ(host.log.filter("Not sent yet:").size(), 1) << "no new read waits: nothing more to say";
+  const int room = CIPCommandEngine::kRingEntries - 1 - engine.QueuedCount();
+  EXPECT_GE(room, CIPCommandEngine::kUserReserve);
+  for (int i = 0; i < room; ++i)
     EXPECT_TRUE(engine.QueueIPCommand("192.168.1.30", iptv::kGetDeviceName, QString::number(i), {}, {})) << i;
   EXPECT_FALSE(engine.QueueIPCommand("192.168.1.30", iptv::kGetDeviceName, {}, {}, {})) << "the ring is full";
+}
+
+// A unit found after 100 addresses of one host (each with its two own reads queued): what the
+// user asks of it passes its own reads and leaves at once, its MAC read answers the program's,
+// and the group read still goes. While the user then queues a request a tick to another unit,
+// the program's own reads keep a share of the ticks.
+TEST_F(EngineTest, AUsersRequestPassesItsUnitsOwnReadsAndOwnReadsKeepAShare) {
+  engine.ScanRunning = true;
+  for (int i = 0; i < 100; ++i)
+    Deliver(Address(10, 0, 1, 1 + i), 0xFF, ScanReply("Host", Address(10, 0, 1, 1 + i)));
+  Deliver(kUnitA, 0xFF, ScanReply("Live", kUnitA));
+  engine.ScanRunning = false;
+  ASSERT_EQ(engine.QueuedCount(), 202);
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", iptv::kGetDeviceName, {}, {}, {}));
+  ASSERT_TRUE(engine.QueueIPCommand("192.168.1.20", iptv::kGetMacAddress, {}, {}, {}));
+  Tick(2);
+  ASSERT_EQ(sockets.sent.size(), 2u);
+  EXPECT_EQ(sockets.sent[0].target, "192.168.1.20");
+  EXPECT_EQ(sockets.sent[0].code(), iptv::kGetDeviceName);
+  EXPECT_EQ(sockets.sent[1].code(), iptv::kGetMacAddress);
+  for (int i = 0; i < engine.QueuedCount(); ++i) {
+    const IPCommandInfo e = engine.QueuedAt(i);
+    EXPECT_FALSE(e.Address == "192.168.1.20" && e.CommandCode == iptv::kGetMacAddress)
+        << "the program's MAC read is answered by the user's";
+  }
+  Deliver(kUnitA, 28, {0, 0, 0x1C, 0x91, 0, 0, 1});
+  EXPECT_EQ(engine.Receivers[100].IdentityReads, 2);
+  int toLive = 0;
+  for (int t = 0; t < 40; ++t) {
+    engine.QueueIPCommand("192.168.1.21", t % 2 ? iptv::kGetLanStatus : iptv::kGetHdcpStatus, {}, {}, {});
+    Tick();
+  }
+  int own = 0;
+  for (const auto& sent : sockets.sent) {
+    own += sent.target.startsWith("10.0.1.");
+    toLive += sent.target == "192.168.1.20";
+  }
+  EXPECT_EQ(own + toLive - 2, 10) << "one tick in " << CIPCommandEngine::kOwnTurnEvery;
+  EXPECT_EQ(toLive, 3) << "a unit heard from: its own group read waits for no round of the host's addresses";
+}
+
+// 250 addresses of one host fill the room of the program's own reads before a live unit is
+// found: the unit's reads wait, the log says so, and they are sent as room frees.
+TEST_F(EngineTest, AnOwnReadThatFoundNoRoomIsAskedAgain) {
+  engine.ScanRunning = true;
+  for (int i = 0; i < 250; ++i)
+    Deliver(Address(10, 0, i / 200, 1 + i % 200), 0xFF, ScanReply("Host", Address(10, 0, i / 200, 1 + i % 200)));
+  Deliver(kUnitA, 0xFF, ScanReply("Live", kUnitA));
+  engine.ScanRunning = false;
+  for (int i = 0; i < engine.QueuedCount(); ++i)
+    ASSERT_NE(engine.QueuedAt(i).Address, "192.168.1.20");
+  Tick();
+  ASSERT_EQ(host.log.filter("Not sent yet:").size(), 1);
+  auto sentTo = [&](int code) {
+    for (const auto& s : sockets.sent)
+      if (s.target == "192.168.1.20" && s.code() == code)
+        return true;
+    return false;
+  };
+  int ticks = 1;
+  for (; ticks < 600 && !(sentTo(iptv::kGetMacAddress) && sentTo(iptv::kGetGroupId)); ++ticks)
+    Tick();
+  EXPECT_LT(ticks, 600);
+  EXPECT_EQ(host.log.filter("Not sent yet:").size(), 1) << "said once: no further read had to wait";
 }
 
 // A destination whose requests end at once, with many queued, takes one turn in each round:

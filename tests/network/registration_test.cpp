@@ -5,6 +5,7 @@
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
 #include "network/registration.h"
+#include "iptvfakes.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,63 @@ TEST(Registration, ControllerClashesKnowOnlyReadMACs) {
   const QString model = DeviceModelText(KIND_HC4100);
   EXPECT_EQ(r.host.log, "T " + model + ": Same IP Address:127.0.0.8 - \"C\" and \"D\r\n" + "T " + model +
                             ": Same MAC Address:00:1C:91:00:00:08 - \"C\" and \"D\r\n");
+}
+
+namespace {
+
+// A receiver's scan reply, delivered to the engine as the command socket stores it.
+void DeliverScanReply(CIPCommandEngine& engine, FakeIPSockets& sockets, uint32_t from, const std::string& name) {
+  std::vector<uint8_t> p(32, 0);
+  std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
+  p.insert(p.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 8),
+                     static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, 0});
+  const auto packet = ReplyPacket(from, iptv::kScanReply, p);
+  sockets.ring.Store(packet.data(), packet.size(), from, 9001);
+  engine.OnIPCommandData();
+}
+
+}  // namespace
+
+// Twenty receivers left at their factory address answer a scan: each is registered and the
+// clash lines name every pair (190). A host answering from 256 addresses under 4 names each
+// does not keep three units that answer out of the table, and where the table has no room for a
+// unit, a line of its own names it.
+TEST(Registration, EveryUnitAtASharedAddressIsNamed) {
+  Registry r;
+  FakeIPHost host;
+  FakeIPSockets sockets;
+  CIPCommandEngine engine{&host, &sockets};
+  engine.ScanRunning = true;
+  const uint32_t factory = Address(192, 168, 1, 100);
+  for (int i = 0; i < 20; ++i)
+    DeliverScanReply(engine, sockets, factory, "RX " + std::to_string(i));
+  ASSERT_EQ(engine.ReceiverCount, 20);
+  r.registration.ReportClashes(engine);
+  EXPECT_EQ(r.host.log.count("NV6200/NV070: Same IP Address:192.168.1.100 - \""), 190);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_TRUE(r.host.log.contains(QString("\"RX %1\r\n").arg(i)) || r.host.log.contains(QString("\"RX %1\" and").arg(i)))
+        << i;
+
+  engine.ClearTables();
+  engine.ResetRequestRing();
+  for (int a = 0; a < 256; ++a)
+    for (int n = 0; n < 4; ++n)
+      DeliverScanReply(engine, sockets, Address(10, 1, a / 250, 1 + a % 250), "Fake " + std::to_string(n));
+  for (int u = 0; u < 3; ++u)
+    DeliverScanReply(engine, sockets, Address(10, 2, 0, 1 + u), "Live " + std::to_string(u));
+  EXPECT_EQ(engine.ReceiverCount, 256 + CIPCommandEngine::kSharedAddressRecords + 3);
+  EXPECT_EQ(engine.Receivers[static_cast<size_t>(engine.ReceiverCount - 1)].Name, "Live 2");
+  const QStringList kept = host.log.filter("Not registered:");
+  ASSERT_EQ(kept.size(), 256 * 3 - CIPCommandEngine::kSharedAddressRecords) << "each unit kept out has its line";
+  EXPECT_EQ(kept.back().toStdString(), "12:00:00    Not registered: receiver \"Fake 3\" at 10.1.1.6: 512 records of the "
+                                       "receiver table hold units at shared addresses already.\r\n");
+  DeliverScanReply(engine, sockets, Address(10, 1, 1, 6), "Fake 3");
+  EXPECT_EQ(host.log.filter("Not registered:").size(), kept.size()) << "named once a scan";
+
+  // A full table names the unit it cannot take.
+  for (int u = 0; engine.ReceiverCount < CIPCommandEngine::kTableSize; ++u)
+    DeliverScanReply(engine, sockets, Address(10, 3, u / 250, 1 + u % 250), "Unit " + std::to_string(u));
+  DeliverScanReply(engine, sockets, Address(10, 4, 0, 1), "Late");
+  EXPECT_EQ(host.log.filter("Not registered:").back().toStdString(),
+            "12:00:00    Not registered: receiver \"Late\" at 10.4.0.1: the receiver table is full.\r\n");
 }

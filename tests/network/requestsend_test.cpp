@@ -429,9 +429,9 @@ TEST(QueueOrder, TickEdgeCases) {
   } cases[] = {
       {"cancelled entries at the tail", {{A, 13}, {A, 15}, {B, 17}}, A, 0, {{1, B, 17}}},
       {"A, A", {{A, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {10, A, 13}}},
-      // B passes the held repeat; once B has been sent, A's request is no longer a repeat.
+      // B passes the held repeat, which keeps its nine ticks all the same.
       {"A, A behind a send that takes 4 ticks, then B", {{A, 13}, {A, 13}, {B, 13}}, nullptr, 4,
-       {{1, A, 13}, {2, B, 13}, {5, A, 13}}},
+       {{1, A, 13}, {2, B, 13}, {10, A, 13}}},
       {"A, B, A", {{A, 13}, {B, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {2, B, 13}, {3, A, 13}}},
       {"A, B, A with A's send taking 4 ticks", {{A, 13}, {B, 13}, {A, 13}}, nullptr, 4,
        {{1, A, 13}, {2, B, 13}, {5, A, 13}}},

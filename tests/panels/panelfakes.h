@@ -35,6 +35,9 @@ public:
     warnings << text;
     return confirm;
   }
+  // Lines the panels log; a timed line has a fixed stamp in front.
+  void AddStatusLine(const QString& text) override { statusLines << text; }
+  void AddStatusLineTimed(const QString& text) override { AddStatusLine(QStringLiteral("12:00:00    ") + text); }
   void ShowDevicePropertiesIfSelected(CSDevice* device) override {
     shownAgain.push_back(device);
     if (host && device == host->CurrentObject())
@@ -46,6 +49,7 @@ public:
   int videoFirmware = 0;
   int audioRefreshes = 0;
   QStringList warnings;
+  QStringList statusLines;
   int confirm = 1;
   int theme = 6;
   CDialogProperties* host = nullptr;

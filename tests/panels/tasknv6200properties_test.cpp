@@ -79,6 +79,10 @@ protected:
     }
   }
   bool Edited(CColorEdit* edit) const { return edit->GetBkColor() == FieldColors::kEditedBack; }
+  // The newest line of the log, without its stamp and line end.
+  QString LastLine() const {
+    return frame.log.isEmpty() ? QString() : frame.log.last().mid(12).chopped(2);
+  }
   void ClearRing() { frame.engine.ResetRequestRing(); }
 
   QWidget window;
@@ -228,20 +232,40 @@ TEST_F(NV6200Panel, EditRules) {
   EXPECT_FALSE(Edited(rx->FieldEdit(P::FIELD_IP)));
   EXPECT_FALSE(rx->IsModified());
   EXPECT_EQ(Rx().PendingIPAddress, "192.168.001.005");
+  EXPECT_TRUE(frame.log.isEmpty());
   Type(rx, P::FIELD_IP, "");
   Leave(rx, P::FIELD_IP);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_IP)->text(), "192.168.1.5");
+  EXPECT_EQ(LastLine(), "IP Address: '' is not an address (1 to 15 characters); put back '192.168.1.5'.");
   // A number above 255 is no address: restored at once.
   Type(rx, P::FIELD_GATEWAY, "999.300.1.1");
   EXPECT_EQ(Rx().PendingGateway, Rx().Gateway);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_GATEWAY)->text(), Rx().Gateway);
   EXPECT_FALSE(rx->IsModified());
+  EXPECT_EQ(LastLine(), "Gateway: '999.300.1.1' is not an address (0 to 255 each); put back '192.168.1.1'.");
+
+  // A name the unit's 8-bit text cannot hold: the last name taken comes back, nothing is queued.
+  Type(rx, P::FIELD_NAME, "Lobby West");
+  Type(rx, P::FIELD_NAME, QString::fromUtf8("Lobby West \u2013 \U0001F600"));
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_NAME)->text(), "Lobby West");
+  EXPECT_EQ(LastLine(), QString::fromUtf8("Device Name: 'Lobby West \u2013 \U0001F600' is not a name the unit can hold "
+                                          "(\u2013 U+2013, \U0001F600 U+1F600: its text is 8-bit, U+0000 to U+00FF); "
+                                          "put back 'Lobby West'."));
+  Leave(rx, P::FIELD_NAME);
+  EXPECT_EQ(Rx().PendingName, "Lobby West");
+  Type(rx, P::FIELD_NAME, "Lobby");
+  Leave(rx, P::FIELD_NAME);
+  ClearRing();
+  host.UpdateDeviceSettings();
+  EXPECT_FALSE(frame.QueuedCodes().contains(29)) << frame.Queued().join(", ").toStdString();
 
   // A MAC held by the transmitter's record is refused on leaving; in other letters it passes.
   Type(rx, P::FIELD_MAC, "00:1A:2B:3C:4D:5F");
   Leave(rx, P::FIELD_MAC);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:1A:2B:3C:4D:5E");
   EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5E");
+  EXPECT_EQ(LastLine(), "MAC Address: '00:1A:2B:3C:4D:5F' is not a MAC address for this unit (another unit has it); "
+                        "put back '00:1A:2B:3C:4D:5E'.");
   Type(rx, P::FIELD_MAC, "00:1a:2b:3c:4d:5f");
   Leave(rx, P::FIELD_MAC);
   EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5F");
@@ -257,6 +281,7 @@ TEST_F(NV6200Panel, EditRules) {
   rx->GroupIdEdit()->setText("70000");
   EXPECT_EQ(Rx().PendingGroupID, 3);
   EXPECT_EQ(rx->GroupIdEdit()->text(), "3");
+  EXPECT_EQ(LastLine(), "Group ID: '70000' is not a number it takes (0 to 65535); put back '3'.");
   rx->GroupIdEdit()->setText("12");
   EXPECT_EQ(Rx().PendingGroupID, 12);
   EXPECT_TRUE(Edited(rx->GroupIdEdit()));

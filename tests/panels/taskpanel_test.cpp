@@ -1,5 +1,6 @@
 // The task panel's routing, the sub-dialogs' forwarding with their tags, and the MAC normaliser.
 #include "panels/panelfakes.h"
+#include "panels/propertypanel.h"
 #include "panels/proptaskpanel.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskpaneldlg.h"
@@ -65,6 +66,39 @@ TEST(PropTaskPanel, NotificationsReachTheOwnerThatTakesTheirRow) {
   EXPECT_EQ(owner.calls, (QStringList{"name change", "name kill focus", "control mode", "port mode 2"}));
   EXPECT_EQ(name->objectName(), "id1520");
   EXPECT_EQ(unrouted->objectName(), "");
+}
+
+// A control under a label is named by it (what a put-back line calls the field); one under
+// another control, or inserted first, is not.
+TEST(PropTaskPanel, AControlUnderALabelTakesItsName) {
+  QWidget parent;
+  CTaskPanel panel;
+  panel.Create(QRect(0, 0, 260, 400), &parent);
+  CTaskPanelGroup* group = panel.AddGroup("Network Settings");
+  group->AddTextItem("IP Address:");
+  auto* ip = new QLineEdit;
+  auto* next = new QLineEdit;
+  auto* first = new QLineEdit;
+  group->AddControlItem(ip, 1522);
+  group->AddControlItem(next);
+  group->InsertControlItem(0, first);
+  group->InsertTextItem(1, "Port:");
+  auto* port = new QLineEdit;
+  group->InsertControlItem(2, port);  // under "Port:", above the address's label
+  EXPECT_EQ(ip->accessibleName(), "IP Address:");
+  EXPECT_EQ(port->accessibleName(), "Port:");
+  EXPECT_EQ(next->accessibleName(), "");
+  EXPECT_EQ(first->accessibleName(), "");
+}
+
+// A put-back line quotes at most 40 characters of what was typed, never half a character, and
+// no control character: a pasted page stays one short line.
+TEST(PropTaskPanel, APutBackLineQuotesAShortOneLineValue) {
+  const QString pasted = QString(39, u'x') + QString::fromUtf8("\U0001F600") + QString(200, u'y');
+  EXPECT_EQ(CPropertyPanel::PutBackLine("Gateway:", pasted, CPropertyPanel::PutBack::AddressLength, "1.2.3.4"),
+            "Gateway: '" + QString(39, u'x') + "...' is not an address (1 to 15 characters); put back '1.2.3.4'.");
+  EXPECT_EQ(CPropertyPanel::PutBackLine("Port:", "1\r\n2", CPropertyPanel::PutBack::Port, "23"),
+            "Port: '1  2' is not a port (1 to 65535); put back '23'.");
 }
 
 TEST(PropTaskPanel, GroupsFoldUnlessNotExpandableAndItemsComeAndGo) {

@@ -340,6 +340,19 @@ TEST_F(MatrixPanel, RenamesSendTheirLineAndRefreshThePanel) {
   EXPECT_EQ(Tar()->RenameSelection(), 3);
   EXPECT_TRUE(transport.sent.isEmpty());
   EXPECT_EQ(panelLogic.refreshes.size(), 6u);
+
+  // A name the unit's 8-bit text cannot hold is not sent as something else; the log says which
+  // characters, and the entry keeps its name.
+  const QString before = d->m_Inputs[4]->m_strName;
+  const QString typed = QString::fromUtf8("STAGE \u6771");
+  Rename([&](CDialogIOName& dialog) { Pick(dialog, 4, typed); });
+  EXPECT_TRUE(transport.sent.isEmpty());
+  EXPECT_EQ(d->m_Inputs[4]->m_strName, before);
+  ASSERT_FALSE(frame.statusLines.isEmpty());
+  EXPECT_EQ(frame.statusLines.last(), "12:00:00    Input 5: '" + typed +
+                                          QString::fromUtf8("' is not a name the unit can hold (\u6771 U+6771: its text "
+                                                            "is 8-bit, U+0000 to U+00FF); put back '") +
+                                          before + "'.\r\n");
 }
 
 TEST_F(MatrixPanel, RenameListFollowsTheUnitAndTheSelectionOutlivesIt) {

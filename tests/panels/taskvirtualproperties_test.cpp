@@ -132,6 +132,21 @@ TEST_F(EndpointPanels, NamesAndAddressesMarkTheSystemChangedGroupIdsDoNot) {
   Enter(input->NameEdit(), "BLU RAY");
   EXPECT_EQ(In(1).m_strName, "BLU RAY");
   EXPECT_EQ(frame.sw.m_bModified, 1);
+  // The switcher's records carry the name to the units as 8-bit text: one it cannot hold is
+  // put back.
+  frame.sw.m_bModified = 0;
+  Enter(input->NameEdit(), QString::fromUtf8("BLU RAY \u6771"));
+  EXPECT_EQ(input->NameEdit()->text(), "BLU RAY");
+  EXPECT_EQ(In(1).m_strName, "BLU RAY");
+  EXPECT_EQ(frame.sw.m_bModified, 0);
+  // Each put-back said which field and why, in the order they came.
+  ASSERT_EQ(frame.statusLines.size(), 4);
+  EXPECT_TRUE(frame.statusLines[0].contains("IP Address: '1921.168.100.1005' is not an address (1 to 15 characters); "
+                                            "put back '192.168.001.005'."));
+  EXPECT_TRUE(frame.statusLines[1].contains("IP Address: '192.168.1.256' is not an address (0 to 255 each)"));
+  EXPECT_TRUE(frame.statusLines[2].contains("Device Name: '' is not a name"));
+  EXPECT_TRUE(frame.statusLines[3].contains(QString::fromUtf8("Device Name: 'BLU RAY \u6771' is not a name the unit can "
+                                                              "hold (\u6771 U+6771")));
 
   frame.sw.m_bModified = 0;
   const int refreshes = frame.treeRefreshes;

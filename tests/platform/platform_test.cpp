@@ -44,6 +44,11 @@ TEST(Platform, PostedMessagesArriveOnTheUiThreadFromAnyThread) {
 TEST(Platform, EightBitText) {
   EXPECT_EQ(qxms::ToEightBit(QString::fromUtf8("A\xC3\xBF\xC4\x80")), std::string("A\xFF?"));
   EXPECT_EQ(qxms::FromEightBit(std::string("A\xFF")), QString::fromUtf8("A\xC3\xBF"));
+  // What 8-bit text cannot hold: each character once, in order; a surrogate pair is one.
+  using V = std::vector<char32_t>;
+  EXPECT_EQ(qxms::CharactersBeyondEightBit(QString::fromUtf8("\u00FCn\u00EFc\u00F8d\u00E9 Hall \u00FF")), V{});
+  EXPECT_EQ(qxms::CharactersBeyondEightBit(QString::fromUtf8("\u6771 \u2013 \u6771 \U0001F600 \u0100")),
+            (V{0x6771, 0x2013, 0x1F600, 0x100}));
 }
 
 TEST(Platform, ProgramFolderFollowsQxmsHome) {

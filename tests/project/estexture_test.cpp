@@ -9,11 +9,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -417,4 +419,120 @@ TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
   EXPECT_GT(asks, stopped);
   ESTexture::SetDecodeStop({});
   EXPECT_TRUE(t.Load());
+}
+
+// What the check refuses for its work or its order of scans the window does not show either,
+// though Qt's reader would decode it: a JPEG whose 100 scans refine coefficients no scan set, and
+// one of 440 bytes whose arithmetic-coded scans ask more work than its bytes allow.
+TEST_F(ImageStoreTest, TheWindowRefusesWhatTheCheckRefusesForItsWork) {
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    QString problem;
+  } cases[] = {
+      {"refining what no scan set", EmptyScansJpeg(1632, 100, false),
+       "the picture of entry 1 is a JPEG whose scans refine what no scan set"},
+      {"arithmetic scans of 440 bytes", SuccessiveJpeg({6000, 4000}, true),
+       "the picture of entry 1 takes more work to decode than a picture of 440 bytes may ask"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(ImagePackProblem(PackOf(c.picture)), c.problem);
+    Write(Res() + "p", c.picture);
+    ESTexture t("p", Res());
+    EXPECT_FALSE(t.Load());
+    EXPECT_FALSE(QImage::fromData(c.picture).isNull());
+  }
+}
+
+namespace {
+
+struct LargeCase {
+  const char* shape;
+  std::function<QByteArray()> make;
+};
+
+}  // namespace
+
+// Every picture of up to 6000 x 4000 pixels (24 megapixels, in any shape) passes the check and
+// shows as Qt's reader shows it, pixel for pixel; the 12-megapixel and 16-megapixel progressive
+// photographs, the 24-megapixel one and the 8000 x 2500 PNG were refused before. Pictures of the
+// largest size take one to three seconds each to make and decode three times (the check, the
+// window, Qt's reader) under the sanitizers: one or two a test.
+class LargePictureTest : public ImageStoreTest {
+protected:
+  void ExpectShownAsQtShowsThem(const std::vector<LargeCase>& cases) {
+    for (const LargeCase& c : cases) {
+      SCOPED_TRACE(c.shape);
+      const QByteArray picture = c.make();
+      EXPECT_EQ(ImagePackProblem(PackOf(picture)), "");
+      Write(Res() + "p", picture);
+      ESTexture t("p", Res());
+      ASSERT_TRUE(t.Load());
+      // Qt's reader refuses what it builds above its allocation limit (a 16-bit picture is built
+      // at 16 bits a channel, 192 MB here): it is let past for the comparison.
+      const int limit = QImageReader::allocationLimit();
+      QImageReader::setAllocationLimit(512);
+      const QImage qt = QImage::fromData(picture);
+      QImageReader::setAllocationLimit(limit);
+      ASSERT_FALSE(qt.isNull());
+      ASSERT_EQ(t.GetSize(), qt.size());
+      EXPECT_TRUE(t.Image().convertToFormat(QImage::Format_ARGB32) == qt.convertToFormat(QImage::Format_ARGB32));
+    }
+  }
+};
+
+TEST_F(LargePictureTest, ProgressiveJpegPhotographs) {
+  ExpectShownAsQtShowsThem({
+      {"progressive 4000 x 3000", [] { return QtJpeg(Photograph({4000, 3000}), true); }},
+      {"progressive 4096 x 4096", [] { return QtJpeg(Photograph({4096, 4096}), true); }},
+  });
+}
+
+TEST_F(LargePictureTest, JpegPhotographsOfTheLargestSize) {
+  ExpectShownAsQtShowsThem({
+      {"baseline 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), false); }},
+      {"progressive 6000 x 4000", [] { return QtJpeg(Photograph({6000, 4000}), true); }},
+  });
+}
+
+TEST_F(LargePictureTest, WidePngPicture) {
+  ExpectShownAsQtShowsThem({{"8000 x 2500", [] { return LibpngWrites(Photograph({8000, 2500}), false); }}});
+}
+
+TEST_F(LargePictureTest, InterlacedPngPicture) {
+  ExpectShownAsQtShowsThem({{"interlaced 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), true); }}});
+}
+
+// Channels of 16 bits that hold 8-bit values: both readers make the same 8 bits of them.
+TEST_F(LargePictureTest, DeepPngPicture) {
+  ExpectShownAsQtShowsThem({{"16-bit 6000 x 4000", [] { return LibpngWrites(Photograph({6000, 4000}), false, 16); }}});
+}
+
+TEST_F(LargePictureTest, GifAndBitmap) {
+  ExpectShownAsQtShowsThem({
+      {"gif 6000 x 4000", [] { return Gif({6000, 4000}, {6000, 4000}); }},
+      {"bitmap 6000 x 4000", [] { return Written(Photograph({6000, 4000}), "BMP"); }},
+  });
+}
+
+// A picture of more pixels is refused by the check with its size named, and not shown.
+TEST_F(LargePictureTest, ALargerPictureIsRefusedWithItsSize) {
+  const struct {
+    const char* shape;
+    QByteArray picture;
+    QString size;
+  } cases[] = {
+      {"jpeg", LibjpegWrites({8000, 3001}, 1, false, 0, false), "8000 x 3001"},
+      {"png", ClaimingPng(4900), "4900 x 4900"},
+      {"gif", Gif({6001, 4000}, {16, 16}), "6001 x 4000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_EQ(ImagePackProblem(PackOf(c.picture)),
+              "the picture of entry 1 is " + c.size + " pixels, above the 24000000 (6000 x 4000) a pack takes");
+    Write(Res() + "p", c.picture);
+    ESTexture t("p", Res());
+    EXPECT_FALSE(t.Load());
+  }
 }

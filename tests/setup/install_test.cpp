@@ -120,12 +120,16 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
     if (!isExpected(path))
       outside << path;
   EXPECT_TRUE(outside.isEmpty()) << outside.join(' ').toStdString();
+  // Every file of res/ but its README, which tells how the data were made and is no document
+  // of the program's.
   QStringList shipped;
   for (QDirIterator it(FixturePath("/../res"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
     shipped << QDir(FixturePath("/../res")).relativeFilePath(it.next());
+  ASSERT_TRUE(shipped.removeAll("README.md") == 1);
   ASSERT_FALSE(shipped.isEmpty());
   for (const QString& file : shipped)
     EXPECT_TRUE(installed.count("share/qxms/res/" + file)) << file.toStdString();
+  EXPECT_FALSE(installed.count("share/qxms/res/README.md"));
   QFile desktop(prefix + "/share/applications/qxms.desktop");
   ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
   const QByteArray entry = desktop.readAll();

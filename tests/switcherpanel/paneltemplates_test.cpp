@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QProcess>
 #include <QSet>
@@ -418,8 +419,10 @@ TEST(PanelTemplates, TheLongestTextsFitTheirElements) {
 }
 
 // In a port line of the IP switcher family the longest texts the logic writes stay inside their
-// elements and apart from each other as drawn: an address does not run into the routed input's
-// "In" label, nor a name into the number or the routed input beside it.
+// elements and apart from each other as drawn, at every zoom of the canvas (the font's size is
+// rounded to whole pixels there, so a text is relatively wider at some zooms than at others): an
+// address does not run into the routed input's "In" label, nor a name into the number or the
+// routed input beside it.
 TEST(PanelTemplates, APortLinesLongestTextsStayApart) {
   const struct {
     const char* element;
@@ -435,31 +438,41 @@ TEST(PanelTemplates, APortLinesLongestTextsStayApart) {
     for (const auto& pieces : {std::vector(std::begin(inputs), std::end(inputs)),
                                std::vector(std::begin(outputs), std::end(outputs))}) {
       for (int slot : {1, 2}) {
-        std::vector<std::pair<QString, QRect>> drawn;
-        for (const auto& piece : pieces) {
-          const QString name = QString::fromLatin1(piece.element).arg(slot);
-          SCOPED_TRACE(QStringLiteral("%1 %2").arg(file, name).toStdString());
-          const Json::Value* e = Named(root, name.toLatin1().constData());
-          ASSERT_NE(e, nullptr);
-          const Json::Value& body = (*e)["body"];
-          const QRect box((*e)["x"].asInt(), (*e)["y"].asInt(), (*e)["width"].asInt(), (*e)["height"].asInt());
-          ESString text(QString::fromLatin1(piece.text), QString::fromStdString(body["font"].asString()),
-                        body["size"].asInt(), 255, 255, 255, 255, 0, body["biu"].asInt() >= 100 ? 1 : 0,
-                        body["interLine"].asInt(), body["flags"].asInt());
-          text.Resize(box.width(), box.height());
-          const QSize need = text.Measure(box.width(), box.height());
-          EXPECT_LE(need.width(), box.width());
-          EXPECT_LE(need.height(), box.height());
-          const std::string align = body["align"].asString();
-          const int x = align == "left"    ? box.left()
-                        : align == "right" ? box.right() + 1 - need.width()
-                                           : box.left() + (box.width() - need.width()) / 2;
-          drawn.emplace_back(name, QRect(QPoint(x, box.top() + (box.height() - need.height()) / 2), need));
+        for (int percent = 50; percent <= 150; ++percent) {
+          const double z = percent / 100.0;
+          std::vector<std::pair<QString, QRectF>> drawn;
+          for (const auto& piece : pieces) {
+            const QString name = QString::fromLatin1(piece.element).arg(slot);
+            SCOPED_TRACE(QStringLiteral("%1 %2 at %3 %").arg(file, name).arg(percent).toStdString());
+            const Json::Value* e = Named(root, name.toLatin1().constData());
+            ASSERT_NE(e, nullptr);
+            const Json::Value& body = (*e)["body"];
+            const QRectF box((*e)["x"].asInt() * z, (*e)["y"].asInt() * z, (*e)["width"].asInt() * z,
+                             (*e)["height"].asInt() * z);
+            ESString text(QString::fromLatin1(piece.text), QString::fromStdString(body["font"].asString()),
+                          body["size"].asInt(), 255, 255, 255, 255, 0, body["biu"].asInt() >= 100 ? 1 : 0,
+                          body["interLine"].asInt(), body["flags"].asInt());
+            const int w = (*e)["width"].asInt(), h = (*e)["height"].asInt();
+            text.Resize(w, h);
+            // The font the canvas draws the text in at this zoom, measured as the text measures.
+            QFont font;
+            ASSERT_TRUE(text.TextFontAt(PanelRect{0, 0, w, h}, static_cast<float>(z), font));
+            const QSize need = QFontMetrics(font).boundingRect(QRect(), 0, text.GetText()).size() + QSize(2, 2);
+            EXPECT_LE(need.width(), box.width());
+            if (percent == 100)
+              EXPECT_LE(need.height(), box.height());
+            const std::string align = body["align"].asString();
+            const double x = align == "left"    ? box.left()
+                             : align == "right" ? box.right() - need.width()
+                                                : box.left() + (box.width() - need.width()) / 2;
+            drawn.emplace_back(name, QRectF(QPointF(x, box.top() + (box.height() - need.height()) / 2), need));
+          }
+          for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+              EXPECT_FALSE(drawn[i].second.intersects(drawn[j].second))
+                  << file << " at " << percent << " %: " << drawn[i].first.toStdString() << " meets "
+                  << drawn[j].first.toStdString();
         }
-        for (size_t i = 0; i < drawn.size(); ++i)
-          for (size_t j = i + 1; j < drawn.size(); ++j)
-            EXPECT_FALSE(drawn[i].second.intersects(drawn[j].second))
-                << file << ": " << drawn[i].first.toStdString() << " meets " << drawn[j].first.toStdString();
       }
     }
   }

@@ -131,15 +131,19 @@ TEST(LoadingDialog, OwnerDrivesItToTheEndThroughTheFinishMessage) {
     EXPECT_EQ(atEnd.status, "Loading... (100%)");
     EXPECT_EQ(atEnd.success, c.success);
     EXPECT_EQ(atEnd.failure, c.failure);
-    EXPECT_FALSE(atEnd.wait);
+    // An end without a verdict (the unit reboots) keeps the hourglass in the marks' place.
+    EXPECT_EQ(atEnd.wait, !c.success && !c.failure);
     EXPECT_TRUE(atEnd.ok);
   }
 }
 
 TEST(LoadingDialog, EachEndRecomputesTheMarks) {
   CDialogMCLoading dlg;
-  Shown first, second;
+  Shown rebooting, first, second;
   RunModal(dlg, [&] {
+    dlg.m_nResult = 2;  // the transfer is done, the unit reboots
+    dlg.OnLoadFinished();
+    rebooting = Shown::Of(dlg);
     dlg.m_nResult = 0;
     EXPECT_EQ(dlg.OnLoadFinished(), 0);
     first = Shown::Of(dlg);
@@ -148,8 +152,9 @@ TEST(LoadingDialog, EachEndRecomputesTheMarks) {
     second = Shown::Of(dlg);
     QTest::keyClick(&dlg, Qt::Key_Return);  // OK is usable now
   });
+  EXPECT_TRUE(rebooting.wait && !rebooting.success && !rebooting.failure);
   EXPECT_TRUE(first.failure);
-  EXPECT_FALSE(first.success);
+  EXPECT_FALSE(first.success || first.wait);
   EXPECT_TRUE(second.success);
   EXPECT_FALSE(second.failure);
 }

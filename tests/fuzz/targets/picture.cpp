@@ -11,7 +11,7 @@
 namespace {
 
 // Small bounds keep each input fast; the checks and the window use the same code with larger ones.
-constexpr PictureBounds kBounds{qint64{1} << 20, qint64{8} << 20, 20, qint64{16} << 20, qint64{1} << 20};
+constexpr PictureBounds kBounds{qint64{1} << 20, qint64{8} << 20, 20, qint64{100'000'000}};
 
 }  // namespace
 
@@ -30,6 +30,7 @@ int FuzzPicture(const uint8_t* data, size_t size) {
   const PictureJudgement shown = DecodePicture(picture, kBounds, {}, &image);
   FUZZ_CHECK(checked.verdict == shown.verdict);
   FUZZ_CHECK(checked.size == shown.size);
+  FUZZ_CHECK(checked.work == shown.work);
   FUZZ_CHECK((shown.verdict == PictureVerdict::Whole) == !image.isNull());
   return 0;
 }
