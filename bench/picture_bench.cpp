@@ -9,24 +9,48 @@
 //    load's wall and CPU time and the load's peak resident memory above where it started.
 // 3. A 64 MB image pack of JPEGs cut short (686 bytes, each declaring 65317 x 233 pixels):
 //    the check's verdict, wall and CPU time.
+// 4. A page of 100 heavy pictures shown on the canvas, the window shown (offscreen): 100
+//    progressive JPEGs of 1632 x 1632 made here, each a DC scan and 99 empty first scans (what
+//    the check passes). The page is shown in a turn of the window's loop; the
+//    longest turn of the loop (the longest gap of a 1 ms precise timer: what a key or a click
+//    waits for) from then until every picture is in and painted, beside the same meter over an
+//    empty step of 2 s; the time until the pictures show (in, and the canvas painted after
+//    them); the window's thread's CPU.
+// 5. The shipped panels (every res/*.qcp), shown one after another on one canvas (as a user
+//    chooses device after device), the image store empty at the start of each pass: the time
+//    from each page's show until its pictures show (the first paint after they are in), summed
+//    over the panels, and the longest turn meanwhile.
 //
-// 4. What the check costs per MB of pack: packs of pictures that are few bytes and much work (100
+// 6. What the check costs per MB of pack: packs of pictures that are few bytes and much work (100
 //    progressive JPEGs of 1632 x 1632 whose 100 scans set nothing, in a valid order or refining
 //    coefficients no scan set; GIFs of the largest size), and pictures of the largest sizes alone:
 //    the verdict, CPU seconds, and CPU seconds per MB of pack.
 //
-//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 2 3 4 (default all)
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 6 (default all)
+//                                      (parts 4 and 5: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
+#include "common/fakehost.h"
 #include "common/testpictures.h"
 #include "core/imagepack.h"
+#include "core/jsonfile.h"
+#include "core/undorecord.h"
+#include "device/csdevice.h"
+#include "pagemodel/element.h"
+#include "platform/folders.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
+#include "project/esobject.h"
+#include "project/esscene.h"
 #include "project/estexture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +314,290 @@ void PackOfCutEntries() {
   }
 }
 
+// The main window as the canvas sees it, with the image store.
+class BenchCanvasHost : public ICanvasHost {
+public:
+  void OnCommandTimer() override {}
+  void OnReplyTimeout() override {}
+  void OnWaitTimer() override {}
+  void OnScanTimer() override {}
+  void OnPreviewTimer() override {}
+  void OnSwitcherLoadTimer() override {}
+  void OnProjectClockTick() override {}
+  void OnCanvasZoomChanged(int) override {}
+  bool IsNetworkMode() const override { return true; }
+  void AddStatusLineTimed(const QString&) override {}
+  void ShowCanvasMessage(const QString&) override {}
+  void PushUndoCommand(std::unique_ptr<CUndoRecord>) override {}
+  bool IsCanvasOwner() const override { return true; }
+  void LogButtonPressed(const QString&) override {}
+  ESTextureCache* ImageStore() override { return &cache; }
+  ESTextureCache cache;
+};
+
+// The longest turn of the window's loop: the longest gap between ticks of a 1 ms precise timer.
+class TurnMeter {
+public:
+  TurnMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_lastCpu = ThreadCpuMs();
+    m_timer.start(1);
+  }
+  double LongestMs() {
+    Tick();
+    m_timer.stop();
+    return static_cast<double>(m_longest) / 1e6;
+  }
+  // The window's thread's CPU in the longest turn: the rest of it the thread waited for a core.
+  double LongestCpuMs() const { return m_longestCpu; }
+
+private:
+  static double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+  void Tick() {
+    const qint64 now = m_clock.nsecsElapsed();
+    const double cpu = ThreadCpuMs();
+    if (now - m_last > m_longest) {
+      m_longest = now - m_last;
+      m_longestCpu = cpu - m_lastCpu;
+    }
+    m_last = now;
+    m_lastCpu = cpu;
+  }
+  QElapsedTimer m_clock;
+  QTimer m_timer;
+  qint64 m_last = 0, m_longest = 0;
+  double m_lastCpu = 0, m_longestCpu = 0;
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// No decode of the store is still to come: the pictures asked for are in (the window decodes
+// them beside itself), or were decoded in the show's own turn (as it did before).
+bool PicturesIn(ESTextureCache& cache) {
+#if __has_include("project/picturedecodes.h")
+  return !cache.DecodesPending();
+#else
+  (void)cache;
+  return true;
+#endif
+}
+
+// Notes each paint of the widget it watches.
+class PaintSeen : public QObject {
+public:
+  explicit PaintSeen(std::function<void()> seen) : m_seen(std::move(seen)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      m_seen();
+    return false;
+  }
+
+private:
+  std::function<void()> m_seen;
+};
+
+struct PageShow {
+  double longestMs = 0, longestCpuMs = 0, shownMs = 0, cpuMs = 0;
+  int pictures = 0, built = 0;
+};
+
+// Shows `page` of `project` on a shown canvas in a turn of the loop, and turns the loop until
+// its pictures are in and painted (a further 50 ms).
+// The canvas keeps the page it showed before (a panel chosen after another) unless `fresh`.
+PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project, BenchCanvasHost& host,
+                      const QString& page, bool fresh) {
+  view.SetMainFrame(&host);
+  CDeviceProject* shown = project.get();
+  view.SetProject(std::move(project));
+  QApplication::processEvents();
+  PageShow out;
+  TurnMeter meter;
+  QElapsedTimer clock;
+  bool started = false, paintedIn = false, over = false;
+  // The pictures show when the canvas has painted after they came.
+  PaintSeen seen([&] { paintedIn = paintedIn || (started && PicturesIn(host.cache)); });
+  view.viewport()->installEventFilter(&seen);
+  const double cpu = ThreadCpuMs();
+  meter.Start();
+  QTimer::singleShot(0, [&] {
+    clock.start();
+    started = true;
+    shown->ShowPage(page, QString(), QString());
+    // A paint of the page is asked for as it shows, as the panel's own steps ask.
+    view.viewport()->update();
+  });
+  while (!over) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (paintedIn && out.shownMs == 0) {
+      out.shownMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      QTimer::singleShot(50, [&] { over = true; });
+    }
+  }
+  view.viewport()->removeEventFilter(&seen);
+  (void)fresh;
+  out.longestMs = meter.LongestMs();
+  out.longestCpuMs = meter.LongestCpuMs();
+  out.cpuMs = ThreadCpuMs() - cpu;
+  for (const ESObject* o : shown->Scene().DepthOrder())
+    if (o->GetKind() == ESObject::kImage && o->GetTexture()) {
+      ++out.pictures;
+      out.built += o->IsBuilt() ? 1 : 0;
+    }
+  if (fresh)
+    view.SetProject(nullptr);
+  return out;
+}
+
+double EmptyStepMs() {
+  TurnMeter meter;
+  meter.Start();
+  bool over = false;
+  QTimer::singleShot(2000, [&] { over = true; });
+  while (!over)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return meter.LongestMs();
+}
+
+Json::Value ReadProject(const QString& path) {
+  Json::Value root;
+  if (!ParseJson(ReadFile(path).toStdString(), root))
+    return Json::Value();
+  return root;
+}
+
+void HeavyPage(int runs, const QString& folder) {
+  const int kPictures = 100;
+  const QByteArray jpeg = EmptyScansJpeg(1632, 100, true);
+  {
+    const QString problem = ImagePackProblem(Pack({jpeg}, QStringLiteral("p.jpg")));
+    std::printf("heavy picture: %lld bytes, the check: %s\n", static_cast<long long>(jpeg.size()),
+                problem.isEmpty() ? "passes" : qPrintable(problem));
+  }
+  QDir().mkpath(folder + "res");
+  qputenv("QXMS_HOME", folder.toLocal8Bit());
+  qxms::ResetFolders();
+  Json::Value root = ReadProject(QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small/panel_small.qcp"));
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < kPictures; ++i) {
+    const QString name = QStringLiteral("heavy%1.jpg").arg(i);
+    if (!WriteFile(folder + "res/" + name, jpeg))
+      return;
+    Json::Value e;
+    e["body"]["value"] = name.toStdString();
+    e["depth"] = 2;
+    e["expand"] = 0;
+    e["fixtype"] = 0;
+    e["lock"] = 0;
+    e["pos"] = 0;
+    e["visible"] = 1.0;
+    e["name"] = QStringLiteral("Picture%1").arg(i).toStdString();
+    e["type"] = "image";
+    e["x"] = 10 + (i % 10) * 100;
+    e["y"] = 10 + (i / 10) * 75;
+    e["width"] = 96;
+    e["height"] = 72;
+    elements.append(e);
+  }
+  page["elements"] = elements;
+  page["pages"] = Json::Value(Json::arrayValue);
+  std::vector<double> longest, empty, shownMs, cpu;
+  int built = 0;
+  for (int r = 0; r < runs; ++r) {
+    empty.push_back(EmptyStepMs());
+    FakeDeviceHost deviceHost;
+    CSDevice device;
+    device.SetOwner(&deviceHost);
+    BenchCanvasHost host;
+    auto project = std::make_unique<CDeviceProject>(&device, &host);
+    if (!project->LoadJson(root, 0, false)) {
+      std::printf("the page did not load\n");
+      return;
+    }
+    project->ResetRuntime();
+    CChildView view;
+    view.resize(1030, 774);
+    view.show();
+    QApplication::processEvents();
+    const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), true);
+    longest.push_back(s.longestMs);
+    shownMs.push_back(s.shownMs);
+    cpu.push_back(s.cpuMs);
+    built = s.built;
+    std::printf("run %d: longest turn %.1f ms (its CPU %.1f ms; empty step %.1f ms), pictures in after %.0f ms, "
+                "window's CPU %.0f ms, %d of %d shown\n",
+                r + 1, s.longestMs, s.longestCpuMs, empty.back(), s.shownMs, s.cpuMs, s.built, s.pictures);
+    std::fflush(stdout);
+  }
+  const Summary l = Summarise(longest), e = Summarise(empty), t = Summarise(shownMs), c = Summarise(cpu);
+  std::printf("page of %d heavy pictures: longest turn %.1f / %.1f / %.1f ms, empty step %.1f / %.1f / %.1f ms; "
+              "pictures in after %.0f / %.0f / %.0f ms; window's CPU %.0f / %.0f / %.0f ms; %d shown\n",
+              kPictures, l.min, l.median, l.max, e.min, e.median, e.max, t.min, t.median, t.max, c.min, c.median, c.max,
+              built);
+}
+
+void ShippedPanels(int runs) {
+  // The installed program's folder: res/ of the tree, read only.
+  qputenv("QXMS_HOME", QByteArray(QXMS_FIXTURES "/.."));
+  qxms::ResetFolders();
+  const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
+  const QStringList names = QDir(res).entryList({"*.qcp"}, QDir::Files, QDir::Name);
+  std::vector<double> total, longest;
+  for (int r = 0; r < runs; ++r) {
+    double sum = 0, worst = 0;
+    int pictures = 0, built = 0;
+    // One window showing the panels one after another, as a user chooses their devices; the
+    // store starts empty, and each panel's pictures are read and decoded as it shows.
+    FakeDeviceHost deviceHost;
+    CSDevice device;
+    device.SetOwner(&deviceHost);
+    BenchCanvasHost host;
+    CChildView view;
+    view.resize(1030, 774);
+    view.show();
+    QApplication::processEvents();
+    for (const QString& name : names) {
+      auto project = std::make_unique<CDeviceProject>(&device, &host);
+      if (!project->LoadJson(ReadProject(res + name), 0, false))
+        continue;
+      project->ResetRuntime();
+      const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), false);
+      sum += s.shownMs;
+      if (std::getenv("PICTURE_BENCH_EACH"))
+        std::printf("  %s: %.1f ms, %d pictures, longest turn %.1f ms\n", qPrintable(name), s.shownMs, s.pictures,
+                    s.longestMs);
+      worst = std::max(worst, s.longestMs);
+      pictures += s.pictures;
+      built += s.built;
+    }
+    view.SetProject(nullptr);
+    total.push_back(sum);
+    longest.push_back(worst);
+    std::printf("run %d: %d panels, pictures in after %.1f ms together (%d of %d picture objects shown), longest turn "
+                "%.1f ms\n",
+                r + 1, static_cast<int>(names.size()), sum, built, pictures, worst);
+    std::fflush(stdout);
+  }
+  const Summary t = Summarise(total), l = Summarise(longest);
+  std::printf("shipped panels: pictures in after %.1f / %.1f / %.1f ms (sum over the panels), longest turn %.1f / %.1f / "
+              "%.1f ms\n",
+              t.min, t.median, t.max, l.min, l.median, l.max);
+}
+
 void CheckPerMB() {
   std::printf("Making the packs...\n");
   std::fflush(stdout);
@@ -323,13 +631,13 @@ void CheckPerMB() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   const int runs = std::max(5, argc > 1 ? std::atoi(argv[1]) : 5);
   std::string parts;
   for (int i = 2; i < argc; ++i)
     parts += argv[i];
   if (parts.empty())
-    parts = "1234";
+    parts = "123456";
   QTemporaryDir dir;
   if (parts.find('1') != std::string::npos)
     ShippedPictures(runs);
@@ -338,6 +646,10 @@ int main(int argc, char** argv) {
   if (parts.find('3') != std::string::npos)
     PackOfCutEntries();
   if (parts.find('4') != std::string::npos)
+    HeavyPage(runs, dir.path() + "/");
+  if (parts.find('5') != std::string::npos)
+    ShippedPanels(runs);
+  if (parts.find('6') != std::string::npos)
     CheckPerMB();
   return 0;
 }

@@ -81,6 +81,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
   m_UndoHistory.SetLimit(kUndoDepth);
+  m_TextureCache.SetLog([this](const QString& line) { AddStatusLine(line); });
   for (CLibrary& library : m_Libraries)
     library.SetOwner(this);
 

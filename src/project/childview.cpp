@@ -63,6 +63,10 @@ constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one tu
 constexpr int kPageRoomMs = 6;
 // Turns without room a whole page waits at most before it is drawn in a busy one.
 constexpr int kPageWaitTurns = 3;
+// A newly shown panel whose pictures are being decoded beside the window: the page shown stays
+// for at most a frame while they come, so that pictures that take less come with their page in
+// one paint; then the page is drawn with what it has, and each picture as it comes.
+constexpr int kPictureGraceMs = 16;
 // The next zooms' fonts are loaded in pieces of about this long, in turns where nothing else of
 // the canvas's runs; after this many busy passes in a row they wait for a later paint.
 constexpr int kFontWarmTurnMs = 2;
@@ -222,8 +226,10 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
     DropReleased(true);  // the window may be going, and the picture store with it
   m_pProject = std::move(project);
   ++m_nProjectSerial;
-  if (m_pProject)
+  if (m_pProject) {
     m_pProject->SetCanvas(this, [this] { viewport()->update(); });
+    m_pProject->Scene().SetPictureArrived([this] { OnPictureArrived(); });
+  }
   UpdateProjectLayout();
   viewport()->update();
 }
@@ -244,6 +250,7 @@ void CChildView::FreeProject(bool later) {
   std::unique_ptr<CDeviceProject> old = std::move(m_pProject);
   qxms::TurnWait::ObjectGone(&old->Scene());  // a page waiting for it is not made
   old->SetCanvas(nullptr, {});
+  old->Scene().StopPictureWaits();  // its pictures' decodes are dropped
   if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
     device->m_pProject = nullptr;
   old->StopActions();
@@ -1315,6 +1322,19 @@ void CChildView::resizeEvent(QResizeEvent* e) {
   viewport()->update();
 }
 
+bool CChildView::PicturesPending() const { return m_pProject && m_pProject->Scene().PicturesWaiting() > 0; }
+
+void CChildView::OnPictureArrived() {
+  // A newly shown panel whose page is not drawn yet is drawn once, when its last picture comes
+  // or its frame of waiting ends: a paint meanwhile would show the page before again.
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (scene && m_pCacheScene != scene && scene->PicturesWaiting() > 0 && !m_bSnapshotRequested)
+    return;
+  InvalidateChanged();
+  if (m_bSnapshotRequested && !PicturesPending())
+    viewport()->update();
+}
+
 void CChildView::RequestSnapshot() {
   m_bSnapshotRequested = true;
   viewport()->update();
@@ -1342,7 +1362,9 @@ void CChildView::paintEvent(QPaintEvent* e) {
     return;
   m_bPainting = true;
   qxms::NoteTurnWork();  // split work after it in the turn leaves it room
-  if (m_bSnapshotRequested) {
+  // A snapshot is of the whole page: it waits for the page's pictures, and the last one to come
+  // paints again.
+  if (m_bSnapshotRequested && !PicturesPending()) {
     m_bSnapshotRequested = false;
     // The message box waits until the paint is over.
     bool written = false;
@@ -1366,7 +1388,17 @@ void CChildView::paintEvent(QPaintEvent* e) {
   // resize or a zoom the whole page is drawn at once. A snapshot, drawn apart from the paint,
   // is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
-  if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  // Input that comes meanwhile has the page drawn at once (DrawNewPageBeforeInput).
+  const qint64 graceLeft = !m_bPageOverdue && scene && scene->PicturesWaiting() > 0 && m_pCacheScene != scene
+                               ? kPictureGraceMs - scene->PicturesWaitedMs()
+                               : 0;
+  if (r > 0.0f && shownFits && graceLeft > 0) {
+    if (m_fShownScale > 0.0f)
+      page = m_PageCache;
+    // The last picture to come paints; at the frame's end the page is drawn with what it has.
+    QTimer::singleShot(static_cast<int>(graceLeft) + 1, this, [this] { viewport()->update(); });
+  } else if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
     if (m_fShownScale > 0.0f)
       page = m_PageCache;
     m_bPageWaits = true;

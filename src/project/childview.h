@@ -236,9 +236,12 @@ public:
   // The whole client area of the given size as the paint shows it; lays the page out first.
   QImage RenderCanvas(int clientWidth, int clientHeight);
   const CanvasLayout& Layout() const { return m_Layout; }
-  // The next paint saves the page as a PNG snapshot; when every name is taken the main window
-  // says so once.
+  // The next paint once the page's pictures have come saves the page as a PNG snapshot; when
+  // every name is taken the main window says so once.
   void RequestSnapshot();
+  bool SnapshotRequested() const { return m_bSnapshotRequested; }
+  // Pictures of the shown page still being decoded: the page is not whole yet.
+  bool PicturesPending() const;
   // Saves the page at 100 % under the first free snapshot name; that name, or empty when all
   // are taken. *written (when given) says whether the file was written whole; a failed write
   // leaves no file.
@@ -285,6 +288,9 @@ private:
   // Repaints the area of the page the scene reports changed, or all of the canvas when it
   // cannot tell.
   void InvalidateChanged();
+  // A picture of the shown page came: its area is repainted, and a snapshot waiting for the
+  // page's pictures is taken once the last has come.
+  void OnPictureArrived();
   // Lays the canvas out for the client size and draws the page at the layout's scale; a null
   // picture for a plain page, whose kept pictures it frees.
   QImage LayOutAndRenderPage(int clientWidth, int clientHeight);

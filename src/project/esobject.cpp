@@ -109,6 +109,7 @@ ESObject::ESObject(CElement* element, ESScene* scene) : m_nKind(KindOf(element))
 
 ESObject::~ESObject() {
   Hide();
+  StopWaiting();
   if (m_pScene) {
     m_pScene->RemoveTouchObject(this);
     m_pScene->ReleaseTexture(m_pTexture);
@@ -141,19 +142,33 @@ bool ESObject::Build() {
     UpdateBounds();
     return false;
   case kImage:
-    if (!m_pTexture)
+    if (!m_pTexture || m_bWaiting)
       return false;
-    m_bBuilt = m_pTexture->Load();
-    if (m_bBuilt) {
-      if (m_pTexture->GetSize() != m_BodySize) {
-        m_BodySize = m_pTexture->GetSize();
-        UpdateBounds();
+    if (m_pScene && m_pScene->PicturesInTurn()) {
+      if (m_pTexture->Load()) {
+        TakePicture();
+        return true;
       }
-    } else {
       m_BodySize = QSize(0, 0);
       m_bDrawable = false;
+      return false;
     }
-    return m_bBuilt;
+    // The picture is decoded beside the window: the object is built when it comes.
+    switch (m_pTexture->Request(this)) {
+    case ESTexture::Picture::Ready:
+      TakePicture();
+      return true;
+    case ESTexture::Picture::Pending:
+      m_bWaiting = true;
+      if (m_pScene)
+        m_pScene->NotePictureWaiting(1);
+      break;
+    case ESTexture::Picture::Failed:
+      break;
+    }
+    m_BodySize = QSize(0, 0);
+    m_bDrawable = false;
+    return false;
   default: {
     if (!m_pText && !m_pGraphic)
       return false;
@@ -169,6 +184,41 @@ bool ESObject::Build() {
     return m_bBuilt;
   }
   }
+}
+
+void ESObject::TakePicture() {
+  m_bBuilt = true;
+  if (m_pTexture->GetSize() != m_BodySize) {
+    m_BodySize = m_pTexture->GetSize();
+    UpdateBounds();
+  }
+}
+
+void ESObject::StopWaiting() {
+  if (!m_bWaiting)
+    return;
+  m_bWaiting = false;
+  if (m_pTexture)
+    m_pTexture->Forget(this);
+  if (m_pScene)
+    m_pScene->NotePictureWaiting(-1);
+}
+
+void ESObject::OnPicture(bool shown, bool replaced) {
+  if (!m_bWaiting)
+    return;
+  m_bWaiting = false;
+  if (m_pScene)
+    m_pScene->NotePictureWaiting(-1);
+  if (shown && !m_bBuilt) {
+    TakePicture();
+    ReportArea();
+  }
+  // Every object showing the older image shows the new one.
+  if (m_pScene && replaced)
+    m_pScene->DamageAll();
+  if (m_pScene)
+    m_pScene->PictureArrived();
 }
 
 bool ESObject::BuildText() {
@@ -304,6 +354,7 @@ void ESObject::Hide() {
   m_bShown = false;
   Unfocus();
   RemoveFromDepthTree();
+  StopWaiting();  // a decode for a page that went is dropped
 }
 
 void ESObject::UpdateDepth(int depth) {
@@ -546,6 +597,7 @@ int ESObject::GetDepth() const { return m_pElement ? RenderDepth(m_pElement->Get
 
 bool ESObject::SetImage(const QString& name) {
   ReportArea();
+  StopWaiting();
   if (m_pScene)
     m_pScene->ReleaseTexture(m_pTexture);
   m_pTexture = m_pScene ? m_pScene->GetTexture(name) : nullptr;
@@ -560,7 +612,8 @@ void ESObject::RefreshImage() {
   // The picture is shared: every object showing it changes.
   if (m_pScene)
     m_pScene->DamageAll();
-  m_pTexture->Reload();
+  StopWaiting();
+  m_pTexture->Invalidate();
   m_bBuilt = false;
   Build();
 }

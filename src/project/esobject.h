@@ -74,12 +74,22 @@ public:
   int GetDepth() const;
   bool SetImage(const QString& name);
   void RefreshImage() override;
+  // Its picture's decode ended (on the window's thread): shown, or not (it is then asked again
+  // at the next build); `replaced`: the store held an older image of the file.
+  void OnPicture(bool shown, bool replaced);
+  // Waiting for its picture's decode.
+  bool IsWaitingForPicture() const { return m_bWaiting; }
+  // No longer waits for its picture (hidden, going, or showing another).
+  void StopWaiting();
   void CopyImageToDefaultFolder() override;
 
   // --- for the scene
   int GetKind() const { return m_nKind; }
   CElement* GetElement() const { return m_pElement; }
-  void SetTexture(ESTexture* texture) { m_pTexture = texture; }
+  void SetTexture(ESTexture* texture) {
+    StopWaiting();
+    m_pTexture = texture;
+  }
   ESTexture* GetTexture() const { return m_pTexture; }
   CVirtualTreeItem* DepthNode() const { return m_pDepthNode; }
   void ForgetScene() { m_pScene = nullptr; }
@@ -100,6 +110,8 @@ private:
   // Tells the scene the area the object covers on the page (nothing while it is not drawn);
   // called before and after each change of what it draws.
   void ReportArea();
+  // Takes the size of the picture its texture holds: built.
+  void TakePicture();
   void TakeDisplayRect();
   void InsertIntoDepthTree(int depth);
   void RemoveFromDepthTree();
@@ -109,6 +121,7 @@ private:
   bool m_bBuilt = false;
   bool m_bDrawable = false;
   bool m_bVisible = true;
+  bool m_bWaiting = false;  // for its picture's decode
   CElement* m_pElement;
   ESScene* m_pScene;
   PanelRect m_rcElement;

@@ -79,6 +79,7 @@ void ESScene::BeginTeardown() {
   if (m_bTearingDown)
     return;
   m_bTearingDown = true;
+  StopPictureWaits();  // nothing of it is shown again
   for (const auto& object : m_Objects)
     object->ForgetDepthNode();
   m_DepthTree.DeleteAllItems();
@@ -86,6 +87,14 @@ void ESScene::BeginTeardown() {
   m_NodeDepth.clear();
   m_bDepthIndexed = true;
   m_Touch.clear();
+}
+
+void ESScene::StopPictureWaits() {
+  m_PictureArrived = nullptr;
+  if (m_nPicturesWaiting == 0)
+    return;
+  for (const auto& object : m_Objects)
+    object->StopWaiting();
 }
 
 ESObject* ESScene::Add(CElement* element) {

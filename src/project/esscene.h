@@ -7,8 +7,10 @@
 #include "ui/virtualtree.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -97,6 +99,29 @@ public:
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
 
+  // --- pictures decoded beside the window
+  // A scene drawn into a picture in the call that shows its objects (the element library's
+  // previews) has its pictures decoded there, as they are shown.
+  void SetPicturesInTurn(bool inTurn) { m_bPicturesInTurn = inTurn; }
+  bool PicturesInTurn() const { return m_bPicturesInTurn; }
+  // Shown objects waiting for their pictures' decodes; the page is whole when none is.
+  int PicturesWaiting() const { return m_nPicturesWaiting; }
+  void NotePictureWaiting(int change) {
+    if (m_nPicturesWaiting == 0 && change > 0)
+      m_PicturesAsked.start();
+    m_nPicturesWaiting += change;
+  }
+  // How long ago the pictures waited for began to be waited for.
+  qint64 PicturesWaitedMs() const { return m_PicturesAsked.isValid() ? m_PicturesAsked.elapsed() : 0; }
+  // Runs when a picture came (its area is then in the damage), or a wait ended without one.
+  void SetPictureArrived(std::function<void()> arrived) { m_PictureArrived = std::move(arrived); }
+  // The scene is no longer shown: no object waits for its picture, and none is said to come.
+  void StopPictureWaits();
+  void PictureArrived() {
+    if (m_PictureArrived)
+      m_PictureArrived();
+  }
+
   // --- what changed on the page since the canvas last drew it, in page units. Objects report
   // their area before and after each change; the designer's marks change the whole page.
   void AddDamage(const PanelRect& area);
@@ -160,6 +185,10 @@ private:
   ESTextureCache* m_pCache = nullptr;
   std::vector<ESObject*> m_Touch;
   bool m_bTearingDown = false;
+  int m_nPicturesWaiting = 0;
+  bool m_bPicturesInTurn = false;
+  QElapsedTimer m_PicturesAsked;
+  std::function<void()> m_PictureArrived;
   std::vector<ESObject*> m_Focus;
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;

@@ -1,5 +1,7 @@
 #include "project/estexture.h"
 
+#include "project/esobject.h"
+
 #include "core/filecipher.h"
 #include "core/imagepack.h"
 #include "core/picturecheck.h"
@@ -17,20 +19,12 @@ namespace {
 
 constexpr char kPreviewInput[] = "ImagePreviewInput_";
 constexpr char kPreviewOutput[] = "ImagePreviewOutput_";
-constexpr char kPictureTag[] = "PICL";
 // Preview frames: a bitmap-file layout with the size at 18 and 22 and pixels from 64.
 constexpr int kPreviewPixels = 64;
 constexpr int kMaxPreviewSide = 4096;
 
 quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
-}
-
-std::function<bool()> g_decodeStop;  // a test's, in place of the time limit
-
-// A file's bytes; false when it cannot be read or is larger than any picture we take.
-bool ReadWhole(const QString& path, QByteArray& out) {
-  return qxms::ReadWholeFile(path, kMaxPictureFileBytes, out) == qxms::WholeFileRead::Read;
 }
 
 }  // namespace
@@ -49,35 +43,13 @@ bool ESTexture::IsPreviewName(const QString& name) {
   return name.startsWith(QLatin1String(kPreviewInput)) || name.startsWith(QLatin1String(kPreviewOutput));
 }
 
+PictureFiles ESTexture::Files(const QString& first) const {
+  return {m_strName, first, DefaultImageFolder(), qxms::ResourceFolder()};
+}
+
 bool ESTexture::ReadFile(const QString& first, bool decipher, QByteArray& out, QString* from) const {
   out.clear();
-  if (!IsBareImageName(m_strName))
-    return false;
-  const QString fallback = DefaultImageFolder() + m_strName;
-  QString path = first + m_strName;
-  if (!ReadWhole(path, out) || out.isEmpty()) {
-    // The shipped pictures: an installed program's folder has no res/ of its own.
-    const QString shipped = qxms::ResourceFolder() + m_strName;
-    path = fallback;
-    if (!ReadWhole(fallback, out) && (shipped == fallback || !ReadWhole(path = shipped, out)))
-      return false;
-  }
-  if (from)
-    *from = path;
-  if (out.isEmpty())
-    return false;
-  if (!decipher || !out.startsWith(kPictureTag))
-    return true;
-  // The container's own reader checks that the body is the exact size its stored plain
-  // length gives.
-  CFileCipher cipher;
-  uint64_t length = static_cast<uint64_t>(out.size());
-  if (cipher.DecryptMemory(out, length) != 1 || length == 0) {
-    out.clear();
-    return false;
-  }
-  out.truncate(static_cast<qsizetype>(length));
-  return true;
+  return IsBareImageName(m_strName) && ReadPictureBytes(Files(first), decipher, out, from);
 }
 
 ESTexture::FileStamp ESTexture::StampNow() const {
@@ -107,14 +79,19 @@ ESTexture::FileStamp ESTexture::StampNow() const {
   return now;
 }
 
+ESTexture::~ESTexture() {
+  if (m_pDecode)
+    m_pDecode->dead = true;
+}
+
 bool ESTexture::Load() {
   if (IsPreviewName(m_strName))
     return true;
   const FileStamp now = StampNow();
   if (HasImage() && now.size > 0 && now == m_Stamp)
     return true;
-  // A version of the file whose decode failed (or was stopped, after the whole wait) fails at
-  // once until the file changes, not again at every build.
+  // A version of the file whose decode failed fails at once until the file changes, not again
+  // at every build.
   if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
     return false;
   return ReadAndDecode(now);
@@ -127,34 +104,104 @@ bool ESTexture::Reload() {
 }
 
 bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
-  m_Image = QImage();
-  m_Stamp = {};
-  QByteArray bytes;
-  QString from;
-  if (!ReadFile(m_strFolder, true, bytes, &from) || bytes.isEmpty())
-    return false;
-  m_bValid = true;
-  QImage image;
-  PictureBytes picture;
-  picture.head = bytes.constData();
-  picture.headSize = bytes.size();
-  // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
-  const auto until = std::chrono::steady_clock::now() + kDecodeTime;
-  const std::function<bool()> stop =
-      g_decodeStop ? g_decodeStop : [until] { return std::chrono::steady_clock::now() > until; };
-  if (DecodePicture(picture, kPackPictureBounds, stop, &image).verdict != PictureVerdict::Whole || image.isNull()) {
-    m_RefusedStamp = from == stamp.path ? stamp : FileStamp{};
+  if (!IsBareImageName(m_strName)) {
+    m_Image = QImage();
+    m_Stamp = {};
     return false;
   }
-  m_RefusedStamp = {};
-  m_Image = std::move(image);
-  // Taken before the read: a change while reading shows as a new stamp at the next load. A file
-  // read from elsewhere than the stamp says (the first was unreadable) is never taken as current.
-  m_Stamp = from == stamp.path ? stamp : FileStamp{};
-  return true;
+  const std::function<bool()> never = [] { return false; };
+  return TakeDecode(stamp, ReadAndDecodePicture(Files(m_strFolder), never, PictureDecodes::Guard()));
 }
 
-void ESTexture::SetDecodeStop(std::function<bool()> stop) { g_decodeStop = std::move(stop); }
+bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result) {
+  switch (result.end) {
+  case PictureEnd::Shown:
+    m_bValid = true;
+    m_RefusedStamp = {};
+    m_Image = result.image;
+    // Taken before the read: a change while reading shows as a new stamp at the next load. A
+    // file read from elsewhere than the stamp says (the first was unreadable) is never taken as
+    // current.
+    m_Stamp = result.from == stamp.path ? stamp : FileStamp{};
+    return true;
+  case PictureEnd::Refused:
+    m_RefusedStamp = result.from == stamp.path ? stamp : FileStamp{};
+    break;
+  case PictureEnd::Stopped:
+    // Not a verdict: the clock says how busy the machine was, not what the picture is.
+    if (m_pDecodes)
+      m_pDecodes->Log(QStringLiteral("Picture \"%1\": its decode was stopped after %2 s; it is tried again when it is "
+                                     "shown next.")
+                          .arg(m_strName)
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(PictureDecodes::kDecodeGuard).count()));
+    break;
+  case PictureEnd::Unread:
+  case PictureEnd::Dropped:
+    break;
+  }
+  m_Image = QImage();
+  m_Stamp = {};
+  return false;
+}
+
+ESTexture::Picture ESTexture::Request(ESObject* holder) {
+  if (IsPreviewName(m_strName))
+    return Picture::Ready;
+  if (!m_pDecode) {
+    const FileStamp now = StampNow();
+    if (HasImage() && now.size > 0 && now == m_Stamp)
+      return Picture::Ready;
+    if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
+      return Picture::Failed;
+    if (!m_pDecodes || !IsBareImageName(m_strName))
+      return ReadAndDecode(now) ? Picture::Ready : Picture::Failed;
+    StartDecode(now);
+  }
+  if (std::find(m_Waiters.begin(), m_Waiters.end(), holder) == m_Waiters.end())
+    m_Waiters.push_back(holder);
+  m_pDecode->wanted = static_cast<int>(m_Waiters.size());
+  return Picture::Pending;
+}
+
+void ESTexture::StartDecode(const FileStamp& stamp) {
+  m_pDecode = m_pDecodes->Start(Files(m_strFolder), stamp.size,
+                                [this, stamp](const DecodedPicture& result) { Finished(stamp, result); });
+}
+
+void ESTexture::Forget(ESObject* holder) {
+  std::erase(m_Waiters, holder);
+  if (m_pDecode)
+    m_pDecode->wanted = static_cast<int>(m_Waiters.size());
+}
+
+void ESTexture::Invalidate() {
+  m_Stamp = {};
+  m_RefusedStamp = {};
+  // A decode under way may have read the file before it changed: its holders wait for a new one.
+  if (m_pDecode) {
+    m_pDecode->dead = true;
+    m_pDecode.reset();
+    if (!m_Waiters.empty() && m_pDecodes)
+      StartDecode(StampNow());
+  }
+}
+
+void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
+  m_pDecode.reset();
+  if (result.end == PictureEnd::Dropped) {
+    // Its holders went, and some came back before it ended.
+    if (!m_Waiters.empty()) {
+      StartDecode(StampNow());
+      m_pDecode->wanted = static_cast<int>(m_Waiters.size());
+    }
+    return;
+  }
+  const bool replaced = HasImage();
+  const bool shown = TakeDecode(stamp, result);
+  const std::vector<ESObject*> holders = std::exchange(m_Waiters, {});
+  for (ESObject* holder : holders)
+    holder->OnPicture(shown, replaced);
+}
 
 bool ESTexture::Release() {
   if (m_nRefCount == 0)
@@ -206,21 +253,24 @@ ESTexture* ESTextureCache::Lookup(const QString& name) const {
   return nullptr;
 }
 
+ESTexture* ESTextureCache::Add(const QString& name) {
+  m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
+  m_Textures.back()->SetDecodes(&m_Decodes);
+  return m_Textures.back().get();
+}
+
 ESTexture* ESTextureCache::Find(const QString& name) {
   if (ESTexture* t = Lookup(name)) {
     t->AddRef();
     return t;
   }
-  m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
-  return m_Textures.back().get();
+  return Add(name);
 }
 
 bool ESTextureCache::FindOrAdd(const QString& name, const QByteArray& frame, bool flag) {
   ESTexture* t = Lookup(name);
-  if (!t) {
-    m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
-    t = m_Textures.back().get();
-  }
+  if (!t)
+    t = Add(name);
   return t->LoadFromPreview(frame, flag);
 }
 

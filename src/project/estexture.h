@@ -1,12 +1,14 @@
 // The image store: named pictures decoded once and shared by reference count among the render
 // objects that show them, read from the texture's folder or the default image folder ("res/"
-// beside the program), "PICL" containers deciphered first; live preview frames; and the ways
-// pictures leave the store (image packs, plain copies, raw-to-PNG).
+// beside the program), "PICL" containers deciphered first, on the store's workers
+// (project/picturedecodes.h); live preview frames; and the ways pictures leave the store (image
+// packs, plain copies, raw-to-PNG).
 #pragma once
 
 #include "core/imagepack.h"
 #include "pagemodel/panelgeometry.h"
 #include "pagemodel/projectseam.h"
+#include "project/picturedecodes.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class ESObject;
 class QIODevice;
 class QPainter;
 
@@ -31,26 +34,40 @@ int GetEncoderClsid(const QString& mimeType);
 class ESTexture {
 public:
   static constexpr qint64 kMaxPlainLength = 128000000;
-  // How long the window waits for one picture's decode; then it stops and the picture is not
-  // shown. The bounds keep every picture far below it.
-  static constexpr std::chrono::milliseconds kDecodeTime{2000};
 
   ESTexture(const QString& name, const QString& folder);
-  virtual ~ESTexture() = default;
+  virtual ~ESTexture();
   ESTexture(const ESTexture&) = delete;
   ESTexture& operator=(const ESTexture&) = delete;
 
   virtual bool CopyTo(const QString& destinationFolder);
-  // The picture, read and decoded once per version of its file, by the reader, bounds and stop
+  // The picture, read and decoded here, once per version of its file, by the reader and bounds
   // that judge an image pack's pictures (core/picturecheck.h): a texture whose image came from
   // the file as it is now (same path, size and change times, one stat) answers at once, so every
-  // render object that shows it shares that one decode; a file changed on disk is read again.
+  // render object that shows it shares that one decode; a file changed on disk is read again. A
+  // page's render objects ask with Request instead, which decodes on the store's workers.
   virtual bool Load();
   // Reads and decodes the file again, whatever it held.
   bool Reload();
-  // Asked in place of kDecodeTime at every read and step of a decode; an empty one gives the
-  // time back.
-  static void SetDecodeStop(std::function<bool()> stop);
+  // Asked in place of the clock's guard (PictureDecodes::kDecodeGuard) at every read and step of
+  // a decode, on the thread that decodes; an empty one gives the clock back. A picture it stops
+  // is not refused: the next load or build tries it again.
+  static void SetDecodeStop(std::function<bool()> stop) { PictureDecodes::SetGuard(std::move(stop)); }
+
+  // --- for the render objects that show it, on the window's thread
+  enum class Picture { Ready, Pending, Failed };
+  // As Load, without decoding here: Ready when the image of the file as it is now is held (or
+  // the texture is a preview's), Failed when this version of the file was refused, else Pending:
+  // the file is read and decoded on a worker of its store (one decode for every holder), and
+  // each holder's OnPicture runs when it ends. A texture outside a store decodes here.
+  Picture Request(ESObject* holder);
+  // The holder no longer waits (its page went): a decode nobody waits for is dropped.
+  void Forget(ESObject* holder);
+  // The next request reads the file again; the image held stays until the new one comes.
+  void Invalidate();
+  bool DecodePending() const { return m_pDecode != nullptr; }
+  // The store whose workers decode it (null: it decodes where it is asked).
+  void SetDecodes(PictureDecodes* decodes) { m_pDecodes = decodes; }
   virtual void AddRef() { ++m_nRefCount; }
   // True when no reference is left (the image is then freed).
   virtual bool Release();
@@ -88,7 +105,12 @@ private:
   };
   // The file a read would take now: `m_strFolder` + name, else the default folder's, else the shipped one.
   FileStamp StampNow() const;
+  PictureFiles Files(const QString& first) const;
   bool ReadAndDecode(const FileStamp& stamp);
+  // Takes in how a read and decode of the file as `stamp` saw it ended; true when shown.
+  bool TakeDecode(const FileStamp& stamp, const DecodedPicture& result);
+  void StartDecode(const FileStamp& stamp);
+  void Finished(const FileStamp& stamp, const DecodedPicture& result);
 
   // The file's bytes from `first` + name, else the default folder; a zero-length first file
   // falls back once. With `decipher`, a "PICL" container's plain bytes. False when none. `from`
@@ -103,6 +125,9 @@ private:
   bool m_bValid = true;
   FileStamp m_Stamp;         // of the file the image was decoded from
   FileStamp m_RefusedStamp;  // of the file whose decode last failed
+  PictureDecodes* m_pDecodes = nullptr;
+  std::shared_ptr<PictureTicket> m_pDecode;  // the decode under way
+  std::vector<ESObject*> m_Waiters;          // the holders waiting for it
 };
 
 class ESTextureCache : public ITextureCache {
@@ -117,6 +142,11 @@ public:
   bool FindOrAdd(const QString& name, const QByteArray& frame, bool flag);
   void ReleaseTexture(ESTexture* texture);
   void Clear() { m_Textures.clear(); }
+  // Decodes of its pictures queued or under way on the workers.
+  bool DecodesPending() const { return !m_Decodes.Idle(); }
+  PictureDecodes& Decodes() { return m_Decodes; }
+  // Where a picture the clock's guard stopped is said.
+  void SetLog(std::function<void(const QString&)> log) { m_Decodes.SetLog(std::move(log)); }
 
   // The project's resource folder (where "_prj.png" goes); empty without a project.
   void SetResourceFolder(const QString& folder) { m_strResourceFolder = folder; }
@@ -131,6 +161,8 @@ public:
 
 private:
   ESTexture* Lookup(const QString& name) const;
+  ESTexture* Add(const QString& name);
+  PictureDecodes m_Decodes;  // before the textures: they go first
   std::vector<std::unique_ptr<ESTexture>> m_Textures;
   QString m_strResourceFolder;
 };

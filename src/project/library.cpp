@@ -109,7 +109,8 @@ const void* CLibrary::Object::Get() const {
   return device.get();
 }
 
-CLibrary::CLibrary() = default;
+// Its previews are drawn in the call that shows each object.
+CLibrary::CLibrary() { m_Project.Scene().SetPicturesInTurn(true); }
 
 CLibrary::~CLibrary() { Clear(); }
 

@@ -5,6 +5,7 @@
 
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
+#include "common/waitpictures.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "platform/folders.h"
@@ -345,6 +346,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
   sw.m_nKind = 40;
   save(4, 8);
   frame.SelectCanvasDevice(&sw, false);
+  WaitForPictures(frame.TextureCache());
   frame.View()->RenderCanvas(1028, 772);
   EXPECT_EQ(shown(), QSize(4, 8));
   for (const QSize& now : {QSize(11, 13), QSize(6, 2)}) {
@@ -354,6 +356,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
     CDeviceProject* before = frame.View()->GetProject();
     frame.SelectCanvasDevice(&sw, false);
     ASSERT_NE(frame.View()->GetProject(), before) << "a new panel";
+    WaitForPictures(frame.TextureCache());
     frame.View()->RenderCanvas(1028, 772);
     EXPECT_EQ(shown(), now);
   }

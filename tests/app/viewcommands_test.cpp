@@ -6,6 +6,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
+#include "common/waitpictures.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "platform/webaddress.h"
@@ -189,6 +190,7 @@ TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
   frame.show();
   QApplication::processEvents();
   frame.SendCommand(819);
+  WaitForPictures(frame.TextureCache());  // the snapshot waits for the panel's pictures
   frame.View()->viewport()->repaint();
   QApplication::processEvents();
   EXPECT_TRUE(QFileInfo::exists(home.Path() + "Hall_00.png"));

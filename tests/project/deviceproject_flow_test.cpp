@@ -7,6 +7,7 @@
 #include "common/fakeswitcherpanel.h"
 #include "common/filesizelimit.h"
 #include "common/panelfixture.h"
+#include "common/waitpictures.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "goldenimage.h"
@@ -43,6 +44,7 @@ protected:
     ASSERT_TRUE(project->LoadJson(panelfixture::ProjectRoot(), 0, false));
     project->ResetRuntime();
     project->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    WaitForPictures(canvasHost.cache);
   }
   void TearDown() override { project.reset(); }
 
@@ -90,6 +92,7 @@ TEST_F(ProjectFlow, PropertyByNameChangesTheDrawing) {
   view.SetProject(std::move(project));
   const QImage before = view.RenderPage(1.0f);
   EXPECT_TRUE(shown->SetElementProperty(0, "Main_Page", QString(), QString(), "ButtonOutput_1", "value", "down"));
+  WaitForPictures(canvasHost.cache);
   const QImage after = view.RenderPage(1.0f);
   EXPECT_NE(before, after);
   // Without a screen picture the changed area is drawn again over white, as the whole page is.

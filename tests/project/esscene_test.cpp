@@ -305,6 +305,7 @@ TEST(RenderScene, PictureIsReadOncePerVersionOfItsFile) {
           << i;
 
     RenderHarness::Object(rows[1].get())->RefreshImage();  // an element's reload: read again
+    h.Settle();
     EXPECT_NE(t->Image().cacheKey(), secondDecode);
     EXPECT_EQ(RenderHarness::Object(rows[1].get())->GetBodySize(), QSize(8, 5));
 

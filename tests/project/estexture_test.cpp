@@ -414,13 +414,11 @@ TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
   ESTexture::SetDecodeStop([&asks, whole] { return ++asks > whole / 2; });
   EXPECT_FALSE(t.Reload());
   EXPECT_FALSE(t.HasImage());
-  // The same file is not decoded again at the next build; a changed file is (a byte after its
-  // end changes its size whatever the clock's grain).
+  // A stop is not a verdict: the same file is decoded again at the next load, and shows.
   const int stopped = asks;
   EXPECT_FALSE(t.Load());
-  EXPECT_EQ(asks, stopped);
+  EXPECT_GT(asks, stopped);
   ESTexture::SetDecodeStop({});
-  Write(Res() + "text.png", png + '\0');
   EXPECT_TRUE(t.Load());
 }
 

@@ -115,6 +115,7 @@ TEST(Golden, FixtureMainPageWithSelection) {
     auto screen = panelfixture::LoadLandscape(&h);
     ASSERT_NE(screen, nullptr);
     screen->ShowPage("Main_Page", QString(), QString());
+    h.Settle();
     CElement* title = screen->FindElement("Title", "Main_Page", QString(), QString());
     ASSERT_NE(title, nullptr);
     ASSERT_TRUE(h.scene.HitTestClick(title->GetVisibleRect().left + 2, title->GetVisibleRect().top + 2, false, 0));

@@ -6,6 +6,7 @@
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
 #include "pagemodel/textelement.h"
+#include "platform/folders.h"
 #include "project/estexture.h"
 
 #include <QDir>
@@ -313,6 +314,38 @@ TEST(Library, AddImageFileMakesASizedImageElementAndSaves) {
   EXPECT_EQ(prompts.boxes.size(), 1u);
   EXPECT_FALSE(f.lib.IsModified());
   EXPECT_TRUE(ReadAll(f.Path("lib.json")).contains("\"logo.png\""));
+}
+
+// A preview is drawn in the call that shows the element: its picture is in it.
+TEST(Library, AnImageElementsPreviewShowsItsPicture) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  QImage logo(30, 12, QImage::Format_ARGB32);
+  logo.fill(Qt::red);
+  ASSERT_TRUE(logo.save(home.Path() + "res/logo.png"));
+  {
+    LibraryFixture f;
+    f.lib.SetPreviewWindow(&f.window);
+    Json::Value root(Json::objectValue);
+    root["type"] = "element";
+    root["subtype"] = "image";
+    Json::Value e(Json::objectValue);
+    e["name"] = "Logo";
+    e["type"] = "image";
+    e["body"]["value"] = "logo.png";
+    e["x"] = 0;
+    e["y"] = 0;
+    e["width"] = 30;
+    e["height"] = 12;
+    root["tabs"][0]["name"] = "T";
+    root["tabs"][0]["objects"].append(e);
+    ASSERT_TRUE(f.LoadText(QByteArray::fromStdString(WriteStyledJson(root))));
+    QImage picture;
+    ASSERT_TRUE(f.lib.RenderPreview(f.lib.GetObject(0, 0), &picture, 1));
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
+  }
+  qxms::ResetFolders();
 }
 
 TEST(Library, TabsAndMoves) {

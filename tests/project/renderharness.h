@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/fakepanelproject.h"
+#include "common/waitpictures.h"
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
 #include "pagemodel/element.h"
@@ -53,8 +54,11 @@ public:
       e->CreateRenderObjects();
     e->UpdateGeometry();
     e->Activate(1);
+    Settle();
     return e;
   }
+  // Every picture asked for so far has come.
+  void Settle() { WaitForPictures(cache); }
   static ESObject* Object(const CElement* e) { return static_cast<ESObject*>(e->GetRenderObject()); }
 
   ESTextureCache cache;

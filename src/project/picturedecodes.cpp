@@ -1,0 +1,266 @@
+#include "project/picturedecodes.h"
+
+#include "core/filecipher.h"
+#include "core/imagepack.h"
+#include "core/picturecheck.h"
+#include "platform/filereader.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#ifdef __linux__
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char kPictureTag[] = "PICL";
+constexpr int kWorkerNice = 10;
+
+std::mutex g_guardLock;
+std::function<bool()> g_guard;  // a test's, in place of the clock
+
+// A decode worker yields to the window's thread: on Linux each thread has its own nice value, a
+// few steps above the process's (a worker then gets about a third of the window's share of a
+// busy core). Once per thread.
+void YieldToTheWindow() {
+#ifdef __linux__
+  thread_local bool done = false;
+  if (done)
+    return;
+  done = true;
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, tid);
+  if (errno == 0)
+    ::setpriority(PRIO_PROCESS, tid, std::min(nice + kWorkerNice, 19));
+#endif
+}
+
+bool ReadWhole(const QString& path, QByteArray& out) {
+  return qxms::ReadWholeFile(path, kMaxPictureFileBytes, out) == qxms::WholeFileRead::Read;
+}
+
+}  // namespace
+
+bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from) {
+  out.clear();
+  QString path = files.first + files.name;
+  if (!ReadWhole(path, out) || out.isEmpty()) {
+    // The shipped pictures: an installed program's folder has no res/ of its own.
+    path = files.fallback + files.name;
+    const QString shipped = files.shipped + files.name;
+    if (!ReadWhole(path, out) && (shipped == path || !ReadWhole(path = shipped, out)))
+      return false;
+  }
+  if (from)
+    *from = path;
+  if (out.isEmpty())
+    return false;
+  if (!decipher || !out.startsWith(kPictureTag))
+    return true;
+  // The container's own reader checks that the body is the exact size its stored plain
+  // length gives.
+  CFileCipher cipher;
+  uint64_t length = static_cast<uint64_t>(out.size());
+  if (cipher.DecryptMemory(out, length) != 1 || length == 0) {
+    out.clear();
+    return false;
+  }
+  out.truncate(static_cast<qsizetype>(length));
+  return true;
+}
+
+DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
+                                    const std::function<bool()>& guard) {
+  DecodedPicture out;
+  if (dropped()) {
+    out.end = PictureEnd::Dropped;
+    return out;
+  }
+  QByteArray bytes;
+  if (!ReadPictureBytes(files, true, bytes, &out.from) || bytes.isEmpty())
+    return out;
+  PictureBytes picture;
+  picture.head = bytes.constData();
+  picture.headSize = bytes.size();
+  bool guarded = false;
+  const std::function<bool()> stop = [&] {
+    if (dropped())
+      return true;
+    guarded = guard();
+    return guarded;
+  };
+  QImage image;
+  // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
+  const PictureVerdict verdict = DecodePicture(picture, kPackPictureBounds, stop, &image).verdict;
+  if (verdict == PictureVerdict::Whole && !image.isNull()) {
+    out.end = PictureEnd::Shown;
+    out.image = std::move(image);
+  } else if (verdict == PictureVerdict::Stopped) {
+    out.end = guarded ? PictureEnd::Stopped : PictureEnd::Dropped;
+  } else {
+    out.end = PictureEnd::Refused;
+  }
+  return out;
+}
+
+struct PictureDecodes::Job {
+  PictureFiles files;
+  qint64 cost = 0;
+  Done done;
+  std::shared_ptr<PictureTicket> ticket;
+  std::function<bool()> guard;  // a test's; empty: the clock
+};
+
+struct PictureDecodes::Shared {
+  mutable std::mutex lock;
+  // Cleared when the queue goes: nothing is handed back after.
+  QObject* receiver = nullptr;
+  PictureDecodes* owner = nullptr;
+  std::deque<std::shared_ptr<Job>> queue;
+  int running = 0;
+  qint64 bytes = 0;  // what the decodes under way may hold
+};
+
+PictureDecodes::PictureDecodes() : m_pReceiver(std::make_unique<QObject>()), m_pShared(std::make_shared<Shared>()) {
+  m_pShared->receiver = m_pReceiver.get();
+  m_pShared->owner = this;
+}
+
+PictureDecodes::~PictureDecodes() {
+  {
+    const std::lock_guard<std::mutex> hold(m_pShared->lock);
+    m_pShared->receiver = nullptr;
+    m_pShared->owner = nullptr;
+    for (const auto& job : m_pShared->queue)
+      job->ticket->dead = true;
+    m_pShared->queue.clear();
+  }
+  // Results already posted go with their receiver.
+  m_pReceiver.reset();
+}
+
+int PictureDecodes::Running() const {
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  return m_pShared->running;
+}
+
+qint64 PictureDecodes::BytesInFlight() const {
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  return m_pShared->bytes;
+}
+
+QThreadPool& PictureDecodes::Pool() {
+  // Of its own: the decodes never take the threads other work queues on, and they leave a core
+  // to the window.
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    return p;
+  }();
+  return *pool;
+}
+
+qint64 PictureDecodes::DecodeCost(qint64 fileBytes) {
+  return std::max<qint64>(fileBytes, 0) + kPackPictureBounds.bytes + kPictureWorkingBytes;
+}
+
+void PictureDecodes::SetGuard(std::function<bool()> guard) {
+  const std::lock_guard<std::mutex> hold(g_guardLock);
+  g_guard = std::move(guard);
+}
+
+std::function<bool()> PictureDecodes::Guard() {
+  {
+    const std::lock_guard<std::mutex> hold(g_guardLock);
+    if (g_guard)
+      return g_guard;
+  }
+  const auto until = std::chrono::steady_clock::now() + kDecodeGuard;
+  return [until] { return std::chrono::steady_clock::now() > until; };
+}
+
+std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, qint64 fileBytes, Done done) {
+  auto job = std::make_shared<Job>();
+  job->files = files;
+  job->cost = DecodeCost(fileBytes);
+  job->done = std::move(done);
+  job->ticket = std::make_shared<PictureTicket>();
+  job->ticket->wanted = 1;
+  {
+    const std::lock_guard<std::mutex> hold(g_guardLock);
+    job->guard = g_guard;  // the clock's starts with the decode
+  }
+  ++m_nPending;
+  {
+    const std::lock_guard<std::mutex> hold(m_pShared->lock);
+    m_pShared->queue.push_back(job);
+  }
+  StartMore(m_pShared);
+  return job->ticket;
+}
+
+void PictureDecodes::StartMore(const std::shared_ptr<Shared>& shared) {
+  std::vector<std::shared_ptr<Job>> starting;
+  {
+    const std::lock_guard<std::mutex> hold(shared->lock);
+    while (!shared->queue.empty()) {
+      const std::shared_ptr<Job> job = shared->queue.front();
+      // Its page went (or its texture) before it started: handed back as dropped.
+      if (job->ticket->dead || job->ticket->wanted == 0) {
+        shared->queue.pop_front();
+        if (shared->receiver)
+          QMetaObject::invokeMethod(
+              shared->receiver,
+              [owner = shared->owner, job] {
+                DecodedPicture dropped;
+                dropped.end = PictureEnd::Dropped;
+                owner->Finish(job, dropped);
+              },
+              Qt::QueuedConnection);
+        continue;
+      }
+      // One decode always runs, whatever it may hold; more only within the bound.
+      if (shared->running > 0 &&
+          (shared->bytes + job->cost > kBytesInFlight || shared->running >= Pool().maxThreadCount()))
+        break;
+      shared->queue.pop_front();
+      ++shared->running;
+      shared->bytes += job->cost;
+      starting.push_back(job);
+    }
+  }
+  for (const auto& job : starting)
+    Pool().start([shared, job] { Run(shared, job); });
+}
+
+void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job) {
+  YieldToTheWindow();
+  const std::shared_ptr<PictureTicket> ticket = job->ticket;
+  const auto dropped = [&ticket] { return ticket->dead.load() || ticket->wanted.load() == 0; };
+  auto result =
+      std::make_shared<DecodedPicture>(ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard()));
+  {
+    const std::lock_guard<std::mutex> hold(shared->lock);
+    --shared->running;
+    shared->bytes -= job->cost;
+    if (shared->receiver)
+      QMetaObject::invokeMethod(
+          shared->receiver, [owner = shared->owner, job, result] { owner->Finish(job, *result); },
+          Qt::QueuedConnection);
+  }
+  StartMore(shared);
+}
+
+void PictureDecodes::Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result) {
+  --m_nPending;
+  if (!job->ticket->dead)
+    job->done(result);
+}

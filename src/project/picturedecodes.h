@@ -1,0 +1,111 @@
+// The image store's decodes beside the window: each picture a page asks for is read and decoded
+// on a worker of a pool of its own, and the finished picture is handed back to the window's
+// thread, which only takes it in. What the decodes under way hold together is bounded: a
+// decode starts only when its file and the most a decode may hold fit beside the others.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
+
+// Where a picture is read from, in the order tried: its texture's folder, the default image
+// folder, the shipped one; "PICL" containers are deciphered.
+struct PictureFiles {
+  QString name;
+  QString first, fallback, shipped;
+};
+
+// How a read and decode ended.
+enum class PictureEnd {
+  Shown,    // decoded whole: the image
+  Refused,  // the decoder's verdict, final for this version of the file
+  Unread,   // no file, or one that could not be read or deciphered
+  Dropped,  // no holder wanted it any more, or its store went
+  Stopped,  // the clock's last guard stopped it: tried again at the next build
+};
+
+struct DecodedPicture {
+  PictureEnd end = PictureEnd::Unread;
+  QImage image;
+  QString from;  // the path read
+};
+
+// The plain bytes of the picture: `first` + name, else the default folder (also when the first
+// file is empty), else the shipped one; with `decipher`, a "PICL" container's plain bytes.
+bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from = nullptr);
+
+// Reads and decodes on the calling thread. `dropped` is asked as the decode goes: where it
+// answers true, the decode ends Dropped; `guard` likewise, ending Stopped.
+DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
+                                    const std::function<bool()>& guard);
+
+// One decode asked of the queue. The window's thread sets `wanted` as holders come and go; the
+// worker reads it, and `dead`, to stop a decode nobody waits for.
+struct PictureTicket {
+  std::atomic<int> wanted{0};
+  std::atomic<bool> dead{false};
+};
+
+class PictureDecodes {
+public:
+  // What the decodes under way may hold together (files, pixels, the decoders' own memory).
+  static constexpr qint64 kBytesInFlight = qint64{1} << 30;
+  // The clock's last guard on one decode, on its worker: the cost bounds keep every picture far
+  // below it; one it stops is tried again at its next build, and the log says so.
+  static constexpr std::chrono::milliseconds kDecodeGuard{30000};
+
+  using Done = std::function<void(const DecodedPicture&)>;
+
+  PictureDecodes();
+  ~PictureDecodes();
+  PictureDecodes(const PictureDecodes&) = delete;
+  PictureDecodes& operator=(const PictureDecodes&) = delete;
+
+  // Queues a decode of `files` (whose file holds about `fileBytes`); `done` runs on the window's
+  // thread with its end, unless the ticket is dead by then.
+  std::shared_ptr<PictureTicket> Start(const PictureFiles& files, qint64 fileBytes, Done done);
+  // Decodes queued, under way, or ended and not taken in yet.
+  int Pending() const { return m_nPending; }
+  bool Idle() const { return m_nPending == 0; }
+  // Decodes under way on the workers, and what they may hold together.
+  int Running() const;
+  qint64 BytesInFlight() const;
+  // What one decode of a file of `fileBytes` may hold at most.
+  static qint64 DecodeCost(qint64 fileBytes);
+
+  // Where a stopped decode is said (the status log); none: not said.
+  void SetLog(std::function<void(const QString&)> log) { m_Log = std::move(log); }
+  void Log(const QString& line) const {
+    if (m_Log)
+      m_Log(line);
+  }
+  // A test's guard in place of the clock, asked on the workers (it must be safe there); empty
+  // gives the clock back. Taken by each decode as it is queued.
+  static void SetGuard(std::function<bool()> guard);
+  // The guard of a decode that starts now: the test's, else the clock's from now.
+  static std::function<bool()> Guard();
+
+  // The pool the decodes run on, one for the process.
+  static QThreadPool& Pool();
+
+private:
+  struct Job;
+  // The queue, shared with the workers: a worker that ends starts the next decodes that fit, so
+  // a page's pictures do not wait for turns of the window's loop between them.
+  struct Shared;
+  static void StartMore(const std::shared_ptr<Shared>& shared);
+  static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job);
+  void Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result);
+
+  std::unique_ptr<QObject> m_pReceiver;  // where the workers hand their results back
+  std::shared_ptr<Shared> m_pShared;
+  int m_nPending = 0;
+  std::function<void(const QString&)> m_Log;
+};

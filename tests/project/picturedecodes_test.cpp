@@ -1,0 +1,350 @@
+// A page's pictures are decoded beside the window: the page shows at once with what it has, the
+// window's loop turns while the decodes run, each picture appears in its area when its decode
+// ends, decodes of a page that went are dropped, the decodes under way are bounded, a picture
+// the clock's guard stopped shows at the next build, and a snapshot waits for the pictures.
+#include "project/picturedecodes.h"
+
+#include "common/fakeelementtimers.h"
+#include "common/fakehost.h"
+#include "common/fakeswitcherpanel.h"
+#include "common/panelfixture.h"
+#include "common/testutil.h"
+#include "common/waitpictures.h"
+#include "device/csdevice.h"
+#include "pagemodel/element.h"
+#include "platform/appglobals.h"
+#include "platform/folders.h"
+#include "project/canvaslayout.h"
+#include "project/childview.h"
+#include "project/deviceproject.h"
+#include "project/esobject.h"
+#include "project/esscene.h"
+#include "renderharness.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class ImageCanvasHost : public UndoCanvasHost {
+public:
+  ESTextureCache* ImageStore() override { return &cache; }
+  ESTextureCache cache;
+};
+
+// A JPEG of one colour in progressive scans, as Qt writes it.
+QByteArray ProgressiveJpeg(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  writer.setQuality(90);
+  EXPECT_TRUE(writer.write(image));
+  return bytes;
+}
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+}
+
+// Holds every decode at its first step until opened, and notes where it was asked: the decodes
+// then end only when the test lets them, whatever the machine's speed.
+class Gate {
+public:
+  Gate() : m_state(std::make_shared<State>()) {
+    m_state->window = QThread::currentThread();
+    ESTexture::SetDecodeStop([state = m_state] {
+      ++state->asked;
+      if (QThread::currentThread() == state->window)
+        ++state->onWindowThread;
+      while (!state->open)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return state->stop.load();
+    });
+  }
+  ~Gate() {
+    Open();
+    ESTexture::SetDecodeStop({});
+  }
+  void Open(bool stop = false) {
+    m_state->stop = stop;
+    m_state->open = true;
+  }
+  int Asked() const { return m_state->asked; }
+  int OnWindowThread() const { return m_state->onWindowThread; }
+
+private:
+  struct State {
+    std::atomic<bool> open{false}, stop{false};
+    std::atomic<int> asked{0}, onWindowThread{0};
+    QThread* window = nullptr;
+  };
+  std::shared_ptr<State> m_state;
+};
+
+// Turns the loop until `done` holds; each turn waits for an event.
+template <class Done>
+void TurnUntil(Done done) {
+  while (!done())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+constexpr int kPictures = 12;
+constexpr int kSide = 120;
+
+QColor ColourOf(int i) { return QColor::fromHsv(i * 360 / kPictures, 200, 220); }
+PanelRect PlaceOf(int i) {
+  const int x = 20 + (i % 6) * 160, y = 100 + (i / 6) * 160;
+  return {x, y, x + kSide, y + kSide};
+}
+
+// The small panel's main page with a text and kPictures progressive JPEGs in a grid, on a
+// canvas of 1028 x 772 (zoom 100: a page point is a pixel).
+class PageOfPictures : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qxms::ResetFolders();
+    QDir().mkpath(home.Path() + "res");
+    Json::Value root = panelfixture::ProjectRoot();
+    Json::Value& page = root["landscapeView"]["mainPages"][0];
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& e : page["elements"])
+      if (e["type"].asString() == "text")
+        kept.append(e);
+    for (int i = 0; i < kPictures; ++i) {
+      const QString name = QStringLiteral("heavy%1.jpg").arg(i);
+      QFile file(home.Path() + "res/" + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(ProgressiveJpeg({kSide, kSide}, ColourOf(i)));
+      const PanelRect r = PlaceOf(i);
+      Json::Value e;
+      e["body"]["value"] = name.toStdString();
+      e["depth"] = 2;
+      e["expand"] = 0;
+      e["fixtype"] = 0;
+      e["lock"] = 0;
+      e["pos"] = 0;
+      e["visible"] = 1.0;
+      e["name"] = QStringLiteral("Picture%1").arg(i).toStdString();
+      e["type"] = "image";
+      e["x"] = r.left;
+      e["y"] = r.top;
+      e["width"] = kSide;
+      e["height"] = kSide;
+      kept.append(e);
+    }
+    // A second page, of the text alone, to go to.
+    Json::Value other = page;
+    other["name"] = "Other_Page";
+    other["elements"] = Json::Value(Json::arrayValue);
+    other["pages"] = Json::Value(Json::arrayValue);
+    page["elements"] = kept;
+    root["landscapeView"]["mainPages"].append(other);
+    json = root;
+    device.SetOwner(&host);
+    auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+    ASSERT_TRUE(project->LoadJson(root, 0, false));
+    project->ResetRuntime();
+    shown = project.get();
+    view.SetMainFrame(&canvasHost);
+    view.SetProject(std::move(project));
+    view.resize(1028 + view.frameWidth() * 2, 772 + view.frameWidth() * 2);
+    view.show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    view.SetProject(nullptr);
+    WaitForPictures(canvasHost.cache);
+    g_strProjectFolder.clear();
+    g_strProjectName.clear();
+  }
+  // The page as the canvas keeps it, drawn again only where its scene reported a change.
+  QImage KeptPage() { return view.RenderPage(view.Layout().renderScale); }
+  static QColor At(const QImage& page, const PanelRect& r) {
+    return page.pixelColor(kLandscapePage.left + (r.left + r.right) / 2, kLandscapePage.top + (r.top + r.bottom) / 2);
+  }
+
+  TempHome home;
+  FakeDeviceHost host;
+  CSDevice device;
+  ImageCanvasHost canvasHost;
+  CChildView view;
+  CDeviceProject* shown = nullptr;
+  Json::Value json;
+};
+
+TEST_F(PageOfPictures, ThePageShowsAtOnceAndEachPictureComesWhileTheWindowsTimerTicks) {
+  Gate gate;
+  int ticks = 0;
+  QTimer timer;
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(1);
+
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  // Shown at once with what it has: the text, and no picture yet.
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kPictures);
+  EXPECT_TRUE(view.PicturesPending());
+  view.viewport()->repaint();
+  ASSERT_EQ(view.Layout().renderScale, 1.0f);
+  const QImage before = KeptPage();
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_EQ(At(before, PlaceOf(i)), QColor(Qt::white)) << i;
+
+  // The window's loop turns while every decode is under way: its 1 ms timer ticks, and no
+  // picture has come.
+  TurnUntil([&] { return ticks >= 20 && gate.Asked() > 0; });
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kPictures);
+
+  gate.Open();
+  int arrivalsWithTicks = 0;
+  int last = shown->Scene().PicturesWaiting();
+  int ticksAtLast = ticks;
+  TurnUntil([&] {
+    const int now = shown->Scene().PicturesWaiting();
+    if (now != last) {
+      arrivalsWithTicks += ticks > ticksAtLast;
+      last = now;
+      ticksAtLast = ticks;
+    }
+    return now == 0;
+  });
+  EXPECT_GT(arrivalsWithTicks, 0) << "the timer ticked between pictures";
+  EXPECT_EQ(gate.OnWindowThread(), 0) << "no decode ran on the window's thread";
+  EXPECT_FALSE(canvasHost.cache.DecodesPending());
+
+  // Each picture's area was reported and drawn again on the kept page.
+  const QImage after = KeptPage();
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_TRUE(Near(At(after, PlaceOf(i)), ColourOf(i))) << i << " " << At(after, PlaceOf(i)).name().toStdString();
+  // As the whole page drawn afresh.
+  shown->Scene().DamageAll();
+  EXPECT_TRUE(after == KeptPage());
+}
+
+TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("hall.qsp");
+  Gate gate;
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  view.RequestSnapshot();
+  view.viewport()->repaint();
+  QApplication::processEvents();
+  view.viewport()->repaint();
+  EXPECT_FALSE(QFile::exists(home.Path() + "hall_00.png")) << "not while pictures are decoded";
+  EXPECT_TRUE(view.SnapshotRequested());
+
+  gate.Open();
+  TurnUntil([&] { return !view.SnapshotRequested(); });  // the last picture's paint takes it
+  const QImage saved(home.Path() + "hall_00.png");
+  ASSERT_FALSE(saved.isNull());
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// A panel chosen after another keeps the page shown for at most a frame while its pictures come,
+// then shows with what it has: pictures that take longer never hold it.
+TEST_F(PageOfPictures, ANewPanelShowsWithWhatItHasWhenItsPicturesTakeLonger) {
+  shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
+  view.viewport()->repaint();
+  const int wholeBefore = view.WholePagePaints();
+  Gate gate;
+  auto next = std::make_unique<CDeviceProject>(&device, &canvasHost);
+  ASSERT_TRUE(next->LoadJson(json, 0, false));
+  next->ResetRuntime();
+  next->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  CDeviceProject* chosen = next.get();
+  view.SetProject(std::move(next));
+  shown = chosen;
+  TurnUntil([&] { return view.WholePagePaints() > wholeBefore; });
+  EXPECT_EQ(chosen->Scene().PicturesWaiting(), kPictures) << "drawn before any picture came";
+  gate.Open();
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  const QImage page = KeptPage();
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// A page that goes before its pictures come drops their decodes; the decodes under way together
+// stay within the memory bound, the rest queued.
+TEST_F(PageOfPictures, DecodesOfAPageThatWentAreDroppedAndThoseUnderWayAreBounded) {
+  Gate gate;
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  PictureDecodes& decodes = canvasHost.cache.Decodes();
+  EXPECT_EQ(decodes.Pending(), kPictures);
+  EXPECT_LE(decodes.BytesInFlight(), PictureDecodes::kBytesInFlight);
+  const qint64 each = PictureDecodes::DecodeCost(QFileInfo(home.Path() + "res/heavy0.jpg").size());
+  EXPECT_LE(decodes.Running(), std::max<qint64>(1, PictureDecodes::kBytesInFlight / each));
+  const int running = decodes.Running();
+  EXPECT_LT(running, kPictures) << "the rest wait their turn";
+
+  // The page goes: another page of the panel shows.
+  shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
+  gate.Open();
+  WaitForPictures(canvasHost.cache);
+  for (int i = 0; i < canvasHost.cache.Count(); ++i)
+    EXPECT_FALSE(canvasHost.cache.At(i)->HasImage()) << "dropped, not decoded";
+  EXPECT_LE(gate.Asked(), running) << "the queued ones never began";
+
+  // Shown again, the page's pictures come.
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
+  view.viewport()->repaint();
+  const QImage page = KeptPage();
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// The clock's guard is no verdict: a picture it stopped is not refused, the log says why, and
+// the next build shows it.
+TEST(PictureGuard, APictureStoppedOnceShowsAtTheNextBuild) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  QFile file(home.Path() + "res/slow.jpg");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(ProgressiveJpeg({64, 48}, Qt::red));
+  file.close();
+  {
+    RenderHarness h;
+    QStringList log;
+    h.cache.SetLog([&log](const QString& line) { log << line; });
+    std::unique_ptr<CElement> e;
+    {
+      Gate gate;
+      gate.Open(true);  // every decode is stopped
+      e = h.Make("image", R"({"value": "slow.jpg"})", 10, 10, 64, 48);
+    }
+    ESObject* o = RenderHarness::Object(e.get());
+    EXPECT_FALSE(o->IsBuilt());
+    EXPECT_FALSE(o->GetTexture()->HasImage());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains("slow.jpg")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains("tried again")) << log[0].toStdString();
+
+    e->Deactivate();  // the next build: its page shown again
+    e->Activate(1);
+    h.Settle();
+    EXPECT_TRUE(o->IsBuilt());
+    EXPECT_EQ(o->GetBodySize(), QSize(64, 48));
+    EXPECT_EQ(log.size(), 1);
+  }
+  qxms::ResetFolders();
+}
+
+}  // namespace
