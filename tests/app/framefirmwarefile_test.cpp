@@ -4,6 +4,7 @@
 #include "common/fakedevicetimers.h"
 #include "common/fakeloadingdialog.h"
 #include "common/fakeprompts.h"
+#include "common/paneloverusb.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
@@ -54,57 +55,16 @@ QRgb TreeColor(const CSDevice& unit) {
   return item ? item->data(0, CEditTreeCtrl::kColorRole).value<QColor>().rgb() : 0u;
 }
 
-// The unit of `profile` behind a simulated USB port, connected through the main window and
-// shown on its panel in the Properties pane. `Frame` runs the window; WaitUntil is how a test
-// waits on it.
+// The firmware tests' own steps on the panel over USB.
 template <class Frame>
-class PanelOverUsb : public ::testing::Test {
+class FirmwareOverUsb : public PanelOverUsb<Frame> {
 protected:
-  PanelOverUsb(QString profile, int kind, int slot, bool verbose)
-      : m_profile(std::move(profile)), m_kind(kind), m_slot(slot), m_verbose(verbose) {}
-  virtual bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kStartMs); }
-  void SetUp() override {
-    ASSERT_TRUE(CopyPanelTemplates(home));
-    const QString link = home.Path() + "ttyHC";
-    QStringList args{"--profile", m_profile, "--link", link, "--image", home.Path() + "written.bin"};
-    // What the simulator received, for the tests that read it; else its log is not kept.
-    sim.setProcessChannelMode(m_verbose ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-    if (m_verbose)
-      args << "--verbose";
-    args << m_extraArgs;
-    sim.start(SimPath("/sim_controller"), args);
-    while (!sim.canReadLine() && sim.waitForReadyRead(kStartMs)) {
-    }
-    ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
-    ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
-    ReloadComPortTable();
-    ASSERT_TRUE(frame.Create());
-    frame.OnConnectUsbDevice();
-    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
-    unit = frame.DirectConnectionDevice();
-    ASSERT_NE(unit, nullptr);
-    CDialogProperties& host = frame.m_pPropertiesView->Host();
-    panel = static_cast<CTaskDevicePanel*>(host.Panel(m_slot));
-    // Identified and its first session over; then, with the Properties pane open, chosen in
-    // the Devices pane.
-    ASSERT_TRUE(WaitUntil([&] {
-      return unit->m_nKind == m_kind && unit->m_pController && unit->m_pController->IsQueueEmpty() &&
-             unit->m_pController->m_bReady;
-    })) << frame.m_StatusLog.Text().toStdString();
-    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame.SelectCanvasDevice(unit, true);
-    ASSERT_EQ(host.ShownPanel(), panel);
-    ASSERT_EQ(panel->Device(), unit);
-  }
-  void TearDown() override {
-    if (unit)
-      unit->StopTimer();
-    sim.terminate();
-    if (!sim.waitForFinished(kStartMs))
-      sim.kill();
-    ports.reset();
-    ReloadComPortTable();
-  }
+  using PanelOverUsb<Frame>::PanelOverUsb;
+  using PanelOverUsb<Frame>::home;
+  using PanelOverUsb<Frame>::sim;
+  using PanelOverUsb<Frame>::simLog;
+  using PanelOverUsb<Frame>::prompts;
+  using PanelOverUsb<Frame>::panel;
 
   QString Write(const QString& name, const QByteArray& bytes) {
     const QString path = home.Path() + name;
@@ -126,26 +86,11 @@ protected:
     simLog += sim.readAllStandardError();
     return simLog.contains(text);
   }
-  QString Shown() const { return frame.MessagePane()->Line(); }
-
-  QString m_profile;
-  QStringList m_extraArgs;  // more of the simulator's arguments, set by a test's fixture
-  int m_kind;
-  int m_slot;
-  bool m_verbose;
-  TempHome home;
-  QProcess sim;
-  QByteArray simLog;
-  std::unique_ptr<ScopedEnv> ports;
-  FakePrompts prompts;
-  Frame frame;
-  CSDevice* unit = nullptr;
-  CTaskDevicePanel* panel = nullptr;
 };
 
-class FrameFirmwareFile : public PanelOverUsb<ScanFrame> {
+class FrameFirmwareFile : public FirmwareOverUsb<ScanFrame> {
 protected:
-  FrameFirmwareFile() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, true) {}
+  FrameFirmwareFile() : FirmwareOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, true) {}
 };
 
 TEST_F(FrameFirmwareFile, AFileForAnotherModelIsRefusedAndNothingIsSent) {
@@ -202,9 +147,9 @@ TEST_F(FrameFirmwareFile, AFileOfTheWrongShapeIsRefusedWithItsReason) {
 
 // The Vel8x8R has no web firmware: "WEB" says so each time it is pressed, and the hint of an
 // Update without a file offers only "...".
-class FrameFirmwareFileVel8x8R : public PanelOverUsb<ScanFrame> {
+class FrameFirmwareFileVel8x8R : public FirmwareOverUsb<ScanFrame> {
 protected:
-  FrameFirmwareFileVel8x8R() : PanelOverUsb("vel8x8r", KIND_VEL8X8R, CDialogProperties::SLOT_VEL8X8R, false) {}
+  FrameFirmwareFileVel8x8R() : FirmwareOverUsb("vel8x8r", KIND_VEL8X8R, CDialogProperties::SLOT_VEL8X8R, false) {}
 };
 
 TEST_F(FrameFirmwareFileVel8x8R, WebSaysThereIsNoWebFirmwareAndTheHintLeavesItOut) {
@@ -280,9 +225,9 @@ public:
 
 // A whole firmware update over USB through the HC4100's panel: its start and its end each write
 // a status line naming the unit, the file and the version, and the status bar shows the end.
-class FrameFirmwareUpdate : public PanelOverUsb<TickedFrame> {
+class FrameFirmwareUpdate : public FirmwareOverUsb<TickedFrame> {
 protected:
-  FrameFirmwareUpdate() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
+  FrameFirmwareUpdate() : FirmwareOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
   bool WaitUntil(const std::function<bool()>& done) override { return frame.Drive(*unit, done); }
 };
 
@@ -308,9 +253,9 @@ TEST_F(FrameFirmwareUpdate, TheUpdateSaysWhenItStartsAndWhenItIsDone) {
 // the update ends saying so, and the Devices tree shows the unit red, as after a read that lost
 // it. (An RL300: it waits half the reopen time of the others, so the six attempts take 900
 // ticks.)
-class FrameFirmwarePulledOut : public PanelOverUsb<TickedFrame> {
+class FrameFirmwarePulledOut : public FirmwareOverUsb<TickedFrame> {
 protected:
-  FrameFirmwarePulledOut() : PanelOverUsb("rl300", KIND_RL300, CDialogProperties::SLOT_RL300, false) {
+  FrameFirmwarePulledOut() : FirmwareOverUsb("rl300", KIND_RL300, CDialogProperties::SLOT_RL300, false) {
     m_extraArgs = {"--away", "-1"};
   }
   bool WaitUntil(const std::function<bool()>& done) override { return frame.Drive(*unit, done); }

@@ -4,6 +4,7 @@
 // in the unit's 8-bit text goes to the unit and comes back as typed.
 #include "app/messagepane.h"
 #include "app/propertiesview.h"
+#include "common/paneloverusb.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
@@ -25,47 +26,20 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // a hang guard: a wait ends when it holds; a sanitizer build is slow
-
 using F = CTaskDevicePanel::Field;
 
-class PropertyPutBack : public ::testing::Test {
+class PropertyPutBack : public PanelOverUsb<ScanFrame> {
 protected:
+  PropertyPutBack() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
   void SetUp() override {
-    ASSERT_TRUE(CopyPanelTemplates(home));
-    const QString link = home.Path() + "ttyHC";
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(SimPath("/sim_controller"), {"--profile", "hc4100", "--link", link});
-    while (!sim.canReadLine() && sim.waitForReadyRead(kWaitMs)) {
-    }
-    ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
-    ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
-    ReloadComPortTable();
-    ASSERT_TRUE(frame.Create());
-    frame.OnConnectUsbDevice();
-    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
-    unit = frame.DirectConnectionDevice();
-    ASSERT_NE(unit, nullptr);
-    CDialogProperties& host = frame.m_pPropertiesView->Host();
-    panel = static_cast<CTaskDevicePanel*>(host.Panel(CDialogProperties::SLOT_HC4100));
-    ASSERT_TRUE(WaitUntil([&] { return unit->m_nKind == KIND_HC4100 && Idle(); }))
-        << frame.m_StatusLog.Text().toStdString();
-    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-    frame.SelectCanvasDevice(unit, true);
-    ASSERT_EQ(host.ShownPanel(), panel);
+    PanelOverUsb::SetUp();
+    if (HasFatalFailure())
+      return;
+    // Its link steps over too, so that what a test sends is the only thing queued.
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
     ASSERT_EQ(Edit(F::FIELD_NAME)->text(), "Main");
   }
-  void TearDown() override {
-    if (unit)
-      unit->StopTimer();
-    sim.terminate();
-    if (!sim.waitForFinished(kWaitMs))
-      sim.kill();
-    ports.reset();
-    ReloadComPortTable();
-  }
 
-  static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
   bool Idle() const {
     return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&
            unit->m_LinkSteps.empty();
@@ -78,13 +52,6 @@ protected:
     QApplication::sendEvent(Edit(f), &out);
   }
   bool UpdateEnabled() const { return panel->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled(); }
-
-  TempHome home;
-  QProcess sim;
-  std::unique_ptr<ScopedEnv> ports;
-  ScanFrame frame;
-  CSDevice* unit = nullptr;
-  CTaskDevicePanel* panel = nullptr;
 };
 
 TEST_F(PropertyPutBack, ABadValueIsPutBackUnsentAndTheStatusBarSaysWhy) {
