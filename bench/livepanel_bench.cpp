@@ -21,6 +21,7 @@
 #include "benchpanel.h"
 #include "benchstats.h"
 #include "common/projectservices.h"
+#include "common/quietcanvashost.h"
 #include "common/switcherpaneldoubles.h"
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
@@ -52,24 +53,9 @@ using benchpanel::Element;
 using benchpanel::Text;
 using benchpanel::WriteAll;
 
-class BenchHost : public ICanvasHost {
+class BenchHost : public QuietCanvasHost {
 public:
-  void OnCommandTimer() override {}
-  void OnReplyTimeout() override {}
-  void OnWaitTimer() override {}
-  void OnScanTimer() override {}
-  void OnPreviewTimer() override {}
-  void OnSwitcherLoadTimer() override {}
-  void OnProjectClockTick() override {}
-  void OnCanvasZoomChanged(int) override {}
-  bool IsNetworkMode() const override { return true; }
   void AddStatusLineTimed(const QString& line) override { lastLine = line.trimmed(); }
-  void ShowCanvasMessage(const QString&) override {}
-  void PushUndoCommand(std::unique_ptr<CUndoRecord>) override {}
-  bool IsCanvasOwner() const override { return true; }
-  void LogButtonPressed(const QString&) override {}
-  ESTextureCache* ImageStore() override { return &cache; }
-  ESTextureCache cache;
   QString lastLine;  // what the canvas last told the user
 };
 

@@ -30,6 +30,7 @@
 //                                      (parts 4 and 5: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
 #include "common/fakehost.h"
+#include "common/quietcanvashost.h"
 #include "common/testpictures.h"
 #include "core/imagepack.h"
 #include "core/jsonfile.h"
@@ -315,25 +316,7 @@ void PackOfCutEntries() {
 }
 
 // The main window as the canvas sees it, with the image store.
-class BenchCanvasHost : public ICanvasHost {
-public:
-  void OnCommandTimer() override {}
-  void OnReplyTimeout() override {}
-  void OnWaitTimer() override {}
-  void OnScanTimer() override {}
-  void OnPreviewTimer() override {}
-  void OnSwitcherLoadTimer() override {}
-  void OnProjectClockTick() override {}
-  void OnCanvasZoomChanged(int) override {}
-  bool IsNetworkMode() const override { return true; }
-  void AddStatusLineTimed(const QString&) override {}
-  void ShowCanvasMessage(const QString&) override {}
-  void PushUndoCommand(std::unique_ptr<CUndoRecord>) override {}
-  bool IsCanvasOwner() const override { return true; }
-  void LogButtonPressed(const QString&) override {}
-  ESTextureCache* ImageStore() override { return &cache; }
-  ESTextureCache cache;
-};
+using BenchCanvasHost = QuietCanvasHost;
 
 // The longest turn of the window's loop: the longest gap between ticks of a 1 ms precise timer.
 class TurnMeter {

@@ -10,6 +10,7 @@
 #include "common/fakehost.h"
 #include "common/switcherpaneldoubles.h"
 #include "common/projectservices.h"
+#include "common/quietcanvashost.h"
 #include "common/testutil.h"
 #include "core/undorecord.h"
 #include "device/csdevice.h"
@@ -34,25 +35,7 @@ using panel::kListRows;
 
 const QString kRes = FixturePath("/../res/");
 
-class CanvasHost : public ICanvasHost {
-public:
-  void OnCommandTimer() override {}
-  void OnReplyTimeout() override {}
-  void OnWaitTimer() override {}
-  void OnScanTimer() override {}
-  void OnPreviewTimer() override {}
-  void OnSwitcherLoadTimer() override {}
-  void OnProjectClockTick() override {}
-  void OnCanvasZoomChanged(int) override {}
-  bool IsNetworkMode() const override { return true; }
-  void AddStatusLineTimed(const QString&) override {}
-  void ShowCanvasMessage(const QString&) override {}
-  void PushUndoCommand(std::unique_ptr<CUndoRecord>) override {}
-  bool IsCanvasOwner() const override { return true; }
-  void LogButtonPressed(const QString&) override {}
-  ESTextureCache* ImageStore() override { return &cache; }
-  ESTextureCache cache;
-};
+using CanvasHost = QuietCanvasHost;
 
 // One panel on a canvas of its own: a switcher with named records (input i carries group
 // 100 + i, output o shows input (7 o) mod inputs + 1, every third endpoint unbound) and the

@@ -2,6 +2,7 @@
 // the device and emulated; mouse input becomes touches on the panel; the tools and the drag
 // offsets of the designer's paths.
 #include "common/steppedturnclock.h"
+#include "common/quietcanvashost.h"
 #include "project/childview.h"
 
 #include "common/fakehost.h"
@@ -38,23 +39,12 @@
 
 namespace {
 
-class LivePanelHost : public ICanvasHost {
+class LivePanelHost : public QuietCanvasHost {
 public:
-  void OnCommandTimer() override {}
-  void OnReplyTimeout() override {}
-  void OnWaitTimer() override {}
-  void OnScanTimer() override {}
-  void OnPreviewTimer() override {}
-  void OnSwitcherLoadTimer() override {}
-  void OnProjectClockTick() override {}
-  void OnCanvasZoomChanged(int) override {}
-  bool IsNetworkMode() const override { return true; }
   void AddStatusLineTimed(const QString& text) override { lines << text; }
-  void ShowCanvasMessage(const QString&) override {}
   void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { undo.push_back(std::move(record)); }
   bool IsCanvasOwner() const override { return owner; }
   void LogButtonPressed(const QString& element) override { pressed << element; }
-  ESTextureCache* ImageStore() override { return &cache; }
   void StopPreview() override { ++previewStops; }
   bool HasWindow() const override { return window; }
   void SetZoom(int percent, bool apply) override { zooms.push_back({percent, apply}); }
@@ -67,7 +57,6 @@ public:
 
   bool owner = true;  // the program's answer; false opens the design paths
   bool window = true;
-  ESTextureCache cache;
   QStringList pressed, lines;
   int previewStops = 0, released = 0;
   std::vector<std::pair<int, bool>> zooms, fits;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/fakepanelproject.h"
+#include "common/quietcanvashost.h"
 #include "common/waitpictures.h"
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
@@ -66,21 +67,9 @@ public:
 };
 
 // The main window as the canvas sees it: keeps pushed undo records.
-class UndoCanvasHost : public ICanvasHost {
+class UndoCanvasHost : public QuietCanvasHost {
 public:
-  void OnCommandTimer() override {}
-  void OnReplyTimeout() override {}
-  void OnWaitTimer() override {}
-  void OnScanTimer() override {}
-  void OnPreviewTimer() override {}
-  void OnSwitcherLoadTimer() override {}
-  void OnProjectClockTick() override {}
-  void OnCanvasZoomChanged(int) override {}
-  bool IsNetworkMode() const override { return true; }
-  void AddStatusLineTimed(const QString&) override {}
-  void ShowCanvasMessage(const QString&) override {}
   void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { history.Push(std::move(record)); }
-  bool IsCanvasOwner() const override { return true; }
   void LogButtonPressed(const QString& element) override { pressed << element; }
   ESTextureCache* ImageStore() override { return nullptr; }
   QStringList pressed;
