@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 // clang-format off
 #include <jpeglib.h>
@@ -177,56 +178,76 @@ QByteArray Jpeg(QSize size, bool progressive) {
   return jpeg;
 }
 
-QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise, bool arithmetic) {
+namespace {
+
+// A libjpeg compressor writing into memory, its size and input given and its defaults set; the
+// caller sets what differs, then `Write` compresses the rows `row` gives (one row's samples)
+// and returns the file.
+class MemoryJpeg {
+public:
+  MemoryJpeg(QSize size, int components, J_COLOR_SPACE space) {
+    cinfo.err = jpeg_std_error(&m_err);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &m_out, &m_length);
+    cinfo.image_width = static_cast<JDIMENSION>(size.width());
+    cinfo.image_height = static_cast<JDIMENSION>(size.height());
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+  }
+  ~MemoryJpeg() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(m_out);
+  }
+  MemoryJpeg(const MemoryJpeg&) = delete;
+  MemoryJpeg& operator=(const MemoryJpeg&) = delete;
+
+  QByteArray Write(const std::function<void(std::vector<JSAMPLE>&)>& row) {
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> samples(static_cast<size_t>(cinfo.image_width) * static_cast<size_t>(cinfo.input_components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+      row(samples);
+      JSAMPROW rows[1] = {samples.data()};
+      jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    return QByteArray(reinterpret_cast<const char*>(m_out), static_cast<qsizetype>(m_length));
+  }
+
   jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &out, &length);
-  cinfo.image_width = static_cast<JDIMENSION>(size.width());
-  cinfo.image_height = static_cast<JDIMENSION>(size.height());
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_UNKNOWN;
-  jpeg_set_defaults(&cinfo);
+
+private:
+  jpeg_error_mgr m_err{};
+  unsigned char* m_out = nullptr;
+  unsigned long m_length = 0;
+};
+
+}  // namespace
+
+QByteArray LibjpegWrites(QSize size, int components, bool progressive, int restartRows, bool noise, bool arithmetic) {
+  MemoryJpeg jpeg(size, components,
+                  components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_UNKNOWN);
   if (progressive)
-    jpeg_simple_progression(&cinfo);
-  cinfo.restart_in_rows = restartRows;
-  cinfo.arith_code = arithmetic ? TRUE : FALSE;
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(size.width()) * static_cast<size_t>(cinfo.input_components));
-  for (size_t i = 0; i < row.size(); ++i)
-    row[i] = static_cast<JSAMPLE>(i / 32 % 256);
+    jpeg_simple_progression(&jpeg.cinfo);
+  jpeg.cinfo.restart_in_rows = restartRows;
+  jpeg.cinfo.arith_code = arithmetic ? TRUE : FALSE;
   QRandomGenerator random(7);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    if (noise)
+  bool first = true;
+  return jpeg.Write([&](std::vector<JSAMPLE>& row) {
+    if (noise) {
       for (JSAMPLE& sample : row)
         sample = static_cast<JSAMPLE>(random.bounded(256));
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  const QByteArray jpeg(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return jpeg;
+    } else if (first) {
+      for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<JSAMPLE>(i / 32 % 256);
+    }
+    first = false;
+  });
 }
 
 QByteArray SuccessiveJpeg(QSize size, bool arithmetic) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&cinfo, &out, &length);
-  cinfo.image_width = static_cast<JDIMENSION>(size.width());
-  cinfo.image_height = static_cast<JDIMENSION>(size.height());
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  cinfo.arith_code = arithmetic ? TRUE : FALSE;
+  MemoryJpeg jpeg(size, 1, JCS_GRAYSCALE);
+  jpeg.cinfo.arith_code = arithmetic ? TRUE : FALSE;
   // Bit 10 is the highest a scan may start from at 8 bits a sample.
   constexpr int kTop = 10;
   std::vector<jpeg_scan_info> scans;
@@ -235,19 +256,9 @@ QByteArray SuccessiveJpeg(QSize size, bool arithmetic) {
     for (int al = kTop - 1; al >= 0; --al)
       scans.push_back({1, {0}, ss, se, al + 1, al});
   }
-  cinfo.scan_info = scans.data();
-  cinfo.num_scans = static_cast<int>(scans.size());
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(size.width()), 128);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  const QByteArray jpeg(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return jpeg;
+  jpeg.cinfo.scan_info = scans.data();
+  jpeg.cinfo.num_scans = static_cast<int>(scans.size());
+  return jpeg.Write([](std::vector<JSAMPLE>& row) { std::fill(row.begin(), row.end(), JSAMPLE{128}); });
 }
 
 QImage Photograph(QSize size) {
