@@ -6,7 +6,6 @@
 #include "switcherpanel/inputcolors.h"
 #include "switcherpanel/panellogic.h"
 
-#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "pagemodel/element.h"
@@ -47,25 +46,6 @@ const QString kLinkedOnDarkColor = QStringLiteral("CCCCCCFF");
 const QString kOwnOnDarkColor = QStringLiteral("9999FFFF");
 constexpr int kStateBound = 0x01;
 constexpr int kStateSynchronised = 0x10;
-
-// An endpoint's address as the panel shows it: in the zero-padded form in which the program
-// shows every address, whichever form the record holds it in (a scan's "127.0.0.2", a file's
-// "127.000.000.002"). A text that is no address (a wall's, a name) is shown as it is.
-QString ShownAddress(const QString& host) {
-  const QStringList parts = host.split(QLatin1Char('.'));
-  if (parts.size() != 4)
-    return host;
-  for (const QString& part : parts) {
-    if (part.isEmpty() || part.size() > 3)
-      return host;
-    for (QChar c : part)
-      if (c < u'0' || c > u'9')
-        return host;
-    if (part.toInt() > 255)
-      return host;
-  }
-  return NormalizeIPAddress(host);
-}
 
 // What a slot element takes before it gets its port name.
 enum class SlotValue { None, Name, Number, Address, Routed, Colors };
@@ -408,7 +388,7 @@ private:
       return t;
     }
     if (const IODeviceInfo* record = RecordAt(m_records, o - 1)) {
-      t.address = ShownAddress(record->m_strHost);
+      t.address = record->m_strHost;
       t.name = record->m_strName;
       if (m_spec.outputs)
         t.routed = m_routed->Of(record);
@@ -721,7 +701,7 @@ void CSwitcherPanelLogic::FillIPSwitcherLists(CSDevice& d) {
       const QString n = QString::number(i + 1);
       list->SetSubElementProperty(0, QLatin1String(nameFamily) + n, kValue,
                                   r->m_strName.isEmpty() ? QLatin1String(defaultName) + n : r->m_strName, 0);
-      list->SetSubElementProperty(0, QLatin1String(addressFamily) + n, kValue, ShownAddress(r->m_strHost), 0);
+      list->SetSubElementProperty(0, QLatin1String(addressFamily) + n, kValue, r->m_strHost, 0);
     }
   };
   fill(kInputsList, d.m_Inputs, d.m_nInputs, "NameInput_", "Input ", "AddressInput_");

@@ -166,17 +166,18 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     CCommandSender::SendCommandTo(&ip, CMD_DRAG_OVER_FROM_OUTSIDE);
     CCommandSender::SendCommandTo(&ip, CMD_DROPPED);
     EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:03");
-    // The panel shows both addresses in one form, the file's ("127.000.000.002") and the
-    // scan's ("127.0.0.3") alike: zero-padded, as the program shows every address.
+    // The panel shows each address as its record holds it: the binding and the drop took the
+    // found units' "127.0.0.2" and "127.0.0.3" over the file's "127.000.000.002".
     ASSERT_NE(frame.View()->GetProject(), nullptr);
     ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
     const auto shown = [&](const char* name) {
       CElement* e = frame.View()->GetProject()->FindElement(name, "Main_Page", QString(), QString());
       return e ? e->GetProperty("value") : QStringLiteral("<missing>");
     };
+    EXPECT_EQ(sw.m_Inputs[0]->m_strHost, "127.0.0.2");
     EXPECT_EQ(sw.m_Inputs[1]->m_strHost, "127.0.0.3");
-    EXPECT_EQ(shown("AddressInput_1"), "127.000.000.002");
-    EXPECT_EQ(shown("AddressInput_2"), "127.000.000.003");
+    EXPECT_EQ(shown("AddressInput_1"), "127.0.0.2");
+    EXPECT_EQ(shown("AddressInput_2"), "127.0.0.3");
     ip.OnToolbarCommand(CControllerView::ID_SHOW_ADDRESSES);
     const QString text = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem)->text(0);
     EXPECT_EQ(text, "02. (.000.003 / :00:00:03) - Camera 2");

@@ -174,12 +174,13 @@ TEST_F(ControllerPanelEndToEnd, MasterControllerLinesFromItsTablesAndRoutesFromT
   EXPECT_EQ(PanelTemplateName(device->m_nKind), "IP_Switcher.qcp");
   ASSERT_EQ(device->m_nInputs, 2);
   ASSERT_EQ(device->m_nOutputs, 3);
-  // Transmitters and receivers as the status tables give them, addresses in the zero-padded form.
+  // Transmitters and receivers as the status tables give them, addresses as the records hold them.
   EXPECT_EQ(Value("NameInput_1"), "Encoder Lobby");
-  EXPECT_EQ(Value("AddressInput_2"), "192.168.001.012");
+  EXPECT_EQ(Value("AddressInput_2"), device->m_Inputs[1]->m_strHost);
+  EXPECT_EQ(Value("AddressInput_2"), "192.168.1.12");
   EXPECT_EQ(Value("NameOutput_3"), "Decoder Spare");
   EXPECT_EQ(Value("NumberOutput_3"), "3");
-  EXPECT_EQ(Value("AddressOutput_1"), "192.168.001.021");
+  EXPECT_EQ(Value("AddressOutput_1"), "192.168.1.21");
   EXPECT_EQ(Element("ButtonInput_3"), nullptr);
   EXPECT_EQ(Element("ButtonOutput_4"), nullptr);
   EXPECT_EQ(Element("Input2_Button"), nullptr) << "two inputs fill the line";

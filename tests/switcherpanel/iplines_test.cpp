@@ -413,14 +413,17 @@ TEST_F(IPLines, NV540RowsTakeNamesAndAddressesAgain) {
   d.FitPanelToDevice(project.get());
   const QString sw = "Switcher_Page";
   d.m_Inputs[2]->m_strName.clear();
-  d.m_Inputs[2]->m_strHost = "10.9.9.3";  // shown in the zero-padded form, as every address
-  d.m_Inputs[3]->m_strHost = "10.9.9";    // no address: shown as it is
+  // Each address as its record holds it: a scan's form, a file's and a text that is no address.
+  d.m_Inputs[1]->m_strHost = "010.009.009.002";
+  d.m_Inputs[2]->m_strHost = "10.9.9.3";
+  d.m_Inputs[3]->m_strHost = "10.9.9";
   d.m_Outputs[0]->m_strName = "Stage";
   d.m_Outputs.resize(6);  // 6 records of 8 outputs
   d.m_Outputs[5]->m_strName = "Six";
   d.FillIPSwitcherLists();
   EXPECT_EQ(Property("NameInput_3", "value", sw), "Input 3");
-  EXPECT_EQ(Property("AddressInput_3", "value", sw), "010.009.009.003");
+  EXPECT_EQ(Property("AddressInput_2", "value", sw), "010.009.009.002");
+  EXPECT_EQ(Property("AddressInput_3", "value", sw), "10.9.9.3");
   EXPECT_EQ(Property("AddressInput_4", "value", sw), "10.9.9");
   EXPECT_EQ(Property("NameInput_4", "value", sw), "In4");
   EXPECT_EQ(Property("NameOutput_1", "value", sw), "Stage");
