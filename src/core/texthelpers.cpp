@@ -265,16 +265,17 @@ QString NormalizeIPAddress(const QString& text) {
   return QString::asprintf("%03d.%03d.%03d.%03d", v[0], v[1], v[2], v[3]);
 }
 
-bool IsIPAddressInRange(const QString& text) {
+IPAddressText JudgeIPAddressText(const QString& text) {
   // The reading of ReadIP (blanks, a sign, digits; "." between), without its 32-bit wrap: a
   // number is checked as its digits come, so that no long one wraps back into range.
   const qsizetype size = text.size();
-  qsizetype i = 0;
+  qsizetype read = 0;  // how far the reading has gone
   for (int part = 0; part < 4; ++part) {
+    qsizetype i = read;
     if (part > 0) {
       if (i >= size || text.at(i) != QLatin1Char('.'))
-        return true;
-      ++i;
+        break;
+      read = ++i;  // a "." before a part that has no number is still read
     }
     while (i < size && text.at(i).unicode() < 256 && IsCSpace(text.at(i).unicode()))
       ++i;
@@ -286,14 +287,15 @@ bool IsIPAddressInRange(const QString& text) {
     for (; i < size && IsDigit(text.at(i)); ++i) {
       value = value * 10 + (text.at(i).unicode() - '0');
       if (value > 255)
-        return false;
+        return IPAddressText::NumberOutOfRange;
     }
     if (i == start)
-      return true;  // the reading ends here: the numbers not read are 0
+      break;  // the reading ends here, before the blanks and the sign: the numbers not read are 0
     if (negative && value != 0)
-      return false;
+      return IPAddressText::NumberOutOfRange;
+    read = i;
   }
-  return true;
+  return read == size ? IPAddressText::Address : IPAddressText::TextBeyond;
 }
 
 QString FormatIPAddress(const QString& text) {

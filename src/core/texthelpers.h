@@ -28,9 +28,11 @@ bool IsSameIPAddress(const QString& text, uint32_t address);
 bool IsSameSubnet(const QString& a, const QString& b);
 bool IsIPAddressLess(const QString& a, const QString& b);
 QString NormalizeIPAddress(const QString& text);    // "%03d.%03d.%03d.%03d"
-// False when a number NormalizeIPAddress would read from the text is outside 0 to 255: such a
-// text is no address, whatever its zero-padded form shows.
-bool IsIPAddressInRange(const QString& text);
+// What a typed text is as NormalizeIPAddress reads it: an address (the numbers it does not
+// reach are 0), or no address whatever its zero-padded form shows: a number outside 0 to 255,
+// or text the reading does not reach (a fifth number, a letter, a blank after the last number).
+enum class IPAddressText { Address, NumberOutOfRange, TextBeyond };
+IPAddressText JudgeIPAddressText(const QString& text);
 QString FormatIPAddress(const QString& text);       // "%d.%d.%d.%d" or "0.0.0.0"
 QString FormatIPLastOctets(const QString& text);    // ".%03d.%03d"
 bool IsSameMACAddress(const QString& a, const QString& b);

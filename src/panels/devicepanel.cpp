@@ -34,7 +34,6 @@ const std::array<FieldInfo, CTaskDevicePanel::kFieldCount> kFields{{
 }};
 
 constexpr int kMacLength = 17;  // "00:00:00:00:00:00"
-constexpr int kIpMaxLength = 15;
 const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
 const QString kBootloaderSuffix = QStringLiteral(" (Bootloader)");
 
@@ -267,32 +266,30 @@ void CTaskDevicePanel::RestoreField(Field field, const QString& typed, PutBack w
   ReportPutBack(m_Edits[field], typed, why, ReadValue(field));
 }
 
-void CTaskDevicePanel::PutBackName(const QString& typed) {
-  QString& pending = Pending(FIELD_NAME);
-  if (pending.isEmpty() || !HoldsAsEightBit(pending))
-    pending = ReadValue(FIELD_NAME);
-  m_bRestoring = true;
-  m_Edits[FIELD_NAME]->setText(pending);
-  m_bRestoring = false;
-  ColorField(FIELD_NAME);
-  ReportPutBack(m_Edits[FIELD_NAME], typed, PutBack::NameBeyond8Bit, pending);
-}
-
-void CTaskDevicePanel::TakeFieldText(Field field) {
+void CTaskDevicePanel::TakeFieldText(Field field, bool whole) {
   const QString text = m_Edits[field]->text();
-  const auto length = text.size();
   switch (kFields[field].kind) {
   case Kind::Name:
-    if (text.isEmpty())
-      return;
-    if (!HoldsAsEightBit(text)) {
-      PutBackName(text);  // it would reach the unit with '?' in their place
+    if (whole && text.isEmpty() && !ReadValue(field).isEmpty()) {
+      RestoreField(field, text, PutBack::EmptyName);
       return;
     }
+    if (!HoldsAsEightBit(text)) {
+      // It would reach the unit with '?' in their place; while typed, it may still lose them.
+      if (whole)
+        RestoreField(field, text, PutBack::NameBeyond8Bit);
+      return;
+    }
+    if (text.isEmpty() && !whole)
+      return;
     Pending(field) = text;
     break;
   case Kind::Mac: {
-    if (length < 1 || length > kMacLength)
+    if (whole && text.size() != kMacLength) {
+      RestoreField(field, text, PutBack::MacLength);
+      return;
+    }
+    if (text.size() < 1 || text.size() > kMacLength)
       return;
     const QString mac = NormalizeMacAddress(text);
     if (IsSameMACAddress(mac, kZeroMac)) {
@@ -303,24 +300,24 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
     break;
   }
   case Kind::Ip: {
-    if (length < 1 || length > kIpMaxLength)
+    const IPFieldRule rule = JudgeIPField(text, ReadValue(field), whole);
+    if (rule.act == IPFieldRule::Restore)
+      RestoreField(field, text, rule.why);
+    if (rule.act != IPFieldRule::Take)
       return;
-    const QString address = IPFieldValue(text, ReadValue(field));
-    if (address.isEmpty()) {
-      RestoreField(field, text, IsIPAddressInRange(text) ? PutBack::ZeroAddress : PutBack::Address);
-      return;
-    }
-    Pending(field) = address;
+    Pending(field) = rule.address;  // the field keeps what was typed
     break;
   }
   case Kind::Port: {
     const int port = ParseSignedInt(text);
-    if (port <= 0 || port > kMaxPortNumber) {
+    // No number at all is restored at once, as typed; a number too large waits until the text
+    // is whole, and only it is judged then.
+    if (whole ? port > kMaxPortNumber : port <= 0) {
       RestoreField(field, text, PutBack::Port);
       return;
     }
     const QString padded = QString::asprintf("%04d", port);
-    if (padded == Pending(field))
+    if (whole || port > kMaxPortNumber || padded == Pending(field))
       return;
     Pending(field) = padded;
     break;
@@ -332,40 +329,14 @@ void CTaskDevicePanel::TakeFieldText(Field field) {
 void CTaskDevicePanel::OnFieldChange(Field field) {
   if (!m_pDevice || !m_Edits[field] || m_bRestoring)
     return;
-  TakeFieldText(field);
+  TakeFieldText(field, false);
   IsModified();
 }
 
 void CTaskDevicePanel::OnFieldKillFocus(Field field) {
   if (!m_pDevice || !m_Edits[field] || m_bRestoring)
     return;
-  const QString text = m_Edits[field]->text();
-  switch (kFields[field].kind) {
-  case Kind::Name:
-    if (text.isEmpty() && !ReadValue(field).isEmpty()) {
-      RestoreField(field, text, PutBack::EmptyName);
-    } else if (!HoldsAsEightBit(text)) {
-      PutBackName(text);
-    } else {
-      Pending(field) = text;
-      ColorField(field);
-    }
-    break;
-  case Kind::Mac:
-    if (text.size() == kMacLength)
-      TakeFieldText(field);
-    else
-      RestoreField(field, text, PutBack::MacLength);
-    break;
-  case Kind::Ip:
-    if (!text.isEmpty() && text.size() <= kIpMaxLength)
-      TakeFieldText(field);
-    else
-      RestoreField(field, text, PutBack::AddressLength);
-    break;
-  case Kind::Port:
-    return;  // the port acts on change only
-  }
+  TakeFieldText(field, true);
   IsModified();
 }
 

@@ -55,6 +55,7 @@ public:
   void OnGatewayChange() override { OnFieldChange(FIELD_GATEWAY); }
   void OnGatewayKillFocus() override { OnFieldKillFocus(FIELD_GATEWAY); }
   void OnPortChange() override { OnFieldChange(FIELD_PORT); }
+  void OnPortKillFocus() override { OnFieldKillFocus(FIELD_PORT); }
 
   // --- the Read/Update row and the firmware row
   void OnRead(int tag) override;
@@ -108,14 +109,13 @@ protected:
 private:
   void OnFieldChange(Field field);
   void OnFieldKillFocus(Field field);
-  // The edit-cycle rule of the field's kind for its text.
-  void TakeFieldText(Field field);
+  // The edit-cycle rule of the field's kind for its text: while it is typed, or `whole` (the
+  // focus left the field, or Enter). A text typed that is not yet a value leaves the pending
+  // value as it was and stays as typed until it is whole.
+  void TakeFieldText(Field field, bool whole);
   // The read value back into the field and the pending value, unchanged colours; the status log
   // says why `typed` was not taken.
   void RestoreField(Field field, const QString& typed, PutBack why);
-  // A name the unit cannot hold: the field shows the pending name again (the read one when the
-  // pending one cannot be held either), and the log says which characters.
-  void PutBackName(const QString& typed);
   QString& Pending(Field field) const;
   const QString& ReadValue(Field field) const;
   bool IsFieldChanged(Field field) const;

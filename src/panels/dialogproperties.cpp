@@ -3,6 +3,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "panels/propertypanel.h"
+#include "panels/taskpanel.h"
 
 #include <QResizeEvent>
 
@@ -215,8 +216,13 @@ void CDialogProperties::ReadDeviceSettings() {
 }
 
 void CDialogProperties::UpdateDeviceSettings() {
-  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject)))
+  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject))) {
+    // The toolbar's button leaves the focus where it is: a text still being typed is judged
+    // first, so that what is written is what the panel shows.
+    if (CTaskPanel* fields = panel->TaskPanel())
+      fields->EndTyping();
     panel->Update();
+  }
 }
 
 void CDialogProperties::ForgetObject(const void* object) {

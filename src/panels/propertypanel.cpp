@@ -12,28 +12,66 @@ namespace {
 
 // A value quoted in a line is cut here: a pasted page must not become a page of log.
 constexpr qsizetype kQuotedChars = 40;
+constexpr qsizetype kIpMaxLength = 15;  // "255.255.255.255"
+
+// The character at `i`, a surrogate pair as the one character it makes and a lone half as
+// itself; `i` moves past it.
+char32_t NextCharacter(const QString& text, qsizetype& i) {
+  const QChar c = text.at(i++);
+  if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
+    return QChar::surrogateToUcs4(c, text.at(i++));
+  return c.unicode();
+}
+
+// Whether a character stands in the one-line status text as itself. A control, a line or
+// paragraph separator (U+0085, U+2028, U+2029 break the line where it is shown), a format
+// character (invisible, or turning the text around it) and half a surrogate pair (no character
+// at all) are named by their numbers instead.
+bool ShowsAsItself(char32_t c) {
+  switch (QChar::category(c)) {
+  case QChar::Other_Control:
+  case QChar::Other_Format:
+  case QChar::Other_Surrogate:
+  case QChar::Separator_Line:
+  case QChar::Separator_Paragraph:
+    return false;
+  default:
+    return true;
+  }
+}
+
+QString Number(char32_t c) {
+  return QStringLiteral("U+") + QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
 
 QString Quoted(const QString& text) {
-  QString shown = text;
-  if (shown.size() > kQuotedChars) {
-    shown.truncate(kQuotedChars);
-    if (shown.back().isHighSurrogate())
-      shown.chop(1);  // never half a character
-    shown += QStringLiteral("...");
+  QString cut = text;
+  bool longer = false;
+  if (cut.size() > kQuotedChars) {
+    cut.truncate(kQuotedChars);
+    if (cut.back().isHighSurrogate() && text.at(kQuotedChars).isLowSurrogate())
+      cut.chop(1);  // never half a character
+    longer = true;
   }
-  for (QChar& c : shown)
-    if (c.unicode() < 0x20)
-      c = QLatin1Char(' ');
+  QString shown;
+  for (qsizetype i = 0; i < cut.size();) {
+    const char32_t c = NextCharacter(cut, i);
+    if (ShowsAsItself(c))
+      shown += QString::fromUcs4(&c, 1);
+    else
+      shown += u'<' + Number(c) + u'>';
+  }
+  if (longer)
+    shown += QStringLiteral("...");
   return u'\'' + shown + u'\'';
 }
 
 // Each character by itself and by its number, so that the line says which even where the log is
-// kept as 8-bit text.
+// kept as 8-bit text; one that cannot stand in the line by its number only.
 QString BeyondEightBit(const QString& text) {
   QStringList named;
   for (const char32_t c : qxms::CharactersBeyondEightBit(text))
-    named << QString::fromUcs4(&c, 1) + QStringLiteral(" U+") +
-                 QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    named << (ShowsAsItself(c) ? QString::fromUcs4(&c, 1) + u' ' + Number(c) : Number(c));
   return named.join(QStringLiteral(", "));
 }
 
@@ -83,6 +121,24 @@ void CPropertyPanel::SetTaskPanelTheme(int theme) {
 
 bool CPropertyPanel::HoldsAsEightBit(const QString& text) { return qxms::CharactersBeyondEightBit(text).empty(); }
 
+CPropertyPanel::IPFieldRule CPropertyPanel::JudgeIPField(const QString& text, const QString& readValue, bool whole) {
+  static const QString zero = QStringLiteral("0.0.0.0");
+  if (text.isEmpty() || text.size() > kIpMaxLength)
+    return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, PutBack::AddressLength};
+  switch (JudgeIPAddressText(text)) {
+  case IPAddressText::NumberOutOfRange:
+    return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, PutBack::Address};
+  case IPAddressText::TextBeyond:
+    return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, PutBack::AddressText};
+  case IPAddressText::Address:
+    break;
+  }
+  const QString address = NormalizeIPAddress(text);
+  if (IsSameIPAddress(address, zero) && !IsSameIPAddress(readValue, zero))
+    return {IPFieldRule::Restore, {}, PutBack::ZeroAddress};
+  return {IPFieldRule::Take, address, PutBack::Address};
+}
+
 QString CPropertyPanel::PutBackLine(const QString& label, const QString& typed, PutBack why, const QString& shown,
                                     int low, int high) {
   QString field = label.trimmed();
@@ -99,6 +155,9 @@ QString CPropertyPanel::PutBackLine(const QString& label, const QString& typed, 
     break;
   case PutBack::Address:
     refusal = QStringLiteral("is not an address (0 to 255 each)");
+    break;
+  case PutBack::AddressText:
+    refusal = QStringLiteral("is not an address (at most four numbers with dots between, nothing else)");
     break;
   case PutBack::AddressLength:
     refusal = QStringLiteral("is not an address (1 to 15 characters)");

@@ -46,6 +46,7 @@ public:
     EmptyName,       // an empty name while the unit has one
     NameBeyond8Bit,  // characters the unit's 8-bit text cannot hold
     Address,         // a number that is not 0 to 255
+    AddressText,     // text beyond the address's numbers (a fifth number, a letter)
     AddressLength,   // empty, or longer than an address can be
     ZeroAddress,     // all zero while the unit's address is not
     MacLength,       // not the 17 characters of a MAC address
@@ -61,6 +62,18 @@ public:
                              int low = 0, int high = 0);
   // Whether the unit's 8-bit text holds `text` as typed.
   static bool HoldsAsEightBit(const QString& text);
+
+  // What an IPv4 address field does with its text. While the user types (`whole` false) only a
+  // text of 1 to 15 characters that reads as an address counts: it is taken, or restored when
+  // it is all zero while the read value is not; any other text waits, as typed, with the
+  // pending value as it was. Once the text is whole (the focus left the field, or Enter), a
+  // text that is no address is restored too.
+  struct IPFieldRule {
+    enum Act { Take, Restore, Wait } act;
+    QString address;  // Take: the zero-padded address
+    PutBack why;      // Restore: what the line says
+  };
+  static IPFieldRule JudgeIPField(const QString& text, const QString& readValue, bool whole);
 
   CTaskPanel* TaskPanel() const { return m_pTaskPanel; }
   IPropertiesFrame* MainFrame() const;

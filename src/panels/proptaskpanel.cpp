@@ -14,7 +14,7 @@ using N = TaskNotify;
 using O = IPropTaskOwner;
 
 // Control id and notification to the owner's operation.
-constexpr std::array<Route, 47> kRoutes{{
+constexpr std::array<Route, 53> kRoutes{{
     {1520, N::Change, [](O& o) { o.OnDeviceNameChange(); }},
     {1520, N::KillFocus, [](O& o) { o.OnDeviceNameKillFocus(); }},
     {1528, N::Change, [](O& o) { o.OnMacAddressChange(); }},
@@ -26,6 +26,7 @@ constexpr std::array<Route, 47> kRoutes{{
     {1524, N::Change, [](O& o) { o.OnGatewayChange(); }},
     {1524, N::KillFocus, [](O& o) { o.OnGatewayKillFocus(); }},
     {1525, N::Change, [](O& o) { o.OnPortChange(); }},
+    {1525, N::KillFocus, [](O& o) { o.OnPortKillFocus(); }},
     {1521, N::Clicked, [](O& o) { o.OnDhcpClicked(); }},
     {1558, N::Clicked, [](O& o) { o.OnStaticVideoIpClicked(); }},
     {1559, N::Change, [](O& o) { o.OnVideoIpAddressChange(); }},
@@ -36,7 +37,9 @@ constexpr std::array<Route, 47> kRoutes{{
     {1561, N::KillFocus, [](O& o) { o.OnVideoGatewayKillFocus(); }},
     {1519, N::Change, [](O& o) { o.OnDeviceIdChange(); }},
     {1547, N::Change, [](O& o) { o.OnGroupIdChange(); }},
+    {1547, N::KillFocus, [](O& o) { o.OnGroupIdKillFocus(); }},
     {1563, N::Change, [](O& o) { o.OnControlTcpPortChange(); }},
+    {1563, N::KillFocus, [](O& o) { o.OnControlTcpPortKillFocus(); }},
     {1548, N::Change, [](O& o) { o.OnInputCountChange(); }},
     {1549, N::Change, [](O& o) { o.OnOutputCountChange(); }},
     {1550, N::Change, [](O& o) { o.OnExpansionNumberChange(); }},
@@ -56,6 +59,9 @@ constexpr std::array<Route, 47> kRoutes{{
     {1535, N::Change, [](O& o) { o.OnPortTcpPortChange(0); }},
     {1536, N::Change, [](O& o) { o.OnPortTcpPortChange(1); }},
     {1537, N::Change, [](O& o) { o.OnPortTcpPortChange(2); }},
+    {1535, N::KillFocus, [](O& o) { o.OnPortTcpPortKillFocus(0); }},
+    {1536, N::KillFocus, [](O& o) { o.OnPortTcpPortKillFocus(1); }},
+    {1537, N::KillFocus, [](O& o) { o.OnPortTcpPortKillFocus(2); }},
     {1532, N::Change, [](O& o) { o.OnTxGroupIdChange(0); }},
     {1533, N::Change, [](O& o) { o.OnTxGroupIdChange(1); }},
     {1534, N::Change, [](O& o) { o.OnTxGroupIdChange(2); }},

@@ -6,7 +6,8 @@
 #include "panels/taskpanel.h"
 
 // One operation per row of the routing table. Rows that differ only by port pass the port
-// index 0, 1 or 2.
+// index 0, 1 or 2. A KillFocus row also runs when Enter is pressed in its field: the text
+// typed there is whole.
 class IPropTaskOwner {
 public:
   virtual ~IPropTaskOwner() = default;
@@ -22,6 +23,7 @@ public:
   virtual void OnGatewayChange() {}            // 1524
   virtual void OnGatewayKillFocus() {}
   virtual void OnPortChange() {}               // 1525
+  virtual void OnPortKillFocus() {}
   virtual void OnDhcpClicked() {}              // 1521
   virtual void OnStaticVideoIpClicked() {}     // 1558
   virtual void OnVideoIpAddressChange() {}     // 1559
@@ -32,7 +34,9 @@ public:
   virtual void OnVideoGatewayKillFocus() {}
   virtual void OnDeviceIdChange() {}           // 1519
   virtual void OnGroupIdChange() {}            // 1547
+  virtual void OnGroupIdKillFocus() {}
   virtual void OnControlTcpPortChange() {}     // 1563
+  virtual void OnControlTcpPortKillFocus() {}
   virtual void OnInputCountChange() {}         // 1548
   virtual void OnOutputCountChange() {}        // 1549
   virtual void OnExpansionNumberChange() {}    // 1550
@@ -44,6 +48,7 @@ public:
   virtual void OnPortConfigurationSelEndOk(int /*port*/) {}  // 1552..1554
   virtual void OnIrInputTypeSelEndOk(int /*port*/) {}        // 1555..1557
   virtual void OnPortTcpPortChange(int /*port*/) {}          // 1535..1537
+  virtual void OnPortTcpPortKillFocus(int /*port*/) {}
   virtual void OnTxGroupIdChange(int /*port*/) {}            // 1532..1534
   virtual void OnRxGroupIdChange(int /*port*/) {}            // 1529..1531
 };

@@ -14,16 +14,6 @@ QString NormalizeMacAddress(const QString& text) {
                            static_cast<unsigned>(v[5]));
 }
 
-QString IPFieldValue(const QString& text, const QString& readValue) {
-  static const QString zero = QStringLiteral("0.0.0.0");
-  if (!IsIPAddressInRange(text))
-    return {};
-  const QString address = NormalizeIPAddress(text);
-  if (IsSameIPAddress(address, zero) && !IsSameIPAddress(readValue, zero))
-    return {};
-  return address;
-}
-
 bool CTaskEmptyProperties::OnInitDialog() {
   // A plain task panel: nothing it holds is forwarded anywhere.
   CTaskPanel* panel = CreateTaskPanel(new CTaskPanel);

@@ -1,6 +1,6 @@
 // The fallback panel, shown whenever no model panel applies: one group "Device Information."
 // with an IP Address field that takes part in nothing. And the MAC normaliser that every MAC
-// Address field uses, and the reading that every IPv4 address field uses.
+// Address field uses.
 #pragma once
 
 #include "panels/propertypanel.h"
@@ -13,11 +13,6 @@ class QLineEdit;
 // hexadecimal numbers separated by ":", reading stops at the first character that does not fit
 // and the numbers not read are 0.
 QString NormalizeMacAddress(const QString& text);
-
-// What an IPv4 address field's text of 1 to 15 characters gives every panel: its zero-padded
-// address, or an empty text when it cannot be a value and the field is restored (a number above
-// 255, or the all-zero address while the read value is not all zero).
-QString IPFieldValue(const QString& text, const QString& readValue);
 
 class CTaskEmptyProperties : public CPropertyPanel {
   Q_OBJECT

@@ -4,7 +4,6 @@
 #include "device/csdevice.h"
 #include "ipswitch/ipswitcher.h"
 #include "panels/propertiesframe.h"
-#include "panels/taskemptyproperties.h"
 #include "panels/taskpanel.h"
 #include "platform/prompts.h"
 #include "ui/coloredit.h"
@@ -30,7 +29,6 @@ namespace {
 
 constexpr int kBaudRates[] = {115200, 57600, 38400, 19200, 9600, 4800};
 constexpr int kMinLevel = 1, kMaxLevel = 7;
-constexpr int kIpMaxLength = 15;
 constexpr int kIrInput = 1, kRS232 = 3, kControlExtension = 4;
 constexpr int kLevelTextLimit = 5;
 
@@ -517,9 +515,11 @@ void CTaskNV540Properties::OnDeviceIdChange() {
 
 void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
   const int value = ParseSignedInt(edit->text());
-  // A text that is no number, or a number the field cannot hold, is never stored: the edit
-  // shows the pending number again.
-  if (value <= most && (value > 0 || (value == 0 && pending < 1))) {
+  // A number the field cannot hold waits as typed until it is whole (EndNumber).
+  if (value > most)
+    return;
+  // A text that is no number is never stored: the edit shows the pending number again.
+  if (value > 0 || (value == 0 && pending < 1)) {
     pending = value;
     Paint(edit, pending != read);
   } else {
@@ -532,10 +532,30 @@ void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read, 
   }
 }
 
+void CTaskNV540Properties::EndNumber(CColorEdit* edit, int& pending, int read, int most) {
+  const QString typed = edit->text();
+  if (ParseSignedInt(typed) <= most)
+    return;
+  {
+    QuietText quiet(m_bFilling);
+    edit->setText(Number(read));
+  }
+  pending = read;
+  Paint(edit, false);
+  ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
+}
+
 void CTaskNV540Properties::OnControlTcpPortChange() {
   if (Ignored())
     return;
   TakeNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
+  IsModified();
+}
+
+void CTaskNV540Properties::OnControlTcpPortKillFocus() {
+  if (Ignored())
+    return;
+  EndNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
   IsModified();
 }
 
@@ -545,6 +565,15 @@ void CTaskNV540Properties::OnPortTcpPortChange(int index) {
   const size_t port = static_cast<size_t>(index + 1);
   TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[port],
              m_pDevice->m_Dev.m_aPortTcpPort[port], kMaxPortNumber);
+  IsModified();
+}
+
+void CTaskNV540Properties::OnPortTcpPortKillFocus(int index) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  const size_t port = static_cast<size_t>(index + 1);
+  EndNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[port],
+            m_pDevice->m_Dev.m_aPortTcpPort[port], kMaxPortNumber);
   IsModified();
 }
 
@@ -602,17 +631,12 @@ void CTaskNV540Properties::OnVideoFieldChange(VideoField field, bool killFocus) 
   const QString* read[] = {&d.m_strAuxIPDev, &d.m_strAuxMaskDev, &d.m_strAuxGatewayDev};
   CColorEdit* edit = m_VideoEdits[static_cast<size_t>(field)];
   const QString text = edit->text();
-  if (text.isEmpty() || text.size() > kIpMaxLength) {
-    if (killFocus)
-      RestoreVideoField(field, text, PutBack::AddressLength);
-  } else {
-    const QString address = IPFieldValue(text, *read[field]);
-    if (address.isEmpty()) {
-      RestoreVideoField(field, text, IsIPAddressInRange(text) ? PutBack::ZeroAddress : PutBack::Address);
-    } else {
-      *pending[field] = address;  // the edit keeps what was typed
-      Paint(edit, !IsSameIPAddress(address, *read[field]));
-    }
+  const IPFieldRule rule = JudgeIPField(text, *read[field], killFocus);
+  if (rule.act == IPFieldRule::Restore) {
+    RestoreVideoField(field, text, rule.why);
+  } else if (rule.act == IPFieldRule::Take) {
+    *pending[field] = rule.address;  // the edit keeps what was typed
+    Paint(edit, !IsSameIPAddress(rule.address, *read[field]));
   }
   IsModified();
 }

@@ -65,7 +65,9 @@ public:
   void OnPortChange() override;
   void OnDeviceIdChange() override;
   void OnControlTcpPortChange() override;
+  void OnControlTcpPortKillFocus() override;
   void OnPortTcpPortChange(int port) override;
+  void OnPortTcpPortKillFocus(int port) override;
   void OnTxGroupIdChange(int port) override;
   void OnRxGroupIdChange(int port) override;
   void OnDhcpClicked() override;
@@ -141,6 +143,8 @@ private:
   // The integer field rule on one int setting.
   // `most`: the largest number the field holds (a port's 65535); a larger one is no value.
   void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
+  // The number typed is whole: one above `most` is put back to the read number.
+  void EndNumber(CColorEdit* edit, int& pending, int read, int most);
   void OnVideoFieldChange(VideoField field, bool killFocus);
   // The read value back; the status log says why `typed` was not taken.
   void RestoreVideoField(VideoField field, const QString& typed, PutBack why);

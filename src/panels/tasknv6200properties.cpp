@@ -49,7 +49,6 @@ constexpr int kLostTransmitterKind = 35;
 constexpr int kLostReceiverKind = 36;
 
 constexpr int kMacLength = 17;
-constexpr int kIpMaxLength = 15;
 const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
 const QString kZeroIp = QStringLiteral("0.0.0.0");
 const QString kWrongFileCaption = QStringLiteral("Wrong Selected File.");
@@ -357,24 +356,12 @@ void CTaskNV6200Properties::RestoreField(Field field, const QString& typed, PutB
   ReportPutBack(m_Edits[field], typed, why, ReadValue(field));
 }
 
-void CTaskNV6200Properties::PutBackName(const QString& typed) {
-  QString& pending = *m_f.pendingName;
-  if (pending.isEmpty() || !HoldsAsEightBit(pending))
-    pending = *m_f.name;
-  m_bWriting = true;
-  m_Edits[FIELD_NAME]->setText(pending);
-  m_bWriting = false;
-  ColorField(FIELD_NAME);
-  ReportPutBack(m_Edits[FIELD_NAME], typed, PutBack::NameBeyond8Bit, pending);
-}
-
 void CTaskNV6200Properties::OnDeviceNameChange() {
   if (!m_pRecord || m_bWriting)
     return;
   const QString text = m_Edits[FIELD_NAME]->text();
-  if (!HoldsAsEightBit(text)) {
-    PutBackName(text);  // it would reach the unit with '?' in their place
-  } else if (!text.isEmpty()) {
+  // A name the unit cannot hold waits as typed until it is whole: it may still lose them.
+  if (!text.isEmpty() && HoldsAsEightBit(text)) {
     *m_f.pendingName = text;
     ColorField(FIELD_NAME);
   }
@@ -388,7 +375,7 @@ void CTaskNV6200Properties::OnDeviceNameKillFocus() {
   if (text.isEmpty() && !m_f.name->isEmpty()) {
     RestoreField(FIELD_NAME, text, PutBack::EmptyName);
   } else if (!HoldsAsEightBit(text)) {
-    PutBackName(text);
+    RestoreField(FIELD_NAME, text, PutBack::NameBeyond8Bit);  // it would reach the unit with '?'
   } else {
     *m_f.pendingName = text;
     ColorField(FIELD_NAME);
@@ -399,19 +386,35 @@ void CTaskNV6200Properties::OnDeviceNameKillFocus() {
 void CTaskNV6200Properties::OnGroupIdChange() {
   if (!m_pRecord || m_bWriting)
     return;
-  const int value = ParseAtoi(m_pGroupId->text());
-  if (value < 0 || value > kGroupIdLimit) {
-    // Above 16 bits the unit would keep another id: refused like a negative one.
-    if (*m_f.pendingGroup > 0 || value > kGroupIdLimit) {
-      const QString typed = m_pGroupId->text();
+  const QString typed = m_pGroupId->text();
+  const int value = ParseAtoi(typed);
+  if (value < 0) {
+    // The receiver shows a pending id above 0 again, the transmitter any.
+    if (*m_f.pendingGroup > 0 || m_bTransmitter) {
       m_bWriting = true;
       m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
       m_bWriting = false;
       ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, kGroupIdLimit);
     }
-  } else {
+  } else if (value <= kGroupIdLimit) {
     *m_f.pendingGroup = value;
     ColorGroupId();
+  }
+  // Above 16 bits the unit would keep another id: it waits as typed until it is whole.
+  IsModified();
+}
+
+void CTaskNV6200Properties::OnGroupIdKillFocus() {
+  if (!m_pRecord || m_bWriting)
+    return;
+  const QString typed = m_pGroupId->text();
+  if (ParseAtoi(typed) > kGroupIdLimit) {
+    m_bWriting = true;
+    m_pGroupId->setText(QString::asprintf("%d", *m_f.group));
+    m_bWriting = false;
+    *m_f.pendingGroup = *m_f.group;
+    ColorGroupId();
+    ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, kGroupIdLimit);
   }
   IsModified();
 }
@@ -453,17 +456,12 @@ void CTaskNV6200Properties::OnIpFieldChange(Field field, bool killFocus) {
   if (!m_pRecord || m_bWriting)
     return;
   const QString text = m_Edits[field]->text();
-  if (text.isEmpty() || text.size() > kIpMaxLength) {
-    if (killFocus)
-      RestoreField(field, text, PutBack::AddressLength);
-  } else {
-    const QString address = IPFieldValue(text, ReadValue(field));
-    if (address.isEmpty()) {
-      RestoreField(field, text, IsIPAddressInRange(text) ? PutBack::ZeroAddress : PutBack::Address);
-    } else {
-      Pending(field) = address;
-      ColorField(field);
-    }
+  const IPFieldRule rule = JudgeIPField(text, ReadValue(field), killFocus);
+  if (rule.act == IPFieldRule::Restore) {
+    RestoreField(field, text, rule.why);
+  } else if (rule.act == IPFieldRule::Take) {
+    Pending(field) = rule.address;
+    ColorField(field);
   }
   IsModified();
 }
@@ -707,19 +705,6 @@ void CTaskNV6200TXProperties::FillLines() {
                                              : t.DownScaleFullHD == 1 ? QStringLiteral("FHD->HD")
                                                                       : QStringLiteral("FHD->SD"));
   SetLine(QString(), t.DownScaleHD == 1 ? QStringLiteral("HD") : QStringLiteral("HD->SD"));
-}
-
-void CTaskNV6200TXProperties::OnGroupIdChange() {
-  if (!m_pRecord || m_bWriting)
-    return;
-  const int value = ParseAtoi(m_pGroupId->text());
-  if (value < 0 || value > kGroupIdLimit) {
-    QSignalBlocker quiet(m_pGroupId);
-    m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
-    IsModified();
-    return;
-  }
-  CTaskNV6200Properties::OnGroupIdChange();
 }
 
 void CTaskNV6200TXProperties::OnRead(int) {

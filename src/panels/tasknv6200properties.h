@@ -62,6 +62,7 @@ public:
   void OnDeviceNameChange() override;
   void OnDeviceNameKillFocus() override;
   void OnGroupIdChange() override;
+  void OnGroupIdKillFocus() override;
   void OnMacAddressChange() override;
   void OnMacAddressKillFocus() override;
   void OnIpAddressChange() override { OnIpFieldChange(FIELD_IP, false); }
@@ -154,8 +155,6 @@ private:
   void ColorGroupId();
   // The read value back into the field; the status log says why `typed` was not taken.
   void RestoreField(Field field, const QString& typed, PutBack why);
-  // A name the unit cannot hold: the pending name again (else the read one), said in the log.
-  void PutBackName(const QString& typed);
   void OnIpFieldChange(Field field, bool killFocus);
   void TakeMac(const QString& text);
 };
@@ -183,7 +182,6 @@ public:
   CTaskNV6200TXProperties() : CTaskNV6200Properties(true) {}
 
   void UpdateFromDevice(void* object) override;
-  void OnGroupIdChange() override;
   void OnRead(int tag) override;
   void OnUpdate(int tag) override;
   void OnUpdateFirmware(int fileKind) override;

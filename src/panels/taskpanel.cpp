@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -288,17 +290,38 @@ void CTaskPanel::Attach(QWidget* control, int id) {
   }
 }
 
+namespace {
+
+// The id a routed field carries in its name; 0 for anything else.
+int FieldId(const QObject* object) {
+  const QString name = qobject_cast<const QLineEdit*>(object) ? object->objectName() : QString();
+  return name.startsWith(QLatin1String("id")) ? name.mid(2).toInt() : 0;
+}
+
+}  // namespace
+
 bool CTaskPanel::eventFilter(QObject* watched, QEvent* event) {
   if (IsSwallowedKey(event)) {
     event->accept();
+    // Enter ends the typing as leaving the field does.
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (const int id = FieldId(watched);
+        id && event->type() == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter))
+      OnNotify(id, TaskNotify::KillFocus);
     return true;
   }
-  if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched)) {
-    const QString name = watched->objectName();
-    if (name.startsWith(QLatin1String("id")))
-      OnNotify(name.mid(2).toInt(), TaskNotify::KillFocus);
+  // The field's own menu (a right click) takes the focus only while it is open: the typing goes on.
+  if (event->type() == QEvent::FocusOut && static_cast<const QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    if (const int id = FieldId(watched))
+      OnNotify(id, TaskNotify::KillFocus);
   }
   return QScrollArea::eventFilter(watched, event);
+}
+
+void CTaskPanel::EndTyping() {
+  QWidget* focus = QApplication::focusWidget();
+  if (const int id = FieldId(focus); id && m_pContent->isAncestorOf(focus))
+    OnNotify(id, TaskNotify::KillFocus);
 }
 
 void CTaskPanel::keyPressEvent(QKeyEvent* event) {

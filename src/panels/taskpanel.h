@@ -123,6 +123,10 @@ public:
   virtual void OnNotify(int /*id*/, TaskNotify /*code*/) {}
   // Wires a control's notifications and the swallowing of Enter and Esc.
   void Attach(QWidget* control, int id);
+  // The text being typed in one of this panel's fields is whole: its field gets the KillFocus
+  // notification, as when the focus leaves it or Enter is pressed there. Nothing when no field
+  // of the panel has the focus.
+  void EndTyping();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -414,7 +414,10 @@ bool CTaskRL300Properties::IsModelModified() const {
 
 void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
   const int value = ParseSignedInt(edit->text());
-  if ((value < 1 && pending > 0) || value > most) {
+  // A number the field cannot hold waits as typed until it is whole (EndNumber).
+  if (value > most)
+    return;
+  if (value < 1 && pending > 0) {
     const QString typed = edit->text();
     edit->setText(QString::asprintf("%d", pending));  // reports again with the pending value
     ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
@@ -424,10 +427,27 @@ void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read, 
   Paint(edit, pending != read);
 }
 
+void CTaskRL300Properties::EndNumber(CColorEdit* edit, int& pending, int read, int most) {
+  const QString typed = edit->text();
+  if (ParseSignedInt(typed) <= most)
+    return;
+  pending = read;  // first: the change the text raises then finds it taken
+  edit->setText(QString::asprintf("%d", read));
+  Paint(edit, false);
+  ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
+}
+
 void CTaskRL300Properties::OnControlTcpPortChange() {
   if (!m_pDevice)
     return;
   TakeNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
+  IsModified();
+}
+
+void CTaskRL300Properties::OnControlTcpPortKillFocus() {
+  if (!m_pDevice)
+    return;
+  EndNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
   IsModified();
 }
 
@@ -436,6 +456,14 @@ void CTaskRL300Properties::OnPortTcpPortChange(int index) {
     return;
   TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[index + 1],
              m_pDevice->m_Dev.m_aPortTcpPort[index + 1], kMaxPortNumber);
+  IsModified();
+}
+
+void CTaskRL300Properties::OnPortTcpPortKillFocus(int index) {
+  if (!m_pDevice || index < 0 || index >= kPorts)
+    return;
+  EndNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[index + 1],
+            m_pDevice->m_Dev.m_aPortTcpPort[index + 1], kMaxPortNumber);
   IsModified();
 }
 

@@ -43,6 +43,7 @@ public:
   CTaskRL300Properties();
 
   void OnControlTcpPortChange() override;
+  void OnControlTcpPortKillFocus() override;
   void OnControlModeSelEndOk() override;
   void OnPort3ConfigurationSelEndOk() override;
   void OnPortModeSelEndOk(int port) override;
@@ -50,6 +51,7 @@ public:
   void OnPort2ModeSelEndOk() { OnPortNModeSelEndOk(1); }
   void OnPort3ModeSelEndOk() { OnPortNModeSelEndOk(2); }
   void OnPortTcpPortChange(int port) override;
+  void OnPortTcpPortKillFocus(int port) override;
   void OnTxGroupIdChange(int port) override;
   void OnRxGroupIdChange(int port) override;
   void OnLevelEditChange(int tag, int port) override;
@@ -93,8 +95,11 @@ private:
   void FillLevel(int index);
   void FillRS232(int index);
   // The number field rule on one int setting.
-  // `most`: the largest number the field holds (a port's 65535); a larger one is no value.
+  // `most`: the largest number the field holds (a port's 65535); a larger one is no value, and
+  // waits as typed until it is whole.
   void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
+  // The number typed is whole: one above `most` is put back to the read number.
+  void EndNumber(CColorEdit* edit, int& pending, int read, int most);
   void TakeLevel(int index, int value);
   bool IsBootloaderMode() const;
   void OnPortNModeSelEndOk(int index);

@@ -163,10 +163,13 @@ void CTaskVirtualEndpointProperties::OnIpAddressKillFocus() {
   if (!record)
     return;
   const QString text = m_pIP->text();
-  if (text.isEmpty() || text.size() > kIpMaxLength || !IsIPAddressInRange(text)) {
+  const IPAddressText judged = JudgeIPAddressText(text);
+  if (text.isEmpty() || text.size() > kIpMaxLength || judged != IPAddressText::Address) {
     m_pIP->setText(record->m_strHost);
     ReportPutBack(m_pIP, text,
-                  text.isEmpty() || text.size() > kIpMaxLength ? PutBack::AddressLength : PutBack::Address,
+                  text.isEmpty() || text.size() > kIpMaxLength       ? PutBack::AddressLength
+                  : judged == IPAddressText::NumberOutOfRange ? PutBack::Address
+                                                                     : PutBack::AddressText,
                   record->m_strHost);
     return;
   }

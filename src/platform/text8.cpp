@@ -22,9 +22,14 @@ QString FromEightBit(const char* bytes, size_t length) {
 
 std::vector<char32_t> CharactersBeyondEightBit(const QString& text) {
   std::vector<char32_t> beyond;
-  for (const char32_t c : text.toUcs4())
+  for (qsizetype i = 0; i < text.size();) {
+    // A lone half of a surrogate pair is named as itself, not as the replacement character.
+    char32_t c = text.at(i++).unicode();
+    if (QChar::isHighSurrogate(c) && i < text.size() && text.at(i).isLowSurrogate())
+      c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text.at(i++).unicode());
     if (c > 255 && std::find(beyond.begin(), beyond.end(), c) == beyond.end())
       beyond.push_back(c);
+  }
   return beyond;
 }
 

@@ -14,8 +14,8 @@ QString FromEightBit(const std::string& bytes);
 QString FromEightBit(const char* bytes, size_t length);
 
 // The characters of `text` that 8-bit text cannot hold (above 255), each once, in the order they
-// first appear; a surrogate pair counts as the one character it makes. Empty: ToEightBit keeps
-// the text whole.
+// first appear; a surrogate pair counts as the one character it makes, and a lone half of one
+// as itself. Empty: ToEightBit keeps the text whole.
 std::vector<char32_t> CharactersBeyondEightBit(const QString& text);
 
 }  // namespace qxms

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,7 +53,174 @@ protected:
     QApplication::sendEvent(Edit(f), &out);
   }
   bool UpdateEnabled() const { return panel->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled(); }
+
+  // The window shown and active, and the field given the focus with its text selected, as a
+  // user starts typing over a value.
+  void Focus(F f) {
+    if (!frame.isVisible())
+      frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    Edit(f)->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), Edit(f));
+    QTest::keyClick(Edit(f), Qt::Key_A, Qt::ControlModifier);
+  }
+  // One key a character, as the keyboard gives them: its press carries the character, whatever
+  // the layout (a character beyond Latin-1 comes as the layout's or input method's text).
+  static void Keys(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() < 128) {
+        QTest::keyClick(field, c.toLatin1());
+      } else {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+      }
+    }
+  }
+  // The text is whole: Tab moves the focus on, Enter leaves it where it is.
+  void End(F f, Qt::Key key) {
+    QTest::keyClick(Edit(f), key);
+    if (key == Qt::Key_Tab)
+      EXPECT_NE(QApplication::focusWidget(), Edit(f)) << "the focus left the field";
+    else
+      EXPECT_EQ(QApplication::focusWidget(), Edit(f));
+  }
+  QString Pending(F f) const {
+    static constexpr QString ControllerSettings::*kValues[] = {
+        &ControllerSettings::m_strName, &ControllerSettings::m_strMAC,     &ControllerSettings::m_strIP,
+        &ControllerSettings::m_strMask, &ControllerSettings::m_strGateway, &ControllerSettings::m_strTcpPort};
+    return unit->m_Edit.*kValues[f];
+  }
+  QString Logged(qsizetype from) const { return frame.m_StatusLog.Text().mid(from); }
 };
+
+// Typed key by key, a text that is no value on the way (a number above 255, a port above 65535,
+// a character the unit cannot hold) stays as typed, with no line, and the keys after it go on
+// where the user typed them; what the text is when whole is taken.
+TEST_F(PropertyPutBack, KeyByKeyATextThatIsNoValueYetStaysAsTypedAndTheKeysGoOn) {
+  const struct {
+    F field;
+    QString keys;      // typed first: a text that is no value
+    QString fixed;     // typed after one Backspace
+    Qt::Key end;
+    QString shown;     // then the field
+    QString pending;   // and the value to write
+  } cases[] = {
+      {F::FIELD_IP, "10.0.1.2555", "", Qt::Key_Return, "10.0.1.255", "010.000.001.255"},
+      {F::FIELD_PORT, "80800", "", Qt::Key_Tab, "8080", "8080"},
+      {F::FIELD_NAME, QString::fromUtf8("Hall 東"), "A", Qt::Key_Tab, "Hall A", "Hall A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.toStdString());
+    const qsizetype logged = frame.m_StatusLog.Text().size();
+    Focus(c.field);
+    if (HasFatalFailure())
+      return;
+    // Every key lands where it was typed; the last makes the text no value, which leaves the
+    // value the keys before it gave.
+    QString typed, pending;
+    for (const QChar key : c.keys) {
+      pending = Pending(c.field);
+      Keys(Edit(c.field), QString(key));
+      typed += key;
+      ASSERT_EQ(Edit(c.field)->text(), typed);
+    }
+    EXPECT_EQ(Pending(c.field), pending);
+    EXPECT_EQ(Logged(logged), QString());
+    QTest::keyClick(Edit(c.field), Qt::Key_Backspace);
+    Keys(Edit(c.field), c.fixed);
+    End(c.field, c.end);
+    EXPECT_EQ(Edit(c.field)->text(), c.shown);
+    EXPECT_EQ(Pending(c.field), c.pending);
+    EXPECT_EQ(Edit(c.field)->GetTextColor(), FieldColors::kEditedText);
+    EXPECT_EQ(Logged(logged), QString()) << "nothing was put back";
+    EXPECT_TRUE(UpdateEnabled());
+  }
+}
+
+// The text is whole when the focus leaves the field (Tab) or Enter is pressed there, or when
+// the toolbar's Update Device Settings is pressed while it is still typed: a text that is no
+// value then is put back to the unit's value, in one line, and nothing is sent.
+TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneLine) {
+  const QString ip = unit->m_Dev.m_strIP, port = unit->m_Dev.m_strTcpPort;
+  enum Whole { Tab, Enter, Toolbar };
+  const struct {
+    F field;
+    QString keys;
+    Whole end;
+    QString shown;
+    QString line;
+  } cases[] = {
+      {F::FIELD_IP, "300.1.1.1", Tab, ip,
+       "IP Address: '300.1.1.1' is not an address (0 to 255 each); put back '" + ip + "'."},
+      {F::FIELD_IP, "10.0.0.5.7", Enter, ip,
+       "IP Address: '10.0.0.5.7' is not an address (at most four numbers with dots between, nothing else); put back '" +
+           ip + "'."},
+      {F::FIELD_IP, "300.1.1.1", Toolbar, ip,
+       "IP Address: '300.1.1.1' is not an address (0 to 255 each); put back '" + ip + "'."},
+      {F::FIELD_PORT, "99999", Tab, port, "Port: '99999' is not a port (1 to 65535); put back '" + port + "'."},
+      // The unit's name comes back, not the "Hall " typed before the character it cannot hold.
+      {F::FIELD_NAME, QString::fromUtf8("Hall 東"), Enter, "Main",
+       QString::fromUtf8("Device Name: 'Hall 東' is not a name the unit can hold (東 U+6771: its text is 8-bit, U+0000 "
+                         "to U+00FF); put back 'Main'.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.toStdString());
+    const qsizetype logged = frame.m_StatusLog.Text().size();
+    Focus(c.field);
+    if (HasFatalFailure())
+      return;
+    Keys(Edit(c.field), c.keys);
+    EXPECT_EQ(Edit(c.field)->text(), c.keys);
+    EXPECT_EQ(Logged(logged), QString());
+    if (c.end == Toolbar)
+      frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+    else
+      End(c.field, c.end == Tab ? Qt::Key_Tab : Qt::Key_Return);
+    EXPECT_EQ(Edit(c.field)->text(), c.shown);
+    EXPECT_EQ(Pending(c.field), Edit(c.field)->text());
+    EXPECT_EQ(Edit(c.field)->GetTextColor(), FieldColors::kAsReadText);
+    // One line says so; the toolbar's Update then says it has nothing to write.
+    const QStringList lines = Logged(logged).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), c.end == Toolbar ? 2 : 1) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines[0].endsWith(c.line)) << lines[0].toStdString();
+    if (c.end == Toolbar)
+      EXPECT_TRUE(lines[1].endsWith("Update of QX-HC4100 \"Main\" not sent: nothing to write."))
+          << lines[1].toStdString();
+    else
+      EXPECT_TRUE(WaitUntil([&] { return frame.MessagePane()->Line().endsWith(c.line); }))
+          << frame.MessagePane()->Line().toStdString();
+    EXPECT_FALSE(UpdateEnabled());
+    frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+    EXPECT_TRUE(Idle()) << "nothing sent";
+  }
+}
+
+// A pasted name with line and paragraph separators and half a surrogate pair: the line names
+// each by its number where it stood, and the log and the status bar keep it one line.
+TEST_F(PropertyPutBack, APutBackLineNamesWhatWasPastedAndStaysOneLine) {
+  const QChar lone(0xD83D);
+  const QString pasted = QString::fromUtf8("Hall\u2028A") + QChar(0x85) + lone + QString::fromUtf8("\u2029");
+  const qsizetype logged = frame.m_StatusLog.Text().size();
+  Focus(F::FIELD_NAME);
+  if (HasFatalFailure())
+    return;
+  Edit(F::FIELD_NAME)->insert(pasted);  // what a paste does
+  ASSERT_EQ(Edit(F::FIELD_NAME)->text(), pasted);
+  End(F::FIELD_NAME, Qt::Key_Tab);
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "Main");
+  const QString line = "Device Name: 'Hall<U+2028>A<U+0085><U+D83D><U+2029>' is not a name the unit can hold (U+2028, "
+                       "U+D83D, U+2029: its text is 8-bit, U+0000 to U+00FF); put back 'Main'.";
+  const QString added = Logged(logged);
+  EXPECT_TRUE(added.endsWith(line + "\r\n")) << added.toStdString();
+  EXPECT_EQ(added.count("\r\n"), 1);
+  for (const QChar c : added.chopped(2))
+    EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7F) << "U+" << std::hex << static_cast<unsigned>(c.unicode());
+  EXPECT_TRUE(WaitUntil([&] { return frame.MessagePane()->Line().endsWith(line); }))
+      << frame.MessagePane()->Line().toStdString();
+}
 
 TEST_F(PropertyPutBack, ABadValueIsPutBackUnsentAndTheStatusBarSaysWhy) {
   struct Case {

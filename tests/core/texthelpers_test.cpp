@@ -85,28 +85,39 @@ TEST(TextHelpers, IPAddresses) {
       EXPECT_EQ(IsSameIPAddress(text, n), IsSameIPAddress(text, asText)) << t << " against " << asText.toStdString();
     }
 
-  // inRange: whether every number the normaliser reads is 0 to 255 (a wrapping one is not).
-  struct Norm { const char* in; const char* normalized; const char* formatted; const char* last; bool inRange; };
+  // judged: an address, a number the normaliser reads outside 0 to 255 (a wrapping one too), or
+  // text its reading does not reach.
+  constexpr IPAddressText A = IPAddressText::Address, Out = IPAddressText::NumberOutOfRange,
+                          Beyond = IPAddressText::TextBeyond;
+  struct Norm { const char* in; const char* normalized; const char* formatted; const char* last; IPAddressText judged; };
   const Norm norms[] = {
-      {"192.168.1.10", "192.168.001.010", "192.168.1.10", ".001.010", true},
-      {"192.168.001.010", "192.168.001.010", "192.168.1.10", ".001.010", true},
-      {"", "000.000.000.000", "0.0.0.0", ".000.000", true},
-      {"10.1", "010.001.000.000", "0.0.0.0", ".000.000", true},
-      {"192.168.1", "192.168.001.000", "0.0.0.0", ".001.000", true},
-      {"1.2.3.256", "001.002.003.256", "0.0.0.0", ".003.256", false},
-      {"1.2.3.-4", "001.002.003.-04", "0.0.0.0", ".003.-04", false},
-      {"300.1.2.3", "300.001.002.003", "300.1.2.3", ".002.003", false},
-      {"1.2.3.255", "001.002.003.255", "1.2.3.255", ".003.255", true},
-      {"4294967296.1.1", "000.001.001.000", "0.0.0.0", ".001.000", false},
-      {"1.2.3.4 999", "001.002.003.004", "1.2.3.4", ".003.004", true},
-      {"0255.1.1.1", "255.001.001.001", "255.1.1.1", ".001.001", true},
+      {"192.168.1.10", "192.168.001.010", "192.168.1.10", ".001.010", A},
+      {"192.168.001.010", "192.168.001.010", "192.168.1.10", ".001.010", A},
+      {"", "000.000.000.000", "0.0.0.0", ".000.000", A},
+      {"10.1", "010.001.000.000", "0.0.0.0", ".000.000", A},
+      {"10.", "010.000.000.000", "0.0.0.0", ".000.000", A},
+      {"192.168.1", "192.168.001.000", "0.0.0.0", ".001.000", A},
+      {" 1. 2.+3.4", "001.002.003.004", "1.2.3.4", ".003.004", A},
+      {"1.2.3.256", "001.002.003.256", "0.0.0.0", ".003.256", Out},
+      {"1.2.3.-4", "001.002.003.-04", "0.0.0.0", ".003.-04", Out},
+      {"300.1.2.3", "300.001.002.003", "300.1.2.3", ".002.003", Out},
+      {"1.2.3.255", "001.002.003.255", "1.2.3.255", ".003.255", A},
+      {"4294967296.1.1", "000.001.001.000", "0.0.0.0", ".001.000", Out},
+      {"1.2.3.4 999", "001.002.003.004", "1.2.3.4", ".003.004", Beyond},
+      {"10.0.0.5.7", "010.000.000.005", "10.0.0.5", ".000.005", Beyond},
+      {"1.2.3.4.", "001.002.003.004", "1.2.3.4", ".003.004", Beyond},
+      {"1.2.3.4 ", "001.002.003.004", "1.2.3.4", ".003.004", Beyond},
+      {"10.x", "010.000.000.000", "0.0.0.0", ".000.000", Beyond},
+      {"10. ", "010.000.000.000", "0.0.0.0", ".000.000", Beyond},
+      {"1.2.3.4.300", "001.002.003.004", "1.2.3.4", ".003.004", Beyond},
+      {"0255.1.1.1", "255.001.001.001", "255.1.1.1", ".001.001", A},
   };
   for (const Norm& n : norms) {
     SCOPED_TRACE(n.in);
     EXPECT_EQ(NormalizeIPAddress(n.in), n.normalized);
     EXPECT_EQ(FormatIPAddress(n.in), n.formatted);
     EXPECT_EQ(FormatIPLastOctets(n.in), n.last);
-    EXPECT_EQ(IsIPAddressInRange(n.in), n.inRange);
+    EXPECT_EQ(JudgeIPAddressText(n.in), n.judged);
   }
 
   EXPECT_FALSE(IsIPAddressLess("10.0.0.9", "9.0.0.10"));

@@ -102,10 +102,18 @@ TEST_F(HC4100Panel, FieldRules) {
       {"IP cleared and left", F::FIELD_IP, nullptr, {""}, true, nullptr, nullptr, false},
       {"IP of 16 left", F::FIELD_IP, nullptr, {"192.168.001.1001"}, true, nullptr, nullptr, false},
       // A number above 255 is no address, whatever its padded form would show; one that
-      // would wrap at 32 bits is as far out.
-      {"IP 999.300.1.1", F::FIELD_IP, nullptr, {"999.300.1.1"}, false, nullptr, nullptr, false},
+      // would wrap at 32 bits is as far out; so is text after the fourth number. While typed,
+      // such a text stays as typed and the pending value as it was; left, it is restored.
+      {"IP 999.300.1.1", F::FIELD_IP, nullptr, {"999.300.1.1"}, false, nullptr, "999.300.1.1", false},
+      {"IP 999.300.1.1 left", F::FIELD_IP, nullptr, {"999.300.1.1"}, true, nullptr, nullptr, false},
+      {"IP 10.1.2.256", F::FIELD_IP, nullptr, {"10.1.2", "10.1.2.256"}, false, "010.001.002.000", "10.1.2.256", true},
       {"IP 10.1.2.256 left", F::FIELD_IP, nullptr, {"10.1.2", "10.1.2.256"}, true, nullptr, nullptr, false},
-      {"mask of a wrapping number", F::FIELD_MASK, nullptr, {"4294967296.0.0"}, false, nullptr, nullptr, false},
+      {"IP 10.0.0.5.7", F::FIELD_IP, nullptr, {"10.0.0.5", "10.0.0.5.7"}, false, "010.000.000.005", "10.0.0.5.7", true},
+      {"IP 10.0.0.5.7 left", F::FIELD_IP, nullptr, {"10.0.0.5", "10.0.0.5.7"}, true, nullptr, nullptr, false},
+      {"IP 10.0.0.x left", F::FIELD_IP, nullptr, {"10.0.0.x"}, true, nullptr, nullptr, false},
+      {"IP 10. left", F::FIELD_IP, nullptr, {"10."}, true, "010.000.000.000", "10.", true},
+      {"mask of a wrapping number", F::FIELD_MASK, nullptr, {"4294967296.0.0"}, false, nullptr, "4294967296.0.0", false},
+      {"mask of a wrapping number left", F::FIELD_MASK, nullptr, {"4294967296.0.0"}, true, nullptr, nullptr, false},
       {"IP 255.255.255.255", F::FIELD_IP, nullptr, {"255.255.255.255"}, false, "255.255.255.255", "255.255.255.255", true},
       {"mask 0.0.0.0 on a zero mask", F::FIELD_MASK, "0.0.0.0", {"0.0.0.0"}, false, "000.000.000.000", "0.0.0.0", false},
       {"mask 0.0.0.0", F::FIELD_MASK, nullptr, {"0.0.0.0"}, false, nullptr, nullptr, false},
@@ -116,7 +124,11 @@ TEST_F(HC4100Panel, FieldRules) {
       {"port -5", F::FIELD_PORT, nullptr, {"-5"}, false, nullptr, nullptr, false},
       {"port x1", F::FIELD_PORT, nullptr, {"x1"}, true, nullptr, nullptr, false},
       {"port 65535", F::FIELD_PORT, nullptr, {"65535"}, false, "65535", "65535", true},
-      {"port 99999", F::FIELD_PORT, nullptr, {"5", "99999"}, false, nullptr, nullptr, false},
+      {"port 99999", F::FIELD_PORT, nullptr, {"5", "99999"}, false, "0005", "99999", true},
+      {"port 99999 left", F::FIELD_PORT, nullptr, {"5", "99999"}, true, nullptr, nullptr, false},
+      // A name the unit's 8-bit text cannot hold waits as typed; left, the unit's name is back.
+      {"name Hall 東", F::FIELD_NAME, nullptr, {"Hall ", "Hall 東"}, false, "Hall ", "Hall 東", true},
+      {"name Hall 東 left", F::FIELD_NAME, nullptr, {"Hall ", "Hall 東"}, true, nullptr, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,8 +147,8 @@ TEST_F(HC4100Panel, FieldRules) {
       Type(c.field, text);
     if (c.leave)
       Leave(c.field);
-    EXPECT_EQ(Pending(c.field), c.pending ? QString::fromLatin1(c.pending) : read);
-    EXPECT_EQ(Edit(c.field)->text(), c.shown ? QString::fromLatin1(c.shown) : read);
+    EXPECT_EQ(Pending(c.field), c.pending ? QString::fromUtf8(c.pending) : read);
+    EXPECT_EQ(Edit(c.field)->text(), c.shown ? QString::fromUtf8(c.shown) : read);
     EXPECT_TRUE(c.changed ? Changed(Edit(c.field)) : Unchanged(Edit(c.field)));
     EXPECT_EQ(UpdateEnabled(), c.changed);
     EXPECT_EQ(frame.toggles[1], c.changed ? 1 : 0);

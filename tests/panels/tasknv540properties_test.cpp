@@ -206,14 +206,22 @@ TEST_F(NV540Panel, FieldHandlers) {
   panel->MainTcpPortEdit()->setText("");
   EXPECT_EQ(panel->MainTcpPortEdit()->text(), "0");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 0) << "no -1 as a port";
-  // Above 65535 is no port: the pending one comes back.
+  // Above 65535 is no port: it waits as typed, the pending port as it was; left, the unit's
+  // port comes back.
   panel->MainTcpPortEdit()->setText("65535");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 65535);
   panel->MainTcpPortEdit()->setText("99999");
-  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "65535");
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "99999");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 65535);
+  panel->OnControlTcpPortKillFocus();
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), QString::number(d.m_Dev.m_nGlobalTcpPort));
+  EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, d.m_Dev.m_nGlobalTcpPort);
+  EXPECT_FALSE(Changed(panel->MainTcpPortEdit()));
   Port(0).tcpPort->setText("70000");
   EXPECT_EQ(d.m_Edit.m_aPortTcpPort[1], 5001);
+  EXPECT_EQ(Port(0).tcpPort->text(), "70000");
+  panel->OnPortTcpPortKillFocus(0);
+  EXPECT_EQ(Port(0).tcpPort->text(), QString::number(d.m_Dev.m_aPortTcpPort[1]));
   Port(1).txGroup->setText("");
   EXPECT_EQ(Port(1).txGroup->text(), "12");
   EXPECT_EQ(d.m_Edit.m_aPortGroupA[2], 12);
@@ -239,9 +247,15 @@ TEST_F(NV540Panel, FieldHandlers) {
   panel->VideoEdit(P::VIDEO_IP)->setText("0.0.0.0");
   EXPECT_EQ(d.m_strAuxIP, d.m_strAuxIPDev);
   EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), d.m_strAuxIPDev);
+  // No address yet while typed; left, the unit's address comes back.
+  panel->VideoEdit(P::VIDEO_IP)->setText("10.0.0.3");
   panel->VideoEdit(P::VIDEO_IP)->setText("10.0.0.300");
+  EXPECT_EQ(d.m_strAuxIP, "010.000.000.003");
+  EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), "10.0.0.300");
+  panel->OnVideoIpAddressKillFocus();
   EXPECT_EQ(d.m_strAuxIP, d.m_strAuxIPDev);
   EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), d.m_strAuxIPDev);
+  EXPECT_FALSE(Changed(panel->VideoEdit(P::VIDEO_IP)));
   panel->StaticVideoIpCheck()->click();
   EXPECT_EQ(d.m_nAuxNetMode, 1);
 }

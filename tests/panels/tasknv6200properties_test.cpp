@@ -237,24 +237,35 @@ TEST_F(NV6200Panel, EditRules) {
   Leave(rx, P::FIELD_IP);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_IP)->text(), "192.168.1.5");
   EXPECT_EQ(LastLine(), "IP Address: '' is not an address (1 to 15 characters); put back '192.168.1.5'.");
-  // A number above 255 is no address: restored at once.
+  // A number above 255 is no address: while typed it waits as typed, left it is restored.
+  const qsizetype lines = frame.log.size();
   Type(rx, P::FIELD_GATEWAY, "999.300.1.1");
   EXPECT_EQ(Rx().PendingGateway, Rx().Gateway);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_GATEWAY)->text(), "999.300.1.1");
+  EXPECT_EQ(frame.log.size(), lines);
+  Leave(rx, P::FIELD_GATEWAY);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_GATEWAY)->text(), Rx().Gateway);
   EXPECT_FALSE(rx->IsModified());
   EXPECT_EQ(LastLine(), "Gateway: '999.300.1.1' is not an address (0 to 255 each); put back '192.168.1.1'.");
+  // Text after the fourth number is none either.
+  Type(rx, P::FIELD_IP, "127.0.0.4.1.1.1");
+  Leave(rx, P::FIELD_IP);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_IP)->text(), "192.168.1.5");
+  EXPECT_EQ(LastLine(), "IP Address: '127.0.0.4.1.1.1' is not an address (at most four numbers with dots between, "
+                        "nothing else); put back '192.168.1.5'.");
 
-  // A name the unit's 8-bit text cannot hold: the last name taken comes back, nothing is queued.
+  // A name the unit's 8-bit text cannot hold waits as typed; left, the unit's name comes back
+  // and nothing is queued.
   Type(rx, P::FIELD_NAME, "Lobby West");
   Type(rx, P::FIELD_NAME, QString::fromUtf8("Lobby West \u2013 \U0001F600"));
-  EXPECT_EQ(rx->FieldEdit(P::FIELD_NAME)->text(), "Lobby West");
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_NAME)->text(), QString::fromUtf8("Lobby West \u2013 \U0001F600"));
+  EXPECT_EQ(Rx().PendingName, "Lobby West");
+  Leave(rx, P::FIELD_NAME);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_NAME)->text(), "Lobby");
+  EXPECT_EQ(Rx().PendingName, "Lobby");
   EXPECT_EQ(LastLine(), QString::fromUtf8("Device Name: 'Lobby West \u2013 \U0001F600' is not a name the unit can hold "
                                           "(\u2013 U+2013, \U0001F600 U+1F600: its text is 8-bit, U+0000 to U+00FF); "
-                                          "put back 'Lobby West'."));
-  Leave(rx, P::FIELD_NAME);
-  EXPECT_EQ(Rx().PendingName, "Lobby West");
-  Type(rx, P::FIELD_NAME, "Lobby");
-  Leave(rx, P::FIELD_NAME);
+                                          "put back 'Lobby'."));
   ClearRing();
   host.UpdateDeviceSettings();
   EXPECT_FALSE(frame.QueuedCodes().contains(29)) << frame.Queued().join(", ").toStdString();
@@ -277,12 +288,18 @@ TEST_F(NV6200Panel, EditRules) {
   Type(rx, P::FIELD_MAC, "0");
   EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:00:00:00:00:00");
 
-  // Group ids: a value above 16 bits is refused.
+  // Group ids: a value above 16 bits waits as typed, and is refused once left.
+  rx->GroupIdEdit()->setText("7");
   rx->GroupIdEdit()->setText("70000");
+  EXPECT_EQ(Rx().PendingGroupID, 7);
+  EXPECT_EQ(rx->GroupIdEdit()->text(), "70000");
+  rx->OnGroupIdKillFocus();
   EXPECT_EQ(Rx().PendingGroupID, 3);
   EXPECT_EQ(rx->GroupIdEdit()->text(), "3");
+  EXPECT_FALSE(Edited(rx->GroupIdEdit()));
   EXPECT_EQ(LastLine(), "Group ID: '70000' is not a number it takes (0 to 65535); put back '3'.");
   rx->GroupIdEdit()->setText("12");
+  rx->OnGroupIdKillFocus();
   EXPECT_EQ(Rx().PendingGroupID, 12);
   EXPECT_TRUE(Edited(rx->GroupIdEdit()));
 

@@ -92,13 +92,35 @@ TEST(PropTaskPanel, AControlUnderALabelTakesItsName) {
 }
 
 // A put-back line quotes at most 40 characters of what was typed, never half a character, and
-// no control character: a pasted page stays one short line.
+// stays one line: a character that would break it, hide, or is no character at all (half a
+// surrogate pair) is named by its number where it stood. A pasted page stays one short line.
 TEST(PropTaskPanel, APutBackLineQuotesAShortOneLineValue) {
+  using B = CPropertyPanel::PutBack;
   const QString pasted = QString(39, u'x') + QString::fromUtf8("\U0001F600") + QString(200, u'y');
-  EXPECT_EQ(CPropertyPanel::PutBackLine("Gateway:", pasted, CPropertyPanel::PutBack::AddressLength, "1.2.3.4"),
+  EXPECT_EQ(CPropertyPanel::PutBackLine("Gateway:", pasted, B::AddressLength, "1.2.3.4"),
             "Gateway: '" + QString(39, u'x') + "...' is not an address (1 to 15 characters); put back '1.2.3.4'.");
-  EXPECT_EQ(CPropertyPanel::PutBackLine("Port:", "1\r\n2", CPropertyPanel::PutBack::Port, "23"),
-            "Port: '1  2' is not a port (1 to 65535); put back '23'.");
+  const QChar high(0xD83D), low(0xDE00);
+  const struct {
+    QString typed;
+    B why;
+    QString line;
+  } cases[] = {
+      {"1\r\n2", B::Port, "Port: '1<U+000D><U+000A>2' is not a port (1 to 65535); put back '23'."},
+      {QString::fromUtf8("1.2.3.4\u2028") + QChar(0x85) + QString::fromUtf8("\u2029"), B::Port,
+       "Port: '1.2.3.4<U+2028><U+0085><U+2029>' is not a port (1 to 65535); put back '23'."},
+      {QString::fromUtf8("A\u202E\u2028") + high, B::NameBeyond8Bit,
+       "Port: 'A<U+202E><U+2028><U+D83D>' is not a name the unit can hold (U+202E, U+2028, U+D83D: its text is "
+       "8-bit, U+0000 to U+00FF); put back '23'."},
+      // A pair is one character, shown as itself; a low half alone is named.
+      {QString::fromUtf8("\u6771") + high + low + low, B::NameBeyond8Bit,
+       QString::fromUtf8("Port: '\u6771\U0001F600<U+DE00>' is not a name the unit can hold (\u6771 U+6771, "
+                         "\U0001F600 U+1F600, U+DE00: its text is 8-bit, U+0000 to U+00FF); put back '23'.")},
+      // A high half alone at the cut is kept and named: it is not the start of a pair there.
+      {QString(39, u'x') + high + u'y', B::Port,
+       "Port: '" + QString(39, u'x') + "<U+D83D>...' is not a port (1 to 65535); put back '23'."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CPropertyPanel::PutBackLine("Port:", c.typed, c.why, "23"), c.line);
 }
 
 TEST(PropTaskPanel, GroupsFoldUnlessNotExpandableAndItemsComeAndGo) {

@@ -209,10 +209,15 @@ TEST_F(RL300Panel, FieldRules) {
   panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->setText("23");
   EXPECT_EQ(d.m_Edit.m_strTcpPort, "0023");
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "23");
-  // TCP ports above 65535 are none: the pending value comes back.
+  // TCP ports above 65535 are none: typed, the text waits and the pending port is kept; left,
+  // the unit's port comes back.
+  const int pendingPort = d.m_Edit.m_aPortTcpPort[1];
   Port(0).tcpPort->setText("99999");
-  EXPECT_EQ(Port(0).tcpPort->text(), QString::number(d.m_Edit.m_aPortTcpPort[1]));
-  EXPECT_LE(d.m_Edit.m_aPortTcpPort[1], 65535);
+  EXPECT_EQ(Port(0).tcpPort->text(), "99999");
+  EXPECT_EQ(d.m_Edit.m_aPortTcpPort[1], pendingPort);
+  panel->OnPortTcpPortKillFocus(0);
+  EXPECT_EQ(Port(0).tcpPort->text(), QString::number(d.m_Dev.m_aPortTcpPort[1]));
+  EXPECT_EQ(d.m_Edit.m_aPortTcpPort[1], d.m_Dev.m_aPortTcpPort[1]);
 
   // RS-232 of port 2 (in RS232 mode).
   CRS232TaskPanelDlg* rs = Port(1).rs232;

@@ -124,6 +124,8 @@ TEST_F(EndpointPanels, NamesAndAddressesMarkTheSystemChangedGroupIdsDoNot) {
   EXPECT_EQ(input->IpEdit()->text(), "192.168.001.005");
   Enter(input->IpEdit(), "192.168.1.256");  // no address: put back
   EXPECT_EQ(input->IpEdit()->text(), "192.168.001.005");
+  Enter(input->IpEdit(), "10.0.0.5.7");  // a fifth number: no address either
+  EXPECT_EQ(input->IpEdit()->text(), "192.168.001.005");
   EXPECT_EQ(In(1).m_strHost, "192.168.001.005");
   EXPECT_EQ(frame.sw.m_bModified, 0);
 
@@ -140,12 +142,14 @@ TEST_F(EndpointPanels, NamesAndAddressesMarkTheSystemChangedGroupIdsDoNot) {
   EXPECT_EQ(In(1).m_strName, "BLU RAY");
   EXPECT_EQ(frame.sw.m_bModified, 0);
   // Each put-back said which field and why, in the order they came.
-  ASSERT_EQ(frame.statusLines.size(), 4);
+  ASSERT_EQ(frame.statusLines.size(), 5);
   EXPECT_TRUE(frame.statusLines[0].contains("IP Address: '1921.168.100.1005' is not an address (1 to 15 characters); "
                                             "put back '192.168.001.005'."));
   EXPECT_TRUE(frame.statusLines[1].contains("IP Address: '192.168.1.256' is not an address (0 to 255 each)"));
-  EXPECT_TRUE(frame.statusLines[2].contains("Device Name: '' is not a name"));
-  EXPECT_TRUE(frame.statusLines[3].contains(QString::fromUtf8("Device Name: 'BLU RAY \u6771' is not a name the unit can "
+  EXPECT_TRUE(frame.statusLines[2].contains("IP Address: '10.0.0.5.7' is not an address (at most four numbers with "
+                                            "dots between, nothing else); put back '192.168.001.005'."));
+  EXPECT_TRUE(frame.statusLines[3].contains("Device Name: '' is not a name"));
+  EXPECT_TRUE(frame.statusLines[4].contains(QString::fromUtf8("Device Name: 'BLU RAY \u6771' is not a name the unit can "
                                                               "hold (\u6771 U+6771")));
 
   frame.sw.m_bModified = 0;

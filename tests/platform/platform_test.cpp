@@ -49,6 +49,9 @@ TEST(Platform, EightBitText) {
   EXPECT_EQ(qxms::CharactersBeyondEightBit(QString::fromUtf8("\u00FCn\u00EFc\u00F8d\u00E9 Hall \u00FF")), V{});
   EXPECT_EQ(qxms::CharactersBeyondEightBit(QString::fromUtf8("\u6771 \u2013 \u6771 \U0001F600 \u0100")),
             (V{0x6771, 0x2013, 0x1F600, 0x100}));
+  // A lone half of a pair is what was typed, not U+FFFD.
+  const QChar lone[] = {QChar(0xD83D), u'a', QChar(0xDE00), QChar(0xD83D)};
+  EXPECT_EQ(qxms::CharactersBeyondEightBit(QString(lone, 4)), (V{0xD83D, 0xDE00}));
 }
 
 TEST(Platform, ProgramFolderFollowsQxmsHome) {
