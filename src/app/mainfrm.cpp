@@ -116,6 +116,14 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  // A field of the window that holds the focus loses it now, while the unit or record it edits
+  // and the log it reports to are here: its widget goes only after them, and its focus would
+  // leave then, its field rule reading what is gone.
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (w == this) {
+      QApplication::focusWidget()->clearFocus();
+      break;
+    }
   m_Previews.StopPreview();
   CloseDeviceLinks();
   // The direct device's ticks and serial thread end before the window's services do.

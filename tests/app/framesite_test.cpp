@@ -15,6 +15,7 @@
 #include "common/switcherfile.h"
 #include "app/sprojectview.h"
 #include "common/testutil.h"
+#include "common/typekeys.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -853,6 +854,66 @@ TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
     if (moved.isEmpty() || moved.back() != v)
       moved << v;
   EXPECT_EQ(moved, expected);
+}
+
+// The Screen 1 receiver's panel, through the main window: an address typed key by key past a
+// number above 255 stays as typed with no line, each key landing where it was typed; left with
+// text after its fourth number, the unit's address comes back with one line, and nothing is
+// there to write. The window then closes with a field being typed in.
+TEST(FrameWalk, TheReceiversPanelJudgesATypedAddressWhenItIsWhole) {
+  RunSite site;
+  ASSERT_TRUE(site.Start("rx:127.0.0.4:Screen 1:mac=001C91000004"));
+  ScanFrame frame;
+  ASSERT_TRUE(frame.Create());
+  ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
+  CControllerView& ip = *frame.ControllerView();
+  CSDevice& sw = *frame.SwitcherAt(2);
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
+  ip.Tree()->SelectItemAdd(static_cast<QTreeWidgetItem*>(sw.m_Outputs[0]->m_hItem));  // "01. Screen 1"
+  ip.OnTreeSelect();
+  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  ASSERT_NE(panel, nullptr);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  CColorEdit* address = panel->FieldEdit(CTaskNV6200Properties::FIELD_IP);
+  const IPReceiverInfo& rx = *panel->Receiver();
+  address->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), address);
+
+  const qsizetype logged = frame.m_StatusLog.Text().size();
+  QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+  TypeKeys(address, "10.0.0.2555");
+  EXPECT_EQ(address->text(), "10.0.0.2555");
+  EXPECT_EQ(rx.PendingIPAddress, "010.000.000.255");  // what "10.0.0.255" gave
+  QTest::keyClick(address, Qt::Key_Backspace);
+  QTest::keyClick(address, Qt::Key_Backspace);
+  TypeKeys(address, "0");
+  EXPECT_EQ(address->text(), "10.0.0.250");
+  EXPECT_EQ(rx.PendingIPAddress, "010.000.000.250");
+  EXPECT_EQ(frame.m_StatusLog.Text().mid(logged), QString());
+
+  QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+  TypeKeys(address, "10.0.0.5.7");
+  EXPECT_EQ(address->text(), "10.0.0.5.7");
+  EXPECT_EQ(rx.PendingIPAddress, "010.000.000.005");
+  EXPECT_EQ(frame.m_StatusLog.Text().mid(logged), QString());
+  QTest::keyClick(address, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), address);
+  EXPECT_EQ(address->text(), rx.IPAddress);
+  EXPECT_EQ(rx.PendingIPAddress, rx.IPAddress);
+  const QStringList lines = frame.m_StatusLog.Text().mid(logged).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << lines.join("|").toStdString();
+  EXPECT_TRUE(lines[0].endsWith("IP Address: '10.0.0.5.7' is not an address (at most four numbers with dots "
+                                "between, nothing else); put back '" + rx.IPAddress + "'."))
+      << lines[0].toStdString();
+  EXPECT_FALSE(panel->IsModified());
+
+  // The window closes while a field holds a text that is no value: the field is judged while
+  // the receiver's record is still there (a read of it once gone fails under the sanitizer).
+  address->setFocus(Qt::MouseFocusReason);
+  TypeKeys(address, "300");
+  ASSERT_EQ(QApplication::focusWidget(), address);
 }
 
 // Read and Update on the Properties panel of the controller behind USB: each ends in a line that

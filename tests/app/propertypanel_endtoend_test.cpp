@@ -7,6 +7,7 @@
 #include "common/paneloverusb.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
+#include "common/typekeys.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,20 +65,7 @@ protected:
     ASSERT_EQ(QApplication::focusWidget(), Edit(f));
     QTest::keyClick(Edit(f), Qt::Key_A, Qt::ControlModifier);
   }
-  // One key a character, as the keyboard gives them: its press carries the character, whatever
-  // the layout (a character beyond Latin-1 comes as the layout's or input method's text).
-  static void Keys(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-      if (c.unicode() < 128) {
-        QTest::keyClick(field, c.toLatin1());
-      } else {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &release);
-      }
-    }
-  }
+  static void Keys(QWidget* field, const QString& text) { TypeKeys(field, text); }
   // The text is whole: Tab moves the focus on, Enter leaves it where it is.
   void End(F f, Qt::Key key) {
     QTest::keyClick(Edit(f), key);
