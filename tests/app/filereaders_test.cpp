@@ -31,16 +31,6 @@ void PutSparseFile(const QString& path, qint64 size) {
   ASSERT_TRUE(file.resize(size));
 }
 
-void PutPipe(const QString& path, qint64) {
-  QDir().mkpath(QFileInfo(path).path());
-  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-}
-
-void PutDeviceLink(const QString& path, qint64) {
-  QDir().mkpath(QFileInfo(path).path());
-  ASSERT_TRUE(QFile::link("/dev/zero", path));
-}
-
 // The file as the system sees it: a reader that refused it left it as it was.
 std::pair<ino_t, off_t> Identity(const QString& path) {
   struct stat st {};
@@ -69,8 +59,9 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
   } kinds[] = {
       {"oversize", true, [](const QString& path, qint64 limit) { PutSparseFile(path, limit + 1); },
        [](const QString& name, qint64 limit) { return qxms::FileTooLargeText(name, limit).section('\'', 2); }},
-      {"pipe", false, PutPipe, [](const QString& name, qint64) { return qxms::FileNotRegularText(name).section('\'', 2); }},
-      {"device", false, PutDeviceLink,
+      {"pipe", false, [](const QString& path, qint64) { ASSERT_TRUE(PutPipe(path)); },
+       [](const QString& name, qint64) { return qxms::FileNotRegularText(name).section('\'', 2); }},
+      {"device", false, [](const QString& path, qint64) { ASSERT_TRUE(PutDeviceLink(path)); },
        [](const QString& name, qint64) { return qxms::FileNotRegularText(name).section('\'', 2); }},
   };
   for (const auto& kind : kinds) {

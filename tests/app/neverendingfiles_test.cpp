@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QtTest/QTest>
 #include <condition_variable>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -33,22 +34,12 @@ struct Kind {
   bool (*put)(const QString& path);
 };
 
-bool PutPipe(const QString& path) {
-  QFile::remove(path);
-  return QDir().mkpath(QFileInfo(path).path()) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-}
-
-bool PutDeviceLink(const QString& path) {
-  QFile::remove(path);
-  return QDir().mkpath(QFileInfo(path).path()) && QFile::link("/dev/zero", path);
-}
-
 const Kind kKinds[] = {{"pipe", PutPipe}, {"device", PutDeviceLink}};
 
 // The home of a user's install whose folders hold `kind` under the names the program reads:
 // settings, the saved layout, the canvas's pictures and a panel template in res/, a picture of
 // the IP switcher's panel, two configurations in Switchers (beside a good one of each kind).
-bool FillHome(const TempHome& home, const Kind& kind) {
+bool FillHome(const TempHome& home, const Kind& kind, bool settings = true) {
   const QString at = home.Path();
   if (!InstallResources(home) ||
       !WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 2, "n_out" : 2}})"))
@@ -58,9 +49,9 @@ bool FillHome(const TempHome& home, const Kind& kind) {
     return false;
   wall.close();
   for (const char* file : {"QXMS.ini", "ControlLayout.xml", "res/iPad_Scr.jpg", "res/emul_local.png",
-                           "res/NV540_Switcher.qcp", "res/panel_knob_22x40.png", "Switchers/Stuck.swt",
+                           "res/NV540_Switcher.qcp", "res/panel_btn_in_up_154x64.png", "Switchers/Stuck.swt",
                            "Switchers/Stuck.qsw"})
-    if (!kind.put(at + file))
+    if ((settings || std::strcmp(file, "QXMS.ini") != 0) && !kind.put(at + file))
       return false;
   return true;
 }
@@ -135,9 +126,9 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
 
     const QString log = frame.m_StatusLog.Text();
     for (const char* file : {"QXMS.ini", "ControlLayout.xml", "res/iPad_Scr.jpg", "res/emul_local.png",
-                             "res/NV540_Switcher.qcp", "res/panel_knob_22x40.png"})
+                             "res/NV540_Switcher.qcp", "res/panel_btn_in_up_154x64.png"})
       EXPECT_TRUE(log.contains(qxms::FileNotRegularText(at + file))) << file << "\n" << log.toStdString();
-    EXPECT_EQ(log.count(qxms::FileNotRegularText(at + "res/panel_knob_22x40.png")), 1) << "said once";
+    EXPECT_EQ(log.count(qxms::FileNotRegularText(at + "res/panel_btn_in_up_154x64.png")), 1) << "said once";
 
     // The end: the window closes and goes while both workers of our pool wait (a list read
     // queued behind them); nothing of ours is on the toolkit's pool, which the application's end
@@ -145,8 +136,16 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     Gate gate;
     gate.Hold(qxms::FileWorkPool(), qxms::FileWorkPool().maxThreadCount());
     ip.RefreshSwitcherList();
+    prompts.boxes.clear();
     EXPECT_TRUE(frame.close());
+    // Settings it could not read are not written over, and the close says so.
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.boxes[0].text.contains(qxms::FileNotRegularText(at + "QXMS.ini")));
     app.reset();
+    // The layout saved as the window went left them as they are (a save through the link would
+    // have put a file in the device's place).
+    for (const char* file : {"ControlLayout.xml", "QXMS.ini"})
+      EXPECT_TRUE(qxms::IsNotRegularFile(at + file)) << file;
     EXPECT_EQ(qxms::FileWorkPool().activeThreadCount(), qxms::FileWorkPool().maxThreadCount())
         << "the end waited for a worker";
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
@@ -157,12 +156,14 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
 }
 
 // The program itself, started on such a home: its window shows (a paint on the screen ends it,
-// as the start-up bench's does) and the program ends, by its own main and exit path.
+// as the start-up bench's does) and the program ends, by its own main and exit path. Its settings
+// file is a plain one here: the close says in a box that settings it could not read are not saved
+// over, and no one is there to answer it.
 TEST(FilesThatNeverEnd, TheProgramStartsOnSuchAHomeShowsItsWindowAndEnds) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
     TempHome home;
-    ASSERT_TRUE(FillHome(home, kind));
+    ASSERT_TRUE(FillHome(home, kind, false));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QXMS_HOME", home.Path());

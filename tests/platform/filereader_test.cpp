@@ -53,7 +53,10 @@ TEST(WholeFile, APipeADeviceASocketOrAFolderIsRefusedAtOnceAndALinkToAFileIsRead
   const auto path = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
   const auto native = [](const QString& p) { return QFile::encodeName(p); };
   ASSERT_EQ(::mkfifo(native(path("pipe.swt")).constData(), 0600), 0);
-  ASSERT_TRUE(QFile::link("/dev/zero", path("zero.swt")));
+  // A device of the test's own: never a link to the system's.
+  const bool device = ::mknod(native(path("zero")).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+  if (device)
+    ASSERT_TRUE(QFile::link(path("zero"), path("zero.swt")));
   ASSERT_TRUE(QFile::link(path("pipe.swt"), path("topipe.swt")));
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.swt"));
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -64,10 +67,10 @@ TEST(WholeFile, APipeADeviceASocketOrAFolderIsRefusedAtOnceAndALinkToAFileIsRead
   ASSERT_LT(static_cast<size_t>(socketPath.size()), sizeof address.sun_path);
   std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  QStringList refused = {path("pipe.swt"), path("zero.swt"), path("topipe.swt"), path("folder.swt"), path("socket.swt")};
-  // A device of its own where the system lets the test make one (as root).
-  if (::mknod(native(path("null.swt")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-    refused << path("null.swt");
+  QStringList refused = {path("pipe.swt"), path("topipe.swt"), path("folder.swt"), path("socket.swt")};
+  // Where the system lets the test make one (as root, as the suite runs).
+  if (device)
+    refused << path("zero") << path("zero.swt");
 
   for (const QString& file : refused) {
     SCOPED_TRACE(file.toStdString());
