@@ -1,13 +1,19 @@
 #include "app/quitonpaint.h"
 #include "app/qxtool.h"
 #include "platform/heaptuning.h"
+#include "platform/workerpool.h"
+#include "project/picturedecodes.h"
 #include "ui/qtprompts.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv) {
-  qxms::KeepFreedHeap();
+namespace {
+
+int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // numbers always print with a '.'
   QCoreApplication::setApplicationName("QXMS");
@@ -21,4 +27,18 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("QXMS_QUIT_AFTER_SHOWN"))
     app.installEventFilter(&quitOnPaint);
   return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qxms::KeepFreedHeap();
+  const int code = Run(argc, argv);
+  // The end waits for no worker of ours (one may wait on a file that never answers); one still at
+  // work must not find the program's statics destroyed under it, so they are left to the process.
+  if (qxms::FileWorkPool().activeThreadCount() > 0 || PictureDecodes::Pool().activeThreadCount() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

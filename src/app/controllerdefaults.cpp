@@ -1,5 +1,6 @@
 #include "app/controllerdefaults.h"
 
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/folders.h"
 #include "platform/text8.h"
@@ -103,8 +104,8 @@ void CControllerDefaults::Load() {
     WriteDefaults();
     return;
   }
-  if (!file.open(QIODevice::ReadOnly))
-    return;  // there but unreadable: left alone
+  if (!qxms::OpenRegularFile(file, QIODevice::ReadOnly))
+    return;  // there but unreadable, or no regular file: left alone
   // A short file fills only the front; the rest keeps the reset values.
   QByteArray record = Encode();
   const QByteArray bytes = file.read(kRecordSize);

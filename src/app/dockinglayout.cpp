@@ -76,8 +76,8 @@ bool ReadPane(const QXmlStreamAttributes& a, PaneRecord& pane) {
 bool CDockingPaneLayout::Load(const QString& path, const QString& section, QString* problem) {
   QByteArray bytes;
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, kMaxFileSize, bytes);
-  if (read == qxms::WholeFileRead::TooLarge && problem)
-    *problem = qxms::FileTooLargeText(path, kMaxFileSize);
+  if (const QString refused = qxms::FileRefusedText(read, path, kMaxFileSize); problem && !refused.isEmpty())
+    *problem = refused;
   return read == qxms::WholeFileRead::Read && LoadFromBytes(bytes, section);
 }
 

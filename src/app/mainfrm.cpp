@@ -18,6 +18,7 @@
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "platform/inifile.h"
 #include "platform/turnbudget.h"
 #include "ui/dialognetscan.h"
 #include "ui/firstexpose.h"
@@ -168,6 +169,9 @@ bool CMainFrame::Create() {
     return false;
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
+  // Settings that cannot be read are said at once, not only when the window closes.
+  if (const QString refused = qxms::CIniFile(m_strIniPath).Refused(); !refused.isEmpty())
+    AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
   ReadFirmwareSettings();
   ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(

@@ -57,13 +57,13 @@ bool WriteWhole(const QString& path, const char* bytes, qint64 count) {
   return qxms::WriteFileWhole(path, bytes, count);
 }
 
-// The names of the plain files of a folder, sorted; the previous list stays when the folder
-// cannot be read.
+// The names of the files of a folder, sorted; the previous list stays when the folder cannot be
+// read. Pipes and devices are listed too: each is refused with a line when it is read.
 void ListFiles(const QString& folder, QStringList& files, QStringList& folders) {
   const QDir dir(folder);
   if (!dir.exists())
     return;
-  files = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
@@ -85,9 +85,8 @@ void CMainFrame::EncryptAllFiles(const QString& chosen) {
       continue;
     QByteArray source;
     const qxms::WholeFileRead read = qxms::ReadWholeFile(folder + name, qxms::kMaxBinaryFileBytes, source);
-    if (read == qxms::WholeFileRead::TooLarge)
-      AddStatusLineTimed(QStringLiteral("Encipher skipped: ") +
-                         qxms::FileTooLargeText(folder + name, qxms::kMaxBinaryFileBytes) + QStringLiteral("\r\n"));
+    if (const QString refused = qxms::FileRefusedText(read, folder + name, qxms::kMaxBinaryFileBytes); !refused.isEmpty())
+      AddStatusLineTimed(QStringLiteral("Encipher skipped: ") + refused + QStringLiteral("\r\n"));
     if (read != qxms::WholeFileRead::Read)
       continue;
     const FileKind* row = nullptr;
@@ -132,7 +131,11 @@ void CMainFrame::DecryptFileToBackup(const QString& path) {
   SetStandardCursor(Qt::WaitCursor);
   QDir().mkpath(folder + QStringLiteral("back"));
   QFile probe(folder + name);
-  if (probe.open(QIODevice::ReadOnly)) {
+  bool notRegular = false;
+  if (!qxms::OpenRegularFile(probe, QIODevice::ReadOnly, &notRegular) && notRegular)
+    AddStatusLineTimed(QStringLiteral("Decipher failed: ") + qxms::FileNotRegularText(folder + name) +
+                       QStringLiteral("\r\n"));
+  if (probe.isOpen()) {
     const uint64_t size = static_cast<uint64_t>(probe.size());
     probe.close();
     CFileCipher cipher;

@@ -205,8 +205,8 @@ bool CMainFrame::ExportLibraryFile(QIODevice& packFile, const QString& path, con
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes);
   if (read != qxms::WholeFileRead::Read) {
     QString text = QStringLiteral("Library (") + path + QStringLiteral(") export failed!");
-    if (read == qxms::WholeFileRead::TooLarge)
-      text += QLatin1Char('\n') + qxms::FileTooLargeText(path, qxms::kMaxDocumentFileBytes);
+    if (const QString refused = qxms::FileRefusedText(read, path, qxms::kMaxDocumentFileBytes); !refused.isEmpty())
+      text += QLatin1Char('\n') + refused;
     qxms::AppMessageBox(text, qxms::MB_OK, this);
     return false;
   }

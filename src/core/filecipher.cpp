@@ -211,7 +211,7 @@ bool CFileCipher::EncryptFile(const uint8_t* payload, uint64_t length, const QSt
                               bool keepExisting) {
   if (keepExisting) {
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly))
+    if (qxms::OpenRegularFile(existing, QIODevice::ReadOnly))
       return true;
   }
   if (!payload && length > 0)
@@ -274,8 +274,12 @@ bool CFileCipher::DecryptFile(QByteArray& out, uint64_t& length, const QString& 
   length = 0;
   out.clear();
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  bool notRegular = false;
+  if (!qxms::OpenRegularFile(file, QIODevice::ReadOnly, &notRegular)) {
+    if (notRegular && error)
+      *error = qxms::FileNotRegularText(path);
     return false;
+  }
   // Taken in pieces, so the whole-file reader's size rule is applied here.
   if (file.size() > qxms::kMaxBinaryFileBytes) {
     if (error)

@@ -340,6 +340,10 @@ bool LoadJsonFile(const QString& path, Json::Value& root, QString* error, qint64
     if (error)
       *error = qxms::FileTooLargeText(QFileInfo(path).fileName(), limit);
     return false;
+  case qxms::WholeFileRead::NotRegular:
+    if (error)
+      *error = qxms::FileNotRegularText(QFileInfo(path).fileName());
+    return false;
   case qxms::WholeFileRead::Read:
     break;
   }

@@ -681,8 +681,12 @@ void CSDevice::LoadFirmwareFile(const QString& path) {
     qxms::AppMessageBox(QStringLiteral("File Not found"));
     return;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    RefuseFile(path, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+  bool notRegular = false;
+  if (!qxms::OpenRegularFile(file, QIODevice::ReadOnly, &notRegular)) {
+    if (notRegular)
+      qxms::AppMessageBox(qxms::FileNotRegularText(path), qxms::MB_OK | qxms::MB_ICONERROR);
+    else
+      RefuseFile(path, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
     return;
   }
   // The declared length must fit what the file holds and the largest image we take, and the
@@ -733,8 +737,8 @@ void CSDevice::LoadVideoFirmwareFile(const QString& path) {
   QByteArray bytes;
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, kVideoImageLimit, bytes);
   // The image chosen before stays whenever the file is not taken.
-  if (read == qxms::WholeFileRead::TooLarge) {
-    qxms::AppMessageBox(qxms::FileTooLargeText(path, kVideoImageLimit));
+  if (const QString refused = qxms::FileRefusedText(read, path, kVideoImageLimit); !refused.isEmpty()) {
+    qxms::AppMessageBox(refused);
     return;
   }
   if (read != qxms::WholeFileRead::Read || bytes.isEmpty()) {

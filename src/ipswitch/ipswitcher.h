@@ -138,11 +138,14 @@ public:
   bool ReadIPSwitcherJson(const QString& file, SwitcherFileData& data);
   void TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data);
   // Each listed configuration file (names in the host's Switchers folder) read, parsed and
-  // judged on a worker of the toolkit's thread pool, in list order while their bytes together
-  // stay within kReadAheadBytes: ReadIPSwitcherJson takes a result in when its file is unchanged
-  // since, and reads a file whose result is not in yet itself. A list read again replaces them.
+  // judged on a worker of our own pool (platform/workerpool.h), in list order while their bytes
+  // together (each file counted at kReadAheadFileBytes at least) stay within kReadAheadBytes;
+  // each result is kept packed, at about twice its file's bytes at most. ReadIPSwitcherJson
+  // takes a result in when its file is unchanged since, and reads a file whose result is not in
+  // yet itself. A list read again replaces them.
   void ReadSwitcherFilesAhead(const QStringList& files);
   static constexpr qint64 kReadAheadBytes = 16 * 1024 * 1024;
+  static constexpr qint64 kReadAheadFileBytes = 4096;
   // Files ReadIPSwitcherJson read itself, with no worker's result to take in.
   int FilesReadWhenAsked() const { return m_nReadWhenAsked; }
   // A name that may become a file name: no "/", "\\" or control characters, not "." or "..".

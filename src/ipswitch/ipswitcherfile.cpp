@@ -12,6 +12,7 @@
 #include "platform/filereader.h"
 #include "platform/prompts.h"
 #include "platform/text8.h"
+#include "platform/workerpool.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 using namespace ipswitch;
 
@@ -179,15 +181,19 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   return true;
 }
 
-// The files of one list read, each published by its worker once judged.
+// The files of one list read, each added by its worker once judged. What a file's members take
+// is kept packed: a file of small elements makes members of up to fifty times its bytes, and a
+// list read reads up to kReadAheadBytes.
 struct CIPSwitcher::ReadAhead {
   struct File {
     QString path;
-    std::atomic<bool> done{false};  // `parse` is the worker's no more
-    SwitcherFileParse parse;
-    bool taken = false;  // the window's thread's: taken in once
+    SwitcherFileParse parse;  // its verdict and the file as it was read; `data` is in `packed`
+    QByteArray packed;
+    bool taken = false;  // taken in once
   };
-  std::vector<std::unique_ptr<File>> files;  // fixed before the worker starts
+  QStringList paths;  // the listed files, fixed before the worker starts
+  std::mutex lock;
+  std::vector<File> files;  // those judged, in list order
   std::atomic<bool> stop{false};
 };
 
@@ -205,22 +211,27 @@ void CIPSwitcher::ReadSwitcherFilesAhead(const QStringList& files) {
   auto ahead = std::make_shared<ReadAhead>();
   const QString folder = m_host->SwitchersFolder();
   for (const QString& file : files)
-    if (IsPlainFileName(file)) {
-      ahead->files.push_back(std::make_unique<ReadAhead::File>());
-      ahead->files.back()->path = folder + file;
-    }
+    if (IsPlainFileName(file))
+      ahead->paths.append(folder + file);
   m_pReadAhead = ahead;
-  // One worker walks the list: the results kept stay within what their bytes bound.
-  QThreadPool::globalInstance()->start([ahead] {
+  // One worker walks the list, on our own pool: Exit never waits for it, whatever it waits on.
+  qxms::FileWorkPool().start([ahead] {
     qint64 bytes = 0;
-    for (const auto& file : ahead->files) {
+    for (const QString& path : std::as_const(ahead->paths)) {
       if (ahead->stop.load(std::memory_order_relaxed))
         return;
-      bytes += std::clamp<qint64>(QFileInfo(file->path).size(), 0, kMaxFileBytes);
+      // Each file counts a block at least, so that many small files keep few records.
+      bytes += std::clamp<qint64>(QFileInfo(path).size(), kReadAheadFileBytes, kMaxFileBytes);
       if (bytes > kReadAheadBytes)
         return;
-      file->parse = ParseSwitcherFile(file->path);
-      file->done.store(true, std::memory_order_release);
+      ReadAhead::File file;
+      file.path = path;
+      file.parse = ParseSwitcherFile(path);
+      if (file.parse.verdict == SwitcherFileParse::Verdict::Read)
+        file.packed = PackSwitcherData(file.parse.data);
+      file.parse.data = {};
+      const std::lock_guard<std::mutex> hold(ahead->lock);
+      ahead->files.push_back(std::move(file));
     }
   });
 }
@@ -231,14 +242,21 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data
   const QString path = m_host->SwitchersFolder() + file;
   SwitcherFileParse parse;
   bool taken = false;
-  if (m_pReadAhead)
-    for (const auto& ahead : m_pReadAhead->files)
-      if (ahead->path == path && !ahead->taken && ahead->done.load(std::memory_order_acquire) &&
-          SwitcherFileUnchanged(path, ahead->parse)) {
-        parse = std::move(ahead->parse);
-        ahead->taken = taken = true;
-        break;
-      }
+  if (m_pReadAhead) {
+    QByteArray packed;
+    {
+      const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
+      for (ReadAhead::File& ahead : m_pReadAhead->files)
+        if (ahead.path == path && !ahead.taken && SwitcherFileUnchanged(path, ahead.parse)) {
+          parse = std::move(ahead.parse);
+          packed = std::move(ahead.packed);
+          ahead.taken = taken = true;
+          break;
+        }
+    }
+    if (taken && parse.verdict == SwitcherFileParse::Verdict::Read && !UnpackSwitcherData(packed, parse.data))
+      taken = false;
+  }
   if (!taken) {
     // Not in yet, or the file changed since: the command reads it now, as it always did.
     ++m_nReadWhenAsked;
@@ -255,6 +273,8 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data
     return false;
   case Verdict::TooLarge:
     return box(qxms::FileTooLargeText(file, kMaxFileBytes));
+  case Verdict::NotRegular:
+    return box(qxms::FileNotRegularText(file));
   case Verdict::Refused:
     return box(JsonFileRefusedText(file, parse.why));
   case Verdict::Unknown:

@@ -1,10 +1,11 @@
 // What a configuration file holds for the switcher that takes it in: each member the reader
 // uses, when it is there with its type (a member of another type counts as absent), its texts
 // already turned back into the program's own. JsonCpp reads the file; the file is read, parsed
-// and judged whole without the model (ParseSwitcherFile), so that a worker of the toolkit's
-// thread pool can do it while the window goes on.
+// and judged whole without the model (ParseSwitcherFile), so that a worker of a pool of our own
+// can do it while the window goes on.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -47,6 +48,13 @@ struct SwitcherFileData {
   bool operator==(const SwitcherFileData&) const = default;
 };
 
+// The members packed into bytes, to be kept until a choice takes them: at most about twice the
+// bytes of the file they came from (texts as UTF-16, a member's presence as a bit), where the
+// members themselves take up to fifty times the bytes of a file of small elements.
+QByteArray PackSwitcherData(const SwitcherFileData& data);
+// False (and `out` empty) when `packed` is not what PackSwitcherData made.
+bool UnpackSwitcherData(const QByteArray& packed, SwitcherFileData& out);
+
 // From JsonCpp's tree of a text: `root`'s "switcher" object and "presets" array. False when
 // there is no "switcher" object.
 bool SwitcherDataFromJson(const Json::Value& root, SwitcherFileData& out);
@@ -57,6 +65,7 @@ struct SwitcherFileParse {
     Read,        // `data` holds it
     CannotRead,  // no box: the file is not there or not readable
     TooLarge,    // larger than a configuration may be
+    NotRegular,  // a named pipe, a device or a socket: not opened for reading
     Refused,     // `why` says what (its cost, or a list longer than a switcher holds)
     Unknown,     // malformed, no configuration, or outside what the dialogs allow
   };

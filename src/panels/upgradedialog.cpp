@@ -138,8 +138,8 @@ bool CUpgradeDialog::BeginUpgrade(const QString& path, int kind) {
   static_assert(qxms::kMaxBinaryFileBytes <= std::numeric_limits<int32_t>::max());
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, m_file);
   const bool readable = read == qxms::WholeFileRead::Read;
-  if (read == qxms::WholeFileRead::TooLarge)
-    qxms::AppMessageBox(qxms::FileTooLargeText(path, qxms::kMaxBinaryFileBytes), qxms::MB_OK, this);
+  if (const QString refused = qxms::FileRefusedText(read, path, qxms::kMaxBinaryFileBytes); !refused.isEmpty())
+    qxms::AppMessageBox(refused, qxms::MB_OK, this);
   m_pBar->setRange(0, readable ? static_cast<int>(m_file.size()) : 0);
   if (!readable) {
     // Nothing can be sent: the display ends with the upload failure.

@@ -1,15 +1,84 @@
 #include "platform/filereader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace qxms {
+
+bool IsNotRegularFile(const QString& path) {
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+#else
+  const QFileInfo info(path);
+  return info.exists() && !info.isFile();
+#endif
+}
+
+bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular) {
+  if (notRegular)
+    *notRegular = false;
+  const auto refuse = [notRegular] {
+    if (notRegular)
+      *notRegular = true;
+    return false;
+  };
+  mode &= ~(QIODevice::Truncate | QIODevice::NewOnly | QIODevice::ExistingOnly);
+#ifdef Q_OS_UNIX
+  // Looked at first, so that a device is not even opened (opening some has effects of its own).
+  if (IsNotRegularFile(file.fileName()))
+    return refuse();
+  const QByteArray native = QFile::encodeName(file.fileName());
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a pipe's open waits for a writer without it
+  if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+    flags |= O_RDWR;
+  else if (mode & (QIODevice::WriteOnly | QIODevice::Append))
+    flags |= O_WRONLY;
+  else
+    flags |= O_RDONLY;
+  if (mode & QIODevice::Append)
+    flags |= O_APPEND;
+  int fd = -1;
+  do
+    fd = ::open(native.constData(), flags);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return false;
+  // What was opened is what counts: the name may have been given to another file since the look.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse();
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1 ||
+      !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+#else
+  const QFileInfo info(file.fileName());
+  if (info.exists() && !info.isFile())
+    return refuse();
+  return file.open(mode | QIODevice::ExistingOnly);
+#endif
+}
 
 WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes) {
   bytes.clear();
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return WholeFileRead::CannotRead;
+  bool notRegular = false;
+  if (!OpenRegularFile(file, QIODevice::ReadOnly, &notRegular))
+    return notRegular ? WholeFileRead::NotRegular : WholeFileRead::CannotRead;
   const qint64 size = file.size();
   if (size > limit)
     return WholeFileRead::TooLarge;
@@ -44,6 +113,23 @@ QString ByteSizeText(qint64 bytes) {
 QString FileTooLargeText(const QString& name, qint64 limit) {
   return QStringLiteral("The file '") + name + QStringLiteral("' is larger than ") + ByteSizeText(limit) +
          QStringLiteral(": it is not read.");
+}
+
+QString FileNotRegularText(const QString& name) {
+  return QStringLiteral("The file '") + name + QStringLiteral("' is not a regular file: it is not read.");
+}
+
+QString FileRefusedText(WholeFileRead read, const QString& name, qint64 limit) {
+  switch (read) {
+  case WholeFileRead::TooLarge:
+    return FileTooLargeText(name, limit);
+  case WholeFileRead::NotRegular:
+    return FileNotRegularText(name);
+  case WholeFileRead::Read:
+  case WholeFileRead::CannotRead:
+    break;
+  }
+  return {};
 }
 
 }  // namespace qxms

@@ -1,10 +1,15 @@
 // The one way the program reads a whole file on the UI thread: the size is checked first, so
 // that a huge file (a parse takes many times its size) is refused with a message instead of
-// freezing the window or taking the memory.
+// freezing the window or taking the memory. Only a regular file is read: a named pipe, a device
+// or a socket (or a link to one), which a copied folder or an archive can hold, would wait for a
+// writer or never end.
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+class QFile;
 
 namespace qxms {
 
@@ -15,13 +20,24 @@ constexpr qint64 kMaxSettingsFileBytes = qint64{1} << 20;     // QXMS.ini, docki
 constexpr qint64 kMaxDocumentFileBytes = qint64{32} << 20;    // JSON: projects, libraries, panel templates
 constexpr qint64 kMaxBinaryFileBytes = qint64{64} << 20;      // pictures, containers, firmware, copies
 
-enum class WholeFileRead { Read, CannotRead, TooLarge };
+enum class WholeFileRead { Read, CannotRead, TooLarge, NotRegular };
 
 // Reads the whole file when it holds at most `limit` bytes (also when it grows while read);
-// CannotRead when it cannot be opened or reads short. `bytes` is empty unless Read.
+// CannotRead when it cannot be opened or reads short; NotRegular, without waiting, when it is no
+// regular file. `bytes` is empty unless Read.
 WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes);
+// Opens `file` (its name set) for `mode` only when it is a regular file, without waiting on a
+// writer and without making it; `notRegular` tells a file of another kind from a missing one.
+// Append and ExistingOnly are kept; Truncate is not taken.
+bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular = nullptr);
+// Something other than a regular file is there (a folder too); false when nothing is.
+bool IsNotRegularFile(const QString& path);
 // "The file 'name' is larger than N MB: it is not read."
 QString FileTooLargeText(const QString& name, qint64 limit);
+// "The file 'name' is not a regular file: it is not read."
+QString FileNotRegularText(const QString& name);
+// The text of a refusal a user is told of (TooLarge, NotRegular), else empty.
+QString FileRefusedText(WholeFileRead read, const QString& name, qint64 limit);
 // "N MB", "1.5 MB" (a part of one to a tenth), or "N bytes" below a megabyte.
 QString ByteSizeText(qint64 bytes);
 

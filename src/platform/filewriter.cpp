@@ -1,5 +1,7 @@
 #include "platform/filewriter.h"
 
+#include "platform/filereader.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +28,11 @@ CFileWriter::CFileWriter(const QString& path) : m_file(path) {}
 CFileWriter::~CFileWriter() { Cancel(); }
 
 bool CFileWriter::Open() {
+  if (IsNotRegularFile(m_file.fileName())) {
+    Fail(QStringLiteral("cannot write \"%1\": it is not a regular file").arg(m_file.fileName()));
+    m_bDone = true;
+    return false;
+  }
   // Unbuffered: each write reaches the file at once and its count says whether all of it did.
   if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     return true;

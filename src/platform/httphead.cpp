@@ -1,5 +1,7 @@
 #include "platform/httphead.h"
 
+#include "platform/filereader.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -299,7 +301,7 @@ CurlAnswerView ParseAnswerReport(const QByteArray& report) {
 
 HttpAnswerHead ReadAnswerReport(const QString& reportFile) {
   QFile file(reportFile);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!OpenRegularFile(file, QIODevice::ReadOnly))
     return {};
   return JudgeAnswer(ParseAnswerReport(file.read(kMaxReportBytes)));
 }

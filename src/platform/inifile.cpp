@@ -36,8 +36,7 @@ bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt
 CIniFile::CIniFile(const QString& path) : m_strPath(path) {
   QByteArray data;
   const WholeFileRead read = ReadWholeFile(path, kMaxSettingsFileBytes, data);
-  if (read == WholeFileRead::TooLarge)
-    m_strRefused = FileTooLargeText(path, kMaxSettingsFileBytes);
+  m_strRefused = FileRefusedText(read, path, kMaxSettingsFileBytes);
   if (read != WholeFileRead::Read)
     return;
   qsizetype start = 0;

@@ -189,15 +189,21 @@ void CChildView::LoadPictures(const QString& folder) {
   m_ScreenPicture.SetPath(folder + QStringLiteral("iPad_Scr.jpg"));
   m_EmulLocal.SetPath(folder + QStringLiteral("emul_local.png"));
   m_EmulGlobal.SetPath(folder + QStringLiteral("emul_global.png"));
+  // Each is read when first drawn, where nothing is said: one that is no regular file is said now.
+  for (const char* name : {"iPad_Scr.jpg", "emul_local.png", "emul_global.png"})
+    if (m_pMainWnd && qxms::IsNotRegularFile(folder + QLatin1String(name)))
+      m_pMainWnd->AddStatusLineTimed(qxms::FileNotRegularText(folder + QLatin1String(name)) + QStringLiteral("\r\n"));
   UpdateProjectLayout();
 }
 
 const QImage& CChildView::Picture::Get() const {
   if (!m_bLooked) {
     m_bLooked = true;
-    // One look: QImage alone would also try the name with every format's suffix appended.
-    if (QFileInfo(m_strPath).isFile())
-      m_Image.load(m_strPath);
+    // One look: QImage alone would also try the name with every format's suffix appended, and
+    // would open a pipe or a device as well.
+    QByteArray bytes;
+    if (qxms::ReadWholeFile(m_strPath, qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read)
+      m_Image.loadFromData(bytes);
   }
   return m_Image;
 }
@@ -349,17 +355,13 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
   if (name.isEmpty())
     return nullptr;
   QByteArray bytes;
-  switch (qxms::ReadWholeFile(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes, bytes)) {
-  case qxms::WholeFileRead::CannotRead:
-    return nullptr;
-  case qxms::WholeFileRead::TooLarge:
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes, bytes);
+  if (read != qxms::WholeFileRead::Read) {
     // The panel shown stays.
-    if (m_pMainWnd)
-      m_pMainWnd->AddStatusLineTimed(qxms::FileTooLargeText(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes) +
-                                     QStringLiteral("\r\n"));
+    const QString refused = qxms::FileRefusedText(read, m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes);
+    if (m_pMainWnd && !refused.isEmpty())
+      m_pMainWnd->AddStatusLineTimed(refused + QStringLiteral("\r\n"));
     return nullptr;
-  case qxms::WholeFileRead::Read:
-    break;
   }
   Json::Value root;
   QString why;

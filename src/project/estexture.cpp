@@ -57,10 +57,19 @@ ESTexture::FileStamp ESTexture::StampNow() const {
     return {};
   // One stat, its times taken as they stand: QFileInfo's times go through the local time zone,
   // which reads the zone file again on every call, and a panel asks for dozens of pictures.
-  const auto stamp = [](const QString& path) {
+  const auto stamp = [this](const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
       return FileStamp{path};
+    if (!S_ISREG(st.st_mode)) {
+      // Never opened (a pipe would wait for a writer): looked past as a missing file is, and said
+      // once.
+      if (m_pDecodes && !m_SaidNotRegular.contains(path)) {
+        m_pDecodes->Log(QStringLiteral("Picture \"%1\": %2").arg(m_strName, qxms::FileNotRegularText(path)));
+        m_SaidNotRegular.append(path);  // one of the three places a picture is looked for
+      }
+      return FileStamp{path};
+    }
     return FileStamp{path, static_cast<qint64>(st.st_size),
                      static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                      static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};

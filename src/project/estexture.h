@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -125,6 +126,7 @@ private:
   bool m_bValid = true;
   FileStamp m_Stamp;         // of the file the image was decoded from
   FileStamp m_RefusedStamp;  // of the file whose decode last failed
+  mutable QStringList m_SaidNotRegular;  // the paths said to be no regular file
   PictureDecodes* m_pDecodes = nullptr;
   std::shared_ptr<PictureTicket> m_pDecode;  // the decode under way
   std::vector<ESObject*> m_Waiters;          // the holders waiting for it

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <array>
 
@@ -54,21 +55,22 @@ bool ESTexture::CopyTo(const QString& destination) {
   if (!IsBareImageName(m_strName))
     return false;
   const QString defaultFolder = DefaultImageFolder();
-  QFile source(m_strFolder + m_strName);
+  // Only a regular file is a source: a pipe or a device is looked at, never opened.
+  QFileInfo source(m_strFolder + m_strName);
+  const auto readable = [](const QFileInfo& file) { return file.isFile() && file.isReadable(); };
   bool fromOwnFolder = true;
-  if (!source.open(QIODevice::ReadOnly)) {
+  if (!readable(source)) {
     if (destination == defaultFolder)
       return false;
-    source.setFileName(defaultFolder + m_strName);
+    source.setFile(defaultFolder + m_strName);
     fromOwnFolder = false;
-    if (!source.open(QIODevice::ReadOnly))
+    if (!readable(source))
       return false;
   }
   if (source.size() == 0 && fromOwnFolder) {
-    source.close();
-    source.setFileName(defaultFolder + m_strName);
+    source.setFile(defaultFolder + m_strName);
     fromOwnFolder = false;
-    if (!source.open(QIODevice::ReadOnly))
+    if (!readable(source))
       return false;
   }
   if (source.size() == 0)
@@ -80,7 +82,7 @@ bool ESTexture::CopyTo(const QString& destination) {
   if (destination == defaultFolder && !QDir().mkpath(destination))
     return false;
   QByteArray bytes;
-  return qxms::ReadWholeFile(source.fileName(), qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read &&
+  return qxms::ReadWholeFile(source.filePath(), qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read &&
          WriteWhole(destination + m_strName, bytes);
 }
 
@@ -97,8 +99,8 @@ bool ESTexture::ConvertRawToPng(const QString& source, const QString& destinatio
     return false;
   QByteArray bytes;
   const qxms::WholeFileRead read = qxms::ReadWholeFile(source, qxms::kMaxBinaryFileBytes, bytes);
-  if (read == qxms::WholeFileRead::TooLarge && error)
-    *error = qxms::FileTooLargeText(source, qxms::kMaxBinaryFileBytes);
+  if (const QString refused = qxms::FileRefusedText(read, source, qxms::kMaxBinaryFileBytes); error && !refused.isEmpty())
+    *error = refused;
   if (read != qxms::WholeFileRead::Read || bytes.size() <= kRawHeader)
     return false;
   const auto* b = reinterpret_cast<const quint8*>(bytes.constData());

@@ -208,9 +208,9 @@ bool CLibrary::Load(const QString& path) {
     return false;
   QByteArray bytes;
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes);
-  if (read == qxms::WholeFileRead::TooLarge) {
+  if (const QString refused = qxms::FileRefusedText(read, path, qxms::kMaxDocumentFileBytes); !refused.isEmpty()) {
     // Refused before anything changes: the open library stays as it was.
-    ShowMessage(qxms::FileTooLargeText(path, qxms::kMaxDocumentFileBytes));
+    ShowMessage(refused);
     return false;
   }
   // A file that is there but no library (cut short, another kind of file) is refused before
@@ -748,6 +748,9 @@ bool CLibrary::ExportToPack(QIODevice& packFile, const QString& entryName) {
     return false;
   case qxms::WholeFileRead::TooLarge:
     ShowMessage(QStringLiteral("Library export failed!\n") + qxms::FileTooLargeText(m_strPath, qxms::kMaxDocumentFileBytes));
+    return false;
+  case qxms::WholeFileRead::NotRegular:
+    ShowMessage(QStringLiteral("Library export failed!\n") + qxms::FileNotRegularText(m_strPath));
     return false;
   case qxms::WholeFileRead::Read:
     break;

@@ -146,7 +146,7 @@ void CEditRedirector::WriteStdOut(const QByteArray& text) {
   if (text.contains("Error")) {
     m_bError = 1;
     QFile errors(g_strAppFolder + QLatin1String(CDialogCallConsole::kErrorLogFile));
-    if (errors.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    if (qxms::OpenRegularFile(errors, QIODevice::ReadWrite)) {
       errors.seek(errors.size());
       errors.write(text);
     }
@@ -273,6 +273,8 @@ QString CDialogCallConsole::ReadProjectJson(const QString& path, Json::Value& ro
     return QStringLiteral("nothing arrived");
   case qxms::WholeFileRead::TooLarge:
     return qxms::FileTooLargeText(QFileInfo(path).fileName(), qxms::kMaxDocumentFileBytes).chopped(1);
+  case qxms::WholeFileRead::NotRegular:
+    return qxms::FileNotRegularText(QFileInfo(path).fileName()).chopped(1);
   case qxms::WholeFileRead::Read:
     break;
   }

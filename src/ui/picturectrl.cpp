@@ -44,6 +44,8 @@ bool CPictureCtrl::LoadFromFile(const QString& path) {
     return Failed(QFileInfo::exists(path) ? kErrorAccessDenied : kErrorFileNotFound);
   case qxms::WholeFileRead::TooLarge:
     return Failed(kErrorNotEnoughMemory);
+  case qxms::WholeFileRead::NotRegular:
+    return Failed(kErrorAccessDenied);
   case qxms::WholeFileRead::Read:
     break;
   }

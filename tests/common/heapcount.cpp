@@ -42,7 +42,7 @@ std::optional<HeapUse> ThreadHeapUse(const std::function<void()>& work) {
   return std::nullopt;
 }
 
-std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work) {
+std::optional<HeapUse> AllThreadsHeapUse(const std::function<void()>& work) {
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
   if (!installed) {
     work();
@@ -53,7 +53,7 @@ std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work) {
   g_bCounting = true;
   work();
   g_bCounting = false;
-  return g_nPeak.load();
+  return HeapUse{g_nLive.load(), g_nPeak.load()};
 }
 
 #else
@@ -164,16 +164,21 @@ std::optional<HeapUse> ThreadHeapUse(const std::function<void()>& work) {
   return t_Use;
 }
 
-std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work) {
+std::optional<HeapUse> AllThreadsHeapUse(const std::function<void()>& work) {
   g_nLive = 0;
   g_nPeak = 0;
   g_bCounting = true;
   work();
   g_bCounting = false;
-  return g_nPeak.load();
+  return HeapUse{g_nLive.load(), g_nPeak.load()};
 }
 
 #endif
+
+std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work) {
+  const std::optional<HeapUse> use = AllThreadsHeapUse(work);
+  return use ? std::optional<qint64>(use->peak) : std::nullopt;
+}
 
 std::optional<qint64> testpictures::PeakHeap(const std::function<void()>& work) {
   return AllThreadsHeapPeak(work);

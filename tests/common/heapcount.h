@@ -20,3 +20,5 @@ std::optional<HeapUse> ThreadHeapUse(const std::function<void()>& work);
 // Every thread's blocks while `work` runs, at their usable size (at the size asked in the
 // sanitizer's build): the most held at once above where the heap stood.
 std::optional<qint64> AllThreadsHeapPeak(const std::function<void()>& work);
+// The same, with what was left allocated when `work` ended.
+std::optional<HeapUse> AllThreadsHeapUse(const std::function<void()>& work);

@@ -15,6 +15,8 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 TempHome::TempHome() : m_old(qgetenv("QXMS_HOME")), m_hadOld(qEnvironmentVariableIsSet("QXMS_HOME")) {
@@ -110,4 +112,19 @@ UnroutedAddress::UnroutedAddress(uint32_t address) : m_address(address) {
 UnroutedAddress::~UnroutedAddress() {
   if (m_allowed)
     qxms::RemoveTestNetwork(m_address, 32);
+}
+
+bool PutPipe(const QString& path) {
+  QFile::remove(path);
+  return QDir().mkpath(QFileInfo(path).path()) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool PutDeviceLink(const QString& path) {
+  const QFileInfo info(path);
+  const QString device = info.path() + "/.device-" + info.fileName();
+  QFile::remove(path);
+  QFile::remove(device);
+  return QDir().mkpath(info.path()) &&
+         ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 &&
+         QFile::link(device, path);
 }

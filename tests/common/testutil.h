@@ -37,6 +37,14 @@ bool CopyPanelTemplates(const TempHome& home);
 // when a copy failed.
 bool InstallResources(const TempHome& home);
 
+// What a copied folder or an archive can hold under a file's name (its folder made, a file there
+// before removed). A named pipe: an open that waits for a writer waits for ever.
+bool PutPipe(const QString& path);
+// A link to a character device of the test's own beside it (the zero device's numbers: a read
+// never ends). Never to the system's devices: a save that followed the link would replace one.
+// False where the system lets no device be made.
+bool PutDeviceLink(const QString& path);
+
 // tests/ of the source tree followed by `relative` ("/app/fixtures/..."), and the folder of the
 // simulator programs followed by `relative` ("/sim_controller").
 QString FixturePath(const char* relative);

@@ -2,10 +2,12 @@
 // than a switcher holds refused before any of them is made, and the files read beside the window
 // when the list is read, taken in by a choice while unchanged.
 #include "common/fakeprompts.h"
+#include "common/heapcount.h"
 #include "core/jsonfile.h"
 #include "ipswitch/ipswitcher.h"
 #include "ipswitch/switcherfiledata.h"
 #include "ipswitchfakes.h"
+#include "platform/workerpool.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +234,7 @@ TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "B", "n_in" : 1, "n_out" : 1}})"));
   ASSERT_TRUE(write("Walls.qsw", ListsFile(2000, 0)));
   model.ReadSwitcherFilesAhead({"A.swt", "B.swt", "Walls.qsw", "Missing.swt"});
-  QThreadPool::globalInstance()->waitForDone();  // the worker's end, not a time
+  qxms::FileWorkPool().waitForDone();  // the worker's end, not a time
   const int before = model.FilesReadWhenAsked();
 
   SwitcherFileData data;
@@ -253,6 +255,64 @@ TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   EXPECT_EQ(model.FilesReadWhenAsked(), before + 2);
   EXPECT_FALSE(model.ReadIPSwitcherJson("Missing.swt", data));
   EXPECT_EQ(prompts.boxes.size(), 1u);
+}
+
+// The smallest elements the counts allow: every list at a switcher's most, each element a number
+// (an entry, a wall, a preset with no member). Each takes two bytes of the file and, made, tens of
+// times that.
+std::string DenseFile() {
+  const auto list = [](int n) {
+    std::string text = "[";
+    for (int i = 0; i < n; ++i)
+      text += i ? ",0" : "0";
+    return text + "]";
+  };
+  return R"({"switcher":{"n_in":1024,"n_out":1024,"inputs":)" + list(ipswitch::kMaxEntries) +
+         R"(,"outputs":)" + list(ipswitch::kMaxEntries) + R"(,"videowalls":)" + list(ipswitch::kMaxWalls) +
+         R"(},"presets":)" + list(ipswitch::kMaxPresets) + "}";
+}
+
+// What a list read keeps until a choice takes it is packed: for files of the densest elements it
+// stays within twice the bytes read (the members themselves took 45 times them), and what a
+// choice takes from there is what the file gives when it is read, for every member the reader
+// knows; bytes that are not a whole pack give nothing.
+TEST_F(SwitcherFileRoundTrip, TheReadAheadKeepsAtMostTwiceWhatItReadAndAChoiceTakesWhatTheFileGives) {
+  const auto write = [&](const QString& file, const std::string& text) {
+    QFile f(host.folder + file);
+    return f.open(QIODevice::WriteOnly) && f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  };
+  const std::string dense = DenseFile();
+  constexpr int kFiles = 32;
+  QStringList files;
+  for (int i = 0; i < kFiles; ++i) {
+    files << QStringLiteral("Dense%1.swt").arg(i);
+    ASSERT_TRUE(write(files.back(), dense));
+  }
+  ASSERT_EQ(ParseSwitcherFile(host.folder + files[0]).verdict, SwitcherFileParse::Verdict::Read);
+  const std::optional<HeapUse> use = AllThreadsHeapUse([&] {
+    model.ReadSwitcherFilesAhead(files);
+    qxms::FileWorkPool().waitForDone();
+  });
+  const qint64 read = kFiles * static_cast<qint64>(dense.size());
+  if (use)
+    EXPECT_LE(use->kept, 2 * read) << "kept " << use->kept << " bytes for " << read << " read";
+
+  ASSERT_TRUE(write("Sample.swt", kSample));
+  model.ReadSwitcherFilesAhead({"Sample.swt", files[0]});
+  qxms::FileWorkPool().waitForDone();
+  const int before = model.FilesReadWhenAsked();
+  for (const QString& file : {QStringLiteral("Sample.swt"), files[0]}) {
+    SCOPED_TRACE(file.toStdString());
+    SwitcherFileData taken;
+    ASSERT_TRUE(model.ReadIPSwitcherJson(file, taken));
+    EXPECT_EQ(model.FilesReadWhenAsked(), before) << "not taken from the read-ahead";
+    EXPECT_EQ(taken, ParseSwitcherFile(host.folder + file).data);
+    const QByteArray packed = PackSwitcherData(taken);
+    SwitcherFileData unpacked;
+    EXPECT_FALSE(UnpackSwitcherData(packed.chopped(1), unpacked));
+    EXPECT_EQ(unpacked, SwitcherFileData{});
+    EXPECT_FALSE(UnpackSwitcherData(packed + '\0', unpacked));
+  }
 }
 
 }  // namespace

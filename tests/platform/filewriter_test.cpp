@@ -1,9 +1,11 @@
 #include "common/filesizelimit.h"
 #include "common/testutil.h"
+#include "platform/filereader.h"
 #include "platform/filewriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,29 @@ TEST(FileWriter, AWholeWriteReplacesTheFileAndANewFolderOrNameFailsCleanly) {
   }
   EXPECT_EQ(ReadFile(path), next);
   EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files), QStringList{"whole.bin"});
+}
+
+// A save whose name is a pipe or a link to a device: the rename would put the file in the
+// device's place (through the link, where it points; as root that is a system device). The save
+// fails saying why and leaves both as they were; a link to a regular file is written through.
+TEST(FileWriter, ASaveToAPipeOrALinkToADeviceFailsAndLeavesThemAsTheyWere) {
+  TempHome home;
+  const QString pipe = home.Path() + "ControlLayout.xml";
+  const QString device = home.Path() + "Layout2.xml";
+  ASSERT_TRUE(PutPipe(pipe));
+  ASSERT_TRUE(PutDeviceLink(device));
+  for (const QString& path : {pipe, device}) {
+    SCOPED_TRACE(path.toStdString());
+    QString error;
+    EXPECT_FALSE(WriteFileWhole(path, QByteArray("<layout/>"), &error));
+    EXPECT_TRUE(error.contains("is not a regular file")) << error.toStdString();
+    EXPECT_TRUE(qxms::IsNotRegularFile(path));
+  }
+  EXPECT_TRUE(QFileInfo(device).isSymLink());
+  PutFile(home.Path() + "target.xml", "old");
+  ASSERT_TRUE(QFile::link(home.Path() + "target.xml", home.Path() + "link.xml"));
+  EXPECT_TRUE(WriteFileWhole(home.Path() + "link.xml", QByteArray("new")));
+  EXPECT_EQ(ReadFile(home.Path() + "target.xml"), "new");
 }
 
 }  // namespace
