@@ -32,6 +32,9 @@ namespace {
 // The lines a fitting fills at once on each list: those in view and as many more; a list of
 // more lines gets the rest over later turns of the window's loop as it wants them.
 constexpr int kLinesFittedAtOnce = 2 * kListRows;
+// A fitting step that ends when told asks after this many lines: the model line is read into
+// its copy once a step, so a turn's share is one step, not one per few lines.
+constexpr int kLinesBetweenStops = 4;
 
 const QString kVideoWallPage = QStringLiteral("VideoWall_Page");
 // The address text of a slot that stands for a whole video wall.
@@ -52,19 +55,32 @@ constexpr int kStateSynchronised = 0x10;
 // shows every address, whichever form the record holds it in (a scan's "127.0.0.2", a file's
 // "127.000.000.002"). A text that is no address (a wall's, a name) is shown as it is.
 QString ShownAddress(const QString& host) {
-  const QStringList parts = host.split(QLatin1Char('.'));
-  if (parts.size() != 4)
-    return host;
-  for (const QString& part : parts) {
-    if (part.isEmpty() || part.size() > 3)
-      return host;
-    for (QChar c : part)
-      if (c < u'0' || c > u'9')
+  // Four parts of one to three digits, each at most 255, become three digits each; read in one
+  // pass, as a fitting writes one for every port line.
+  int value[4] = {0, 0, 0, 0};
+  int part = 0, digits = 0;
+  for (const QChar c : host) {
+    if (c == u'.') {
+      if (digits == 0 || ++part > 3)
         return host;
-    if (part.toInt() > 255)
+      digits = 0;
+    } else if (c >= u'0' && c <= u'9' && digits < 3) {
+      value[part] = value[part] * 10 + (c.unicode() - u'0');
+      ++digits;
+    } else {
       return host;
+    }
   }
-  return NormalizeIPAddress(host);
+  if (part != 3 || digits == 0 || std::max({value[0], value[1], value[2], value[3]}) > 255)
+    return host;
+  QString shown(15, u'.');
+  QChar* out = shown.data();
+  for (int k = 0; k < 4; ++k, out += 4) {
+    out[0] = QChar(u'0' + value[k] / 100);
+    out[1] = QChar(u'0' + value[k] / 10 % 10);
+    out[2] = QChar(u'0' + value[k] % 10);
+  }
+  return shown;
 }
 
 // What a slot element takes before it gets its port name.
@@ -224,7 +240,10 @@ public:
       : m_projects(projects), m_project(project), m_d(d), m_spec(spec), m_subPage(subPage),
         m_records(spec.outputs ? d.m_Outputs : d.m_Inputs), m_count(spec.outputs ? d.m_nOutputs : d.m_nInputs),
         m_walls(walls) {}
-  ~PortLineFiller() { RowsToCome(false); }
+  ~PortLineFiller() {
+    RowsToCome(false);
+    DropPrototype();
+  }
   PortLineFiller(const PortLineFiller&) = delete;
   PortLineFiller& operator=(const PortLineFiller&) = delete;
 
@@ -288,7 +307,8 @@ public:
 
   // Fills up to `lines` lines; the number filled. `colored`: each filled slot takes the colour
   // of its port's state as ColorPanelLists gives it, and `record` hears the class it gave.
-  int Continue(int lines, bool colored, const ColorRecord& record = {}) {
+  // `stop`, when given, is asked every few lines and ends the step when it says so.
+  int Continue(int lines, bool colored, const ColorRecord& record = {}, const std::function<bool()>* stop = nullptr) {
     CElement* line = m_line.Get();
     CElement* list = m_list.Get();
     if (!line || !list) {
@@ -303,24 +323,26 @@ public:
     m_colored = colored && m_subPage.isEmpty();
     m_record = m_colored ? &record : nullptr;
     int filled = 0;
-    std::unique_ptr<CElement> prototype;
     // The lines are laid out and placed once, when this step's are in.
     if (rows)
       rows->HoldRowLayout();
     // Each copy is made before its line changes, so it bears the model names; every unfilled
-    // line reads as the model line does, so its form is written once, read once a step, and
-    // every further line is a copy of what was read. The read one lives for this step only:
-    // the project it belongs to may be gone by the next.
+    // line reads as the model line does, so its form is written once, read once, and every
+    // further line is a copy of what was read. The read one lives as long as the fitting of
+    // its list (the canvas ends the fitting before the project goes): a step of a few lines
+    // reading it again cost more than the lines.
     while (filled < lines && m_remaining > 0 && line) {
+      if (stop && filled > 0 && filled % kLinesBetweenStops == 0 && (*stop)())
+        break;
       std::unique_ptr<CElement> copy;
       if (m_remaining > perLine && rows) {
         if (!m_bModelWritten) {
           line->SaveJson(m_model, -1, false);
           m_bModelWritten = true;
         }
-        if (!prototype)
-          prototype = line->CloneFromJson(m_model);
-        copy = prototype->CloneLoaded(prototype->GetParent());
+        if (!m_prototype)
+          m_prototype = line->CloneFromJson(m_model);
+        copy = m_prototype->CloneLoaded(m_prototype->GetParent());
         if (!copy)
           copy = line->CloneFromJson(m_model);
       }
@@ -348,8 +370,10 @@ public:
     m_line = line ? CElementRef(line) : CElementRef();
     if (!line)
       m_remaining = 0;
-    if (Done())
+    if (Done()) {
       RowsToCome(false);
+      DropPrototype();
+    }
     return filled;
   }
 
@@ -364,6 +388,16 @@ private:
   };
 
   int64_t NextPort() const { return m_count - m_remaining + 1; }
+
+  // The read model line names the list's project: it goes while its list is there. A list gone
+  // (an edit, or a project deleted with its fitting under way) leaves it to no one: an element
+  // whose project went cannot be deleted.
+  void DropPrototype() {
+    if (m_list.Get())
+      m_prototype.reset();
+    else
+      (void)m_prototype.release();
+  }
 
   void RowsToCome(bool more) {
     CElement* list = m_list.Get();
@@ -490,6 +524,7 @@ private:
   CElementRef m_list, m_line;  // the line to fill next: the last one of the list
   Json::Value m_model{Json::objectValue};
   bool m_bModelWritten = false;
+  std::unique_ptr<CElement> m_prototype;  // the model line read from m_model, copied for each line
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
   const ColorRecord* m_record = nullptr;  // during a step
@@ -603,22 +638,28 @@ std::function<void(CElement*, int64_t, int)> CSwitcherPanelLogic::RowColorRecord
   };
 }
 
-bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines) {
+bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines, const std::function<bool()>& stop) {
   PendingFit* p = PendingFitOf(d);
   if (!p)
     return false;
   const auto record = RowColorRecord(p->project);
+  const std::function<bool()>* until = stop ? &stop : nullptr;
+  bool stopped = false;
+  auto fill = [&](PortLineFiller& filler, int wanted) {
+    lines -= std::max(1, filler.Continue(wanted, p->colored, record, until));
+    stopped = until && (*until)();
+  };
   // The lines the lists want first (those near a view, up to a current row beyond the lines),
   // then the rest in order: the fitting ends with every line there.
   for (auto& filler : p->fillers)
-    for (int want = 0; lines > 0 && (want = filler->WantedLines()) > 0;)
-      lines -= std::max(1, filler->Continue(std::min(lines, want), p->colored, record));
+    for (int want = 0; !stopped && lines > 0 && (want = filler->WantedLines()) > 0;)
+      fill(*filler, std::min(lines, want));
   for (auto& filler : p->fillers)
-    while (lines > 0 && !filler->Done())
-      lines -= std::max(1, filler->Continue(lines, p->colored, record));
+    while (!stopped && lines > 0 && !filler->Done())
+      fill(*filler, lines);
   const bool left = std::any_of(p->fillers.begin(), p->fillers.end(), [](const auto& f) { return !f->Done(); });
-  // Only asked: nothing changes (a list's layout may be asking, amid a filling).
-  if (lines <= 0)
+  // Only asked: nothing changes (a list's layout may be asking, amid a filling); or told to stop.
+  if (lines <= 0 || (stopped && left))
     return left;
   std::erase_if(p->fillers, [](const auto& filler) { return filler->Done(); });
   if (p->fillers.empty())
