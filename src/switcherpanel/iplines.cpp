@@ -239,7 +239,13 @@ public:
                  const QString& subPage, bool walls)
       : m_projects(projects), m_project(project), m_d(d), m_spec(spec), m_subPage(subPage),
         m_records(spec.outputs ? d.m_Outputs : d.m_Inputs), m_count(spec.outputs ? d.m_nOutputs : d.m_nInputs),
-        m_walls(walls) {}
+        m_walls(walls) {
+    // Every line's slots bear the same model names, and each family's prefix: made once.
+    for (int k = 0; k < spec.stepCount; ++k) {
+      const QString model = QString::fromLatin1(spec.steps[k].model);
+      m_stepNames.push_back({model.arg(1), model.arg(2), QString::fromLatin1(spec.steps[k].prefix)});
+    }
+  }
   ~PortLineFiller() {
     RowsToCome(false);
     DropPrototype();
@@ -386,6 +392,10 @@ private:
   struct HeldWrite {
     QString element, property, value;
   };
+  // A step's model names in slots 1 and 2, and the prefix of its filled names.
+  struct StepNames {
+    QString slot1, slot2, prefix;
+  };
 
   int64_t NextPort() const { return m_count - m_remaining + 1; }
 
@@ -457,7 +467,8 @@ private:
     const QString n = QString::number(t.n);
     for (int k = 0; k < m_spec.stepCount; ++k) {
       const SlotStep& step = m_spec.steps[k];
-      const QString model = QString::fromLatin1(step.model).arg(slot);
+      const StepNames& names = m_stepNames[static_cast<size_t>(k)];
+      const QString& model = slot == 1 ? names.slot1 : names.slot2;
       auto set = [&](const char* property, const QString& value) {
         line->SetSubElementProperty(0, model, QLatin1String(property), value, 0);
       };
@@ -472,7 +483,7 @@ private:
         set("fill_color", InputFillColor(static_cast<int>(std::min<int64_t>(t.n, INT32_MAX))));
         break;
       }
-      line->RenameElement(QLatin1String(step.prefix) + n, model, kMainPage, m_subPage, QString());
+      line->RenameElement(names.prefix + n, model, kMainPage, m_subPage, QString());
     }
     if (m_colored)
       ColorSlot(line, t.n);
@@ -525,6 +536,7 @@ private:
   Json::Value m_model{Json::objectValue};
   bool m_bModelWritten = false;
   std::unique_ptr<CElement> m_prototype;  // the model line read from m_model, copied for each line
+  std::vector<StepNames> m_stepNames;  // by step of the spec
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
   const ColorRecord* m_record = nullptr;  // during a step
