@@ -250,12 +250,8 @@ void CChildView::FreeProject(bool later) {
   qxms::TurnWait::ObjectGone(&old->Scene());  // a page waiting for it is not made
   old->SetCanvas(nullptr, {});
   old->Scene().StopPictureWaits();  // its pictures' decodes are dropped
-  if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get()) {
+  if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
     device->m_pProject = nullptr;
-    // Its fitting ends while the project is still there: what the fitting keeps of it goes now.
-    if (ISwitcherPanelLogic* logic = device->m_pOwner ? device->m_pOwner->SwitcherPanelLogic() : nullptr)
-      logic->ContinuePanelFit(*device, 0);
-  }
   old->StopActions();
   old->StopActionThread();
   if (m_pMainWnd)

@@ -246,10 +246,7 @@ public:
       m_stepNames.push_back({model.arg(1), model.arg(2), QString::fromLatin1(spec.steps[k].prefix)});
     }
   }
-  ~PortLineFiller() {
-    RowsToCome(false);
-    DropPrototype();
-  }
+  ~PortLineFiller() { RowsToCome(false); }
   PortLineFiller(const PortLineFiller&) = delete;
   PortLineFiller& operator=(const PortLineFiller&) = delete;
 
@@ -329,14 +326,15 @@ public:
     m_colored = colored && m_subPage.isEmpty();
     m_record = m_colored ? &record : nullptr;
     int filled = 0;
+    std::unique_ptr<CElement> prototype;
     // The lines are laid out and placed once, when this step's are in.
     if (rows)
       rows->HoldRowLayout();
     // Each copy is made before its line changes, so it bears the model names; every unfilled
-    // line reads as the model line does, so its form is written once, read once, and every
-    // further line is a copy of what was read. The read one lives as long as the fitting of
-    // its list (the canvas ends the fitting before the project goes): a step of a few lines
-    // reading it again cost more than the lines.
+    // line reads as the model line does, so its form is written once, read once a step, and
+    // every further line is a copy of what was read. The read one lives for this step only:
+    // the project it belongs to may be gone by the next. A step reading it costs some forty
+    // lines' copies, so a turn's lines are one step (`stop`), not a step of a few lines each.
     while (filled < lines && m_remaining > 0 && line) {
       if (stop && filled > 0 && filled % kLinesBetweenStops == 0 && (*stop)())
         break;
@@ -346,9 +344,9 @@ public:
           line->SaveJson(m_model, -1, false);
           m_bModelWritten = true;
         }
-        if (!m_prototype)
-          m_prototype = line->CloneFromJson(m_model);
-        copy = m_prototype->CloneLoaded(m_prototype->GetParent());
+        if (!prototype)
+          prototype = line->CloneFromJson(m_model);
+        copy = prototype->CloneLoaded(prototype->GetParent());
         if (!copy)
           copy = line->CloneFromJson(m_model);
       }
@@ -376,10 +374,8 @@ public:
     m_line = line ? CElementRef(line) : CElementRef();
     if (!line)
       m_remaining = 0;
-    if (Done()) {
+    if (Done())
       RowsToCome(false);
-      DropPrototype();
-    }
     return filled;
   }
 
@@ -399,15 +395,6 @@ private:
 
   int64_t NextPort() const { return m_count - m_remaining + 1; }
 
-  // The read model line names the list's project: it goes while its list is there. A list gone
-  // (an edit, or a project deleted with its fitting under way) leaves it to no one: an element
-  // whose project went cannot be deleted.
-  void DropPrototype() {
-    if (m_list.Get())
-      m_prototype.reset();
-    else
-      (void)m_prototype.release();
-  }
 
   void RowsToCome(bool more) {
     CElement* list = m_list.Get();
@@ -535,7 +522,6 @@ private:
   CElementRef m_list, m_line;  // the line to fill next: the last one of the list
   Json::Value m_model{Json::objectValue};
   bool m_bModelWritten = false;
-  std::unique_ptr<CElement> m_prototype;  // the model line read from m_model, copied for each line
   std::vector<StepNames> m_stepNames;  // by step of the spec
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
