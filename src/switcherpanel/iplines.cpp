@@ -333,8 +333,8 @@ public:
     // Each copy is made before its line changes, so it bears the model names; every unfilled
     // line reads as the model line does, so its form is written once, read once a step, and
     // every further line is a copy of what was read. The read one lives for this step only:
-    // the project it belongs to may be gone by the next. A step reading it costs some forty
-    // lines' copies, so a turn's lines are one step (`stop`), not a step of a few lines each.
+    // the project it belongs to may be gone by the next. Reading it costs about twenty copies
+    // of a line, so a turn's lines are one step (`stop`), not a step of a few lines each.
     while (filled < lines && m_remaining > 0 && line) {
       if (stop && filled > 0 && filled % kLinesBetweenStops == 0 && (*stop)())
         break;
@@ -394,7 +394,6 @@ private:
   };
 
   int64_t NextPort() const { return m_count - m_remaining + 1; }
-
 
   void RowsToCome(bool more) {
     CElement* list = m_list.Get();
