@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class CDeviceProject;
@@ -19,8 +20,11 @@ public:
   virtual void FitPanelToDevice(CSDevice& /*device*/, CDeviceProject* /*project*/) {}
   // A panel of many ports is fitted over several turns of the window's loop: fills up to
   // `lines` more port lines, those its lists want first (in view and near it); true while
-  // lines are left (0 lines only asks).
-  virtual bool ContinuePanelFit(CSDevice& /*device*/, int /*lines*/) { return false; }
+  // lines are left (0 lines only asks). With `stop`, it is asked after every few lines and ends
+  // the call when it says so: one call fills a turn's share.
+  virtual bool ContinuePanelFit(CSDevice& /*device*/, int /*lines*/, const std::function<bool()>& /*stop*/ = {}) {
+    return false;
+  }
   // Fills every port line the fitting left, wanted or not; true when there were some.
   virtual bool FinishPanelFit(CSDevice& /*device*/) { return false; }
   // The NV540 IP switcher panel's list rows: each port's name and address again.

@@ -56,7 +56,6 @@ constexpr unsigned kHoverHandle = 0x1000;
 // A large panel's fitting: a turn of the event loop fills lines four at a time for about this
 // long, so that the window answers between turns.
 constexpr int kFitTurnMs = 5;
-constexpr int kFitStepLines = 4;
 constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one turn, about
 // A whole page of a large panel costs up to this: a turn that draws one has this much room left
 // for it, and split work leaves a turn that much while a page waits.
@@ -409,9 +408,10 @@ void CChildView::ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceP
   viewport()->update();  // the first paint fits the zoom to the window
 }
 
-bool CChildView::ContinueFitOf(CSDevice* device, int lines) {
+bool CChildView::ContinueFitOf(CSDevice* device, int lines, const std::function<bool()>& stop) {
   ISwitcherPanelLogic* logic = device && device->m_pOwner ? device->m_pOwner->SwitcherPanelLogic() : nullptr;
-  return logic && m_pProject && device->m_pProject == m_pProject.get() && logic->ContinuePanelFit(*device, lines);
+  return logic && m_pProject && device->m_pProject == m_pProject.get() &&
+         logic->ContinuePanelFit(*device, lines, stop);
 }
 
 void CChildView::StartFitTurns() {
@@ -441,9 +441,9 @@ void CChildView::ContinuePanelFit() {
   CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
   // What the turn's other split work left (none: the lines wait for the next turn).
   const qxms::TurnStop turn = qxms::TurnDeadline(kFitTurnMs);
-  bool more = true;
-  while (more && !turn.hasExpired())
-    more = ContinueFitOf(device, kFitStepLines);
+  // One call for the turn, asked every few lines whether its time is up: each call finds the
+  // routes and lays its new rows out once.
+  const bool more = turn.hasExpired() || ContinueFitOf(device, INT32_MAX, [&turn] { return turn.hasExpired(); });
   if (!more) {
     StopFitTurns();
     InvalidateNoErase();

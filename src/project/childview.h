@@ -19,6 +19,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -282,9 +283,9 @@ private:
   void InvalidateNoErase() { viewport()->update(); }
   // One turn's share of a large panel's fitting.
   void ContinuePanelFit();
-  // More lines of the shown panel's fitting, through the device's panel logic; true while some
-  // are left (0 lines only asks).
-  bool ContinueFitOf(CSDevice* device, int lines);
+  // More lines of the shown panel's fitting, through the device's panel logic, until `stop`
+  // says so when given; true while some are left (0 lines only asks).
+  bool ContinueFitOf(CSDevice* device, int lines, const std::function<bool()>& stop = {});
   // Repaints the area of the page the scene reports changed, or all of the canvas when it
   // cannot tell.
   void InvalidateChanged();

@@ -31,6 +31,9 @@ namespace {
 // The lines a fitting fills at once on each list: those in view and as many more; a list of
 // more lines gets the rest over later turns of the window's loop as it wants them.
 constexpr int kLinesFittedAtOnce = 2 * kListRows;
+// A fitting step that ends when told asks after this many lines: the model line is read into
+// its copy once a step, so a turn's share is one step, not one per few lines.
+constexpr int kLinesBetweenStops = 4;
 
 const QString kVideoWallPage = QStringLiteral("VideoWall_Page");
 // The address text of a slot that stands for a whole video wall.
@@ -203,7 +206,13 @@ public:
                  const QString& subPage, bool walls)
       : m_projects(projects), m_project(project), m_d(d), m_spec(spec), m_subPage(subPage),
         m_records(spec.outputs ? d.m_Outputs : d.m_Inputs), m_count(spec.outputs ? d.m_nOutputs : d.m_nInputs),
-        m_walls(walls) {}
+        m_walls(walls) {
+    // Every line's slots bear the same model names, and each family's prefix: made once.
+    for (int k = 0; k < spec.stepCount; ++k) {
+      const QString model = QString::fromLatin1(spec.steps[k].model);
+      m_stepNames.push_back({model.arg(1), model.arg(2), QString::fromLatin1(spec.steps[k].prefix)});
+    }
+  }
   ~PortLineFiller() { RowsToCome(false); }
   PortLineFiller(const PortLineFiller&) = delete;
   PortLineFiller& operator=(const PortLineFiller&) = delete;
@@ -268,7 +277,8 @@ public:
 
   // Fills up to `lines` lines; the number filled. `colored`: each filled slot takes the colour
   // of its port's state as ColorPanelLists gives it, and `record` hears the class it gave.
-  int Continue(int lines, bool colored, const ColorRecord& record = {}) {
+  // `stop`, when given, is asked every few lines and ends the step when it says so.
+  int Continue(int lines, bool colored, const ColorRecord& record = {}, const std::function<bool()>* stop = nullptr) {
     CElement* line = m_line.Get();
     CElement* list = m_list.Get();
     if (!line || !list) {
@@ -290,8 +300,11 @@ public:
     // Each copy is made before its line changes, so it bears the model names; every unfilled
     // line reads as the model line does, so its form is written once, read once a step, and
     // every further line is a copy of what was read. The read one lives for this step only:
-    // the project it belongs to may be gone by the next.
+    // the project it belongs to may be gone by the next. Reading it costs about twenty copies
+    // of a line, so a turn's lines are one step (`stop`), not a step of a few lines each.
     while (filled < lines && m_remaining > 0 && line) {
+      if (stop && filled > 0 && filled % kLinesBetweenStops == 0 && (*stop)())
+        break;
       std::unique_ptr<CElement> copy;
       if (m_remaining > perLine && rows) {
         if (!m_bModelWritten) {
@@ -341,6 +354,10 @@ public:
 private:
   struct HeldWrite {
     QString element, property, value;
+  };
+  // A step's model names in slots 1 and 2, and the prefix of its filled names.
+  struct StepNames {
+    QString slot1, slot2, prefix;
   };
 
   int64_t NextPort() const { return m_count - m_remaining + 1; }
@@ -403,7 +420,8 @@ private:
     const QString n = QString::number(t.n);
     for (int k = 0; k < m_spec.stepCount; ++k) {
       const SlotStep& step = m_spec.steps[k];
-      const QString model = QString::fromLatin1(step.model).arg(slot);
+      const StepNames& names = m_stepNames[static_cast<size_t>(k)];
+      const QString& model = slot == 1 ? names.slot1 : names.slot2;
       auto set = [&](const char* property, const QString& value) {
         line->SetSubElementProperty(0, model, QLatin1String(property), value, 0);
       };
@@ -418,7 +436,7 @@ private:
         set("fill_color", InputFillColor(static_cast<int>(std::min<int64_t>(t.n, INT32_MAX))));
         break;
       }
-      line->RenameElement(QLatin1String(step.prefix) + n, model, kMainPage, m_subPage, QString());
+      line->RenameElement(names.prefix + n, model, kMainPage, m_subPage, QString());
     }
     if (m_colored)
       ColorSlot(line, t.n);
@@ -470,6 +488,7 @@ private:
   CElementRef m_list, m_line;  // the line to fill next: the last one of the list
   Json::Value m_model{Json::objectValue};
   bool m_bModelWritten = false;
+  std::vector<StepNames> m_stepNames;  // by step of the spec
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
   const ColorRecord* m_record = nullptr;  // during a step
@@ -583,22 +602,28 @@ std::function<void(CElement*, int64_t, int)> CSwitcherPanelLogic::RowColorRecord
   };
 }
 
-bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines) {
+bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines, const std::function<bool()>& stop) {
   PendingFit* p = PendingFitOf(d);
   if (!p)
     return false;
   const auto record = RowColorRecord(p->project);
+  const std::function<bool()>* until = stop ? &stop : nullptr;
+  bool stopped = false;
+  auto fill = [&](PortLineFiller& filler, int wanted) {
+    lines -= std::max(1, filler.Continue(wanted, p->colored, record, until));
+    stopped = until && (*until)();
+  };
   // The lines the lists want first (those near a view, up to a current row beyond the lines),
   // then the rest in order: the fitting ends with every line there.
   for (auto& filler : p->fillers)
-    for (int want = 0; lines > 0 && (want = filler->WantedLines()) > 0;)
-      lines -= std::max(1, filler->Continue(std::min(lines, want), p->colored, record));
+    for (int want = 0; !stopped && lines > 0 && (want = filler->WantedLines()) > 0;)
+      fill(*filler, std::min(lines, want));
   for (auto& filler : p->fillers)
-    while (lines > 0 && !filler->Done())
-      lines -= std::max(1, filler->Continue(lines, p->colored, record));
+    while (!stopped && lines > 0 && !filler->Done())
+      fill(*filler, lines);
   const bool left = std::any_of(p->fillers.begin(), p->fillers.end(), [](const auto& f) { return !f->Done(); });
-  // Only asked: nothing changes (a list's layout may be asking, amid a filling).
-  if (lines <= 0)
+  // Only asked: nothing changes (a list's layout may be asking, amid a filling); or told to stop.
+  if (lines <= 0 || (stopped && left))
     return left;
   std::erase_if(p->fillers, [](const auto& filler) { return filler->Done(); });
   if (p->fillers.empty())

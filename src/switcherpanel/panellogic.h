@@ -33,8 +33,8 @@ public:
   // --- binding (panelfit.cpp)
   void FitPanelToDevice(CSDevice& device, CDeviceProject* project) override;
   // (iplines.cpp) The port lines a large panel's fitting left for later: up to `lines` more,
-  // those its lists want first; FinishPanelFit every one.
-  bool ContinuePanelFit(CSDevice& device, int lines) override;
+  // those its lists want first, until `stop`; FinishPanelFit every one.
+  bool ContinuePanelFit(CSDevice& device, int lines, const std::function<bool()>& stop = {}) override;
   bool FinishPanelFit(CSDevice& device) override;
   void InvalidateCanvas(CSDevice& device) override;
   void ShowInProperties(CSDevice& device) override;

@@ -1,6 +1,5 @@
 #include "ui/treebuildsoon.h"
 
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -8,11 +7,15 @@ namespace {
 // The first pass after the one that emptied the tree holds that pass's paint: the build comes on
 // the pass after it at the earliest, in a turn whose share is not spent, a few passes at most.
 constexpr qxms::TurnWaitRule kBuildWait{.roomMs = 0, .keepMs = 0, .busyTurns = 3, .giveUp = false, .firstPasses = 1};
+// The old items of a large tree take milliseconds to delete: on a pass after the one that took
+// them out, in a turn with that room (the command that emptied the tree, and the panel or paint
+// after it, may fill the turn they share).
+constexpr qxms::TurnWaitRule kDeleteWait{.roomMs = 3, .keepMs = 0, .busyTurns = 4, .giveUp = false, .firstPasses = 1};
 
 }  // namespace
 
 TreeBuildSoon::TreeBuildSoon(QObject* context, std::function<void()> build)
-    : m_pContext(context), m_build(std::move(build)), m_Wait(context, kBuildWait) {}
+    : m_pContext(context), m_build(std::move(build)), m_Wait(context, kBuildWait), m_DeleteWait(context, kDeleteWait) {}
 
 TreeBuildSoon::~TreeBuildSoon() = default;
 
@@ -40,8 +43,8 @@ void TreeBuildSoon::Built() {
   m_Wait.Drop();
   m_bPending = false;
   // The old items go on a pass after the build, unless another emptying asks for a build first.
-  if (!m_Gone.empty())
-    QTimer::singleShot(0, m_pContext, [this] {
+  if (!m_Gone.empty() && !m_DeleteWait.Pending())
+    m_DeleteWait.Ask([this] {
       if (!m_bPending)
         m_Gone.clear();
     });

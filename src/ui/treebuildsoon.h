@@ -35,6 +35,7 @@ private:
   QObject* m_pContext;
   std::function<void()> m_build;
   qxms::TurnWait m_Wait;  // the build
+  qxms::TurnWait m_DeleteWait;  // the old items' deletion
   bool m_bPending = false;
   std::vector<std::unique_ptr<QTreeWidgetItem>> m_Gone;  // out of the tree, not yet deleted
 };
