@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
