@@ -15,6 +15,8 @@ flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 extra="-fstack-clash-protection"
 case "$HOSTTYPE" in x86_64|i?86) extra+=" -fcf-protection" ;; esac  # bash's own name of the machine
 # CMake reads no CPPFLAGS for C++: the preprocessor's flags (_FORTIFY_SOURCE) go with the compiler's.
-cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF -DQXMS_SIMS=ON \
+# No precompiled headers, as a distribution builds: a file that does not include what it uses
+# fails here, not in a distribution's or the fuzz build.
+cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQXMS_TESTS=OFF -DQXMS_SIMS=ON -DQXMS_PCH=OFF \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $extra" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build build "$@"

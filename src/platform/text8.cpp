@@ -1,5 +1,6 @@
 #include "platform/text8.h"
 
+#include <QList>
 #include <algorithm>
 
 namespace qxms {

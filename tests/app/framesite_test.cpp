@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidgetItemIterator>

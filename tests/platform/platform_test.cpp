@@ -110,6 +110,15 @@ TEST(Platform, ClearedImages) {
 // ahead is what the next images of those sizes take, and is made once.
 TEST(Platform, LargeImagesTakeTheMemoryLetGoOrMadeAhead) {
   constexpr auto kFormat = QImage::Format_ARGB32_Premultiplied;
+  // The memory earlier cases let go is spare too, and where their mappings landed decides
+  // whether a block of it fits an image below better than this case's own. Two images of more
+  // than half the 16 MB kept push out every older block (the oldest goes first); the one left
+  // is more than twice any size below, so it serves none of them.
+  {
+    const QImage a = qxms::NewClearImage(2048, 1025, kFormat);
+    const QImage b = qxms::NewClearImage(2048, 1025, kFormat);
+    ASSERT_FALSE(a.isNull() || b.isNull());
+  }
   QImage first = qxms::NewClearImage(1024, 768, kFormat);
   ASSERT_FALSE(first.isNull());
   const uchar* memory = first.constBits();
@@ -122,12 +131,14 @@ TEST(Platform, LargeImagesTakeTheMemoryLetGoOrMadeAhead) {
   other = QImage();  // spare now
   EXPECT_EQ(held.pixelColor(1023, 767), QColor(Qt::red));
 
-  // Let go: a smaller image that uses most of it takes it, cleared to the last byte.
+  // Let go: a smaller image that uses most of it takes it, cleared to the last byte. Most of
+  // it: a block holds its 3 MB and up to 2 MB more past them, where its first huge page starts
+  // as the mapping landed, so the image takes more than 2.5 MB.
   held = QImage();
-  QImage next = qxms::NewClearImage(900, 700, kFormat);
+  QImage next = qxms::NewClearImage(1000, 700, kFormat);
   ASSERT_FALSE(next.isNull());
   EXPECT_TRUE(next.constBits() == otherMemory || next.constBits() == memory);
-  EXPECT_EQ(next.bytesPerLine(), QImage(900, 700, kFormat).bytesPerLine());
+  EXPECT_EQ(next.bytesPerLine(), QImage(1000, 700, kFormat).bytesPerLine());
   const QByteArray bytes(reinterpret_cast<const char*>(next.constBits()), next.sizeInBytes());
   EXPECT_EQ(bytes.count('\0'), bytes.size());
   // One that would use less than half of what is spare gets memory of its own.
