@@ -409,6 +409,32 @@ TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
             CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text()));
 }
 
+// A burst larger than the log (a scan's end) written in a turn whose share is spent: the front
+// the log lets go is cut from what waits as well, so the turn does not put the burst in whole;
+// the pane ends showing the log exactly, its lasting line first.
+TEST_F(StatusPane, ABurstThatOverflowsTheLogIsNotPutInWholeInItsTurn) {
+  SteppedTurnClock clock;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(20000);
+  log.AddLastingStatusLine(QStringLiteral("12:00:00    Not registered: receiver \"Live\" at 10.2.0.1: full.\r\n"));
+  QString burst;
+  for (int i = 0; i < 1000; ++i)
+    burst += QString::asprintf("12:00:00    Same IP Address:10.9.9.9 - \"TX %d\" and \"TX\r\n", i);
+  QString inTheTurn;
+  QTimer::singleShot(0, &view, [&] {
+    clock.SpendTurnShare();
+    log.AddStatusLine(burst);
+    inTheTurn = view.LogEdit()->toPlainText();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !inTheTurn.isEmpty(); }, 5000));
+  ASSERT_GT(log.DroppedLines(), 0);
+  const QString whole = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text());
+  EXPECT_LT(inTheTurn.size(), whole.size() / 2) << "the turn's share was spent";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.LogEdit()->toPlainText() == whole; }, 5000));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
+}
+
 class CountingCommands : public IStatusCommands {
 public:
   bool SaveStatusLog() override { ++saves; return true; }
