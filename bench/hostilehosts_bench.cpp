@@ -15,8 +15,8 @@
 // of them have their lines (-1: not within the case), and how long the host is asked.
 // And the clash flood: one host answers a scan from one address under 600 receiver and 600
 // transmitter names (with one MAC for all, or not); at the scan's end the window's turn that
-// names the units kept out and writes the clash lines into the status log and its pane: the
-// lines and characters written, the longest turn of the loop from the scan's end, and the
+// names the units kept out and writes the clash lines into the status log (the Status pane then
+// takes them a piece a turn): the lines and characters written, how long that turn took, and the
 // "Not registered" lines the log still holds.
 //   hostilehosts_bench [seconds per case] [runs] [units] [case name filter]
 #include "network/hostilehosts.h"
@@ -24,11 +24,10 @@
 #include "network/silentunits.h"
 #include "benchstats.h"
 #include "app/statuslog.h"
-#include "app/statusview.h"
 #include "device/csdevice.h"
 #include "network/registration.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <csignal>
@@ -375,14 +374,9 @@ NamesFigures RunNamesCase(NamesHost kind, int names, int seconds, int addresses 
   return f;
 }
 
-// The status log and the Status pane, as the main window writes them.
-class PaneHost : public FakeIPHost, public IDiscoveryHost {
+// The status log, as the main window writes it.
+class LogHost : public FakeIPHost, public IDiscoveryHost {
 public:
-  PaneHost() {
-    view.resize(600, 400);
-    view.show();
-    log.SetView(&view);
-  }
   QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override {
     Count(text);
@@ -396,22 +390,24 @@ public:
   void Count(const QString& text) {
     chars += text.size();
     lines += text.count(QLatin1Char('\n'));
+    notRegistered += static_cast<int>(text.count(QStringLiteral("Not registered: ")));
   }
-  CStatusView view;
   CStatusLog log;
   qint64 chars = 0, lines = 0;
+  int notRegistered = 0;
 };
 
 struct ClashFigures {
   qint64 lines = 0, chars = 0;
-  double turnMs = 0, longestMs = 0;  // the scan's end; the longest pass of the loop after it
+  double turnMs = 0;  // the scan's end
   int keptOutNamed = 0, keptOutHeld = 0;  // "Not registered" lines written, and held at the end
+  bool firstHeld = false;                 // the session's first line is still in the log
 };
 
 ClashFigures RunClashCase(bool oneMAC) {
-  BenchEngine<PaneHost> site;
+  BenchEngine<LogHost> site;
   CIPCommandEngine& engine = site.engine;
-  PaneHost& host = site.host;
+  LogHost& host = site.host;
   const qxms::net::Endpoint scanPort{site.listener.address, site.server.BoundUdpPort()};
   const uint32_t at = Loopback(15, 0, 1);
   // The session's first line, and a scan's burst taken as the window takes it.
@@ -432,12 +428,8 @@ ClashFigures RunClashCase(bool oneMAC) {
     for (int i = 0; i < engine.ReceiverCount; ++i)
       engine.Receivers[static_cast<size_t>(i)].MACAddress = QStringLiteral("00:1C:91:00:00:01");
   }
-  // Let the pane take what the scan wrote.
-  for (int i = 0; i < 100; ++i)
-    QCoreApplication::processEvents();
   auto keptOutLines = [&] { return static_cast<int>(host.log.Text().count(QStringLiteral("Not registered: "))); };
   ClashFigures f;
-  const int keptBefore = keptOutLines();
   const qint64 chars0 = host.chars, lines0 = host.lines;
   DeviceList controllers, discovered, encoders, decoders;
   CSDevice* configuration = nullptr;
@@ -448,22 +440,11 @@ ClashFigures RunClashCase(bool oneMAC) {
   engine.NameKeptOutAtScanEnd();
   registration.ReportClashes(engine);
   f.turnMs = static_cast<double>(turn.nsecsElapsed()) / 1e6;
-  f.keptOutNamed = keptOutLines() - keptBefore;
   f.lines = host.lines - lines0;
   f.chars = host.chars - chars0;
-  // The passes of the loop after it until the pane has taken it all (a second with nothing left).
-  QElapsedTimer pass, quiet;
-  quiet.start();
-  while (quiet.elapsed() < 1000) {
-    pass.start();
-    QCoreApplication::processEvents();
-    const double ms = static_cast<double>(pass.nsecsElapsed()) / 1e6;
-    f.longestMs = std::max(f.longestMs, ms);
-    if (ms > 1)
-      quiet.start();
-  }
-  f.keptOutNamed += keptBefore;
+  f.keptOutNamed = host.notRegistered;
   f.keptOutHeld = keptOutLines();
+  f.firstHeld = host.log.Text().contains(QStringLiteral("Session start"));
   site.server.Close();
   return f;
 }
@@ -471,10 +452,7 @@ ClashFigures RunClashCase(bool oneMAC) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The clash cases show the Status pane off screen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const int units = argc > 3 ? std::max(1, std::atoi(argv[3])) : 8;
@@ -632,17 +610,19 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   std::printf("\nthe clash flood: one host answers a scan from one address under 600 receiver and 600 transmitter\n"
-              "names; the scan's end (units kept out named, clash lines) into the status log and the Status pane\n"
-              "(goal: no turn over 16 ms, the \"Not registered\" lines kept)\n");
-  std::printf("%-40s %9s %10s %10s %12s %15s\n", "case", "lines", "chars", "turn ms", "longest ms", "not registered");
+              "names; the scan's end (units kept out named, clash lines) into the status log (goal: the turn\n"
+              "well within 16 ms, the \"Not registered\" lines kept: held / written)\n");
+  std::printf("%-40s %9s %10s %10s %15s %11s\n", "case", "lines", "chars", "turn ms", "not registered",
+              "first line");
   for (bool oneMAC : {false, true}) {
     const std::string name = std::string("clash flood") + (oneMAC ? ", one MAC" : "");
     if (!filter.empty() && name.find(filter) == std::string::npos)
       continue;
     for (int run = 0; run < runs; ++run) {
       const ClashFigures f = RunClashCase(oneMAC);
-      std::printf("%-40s %9lld %10lld %10.1f %12.1f %7d / %5d\n", name.c_str(), static_cast<long long>(f.lines),
-                  static_cast<long long>(f.chars), f.turnMs, f.longestMs, f.keptOutHeld, f.keptOutNamed);
+      std::printf("%-40s %9lld %10lld %10.1f %7d / %5d %11s\n", name.c_str(), static_cast<long long>(f.lines),
+                  static_cast<long long>(f.chars), f.turnMs, f.keptOutHeld, f.keptOutNamed,
+                  f.firstHeld ? "held" : "gone");
       std::fflush(stdout);
     }
   }
