@@ -185,11 +185,14 @@ void CDeviceRegistration::ReportClashes(const CIPCommandEngine& engine) {
   QString lines;
   const QString stamp = m_host->FormatTimeStamp();
   int written = 0, unwritten = 0;
+  // Past the bound a pair is only counted, its line not even made.
+  auto room = [&] {
+    if (written < kClashLinesWritten)
+      return true;
+    ++unwritten;
+    return false;
+  };
   auto clash = [&](const QString& head, const QString& first, const QString& second) {
-    if (written >= kClashLinesWritten) {
-      ++unwritten;
-      return;
-    }
     ++written;
     lines += stamp + head + L(kSeparator) + first + L(kJoiner) + second + QStringLiteral("\r\n");
   };
@@ -226,6 +229,8 @@ void CDeviceRegistration::ReportClashes(const CIPCommandEngine& engine) {
     const IPKey ip = IPAddressNumbers(ipAt(p));
     const MACNumbers mac = MACAddressNumbers(macAt(p));
     auto pairLine = [&](int which, int q) {
+      if (!room())
+        return;
       if (which == 0)
         clash(L(kSameIP) + ipAt(p), name, nameAt(q));
       else if (which == 1)
@@ -284,8 +289,9 @@ void CDeviceRegistration::ReportClashes(const CIPCommandEngine& engine) {
                         IsKnownMAC(mac) ? controllerByMAC.NamedPartners(mac, i, i, controllers)
                                         : std::span<const int>{}},
                        [&](int which, int j) {
-                         clash(modelHead(i, which == 0), a.m_Edit.m_strName,
-                               c[static_cast<size_t>(j)]->m_Edit.m_strName);
+                         if (room())
+                           clash(modelHead(i, which == 0), a.m_Edit.m_strName,
+                                 c[static_cast<size_t>(j)]->m_Edit.m_strName);
                        });
   }
   const QString devicesPane = QStringLiteral("the Devices pane lists");

@@ -195,7 +195,8 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
   for (int i = 0; i < 200; ++i)
     log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
   EXPECT_LE(log.Text().size(), 400);
-  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("kept A\r\nkept B\r\nkept C\r\nflood "))) << log.Text().left(60).toStdString();
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("kept A\r\nkept B\r\nkept C\r\nflood ")))
+      << log.Text().left(60).toStdString();
   EXPECT_TRUE(log.Text().endsWith(QStringLiteral("flood 199\r\n")));
   EXPECT_EQ(view.shown, log.Text());
   EXPECT_EQ(log.DroppedLines() + log.Text().count(QLatin1Char('\n')), 205) << "lines kept are not counted as gone";
