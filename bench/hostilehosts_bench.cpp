@@ -13,13 +13,22 @@
 // live unit sent its reply its line is written. And one host that answers a scan under many names
 // (20, 60, 300) before three live units do: when the units' identity reads and the user's reads
 // of them have their lines (-1: not within the case), and how long the host is asked.
+// And the clash flood: one host answers a scan from one address under 600 receiver and 600
+// transmitter names (with one MAC for all, or not); at the scan's end the window's turn that
+// names the units kept out and writes the clash lines into the status log (the Status pane then
+// takes them a piece a turn): the lines and characters written, how long that turn took, and the
+// "Not registered" lines the log still holds.
 //   hostilehosts_bench [seconds per case] [runs] [units] [case name filter]
 #include "network/hostilehosts.h"
 #include "network/hostileunits.h"
 #include "network/silentunits.h"
 #include "benchstats.h"
+#include "app/statuslog.h"
+#include "device/csdevice.h"
+#include "network/registration.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -365,6 +374,81 @@ NamesFigures RunNamesCase(NamesHost kind, int names, int seconds, int addresses 
   return f;
 }
 
+// The status log, as the main window writes it.
+class LogHost : public FakeIPHost, public IDiscoveryHost {
+public:
+  QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override {
+    Count(text);
+    log.AddStatusLine(text);
+  }
+  void AddLastingStatusLine(const QString& text) override {
+    Count(text);
+    log.AddLastingStatusLine(text);
+  }
+  IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
+  void Count(const QString& text) {
+    chars += text.size();
+    lines += text.count(QLatin1Char('\n'));
+    notRegistered += static_cast<int>(text.count(QStringLiteral("Not registered: ")));
+  }
+  CStatusLog log;
+  qint64 chars = 0, lines = 0;
+  int notRegistered = 0;
+};
+
+struct ClashFigures {
+  qint64 lines = 0, chars = 0;
+  double turnMs = 0;  // the scan's end
+  int keptOutNamed = 0, keptOutHeld = 0;  // "Not registered" lines written, and held at the end
+  bool firstHeld = false;                 // the session's first line is still in the log
+};
+
+ClashFigures RunClashCase(bool oneMAC) {
+  BenchEngine<LogHost> site;
+  CIPCommandEngine& engine = site.engine;
+  LogHost& host = site.host;
+  const qxms::net::Endpoint scanPort{site.listener.address, site.server.BoundUdpPort()};
+  const uint32_t at = Loopback(15, 0, 1);
+  // The session's first line, and a scan's burst taken as the window takes it.
+  host.log.AddStatusLine(CStatusLog::FormatTimeStamp() + "Session start\r\n");
+  engine.ScanRunning = true;
+  for (int n = 0; n < 1200; ++n) {
+    hostile::SendScanReply(at, scanPort, ((n < 600 ? "RX " : "TX ") + std::to_string(n % 600)).c_str(), n >= 600);
+    if (n % 50 == 49)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  const auto scanUntil = hostile::Clock::now() + std::chrono::seconds(2);
+  while (hostile::Clock::now() < scanUntil)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The host answers the MAC reads with one MAC for every name.
+  if (oneMAC) {
+    for (int i = 0; i < engine.TransmitterCount; ++i)
+      engine.Transmitters[static_cast<size_t>(i)].MACAddress = QStringLiteral("00:1C:91:00:00:01");
+    for (int i = 0; i < engine.ReceiverCount; ++i)
+      engine.Receivers[static_cast<size_t>(i)].MACAddress = QStringLiteral("00:1C:91:00:00:01");
+  }
+  auto keptOutLines = [&] { return static_cast<int>(host.log.Text().count(QStringLiteral("Not registered: "))); };
+  ClashFigures f;
+  const qint64 chars0 = host.chars, lines0 = host.lines;
+  DeviceList controllers, discovered, encoders, decoders;
+  CSDevice* configuration = nullptr;
+  CDeviceRegistration registration(&host, FoundLists{controllers, discovered, encoders, decoders, configuration});
+  QElapsedTimer turn;
+  turn.start();
+  engine.ScanRunning = false;
+  engine.NameKeptOutAtScanEnd();
+  registration.ReportClashes(engine);
+  f.turnMs = static_cast<double>(turn.nsecsElapsed()) / 1e6;
+  f.lines = host.lines - lines0;
+  f.chars = host.chars - chars0;
+  f.keptOutNamed = host.notRegistered;
+  f.keptOutHeld = keptOutLines();
+  f.firstHeld = host.log.Text().contains(QStringLiteral("Session start"));
+  site.server.Close();
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -525,6 +609,23 @@ int main(int argc, char** argv) {
                   f.lastToHostS, f.refused ? "yes" : "no");
       std::fflush(stdout);
     }
+  std::printf("\nthe clash flood: one host answers a scan from one address under 600 receiver and 600 transmitter\n"
+              "names; the scan's end (units kept out named, clash lines) into the status log (goal: the turn\n"
+              "well within 16 ms, the \"Not registered\" lines kept: held / written)\n");
+  std::printf("%-40s %9s %10s %10s %15s %11s\n", "case", "lines", "chars", "turn ms", "not registered",
+              "first line");
+  for (bool oneMAC : {false, true}) {
+    const std::string name = std::string("clash flood") + (oneMAC ? ", one MAC" : "");
+    if (!filter.empty() && name.find(filter) == std::string::npos)
+      continue;
+    for (int run = 0; run < runs; ++run) {
+      const ClashFigures f = RunClashCase(oneMAC);
+      std::printf("%-40s %9lld %10lld %10.1f %7d / %5d %11s\n", name.c_str(), static_cast<long long>(f.lines),
+                  static_cast<long long>(f.chars), f.turnMs, f.keptOutHeld, f.keptOutNamed,
+                  f.firstHeld ? "held" : "gone");
+      std::fflush(stdout);
+    }
+  }
   // The same host at many addresses, under 4 names each (it takes every request and answers
   // none), for at least 150 s: its addresses' own reads fill the room the ring gives them.
   const int longCase = std::max(150, seconds * 10);

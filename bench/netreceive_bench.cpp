@@ -62,6 +62,7 @@ public:
     log.AddStatusLine(text);
     ++replies;
   }
+  void AddLastingStatusLine(const QString& text) override { log.AddLastingStatusLine(text); }
   void AddTimer(int, double) override {}
   void KillTimerByKind(int) override {}
   void RunWaitDialog(int) override {}

@@ -396,13 +396,24 @@ void CMainFrame::AddStatusLine(const QString& text) {
   m_StatusLog.AddStatusLine(text);
   ShowNewestStatusLine(text);
 }
+void CMainFrame::AddLastingStatusLine(const QString& text) {
+  Q_ASSERT_X(QThread::currentThread() == thread(), "AddLastingStatusLine", "not on the UI thread");
+  m_StatusLog.AddLastingStatusLine(text);
+  ShowNewestStatusLine(text);
+}
 void CMainFrame::AddStatusLineTimed(const QString& text) {
   m_StatusLog.AddStatusLineTimed(text);
   ShowNewestStatusLine(text);
 }
 void CMainFrame::ShowNewestStatusLine(const QString& text) {
-  if (m_pMessagePane)
-    m_pMessagePane->ShowStatusText(text);
+  if (!m_pMessagePane)
+    return;
+  // Lines written together (a scan's clash lines) show their last one.
+  QStringView shown(text);
+  while (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+    shown.chop(1);
+  const qsizetype lastEnd = shown.lastIndexOf(QLatin1Char('\n'));
+  m_pMessagePane->ShowStatusText((lastEnd < 0 ? shown : shown.mid(lastEnd + 1)).toString());
 }
 void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
 

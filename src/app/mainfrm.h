@@ -119,6 +119,7 @@ public:
   // --- status log (the log itself is m_StatusLog)
   QString FormatTimeStamp() override;
   void AddStatusLine(const QString& text) override;
+  void AddLastingStatusLine(const QString& text) override;
   void AddStatusLineTimed(const QString& text) override;
   // The status bar's message pane shows the line just logged.
   void ShowNewestStatusLine(const QString& text);

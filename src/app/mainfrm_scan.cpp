@@ -286,6 +286,8 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
 
 void CMainFrame::OnScanRunning(bool running) {
   m_IPEngine.ScanRunning = running;
+  if (!running)
+    m_IPEngine.NameKeptOutAtScanEnd();
   // The scan's end shows its switcher's panel: its memory is made while the scan waits for
   // replies, a second in.
   if (running && m_wndView)

@@ -32,17 +32,29 @@ void CStatusLog::SetView(IStatusLogView* view) {
   if (!m_pView || (m_strStatusLog.isEmpty() && m_nDroppedLines == 0))
     return;
   if (m_nDroppedLines > 0)
-    m_pView->LogFrontDropped(QString(), m_nDroppedLines);
+    m_pView->LogFrontDropped(QString(), QString(), m_nDroppedLines);
   m_pView->SetLogText(m_strStatusLog);
   m_bViewShowsLog = true;
 }
 
-void CStatusLog::AddStatusLine(const QString& text) {
+void CStatusLog::AddStatusLine(const QString& text) { Append(text, false); }
+
+void CStatusLog::AddLastingStatusLine(const QString& text) { Append(text, true); }
+
+void CStatusLog::Append(const QString& text, bool lasting) {
   // An emptied log (saved) starts its count of dropped lines again.
   if (m_strStatusLog.isEmpty())
     SetDroppedLines(0);
   const qsizetype from = m_strStatusLog.size();
   m_strStatusLog += text;
+  if (lasting && !text.isEmpty() && text.size() <= LastingLimit()) {
+    m_Lasting.emplace_back(from, text.size());
+    m_nLastingChars += text.size();
+    while (m_nLastingChars > LastingLimit()) {
+      m_nLastingChars -= m_Lasting.front().second;
+      m_Lasting.pop_front();
+    }
+  }
   if (m_pView) {
     if (m_bViewShowsLog)
       m_pView->AppendLogText(m_strStatusLog, from);
@@ -58,26 +70,53 @@ void CStatusLog::SetDroppedLines(qint64 lines) {
     return;
   m_nDroppedLines = lines;
   if (m_pView)
-    m_pView->LogFrontDropped(QString(), lines);
+    m_pView->LogFrontDropped(QString(), QString(), lines);
+}
+
+void CStatusLog::ForgetLasting() {
+  m_Lasting.clear();
+  m_nLastingChars = 0;
 }
 
 void CStatusLog::KeepWithinLimit() {
   const qsizetype size = m_strStatusLog.size();
   if (size <= m_nHoldLimit)
     return;
-  // Down to three quarters, cut after the next line end; only a last line longer than what
-  // is kept is cut inside (never inside a line end pair: its "\n" would have been found).
-  const qsizetype want = size - m_nHoldLimit * 3 / 4;
+  // Down to three quarters with the lasting lines put back, cut after the next line end;
+  // only a last line longer than what is kept is cut inside (never inside a line end pair:
+  // its "\n" would have been found).
+  const qsizetype want = std::min(size, size - m_nHoldLimit * 3 / 4 + m_nLastingChars);
   const qsizetype lineEnd = m_strStatusLog.indexOf(QLatin1Char('\n'), want - 1);
-  const qsizetype cut = lineEnd >= 0 && lineEnd + 1 < size ? lineEnd + 1 : want;
+  qsizetype cut = lineEnd >= 0 && lineEnd + 1 < size ? lineEnd + 1 : want;
+  // A lasting line is kept whole: one the cut would split stays where it is.
+  QString kept;
+  size_t moved = 0;
+  for (; moved < m_Lasting.size() && m_Lasting[moved].first < cut; ++moved) {
+    const auto [start, length] = m_Lasting[moved];
+    if (start + length > cut) {
+      cut = start;
+      break;
+    }
+    kept += QStringView(m_strStatusLog).mid(start, length);
+  }
   const QString dropped = m_strStatusLog.left(cut);
-  m_strStatusLog.remove(0, cut);
-  qint64 lines = dropped.count(QLatin1Char('\n'));
-  if (!dropped.endsWith(QLatin1Char('\n')))
+  m_strStatusLog.replace(0, cut, kept);
+  const qsizetype shift = kept.size() - cut;
+  qsizetype at = 0;
+  for (size_t i = 0; i < m_Lasting.size(); ++i) {
+    if (i < moved) {
+      m_Lasting[i].first = at;
+      at += m_Lasting[i].second;
+    } else {
+      m_Lasting[i].first += shift;
+    }
+  }
+  qint64 lines = dropped.count(QLatin1Char('\n')) - kept.count(QLatin1Char('\n'));
+  if (!dropped.isEmpty() && !dropped.endsWith(QLatin1Char('\n')))
     ++lines;  // a line cut in two counts as gone
   m_nDroppedLines += lines;
   if (m_pView)
-    m_pView->LogFrontDropped(dropped, m_nDroppedLines);
+    m_pView->LogFrontDropped(dropped, kept, m_nDroppedLines);
 }
 
 void CStatusLog::AddStatusLineTimed(const QString& text) {
@@ -86,6 +125,7 @@ void CStatusLog::AddStatusLineTimed(const QString& text) {
 
 void CStatusLog::ClearStatusLog() {
   m_strStatusLog.clear();
+  ForgetLasting();
   SetDroppedLines(0);
   if (m_pView) {
     m_pView->SetLogText(QString());
@@ -103,6 +143,7 @@ bool CStatusLog::SaveStatusLog(const QString& path) {
     return false;
   }
   m_strStatusLog.clear();
+  ForgetLasting();
   // The pane keeps showing the saved text until the next line replaces it.
   m_bViewShowsLog = false;
   return true;

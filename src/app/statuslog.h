@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 // What shows the log (the Status pane); tests pass a recording fake.
 class IStatusLogView {
@@ -16,9 +18,10 @@ public:
   // log.left(from), else shows the whole log.
   virtual void AppendLogText(const QString& log, qsizetype from) = 0;
   // The log let `dropped` go from its front (whole lines, as far as it could) to stay within
-  // its bound; `droppedLines` lines have gone since it was last emptied (0: none, also after a
-  // clear). A view that shows the log drops the same text; every view says how many went.
-  virtual void LogFrontDropped(const QString& dropped, qint64 droppedLines) = 0;
+  // its bound, and put `kept` (the lasting lines of `dropped`, in their order) back at its
+  // front; `droppedLines` lines have gone since it was last emptied (0: none, also after a
+  // clear). A view that shows the log does the same; every view says how many went.
+  virtual void LogFrontDropped(const QString& dropped, const QString& kept, qint64 droppedLines) = 0;
 };
 
 class CStatusLog {
@@ -35,6 +38,11 @@ public:
   void SetView(IStatusLogView* view);
   // Appends the text unchanged: no stamp, no line end.
   void AddStatusLine(const QString& text);
+  // Appends whole lines that the log keeps when it lets go of its front: they move to the
+  // front instead, in their order. Lasting text is bounded too (kLastingLimit): past it the
+  // oldest lasting lines become ordinary ones.
+  void AddLastingStatusLine(const QString& text);
+  static constexpr qsizetype kLastingLimit = kHoldLimit / 4;
   // AddStatusLine(FormatTimeStamp() + text).
   void AddStatusLineTimed(const QString& text);
   void ClearStatusLog();
@@ -47,10 +55,17 @@ public:
   qint64 DroppedLines() const { return m_nDroppedLines; }
   // Tests lower the bound so that a full log stays small.
   void SetHoldLimit(qsizetype chars) { m_nHoldLimit = std::max<qsizetype>(chars, 16); }
+  qsizetype LastingLimit() const { return m_nHoldLimit / 4; }
 
 private:
+  void Append(const QString& text, bool lasting);
   void KeepWithinLimit();
   void SetDroppedLines(qint64 lines);
+  void ForgetLasting();
+
+  // Where the lasting lines are in the log (start, length), in order.
+  std::deque<std::pair<qsizetype, qsizetype>> m_Lasting;
+  qsizetype m_nLastingChars = 0;
 
   QString m_strStatusLog;
   qsizetype m_nHoldLimit = kHoldLimit;

@@ -80,26 +80,41 @@ QString CStatusView::DroppedLinesText(qint64 lines) {
   return QStringLiteral("[%1 older lines dropped]").arg(lines);
 }
 
-void CStatusView::LogFrontDropped(const QString& dropped, qint64 droppedLines) {
+void CStatusView::LogFrontDropped(const QString& dropped, const QString& kept, qint64 droppedLines) {
   EnsureCreated();
-  ShowPending(true);  // the edit holds all it counts before its front is cut
   const bool hadLine = m_nDroppedLines > 0;
   m_nDroppedLines = droppedLines;
   // A view that does not show the log (typed into) shows it whole at the next line.
-  if (m_nShownLength < 0)
+  if (m_nShownLength < 0) {
+    m_strPending.clear();
     return;
+  }
   QTextDocument* document = m_pLogEdit->document();
   m_bUpdating = true;
   if (!dropped.isEmpty() && m_nShownLength >= dropped.size()) {
-    // The edit shows each "\r\n" as one line break; the log cut after whole pairs.
-    const qsizetype shown = dropped.size() - dropped.count(QStringLiteral("\r\n"));
+    // The front goes from the edit, and from what waits to go in when it reaches that far: a
+    // burst that overflows the log is not put in whole first.
+    const qsizetype inEdit = m_nShownLength - m_strPending.size();
+    const qsizetype fromEdit = std::clamp<qsizetype>(dropped.size(), 0, inEdit);
+    const QStringView edited = QStringView(dropped).left(fromEdit);
+    // The edit shows each "\r\n" as one line break.
+    const qsizetype breaks = edited.count(QStringLiteral("\r\n"));
     const int start = hadLine ? document->firstBlock().length() : 0;
     QTextCursor cut(document);
     cut.setPosition(start);
-    cut.setPosition(std::min(start + static_cast<int>(shown), document->characterCount() - 1),
+    cut.setPosition(std::min(start + static_cast<int>(fromEdit - breaks), document->characterCount() - 1),
                     QTextCursor::KeepAnchor);
     cut.removeSelectedText();
+    m_strPending.remove(0, dropped.size() - fromEdit);
     m_nShownLength -= dropped.size();
+    // The log's lasting lines go back to its front (whole lines, each "\r\n" one break).
+    if (!kept.isEmpty()) {
+      QString lines = kept;
+      lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      cut.setPosition(start);
+      cut.insertText(lines);
+      m_nShownLength += kept.size();
+    }
   }
   m_bUpdating = false;
   ShowDroppedLines(hadLine);

@@ -38,7 +38,7 @@ public:
   int TypeLimit() const { return m_nTypeLimit; }
   void SetLogText(const QString& text) override;
   void AppendLogText(const QString& log, qsizetype from) override;
-  void LogFrontDropped(const QString& dropped, qint64 droppedLines) override;
+  void LogFrontDropped(const QString& dropped, const QString& kept, qint64 droppedLines) override;
   // The first line while the log has let lines go.
   static QString DroppedLinesText(qint64 lines);
   // The toolbar's commands; nothing happens before the main window is set.

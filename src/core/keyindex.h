@@ -27,6 +27,13 @@ public:
     return all.subspan(static_cast<size_t>(std::upper_bound(all.begin(), all.end(), after) - all.begin()));
   }
 
+  // `visit(key, positions)` for every key.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const auto& [key, positions] : m_positions)
+      visit(key, std::span<const int>(positions));
+  }
+
 private:
   std::map<Key, std::vector<int>> m_positions;
 };

@@ -398,8 +398,7 @@ void CIPCommandEngine::ResetRequestRing() {
   }
   m_ownWaiting.clear();
   m_ownWaitingKeys.clear();
-  m_keptOut.clear();
-  m_keptOutUnnamed = 0;
+  ForgetKeptOut();
   ReportUnsent(unsent, QStringLiteral("a network scan emptied the request queue"));
 }
 
@@ -1477,29 +1476,83 @@ void CIPCommandEngine::NameKeptOut(const iptv::Reply& reply) {
   const QString name = iptv::TextField(P.data(), 32);
   const bool receiver = P[40] == 0;
   if (m_keptOut.count({reply.sender, name}) > 0)
-    return;  // named in this scan already
-  const QString address = iptv::FormatAddress(reply.sender);
+    return;  // named in this scan already, or waiting to be
   const QString kind = QLatin1String(receiver ? "receiver" : "transmitter");
   const QString why = (receiver ? ReceiverCount : TransmitterCount) >= kTableSize
                           ? QStringLiteral("the %1 table is full").arg(kind)
                           : QStringLiteral("%1 records of the %2 table hold units at shared addresses already")
                                 .arg(kSharedAddressRecords)
                                 .arg(kind);
-  if (static_cast<int>(m_keptOut.size()) < kKeptOutNamed) {
+  auto line = [&] {
+    return QStringLiteral("Not registered: %1 \"%2\" at %3: %4.\r\n")
+        .arg(kind, name, iptv::FormatAddress(reply.sender), why);
+  };
+  const auto at = m_keptOutAt.find(reply.sender);
+  if (at == m_keptOutAt.end()) {
+    // The first unit kept out at its address is named at once while the scan's bound lasts.
+    if (m_keptOutNamed >= kKeptOutNamed || m_keptOut.size() >= kKeptOutKnown)
+      return CountKeptOut(false);
     m_keptOut.insert({reply.sender, name});
-    m_host->AddStatusLine(m_host->FormatTimeStamp() +
-                          QStringLiteral("Not registered: %1 \"%2\" at %3: %4.\r\n").arg(kind, name, address, why));
+    m_keptOutAt.emplace(reply.sender, 1);
+    ++m_keptOutNamed;
+    m_host->AddLastingStatusLine(m_host->FormatTimeStamp() + line());
     return;
   }
+  // Another at an address named already waits for the scan's end, in its round; more than
+  // can be named give way to lower rounds.
+  const int round = ++at->second;
+  const size_t room = static_cast<size_t>(std::max(0, kKeptOutNamed - m_keptOutNamed));
+  if (m_keptOut.size() >= kKeptOutKnown)
+    return CountKeptOut(false);
+  if (m_keptOutLater.size() >= room) {
+    if (m_keptOutLater.empty() || std::prev(m_keptOutLater.end())->first.first <= round)
+      return CountKeptOut(false);
+    m_keptOutLater.erase(std::prev(m_keptOutLater.end()));
+    CountKeptOut(false);
+  }
+  m_keptOut.insert({reply.sender, name});
+  m_keptOutLater.emplace(std::make_pair(round, m_keptOutArrivals++), line());
+}
+
+void CIPCommandEngine::CountKeptOut(bool atEnd) {
+  if (!atEnd)
+    ++m_keptOutUnnamed;
+  if (m_keptOutUnnamed == 0)
+    return;
   // Past the bound the units are counted, in a line at most once an interval.
-  ++m_keptOutUnnamed;
-  if (m_keptOutCountTick != 0 && m_tick - m_keptOutCountTick < kIgnoredLogTicks)
+  if (!atEnd && m_keptOutCountTick != 0 && m_tick - m_keptOutCountTick < kIgnoredLogTicks)
     return;
   m_keptOutCountTick = m_tick == 0 ? 1 : m_tick;
-  m_host->AddStatusLine(m_host->FormatTimeStamp() +
-                        QStringLiteral("Not registered: %1 more unit(s) this scan, not named (%2 were).\r\n")
-                            .arg(m_keptOutUnnamed)
-                            .arg(kKeptOutNamed));
+  m_host->AddLastingStatusLine(m_host->FormatTimeStamp() +
+                               QStringLiteral("Not registered: %1 more unit(s) this scan, not named (%2 were).\r\n")
+                                   .arg(m_keptOutUnnamed)
+                                   .arg(m_keptOutNamed));
+  m_keptOutUnnamed = 0;
+}
+
+void CIPCommandEngine::NameKeptOutAtScanEnd() {
+  QString lines;
+  const QString stamp = m_host->FormatTimeStamp();
+  for (const auto& [order, line] : m_keptOutLater) {
+    if (m_keptOutNamed >= kKeptOutNamed) {
+      ++m_keptOutUnnamed;
+      continue;
+    }
+    ++m_keptOutNamed;
+    lines += stamp + line;
+  }
+  m_keptOutLater.clear();
+  if (!lines.isEmpty())
+    m_host->AddLastingStatusLine(lines);
+  CountKeptOut(true);
+}
+
+void CIPCommandEngine::ForgetKeptOut() {
+  m_keptOut.clear();
+  m_keptOutAt.clear();
+  m_keptOutLater.clear();
+  m_keptOutArrivals = 0;
+  m_keptOutNamed = 0;
   m_keptOutUnnamed = 0;
 }
 

@@ -74,8 +74,13 @@ public:
   // addresses of their own.
   static constexpr int kSharedAddressRecords = 512;
   // Units a scan found that the tables could not take are each named in a line of their own,
-  // up to this many a scan; beyond it they are counted.
+  // up to this many a scan; beyond it they are counted. The first such unit at an address is
+  // named at once; the others at an address are named when the scan ends, by rounds over the
+  // addresses (every address's second before any third), so that one host's many names never
+  // take the lines of units at addresses of their own.
   static constexpr int kKeptOutNamed = 1024;
+  // Units kept out at once that are remembered (named or waiting for the scan's end).
+  static constexpr size_t kKeptOutKnown = 4 * kKeptOutNamed;
 
   // Read-mask bits: one per value still to be read from the selected unit.
   enum ReadBit : int {
@@ -116,6 +121,9 @@ public:
   void OnCommandTimer();
   void OnReplyTimeout();
   void OnStopCommunications();
+  // The scan ended: the units kept out that wait are named, round by round, as far as the
+  // scan's bound goes; the rest are counted.
+  void NameKeptOutAtScanEnd();
   // A read of every value that the user asked for on a unit's panel: once the last value of the
   // read mask is in for that record, a status line says the read is done.
   void FollowRead(bool receiver, int index);
@@ -234,9 +242,18 @@ private:
   ScanFate FateOfScanReply(const iptv::Reply& reply, const SenderMatches& matches) const;
   // The line of its own that names a unit the tables could not take (bounded a scan).
   void NameKeptOut(const iptv::Reply& reply);
+  // Counts a unit kept out and not named; a line says how many, at most once an interval
+  // (`atEnd`: counts none, and says what is counted whatever the interval).
+  void CountKeptOut(bool atEnd);
+  void ForgetKeptOut();
   int m_sharedRecords[2] = {0, 0};  // receivers, transmitters registered at a shared address
-  std::set<std::pair<uint32_t, QString>> m_keptOut;  // named this scan
-  int m_keptOutUnnamed = 0, m_keptOutCountTick = 0;
+  std::set<std::pair<uint32_t, QString>> m_keptOut;  // named or waiting this scan
+  std::map<uint32_t, int> m_keptOutAt;                // units kept out at an address named at once
+  // The lines of the units waiting for the scan's end, by (round, arrival).
+  std::map<std::pair<int, uint64_t>, QString> m_keptOutLater;
+  uint64_t m_keptOutArrivals = 0;
+  int m_keptOutNamed = 0, m_keptOutUnnamed = 0, m_keptOutCountTick = 0;
+
   void FindSender(uint32_t address, SenderMatches& matches) const;
   // The numbers of each table slot's address, kept with a shared copy of the text they were
   // read from: the tables are written in many places, and a write gives the slot's text a new

@@ -19,6 +19,9 @@ public:
 
   virtual QString FormatTimeStamp() = 0;
   virtual void AddStatusLine(const QString& text) = 0;
+  // A line the log keeps when it lets go of its front for room (the lines that name units
+  // kept out of the tables): what floods the log after it does not push it out.
+  virtual void AddLastingStatusLine(const QString& text) = 0;
   // The timer service's owner-less timers (kind 2 is the reply time-out, which calls
   // CIPCommandEngine::OnReplyTimeout).
   virtual void AddTimer(int kind, double seconds) = 0;

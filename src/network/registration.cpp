@@ -18,10 +18,6 @@ QString L(const char* text) { return QString::fromLatin1(text); }
 
 using IPKey = std::array<int, 4>;
 
-std::span<const int> KnownAfter(const CKeyIndex<MACNumbers>& index, const MACNumbers& mac, int after) {
-  return IsKnownMAC(mac) ? index.After(mac, after) : std::span<const int>{};
-}
-
 // Walks several ascending position lists together: `visit(list, position)` for every entry,
 // by position, and for one position in the order of the lists.
 template <size_t N, typename Visit>
@@ -132,81 +128,180 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
   }
 }
 
+namespace {
+
+// The positions that share one key, of which the first kClashUnitsNamed are named in pair lines.
+template <typename Key>
+class CNamedKeys {
+public:
+  void Add(const Key& key, int position) { m_index.Add(key, position); }
+  // The named positions of `key` after `after` and before `before`; none when `position` is not
+  // named itself.
+  std::span<const int> NamedPartners(const Key& key, int position, int after, int before) const {
+    const std::span<const int> named = Named(key);
+    if (named.empty() || position > named.back())
+      return {};
+    const auto from = std::upper_bound(named.begin(), named.end(), after);
+    const auto to = std::lower_bound(from, named.end(), before);
+    return named.subspan(static_cast<size_t>(from - named.begin()), static_cast<size_t>(to - from));
+  }
+  std::span<const int> Named(const Key& key) const {
+    const std::span<const int> all = m_index.At(key);
+    return all.first(std::min(all.size(), static_cast<size_t>(kClashUnitsNamed)));
+  }
+  // `visit(all positions)` for every key with more units than are named, by its first position.
+  template <typename Visit>
+  void ForEachCrowded(Visit visit) const {
+    std::vector<std::span<const int>> crowded;
+    m_index.ForEach([&](const Key&, std::span<const int> all) {
+      if (all.size() > static_cast<size_t>(kClashUnitsNamed))
+        crowded.push_back(all);
+    });
+    std::sort(crowded.begin(), crowded.end(), [](auto a, auto b) { return a.front() < b.front(); });
+    for (std::span<const int> all : crowded)
+      visit(all);
+  }
+
+private:
+  CKeyIndex<Key> m_index;
+};
+
+void AddKnownMAC(CNamedKeys<MACNumbers>& index, const QString& mac, int position) {
+  const MACNumbers key = MACAddressNumbers(mac);
+  if (IsKnownMAC(key))
+    index.Add(key, position);
+}
+
+}  // namespace
+
 // Each pair with a clash is found through an index of its key, never by comparing every pair:
 // a site of 2048 units has two million pairs. The lines come in the order of the pairs all
 // the same: by the first record, then by the second, and for one pair address, MAC, group.
+// Each key names its first units pair by pair, the rest in one line, and the lines of a
+// registration are bounded in all: units a host claims at one address, MAC or group would
+// otherwise give a line per pair and push the session's lines out of the log. They go to the
+// log in one piece.
 void CDeviceRegistration::ReportClashes(const CIPCommandEngine& engine) {
-  auto clash = [&](const QString& head, const QString& first, const QString& second) {
-    AddTimed(head + L(kSeparator) + first + L(kJoiner) + second + QStringLiteral("\r\n"));
+  QString lines;
+  const QString stamp = m_host->FormatTimeStamp();
+  int written = 0, unwritten = 0;
+  // Past the bound a pair is only counted, its line not even made.
+  auto room = [&] {
+    if (written < kClashLinesWritten)
+      return true;
+    ++unwritten;
+    return false;
   };
+  auto clash = [&](const QString& head, const QString& first, const QString& second) {
+    ++written;
+    lines += stamp + head + L(kSeparator) + first + L(kJoiner) + second + QStringLiteral("\r\n");
+  };
+  // "N more units share it", and where the user finds them all.
+  auto crowded = [&](const QString& head, std::span<const int> all, const QString& where) {
+    lines += stamp + head +
+             QStringLiteral(" - %1 more units share it; %2 them all\r\n").arg(all.size() - kClashUnitsNamed).arg(where);
+  };
+
   const int tx = std::clamp(engine.TransmitterCount, 0, static_cast<int>(engine.Transmitters.size()));
   const int rx = std::clamp(engine.ReceiverCount, 0, static_cast<int>(engine.Receivers.size()));
   auto txAt = [&](int i) -> const IPTransmitterInfo& { return engine.Transmitters[static_cast<size_t>(i)]; };
   auto rxAt = [&](int i) -> const IPReceiverInfo& { return engine.Receivers[static_cast<size_t>(i)]; };
+  // Transmitters and receivers share one index of addresses and one of MACs: a transmitter is
+  // at its own position, receiver k at tx + k.
+  auto nameAt = [&](int p) -> const QString& { return p < tx ? txAt(p).Name : rxAt(p - tx).Name; };
+  auto ipAt = [&](int p) -> const QString& { return p < tx ? txAt(p).IPAddress : rxAt(p - tx).IPAddress; };
+  auto macAt = [&](int p) -> const QString& { return p < tx ? txAt(p).MACAddress : rxAt(p - tx).MACAddress; };
 
-  CKeyIndex<IPKey> txByIP, rxByIP;
-  CKeyIndex<MACNumbers> txByMAC, rxByMAC;
-  CKeyIndex<int> txByGroup;
-  for (int i = 0; i < tx; ++i) {
-    txByIP.Add(IPAddressNumbers(txAt(i).IPAddress), i);
-    AddKnownMAC(txByMAC, txAt(i).MACAddress, i);
-    if (txAt(i).GroupID != 0)
-      txByGroup.Add(txAt(i).GroupID, i);
+  CNamedKeys<IPKey> byIP;
+  CNamedKeys<MACNumbers> byMAC;
+  CNamedKeys<int> txByGroup;
+  for (int p = 0; p < tx + rx; ++p) {
+    byIP.Add(IPAddressNumbers(ipAt(p)), p);
+    AddKnownMAC(byMAC, macAt(p), p);
+    if (p < tx && txAt(p).GroupID != 0)
+      txByGroup.Add(txAt(p).GroupID, p);
   }
-  for (int i = 0; i < rx; ++i) {
-    rxByIP.Add(IPAddressNumbers(rxAt(i).IPAddress), i);
-    AddKnownMAC(rxByMAC, rxAt(i).MACAddress, i);
-  }
-
-  for (int i = 0; i < tx; ++i) {
-    const IPTransmitterInfo& a = txAt(i);
-    if (a.IPAddress.isEmpty())
+  const int end = tx + rx;
+  for (int p = 0; p < end; ++p) {
+    if (ipAt(p).isEmpty())
       continue;
-    const IPKey ip = IPAddressNumbers(a.IPAddress);
-    const MACNumbers mac = MACAddressNumbers(a.MACAddress);
-    MergeByPosition<3>({txByIP.After(ip, i), KnownAfter(txByMAC, mac, i), txByGroup.After(a.GroupID, i)},
-                       [&](int which, int j) {
-                         const QString& other = txAt(j).Name;
-                         if (which == 0)
-                           clash(L(kSameIP) + a.IPAddress, a.Name, other);
-                         else if (which == 1)
-                           clash(L(kSameMAC) + a.MACAddress, a.Name, other);
-                         else
-                           clash(L(kSameGroup) + QString::number(a.GroupID), a.Name, other);
-                       });
-    MergeByPosition<2>({rxByIP.After(ip, -1), KnownAfter(rxByMAC, mac, -1)}, [&](int which, int k) {
-      clash(L(which == 0 ? kSameIP : kSameMAC) + (which == 0 ? a.IPAddress : a.MACAddress), a.Name, rxAt(k).Name);
-    });
+    const QString& name = nameAt(p);
+    const IPKey ip = IPAddressNumbers(ipAt(p));
+    const MACNumbers mac = MACAddressNumbers(macAt(p));
+    auto pairLine = [&](int which, int q) {
+      if (!room())
+        return;
+      if (which == 0)
+        clash(L(kSameIP) + ipAt(p), name, nameAt(q));
+      else if (which == 1)
+        clash(L(kSameMAC) + macAt(p), name, nameAt(q));
+      else
+        clash(L(kSameGroup) + QString::number(txAt(p).GroupID), name, nameAt(q));
+    };
+    const std::span<const int> none;
+    if (p < tx) {
+      // Later transmitters by address, MAC and group, then every receiver by address and MAC.
+      const int group = txAt(p).GroupID;
+      MergeByPosition<3>({byIP.NamedPartners(ip, p, p, tx),
+                          IsKnownMAC(mac) ? byMAC.NamedPartners(mac, p, p, tx) : none,
+                          group != 0 ? txByGroup.NamedPartners(group, p, p, tx) : none},
+                         pairLine);
+      MergeByPosition<2>({byIP.NamedPartners(ip, p, tx - 1, end),
+                          IsKnownMAC(mac) ? byMAC.NamedPartners(mac, p, tx - 1, end) : none},
+                         pairLine);
+    } else {
+      MergeByPosition<2>({byIP.NamedPartners(ip, p, p, end),
+                          IsKnownMAC(mac) ? byMAC.NamedPartners(mac, p, p, end) : none},
+                         pairLine);
+    }
   }
-  for (int i = 0; i < rx; ++i) {
-    const IPReceiverInfo& a = rxAt(i);
-    if (a.IPAddress.isEmpty())
-      continue;
-    MergeByPosition<2>({rxByIP.After(IPAddressNumbers(a.IPAddress), i),
-                        KnownAfter(rxByMAC, MACAddressNumbers(a.MACAddress), i)},
-                       [&](int which, int j) {
-                         clash(L(which == 0 ? kSameIP : kSameMAC) + (which == 0 ? a.IPAddress : a.MACAddress), a.Name,
-                               rxAt(j).Name);
-                       });
-  }
+  // The panes that list the units past the named ones.
+  auto panes = [&](std::span<const int> all) {
+    const auto extra = all.subspan(static_cast<size_t>(kClashUnitsNamed));
+    const bool transmitters = extra.front() < tx, receivers = extra.back() >= tx;
+    return transmitters && receivers ? QStringLiteral("the IP Transmitters and IP Receivers panes list")
+           : transmitters            ? QStringLiteral("the IP Transmitters pane lists")
+                                     : QStringLiteral("the IP Receivers pane lists");
+  };
+  byIP.ForEachCrowded([&](std::span<const int> all) { crowded(L(kSameIP) + ipAt(all.front()), all, panes(all)); });
+  byMAC.ForEachCrowded([&](std::span<const int> all) { crowded(L(kSameMAC) + macAt(all.front()), all, panes(all)); });
+  txByGroup.ForEachCrowded([&](std::span<const int> all) {
+    crowded(L(kSameGroup) + QString::number(txAt(all.front()).GroupID), all, panes(all));
+  });
 
   const DeviceList& c = m_lists.controllers;
-  CKeyIndex<IPKey> byIP;
-  CKeyIndex<MACNumbers> byMAC;
-  for (size_t i = 0; i < c.size(); ++i) {
-    byIP.Add(IPAddressNumbers(c[i]->m_Dev.m_strIP), static_cast<int>(i));
-    AddKnownMAC(byMAC, c[i]->m_Dev.m_strMAC, static_cast<int>(i));
+  const int controllers = static_cast<int>(c.size());
+  CNamedKeys<IPKey> controllerByIP;
+  CNamedKeys<MACNumbers> controllerByMAC;
+  for (int i = 0; i < controllers; ++i) {
+    controllerByIP.Add(IPAddressNumbers(c[static_cast<size_t>(i)]->m_Dev.m_strIP), i);
+    AddKnownMAC(controllerByMAC, c[static_cast<size_t>(i)]->m_Dev.m_strMAC, i);
   }
-  for (size_t i = 0; i < c.size(); ++i) {
-    const CSDevice& a = *c[i];
-    const QString model = DeviceModelText(a.m_nKind);
-    const int at = static_cast<int>(i);
-    MergeByPosition<2>({byIP.After(IPAddressNumbers(a.m_Dev.m_strIP), at),
-                        KnownAfter(byMAC, MACAddressNumbers(a.m_Dev.m_strMAC), at)},
+  auto modelHead = [&](int i, bool ip) {
+    const CSDevice& a = *c[static_cast<size_t>(i)];
+    return DeviceModelText(a.m_nKind) + (ip ? QStringLiteral(": Same IP Address:") + a.m_Dev.m_strIP
+                                            : QStringLiteral(": Same MAC Address:") + a.m_Dev.m_strMAC);
+  };
+  for (int i = 0; i < controllers; ++i) {
+    const CSDevice& a = *c[static_cast<size_t>(i)];
+    const MACNumbers mac = MACAddressNumbers(a.m_Dev.m_strMAC);
+    MergeByPosition<2>({controllerByIP.NamedPartners(IPAddressNumbers(a.m_Dev.m_strIP), i, i, controllers),
+                        IsKnownMAC(mac) ? controllerByMAC.NamedPartners(mac, i, i, controllers)
+                                        : std::span<const int>{}},
                        [&](int which, int j) {
-                         const QString head = which == 0 ? QStringLiteral(": Same IP Address:") + a.m_Dev.m_strIP
-                                                         : QStringLiteral(": Same MAC Address:") + a.m_Dev.m_strMAC;
-                         clash(model + head, a.m_Edit.m_strName, c[static_cast<size_t>(j)]->m_Edit.m_strName);
+                         if (room())
+                           clash(modelHead(i, which == 0), a.m_Edit.m_strName,
+                                 c[static_cast<size_t>(j)]->m_Edit.m_strName);
                        });
   }
+  const QString devicesPane = QStringLiteral("the Devices pane lists");
+  controllerByIP.ForEachCrowded(
+      [&](std::span<const int> all) { crowded(modelHead(all.front(), true), all, devicesPane); });
+  controllerByMAC.ForEachCrowded(
+      [&](std::span<const int> all) { crowded(modelHead(all.front(), false), all, devicesPane); });
+
+  if (unwritten > 0)
+    lines += stamp + QStringLiteral("Clash lines: %1 more not written (%2 were).\r\n").arg(unwritten).arg(written);
+  if (!lines.isEmpty())
+    m_host->AddStatusLine(lines);
 }

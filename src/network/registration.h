@@ -23,6 +23,11 @@ inline constexpr char kSameIP[] = "NV6200/NV070: Same IP Address:";
 inline constexpr char kSameMAC[] = "NV6200/NV070: Same MAC Address:";
 inline constexpr char kSameGroup[] = "NV6200/NV070: Same Group ID:";
 inline constexpr char kRelayModel[] = "QX-RL300";
+// Units of one address, MAC or group named pair by pair in clash lines (20 units, 190 lines);
+// the rest are counted in one line for the key.
+inline constexpr int kClashUnitsNamed = 20;
+// Pair lines a registration writes at most; the rest are counted.
+inline constexpr int kClashLinesWritten = 2048;
 }  // namespace registration
 
 using DeviceList = std::vector<std::unique_ptr<CSDevice>>;

@@ -25,9 +25,9 @@ public:
     shown += log.mid(from);
     ++appended;
   }
-  void LogFrontDropped(const QString& dropped, qint64 lines) override {
+  void LogFrontDropped(const QString& dropped, const QString& kept, qint64 lines) override {
     EXPECT_TRUE(shown.startsWith(dropped));
-    shown.remove(0, dropped.size());
+    shown.replace(0, dropped.size(), kept);
     droppedLines = lines;
   }
   QString shown;
@@ -180,6 +180,46 @@ TEST_F(StatusLog, ALogPastItsBoundLetsItsOldestLinesGo) {
   EXPECT_EQ(log.DroppedLines(), 2) << "the first line and the cut one's front";
 }
 
+// Lines that name what the user must see (units kept out of the tables) stay through a flood
+// of ordinary lines: they move to the log's front, in their order, as the rest goes. Lasting
+// text is bounded as well: past a quarter of the log the oldest lasting lines go like others.
+TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
+  RecordingView view;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(400);
+  log.AddStatusLine(QStringLiteral("first\r\n"));
+  log.AddLastingStatusLine(QStringLiteral("kept A\r\n"));
+  log.AddStatusLine(QStringLiteral("between\r\n"));
+  log.AddLastingStatusLine(QStringLiteral("kept B\r\nkept C\r\n"));
+  for (int i = 0; i < 200; ++i)
+    log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
+  EXPECT_LE(log.Text().size(), 400);
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("kept A\r\nkept B\r\nkept C\r\nflood ")))
+      << log.Text().left(60).toStdString();
+  EXPECT_TRUE(log.Text().endsWith(QStringLiteral("flood 199\r\n")));
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_EQ(log.DroppedLines() + log.Text().count(QLatin1Char('\n')), 205) << "lines kept are not counted as gone";
+  EXPECT_EQ(view.droppedLines, log.DroppedLines());
+
+  // Lasting lines past their bound (100 characters here) let their oldest go.
+  for (int i = 0; i < 20; ++i)
+    log.AddLastingStatusLine(QString::asprintf("late %02d\r\n", i));
+  for (int i = 0; i < 200; ++i)
+    log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
+  EXPECT_LE(log.Text().size(), 400);
+  EXPECT_FALSE(log.Text().contains(QStringLiteral("kept A")));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("late 09\r\n"))) << log.Text().left(60).toStdString();
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("late 19\r\nflood ")));
+  EXPECT_EQ(view.shown, log.Text());
+
+  // A clear and a save forget them.
+  log.ClearStatusLog();
+  for (int i = 0; i < 200; ++i)
+    log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
+  EXPECT_FALSE(log.Text().contains(QStringLiteral("late")));
+}
+
 // --- the Status pane
 
 class StatusPane : public ::testing::Test {
@@ -302,6 +342,29 @@ TEST_F(StatusPane, DropsWhatTheLogDropsAndSaysHowManyLinesWent) {
   EXPECT_EQ(Shown(), QStringLiteral("fresh\n"));
 }
 
+// The pane keeps the log's lasting lines too: after the line that counts what went.
+TEST_F(StatusPane, ShowsTheLastingLinesTheLogKeepsAtItsFront) {
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(400);
+  log.AddLastingStatusLine(QStringLiteral("12:00:00    Not registered: receiver \"A\" at 10.0.0.1: full.\r\n"));
+  for (int i = 0; i < 60; ++i)
+    log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.0.%d) DHCP Mode:1\r\n", i));
+  ASSERT_GT(log.DroppedLines(), 0);
+  ASSERT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
+  EXPECT_EQ(Shown(), CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text()));
+
+  // A burst larger than the log, written at once, partly before the pane took the last one:
+  // the front it lets go is cut from what waits to go in as well.
+  QString burst;
+  for (int i = 0; i < 30; ++i)
+    burst += QString::asprintf("12:00:00    R << (10.0.1.%d) DHCP Mode:1\r\n", i);
+  log.AddStatusLine(burst.left(100));
+  log.AddStatusLine(burst.mid(100));
+  ASSERT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
+  EXPECT_EQ(Shown(), CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text()));
+}
+
 // The pane comes with its first showing: every line logged before, and the count of those the
 // log let go meanwhile, show at once; later lines are appended.
 TEST_F(StatusPane, APaneSetAfterLinesWereLoggedShowsThemAll) {
@@ -345,6 +408,32 @@ TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.LogEdit()->toPlainText().endsWith(QStringLiteral("last\n")); }, 5000));
   EXPECT_EQ(view.LogEdit()->toPlainText(),
             CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text()));
+}
+
+// A burst larger than the log (a scan's end) written in a turn whose share is spent: the front
+// the log lets go is cut from what waits as well, so the turn does not put the burst in whole;
+// the pane ends showing the log exactly, its lasting line first.
+TEST_F(StatusPane, ABurstThatOverflowsTheLogIsNotPutInWholeInItsTurn) {
+  SteppedTurnClock clock;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(20000);
+  log.AddLastingStatusLine(QStringLiteral("12:00:00    Not registered: receiver \"Live\" at 10.2.0.1: full.\r\n"));
+  QString burst;
+  for (int i = 0; i < 1000; ++i)
+    burst += QString::asprintf("12:00:00    Same IP Address:10.9.9.9 - \"TX %d\" and \"TX\r\n", i);
+  QString inTheTurn;
+  QTimer::singleShot(0, &view, [&] {
+    clock.SpendTurnShare();
+    log.AddStatusLine(burst);
+    inTheTurn = view.LogEdit()->toPlainText();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !inTheTurn.isEmpty(); }, 5000));
+  ASSERT_GT(log.DroppedLines(), 0);
+  const QString whole = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text());
+  EXPECT_LT(inTheTurn.size(), whole.size() / 2) << "the turn's share was spent";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.LogEdit()->toPlainText() == whole; }, 5000));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
 }
 
 class CountingCommands : public IStatusCommands {

@@ -39,11 +39,13 @@ inline std::vector<uint8_t> AnswerTo(uint32_t from, int request) {
 }
 
 // A receiver's scan reply as a unit sends it to the program's scan port.
-inline bool SendScanReply(uint32_t from, const qxms::net::Endpoint& scanPort, const char* name) {
+inline bool SendScanReply(uint32_t from, const qxms::net::Endpoint& scanPort, const char* name,
+                          bool transmitter = false) {
   std::vector<uint8_t> payload(32, 0);
   std::memcpy(payload.data(), name, std::min<size_t>(std::strlen(name), 31));
   payload.insert(payload.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16),
-                                 static_cast<uint8_t>(from >> 8), static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, 0});
+                                 static_cast<uint8_t>(from >> 8), static_cast<uint8_t>(from), 0x23, 0x29, 0, 1,
+                                 static_cast<uint8_t>(transmitter ? 1 : 0)});
   const std::vector<uint8_t> packet = ReplyPacket(from, iptv::kScanReply, payload);
   const qxms::net::Socket s = qxms::net::OpenUdp({from, 0}, false, false);
   return s.IsValid() && qxms::net::SendDatagram(s, scanPort, packet.data(), packet.size());

@@ -13,6 +13,13 @@ class FakeIPHost : public IIPCommandHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { log << text; }
+  // Lines written together are recorded one by one.
+  void AddLastingStatusLine(const QString& text) override {
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      log << line + QStringLiteral("\r\n");
+      lasting << line + QStringLiteral("\r\n");
+    }
+  }
   void AddTimer(int kind, double seconds) override { timers.push_back({kind, seconds}); }
   void KillTimerByKind(int kind) override { killed.push_back(kind); }
   // The modal loop: runs `duringWait` (ticks, nested calls) until the dialog is ended.
@@ -37,7 +44,7 @@ public:
   int DecoderCount() override { return static_cast<int>(decoders.size()); }
   CSDevice* DecoderAt(int i) override { return decoders[static_cast<size_t>(i)]; }
 
-  QStringList log;
+  QStringList log, lasting;
   std::vector<std::pair<int, double>> timers;
   std::vector<int> killed, waits, shownTx, shownRx;
   std::vector<std::pair<int, int>> failures;

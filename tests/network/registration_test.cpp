@@ -7,6 +7,7 @@
 #include "network/registration.h"
 #include "iptvfakes.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,12 +198,14 @@ TEST(Registration, ControllerClashesKnowOnlyReadMACs) {
 
 namespace {
 
-// A receiver's scan reply, delivered to the engine as the command socket stores it.
-void DeliverScanReply(CIPCommandEngine& engine, FakeIPSockets& sockets, uint32_t from, const std::string& name) {
+// A receiver's (or a transmitter's) scan reply, delivered to the engine as the command socket
+// stores it.
+void DeliverScanReply(CIPCommandEngine& engine, FakeIPSockets& sockets, uint32_t from, const std::string& name,
+                      bool transmitter = false) {
   std::vector<uint8_t> p(32, 0);
   std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
   p.insert(p.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 8),
-                     static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, 0});
+                     static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, static_cast<uint8_t>(transmitter ? 1 : 0)});
   const auto packet = ReplyPacket(from, iptv::kScanReply, p);
   sockets.ring.Store(packet.data(), packet.size(), from, 9001);
   engine.OnIPCommandData();
@@ -239,8 +242,15 @@ TEST(Registration, EveryUnitAtASharedAddressIsNamed) {
     DeliverScanReply(engine, sockets, Address(10, 2, 0, 1 + u), "Live " + std::to_string(u));
   EXPECT_EQ(engine.ReceiverCount, 256 + CIPCommandEngine::kSharedAddressRecords + 3);
   EXPECT_EQ(engine.Receivers[static_cast<size_t>(engine.ReceiverCount - 1)].Name, "Live 2");
+  // The first unit kept out at each address is named at once (86 addresses), the others when
+  // the scan ends.
+  EXPECT_EQ(host.log.filter("Not registered:").size(), 86);
+  engine.ScanRunning = false;
+  engine.NameKeptOutAtScanEnd();
+  engine.ScanRunning = true;
   const QStringList kept = host.log.filter("Not registered:");
   ASSERT_EQ(kept.size(), 256 * 3 - CIPCommandEngine::kSharedAddressRecords) << "each unit kept out has its line";
+  EXPECT_EQ(host.lasting, kept) << "the log keeps them through a flood";
   EXPECT_EQ(kept.back().toStdString(), "12:00:00    Not registered: receiver \"Fake 3\" at 10.1.1.6: 512 records of the "
                                        "receiver table hold units at shared addresses already.\r\n");
   DeliverScanReply(engine, sockets, Address(10, 1, 1, 6), "Fake 3");
@@ -252,4 +262,150 @@ TEST(Registration, EveryUnitAtASharedAddressIsNamed) {
   DeliverScanReply(engine, sockets, Address(10, 4, 0, 1), "Late");
   EXPECT_EQ(host.log.filter("Not registered:").back().toStdString(),
             "12:00:00    Not registered: receiver \"Late\" at 10.4.0.1: the receiver table is full.\r\n");
+}
+
+namespace {
+
+// The engine and the registration of one scan, as the main window joins them.
+struct Scan {
+  Registry r;
+  FakeIPHost host;
+  FakeIPSockets sockets;
+  CIPCommandEngine engine{&host, &sockets};
+  Scan() { engine.ScanRunning = true; }
+  void Answer(uint32_t from, const std::string& name, bool transmitter = false) {
+    DeliverScanReply(engine, sockets, from, name, transmitter);
+  }
+  void End() {
+    engine.ScanRunning = false;
+    engine.NameKeptOutAtScanEnd();
+    r.registration.ReportClashes(engine);
+  }
+  QStringList Lines(const QString& text) const { return host.log.filter(text); }
+};
+
+}  // namespace
+
+// 600 receivers and 600 transmitters answering at one address, all with one MAC: each address
+// and MAC names its first 20 units pair by pair (190 lines each), and one line says how many
+// more share it and where they are listed; 1,049,600 lines before. The 175 names the tables
+// could not take are each named: the first at once, the rest as the scan ends.
+TEST(Registration, ManyNamesAtOneAddressGiveBoundedClashLines) {
+  Scan s;
+  const uint32_t factory = Address(10, 9, 9, 9);
+  for (int n = 0; n < 600; ++n)
+    s.Answer(factory, "RX " + std::to_string(n));
+  for (int n = 0; n < 600; ++n)
+    s.Answer(factory, "TX " + std::to_string(n), true);
+  ASSERT_EQ(s.engine.ReceiverCount, 1 + CIPCommandEngine::kSharedAddressRecords);
+  ASSERT_EQ(s.engine.TransmitterCount, CIPCommandEngine::kSharedAddressRecords);
+  EXPECT_EQ(s.Lines("Not registered:").size(), 1) << "one address: its first unit kept out at once";
+  for (int i = 0; i < s.engine.TransmitterCount; ++i)
+    s.engine.Transmitters[static_cast<size_t>(i)].MACAddress = QStringLiteral("00:1C:91:00:00:01");
+  for (int i = 0; i < s.engine.ReceiverCount; ++i)
+    s.engine.Receivers[static_cast<size_t>(i)].MACAddress = QStringLiteral("00:1C:91:00:00:01");
+  s.End();
+  EXPECT_EQ(s.Lines("Not registered: ").size(), 1200 - 1025);
+  EXPECT_EQ(s.host.lasting.size(), 175);
+
+  const QString& log = s.r.host.log;
+  EXPECT_EQ(log.count("NV6200/NV070: Same IP Address:10.9.9.9 - \""), 190);
+  EXPECT_EQ(log.count("NV6200/NV070: Same MAC Address:00:1C:91:00:00:01 - \""), 190);
+  EXPECT_TRUE(log.startsWith("T NV6200/NV070: Same IP Address:10.9.9.9 - \"TX 0\" and \"TX 1\r\n"
+                             "T NV6200/NV070: Same MAC Address:00:1C:91:00:00:01 - \"TX 0\" and \"TX 1\r\n"))
+      << log.left(200).toStdString();
+  EXPECT_TRUE(log.contains("Same IP Address:10.9.9.9 - \"TX 18\" and \"TX 19\r\n"));
+  EXPECT_FALSE(log.contains("\"TX 20")) << "the 21st unit is only counted";
+  EXPECT_TRUE(log.endsWith("T NV6200/NV070: Same IP Address:10.9.9.9 - 1005 more units share it; the IP Transmitters "
+                           "and IP Receivers panes list them all\r\n"
+                           "T NV6200/NV070: Same MAC Address:00:1C:91:00:00:01 - 1005 more units share it; the IP "
+                           "Transmitters and IP Receivers panes list them all\r\n"))
+      << log.right(300).toStdString();
+  EXPECT_EQ(log.count("\r\n"), 2 * 190 + 2);
+}
+
+// Clash lines are bounded per key and in all: one MAC and one group given to 1024 transmitters
+// at addresses of their own names 20 of them in each; many keys of 20 stop at the bound of a
+// registration, and a line counts the rest.
+TEST(Registration, ClashLinesAreBoundedPerKeyAndInAll) {
+  Registry r;
+  r.engine.Transmitters.resize(1024);
+  r.engine.Receivers.resize(1024);
+  for (int i = 0; i < 1024; ++i) {
+    auto& tx = r.engine.Transmitters[static_cast<size_t>(i)];
+    tx.Name = QString("T%1").arg(i);
+    tx.IPAddress = QString("10.1.%1.%2").arg(i / 250).arg(1 + i % 250);
+    tx.MACAddress = QStringLiteral("00:1C:91:00:00:02");
+    tx.GroupID = 7;
+  }
+  r.engine.TransmitterCount = 1024;
+  r.registration.ReportClashes(r.engine);
+  EXPECT_EQ(r.host.log.count("Same MAC Address:00:1C:91:00:00:02 - \""), 190);
+  EXPECT_EQ(r.host.log.count("Same Group ID:7 - \""), 190);
+  EXPECT_TRUE(r.host.log.endsWith("T NV6200/NV070: Same MAC Address:00:1C:91:00:00:02 - 1004 more units share it; the "
+                                  "IP Transmitters pane lists them all\r\n"
+                                  "T NV6200/NV070: Same Group ID:7 - 1004 more units share it; the IP Transmitters "
+                                  "pane lists them all\r\n"));
+
+  // 1024 receivers at one address for each 20 (the last 4 share one): 51 x 190 + 6 pairs.
+  Registry many;
+  many.engine.Receivers.resize(1024);
+  for (int i = 0; i < 1024; ++i) {
+    auto& rx = many.engine.Receivers[static_cast<size_t>(i)];
+    rx.Name = QString("R%1").arg(i);
+    rx.IPAddress = QString("10.2.0.%1").arg(1 + i / 20);
+  }
+  many.engine.ReceiverCount = 1024;
+  many.registration.ReportClashes(many.engine);
+  EXPECT_EQ(many.host.log.count("Same IP Address:"), registration::kClashLinesWritten);
+  EXPECT_TRUE(many.host.log.endsWith(QString("T Clash lines: %1 more not written (%2 were).\r\n")
+                                         .arg(51 * 190 + 6 - registration::kClashLinesWritten)
+                                         .arg(registration::kClashLinesWritten)))
+      << many.host.log.right(200).toStdString();
+}
+
+// One host answering from 512 addresses under 5 names fills the receiver table; three live
+// units at addresses of their own, kept out for want of room, are each named, and the host's
+// other names are named by rounds (every address's second before any third) as far as the
+// bound of a scan goes, then counted.
+TEST(Registration, KeptOutUnitsAreNamedByRoundsOverAddresses) {
+  Scan s;
+  for (int a = 0; a < 512; ++a)
+    for (int n = 0; n < 5; ++n)
+      s.Answer(Address(10, 1, a / 250, 1 + a % 250), "Fake " + std::to_string(n));
+  ASSERT_EQ(s.engine.ReceiverCount, CIPCommandEngine::kTableSize);
+  for (int u = 0; u < 3; ++u)
+    s.Answer(Address(10, 2, 0, 1 + u), "Live " + std::to_string(u));
+  for (int u = 0; u < 3; ++u)
+    EXPECT_EQ(s.Lines(QString("\"Live %1\"").arg(u)).size(), 1) << "named at once";
+  s.End();
+  const QStringList named = s.Lines("Not registered: receiver");
+  ASSERT_EQ(named.size(), CIPCommandEngine::kKeptOutNamed);
+  for (int u = 0; u < 3; ++u)
+    EXPECT_EQ(s.Lines(QString("Not registered: receiver \"Live %1\" at 10.2.0.%2: the receiver table is full.\r\n")
+                          .arg(u)
+                          .arg(1 + u))
+                  .size(),
+              1);
+  // Addresses 128 to 511 kept four names out each.
+  const int keptOutAt = 512 - 128;
+  EXPECT_EQ(s.Lines("\"Fake 1\"").size(), keptOutAt);
+  EXPECT_EQ(s.Lines("\"Fake 2\"").size(), keptOutAt);
+  EXPECT_EQ(s.Lines("\"Fake 3\"").size(), CIPCommandEngine::kKeptOutNamed - 3 - 2 * keptOutAt);
+  EXPECT_TRUE(s.Lines("\"Fake 4\"").isEmpty());
+  qsizetype lastSecond = -1, firstThird = -1;
+  for (qsizetype i = 0; i < s.host.log.size(); ++i) {
+    if (s.host.log[i].contains("\"Fake 2\""))
+      lastSecond = i;
+    if (firstThird < 0 && s.host.log[i].contains("\"Fake 3\""))
+      firstThird = i;
+  }
+  EXPECT_LT(lastSecond, firstThird);
+  // The rest are counted: in a line while the scan runs and in one at its end.
+  int counted = 0;
+  const QRegularExpression count("Not registered: (\\d+) more unit\\(s\\) this scan, not named");
+  for (const QString& line : s.Lines("more unit(s) this scan, not named"))
+    counted += count.match(line).captured(1).toInt();
+  EXPECT_EQ(counted, 4 * keptOutAt + 3 - CIPCommandEngine::kKeptOutNamed);
+  EXPECT_EQ(s.host.lasting.size(), s.Lines("Not registered:").size());
 }
