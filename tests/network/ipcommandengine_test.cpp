@@ -160,6 +160,16 @@ TEST_F(EngineTest, OnlyARepeatOfTheLastSentRequestIsHeldBack) {
   Tick();
   EXPECT_EQ(sockets.sent.size(), 9u) << "the repeat leaves on the 9th tick";
   EXPECT_EQ(sockets.sent.back().code(), iptv::kGetUpgradeState);
+
+  // Once Stop Communications has dropped what was queued, the next request follows the last one
+  // sent: the same again is held.
+  engine.QueueIPCommand("10.0.0.4", 13, {}, {}, {});
+  engine.OnStopCommunications();
+  engine.QueueIPCommand("10.0.0.2", iptv::kGetUpgradeState, {}, {}, {});
+  Tick(8);
+  EXPECT_EQ(sockets.sent.size(), 9u);
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 10u);
 }
 
 TEST_F(EngineTest, IdlePollAsksTheSelectedTransmitterInOrder) {
@@ -1097,7 +1107,8 @@ TEST_F(EngineTest, AnOwnReadThatFoundNoRoomIsAskedAgain) {
 // room and wait. Their share of the ticks reaches them where they wait: every read leaves within
 // a bounded wait. To another unit: one own read each kOwnTurnEvery-th tick, all 100 in 400 ticks
 // (with 511 entries too). To the found units: a read waits first for the user's requests to its
-// unit queued before it (with 447 entries the last read left at tick 798).
+// unit queued before it (with 447 entries the last read left at tick 798). Some 1,300 ticks over
+// a full ring: about 3 s of CPU under the sanitizers.
 TEST(EngineOwnReads, ReadsWaitingForRoomLeaveWhileTheUserKeepsTheRingFull) {
   const int ownRoom = CIPCommandEngine::kRingEntries - 1 - CIPCommandEngine::kUserReserve;
   const int full = CIPCommandEngine::kRingEntries - 1;
