@@ -416,7 +416,7 @@ TEST(QueueOrder, ARebootToAnotherUnitNeverShortensARunningWait) {
 // skipped within the tick; an entry equal to the one queued just before it (the one sent just
 // before it, had they left in the order queued) is held 8 ticks after that one left, also when its
 // unit's send is still under way, and leaves on the 9th; only such a repeat is held back. Each
-// unit's repeat keeps its ticks whatever other unit's repeat is held meanwhile, and what is not
+// unit's repeat keeps its ticks whatever other units' repeats are held meanwhile, and what is not
 // held passes them.
 TEST(QueueOrder, TickEdgeCases) {
   const char* A = "10.0.0.2";
