@@ -4,6 +4,8 @@
 #include "network/socketserver.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 static_assert(CIPCommandEngine::kSendsUnderWay <= CSocketServer::kRequestSenders,
@@ -141,6 +143,11 @@ uint32_t AddressValue(const QString& text) {
   return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
 }
 
+// An entry's address as a value: noted when it was queued, the scheduler looks at it every tick.
+uint32_t EntryAddress(const IPCommandInfo& entry) {
+  return entry.At != 0 ? entry.At : AddressValue(entry.Address);
+}
+
 bool ApplyReceiver(IPReceiverInfo& rec, const iptv::Reply& r, Effect& e) {
   if (ApplyCommon(rec, r, e))
     return true;
@@ -229,9 +236,13 @@ bool CIPCommandEngine::Append(const QString& address, int command, const QString
   const int next = (m_ringHead + 1) % kRingEntries;
   if (next == m_ringTail)
     return false;
-  m_ring[static_cast<size_t>(m_ringHead)] = {address, command, value1, value2, target, std::move(record), ++m_appended, own};
+  IPCommandInfo& entry = m_ring[static_cast<size_t>(m_ringHead)];
+  entry = {address, command, value1, value2, target, std::move(record), ++m_appended, own};
+  entry.Repeat = entry.IsEqual(&m_lastAppended);
+  entry.At = AddressValue(address);
+  m_lastAppended = {address, command, value1, value2, target};
   m_ringHead = next;
-  ++m_queuedAt[AddressValue(address)];
+  ++m_queuedAt[entry.At];
   IdleTicks = 0;
   return true;
 }
@@ -242,7 +253,7 @@ bool CIPCommandEngine::OwnReadQueued(uint32_t at, int command, const QString& ta
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
     if (e.CommandCode == command && e.Value1.isEmpty() && e.Value2.isEmpty() && e.Target == target &&
-        AddressValue(e.Address) == at)
+        EntryAddress(e) == at)
       return true;
   }
   return false;
@@ -282,7 +293,10 @@ void CIPCommandEngine::QueueOwnRead(const QString& address, int command, const Q
     if (OwnReadQueued(at, command, target))
       return;
   }
-  m_ownWaiting.push_back({address, command, target});
+  {
+    std::lock_guard lock(m_ringLock);
+    m_ownWaiting.push_back({address, command, target, at, m_appended});
+  }
   m_ownWaitingKeys.insert({at, command, target});
   ++m_ownWaited;
 }
@@ -341,11 +355,11 @@ bool CIPCommandEngine::AnsweredBy(const IPCommandInfo& own, const IPCommandInfo&
   const bool anyTarget = own.CommandCode == iptv::kGetMacAddress || own.CommandCode == iptv::kGetGroupId;
   return own.CommandCode == user.CommandCode && own.Value1 == user.Value1 && own.Value2 == user.Value2 &&
          (anyTarget || own.Target == user.Target) &&
-         Destination(AddressValue(own.Address)) == Destination(AddressValue(user.Address));
+         Destination(EntryAddress(own)) == Destination(EntryAddress(user));
 }
 
 void CIPCommandEngine::Unqueued(const IPCommandInfo& entry) {
-  const auto it = m_queuedAt.find(AddressValue(entry.Address));
+  const auto it = m_queuedAt.find(EntryAddress(entry));
   if (it != m_queuedAt.end() && --it->second <= 0)
     m_queuedAt.erase(it);
 }
@@ -391,8 +405,8 @@ void CIPCommandEngine::ResetRequestRing() {
     m_lastOwnTurn.clear();
     m_ownUnanswered.clear();
     m_ownHeard.clear();
-    RepeatHold = 0;
-    m_heldSerial = 0;
+    m_changeRuns.clear();
+    m_lastAppended.CopyFrom(&LastSentRequest);  // what the next request follows
     m_userTurnsInRow = 0;
     IdleTicks = 0;
   }
@@ -545,17 +559,35 @@ void CIPCommandEngine::OnCommandTimer() {
       // While a unit's connects wait, its requests wait and the others' go on, a bounded
       // number under way at once.
       SettleAddressChanges();
-      FindRepeat();
+      SettleChangeRuns();
       const Pick pick = NextSendable();
       // A held repeat counts its ticks whatever else leaves meanwhile.
-      if (m_heldSerial != 0 && RepeatHold < kRepeatHoldTicks)
-        ++RepeatHold;
-      if (pick.at < 0)
+      CountRepeatHolds();
+      if (pick.at < 0 && pick.waiting < 0)
         return;
-      const int at = pick.at;
-      toSend = std::move(m_ring[static_cast<size_t>(at)]);
+      if (pick.waiting >= 0) {
+        // An own read that found no room in the ring leaves from where it waits.
+        const auto read = m_ownWaiting.begin() + pick.waiting;
+        toSend.Address = read->address;
+        toSend.CommandCode = read->command;
+        toSend.Target = read->target;
+        toSend.Serial = ++m_appended;
+        toSend.At = read->at;
+        toSend.Own = true;
+        m_ownWaitingKeys.erase({read->at, read->command, read->target});
+        m_ownWaiting.erase(read);
+      } else {
+        toSend = std::move(m_ring[static_cast<size_t>(pick.at)]);
+        Unqueued(toSend);
+        // Taken out of the ring: the entries before it move up one, in their order.
+        for (int i = pick.at; i != m_ringTail;) {
+          const int before = (i + kRingEntries - 1) % kRingEntries;
+          m_ring[static_cast<size_t>(i)] = std::move(m_ring[static_cast<size_t>(before)]);
+          i = before;
+        }
+        m_ringTail = (m_ringTail + 1) % kRingEntries;
+      }
       LastSentRequest.CopyFrom(&toSend);
-      Unqueued(toSend);
       std::vector<uint32_t> destinations;
       AddDestinations(toSend, destinations);
       ++m_turns;
@@ -566,17 +598,6 @@ void CIPCommandEngine::OnCommandTimer() {
         m_ownUnanswered.insert(destinations.front());
       }
       m_userTurnsInRow = pick.own || !pick.ownWaiting ? 0 : m_userTurnsInRow + 1;
-      // Taken out of the ring: the entries before it move up one, in their order.
-      for (int i = at; i != m_ringTail;) {
-        const int before = (i + kRingEntries - 1) % kRingEntries;
-        m_ring[static_cast<size_t>(i)] = std::move(m_ring[static_cast<size_t>(before)]);
-        i = before;
-      }
-      m_ringTail = (m_ringTail + 1) % kRingEntries;
-      if (toSend.Serial == m_heldSerial || m_heldSerial == 0) {
-        m_heldSerial = 0;
-        RepeatHold = 0;
-      }
       // The user's request asks what the program's own reads of the unit ahead of it would:
       // its reply answers them.
       if (!toSend.Own)
@@ -660,20 +681,23 @@ void CIPCommandEngine::OnCommandTimer() {
 // leave, the one that sent longest ago goes: a host whose requests end at once, or that has many
 // queued, takes one turn in each round like any other. What the user asked for goes before the
 // program's own reads, whatever addresses those go to, but while the user's requests keep the
-// scheduler busy every kOwnTurnEvery-th tick is the own reads'. Of those, the reads to units
-// heard from go first, then those to addresses not asked yet, and last those to addresses whose
-// last own read had no reply: a host that answers the scan and never the reads waits behind the
-// units that answer. The held repeat of the last request sent waits its ticks,
-// and its destination's later requests with it; the others go on meanwhile. The reboot and its
-// wait (one wait dialog serves all units) go alone: they leave only when nothing is under way and
-// no request of the user's is ahead of them, and nothing behind them passes them.
+// scheduler busy every kOwnTurnEvery-th tick is the own reads', those in the ring and those that
+// wait for room in it alike (a waiting read stands where it would have been queued: behind the
+// user's requests queued before it). Of those, the reads to units heard from go first, then those
+// to addresses not asked yet, and last those to addresses whose last own read had no reply: a host
+// that answers the scan and never the reads waits behind the units that answer. A repeat waits
+// its ticks, and its destination's later requests with it; the others go on meanwhile, other
+// repeats held too. An address change's requests go together: no own read of the unit goes
+// between them, and no own turn delays them. The reboot and its wait (one wait dialog serves all
+// units) go alone: they leave only when nothing is under way and no request of the user's is
+// ahead of them, and nothing behind them passes them.
 CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
   auto alone = [](int command) { return command == iptv::kRebootDevice || command == iptv::kWaitBeforeReboot; };
-  std::vector<uint32_t> busy;     // held for every later entry: under way, or a user's entry ahead
-  std::vector<uint32_t> ownBusy;  // held for the program's later reads: one of them ahead
-  auto holds = [](const std::vector<uint32_t>& held, const std::vector<uint32_t>& wanted) {
-    return std::any_of(wanted.begin(), wanted.end(),
-                       [&](uint32_t d) { return std::find(held.begin(), held.end(), d) != held.end(); });
+  using Destinations = std::unordered_set<uint32_t>;
+  Destinations busy;     // held for every later entry: under way, or a user's entry ahead
+  Destinations ownBusy;  // held for the program's later reads: one of them ahead
+  auto holds = [](const Destinations& held, const std::vector<uint32_t>& wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](uint32_t d) { return held.count(d) > 0; });
   };
   int underWay = 0;
   bool none = false;  // a request that goes alone is under way, or as many as may be
@@ -682,37 +706,61 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
       continue;
     ++underWay;
     none = none || alone(s.request.CommandCode);
-    AddDestinations(s.request, busy);
+    std::vector<uint32_t> at;
+    AddDestinations(s.request, at);
+    busy.insert(at.begin(), at.end());
   }
   none = none || underWay >= kSendsUnderWay;
+  // What keeps a waiting read back: its destination under way, an own read of it in the ring,
+  // the user's first request to it queued before the read, an address change under way.
+  const Destinations underWayAt = busy;
+  Destinations ownQueued, changing;
+  std::unordered_map<uint32_t, uint64_t> firstUser;
+  for (const ChangeRun& r : m_changeRuns) {
+    changing.insert(Destination(r.from));
+    changing.insert(Destination(r.to));
+  }
+  uint64_t stop = UINT64_MAX;  // the serial of a request that goes alone: nothing behind it passes it
   bool userAhead = false;  // a request for the user is ahead of the entry
   bool aloneFirst = false;
+  bool aloneNext = false;  // it is the user's next: no own read goes before it
   // The best of the user's requests and the best of the program's own reads.
   Pick best[2];
   uint64_t bestTurn[2] = {0, 0};
   int bestRank = 0;
+  auto ownRank = [&](uint32_t destination, uint64_t& last) {
+    const auto turn = m_lastOwnTurn.find(destination);
+    last = turn == m_lastOwnTurn.end() ? 0 : turn->second;
+    return m_ownUnanswered.count(destination) > 0 ? 2 : m_ownHeard.count(destination) > 0 ? 0 : 1;
+  };
   std::vector<uint32_t> own;
   for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
     const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
     if (entry.CommandCode == 0)
       continue;
-    const bool repeat = entry.Serial == m_heldSerial && RepeatHold < kRepeatHoldTicks;
+    const bool repeat = entry.Repeat && entry.HeldTicks < kRepeatHoldTicks;
     if (alone(entry.CommandCode)) {
       // The program's own reads ahead of it do not keep it waiting.
       if (!userAhead && m_inFlight.empty() && best[0].at < 0) {
         best[0].at = repeat ? -1 : i;
         best[1].at = -1;
         aloneFirst = !repeat;
+        aloneNext = true;
       }
+      stop = entry.Serial;
       break;
     }
     userAhead = userAhead || !entry.Own;
     own.clear();
     AddDestinations(entry, own);
-    const bool free = !holds(busy, own) && !(entry.Own && holds(ownBusy, own));
+    for (uint32_t d : own)
+      if (entry.Own)
+        ownQueued.insert(d);
+      else
+        firstUser.try_emplace(d, entry.Serial);  // the ring holds its entries in the order queued
+    const bool free = !holds(busy, own) && !(entry.Own && (holds(ownBusy, own) || holds(changing, own)));
     // What waits here holds its destinations for the entries behind it that may not pass it.
-    std::vector<uint32_t>& held = entry.Own ? ownBusy : busy;
-    held.insert(held.end(), own.begin(), own.end());
+    (entry.Own ? ownBusy : busy).insert(own.begin(), own.end());
     if (!free || repeat)
       continue;
     if (!entry.Own) {
@@ -724,56 +772,90 @@ CIPCommandEngine::Pick CIPCommandEngine::NextSendable() const {
       }
       continue;
     }
-    const auto turn = m_lastOwnTurn.find(own.front());
-    const uint64_t last = turn == m_lastOwnTurn.end() ? 0 : turn->second;
-    const int rank = m_ownUnanswered.count(own.front()) > 0 ? 2 : m_ownHeard.count(own.front()) > 0 ? 0 : 1;
+    uint64_t last = 0;
+    const int rank = ownRank(own.front(), last);
     if (best[1].at < 0 || std::pair(rank, last) < std::pair(bestRank, bestTurn[1])) {
       best[1].at = i;
       bestTurn[1] = last;
       bestRank = rank;
     }
   }
+  // The reads that wait for room: the first of each destination, where it would stand in the ring.
+  if (!aloneNext && !m_ownWaiting.empty()) {
+    std::unordered_set<uint32_t> seen;
+    for (size_t w = 0; w < m_ownWaiting.size(); ++w) {
+      const WaitingRead& r = m_ownWaiting[w];
+      const uint32_t d = Destination(r.at);
+      if (r.place >= stop || !seen.insert(d).second || ownQueued.count(d) > 0 || underWayAt.count(d) > 0 ||
+          changing.count(d) > 0)
+        continue;
+      const auto user = firstUser.find(d);
+      if (user != firstUser.end() && user->second <= r.place)
+        continue;
+      uint64_t last = 0;
+      const int rank = ownRank(d, last);
+      if ((best[1].at < 0 && best[1].waiting < 0) || std::pair(rank, last) < std::pair(bestRank, bestTurn[1])) {
+        best[1].at = -1;
+        best[1].waiting = static_cast<int>(w);
+        bestTurn[1] = last;
+        bestRank = rank;
+      }
+    }
+  }
   Pick pick;
-  pick.ownWaiting = best[1].at >= 0;
-  const bool ownsTurn = pick.ownWaiting && !aloneFirst && m_userTurnsInRow >= kOwnTurnEvery - 1;
+  pick.ownWaiting = best[1].at >= 0 || best[1].waiting >= 0;
+  // An address change's next request is not kept waiting by the own reads' turn.
+  const bool changeNext = best[0].at >= 0 && OfChangeRun(m_ring[static_cast<size_t>(best[0].at)]);
+  const bool ownsTurn = pick.ownWaiting && !aloneFirst && !changeNext && m_userTurnsInRow >= kOwnTurnEvery - 1;
   if (best[0].at >= 0 && !ownsTurn) {
     pick.at = best[0].at;
   } else if (pick.ownWaiting) {
     pick.at = best[1].at;
+    pick.waiting = best[1].waiting;
     pick.own = true;
   }
-  if (none)
+  if (none) {
     pick.at = -1;
+    pick.waiting = -1;
+  }
   return pick;
 }
 
-void CIPCommandEngine::FindRepeat() {
-  if (m_heldSerial != 0) {
-    for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries)
-      if (m_ring[static_cast<size_t>(i)].CommandCode != 0 && m_ring[static_cast<size_t>(i)].Serial == m_heldSerial)
-        return;  // still held, or its ticks are over and it waits for its turn
-    m_heldSerial = 0;
-    RepeatHold = 0;
-  }
-  if (LastSentRequest.CommandCode == 0)
-    return;
-  const IPCommandInfo* first = nullptr;
-  const IPCommandInfo* firstOwn = nullptr;
-  for (int i = m_ringTail; i != m_ringHead && !first; i = (i + 1) % kRingEntries) {
-    const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
+void CIPCommandEngine::CountRepeatHolds() {
+  // The ring holds its entries in the order queued: the one queued just before a repeat is the
+  // live entry before it, or it has left.
+  uint64_t before = 0;
+  for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+    IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
     if (e.CommandCode == 0)
       continue;
-    if (!e.Own)
-      first = &e;
-    else if (!firstOwn)
-      firstOwn = &e;
+    if (e.Repeat && e.HeldTicks < kRepeatHoldTicks && before + 1 != e.Serial)
+      ++e.HeldTicks;
+    before = e.Serial;
   }
-  if (!first)
-    first = firstOwn;
-  if (first && first->IsEqual(&LastSentRequest)) {
-    m_heldSerial = first->Serial;
-    RepeatHold = 0;
-  }
+}
+
+bool CIPCommandEngine::OfChangeRun(const IPCommandInfo& entry) const {
+  if (entry.Own)
+    return false;
+  const uint32_t at = EntryAddress(entry);
+  return std::any_of(m_changeRuns.begin(), m_changeRuns.end(), [&](const ChangeRun& r) {
+    return entry.Serial <= r.last && (at == r.from || at == r.to);
+  });
+}
+
+void CIPCommandEngine::SettleChangeRuns() {
+  std::erase_if(m_changeRuns, [&](const ChangeRun& r) {
+    for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
+      const IPCommandInfo& e = m_ring[static_cast<size_t>(i)];
+      if (e.CommandCode == 0 || e.Own || e.Serial > r.last)
+        continue;
+      const uint32_t at = EntryAddress(e);
+      if (at == r.from || at == r.to)
+        return false;
+    }
+    return true;
+  });
 }
 
 uint32_t CIPCommandEngine::Destination(uint32_t address) const {
@@ -796,7 +878,7 @@ uint32_t CIPCommandEngine::Destination(uint32_t address) const {
 }
 
 void CIPCommandEngine::AddDestinations(const IPCommandInfo& request, std::vector<uint32_t>& out) const {
-  out.push_back(Destination(AddressValue(request.Address)));
+  out.push_back(Destination(EntryAddress(request)));
   if (request.CommandCode == iptv::kSetIpAddress)
     out.push_back(Destination(AddressValue(request.Value1)));
 }
@@ -814,7 +896,7 @@ void CIPCommandEngine::SettleAddressChanges() {
         return false;
     for (int i = m_ringTail; i != m_ringHead; i = (i + 1) % kRingEntries) {
       const IPCommandInfo& entry = m_ring[static_cast<size_t>(i)];
-      if (entry.CommandCode != 0 && own(entry, AddressValue(entry.Address)))
+      if (entry.CommandCode != 0 && own(entry, EntryAddress(entry)))
         return false;
     }
     return true;
@@ -910,6 +992,8 @@ void CIPCommandEngine::OnStopCommunications() {
     dropped = (m_ringHead - m_ringTail + kRingEntries) % kRingEntries;
     m_ringTail = m_ringHead;
     m_queuedAt.clear();
+    m_changeRuns.clear();
+    m_lastAppended.CopyFrom(&LastSentRequest);  // what the next request follows
   }
   dropped += static_cast<int>(m_ownWaiting.size());
   m_ownWaiting.clear();
@@ -947,10 +1031,10 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
   if (request.CommandCode == iptv::kSetIpAddress) {
     const uint32_t from = AddressValue(request.Address), to = AddressValue(request.Value1);
     m_askedAddress[from] = to;
-    if (to != from) {
-      std::lock_guard lock(m_ringLock);
+    std::lock_guard lock(m_ringLock);
+    if (to != from)
       m_changesInDoubt.push_back({from, to, m_appended});
-    }
+    m_changeRuns.push_back({from, to, m_appended});
   }
   if (request.CommandCode == iptv::kSetGroupId) {
     const int group = iptv::DecimalValue(request.Value1) & 0xFFFF;

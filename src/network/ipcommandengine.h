@@ -21,7 +21,7 @@
 class CIPCommandEngine {
 public:
   static constexpr int kRingEntries = 512;          // holds 511 requests
-  static constexpr int kRepeatHoldTicks = 8;        // an entry equal to the last sent waits this long
+  static constexpr int kRepeatHoldTicks = 8;        // a repeat waits this long once the one before it left
   static constexpr int kIdlePollTicks = 25;         // the idle poll runs on the 26th idle tick
   static constexpr int kLostScore = 20;             // above this the unit counts as lost
   static constexpr int kLostPenalty = 20;
@@ -191,7 +191,6 @@ public:
   bool WaitBusy = false;     // the wait dialog's modal loop runs
   bool WaitDialog = false;   // a wait dialog exists and counts down
   IPCommandInfo LastSentRequest;
-  int RepeatHold = 0;
   int IdleTicks = 0;
 
 private:
@@ -213,6 +212,8 @@ private:
     QString address;
     int command = 0;
     QString target;
+    uint32_t at = 0;     // the address's numbers
+    uint64_t place = 0;  // the ring's count of appends when it began to wait: what was queued before it
   };
   std::deque<WaitingRead> m_ownWaiting;
   std::set<std::tuple<uint32_t, int, QString>> m_ownWaitingKeys;  // the same, to look up
@@ -389,14 +390,27 @@ private:
   // (the ring lock held).
   struct Pick {
     int at = -1;
+    int waiting = -1;         // or the index of an own read that waits for room in the ring
     bool own = false;         // the pick is one of the program's own reads
     bool ownWaiting = false;  // one of them could have left
   };
   Pick NextSendable() const;
-  // The entry first in line (the first of the user's, else the first of the program's) when
-  // it repeats the last request sent: it is held for its ticks, whatever leaves meanwhile.
-  void FindRepeat();
-  uint64_t m_heldSerial = 0;  // the held repeat; 0 none
+  // Each repeat whose request before it has left counts a tick held (the ring lock held).
+  void CountRepeatHolds();
+  // The last request appended, to tell a repeat; after the ring was emptied, the last one sent.
+  IPCommandInfo m_lastAppended;
+  // An address change's requests go together: from its Set IP Address leaving until the last
+  // of the user's requests to either address queued before it left has left, no own read to the
+  // unit leaves and no own turn comes before them.
+  struct ChangeRun {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    uint64_t last = 0;  // the last serial queued when it left
+  };
+  std::vector<ChangeRun> m_changeRuns;
+  bool OfChangeRun(const IPCommandInfo& entry) const;
+  // Ends the runs whose requests have all left (the ring lock held).
+  void SettleChangeRuns();
   // The turn each destination's own reads last had, the destinations whose last own read has
   // had no reply since, and those heard from while the ring was busy (each only for addresses
   // with records; all three start again when the ring is idle).

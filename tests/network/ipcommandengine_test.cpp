@@ -160,6 +160,16 @@ TEST_F(EngineTest, OnlyARepeatOfTheLastSentRequestIsHeldBack) {
   Tick();
   EXPECT_EQ(sockets.sent.size(), 9u) << "the repeat leaves on the 9th tick";
   EXPECT_EQ(sockets.sent.back().code(), iptv::kGetUpgradeState);
+
+  // Once Stop Communications has dropped what was queued, the next request follows the last one
+  // sent: the same again is held.
+  engine.QueueIPCommand("10.0.0.4", 13, {}, {}, {});
+  engine.OnStopCommunications();
+  engine.QueueIPCommand("10.0.0.2", iptv::kGetUpgradeState, {}, {}, {});
+  Tick(8);
+  EXPECT_EQ(sockets.sent.size(), 9u);
+  Tick();
+  EXPECT_EQ(sockets.sent.size(), 10u);
 }
 
 TEST_F(EngineTest, IdlePollAsksTheSelectedTransmitterInOrder) {
@@ -1090,6 +1100,72 @@ TEST_F(EngineTest, AnOwnReadThatFoundNoRoomIsAskedAgain) {
     Tick();
   EXPECT_LT(ticks, 600);
   EXPECT_EQ(host.log.filter("Not sent yet:").size(), 1) << "said once: no further read had to wait";
+}
+
+// The user keeps the ring at the own reads' limit, or full, and adds a request a tick, to another
+// unit or to the units just found; the 100 identity reads of 50 units found meanwhile find no
+// room and wait. Their share of the ticks reaches them where they wait: every read leaves within
+// a bounded wait. To another unit: one own read each kOwnTurnEvery-th tick, all 100 in 400 ticks
+// (with 511 entries too). To the found units: a read waits first for the user's requests to its
+// unit queued before it (with 447 entries the last read left at tick 798). Some 1,300 ticks over
+// a full ring: about 3 s of CPU under the sanitizers.
+TEST(EngineOwnReads, ReadsWaitingForRoomLeaveWhileTheUserKeepsTheRingFull) {
+  const int ownRoom = CIPCommandEngine::kRingEntries - 1 - CIPCommandEngine::kUserReserve;
+  const int full = CIPCommandEngine::kRingEntries - 1;
+  const int units = 50, reads = 2 * units;
+  const struct {
+    const char* name;
+    int keepAt;
+    bool toTheFoundUnits;
+    int bound;  // ticks by which every read has left
+  } cases[] = {
+      {"447 entries to another unit", ownRoom, false, reads * CIPCommandEngine::kOwnTurnEvery},
+      // At most: the user's 511 requests queued before the reads leave, three ticks in four
+      // (682 ticks), then a read every fourth tick (400); the last read left at tick 862.
+      {"a full ring to the found units", full, true,
+       full * CIPCommandEngine::kOwnTurnEvery / (CIPCommandEngine::kOwnTurnEvery - 1) + reads * CIPCommandEngine::kOwnTurnEvery},
+  };
+  auto unit = [](int i) { return Address(10, 0, 2, 1 + i); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIPHost host;
+    FakeIPSockets sockets;
+    CIPCommandEngine engine(&host, &sockets);
+    engine.PrepareRequestHeader(kOwn);
+    int asked = 0;  // the user's requests differ in their value: none is a repeat
+    auto topUp = [&] {
+      while (engine.QueuedCount() < c.keepAt) {
+        const uint32_t a = unit(asked % units);
+        const QString to = c.toTheFoundUnits ? QString::asprintf("%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255)
+                                             : QStringLiteral("192.168.1.30");
+        ASSERT_TRUE(engine.QueueIPCommand(to, iptv::kGetDeviceName, QString::number(++asked), {}, {}));
+      }
+    };
+    topUp();
+    engine.ScanRunning = true;
+    for (int i = 0; i < units; ++i) {
+      const auto p = ReplyPacket(unit(i), 0xFF, ScanReply("Unit " + std::to_string(i), unit(i)));
+      sockets.ring.Store(p.data(), p.size(), unit(i), 9001);
+      engine.OnIPCommandData();
+    }
+    engine.ScanRunning = false;
+    ASSERT_EQ(engine.ReceiverCount, units);
+    ASSERT_EQ(engine.QueuedCount(), c.keepAt) << "the reads wait for room";
+    int sentReads = 0, lastTick = 0;
+    for (int tick = 1; tick <= 1200 && sentReads < reads; ++tick) {
+      const size_t before = sockets.sent.size();
+      engine.OnCommandTimer();
+      for (size_t s = before; s < sockets.sent.size(); ++s)
+        if (sockets.sent[s].target.startsWith("10.0.2.") &&
+            (sockets.sent[s].code() == iptv::kGetMacAddress || sockets.sent[s].code() == iptv::kGetGroupId)) {
+          ++sentReads;
+          lastTick = tick;
+        }
+      topUp();
+    }
+    EXPECT_EQ(sentReads, reads);
+    EXPECT_LE(lastTick, c.bound);
+  }
 }
 
 // A destination whose requests end at once, with many queued, takes one turn in each round:

@@ -412,23 +412,39 @@ TEST(QueueOrder, ARebootToAnotherUnitNeverShortensARunningWait) {
   }
 }
 
-// The scheduler's tick edge cases with sends that take time: cancelled entries at the ring's
-// tail are skipped within the tick; an entry equal to the last one taken is held 8 ticks (and
-// nothing passes it meanwhile), also when its unit's send is still under way; only the very last
-// request taken is held back.
+// The scheduler's tick edge cases with sends that take time: cancelled entries at the tail are
+// skipped within the tick; an entry equal to the one queued just before it (the one sent just
+// before it, had they left in the order queued) is held 8 ticks after that one left, also when its
+// unit's send is still under way, and leaves on the 9th; only such a repeat is held back. Each
+// unit's repeat keeps its ticks whatever other units' repeats are held meanwhile, and what is not
+// held passes them.
 TEST(QueueOrder, TickEdgeCases) {
   const char* A = "10.0.0.2";
   const char* B = "10.0.0.3";
   using Step = TimedQueue::Step;
+  struct Queued {
+    const char* unit;
+    int code;
+    const char* value1 = "";
+  };
+  const int kGroup = iptv::kSetGroupId;
   const struct {
     const char* name;
-    std::vector<std::pair<const char*, int>> queued;
+    std::vector<Queued> queued;
     const char* cancel;
     int aTakes;
     std::vector<Step> sends;
   } cases[] = {
       {"cancelled entries at the tail", {{A, 13}, {A, 15}, {B, 17}}, A, 0, {{1, B, 17}}},
       {"A, A", {{A, 13}, {A, 13}}, nullptr, 0, {{1, A, 13}, {10, A, 13}}},
+      {"three equal group changes", {{B, kGroup, "3"}, {B, kGroup, "3"}, {B, kGroup, "3"}}, nullptr, 0,
+       {{1, B, kGroup}, {10, B, kGroup}, {19, B, kGroup}}},
+      // Two units' repeats held at once, each its own nine ticks.
+      {"two LAN reads to A, then three equal group changes to B",
+       {{A, 13}, {A, 13}, {B, kGroup, "3"}, {B, kGroup, "3"}, {B, kGroup, "3"}}, nullptr, 0,
+       {{1, A, 13}, {2, B, kGroup}, {10, A, 13}, {11, B, kGroup}, {20, B, kGroup}}},
+      {"A, A and B, B with A's send taking 4 ticks", {{A, 13}, {A, 13}, {B, 13}, {B, 13}}, nullptr, 4,
+       {{1, A, 13}, {2, B, 13}, {10, A, 13}, {11, B, 13}}},
       // B passes the held repeat, which keeps its nine ticks all the same.
       {"A, A behind a send that takes 4 ticks, then B", {{A, 13}, {A, 13}, {B, 13}}, nullptr, 4,
        {{1, A, 13}, {2, B, 13}, {10, A, 13}}},
@@ -440,13 +456,58 @@ TEST(QueueOrder, TickEdgeCases) {
     SCOPED_TRACE(c.name);
     TimedQueue q;
     q.sockets.takes[A] = c.aTakes;
-    for (const auto& [unit, code] : c.queued)
-      q.engine.QueueIPCommand(unit, code, {}, {}, {});
+    for (const Queued& e : c.queued)
+      q.engine.QueueIPCommand(e.unit, e.code, e.value1, {}, {});
     if (c.cancel)
       q.engine.CancelQueuedCommands(c.cancel);
     q.RunUntilIdle();
     q.ExpectSends(c.sends);
   }
+}
+
+// A unit's address change goes whole: from its Set IP Address until the last of the requests
+// queued with it (the name, the wait, the reboot at the new address) no request of the
+// program's own to the unit leaves, whichever of the program's ticks falls then. The unit's
+// identity reads, queued before the change, still go: before it or after it.
+TEST(QueueOrder, NoOwnReadGoesBetweenTheRequestsOfAnAddressChange) {
+  for (int usersBefore = 0; usersBefore <= 4; ++usersBefore)
+    for (int takes : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << usersBefore << " user requests to another unit first, the old address's "
+                                      << "sends take " << takes << " ticks");
+      TimedQueue q;
+      q.RunWaitsOnTicks();
+      const QString oldAddress = "10.0.0.2", newAddress = "10.0.0.12", other = "10.0.0.3";
+      q.engine.Receivers[0].IdentityReads = 3;
+      for (int i = 0; i <= CIPCommandEngine::kIdlePollTicks; ++i)
+        q.Tick();
+      ASSERT_EQ(q.engine.QueuedCount(), 2) << "the idle poll queued the unit's identity reads";
+      q.sockets.takes[oldAddress] = takes;
+      for (int i = 0; i < usersBefore; ++i)
+        q.engine.QueueIPCommand(other, iptv::kGetLanStatus, QString::number(i), {}, {});
+      q.engine.QueueIPCommand(oldAddress, iptv::kSetIpAddress, newAddress, "255.255.255.0", "10.0.0.1");
+      q.engine.QueueIPCommand(oldAddress, iptv::kSetDeviceName, "Lobby", {}, "RX");
+      q.engine.QueueIPCommand(oldAddress, iptv::kWaitBeforeReboot, {}, {}, {});
+      q.engine.QueueIPCommand(newAddress, iptv::kRebootDevice, {}, {}, {});
+      q.engine.Receivers[0].IPAddress = newAddress;
+      q.engine.Receivers[0].IdentityReads = 0;
+      q.RunUntilIdle();
+
+      // The unit's lines, at either address.
+      QStringList unit;
+      for (const QString& line : q.RequestLines())
+        if (!line.startsWith("T >> (" + other + ")"))
+          unit << line;
+      const qsizetype change = unit.indexOf(
+          "T >> (10.0.0.2) \"Set IP Address\" =10.0.0.12  Mask =255.255.255.0Gateway = 10.0.0.1");
+      ASSERT_GE(change, 0) << q.Trace();
+      ASSERT_GE(unit.size(), change + 4) << q.Trace();
+      EXPECT_EQ(unit.mid(change + 1, 3), QStringList({"T >> (10.0.0.2) \"Set Device Name\" =Lobby",
+                                                      "T >> (10.0.0.2) \"Wait before Reboot\"",
+                                                      "T >> (10.0.0.12) \"Reboot Device\""}))
+          << q.Trace();
+      EXPECT_EQ(unit.filter("\"Get MAC Address\"").size(), 1) << q.Trace();
+      EXPECT_EQ(unit.filter("\"Get Group ID\"").size(), 1) << q.Trace();
+    }
 }
 
 // A request may pass the entries ahead of it that go to other addresses. One address's requests
