@@ -26,8 +26,16 @@
 //    coefficients no scan set; GIFs of the largest size), and pictures of the largest sizes alone:
 //    the verdict, CPU seconds, and CPU seconds per MB of pack.
 //
-//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 6 (default all)
-//                                      (parts 4 and 5: QT_QPA_PLATFORM=offscreen)
+// 7. A page of 100 ordinary photographs (6000 x 4000 baseline JPEGs of about 1.4 MB, made here
+//    once) in a grid of 10 x 10 elements of 96 x 72, shown on the canvas as in part 4: the time
+//    until every picture is in and painted, the process's peak resident memory from the show on
+//    (VmHWM, reset before each run), the longest turn of the loop, the lines the image store
+//    wrote to the log, and how many of the 100 show. PICTURE_BENCH_PHOTO_RUNS sets its runs (1
+//    by default: a run took 93 s and 9.4 GB before the pictures were kept at their drawn size),
+//    PICTURE_BENCH_PHOTOS the number of photographs (100).
+//
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 7 (default 1 to 6)
+//                                      (parts 4, 5 and 7: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
 #include "common/fakehost.h"
 #include "common/quietcanvashost.h"
@@ -50,8 +58,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -533,6 +543,90 @@ void HeavyPage(int runs, const QString& folder) {
               built);
 }
 
+// A photograph's likeness at about 1.4 MB as a baseline JPEG of 6000 x 4000.
+QByteArray OrdinaryPhotograph() {
+  const QImage image = Photograph({6000, 4000});
+  QByteArray jpeg;
+  for (int quality = 60; quality >= 10; quality -= 10) {
+    jpeg.clear();
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(image);
+    if (jpeg.size() <= 3 * kMB / 2)
+      break;
+  }
+  return jpeg;
+}
+
+void PageOfPhotographs(const QString& folder) {
+  bool given = false;
+  const int asked = qEnvironmentVariableIntValue("PICTURE_BENCH_PHOTOS", &given);
+  const int kPictures = given ? std::clamp(asked, 1, 100) : 100;
+  const int runs = std::max(1, qEnvironmentVariableIntValue("PICTURE_BENCH_PHOTO_RUNS"));
+  const QByteArray jpeg = OrdinaryPhotograph();
+  std::printf("photograph: 6000 x 4000 baseline JPEG of %.2f MB\n", static_cast<double>(jpeg.size()) / kMB);
+  QDir().mkpath(folder + "res");
+  qputenv("QXMS_HOME", folder.toLocal8Bit());
+  qxms::ResetFolders();
+  Json::Value root = ReadProject(QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small/panel_small.qcp"));
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < kPictures; ++i) {
+    const QString name = QStringLiteral("photo%1.jpg").arg(i);
+    if (!WriteFile(folder + "res/" + name, jpeg))
+      return;
+    Json::Value e;
+    e["body"]["value"] = name.toStdString();
+    e["depth"] = 2;
+    e["expand"] = 0;
+    e["fixtype"] = 0;
+    e["lock"] = 0;
+    e["pos"] = 0;
+    e["visible"] = 1.0;
+    e["name"] = QStringLiteral("Photo%1").arg(i).toStdString();
+    e["type"] = "image";
+    e["x"] = 10 + (i % 10) * 100;
+    e["y"] = 10 + (i / 10) * 75;
+    e["width"] = 96;
+    e["height"] = 72;
+    elements.append(e);
+  }
+  page["elements"] = elements;
+  page["pages"] = Json::Value(Json::arrayValue);
+  for (int r = 0; r < runs; ++r) {
+    FakeDeviceHost deviceHost;
+    CSDevice device;
+    device.SetOwner(&deviceHost);
+    BenchCanvasHost host;
+    QStringList lines;
+    host.cache.SetLog([&lines](const QString& line) { lines << line; });
+    auto project = std::make_unique<CDeviceProject>(&device, &host);
+    if (!project->LoadJson(root, 0, false)) {
+      std::printf("the page did not load\n");
+      return;
+    }
+    project->ResetRuntime();
+    CChildView view;
+    view.resize(1030, 774);
+    view.show();
+    QApplication::processEvents();
+    const long before = StatusKb("VmRSS:");
+    ResetPeak();
+    const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), false);
+    const long peak = StatusKb("VmHWM:");
+    std::printf("run %d: shown after %.0f ms, peak RSS %.0f MB (%.0f MB before the show), longest turn %.1f ms (its CPU "
+                "%.1f ms), %d of %d shown, %d lines\n",
+                r + 1, s.shownMs, peak / 1024.0, before / 1024.0, s.longestMs, s.longestCpuMs, s.built, s.pictures,
+                static_cast<int>(lines.size()));
+    for (const QString& line : lines.mid(0, 3))
+      std::printf("    %s\n", qPrintable(line));
+    std::fflush(stdout);
+    view.SetProject(nullptr);
+  }
+}
+
 void ShippedPanels(int runs) {
   // The installed program's folder: res/ of the tree, read only.
   qputenv("QXMS_HOME", QByteArray(QXMS_FIXTURES "/.."));
@@ -634,5 +728,7 @@ int main(int argc, char** argv) {
     ShippedPanels(runs);
   if (parts.find('6') != std::string::npos)
     CheckPerMB();
+  if (parts.find('7') != std::string::npos)
+    PageOfPhotographs(dir.path() + "/");
   return 0;
 }

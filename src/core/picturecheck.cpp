@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -147,6 +148,7 @@ struct JpegCheck {
   qint64 work = 0;     // counted so far
   bool created = false;
   bool keep = false;  // the pixels go into `kept`
+  QSize keepAtMost;   // of `kept`: see DecodePicture
   QImage kept;
   PictureJudgement judgement;
 };
@@ -289,6 +291,24 @@ qint64 JpegCoefficientBytes(const jpeg_decompress_struct& cinfo) {
   return bytes;
 }
 
+// What libjpeg's rows of the whole picture may take at most: each component's rows of the
+// largest sampling unit, twice over for the context rows, with the colour and output rows, for
+// each column of the picture rounded up to whole units.
+qint64 JpegRowBytes(const jpeg_decompress_struct& cinfo) {
+  const qint64 unit = qint64{DCTSIZE} * std::max(1, cinfo.max_h_samp_factor);
+  const qint64 columns = (qint64{cinfo.image_width} + unit - 1) / unit * unit;
+  return columns * (qint64{cinfo.num_components} * 4 * DCTSIZE * std::max(1, cinfo.max_v_samp_factor) + 16);
+}
+
+// The scale (n/8) a picture is decoded at to keep `kept` of it: the smallest that gives each
+// side at least its side of `kept`.
+int JpegScaleFor(qint64 width, qint64 height, QSize kept) {
+  for (int n = 1; n < 8; ++n)
+    if ((width * n + 7) / 8 >= kept.width() && (height * n + 7) / 8 >= kept.height())
+      return n;
+  return 8;
+}
+
 // A CMYK row (as Adobe writes it, inverted) as RGB32, k times each ink.
 void CmykToRgb32(const JSAMPLE* in, QRgb* out, JDIMENSION width) {
   for (JDIMENSION i = 0; i < width; ++i, in += 4) {
@@ -333,10 +353,20 @@ bool RunJpeg(JpegCheck& c) {
   // tables and rows (the working bytes) beside them.
   c.cinfo.mem->max_memory_to_use = static_cast<long>(c.bounds->bytes - built + kPictureWorkingBytes);
   ChargeJpeg(c, JpegOutputWork(c.cinfo));
+  // Kept smaller: decoded at a smaller scale, its work counted as the whole decode's (above).
+  // Only where the whole picture's rows lie far within the working bytes: the memory limit then
+  // never tells the two decodes apart, and the verdict is the whole decode's.
+  if (c.keep) {
+    const QSize kept = KeptSize(c.judgement.size, c.keepAtMost);
+    if (kept != c.judgement.size && JpegRowBytes(c.cinfo) <= kPictureWorkingBytes / 2) {
+      c.cinfo.scale_num = static_cast<unsigned int>(JpegScaleFor(width, height, kept));
+      c.cinfo.scale_denom = 8;
+    }
+  }
 
   jpeg_start_decompress(&c.cinfo);
   if (c.keep) {
-    c.kept = QImage(static_cast<int>(width), static_cast<int>(height),
+    c.kept = QImage(static_cast<int>(c.cinfo.output_width), static_cast<int>(c.cinfo.output_height),
                     components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (c.kept.isNull())
       EndJpeg(c, PictureVerdict::OutOfMemory);
@@ -359,12 +389,13 @@ bool RunJpeg(JpegCheck& c) {
 }
 
 PictureJudgement DecodeJpeg(const PictureBytes& bytes, const PictureBounds& bounds,
-                            const std::function<bool()>& stopped, QImage* image) {
+                            const std::function<bool()>& stopped, QImage* image, QSize keep) {
   auto c = std::make_unique<JpegCheck>();
   c->bytes = &bytes;
   c->bounds = &bounds;
   c->stopped = &stopped;
   c->keep = image != nullptr;
+  c->keepAtMost = keep;
   c->cinfo.err = jpeg_std_error(&c->err);
   c->err.error_exit = JpegErrorExit;
   c->err.emit_message = JpegEmitMessage;
@@ -403,6 +434,9 @@ struct PngCheck {
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_bytep row = nullptr;
+  // The check's row stands for the picture's row the window decodes into: both are counted
+  // among the pixels (judgement.bytes), neither against what libpng itself may hold.
+  std::unique_ptr<png_byte[]> ownRow;
   bool keep = false;
   QImage kept;
   PictureJudgement judgement;
@@ -513,7 +547,12 @@ bool RunPng(PngCheck& c) {
       return false;
     }
   } else {
-    c.row = static_cast<png_bytep>(png_malloc(c.png, png_get_rowbytes(c.png, c.info)));
+    c.ownRow.reset(new (std::nothrow) png_byte[png_get_rowbytes(c.png, c.info)]);
+    c.row = c.ownRow.get();
+    if (!c.row) {
+      c.outOfMemory = true;
+      return false;
+    }
   }
   // An interlaced picture's later passes fill in the rows the earlier ones began.
   for (int pass = 0; pass < passes; ++pass)
@@ -553,8 +592,6 @@ PictureJudgement DecodePng(const PictureBytes& bytes, const PictureBounds& bound
     else if (c->outOfMemory)
       c->judgement.verdict = PictureVerdict::OutOfMemory;
   }
-  if (c->row)
-    png_free(c->png, c->row);
   png_destroy_read_struct(&c->png, &c->info, nullptr);
   c->judgement.work = c->work;
   if (whole && image)
@@ -675,19 +712,32 @@ qint64 PackWorkAllowed(qint64 bytes) { return kPictureWorkFixed + bytes * (kPict
 
 qint64 PictureWorkAllowed(qint64 bytes) { return std::min(kPictureWorkMost, PackWorkAllowed(bytes)); }
 
+QSize KeptSize(QSize whole, QSize keep) {
+  if (!keep.isValid())
+    return whole;
+  return {std::min(whole.width(), std::max(1, keep.width())), std::min(whole.height(), std::max(1, keep.height()))};
+}
+
 PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& given,
-                               const std::function<bool()>& stopped, QImage* image) {
+                               const std::function<bool()>& stopped, QImage* image, QSize keep) {
   if (image)
     *image = QImage();
   PictureBounds bounds = given;
   bounds.work = std::min(given.work, PictureWorkAllowed(bytes.size()));
+  PictureJudgement judgement;
   if (bytes.StartsWith("\xFF\xD8", 2))
-    return DecodeJpeg(bytes, bounds, stopped, image);
-  if (bytes.StartsWith(kPngSignature, 8))
-    return DecodePng(bytes, bounds, stopped, image);
-  if (IsIcon(bytes) && IconEntry(bytes).StartsWith(kPngSignature, 8)) {
-    const PictureBytes entry = IconEntry(bytes);
-    return DecodePng(entry, bounds, stopped, image);
+    judgement = DecodeJpeg(bytes, bounds, stopped, image, keep);
+  else if (bytes.StartsWith(kPngSignature, 8))
+    judgement = DecodePng(bytes, bounds, stopped, image);
+  else if (IsIcon(bytes) && IconEntry(bytes).StartsWith(kPngSignature, 8))
+    judgement = DecodePng(IconEntry(bytes), bounds, stopped, image);
+  else
+    judgement = DecodeWithReader(bytes, bounds, stopped, image);
+  // What is decoded beyond what is kept is scaled down to it.
+  if (image && !image->isNull() && judgement.verdict == PictureVerdict::Whole && keep.isValid()) {
+    const QSize kept = KeptSize(judgement.size, keep);
+    if (kept != judgement.size && image->size() != kept)
+      *image = image->scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  return DecodeWithReader(bytes, bounds, stopped, image);
+  return judgement;
 }

@@ -95,5 +95,13 @@ struct PictureJudgement {
 // icon's bitmap, PBM/PGM/PPM, XBM, XPM): Qt's reader, sized from the header as it builds the
 // picture (a GIF at its logical screen, an icon's bitmap at its own header's size and 32 bits a
 // pixel) and refused before it decodes when that passes the bounds.
+//
+// `keep` (with `image`): the most of each side worth keeping, where the picture is drawn smaller;
+// invalid keeps it whole. A side above it is kept at it: a JPEG is decoded at the smallest of
+// libjpeg's scales (n/8) that still gives it, other formats whole, and the picture is then
+// scaled down to it. The verdict, `size`, `bytes` and `work` are those of the whole picture
+// whatever is kept: each step is counted as the whole decode counts it.
 PictureJudgement DecodePicture(const PictureBytes& bytes, const PictureBounds& bounds,
-                               const std::function<bool()>& stopped, QImage* image = nullptr);
+                               const std::function<bool()>& stopped, QImage* image = nullptr, QSize keep = QSize());
+// The size a picture of `whole` is kept at for `keep`: each side at most its side of `keep`.
+QSize KeptSize(QSize whole, QSize keep);

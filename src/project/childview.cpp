@@ -1333,16 +1333,49 @@ void CChildView::OnPictureArrived() {
   if (scene && m_pCacheScene != scene && scene->PicturesWaiting() > 0 && !m_bSnapshotRequested)
     return;
   InvalidateChanged();
-  if (m_bSnapshotRequested && !PicturesPending())
-    viewport()->update();
 }
 
 void CChildView::RequestSnapshot() {
+  if (m_bSnapshotRequested)
+    return;  // the one asked is still to be written
   m_bSnapshotRequested = true;
+  // The page shown now, whatever is shown when its pictures come.
+  if (PicturesPending()) {
+    MakePageBackground(1.0f);
+    QImage base = m_PageBackground.isNull() ? QImage() : m_PageBackground.copy();
+    if (base.isNull()) {
+      base = QImage(PagePictureSize(1.0f), QImage::Format_ARGB32_Premultiplied);
+      base.fill(Qt::white);
+    }
+    m_pSnapshot = std::make_unique<PendingSnapshot>(
+        m_pProject->Scene(), std::move(base), QPoint(kLandscapePage.left, kLandscapePage.top), [this] {
+          const std::unique_ptr<PendingSnapshot> done = std::move(m_pSnapshot);
+          m_bSnapshotRequested = false;
+          const QImage page = done->Page();
+          WriteSnapshot(&page);
+        });
+    if (!m_pSnapshot->Ready())
+      return;
+    m_pSnapshot.reset();  // none of them was left to wait for
+  }
   viewport()->update();
 }
 
-QString CChildView::SaveSnapshot(bool* written) {
+void CChildView::WriteSnapshot(const QImage* page) {
+  bool written = false;
+  const QString path = SaveSnapshot(&written, page);
+  const QString message = path.isEmpty() ? QString::fromLatin1(kSnapshotsExhausted)
+                          : written      ? QString()
+                                         : QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path);
+  // The message box waits until the paint is over.
+  if (!message.isEmpty())
+    QMetaObject::invokeMethod(this, [this, message] {
+      if (m_pMainWnd)
+        m_pMainWnd->ShowCanvasMessage(message);
+    }, Qt::QueuedConnection);
+}
+
+QString CChildView::SaveSnapshot(bool* written, const QImage* page) {
   if (written)
     *written = false;
   const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName,
@@ -1353,7 +1386,7 @@ QString CChildView::SaveSnapshot(bool* written) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  const bool encoded = RenderPage(layout.renderScale).save(&buffer, "PNG");
+  const bool encoded = (page ? *page : RenderPage(layout.renderScale)).save(&buffer, "PNG");
   if (encoded && qxms::WriteFileWhole(path, png) && written)
     *written = true;
   return path;
@@ -1364,21 +1397,10 @@ void CChildView::paintEvent(QPaintEvent* e) {
     return;
   m_bPainting = true;
   qxms::NoteTurnWork();  // split work after it in the turn leaves it room
-  // A snapshot is of the whole page: it waits for the page's pictures, and the last one to come
-  // paints again.
-  if (m_bSnapshotRequested && !PicturesPending()) {
+  // A snapshot of a page whose pictures were all in when it was asked.
+  if (m_bSnapshotRequested && !m_pSnapshot) {
     m_bSnapshotRequested = false;
-    // The message box waits until the paint is over.
-    bool written = false;
-    const QString path = SaveSnapshot(&written);
-    const QString message = path.isEmpty() ? QString::fromLatin1(kSnapshotsExhausted)
-                            : written      ? QString()
-                                           : QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path);
-    if (!message.isEmpty())
-      QMetaObject::invokeMethod(this, [this, message] {
-        if (m_pMainWnd)
-          m_pMainWnd->ShowCanvasMessage(message);
-      }, Qt::QueuedConnection);
+    WriteSnapshot(nullptr);
   }
   QImage page;
   const float r = LayOutPage(viewport()->width(), viewport()->height()) ? m_Layout.renderScale : 0.0f;

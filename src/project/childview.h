@@ -10,6 +10,7 @@
 #include "platform/turnwait.h"
 #include "project/arrangetool.h"
 #include "project/canvaslayout.h"
+#include "project/pendingsnapshot.h"
 #include "project/timerservice.h"
 
 #include <QAbstractScrollArea>
@@ -237,7 +238,8 @@ public:
   // The whole client area of the given size as the paint shows it; lays the page out first.
   QImage RenderCanvas(int clientWidth, int clientHeight);
   const CanvasLayout& Layout() const { return m_Layout; }
-  // The next paint once the page's pictures have come saves the page as a PNG snapshot; when
+  // Saves the page shown now as a PNG snapshot: at the next paint, or, while some of its
+  // pictures are still being decoded, once they have come, whatever is shown by then. When
   // every name is taken the main window says so once.
   void RequestSnapshot();
   bool SnapshotRequested() const { return m_bSnapshotRequested; }
@@ -246,7 +248,7 @@ public:
   // Saves the page at 100 % under the first free snapshot name; that name, or empty when all
   // are taken. *written (when given) says whether the file was written whole; a failed write
   // leaves no file.
-  QString SaveSnapshot(bool* written = nullptr);
+  QString SaveSnapshot(bool* written = nullptr, const QImage* page = nullptr);
 
   int m_bBlinkEnabled = 1;
   bool m_bBlinkPhase = false;
@@ -339,6 +341,9 @@ private:
   int m_bShowGrid = 0, m_bSnapToGrid = 0, m_bShowRulers = 0, m_bRulersToGrid = 0;
   CanvasLayout m_Layout;
   bool m_bSnapshotRequested = false;
+  std::unique_ptr<PendingSnapshot> m_pSnapshot;  // the page asked, waiting for its pictures
+  // Writes the snapshot (`page`, else the page as it is now) and says what failed.
+  void WriteSnapshot(const QImage* page);
   // A picture of the program folder, read when it is first needed and only then: a missing
   // file is looked for once, and start-up reads none of them.
   class Picture {

@@ -9,7 +9,9 @@
 #include "project/estexture.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -154,7 +156,7 @@ bool ESObject::Build() {
       return false;
     }
     // The picture is decoded beside the window: the object is built when it comes.
-    switch (m_pTexture->Request(this)) {
+    switch (m_pTexture->Request(this, DrawnSize())) {
     case ESTexture::Picture::Ready:
       TakePicture();
       return true;
@@ -195,21 +197,28 @@ void ESObject::TakePicture() {
 }
 
 void ESObject::StopWaiting() {
+  // Also for a larger image of a picture it shows.
+  if (m_pTexture)
+    m_pTexture->Forget(this);
   if (!m_bWaiting)
     return;
   m_bWaiting = false;
-  if (m_pTexture)
-    m_pTexture->Forget(this);
   if (m_pScene)
     m_pScene->NotePictureWaiting(-1);
 }
 
+QSize ESObject::DrawnSize() const {
+  // The page is drawn at most at its own scale (a zoom above it stretches the drawn page).
+  return {std::max(1, m_rcElement.Width()), std::max(1, m_rcElement.Height())};
+}
+
 void ESObject::OnPicture(bool shown, bool replaced) {
-  if (!m_bWaiting)
-    return;
-  m_bWaiting = false;
-  if (m_pScene)
+  // Waiting for it, or shown with a smaller image meanwhile.
+  const bool waited = std::exchange(m_bWaiting, false);
+  if (waited && m_pScene)
     m_pScene->NotePictureWaiting(-1);
+  if (!waited && !replaced)
+    return;
   if (shown && !m_bBuilt) {
     TakePicture();
     ReportArea();
@@ -219,6 +228,25 @@ void ESObject::OnPicture(bool shown, bool replaced) {
     m_pScene->DamageAll();
   if (m_pScene)
     m_pScene->PictureArrived();
+}
+
+bool ESObject::PlaceIn(const PanelRect& view, PanelRect& placed, PanelRect& within) const {
+  if (!m_bVisible)
+    return false;
+  placed = m_rcElement.Offset(view.TopLeft() + m_ptOrigin);
+  within = (m_bSelected ? kFullClipRect : m_rcClip).Offset(view.TopLeft()).Intersect(view);
+  return !within.IsEmpty() && !within.Intersect(placed).IsEmpty();
+}
+
+void ESObject::TryPictureAgain() {
+  if (m_nKind != kImage || !m_pTexture || !m_bShown || m_bWaiting)
+    return;
+  if (!m_bBuilt) {
+    Build();
+    ReportArea();
+  } else {
+    m_pTexture->Fit(this, DrawnSize());
+  }
 }
 
 bool ESObject::BuildText() {
@@ -284,6 +312,9 @@ void ESObject::SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint 
       m_BodySize = QSize(rect.Width(), rect.Height());
       m_pText->Resize(m_BodySize.width(), m_BodySize.height());
     }
+    // Drawn larger: more of its picture is kept.
+    if (m_nKind == kImage && m_pTexture && m_bBuilt && m_bShown)
+      m_pTexture->Fit(this, DrawnSize());
   }
   m_ptOrigin = origin;
   m_rcClip = clip;
@@ -325,6 +356,8 @@ void ESObject::Show(int mode) {
   m_bVisible = m_pElement->GetRuntimeVisible() != 0.0;
   m_nMode = mode;
   m_bShown = true;
+  if (m_nKind == kImage && m_pTexture)
+    m_pTexture->NoteShown(this, true);
   if (!m_bBuilt)
     Build();
   if (!m_pDepthNode)
@@ -355,6 +388,8 @@ void ESObject::Hide() {
   Unfocus();
   RemoveFromDepthTree();
   StopWaiting();  // a decode for a page that went is dropped
+  if (m_pTexture)
+    m_pTexture->NoteShown(this, false);
 }
 
 void ESObject::UpdateDepth(int depth) {
@@ -595,12 +630,25 @@ bool ESObject::PtInRect(int x, int y) const { return m_bShown && m_bVisible && m
 
 int ESObject::GetDepth() const { return m_pElement ? RenderDepth(m_pElement->GetDepth()) : 0; }
 
+void ESObject::SetTexture(ESTexture* texture) {
+  StopWaiting();
+  if (m_pTexture && m_pTexture != texture)
+    m_pTexture->NoteShown(this, false);
+  m_pTexture = texture;
+  if (m_pTexture && m_bShown && m_nKind == kImage)
+    m_pTexture->NoteShown(this, true);
+}
+
 bool ESObject::SetImage(const QString& name) {
   ReportArea();
   StopWaiting();
+  if (m_pTexture)
+    m_pTexture->NoteShown(this, false);
   if (m_pScene)
     m_pScene->ReleaseTexture(m_pTexture);
   m_pTexture = m_pScene ? m_pScene->GetTexture(name) : nullptr;
+  if (m_pTexture && m_bShown && m_nKind == kImage)
+    m_pTexture->NoteShown(this, true);
   const bool built = m_pTexture ? Build() : false;
   ReportArea();
   return built;

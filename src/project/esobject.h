@@ -75,8 +75,15 @@ public:
   bool SetImage(const QString& name);
   void RefreshImage() override;
   // Its picture's decode ended (on the window's thread): shown, or not (it is then asked again
-  // at the next build); `replaced`: the store held an older image of the file.
+  // at the next build); `replaced`: the store held an older image of the file, or a smaller one.
   void OnPicture(bool shown, bool replaced);
+  // Its picture, left out for room, may fit now: asked again.
+  void TryPictureAgain();
+  // Its size at the largest scale the canvas draws it, in pixels.
+  QSize DrawnSize() const;
+  // Where its body lies in `view` (page units) and the area it is drawn within, whatever its
+  // body's size; false when it is not drawn.
+  bool PlaceIn(const PanelRect& view, PanelRect& placed, PanelRect& within) const;
   // Waiting for its picture's decode.
   bool IsWaitingForPicture() const { return m_bWaiting; }
   // No longer waits for its picture (hidden, going, or showing another).
@@ -86,10 +93,7 @@ public:
   // --- for the scene
   int GetKind() const { return m_nKind; }
   CElement* GetElement() const { return m_pElement; }
-  void SetTexture(ESTexture* texture) {
-    StopWaiting();
-    m_pTexture = texture;
-  }
+  void SetTexture(ESTexture* texture);
   ESTexture* GetTexture() const { return m_pTexture; }
   CVirtualTreeItem* DepthNode() const { return m_pDepthNode; }
   void ForgetScene() { m_pScene = nullptr; }

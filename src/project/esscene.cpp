@@ -317,8 +317,14 @@ int ESScene::CollectElements(std::vector<CElement*>& target) const {
 // --- drawing and hit tests
 
 void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
+  DrawApart(dc, view, zoom, nullptr, unused);
+}
+
+void ESScene::DrawApart(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
+                        int unused) {
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
-    Payload(root)->Draw(dc, view, zoom, unused);
+    if (!apart || !apart(Payload(root)))
+      Payload(root)->Draw(dc, view, zoom, unused);
   if (m_pHighlighted)
     m_pHighlighted->DrawHighlight(dc, view, zoom);
   if (m_pHovered)

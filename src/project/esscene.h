@@ -86,6 +86,10 @@ public:
 
   // --- drawing and designer hit tests (page units)
   void Draw(QPainter& dc, const PanelRect& view, float zoom, int unused = 0);
+  // As Draw, each object `apart` answers true for left to the caller (it is asked of each object
+  // in its turn, and may have the painter draw on something else for the objects after).
+  void DrawApart(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
+                 int unused = 0);
   // The whole scene is going with its project: every object leaves the depth tree and the
   // touch list at once, so that each one's own end later costs only itself. Once.
   void BeginTeardown();

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include <sys/stat.h>
@@ -96,8 +98,9 @@ ESTexture::~ESTexture() {
 bool ESTexture::Load() {
   if (IsPreviewName(m_strName))
     return true;
+  m_bWholeAsked = true;
   const FileStamp now = StampNow();
-  if (HasImage() && now.size > 0 && now == m_Stamp)
+  if (HasImage() && now.size > 0 && now == m_Stamp && Covers())
     return true;
   // A version of the file whose decode failed fails at once until the file changes, not again
   // at every build.
@@ -114,12 +117,35 @@ bool ESTexture::Reload() {
 
 bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
   if (!IsBareImageName(m_strName)) {
-    m_Image = QImage();
+    SetImage(QImage(), QSize());
     m_Stamp = {};
     return false;
   }
   const std::function<bool()> never = [] { return false; };
-  return TakeDecode(stamp, ReadAndDecodePicture(Files(m_strFolder), never, PictureDecodes::Guard()));
+  return TakeDecode(stamp, ReadAndDecodePicture(Files(m_strFolder), never, PictureDecodes::Guard(),
+                                                m_bWholeAsked ? QSize() : m_Asked));
+}
+
+void ESTexture::SetImage(QImage image, QSize whole) {
+  const qint64 change = image.sizeInBytes() - m_Image.sizeInBytes();
+  m_Image = std::move(image);
+  m_Whole = m_Image.isNull() ? QSize() : whole;
+  if (m_pCache && change != 0)
+    m_pCache->NoteKept(change);
+}
+
+void ESTexture::Ask(QSize drawn) {
+  if (!drawn.isValid())
+    m_bWholeAsked = true;
+  else
+    m_Asked = m_Asked.expandedTo(drawn.expandedTo({1, 1}));
+}
+
+bool ESTexture::Covers() const {
+  if (m_Image.isNull())
+    return false;
+  const QSize need = m_bWholeAsked ? m_Whole : KeptSize(m_Whole, m_Asked);
+  return m_Image.width() >= need.width() && m_Image.height() >= need.height();
 }
 
 bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result) {
@@ -127,7 +153,8 @@ bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result)
   case PictureEnd::Shown:
     m_bValid = true;
     m_RefusedStamp = {};
-    m_Image = result.image;
+    m_bLeftOut = m_bLeftOutSaid = m_bStopSaid = false;
+    SetImage(result.image, result.whole);
     // Taken before the read: a change while reading shows as a new stamp at the next load. A
     // file read from elsewhere than the stamp says (the first was unreadable) is never taken as
     // current.
@@ -137,10 +164,10 @@ bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result)
     m_RefusedStamp = result.from == stamp.path ? stamp : FileStamp{};
     break;
   case PictureEnd::Stopped:
-    // Not a verdict: the clock says how busy the machine was, not what the picture is.
-    if (m_pDecodes)
-      m_pDecodes->Log(QStringLiteral("Picture \"%1\": its decode was stopped after %2 s; it is tried again when it is "
-                                     "shown next.")
+    // Not a verdict: tried again at the next build, said once.
+    if (m_pDecodes && !std::exchange(m_bStopSaid, true))
+      m_pDecodes->Log(QStringLiteral("Picture \"%1\": its decode was stopped after %2 s of processor time; it is tried "
+                                     "again when it is shown next.")
                           .arg(m_strName)
                           .arg(std::chrono::duration_cast<std::chrono::seconds>(PictureDecodes::kDecodeGuard).count()));
     break;
@@ -148,39 +175,106 @@ bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result)
   case PictureEnd::Dropped:
     break;
   }
-  m_Image = QImage();
+  SetImage(QImage(), QSize());
   m_Stamp = {};
   return false;
 }
 
-ESTexture::Picture ESTexture::Request(ESObject* holder) {
+ESTexture::Picture ESTexture::Request(ESObject* holder, QSize drawn) {
   if (IsPreviewName(m_strName))
     return Picture::Ready;
+  Ask(drawn);
   if (!m_pDecode) {
     const FileStamp now = StampNow();
-    if (HasImage() && now.size > 0 && now == m_Stamp)
+    if (HasImage() && now.size > 0 && now == m_Stamp) {
+      // Drawn larger than kept: shown as it is until the larger image comes.
+      if (!Covers() && m_pDecodes) {
+        StartDecode(now);
+        Wait(holder);
+      }
       return Picture::Ready;
+    }
     if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
       return Picture::Failed;
     if (!m_pDecodes || !IsBareImageName(m_strName))
       return ReadAndDecode(now) ? Picture::Ready : Picture::Failed;
     StartDecode(now);
+  } else if (HasImage() && m_Stamp.size > 0 && StampNow() == m_Stamp) {
+    // A larger image of the same file is on its way: shown as it is meanwhile.
+    Wait(holder);
+    return Picture::Ready;
   }
-  if (std::find(m_Waiters.begin(), m_Waiters.end(), holder) == m_Waiters.end())
-    m_Waiters.push_back(holder);
-  m_pDecode->wanted = static_cast<int>(m_Waiters.size());
+  Wait(holder);
   return Picture::Pending;
 }
 
+void ESTexture::Fit(ESObject* holder, QSize drawn) {
+  if (IsPreviewName(m_strName) || !HasImage() || !m_pDecodes)
+    return;
+  Ask(drawn);
+  if (Covers())
+    return;
+  if (!m_pDecode)
+    StartDecode(StampNow());
+  Wait(holder);
+}
+
+void ESTexture::Wait(ESObject* holder) {
+  if (std::find(m_Waiters.begin(), m_Waiters.end(), holder) == m_Waiters.end())
+    m_Waiters.push_back(holder);
+  UpdateWanted();
+}
+
+void ESTexture::UpdateWanted() {
+  if (m_pDecode)
+    m_pDecode->wanted = static_cast<int>(m_Waiters.size() + m_Holds.size());
+}
+
 void ESTexture::StartDecode(const FileStamp& stamp) {
-  m_pDecode = m_pDecodes->Start(Files(m_strFolder), stamp.size,
+  m_pDecode = m_pDecodes->Start(Files(m_strFolder), stamp.size, m_bWholeAsked ? QSize() : m_Asked,
                                 [this, stamp](const DecodedPicture& result) { Finished(stamp, result); });
+  UpdateWanted();
 }
 
 void ESTexture::Forget(ESObject* holder) {
   std::erase(m_Waiters, holder);
-  if (m_pDecode)
-    m_pDecode->wanted = static_cast<int>(m_Waiters.size());
+  UpdateWanted();
+}
+
+void ESTexture::NoteShown(ESObject* holder, bool shown) {
+  std::erase(m_Shown, holder);
+  if (shown)
+    m_Shown.push_back(holder);
+  else if (m_Shown.empty() && m_pCache)
+    m_pCache->AskTryAgain();  // its image may now give room
+}
+
+void ESTexture::Hold(const void* by, std::function<void()> ended) {
+  m_Holds.emplace_back(by, std::move(ended));
+  UpdateWanted();
+}
+
+void ESTexture::Unhold(const void* by) {
+  std::erase_if(m_Holds, [by](const auto& h) { return h.first == by; });
+  UpdateWanted();
+}
+
+void ESTexture::EndHolds() {
+  for (auto& [by, ended] : std::exchange(m_Holds, {}))
+    if (ended)
+      ended();
+}
+
+void ESTexture::LetGo() {
+  SetImage(QImage(), QSize());
+  m_Stamp = {};
+}
+
+void ESTexture::TryAgain() {
+  m_bLeftOut = false;
+  const std::vector<ESObject*> shown = m_Shown;
+  for (ESObject* holder : shown)
+    holder->TryPictureAgain();
 }
 
 void ESTexture::Invalidate() {
@@ -190,7 +284,7 @@ void ESTexture::Invalidate() {
   if (m_pDecode) {
     m_pDecode->dead = true;
     m_pDecode.reset();
-    if (!m_Waiters.empty() && m_pDecodes)
+    if ((!m_Waiters.empty() || !m_Holds.empty()) && m_pDecodes)
       StartDecode(StampNow());
   }
 }
@@ -199,10 +293,24 @@ void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
   m_pDecode.reset();
   if (result.end == PictureEnd::Dropped) {
     // Its holders went, and some came back before it ended.
-    if (!m_Waiters.empty()) {
+    if (!m_Waiters.empty() || !m_Holds.empty())
       StartDecode(StampNow());
-      m_pDecode->wanted = static_cast<int>(m_Waiters.size());
-    }
+    return;
+  }
+  // Room for it among the pictures kept, else it is left out until there is.
+  if (result.end == PictureEnd::Shown && m_pCache &&
+      !m_pCache->MakeRoom(this, result.image.sizeInBytes() - m_Image.sizeInBytes())) {
+    m_bLeftOut = true;
+    m_nLeftOutBytes = result.image.sizeInBytes();
+    if (m_pDecodes && !std::exchange(m_bLeftOutSaid, true))
+      m_pDecodes->Log(QStringLiteral("Picture \"%1\" is not shown for now: the pictures shown hold %2 of the %3 kept "
+                                     "for pictures; it is shown when there is room.")
+                          .arg(m_strName, qxms::ByteSizeText(m_pCache->KeptBytes()),
+                               qxms::ByteSizeText(m_pCache->KeptBound())));
+    const std::vector<ESObject*> holders = std::exchange(m_Waiters, {});
+    for (ESObject* holder : holders)
+      holder->OnPicture(false, false);
+    EndHolds();
     return;
   }
   const bool replaced = HasImage();
@@ -210,6 +318,7 @@ void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
   const std::vector<ESObject*> holders = std::exchange(m_Waiters, {});
   for (ESObject* holder : holders)
     holder->OnPicture(shown, replaced);
+  EndHolds();
 }
 
 bool ESTexture::Release() {
@@ -217,21 +326,24 @@ bool ESTexture::Release() {
     return true;
   if (--m_nRefCount > 0)
     return false;
-  m_Image = QImage();
+  SetImage(QImage(), QSize());
   return true;
 }
 
-QSize ESTexture::GetSize() const { return m_bValid && !m_Image.isNull() ? m_Image.size() : QSize(0, 0); }
+QSize ESTexture::GetSize() const { return m_bValid && !m_Image.isNull() ? m_Whole : QSize(0, 0); }
 
 void ESTexture::Draw(QPainter& dc, const PanelRect& v, const PanelRect& s, float z) {
   if (m_Image.isNull() || !m_bValid)
     return;
+  // The source is in the picture's own pixels; the image may keep fewer.
+  const double kx = m_Whole.width() > 0 ? static_cast<double>(m_Image.width()) / m_Whole.width() : 1.0;
+  const double ky = m_Whole.height() > 0 ? static_cast<double>(m_Image.height()) / m_Whole.height() : 1.0;
   dc.drawImage(QRectF(v.left * z, v.top * z, v.Width() * z, v.Height() * z), m_Image,
-               QRectF(s.left, s.top, s.Width(), s.Height()));
+               QRectF(s.left * kx, s.top * ky, s.Width() * kx, s.Height() * ky));
 }
 
 bool ESTexture::LoadFromPreview(const QByteArray& frame, bool flag) {
-  m_Image = QImage();
+  SetImage(QImage(), QSize());
   if (!flag || frame.size() < kPreviewPixels)
     return false;
   const int w = Le16(frame, 18), h = Le16(frame, 22);
@@ -249,7 +361,7 @@ bool ESTexture::LoadFromPreview(const QByteArray& frame, bool flag) {
     for (int x = 0; x < w; ++x)
       line[x] = qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], 255);
   }
-  m_Image = std::move(image);
+  SetImage(std::move(image), QSize(w, h));
   return true;
 }
 
@@ -265,7 +377,48 @@ ESTexture* ESTextureCache::Lookup(const QString& name) const {
 ESTexture* ESTextureCache::Add(const QString& name) {
   m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
   m_Textures.back()->SetDecodes(&m_Decodes);
+  m_Textures.back()->m_pCache = this;
   return m_Textures.back().get();
+}
+
+void ESTextureCache::NoteKept(qint64 change) {
+  m_nKept += change;
+  if (change < 0)
+    AskTryAgain();
+}
+
+bool ESTextureCache::MakeRoom(const ESTexture* asking, qint64 more) {
+  if (more <= 0 || m_nKept + more <= m_nKeptBound)
+    return true;
+  for (const auto& t : m_Textures) {
+    if (t.get() == asking || t->IsShown() || !t->HasImage() || ESTexture::IsPreviewName(t->GetName()))
+      continue;
+    t->LetGo();
+    if (m_nKept + more <= m_nKeptBound)
+      return true;
+  }
+  return false;
+}
+
+void ESTextureCache::AskTryAgain() {
+  if (m_bTryAgainAsked || std::none_of(m_Textures.begin(), m_Textures.end(), [](const auto& t) { return t->IsLeftOut(); }))
+    return;
+  m_bTryAgainAsked = true;
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+    if (alive.lock())
+      TryAgainLeftOut();
+  });
+}
+
+void ESTextureCache::TryAgainLeftOut() {
+  m_bTryAgainAsked = false;
+  std::vector<ESTexture*> leftOut;
+  for (const auto& t : m_Textures)
+    if (t->IsLeftOut())
+      leftOut.push_back(t.get());
+  for (ESTexture* t : leftOut)
+    if (t->IsShown() && MakeRoom(t, t->LeftOutBytes() - t->KeptBytes()))
+      t->TryAgain();
 }
 
 ESTexture* ESTextureCache::Find(const QString& name) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class ESObject;
+class ESTextureCache;
 class QIODevice;
 class QPainter;
 
@@ -61,9 +62,31 @@ public:
   // the texture is a preview's), Failed when this version of the file was refused, else Pending:
   // the file is read and decoded on a worker of its store (one decode for every holder), and
   // each holder's OnPicture runs when it ends. A texture outside a store decodes here.
-  Picture Request(ESObject* holder);
+  // `drawn`: the holder's size at the largest scale the canvas draws it (its element's size in
+  // page units): of a larger picture the store keeps only as much as its holders draw, and a
+  // holder drawing more than is kept gets the image held now while a larger one is decoded.
+  Picture Request(ESObject* holder, QSize drawn);
+  // A built holder now draws it at `drawn`: a larger image is decoded where the one kept is
+  // smaller; the holder's OnPicture runs when it comes.
+  void Fit(ESObject* holder, QSize drawn);
   // The holder no longer waits (its page went): a decode nobody waits for is dropped.
   void Forget(ESObject* holder);
+  // A holder is shown or hidden: the image of a picture no shown holder draws may be let go when
+  // the store needs room, and a picture left out for room is tried again for its shown holders.
+  void NoteShown(ESObject* holder, bool shown);
+  bool IsShown() const { return !m_Shown.empty(); }
+  // Keeps the decode under way wanted (and one begun again if it is dropped) until it ends, and
+  // then runs `ended` once, whatever the end; `by` names the holding for Unhold.
+  void Hold(const void* by, std::function<void()> ended);
+  void Unhold(const void* by);
+  // The image is let go for room: the next request decodes it again.
+  void LetGo();
+  // Left out for room at its last decode (it is tried again when there is room), and the room
+  // that image would take.
+  bool IsLeftOut() const { return m_bLeftOut; }
+  qint64 LeftOutBytes() const { return m_nLeftOutBytes; }
+  // Tries again a picture left out for room, for the holders that show it.
+  void TryAgain();
   // The next request reads the file again; the image held stays until the new one comes.
   void Invalidate();
   bool DecodePending() const { return m_pDecode != nullptr; }
@@ -73,7 +96,10 @@ public:
   // True when no reference is left (the image is then freed).
   virtual bool Release();
 
+  // The picture's own size (what the whole decode gives), however much of it is kept.
   QSize GetSize() const;
+  // What its image holds in memory.
+  qint64 KeptBytes() const { return m_Image.sizeInBytes(); }
   void Draw(QPainter& dc, const PanelRect& visible, const PanelRect& source, float zoom);
   bool LoadFromPreview(const QByteArray& frame, bool flag);
 
@@ -110,6 +136,16 @@ private:
   bool ReadAndDecode(const FileStamp& stamp);
   // Takes in how a read and decode of the file as `stamp` saw it ended; true when shown.
   bool TakeDecode(const FileStamp& stamp, const DecodedPicture& result);
+  // Every change of the image goes through here: the store counts what its images hold.
+  void SetImage(QImage image, QSize whole);
+  // The size asked of it grows to `drawn` (invalid: the whole picture).
+  void Ask(QSize drawn);
+  // The image held keeps what its holders draw.
+  bool Covers() const;
+  void Wait(ESObject* holder);
+  void UpdateWanted();
+  // Runs and forgets what holds it (Hold).
+  void EndHolds();
   void StartDecode(const FileStamp& stamp);
   void Finished(const FileStamp& stamp, const DecodedPicture& result);
 
@@ -120,6 +156,7 @@ private:
 
   QString m_strName;
   QImage m_Image;
+  QSize m_Whole;  // of the picture m_Image keeps
   QString m_strFolder;
   int m_nRefCount = 1;
   bool m_bExported = false;
@@ -128,8 +165,17 @@ private:
   FileStamp m_RefusedStamp;  // of the file whose decode last failed
   mutable QStringList m_SaidNotRegular;  // the paths said to be no regular file
   PictureDecodes* m_pDecodes = nullptr;
+  ESTextureCache* m_pCache = nullptr;        // the store that counts its image
   std::shared_ptr<PictureTicket> m_pDecode;  // the decode under way
   std::vector<ESObject*> m_Waiters;          // the holders waiting for it
+  std::vector<ESObject*> m_Shown;            // the holders shown
+  std::vector<std::pair<const void*, std::function<void()>>> m_Holds;
+  QSize m_Asked;             // the most its holders draw of it
+  bool m_bWholeAsked = false;  // a load asked for the whole picture
+  bool m_bLeftOut = false;
+  qint64 m_nLeftOutBytes = 0;
+  bool m_bLeftOutSaid = false, m_bStopSaid = false;  // each said once until it shows
+  friend class ESTextureCache;
 };
 
 class ESTextureCache : public ITextureCache {
@@ -147,8 +193,22 @@ public:
   // Decodes of its pictures queued or under way on the workers.
   bool DecodesPending() const { return !m_Decodes.Idle(); }
   PictureDecodes& Decodes() { return m_Decodes; }
-  // Where a picture the clock's guard stopped is said.
+  // Where a picture the guard stopped, or one left out for room, is said.
   void SetLog(std::function<void(const QString&)> log) { m_Decodes.SetLog(std::move(log)); }
+
+  // What the decoded pictures it keeps may hold together. A decode that would pass it first lets
+  // go the images no shown object draws; a picture that still finds no room is left out, said,
+  // and decoded again when room comes (a picture let go, or its store's others hidden).
+  static constexpr qint64 kKeptBytes = qint64{256} << 20;
+  qint64 KeptBytes() const { return m_nKept; }
+  // Alive while the store is: for what holds its textures beyond its own turns.
+  std::weak_ptr<bool> Alive() const { return m_pAlive; }
+  qint64 KeptBound() const { return m_nKeptBound; }
+  // A test's smaller bound.
+  void SetKeptBound(qint64 bytes) { m_nKeptBound = bytes; }
+  // Room for `more` bytes beside what is kept, letting go the images no shown object draws
+  // (`asking`'s own apart); true when there is.
+  bool MakeRoom(const ESTexture* asking, qint64 more);
 
   // The project's resource folder (where "_prj.png" goes); empty without a project.
   void SetResourceFolder(const QString& folder) { m_strResourceFolder = folder; }
@@ -162,9 +222,19 @@ public:
   ESTexture* At(int i) const { return m_Textures[static_cast<size_t>(i)].get(); }
 
 private:
+  friend class ESTexture;
   ESTexture* Lookup(const QString& name) const;
   ESTexture* Add(const QString& name);
+  // A texture's image changed by `change` bytes.
+  void NoteKept(qint64 change);
+  // Room may have come: the pictures left out that now fit are tried again, in a later turn.
+  void AskTryAgain();
+  void TryAgainLeftOut();
   PictureDecodes m_Decodes;  // before the textures: they go first
+  qint64 m_nKept = 0;
+  qint64 m_nKeptBound = kKeptBytes;
+  bool m_bTryAgainAsked = false;
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);  // for the turn that tries again
   std::vector<std::unique_ptr<ESTexture>> m_Textures;
   QString m_strResourceFolder;
 };

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -41,6 +42,13 @@ void YieldToTheWindow() {
   if (errno == 0)
     ::setpriority(PRIO_PROCESS, tid, std::min(nice + kWorkerNice, 19));
 #endif
+}
+
+// The CPU time the calling thread has taken.
+qint64 ThreadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
 bool ReadWhole(const QString& path, QByteArray& out) {
@@ -78,7 +86,7 @@ bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out,
 }
 
 DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
-                                    const std::function<bool()>& guard) {
+                                    const std::function<bool()>& guard, QSize keep) {
   DecodedPicture out;
   if (dropped()) {
     out.end = PictureEnd::Dropped;
@@ -99,10 +107,12 @@ DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::functi
   };
   QImage image;
   // Held to the bounds an image pack's check holds its pictures to: each picture it passes shows.
-  const PictureVerdict verdict = DecodePicture(picture, kPackPictureBounds, stop, &image).verdict;
+  const PictureJudgement judgement = DecodePicture(picture, kPackPictureBounds, stop, &image, keep);
+  const PictureVerdict verdict = judgement.verdict;
   if (verdict == PictureVerdict::Whole && !image.isNull()) {
     out.end = PictureEnd::Shown;
     out.image = std::move(image);
+    out.whole = judgement.size;
   } else if (verdict == PictureVerdict::Stopped) {
     out.end = guarded ? PictureEnd::Stopped : PictureEnd::Dropped;
   } else {
@@ -113,6 +123,7 @@ DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::functi
 
 struct PictureDecodes::Job {
   PictureFiles files;
+  QSize keep;
   qint64 cost = 0;
   Done done;
   std::shared_ptr<PictureTicket> ticket;
@@ -183,13 +194,15 @@ std::function<bool()> PictureDecodes::Guard() {
     if (g_guard)
       return g_guard;
   }
-  const auto until = std::chrono::steady_clock::now() + kDecodeGuard;
-  return [until] { return std::chrono::steady_clock::now() > until; };
+  const qint64 until = ThreadCpuNs() + std::chrono::nanoseconds(kDecodeGuard).count();
+  return [until] { return ThreadCpuNs() > until; };
 }
 
-std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, qint64 fileBytes, Done done) {
+std::shared_ptr<PictureTicket> PictureDecodes::Start(const PictureFiles& files, qint64 fileBytes, QSize keep,
+                                                    Done done) {
   auto job = std::make_shared<Job>();
   job->files = files;
+  job->keep = keep;
   job->cost = DecodeCost(fileBytes);
   job->done = std::move(done);
   job->ticket = std::make_shared<PictureTicket>();
@@ -246,7 +259,8 @@ void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::share
   const std::shared_ptr<PictureTicket> ticket = job->ticket;
   const auto dropped = [&ticket] { return ticket->dead.load() || ticket->wanted.load() == 0; };
   auto result =
-      std::make_shared<DecodedPicture>(ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard()));
+      std::make_shared<DecodedPicture>(
+      ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard(), job->keep));
   {
     const std::lock_guard<std::mutex> hold(shared->lock);
     --shared->running;

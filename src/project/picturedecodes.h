@@ -28,12 +28,13 @@ enum class PictureEnd {
   Refused,  // the decoder's verdict, final for this version of the file
   Unread,   // no file, or one that could not be read or deciphered
   Dropped,  // no holder wanted it any more, or its store went
-  Stopped,  // the clock's last guard stopped it: tried again at the next build
+  Stopped,  // the last guard (the worker's own CPU time) stopped it: tried again at the next build
 };
 
 struct DecodedPicture {
   PictureEnd end = PictureEnd::Unread;
-  QImage image;
+  QImage image;  // Shown: as kept (see ReadAndDecodePicture)
+  QSize whole;   // Shown: the picture's own size, which the whole decode gives
   QString from;  // the path read
 };
 
@@ -42,9 +43,10 @@ struct DecodedPicture {
 bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out, QString* from = nullptr);
 
 // Reads and decodes on the calling thread. `dropped` is asked as the decode goes: where it
-// answers true, the decode ends Dropped; `guard` likewise, ending Stopped.
+// answers true, the decode ends Dropped; `guard` likewise, ending Stopped. `keep`: the most of
+// each side kept (DecodePicture), invalid keeps the whole picture.
 DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
-                                    const std::function<bool()>& guard);
+                                    const std::function<bool()>& guard, QSize keep = QSize());
 
 // One decode asked of the queue. The window's thread sets `wanted` as holders come and go; the
 // worker reads it, and `dead`, to stop a decode nobody waits for.
@@ -57,8 +59,10 @@ class PictureDecodes {
 public:
   // What the decodes under way may hold together (files, pixels, the decoders' own memory).
   static constexpr qint64 kBytesInFlight = qint64{1} << 30;
-  // The clock's last guard on one decode, on its worker: the cost bounds keep every picture far
-  // below it; one it stops is tried again at its next build, and the log says so.
+  // The last guard on one decode: the CPU time of the thread that decodes it, so a busy machine,
+  // which only makes the decode wait, never reaches it; the cost bounds keep every picture far
+  // below it (4 x 10^9 units, a few seconds). One it stops is tried again at its next build,
+  // and the log says so once.
   static constexpr std::chrono::milliseconds kDecodeGuard{30000};
 
   using Done = std::function<void(const DecodedPicture&)>;
@@ -68,9 +72,10 @@ public:
   PictureDecodes(const PictureDecodes&) = delete;
   PictureDecodes& operator=(const PictureDecodes&) = delete;
 
-  // Queues a decode of `files` (whose file holds about `fileBytes`); `done` runs on the window's
-  // thread with its end, unless the ticket is dead by then.
-  std::shared_ptr<PictureTicket> Start(const PictureFiles& files, qint64 fileBytes, Done done);
+  // Queues a decode of `files` (whose file holds about `fileBytes`), kept at most at `keep`
+  // (ReadAndDecodePicture); `done` runs on the window's thread with its end, unless the ticket
+  // is dead by then.
+  std::shared_ptr<PictureTicket> Start(const PictureFiles& files, qint64 fileBytes, QSize keep, Done done);
   // Decodes queued, under way, or ended and not taken in yet.
   int Pending() const { return m_nPending; }
   bool Idle() const { return m_nPending == 0; }
@@ -86,10 +91,11 @@ public:
     if (m_Log)
       m_Log(line);
   }
-  // A test's guard in place of the clock, asked on the workers (it must be safe there); empty
-  // gives the clock back. Taken by each decode as it is queued.
+  // A test's guard in place of the CPU clock's, asked on the workers (it must be safe there);
+  // empty gives the clock back. Taken by each decode as it is queued.
   static void SetGuard(std::function<bool()> guard);
-  // The guard of a decode that starts now: the test's, else the clock's from now.
+  // The guard of a decode that starts now on the calling thread: the test's, else kDecodeGuard
+  // of this thread's CPU time from now (it is asked on this thread only).
   static std::function<bool()> Guard();
 
   // The pool the decodes run on, one for the process.

@@ -3,6 +3,7 @@
 #include "common/testutil.h"
 #include "core/filecipher.h"
 #include "core/imagepack.h"
+#include "core/picturecheck.h"
 #include "platform/folders.h"
 #include "project/estexture.h"
 
@@ -420,6 +421,58 @@ TEST_F(ImageStoreTest, APngsTextIsNotInflatedWhenShown) {
   EXPECT_GT(asks, stopped);
   ESTexture::SetDecodeStop({});
   EXPECT_TRUE(t.Load());
+}
+
+// A one-row grey PNG of 1 bit a pixel, `width` pixels wide: a few kB however wide.
+QByteArray OneRowPng(quint32 width) {
+  const QByteArray header = BigEndian(width) + BigEndian(1) + QByteArray("\x01\x00\x00\x00\x00", 5);
+  const QByteArray row(1 + static_cast<qsizetype>((width + 7) / 8), '\0');
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", Deflated(row)) +
+         Chunk("IEND", QByteArray());
+}
+
+// The check and the window count the same bytes: a one-row PNG 18.3 to 24 million pixels wide
+// was refused by the check ("takes more than the 274.7 MB a pack takes to decode"), whose own row
+// was counted against what libpng may hold, and shown by the window, whose rows are the
+// picture's. The widest kind is checked once at its size (two decodes of 18 million pixels, two
+// or three seconds under the sanitizers); the edges of the bound, with a smaller bound of bytes,
+// at a few hundred thousand: one verdict and one work count on each side of it.
+TEST_F(ImageStoreTest, AOneRowPngOfTheWidestKindIsJudgedAlikeByTheCheckAndTheWindow) {
+  const auto bytesOf = [](const QByteArray& png) {
+    PictureBytes bytes;
+    bytes.head = png.constData();
+    bytes.headSize = png.size();
+    return bytes;
+  };
+  {
+    const QByteArray png = OneRowPng(18'300'000);
+    EXPECT_LT(png.size(), 4096);
+    EXPECT_EQ(ImagePackProblem(PackOf(png)), "");
+    QImage image;
+    EXPECT_EQ(DecodePicture(bytesOf(png), kPackPictureBounds, {}, &image).verdict, PictureVerdict::Whole);
+    EXPECT_EQ(image.size(), QSize(18'300'000, 1));
+  }
+  PictureBounds bounds = kPackPictureBounds;
+  bounds.bytes = qint64{8} << 20;
+  const struct {
+    quint32 width;
+    PictureVerdict verdict;
+  } cases[] = {
+      {700'000, PictureVerdict::Whole},
+      {900'000, PictureVerdict::Whole},  // the check refused it, the window showed it
+      {1'100'000, PictureVerdict::TooManyBytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const QByteArray png = OneRowPng(c.width);
+    QImage image;
+    const PictureJudgement checked = DecodePicture(bytesOf(png), bounds, {});
+    const PictureJudgement shown = DecodePicture(bytesOf(png), bounds, {}, &image);
+    EXPECT_EQ(checked.verdict, c.verdict);
+    EXPECT_EQ(shown.verdict, checked.verdict);
+    EXPECT_EQ(shown.work, checked.work);
+    EXPECT_EQ(image.isNull(), c.verdict != PictureVerdict::Whole);
+  }
 }
 
 // What the check refuses for its work or its order of scans the window does not show either,

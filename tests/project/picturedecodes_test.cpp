@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -252,6 +253,50 @@ TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
   ASSERT_FALSE(saved.isNull());
   for (int i = 0; i < kPictures; ++i)
     EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// The snapshot holds the page on screen when it was asked, with its pictures once they come,
+// whatever is shown by then: another page of the panel, or another panel.
+TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("hall.qsp");
+  const struct {
+    const char* then;
+    std::function<void()> show;
+  } cases[] = {
+      {"another page of the panel", [&] { shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString()); }},
+      {"another panel", [&] { view.SetProject(nullptr); }},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.then);
+    // A panel of its own, whose pictures the store holds none of yet.
+    view.SetProject(nullptr);
+    WaitForPictures(canvasHost.cache);
+    ASSERT_EQ(canvasHost.cache.Count(), 0);
+    auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+    ASSERT_TRUE(project->LoadJson(json, 0, false));
+    project->ResetRuntime();
+    shown = project.get();
+    view.SetProject(std::move(project));
+    Gate gate;
+    shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    ASSERT_EQ(shown->Scene().PicturesWaiting(), kPictures);
+    view.RequestSnapshot();
+    c.show();
+    view.viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(view.SnapshotRequested()) << "not before the asked page's pictures came";
+
+    gate.Open();
+    TurnUntil([&] { return !view.SnapshotRequested(); });
+    const QString file = home.Path() + QStringLiteral("hall_%1.png").arg(number++, 2, 10, QChar('0'));
+    const QImage saved(file);
+    ASSERT_FALSE(saved.isNull()) << file.toStdString();
+    for (int i = 0; i < kPictures; ++i)
+      EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i << " " << At(saved, PlaceOf(i)).name().toStdString();
+    WaitForPictures(canvasHost.cache);
+  }
 }
 
 // A panel chosen after another keeps the page shown for at most a frame while its pictures come,

@@ -1,0 +1,185 @@
+// What decoded pictures keep is bounded: a picture is kept at the size its elements are drawn
+// (decoded at a smaller scale where the format allows), and shown at the size and place the
+// whole decode gives it; the pictures kept together stay within the store's bound, and a picture
+// that finds no room is said once and shown when room comes.
+#include "common/testpictures.h"
+#include "common/testutil.h"
+#include "core/imagepack.h"
+#include "core/picturecheck.h"
+#include "platform/folders.h"
+#include "renderharness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace testpictures;
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Turns the loop until `done` holds; each turn waits for an event.
+template <class Done>
+void TurnUntil(Done done) {
+  while (!done())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A photograph in a red frame a fortieth of its width: where the frame is drawn shows where the
+// picture lies.
+QImage Framed(QSize size) {
+  QImage image = Photograph(size);
+  QPainter p(&image);
+  const int frame = size.width() / 40;
+  p.setPen(QPen(Qt::red, frame * 2));
+  p.drawRect(image.rect());
+  return image;
+}
+
+class KeptPictures : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qxms::ResetFolders();
+    QDir().mkpath(home.Path() + "res");
+  }
+  void TearDown() override { qxms::ResetFolders(); }
+  QString Res() const { return home.Path() + "res/"; }
+  TempHome home;
+};
+
+// A page of photographs, each 1600 x 1200 in an element of 120 x 90 (the page of 100 photographs
+// of 6000 x 4000 is the bench's: under the sanitizers a dozen smaller ones prove the same rule in
+// a second). Each is kept at its element's size, so all of them fit a bound that holds not one
+// whole; each is shown at the size and place the whole decode gives it.
+TEST_F(KeptPictures, APageOfLargePhotographsIsKeptAtTheSizeItIsDrawn) {
+  constexpr int kPictures = 12;
+  const QSize whole(1600, 1200), drawn(120, 90);
+  const QByteArray jpeg = QtJpeg(Framed(whole), false);
+  const QImage full = QImage::fromData(jpeg);
+  ASSERT_EQ(full.size(), whole);
+  RenderHarness h;
+  QStringList log;
+  h.cache.SetLog([&log](const QString& line) { log << line; });
+  const qint64 bound = kPictures * qint64{drawn.width()} * drawn.height() * 4 + 4096;
+  ASSERT_LT(bound, full.sizeInBytes());
+  h.cache.SetKeptBound(bound);
+  std::vector<std::unique_ptr<CElement>> elements;
+  std::vector<QRect> places;
+  for (int i = 0; i < kPictures; ++i) {
+    const QString name = QStringLiteral("photo%1.jpg").arg(i);
+    Write(Res() + name, jpeg);
+    const QRect place(10 + (i % 6) * 160, 20 + (i / 6) * 130, drawn.width(), drawn.height());
+    places.push_back(place);
+    elements.push_back(h.Make("image", "{\"value\": \"" + name.toStdString() + "\"}", place.x(), place.y(), place.width(),
+                              place.height()));
+  }
+  h.Settle();
+  EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+  EXPECT_LE(h.cache.KeptBytes(), bound);
+  for (const auto& e : elements) {
+    const ESObject* o = RenderHarness::Object(e.get());
+    ASSERT_TRUE(o->IsBuilt());
+    EXPECT_EQ(o->GetBodySize(), whole) << "the whole decode's size";
+    EXPECT_EQ(o->GetTexture()->GetSize(), whole);
+    EXPECT_LE(o->GetTexture()->KeptBytes(), qint64{drawn.width()} * drawn.height() * 4);
+  }
+
+  // Drawn as the canvas draws its page, and as the whole pictures drawn in the same places.
+  const PanelRect view{0, 0, 1024, 768};
+  QImage page(1024, 768, QImage::Format_ARGB32_Premultiplied), expected = page;
+  page.fill(Qt::white);
+  expected.fill(Qt::white);
+  {
+    QPainter p(&page);
+    h.scene.Draw(p, view, 1.0f);
+    QPainter q(&expected);
+    for (const QRect& place : places)
+      q.drawImage(place, full);
+  }
+  for (const QRect& place : places) {
+    SCOPED_TRACE(place.x());
+    // The frame on the element's edges, the page just outside them.
+    for (const QPoint at : {place.topLeft(), place.bottomRight(), QPoint(place.center().x(), place.top())}) {
+      const QColor c = page.pixelColor(at);
+      EXPECT_GT(c.red(), 180) << at.x() << "," << at.y();
+      EXPECT_LT(c.green(), 90) << at.x() << "," << at.y();
+    }
+    for (const QPoint at : {place.topLeft() - QPoint(1, 1), place.bottomRight() + QPoint(1, 1)})
+      EXPECT_EQ(page.pixelColor(at), QColor(Qt::white));
+    // Inside, the picture as the whole decode draws it, within the grain a smaller decode smooths.
+    qint64 sum = 0;
+    for (int y = place.top() + 4; y <= place.bottom() - 4; ++y)
+      for (int x = place.left() + 4; x <= place.right() - 4; ++x)
+        sum += std::abs(qGray(page.pixel(x, y)) - qGray(expected.pixel(x, y)));
+    EXPECT_LT(sum / ((place.width() - 8) * (place.height() - 8)), 12);
+  }
+}
+
+// A JPEG kept smaller is decoded at a smaller scale: it never holds the whole picture's pixels,
+// and its verdict and work are those of the whole decode, as the check counts them.
+TEST_F(KeptPictures, AJpegKeptSmallerIsDecodedSmallerAndCountedWhole) {
+  const QByteArray jpeg = QtJpeg(Photograph({4000, 3000}), false);
+  PictureBytes bytes;
+  bytes.head = jpeg.constData();
+  bytes.headSize = jpeg.size();
+  const PictureJudgement checked = DecodePicture(bytes, kPackPictureBounds, {});
+  QImage kept;
+  PictureJudgement shown;
+  const std::optional<qint64> peak =
+      PeakHeap([&] { shown = DecodePicture(bytes, kPackPictureBounds, {}, &kept, QSize(400, 300)); });
+  EXPECT_EQ(shown.verdict, PictureVerdict::Whole);
+  EXPECT_EQ(shown.verdict, checked.verdict);
+  EXPECT_EQ(shown.work, checked.work);
+  EXPECT_EQ(shown.size, QSize(4000, 3000));
+  EXPECT_EQ(kept.size(), QSize(400, 300));
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LT(*peak, qint64{8} << 20) << "the whole picture takes 48 MB";
+}
+
+// A picture that finds no room among those kept is not shown, and the log says so once; when
+// another is hidden its image is let go, and the picture left out shows.
+TEST_F(KeptPictures, APictureLeftOutForRoomIsSaidAndShownWhenThereIsRoom) {
+  const QSize size(64, 48);
+  for (int i = 1; i <= 3; ++i)
+    Write(Res() + QStringLiteral("p%1.png").arg(i), Png(size));
+  RenderHarness h;
+  QStringList log;
+  h.cache.SetLog([&log](const QString& line) { log << line; });
+  h.cache.SetKeptBound(2 * qint64{size.width()} * size.height() * 4);
+  auto e1 = h.Make("image", R"({"value": "p1.png"})", 10, 10, 64, 48);
+  auto e2 = h.Make("image", R"({"value": "p2.png"})", 100, 10, 64, 48);
+  auto e3 = h.Make("image", R"({"value": "p3.png"})", 200, 10, 64, 48);
+  ESObject* third = RenderHarness::Object(e3.get());
+  EXPECT_TRUE(RenderHarness::Object(e1.get())->IsBuilt());
+  EXPECT_TRUE(RenderHarness::Object(e2.get())->IsBuilt());
+  EXPECT_FALSE(third->IsBuilt());
+  EXPECT_FALSE(third->IsWaitingForPicture()) << "the page is whole without it";
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].contains("\"p3.png\"")) << log[0].toStdString();
+  EXPECT_TRUE(log[0].contains("when there is room")) << log[0].toStdString();
+
+  // Asked again while there is no room: not said again.
+  e3->Deactivate();
+  e3->Activate(1);
+  h.Settle();
+  EXPECT_FALSE(third->IsBuilt());
+  EXPECT_EQ(log.size(), 1);
+
+  e1->Deactivate();  // its picture no longer shown: its room may go to the one left out
+  TurnUntil([&] { return third->IsBuilt() && !h.cache.DecodesPending(); });
+  EXPECT_EQ(third->GetBodySize(), size);
+  EXPECT_FALSE(RenderHarness::Object(e1.get())->GetTexture()->HasImage()) << "let go for room";
+  EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
+  EXPECT_EQ(log.size(), 1);
+}
+
+}  // namespace
