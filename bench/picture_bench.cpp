@@ -472,24 +472,20 @@ Json::Value ReadProject(const QString& path) {
   return root;
 }
 
-void HeavyPage(int runs, const QString& folder) {
-  const int kPictures = 100;
-  const QByteArray jpeg = EmptyScansJpeg(1632, 100, true);
-  {
-    const QString problem = ImagePackProblem(Pack({jpeg}, QStringLiteral("p.jpg")));
-    std::printf("heavy picture: %lld bytes, the check: %s\n", static_cast<long long>(jpeg.size()),
-                problem.isEmpty() ? "passes" : qPrintable(problem));
-  }
+// The small panel's first page holding `count` image elements of 96 x 72 in rows of ten, each
+// showing its own copy of `picture` in the program folder's res/.
+bool PageOfPictures(const QString& folder, const QByteArray& picture, const QString& file, const QString& element,
+                    int count, Json::Value& root) {
   QDir().mkpath(folder + "res");
   qputenv("QXMS_HOME", folder.toLocal8Bit());
   qxms::ResetFolders();
-  Json::Value root = ReadProject(QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small/panel_small.qcp"));
+  root = ReadProject(QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small/panel_small.qcp"));
   Json::Value& page = root["landscapeView"]["mainPages"][0];
   Json::Value elements(Json::arrayValue);
-  for (int i = 0; i < kPictures; ++i) {
-    const QString name = QStringLiteral("heavy%1.jpg").arg(i);
-    if (!WriteFile(folder + "res/" + name, jpeg))
-      return;
+  for (int i = 0; i < count; ++i) {
+    const QString name = file + QString::number(i) + QStringLiteral(".jpg");
+    if (!WriteFile(folder + "res/" + name, picture))
+      return false;
     Json::Value e;
     e["body"]["value"] = name.toStdString();
     e["depth"] = 2;
@@ -498,7 +494,7 @@ void HeavyPage(int runs, const QString& folder) {
     e["lock"] = 0;
     e["pos"] = 0;
     e["visible"] = 1.0;
-    e["name"] = QStringLiteral("Picture%1").arg(i).toStdString();
+    e["name"] = (element + QString::number(i)).toStdString();
     e["type"] = "image";
     e["x"] = 10 + (i % 10) * 100;
     e["y"] = 10 + (i / 10) * 75;
@@ -508,6 +504,20 @@ void HeavyPage(int runs, const QString& folder) {
   }
   page["elements"] = elements;
   page["pages"] = Json::Value(Json::arrayValue);
+  return true;
+}
+
+void HeavyPage(int runs, const QString& folder) {
+  const int kPictures = 100;
+  const QByteArray jpeg = EmptyScansJpeg(1632, 100, true);
+  {
+    const QString problem = ImagePackProblem(Pack({jpeg}, QStringLiteral("p.jpg")));
+    std::printf("heavy picture: %lld bytes, the check: %s\n", static_cast<long long>(jpeg.size()),
+                problem.isEmpty() ? "passes" : qPrintable(problem));
+  }
+  Json::Value root;
+  if (!PageOfPictures(folder, jpeg, QStringLiteral("heavy"), QStringLiteral("Picture"), kPictures, root))
+    return;
   std::vector<double> longest, empty, shownMs, cpu;
   int built = 0;
   for (int r = 0; r < runs; ++r) {
@@ -567,34 +577,9 @@ void PageOfPhotographs(const QString& folder) {
   const int runs = std::max(1, qEnvironmentVariableIntValue("PICTURE_BENCH_PHOTO_RUNS"));
   const QByteArray jpeg = OrdinaryPhotograph();
   std::printf("photograph: 6000 x 4000 baseline JPEG of %.2f MB\n", static_cast<double>(jpeg.size()) / kMB);
-  QDir().mkpath(folder + "res");
-  qputenv("QXMS_HOME", folder.toLocal8Bit());
-  qxms::ResetFolders();
-  Json::Value root = ReadProject(QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small/panel_small.qcp"));
-  Json::Value& page = root["landscapeView"]["mainPages"][0];
-  Json::Value elements(Json::arrayValue);
-  for (int i = 0; i < kPictures; ++i) {
-    const QString name = QStringLiteral("photo%1.jpg").arg(i);
-    if (!WriteFile(folder + "res/" + name, jpeg))
-      return;
-    Json::Value e;
-    e["body"]["value"] = name.toStdString();
-    e["depth"] = 2;
-    e["expand"] = 0;
-    e["fixtype"] = 0;
-    e["lock"] = 0;
-    e["pos"] = 0;
-    e["visible"] = 1.0;
-    e["name"] = QStringLiteral("Photo%1").arg(i).toStdString();
-    e["type"] = "image";
-    e["x"] = 10 + (i % 10) * 100;
-    e["y"] = 10 + (i / 10) * 75;
-    e["width"] = 96;
-    e["height"] = 72;
-    elements.append(e);
-  }
-  page["elements"] = elements;
-  page["pages"] = Json::Value(Json::arrayValue);
+  Json::Value root;
+  if (!PageOfPictures(folder, jpeg, QStringLiteral("photo"), QStringLiteral("Photo"), kPictures, root))
+    return;
   for (int r = 0; r < runs; ++r) {
     FakeDeviceHost deviceHost;
     CSDevice device;
