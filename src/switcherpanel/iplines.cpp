@@ -488,7 +488,7 @@ private:
   CElementRef m_list, m_line;  // the line to fill next: the last one of the list
   Json::Value m_model{Json::objectValue};
   bool m_bModelWritten = false;
-  std::vector<StepNames> m_stepNames;  // by step of the spec
+  std::vector<StepNames> m_stepNames;  // one for each of the slot table's steps
   const RoutedInputs* m_routed = nullptr;  // during a step
   bool m_colored = false;
   const ColorRecord* m_record = nullptr;  // during a step
