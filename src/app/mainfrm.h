@@ -514,6 +514,9 @@ public:
   void RunScanDialog(const QString& network) override;
   // Makes the scan's dialog on a turn of the spacing before it shows.
   void PrepareScanDialog() override;
+  // Starts the probe's workers a few a turn in the same spacing.
+  void PrepareProbeWorkers() override;
+  void StandProbeWorkers();
   // The scan's dialog made ahead, or a new one when none was.
   std::unique_ptr<CDialogNetScan> TakeScanDialog();
   void MakeScanDialogSoon();
@@ -1009,6 +1012,11 @@ private:
   // The dialog made on a pass after the query's turn, in a turn whose share is not spent: the
   // spacing leaves it many more passes than the few it may wait. Taking the dialog ends it.
   qxms::TurnWait m_ScanDialogWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = kScanDialogWaits - 1, .firstPasses = 1}};
+  // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
+  static constexpr int kProbeWorkersAPass = 4;
+  // Each pass waits for a turn whose share is not spent, a few turns at most; the first tick
+  // starts any still missing.
+  qxms::TurnWait m_ProbeWorkersWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 3, .firstPasses = 1}};
   bool m_bCloseAfterScan = false;  // the window was closed while a scan ran: it closes once the scan's dialog ends
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;
