@@ -33,6 +33,8 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QThread>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -295,10 +297,14 @@ void CMainFrame::RefreshDevicesTree() {
   if (!m_pOverIPRefresh) {
     m_pOverIPRefresh = new QTimer(this);
     m_pOverIPRefresh->setSingleShot(true);
-    connect(m_pOverIPRefresh, &QTimer::timeout, this, [this] { RefreshOverIPViews(); });
+    connect(m_pOverIPRefresh, &QTimer::timeout, this, [this] { RefreshOverIPViewsSoon(false); });
   }
   if (m_pOverIPRefresh->isActive())
     return;
+  if (m_OverIPWait.Pending()) {
+    m_bOverIPAgain = true;
+    return;
+  }
   const qint64 since = m_OverIPRefreshed.isValid() ? m_OverIPRefreshed.elapsed() : 0;
   m_pOverIPRefresh->start(static_cast<int>(std::max<qint64>(0, 4 * m_nOverIPRefreshCostMs - since)));
 }
@@ -314,30 +320,34 @@ void CMainFrame::RefreshOverIPViews() {
       view->RefreshTree();
   m_nOverIPRefreshCostMs = cost.elapsed();
   m_OverIPRefreshed.start();
+  m_bOverIPAgain = false;
 }
 
-void CMainFrame::RefreshOverIPViewsSoon() {
+void CMainFrame::RefreshOverIPViewsSoon(bool keepRoom) {
   if (m_pOverIPRefresh)
     m_pOverIPRefresh->stop();
-  AskOverIPPane(0);
+  AskOverIPPane(0, keepRoom);
 }
 
 // A pane's list costs about half of what both cost last time, and cannot be split: it waits for
 // a turn with room for that and the paint after it, beside the panel's own steps.
-void CMainFrame::AskOverIPPane(size_t pane) {
+void CMainFrame::AskOverIPPane(size_t pane, bool keepRoom) {
   const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2)) + kOverIPPaintMs;
-  m_OverIPWait.SetRoom(expected, std::min(expected, kOverIPKeepMs));
-  m_OverIPWait.Ask([this, pane] {
+  m_OverIPWait.SetRoom(expected, keepRoom ? std::min(expected, kOverIPKeepMs) : 0);
+  m_OverIPWait.Ask([this, pane, keepRoom] {
     COverIPView* const views[] = {m_pReceiversView, m_pTransmittersView};
     QElapsedTimer cost;
     cost.start();
     if (views[pane] && views[pane]->ContentWindow())
       views[pane]->RefreshTree();
     m_nOverIPRefreshCostMs = (pane == 0 ? 0 : m_nOverIPRefreshCostMs) + cost.elapsed();
-    if (pane + 1 < std::size(views))
-      AskOverIPPane(pane + 1);
-    else
-      m_OverIPRefreshed.start();
+    if (pane + 1 < std::size(views)) {
+      AskOverIPPane(pane + 1, keepRoom);
+      return;
+    }
+    m_OverIPRefreshed.start();
+    if (std::exchange(m_bOverIPAgain, false))
+      RefreshDevicesTree();
   });
 }
 

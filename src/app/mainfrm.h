@@ -415,9 +415,10 @@ public:
   // The same on the turns after this one, a pane a turn: the scan's end, which sorts the
   // tables anew, is long enough at a large site. A pane waits for a turn whose share has room
   // for it (not while the scan's panel makes its page), a few turns at most; a rebuild
-  // meanwhile stands for it.
-  void RefreshOverIPViewsSoon();
-  void AskOverIPPane(size_t pane);
+  // meanwhile stands for it. `keepRoom`: the turns it waits in keep it room from split work;
+  // not the rebuilds while a scan's replies come, whose drains take them in as they come.
+  void RefreshOverIPViewsSoon(bool keepRoom = true);
+  void AskOverIPPane(size_t pane, bool keepRoom);
   static constexpr int kOverIPSoonWaits = 8;
   static constexpr int kOverIPPaintMs = 4;  // the window's paint after a pane's list, about
   static constexpr int kOverIPKeepMs = 6;   // of split work's share, kept while a list waits
@@ -425,9 +426,12 @@ public:
   // The next rebuild after a registration waits until the last one's cost is a fifth of the
   // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
   // none more than before.
+  // Its timer asks for the rebuild a pane a turn; a registration while one is under way asks
+  // for the next once it ends.
   QTimer* m_pOverIPRefresh = nullptr;
   QElapsedTimer m_OverIPRefreshed;  // the end of the last rebuild
   qint64 m_nOverIPRefreshCostMs = 0;
+  bool m_bOverIPAgain = false;  // registered while a rebuild was under way
 
   // --- what the Devices and IP System panes read and call (paneframe.h)
   int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }
@@ -514,6 +518,9 @@ public:
   void RunScanDialog(const QString& network) override;
   // Makes the scan's dialog on a turn of the spacing before it shows.
   void PrepareScanDialog() override;
+  // Starts the probe's workers a few a turn in the same spacing.
+  void PrepareProbeWorkers() override;
+  void StandProbeWorkers();
   // The scan's dialog made ahead, or a new one when none was.
   std::unique_ptr<CDialogNetScan> TakeScanDialog();
   void MakeScanDialogSoon();
@@ -1009,6 +1016,11 @@ private:
   // The dialog made on a pass after the query's turn, in a turn whose share is not spent: the
   // spacing leaves it many more passes than the few it may wait. Taking the dialog ends it.
   qxms::TurnWait m_ScanDialogWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = kScanDialogWaits - 1, .firstPasses = 1}};
+  // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
+  static constexpr int kProbeWorkersAPass = 4;
+  // Each pass waits for a turn whose share is not spent, a few turns at most; the first tick
+  // starts any still missing.
+  qxms::TurnWait m_ProbeWorkersWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 3, .firstPasses = 1}};
   bool m_bCloseAfterScan = false;  // the window was closed while a scan ran: it closes once the scan's dialog ends
 
   std::unique_ptr<IFrameNetwork> m_pNetwork;

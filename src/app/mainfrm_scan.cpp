@@ -233,6 +233,15 @@ void CMainFrame::MakeScanDialogSoon() {
   });
 }
 
+void CMainFrame::PrepareProbeWorkers() {
+  m_ProbeWorkersWait.Ask([this] { StandProbeWorkers(); });
+}
+
+void CMainFrame::StandProbeWorkers() {
+  if (m_NetworkScan.Probe().StandWorkers(kProbeWorkersAPass) > 0)
+    m_ProbeWorkersWait.AskMore([this] { StandProbeWorkers(); });
+}
+
 std::unique_ptr<CDialogNetScan> CMainFrame::TakeScanDialog() {
   m_ScanDialogWait.Drop();
   if (m_pNextScanDialog)

@@ -167,11 +167,13 @@ void CStatusView::ShowPending(bool whole) {
     return;
   }
   // Whole lines go in until the turn's share is spent, a first piece at least: a scan's burst
-  // shares its turn with the reply drains that logged it, and the rest goes in on the next.
+  // shares its turn with the reply drains that logged it, and the rest goes in on the next. A
+  // turn whose share is spent already takes one line: the pane still moves on in every turn.
   const qxms::TurnStop deadline = whole ? qxms::TurnStop::Never() : qxms::TurnDeadline(kShowMs);
+  const qsizetype piece = deadline.hasExpired() ? 1 : kShowPiece;
   qsizetype taken = 0;
   do {
-    const qsizetype from = std::min(taken + kShowPiece, m_strPending.size()) - 1;
+    const qsizetype from = std::min(taken + piece, m_strPending.size()) - 1;
     const qsizetype lineEnd = m_strPending.indexOf(QLatin1Char('\n'), from);
     const qsizetype end = lineEnd < 0 ? m_strPending.size() : lineEnd + 1;
     InsertText(QStringView(m_strPending).mid(taken, end - taken), false);

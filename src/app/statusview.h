@@ -57,8 +57,9 @@ private:
   // turn's share has room for, or with `whole` all.
   void ShowPending(bool whole);
   void QueueShow();
-  // Characters put in at a time (then to the next line's end), and the most a turn gives them.
-  static constexpr qsizetype kShowPiece = 4096;
+  // Characters put in at a time (then to the next line's end: some 15 of a scan's lines, each
+  // laid out as it goes in), and the most a turn gives them.
+  static constexpr qsizetype kShowPiece = 1024;
   static constexpr int kShowMs = 4;
   void ShowNewest();
   // Puts, replaces or removes the first line that says how many lines the log let go.

@@ -79,7 +79,9 @@ void CDeviceProbe::WorkerLoop(int slot) {
 }
 
 void CDeviceProbe::Reset() {
-  JoinAll();
+  // A worker still in an entry of the last probe ends first; idle ones wait for this one's.
+  if (BusySlots() > 0)
+    JoinAll();
   m_stopping = false;
   m_waker.Reset();
   m_cursor = 1;
@@ -110,6 +112,31 @@ int CDeviceProbe::BusySlots() const {
   for (const Slot& s : m_slots)
     n += s.busy.load(std::memory_order_acquire) ? 1 : 0;
   return n;
+}
+
+int CDeviceProbe::StandWorkers(int count) {
+  int without = 0;
+  for (int slot = 0; slot < probe::kWorkers; ++slot) {
+    Slot& s = m_slots[slot];
+    if (s.thread.joinable())
+      continue;
+    if (count > 0) {
+      try {
+        s.thread = std::thread([this, slot] { WorkerLoop(slot); });
+        --count;
+        continue;
+      } catch (const std::system_error&) {
+        // The step tries again at the slot's first entry.
+      }
+    }
+    ++without;
+  }
+  return without;
+}
+
+int CDeviceProbe::StandingWorkers() const {
+  return static_cast<int>(
+      std::count_if(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.thread.joinable(); }));
 }
 
 bool CDeviceProbe::StartThread(int slot, int delayMs) {

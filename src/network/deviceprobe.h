@@ -2,7 +2,7 @@
 // "\r" and "STA\r", keep the answer, and one worker per scan captures an NV540 encoder's full
 // status. The scan timer steps it on the UI thread; Step never waits there: each worker is a
 // thread kept for the whole probe and handed one entry after another, so a step neither starts
-// nor joins a thread once the workers stand.
+// nor joins a thread once the workers stand (they may stand before the probe: StandWorkers).
 #pragma once
 
 #include "network/probetable.h"
@@ -60,8 +60,14 @@ public:
   const ProbeTimings& Timings() const { return m_timings; }
   void SetProbeRoutine(ProbeRoutine routine) { m_routine = std::move(routine); }
 
-  // Ends and joins every worker, frees the slots, cursor 1, capture flags cleared.
+  // Cursor 1, capture flags cleared; workers still busy with an entry are ended and joined
+  // first, idle ones stand on for this probe.
   void Reset();
+  // Starts up to `count` of the workers that have no thread yet, idle until a step hands them
+  // an entry: the threads are made ahead, a few on each turn, where a step would make all 24
+  // in one. Returns how many have none still.
+  int StandWorkers(int count);
+  int StandingWorkers() const;
   // 1..99 while entries remain or workers run, 0 when finished.
   int Step();
   // Cursor 512; wakes the workers (their pauses and connects end), ends and joins them, so no
@@ -79,7 +85,7 @@ public:
 
 private:
   struct Slot {
-    std::thread thread;  // the worker, started at the slot's first entry
+    std::thread thread;  // the worker, started ahead or at the slot's first entry
     std::mutex lock;     // guards the hand-over: work, delayMs, quit
     std::condition_variable wake;
     bool work = false;   // an entry waits for the worker

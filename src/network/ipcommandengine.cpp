@@ -1173,13 +1173,14 @@ int CIPCommandEngine::OnIPCommandData() {
   // that is quicker than the stream would otherwise cost a posted message (and the worker a
   // wake-up of this thread) for every few replies.
   const qxms::TurnStop deadline = m_drainDeadline(m_drainBudget);
+  const size_t minimum = deadline.hasExpired() ? kSpentDrainMinimum : kDrainMinimum;
   bool ringLeft = false;
   bool parsed = true;
   do {
     const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
     const size_t taken = ring.Take(ReplySlots, room);
     ringLeft = taken == room && !ring.IsEmpty();
-    parsed = ReplySlots.empty() || ParseIPCommandReplies(deadline);
+    parsed = ReplySlots.empty() || ParseIPCommandReplies(deadline, minimum);
   } while (parsed && !ring.IsEmpty() && !deadline.hasExpired());
   ringLeft = ringLeft || !ring.IsEmpty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
@@ -1194,7 +1195,7 @@ int CIPCommandEngine::OnIPCommandError() {
   return 1;
 }
 
-bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline) {
+bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline, size_t minimum) {
   // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);
@@ -1202,8 +1203,7 @@ bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline) {
   size_t done = 0;
   for (; done < filled.size(); ++done) {
     // The clock is read every few replies: a reply costs far less than reading it.
-    if (done >= static_cast<size_t>(kDrainMinimum) && (done - kDrainMinimum) % kBudgetCheckEvery == 0 &&
-        deadline.hasExpired())
+    if (done >= minimum && (done - minimum) % kBudgetCheckEvery == 0 && deadline.hasExpired())
       break;
     // A unit may answer before its request's sender has said that the send is done, or while
     // its request's line waits for the lines of requests that left before it: the request's

@@ -45,8 +45,13 @@ public:
   static constexpr int kIgnoredLogTicks = 100;
   static constexpr size_t kIgnoredSenders = 256;  // senders remembered for that limit
   // One 6303 parses at least this many replies before its deadline counts (kReceiveDrainBudget,
-  // or what is left of the window's turn): a pass in a busy turn still makes progress.
+  // or what is left of the window's turn): a pass in a busy turn still makes progress, and
+  // reads the clock only every few replies.
   static constexpr int kDrainMinimum = 16;
+  // A pass whose deadline has come before it starts (the window's turn has spent its share on
+  // other work) parses only this many: a scan's replies cost up to 0.25 ms each, and the next
+  // turn's pass has its share anew.
+  static constexpr int kSpentDrainMinimum = 4;
   static constexpr size_t kBudgetCheckEvery = 8;  // replies parsed between looks at the budget
   // Replies the full ring dropped are counted in the log at most once in this many ticks.
   static constexpr int kDropLogTicks = 10;
@@ -146,9 +151,9 @@ public:
   // 6303: takes what the ring holds (as far as ReplySlots has room) and parses until the
   // pass's deadline; what is left waits for the next 6303, which it posts.
   int OnIPCommandData();
-  // Parses ReplySlots in order; true when all were parsed, false when the deadline came first
-  // (the rest stays in ReplySlots).
-  bool ParseIPCommandReplies(const qxms::TurnStop& deadline);
+  // Parses ReplySlots in order, `minimum` of them before the deadline counts; true when all
+  // were parsed, false when the deadline came first (the rest stays in ReplySlots).
+  bool ParseIPCommandReplies(const qxms::TurnStop& deadline, size_t minimum = kDrainMinimum);
   // Tests shorten the drain budget to see where a pass stops.
   void SetDrainBudget(std::chrono::nanoseconds budget) { m_drainBudget = budget; }
   // Where a pass that starts now stops, given the budget: the window's turn (see DrainDeadline).

@@ -119,6 +119,7 @@ void CNetworkScan::OnCommandStep() {
     m_nStage = 2;
     m_host->AddTimer(kTimerKindScanCommand, kQuerySpacing);
     m_host->PrepareScanDialog();
+    m_host->PrepareProbeWorkers();
     return;
   }
   // Stage 2: after the 100 ms spacing.

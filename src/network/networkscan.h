@@ -96,6 +96,8 @@ public:
   virtual void RunScanDialog(const QString& network) = 0;
   // The query's spacing has begun: the dialog that shows after it may be made meanwhile.
   virtual void PrepareScanDialog() {}
+  // So may the probe's workers, which the first tick would otherwise start all at once.
+  virtual void PrepareProbeWorkers() {}
   virtual void StartDirectConnection() = 0;
   // The controller link's data, taken without a message.
   virtual void PumpControllerData() = 0;

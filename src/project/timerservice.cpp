@@ -1,5 +1,7 @@
 #include "project/timerservice.h"
 
+#include "platform/turnbudget.h"
+
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
@@ -156,6 +158,8 @@ void CTimerService::timerEvent(QTimerEvent* e) {
 }
 
 void CTimerService::Tick(int timerId) {
+  // A tick's work is not split: split work after it in the turn leaves it room.
+  qxms::NoteTurnWork();
   if (timerId == kBlinkTimerId) {
     if (m_BlinkTick)
       m_BlinkTick();

@@ -116,7 +116,7 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
     inTheTurn = parsed();
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return parsed() == kReplies; }, 10000)) << parsed();
-  EXPECT_EQ(inTheTurn, CIPCommandEngine::kDrainMinimum);
+  EXPECT_EQ(inTheTurn, CIPCommandEngine::kSpentDrainMinimum);
   qsizetype at = 0;
   for (int i = 0; i < kReplies; ++i) {
     at = log.indexOf(QString::asprintf("R << (127.0.0.2) Group ID:%d\r\n", i), at);

@@ -594,7 +594,9 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
 
 // The scan's dialog is made on a pass of the query's spacing, not in the query's own turn, and
 // is the one the scan runs in through the window's own RunScanDialog: shown modally, its start
-// begins the scan's timers, the scan reports into it, and it goes when it ends.
+// begins the scan's timers, the scan reports into it, and it goes when it ends. The probe's
+// workers are started in the spacing too, a few a pass, and are the ones the probe hands its
+// entries to: its first tick starts none.
 TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());
@@ -607,18 +609,26 @@ TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
   const auto dialogs = [&] { return frame.findChildren<CDialogNetScan*>(); };
   frame.OnNetworkScan();
   frame.NetworkScan().OnCommandStep();  // the query; the spacing begins
+  CDeviceProbe& probe = frame.NetworkScan().Probe();
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(dialogs().isEmpty()) << "made in the query's own turn";
+  EXPECT_EQ(probe.StandingWorkers(), 0) << "started in the query's own turn";
   for (int pass = 0; pass < 10 && dialogs().isEmpty(); ++pass)
     QCoreApplication::sendPostedEvents();
   ASSERT_EQ(dialogs().size(), 1);
   CDialogNetScan* const made = dialogs().front();
   EXPECT_FALSE(made->isVisible());
+  EXPECT_LT(probe.StandingWorkers(), probe::kWorkers) << "all in one pass";
+  for (int pass = 0; pass < 40 && probe.StandingWorkers() < probe::kWorkers; ++pass)
+    QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(probe.StandingWorkers(), probe::kWorkers);
 
   // The dialog's own loop: the ticks are driven in place of the 30 ms timer.
   CDialogNetScan* shown = nullptr;
   bool visible = false;
   int ticksAtStart = -1;
+  int standingAtStart = -1;
+  int standingAfterFirstTick = -1;
   QString midScan, summary;
   QTimer::singleShot(0, &frame, [&] {
     shown = frame.NetworkScan().ScanDialog();
@@ -626,10 +636,13 @@ TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
       return;
     visible = shown->isVisible();
     ticksAtStart = frame.NetworkScan().m_nScanTicks;
+    standingAtStart = probe.StandingWorkers();
     frame.KillTimerByKind(scan::kTimerKindScan);
     const auto end = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < end) {
       frame.NetworkScan().OnScanTimer();
+      if (standingAfterFirstTick < 0)
+        standingAfterFirstTick = probe.StandingWorkers();
       QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
       if (frame.NetworkScan().m_nScanTicks == 100)
         midScan = shown->m_strStatus;
@@ -644,6 +657,8 @@ TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
   EXPECT_EQ(shown, made);
   EXPECT_TRUE(visible);
   EXPECT_EQ(ticksAtStart, 0);
+  EXPECT_EQ(standingAtStart, probe::kWorkers) << "the scan's start kept the idle workers";
+  EXPECT_EQ(standingAfterFirstTick, probe::kWorkers);
   EXPECT_TRUE(midScan.startsWith("Scanning ... (")) << midScan.toStdString();
   EXPECT_EQ(summary, "Found Tessaly Devices:  Video over IP - 1 ,  Other - 0");
   EXPECT_EQ(frame.NetworkScan().ScanDialog(), nullptr);

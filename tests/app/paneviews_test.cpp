@@ -16,6 +16,7 @@
 #include "pagemodel/elementkinds.h"
 #include "platform/turnbudget.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
 #include <QSet>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -334,7 +336,9 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   frame.RefreshDevicesTree();  // what the engine calls after each registration
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
   frame.RefreshDevicesTree();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 3; }, 10000));
+  // A pane a pass of the loop.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return rx->topLevelItem(0)->childCount() == 3 && tx->topLevelItem(0)->childCount() == 1; }, 10000));
 
   QTreeWidgetItem* rxRoot = rx->topLevelItem(0);
   ASSERT_EQ(rxRoot->childCount(), 3);
@@ -356,6 +360,49 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 3);
   frame.m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
   EXPECT_TRUE(frame.m_pPropertiesView->ToolBarControl(0)->isEnabled());
+}
+
+// While a scan's replies register units, the panes' rebuild lists a pane a pass of the loop, not
+// both in one; a unit registered while it is under way is listed by the next rebuild.
+TEST(OverIPPanes, RebuildWhileUnitsRegisterTakesAPaneAPassAndMissesNone) {
+  TempHome home;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS})
+    frame.m_Panes.ShowPane(id, true);
+  CIPCommandEngine& engine = frame.IPEngine();
+  const auto addReceiver = [&](const char* name, const char* address) {
+    engine.Receivers[engine.ReceiverCount].Name = name;
+    engine.Receivers[engine.ReceiverCount++].IPAddress = address;
+  };
+  addReceiver("Hall", "127.0.0.2");
+  engine.Transmitters[0].Name = "Rack";
+  engine.Transmitters[0].IPAddress = "127.0.0.5";
+  engine.TransmitterCount = 1;
+  CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
+  CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
+  // Once the receivers are listed, a pass of the loop marks itself, and a unit registers.
+  bool asked = false;
+  bool passed = false;
+  int txListedAfterPass = -1;
+  QObject::connect(rx->model(), &QAbstractItemModel::rowsInserted, rx, [&] {
+    if (std::exchange(asked, true))
+      return;
+    QTimer::singleShot(0, rx, [&] {
+      passed = true;
+      addReceiver("Attic", "127.0.0.4");
+      frame.RefreshDevicesTree();  // what the engine calls after each registration
+    });
+  });
+  QObject::connect(tx->model(), &QAbstractItemModel::rowsInserted, tx, [&] {
+    if (txListedAfterPass < 0)
+      txListedAfterPass = passed ? 1 : 0;
+  });
+  frame.RefreshDevicesTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tx->topLevelItem(0)->childCount() == 1; }, 5000));
+  EXPECT_EQ(txListedAfterPass, 1) << "both panes listed in one pass";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 2; }, 5000))
+      << "the unit registered meanwhile";
 }
 
 // A scan's end sorts the tables anew; the panes list them on the turns after it, a pane a

@@ -384,7 +384,7 @@ TEST_F(StatusPane, APaneSetAfterLinesWereLoggedShowsThemAll) {
 }
 
 // A burst of lines logged in a turn whose share is spent (the reply drains that logged it) goes
-// into the pane a piece of whole lines in that turn and the rest on the turns after; a front the
+// into the pane a line in that turn and the rest on the turns after; a front the
 // log lets go meanwhile is cut from all it counts, and the pane ends showing the log exactly.
 TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
   SteppedTurnClock clock;
@@ -397,8 +397,8 @@ TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
   QTimer::singleShot(0, &view, [&] { inTheTurn = view.LogEdit()->toPlainText(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return !inTheTurn.isEmpty(); }, 5000));
   const QString whole = AsShown(log.Text());
-  EXPECT_GT(inTheTurn.size(), 0);
-  EXPECT_LT(inTheTurn.size(), whole.size() / 2) << "the turn's share was spent";
+  // The first line sets the pane's text at once; of the lines after it the spent turn takes one.
+  EXPECT_EQ(inTheTurn.count(QLatin1Char('\n')), 2) << "the turn's share was spent";
   EXPECT_TRUE(inTheTurn.endsWith(QLatin1Char('\n')));
   EXPECT_TRUE(whole.startsWith(inTheTurn));
 

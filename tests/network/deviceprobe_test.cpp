@@ -146,7 +146,7 @@ TEST(DeviceProbeStep, StopWakesAndJoinsEveryWorker) {
 }
 
 // The workers stand for the whole probe: each takes one entry after another, so a step starts
-// no thread once they stand and joins none; a reset ends them and the next probe has its own.
+// no thread once they stand and joins none; the next probe takes the same ones.
 TEST(DeviceProbeStep, WorkersAreKeptForTheWholeProbe) {
   ProbeTable table;
   table.entries[0].address = QStringLiteral("127.0.0.1");
@@ -189,6 +189,46 @@ TEST(DeviceProbeStep, WorkersAreKeptForTheWholeProbe) {
   EXPECT_EQ(probe.BusySlots(), 0);
   std::lock_guard guard(lock);
   EXPECT_LT(probed.size(), static_cast<size_t>(probe::kWorkers));
+}
+
+// Workers started ahead, a few at a time, wait idle through the probe's reset and take its
+// entries: the probe's steps start no thread of their own. A stop ends them.
+TEST(DeviceProbeStep, WorkersStartedAheadTakeTheProbesEntries) {
+  ProbeTable table;
+  table.entries[0].address = QStringLiteral("127.0.0.1");
+  for (int e = 1; e <= 60; ++e)
+    table.entries[e].address = QStringLiteral("127.0.0.%1").arg(e + 1);
+  std::mutex lock;
+  std::vector<int> probed;
+  CDeviceProbe probe(table);
+  probe.SetTimings(ProbeTimings{}.Scaled(0.001));
+  probe.SetProbeRoutine([&](CDeviceProbe&, int entry) {
+    std::lock_guard guard(lock);
+    probed.push_back(entry);
+  });
+  EXPECT_EQ(probe.StandWorkers(5), probe::kWorkers - 5);
+  EXPECT_EQ(probe.StandingWorkers(), 5);
+  while (probe.StandWorkers(5) > 0) {
+  }
+  EXPECT_EQ(probe.StandingWorkers(), probe::kWorkers);
+  EXPECT_EQ(probe.BusySlots(), 0) << "idle until a step hands them an entry";
+  probe.Reset();
+  EXPECT_EQ(probe.StandingWorkers(), probe::kWorkers) << "the reset kept the idle workers";
+  int steps = 0;
+  while (probe.Step() != 0 && steps < 1000) {
+    ++steps;
+    EXPECT_EQ(probe.StandingWorkers(), probe::kWorkers);
+    ASSERT_TRUE(Eventually([&] { return probe.BusySlots() == 0; }));
+  }
+  {
+    std::lock_guard guard(lock);
+    std::sort(probed.begin(), probed.end());
+    EXPECT_TRUE(std::adjacent_find(probed.begin(), probed.end()) == probed.end());  // each entry once
+    for (int e = 1; e <= 60; ++e)
+      EXPECT_TRUE(std::binary_search(probed.begin(), probed.end(), e)) << e;
+  }
+  probe.Stop();
+  EXPECT_EQ(probe.StandingWorkers(), 0);
 }
 
 TEST(DeviceProbeAddress, EmptyUnparsableAndOwnAddressesAreNeverConnected) {

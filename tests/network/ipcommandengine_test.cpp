@@ -807,7 +807,7 @@ TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
     ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001));
   }
   engine.OnIPCommandData();
-  EXPECT_EQ(host.log.size(), CIPCommandEngine::kDrainMinimum);
+  EXPECT_EQ(host.log.size(), CIPCommandEngine::kSpentDrainMinimum) << "a budget of nothing has come at the start";
   EXPECT_EQ(sockets.posted, 1);
   EXPECT_TRUE(sockets.ring.IsEmpty()) << "the slots had room for all";
   // A worker that stores meanwhile finds the message on its way and posts nothing.
@@ -849,7 +849,7 @@ TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
   engine.SetDrainDeadline([](std::chrono::nanoseconds) { return qxms::TurnStop::WallAfter({}); });
   store();
   engine.OnIPCommandData();
-  EXPECT_EQ(host.log.size(), CIPCommandEngine::kDrainMinimum);
+  EXPECT_EQ(host.log.size(), CIPCommandEngine::kSpentDrainMinimum);
   EXPECT_EQ(sockets.posted, 1);
   sockets.RunPosted(engine);
   ASSERT_EQ(host.log.size(), kReplies);

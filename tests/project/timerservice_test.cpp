@@ -1,7 +1,11 @@
 #include "project/timerservice.h"
 
+#include "common/steppedturnclock.h"
+#include "platform/turnbudget.h"
+
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -177,6 +181,22 @@ TEST_F(TimerServiceTest, ClockAndBlinkTimers) {
   timers.StopClockTimer();
   EXPECT_FALSE(timers.IsClockTimerRunning());
   EXPECT_EQ(timers.FreeSlotCount(), CTimerService::kSlotCount);  // neither takes a slot
+}
+
+// A tick's work is not split: split work posted after it in the same turn of the loop counts
+// it in the turn's share.
+TEST_F(TimerServiceTest, ATickCountsInTheShareOfItsTurn) {
+  SteppedTurnClock clock;
+  QCoreApplication::processEvents();
+  int spentAfterTick = -1;
+  timers.SetJobHandler(7, [&] {
+    clock.StepMs(qxms::kTurnShareMs);  // the tick's own work
+    QTimer::singleShot(0, &timers, [&] { spentAfterTick = qxms::TurnShareSpent() ? 1 : 0; });
+    timers.KillTimerByKind(7);
+  });
+  timers.AddTimerMs(nullptr, 7, CTimerService::kMinimumPeriodMs);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spentAfterTick >= 0; }, 5000));
+  EXPECT_EQ(spentAfterTick, 1);
 }
 
 TEST_F(TimerServiceTest, RealTimersTickUntilKilled) {
