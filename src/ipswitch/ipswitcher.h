@@ -141,8 +141,9 @@ public:
   // judged on a worker of our own pool (platform/workerpool.h), in list order while their bytes
   // together (each file counted at kReadAheadFileBytes at least) stay within kReadAheadBytes;
   // each result is kept packed, at about twice its file's bytes at most. ReadIPSwitcherJson
-  // takes a result in when its file is unchanged since, and reads a file whose result is not in
-  // yet itself. A list read again replaces them.
+  // takes a result in (a copy: it stays for the next choice) whenever its file is unchanged
+  // since, and reads a file whose result is not in yet, or that changed, itself. A list read
+  // again replaces them.
   void ReadSwitcherFilesAhead(const QStringList& files);
   static constexpr qint64 kReadAheadBytes = 16 * 1024 * 1024;
   static constexpr qint64 kReadAheadFileBytes = 4096;

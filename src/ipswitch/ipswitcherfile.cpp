@@ -183,13 +183,13 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
 
 // The files of one list read, each added by its worker once judged. What a file's members take
 // is kept packed: a file of small elements makes members of up to fifty times its bytes, and a
-// list read reads up to kReadAheadBytes.
+// list read reads up to kReadAheadBytes. A result stays after a choice takes it, for the next
+// choice of the same unchanged file (choosing back and forth between configurations).
 struct CIPSwitcher::ReadAhead {
   struct File {
     QString path;
     SwitcherFileParse parse;  // its verdict and the file as it was read; `data` is in `packed`
     QByteArray packed;
-    bool taken = false;  // taken in once
   };
   QStringList paths;  // the listed files, fixed before the worker starts
   std::mutex lock;
@@ -243,17 +243,19 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data
   SwitcherFileParse parse;
   bool taken = false;
   if (m_pReadAhead) {
-    QByteArray packed;
+    QByteArray packed;  // shared with the kept one, which stays: each choice unpacks its own copy
     {
       const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
-      for (ReadAhead::File& ahead : m_pReadAhead->files)
-        if (ahead.path == path && !ahead.taken && SwitcherFileUnchanged(path, ahead.parse)) {
-          parse = std::move(ahead.parse);
-          packed = std::move(ahead.packed);
-          ahead.taken = taken = true;
+      for (const ReadAhead::File& ahead : m_pReadAhead->files)
+        if (ahead.path == path) {
+          parse = ahead.parse;
+          packed = ahead.packed;
+          taken = true;
           break;
         }
     }
+    if (taken && !SwitcherFileUnchanged(path, parse))
+      taken = false;
     if (taken && parse.verdict == SwitcherFileParse::Verdict::Read && !UnpackSwitcherData(packed, parse.data))
       taken = false;
   }
