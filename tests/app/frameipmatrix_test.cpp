@@ -573,7 +573,7 @@ TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
 
 // Choosing a configuration again, as going back and forth between two does, takes the list's
 // read of its unchanged file again: the switcher is the one the first choice made, entry by
-// entry and bound alike. A file changed in between is read as it is now.
+// entry and bound alike. A file changed in between is read as it is now, and kept so.
 TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsNow) {
   TempHome home;
   FakePrompts prompts;
@@ -641,6 +641,11 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   const QStringList changed = loaded();
   ASSERT_FALSE(changed.isEmpty());
   EXPECT_EQ(changed[0], "Hall again 1x1 from 1 Hall.swt");
+  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
+  // What was read of it now is kept for the choice after.
+  ChooseConfiguration(ip, "Lobby");
+  ChooseConfiguration(ip, "Hall");
+  EXPECT_EQ(loaded(), changed);
   EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
   EXPECT_TRUE(prompts.boxes.empty());
 }

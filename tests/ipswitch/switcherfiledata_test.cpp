@@ -228,6 +228,7 @@ TEST_F(SwitcherFileRoundTrip, MoreWallsOrPresetsThanASwitcherHoldsAreRefusedBefo
 // is taken in from there, at every choice of it; a file changed since is read when asked, also
 // when only its time of change tells it (the same size, written in the same tick of the clock);
 // a refused file's box comes when it is asked for, at every choice, as when it is read then.
+// What a changed file gave is kept in place of what the worker read, for the next choice.
 TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   const auto write = [&](const QString& file, const std::string& text) {
     QFile f(host.folder + file);
@@ -254,9 +255,12 @@ TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   }
 
   ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "Bee", "n_in" : 1, "n_out" : 1}})"));
-  ASSERT_TRUE(model.ReadIPSwitcherJson("B.swt", data));
-  EXPECT_EQ(data.name, "Bee") << "a file changed since was taken from the worker";
-  EXPECT_EQ(model.FilesReadWhenAsked(), before + 1);
+  for (int choice = 0; choice < 2; ++choice) {
+    SCOPED_TRACE(choice);
+    ASSERT_TRUE(model.ReadIPSwitcherJson("B.swt", data));
+    EXPECT_EQ(data.name, "Bee") << "a file changed since was taken from the worker";
+    EXPECT_EQ(model.FilesReadWhenAsked(), before + 1) << "what was read of the changed file was not kept";
+  }
   // The same size, and a time of change the clock's tick could give again: only the time tells.
   const QString a = host.folder + "A.swt";
   const QDateTime aTime = QFileInfo(a).lastModified();
