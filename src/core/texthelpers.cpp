@@ -314,7 +314,10 @@ QString FormatIPLastOctets(const QString& text) {
 
 std::array<int, 6> MACAddressNumbers(const QString& text) {
   std::array<int, 6> v{};
-  ScanHexNumbers(CStringToStdString(text), ':', v.data(), 6);
+  // Read in place: a binding reads thousands of these, and the 8-bit copy of a MAC text is too
+  // long for a string's own buffer.
+  ScanNumbers(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())),
+              ':', 16, v.data(), 6);
   return v;
 }
 

@@ -22,6 +22,7 @@
 
 class CSDevice;
 struct SwitcherFileData;
+struct SwitcherFileParse;
 struct IODeviceInfo;
 struct IPTransmitterInfo;
 struct IPReceiverInfo;
@@ -141,8 +142,10 @@ public:
   // judged on a worker of our own pool (platform/workerpool.h), in list order while their bytes
   // together (each file counted at kReadAheadFileBytes at least) stay within kReadAheadBytes;
   // each result is kept packed, at about twice its file's bytes at most. ReadIPSwitcherJson
-  // takes a result in when its file is unchanged since, and reads a file whose result is not in
-  // yet itself. A list read again replaces them.
+  // takes a result in (a copy: it stays for the next choice) whenever its file is unchanged
+  // since, and reads a file whose result is not in yet, or that changed, itself; a changed
+  // file's new result is then kept in place of the old when it counts no more. A list read
+  // again replaces them.
   void ReadSwitcherFilesAhead(const QStringList& files);
   static constexpr qint64 kReadAheadBytes = 16 * 1024 * 1024;
   static constexpr qint64 kReadAheadFileBytes = 4096;
@@ -262,6 +265,8 @@ private:
   IIPSwitcherHost* m_host;
   struct ReadAhead;
   std::shared_ptr<ReadAhead> m_pReadAhead;  // shared with its worker
+  // `parse` (of a file the read-ahead holds) in place of what it holds for `path`.
+  void KeepReadAhead(const QString& path, const SwitcherFileParse& parse);
   int m_nReadWhenAsked = 0;
   std::deque<Job> m_jobs;
   bool m_bTimerRunning = false;

@@ -64,17 +64,19 @@ void Pull(IODeviceInfo& e, const QString& name, const QString& address, bool& ch
 // is not read yet is no match for a blank entry ("00:00:00:00:00:00"), which names no unit;
 // matched, a linked blank entry would send its group id to every such unit.
 template <typename MacAt>
-CKeyIndex<MACNumbers> IndexByMAC(int count, MacAt mac) {
-  CKeyIndex<MACNumbers> index;
+CBuiltKeyIndex<MACNumbers> IndexByMAC(int count, MacAt mac) {
+  CBuiltKeyIndex<MACNumbers> index;
+  index.Reserve(count);
   for (int k = 0; k < count; ++k)
     if (const QString* text = mac(k))
       AddKnownMAC(index, *text, k);
+  index.Build();
   return index;
 }
 
 // The found NV540 units of one list by their MAC address as read.
 template <typename UnitAt>
-CKeyIndex<MACNumbers> IndexUnitsByMAC(int count, UnitAt unitAt) {
+CBuiltKeyIndex<MACNumbers> IndexUnitsByMAC(int count, UnitAt unitAt) {
   return IndexByMAC(count, [&](int k) -> const QString* {
     const CSDevice* unit = unitAt(k);
     return unit ? &unit->m_Dev.m_strMAC : nullptr;
@@ -129,7 +131,7 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
     for (int m = 0; m < m_host->DecoderCount(); ++m)
       if (CSDevice* u = m_host->DecoderAt(m))
         u->m_nFlags &= ~CSDevice::kFlagInUse;
-    const CKeyIndex<MACNumbers> encoders =
+    const CBuiltKeyIndex<MACNumbers> encoders =
         IndexUnitsByMAC(m_host->EncoderCount(), [&](int m) { return m_host->EncoderAt(m); });
     for (auto& in : sw.m_Inputs)
       for (int m : encoders.At(MACAddressNumbers(in->m_strMAC))) {
@@ -143,7 +145,7 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
           Pull(*in, unit->m_Dev.m_strName, unit->m_Dev.m_strIP, changed);
       }
     SendInputSystemIds(sw);
-    const CKeyIndex<MACNumbers> decoders =
+    const CBuiltKeyIndex<MACNumbers> decoders =
         IndexUnitsByMAC(m_host->DecoderCount(), [&](int m) { return m_host->DecoderAt(m); });
     for (auto& out : sw.m_Outputs)
       for (int m : decoders.At(MACAddressNumbers(out->m_strMAC))) {
@@ -185,13 +187,13 @@ CIPSwitcher::SyncOutcome CIPSwitcher::SyncIPSwitcher(CSDevice& sw) {
         Pull(e, record.Name, record.IPAddress, changed);
     };
     // Every record with the entry's MAC, in table order, found through an index of the table.
-    const CKeyIndex<MACNumbers> txByMAC = IndexByMAC(txCount, [&](int r) {
+    const CBuiltKeyIndex<MACNumbers> txByMAC = IndexByMAC(txCount, [&](int r) {
       return &engine.Transmitters[static_cast<size_t>(r)].MACAddress;
     });
     for (auto& in : sw.m_Inputs)
       for (int r : txByMAC.At(MACAddressNumbers(in->m_strMAC)))
         bind(*in, engine.Transmitters[static_cast<size_t>(r)], r, true);
-    const CKeyIndex<MACNumbers> rxByMAC = IndexByMAC(rxCount, [&](int r) {
+    const CBuiltKeyIndex<MACNumbers> rxByMAC = IndexByMAC(rxCount, [&](int r) {
       return &engine.Receivers[static_cast<size_t>(r)].MACAddress;
     });
     for (auto& out : sw.m_Outputs)
@@ -215,9 +217,11 @@ void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
   // The entry follows the endpoint at its own index, once any endpoint carries its MAC (a
   // second such endpoint would pull the same values again).
   auto walk = [&](Entries& list, int count, auto mac, auto name, auto address) {
-    CKeyIndex<MACNumbers> byMAC;
+    CBuiltKeyIndex<MACNumbers> byMAC;
+    byMAC.Reserve(count);
     for (int k = 0; k < count; ++k)
       AddKnownMAC(byMAC, mac(k), k);
+    byMAC.Build();
     for (auto& e : list) {
       if (byMAC.At(MACAddressNumbers(e->m_strMAC)).empty())
         continue;

@@ -183,13 +183,13 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
 
 // The files of one list read, each added by its worker once judged. What a file's members take
 // is kept packed: a file of small elements makes members of up to fifty times its bytes, and a
-// list read reads up to kReadAheadBytes.
+// list read reads up to kReadAheadBytes. A result stays after a choice takes it, for the next
+// choice of the same unchanged file (choosing back and forth between configurations).
 struct CIPSwitcher::ReadAhead {
   struct File {
     QString path;
     SwitcherFileParse parse;  // its verdict and the file as it was read; `data` is in `packed`
     QByteArray packed;
-    bool taken = false;  // taken in once
   };
   QStringList paths;  // the listed files, fixed before the worker starts
   std::mutex lock;
@@ -236,31 +236,54 @@ void CIPSwitcher::ReadSwitcherFilesAhead(const QStringList& files) {
   });
 }
 
+void CIPSwitcher::KeepReadAhead(const QString& path, const SwitcherFileParse& parse) {
+  ReadAhead::File file;
+  file.parse.verdict = parse.verdict;
+  file.parse.why = parse.why;
+  file.parse.size = parse.size;
+  file.parse.modified = parse.modified;
+  file.parse.changed = parse.changed;
+  if (parse.verdict == SwitcherFileParse::Verdict::Read)
+    file.packed = PackSwitcherData(parse.data);
+  const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
+  for (ReadAhead::File& ahead : m_pReadAhead->files)
+    if (ahead.path == path) {
+      ahead.parse = std::move(file.parse);
+      ahead.packed = std::move(file.packed);
+      return;
+    }
+}
+
 bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data) {
   if (!m_host || !IsPlainFileName(file))
     return false;
   const QString path = m_host->SwitchersFolder() + file;
   SwitcherFileParse parse;
-  bool taken = false;
+  bool kept = false, taken = false;
   if (m_pReadAhead) {
-    QByteArray packed;
+    QByteArray packed;  // shared with the kept one, which stays: each choice unpacks its own copy
     {
       const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
-      for (ReadAhead::File& ahead : m_pReadAhead->files)
-        if (ahead.path == path && !ahead.taken && SwitcherFileUnchanged(path, ahead.parse)) {
-          parse = std::move(ahead.parse);
-          packed = std::move(ahead.packed);
-          ahead.taken = taken = true;
+      for (const ReadAhead::File& ahead : m_pReadAhead->files)
+        if (ahead.path == path) {
+          parse = ahead.parse;
+          packed = ahead.packed;
+          kept = true;
           break;
         }
     }
-    if (taken && parse.verdict == SwitcherFileParse::Verdict::Read && !UnpackSwitcherData(packed, parse.data))
-      taken = false;
+    taken = kept && SwitcherFileUnchanged(path, parse) &&
+            (parse.verdict != SwitcherFileParse::Verdict::Read || UnpackSwitcherData(packed, parse.data));
   }
   if (!taken) {
     // Not in yet, or the file changed since: the command reads it now, as it always did.
     ++m_nReadWhenAsked;
+    const qint64 counted = std::clamp<qint64>(parse.size, kReadAheadFileBytes, kMaxFileBytes);
     parse = ParseSwitcherFile(path);
+    // A kept file that changed (a Save writes it) keeps what was read now for the next choice,
+    // when it counts no more than it did in the list's bound.
+    if (kept && std::clamp<qint64>(parse.size, kReadAheadFileBytes, kMaxFileBytes) <= counted)
+      KeepReadAhead(path, parse);
   }
 
   const auto box = [](const QString& text) {

@@ -6,12 +6,13 @@
 
 #include "platform/filereader.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,12 +128,26 @@ bool WithinLimits(const SwitcherFileData& data) {
 
 }  // namespace
 
+namespace {
+
+// One stat, its times taken as they stand: QFileInfo's times go through the local time zone,
+// which reads the zone file again on every call.
+bool StampOf(const QString& path, SwitcherFileParse& parse) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return false;
+  parse.size = static_cast<qint64>(st.st_size);
+  parse.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  parse.changed = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
 SwitcherFileParse ParseSwitcherFile(const QString& path) {
   using Verdict = SwitcherFileParse::Verdict;
   SwitcherFileParse parse;
-  const QFileInfo info(path);
-  parse.size = info.size();
-  parse.modified = info.lastModified().toMSecsSinceEpoch();
+  StampOf(path, parse);
   QByteArray bytes;
   switch (qxms::ReadWholeFile(path, ipswitch::kMaxFileBytes, bytes)) {
   case qxms::WholeFileRead::CannotRead:
@@ -179,8 +194,8 @@ SwitcherFileParse ParseSwitcherFile(const QString& path) {
 }
 
 bool SwitcherFileUnchanged(const QString& path, const SwitcherFileParse& parse) {
-  const QFileInfo info(path);
-  return info.exists() && info.size() == parse.size && info.lastModified().toMSecsSinceEpoch() == parse.modified;
+  SwitcherFileParse now;
+  return StampOf(path, now) && now.size == parse.size && now.modified == parse.modified && now.changed == parse.changed;
 }
 
 namespace {

@@ -72,11 +72,14 @@ struct SwitcherFileParse {
   Verdict verdict = Verdict::CannotRead;
   QString why;
   SwitcherFileData data;
-  qint64 size = -1;      // the file's size and time of change before it was read
-  qint64 modified = -1;  // ms since the epoch
+  // The file's size and times of change before it was read, as a stat gives them (ns since the
+  // epoch): a rewrite, a copy with its times kept or a rename over it all change one of them.
+  qint64 size = -1;
+  qint64 modified = -1;
+  qint64 changed = -1;
 };
 
 // Reads and judges the file at `path` whole. Touches nothing else: any thread.
 SwitcherFileParse ParseSwitcherFile(const QString& path);
-// The file at `path` still is the one `parse` read: the same size and time of change.
+// The file at `path` still is the one `parse` read: the same size and times of change.
 bool SwitcherFileUnchanged(const QString& path, const SwitcherFileParse& parse);

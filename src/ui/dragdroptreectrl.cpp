@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 CDragDropTreeCtrl::CDragDropTreeCtrl(QWidget* parent) : CEditTreeCtrl(parent) {
   setMouseTracking(true);
@@ -98,19 +98,17 @@ void CDragDropTreeCtrl::SelectRange(QTreeWidgetItem* a, QTreeWidgetItem* b) {
 }
 
 // A deleted item leaves every list and pointer of the control, so no owner reads it later.
+// What the control holds is looked up the tree, not the removed subtree walked: a tree of
+// thousands of entries is emptied in the command that loads another configuration.
 void CDragDropTreeCtrl::OnItemsRemoved(QTreeWidgetItem* subtree) {
-  std::unordered_set<QTreeWidgetItem*> gone;
-  if (subtree) {
-    std::vector<QTreeWidgetItem*> stack{subtree};
-    while (!stack.empty()) {
-      QTreeWidgetItem* item = stack.back();
-      stack.pop_back();
-      gone.insert(item);
-      for (int i = 0; i < item->childCount(); ++i)
-        stack.push_back(item->child(i));
-    }
-  }
-  const auto isGone = [&](QTreeWidgetItem* item) { return !subtree || gone.count(item) != 0; };
+  const auto isGone = [subtree](QTreeWidgetItem* item) {
+    if (!subtree)
+      return true;
+    for (; item; item = item->parent())
+      if (item == subtree)
+        return true;
+    return false;
+  };
   m_Selection.remove_if(isGone);
   m_SelectionCopy.remove_if(isGone);
   for (QTreeWidgetItem** p : {&m_hPressedItem, &m_hFocusItem, &m_hLastSelected, &m_hExpandItem,

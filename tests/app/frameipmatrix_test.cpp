@@ -15,6 +15,7 @@
 #include "device/devicetables.h"
 #include "ipswitch/switcherrecords.h"
 #include "platform/turnbudget.h"
+#include "platform/workerpool.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/timerservice.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <ctime>
@@ -566,6 +568,85 @@ TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
   EXPECT_GT(treePass, panelPass) << "the tree waits for a pass after the panel's";
   EXPECT_LE(treePass, panelPass + 5) << "a few passes at most";
   EXPECT_FALSE(ip.ChoiceUnderway());
+  EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// Choosing a configuration again, as going back and forth between two does, takes the list's
+// read of its unchanged file again: the switcher is the one the first choice made, entry by
+// entry and bound alike. A file changed in between is read as it is now, and kept so.
+TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsNow) {
+  TempHome home;
+  FakePrompts prompts;
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "n_in" : 3, "n_out" : 2, "start" : 5,
+"inputs" : [{"host" : "10.0.0.9", "id" : 7, "mac" : "00:1A:2B:00:10:02", "name" : "Cam"}, {"mac" : "00:1A:2B:00:10:03", "name" : "Unbound"}],
+"outputs" : [{"host" : "10.0.0.8", "id" : 1, "mac" : "00:1A:2B:00:20:02", "name" : "Screen"}],
+"videowalls" : [{"first" : 1, "name" : "Wall", "nh" : 2, "nv" : 1}]},
+"presets" : [{"name" : "Morning", "number" : 2, "outputs" : "2,1"}]})"));
+  ASSERT_TRUE(WriteSwitcherFile(home, "Lobby", R"({"switcher" : {"name" : "Lobby", "n_in" : 1, "n_out" : 1}})"));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  frame.RecreateIPSwitchers();
+  CControllerView& ip = *frame.ControllerView();
+  ip.RefreshSwitcherList();
+  CIPCommandEngine& engine = frame.IPEngine();
+  engine.Transmitters[0].MACAddress = "00:1A:2B:00:10:02";
+  engine.Transmitters[0].IPAddress = "127.0.0.30";
+  engine.Transmitters[0].Name = "Camera";
+  engine.Receivers[0].MACAddress = "00:1A:2B:00:20:02";
+  engine.Receivers[0].IPAddress = "127.0.0.20";
+  engine.Receivers[0].Name = "Display";
+  engine.TransmitterCount = engine.ReceiverCount = 1;
+  qxms::FileWorkPool().waitForDone();  // the list's read has ended, not a time
+  const int readBefore = frame.IPSwitcher().FilesReadWhenAsked();
+  // Everything the file and the binding give the switcher.
+  const auto loaded = [&] {
+    QStringList out;
+    const CSDevice* sw = frame.SwitcherAt(2);
+    if (!sw)
+      return out;
+    out << QStringLiteral("%1 %2x%3 from %4 %5").arg(sw->m_Edit.m_strName).arg(sw->m_nInputs).arg(sw->m_nOutputs).arg(sw->m_nStart).arg(sw->m_strSwitcherFile);
+    for (const auto* list : {&sw->m_Inputs, &sw->m_Outputs})
+      for (const auto& e : *list)
+        out << QStringLiteral("%1 %2 %3 id %4 sysid %5 state %6 record %7")
+                   .arg(e->m_strName, e->m_strMAC, e->m_strHost)
+                   .arg(e->m_nId)
+                   .arg(e->m_nSystemId)
+                   .arg(e->m_nState)
+                   .arg(e->m_nIndex);
+    for (const auto& w : sw->m_VideoWalls)
+      out << QStringLiteral("wall %1 %2 %3x%4 #%5").arg(w->m_strName).arg(w->m_nFirstOutput).arg(w->m_nColumns).arg(w->m_nRows).arg(w->m_nNumber);
+    for (const auto& p : sw->m_Presets)
+      out << QStringLiteral("preset %1 %2 %3 %4,%5").arg(p->m_strName).arg(p->m_nNumber).arg(p->m_strOutputs).arg(p->m_aInput[0]).arg(p->m_aInput[1]);
+    return out;
+  };
+
+  ChooseConfiguration(ip, "Hall");
+  const QStringList first = loaded();
+  ASSERT_EQ(first.size(), 8) << first.join("\n").toStdString();
+  EXPECT_TRUE(first[1].startsWith("Camera 00:1A:2B:00:10:02 127.0.0.30 id 5 ")) << first[1].toStdString();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ChooseConfiguration(ip, "Lobby");
+    ASSERT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Lobby");
+    ChooseConfiguration(ip, "Hall");
+    EXPECT_EQ(loaded(), first);
+  }
+  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore) << "an unchanged file was read again";
+
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall again", "n_in" : 1, "n_out" : 1}})"));
+  ChooseConfiguration(ip, "Lobby");
+  ChooseConfiguration(ip, "Hall");
+  const QStringList changed = loaded();
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_EQ(changed[0], "Hall again 1x1 from 1 Hall.swt");
+  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
+  // What was read of it now is kept for the choice after.
+  ChooseConfiguration(ip, "Lobby");
+  ChooseConfiguration(ip, "Hall");
+  EXPECT_EQ(loaded(), changed);
+  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
   EXPECT_TRUE(prompts.boxes.empty());
 }
 

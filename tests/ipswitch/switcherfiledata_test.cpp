@@ -9,8 +9,10 @@
 #include "ipswitchfakes.h"
 #include "platform/workerpool.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QThreadPool>
@@ -223,8 +225,10 @@ TEST_F(SwitcherFileRoundTrip, MoreWallsOrPresetsThanASwitcherHoldsAreRefusedBefo
 }
 
 // The listed files are read and judged on a worker when the list is read: a file unchanged since
-// is taken in from there, once; a file changed since, or asked for again, is read when asked;
-// a refused file's box comes when it is asked for, as when it is read then.
+// is taken in from there, at every choice of it; a file changed since is read when asked, also
+// when only its time of change tells it (the same size, written in the same tick of the clock);
+// a refused file's box comes when it is asked for, at every choice, as when it is read then.
+// What a changed file gave is kept in place of what the worker read, for the next choice.
 TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   const auto write = [&](const QString& file, const std::string& text) {
     QFile f(host.folder + file);
@@ -238,20 +242,35 @@ TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   const int before = model.FilesReadWhenAsked();
 
   SwitcherFileData data;
-  ASSERT_TRUE(model.ReadIPSwitcherJson("A.swt", data));
-  EXPECT_EQ(data.name, "A");
-  EXPECT_EQ(model.FilesReadWhenAsked(), before) << "read again though the worker's result was in";
-  EXPECT_FALSE(model.ReadIPSwitcherJson("Walls.qsw", data));
-  ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_TRUE(prompts.boxes[0].text.contains("2000 video walls")) << prompts.boxes[0].text.toStdString();
-  EXPECT_EQ(model.FilesReadWhenAsked(), before);
+  for (int choice = 0; choice < 2; ++choice) {
+    SCOPED_TRACE(choice);
+    ASSERT_TRUE(model.ReadIPSwitcherJson("A.swt", data));
+    EXPECT_EQ(data.name, "A");
+    EXPECT_EQ(model.FilesReadWhenAsked(), before) << "read again though the worker's result was in";
+    prompts.boxes.clear();
+    EXPECT_FALSE(model.ReadIPSwitcherJson("Walls.qsw", data));
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.boxes[0].text.contains("2000 video walls")) << prompts.boxes[0].text.toStdString();
+    EXPECT_EQ(model.FilesReadWhenAsked(), before);
+  }
 
   ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "Bee", "n_in" : 1, "n_out" : 1}})"));
-  ASSERT_TRUE(model.ReadIPSwitcherJson("B.swt", data));
-  EXPECT_EQ(data.name, "Bee") << "a file changed since was taken from the worker";
-  EXPECT_EQ(model.FilesReadWhenAsked(), before + 1);
+  for (int choice = 0; choice < 2; ++choice) {
+    SCOPED_TRACE(choice);
+    ASSERT_TRUE(model.ReadIPSwitcherJson("B.swt", data));
+    EXPECT_EQ(data.name, "Bee") << "a file changed since was taken from the worker";
+    EXPECT_EQ(model.FilesReadWhenAsked(), before + 1) << "what was read of the changed file was not kept";
+  }
+  // The same size, and a time of change the clock's tick could give again: only the time tells.
+  const QString a = host.folder + "A.swt";
+  const QDateTime aTime = QFileInfo(a).lastModified();
+  ASSERT_TRUE(write("A.swt", R"({"switcher" : {"name" : "Z", "n_in" : 1, "n_out" : 1}})"));
+  {
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(aTime.addSecs(1), QFileDevice::FileModificationTime));
+  }
   ASSERT_TRUE(model.ReadIPSwitcherJson("A.swt", data));
-  EXPECT_EQ(data.name, "A");
+  EXPECT_EQ(data.name, "Z") << "a file rewritten at its size was taken from the worker";
   EXPECT_EQ(model.FilesReadWhenAsked(), before + 2);
   EXPECT_FALSE(model.ReadIPSwitcherJson("Missing.swt", data));
   EXPECT_EQ(prompts.boxes.size(), 1u);
@@ -272,7 +291,7 @@ std::string DenseFile() {
          R"(},"presets":)" + list(ipswitch::kMaxPresets) + "}";
 }
 
-// What a list read keeps until a choice takes it is packed: for files of the densest elements it
+// What a list read keeps for the choices that take it is packed: for files of the densest elements it
 // stays within twice the bytes read (the members themselves took 45 times them), and what a
 // choice takes from there is what the file gives when it is read, for every member the reader
 // knows; bytes that are not a whole pack give nothing.
@@ -301,7 +320,8 @@ TEST_F(SwitcherFileRoundTrip, TheReadAheadKeepsAtMostTwiceWhatItReadAndAChoiceTa
   model.ReadSwitcherFilesAhead({"Sample.swt", files[0]});
   qxms::FileWorkPool().waitForDone();
   const int before = model.FilesReadWhenAsked();
-  for (const QString& file : {QStringLiteral("Sample.swt"), files[0]}) {
+  // Each taken twice, as choosing back and forth does: what stays is what the file gives.
+  for (const QString& file : {QStringLiteral("Sample.swt"), files[0], QStringLiteral("Sample.swt"), files[0]}) {
     SCOPED_TRACE(file.toStdString());
     SwitcherFileData taken;
     ASSERT_TRUE(model.ReadIPSwitcherJson(file, taken));
