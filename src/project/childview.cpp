@@ -353,24 +353,21 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
   const QString name = PanelTemplateName(device->m_nKind);
   if (name.isEmpty())
     return nullptr;
-  QByteArray bytes;
-  const qxms::WholeFileRead read = qxms::ReadWholeFile(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes, bytes);
-  if (read != qxms::WholeFileRead::Read) {
+  const QString path = m_strTemplateFolder + name;
+  const CPanelTemplateCache::Template read = m_Templates.Read(path);
+  if (read.read != qxms::WholeFileRead::Read) {
     // The panel shown stays.
-    const QString refused = qxms::FileRefusedText(read, m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes);
+    const QString refused = qxms::FileRefusedText(read.read, path, qxms::kMaxDocumentFileBytes);
     if (m_pMainWnd && !refused.isEmpty())
       m_pMainWnd->AddStatusLineTimed(refused + QStringLiteral("\r\n"));
     return nullptr;
   }
-  Json::Value root;
-  QString why;
-  const JsonRead parsed = ReadJsonText(bytes.toStdString(), root, &why);
-  if (parsed == JsonRead::Refused && m_pMainWnd)
-    m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(m_strTemplateFolder + name, why) + QStringLiteral("\r\n"));
-  if (parsed != JsonRead::Read || !root.isObject())
+  if (read.parsed == JsonRead::Refused && m_pMainWnd)
+    m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(path, read.why) + QStringLiteral("\r\n"));
+  if (!read.root)
     return nullptr;
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
-  project->LoadJson(root, 0, false);  // missing keys take their defaults
+  project->LoadJson(*read.root, 0, false);  // missing keys take their defaults
   return project;
 }
 
