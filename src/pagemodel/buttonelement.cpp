@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const char* const kButtonStates[kButtonStateCount] = {"up", "down", "over", "disable"};
 const char* const kButtonTypes[kButtonTypeCount] = {"normal", "indicator"};
@@ -72,7 +73,7 @@ void CButtonElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEle
       continue;
     Json::Value object(Json::objectValue);
     part->SaveJson(object, -1, false);
-    v[kButtonPartSlots[i].key] = object;
+    v[kButtonPartSlots[i].key] = std::move(object);
   }
 }
 

@@ -2,6 +2,8 @@
 #include "pagemodel/element.h"
 #include "pagemodel/pagejson.h"
 
+#include <utility>
+
 void CElement::Reset() {
   m_nFixType = 0;
   m_nPos = 0;
@@ -92,7 +94,7 @@ void CElement::SaveJson(Json::Value& target, int index, bool leaveSubElementsOut
   Json::Value body(Json::objectValue);
   if (IElementBody* b = GetBody())
     b->SaveJson(body, -1, leaveSubElementsOut);
-  v["body"] = body;
+  v["body"] = std::move(body);
 }
 
 void CElement::Serialize(QString& name, bool storing) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const char* const kGraphicShapes[kGraphicShapeCount] = {"custom",    "line",     "triangle",
                                                           "rectangle", "advanced", "hexagon"};
@@ -110,7 +111,7 @@ void CGraphicElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEl
   if (m_pCaption && m_nCaptionCorner != 0) {
     Json::Value caption(Json::objectValue);
     m_pCaption->SaveJson(caption, -1, false);
-    v["caption"] = caption;
+    v["caption"] = std::move(caption);
   }
   if (m_nCorners > 0) {
     Json::Value points(Json::arrayValue);
@@ -118,9 +119,9 @@ void CGraphicElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEl
       Json::Value p(Json::objectValue);
       p["x"] = m_points[static_cast<size_t>(i)].x;
       p["y"] = m_points[static_cast<size_t>(i)].y;
-      points.append(p);
+      points.append(std::move(p));
     }
-    v["points"] = points;
+    v["points"] = std::move(points);
   }
 }
 

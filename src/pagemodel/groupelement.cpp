@@ -6,6 +6,7 @@
 #include "pagemodel/propertyvalues.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr uint16_t kChangeValue = 0x10;
@@ -38,7 +39,7 @@ void CGroupElement::SaveJson(Json::Value& target, int index, bool leaveSubElemen
     Json::Value elements(Json::arrayValue);
     for (size_t i = 0; i < m_children.size(); ++i)
       m_children[i]->SaveJson(elements, static_cast<int>(i), false);
-    v["elements"] = elements;
+    v["elements"] = std::move(elements);
   }
 }
 

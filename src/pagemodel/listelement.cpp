@@ -11,6 +11,7 @@
 #include "pagemodel/touchtimer.h"
 
 #include <algorithm>
+#include <utility>
 
 const char* const kListTypes[kListTypeCount] = {
     "hfield",     "vfield",     "hvfield",      // axis by index % 3
@@ -95,12 +96,12 @@ void CListElement::SaveJson(Json::Value& target, int index, bool leaveSubElement
   Json::Value elements(Json::arrayValue);
   for (size_t i = 0; i < m_Fixed.size(); ++i)
     m_Fixed[i]->SaveJson(elements, static_cast<int>(i), false);
-  v["elements"] = elements;
+  v["elements"] = std::move(elements);
   if (!m_Rows.empty()) {
     Json::Value groups(Json::arrayValue);
     for (size_t i = 0; i < m_Rows.size(); ++i)
       m_Rows[i]->SaveJson(groups, static_cast<int>(i), false);
-    v["groups"] = groups;
+    v["groups"] = std::move(groups);
   }
 }
 

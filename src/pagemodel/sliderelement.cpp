@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const char* const kSliderModes[kSliderModeCount] = {"hfield", "vfield", "hsteps",    "vsteps",
                                                     "hfix",   "vfix",   "hfixsteps", "vfixsteps"};
@@ -96,7 +97,7 @@ void CSliderElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEle
       continue;
     Json::Value object(Json::objectValue);
     part->SaveJson(object, -1, false);
-    v[row.key] = object;
+    v[row.key] = std::move(object);
   }
   if (m_bHasLink) {
     v["link"] = pagejson::Escaped(m_strLink);

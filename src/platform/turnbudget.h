@@ -43,6 +43,7 @@ public:
 
 private:
   friend TurnStop TurnDeadline(int ms);
+  friend TurnStop TurnDeadlineWithin(int ms);
   TurnStop(const ITurnClock* clock, qint64 atNs) : m_pClock(clock), m_nAtNs(atNs) {}
   qint64 NowNs() const;
   const ITurnClock* m_pClock = nullptr;  // null: the wall clock
@@ -55,6 +56,11 @@ private:
 // timers, and the next starts at the first work after that. Off the window's thread, after
 // `ms` on the wall clock.
 TurnStop TurnDeadline(int ms);
+
+// As TurnDeadline, for split work whose changes the turn then paints: it also stops no later than
+// `ms` after the turn's start, counting all the turn held before it (other pieces, a command),
+// so that the paint after it still fits in the turn.
+TurnStop TurnDeadlineWithin(int ms);
 
 // Work that cannot be split (a command, a panel shown, a paint) says where it starts: split
 // work that follows it in the same turn counts it in the turn's share.

@@ -53,8 +53,10 @@ const QColor kBackground(200, 200, 200);
 
 constexpr int kNoHover = 32767;         // a hover test here drops every hover mark
 constexpr unsigned kHoverHandle = 0x1000;
-// A large panel's fitting: a turn of the event loop fills lines four at a time for about this
-// long, so that the window answers between turns.
+// A large panel's fitting fills lines in no more than this much of a turn of the event loop,
+// counted from the turn's start (a command or other pieces before it in the turn count too), so
+// that the window answers between turns and the paint that follows (3 to 4 ms at a large site)
+// still leaves the turn within about 10 ms.
 constexpr int kFitTurnMs = 5;
 constexpr int kPrepareTurnMs = 4;  // a newly shown page's bodies made in one turn, about
 // A whole page of a large panel costs up to this: a turn that draws one has this much room left
@@ -353,24 +355,21 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
   const QString name = PanelTemplateName(device->m_nKind);
   if (name.isEmpty())
     return nullptr;
-  QByteArray bytes;
-  const qxms::WholeFileRead read = qxms::ReadWholeFile(m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes, bytes);
-  if (read != qxms::WholeFileRead::Read) {
+  const QString path = m_strTemplateFolder + name;
+  const CPanelTemplateCache::Template read = m_Templates.Read(path);
+  if (read.read != qxms::WholeFileRead::Read) {
     // The panel shown stays.
-    const QString refused = qxms::FileRefusedText(read, m_strTemplateFolder + name, qxms::kMaxDocumentFileBytes);
+    const QString refused = qxms::FileRefusedText(read.read, path, qxms::kMaxDocumentFileBytes);
     if (m_pMainWnd && !refused.isEmpty())
       m_pMainWnd->AddStatusLineTimed(refused + QStringLiteral("\r\n"));
     return nullptr;
   }
-  Json::Value root;
-  QString why;
-  const JsonRead parsed = ReadJsonText(bytes.toStdString(), root, &why);
-  if (parsed == JsonRead::Refused && m_pMainWnd)
-    m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(m_strTemplateFolder + name, why) + QStringLiteral("\r\n"));
-  if (parsed != JsonRead::Read || !root.isObject())
+  if (read.parsed == JsonRead::Refused && m_pMainWnd)
+    m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(path, read.why) + QStringLiteral("\r\n"));
+  if (!read.root)
     return nullptr;
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
-  project->LoadJson(root, 0, false);  // missing keys take their defaults
+  project->LoadJson(*read.root, 0, false);  // missing keys take their defaults
   return project;
 }
 
@@ -439,8 +438,8 @@ void CChildView::PostFitTurn() {
 
 void CChildView::ContinuePanelFit() {
   CSDevice* device = m_pProject ? m_pProject->GetControllingDevice() : nullptr;
-  // What the turn's other split work left (none: the lines wait for the next turn).
-  const qxms::TurnStop turn = qxms::TurnDeadline(kFitTurnMs);
+  // What the turn left (none: the lines wait for the next turn).
+  const qxms::TurnStop turn = qxms::TurnDeadlineWithin(kFitTurnMs);
   // One call for the turn, asked every few lines whether its time is up: each call finds the
   // routes and lays its new rows out once.
   const bool more = turn.hasExpired() || ContinueFitOf(device, INT32_MAX, [&turn] { return turn.hasExpired(); });

@@ -10,6 +10,7 @@
 #include "platform/turnwait.h"
 #include "project/arrangetool.h"
 #include "project/canvaslayout.h"
+#include "project/paneltemplatecache.h"
 #include "project/pendingsnapshot.h"
 #include "project/timerservice.h"
 
@@ -331,6 +332,7 @@ private:
   // The shown panel's fitting may have lines left (wanted or not) for FinishPanelFit.
   bool m_bFitLeft = false;
   QString m_strTemplateFolder;  // where the panel templates are read from (res/)
+  CPanelTemplateCache m_Templates;
   bool m_bStatusBar = false;
   CanvasRect m_PageRect, m_FrameRect;    // portrait page pixels; zero without a project
   int m_nFrameStyle = 1;

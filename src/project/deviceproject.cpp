@@ -10,6 +10,8 @@
 #include "project/esobject.h"
 #include "project/formatargs.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kProjectImageBase = 24;   // tree image 24 + device kind
@@ -173,18 +175,18 @@ void CDeviceProject::SaveJson(Json::Value& out, int) {
   if (m_pPortrait) {
     Json::Value v(Json::objectValue);
     m_pPortrait->SaveJson(v, -1);
-    out["portraitView"] = v;
+    out["portraitView"] = std::move(v);
   }
   if (m_pLandscape) {
     Json::Value v(Json::objectValue);
     m_pLandscape->SaveJson(v, -1);
-    out["landscapeView"] = v;
+    out["landscapeView"] = std::move(v);
   }
   if (m_pDeviceManager) {
     m_pDeviceManager->m_pControlSystem = m_pControlSystem;
     Json::Value v(Json::objectValue);
     m_pDeviceManager->SaveJson(v, 0);
-    out["deviceManager"] = v;
+    out["deviceManager"] = std::move(v);
   }
 }
 

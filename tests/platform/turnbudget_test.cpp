@@ -25,6 +25,23 @@ TEST(TurnBudget, PiecesInOneTurnShareItAndTheNextTurnStartsAfresh) {
   EXPECT_FALSE(qxms::TurnShareSpent());
 }
 
+// Split work whose changes the turn then paints stops at its time from the turn's start: what
+// ran before it in the turn counts, not only split work; never past the turn's share.
+TEST(TurnBudget, AStopWithinTheTurnCountsAllTheTurnHeldBeforeIt) {
+  SteppedTurnClock clock;
+  QCoreApplication::processEvents();
+  qxms::NoteTurnWork();  // a command starts the turn
+  clock.StepMs(3.5);
+  EXPECT_EQ(qxms::TurnDeadlineWithin(5).remainingTimeNSecs(), 1'500'000);
+  EXPECT_EQ(qxms::TurnDeadline(5).remainingTimeNSecs(), 4'500'000) << "what the share left";
+  clock.StepMs(1.5);
+  EXPECT_TRUE(qxms::TurnDeadlineWithin(5).hasExpired());
+
+  QCoreApplication::processEvents();  // the next turn
+  EXPECT_EQ(qxms::TurnDeadlineWithin(5).remainingTimeNSecs(), 5'000'000);
+  EXPECT_EQ(qxms::TurnDeadlineWithin(60).remainingTimeNSecs(), qint64{qxms::kTurnShareMs} * 1'000'000);
+}
+
 // Work that waits for a turn with room keeps room in the split work's share of the turn it asks
 // in and of the next, then has it back; the room it asks about counts all the turn holds.
 TEST(TurnBudget, RoomKeptForWaitingWorkIsLeftByTwoTurnsOfSplitWork) {

@@ -1,0 +1,57 @@
+// Panel templates as parsed at their last read. A panel shown again takes its template from
+// here while its file is the same one (one stat: the same file, size and change times), instead
+// of reading and parsing it anew on the window's thread at every show. What is kept is bounded:
+// the few files used last, small ones only; a larger file is read at each use, as before.
+#pragma once
+
+#include "core/jsonfile.h"
+#include "platform/filereader.h"
+
+#include <QString>
+#include <json/value.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CPanelTemplateCache {
+public:
+  static constexpr size_t kKeptFiles = 4;
+  // What the kept templates' parses take in all, as counted from their text (CountJson): the
+  // largest shipped template counts about 7 MB.
+  static constexpr uint64_t kKeptCostBytes = uint64_t{16} << 20;
+
+  struct Template {
+    std::shared_ptr<const Json::Value> root;  // the parsed object; null unless read and parsed
+    qxms::WholeFileRead read = qxms::WholeFileRead::CannotRead;
+    JsonRead parsed = JsonRead::Malformed;
+    QString why;  // what was wrong when `parsed` is not Read
+  };
+
+  // The template at `path` (at most kMaxDocumentFileBytes), read and parsed only when it is not
+  // kept as the file now is. A file that is refused or malformed is not kept.
+  Template Read(const QString& path);
+  // The files read so far (a use of a kept template reads none).
+  int FilesRead() const { return m_nFilesRead; }
+
+private:
+  // A regular file as one stat sees it; `size` -1: no regular file there.
+  struct FileStamp {
+    qint64 device = 0, inode = 0, size = -1;
+    qint64 modified = 0, changed = 0;  // ns since the epoch
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const QString& path);
+
+  struct Kept {
+    QString path;
+    FileStamp stamp;
+    uint64_t cost = 0;
+    std::shared_ptr<const Json::Value> root;
+  };
+  void Keep(Kept kept);
+
+  std::vector<Kept> m_Kept;  // the one used last first
+  int m_nFilesRead = 0;
+};
