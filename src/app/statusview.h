@@ -45,6 +45,8 @@ public:
   void OnStatusCommand(int id);
 
   QPlainTextEdit* LogEdit() const { return m_pLogEdit; }
+  // Lines wait to go in on a later pass.
+  bool ShowWaits() const { return m_ShowWait.Pending(); }
 
 protected:
   QWidget* CreatePaneContent() override;

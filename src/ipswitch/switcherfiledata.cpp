@@ -6,13 +6,11 @@
 
 #include "platform/filereader.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -130,16 +128,12 @@ bool WithinLimits(const SwitcherFileData& data) {
 
 namespace {
 
-// One stat, its times taken as they stand: QFileInfo's times go through the local time zone,
-// which reads the zone file again on every call.
 bool StampOf(const QString& path, SwitcherFileParse& parse) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-    return false;
-  parse.size = static_cast<qint64>(st.st_size);
-  parse.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  parse.changed = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-  return true;
+  const qxms::FileStamp stamp = qxms::StampOfFile(path);
+  parse.size = stamp.size;
+  parse.modified = stamp.modified;
+  parse.changed = stamp.changed;
+  return stamp.size >= 0;
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ QString ByteSizeText(qint64 bytes) {
                             : QString::number(static_cast<double>(bytes) / kMB, 'f', 1) + QStringLiteral(" MB");
 }
 
+FileStamp StampOfFile(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  return FileStamp{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
+                   static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
 QString FileTooLargeText(const QString& name, qint64 limit) {
   return QStringLiteral("The file '") + name + QStringLiteral("' is larger than ") + ByteSizeText(limit) +
          QStringLiteral(": it is not read.");

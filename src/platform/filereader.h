@@ -32,6 +32,15 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes
 bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular = nullptr);
 // Something other than a regular file is there (a folder too); false when nothing is.
 bool IsNotRegularFile(const QString& path);
+// A regular file as one stat sees it, its times in ns as they stand (QFileInfo's go through the
+// local time zone, which reads the zone file again on every call): what tells that a file read
+// before is no longer the one read. `size` -1: no regular file there (or no stat here).
+struct FileStamp {
+  qint64 device = 0, inode = 0, size = -1;
+  qint64 modified = 0, changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfFile(const QString& path);
 // "The file 'name' is larger than N MB: it is not read."
 QString FileTooLargeText(const QString& name, qint64 limit);
 // "The file 'name' is not a regular file: it is not read."

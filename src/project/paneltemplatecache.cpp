@@ -1,33 +1,14 @@
 #include "project/paneltemplatecache.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
-CPanelTemplateCache::FileStamp CPanelTemplateCache::StampOf(const QString& path) {
-#ifdef Q_OS_UNIX
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    return {};
-  return FileStamp{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
-                   static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-                   static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
-#else
-  Q_UNUSED(path);
-  return {};  // nothing is kept
-#endif
-}
-
 CPanelTemplateCache::Template CPanelTemplateCache::Read(const QString& path) {
   // Stamped before the read: a file changed while it is read is read again next time, never
   // kept under its newer stamp with its older bytes.
-  const FileStamp stamp = StampOf(path);
+  const qxms::FileStamp stamp = qxms::StampOfFile(path);
   const auto kept = std::find_if(m_Kept.begin(), m_Kept.end(), [&](const Kept& k) { return k.path == path; });
   if (kept != m_Kept.end()) {
     if (stamp.size >= 0 && kept->stamp == stamp) {

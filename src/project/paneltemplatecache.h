@@ -36,17 +36,9 @@ public:
   int FilesRead() const { return m_nFilesRead; }
 
 private:
-  // A regular file as one stat sees it; `size` -1: no regular file there.
-  struct FileStamp {
-    qint64 device = 0, inode = 0, size = -1;
-    qint64 modified = 0, changed = 0;  // ns since the epoch
-    bool operator==(const FileStamp&) const = default;
-  };
-  static FileStamp StampOf(const QString& path);
-
   struct Kept {
     QString path;
-    FileStamp stamp;
+    qxms::FileStamp stamp;
     uint64_t cost = 0;
     std::shared_ptr<const Json::Value> root;
   };

@@ -238,8 +238,12 @@ protected:
   }
   // The pane takes the lines of a pass of the event loop at once (a burst as large as the
   // turn's share allows: the tests' are small).
+  // What the pane shows once every piece waiting has gone in, however many passes the turns'
+  // shares give them on this machine.
   QString Shown() const {
     QCoreApplication::sendPostedEvents();
+    for (int pass = 0; pass < 10000 && view.ShowWaits(); ++pass)
+      QCoreApplication::sendPostedEvents();
     return view.LogEdit()->toPlainText();
   }
 
