@@ -90,6 +90,7 @@ const Field kFields[] = {
     {"turn: empty step ms", false},
     {"turn: rested repaint ms", false},
     {"turn: warm repaint ms", false},
+    {"show CPU ms", true},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
 constexpr int kCpu = 5, kAboveEmpty = 6, kLateScan = 7, kTurnScan = 8, kTurnAfter = 11, kTurnScanRoutes = 14,
@@ -140,7 +141,8 @@ std::vector<double> Values(const SiteFigures& f) {
           f.shownTurnMs,
           f.emptyTurnMs,
           f.restedPaintTurnMs,
-          f.warmPaintTurnMs};
+          f.warmPaintTurnMs,
+          f.cycleShowCpuMs};
 }
 
 // Every event of the window's thread passes the stretch meter, which names the events of long

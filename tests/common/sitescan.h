@@ -96,6 +96,7 @@ struct SiteFigures {
   // configuration chosen again, each until its panel is whole.
   int cycles = 0;
   double cycleLateMs = 0, cycleTurnMs = 0, cycleCpuMs = -1;  // CPU: median of a cycle
+  double cycleShowCpuMs = -1;  // CPU: median of a cycle's show of the scan's switcher
   double rssFirstCycleMb = 0, rssLastCycleMb = 0;              // resident now, after the first and last
 };
 
@@ -779,13 +780,14 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       f.zoomCpuMs = ThreadCpuMs() - z0;
     }
     if (steps.cycles > 0 && f.scanPanel && f.sitePanel) {
-      std::vector<double> cpu;
+      std::vector<double> cpu, showCpu;
       startStep(&f.cycleLateMs, &f.cycleTurnMs);
       for (int c = 0; c < steps.cycles; ++c) {
         const double c0 = ThreadCpuMs();
         // The scan's switcher, as the devices tree shows it.
         QTimer::singleShot(0, [&] { frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), false); });
         runUntil([&] { return frame.PanelDevice() == frame.SwitcherAt(0) && panelWhole(); }, 120000);
+        showCpu.push_back(ThreadCpuMs() - c0);
         // The configuration chosen again; its changes are not kept (the save question answered
         // No, as the bench changed nothing the user made).
         if (CSDevice* configuration = frame.SwitcherAt(2))
@@ -810,6 +812,8 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       f.rssLastCycleMb = RssMb();
       std::sort(cpu.begin(), cpu.end());
       f.cycleCpuMs = cpu[cpu.size() / 2];
+      std::sort(showCpu.begin(), showCpu.end());
+      f.cycleShowCpuMs = showCpu[showCpu.size() / 2];
     }
   }
   if (steps.turns) {
