@@ -2,11 +2,13 @@
 
 #include "platform/message.h"
 #include "ui/dialogowner.h"
+#include "ui/firstexpose.h"
 #include "ui/picturectrl.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 using namespace progress;
 
@@ -84,4 +86,12 @@ bool CDialogNetScan::OnMessage(unsigned message, uintptr_t, intptr_t) {
     return false;
   OnScanFinished();
   return true;
+}
+
+void CDialogNetScan::showEvent(QShowEvent* e) {
+  CDialog::showEvent(e);
+  // Drawn once in the turn that shows it, the one the scan request leaves in: its first expose,
+  // a few passes later, then meets the units' first replies with its paints already made.
+  if (!e->spontaneous())
+    qxms::PrepareFirstExpose(this);
 }

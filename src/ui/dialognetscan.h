@@ -38,6 +38,7 @@ protected:
   void DoDataExchange(CDataExchange* pDX) override;
   bool OnInitDialog() override;
   bool OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   progress::ProgressLayout m_layout;
