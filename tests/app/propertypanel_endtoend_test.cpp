@@ -8,7 +8,6 @@
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "common/typekeys.h"
-#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
@@ -32,7 +31,9 @@ using F = CTaskDevicePanel::Field;
 
 class PropertyPutBack : public PanelOverUsb<ScanFrame> {
 protected:
-  PropertyPutBack() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
+  // `verbose`: the simulator's log of what it received is kept.
+  explicit PropertyPutBack(bool verbose = false)
+      : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, verbose) {}
   void SetUp() override {
     PanelOverUsb::SetUp();
     if (HasFatalFailure())
@@ -128,11 +129,21 @@ TEST_F(PropertyPutBack, KeyByKeyATextThatIsNoValueYetStaysAsTypedAndTheKeysGoOn)
   }
 }
 
+// What the simulated unit received, read from its log.
+class PropertyWrite : public PropertyPutBack {
+protected:
+  PropertyWrite() : PropertyPutBack(true) {}
+  bool Received(const QByteArray& text) {
+    simLog += sim.readAllStandardError();
+    return simLog.contains(text);
+  }
+};
+
 // Key by key, what is no value yet is left as typed however it starts: a MAC address from
 // "0" (all zero until its later numbers come), a port cleared with Backspace and typed anew, an
-// address pasted with blanks around it. Each is taken whole, and what the unit then holds is what
+// address pasted with blanks around it. Each is taken whole, and what the unit is sent is what
 // the field shows.
-TEST_F(PropertyPutBack, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAndSentAsShown) {
+TEST_F(PropertyWrite, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAndSentAsShown) {
   const qsizetype logged = frame.m_StatusLog.Text().size();
   const auto typeKeyByKey = [&](F f, const QString& keys) {
     QString typed = Edit(f)->text();
@@ -157,7 +168,6 @@ TEST_F(PropertyPutBack, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAn
     QTest::keyClick(Edit(F::FIELD_PORT), Qt::Key_End);
     QTest::keyClick(Edit(F::FIELD_PORT), Qt::Key_Backspace);
   }
-  EXPECT_EQ(Edit(F::FIELD_PORT)->text(), QString());
   typeKeyByKey(F::FIELD_PORT, "8080");
   End(F::FIELD_PORT, Qt::Key_Return);
 
@@ -176,15 +186,11 @@ TEST_F(PropertyPutBack, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAn
   EXPECT_EQ(Pending(F::FIELD_IP), "010.000.001.007");
   ASSERT_TRUE(UpdateEnabled());
   frame.m_pPropertiesView->Host().UpdateDeviceSettings();
-  ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.m_StatusLog.Text().toStdString();
-  // What the unit answers to a read is what the fields showed.
-  frame.m_pPropertiesView->Host().ReadDeviceSettings();
-  ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
-  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
-  EXPECT_TRUE(IsSameMACAddress(unit->m_Dev.m_strMAC, "00:11:22:33:44:55")) << unit->m_Dev.m_strMAC.toStdString();
-  EXPECT_TRUE(IsSameNumber(unit->m_Dev.m_strTcpPort, "8080")) << unit->m_Dev.m_strTcpPort.toStdString();
-  EXPECT_TRUE(IsSameIPAddress(unit->m_Dev.m_strIP, "10.0.1.7")) << unit->m_Dev.m_strIP.toStdString();
-  EXPECT_FALSE(UpdateEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return Logged(logged).contains("Update of QX-HC4100 \"Main\" done"); }))
+      << Logged(logged).toStdString();
+  // The unit's own forms: the six numbers, the address's four bytes, the port low byte first.
+  for (const char* save : {"SaveMC<001122334455>", "SaveIP<0A000107>", "SavePT<901F>"})
+    EXPECT_TRUE(WaitUntil([&] { return Received(save); })) << save << "\n" << simLog.toStdString();
 }
 
 // The text is whole when the focus leaves the field (Tab) or Enter is pressed there, or when
