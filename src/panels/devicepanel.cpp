@@ -33,8 +33,6 @@ const std::array<FieldInfo, CTaskDevicePanel::kFieldCount> kFields{{
     {1525, Kind::Port, &ControllerSettings::m_strTcpPort},
 }};
 
-constexpr int kMacLength = 17;  // "00:00:00:00:00:00"
-const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
 const QString kBootloaderSuffix = QStringLiteral(" (Bootloader)");
 
 bool IsSameByKind(Kind kind, const QString& a, const QString& b) {
@@ -268,62 +266,51 @@ void CTaskDevicePanel::RestoreField(Field field, const QString& typed, PutBack w
 
 void CTaskDevicePanel::TakeFieldText(Field field, bool whole) {
   const QString text = m_Edits[field]->text();
+  FieldValue judged;
   switch (kFields[field].kind) {
   case Kind::Name:
-    if (whole && text.isEmpty() && !ReadValue(field).isEmpty()) {
-      RestoreField(field, text, PutBack::EmptyName);
-      return;
-    }
-    if (!HoldsAsEightBit(text)) {
-      // It would reach the unit with '?' in their place; while typed, it may still lose them.
-      if (whole)
-        RestoreField(field, text, PutBack::NameBeyond8Bit);
-      return;
-    }
-    if (text.isEmpty() && !whole)
-      return;
-    Pending(field) = text;
+    // An empty name is one only when the unit has none either, and only once it is whole; a
+    // character the unit's 8-bit text cannot hold would reach it as '?'.
+    if (text.isEmpty())
+      judged = {whole && ReadValue(field).isEmpty(), text, 0, PutBack::EmptyName};
+    else
+      judged = {HoldsAsEightBit(text), text, 0, PutBack::NameBeyond8Bit};
     break;
-  case Kind::Mac: {
-    if (whole && text.size() != kMacLength) {
-      RestoreField(field, text, PutBack::MacLength);
-      return;
-    }
-    if (text.size() < 1 || text.size() > kMacLength)
-      return;
-    const QString mac = NormalizeMacAddress(text);
-    if (IsSameMACAddress(mac, kZeroMac)) {
-      RestoreField(field, text, PutBack::ZeroMac);
-      return;
-    }
-    Pending(field) = mac;  // the field keeps what was typed
+  case Kind::Mac:
+    judged = JudgeMacText(text, false);
+    break;
+  case Kind::Ip:
+    judged = JudgeAddressText(text, ReadValue(field));
+    break;
+  case Kind::Port:
+    judged = JudgeNumberText(text, 1, kMaxPortNumber);
+    if (judged.ok)
+      judged.text = QString::asprintf("%04d", judged.number);
     break;
   }
-  case Kind::Ip: {
-    const IPFieldRule rule = JudgeIPField(text, ReadValue(field), whole);
-    if (rule.act == IPFieldRule::Restore)
-      RestoreField(field, text, rule.why);
-    if (rule.act != IPFieldRule::Take)
-      return;
-    Pending(field) = rule.address;  // the field keeps what was typed
-    break;
+  if (!judged.ok) {
+    if (whole)
+      RestoreField(field, text, judged.why);
+    return;  // while typed, it waits as it is: the pending value stays
   }
-  case Kind::Port: {
-    const int port = ParseSignedInt(text);
-    // No number at all is restored at once, as typed; a number too large waits until the text
-    // is whole, and only it is judged then.
-    if (whole ? port > kMaxPortNumber : port <= 0) {
-      RestoreField(field, text, PutBack::Port);
-      return;
-    }
-    const QString padded = QString::asprintf("%04d", port);
-    if (whole || port > kMaxPortNumber || padded == Pending(field))
-      return;
-    Pending(field) = padded;
-    break;
-  }
-  }
+  Pending(field) = judged.text;  // the field keeps what was typed
   ColorField(field);
+}
+
+void CTaskDevicePanel::TakeNumberField(CColorEdit* edit, int& pending, int read, int low, int high, bool whole) {
+  const QString typed = edit->text();
+  const FieldValue judged = JudgeNumberText(typed, low, high);
+  if (judged.ok) {
+    pending = judged.number;
+    PaintChanged(edit, pending != read);
+    return;
+  }
+  if (!whole)
+    return;
+  pending = read;  // first: the change the text raises then finds it taken
+  edit->setText(QString::asprintf("%d", read));
+  PaintChanged(edit, false);
+  ReportPutBack(edit, typed, judged.why, edit->text(), low, high);
 }
 
 void CTaskDevicePanel::OnFieldChange(Field field) {

@@ -94,6 +94,14 @@ protected:
   // Hosts a sub-dialog in the group, owned by this panel.
   void AddSubDialog(CTaskPanelGroup* group, CTaskPanelDlg* dialog);
 
+  // The rule of every field on a number setting of the model: a text of digits only, `low` to
+  // `high`, is taken into `pending` (coloured against `read`); anything else waits as typed
+  // and, once `whole`, is put back to `read` with its line.
+  void TakeNumberField(CColorEdit* edit, int& pending, int read, int low, int high, bool whole);
+  // The lowest number of a setting that the unit holds as a positive number: 0 is one only
+  // while the unit's own is not positive either (none set).
+  static int LowestNumber(int read) { return read < 1 ? 0 : 1; }
+
   // --- filling
   // Colours the field by its comparison and shows the pending value.
   void FillField(Field field);
@@ -110,8 +118,8 @@ private:
   void OnFieldChange(Field field);
   void OnFieldKillFocus(Field field);
   // The edit-cycle rule of the field's kind for its text: while it is typed, or `whole` (the
-  // focus left the field, or Enter). A text typed that is not yet a value leaves the pending
-  // value as it was and stays as typed until it is whole.
+  // focus left the field, Enter, or a command on the unit). A text typed that is not yet a
+  // value leaves the pending value as it was and stays as typed until it is whole.
   void TakeFieldText(Field field, bool whole);
   // The read value back into the field and the pending value, unchanged colours; the status log
   // says why `typed` was not taken.
@@ -121,7 +129,7 @@ private:
   bool IsFieldChanged(Field field) const;
   bool IsBootloader() const;
 
-  // Set while a restore writes the field, whose own change notification must not run the rule
-  // again (an all-zero read MAC would restore forever).
+  // Set while a restore writes the field, whose own change notification must not judge the
+  // read value as if the user had typed it.
   bool m_bRestoring = false;
 };

@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // A value quoted in a line is cut here: a pasted page must not become a page of log.
@@ -66,13 +69,28 @@ QString Quoted(const QString& text) {
   return u'\'' + shown + u'\'';
 }
 
+// A put-back line names this many of a name's characters beyond 8 bits and counts the rest: a
+// pasted page of them must not become a page of log.
+constexpr size_t kNamedCharacters = 8;
+
 // Each character by itself and by its number, so that the line says which even where the log is
 // kept as 8-bit text; one that cannot stand in the line by its number only.
 QString BeyondEightBit(const QString& text) {
+  const std::vector<char32_t> beyond = qxms::CharactersBeyondEightBit(text);
   QStringList named;
-  for (const char32_t c : qxms::CharactersBeyondEightBit(text))
+  for (size_t i = 0; i < beyond.size() && i < kNamedCharacters; ++i) {
+    const char32_t c = beyond[i];
     named << (ShowsAsItself(c) ? QString::fromUcs4(&c, 1) + u' ' + Number(c) : Number(c));
+  }
+  if (beyond.size() > kNamedCharacters)
+    named << QStringLiteral("and %1 more").arg(beyond.size() - kNamedCharacters);
   return named.join(QStringLiteral(", "));
+}
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool IsHexDigit(QChar c) {
+  return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 }  // namespace
@@ -119,24 +137,65 @@ void CPropertyPanel::SetTaskPanelTheme(int theme) {
     m_pTaskPanel->SetTheme(theme);
 }
 
-bool CPropertyPanel::HoldsAsEightBit(const QString& text) { return qxms::CharactersBeyondEightBit(text).empty(); }
+bool CPropertyPanel::HoldsAsEightBit(const QString& text) {
+  return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+}
 
-CPropertyPanel::IPFieldRule CPropertyPanel::JudgeIPField(const QString& text, const QString& readValue, bool whole) {
+CPropertyPanel::FieldValue CPropertyPanel::JudgeMacText(const QString& text, bool zeroTaken) {
+  static const QString zero = QStringLiteral("00:00:00:00:00:00");
+  const QString mac = text.trimmed();
+  bool ok = mac.size() == zero.size();
+  for (qsizetype i = 0; ok && i < mac.size(); ++i)
+    ok = i % 3 == 2 ? mac.at(i) == u':' : IsHexDigit(mac.at(i));
+  if (!ok)
+    return {false, {}, 0, PutBack::MacText};
+  if (!zeroTaken && IsSameMACAddress(mac, zero))
+    return {false, {}, 0, PutBack::ZeroMac};
+  return {true, mac.toUpper(), 0, PutBack::MacText};
+}
+
+CPropertyPanel::FieldValue CPropertyPanel::JudgeAddressText(const QString& text, const QString& readValue) {
   static const QString zero = QStringLiteral("0.0.0.0");
-  if (text.isEmpty() || text.size() > kIpMaxLength)
-    return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, PutBack::AddressLength};
-  switch (JudgeIPAddressText(text)) {
+  const QString address = text.trimmed();
+  if (address.isEmpty() || address.size() > kIpMaxLength)
+    return {false, {}, 0, PutBack::AddressLength};
+  switch (JudgeIPAddressText(address)) {
   case IPAddressText::NumberOutOfRange:
-    return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, PutBack::Address};
+    return {false, {}, 0, PutBack::Address};
   case IPAddressText::TextBeyond:
-    return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, PutBack::AddressText};
+    return {false, {}, 0, PutBack::AddressText};
   case IPAddressText::Address:
     break;
   }
-  const QString address = NormalizeIPAddress(text);
-  if (IsSameIPAddress(address, zero) && !IsSameIPAddress(readValue, zero))
-    return {IPFieldRule::Restore, {}, PutBack::ZeroAddress};
-  return {IPFieldRule::Take, address, PutBack::Address};
+  const QString padded = NormalizeIPAddress(address);
+  if (IsSameIPAddress(padded, zero) && !IsSameIPAddress(readValue, zero))
+    return {false, {}, 0, PutBack::ZeroAddress};
+  return {true, padded, 0, PutBack::Address};
+}
+
+CPropertyPanel::FieldValue CPropertyPanel::JudgeNumberText(const QString& text, int low, int high) {
+  const PutBack why = high == kMaxPortNumber && low == 1 ? PutBack::Port : PutBack::Number;
+  const QString digits = text.trimmed();
+  if (digits.isEmpty())
+    return {false, {}, 0, why};
+  qint64 value = 0;
+  for (const QChar c : digits) {
+    if (!IsAsciiDigit(c))
+      return {false, {}, 0, why};
+    value = value * 10 + (c.unicode() - u'0');
+    if (value > high)
+      return {false, {}, 0, why};  // checked as the digits come: no long number wraps
+  }
+  if (value < low)
+    return {false, {}, 0, why};
+  return {true, {}, static_cast<int>(value), why};
+}
+
+CPropertyPanel::IPFieldRule CPropertyPanel::JudgeIPField(const QString& text, const QString& readValue, bool whole) {
+  const FieldValue judged = JudgeAddressText(text, readValue);
+  if (judged.ok)
+    return {IPFieldRule::Take, judged.text, judged.why};
+  return {whole ? IPFieldRule::Restore : IPFieldRule::Wait, {}, judged.why};
 }
 
 QString CPropertyPanel::PutBackLine(const QString& label, const QString& typed, PutBack why, const QString& shown,
@@ -165,8 +224,9 @@ QString CPropertyPanel::PutBackLine(const QString& label, const QString& typed, 
   case PutBack::ZeroAddress:
     refusal = QStringLiteral("is not an address (all zero while the unit's is not)");
     break;
-  case PutBack::MacLength:
-    refusal = QStringLiteral("is not a MAC address (17 characters, as 00:1A:2B:3C:4D:5E)");
+  case PutBack::MacText:
+    refusal = QStringLiteral("is not a MAC address (six two-digit hexadecimal numbers with ':' between, as "
+                             "00:1A:2B:3C:4D:5E)");
     break;
   case PutBack::ZeroMac:
     refusal = QStringLiteral("is not a MAC address (all zero)");

@@ -49,7 +49,7 @@ public:
     AddressText,     // text beyond the address's numbers (a fifth number, a letter)
     AddressLength,   // empty, or longer than an address can be
     ZeroAddress,     // all zero while the unit's address is not
-    MacLength,       // not the 17 characters of a MAC address
+    MacText,         // not six hexadecimal pairs with ':' between
     ZeroMac,         // all zero
     MacInUse,        // another unit has it
     Port,            // not 1 to 65535
@@ -60,14 +60,31 @@ public:
   // range of a PutBack::Number.
   static QString PutBackLine(const QString& label, const QString& typed, PutBack why, const QString& shown,
                              int low = 0, int high = 0);
-  // Whether the unit's 8-bit text holds `text` as typed.
+  // Whether the unit's 8-bit text holds `text` as typed: one pass, stopping at the first
+  // character it cannot.
   static bool HoldsAsEightBit(const QString& text);
 
-  // What an IPv4 address field does with its text. While the user types (`whole` false) only a
-  // text of 1 to 15 characters that reads as an address counts: it is taken, or restored when
-  // it is all zero while the read value is not; any other text waits, as typed, with the
-  // pending value as it was. Once the text is whole (the focus left the field, or Enter), a
-  // text that is no address is restored too.
+  // What a field's text is once the user has finished typing it: a value (blanks around it
+  // ignored) in the form the unit is given, or no value and why. Every field runs the same rule
+  // on it: while the text is typed, a value is taken at the key that makes it and anything else
+  // waits as typed, with nothing put back; once the text is whole (the focus left the field,
+  // Enter, or a command that acts on the unit) a text that is no value is put back to the
+  // unit's value with its line. What a unit is sent is therefore what its field shows.
+  struct FieldValue {
+    bool ok = false;
+    QString text;  // ok: the value as the unit takes it ("%02X:..", "%03d.%03d..", "%04d")
+    int number = 0;  // ok: the number of a number field
+    PutBack why = PutBack::Number;  // !ok: what the line says
+  };
+  // Six two-digit hexadecimal numbers with ':' between; all zero is no MAC unless `zeroTaken`.
+  static FieldValue JudgeMacText(const QString& text, bool zeroTaken);
+  // An IPv4 address as the unit's address reader takes it (at most four numbers 0 to 255 with
+  // dots between, the numbers not given 0); all zero is no address while `readValue` is not.
+  static FieldValue JudgeAddressText(const QString& text, const QString& readValue);
+  // Decimal digits only, `low` to `high` (a port field's line says "port").
+  static FieldValue JudgeNumberText(const QString& text, int low, int high);
+
+  // The rule above for an IPv4 field, by `whole`.
   struct IPFieldRule {
     enum Act { Take, Restore, Wait } act;
     QString address;  // Take: the zero-padded address

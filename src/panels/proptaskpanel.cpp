@@ -14,7 +14,7 @@ using N = TaskNotify;
 using O = IPropTaskOwner;
 
 // Control id and notification to the owner's operation.
-constexpr std::array<Route, 53> kRoutes{{
+constexpr std::array<Route, 64> kRoutes{{
     {1520, N::Change, [](O& o) { o.OnDeviceNameChange(); }},
     {1520, N::KillFocus, [](O& o) { o.OnDeviceNameKillFocus(); }},
     {1528, N::Change, [](O& o) { o.OnMacAddressChange(); }},
@@ -36,6 +36,7 @@ constexpr std::array<Route, 53> kRoutes{{
     {1561, N::Change, [](O& o) { o.OnVideoGatewayChange(); }},
     {1561, N::KillFocus, [](O& o) { o.OnVideoGatewayKillFocus(); }},
     {1519, N::Change, [](O& o) { o.OnDeviceIdChange(); }},
+    {1519, N::KillFocus, [](O& o) { o.OnDeviceIdKillFocus(); }},
     {1547, N::Change, [](O& o) { o.OnGroupIdChange(); }},
     {1547, N::KillFocus, [](O& o) { o.OnGroupIdKillFocus(); }},
     {1563, N::Change, [](O& o) { o.OnControlTcpPortChange(); }},
@@ -44,6 +45,10 @@ constexpr std::array<Route, 53> kRoutes{{
     {1549, N::Change, [](O& o) { o.OnOutputCountChange(); }},
     {1550, N::Change, [](O& o) { o.OnExpansionNumberChange(); }},
     {1551, N::Change, [](O& o) { o.OnSystemAddressChange(); }},
+    {1548, N::KillFocus, [](O& o) { o.OnExpansionKillFocus(0); }},
+    {1549, N::KillFocus, [](O& o) { o.OnExpansionKillFocus(1); }},
+    {1550, N::KillFocus, [](O& o) { o.OnExpansionKillFocus(2); }},
+    {1551, N::KillFocus, [](O& o) { o.OnExpansionKillFocus(3); }},
     {1562, N::Clicked, [](O& o) { o.OnChangeIONames(); }},
     {1538, N::SelEndOk, [](O& o) { o.OnControlModeSelEndOk(); }},
     {1539, N::SelEndOk, [](O& o) { o.OnPort3ConfigurationSelEndOk(); }},
@@ -68,6 +73,12 @@ constexpr std::array<Route, 53> kRoutes{{
     {1529, N::Change, [](O& o) { o.OnRxGroupIdChange(0); }},
     {1530, N::Change, [](O& o) { o.OnRxGroupIdChange(1); }},
     {1531, N::Change, [](O& o) { o.OnRxGroupIdChange(2); }},
+    {1532, N::KillFocus, [](O& o) { o.OnTxGroupIdKillFocus(0); }},
+    {1533, N::KillFocus, [](O& o) { o.OnTxGroupIdKillFocus(1); }},
+    {1534, N::KillFocus, [](O& o) { o.OnTxGroupIdKillFocus(2); }},
+    {1529, N::KillFocus, [](O& o) { o.OnRxGroupIdKillFocus(0); }},
+    {1530, N::KillFocus, [](O& o) { o.OnRxGroupIdKillFocus(1); }},
+    {1531, N::KillFocus, [](O& o) { o.OnRxGroupIdKillFocus(2); }},
 }};
 
 }  // namespace

@@ -33,6 +33,7 @@ public:
   virtual void OnVideoGatewayChange() {}       // 1561
   virtual void OnVideoGatewayKillFocus() {}
   virtual void OnDeviceIdChange() {}           // 1519
+  virtual void OnDeviceIdKillFocus() {}
   virtual void OnGroupIdChange() {}            // 1547
   virtual void OnGroupIdKillFocus() {}
   virtual void OnControlTcpPortChange() {}     // 1563
@@ -41,6 +42,7 @@ public:
   virtual void OnOutputCountChange() {}        // 1549
   virtual void OnExpansionNumberChange() {}    // 1550
   virtual void OnSystemAddressChange() {}      // 1551
+  virtual void OnExpansionKillFocus(int /*edit*/) {}  // 1548..1551 as 0..3
   virtual void OnChangeIONames() {}            // 1562
   virtual void OnControlModeSelEndOk() {}      // 1538
   virtual void OnPort3ConfigurationSelEndOk() {}  // 1539
@@ -50,7 +52,9 @@ public:
   virtual void OnPortTcpPortChange(int /*port*/) {}          // 1535..1537
   virtual void OnPortTcpPortKillFocus(int /*port*/) {}
   virtual void OnTxGroupIdChange(int /*port*/) {}            // 1532..1534
+  virtual void OnTxGroupIdKillFocus(int /*port*/) {}
   virtual void OnRxGroupIdChange(int /*port*/) {}            // 1529..1531
+  virtual void OnRxGroupIdKillFocus(int /*port*/) {}
 };
 
 class CPropTaskPanel : public CTaskPanel {

@@ -128,24 +128,11 @@ bool CTaskExpansionMatrixPanel::IsModelModified() const {
 
 // --- the expansion edits
 
-void CTaskExpansionMatrixPanel::OnExpansionChange(Expansion e) {
-  if (!m_pDevice || m_bRestoringExpansion)
+void CTaskExpansionMatrixPanel::OnExpansionChange(Expansion e, bool whole) {
+  if (!m_pDevice || e < 0 || e >= kExpansionCount)
     return;
-  CColorEdit* edit = m_Expansion[e];
-  const int value = ParseSignedInt(edit->text());
-  if (value < 0) {
-    // Empty or not a number: the read value comes back.
-    const QString typed = edit->text();
-    PendingExpansion(e) = ReadExpansion(e);
-    m_bRestoringExpansion = true;
-    edit->setText(QString::asprintf("%d", ReadExpansion(e)));
-    m_bRestoringExpansion = false;
-    Paint(edit, false);
-    ReportPutBack(edit, typed, PutBack::Number, edit->text(), 0, INT_MAX);
-  } else if (value != PendingExpansion(e)) {
-    PendingExpansion(e) = value;
-    Paint(edit, value != ReadExpansion(e));
-  }
+  // Any number from 0 up: the panel sets no upper bound.
+  TakeNumberField(m_Expansion[e], PendingExpansion(e), ReadExpansion(e), 0, INT_MAX, whole);
   IsModified();
 }
 

@@ -22,6 +22,7 @@ public:
   void OnOutputCountChange() override { OnExpansionChange(EXP_OUTPUTS); }
   void OnExpansionNumberChange() override { OnExpansionChange(EXP_UNIT); }
   void OnSystemAddressChange() override { OnExpansionChange(EXP_SYSTEM_ADDRESS); }
+  void OnExpansionKillFocus(int edit) override { OnExpansionChange(static_cast<Expansion>(edit), true); }
   // An input list's new entry (0..3) for input 1..8.
   void SetInputSetting(int tag, int input, int selection) override;
 
@@ -48,7 +49,7 @@ protected:
   virtual bool SendsInputModes() const { return false; }
 
 private:
-  void OnExpansionChange(Expansion e);
+  void OnExpansionChange(Expansion e, bool whole = false);
   int& PendingExpansion(Expansion e) const;
   int ReadExpansion(Expansion e) const;
 
@@ -57,6 +58,4 @@ private:
   QCheckBox* m_pDhcp = nullptr;
   CSwitcherInputsTaskPanelDlg* m_pInputs = nullptr;
   std::array<CColorEdit*, kExpansionCount> m_Expansion{};
-  // Set while a refused value is replaced by the read one, whose own change must not run again.
-  bool m_bRestoringExpansion = false;
 };

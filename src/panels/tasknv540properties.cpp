@@ -493,106 +493,42 @@ void CTaskNV540Properties::OnPortChange() {
     CTaskDevicePanel::OnPortChange();
 }
 
-void CTaskNV540Properties::OnDeviceIdChange() {
+void CTaskNV540Properties::TakeDeviceId(bool whole) {
   if (Ignored())
     return;
-  const int id = ParseSignedInt(m_pDeviceId->text());
-  if (id < 0) {
-    const QString typed = m_pDeviceId->text();
-    {
-      QuietText quiet(m_bFilling);
-      m_pDeviceId->setText(Number(m_pDevice->m_nSystemIdDev));
-    }
-    m_pDevice->m_nSystemId = m_pDevice->m_nSystemIdDev;
-    Paint(m_pDeviceId, false);
-    ReportPutBack(m_pDeviceId, typed, PutBack::Number, m_pDeviceId->text(), 0, INT_MAX);
-  } else {
-    m_pDevice->m_nSystemId = id;
-    Paint(m_pDeviceId, id != m_pDevice->m_nSystemIdDev);
+  TakeNumberField(m_pDeviceId, m_pDevice->m_nSystemId, m_pDevice->m_nSystemIdDev, 0, INT_MAX, whole);
+  IsModified();
+}
+
+void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most, bool whole) {
+  TakeNumberField(edit, pending, read, LowestNumber(read), most, whole);
+  IsModified();
+}
+
+void CTaskNV540Properties::TakeControlTcpPort(bool whole) {
+  if (!Ignored())
+    TakeNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber,
+               whole);
+}
+
+void CTaskNV540Properties::TakePortNumber(PortNumber which, int index, bool whole) {
+  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
+    return;
+  Port& p = m_Ports[static_cast<size_t>(index)];
+  ControllerSettings& e = m_pDevice->m_Edit;
+  const ControllerSettings& r = m_pDevice->m_Dev;
+  const size_t port = static_cast<size_t>(index + 1);
+  switch (which) {
+  case TCP_PORT:
+    TakeNumber(p.tcpPort, e.m_aPortTcpPort[port], r.m_aPortTcpPort[port], kMaxPortNumber, whole);
+    break;
+  case TX_GROUP:
+    TakeNumber(p.txGroup, e.m_aPortGroupA[port], r.m_aPortGroupA[port], INT_MAX, whole);
+    break;
+  case RX_GROUP:
+    TakeNumber(p.rxGroup, e.m_aPortGroupB[port], r.m_aPortGroupB[port], INT_MAX, whole);
+    break;
   }
-  IsModified();
-}
-
-void CTaskNV540Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
-  const int value = ParseSignedInt(edit->text());
-  // A number the field cannot hold waits as typed until it is whole (EndNumber).
-  if (value > most)
-    return;
-  // A text that is no number is never stored: the edit shows the pending number again.
-  if (value > 0 || (value == 0 && pending < 1)) {
-    pending = value;
-    Paint(edit, pending != read);
-  } else {
-    const QString typed = edit->text();
-    {
-      QuietText quiet(m_bFilling);
-      edit->setText(Number(pending));
-    }
-    ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
-  }
-}
-
-void CTaskNV540Properties::EndNumber(CColorEdit* edit, int& pending, int read, int most) {
-  const QString typed = edit->text();
-  if (ParseSignedInt(typed) <= most)
-    return;
-  {
-    QuietText quiet(m_bFilling);
-    edit->setText(Number(read));
-  }
-  pending = read;
-  Paint(edit, false);
-  ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
-}
-
-void CTaskNV540Properties::OnControlTcpPortChange() {
-  if (Ignored())
-    return;
-  TakeNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskNV540Properties::OnControlTcpPortKillFocus() {
-  if (Ignored())
-    return;
-  EndNumber(m_pMainTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskNV540Properties::OnPortTcpPortChange(int index) {
-  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
-    return;
-  const size_t port = static_cast<size_t>(index + 1);
-  TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[port],
-             m_pDevice->m_Dev.m_aPortTcpPort[port], kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskNV540Properties::OnPortTcpPortKillFocus(int index) {
-  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
-    return;
-  const size_t port = static_cast<size_t>(index + 1);
-  EndNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[port],
-            m_pDevice->m_Dev.m_aPortTcpPort[port], kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskNV540Properties::OnTxGroupIdChange(int index) {
-  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
-    return;
-  const size_t port = static_cast<size_t>(index + 1);
-  TakeNumber(m_Ports[static_cast<size_t>(index)].txGroup, m_pDevice->m_Edit.m_aPortGroupA[port],
-             m_pDevice->m_Dev.m_aPortGroupA[port]);
-  IsModified();
-}
-
-void CTaskNV540Properties::OnRxGroupIdChange(int index) {
-  if (Ignored() || IsBootloaderMode() || index < 0 || index >= kPorts)
-    return;
-  const size_t port = static_cast<size_t>(index + 1);
-  TakeNumber(m_Ports[static_cast<size_t>(index)].rxGroup, m_pDevice->m_Edit.m_aPortGroupB[port],
-             m_pDevice->m_Dev.m_aPortGroupB[port]);
-  IsModified();
 }
 
 void CTaskNV540Properties::OnDhcpClicked() {

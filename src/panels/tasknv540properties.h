@@ -63,13 +63,16 @@ public:
   void OnIpMaskChange() override;
   void OnGatewayChange() override;
   void OnPortChange() override;
-  void OnDeviceIdChange() override;
-  void OnControlTcpPortChange() override;
-  void OnControlTcpPortKillFocus() override;
-  void OnPortTcpPortChange(int port) override;
-  void OnPortTcpPortKillFocus(int port) override;
-  void OnTxGroupIdChange(int port) override;
-  void OnRxGroupIdChange(int port) override;
+  void OnDeviceIdChange() override { TakeDeviceId(false); }
+  void OnDeviceIdKillFocus() override { TakeDeviceId(true); }
+  void OnControlTcpPortChange() override { TakeControlTcpPort(false); }
+  void OnControlTcpPortKillFocus() override { TakeControlTcpPort(true); }
+  void OnPortTcpPortChange(int port) override { TakePortNumber(TCP_PORT, port, false); }
+  void OnPortTcpPortKillFocus(int port) override { TakePortNumber(TCP_PORT, port, true); }
+  void OnTxGroupIdChange(int port) override { TakePortNumber(TX_GROUP, port, false); }
+  void OnTxGroupIdKillFocus(int port) override { TakePortNumber(TX_GROUP, port, true); }
+  void OnRxGroupIdChange(int port) override { TakePortNumber(RX_GROUP, port, false); }
+  void OnRxGroupIdKillFocus(int port) override { TakePortNumber(RX_GROUP, port, true); }
   void OnDhcpClicked() override;
   void OnStaticVideoIpClicked() override;
   void OnVideoIpAddressChange() override { OnVideoFieldChange(VIDEO_IP, false); }
@@ -140,11 +143,13 @@ private:
   // --- handlers
   bool IsBootloaderMode() const;
   bool Ignored() const { return m_bFilling || !m_pDevice; }
-  // The integer field rule on one int setting.
-  // `most`: the largest number the field holds (a port's 65535); a larger one is no value.
-  void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
-  // The number typed is whole: one above `most` is put back to the read number.
-  void EndNumber(CColorEdit* edit, int& pending, int read, int most);
+  // The integer field rule on one int setting; `most`: the largest number the field holds (a
+  // port's 65535).
+  void TakeNumber(CColorEdit* edit, int& pending, int read, int most, bool whole);
+  void TakeDeviceId(bool whole);
+  void TakeControlTcpPort(bool whole);
+  enum PortNumber { TCP_PORT, TX_GROUP, RX_GROUP };
+  void TakePortNumber(PortNumber which, int index, bool whole);
   void OnVideoFieldChange(VideoField field, bool killFocus);
   // The read value back; the status log says why `typed` was not taken.
   void RestoreVideoField(VideoField field, const QString& typed, PutBack why);

@@ -48,8 +48,6 @@ constexpr int kLostScore = 20;
 constexpr int kLostTransmitterKind = 35;
 constexpr int kLostReceiverKind = 36;
 
-constexpr int kMacLength = 17;
-const QString kZeroMac = QStringLiteral("00:00:00:00:00:00");
 const QString kZeroIp = QStringLiteral("0.0.0.0");
 const QString kWrongFileCaption = QStringLiteral("Wrong Selected File.");
 
@@ -71,23 +69,6 @@ public:
 private:
   int m_limit;
 };
-
-// The C library's atoi on the 8-bit text: leading blanks, a sign, digits; no digits gives 0.
-int ParseAtoi(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  int i = 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || (bytes[i] >= '\t' && bytes[i] <= '\r')))
-    ++i;
-  bool negative = false;
-  if (i < bytes.size() && (bytes[i] == '-' || bytes[i] == '+'))
-    negative = bytes[i++] == '-';
-  int64_t value = 0;
-  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
-    value = std::min<int64_t>(value * 10 + (bytes[i] - '0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
-  value = negative ? -value : value;
-  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                              std::numeric_limits<int32_t>::max()));
-}
 
 template <class R>
 NV6200Fields CommonFields(R& r) {
@@ -383,72 +364,41 @@ void CTaskNV6200Properties::OnDeviceNameKillFocus() {
   IsModified();
 }
 
-void CTaskNV6200Properties::OnGroupIdChange() {
+void CTaskNV6200Properties::TakeGroupId(bool whole) {
   if (!m_pRecord || m_bWriting)
     return;
   const QString typed = m_pGroupId->text();
-  const int value = ParseAtoi(typed);
-  if (value < 0) {
-    // The receiver shows a pending id above 0 again, the transmitter any.
-    if (*m_f.pendingGroup > 0 || m_bTransmitter) {
-      m_bWriting = true;
-      m_pGroupId->setText(QString::asprintf("%d", *m_f.pendingGroup));
-      m_bWriting = false;
-      ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, kGroupIdLimit);
-    }
-  } else if (value <= kGroupIdLimit) {
-    *m_f.pendingGroup = value;
+  // Above 16 bits the unit would keep another id.
+  const FieldValue judged = JudgeNumberText(typed, 0, kGroupIdLimit);
+  if (judged.ok) {
+    *m_f.pendingGroup = judged.number;
     ColorGroupId();
-  }
-  // Above 16 bits the unit would keep another id: it waits as typed until it is whole.
-  IsModified();
-}
-
-void CTaskNV6200Properties::OnGroupIdKillFocus() {
-  if (!m_pRecord || m_bWriting)
-    return;
-  const QString typed = m_pGroupId->text();
-  if (ParseAtoi(typed) > kGroupIdLimit) {
+  } else if (whole) {
     m_bWriting = true;
     m_pGroupId->setText(QString::asprintf("%d", *m_f.group));
     m_bWriting = false;
     *m_f.pendingGroup = *m_f.group;
     ColorGroupId();
-    ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, kGroupIdLimit);
+    ReportPutBack(m_pGroupId, typed, judged.why, m_pGroupId->text(), 0, kGroupIdLimit);
   }
   IsModified();
 }
 
-void CTaskNV6200Properties::TakeMac(const QString& text) {
-  const QString mac = NormalizeMacAddress(text);
-  if (IsSameMACAddress(mac, kZeroMac)) {
-    RestoreField(FIELD_MAC, text, PutBack::ZeroMac);
-    return;
-  }
-  *m_f.pendingMac = mac;
-  ColorField(FIELD_MAC);
-}
-
-void CTaskNV6200Properties::OnMacAddressChange() {
-  if (!m_pRecord || m_bWriting)
-    return;
-  const QString text = m_Edits[FIELD_MAC]->text();
-  if (text.size() >= 1 && text.size() <= kMacLength)
-    TakeMac(text);
-  IsModified();
-}
-
-void CTaskNV6200Properties::OnMacAddressKillFocus() {
+void CTaskNV6200Properties::TakeMac(bool whole) {
   CIPCommandEngine* engine = Engine();
-  if (!m_pRecord || !m_pHost || !engine || m_bWriting)
+  if (!m_pRecord || m_bWriting || (whole && (!m_pHost || !engine)))
     return;
   const QString text = m_Edits[FIELD_MAC]->text();
-  if (text.size() != kMacLength)
-    RestoreField(FIELD_MAC, text, PutBack::MacLength);
-  else if (engine->IsMACAddressUsed(m_pRecord, text))
-    RestoreField(FIELD_MAC, text, PutBack::MacInUse);
-  else
-    TakeMac(text);
+  FieldValue judged = JudgeMacText(text, false);
+  // Another unit's MAC is judged once the text is whole, by its text as the engine keeps it.
+  if (judged.ok && whole && engine->IsMACAddressUsed(m_pRecord, text.trimmed()))
+    judged = {false, {}, 0, PutBack::MacInUse};
+  if (judged.ok) {
+    *m_f.pendingMac = judged.text;
+    ColorField(FIELD_MAC);
+  } else if (whole) {
+    RestoreField(FIELD_MAC, text, judged.why);
+  }
   IsModified();
 }
 

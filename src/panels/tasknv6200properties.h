@@ -61,10 +61,10 @@ public:
   // --- the task panel's routing
   void OnDeviceNameChange() override;
   void OnDeviceNameKillFocus() override;
-  void OnGroupIdChange() override;
-  void OnGroupIdKillFocus() override;
-  void OnMacAddressChange() override;
-  void OnMacAddressKillFocus() override;
+  void OnGroupIdChange() override { TakeGroupId(false); }
+  void OnGroupIdKillFocus() override { TakeGroupId(true); }
+  void OnMacAddressChange() override { TakeMac(false); }
+  void OnMacAddressKillFocus() override { TakeMac(true); }
   void OnIpAddressChange() override { OnIpFieldChange(FIELD_IP, false); }
   void OnIpAddressKillFocus() override { OnIpFieldChange(FIELD_IP, true); }
   void OnIpMaskChange() override { OnIpFieldChange(FIELD_MASK, false); }
@@ -156,7 +156,10 @@ private:
   // The read value back into the field; the status log says why `typed` was not taken.
   void RestoreField(Field field, const QString& typed, PutBack why);
   void OnIpFieldChange(Field field, bool killFocus);
-  void TakeMac(const QString& text);
+  // The field rules on the group id and the MAC: a value is taken as it is typed; once `whole`,
+  // a text that is none is put back.
+  void TakeGroupId(bool whole);
+  void TakeMac(bool whole);
 };
 
 class CTaskNV6200RXProperties : public CTaskNV6200Properties {

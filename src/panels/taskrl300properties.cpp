@@ -412,75 +412,40 @@ bool CTaskRL300Properties::IsModelModified() const {
 
 // --- field operations
 
-void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most) {
-  const int value = ParseSignedInt(edit->text());
-  // A number the field cannot hold waits as typed until it is whole (EndNumber).
-  if (value > most)
+void CTaskRL300Properties::TakeNumber(CColorEdit* edit, int& pending, int read, int most, bool whole) {
+  if (!m_pDevice)
     return;
-  if (value < 1 && pending > 0) {
-    const QString typed = edit->text();
-    edit->setText(QString::asprintf("%d", pending));  // reports again with the pending value
-    ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
+  TakeNumberField(edit, pending, read, LowestNumber(read), most, whole);
+  IsModified();
+}
+
+void CTaskRL300Properties::OnControlTcpPortChange() { TakeControlTcpPort(false); }
+void CTaskRL300Properties::OnControlTcpPortKillFocus() { TakeControlTcpPort(true); }
+
+void CTaskRL300Properties::TakeControlTcpPort(bool whole) {
+  if (m_pDevice)
+    TakeNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort,
+               kMaxPortNumber, whole);
+}
+
+void CTaskRL300Properties::TakePortNumber(PortNumber which, int index, bool whole) {
+  if (!m_pDevice || index < 0 || index >= kPorts)
     return;
+  Port& p = m_Ports[static_cast<size_t>(index)];
+  ControllerSettings& e = m_pDevice->m_Edit;
+  const ControllerSettings& r = m_pDevice->m_Dev;
+  const int port = index + 1;
+  switch (which) {
+  case TCP_PORT:
+    TakeNumber(p.tcpPort, e.m_aPortTcpPort[port], r.m_aPortTcpPort[port], kMaxPortNumber, whole);
+    break;
+  case TX_GROUP:
+    TakeNumber(p.txGroup, e.m_aPortGroupA[port], r.m_aPortGroupA[port], INT_MAX, whole);
+    break;
+  case RX_GROUP:
+    TakeNumber(p.rxGroup, e.m_aPortGroupB[port], r.m_aPortGroupB[port], INT_MAX, whole);
+    break;
   }
-  pending = value;
-  Paint(edit, pending != read);
-}
-
-void CTaskRL300Properties::EndNumber(CColorEdit* edit, int& pending, int read, int most) {
-  const QString typed = edit->text();
-  if (ParseSignedInt(typed) <= most)
-    return;
-  pending = read;  // first: the change the text raises then finds it taken
-  edit->setText(QString::asprintf("%d", read));
-  Paint(edit, false);
-  ReportPutBack(edit, typed, most == kMaxPortNumber ? PutBack::Port : PutBack::Number, edit->text(), 1, most);
-}
-
-void CTaskRL300Properties::OnControlTcpPortChange() {
-  if (!m_pDevice)
-    return;
-  TakeNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskRL300Properties::OnControlTcpPortKillFocus() {
-  if (!m_pDevice)
-    return;
-  EndNumber(m_pControlTcpPort, m_pDevice->m_Edit.m_nGlobalTcpPort, m_pDevice->m_Dev.m_nGlobalTcpPort, kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskRL300Properties::OnPortTcpPortChange(int index) {
-  if (!m_pDevice || index < 0 || index >= kPorts)
-    return;
-  TakeNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[index + 1],
-             m_pDevice->m_Dev.m_aPortTcpPort[index + 1], kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskRL300Properties::OnPortTcpPortKillFocus(int index) {
-  if (!m_pDevice || index < 0 || index >= kPorts)
-    return;
-  EndNumber(m_Ports[static_cast<size_t>(index)].tcpPort, m_pDevice->m_Edit.m_aPortTcpPort[index + 1],
-            m_pDevice->m_Dev.m_aPortTcpPort[index + 1], kMaxPortNumber);
-  IsModified();
-}
-
-void CTaskRL300Properties::OnTxGroupIdChange(int index) {
-  if (!m_pDevice || index < 0 || index >= kPorts)
-    return;
-  TakeNumber(m_Ports[static_cast<size_t>(index)].txGroup, m_pDevice->m_Edit.m_aPortGroupA[index + 1],
-             m_pDevice->m_Dev.m_aPortGroupA[index + 1]);
-  IsModified();
-}
-
-void CTaskRL300Properties::OnRxGroupIdChange(int index) {
-  if (!m_pDevice || index < 0 || index >= kPorts)
-    return;
-  TakeNumber(m_Ports[static_cast<size_t>(index)].rxGroup, m_pDevice->m_Edit.m_aPortGroupB[index + 1],
-             m_pDevice->m_Dev.m_aPortGroupB[index + 1]);
-  IsModified();
 }
 
 void CTaskRL300Properties::OnControlModeSelEndOk() {

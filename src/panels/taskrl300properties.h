@@ -50,10 +50,12 @@ public:
   void OnPort1ModeSelEndOk();
   void OnPort2ModeSelEndOk() { OnPortNModeSelEndOk(1); }
   void OnPort3ModeSelEndOk() { OnPortNModeSelEndOk(2); }
-  void OnPortTcpPortChange(int port) override;
-  void OnPortTcpPortKillFocus(int port) override;
-  void OnTxGroupIdChange(int port) override;
-  void OnRxGroupIdChange(int port) override;
+  void OnPortTcpPortChange(int port) override { TakePortNumber(TCP_PORT, port, false); }
+  void OnPortTcpPortKillFocus(int port) override { TakePortNumber(TCP_PORT, port, true); }
+  void OnTxGroupIdChange(int port) override { TakePortNumber(TX_GROUP, port, false); }
+  void OnTxGroupIdKillFocus(int port) override { TakePortNumber(TX_GROUP, port, true); }
+  void OnRxGroupIdChange(int port) override { TakePortNumber(RX_GROUP, port, false); }
+  void OnRxGroupIdKillFocus(int port) override { TakePortNumber(RX_GROUP, port, true); }
   void OnLevelEditChange(int tag, int port) override;
   void OnLevelMinimumClicked(int /*tag*/, int port) override { TakeLevel(port, 1); }
   void OnLevelMaximumClicked(int /*tag*/, int port) override { TakeLevel(port, 7); }
@@ -94,12 +96,12 @@ private:
   void FillNumber(CColorEdit* edit, int pending, int read);
   void FillLevel(int index);
   void FillRS232(int index);
-  // The number field rule on one int setting.
-  // `most`: the largest number the field holds (a port's 65535); a larger one is no value, and
-  // waits as typed until it is whole.
-  void TakeNumber(CColorEdit* edit, int& pending, int read, int most = INT_MAX);
-  // The number typed is whole: one above `most` is put back to the read number.
-  void EndNumber(CColorEdit* edit, int& pending, int read, int most);
+  // The number field rule on one int setting; `most`: the largest number the field holds (a
+  // port's 65535).
+  void TakeNumber(CColorEdit* edit, int& pending, int read, int most, bool whole);
+  void TakeControlTcpPort(bool whole);
+  enum PortNumber { TCP_PORT, TX_GROUP, RX_GROUP };
+  void TakePortNumber(PortNumber which, int index, bool whole);
   void TakeLevel(int index, int value);
   bool IsBootloaderMode() const;
   void OnPortNModeSelEndOk(int index);

@@ -12,26 +12,7 @@
 
 namespace {
 
-constexpr int kMacLength = 17;     // "00:00:00:00:00:00"
-constexpr int kIpMaxLength = 15;   // "255.255.255.255"
 constexpr int kIconIndex = 194;
-
-// The C run-time's decimal conversion: blanks, a sign and the leading digits, saturating at the
-// 32-bit limits; a text without digits gives 0.
-int LeadingDecimal(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-    negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i)
-    value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL + INT_MAX);
-  if (negative)
-    return static_cast<int>(std::max<long long>(-value, INT_MIN));
-  return static_cast<int>(std::min<long long>(value, INT_MAX));
-}
 
 bool Holds(const std::vector<std::unique_ptr<IODeviceInfo>>& list, const IODeviceInfo* record) {
   for (const auto& entry : list)
@@ -135,12 +116,14 @@ void CTaskVirtualEndpointProperties::OnMacAddressKillFocus() {
   if (!record)
     return;
   const QString text = m_pMAC->text();
-  if (text.size() != kMacLength) {
+  // A record's MAC may be all zero: it names no unit yet.
+  const FieldValue judged = JudgeMacText(text, true);
+  if (!judged.ok) {
     m_pMAC->setText(record->m_strMAC);
-    ReportPutBack(m_pMAC, text, PutBack::MacLength, record->m_strMAC);
+    ReportPutBack(m_pMAC, text, judged.why, record->m_strMAC);
     return;
   }
-  const QString mac = NormalizeMacAddress(text);
+  const QString& mac = judged.text;
   if (IsSameString(mac, record->m_strMAC))
     return;
   record->m_strMAC = mac;
@@ -163,39 +146,36 @@ void CTaskVirtualEndpointProperties::OnIpAddressKillFocus() {
   if (!record)
     return;
   const QString text = m_pIP->text();
-  const IPAddressText judged = JudgeIPAddressText(text);
-  if (text.isEmpty() || text.size() > kIpMaxLength || judged != IPAddressText::Address) {
+  // A record's address may be all zero, as the unit's read value of 0.0.0.0 allows.
+  const FieldValue judged = JudgeAddressText(text, QStringLiteral("0.0.0.0"));
+  if (!judged.ok) {
     m_pIP->setText(record->m_strHost);
-    ReportPutBack(m_pIP, text,
-                  text.isEmpty() || text.size() > kIpMaxLength       ? PutBack::AddressLength
-                  : judged == IPAddressText::NumberOutOfRange ? PutBack::Address
-                                                                     : PutBack::AddressText,
-                  record->m_strHost);
+    ReportPutBack(m_pIP, text, judged.why, record->m_strHost);
     return;
   }
-  const QString address = NormalizeIPAddress(text);
-  if (IsSameIPAddress(address, record->m_strHost))
+  if (IsSameIPAddress(judged.text, record->m_strHost))
     return;
-  record->m_strHost = address;
+  record->m_strHost = judged.text;
   MarkSystemChanged();
 }
 
-void CTaskVirtualEndpointProperties::OnGroupIdChange() {
+void CTaskVirtualEndpointProperties::TakeGroupId(bool whole) {
   IODeviceInfo* record = LiveRecord();
   if (!record)
     return;
-  const int number = LeadingDecimal(m_pGroupId->text());
-  if (number < 0) {
-    if (record->m_nId > 0) {
-      const QString typed = m_pGroupId->text();
+  const QString typed = m_pGroupId->text();
+  const FieldValue judged = JudgeNumberText(typed, 0, INT_MAX);
+  if (!judged.ok) {
+    // A record's negative id is shown as it is, and left alone.
+    if (whole) {
       m_pGroupId->setText(QString::asprintf("%d", record->m_nId));
-      ReportPutBack(m_pGroupId, typed, PutBack::Number, m_pGroupId->text(), 0, INT_MAX);
+      ReportPutBack(m_pGroupId, typed, judged.why, m_pGroupId->text(), 0, INT_MAX);
     }
     return;
   }
-  if (number == record->m_nId)
+  if (judged.number == record->m_nId)
     return;
-  record->m_nId = number;
+  record->m_nId = judged.number;
   if (IPropertiesFrame* frame = MainFrame())
     frame->RefreshIPSystemTree();  // a group id is not a change to save
 }

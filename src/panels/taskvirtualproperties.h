@@ -28,7 +28,8 @@ public:
   void OnDeviceNameKillFocus() override;
   void OnMacAddressKillFocus() override;
   void OnIpAddressKillFocus() override;
-  void OnGroupIdChange() override;
+  void OnGroupIdChange() override { TakeGroupId(false); }
+  void OnGroupIdKillFocus() override { TakeGroupId(true); }
 
 protected:
   explicit CTaskVirtualEndpointProperties(bool input) : m_bInput(input) {}
@@ -37,6 +38,9 @@ protected:
 private:
   // The record, while the window's switcher still holds it; without a window, the record.
   IODeviceInfo* LiveRecord();
+  // The group id field's rule: a number is taken as it is typed; once `whole`, a text that is
+  // none is put back.
+  void TakeGroupId(bool whole);
   // Sets the switcher's modified flag and shows the change in the IP System tree.
   void MarkSystemChanged();
 

@@ -1,7 +1,7 @@
 #include "platform/text8.h"
 
 #include <QList>
-#include <algorithm>
+#include <unordered_set>
 
 namespace qxms {
 
@@ -23,12 +23,13 @@ QString FromEightBit(const char* bytes, size_t length) {
 
 std::vector<char32_t> CharactersBeyondEightBit(const QString& text) {
   std::vector<char32_t> beyond;
+  std::unordered_set<char32_t> seen;  // a pasted page of distinct characters stays one pass
   for (qsizetype i = 0; i < text.size();) {
     // A lone half of a surrogate pair is named as itself, not as the replacement character.
     char32_t c = text.at(i++).unicode();
     if (QChar::isHighSurrogate(c) && i < text.size() && text.at(i).isLowSurrogate())
       c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text.at(i++).unicode());
-    if (c > 255 && std::find(beyond.begin(), beyond.end(), c) == beyond.end())
+    if (c > 255 && seen.insert(c).second)
       beyond.push_back(c);
   }
   return beyond;

@@ -31,7 +31,9 @@ using F = CTaskDevicePanel::Field;
 
 class PropertyPutBack : public PanelOverUsb<ScanFrame> {
 protected:
-  PropertyPutBack() : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, false) {}
+  // `verbose`: the simulator's log of what it received is kept.
+  explicit PropertyPutBack(bool verbose = false)
+      : PanelOverUsb("hc4100", KIND_HC4100, CDialogProperties::SLOT_HC4100, verbose) {}
   void SetUp() override {
     PanelOverUsb::SetUp();
     if (HasFatalFailure())
@@ -127,11 +129,75 @@ TEST_F(PropertyPutBack, KeyByKeyATextThatIsNoValueYetStaysAsTypedAndTheKeysGoOn)
   }
 }
 
+// What the simulated unit received, read from its log.
+class PropertyWrite : public PropertyPutBack {
+protected:
+  PropertyWrite() : PropertyPutBack(true) {}
+  bool Received(const QByteArray& text) {
+    simLog += sim.readAllStandardError();
+    return simLog.contains(text);
+  }
+};
+
+// Key by key, what is no value yet is left as typed however it starts: a MAC address from
+// "0" (all zero until its later numbers come), a port cleared with Backspace and typed anew, an
+// address pasted with blanks around it. Each is taken whole, and what the unit is sent is what
+// the field shows.
+TEST_F(PropertyWrite, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAndSentAsShown) {
+  const qsizetype logged = frame.m_StatusLog.Text().size();
+  const auto typeKeyByKey = [&](F f, const QString& keys) {
+    QString typed = Edit(f)->text();
+    for (const QChar key : keys) {
+      Keys(Edit(f), QString(key));
+      typed += key;
+      ASSERT_EQ(Edit(f)->text(), typed) << "the key landed where it was typed";
+    }
+  };
+  Focus(F::FIELD_MAC);
+  if (HasFatalFailure())
+    return;
+  QTest::keyClick(Edit(F::FIELD_MAC), Qt::Key_Backspace);
+  typeKeyByKey(F::FIELD_MAC, "00:11:22:33:44:55");
+  End(F::FIELD_MAC, Qt::Key_Tab);
+
+  Focus(F::FIELD_PORT);
+  if (HasFatalFailure())
+    return;
+  // Cleared key by key: an empty port waits as typed.
+  while (!Edit(F::FIELD_PORT)->text().isEmpty()) {
+    QTest::keyClick(Edit(F::FIELD_PORT), Qt::Key_End);
+    QTest::keyClick(Edit(F::FIELD_PORT), Qt::Key_Backspace);
+  }
+  typeKeyByKey(F::FIELD_PORT, "8080");
+  End(F::FIELD_PORT, Qt::Key_Return);
+
+  Focus(F::FIELD_IP);
+  if (HasFatalFailure())
+    return;
+  Edit(F::FIELD_IP)->insert("10.0.1.7 ");  // what a paste does
+  End(F::FIELD_IP, Qt::Key_Tab);
+
+  EXPECT_EQ(Logged(logged), QString()) << "nothing was put back";
+  EXPECT_EQ(Edit(F::FIELD_MAC)->text(), "00:11:22:33:44:55");
+  EXPECT_EQ(Edit(F::FIELD_PORT)->text(), "8080");
+  EXPECT_EQ(Edit(F::FIELD_IP)->text(), "10.0.1.7 ");
+  EXPECT_EQ(Pending(F::FIELD_MAC), "00:11:22:33:44:55");
+  EXPECT_EQ(Pending(F::FIELD_PORT), "8080");
+  EXPECT_EQ(Pending(F::FIELD_IP), "010.000.001.007");
+  ASSERT_TRUE(UpdateEnabled());
+  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  ASSERT_TRUE(WaitUntil([&] { return Logged(logged).contains("Update of QX-HC4100 \"Main\" done"); }))
+      << Logged(logged).toStdString();
+  // The unit's own forms: the six numbers, the address's four bytes, the port low byte first.
+  for (const char* save : {"SaveMC<001122334455>", "SaveIP<0A000107>", "SavePT<901F>"})
+    EXPECT_TRUE(WaitUntil([&] { return Received(save); })) << save << "\n" << simLog.toStdString();
+}
+
 // The text is whole when the focus leaves the field (Tab) or Enter is pressed there, or when
 // the toolbar's Update Device Settings is pressed while it is still typed: a text that is no
 // value then is put back to the unit's value, in one line, and nothing is sent.
 TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneLine) {
-  const QString ip = unit->m_Dev.m_strIP, port = unit->m_Dev.m_strTcpPort;
+  const QString ip = unit->m_Dev.m_strIP, port = unit->m_Dev.m_strTcpPort, mac = unit->m_Dev.m_strMAC;
   enum Whole { Tab, Enter, Toolbar };
   const struct {
     F field;
@@ -148,6 +214,15 @@ TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneL
       {F::FIELD_IP, "300.1.1.1", Toolbar, ip,
        "IP Address: '300.1.1.1' is not an address (0 to 255 each); put back '" + ip + "'."},
       {F::FIELD_PORT, "99999", Tab, port, "Port: '99999' is not a port (1 to 65535); put back '" + port + "'."},
+      // What reads as a MAC as far as it goes is no MAC when whole: nothing reaches the unit.
+      {F::FIELD_MAC, "1A:11:22:33:44:5Z", Toolbar, mac,
+       "MAC Address: '1A:11:22:33:44:5Z' is not a MAC address (six two-digit hexadecimal numbers with ':' between, "
+       "as 00:1A:2B:3C:4D:5E); put back '" +
+           mac + "'."},
+      {F::FIELD_MAC, "00:00:00:00:00:00", Enter, mac,
+       "MAC Address: '00:00:00:00:00:00' is not a MAC address (all zero); put back '" + mac + "'."},
+      {F::FIELD_IP, "0", Tab, ip, "IP Address: '0' is not an address (all zero while the unit's is not); put back '" +
+                                      ip + "'."},
       // The unit's name comes back, not the "Hall " typed before the character it cannot hold.
       {F::FIELD_NAME, QString::fromUtf8("Hall 東"), Enter, "Main",
        QString::fromUtf8("Device Name: 'Hall 東' is not a name the unit can hold (東 U+6771: its text is 8-bit, U+0000 "

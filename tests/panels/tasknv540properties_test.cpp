@@ -184,8 +184,11 @@ TEST_F(NV540Panel, FieldHandlers) {
   Port(2).level->LevelEdit()->setText("x");
   EXPECT_EQ(d.m_Edit.m_aPortRSTX[3], 5.0f) << "a level that reads as no number is ignored";
 
-  // Device ID: cleared shows the read id; 0 stores 0.
+  // Device ID: cleared, it waits as typed; left, the read id is back with its line. 0 is an id.
   panel->DeviceIdEdit()->setText("");
+  EXPECT_EQ(panel->DeviceIdEdit()->text(), "");
+  EXPECT_EQ(d.m_nSystemId, 5);
+  panel->OnDeviceIdKillFocus();
   EXPECT_EQ(panel->DeviceIdEdit()->text(), "5");
   EXPECT_EQ(d.m_nSystemId, 5);
   EXPECT_TRUE(Unchanged(panel->DeviceIdEdit()));
@@ -193,19 +196,32 @@ TEST_F(NV540Panel, FieldHandlers) {
   EXPECT_EQ(d.m_nSystemId, 0);
   EXPECT_TRUE(Changed(panel->DeviceIdEdit()));
 
-  // Main extension port: cleared shows the pending 5 (or 0) again; nothing else is stored.
+  // Main extension port: cleared or 0 (while the unit's is not), it waits as typed with the
+  // pending 5; the number typed next is the port; left as no port, the unit's port comes back.
   panel->MainTcpPortEdit()->setText("5");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 5);
   panel->MainTcpPortEdit()->setText("");
-  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "5");
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 5);
   panel->MainTcpPortEdit()->setText("0");
-  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "5");
-  d.m_Edit.m_nGlobalTcpPort = 0;
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "0");
+  EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 5);
+  panel->MainTcpPortEdit()->setText("6");
+  EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 6);
+  panel->MainTcpPortEdit()->setText("");
+  panel->OnControlTcpPortKillFocus();
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), QString::number(d.m_Dev.m_nGlobalTcpPort));
+  EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, d.m_Dev.m_nGlobalTcpPort);
+  // A unit whose port is 0 takes 0.
+  d.m_Edit.m_nGlobalTcpPort = d.m_Dev.m_nGlobalTcpPort = 0;
   Refill();
   panel->MainTcpPortEdit()->setText("");
-  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "0");
   EXPECT_EQ(d.m_Edit.m_nGlobalTcpPort, 0) << "no -1 as a port";
+  panel->MainTcpPortEdit()->setText("0");
+  panel->OnControlTcpPortKillFocus();
+  EXPECT_EQ(panel->MainTcpPortEdit()->text(), "0");
+  d.m_Edit.m_nGlobalTcpPort = d.m_Dev.m_nGlobalTcpPort = 5000;
+  Refill();
   // Above 65535 is no port: it waits as typed, the pending port as it was; left, the unit's
   // port comes back.
   panel->MainTcpPortEdit()->setText("65535");
@@ -222,9 +238,13 @@ TEST_F(NV540Panel, FieldHandlers) {
   EXPECT_EQ(Port(0).tcpPort->text(), "70000");
   panel->OnPortTcpPortKillFocus(0);
   EXPECT_EQ(Port(0).tcpPort->text(), QString::number(d.m_Dev.m_aPortTcpPort[1]));
+  // A group id cleared waits as typed; left, the unit's id comes back.
   Port(1).txGroup->setText("");
-  EXPECT_EQ(Port(1).txGroup->text(), "12");
+  EXPECT_EQ(Port(1).txGroup->text(), "");
   EXPECT_EQ(d.m_Edit.m_aPortGroupA[2], 12);
+  panel->OnTxGroupIdKillFocus(1);
+  EXPECT_EQ(Port(1).txGroup->text(), QString::number(d.m_Dev.m_aPortGroupA[2]));
+  EXPECT_EQ(d.m_Edit.m_aPortGroupA[2], d.m_Dev.m_aPortGroupA[2]);
 
   // The IR source list of port 2 does nothing.
   d.m_Edit.m_aPortIOType[2] = 1;
@@ -244,7 +264,11 @@ TEST_F(NV540Panel, FieldHandlers) {
   panel->VideoEdit(P::VIDEO_IP)->setText("10.0.0.9");
   EXPECT_EQ(d.m_strAuxIP, "010.000.000.009");
   EXPECT_TRUE(Changed(panel->VideoEdit(P::VIDEO_IP)));
+  // All zero while the unit's is not: it waits as typed; left, the unit's address is back.
   panel->VideoEdit(P::VIDEO_IP)->setText("0.0.0.0");
+  EXPECT_EQ(d.m_strAuxIP, "010.000.000.009");
+  EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), "0.0.0.0");
+  panel->OnVideoIpAddressKillFocus();
   EXPECT_EQ(d.m_strAuxIP, d.m_strAuxIPDev);
   EXPECT_EQ(panel->VideoEdit(P::VIDEO_IP)->text(), d.m_strAuxIPDev);
   // No address yet while typed; left, the unit's address comes back.

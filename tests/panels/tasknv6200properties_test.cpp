@@ -282,10 +282,25 @@ TEST_F(NV6200Panel, EditRules) {
   EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5F");
   EXPECT_TRUE(Edited(rx->FieldEdit(P::FIELD_MAC)));
 
-  // An all-zero MAC read from the unit restores once and stops.
+  // A MAC starting with 0 waits as typed, all zero as it is so far, and is taken whole; one
+  // with a letter beyond F is no MAC, though its reading as far as it goes would be.
+  for (const char* typed : {"0", "00", "00:1", "00:1A:2B:3C:4D:"})
+    Type(rx, P::FIELD_MAC, typed);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:1A:2B:3C:4D:");
+  EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5F");
+  Type(rx, P::FIELD_MAC, "00:1A:2B:3C:4D:60");
+  EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:60");
+  Type(rx, P::FIELD_MAC, "1A:11:22:33:44:5Z");
+  Leave(rx, P::FIELD_MAC);
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:1A:2B:3C:4D:5E");
+  EXPECT_EQ(Rx().PendingMACAddress, "00:1A:2B:3C:4D:5E");
+
+  // An all-zero MAC read from the unit is put back once, as itself, with no line.
   Rx().MACAddress = Rx().PendingMACAddress = "00:00:00:00:00:00";
   rx->UpdateFromDevice(&Rx());
   Type(rx, P::FIELD_MAC, "0");
+  EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "0");
+  Leave(rx, P::FIELD_MAC);
   EXPECT_EQ(rx->FieldEdit(P::FIELD_MAC)->text(), "00:00:00:00:00:00");
 
   // Group ids: a value above 16 bits waits as typed, and is refused once left.
@@ -302,6 +317,13 @@ TEST_F(NV6200Panel, EditRules) {
   rx->OnGroupIdKillFocus();
   EXPECT_EQ(Rx().PendingGroupID, 12);
   EXPECT_TRUE(Edited(rx->GroupIdEdit()));
+  // Cleared, it waits as typed; left so, the unit's id comes back.
+  rx->GroupIdEdit()->setText("");
+  EXPECT_EQ(rx->GroupIdEdit()->text(), "");
+  EXPECT_EQ(Rx().PendingGroupID, 12);
+  rx->OnGroupIdKillFocus();
+  EXPECT_EQ(rx->GroupIdEdit()->text(), "3");
+  EXPECT_EQ(Rx().PendingGroupID, 3);
 
   // A transmitter bound to a switcher input keeps its read group id.
   Tx().PendingGroupID = 11;

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <climits>
 
 namespace {
 
@@ -121,6 +122,96 @@ TEST(PropTaskPanel, APutBackLineQuotesAShortOneLineValue) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(CPropertyPanel::PutBackLine("Port:", c.typed, c.why, "23"), c.line);
+}
+
+// A name pasted with many characters the unit cannot hold: the line names the first few and
+// counts the rest, so that a page of them stays one short line.
+TEST(PropTaskPanel, APutBackLineNamesTheFirstCharactersBeyondEightBitAndCountsTheRest) {
+  QString pasted;
+  for (char16_t c = 0x4E00; pasted.size() < 32767; ++c)
+    pasted += QChar(c);
+  const QString line = CPropertyPanel::PutBackLine("Name:", pasted, CPropertyPanel::PutBack::NameBeyond8Bit, "Main");
+  EXPECT_TRUE(line.contains(QString::fromUtf8("(\u4E00 U+4E00, \u4E01 U+4E01, ")));
+  EXPECT_TRUE(line.contains(QString::fromUtf8("\u4E07 U+4E07, and 32759 more: its text is 8-bit")))
+      << line.toStdString();
+  EXPECT_LT(line.size(), 300);
+  EXPECT_FALSE(CPropertyPanel::HoldsAsEightBit(pasted));
+  EXPECT_TRUE(CPropertyPanel::HoldsAsEightBit(QString::fromUtf8("\u00FCn\u00EF \u00FF")));
+}
+
+// What a field's text is once whole: blanks around a value are no part of it; anything else
+// that is not wholly the value is none, whatever a reader that stops early would make of it.
+TEST(PropTaskPanel, AFieldsTextIsAValueOnlyWhenAllOfItIsOne) {
+  using B = CPropertyPanel::PutBack;
+  const struct {
+    QString text;
+    bool ok;
+    QString value;
+    B why;
+  } macs[] = {
+      {"00:11:22:33:44:55", true, "00:11:22:33:44:55", {}},
+      {" 0a:1b:2c:3d:4e:5f\t", true, "0A:1B:2C:3D:4E:5F", {}},
+      {"1A:11:22:33:44:5Z", false, {}, B::MacText},
+      {"a:b:c:d:e:f", false, {}, B::MacText},
+      {"00:11:22:33:44", false, {}, B::MacText},
+      {"00-11-22-33-44-55", false, {}, B::MacText},
+      {"00:11:22:33:44:55:66", false, {}, B::MacText},
+      {"0x:11:22:33:44:55", false, {}, B::MacText},
+      {"00:00:00:00:00:00", false, {}, B::ZeroMac},
+  };
+  for (const auto& c : macs) {
+    const auto judged = CPropertyPanel::JudgeMacText(c.text, false);
+    EXPECT_EQ(judged.ok, c.ok) << c.text.toStdString();
+    EXPECT_EQ(judged.ok ? judged.text : QString(), c.value) << c.text.toStdString();
+    if (!c.ok)
+      EXPECT_EQ(judged.why, c.why) << c.text.toStdString();
+  }
+  EXPECT_TRUE(CPropertyPanel::JudgeMacText("00:00:00:00:00:00", true).ok);
+
+  const struct {
+    QString text;
+    QString read;
+    bool ok;
+    QString value;
+    B why;
+  } addresses[] = {
+      {"10.0.1.7 ", "1.2.3.4", true, "010.000.001.007", {}},
+      {"\t10.0.1.7\n", "1.2.3.4", true, "010.000.001.007", {}},
+      {" 192.168.100.200 ", "1.2.3.4", true, "192.168.100.200", {}},
+      {"10.0.1.7 8", "1.2.3.4", false, {}, B::AddressText},
+      {"0", "1.2.3.4", false, {}, B::ZeroAddress},
+      {"0.0.0.0", "0.0.0.0", true, "000.000.000.000", {}},
+      {"  ", "1.2.3.4", false, {}, B::AddressLength},
+      {"192.168.100.2001", "1.2.3.4", false, {}, B::AddressLength},
+      {"10.0.1.256", "1.2.3.4", false, {}, B::Address},
+  };
+  for (const auto& c : addresses) {
+    const auto judged = CPropertyPanel::JudgeAddressText(c.text, c.read);
+    EXPECT_EQ(judged.ok, c.ok) << c.text.toStdString();
+    EXPECT_EQ(judged.ok ? judged.text : QString(), c.value) << c.text.toStdString();
+    if (!c.ok)
+      EXPECT_EQ(judged.why, c.why) << c.text.toStdString();
+  }
+
+  const struct {
+    QString text;
+    int low, high;
+    bool ok;
+    int value;
+  } numbers[] = {
+      {"8080", 1, 65535, true, 8080},   {" 0080\t", 1, 65535, true, 80}, {"", 1, 65535, false, 0},
+      {"0", 1, 65535, false, 0},        {"0", 0, 65535, true, 0},        {"65536", 1, 65535, false, 0},
+      {"99999999999999999999", 0, INT_MAX, false, 0},                   {"2147483647", 0, INT_MAX, true, INT_MAX},
+      {"-5", 0, 65535, false, 0},       {"+5", 0, 65535, false, 0},       {"5x", 0, 65535, false, 0},
+      {"8 0", 0, 65535, false, 0},
+  };
+  for (const auto& c : numbers) {
+    const auto judged = CPropertyPanel::JudgeNumberText(c.text, c.low, c.high);
+    EXPECT_EQ(judged.ok, c.ok) << c.text.toStdString();
+    EXPECT_EQ(judged.ok ? judged.number : 0, c.value) << c.text.toStdString();
+  }
+  EXPECT_EQ(CPropertyPanel::JudgeNumberText("", 1, 65535).why, B::Port);
+  EXPECT_EQ(CPropertyPanel::JudgeNumberText("", 0, 65535).why, B::Number);
 }
 
 TEST(PropTaskPanel, GroupsFoldUnlessNotExpandableAndItemsComeAndGo) {

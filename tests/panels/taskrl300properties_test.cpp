@@ -234,12 +234,18 @@ TEST_F(RL300Panel, FieldRules) {
   EXPECT_EQ(rs->List(1543)->currentText(), "9600");  // no entry: as it was
   EXPECT_EQ(rs->List(1544)->currentText(), "7 bits");
 
-  // Group ids: a number, or the pending value back.
+  // Group ids: a number is taken; cleared, it waits as typed; left so, the unit's id is back.
   Port(1).rxGroup->setText("12");
   EXPECT_EQ(d.m_Edit.m_aPortGroupB[2], 12);
   Port(1).rxGroup->setText("");
-  EXPECT_EQ(Port(1).rxGroup->text(), "12");
+  EXPECT_EQ(Port(1).rxGroup->text(), "");
   EXPECT_EQ(d.m_Edit.m_aPortGroupB[2], 12);
+  Port(1).rxGroup->setText("3");
+  EXPECT_EQ(d.m_Edit.m_aPortGroupB[2], 3);
+  Port(1).rxGroup->setText("");
+  panel->OnRxGroupIdKillFocus(1);
+  EXPECT_EQ(Port(1).rxGroup->text(), QString::number(d.m_Dev.m_aPortGroupB[2]));
+  EXPECT_EQ(d.m_Edit.m_aPortGroupB[2], d.m_Dev.m_aPortGroupB[2]);
 
   // The DHCP box shows the pending mode and takes no clicks.
   d.m_Edit.m_nND = 1;

@@ -189,8 +189,15 @@ TEST_F(MatrixPanel, ExpansionEdits) {
     SCOPED_TRACE(kind);
     Make(kind);
     Show();
-    // Cleared: the read number comes back.
+    // Cleared: it waits as typed, and the number typed next is taken; left cleared, the read
+    // number comes back.
     Exp(E::EXP_INPUTS)->setText("");
+    EXPECT_EQ(Exp(E::EXP_INPUTS)->text(), "");
+    EXPECT_EQ(d->m_nExpInputs, 8);
+    Exp(E::EXP_INPUTS)->setText("1");
+    EXPECT_EQ(d->m_nExpInputs, 1);
+    Exp(E::EXP_INPUTS)->setText("");
+    panel->OnExpansionKillFocus(E::EXP_INPUTS);
     EXPECT_EQ(Exp(E::EXP_INPUTS)->text(), "8");
     EXPECT_EQ(d->m_nExpInputs, 8);
     EXPECT_TRUE(Unchanged(Exp(E::EXP_INPUTS)));
@@ -209,6 +216,9 @@ TEST_F(MatrixPanel, ExpansionEdits) {
     Exp(E::EXP_SYSTEM_ADDRESS)->setText("5");
     EXPECT_EQ(d->m_nSystemId, 5);
     Exp(E::EXP_UNIT)->setText("x");
+    EXPECT_EQ(Exp(E::EXP_UNIT)->text(), "x");
+    EXPECT_EQ(d->m_nExpMode, 1);
+    panel->OnExpansionKillFocus(E::EXP_UNIT);
     EXPECT_EQ(Exp(E::EXP_UNIT)->text(), "1");
     EXPECT_EQ(d->m_nExpMode, 1);
 

@@ -101,6 +101,10 @@ TEST_F(EndpointPanels, MacAddressesAreStoredUpperCaseAndRebindTheirOwnList) {
   Enter(input->MacEdit(), "00:1c:91:0a:bc:de");
   Enter(input->MacEdit(), "00:1C:91:0A:BC:D");
   EXPECT_EQ(input->MacEdit()->text(), "00:1C:91:0A:BC:DE");
+  // A letter beyond F is no MAC, though a reading that stops there would make one of it.
+  Enter(input->MacEdit(), "00:1C:91:0A:BC:DZ");
+  EXPECT_EQ(input->MacEdit()->text(), "00:1C:91:0A:BC:DE");
+  EXPECT_EQ(In(0).m_strMAC, "00:1C:91:0A:BC:DE");
   EXPECT_EQ(frame.calls, QStringList{"inputs"});
 
   ShowOutput(&Out(1));
@@ -163,6 +167,13 @@ TEST_F(EndpointPanels, NamesAndAddressesMarkTheSystemChangedGroupIdsDoNot) {
   ShowInput(&In(0));
   EXPECT_EQ(input->GroupIdEdit()->text(), "-3");
   EXPECT_EQ(In(0).m_nId, -3);
+  input->GroupIdEdit()->setText("");
+  input->OnGroupIdKillFocus();
+  EXPECT_EQ(input->GroupIdEdit()->text(), "-3");
+  EXPECT_EQ(In(0).m_nId, -3);
+  // An address pasted with a blank after it is that address.
+  Enter(input->IpEdit(), "10.0.1.7 ");
+  EXPECT_EQ(In(0).m_strHost, "010.000.001.007");
 }
 
 TEST_F(EndpointPanels, ARecordTheSwitcherRemovedIsNotWrittenWhenItsFieldLosesFocus) {
