@@ -313,26 +313,26 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
     std::function<void()> reply;
     QString otherShows;
   } cases[] = {
-      {"a unit's panel", H::PAGE_DEVICE, &unit, hc4100->FieldEdit(CTaskDevicePanel::FIELD_NAME),
-       hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP),
+      {"a unit's panel", H::PAGE_DEVICE, &unit, hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP),
+       hc4100->FieldEdit(CTaskDevicePanel::FIELD_NAME),
        [&] {
          unit.m_Dev.m_strName = unit.m_Edit.m_strName = "Stage";
          unit.m_Dev.m_strIP = unit.m_Edit.m_strIP = "192.168.001.007";
        },
-       "192.168.001.007"},
-      {"a receiver's panel", H::PAGE_RX_RECORD, &rx, receiver->FieldEdit(CTaskNV6200Properties::FIELD_NAME),
-       receiver->FieldEdit(CTaskNV6200Properties::FIELD_IP),
+       "Stage"},
+      {"a receiver's panel", H::PAGE_RX_RECORD, &rx, receiver->FieldEdit(CTaskNV6200Properties::FIELD_IP),
+       receiver->FieldEdit(CTaskNV6200Properties::FIELD_NAME),
        [&] {
          rx.Name = rx.PendingName = "Hall";
          rx.IPAddress = rx.PendingIPAddress = "192.168.1.9";
        },
-       "192.168.1.9"},
-      {"an IP System output's panel", H::PAGE_SWITCHER_OUTPUT, &output, endpoint->NameEdit(), endpoint->IpEdit(),
+       "Hall"},
+      {"an IP System output's panel", H::PAGE_SWITCHER_OUTPUT, &output, endpoint->IpEdit(), endpoint->NameEdit(),
        [&] {
          output.m_strName = "Screen 9";
          output.m_strHost = "10.0.0.9";
        },
-       "10.0.0.9"},
+       "Screen 9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,8 +341,8 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
     c.typed->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), c.typed);
     QTest::keyClick(c.typed, Qt::Key_A, Qt::ControlModifier);
-    TypeKeys(c.typed, QString::fromUtf8("Bühne"));
-    // "ne" selected leftwards: the caret stands before it.
+    // An address on its way that is no address yet; "1." selected leftwards, the caret before it.
+    TypeKeys(c.typed, "300.1.");
     QTest::keyClick(c.typed, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(c.typed, Qt::Key_Left, Qt::ShiftModifier);
 
@@ -351,17 +351,19 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
     EXPECT_EQ(host.ShownPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), c.typed);
-    EXPECT_EQ(c.typed->text(), QString::fromUtf8("Bühne"));
-    EXPECT_EQ(c.typed->selectedText(), "ne");
-    EXPECT_EQ(c.typed->cursorPosition(), 3);
+    EXPECT_EQ(c.typed->text(), "300.1.");
+    EXPECT_EQ(c.typed->selectedText(), "1.");
+    EXPECT_EQ(c.typed->cursorPosition(), 4);
     EXPECT_EQ(c.other->text(), c.otherShows);
     // The keys after it go on where the user typed them.
     QTest::keyClick(c.typed, Qt::Key_End);
-    TypeKeys(c.typed, " 2");
-    EXPECT_EQ(c.typed->text(), QString::fromUtf8("Bühne 2"));
+    TypeKeys(c.typed, "1.1");
+    EXPECT_EQ(c.typed->text(), "300.1.1.1");
   }
-  EXPECT_EQ(unit.m_Edit.m_strName, QString::fromUtf8("Bühne 2")) << "what the field shows is what is sent";
-  EXPECT_EQ(rx.PendingName, QString::fromUtf8("Bühne 2"));
+  // Not whole yet, the text left the unit's new value pending; leaving it put that back.
+  EXPECT_EQ(unit.m_Edit.m_strIP, "192.168.001.007");
+  EXPECT_EQ(hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.007");
+  EXPECT_EQ(rx.PendingIPAddress, "192.168.1.9");
 
   // A field that has the focus but was not typed in takes the new value; so does one the fill
   // makes read-only (the unit went into its bootloader).
@@ -377,6 +379,7 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
   TypeKeys(name, "x");
   unit.m_nMode = 1;
   host.ShowProperties(H::PAGE_DEVICE, &unit);
+  EXPECT_EQ(QApplication::focusWidget(), name);
   EXPECT_EQ(name->text(), "Stage (Bootloader)");
   EXPECT_TRUE(name->isReadOnly());
 }
