@@ -259,6 +259,8 @@ void CControllerView::UpdateToolbar() {
 }
 
 void CControllerView::OnToolbarCommand(int id) {
+  if (m_pMainFrame)
+    m_pMainFrame->TakeTypedField();
   if (id == ID_CHOOSE_CONFIGURATION) {
     OnChooseConfiguration();
     return;

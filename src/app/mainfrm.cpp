@@ -212,6 +212,9 @@ bool CMainFrame::Create() {
 
   m_Router.AddTarget(&m_CanvasCommands);
   m_Router.AddTarget(&m_FrameCommands);
+  // A ribbon or toolbar button leaves the focus in the field being typed in: every command
+  // takes its text first, so that a save writes it and a close asks for it.
+  m_Router.SetBeforeCommand([this](int) { TakeTypedField(); });
   RegisterCommandMap();
   RegisterDockingCommands();
   RegisterScanCommands();

@@ -464,6 +464,8 @@ public:
   IODeviceInfo* SelectedPort() const override { return m_pSelectedPort; }
   bool IsCommandBuilt(int id) const override { return m_Router.ClassOf(id) == CommandClass::Acts; }
   void RunCommand(int id) override { SendCommand(id); }
+  // The field being typed in the Properties pane is judged whole, the focus left where it is.
+  void TakeTypedField() override;
   // Commands 552, 555, 556 and 558: the IP System pane's edits.
   void RegisterIPSystemCommands();
   // --- what the property panels ask of the window

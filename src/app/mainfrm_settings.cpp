@@ -146,7 +146,14 @@ bool CMainFrame::SaveCommandBarsState(QString* problem) {
   return false;
 }
 
+void CMainFrame::TakeTypedField() {
+  if (m_pPropertiesView)
+    m_pPropertiesView->Host().EndTyping();
+}
+
 bool CMainFrame::OnClose() {
+  // A text still being typed is taken first: the question below then knows of it.
+  TakeTypedField();
   CancelCanvasTool();
   if (!ConfirmSaveSwitcher())
     return false;

@@ -108,4 +108,7 @@ public:
   // whose action is not built yet leaves its button disabled.
   virtual bool IsCommandBuilt(int id) const = 0;
   virtual void RunCommand(int id) = 0;
+  // A pane's own button takes the text being typed in the Properties pane first, as every
+  // command does.
+  virtual void TakeTypedField() = 0;
 };

@@ -113,6 +113,8 @@ void CSProjectView::UpdateToolbar() {
 void CSProjectView::OnToolbarCommand(int id) {
   if (!m_pMainFrame)
     return;
+  // A scan asks to save the configuration first: it knows of a name still being typed.
+  m_pMainFrame->TakeTypedField();
   switch (id) {
   case ID_SHOW_AS_TREE: m_pMainFrame->ShowDevicesAsTree(); break;
   case ID_SHOW_AS_ICONS: m_pMainFrame->ShowDevicesAsIcons(); break;

@@ -155,11 +155,19 @@ int CDialogProperties::SlotFor(int kind, const void* object) {
 }
 
 void CDialogProperties::ShowProperties(int kind, void* object) {
+  const bool again = object && object == m_pObject && kind == m_nKind;
   m_pObject = object;
   m_nKind = object ? kind : PAGE_NONE;
   // Until the pane first shows, only what to show is kept: the creation shows it.
   if (!m_bCreated)
     return;
+  // The object shown already (a reply, a Read, a rescan): its panel is filled in place. Hiding
+  // it would take the focus from the field being typed in, judge the part typed so far as
+  // whole, and leave the keys after it nowhere.
+  if (again && m_pShownPanel && m_pShownPanel == PanelIfMade(SlotFor(kind, object))) {
+    RefillShownPanel();
+    return;
+  }
   if (m_pShownPanel && m_bCreated)
     m_pShownPanel->hide();
   m_pShownPanel = Panel(SLOT_EMPTY);
@@ -170,6 +178,21 @@ void CDialogProperties::ShowProperties(int kind, void* object) {
   ResizeShownPanel();
   if (m_bCreated)
     m_pShownPanel->show();
+}
+
+void CDialogProperties::RefillShownPanel() {
+  CPropertyPanel* panel = m_pShownPanel;
+  const auto fill = [this, panel] { panel->UpdateFromDevice(m_pObject); };
+  if (CTaskPanel* fields = panel->TaskPanel())
+    fields->RefillKeepingTyping(fill);
+  else
+    fill();
+  panel->RepositionTaskPanel();
+}
+
+void CDialogProperties::EndTyping() {
+  if (CTaskPanel* fields = m_pShownPanel ? m_pShownPanel->TaskPanel() : nullptr)
+    fields->EndTyping();
 }
 
 bool CDialogProperties::ShowSlot(int slot, void* object) {

@@ -63,13 +63,17 @@ public:
   int OnCreate();
 
   // Hides the shown panel and shows the one for the kind and object (a null object is kind 0),
-  // filled from the object, even when it is the object shown already. Before Create it only
-  // notes the object, which Create then shows.
+  // filled from the object. The object shown already is filled again in place, around the
+  // field the user is typing in (CTaskPanel::RefillKeepingTyping). Before Create it only notes
+  // the object, which Create then shows.
   void ShowProperties(int kind, void* object);
   // Read and Update of the panel of the stored kind and object.
   virtual void ReadDeviceSettings();
   virtual void UpdateDeviceSettings();
   void SetTaskPanelTheme(int theme);
+  // A text being typed in the shown panel is whole: a close, a save or a command takes it
+  // first, as leaving the field does. The focus stays where it is.
+  void EndTyping();
   // The object is about to be deleted: no panel may keep it, and the host shows nothing when it
   // was the shown one.
   void ForgetObject(const void* object);
@@ -101,6 +105,8 @@ protected:
 private:
   // The panel of `slot`, shown, filled and laid out; false when the panel cannot be created.
   bool ShowSlot(int slot, void* object);
+  // The shown panel filled again from its object, without hiding it.
+  void RefillShownPanel();
   // The panel with its window created; null when its creation failed.
   CPropertyPanel* CreatedPanel(int slot);
 

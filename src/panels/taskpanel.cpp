@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -322,6 +324,43 @@ void CTaskPanel::EndTyping() {
   QWidget* focus = QApplication::focusWidget();
   if (const int id = FieldId(focus); id && m_pContent->isAncestorOf(focus))
     OnNotify(id, TaskNotify::KillFocus);
+}
+
+void CTaskPanel::RefillKeepingTyping(const std::function<void()>& fill) {
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!edit || !m_pContent->isAncestorOf(edit)) {
+    fill();
+    return;
+  }
+  const QPointer<QLineEdit> field(edit);
+  const QString typed = edit->text();
+  const bool user = edit->isModified();  // set by the user's keys, cleared by every setText
+  const int caret = edit->cursorPosition();
+  const int selectionStart = edit->selectionStart();
+  const int selectionLength = edit->selectionLength();
+  {
+    // What the fill writes into the field does not run its rule: it is not what the user typed.
+    const QSignalBlocker quiet(edit);
+    fill();
+  }
+  if (!field)
+    return;  // the fill took the field's row away
+  if (user && !edit->isReadOnly() && edit->isEnabled()) {
+    if (edit->text() != typed)
+      edit->setText(typed);  // its rule runs as after the user's last key
+    edit->setModified(true);
+  }
+  // The caret and the selection as they were, within the text the field now holds.
+  const int length = static_cast<int>(edit->text().size());
+  if (selectionStart >= 0 && selectionStart + selectionLength <= length) {
+    // A selection made leftwards keeps its caret at its start.
+    if (caret == selectionStart)
+      edit->setSelection(selectionStart + selectionLength, -selectionLength);
+    else
+      edit->setSelection(selectionStart, selectionLength);
+  } else {
+    edit->setCursorPosition(std::min(caret, length));
+  }
 }
 
 void CTaskPanel::keyPressEvent(QKeyEvent* event) {

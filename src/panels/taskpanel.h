@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QString>
 #include <QToolButton>
+#include <functional>
 #include <vector>
 
 class CTaskPanel;
@@ -127,6 +128,13 @@ public:
   // notification, as when the focus leaves it or Enter is pressed there. Nothing when no field
   // of the panel has the focus.
   void EndTyping();
+  // Runs `fill`, the panel filling its fields from its object again (a reply, a Read, a
+  // rescan), around what the user is typing: a field of this panel that has the focus and was
+  // typed in keeps its text, caret and selection, takes the fill's value only once the user
+  // finishes it (its rule then judges the text whole), and meanwhile its rule sees the kept text
+  // as after the user's last key. A focused field not typed in takes the new value and keeps its
+  // caret; one the fill made read-only takes the fill's text. Every other field takes the fill's.
+  void RefillKeepingTyping(const std::function<void()>& fill);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

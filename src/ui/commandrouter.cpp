@@ -118,6 +118,8 @@ bool CCommandRouter::Dispatch(int id) {
     const CCommandMap::Found found = map->FindCommand(id);
     switch (found.cls) {
       case CommandClass::Acts:
+        if (m_BeforeCommand)
+          m_BeforeCommand(id);
         (*found.handler)(id);
         RequestUpdate();
         return true;

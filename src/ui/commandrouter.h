@@ -129,6 +129,9 @@ public:
 
   // Runs the command `id`. True when some map took it (a handler, a consumed or an unbuilt id).
   bool Dispatch(int id);
+  // Runs before every command that acts, with its id (the window takes what is being typed
+  // first).
+  void SetBeforeCommand(std::function<void(int)> hook) { m_BeforeCommand = std::move(hook); }
   // Passes a notification to the first map with an entry; its answer, 0 when none.
   int Notify(int id, int code, QObject* control);
 
@@ -171,4 +174,5 @@ private:
   std::vector<Bound> m_Bound;
   QTimer* m_pIdleTimer = nullptr;
   bool m_bIdleFilter = false;
+  std::function<void(int)> m_BeforeCommand;
 };

@@ -178,6 +178,7 @@ public:
   }
   bool IsCommandBuilt(int id) const override { return built.contains(id); }
   void RunCommand(int id) override { calls << QStringLiteral("command %1").arg(id); }
+  void TakeTypedField() override { ++typedTaken; }
 
   WatchingLink link;
   UnitOwner owner{&link};
@@ -186,6 +187,7 @@ public:
   QStringList names;
   QList<int> built;
   bool confirm = true;
+  int typedTaken = 0;
   CSDevice* canvas = nullptr;
   CSDevice* selected = nullptr;
   IODeviceInfo* port = nullptr;

@@ -32,6 +32,7 @@ public:
   void ClearSelections() override {}
   bool IsCommandBuilt(int) const override { return false; }
   void RunCommand(int) override {}
+  void TakeTypedField() override {}
 
   QStringList names;
   CIPSwitcher model{nullptr};

@@ -349,4 +349,61 @@ TEST_F(PropertyPutBack, ALatin1NameIsSentAndReadsBackAsTyped) {
   EXPECT_EQ(unit->m_Dev.m_strName, name);
 }
 
+// A Read pressed on the toolbar while a field is typed in: the unit's replies fill the panel
+// again, and the field keeps its text, caret and focus; the keys after them land in it, and the
+// text is judged when the user leaves it, against the unit's value as now read. What the unit
+// receives is what the field shows.
+TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
+  // A value only the panel shows, which the read puts right: proof the panel was filled again.
+  const QString gateway = unit->m_Dev.m_strGateway;
+  unit->m_Dev.m_strGateway = unit->m_Edit.m_strGateway = "10.9.9.9";
+  frame.ShowDevicePropertiesIfSelected(unit);
+  ASSERT_EQ(Edit(F::FIELD_GATEWAY)->text(), "10.9.9.9");
+  const struct {
+    F field;
+    QString before, after;  // typed before the Read, and after its replies came
+    Qt::Key end;
+    QString shown, pending;
+    QString line;  // the put-back line, when any
+  } cases[] = {
+      {F::FIELD_IP, "10.0.0", ".99", Qt::Key_Return, "10.0.0.99", "010.000.000.099", ""},
+      {F::FIELD_IP, "300.1.", "1.1", Qt::Key_Tab, unit->m_Dev.m_strIP, unit->m_Dev.m_strIP,
+       "IP Address: '300.1.1.1' is not an address (0 to 255 each); put back '" + unit->m_Dev.m_strIP + "'."},
+      {F::FIELD_NAME, QString::fromUtf8("Büh"), "ne 2", Qt::Key_Tab, QString::fromUtf8("Bühne 2"),
+       QString::fromUtf8("Bühne 2"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.toStdString());
+    Focus(c.field);
+    if (HasFatalFailure())
+      return;
+    Keys(Edit(c.field), c.before);
+    const qsizetype logged = frame.m_StatusLog.Text().size();
+    frame.m_pPropertiesView->OnDeviceCommand(CPropertiesView::ID_READ_DEVICE);
+    ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
+    EXPECT_EQ(Edit(F::FIELD_GATEWAY)->text(), gateway) << "the read filled the panel";
+    EXPECT_EQ(QApplication::focusWidget(), Edit(c.field));
+    EXPECT_EQ(Edit(c.field)->text(), c.before);
+    EXPECT_EQ(Edit(c.field)->cursorPosition(), c.before.size());
+    EXPECT_FALSE(Logged(logged).contains("put back")) << "nothing is judged while typed";
+    Keys(Edit(c.field), c.after);
+    EXPECT_EQ(Edit(c.field)->text(), c.before + c.after);
+    End(c.field, c.end);
+    EXPECT_EQ(Edit(c.field)->text(), c.shown);
+    EXPECT_EQ(Pending(c.field), c.pending);
+    if (c.line.isEmpty())
+      EXPECT_FALSE(Logged(logged).contains("put back")) << Logged(logged).toStdString();
+    else
+      EXPECT_EQ(Logged(logged).count(c.line), 1) << Logged(logged).toStdString();
+  }
+  // The name is sent as the field shows it and reads back so.
+  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.m_StatusLog.Text().toStdString();
+  frame.m_pPropertiesView->Host().ReadDeviceSettings();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
+  EXPECT_EQ(unit->m_Dev.m_strName, QString::fromUtf8("Bühne 2"));
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), QString::fromUtf8("Bühne 2"));
+}
+
 }  // namespace

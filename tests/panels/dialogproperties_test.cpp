@@ -1,16 +1,26 @@
 // The Properties host: which panel an object shows, where Read and Update go, sizes, themes,
 // creation and a deleted device.
 #include "common/fakehost.h"
+#include "common/typekeys.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
+#include "device/iorecords.h"
 #include "panels/dialogproperties.h"
+#include "panels/nv6200fakes.h"
 #include "panels/taskemptyproperties.h"
 #include "panels/taskhc4100properties.h"
+#include "panels/tasknv6200properties.h"
 #include "panels/taskrl300properties.h"
+#include "panels/taskvirtualproperties.h"
 #include "panels/panelfakes.h"
+#include "ui/coloredit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -258,6 +268,120 @@ TEST(PropertiesHost, TheProgramsPanelsFillTheSlots) {
   host.ShowProperties(3, &device);
   EXPECT_EQ(empty->IPAddressEdit()->text(), "10.0.0.1");  // as it was left
   EXPECT_EQ(empty->IPAddressEdit()->objectName(), "id1522");
+}
+
+// A refresh of the object shown (a reply, a Read, a rescan) fills its panel in place, whatever
+// the panel: the field being typed in keeps its text, caret, selection and focus, and the other
+// fields take the new values.
+TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
+  QWidget window;
+  window.resize(400, 800);
+  FakeNV6200Frame frame;
+  H host;
+  host.m_pMainFrame = &frame;
+  frame.host = &host;
+  ASSERT_TRUE(host.Create(&window));
+  host.setGeometry(0, 0, 400, 800);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  CSDevice unit;
+  unit.m_nKind = KIND_HC4100;
+  unit.m_Dev.m_strName = "Main";
+  unit.m_Dev.m_strIP = "192.168.001.100";
+  unit.m_Dev.m_strTcpPort = "23";
+  unit.m_Edit = unit.m_Dev;
+  IPReceiverInfo& rx = frame.engine.Receivers[0];
+  rx.Name = rx.PendingName = "Lobby";
+  rx.IPAddress = rx.PendingIPAddress = "192.168.1.5";
+  frame.engine.ReceiverCount = 1;
+  frame.engine.SelectedRx = 0;
+  IODeviceInfo output;
+  output.m_strName = "Screen 1";
+  output.m_strHost = "10.0.0.1";
+
+  auto* hc4100 = static_cast<CTaskHC4100Properties*>(host.Panel(H::SLOT_HC4100));
+  auto* receiver = static_cast<CTaskNV6200Properties*>(host.Panel(H::SLOT_NV6200_RX));
+  auto* endpoint = static_cast<CTaskVirtualEndpointProperties*>(host.Panel(H::SLOT_VIRTUAL_RX));
+  const struct {
+    const char* what;
+    int page;
+    void* object;
+    QLineEdit* typed;  // the field typed in
+    QLineEdit* other;  // a field the reply changes
+    std::function<void()> reply;
+    QString otherShows;
+  } cases[] = {
+      {"a unit's panel", H::PAGE_DEVICE, &unit, hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP),
+       hc4100->FieldEdit(CTaskDevicePanel::FIELD_NAME),
+       [&] {
+         unit.m_Dev.m_strName = unit.m_Edit.m_strName = "Stage";
+         unit.m_Dev.m_strIP = unit.m_Edit.m_strIP = "192.168.001.007";
+       },
+       "Stage"},
+      {"a receiver's panel", H::PAGE_RX_RECORD, &rx, receiver->FieldEdit(CTaskNV6200Properties::FIELD_IP),
+       receiver->FieldEdit(CTaskNV6200Properties::FIELD_NAME),
+       [&] {
+         rx.Name = rx.PendingName = "Hall";
+         rx.IPAddress = rx.PendingIPAddress = "192.168.1.9";
+       },
+       "Hall"},
+      {"an IP System output's panel", H::PAGE_SWITCHER_OUTPUT, &output, endpoint->IpEdit(), endpoint->NameEdit(),
+       [&] {
+         output.m_strName = "Screen 9";
+         output.m_strHost = "10.0.0.9";
+       },
+       "Screen 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.ShowProperties(c.page, c.object);
+    CPropertyPanel* panel = host.ShownPanel();
+    c.typed->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), c.typed);
+    QTest::keyClick(c.typed, Qt::Key_A, Qt::ControlModifier);
+    // An address on its way that is no address yet; "1." selected leftwards, the caret before it.
+    TypeKeys(c.typed, "300.1.");
+    QTest::keyClick(c.typed, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(c.typed, Qt::Key_Left, Qt::ShiftModifier);
+
+    c.reply();
+    host.ShowProperties(c.page, c.object);
+    EXPECT_EQ(host.ShownPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), c.typed);
+    EXPECT_EQ(c.typed->text(), "300.1.");
+    EXPECT_EQ(c.typed->selectedText(), "1.");
+    EXPECT_EQ(c.typed->cursorPosition(), 4);
+    EXPECT_EQ(c.other->text(), c.otherShows);
+    // The keys after it go on where the user typed them.
+    QTest::keyClick(c.typed, Qt::Key_End);
+    TypeKeys(c.typed, "1.1");
+    EXPECT_EQ(c.typed->text(), "300.1.1.1");
+  }
+  // Not whole yet, the text left the unit's new value pending; leaving it put that back.
+  EXPECT_EQ(unit.m_Edit.m_strIP, "192.168.001.007");
+  EXPECT_EQ(hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.007");
+  EXPECT_EQ(rx.PendingIPAddress, "192.168.1.9");
+
+  // A field that has the focus but was not typed in takes the new value; so does one the fill
+  // makes read-only (the unit went into its bootloader).
+  host.ShowProperties(H::PAGE_DEVICE, &unit);
+  CColorEdit* ip = hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP);
+  ip->setFocus(Qt::MouseFocusReason);
+  unit.m_Dev.m_strIP = unit.m_Edit.m_strIP = "192.168.001.008";
+  host.ShowProperties(H::PAGE_DEVICE, &unit);
+  EXPECT_EQ(ip->text(), "192.168.001.008");
+  EXPECT_EQ(QApplication::focusWidget(), ip);
+  CColorEdit* name = hc4100->FieldEdit(CTaskDevicePanel::FIELD_NAME);
+  name->setFocus(Qt::MouseFocusReason);
+  TypeKeys(name, "x");
+  unit.m_nMode = 1;
+  host.ShowProperties(H::PAGE_DEVICE, &unit);
+  EXPECT_EQ(QApplication::focusWidget(), name);
+  EXPECT_EQ(name->text(), "Stage (Bootloader)");
+  EXPECT_TRUE(name->isReadOnly());
 }
 
 }  // namespace
