@@ -4,20 +4,13 @@
 // said in one line per source and interval. The log owns one; its clock gives the times.
 #pragma once
 
+#include "core/linesource.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
-
-// What kind of outside source a line comes from; each kind has its own rule.
-enum class LineSource : uint8_t {
-  Unit,     // a registered unit's replies: values, failures, protocol errors
-  Unasked,  // replies that change nothing (a sender in neither table, an unknown code)
-  Ignored,  // packets ignored as forged or unasked for (a scan reply outside a scan)
-  Serial,   // text a device sends over its serial or USB link
-  Scan,     // a scan's replies
-};
 
 class CLineBudget {
 public:
@@ -38,7 +31,7 @@ public:
   // interval: past them the rest share one count ("other sources").
   static constexpr int64_t kIntervalMs = 1000;
   static constexpr int kLinesPerInterval = 200;
-  static constexpr size_t kSourcesHeld = 32;
+  static constexpr size_t kSourcesHeld = 64;
 
   // One line of `source`: true when it may be written now, else it is counted. `label` names
   // the source in its count line ("R << (192.168.1.20)", "... Ignored:"), `noun` what it

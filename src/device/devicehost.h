@@ -2,7 +2,7 @@
 // implements it; tests pass a recording fake.
 #pragma once
 
-#include "core/linebudget.h"
+#include "core/linesource.h"
 #include "device/firmware.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // main window implements it; tests pass a recording fake.
 #pragma once
 
-#include "core/linebudget.h"
+#include "core/linesource.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // object. The main window implements the host; tests pass recording fakes.
 #pragma once
 
-#include "core/linebudget.h"
+#include "core/linesource.h"
 #include "network/receivering.h"
 
 #include <QString>

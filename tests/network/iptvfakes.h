@@ -2,6 +2,7 @@
 // object whose sends are recorded and whose ring the test fills.
 #pragma once
 
+#include "core/linebudget.h"
 #include "network/ipcommandengine.h"
 
 #include <QStringList>
