@@ -73,9 +73,11 @@ void CStatusLog::Append(const QString& text, bool lasting) {
     SetDroppedLines(0);
     m_nOpeningLines = 0;
   }
+  // The session's first lines last while there is room: they never push out lines that name
+  // units kept out.
   if (m_nOpeningLines < kOpeningLines) {
     m_nOpeningLines += static_cast<int>(std::max<qsizetype>(1, text.count(QLatin1Char('\n'))));
-    lasting = true;
+    lasting = lasting || m_nLastingChars + text.size() <= LastingLimit();
   }
   const qsizetype from = m_strStatusLog.size();
   m_strStatusLog += text;

@@ -58,7 +58,7 @@ public:
   // Appends whole lines that the log keeps when it lets go of its front: they move to the
   // front instead, in their order. Lasting text is bounded too (kLastingLimit): past it the
   // oldest lasting lines become ordinary ones. The first lines after the log was emptied (the
-  // session's start, up to kOpeningLines) last as well.
+  // session's start, up to kOpeningLines) last as well, where the lasting lines leave room.
   void AddLastingStatusLine(const QString& text);
   static constexpr qsizetype kLastingLimit = kHoldLimit / 4;
   static constexpr int kOpeningLines = 8;

@@ -370,7 +370,7 @@ TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
   EXPECT_EQ(Shown().size(), kLimit + 10);
   log.ClearStatusLog();
   log.AddStatusLine(QString(kLimit - 3, 'L'));
-  QCoreApplication::sendPostedEvents();  // shown before the user can type
+  Shown();  // shown before the user can type
   QTextCursor end(view.LogEdit()->document());
   end.movePosition(QTextCursor::End);
   view.LogEdit()->setTextCursor(end);

@@ -773,6 +773,7 @@ TEST_F(EngineTest, RecordLookups) {
 
 TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
   AddRx("A", "192.168.1.20");
+  host.everyLine = true;  // the lines show the order of the drain
   const auto p = ReplyPacket(kUnitA, 22, {0, 1});
   for (int i = 0; i < kSlotCount + 2; ++i)
     sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
@@ -802,6 +803,7 @@ TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
 // nothing is lost, and a flood costs one queued message at a time.
 TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
   AddRx("A", "192.168.1.20");
+  host.everyLine = true;  // the lines show the order of the drain
   engine.SetDrainBudget(std::chrono::nanoseconds(0));
   const int kReplies = 200;
   for (int i = 0; i < kReplies; ++i) {
@@ -840,6 +842,7 @@ TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
 // otherwise hold every later pass to its first few replies.
 TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
   AddRx("A", "192.168.1.20");
+  host.everyLine = true;  // the lines show the order of the drain
   const int kReplies = 200;
   auto store = [&] {
     for (int i = 0; i < kReplies; ++i) {
