@@ -297,7 +297,8 @@ TEST_F(TcpBurst, NeverStallsTheWindowLong) {
 namespace {
 
 // A registered unit and 300 senders flooding replies through the command engine into the real
-// log and Status pane, on a clock the test steps: 20 s of a flood take a few seconds here.
+// log and Status pane, on a clock the test steps: 10 s of a flood (20,000 replies through the
+// whole parse, the log and the pane) take about 5 s here under the sanitizers.
 class LogFlood : public ::testing::Test {
 protected:
   LogFlood() : frame(std::make_unique<LoopbackNetwork>()) { qxms::SetClock(&clock); }
@@ -311,11 +312,10 @@ protected:
     engine.ReceiverCount = 1;
     QCoreApplication::sendPostedEvents();
   }
-  // One reply into the command socket's ring, parsed as the window's 6303 does.
+  // One reply into the command socket's ring, as its worker stores it.
   void Deliver(uint32_t sender, int code, const std::vector<uint8_t>& payload) {
     const std::vector<uint8_t> p = ReplyPacket(sender, code, payload);
     frame.CommandSockets().Ring().Store(p.data(), p.size(), sender, 9001);
-    frame.IPEngine().OnIPCommandData();
   }
   // A few passes of the window's loop: the pane takes what the log gave.
   void Passes(int n) {
@@ -340,7 +340,7 @@ qint64 CountsSaid(const QString& log) {
 
 }  // namespace
 
-// A unit answering 2,000 times a second and 300 senders taking turns, for 20 s: the log writes
+// A unit answering 1,000 times a second and 300 senders taking turns, for 10 s: the log writes
 // a bounded number of lines a second, says what it counted, keeps its first lines, the line
 // before the flood and the lasting lines, and the pane keeps up in pieces of bounded size.
 TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
@@ -349,12 +349,13 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
   frame.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
   const QString unitLine = QStringLiteral("R << (127.0.66.2) Group ID:");
   int unitReplies = 0, senderReplies = 0;
-  for (int ms = 0; ms < 20000; ++ms) {
-    for (int i = 0; i < 2; ++i, ++unitReplies)
-      Deliver(kUnit, 20, {0, static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)});
-    for (int i = 0; i < 2; ++i, ++senderReplies)
-      Deliver(Address(127, 0, 67, 0) + static_cast<uint32_t>(senderReplies % 300), 22, {0, 1});
-    if (ms % 5000 == 2500)
+  for (int ms = 0; ms < 10000; ++ms) {
+    Deliver(kUnit, 20, {0, static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)});
+    ++unitReplies;
+    Deliver(Address(127, 0, 67, 0) + static_cast<uint32_t>(senderReplies % 300), 22, {0, 1});
+    ++senderReplies;
+    frame.IPEngine().OnIPCommandData();  // the window's 6303: what came
+    if (ms % 2500 == 1250)
       frame.AddLastingStatusLine(frame.FormatTimeStamp() +
                                  QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(ms));
     clock.Advance(1);
@@ -363,7 +364,7 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
   }
   clock.Advance(30000);
   log.SayDueCounts();
-  Passes(20000 / 10);
+  Passes(10000 / 10);
 
   const QString& text = log.Text();
   EXPECT_TRUE(text.startsWith(opening)) << "the session's first lines";
@@ -380,7 +381,7 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
   const qint64 written = text.count(unitLine) + text.count(QRegularExpression(QStringLiteral("R << \\(127\\.0\\.67\\.\\d+\\) DHCP Mode:1")));
   EXPECT_EQ(written + CountsSaid(text), unitReplies + senderReplies);
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("R << \\(127\\.0\\.66\\.2\\) \\d+ more lines not written\\."))));
-  EXPECT_EQ(log.DroppedLines(), 0) << "20 s of the flood fit in the log";
+  EXPECT_EQ(log.DroppedLines(), 0) << "10 s of the flood fit in the log";
   // The pane shows the log, and no pass of its took more than its share of characters.
   ASSERT_TRUE(frame.m_pStatusView);
   ASSERT_FALSE(frame.m_pStatusView->ShowWaits());

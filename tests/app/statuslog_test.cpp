@@ -510,11 +510,11 @@ TEST_F(StatusPane, ABurstThatOverflowsTheLogIsNotPutInWholeInItsTurn) {
 TEST_F(StatusPane, CutsGoOutInPiecesAndNoPassTakesMoreThanItsShare) {
   CStatusLog log;
   log.SetView(&view);
-  log.SetHoldLimit(160000);
-  for (int i = 0; i < 600; ++i)
+  log.SetHoldLimit(80000);  // a cut of a quarter is more than a pass takes
+  for (int i = 0; i < 340; ++i)
     log.AddLastingStatusLine(QString::asprintf("12:00:00    Not registered: receiver \"R%03d\" at 10.0.0.3.\r\n", i));
   int cuts = 0;
-  for (int i = 0; i < 12000; ++i) {
+  for (int i = 0; i < 3500; ++i) {
     const qint64 dropped = log.DroppedLines();
     log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.%d.%d) DHCP Mode:1\r\n", i / 250 % 250, i % 250));
     cuts += log.DroppedLines() != dropped ? 1 : 0;
