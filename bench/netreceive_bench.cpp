@@ -63,6 +63,8 @@ public:
     ++replies;
   }
   void AddLastingStatusLine(const QString& text) override { log.AddLastingStatusLine(text); }
+  // Every reply's line is written, as before the log had a budget: the bench times the parse.
+  bool TakeStatusLine(LineSource, uint32_t, const std::function<QString()>&, const char*) override { return true; }
   void AddTimer(int, double) override {}
   void KillTimerByKind(int) override {}
   void RunWaitDialog(int) override {}

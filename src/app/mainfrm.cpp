@@ -414,6 +414,10 @@ void CMainFrame::AddLastingStatusLine(const QString& text) {
   m_StatusLog.AddLastingStatusLine(text);
   ShowNewestStatusLine(text);
 }
+bool CMainFrame::TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                                const char* noun) {
+  return m_StatusLog.TakeSourceLine(kind, sender, label, noun);
+}
 void CMainFrame::AddStatusLineTimed(const QString& text) {
   m_StatusLog.AddStatusLineTimed(text);
   ShowNewestStatusLine(text);

@@ -5,6 +5,7 @@
 #include "platform/filewriter.h"
 
 #include <algorithm>
+#include <cstddef>
 
 QString CStatusLog::FormatTimeStamp() {
   // Made once a second: every line of a burst of replies asks for it, and the local time looks
@@ -25,6 +26,15 @@ QString CStatusLog::FormatTimeStamp() {
   return stamp;
 }
 
+CStatusLog::CStatusLog() {
+  m_CountTimer.setSingleShot(true);
+  m_CountTimer.callOnTimeout([this] { SayDueCounts(); });
+}
+
+qsizetype CStatusLog::ShownBreaks(QStringView text) {
+  return text.count(QLatin1Char('\r')) + text.count(QLatin1Char('\n')) - text.count(QStringLiteral("\r\n"));
+}
+
 void CStatusLog::SetView(IStatusLogView* view) {
   m_pView = view;
   m_bViewShowsLog = false;
@@ -32,7 +42,7 @@ void CStatusLog::SetView(IStatusLogView* view) {
   if (!m_pView || (m_strStatusLog.isEmpty() && m_nDroppedLines == 0))
     return;
   if (m_nDroppedLines > 0)
-    m_pView->LogFrontDropped(QString(), QString(), m_nDroppedLines);
+    m_pView->LogFrontDropped({}, m_nDroppedLines);
   m_pView->SetLogText(m_strStatusLog);
   m_bViewShowsLog = true;
 }
@@ -41,18 +51,52 @@ void CStatusLog::AddStatusLine(const QString& text) { Append(text, false); }
 
 void CStatusLog::AddLastingStatusLine(const QString& text) { Append(text, true); }
 
+void CStatusLog::AfterTake(bool taken) {
+  const int64_t now = qxms::Clock().SteadyMs();
+  for (const QString& line : m_Budget.TakeDue(now))
+    Append(FormatTimeStamp() + line + QStringLiteral("\r\n"), false);
+  if (!taken && !m_CountTimer.isActive()) {
+    const int64_t due = m_Budget.NextDueMs();
+    if (due >= 0)
+      m_CountTimer.start(static_cast<int>(std::clamp<int64_t>(due - now, 0, 60000)));
+  }
+}
+
+void CStatusLog::SayDueCounts() {
+  m_CountTimer.stop();
+  AfterTake(false);
+}
+
 void CStatusLog::Append(const QString& text, bool lasting) {
-  // An emptied log (saved) starts its count of dropped lines again.
-  if (m_strStatusLog.isEmpty())
+  // An emptied log (saved) starts its count of dropped lines again, and its opening again.
+  if (m_strStatusLog.isEmpty()) {
     SetDroppedLines(0);
+    m_nOpeningLines = 0;
+  }
+  // The session's first lines last while there is room: they never push out lines that name
+  // units kept out.
+  if (m_nOpeningLines < kOpeningLines) {
+    m_nOpeningLines += static_cast<int>(std::max<qsizetype>(1, text.count(QLatin1Char('\n'))));
+    lasting = lasting || m_nLastingChars + text.size() <= LastingLimit();
+  }
   const qsizetype from = m_strStatusLog.size();
   m_strStatusLog += text;
   if (lasting && !text.isEmpty() && text.size() <= LastingLimit()) {
     m_Lasting.emplace_back(from, text.size());
     m_nLastingChars += text.size();
     while (m_nLastingChars > LastingLimit()) {
-      m_nLastingChars -= m_Lasting.front().second;
-      m_Lasting.pop_front();
+      if (!m_Front.empty()) {
+        // The oldest lasting line at the front stops lasting: it goes at the next cut.
+        const auto [length, breaks] = m_Front.front();
+        m_nForgotten += length;
+        m_nFrontChars -= length;
+        m_nFrontBreaks -= breaks;
+        m_nLastingChars -= length;
+        m_Front.pop_front();
+      } else {
+        m_nLastingChars -= m_Lasting.front().second;
+        m_Lasting.pop_front();
+      }
     }
   }
   if (m_pView) {
@@ -70,10 +114,12 @@ void CStatusLog::SetDroppedLines(qint64 lines) {
     return;
   m_nDroppedLines = lines;
   if (m_pView)
-    m_pView->LogFrontDropped(QString(), QString(), lines);
+    m_pView->LogFrontDropped({}, lines);
 }
 
 void CStatusLog::ForgetLasting() {
+  m_Front.clear();
+  m_nForgotten = m_nFrontChars = m_nFrontBreaks = 0;
   m_Lasting.clear();
   m_nLastingChars = 0;
 }
@@ -82,12 +128,19 @@ void CStatusLog::KeepWithinLimit() {
   const qsizetype size = m_strStatusLog.size();
   if (size <= m_nHoldLimit)
     return;
-  // Down to three quarters with the lasting lines put back, cut after the next line end;
-  // only a last line longer than what is kept is cut inside (never inside a line end pair:
-  // its "\n" would have been found).
-  const qsizetype want = std::min(size, size - m_nHoldLimit * 3 / 4 + m_nLastingChars);
-  const qsizetype lineEnd = m_strStatusLog.indexOf(QLatin1Char('\n'), want - 1);
-  qsizetype cut = lineEnd >= 0 && lineEnd + 1 < size ? lineEnd + 1 : want;
+  // Down to three quarters (with the lasting lines of what goes kept): first what stopped
+  // lasting at the front, then the oldest lines after the lasting ones there, cut after the
+  // next line end; only a last line longer than what is kept is cut inside (never inside a line
+  // end pair: its "\n" would have been found). The lasting lines at the front stay where they
+  // are, so a view has only the cut to make, whatever they hold.
+  const qsizetype frontEnd = m_nForgotten + m_nFrontChars;
+  const qsizetype need = size - m_nHoldLimit * 3 / 4 - m_nForgotten;
+  qsizetype cut = frontEnd;
+  if (need > 0) {
+    const qsizetype want = std::min(size, frontEnd + need);
+    const qsizetype lineEnd = m_strStatusLog.indexOf(QLatin1Char('\n'), want - 1);
+    cut = lineEnd >= 0 && lineEnd + 1 < size ? lineEnd + 1 : want;
+  }
   // A lasting line is kept whole: one the cut would split stays where it is.
   QString kept;
   size_t moved = 0;
@@ -99,24 +152,35 @@ void CStatusLog::KeepWithinLimit() {
     }
     kept += QStringView(m_strStatusLog).mid(start, length);
   }
-  const QString dropped = m_strStatusLog.left(cut);
-  m_strStatusLog.replace(0, cut, kept);
-  const qsizetype shift = kept.size() - cut;
-  qsizetype at = 0;
-  for (size_t i = 0; i < m_Lasting.size(); ++i) {
-    if (i < moved) {
-      m_Lasting[i].first = at;
-      at += m_Lasting[i].second;
-    } else {
-      m_Lasting[i].first += shift;
-    }
+  if (cut <= frontEnd && m_nForgotten == 0)
+    return;
+  IStatusLogView::FrontDrop drop;
+  drop.forgotten = m_strStatusLog.left(m_nForgotten);
+  drop.frontChars = m_nFrontChars;
+  drop.frontBreaks = m_nFrontBreaks;
+  drop.dropped = m_strStatusLog.mid(frontEnd, cut - frontEnd);
+  drop.kept = kept;
+  m_strStatusLog.replace(frontEnd, cut - frontEnd, kept);
+  m_strStatusLog.remove(0, m_nForgotten);
+  for (size_t i = 0; i < moved; ++i) {
+    const qsizetype length = m_Lasting[i].second;
+    const qsizetype breaks = ShownBreaks(QStringView(drop.dropped).mid(m_Lasting[i].first - frontEnd, length));
+    m_Front.emplace_back(length, breaks);
+    m_nFrontChars += length;
+    m_nFrontBreaks += breaks;
   }
-  qint64 lines = dropped.count(QLatin1Char('\n')) - kept.count(QLatin1Char('\n'));
-  if (!dropped.isEmpty() && !dropped.endsWith(QLatin1Char('\n')))
+  m_Lasting.erase(m_Lasting.begin(), m_Lasting.begin() + static_cast<std::ptrdiff_t>(moved));
+  const qsizetype shift = kept.size() - (cut - frontEnd) - m_nForgotten;
+  for (auto& lasting : m_Lasting)
+    lasting.first += shift;
+  m_nForgotten = 0;
+  qint64 lines = drop.forgotten.count(QLatin1Char('\n')) + drop.dropped.count(QLatin1Char('\n')) -
+                 kept.count(QLatin1Char('\n'));
+  if (!drop.dropped.isEmpty() && !drop.dropped.endsWith(QLatin1Char('\n')))
     ++lines;  // a line cut in two counts as gone
   m_nDroppedLines += lines;
   if (m_pView)
-    m_pView->LogFrontDropped(dropped, kept, m_nDroppedLines);
+    m_pView->LogFrontDropped(drop, m_nDroppedLines);
 }
 
 void CStatusLog::AddStatusLineTimed(const QString& text) {

@@ -3,7 +3,11 @@
 // whatever it is given. Only the UI thread writes it.
 #pragma once
 
+#include "core/linebudget.h"
+#include "platform/clock.h"
+
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <deque>
 #include <utility>
@@ -17,11 +21,20 @@ public:
   // The log grew from `from` on: the view appends log.mid(from) when it shows exactly
   // log.left(from), else shows the whole log.
   virtual void AppendLogText(const QString& log, qsizetype from) = 0;
-  // The log let `dropped` go from its front (whole lines, as far as it could) to stay within
-  // its bound, and put `kept` (the lasting lines of `dropped`, in their order) back at its
-  // front; `droppedLines` lines have gone since it was last emptied (0: none, also after a
+  // What the log let go of its front to stay within its bound. Its lasting lines that went
+  // before stay at its front; the log took `forgotten` from before them (lasting lines past
+  // their own bound), then `dropped` from right after them (whole lines, as far as it could),
+  // and put `kept` (the lasting lines of `dropped`, in their order) where `dropped` was.
+  struct FrontDrop {
+    QString forgotten;
+    qsizetype frontChars = 0;   // the lasting lines left at the front: characters
+    qsizetype frontBreaks = 0;  // and line breaks as a view shows them (each "\r\n" one)
+    QString dropped;
+    QString kept;
+  };
+  // `droppedLines` lines have gone since the log was last emptied (0: none, also after a
   // clear). A view that shows the log does the same; every view says how many went.
-  virtual void LogFrontDropped(const QString& dropped, const QString& kept, qint64 droppedLines) = 0;
+  virtual void LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) = 0;
 };
 
 class CStatusLog {
@@ -31,8 +44,12 @@ public:
   // quarters of this, so that a flood of lines cannot grow the memory without bound.
   static constexpr qsizetype kHoldLimit = qsizetype{1} << 20;
 
+  CStatusLog();
+
   // The local time "%H:%M:%S" padded with blanks to 12 characters.
   static QString FormatTimeStamp();
+  // Line breaks of the text as a view shows it: each "\r\n", lone "\r" or lone "\n" one.
+  static qsizetype ShownBreaks(QStringView text);
 
   // The view shows the log from now on; one set after lines were logged shows them at once.
   void SetView(IStatusLogView* view);
@@ -40,9 +57,19 @@ public:
   void AddStatusLine(const QString& text);
   // Appends whole lines that the log keeps when it lets go of its front: they move to the
   // front instead, in their order. Lasting text is bounded too (kLastingLimit): past it the
-  // oldest lasting lines become ordinary ones.
+  // oldest lasting lines become ordinary ones. The first lines after the log was emptied (the
+  // session's start, up to kOpeningLines) last as well, where the lasting lines leave room.
   void AddLastingStatusLine(const QString& text);
   static constexpr qsizetype kLastingLimit = kHoldLimit / 4;
+  static constexpr int kOpeningLines = 8;
+  // One line of an outside source (a unit, a sender, serial text, a scan's replies): true when
+  // the budget lets it be written now (the caller then writes it), else it is counted and said
+  // in one line when the source's interval ends. `label` gives the name that line starts with.
+  template <typename MakeLabel>
+  bool TakeSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun = "lines");
+  // Writes the count lines whose interval has ended (a timer does it when no line comes).
+  void SayDueCounts();
+  const CLineBudget& Budget() const { return m_Budget; }
   // AddStatusLine(FormatTimeStamp() + text).
   void AddStatusLineTimed(const QString& text);
   void ClearStatusLog();
@@ -62,10 +89,21 @@ private:
   void KeepWithinLimit();
   void SetDroppedLines(qint64 lines);
   void ForgetLasting();
+  void AfterTake(bool taken);
 
-  // Where the lasting lines are in the log (start, length), in order.
+  // The lasting lines: those let go of their place are at the log's front, in their order
+  // (characters, line breaks as shown), after `m_nForgotten` characters of lines that stopped
+  // lasting there (past the bound); the others are where they were written (start, length).
+  std::deque<std::pair<qsizetype, qsizetype>> m_Front;
+  qsizetype m_nForgotten = 0;
+  qsizetype m_nFrontChars = 0;
+  qsizetype m_nFrontBreaks = 0;
   std::deque<std::pair<qsizetype, qsizetype>> m_Lasting;
   qsizetype m_nLastingChars = 0;
+  int m_nOpeningLines = 0;  // lines written since the log was emptied, up to kOpeningLines
+
+  CLineBudget m_Budget;
+  QTimer m_CountTimer;
 
   QString m_strStatusLog;
   qsizetype m_nHoldLimit = kHoldLimit;
@@ -73,3 +111,10 @@ private:
   IStatusLogView* m_pView = nullptr;
   bool m_bViewShowsLog = false;  // the view shows exactly m_strStatusLog
 };
+
+template <typename MakeLabel>
+bool CStatusLog::TakeSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun) {
+  const bool taken = m_Budget.Take(kind, key, qxms::Clock().SteadyMs(), label, noun);
+  AfterTake(taken);
+  return taken;
+}

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <algorithm>
@@ -70,6 +71,7 @@ void CStatusView::OnStatusCommand(int id) {
 void CStatusView::SetLogText(const QString& text) {
   EnsureCreated();
   m_strPending.clear();
+  m_FrontEdits.clear();
   Insert(text, true);
   m_nShownLength = text.size();
   if (m_nDroppedLines > 0)
@@ -80,43 +82,29 @@ QString CStatusView::DroppedLinesText(qint64 lines) {
   return QStringLiteral("[%1 older lines dropped]").arg(lines);
 }
 
-void CStatusView::LogFrontDropped(const QString& dropped, const QString& kept, qint64 droppedLines) {
+void CStatusView::LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) {
   EnsureCreated();
   const bool hadLine = m_nDroppedLines > 0;
   m_nDroppedLines = droppedLines;
   // A view that does not show the log (typed into) shows it whole at the next line.
   if (m_nShownLength < 0) {
     m_strPending.clear();
+    m_FrontEdits.clear();
     return;
   }
-  QTextDocument* document = m_pLogEdit->document();
-  m_bUpdating = true;
-  if (!dropped.isEmpty() && m_nShownLength >= dropped.size()) {
+  if (!drop.forgotten.isEmpty() || !drop.dropped.isEmpty()) {
     // The front goes from the edit, and from what waits to go in when it reaches that far: a
-    // burst that overflows the log is not put in whole first.
-    const qsizetype inEdit = m_nShownLength - m_strPending.size();
-    const qsizetype fromEdit = std::clamp<qsizetype>(dropped.size(), 0, inEdit);
-    const QStringView edited = QStringView(dropped).left(fromEdit);
-    // The edit shows each "\r\n" as one line break.
-    const qsizetype breaks = edited.count(QStringLiteral("\r\n"));
-    const int start = hadLine ? document->firstBlock().length() : 0;
-    QTextCursor cut(document);
-    cut.setPosition(start);
-    cut.setPosition(std::min(start + static_cast<int>(fromEdit - breaks), document->characterCount() - 1),
-                    QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-    m_strPending.remove(0, dropped.size() - fromEdit);
-    m_nShownLength -= dropped.size();
-    // The log's lasting lines go back to its front (whole lines, each "\r\n" one break).
-    if (!kept.isEmpty()) {
-      QString lines = kept;
-      lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-      cut.setPosition(start);
-      cut.insertText(lines);
-      m_nShownLength += kept.size();
-    }
+    // burst that overflows the log is not put in whole first. The edit's part waits for the
+    // next passes like the lines appended: a cut is made in pieces, whatever it holds.
+    const qsizetype inEdit = m_nShownLength - m_strPending.size() - drop.forgotten.size() - drop.frontChars;
+    const qsizetype fromEdit = std::clamp<qsizetype>(drop.dropped.size(), 0, std::max<qsizetype>(inEdit, 0));
+    m_strPending.remove(0, drop.dropped.size() - fromEdit);
+    FrontEdit edit{drop};
+    edit.drop.dropped.truncate(fromEdit);
+    m_FrontEdits.push_back(std::move(edit));
+    m_nShownLength += drop.kept.size() - drop.forgotten.size() - drop.dropped.size();
+    QueueShow();
   }
-  m_bUpdating = false;
   ShowDroppedLines(hadLine);
   ShowNewest();
 }
@@ -154,35 +142,91 @@ void CStatusView::AppendLogText(const QString& log, qsizetype from) {
 
 void CStatusView::QueueShow() {
   if (!m_ShowWait.Pending())
-    m_ShowWait.Ask([this] { ShowPending(false); });
+    m_ShowWait.Ask([this] { ShowPending(); });
 }
 
-void CStatusView::ShowPending(bool whole) {
-  m_ShowWait.Drop();
-  if (m_strPending.isEmpty())
-    return;
+namespace {
+
+// The piece of `text` from `from` on: about `size` characters, then to the next line's end.
+qsizetype PieceEnd(QStringView text, qsizetype from, qsizetype size) {
+  const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), std::min(from + size, text.size()) - 1);
+  return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+// The edit's characters of log text (each "\r\n" one line break).
+int ShownLength(QStringView text) { return static_cast<int>(text.size() - text.count(QStringLiteral("\r\n"))); }
+
+}  // namespace
+
+bool CStatusView::ShowFrontPiece(qsizetype& done) {
+  while (!m_FrontEdits.empty()) {
+    FrontEdit& edit = m_FrontEdits.front();
+    const QString& text = edit.stage == 0 ? edit.drop.forgotten : edit.stage == 1 ? edit.drop.dropped : edit.drop.kept;
+    if (edit.done >= text.size() || edit.stage > 2) {
+      if (++edit.stage > 2)
+        m_FrontEdits.pop_front();
+      else
+        edit.done = 0;
+      continue;
+    }
+    QTextDocument* document = m_pLogEdit->document();
+    // The front's lasting lines follow the line that counts what went.
+    const int header = m_nDroppedLines > 0 ? 1 : 0;
+    const QTextBlock at = document->findBlockByNumber(header + static_cast<int>(edit.stage == 0 ? 0 : edit.drop.frontBreaks));
+    const int last = document->characterCount() - 1;
+    const int position = at.isValid() ? at.position() : last;
+    const qsizetype end = PieceEnd(text, edit.done, kShowPiece);
+    const QStringView piece = QStringView(text).mid(edit.done, end - edit.done);
+    m_bUpdating = true;
+    QTextCursor cursor(document);
+    if (edit.stage < 2) {
+      cursor.setPosition(std::min(position, last));
+      cursor.setPosition(std::min(position + ShownLength(piece), last), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+    } else {
+      QString lines = piece.toString();
+      lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      cursor.setPosition(std::min(position + edit.insertedAt, last));
+      cursor.insertText(lines);
+      edit.insertedAt += static_cast<int>(lines.size());
+    }
+    m_bUpdating = false;
+    done += piece.size();
+    edit.done = end;
+    return true;
+  }
+  return false;
+}
+
+void CStatusView::ShowPending() {
   // Typed into since: the next line shows the log whole.
   if (m_nShownLength < 0) {
     m_strPending.clear();
+    m_FrontEdits.clear();
     return;
   }
-  // Whole lines go in until the turn's share is spent, a first piece at least: a scan's burst
-  // shares its turn with the reply drains that logged it, and the rest goes in on the next. A
-  // turn whose share is spent already takes one line: the pane still moves on in every turn.
-  const qxms::TurnStop deadline = whole ? qxms::TurnStop::Never() : qxms::TurnDeadline(kShowMs);
+  // Pieces go in (or out) until the turn's share or the pass's characters are spent, a first
+  // piece at least: a scan's burst shares its turn with the reply drains that logged it, and the
+  // rest goes in on the next. A turn whose share is spent already takes one line: the pane still
+  // moves on in every turn.
+  const qxms::TurnStop deadline = qxms::TurnDeadline(kShowMs);
   const qsizetype piece = deadline.hasExpired() ? 1 : kShowPiece;
-  qsizetype taken = 0;
+  qsizetype done = 0, taken = 0;
   do {
-    const qsizetype from = std::min(taken + piece, m_strPending.size()) - 1;
-    const qsizetype lineEnd = m_strPending.indexOf(QLatin1Char('\n'), from);
-    const qsizetype end = lineEnd < 0 ? m_strPending.size() : lineEnd + 1;
+    if (ShowFrontPiece(done))
+      continue;
+    if (taken >= m_strPending.size())
+      break;
+    const qsizetype end = PieceEnd(m_strPending, taken, piece);
     InsertText(QStringView(m_strPending).mid(taken, end - taken), false);
+    done += end - taken;
     taken = end;
-  } while (taken < m_strPending.size() && !deadline.hasExpired());
+  } while (done < kPassChars && !deadline.hasExpired());
   m_strPending.remove(0, taken);
+  m_nLargestPass = std::max(m_nLargestPass, done);
   ShowNewest();
-  if (!m_strPending.isEmpty())
-    QueueShow();
+  if (!m_strPending.isEmpty() || !m_FrontEdits.empty())
+    m_ShowWait.AskMore([this] { ShowPending(); });
 }
 
 // The log's lines end in "\r\n" (device text may hold a lone "\r"); the edit shows each as one

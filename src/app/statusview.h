@@ -7,6 +7,8 @@
 #include "app/statuslog.h"
 #include "platform/turnwait.h"
 
+#include <deque>
+
 class QPlainTextEdit;
 
 // What the toolbar's two buttons ask of the log's owner.
@@ -38,15 +40,23 @@ public:
   int TypeLimit() const { return m_nTypeLimit; }
   void SetLogText(const QString& text) override;
   void AppendLogText(const QString& log, qsizetype from) override;
-  void LogFrontDropped(const QString& dropped, const QString& kept, qint64 droppedLines) override;
+  void LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) override;
   // The first line while the log has let lines go.
   static QString DroppedLinesText(qint64 lines);
   // The toolbar's commands; nothing happens before the main window is set.
   void OnStatusCommand(int id);
 
   QPlainTextEdit* LogEdit() const { return m_pLogEdit; }
-  // Lines wait to go in on a later pass.
+  // Characters put in or taken out at a time (then to the next line's end: some 15 of a scan's
+  // lines, each laid out as it goes in), the most a pass takes whatever its clock says, and the
+  // most a turn gives them.
+  static constexpr qsizetype kShowPiece = 1024;
+  static constexpr qsizetype kPassChars = 16 * kShowPiece;
+  static constexpr int kShowMs = 4;
+  // Lines wait to go in (or out) on a later pass.
   bool ShowWaits() const { return m_ShowWait.Pending(); }
+  // The most characters one pass of the event loop put into the edit or took out of it.
+  qsizetype LargestPass() const { return m_nLargestPass; }
 
 protected:
   QWidget* CreatePaneContent() override;
@@ -55,14 +65,15 @@ protected:
 private:
   void Insert(const QString& text, bool replace);
   void InsertText(QStringView text, bool replace);  // without scrolling to the newest line
-  // Puts the lines appended since the last pass of the event loop into the edit: those the
-  // turn's share has room for, or with `whole` all.
-  void ShowPending(bool whole);
+  // Makes the log's changes since the last pass of the event loop in the edit (its front first,
+  // then the lines appended): as much as the turn's share and kPassChars have room for.
+  void ShowPending();
   void QueueShow();
-  // Characters put in at a time (then to the next line's end: some 15 of a scan's lines, each
-  // laid out as it goes in), and the most a turn gives them.
-  static constexpr qsizetype kShowPiece = 1024;
-  static constexpr int kShowMs = 4;
+  // One piece of the front's changes; false when none waits.
+  bool ShowFrontPiece(qsizetype& done);
+  // Passes the lines wait for those that follow (a reply each): the pane is laid out and painted
+  // once for them all, not once a line.
+  static constexpr int kGatherPasses = 8;
   void ShowNewest();
   // Puts, replaces or removes the first line that says how many lines the log let go.
   void ShowDroppedLines(bool hadLine);
@@ -72,8 +83,19 @@ private:
   int m_nTypeLimit = kTypeLimit;
   qsizetype m_nShownLength = 0;  // log characters the edit shows or will at ShowPending; -1 after the user typed
   QString m_strPending;          // log text appended since the edit last took it
-  // A piece of what is pending goes in on the next pass, however busy: at least one a turn.
-  qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false}};
+  // What the log let go of its front and the edit still shows, in order (the edit's part of
+  // `dropped` only: the rest was cut from m_strPending), with how far each has gone.
+  struct FrontEdit {
+    FrontDrop drop;
+    int stage = 0;        // 0 forgotten, 1 dropped, 2 kept
+    qsizetype done = 0;   // characters of the stage's text made
+    int insertedAt = 0;   // the edit's characters of `kept` put in
+  };
+  std::deque<FrontEdit> m_FrontEdits;
+  qsizetype m_nLargestPass = 0;
+  // A piece of what is pending goes in on a later pass, however busy: at least one a turn.
+  qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false,
+                                   .firstPasses = kGatherPasses}};
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
   qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/text8.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -450,7 +452,10 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
     CaptureLock lock(m_nCaptureLock, 1);
     m_strCaptured += text;
   }
-  if (m_pOwner->TrafficLogLevel() > 0)
+  // What a device sends is bounded in the log like any outside source's lines.
+  if (m_pOwner->TrafficLogLevel() > 0 &&
+      m_pOwner->TakeStatusLine(LineSource::Serial, static_cast<uint32_t>(qHash(m_Edit.m_strName)),
+                               [this] { return QStringLiteral("RX USB >> [%1]").arg(m_Edit.m_strName); }, "lines"))
     m_pOwner->AddStatusLineTimed(QStringLiteral("RX USB >>") + qxms::FromEightBit(buffer) +
                                  QStringLiteral("\r\n"));
 }

@@ -2,10 +2,12 @@
 // implements it; tests pass a recording fake.
 #pragma once
 
+#include "core/linesource.h"
 #include "device/firmware.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CSDevice;
@@ -33,6 +35,12 @@ public:
   virtual void OnDeviceDeleted(CSDevice* /*device*/) {}
   // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
   virtual int TrafficLogLevel() const = 0;
+  // One line of text a device sent: true when the log's budget lets it be written now, else
+  // the log counts it and says the count in a line that starts with what `label` gives.
+  virtual bool TakeStatusLine(LineSource /*kind*/, uint32_t /*source*/, const std::function<QString()>& /*label*/,
+                              const char* /*noun*/) {
+    return true;
+  }
 
   // --- used by the controller driver and the reply setters
   // Makes the device the canvas device; with null, the canvas and selected devices are closed

@@ -1315,10 +1315,7 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   }
   if (v == iptv::Validation::ProtocolError) {
     auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
-    if (matches.Known())
-      m_host->AddStatusLine(line() + "\r\n");
-    else
-      LogLimited(m_unchanged, slot.peerAddress, line);
+    LogLimited(matches.Known() ? LineSource::Unit : LineSource::Unasked, slot.peerAddress, line);
     return;
   }
   // Judged before the reply is applied: applying it may end the wait it answers. A reply
@@ -1329,7 +1326,7 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
     SettleSetChange(slot.peerAddress, reply.command);
   if (ChangesNothing(reply, matches)) {
-    LogLimited(m_unchanged, slot.peerAddress, [&] {
+    LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
       ApplyReply(reply, matches, text);
       return line(text);
@@ -1339,7 +1336,7 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   // A unit the tables cannot take is named in a line of its own; the reply's line is limited
   // as any that changes nothing.
   if (reply.command == iptv::kScanReply && FateOfScanReply(reply, matches) == ScanFate::KeptOut) {
-    LogLimited(m_unchanged, slot.peerAddress, [&] {
+    LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
       ApplyReply(reply, matches, text);
       return line(text);
@@ -1347,11 +1344,11 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
     NameKeptOut(reply);
     return;
   }
+  // Applied whether or not its line is written.
   QString text;
   ApplyReply(reply, matches, text);
-  QString written = line(text);
-  written += QLatin1String("\r\n");
-  m_host->AddStatusLine(written);
+  LogLimited(reply.command == iptv::kScanReply ? LineSource::Scan : LineSource::Unit, slot.peerAddress,
+             [&] { return line(text); });
 }
 
 QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {
@@ -1405,27 +1402,21 @@ bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatc
 
 template <typename MakeWhat>
 void CIPCommandEngine::LogIgnored(uint32_t sender, MakeWhat what) {
-  LogLimited(m_ignored, sender, [&] { return ReplyLine(sender, "Ignored: " + what()); });
+  LogLimited(LineSource::Ignored, sender, [&] { return ReplyLine(sender, "Ignored: " + what()); });
 }
 
 template <typename MakeLine>
-void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine) {
-  auto it = senders.find(sender);
-  if (it != senders.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
-    ++it->second.suppressed;
+void CIPCommandEngine::LogLimited(LineSource kind, uint32_t sender, MakeLine makeLine) {
+  const bool ignored = kind == LineSource::Ignored;
+  const char* noun = ignored ? "packets" : kind == LineSource::Unasked ? "replies" : "lines";
+  auto label = [&] {
+    return "R << (" + iptv::FormatAddress(sender) + (ignored ? QStringLiteral(") Ignored:") : QStringLiteral(")"));
+  };
+  if (!m_host->TakeStatusLine(kind, sender, label, noun))
     return;
-  }
-  if (it == senders.end()) {
-    if (senders.size() >= kIgnoredSenders)
-      senders.clear();  // a flood of senders: start again rather than grow
-    it = senders.emplace(sender, IgnoredSender{}).first;
-  }
-  const int suppressed = it->second.suppressed;
-  it->second = {m_tick, 0};
   QString text = makeLine();
-  if (suppressed > 0)
-    text += QString::asprintf(" (%d more since the last line)", suppressed);
-  m_host->AddStatusLine(text + "\r\n");
+  text += QLatin1String("\r\n");
+  m_host->AddStatusLine(text);
 }
 
 // Applies one valid reply and gives its log text; a null text means its payload was too

@@ -39,11 +39,9 @@ public:
   static constexpr int kWaitBeforeRebootSeconds = 20;
   static constexpr int kLostTransmitterKind = 35;
   static constexpr int kLostReceiverKind = 36;
-  // A packet ignored as forged is logged once per sender in this many scheduler ticks (30 s);
-  // so is a reply that changes nothing (a sender in neither table, an unknown code, an
-  // upgrade answer nobody waits for), each kind with its own count.
+  // Units kept out and not named are counted in a line at most once in this many scheduler
+  // ticks (30 s). The lines of replies and ignored packets are bounded by the log's budget.
   static constexpr int kIgnoredLogTicks = 100;
-  static constexpr size_t kIgnoredSenders = 256;  // senders remembered for that limit
   // One 6303 parses at least this many replies before its deadline counts (kReceiveDrainBudget,
   // or what is left of the window's turn): a pass in a busy turn still makes progress, and
   // reads the clock only every few replies.
@@ -279,19 +277,13 @@ private:
   };
   void ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
   void RegisterScanReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText);
-  struct IgnoredSender {
-    int lastTick = 0;
-    int suppressed = 0;
-  };
-  using SenderLimit = std::map<uint32_t, IgnoredSender>;
-  // A rate-limited "Ignored: " line; `what` gives the reason.
+  // An "Ignored: " line within the log's budget; `what` gives the reason.
   template <typename MakeWhat>
   void LogIgnored(uint32_t sender, MakeWhat what);
-  // Logs the line that `makeLine` gives (without its line end) unless the sender had a line of
-  // this kind within the interval; then it is only counted, the line is not even made, and
-  // the next line says how many went unshown.
+  // Logs the line that `makeLine` gives (without its line end) when the log's budget for the
+  // sender's lines of this kind lets it; else the log counts it and the line is not even made.
   template <typename MakeLine>
-  void LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine);
+  void LogLimited(LineSource kind, uint32_t sender, MakeLine makeLine);
   // A reply that can change no record and answers no wait (its log line is rate-limited).
   bool ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const;
   // "<time stamp>R << (<sender>)" and the text that follows it.
@@ -345,8 +337,6 @@ private:
     uint64_t last = 0;  // the last serial queued when it left
   };
   std::vector<AddressChange> m_changesInDoubt;
-  SenderLimit m_ignored;    // forged packets
-  SenderLimit m_unchanged;  // replies that change nothing
   int m_tick = 0;  // scheduler ticks so far
   uint64_t m_reportedDrops = 0;
   std::chrono::nanoseconds m_drainBudget = kReceiveDrainBudget;

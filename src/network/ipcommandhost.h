@@ -2,11 +2,13 @@
 // object. The main window implements the host; tests pass recording fakes.
 #pragma once
 
+#include "core/linesource.h"
 #include "network/receivering.h"
 
 #include <QString>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -22,6 +24,11 @@ public:
   // A line the log keeps when it lets go of its front for room (the lines that name units
   // kept out of the tables): what floods the log after it does not push it out.
   virtual void AddLastingStatusLine(const QString& text) = 0;
+  // One line of an outside source (a unit's reply, a sender's, a forged packet): true when the
+  // log's budget lets the engine write it now, else the log counts it and says the count in a
+  // line of its own that starts with what `label` gives ("R << (192.168.1.20)").
+  virtual bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                              const char* noun) = 0;
   // The timer service's owner-less timers (kind 2 is the reply time-out, which calls
   // CIPCommandEngine::OnReplyTimeout).
   virtual void AddTimer(int kind, double seconds) = 0;

@@ -101,7 +101,8 @@ TEST(FrameNetwork, AReplyDrainInATurnWhoseShareIsSpentLeavesTheRestToLaterTurns)
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Receivers[0].IPAddress = "127.0.0.2";
   engine.ReceiverCount = 1;
-  constexpr int kReplies = 200;
+  // Within the unit's share of lines a second: every reply's line shows the order.
+  constexpr int kReplies = 40;
   for (int i = 0; i < kReplies; ++i) {
     const auto p = ReplyPacket(Address(127, 0, 0, 2), 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
     ASSERT_TRUE(frame.CommandSockets().Ring().Store(p.data(), p.size(), Address(127, 0, 0, 2), 9001));

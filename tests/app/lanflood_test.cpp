@@ -2,12 +2,17 @@
 // the engine, the status log and its pane: the UI timer keeps its time, memory stays flat,
 // and what a real unit sends meanwhile still arrives.
 #include "app/mainfrm.h"
+#include "app/statusview.h"
 #include "common/loopbacknetwork.h"
+#include "common/steppedturnclock.h"
 #include "common/testutil.h"
 #include "network/iptvfakes.h"
+#include "platform/clock.h"
 #include "platform/socket.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -286,4 +292,101 @@ TEST_F(TcpBurst, NeverStallsTheWindowLong) {
   EXPECT_EQ(frame.m_StatusLog.Text().count("R << (127.0.66.9)"), 2) << "one line per kind of line";
   ASSERT_TRUE(UnitSends(0));
   ASSERT_TRUE(RunUntil([&] { return frame.m_StatusLog.Text().contains("Group ID:0\r\n"); }, 30000ms));
+}
+
+namespace {
+
+// A registered unit and 300 senders flooding replies through the command engine into the real
+// log and Status pane, on a clock the test steps: 10 s of a flood (20,000 replies through the
+// whole parse, the log and the pane) take about 5 s here under the sanitizers.
+class LogFlood : public ::testing::Test {
+protected:
+  LogFlood() : frame(std::make_unique<LoopbackNetwork>()) { qxms::SetClock(&clock); }
+  ~LogFlood() override { qxms::SetClock(nullptr); }
+  void SetUp() override {
+    ASSERT_TRUE(frame.Create());
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
+    frame.show();
+    CIPCommandEngine& engine = frame.IPEngine();
+    engine.Receivers[0].IPAddress = "127.0.66.2";
+    engine.ReceiverCount = 1;
+    QCoreApplication::sendPostedEvents();
+  }
+  // One reply into the command socket's ring, as its worker stores it.
+  void Deliver(uint32_t sender, int code, const std::vector<uint8_t>& payload) {
+    const std::vector<uint8_t> p = ReplyPacket(sender, code, payload);
+    frame.CommandSockets().Ring().Store(p.data(), p.size(), sender, 9001);
+  }
+  // A few passes of the window's loop: the pane takes what the log gave.
+  void Passes(int n) {
+    for (int i = 0; i < n; ++i)
+      QCoreApplication::sendPostedEvents();
+  }
+
+  qxms::FakeClock clock{QDateTime(QDate(2024, 1, 7), QTime(9, 0, 0))};
+  SteppedTurnClock turns;
+  TempHome home;
+  CMainFrame frame;
+};
+
+// The sum of the counts that the log's count lines say.
+qint64 CountsSaid(const QString& log) {
+  qint64 sum = 0;
+  static const QRegularExpression said(QStringLiteral(" (\\d+) more (lines|replies|packets|lines from other sources) not written\\."));
+  for (auto it = said.globalMatch(log); it.hasNext();)
+    sum += it.next().captured(1).toLongLong();
+  return sum;
+}
+
+}  // namespace
+
+// A unit answering 1,000 times a second and 300 senders taking turns, for 10 s: the log writes
+// a bounded number of lines a second, says what it counted, keeps its first lines, the line
+// before the flood and the lasting lines, and the pane keeps up in pieces of bounded size.
+TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
+  CStatusLog& log = frame.m_StatusLog;
+  const QString opening = log.Text();
+  frame.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
+  const QString unitLine = QStringLiteral("R << (127.0.66.2) Group ID:");
+  int unitReplies = 0, senderReplies = 0;
+  for (int ms = 0; ms < 10000; ++ms) {
+    Deliver(kUnit, 20, {0, static_cast<uint8_t>(ms >> 8), static_cast<uint8_t>(ms)});
+    ++unitReplies;
+    Deliver(Address(127, 0, 67, 0) + static_cast<uint32_t>(senderReplies % 300), 22, {0, 1});
+    ++senderReplies;
+    frame.IPEngine().OnIPCommandData();  // the window's 6303: what came
+    if (ms % 2500 == 1250)
+      frame.AddLastingStatusLine(frame.FormatTimeStamp() +
+                                 QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(ms));
+    clock.Advance(1);
+    if (ms % 10 == 9)
+      Passes(2);
+  }
+  clock.Advance(30000);
+  log.SayDueCounts();
+  Passes(10000 / 10);
+
+  const QString& text = log.Text();
+  EXPECT_TRUE(text.startsWith(opening)) << "the session's first lines";
+  EXPECT_TRUE(text.contains(QStringLiteral("Before the flood.\r\n")));
+  EXPECT_EQ(text.count(QStringLiteral("Not registered: receiver")), 4) << "every lasting line";
+  // Lines a second, by their stamps: the budget's lines and the count lines of held sources.
+  std::map<QString, int> bySecond;
+  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    ++bySecond[line.left(8)];
+  for (const auto& [second, lines] : bySecond)
+    EXPECT_LE(lines, CLineBudget::kLinesPerInterval + 2 * (static_cast<int>(CLineBudget::kSourcesHeld) + 1) + 2)
+        << "at " << second.toStdString();
+  // Every reply is written or counted, and the count said.
+  const qint64 written = text.count(unitLine) + text.count(QRegularExpression(QStringLiteral("R << \\(127\\.0\\.67\\.\\d+\\) DHCP Mode:1")));
+  EXPECT_EQ(written + CountsSaid(text), unitReplies + senderReplies);
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("R << \\(127\\.0\\.66\\.2\\) \\d+ more lines not written\\."))));
+  EXPECT_EQ(log.DroppedLines(), 0) << "10 s of the flood fit in the log";
+  // The pane shows the log, and no pass of its took more than its share of characters.
+  ASSERT_TRUE(frame.m_pStatusView);
+  ASSERT_FALSE(frame.m_pStatusView->ShowWaits());
+  EXPECT_LE(frame.m_pStatusView->LargestPass(), CStatusView::kPassChars + CStatusView::kShowPiece + 200);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  EXPECT_EQ(frame.m_pStatusView->LogEdit()->toPlainText(), shown);
 }

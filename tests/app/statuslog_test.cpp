@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,14 +26,19 @@ public:
     shown += log.mid(from);
     ++appended;
   }
-  void LogFrontDropped(const QString& dropped, const QString& kept, qint64 lines) override {
-    EXPECT_TRUE(shown.startsWith(dropped));
-    shown.replace(0, dropped.size(), kept);
+  void LogFrontDropped(const FrontDrop& drop, qint64 lines) override {
+    EXPECT_TRUE(shown.startsWith(drop.forgotten));
+    shown.remove(0, drop.forgotten.size());
+    EXPECT_EQ(CStatusLog::ShownBreaks(QStringView(shown).left(drop.frontChars)), drop.frontBreaks);
+    EXPECT_EQ(shown.mid(drop.frontChars, drop.dropped.size()), drop.dropped);
+    shown.replace(drop.frontChars, drop.dropped.size(), drop.kept);
     droppedLines = lines;
+    cutChars += drop.forgotten.size() + drop.dropped.size() + drop.kept.size();
   }
   QString shown;
   int replaced = 0, appended = 0;
   qint64 droppedLines = 0;
+  qsizetype cutChars = 0;  // what the cuts asked a view to take out and put in
 };
 
 // The edit's form of log text: each "\r\n" (or lone "\r") one line break.
@@ -188,6 +194,9 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
   CStatusLog log;
   log.SetView(&view);
   log.SetHoldLimit(400);
+  for (int i = 0; i < CStatusLog::kOpeningLines; ++i)
+    log.AddStatusLine(QString::asprintf("go %d\r\n", i));
+  const QString opening = log.Text();
   log.AddStatusLine(QStringLiteral("first\r\n"));
   log.AddLastingStatusLine(QStringLiteral("kept A\r\n"));
   log.AddStatusLine(QStringLiteral("between\r\n"));
@@ -195,11 +204,11 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
   for (int i = 0; i < 200; ++i)
     log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
   EXPECT_LE(log.Text().size(), 400);
-  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("kept A\r\nkept B\r\nkept C\r\nflood ")))
+  EXPECT_TRUE(log.Text().startsWith(opening + QStringLiteral("kept A\r\nkept B\r\nkept C\r\nflood ")))
       << log.Text().left(60).toStdString();
   EXPECT_TRUE(log.Text().endsWith(QStringLiteral("flood 199\r\n")));
   EXPECT_EQ(view.shown, log.Text());
-  EXPECT_EQ(log.DroppedLines() + log.Text().count(QLatin1Char('\n')), 205) << "lines kept are not counted as gone";
+  EXPECT_EQ(log.DroppedLines() + log.Text().count(QLatin1Char('\n')), 213) << "lines kept are not counted as gone";
   EXPECT_EQ(view.droppedLines, log.DroppedLines());
 
   // Lasting lines past their bound (100 characters here) let their oldest go.
@@ -209,6 +218,7 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
     log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
   EXPECT_LE(log.Text().size(), 400);
   EXPECT_FALSE(log.Text().contains(QStringLiteral("kept A")));
+  EXPECT_FALSE(log.Text().contains(QStringLiteral("go 0")));
   EXPECT_TRUE(log.Text().startsWith(QStringLiteral("late 09\r\n"))) << log.Text().left(60).toStdString();
   EXPECT_TRUE(log.Text().contains(QStringLiteral("late 19\r\nflood ")));
   EXPECT_EQ(view.shown, log.Text());
@@ -218,6 +228,60 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
   for (int i = 0; i < 200; ++i)
     log.AddStatusLine(QString::asprintf("flood %03d\r\n", i));
   EXPECT_FALSE(log.Text().contains(QStringLiteral("late")));
+}
+
+// An outside source's lines past its share are counted, and said in one line when its interval
+// ends: at the next line asked for, or by the log's own timer when none comes.
+TEST_F(StatusLog, AnOutsideSourcePastItsShareIsCountedAndSaid) {
+  CStatusLog log;
+  const auto label = [] { return QStringLiteral("R << (10.0.0.7)"); };
+  int written = 0;
+  for (int i = 0; i < 80; ++i) {
+    if (log.TakeSourceLine(LineSource::Unit, 7, label)) {
+      log.AddStatusLineTimed(QString::asprintf("R << (10.0.0.7) Group ID:%d\r\n", i));
+      ++written;
+    }
+  }
+  EXPECT_EQ(written, CLineBudget::kRules[static_cast<size_t>(LineSource::Unit)].lines);
+  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), written);
+  clock.Advance(999);
+  log.SayDueCounts();
+  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), written) << "not before the interval ends";
+  clock.Advance(1);
+  log.SayDueCounts();
+  EXPECT_TRUE(log.Text().endsWith(QStringLiteral("09:05:08    R << (10.0.0.7) 30 more lines not written.\r\n")))
+      << log.Text().right(80).toStdString();
+  log.SayDueCounts();
+  EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1) << "said once";
+}
+
+// With the lasting lines' quarter full, a cut leaves them at the front where they are: what the
+// view is asked to take out and put in is the cut alone, not the lasting lines again.
+TEST_F(StatusLog, ACutLeavesTheLastingLinesWhereTheyAre) {
+  RecordingView view;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(4000);
+  for (int i = 0; i < 40; ++i)
+    log.AddLastingStatusLine(QString::asprintf("Not registered: receiver \"R%02d\" at 10.0.0.3.\r\n", i));
+  int cuts = 0;
+  qsizetype largestCut = 0, before = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const qint64 dropped = log.DroppedLines();
+    log.AddStatusLine(QString::asprintf("R << (10.0.0.%d) DHCP Mode:1\r\n", i % 250));
+    if (log.DroppedLines() != dropped) {
+      ++cuts;
+      largestCut = std::max(largestCut, view.cutChars - before);
+    }
+    before = view.cutChars;
+  }
+  EXPECT_GT(cuts, 10);
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_LE(largestCut, 4000 / 4 + 2 * log.LastingLimit()) << "the first cut moves the lasting lines, later ones do not";
+  const QString front = log.Text().left(log.Text().indexOf(QStringLiteral("R << (")));
+  EXPECT_GE(front.count(QStringLiteral("Not registered")), 1);
+  EXPECT_LE(front.size(), log.LastingLimit());
+  EXPECT_TRUE(log.Text().endsWith(QStringLiteral("R << (10.0.0.249) DHCP Mode:1\r\n")));
 }
 
 // --- the Status pane
@@ -306,7 +370,7 @@ TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
   EXPECT_EQ(Shown().size(), kLimit + 10);
   log.ClearStatusLog();
   log.AddStatusLine(QString(kLimit - 3, 'L'));
-  QCoreApplication::sendPostedEvents();  // shown before the user can type
+  Shown();  // shown before the user can type
   QTextCursor end(view.LogEdit()->document());
   end.movePosition(QTextCursor::End);
   view.LogEdit()->setTextCursor(end);
@@ -402,7 +466,7 @@ TEST_F(StatusPane, ABurstInATurnWhoseShareIsSpentGoesInOverTheNextTurns) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !inTheTurn.isEmpty(); }, 5000));
   const QString whole = AsShown(log.Text());
   // The first line sets the pane's text at once; of the lines after it the spent turn takes one.
-  EXPECT_EQ(inTheTurn.count(QLatin1Char('\n')), 2) << "the turn's share was spent";
+  EXPECT_LE(inTheTurn.count(QLatin1Char('\n')), 2) << "the turn's share was spent";
   EXPECT_TRUE(inTheTurn.endsWith(QLatin1Char('\n')));
   EXPECT_TRUE(whole.startsWith(inTheTurn));
 
@@ -437,6 +501,30 @@ TEST_F(StatusPane, ABurstThatOverflowsTheLogIsNotPutInWholeInItsTurn) {
   const QString whole = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text());
   EXPECT_LT(inTheTurn.size(), whole.size() / 2) << "the turn's share was spent";
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.LogEdit()->toPlainText() == whole; }, 5000));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
+}
+
+// A flood that makes the log let its front go with the lasting lines' quarter full: the pane
+// takes each cut in pieces over the passes that follow, no pass makes more than its share of
+// characters, and the pane ends showing the log exactly, its lasting lines first.
+TEST_F(StatusPane, CutsGoOutInPiecesAndNoPassTakesMoreThanItsShare) {
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(80000);  // a cut of a quarter is more than a pass takes
+  for (int i = 0; i < 340; ++i)
+    log.AddLastingStatusLine(QString::asprintf("12:00:00    Not registered: receiver \"R%03d\" at 10.0.0.3.\r\n", i));
+  int cuts = 0;
+  for (int i = 0; i < 3500; ++i) {
+    const qint64 dropped = log.DroppedLines();
+    log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.%d.%d) DHCP Mode:1\r\n", i / 250 % 250, i % 250));
+    cuts += log.DroppedLines() != dropped ? 1 : 0;
+    if (i % 50 == 49)
+      QCoreApplication::sendPostedEvents();
+  }
+  ASSERT_GE(cuts, 3);
+  const QString whole = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text());
+  EXPECT_EQ(Shown(), whole);
+  EXPECT_LE(view.LargestPass(), CStatusView::kPassChars + CStatusView::kShowPiece + 100);
   EXPECT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
 }
 

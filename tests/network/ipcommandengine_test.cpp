@@ -571,10 +571,11 @@ TEST_F(EngineTest, FailuresForgeriesAndShortPayloadsChangeNothing) {
   Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
   Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
   EXPECT_EQ(host.log.size(), lines + 1) << "one line per sender at most every 30 s";
-  Tick(CIPCommandEngine::kIgnoredLogTicks);
+  host.nowMs += 30000;
   Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
-  EXPECT_EQ(host.log.back(),
-            "12:00:00    R << (192.168.1.21) Ignored: the packet names 192.168.1.20. (2 more since the last line)\r\n");
+  ASSERT_EQ(host.log.size(), lines + 3);
+  EXPECT_EQ(host.log[lines + 1], "12:00:00    R << (192.168.1.21) Ignored: 2 more packets not written.\r\n");
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.21) Ignored: the packet names 192.168.1.20.\r\n");
   EXPECT_EQ(engine.Receivers[0].Name, "A");
   Deliver(kUnitA, 26, {0, 10, 0, 0, 1});  // too short for an address reply
   EXPECT_EQ(engine.Receivers[0].IPAddress, "192.168.1.20");
@@ -662,10 +663,11 @@ TEST_F(EngineTest, ScanRepliesOutsideAScanChangeNothing) {
   EXPECT_EQ(host.switcherRefreshes, 0);
   ASSERT_EQ(host.log.size(), 1);
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Ignored: a scan reply while no scan runs.\r\n");
-  Tick(CIPCommandEngine::kIgnoredLogTicks);
+  host.nowMs += 30000;
   Deliver(kUnitA, 0xFF, payload);
-  EXPECT_EQ(host.log.back(),
-            "12:00:00    R << (192.168.1.20) Ignored: a scan reply while no scan runs. (49 more since the last line)\r\n");
+  ASSERT_EQ(host.log.size(), 3);
+  EXPECT_EQ(host.log[1], "12:00:00    R << (192.168.1.20) Ignored: 49 more packets not written.\r\n");
+  EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Ignored: a scan reply while no scan runs.\r\n");
   // While a scan runs the same reply registers its unit.
   engine.ScanRunning = true;
   Deliver(kUnitA, 0xFF, payload);
@@ -771,6 +773,7 @@ TEST_F(EngineTest, RecordLookups) {
 
 TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
   AddRx("A", "192.168.1.20");
+  host.everyLine = true;  // the lines show the order of the drain
   const auto p = ReplyPacket(kUnitA, 22, {0, 1});
   for (int i = 0; i < kSlotCount + 2; ++i)
     sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
@@ -800,6 +803,7 @@ TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
 // nothing is lost, and a flood costs one queued message at a time.
 TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
   AddRx("A", "192.168.1.20");
+  host.everyLine = true;  // the lines show the order of the drain
   engine.SetDrainBudget(std::chrono::nanoseconds(0));
   const int kReplies = 200;
   for (int i = 0; i < kReplies; ++i) {
@@ -838,6 +842,7 @@ TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
 // otherwise hold every later pass to its first few replies.
 TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
   AddRx("A", "192.168.1.20");
+  host.everyLine = true;  // the lines show the order of the drain
   const int kReplies = 200;
   auto store = [&] {
     for (int i = 0; i < kReplies; ++i) {
@@ -869,8 +874,8 @@ TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
 }
 
 // Replies that change nothing (a sender in neither table, an unknown code, an upgrade answer
-// nobody waits for) are logged once per sender per interval, with the count of those unshown;
-// replies that tell the user something about a known unit are logged every time.
+// nobody waits for) are logged once per sender per interval, then the count of those unshown;
+// replies that tell the user something about a known unit are logged within a unit's share.
 TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
   AddRx("A", "192.168.1.20");
   const uint32_t kStranger = Address(192, 168, 1, 99);
@@ -918,14 +923,15 @@ TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
     }
     ASSERT_EQ(h.log.size(), 1);
     EXPECT_EQ(h.log[0], line + "\r\n");
-    for (int i = 0; i < CIPCommandEngine::kIgnoredLogTicks - 1; ++i)
-      e.OnCommandTimer();
+    h.nowMs += 29999;
     deliver(1);
     EXPECT_EQ(h.log.size(), 1) << "still within the interval";
-    e.OnCommandTimer();
+    h.nowMs += 1;
     deliver(1);
-    ASSERT_EQ(h.log.size(), 2);
-    EXPECT_EQ(h.log[1], line + " (5 more since the last line)\r\n");
+    ASSERT_EQ(h.log.size(), 3);
+    EXPECT_EQ(h.log[1], QStringLiteral("12:00:00    ") + QString::fromLatin1(c.line).section(' ', 0, 2) +
+                            " 5 more replies not written.\r\n");
+    EXPECT_EQ(h.log[2], line + "\r\n");
   }
 }
 

@@ -2,6 +2,7 @@
 // object whose sends are recorded and whose ring the test fills.
 #pragma once
 
+#include "core/linebudget.h"
 #include "network/ipcommandengine.h"
 
 #include <QStringList>
@@ -20,6 +21,18 @@ public:
       lasting << line + QStringLiteral("\r\n");
     }
   }
+  // The log's own budget, on a clock the test moves (nowMs); the count lines due are written
+  // before the line asked for, as the log writes them.
+  bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                      const char* noun) override {
+    const bool taken = everyLine || budget.Take(kind, sender, nowMs, label, noun);
+    for (const QString& line : budget.TakeDue(nowMs))
+      log << FormatTimeStamp() + line + QStringLiteral("\r\n");
+    return taken;
+  }
+  CLineBudget budget;
+  int64_t nowMs = 0;
+  bool everyLine = false;  // tests that follow the drain by its lines take every line
   void AddTimer(int kind, double seconds) override { timers.push_back({kind, seconds}); }
   void KillTimerByKind(int kind) override { killed.push_back(kind); }
   // The modal loop: runs `duringWait` (ticks, nested calls) until the dialog is ended.

@@ -81,6 +81,7 @@ private:
 };
 
 TEST_F(ReplyShapes, EveryCodeFormAndLengthIsReadWithinItsPayload) {
+  host.everyLine = true;  // each reply's line shows what it read; the log's budget is not asked here
   struct Form {
     uint32_t from;
     const char* name;

@@ -617,6 +617,7 @@ TEST_F(QueueTest, SendsUnderWayAreBounded) {
 // come; a further one sends its oldest on at once, so that a unit's replies keep their order and
 // a host that sends more than it is asked for holds no more.
 TEST_F(QueueTest, AReplyWaitsForItsOwnRequestsLineOnly) {
+  host.everyLine = true;  // the lines show the order; the log's budget is not asked here
   sockets.off = {"10.0.0.2"};
   engine.QueueIPCommand("10.0.0.2", 13, {}, {}, {});
   engine.QueueIPCommand("10.0.0.3", 13, {}, {}, {});
