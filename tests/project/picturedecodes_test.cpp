@@ -380,7 +380,7 @@ private:
 // the page or that their decodes end in; every picture then shows, and a page that goes while
 // its pictures wait to be asked leaves nothing behind. (6,000: the page of 20,000 the bench
 // shows takes 30-60 s to load and show in the sanitizer build on a busy machine; the bounds a
-// turn holds do not depend on the count.) A few seconds here.
+// turn holds do not depend on the count.) About 10 s in the sanitizer build on a busy machine.
 TEST(PageOfManyNames, AskedAndTakenInATurnsShareAtATime) {
   constexpr int kNames = 6000;
   // One name in 200 has its file: the others are looked for and asked for alike, and end at once.
