@@ -33,9 +33,20 @@
 //    wrote to the log, and how many of the 100 show. PICTURE_BENCH_PHOTO_RUNS sets its runs (1
 //    by default: a run took 93 s and 9.4 GB before the pictures were kept at their drawn size),
 //    PICTURE_BENCH_PHOTOS the number of photographs (100).
+// 8 (asked for by number): pages of many image elements (8 x 8 pixels, laid over the page in
+//    rows of 125) showing 5,000 and 20,000 distinct names (a small PNG each) or one shared name:
+//    the load (the project's JSON into its pages and render objects, as choosing a device does in
+//    one turn), its wall and CPU time; then the page shown on the canvas as in part 4: the longest
+//    turn (its CPU), the time until every picture is in and painted. PICTURE_BENCH_NAMES gives
+//    other counts (comma-separated).
+// 9 (asked for by number): one costly picture the check passes (an arithmetic-coded progressive
+//    JPEG of 4096 x 4096 of noise) on a page shown on the canvas beside busy loops (child
+//    processes spinning on the CPUs this process may use; PICTURE_BENCH_BUSY of them, 4 by
+//    default; run under `taskset` to share few cores): the time until it is in and painted, the
+//    CPU the decode took (the process's less the window's thread), and the longest turn.
 //
-//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 7 (default 1 to 6)
-//                                      (parts 4, 5 and 7: QT_QPA_PLATFORM=offscreen)
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 9 (default 1 to 6)
+//                                      (parts 4, 5, 7, 8 and 9: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
 #include "common/fakehost.h"
 #include "common/quietcanvashost.h"
@@ -70,6 +81,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -405,6 +420,7 @@ private:
 
 struct PageShow {
   double longestMs = 0, longestCpuMs = 0, shownMs = 0, cpuMs = 0;
+  double showCallMs = 0;  // the show's own call (ShowPage), wall
   int pictures = 0, built = 0;
 };
 
@@ -430,6 +446,7 @@ PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project,
     clock.start();
     started = true;
     shown->ShowPage(page, QString(), QString());
+    out.showCallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     // A paint of the page is asked for as it shows, as the panel's own steps ask.
     view.viewport()->update();
   });
@@ -612,6 +629,166 @@ void PageOfPhotographs(const QString& folder) {
   }
 }
 
+// The small panel's first page holding `count` image elements of 8 x 8 in rows of 125 over the
+// page (the 94th row starts again at the top), showing `names` distinct names in turn, each a
+// copy of `picture` in the program folder's res/.
+bool PageOfNames(const QString& folder, const QByteArray& picture, int count, int names, Json::Value& root) {
+  QDir(folder + "res").removeRecursively();
+  QDir().mkpath(folder + "res");
+  qputenv("QXMS_HOME", folder.toLocal8Bit());
+  qxms::ResetFolders();
+  root = ReadProject(QStringLiteral(QXMS_FIXTURES "/common/fixtures/panel_small/panel_small.qcp"));
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < names; ++i)
+    if (!WriteFile(folder + "res/" + QStringLiteral("n%1.png").arg(i), picture))
+      return false;
+  for (int i = 0; i < count; ++i) {
+    Json::Value e;
+    e["body"]["value"] = QStringLiteral("n%1.png").arg(i % names).toStdString();
+    e["depth"] = 2;
+    e["expand"] = 0;
+    e["fixtype"] = 0;
+    e["lock"] = 0;
+    e["pos"] = 0;
+    e["visible"] = 1.0;
+    e["name"] = QStringLiteral("Name%1").arg(i).toStdString();
+    e["type"] = "image";
+    e["x"] = 10 + (i % 125) * 8;
+    e["y"] = 10 + (i / 125 % 93) * 8;
+    e["width"] = 8;
+    e["height"] = 8;
+    elements.append(e);
+  }
+  page["elements"] = elements;
+  page["pages"] = Json::Value(Json::arrayValue);
+  return true;
+}
+
+void PagesOfNames(int runs, const QString& folder) {
+  std::vector<int> counts{5000, 20000};
+  if (const QByteArray asked = qgetenv("PICTURE_BENCH_NAMES"); !asked.isEmpty()) {
+    counts.clear();
+    for (const QByteArray& n : asked.split(','))
+      if (n.toInt() > 0)
+        counts.push_back(n.toInt());
+  }
+  const QByteArray png = Png(QSize(8, 8));
+  for (const int count : counts) {
+    for (const bool shared : {false, true}) {
+      Json::Value root;
+      if (!PageOfNames(folder, png, count, shared ? 1 : count, root))
+        return;
+      std::vector<double> load, loadCpu, longest, longestCpu, shownMs, showCall;
+      for (int r = 0; r < runs; ++r) {
+        FakeDeviceHost deviceHost;
+        CSDevice device;
+        device.SetOwner(&deviceHost);
+        BenchCanvasHost host;
+        CChildView view;
+        view.resize(1030, 774);
+        view.show();
+        QApplication::processEvents();
+        auto project = std::make_unique<CDeviceProject>(&device, &host);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = ThreadCpuMs();
+        const bool loaded = project->LoadJson(root, 0, false);
+        load.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        loadCpu.push_back(ThreadCpuMs() - cpu);
+        if (!loaded) {
+          std::printf("the page did not load\n");
+          return;
+        }
+        project->ResetRuntime();
+        const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), true);
+        longest.push_back(s.longestMs);
+        longestCpu.push_back(s.longestCpuMs);
+        shownMs.push_back(s.shownMs);
+        showCall.push_back(s.showCallMs);
+        std::printf("  %d elements, %d names, run %d: load %.1f ms (CPU %.1f), the show's call %.1f ms, longest turn "
+                    "%.1f ms (its CPU %.1f), pictures in after %.0f ms, %d of %d shown\n",
+                    count, shared ? 1 : count, r + 1, load.back(), loadCpu.back(), s.showCallMs, s.longestMs,
+                    s.longestCpuMs, s.shownMs, s.built, s.pictures);
+        std::fflush(stdout);
+      }
+      const Summary l = Summarise(load), lc = Summarise(loadCpu), t = Summarise(longest), tc = Summarise(longestCpu),
+                    in = Summarise(shownMs), sc = Summarise(showCall);
+      std::printf("page of %d elements, %d names: load %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), the show's call "
+                  "%.1f / %.1f / %.1f ms, longest turn %.1f / %.1f / %.1f ms (its CPU %.1f / %.1f / %.1f), pictures in "
+                  "after %.0f / %.0f / %.0f ms\n",
+                  count, shared ? 1 : count, l.min, l.median, l.max, lc.min, lc.median, lc.max, sc.min, sc.median,
+                  sc.max, t.min, t.median, t.max, tc.min, tc.median, tc.max, in.min, in.median, in.max);
+      std::fflush(stdout);
+    }
+  }
+}
+
+void BesideBusyLoops(int runs, const QString& folder) {
+  bool given = false;
+  const int asked = qEnvironmentVariableIntValue("PICTURE_BENCH_BUSY", &given);
+  const int busy = given ? std::clamp(asked, 0, 64) : 4;
+  const QByteArray jpeg = LibjpegWrites({4096, 4096}, 3, true, 0, true, true);
+  {
+    const QString problem = ImagePackProblem(Pack({jpeg}, QStringLiteral("p.jpg")));
+    std::printf("costly picture: %.1f MB, the check: %s\n", static_cast<double>(jpeg.size()) / kMB,
+                problem.isEmpty() ? "passes" : qPrintable(problem));
+  }
+  Json::Value root;
+  if (!PageOfPictures(folder, jpeg, QStringLiteral("costly"), QStringLiteral("Costly"), 1, root))
+    return;
+  // The whole page: kept at the page's size, so the decode does all of its scans' work.
+  Json::Value& e = root["landscapeView"]["mainPages"][0]["elements"][0];
+  e["x"] = 10;
+  e["y"] = 10;
+  e["width"] = 1000;
+  e["height"] = 750;
+  std::vector<pid_t> loops;
+  for (int i = 0; i < busy; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (volatile unsigned long n = 0;; n = n + 1) {
+      }
+    }
+    if (pid > 0)
+      loops.push_back(pid);
+  }
+  std::vector<double> shownMs, decodeCpu, longest;
+  for (int r = 0; r < runs; ++r) {
+    FakeDeviceHost deviceHost;
+    CSDevice device;
+    device.SetOwner(&deviceHost);
+    BenchCanvasHost host;
+    auto project = std::make_unique<CDeviceProject>(&device, &host);
+    if (!project->LoadJson(root, 0, false))
+      break;
+    project->ResetRuntime();
+    CChildView view;
+    view.resize(1030, 774);
+    view.show();
+    QApplication::processEvents();
+    const double cpu = CpuSeconds() * 1e3, window = ThreadCpuMs();
+    const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), true);
+    shownMs.push_back(s.shownMs);
+    decodeCpu.push_back(CpuSeconds() * 1e3 - cpu - (ThreadCpuMs() - window));
+    longest.push_back(s.longestMs);
+    std::printf("  run %d beside %d busy loops: in and painted after %.0f ms, decode CPU %.0f ms, longest turn %.1f ms "
+                "(its CPU %.1f), %d of %d shown\n",
+                r + 1, busy, s.shownMs, decodeCpu.back(), s.longestMs, s.longestCpuMs, s.built, s.pictures);
+    std::fflush(stdout);
+  }
+  for (const pid_t pid : loops) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (shownMs.empty())
+    return;
+  const Summary t = Summarise(shownMs), c = Summarise(decodeCpu), l = Summarise(longest);
+  std::printf("costly picture beside %d busy loops: in after %.0f / %.0f / %.0f ms, decode CPU %.0f / %.0f / %.0f ms, "
+              "longest turn %.1f / %.1f / %.1f ms\n",
+              busy, t.min, t.median, t.max, c.min, c.median, c.max, l.min, l.median, l.max);
+}
+
 void ShippedPanels(int runs) {
   // The installed program's folder: res/ of the tree, read only.
   qputenv("QXMS_HOME", QByteArray(QXMS_FIXTURES "/.."));
@@ -715,5 +892,9 @@ int main(int argc, char** argv) {
     CheckPerMB();
   if (parts.find('7') != std::string::npos)
     PageOfPhotographs(dir.path() + "/");
+  if (parts.find('8') != std::string::npos)
+    PagesOfNames(runs, dir.path() + "/");
+  if (parts.find('9') != std::string::npos)
+    BesideBusyLoops(runs, dir.path() + "/");
   return 0;
 }

@@ -155,21 +155,20 @@ bool ESObject::Build() {
       m_bDrawable = false;
       return false;
     }
-    // The picture is decoded beside the window: the object is built when it comes.
-    switch (m_pTexture->Request(this, DrawnSize())) {
-    case ESTexture::Picture::Ready:
-      TakePicture();
-      return true;
-    case ESTexture::Picture::Pending:
+    // A page of many names asks for them a turn's share at a time; it waits meanwhile.
+    if (ESTextureCache* cache = m_pScene ? m_pScene->GetTextureCache() : nullptr; cache && !cache->AsksNow()) {
       m_bWaiting = true;
-      if (m_pScene)
-        m_pScene->NotePictureWaiting(1);
-      break;
-    case ESTexture::Picture::Failed:
-      break;
+      m_pScene->NotePictureWaiting(1);
+      m_pAskQueue = cache;
+      cache->QueueAsk(this);
+      m_BodySize = QSize(0, 0);
+      m_bDrawable = false;
+      return false;
     }
-    m_BodySize = QSize(0, 0);
-    m_bDrawable = false;
+    if (RequestPicture())
+      return true;
+    if (m_bWaiting && m_pScene)
+      m_pScene->NotePictureWaiting(1);
     return false;
   default: {
     if (!m_pText && !m_pGraphic)
@@ -188,6 +187,38 @@ bool ESObject::Build() {
   }
 }
 
+bool ESObject::RequestPicture() {
+  // The picture is decoded beside the window: the object is built when it comes.
+  switch (m_pTexture->Request(this, DrawnSize())) {
+  case ESTexture::Picture::Ready:
+    TakePicture();
+    return true;
+  case ESTexture::Picture::Pending:
+    m_bWaiting = true;
+    break;
+  case ESTexture::Picture::Failed:
+    break;
+  }
+  m_BodySize = QSize(0, 0);
+  m_bDrawable = false;
+  return false;
+}
+
+void ESObject::AskPicture() {
+  if (!std::exchange(m_pAskQueue, nullptr))
+    return;
+  // Still counted as waiting while the store is asked: the count goes down only when it ends.
+  m_bWaiting = false;
+  if (m_pTexture && RequestPicture())
+    ReportArea();
+  if (m_bWaiting)
+    return;
+  if (m_pScene) {
+    m_pScene->NotePictureWaiting(-1);
+    m_pScene->PictureArrived();
+  }
+}
+
 void ESObject::TakePicture() {
   m_bBuilt = true;
   if (m_pTexture->GetSize() != m_BodySize) {
@@ -200,6 +231,8 @@ void ESObject::StopWaiting() {
   // Also for a larger image of a picture it shows.
   if (m_pTexture)
     m_pTexture->Forget(this);
+  if (ESTextureCache* queue = std::exchange(m_pAskQueue, nullptr))
+    queue->Unqueue(this);
   if (!m_bWaiting)
     return;
   m_bWaiting = false;
@@ -387,7 +420,7 @@ void ESObject::Hide() {
   m_bShown = false;
   Unfocus();
   RemoveFromDepthTree();
-  StopWaiting();  // a decode for a page that went is dropped
+  StopWaiting();  // a decode for a page that went is not begun (one under way is kept)
   if (m_pTexture)
     m_pTexture->NoteShown(this, false);
 }

@@ -15,6 +15,7 @@ class ESGraphic;
 class ESScene;
 class ESString;
 class ESTexture;
+class ESTextureCache;
 class QPainter;
 
 // Hit-test flags that run from object to object.
@@ -84,8 +85,10 @@ public:
   // Where its body lies in `view` (page units) and the area it is drawn within, whatever its
   // body's size; false when it is not drawn.
   bool PlaceIn(const PanelRect& view, PanelRect& placed, PanelRect& within) const;
-  // Waiting for its picture's decode.
+  // Waiting for its picture's decode (or for its turn to ask for it).
   bool IsWaitingForPicture() const { return m_bWaiting; }
+  // Its turn to ask for its picture, queued at its build (ESTextureCache::QueueAsk).
+  void AskPicture();
   // No longer waits for its picture (hidden, going, or showing another).
   void StopWaiting();
   void CopyImageToDefaultFolder() override;
@@ -116,6 +119,8 @@ private:
   void ReportArea();
   // Takes the size of the picture its texture holds: built.
   void TakePicture();
+  // Asks the store for its picture: true when built with it now.
+  bool RequestPicture();
   void TakeDisplayRect();
   void InsertIntoDepthTree(int depth);
   void RemoveFromDepthTree();
@@ -126,6 +131,7 @@ private:
   bool m_bDrawable = false;
   bool m_bVisible = true;
   bool m_bWaiting = false;  // for its picture's decode
+  ESTextureCache* m_pAskQueue = nullptr;  // where it waits for its turn to ask, when it does
   CElement* m_pElement;
   ESScene* m_pScene;
   PanelRect m_rcElement;

@@ -7,6 +7,7 @@
 #include "core/picturecheck.h"
 #include "platform/filereader.h"
 #include "platform/folders.h"
+#include "platform/turnbudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The pictures of a page asked in one of the turns after its show, about.
+constexpr int kAskTurnMs = 4;
 
 constexpr char kPreviewInput[] = "ImagePreviewInput_";
 constexpr char kPreviewOutput[] = "ImagePreviewOutput_";
@@ -46,6 +50,8 @@ bool ESTexture::IsPreviewName(const QString& name) {
 }
 
 PictureFiles ESTexture::Files(const QString& first) const {
+  if (m_pCache)
+    return {m_strName, first, m_pCache->DefaultFolderNow(), m_pCache->ShippedFolderNow()};
   return {m_strName, first, DefaultImageFolder(), qxms::ResourceFolder()};
 }
 
@@ -78,12 +84,12 @@ ESTexture::FileStamp ESTexture::StampNow() const {
   };
   // As ReadFile chooses: the texture's folder unless its file is missing or empty there.
   const QString first = m_strFolder + m_strName;
-  const QString fallback = DefaultImageFolder() + m_strName;
+  const QString fallback = (m_pCache ? m_pCache->DefaultFolderNow() : DefaultImageFolder()) + m_strName;
   FileStamp now = stamp(first);
   if (now.size <= 0 && first != fallback)
     now = stamp(fallback);
   if (now.size < 0) {  // no such file: the shipped res/, as ReadFile (looked up only then)
-    const QString shipped = qxms::ResourceFolder() + m_strName;
+    const QString shipped = (m_pCache ? m_pCache->ShippedFolderNow() : qxms::ResourceFolder()) + m_strName;
     if (shipped != fallback)
       now = stamp(shipped);
   }
@@ -93,6 +99,15 @@ ESTexture::FileStamp ESTexture::StampNow() const {
 ESTexture::~ESTexture() {
   if (m_pDecode)
     m_pDecode->dead = true;
+  SetLeftOut(false);
+}
+
+void ESTexture::SetLeftOut(bool leftOut) {
+  if (m_bLeftOut == leftOut)
+    return;
+  m_bLeftOut = leftOut;
+  if (m_pCache)
+    m_pCache->m_nLeftOut += leftOut ? 1 : -1;
 }
 
 bool ESTexture::Load() {
@@ -153,7 +168,8 @@ bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result)
   case PictureEnd::Shown:
     m_bValid = true;
     m_RefusedStamp = {};
-    m_bLeftOut = m_bLeftOutSaid = m_bStopSaid = false;
+    SetLeftOut(false);
+    m_bLeftOutSaid = m_bStopSaid = false;
     SetImage(result.image, result.whole);
     // Taken before the read: a change while reading shows as a new stamp at the next load. A
     // file read from elsewhere than the stamp says (the first was unreadable) is never taken as
@@ -220,8 +236,7 @@ void ESTexture::Fit(ESObject* holder, QSize drawn) {
 }
 
 void ESTexture::Wait(ESObject* holder) {
-  if (std::find(m_Waiters.begin(), m_Waiters.end(), holder) == m_Waiters.end())
-    m_Waiters.push_back(holder);
+  m_Waiters.Add(holder);
   UpdateWanted();
 }
 
@@ -237,15 +252,17 @@ void ESTexture::StartDecode(const FileStamp& stamp) {
 }
 
 void ESTexture::Forget(ESObject* holder) {
-  std::erase(m_Waiters, holder);
+  m_Waiters.Remove(holder);
   UpdateWanted();
 }
 
 void ESTexture::NoteShown(ESObject* holder, bool shown) {
-  std::erase(m_Shown, holder);
-  if (shown)
-    m_Shown.push_back(holder);
-  else if (m_Shown.empty() && m_pCache)
+  if (shown) {
+    m_Shown.Add(holder);
+    return;
+  }
+  m_Shown.Remove(holder);
+  if (m_Shown.empty() && m_pCache)
     m_pCache->AskTryAgain();  // its image may now give room
 }
 
@@ -271,8 +288,8 @@ void ESTexture::LetGo() {
 }
 
 void ESTexture::TryAgain() {
-  m_bLeftOut = false;
-  const std::vector<ESObject*> shown = m_Shown;
+  SetLeftOut(false);
+  const std::vector<ESObject*> shown = m_Shown.List();
   for (ESObject* holder : shown)
     holder->TryPictureAgain();
 }
@@ -300,14 +317,17 @@ void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
   // Room for it among the pictures kept, else it is left out until there is.
   if (result.end == PictureEnd::Shown && m_pCache &&
       !m_pCache->MakeRoom(this, result.image.sizeInBytes() - m_Image.sizeInBytes())) {
-    m_bLeftOut = true;
+    // Ended for a page that went: not kept, and nothing to say (its next show decodes it).
+    if (m_Waiters.empty() && m_Holds.empty() && !IsShown())
+      return;
+    SetLeftOut(true);
     m_nLeftOutBytes = result.image.sizeInBytes();
     if (m_pDecodes && !std::exchange(m_bLeftOutSaid, true))
       m_pDecodes->Log(QStringLiteral("Picture \"%1\" is not shown for now: the pictures shown hold %2 of the %3 kept "
                                      "for pictures; it is shown when there is room.")
                           .arg(m_strName, qxms::ByteSizeText(m_pCache->KeptBytes()),
                                qxms::ByteSizeText(m_pCache->KeptBound())));
-    const std::vector<ESObject*> holders = std::exchange(m_Waiters, {});
+    const std::vector<ESObject*> holders = m_Waiters.Take();
     for (ESObject* holder : holders)
       holder->OnPicture(false, false);
     EndHolds();
@@ -315,7 +335,7 @@ void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
   }
   const bool replaced = HasImage();
   const bool shown = TakeDecode(stamp, result);
-  const std::vector<ESObject*> holders = std::exchange(m_Waiters, {});
+  const std::vector<ESObject*> holders = m_Waiters.Take();
   for (ESObject* holder : holders)
     holder->OnPicture(shown, replaced);
   EndHolds();
@@ -368,17 +388,22 @@ bool ESTexture::LoadFromPreview(const QByteArray& frame, bool flag) {
 // --- the store
 
 ESTexture* ESTextureCache::Lookup(const QString& name) const {
-  for (const auto& t : m_Textures)
-    if (t->GetName() == name)
-      return t.get();
-  return nullptr;
+  const auto found = m_ByName.constFind(name);
+  return found == m_ByName.cend() ? nullptr : found.value()->get();
 }
 
 ESTexture* ESTextureCache::Add(const QString& name) {
-  m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultImageFolder()));
-  m_Textures.back()->SetDecodes(&m_Decodes);
-  m_Textures.back()->m_pCache = this;
-  return m_Textures.back().get();
+  m_Textures.push_back(std::make_unique<ESTexture>(name, DefaultFolderNow()));
+  ESTexture* added = m_Textures.back().get();
+  added->SetDecodes(&m_Decodes);
+  added->m_pCache = this;
+  m_ByName.insert(name, std::prev(m_Textures.end()));
+  return added;
+}
+
+void ESTextureCache::Clear() {
+  m_ByName.clear();
+  m_Textures.clear();
 }
 
 void ESTextureCache::NoteKept(qint64 change) {
@@ -401,7 +426,7 @@ bool ESTextureCache::MakeRoom(const ESTexture* asking, qint64 more) {
 }
 
 void ESTextureCache::AskTryAgain() {
-  if (m_bTryAgainAsked || std::none_of(m_Textures.begin(), m_Textures.end(), [](const auto& t) { return t->IsLeftOut(); }))
+  if (m_bTryAgainAsked || m_nLeftOut == 0)
     return;
   m_bTryAgainAsked = true;
   QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
@@ -419,6 +444,76 @@ void ESTextureCache::TryAgainLeftOut() {
   for (ESTexture* t : leftOut)
     if (t->IsShown() && MakeRoom(t, t->LeftOutBytes() - t->KeptBytes()))
       t->TryAgain();
+}
+
+const std::pair<QString, QString>& ESTextureCache::KnowFolders() {
+  if (!std::exchange(m_bFoldersKnown, true)) {
+    m_Folders = {DefaultImageFolder(), qxms::ResourceFolder()};
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+      if (alive.lock())
+        m_bFoldersKnown = false;
+    });
+  }
+  return m_Folders;
+}
+
+bool ESTextureCache::AsksNow() {
+  if (!m_Asks.empty() || m_nAskedInTurn >= kAsksInTurn)
+    return false;
+  // Counted, not timed: a panel shows the same whatever the machine is doing.
+  if (m_nAskedInTurn++ == 0)
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+      if (alive.lock())
+        m_nAskedInTurn = 0;
+    });
+  return true;
+}
+
+void ESTextureCache::QueueAsk(ESObject* holder) {
+  if (!m_Queued.insert(holder).second)
+    return;
+  m_Asks.push_back(holder);
+  if (std::exchange(m_bAskTurnPosted, true))
+    return;
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+    if (alive.lock())
+      AskTurn();
+  });
+}
+
+void ESTextureCache::Unqueue(ESObject* holder) {
+  m_Queued.erase(holder);
+  if (m_Queued.empty())
+    m_Asks.clear();
+}
+
+void ESTextureCache::AskTurn() {
+  m_bAskTurnPosted = false;
+  const qxms::TurnStop turn = qxms::TurnDeadline(kAskTurnMs);
+  while (!m_Asks.empty() && !turn.hasExpired()) {
+    ESObject* holder = m_Asks.front();
+    m_Asks.pop_front();
+    if (m_Queued.erase(holder) > 0)
+      holder->AskPicture();
+  }
+  if (m_Queued.empty()) {
+    m_Asks.clear();
+  } else if (!std::exchange(m_bAskTurnPosted, true)) {
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+      if (alive.lock())
+        AskTurn();
+    });
+  }
+}
+
+void ESTextureCache::AskQueuedNow() {
+  while (!m_Asks.empty()) {
+    ESObject* holder = m_Asks.front();
+    m_Asks.pop_front();
+    if (m_Queued.erase(holder) > 0)
+      holder->AskPicture();
+  }
+  m_Queued.clear();
 }
 
 ESTexture* ESTextureCache::Find(const QString& name) {
@@ -439,5 +534,10 @@ bool ESTextureCache::FindOrAdd(const QString& name, const QByteArray& frame, boo
 void ESTextureCache::ReleaseTexture(ESTexture* texture) {
   if (!texture || !texture->Release())
     return;
-  std::erase_if(m_Textures, [&](const auto& t) { return t.get() == texture; });
+  const auto found = m_ByName.find(texture->GetName());
+  if (found == m_ByName.end() || found.value()->get() != texture)
+    return;  // not one of this store's
+  const TextureList::iterator place = found.value();
+  m_ByName.erase(found);
+  m_Textures.erase(place);
 }

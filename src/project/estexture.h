@@ -11,13 +11,19 @@
 #include "project/picturedecodes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class ESObject;
@@ -32,6 +38,43 @@ bool IsBareImageName(const QString& name);
 
 // Index of the first image writer of that MIME type, -1 when none.
 int GetEncoderClsid(const QString& mimeType);
+
+// The render objects holding a picture in one state (waiting, shown): a page may show one name
+// thousands of times, so each comes and goes at once.
+class HolderSet {
+public:
+  // False when it was there already.
+  bool Add(ESObject* holder) {
+    if (!m_Place.try_emplace(holder, m_Holders.size()).second)
+      return false;
+    m_Holders.push_back(holder);
+    return true;
+  }
+  void Remove(ESObject* holder) {
+    const auto found = m_Place.find(holder);
+    if (found == m_Place.end())
+      return;
+    const size_t at = found->second;
+    m_Place.erase(found);
+    if (at + 1 != m_Holders.size()) {
+      m_Holders[at] = m_Holders.back();
+      m_Place[m_Holders[at]] = at;
+    }
+    m_Holders.pop_back();
+  }
+  bool empty() const { return m_Holders.empty(); }
+  size_t size() const { return m_Holders.size(); }
+  const std::vector<ESObject*>& List() const { return m_Holders; }
+  // Empties it, giving what it held.
+  std::vector<ESObject*> Take() {
+    m_Place.clear();
+    return std::exchange(m_Holders, {});
+  }
+
+private:
+  std::vector<ESObject*> m_Holders;
+  std::unordered_map<ESObject*, size_t> m_Place;
+};
 
 class ESTexture {
 public:
@@ -69,7 +112,8 @@ public:
   // A built holder now draws it at `drawn`: a larger image is decoded where the one kept is
   // smaller; the holder's OnPicture runs when it comes.
   void Fit(ESObject* holder, QSize drawn);
-  // The holder no longer waits (its page went): a decode nobody waits for is dropped.
+  // The holder no longer waits (its page went): a decode nobody waits for is not begun, and one
+  // under way ends and is kept for the next show (PictureDecodes::Run).
   void Forget(ESObject* holder);
   // A holder is shown or hidden: the image of a picture no shown holder draws may be let go when
   // the store needs room, and a picture left out for room is tried again for its shown holders.
@@ -146,6 +190,8 @@ private:
   void UpdateWanted();
   // Runs and forgets what holds it (Hold).
   void EndHolds();
+  // The store counts the pictures left out, so that room coming costs nothing while there are none.
+  void SetLeftOut(bool leftOut);
   void StartDecode(const FileStamp& stamp);
   void Finished(const FileStamp& stamp, const DecodedPicture& result);
 
@@ -167,8 +213,8 @@ private:
   PictureDecodes* m_pDecodes = nullptr;
   ESTextureCache* m_pCache = nullptr;        // the store that counts its image
   std::shared_ptr<PictureTicket> m_pDecode;  // the decode under way
-  std::vector<ESObject*> m_Waiters;          // the holders waiting for it
-  std::vector<ESObject*> m_Shown;            // the holders shown
+  HolderSet m_Waiters;                       // the holders waiting for it
+  HolderSet m_Shown;                         // the holders shown
   std::vector<std::pair<const void*, std::function<void()>>> m_Holds;
   QSize m_Asked;             // the most its holders draw of it
   bool m_bWholeAsked = false;  // a load asked for the whole picture
@@ -189,10 +235,31 @@ public:
   ESTexture* Find(const QString& name);
   bool FindOrAdd(const QString& name, const QByteArray& frame, bool flag);
   void ReleaseTexture(ESTexture* texture);
-  void Clear() { m_Textures.clear(); }
-  // Decodes of its pictures queued or under way on the workers.
-  bool DecodesPending() const { return !m_Decodes.Idle(); }
+  void Clear();
+  // Pictures still to be asked, and decodes queued or under way on the workers.
+  bool DecodesPending() const { return !m_Decodes.Idle() || !m_Queued.empty(); }
   PictureDecodes& Decodes() { return m_Decodes; }
+  // --- a page's pictures asked a turn's share at a time: asking costs a look at the file and a
+  // decode queued per name, and a page may show thousands of names.
+  // The pictures a turn asks for as its render objects are built (a panel's own, whatever
+  // the turn holds besides); the page's further ones wait for later turns.
+  static constexpr int kAsksInTurn = 256;
+  // Whether a render object's picture is asked now (counted as asked): not past kAsksInTurn in
+  // this turn, nor while others wait for their turn (they keep their order).
+  bool AsksNow();
+  // The holder's picture is asked (ESObject::AskPicture) in a later turn; until then it counts
+  // as a decode pending.
+  void QueueAsk(ESObject* holder);
+  void Unqueue(ESObject* holder);
+  int AsksQueued() const { return static_cast<int>(m_Queued.size()); }
+  // Every queued picture asked at once (a snapshot waits for them all).
+  void AskQueuedNow();
+
+  // The default image folder and the shipped one, for its textures: looked up once a turn (the
+  // shipped folder's look-up reads the disk, and a page asks for thousands of names).
+  const QString& DefaultFolderNow() { return KnowFolders().first; }
+  const QString& ShippedFolderNow() { return KnowFolders().second; }
+
   // Where a picture the guard stopped, or one left out for room, is said.
   void SetLog(std::function<void(const QString&)> log) { m_Decodes.SetLog(std::move(log)); }
 
@@ -219,9 +286,11 @@ public:
   void ClearUsed();
 
   int Count() const { return static_cast<int>(m_Textures.size()); }
-  ESTexture* At(int i) const { return m_Textures[static_cast<size_t>(i)].get(); }
+  // The i-th in the order of creation (a walk: for tests and exports).
+  ESTexture* At(int i) const { return std::next(m_Textures.begin(), i)->get(); }
 
 private:
+  using TextureList = std::list<std::unique_ptr<ESTexture>>;
   friend class ESTexture;
   ESTexture* Lookup(const QString& name) const;
   ESTexture* Add(const QString& name);
@@ -230,11 +299,25 @@ private:
   // Room may have come: the pictures left out that now fit are tried again, in a later turn.
   void AskTryAgain();
   void TryAgainLeftOut();
+  void AskTurn();
+  const std::pair<QString, QString>& KnowFolders();
   PictureDecodes m_Decodes;  // before the textures: they go first
   qint64 m_nKept = 0;
   qint64 m_nKeptBound = kKeptBytes;
   bool m_bTryAgainAsked = false;
+  // Holders whose pictures wait for a turn to be asked, in order; one taken out of the set is
+  // passed over (its pointer never read).
+  std::deque<ESObject*> m_Asks;
+  std::unordered_set<ESObject*> m_Queued;
+  bool m_bAskTurnPosted = false;
+  int m_nAskedInTurn = 0;  // set back at the next pass of the loop
+  std::pair<QString, QString> m_Folders;  // default, shipped: known until the next pass
+  bool m_bFoldersKnown = false;
+  int m_nLeftOut = 0;  // textures left out for room
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);  // for the turn that tries again
-  std::vector<std::unique_ptr<ESTexture>> m_Textures;
+  // In the order of their creation, found by name at once: a page of thousands of names asks
+  // for each of them.
+  TextureList m_Textures;
+  QHash<QString, TextureList::iterator> m_ByName;
   QString m_strResourceFolder;
 };

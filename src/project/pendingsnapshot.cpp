@@ -14,8 +14,10 @@
 
 PendingSnapshot::PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready)
     : m_Offset(offset), m_pCache(scene.GetTextureCache()), m_Ready(std::move(ready)) {
-  if (m_pCache)
+  if (m_pCache) {
     m_CacheAlive = m_pCache->Alive();
+    m_pCache->AskQueuedNow();  // the pictures still to be asked are waited for too
+  }
   const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
   m_Layers.push_back(std::move(base));
   QPainter p(&m_Layers.back());

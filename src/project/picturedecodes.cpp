@@ -4,6 +4,7 @@
 #include "core/imagepack.h"
 #include "core/picturecheck.h"
 #include "platform/filereader.h"
+#include "platform/turnbudget.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -14,6 +15,8 @@
 
 #ifdef __linux__
 #include <cerrno>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,20 +25,28 @@
 namespace {
 
 constexpr char kPictureTag[] = "PICL";
-constexpr int kWorkerNice = 10;
+constexpr int kWorkerNice = 3;
+// The ended decodes taken in by the window in one turn, about: each may repaint its area, and a
+// page of thousands of small pictures ends thousands of decodes in a few turns.
+constexpr int kTakeInTurnMs = 4;
 
 std::mutex g_guardLock;
 std::function<bool()> g_guard;  // a test's, in place of the clock
 
-// A decode worker yields to the window's thread: on Linux each thread has its own nice value, a
-// few steps above the process's (a worker then gets about a third of the window's share of a
-// busy core). Once per thread.
+// A decode worker yields to the window's thread without starving beside busy processes: it is
+// a batch thread (on Linux each thread has its own policy and nice value), which never takes the
+// core from a thread that wakes, so the window's thread, waking for input or a timer, runs at
+// once; and it is only a few nice steps below the program, so that beside busy loops it still
+// gets a share of the core that shows a picture within a few times its own CPU time (ten steps
+// gave it a tenth of a busy loop's share). Once per thread.
 void YieldToTheWindow() {
 #ifdef __linux__
   thread_local bool done = false;
   if (done)
     return;
   done = true;
+  sched_param none{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
   errno = 0;
   const int nice = ::getpriority(PRIO_PROCESS, tid);
@@ -136,6 +147,9 @@ struct PictureDecodes::Shared {
   QObject* receiver = nullptr;
   PictureDecodes* owner = nullptr;
   std::deque<std::shared_ptr<Job>> queue;
+  // Ended, for the window to take in: one posted call takes them a turn's share at a time.
+  std::deque<std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>>> ended;
+  bool takeInAsked = false;
   int running = 0;
   qint64 bytes = 0;  // what the decodes under way may hold
 };
@@ -153,9 +167,15 @@ PictureDecodes::~PictureDecodes() {
     for (const auto& job : m_pShared->queue)
       job->ticket->dead = true;
     m_pShared->queue.clear();
+    m_pShared->ended.clear();
   }
   // Results already posted go with their receiver.
   m_pReceiver.reset();
+}
+
+int PictureDecodes::EndedNotTakenIn() const {
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  return static_cast<int>(m_pShared->ended.size());
 }
 
 int PictureDecodes::Running() const {
@@ -229,15 +249,9 @@ void PictureDecodes::StartMore(const std::shared_ptr<Shared>& shared) {
       // Its page went (or its texture) before it started: handed back as dropped.
       if (job->ticket->dead || job->ticket->wanted == 0) {
         shared->queue.pop_front();
-        if (shared->receiver)
-          QMetaObject::invokeMethod(
-              shared->receiver,
-              [owner = shared->owner, job] {
-                DecodedPicture dropped;
-                dropped.end = PictureEnd::Dropped;
-                owner->Finish(job, dropped);
-              },
-              Qt::QueuedConnection);
+        auto dropped = std::make_shared<DecodedPicture>();
+        dropped->end = PictureEnd::Dropped;
+        Ended(*shared, job, std::move(dropped));
         continue;
       }
       // One decode always runs, whatever it may hold; more only within the bound.
@@ -257,7 +271,10 @@ void PictureDecodes::StartMore(const std::shared_ptr<Shared>& shared) {
 void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job) {
   YieldToTheWindow();
   const std::shared_ptr<PictureTicket> ticket = job->ticket;
-  const auto dropped = [&ticket] { return ticket->dead.load() || ticket->wanted.load() == 0; };
+  // Begun, it ends whoever still waits: a page shown again soon (a user going back and forth)
+  // finds its picture kept, not begun again. What runs for nobody is bounded by the workers and
+  // the work each picture's bytes allow; one queued that nobody wants is never begun.
+  const auto dropped = [&ticket] { return ticket->dead.load(); };
   auto result =
       std::make_shared<DecodedPicture>(
       ReadAndDecodePicture(job->files, dropped, job->guard ? job->guard : Guard(), job->keep));
@@ -265,12 +282,44 @@ void PictureDecodes::Run(const std::shared_ptr<Shared>& shared, const std::share
     const std::lock_guard<std::mutex> hold(shared->lock);
     --shared->running;
     shared->bytes -= job->cost;
-    if (shared->receiver)
-      QMetaObject::invokeMethod(
-          shared->receiver, [owner = shared->owner, job, result] { owner->Finish(job, *result); },
-          Qt::QueuedConnection);
+    Ended(*shared, job, std::move(result));
   }
   StartMore(shared);
+}
+
+void PictureDecodes::Ended(Shared& shared, const std::shared_ptr<Job>& job, std::shared_ptr<DecodedPicture> result) {
+  if (!shared.receiver)
+    return;
+  shared.ended.emplace_back(job, std::move(result));
+  if (!std::exchange(shared.takeInAsked, true))
+    AskTakeIn(shared);
+}
+
+void PictureDecodes::AskTakeIn(Shared& shared) {
+  QMetaObject::invokeMethod(shared.receiver, [owner = shared.owner] { owner->TakeIn(); }, Qt::QueuedConnection);
+}
+
+void PictureDecodes::TakeIn() {
+  const qxms::TurnStop turn = qxms::TurnDeadlineWithin(kTakeInTurnMs);
+  // A turn whose share of split work is spent leaves them to the next.
+  while (!turn.hasExpired()) {
+    std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>> next;
+    {
+      const std::lock_guard<std::mutex> hold(m_pShared->lock);
+      if (m_pShared->ended.empty()) {
+        m_pShared->takeInAsked = false;
+        return;
+      }
+      next = std::move(m_pShared->ended.front());
+      m_pShared->ended.pop_front();
+    }
+    Finish(next.first, *next.second);
+  }
+  const std::lock_guard<std::mutex> hold(m_pShared->lock);
+  if (m_pShared->ended.empty())
+    m_pShared->takeInAsked = false;
+  else if (m_pShared->receiver)
+    AskTakeIn(*m_pShared);
 }
 
 void PictureDecodes::Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result) {

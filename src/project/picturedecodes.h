@@ -27,7 +27,7 @@ enum class PictureEnd {
   Shown,    // decoded whole: the image
   Refused,  // the decoder's verdict, final for this version of the file
   Unread,   // no file, or one that could not be read or deciphered
-  Dropped,  // no holder wanted it any more, or its store went
+  Dropped,  // no holder wanted it when its turn to begin came, or its texture or store went
   Stopped,  // the last guard (the worker's own CPU time) stopped it: tried again at the next build
 };
 
@@ -48,8 +48,8 @@ bool ReadPictureBytes(const PictureFiles& files, bool decipher, QByteArray& out,
 DecodedPicture ReadAndDecodePicture(const PictureFiles& files, const std::function<bool()>& dropped,
                                     const std::function<bool()>& guard, QSize keep = QSize());
 
-// One decode asked of the queue. The window's thread sets `wanted` as holders come and go; the
-// worker reads it, and `dead`, to stop a decode nobody waits for.
+// One decode asked of the queue. The window's thread sets `wanted` as holders come and go: one
+// nobody wants when its turn comes is not begun; `dead` (its texture went) stops one under way.
 struct PictureTicket {
   std::atomic<int> wanted{0};
   std::atomic<bool> dead{false};
@@ -79,6 +79,8 @@ public:
   // Decodes queued, under way, or ended and not taken in yet.
   int Pending() const { return m_nPending; }
   bool Idle() const { return m_nPending == 0; }
+  // Decodes ended on the workers and not yet taken in by the window.
+  int EndedNotTakenIn() const;
   // Decodes under way on the workers, and what they may hold together.
   int Running() const;
   qint64 BytesInFlight() const;
@@ -108,6 +110,11 @@ private:
   struct Shared;
   static void StartMore(const std::shared_ptr<Shared>& shared);
   static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Job>& job);
+  // A decode ended (its lock held): handed back to the window's thread.
+  static void Ended(Shared& shared, const std::shared_ptr<Job>& job, std::shared_ptr<DecodedPicture> result);
+  static void AskTakeIn(Shared& shared);
+  // On the window's thread: the ended decodes, as many as the turn has room for.
+  void TakeIn();
   void Finish(const std::shared_ptr<Job>& job, const DecodedPicture& result);
 
   std::unique_ptr<QObject> m_pReceiver;  // where the workers hand their results back

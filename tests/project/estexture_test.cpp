@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,38 @@ TEST_F(ImageStoreTest, ReferenceCountsAndNames) {
   EXPECT_EQ(cache.Count(), 2);
   cache.ReleaseTexture(a);
   EXPECT_EQ(cache.Count(), 1);
+}
+
+// Names are found by name whatever their number, and the store keeps them in the order they came
+// as names leave in any order and come again.
+TEST_F(ImageStoreTest, ManyNamesFoundByNameAndKeptInTheirOrder) {
+  ESTextureCache cache;
+  std::vector<ESTexture*> made;
+  for (int i = 0; i < 3000; ++i)
+    made.push_back(cache.Find(QStringLiteral("n%1.png").arg(i)));
+  for (int i = 0; i < 3000; i += 3)
+    EXPECT_EQ(cache.Find(QStringLiteral("n%1.png").arg(i)), made[static_cast<size_t>(i)]) << i;
+  // Every other name goes (the thirds hold a second reference and stay).
+  for (int i = 0; i < 3000; i += 2)
+    cache.ReleaseTexture(made[static_cast<size_t>(i)]);
+  std::vector<QString> order;
+  for (int i = 0; i < 3000; ++i)
+    if (i % 2 == 1 || i % 3 == 0)
+      order.push_back(QStringLiteral("n%1.png").arg(i));
+  ASSERT_EQ(cache.Count(), static_cast<int>(order.size()));
+  int at = 0;
+  for (const QString& name : order)
+    EXPECT_EQ(cache.At(at++)->GetName(), name);
+  // A name that went comes again as a new texture, after the others; one that stayed is found.
+  ESTexture* again = cache.Find(QStringLiteral("n2.png"));
+  EXPECT_EQ(again->GetRefCount(), 1);
+  EXPECT_EQ(cache.At(cache.Count() - 1), again);
+  EXPECT_EQ(cache.Find(QStringLiteral("n6.png")), made[6]);
+  EXPECT_EQ(cache.Find(QStringLiteral("n1.png")), made[1]);
+  // Releasing what is no longer the store's changes nothing.
+  ESTexture outside(QStringLiteral("n1.png"), Res());
+  cache.ReleaseTexture(&outside);
+  EXPECT_EQ(cache.Find(QStringLiteral("n1.png")), made[1]);
 }
 
 TEST_F(ImageStoreTest, LoadsFromFolderWithFallbacks) {

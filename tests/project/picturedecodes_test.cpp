@@ -14,6 +14,7 @@
 #include "pagemodel/element.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "platform/turnbudget.h"
 #include "project/canvaslayout.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -323,9 +326,10 @@ TEST_F(PageOfPictures, ANewPanelShowsWithWhatItHasWhenItsPicturesTakeLonger) {
     EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
 }
 
-// A page that goes before its pictures come drops their decodes; the decodes under way together
-// stay within the memory bound, the rest queued.
-TEST_F(PageOfPictures, DecodesOfAPageThatWentAreDroppedAndThoseUnderWayAreBounded) {
+// A page that goes before its pictures come: the decodes not begun are dropped, those under way
+// end and are kept, so the page shown again has them at once and decodes only the rest; the
+// decodes under way together stay within the memory bound, the rest queued.
+TEST_F(PageOfPictures, APageThatWentKeepsTheDecodesUnderWayAndDropsTheQueuedOnes) {
   Gate gate;
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
   PictureDecodes& decodes = canvasHost.cache.Decodes();
@@ -334,25 +338,164 @@ TEST_F(PageOfPictures, DecodesOfAPageThatWentAreDroppedAndThoseUnderWayAreBounde
   const qint64 each = PictureDecodes::DecodeCost(QFileInfo(home.Path() + "res/heavy0.jpg").size());
   EXPECT_LE(decodes.Running(), std::max<qint64>(1, PictureDecodes::kBytesInFlight / each));
   const int running = decodes.Running();
+  ASSERT_GT(running, 0);
   EXPECT_LT(running, kPictures) << "the rest wait their turn";
 
-  // The page goes: another page of the panel shows.
+  // The page goes: another page of the panel shows; back and forth while the decodes wait.
   shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
   EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
   gate.Open();
   WaitForPictures(canvasHost.cache);
+  int kept = 0;
   for (int i = 0; i < canvasHost.cache.Count(); ++i)
-    EXPECT_FALSE(canvasHost.cache.At(i)->HasImage()) << "dropped, not decoded";
-  EXPECT_LE(gate.Asked(), running) << "the queued ones never began";
+    kept += canvasHost.cache.At(i)->HasImage() ? 1 : 0;
+  EXPECT_EQ(kept, running) << "the decodes under way ended and were kept, the queued ones never began";
 
-  // Shown again, the page's pictures come.
+  // Shown again, the kept pictures are there in the show's own turn; the rest come.
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kPictures - running);
   WaitForPictures(canvasHost.cache);
   EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
   view.viewport()->repaint();
   const QImage page = KeptPage();
   for (int i = 0; i < kPictures; ++i)
     EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// A turn clock that moves on at every look: work that looks at it as it goes takes a known time
+// a step, however fast the machine runs it.
+class TickingTurnClock final : public qxms::ITurnClock {
+public:
+  explicit TickingTurnClock(qint64 stepNs) : m_nStepNs(stepNs) { qxms::SetTurnClock(this); }
+  ~TickingTurnClock() override { qxms::SetTurnClock(nullptr); }
+  qint64 NowNs() const override { return m_nNs.fetch_add(m_nStepNs, std::memory_order_relaxed); }
+
+private:
+  qint64 m_nStepNs;
+  mutable std::atomic<qint64> m_nNs{1'000'000'000};
+};
+
+// A page of thousands of picture names: the pictures are asked for and taken in a turn's share at a
+// time (each look at the turn's clock counting 10 us here), never all in the turn that shows
+// the page or that their decodes end in; every picture then shows, and a page that goes while
+// its pictures wait to be asked leaves nothing behind. (6,000: the page of 20,000 the bench
+// shows takes 30-60 s to load and show in the sanitizer build on a busy machine; the bounds a
+// turn holds do not depend on the count.) About 10 s in the sanitizer build on a busy machine.
+TEST(PageOfManyNames, AskedAndTakenInATurnsShareAtATime) {
+  constexpr int kNames = 6000;
+  // One name in 200 has its file: the others are looked for and asked for alike, and end at once.
+  constexpr int kEveryFile = 200;
+  constexpr qint64 kLookNs = 10'000;
+  // What a turn's share of split work allows at one look per picture, with a few looks to spare.
+  constexpr int kPerTurn = static_cast<int>(qint64{qxms::kTurnShareMs} * 1'000'000 / kLookNs) + 4;
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  QImage one(8, 8, QImage::Format_RGB32);
+  one.fill(Qt::darkGreen);
+  ASSERT_TRUE(one.save(home.Path() + "res/n0.png"));
+  const QByteArray first = QFile::encodeName(home.Path() + "res/n0.png");
+  Json::Value root = panelfixture::ProjectRoot();
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < kNames; ++i) {
+    const QString name = QStringLiteral("n%1.png").arg(i);
+    if (i > 0 && i % kEveryFile == 0)
+      ASSERT_EQ(::link(first.constData(), QFile::encodeName(home.Path() + "res/" + name).constData()), 0);
+    Json::Value e;
+    e["body"]["value"] = name.toStdString();
+    e["depth"] = 2;
+    e["name"] = QStringLiteral("N%1").arg(i).toStdString();
+    e["type"] = "image";
+    e["visible"] = 1.0;
+    e["x"] = 10 + (i % 125) * 8;
+    e["y"] = 10 + (i / 125 % 90) * 8;
+    e["width"] = 8;
+    e["height"] = 8;
+    elements.append(e);
+  }
+  page["elements"] = elements;
+  page["pages"] = Json::Value(Json::arrayValue);
+  Json::Value other = page;
+  other["name"] = "Other_Page";
+  other["elements"] = Json::Value(Json::arrayValue);
+  root["landscapeView"]["mainPages"].append(other);
+
+  FakeDeviceHost host;
+  CSDevice device;
+  device.SetOwner(&host);
+  ImageCanvasHost canvasHost;
+  ESTextureCache& cache = canvasHost.cache;
+  auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+  ASSERT_TRUE(project->LoadJson(root, 0, false));
+  EXPECT_EQ(cache.Count(), kNames) << "one texture a name";
+  project->ResetRuntime();
+  CDeviceProject* shown = project.get();
+
+  // How much of each kind of work a pass of the loop did, seen from a zero timer each pass.
+  TickingTurnClock clock(kLookNs);
+  PictureDecodes& decodes = cache.Decodes();
+  int mostAsked = 0, mostTakenIn = 0, passes = 0;
+  int lastQueued = 0, lastPending = 0;
+  const auto look = [&] {
+    const int queued = cache.AsksQueued(), pending = decodes.Pending();
+    // Asked: left the queue for the workers' (a picture asked may also have ended at once).
+    mostAsked = std::max(mostAsked, lastQueued - queued);
+    mostTakenIn = std::max(mostTakenIn, lastPending + (lastQueued - queued) - pending);
+    lastQueued = queued;
+    lastPending = pending;
+    ++passes;
+  };
+  QTimer each;
+  each.setInterval(0);
+  QObject::connect(&each, &QTimer::timeout, look);
+
+  Gate gate;  // the decodes wait, so that the asks are seen apart from their ends
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  EXPECT_EQ(decodes.Pending(), ESTextureCache::kAsksInTurn) << "asked in the show's own turn";
+  EXPECT_EQ(cache.AsksQueued(), kNames - ESTextureCache::kAsksInTurn);
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kNames) << "those waiting to be asked count as waiting";
+  // A page that goes while its pictures wait to be asked leaves no ask behind; shown again in
+  // the same turn, all of them wait for later turns.
+  shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
+  EXPECT_EQ(cache.AsksQueued(), 0);
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  EXPECT_EQ(cache.AsksQueued(), kNames);
+  lastQueued = cache.AsksQueued();
+  lastPending = decodes.Pending();
+  each.start();
+  TurnUntil([&] { return cache.AsksQueued() == 0; });
+  EXPECT_LE(mostAsked, kPerTurn);
+  EXPECT_GT(passes, kNames / kPerTurn / 2) << "asked over many turns";
+
+  // The decodes end while the window takes nothing in; then it takes them in a share a turn.
+  each.stop();
+  gate.Open();
+  while (decodes.EndedNotTakenIn() < decodes.Pending())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // waits for the workers' ends
+  lastQueued = 0;
+  lastPending = decodes.Pending();
+  mostTakenIn = 0;
+  each.start();
+  TurnUntil([&] { return !cache.DecodesPending(); });
+  each.stop();
+  EXPECT_LE(mostTakenIn, kPerTurn);
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
+  int built = 0;
+  for (const ESObject* o : shown->Scene().DepthOrder())
+    built += o->GetKind() == ESObject::kImage && o->IsBuilt() ? 1 : 0;
+  EXPECT_EQ(built, kNames / kEveryFile) << "every picture that has its file shows";
+
+  // Shown again after another page, the pictures held are there at once (the names without a
+  // file are looked for again).
+  shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kNames - kNames / kEveryFile);
+  project.reset();
+  WaitForPictures(cache);
+  EXPECT_EQ(cache.Count(), 0) << "every name released with its page";
+  qxms::ResetFolders();
 }
 
 // The clock's guard is no verdict: a picture it stopped is not refused, the log says why, and
