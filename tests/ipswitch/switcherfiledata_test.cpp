@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QThreadPool>
+#include <cstdio>
 #include <ostream>
 #include <tuple>
 
