@@ -23,6 +23,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kCaptionHeight = 20;
@@ -629,6 +633,28 @@ void CDockingPaneManager::DockPane(int id) {
   KeepCanvasWidth();
 }
 
+void CDockingPaneManager::FitToContent(int id) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane || Mode(id) != PaneMode::Docked || pane->isHidden() || pane->isFloating() || !m_pFrame->isVisible())
+    return;
+  if (pane->m_nNarrowedTo <= 0 || pane->width() != pane->m_nNarrowedTo)
+    return;
+  const int need = std::min(ContentWidth(pane), pane->m_DockedSize.width());
+  if (need <= pane->width())
+    return;
+  // The panes of its column widen with it: a width the manager gave stays one it gave.
+  std::vector<std::pair<CDockingPane*, int>> before;
+  for (CDockingPane* other : m_Panes)
+    if (!other->isHidden() && !other->isFloating() && other->m_nNarrowedTo > 0)
+      before.emplace_back(other, other->width());
+  m_pFrame->resizeDocks({pane}, {need}, Qt::Horizontal);
+  m_pFrame->layout()->activate();
+  for (const auto& [other, width] : before)
+    if (other->width() != width && width == other->m_nNarrowedTo)
+      other->m_nNarrowedTo = other->width() < other->m_DockedSize.width() ? other->width() : 0;
+  KeepCanvasWidth();
+}
+
 QSize CDockingPaneManager::OwnSize(const CDockingPane* pane) {
   // Narrowed for the canvas and not moved since: the width it came with is still its own. A pane
   // widened or narrowed by hand since then takes that width as its own.
@@ -684,15 +710,42 @@ void CDockingPaneManager::KeepCanvasWidth() {
   }
   if (columns.isEmpty() || total <= 0)
     return;
-  for (qsizetype i = 0; i < columns.size(); ++i) {
-    // A column keeps the width every control of its panes needs.
-    int least = std::max(kNarrowestColumn, columns[i]->minimumSizeHint().width());
+  // A column keeps the width every control of its panes needs, and kNarrowestColumn while the
+  // window has the room; in a window too narrow for that the canvas goes first, and a column
+  // whose controls need less goes down to kLeastColumn.
+  QList<int> needs;
+  for (QDockWidget* column : columns) {
+    int need = column->minimumSizeHint().width();
     for (CDockingPane* pane : m_Panes)
-      if (!pane->isHidden() && !pane->isFloating() && m_pFrame->dockWidgetArea(pane) == m_pFrame->dockWidgetArea(columns[i]) &&
-          std::abs(pane->x() - columns[i]->x()) < 4)
-        least = std::max(least, ContentWidth(pane));
-    const int floor = std::min(widths[i], least);
-    widths[i] = std::max(floor, widths[i] - static_cast<int>(static_cast<qint64>(missing) * widths[i] / total) - 1);
+      if (!pane->isHidden() && !pane->isFloating() && m_pFrame->dockWidgetArea(pane) == m_pFrame->dockWidgetArea(column) &&
+          std::abs(pane->x() - column->x()) < 4)
+        need = std::max(need, ContentWidth(pane));
+    needs.append(need);
+  }
+  // Each column gives its share of what is missing; what a column at its floor cannot give is
+  // asked of the others, until the canvas has its width or every column is at its floor.
+  int left = missing;
+  for (const int narrowest : {kNarrowestColumn, kLeastColumn}) {
+    QList<int> floors;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+      floors.append(std::min(widths[i], std::max(narrowest, needs[i])));
+    while (left > 0) {
+      qint64 above = 0;
+      for (qsizetype i = 0; i < columns.size(); ++i)
+        above += widths[i] > floors[i] ? widths[i] : 0;
+      if (above == 0)
+        break;
+      int given = 0;
+      for (qsizetype i = 0; i < columns.size() && given < left; ++i) {
+        if (widths[i] <= floors[i])
+          continue;
+        const int share = static_cast<int>((static_cast<qint64>(left) * widths[i] + above - 1) / above);
+        const int give = std::min({share, widths[i] - floors[i], left - given});
+        widths[i] -= give;
+        given += give;
+      }
+      left -= given;
+    }
   }
   std::vector<std::pair<CDockingPane*, int>> before;
   for (CDockingPane* pane : m_Panes)

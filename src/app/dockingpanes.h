@@ -216,11 +216,20 @@ public:
   // and the most of the window's width the canvas claims for it when a pane is pinned.
   static constexpr int kReadableZoom = 75;
   static constexpr double kCanvasShare = 0.6;
-  // No column of panes is narrowed below this for the canvas: its trees and fields stay usable.
+  // No column of panes is narrowed below this for the canvas while the window has the room: its
+  // trees and fields show their usual rows whole.
   static constexpr int kNarrowestColumn = 200;
+  // A window too narrow for the canvas beside columns of kNarrowestColumn narrows a column whose
+  // controls need less down to this: a tree row that does not fit ends in "…", its tooltip
+  // holding it whole.
+  static constexpr int kLeastColumn = 120;
 
   // Docks an auto-hidden pane again at its old place.
   void DockPane(int id);
+  // The pane's content changed what it needs (a panel shown later): a docked pane still at the
+  // width the manager narrowed it to widens to what its controls need, up to its own width, and
+  // the other columns narrow for the canvas as after a pin. A width set by hand stays.
+  void FitToContent(int id);
   void ClosePane(int id);
   void SlideOut(int id);
   void SlideIn();
@@ -297,7 +306,8 @@ private:
   static int ContentWidth(const CDockingPane* pane);
   // After a pin: narrows the columns of docked panes at the sides, each by its share, so that
   // the canvas keeps the width at which the page shows at kReadableZoom (at most
-  // kCanvasShare of the window); a pane the user widens by hand afterwards stays so.
+  // kCanvasShare of the window); a column at its floor leaves its share to the others. A pane
+  // the user widens by hand afterwards stays so.
   void KeepCanvasWidth();
   void SetMode(CDockingPane* pane, PaneMode mode, PaneSide side = PaneSide::Left);
   void UpdateStrips();

@@ -92,8 +92,11 @@ void SelectRecord(CMainFrame& frame, const RecordSide<Record>& side, Record* rec
 }  // namespace
 
 void CMainFrame::ShowPropertiesPage(int page, void* object) {
-  if (m_pPropertiesView)
-    m_pPropertiesView->ShowObject(page, object);
+  if (!m_pPropertiesView)
+    return;
+  m_pPropertiesView->ShowObject(page, object);
+  // A panel shown in a pane narrowed while it was empty gets the room its controls need.
+  m_Panes.FitToContent(CDockingPaneManager::ID_PANE_PROPERTIES);
 }
 
 // A device that leaves a slot closes its link first: the canvas device, then the selected one.

@@ -240,9 +240,7 @@ void CIPSwitcher::KeepReadAhead(const QString& path, const SwitcherFileParse& pa
   ReadAhead::File file;
   file.parse.verdict = parse.verdict;
   file.parse.why = parse.why;
-  file.parse.size = parse.size;
-  file.parse.modified = parse.modified;
-  file.parse.changed = parse.changed;
+  file.parse.stamp = parse.stamp;
   if (parse.verdict == SwitcherFileParse::Verdict::Read)
     file.packed = PackSwitcherData(parse.data);
   const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
@@ -278,11 +276,11 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data
   if (!taken) {
     // Not in yet, or the file changed since: the command reads it now, as it always did.
     ++m_nReadWhenAsked;
-    const qint64 counted = std::clamp<qint64>(parse.size, kReadAheadFileBytes, kMaxFileBytes);
+    const qint64 counted = std::clamp<qint64>(parse.stamp.size, kReadAheadFileBytes, kMaxFileBytes);
     parse = ParseSwitcherFile(path);
     // A kept file that changed (a Save writes it) keeps what was read now for the next choice,
     // when it counts no more than it did in the list's bound.
-    if (kept && std::clamp<qint64>(parse.size, kReadAheadFileBytes, kMaxFileBytes) <= counted)
+    if (kept && std::clamp<qint64>(parse.stamp.size, kReadAheadFileBytes, kMaxFileBytes) <= counted)
       KeepReadAhead(path, parse);
   }
 

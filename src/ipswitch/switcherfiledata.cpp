@@ -126,22 +126,10 @@ bool WithinLimits(const SwitcherFileData& data) {
 
 }  // namespace
 
-namespace {
-
-bool StampOf(const QString& path, SwitcherFileParse& parse) {
-  const qxms::FileStamp stamp = qxms::StampOfFile(path);
-  parse.size = stamp.size;
-  parse.modified = stamp.modified;
-  parse.changed = stamp.changed;
-  return stamp.size >= 0;
-}
-
-}  // namespace
-
 SwitcherFileParse ParseSwitcherFile(const QString& path) {
   using Verdict = SwitcherFileParse::Verdict;
   SwitcherFileParse parse;
-  StampOf(path, parse);
+  parse.stamp = qxms::StampOfFile(path);
   QByteArray bytes;
   switch (qxms::ReadWholeFile(path, ipswitch::kMaxFileBytes, bytes)) {
   case qxms::WholeFileRead::CannotRead:
@@ -188,8 +176,8 @@ SwitcherFileParse ParseSwitcherFile(const QString& path) {
 }
 
 bool SwitcherFileUnchanged(const QString& path, const SwitcherFileParse& parse) {
-  SwitcherFileParse now;
-  return StampOf(path, now) && now.size == parse.size && now.modified == parse.modified && now.changed == parse.changed;
+  const qxms::FileStamp now = qxms::StampOfFile(path);
+  return now.size >= 0 && now == parse.stamp;
 }
 
 namespace {

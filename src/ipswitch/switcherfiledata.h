@@ -5,6 +5,8 @@
 // can do it while the window goes on.
 #pragma once
 
+#include "platform/filereader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -72,14 +74,13 @@ struct SwitcherFileParse {
   Verdict verdict = Verdict::CannotRead;
   QString why;
   SwitcherFileData data;
-  // The file's size and times of change before it was read, as a stat gives them (ns since the
-  // epoch): a rewrite, a copy with its times kept or a rename over it all change one of them.
-  qint64 size = -1;
-  qint64 modified = -1;
-  qint64 changed = -1;
+  // The file as a stat saw it before it was read: its device and inode (the file a link names
+  // now: another file of the same size and times, as an archive unpacks them, is not this one),
+  // its size and times of change. Size -1: no regular file there.
+  qxms::FileStamp stamp;
 };
 
 // Reads and judges the file at `path` whole. Touches nothing else: any thread.
 SwitcherFileParse ParseSwitcherFile(const QString& path);
-// The file at `path` still is the one `parse` read: the same size and times of change.
+// The file at `path` still is the one `parse` read: the same file, size and times of change.
 bool SwitcherFileUnchanged(const QString& path, const SwitcherFileParse& parse);

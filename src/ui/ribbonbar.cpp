@@ -177,9 +177,12 @@ QString CRibbonBar::StyleSheetOf(const RibbonPalette& c) {
 }
 
 QString CRibbonBar::StatusBarStyleOf(const RibbonPalette& c) {
+  // A pane that is off (a lock indicator while its lock is off) in the bar's disabled colour:
+  // a colour for every state would draw it lit.
   return QStringLiteral("QStatusBar { background: %1; color: %2; border-top: 1px solid %3; }"
-                        " QStatusBar QLabel, QStatusBar QToolButton { color: %2; }")
-      .arg(Hex(c.row), Hex(c.rowText), Hex(c.rowLine));
+                        " QStatusBar QLabel, QStatusBar QToolButton { color: %2; }"
+                        " QStatusBar QLabel:disabled, QStatusBar QToolButton:disabled { color: %4; }")
+      .arg(Hex(c.row), Hex(c.rowText), Hex(c.rowLine), Hex(c.disabled));
 }
 
 void CRibbonBar::SetPalette(const RibbonPalette& palette) {

@@ -447,6 +447,71 @@ TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable)
   f.hide();
 }
 
+// The window at the size the program opens with, and the README's walk with Properties pinned
+// while empty: a unit's panel chosen afterwards gets the width its controls need (no sideways
+// scrolling to Reboot or "..."), and the canvas keeps the page at the readable zoom with the
+// three pinned panes. A Properties pane given its width by hand keeps it for a later panel.
+TEST_F(Docking, APanelShownAfterThePinGetsItsRoomAndTheCanvasItsZoom) {
+  for (const bool byHand : {false, true}) {
+    SCOPED_TRACE(byHand ? "width set by hand" : "width the pins gave");
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    ASSERT_EQ(f.size(), QSize(CMainFrame::kWidth, CMainFrame::kHeight));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::qWait(50);
+    CSDevice hc;
+    hc.m_nKind = KIND_HC4100;
+    hc.m_Dev.m_strName = "Main";
+    hc.m_Dev.m_strIP = "192.168.001.100";
+    hc.m_Edit = hc.m_Dev;
+    CDockingPane* properties = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES);
+    for (const int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_IP_RECEIVERS,
+                         CDockingPaneManager::ID_PANE_PROPERTIES}) {
+      f.m_Panes.DockPane(id);
+      QApplication::processEvents();
+    }
+    EXPECT_LT(properties->width(), properties->m_DockedSize.width()) << "narrowed while empty";
+    int handWidth = 0;
+    if (byHand) {
+      handWidth = properties->width() + 6;
+      f.resizeDocks({properties}, {handWidth}, Qt::Horizontal);
+      QApplication::processEvents();
+      ASSERT_EQ(properties->width(), handWidth);
+    }
+    f.ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &hc);  // as choosing the unit does
+    QApplication::processEvents();
+    CPropertyPanel* panel = f.m_pPropertiesView->Host().ShownPanel();
+    ASSERT_TRUE(panel && panel->TaskPanel());
+    CTaskPanel& tasks = *panel->TaskPanel();
+    for (int i = 0; i < tasks.GroupCount(); ++i)
+      tasks.Group(i)->SetExpanded(true);  // "Firmware Update" with its "..." among them
+    QApplication::processEvents();
+    EXPECT_TRUE(UnreachableControls(tasks).isEmpty()) << UnreachableControls(tasks).join("\n").toStdString();
+    if (byHand) {
+      EXPECT_EQ(properties->width(), handWidth);
+      EXPECT_TRUE(tasks.horizontalScrollBar()->isVisible());
+    } else {
+      EXPECT_FALSE(tasks.horizontalScrollBar()->isVisible()) << "shown at " << properties->width();
+      EXPECT_LE(properties->width(), properties->m_DockedSize.width());
+      EXPECT_GE(f.View()->Zoom(), CDockingPaneManager::kReadableZoom);
+      for (const int id : {CDockingPaneManager::ID_PANE_DEVICES, CDockingPaneManager::ID_PANE_IP_SYSTEM,
+                           CDockingPaneManager::ID_PANE_IP_RECEIVERS}) {
+        QDockWidget* pane = f.m_Panes.FindPane(id);
+        EXPECT_TRUE(pane->isVisible() && !pane->isFloating()) << id;
+        EXPECT_GE(pane->width(), 120) << id;
+      }
+      // IP Receivers, above Properties, widened with its column: unpinned, it keeps its own width.
+      CDockingPane* receivers = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+      const int own = receivers->m_DockedSize.width();
+      f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+      EXPECT_EQ(receivers->m_DockedSize.width(), own);
+    }
+    f.m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr);
+    f.hide();
+  }
+}
+
 // Narrow panes end a label that does not fit in an ellipsis and show it whole as a tooltip: a
 // Devices tree row, and the Tool 8 pane's group caption.
 TEST_F(Docking, ANarrowPaneEndsACutLabelInAnEllipsisAndShowsItWholeAsATooltip) {

@@ -3,6 +3,7 @@
 // program's own caption in pixels.
 #include "app/dockingpaint.h"
 #include "app/dockingtheme.h"
+#include "app/keylocks.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
 #include "panels/propertypanel.h"
@@ -12,6 +13,8 @@
 #include "ui/themes.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -324,4 +327,44 @@ TEST_F(Themes, TheBlackRibbonsOptionsAndZoomPercentAreReadable) {
   EXPECT_GE(themes::Contrast(text, black.row), themes::kMinContrast) << QColor(text).name().toStdString();
   EXPECT_TRUE(f.RibbonBar()->styleSheet().contains(
       QStringLiteral("QToolButton#RibbonCorner:hover { color: %1;").arg(QColor(black.text).name())));
+}
+
+// The lock indicators are drawn lit while their lock is on and unlit while it is off, in every
+// command-bar theme: the update pass disables the indicator of a lock that is off, and the status
+// bar's colours draw a disabled one dimmed, not in the lit colour.
+TEST_F(Themes, TheLockIndicatorsLookUnlitWhileTheirLockIsOff) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  auto* caps = f.statusBar()->findChild<QLabel*>(QStringLiteral("CAP"));
+  ASSERT_NE(caps, nullptr);
+  // The colour of the text: the pixel inside the pane's frame that stands out most from the bar.
+  const auto ink = [&](QRgb back) {
+    const QImage shot = f.statusBar()->grab().toImage();
+    const QRect inside = caps->geometry().adjusted(3, 3, -3, -3);
+    QRgb most = back;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (themes::Contrast(shot.pixel(x, y), back) > themes::Contrast(most, back))
+          most = shot.pixel(x, y);
+    return most;
+  };
+  // The plain bars, the desktop's own, and the ribbon's four colour sets.
+  for (const int theme : {2771, 2772, 2773, 2774, 2777, 2789, 2790, 2791, 2792}) {
+    SCOPED_TRACE(theme);
+    f.SendCommand(theme);
+    f.Router().RunUpdatePass();
+    EXPECT_EQ(caps->isEnabled(), keylocks::IsOn(keylocks::Lock::Caps));
+    const QRgb back = f.RibbonBar()->Palette().row;
+    caps->setEnabled(true);  // as the update pass leaves it while Caps Lock is on
+    const QRgb lit = ink(back);
+    caps->setEnabled(false);
+    const QRgb unlit = ink(back);
+    EXPECT_GE(themes::Contrast(lit, back), themes::kMinContrast) << QColor(lit).name().toStdString();
+    EXPECT_LT(themes::Contrast(unlit, back), themes::Contrast(lit, back)) << QColor(unlit).name().toStdString();
+    EXPECT_GE(themes::Contrast(lit, unlit), 1.5) << "lit " << QColor(lit).name().toStdString() << ", unlit "
+                                                 << QColor(unlit).name().toStdString();
+  }
+  f.hide();
 }

@@ -16,7 +16,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QThreadPool>
+#include <cstdio>
 #include <ostream>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A failed comparison shows the members, not the bytes.
 void PrintTo(const SwitcherFileData& d, std::ostream* os) {
@@ -274,6 +280,67 @@ TEST_F(SwitcherFileRoundTrip, ListedFilesAreReadAheadAndTakenInWhileUnchanged) {
   EXPECT_EQ(model.FilesReadWhenAsked(), before + 2);
   EXPECT_FALSE(model.ReadIPSwitcherJson("Missing.swt", data));
   EXPECT_EQ(prompts.boxes.size(), 1u);
+}
+
+// A configuration reached through a link: the link turned, between the list's read and the choice,
+// to another file of the same size and times (as an archive unpacks them) gives that file, not
+// what was read ahead of the old one; turned back, the first file again.
+TEST_F(SwitcherFileRoundTrip, ALinkTurnedToAnotherFileOfTheSameSizeAndTimesGivesThatFile) {
+  const QString unpacked = dir.path() + "/unpacked/";
+  ASSERT_TRUE(QDir().mkpath(unpacked));
+  const QByteArray x = R"({"switcher" : {"name" : "X", "n_in" : 1, "n_out" : 1}})";
+  const QByteArray y = R"({"switcher" : {"name" : "Y", "n_in" : 1, "n_out" : 1}})";
+  const QByteArray paths[] = {QFile::encodeName(unpacked + "x.swt"), QFile::encodeName(unpacked + "y.swt")};
+  // Made and given the same times back to back, as an unpacking does: a change's time comes from
+  // the clock's tick, so the two share it unless a tick (or a finer time handed out meanwhile)
+  // passed between them. Made anew for another try: a file whose times were looked at takes a
+  // finer time at its next change.
+  const auto make = [&](int i) {
+    const int fd = ::open(paths[i].constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const QByteArray& text = i ? y : x;
+    const bool written = fd >= 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
+  };
+  const auto stampOf = [&](int i) {
+    struct stat st {};
+    EXPECT_EQ(::stat(paths[i].constData(), &st), 0);
+    return std::tuple(st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  };
+  bool alike = false;
+  for (int attempt = 0; attempt < 100 && !alike; ++attempt) {
+    ASSERT_TRUE(make(0) && make(1));
+    const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, paths[0].constData(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, paths[1].constData(), times, 0), 0);
+    alike = stampOf(0) == stampOf(1);
+    if (!alike)
+      ASSERT_TRUE(::unlink(paths[0].constData()) == 0 && ::unlink(paths[1].constData()) == 0);
+  }
+  if (!alike)
+    GTEST_SKIP() << "this file system gives every change a time of its own";
+
+  const QByteArray link = QFile::encodeName(host.folder + "Linked.swt");
+  const auto turn = [&](int i) {
+    const QByteArray turned = link + ".new";
+    ::unlink(turned.constData());
+    return ::symlink(paths[i].constData(), turned.constData()) == 0 && ::rename(turned.constData(), link.constData()) == 0;
+  };
+  ASSERT_TRUE(turn(0));
+  model.ReadSwitcherFilesAhead({"Linked.swt"});
+  qxms::FileWorkPool().waitForDone();  // the worker's end, not a time
+  const int before = model.FilesReadWhenAsked();
+  ASSERT_TRUE(turn(1));
+  SwitcherFileData data;
+  ASSERT_TRUE(model.ReadIPSwitcherJson("Linked.swt", data));
+  EXPECT_EQ(data.name, "Y") << "the file read ahead was taken for the one the link names now";
+  EXPECT_EQ(model.FilesReadWhenAsked(), before + 1);
+  ASSERT_TRUE(model.ReadIPSwitcherJson("Linked.swt", data));
+  EXPECT_EQ(data.name, "Y");
+  EXPECT_EQ(model.FilesReadWhenAsked(), before + 1) << "what the choice read was not kept for the next one";
+  ASSERT_TRUE(turn(0));
+  ASSERT_TRUE(model.ReadIPSwitcherJson("Linked.swt", data));
+  EXPECT_EQ(data.name, "X");
+  EXPECT_EQ(model.FilesReadWhenAsked(), before + 2);
 }
 
 // The smallest elements the counts allow: every list at a switcher's most, each element a number
