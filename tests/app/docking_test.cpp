@@ -234,6 +234,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   QTest::qWait(50);  // the first arrangement's sizes come once the frame shows
   CControllerView& ip = *f.ControllerView();
+  ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);
