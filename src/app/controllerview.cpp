@@ -227,10 +227,12 @@ void CControllerView::RefreshTree(bool keepPosition) {
 void CControllerView::RefreshSwitcherList() {
   if (!m_pMainFrame)
     return;
-  m_pMainFrame->LoadSwitcherList();
+  // The names come beside the window and fill the combo when they are in; the chosen
+  // configuration is read again now (a file that is not there leaves the one shown).
+  const bool listing = m_pMainFrame->LoadSwitcherList();
   FillSwitcherCombo();
   const QStringList& names = m_pMainFrame->SwitcherNameList();
-  if (!m_strSwitcherName.isEmpty() && names.contains(m_strSwitcherName, Qt::CaseSensitive)) {
+  if (!m_strSwitcherName.isEmpty() && (listing || names.contains(m_strSwitcherName, Qt::CaseSensitive))) {
     m_pMainFrame->LoadSwitcherFile(m_strSwitcherName);
     SelectComboText(m_strSwitcherName);
   }

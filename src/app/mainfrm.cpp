@@ -13,6 +13,7 @@
 #include "app/panewidths.h"
 #include "app/projectpath.h"
 #include "app/qxtool.h"
+#include "app/toolkitstore.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/iptvsettings.h"
@@ -232,7 +233,13 @@ bool CMainFrame::Create() {
   }
   CreateShortcuts();
 
-  RestoreCommandBarsState(CQXToolApp::ToolkitState()->value(QStringLiteral("CommandBars")).toByteArray());
+  {
+    // Read through our own guards: a file refused there leaves the bars as built, and says so.
+    const CToolkitStore store;
+    if (!store.Refused().isEmpty())
+      AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
+    RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
+  }
 
   connect(&m_Panes, &CDockingPaneManager::PaneShowing, this, [this](int id) { OnDockingPaneNotify(1, id); });
   connect(&m_Panes, &CDockingPaneManager::PaneContextMenu, this,

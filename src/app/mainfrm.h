@@ -387,6 +387,7 @@ public:
   CIPMatrix& IPMatrix() { return m_IPMatrix; }
   // The saved IP switcher configurations of the Switchers folder.
   bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
+  bool SwitcherListUnderway() const override { return m_IPMatrix.SwitcherListUnderway(); }
   // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
   bool LoadSwitcherFile(const QString& listed) override;
   bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) override;
@@ -927,6 +928,7 @@ private:
     void RefreshProjectView() override { m_frame.RefreshProjectView(); }
     void RefreshIPSystemTree() override;
     void RefreshSwitcherList(const QString& selected) override;
+    void SwitcherListTaken() override;
     void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
     QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
     void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
@@ -1064,6 +1066,5 @@ private:
                    FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
   IPMatrixHostAdapter m_IPMatrixHost{*this};
   CIPMatrix m_IPMatrix{&m_IPMatrixHost, m_IPSwitcher,
-                       IPMatrixLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherNames,
-                                     m_FolderNames, m_FileNames}};
+                       IPMatrixLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherNames}};
 };

@@ -62,6 +62,12 @@ void CMainFrame::IPMatrixHostAdapter::RefreshSwitcherList(const QString& selecte
     m_frame.LoadSwitcherFile(selected);
 }
 
+void CMainFrame::IPMatrixHostAdapter::SwitcherListTaken() {
+  // The combo shows the names read, the chosen one selected.
+  if (CControllerView* view = m_frame.m_pControllerView)
+    view->UpdateToolbar();
+}
+
 void CMainFrame::IPMatrixHostAdapter::RefreshIPSystemTree() {
   if (m_frame.m_pControllerView)
     m_frame.m_pControllerView->RefreshTree(true);

@@ -1,7 +1,7 @@
 // The settings file "QXMS.ini" (window, project and docking choices) and the close sequence.
 #include "app/mainfrm.h"
 
-#include "app/qxtool.h"
+#include "app/toolkitstore.h"
 #include "platform/appglobals.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
@@ -130,20 +130,7 @@ void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
 }
 
 bool CMainFrame::SaveCommandBarsState(QString* problem) {
-  const QString key = QStringLiteral("CommandBars");
-  const QByteArray state = CommandBarsState();
-  QString file;
-  {
-    const std::unique_ptr<QSettings> store = CQXToolApp::ToolkitState();
-    file = store->fileName();
-    store->setValue(key, state);
-    store->sync();
-    if (store->status() == QSettings::NoError && CQXToolApp::ToolkitState()->value(key).toByteArray() == state)
-      return true;
-  }
-  if (problem)
-    *problem = QStringLiteral("the toolbar state was not saved in \"%1\"").arg(file);
-  return false;
+  return CToolkitStore().SetValue(QStringLiteral("CommandBars"), CommandBarsState(), problem);
 }
 
 void CMainFrame::TakeTypedField() {

@@ -73,8 +73,11 @@ public:
 
   // --- the IP System pane: the configuration files, the edited switcher (entry 2) and its model
   virtual const QStringList& SwitcherNameList() const = 0;
-  // Lists the Switchers folder again; true when some configuration is listed.
+  // Lists the Switchers folder again, beside the window: false when it cannot be listed. The
+  // names come in on a later turn, and the IP System pane's combo is filled again then.
   virtual bool LoadSwitcherList() = 0;
+  // A list read has not come in yet.
+  virtual bool SwitcherListUnderway() const { return false; }
   // False when the user keeps the current configuration (the save question was cancelled).
   virtual bool ConfirmSaveSwitcher() = 0;
   // Replaces entry 2 with the listed configuration read from its file.

@@ -5,7 +5,6 @@
 #include "platform/prompts.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QStringList>
 #include <memory>
 
@@ -14,8 +13,6 @@ class CMainFrame;
 class CQXToolApp : public QObject {
   Q_OBJECT
 public:
-  // Where the toolkit state ("CommandBars", "NormalLayout") is kept.
-  static constexpr char kRegistryKey[] = "Local AppWizard-Generated Applications";
   static constexpr const char* kAppName = qxms::kAppName;
 
   CQXToolApp();
@@ -25,11 +22,6 @@ public:
   bool InitInstance(const QStringList& arguments);
   // Runs the About box modally.
   void OnAppAbout();
-
-  // The store of the toolkit state under the key above.
-  static std::unique_ptr<QSettings> ToolkitState() {
-    return std::make_unique<QSettings>(QString::fromLatin1(kRegistryKey), QString::fromLatin1(kAppName));
-  }
 
   CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
 

@@ -9,9 +9,15 @@
 #include "ui/namingdialogs.h"
 #include "ui/questiondialogs.h"
 
+#include "platform/workerpool.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThreadPool>
+#include <atomic>
 
 using namespace ipmatrix;
 
@@ -40,10 +46,24 @@ QString Extension(int kind) {
 
 }  // namespace
 
+struct CIPMatrix::Listing {
+  QString folder;
+  CIPMatrix* owner = nullptr;  // the window's thread only; null once a newer read or the end came
+  std::atomic<bool> stop{false};
+  // Written by the worker before it posts; read on the window's thread after.
+  bool listed = false;
+  QStringList names, files;
+  int unlisted = 0;
+};
+
 CIPMatrix::CIPMatrix(IIPMatrixHost* host, CIPSwitcher& model, IPMatrixLists lists)
     : m_host(host), m_model(model), m_lists(lists) {}
 
 CIPMatrix::~CIPMatrix() {
+  if (m_pListing) {
+    m_pListing->owner = nullptr;
+    m_pListing->stop.store(true, std::memory_order_relaxed);
+  }
   if (m_pLinkDevice)
     m_pLinkDevice->m_bCapture = 0;
 }
@@ -242,42 +262,90 @@ void CIPMatrix::TakeSwitcherFile(const SwitcherFileRead& read) {
   m_lists.switchers.push_back(std::move(sw));
 }
 
+namespace {
+
+// A configuration file's listed name: false for any other file (exactly these four endings).
+bool ListedName(const QString& file, QString& listed) {
+  if (file.size() < kExtensionLength)
+    return false;
+  const QString extension = file.right(kExtensionLength);
+  const QString name = file.left(file.size() - kExtensionLength);
+  if (extension == QLatin1String(".swt") || extension == QLatin1String(".SWT"))
+    listed = name;
+  else if (extension == QLatin1String(".qsw") || extension == QLatin1String(".QSW"))
+    listed = QString::fromLatin1(kMark4K) + name;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
 bool CIPMatrix::LoadSwitcherList() {
-  if (!ListFolder(m_host->SwitchersFolder())) {
+  const QString folder = m_host->SwitchersFolder();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QFileInfo(folder).isReadable()) {
     m_model.ReadSwitcherFilesAhead({});
     return false;
   }
-  m_lists.switcherNames.clear();
-  m_SwitcherFiles.clear();
-  for (const QString& file : m_lists.fileNames) {
-    const QString extension = file.right(kExtensionLength);
-    const QString name = file.left(file.size() - kExtensionLength);
-    if (file.size() < kExtensionLength)
-      continue;
-    if (extension == QLatin1String(".swt") || extension == QLatin1String(".SWT"))
-      m_lists.switcherNames.append(name);
-    else if (extension == QLatin1String(".qsw") || extension == QLatin1String(".QSW"))
-      m_lists.switcherNames.append(QString::fromLatin1(kMark4K) + name);
-    else
-      continue;
-    m_SwitcherFiles.append(file);
+  if (m_pListing) {
+    m_pListing->owner = nullptr;
+    m_pListing->stop.store(true, std::memory_order_relaxed);
   }
-  // Read beside the window while the user looks at the list: a choice takes the result in.
-  m_model.ReadSwitcherFilesAhead(m_SwitcherFiles);
-  return !m_lists.switcherNames.isEmpty();
+  auto listing = std::make_shared<Listing>();
+  listing->folder = folder;
+  listing->owner = this;
+  m_pListing = listing;
+  // A folder of many names takes its time: it is listed beside the window, in the folder's own
+  // order, and only the configuration files are kept, up to the bound.
+  qxms::FileWorkPool().start([listing] {
+    if (QFileInfo(listing->folder).isDir()) {
+      listing->listed = true;
+      QDirIterator it(listing->folder, {QStringLiteral("*.swt"), QStringLiteral("*.qsw")},
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      while (it.hasNext() && !listing->stop.load(std::memory_order_relaxed)) {
+        it.next();
+        const QString file = it.fileName();
+        QString listed;
+        if (!ListedName(file, listed) || it.fileInfo().isDir())
+          continue;
+        if (listing->files.size() >= kMaxListedConfigurations) {
+          ++listing->unlisted;
+          continue;
+        }
+        listing->names.append(listed);
+        listing->files.append(file);
+      }
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [listing] {
+          if (CIPMatrix* owner = listing->owner)
+            owner->TakeSwitcherList(*listing);
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
 }
 
-bool CIPMatrix::ListFolder(const QString& folder) {
-  const QDir dir(folder);
-  if (folder.isEmpty() || !dir.exists() || !QFileInfo(folder).isReadable())
-    return false;
-  m_lists.folderNames.clear();
-  m_lists.fileNames.clear();
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-  for (const QFileInfo& entry : entries)
-    (entry.isDir() ? m_lists.folderNames : m_lists.fileNames).append(entry.fileName());
-  return true;
+void CIPMatrix::TakeSwitcherList(Listing& listing) {
+  m_pListing.reset();
+  if (!listing.listed) {  // the folder went: the list stays as it was
+    m_model.ReadSwitcherFilesAhead({});
+    m_host->SwitcherListTaken();
+    return;
+  }
+  m_lists.switcherNames = std::move(listing.names);
+  m_SwitcherFiles = std::move(listing.files);
+  if (listing.unlisted != m_nUnlistedSaid && listing.unlisted > 0)
+    LogLine(QStringLiteral("The Switchers folder holds %1 configuration files: the first %2 in the folder's order are "
+                           "listed, the other %3 are not.")
+                .arg(m_SwitcherFiles.size() + listing.unlisted)
+                .arg(m_SwitcherFiles.size())
+                .arg(listing.unlisted));
+  m_nUnlistedSaid = listing.unlisted;
+  // Read beside the window while the user looks at the list: a choice takes the result in.
+  m_model.ReadSwitcherFilesAhead(m_SwitcherFiles);
+  m_host->SwitcherListTaken();
 }
 
 bool CIPMatrix::IsSwitcherNameUsed(const QString& name) { return m_lists.switcherNames.contains(name); }

@@ -38,6 +38,9 @@ constexpr int kEditedSwitcher = 2;
 // The listed name of a ".qsw" (kind 39) file starts with this mark.
 inline constexpr char kMark4K[] = "(4K) ";
 constexpr int kExtensionLength = 4;
+// What a list read keeps: far above any site's configurations, and the most files a list read
+// reads ahead. The combo of the IP System pane shows them all.
+constexpr int kMaxListedConfigurations = 4096;
 
 // Ribbon commands.
 constexpr int kCmdAutoWizard = 247;
@@ -65,8 +68,6 @@ struct IPMatrixLists {
   std::vector<std::unique_ptr<CSDevice>>& encoders;   // found NV540 encoders
   std::vector<std::unique_ptr<CSDevice>>& decoders;   // found NV540 decoders
   QStringList& switcherNames;                         // the configurations listed last
-  QStringList& folderNames;                           // of the folder listed last
-  QStringList& fileNames;
 };
 
 class CIPMatrix : public ISwitcherDialogOwner {
@@ -94,8 +95,13 @@ public:
   // taken in as entry 2 in place of the edited switcher.
   bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read);
   void TakeSwitcherFile(const SwitcherFileRead& read);
+  // Lists the Switchers folder beside the window: false when it cannot be listed (the list
+  // stays as it was). The names come in on a later turn, in place of the old ones, and the
+  // host hears of it (IIPMatrixHost::SwitcherListTaken); a newer list read replaces one under
+  // way. At most kMaxListedConfigurations are kept; the rest are counted and said.
   bool LoadSwitcherList();
-  bool ListFolder(const QString& folder);
+  // A list read has not come in yet.
+  bool SwitcherListUnderway() const { return m_pListing != nullptr; }
   bool IsSwitcherNameUsed(const QString& name) override;
   // Command 249: links an unlinked switcher, unlinks a linked one.
   void LinkRealDevices();
@@ -175,10 +181,16 @@ private:
   int UnitCount() const;
   int UnitCursor() const;
 
+  // A list read, shared with its worker.
+  struct Listing;
+  void TakeSwitcherList(Listing& listing);
+
   IIPMatrixHost* m_host;
   CIPSwitcher& m_model;
   IPMatrixLists m_lists;
   QStringList m_SwitcherFiles;  // the file of each listed name, as the folder spells it
+  std::shared_ptr<Listing> m_pListing;  // the list read under way
+  int m_nUnlistedSaid = 0;              // configurations past the bound, as said last
   std::unique_ptr<CDialogSwitcherLoading> m_pLoadingDialog;
 
   // Continuations of steps that the link or the unit make wait.

@@ -43,6 +43,8 @@ public:
   // The IP System pane's list refresh: `selected` becomes its configuration name, the Switchers
   // folder is listed again and the configuration of that name is loaded from its file.
   virtual void RefreshSwitcherList(const QString& selected) = 0;
+  // A list read of the Switchers folder has come in: the configuration names are the new ones.
+  virtual void SwitcherListTaken() {}
   // The switcher panel's input and output lists recoloured by entry state.
   virtual void ColorPanelLists(CSDevice&) {}
 

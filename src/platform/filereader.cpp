@@ -23,6 +23,19 @@ bool IsNotRegularFile(const QString& path) {
 #endif
 }
 
+bool IsNoRegularFileToWrite(const QString& path) {
+  if (IsNotRegularFile(path))
+    return true;
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) != 0;
+#else
+  const QFileInfo info(path);
+  return info.isSymLink() && !info.exists();
+#endif
+}
+
 bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular) {
   if (notRegular)
     *notRegular = false;

@@ -32,6 +32,9 @@ WholeFileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray& bytes
 bool OpenRegularFile(QFile& file, QIODevice::OpenMode mode, bool* notRegular = nullptr);
 // Something other than a regular file is there (a folder too); false when nothing is.
 bool IsNotRegularFile(const QString& path);
+// A name a save must leave alone: something other than a regular file, or a link that leads to
+// no regular file (a link to nothing too: a write through it would make its target).
+bool IsNoRegularFileToWrite(const QString& path);
 // A regular file as one stat sees it, its times in ns as they stand (QFileInfo's go through the
 // local time zone, which reads the zone file again on every call): what tells that a file read
 // before is no longer the one read. `size` -1: no regular file there (or no stat here).

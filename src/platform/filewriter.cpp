@@ -28,7 +28,7 @@ CFileWriter::CFileWriter(const QString& path) : m_file(path) {}
 CFileWriter::~CFileWriter() { Cancel(); }
 
 bool CFileWriter::Open() {
-  if (IsNotRegularFile(m_file.fileName())) {
+  if (IsNoRegularFileToWrite(m_file.fileName())) {
     Fail(QStringLiteral("cannot write \"%1\": it is not a regular file").arg(m_file.fileName()));
     m_bDone = true;
     return false;

@@ -24,8 +24,9 @@ public:
   CFileWriter& operator=(const CFileWriter&) = delete;
 
   // Opens the temporary file; false when it cannot be made, or when the target is there and is
-  // no regular file (a link to a device, a pipe): the rename would put the file in its place,
-  // through a link even where the link points, so such a target is left as it is.
+  // no regular file (a pipe, a link to a device or to nothing): the rename would put the file
+  // in its place, through a link even where the link points, so such a target is left as it is.
+  // A link to a regular file is written through: its target gets the new file.
   bool Open();
   // Appends the bytes; false when they did not all reach the file (and every later call fails).
   bool Write(const char* data, qint64 size);

@@ -13,6 +13,7 @@ namespace {
 
 std::mutex g_mutex;
 QString g_programFolder;
+QString g_userConfigFolder;
 
 QString WithSlash(QString path) {
   if (!path.endsWith('/'))
@@ -73,6 +74,20 @@ QString ResourceFolder() {
 void ResetFolders() {
   std::lock_guard lock(g_mutex);
   g_programFolder.clear();
+}
+
+QString UserConfigFolder() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (!g_userConfigFolder.isEmpty())
+      return g_userConfigFolder;
+  }
+  return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+void SetUserConfigFolder(const QString& folder) {
+  std::lock_guard lock(g_mutex);
+  g_userConfigFolder = folder.isEmpty() ? QString() : WithSlash(folder);
 }
 
 }  // namespace qxms

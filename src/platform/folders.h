@@ -20,4 +20,10 @@ QString ResourceFolder();
 // Forgets the cached answer (tests change QXMS_HOME).
 void ResetFolders();
 
+// The user's configuration folder, ending in '/', where the toolkit's own state is kept:
+// $XDG_CONFIG_HOME, else ~/.config (the folder QSettings' user scope uses); the folder given to
+// SetUserConfigFolder instead when one is (tests keep it in their temporary folder).
+QString UserConfigFolder();
+void SetUserConfigFolder(const QString& folder);
+
 }  // namespace qxms

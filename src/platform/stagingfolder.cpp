@@ -1,5 +1,7 @@
 #include "platform/stagingfolder.h"
 
+#include "platform/filereader.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
@@ -76,6 +78,14 @@ bool CStagingFolder::MoveIn(QString* failed) {
   };
   for (size_t i = 0; i < m_Files.size(); ++i) {
     const auto& [destination, staged] = m_Files[i];
+    // A pipe, a device or a link to no regular file is left where it is: it never takes a
+    // file of ours (and a copy of a pipe to keep would wait for a writer).
+    if (IsNoRegularFileToWrite(destination)) {
+      rollBack();
+      if (failed)
+        *failed = destination;
+      return false;
+    }
     QString old;
     if (QFileInfo::exists(destination)) {
       old = m_dir.filePath(QStringLiteral("old-%1").arg(i));

@@ -31,7 +31,8 @@ public:
 
   // Moves every staged file over its destination. When one cannot be moved, the destinations
   // already replaced get their old files back (or go, when they had none), *failed names the
-  // destination that failed, and the result is false. Every staged file must exist.
+  // destination that failed, and the result is false. A destination that is there and is no
+  // regular file, nor a link to one, fails so. Every staged file must exist.
   bool MoveIn(QString* failed = nullptr);
 
 private:

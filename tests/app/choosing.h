@@ -4,11 +4,13 @@
 #pragma once
 
 #include "app/controllerview.h"
+#include "app/paneframe.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QString>
+#include <QTest>
 
 // The turns a choice still has to run; a choice takes two, the first posting the second.
 inline void FinishChoice(CControllerView& ip) {
@@ -16,7 +18,19 @@ inline void FinishChoice(CControllerView& ip) {
     QCoreApplication::processEvents();
 }
 
+// The Switchers folder is listed beside the window: the turns until a list read is in.
+inline bool WaitForSwitcherList(CControllerView& ip) {
+  return QTest::qWaitFor([&] { return !ip.MainFrame() || !ip.MainFrame()->SwitcherListUnderway(); }, 10000);
+}
+
+// The pane's list refresh as the user then finds it: the names in the combo.
+inline void RefreshSwitcherListAndWait(CControllerView& ip) {
+  ip.RefreshSwitcherList();
+  WaitForSwitcherList(ip);
+}
+
 inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
+  WaitForSwitcherList(ip);
   ip.Combo()->setCurrentIndex(ip.Combo()->findText(name));
   ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
   FinishChoice(ip);

@@ -7,12 +7,14 @@
 #include "app/sprojectview.h"
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
+#include "app/toolkitstore.h"
 #include "common/fakeprompts.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "panels/propertypanel.h"
 #include "panels/taskpanel.h"
+#include "platform/filereader.h"
 #include "platform/inifile.h"
 
 #include <QApplication>
@@ -29,12 +31,15 @@
 #include <QHelpEvent>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QSettings>
 #include <QTest>
 #include <QToolBar>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -229,6 +234,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   QTest::qWait(50);  // the first arrangement's sizes come once the frame shows
   CControllerView& ip = *f.ControllerView();
+  ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);
@@ -895,21 +901,104 @@ TEST_F(Docking, FirstCloseWritesTheWholeSettingsFile) {
       r.left(), r.left() + r.width(), r.top(), r.top() + r.height(),
       qPrintable(Path("NewProject.qsp")));
   EXPECT_EQ(QString::fromLatin1(ReadFile(Path("QXMS.ini"))), expected);
-  EXPECT_TRUE(CQXToolApp::ToolkitState()->contains("CommandBars"));
+  EXPECT_TRUE(CToolkitStore().Contains("CommandBars"));
 }
 
 // A toolkit state the store cannot take whole is reported at the close, not lost unseen.
 TEST_F(Docking, AToolbarStateThatCannotBeStoredSaysSo) {
   FakePrompts prompts;
-  const QString store = CQXToolApp::ToolkitState()->fileName();
+  const QString store = CToolkitStore::FilePath();
   ASSERT_TRUE(QDir().mkpath(store));  // a folder where the file goes: nothing can be written there
   CMainFrame f;
   ASSERT_TRUE(f.Create());
   f.close();
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text,
-            "Settings not saved: the toolbar state was not saved in \"" + store + "\"");
+            "Settings not saved: the toolbar state was not saved in \"" + store + "\": it is not a regular file");
   EXPECT_FALSE(ReadFile(Path("QXMS.ini")).isEmpty()) << "the rest is still written";
+}
+
+// The toolkit's own settings file is read like every other file: a pipe there (or a link to one)
+// held the window's thread in open() for ever, a 1 GB file took twice its size, and the save at
+// the close went through a link to a device (as root it replaced the device with the file). Each
+// is refused at the start and said in the status log, the bars stay as built, and the close
+// says it is not saved and leaves it as it was. A link to a regular file is read and written
+// through, as before.
+TEST_F(Docking, TheToolkitSettingsFileIsOpenedOnlyWhenItIsARegularFile) {
+  const QString store = CToolkitStore::FilePath();
+  const QString beside = QFileInfo(store).path() + "/";
+  ASSERT_TRUE(QDir().mkpath(beside));
+  struct Case {
+    const char* name;
+    std::function<bool()> put;
+    const char* refused;  // the reason the close gives
+  };
+  const Case cases[] = {
+      {"a pipe", [&] { return PutPipe(store); }, "it is not a regular file"},
+      {"a link to a pipe", [&] { return PutPipe(beside + "pipe") && QFile::link(beside + "pipe", store); },
+       "it is not a regular file"},
+      {"a link to a device", [&] { return PutDeviceLink(store); }, "it is not a regular file"},
+      {"a 1 GB file (sparse)",
+       [&] {
+         QFile file(store);
+         return file.open(QIODevice::WriteOnly) && file.resize(qint64{1} << 30);
+       },
+       "it is larger than 1 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(beside).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(beside));
+    ASSERT_TRUE(c.put());
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &before), 0);
+    const QString target = QFileInfo(store).symLinkTarget();
+    FakePrompts prompts;
+    {
+      CMainFrame f;
+      ASSERT_TRUE(f.Create());
+      const QString said = qxms::FileRefusedText(
+          std::strcmp(c.name, "a 1 GB file (sparse)") == 0 ? qxms::WholeFileRead::TooLarge : qxms::WholeFileRead::NotRegular, store,
+          qxms::kMaxSettingsFileBytes);
+      EXPECT_TRUE(f.m_StatusLog.Text().contains("Settings not read: " + said)) << f.m_StatusLog.Text().toStdString();
+      f.close();
+    }
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text, "Settings not saved: the toolbar state was not saved in \"" + store + "\": " +
+                                         QString::fromLatin1(c.refused));
+    ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &after), 0);
+    EXPECT_EQ(QFileInfo(store).symLinkTarget(), target);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  }
+
+  // A link to a regular file: read through, and the close writes its target.
+  QDir(beside).removeRecursively();
+  {
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    f.close();
+  }
+  const QByteArray saved = ReadFile(store);
+  ASSERT_TRUE(saved.contains("CommandBars"));
+  ASSERT_TRUE(QFile::rename(store, beside + "real.conf"));
+  ASSERT_TRUE(QFile::link(beside + "real.conf", store));
+  WriteFile(beside + "real.conf", saved + "[Other]\nkept=1\n");
+  FakePrompts prompts;
+  {
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    EXPECT_FALSE(f.m_StatusLog.Text().contains("Settings not read")) << f.m_StatusLog.Text().toStdString();
+    f.close();
+  }
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_TRUE(QFileInfo(store).isSymLink());
+  EXPECT_TRUE(ReadFile(beside + "real.conf").contains("CommandBars"));
+  EXPECT_TRUE(ReadFile(beside + "real.conf").contains("kept=1")) << "the file's other keys stay";
 }
 
 TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
@@ -963,7 +1052,7 @@ TEST_F(Docking, ACancelledSwitcherQuestionOrAFailedCreationWritesNothing) {
   }
   EXPECT_FALSE(QFile::exists(Path("QXMS.ini")));
   EXPECT_FALSE(QFile::exists(Path("ControlLayout.xml")));
-  EXPECT_FALSE(CQXToolApp::ToolkitState()->contains("CommandBars"));
+  EXPECT_FALSE(CToolkitStore().Contains("CommandBars"));
 }
 
 }  // namespace

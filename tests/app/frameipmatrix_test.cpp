@@ -340,7 +340,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.ControllerView();
-  ip.RefreshSwitcherList();
+  RefreshSwitcherListAndWait(ip);
   const auto shown = [&] { return frame.MessagePane()->Line(); };
   const auto choose = [&](const QString& name) { ChooseConfiguration(ip, name); };
 
@@ -368,7 +368,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
                                    .arg(QDir::toNativeSeparators(home.Path() + "Switchers/Hall.swt"))))
       << shown().toStdString();
   // The list read again (as a connect does) loads the shown one: no second box.
-  ip.RefreshSwitcherList();
+  RefreshSwitcherListAndWait(ip);
   EXPECT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(ip.Combo()->currentText(), "Hall");
 
@@ -395,7 +395,7 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.ControllerView();
-  ip.RefreshSwitcherList();
+  RefreshSwitcherListAndWait(ip);
   QComboBox& combo = *ip.Combo();
   ASSERT_EQ(combo.currentText(), "Not Selected");
   // The configuration the tree shows: the text of its one top-level child.
@@ -476,7 +476,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.RecreateIPSwitchers();
     CControllerView& ip = *frame.ControllerView();
-    ip.RefreshSwitcherList();
+    RefreshSwitcherListAndWait(ip);
     const auto choose = [&](const char* name) {
       ip.Combo()->setCurrentIndex(ip.Combo()->findText(QLatin1String(name)));
       ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
@@ -536,7 +536,7 @@ struct HallToChoose {
       return false;
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame->RecreateIPSwitchers();
-    frame->ControllerView()->RefreshSwitcherList();
+    RefreshSwitcherListAndWait(*frame->ControllerView());
     return true;
   }
   TempHome home;
@@ -589,7 +589,7 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   frame.RecreateIPSwitchers();
   CControllerView& ip = *frame.ControllerView();
-  ip.RefreshSwitcherList();
+  RefreshSwitcherListAndWait(ip);
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Transmitters[0].MACAddress = "00:1A:2B:00:10:02";
   engine.Transmitters[0].IPAddress = "127.0.0.30";

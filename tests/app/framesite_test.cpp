@@ -138,7 +138,8 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     CControllerView& ip = *frame.ControllerView();
     QTreeWidget& devices = *frame.ProjectView()->Tree();
-    ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed when the pane got its window
+    ASSERT_TRUE(WaitForSwitcherList(ip));
+    ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed beside the window, a moment after the start
 
     frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
@@ -264,6 +265,7 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
       frame.m_Panes.ShowPane(pane, true);
     CControllerView& ip = *frame.ControllerView();
+    ASSERT_TRUE(WaitForSwitcherList(ip));
     ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
     emit ip.Combo()->activated(ip.Combo()->currentIndex());
     FinishChoice(ip);
@@ -449,6 +451,7 @@ void ScanSite(ScanFrame& frame) {
 // Step 2: "Site" in the IP System pane's combo puts its panel on the canvas.
 void ChooseSite(ScanFrame& frame) {
   CControllerView& ip = *frame.ControllerView();
+  ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);
@@ -969,6 +972,7 @@ TEST(FrameWalk, Pictures) {
   // 2. "Site" in the IP System pane.
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   CControllerView& ip = *frame.ControllerView();
+  ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);

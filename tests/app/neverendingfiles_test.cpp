@@ -104,7 +104,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.RecreateIPSwitchers();
     CControllerView& ip = *frame.ControllerView();
-    ip.RefreshSwitcherList();
+    RefreshSwitcherListAndWait(ip);
     // The list's read-ahead went over the pipe or the device and ended.
     qxms::FileWorkPool().waitForDone();
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "work of ours on the toolkit's pool";
@@ -149,7 +149,8 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     EXPECT_EQ(qxms::FileWorkPool().activeThreadCount(), qxms::FileWorkPool().maxThreadCount())
         << "the end waited for a worker";
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
-    // The read-ahead queued behind them runs after its window went, on what it holds.
+    // The list read queued behind them runs after its window went, on what it holds, and
+    // what it finds is not taken in.
     gate.Open();
     qxms::FileWorkPool().waitForDone();
   }

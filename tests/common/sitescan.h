@@ -713,6 +713,8 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   // The site's configuration chosen in the IP System pane as the user does, in a pass of the loop.
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, false);
   CControllerView& ip = *frame.ControllerView();
+  // The list the scan's start read comes in beside the window.
+  runUntil([&] { return !frame.SwitcherListUnderway(); }, 10000);
   const int site = ip.Combo()->findText(QStringLiteral("Site"));
   if (site >= 0) {
     startStep(&f.chooseLateMs, &f.chooseTurnMs);

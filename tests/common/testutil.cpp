@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <cstring>
 #include <ifaddrs.h>
@@ -23,7 +22,7 @@ TempHome::TempHome() : m_old(qgetenv("QXMS_HOME")), m_hadOld(qEnvironmentVariabl
   qputenv("QXMS_HOME", m_dir.path().toLocal8Bit());
   qxms::ResetFolders();
   // The toolkit state goes into the temporary folder too.
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+  qxms::SetUserConfigFolder(m_dir.path());
 }
 
 TempHome::~TempHome() {
@@ -32,8 +31,7 @@ TempHome::~TempHome() {
   else
     qunsetenv("QXMS_HOME");
   qxms::ResetFolders();
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  qxms::SetUserConfigFolder({});
 }
 
 bool CopyPanelTemplates(const TempHome& home) {

@@ -3,10 +3,13 @@
 #include "common/fakeprompts.h"
 #include "common/testutil.h"
 #include "ipmatrixfakes.h"
+#include "platform/workerpool.h"
 #include "ui/namingdialogs.h"
 #include "ui/questiondialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,11 +58,10 @@ TEST_F(IPMatrixTest, TheSwitchersFolderListsConfigurationsByTheirExactExtension)
   ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
   notes.close();
   QDir(dir.path()).mkdir("Archive.swt");
-  ASSERT_TRUE(f.matrix.LoadSwitcherList());
-  EXPECT_EQ(f.folders, QStringList{"Archive.swt"});
-  // In the folder's own order.
+  ASSERT_TRUE(f.ListSwitchers());
+  // In the folder's own order; a folder is no configuration.
   QStringList want;
-  for (const QString& file : f.files)
+  for (const QString& file : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted))
     if (file == "Lobby.swt")
       want << "Lobby";
     else if (file == "Hall.QSW")
@@ -108,13 +110,44 @@ TEST_F(IPMatrixTest, TheSwitchersFolderListsConfigurationsByTheirExactExtension)
 TEST_F(IPMatrixTest, AFolderThatCannotBeListedKeepsTheOldList) {
   f.names << "Kept";
   f.host.folder = dir.path() + "/none/";
-  EXPECT_FALSE(f.matrix.LoadSwitcherList());
+  EXPECT_FALSE(f.ListSwitchers());
   EXPECT_EQ(f.names, QStringList{"Kept"});
+}
+
+// A folder of many names is listed beside the window, and a list keeps only configurations, at
+// most kMaxListedConfigurations of them: the rest are counted and said once, not each time the
+// folder is listed again. The names come in on a later turn, in place of the old ones; a list
+// read that a newer one replaced never comes in.
+TEST_F(IPMatrixTest, AListReadKeepsTheConfigurationsUpToItsBoundAndSaysTheRest) {
+  const int files = ipmatrix::kMaxListedConfigurations + 3;
+  for (int i = 0; i < files; ++i) {
+    QFile(dir.path() + QStringLiteral("/c%1.swt").arg(i)).open(QIODevice::WriteOnly);
+    QFile(dir.path() + QStringLiteral("/n%1.txt").arg(i)).open(QIODevice::WriteOnly);
+  }
+  f.names << "Old";
+  ASSERT_TRUE(f.matrix.LoadSwitcherList());
+  EXPECT_TRUE(f.matrix.SwitcherListUnderway());
+  EXPECT_EQ(f.names, QStringList{"Old"}) << "the names come in on a later turn";
+  ASSERT_TRUE(f.ListSwitchers());
+  qxms::FileWorkPool().waitForDone();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(f.host.listsTaken, 1) << "the read replaced never comes in";
+  EXPECT_FALSE(f.matrix.SwitcherListUnderway());
+  ASSERT_EQ(f.names.size(), ipmatrix::kMaxListedConfigurations);
+  for (const QString& name : std::as_const(f.names))
+    EXPECT_TRUE(name.startsWith('c')) << name.toStdString();
+  ASSERT_EQ(f.host.log.size(), 1);
+  EXPECT_EQ(f.host.log[0], QStringLiteral("T The Switchers folder holds %1 configuration files: the first %2 in the "
+                                          "folder's order are listed, the other 3 are not.\r\n")
+                               .arg(files)
+                               .arg(ipmatrix::kMaxListedConfigurations));
+  ASSERT_TRUE(f.ListSwitchers());
+  EXPECT_EQ(f.host.log.size(), 1) << "said once";
 }
 
 TEST_F(IPMatrixTest, SaveAsWritesIntoTheSwitchersFolderAndRenames) {
   WriteFile("Lobby.swt", KIND_IP_SWITCHER);
-  f.matrix.LoadSwitcherList();
+  ASSERT_TRUE(f.ListSwitchers());
   f.matrix.LoadSwitcherFile("Lobby");
   QTemporaryDir other;
   prompts.files.push_back(other.path() + "/Foyer.swt");
@@ -129,7 +162,7 @@ TEST_F(IPMatrixTest, SaveAsWritesIntoTheSwitchersFolderAndRenames) {
 
   // A kind-39 switcher is reselected by its listed name; a name typed without extension gets one.
   WriteFile("Hall.qsw", KIND_NV540_SWITCHER);
-  f.matrix.LoadSwitcherList();
+  ASSERT_TRUE(f.ListSwitchers());
   f.matrix.LoadSwitcherFile("(4K) Hall");
   prompts.files.push_back(other.path() + "/Stage");
   f.matrix.SaveSwitcherAs();

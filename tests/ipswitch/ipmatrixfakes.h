@@ -14,6 +14,7 @@
 #include "ui/dialog.h"
 
 #include <QStringList>
+#include <QTest>
 #include <functional>
 #include <map>
 #include <set>
@@ -39,6 +40,7 @@ public:
   void RefreshProjectView() override { ++projectRefreshes; }
   void RefreshIPSystemTree() override { ++systemRefreshes; }
   void RefreshSwitcherList(const QString& selected) override { listRefreshes << selected; }
+  void SwitcherListTaken() override { ++listsTaken; }
   void ColorPanelLists(CSDevice&) override { ++colored; }
   QString FormatTimeStamp() override { return QStringLiteral("T "); }
   void AddStatusLine(const QString& text) override { log << text; }
@@ -94,6 +96,7 @@ public:
   CSDevice* direct = nullptr;
   FakeDeviceHost owner;
   std::map<int, bool> checks;
+  int listsTaken = 0;
   int dialogs = 0, draws = 0, projectRefreshes = 0, systemRefreshes = 0, colored = 0, disconnects = 0;
   QStringList listRefreshes, log, connects;
   std::set<int> timers;
@@ -118,13 +121,20 @@ struct IPMatrixFixture {
     return sw;
   }
   CSDevice* Edited() { return matrix.EditedSwitcher(); }
+  // A list read as the window has it: started, and its names taken in on a later turn of the
+  // loop. False when the folder cannot be listed.
+  bool ListSwitchers() {
+    if (!matrix.LoadSwitcherList())
+      return false;
+    const int taken = host.listsTaken;
+    return QTest::qWaitFor([&] { return host.listsTaken > taken; }, 10000);
+  }
 
   FakeIPMatrixHost host;
   FakeIPSwitcherHost modelHost;
   CIPSwitcher model{&modelHost};
   std::vector<std::unique_ptr<CSDevice>> switchers;
-  QStringList names, folders, files;
+  QStringList names;
   // The found units are the model's.
-  CIPMatrix matrix{&host, model,
-                   IPMatrixLists{switchers, modelHost.encoders, modelHost.decoders, names, folders, files}};
+  CIPMatrix matrix{&host, model, IPMatrixLists{switchers, modelHost.encoders, modelHost.decoders, names}};
 };

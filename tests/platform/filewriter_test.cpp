@@ -113,22 +113,28 @@ TEST(FileWriter, AWholeWriteReplacesTheFileAndANewFolderOrNameFailsCleanly) {
 }
 
 // A save whose name is a pipe or a link to a device: the rename would put the file in the
-// device's place (through the link, where it points; as root that is a system device). The save
-// fails saying why and leaves both as they were; a link to a regular file is written through.
+// device's place (through the link, where it points; as root that is a system device). A link
+// to nothing would make its target wherever it points. The save fails saying why and leaves
+// each as it was; a link to a regular file is written through.
 TEST(FileWriter, ASaveToAPipeOrALinkToADeviceFailsAndLeavesThemAsTheyWere) {
   TempHome home;
   const QString pipe = home.Path() + "ControlLayout.xml";
   const QString device = home.Path() + "Layout2.xml";
+  const QString nowhere = home.Path() + "Layout3.xml";
   ASSERT_TRUE(PutPipe(pipe));
   ASSERT_TRUE(PutDeviceLink(device));
-  for (const QString& path : {pipe, device}) {
+  ASSERT_TRUE(QFile::link(home.Path() + "gone/made.xml", nowhere));
+  for (const QString& path : {pipe, device, nowhere}) {
     SCOPED_TRACE(path.toStdString());
     QString error;
     EXPECT_FALSE(WriteFileWhole(path, QByteArray("<layout/>"), &error));
     EXPECT_TRUE(error.contains("is not a regular file")) << error.toStdString();
-    EXPECT_TRUE(qxms::IsNotRegularFile(path));
+    EXPECT_TRUE(qxms::IsNoRegularFileToWrite(path));
   }
+  EXPECT_TRUE(qxms::IsNotRegularFile(pipe));
   EXPECT_TRUE(QFileInfo(device).isSymLink());
+  EXPECT_TRUE(QFileInfo(nowhere).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(home.Path() + "gone"));
   PutFile(home.Path() + "target.xml", "old");
   ASSERT_TRUE(QFile::link(home.Path() + "target.xml", home.Path() + "link.xml"));
   EXPECT_TRUE(WriteFileWhole(home.Path() + "link.xml", QByteArray("new")));

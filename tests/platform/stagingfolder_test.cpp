@@ -1,8 +1,10 @@
 #include "common/testutil.h"
+#include "platform/filereader.h"
 #include "platform/stagingfolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using qxms::CStagingFolder;
@@ -79,6 +81,39 @@ TEST(StagingFolder, AMoveThatFailsPutsBackEveryFileAlreadyMoved) {
       EXPECT_EQ(ReadFile(b), "old b");
     EXPECT_EQ(Listing(home.Path()), (QStringList{"a", "b"}));
   }
+}
+
+// A download never lands on a name that is no regular file: a pipe would hold the copy kept
+// of the old file for ever, and a link to a device or to nothing would be replaced by a file.
+// Each stays as it was, and so does every destination moved before it.
+TEST(StagingFolder, ADestinationThatIsNoRegularFileFailsTheMoveAndStays) {
+  TempHome home;
+  const QString a = home.Path() + "a.qcp", b = home.Path() + "b.lib";
+  PutFile(b, "old b");
+  ASSERT_TRUE(QFile::link(b, home.Path() + "link.lib"));
+  const QString places[] = {home.Path() + "pipe.qcp", home.Path() + "device.qcp", home.Path() + "nowhere.qcp"};
+  ASSERT_TRUE(PutPipe(places[0]));
+  ASSERT_TRUE(PutDeviceLink(places[1]));
+  ASSERT_TRUE(QFile::link(home.Path() + "made.qcp", places[2]));
+  for (const QString& place : places) {
+    SCOPED_TRACE(place.toStdString());
+    CStagingFolder staging(home.Path());
+    PutFile(staging.Stage(a), "new a");
+    PutFile(staging.Stage(place), "new");
+    QString failed;
+    EXPECT_FALSE(staging.MoveIn(&failed));
+    EXPECT_EQ(failed, place);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_TRUE(qxms::IsNoRegularFileToWrite(place));
+  }
+  EXPECT_TRUE(QFileInfo(places[0]).isFile() == false && QFileInfo(places[1]).isSymLink() && QFileInfo(places[2]).isSymLink());
+  EXPECT_FALSE(QFile::exists(home.Path() + "made.qcp"));
+  // A link to a regular file is replaced as before, its target kept.
+  CStagingFolder staging(home.Path());
+  PutFile(staging.Stage(home.Path() + "link.lib"), "new b");
+  EXPECT_TRUE(staging.MoveIn());
+  EXPECT_EQ(ReadFile(home.Path() + "link.lib"), "new b");
+  EXPECT_EQ(ReadFile(b), "old b");
 }
 
 }  // namespace
