@@ -1,4 +1,5 @@
 #include "network/ipcommandengine.h"
+#include "network/ipcommandlinelimit.h"
 
 #include "core/texthelpers.h"
 #include "network/socketserver.h"
@@ -1401,31 +1402,6 @@ bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatc
   if (command == 38 || command == 40)
     return !ReplyWait;  // an upgrade answer after its time-out
   return !iptv::IsKnownReplyCode(command) || !matches.Known();
-}
-
-template <typename MakeWhat>
-void CIPCommandEngine::LogIgnored(uint32_t sender, MakeWhat what) {
-  LogLimited(m_ignored, sender, [&] { return ReplyLine(sender, "Ignored: " + what()); });
-}
-
-template <typename MakeLine>
-void CIPCommandEngine::LogLimited(SenderLimit& senders, uint32_t sender, MakeLine makeLine) {
-  auto it = senders.find(sender);
-  if (it != senders.end() && m_tick - it->second.lastTick < kIgnoredLogTicks) {
-    ++it->second.suppressed;
-    return;
-  }
-  if (it == senders.end()) {
-    if (senders.size() >= kIgnoredSenders)
-      senders.clear();  // a flood of senders: start again rather than grow
-    it = senders.emplace(sender, IgnoredSender{}).first;
-  }
-  const int suppressed = it->second.suppressed;
-  it->second = {m_tick, 0};
-  QString text = makeLine();
-  if (suppressed > 0)
-    text += QString::asprintf(" (%d more since the last line)", suppressed);
-  m_host->AddStatusLine(text + "\r\n");
 }
 
 // Applies one valid reply and gives its log text; a null text means its payload was too
