@@ -2,6 +2,7 @@
 // their ends and lines, address changes, replies), against a small model of its hold rules.
 #include "iptvfakes.h"
 
+#include "network/ipcommandengine.h"
 #include "network/iptvpacket.h"
 #include "network/requestscheduler.h"
 
@@ -589,4 +590,48 @@ TEST(RequestScheduler, ARepeatOfTheLastRequestSentIsHeldWhateverWasQueuedBetween
   wire.Ticks(12);
   EXPECT_EQ(wire.TicksOf(unit, iptv::kGetHdcpStatus), std::vector<int>({2}));
   EXPECT_EQ(wire.TicksOf(unit, iptv::kGetLanStatus), std::vector<int>({1, 1 + CRequestScheduler::kRepeatHoldTicks + 1}));
+}
+
+// The same two rules through the engine: the user's address change of a unit, then the program's
+// identity reads of the unit as a scan queues them, the user's Get Group ID equal to the program's
+// right behind it, another unit's read; later a read of the unit, a reboot of another unit and a
+// read of it. Every request leaves, and the program's group read is answered by the user's.
+// (The unit never answers, so the idle poll asks its identity again meanwhile.)
+TEST(RequestScheduler, TheEngineSendsAnAddressChangeBesideARepeatOfItsOwnRead) {
+  FakeIPHost host;
+  FakeIPSockets sockets;
+  CIPCommandEngine engine(&host, &sockets);
+  engine.PrepareRequestHeader(Address(192, 168, 1, 10));
+  ASSERT_TRUE(engine.QueueIPCommand("10.0.0.2", iptv::kSetIpAddress, "10.0.0.7", "255.255.255.0", "10.0.0.1"));
+  std::vector<uint8_t> scanReply(32, 0);
+  scanReply[0] = 'U';
+  scanReply.insert(scanReply.end(), {10, 0, 0, 2, 0x23, 0x29, 0, 5, 0});
+  const auto packet = ReplyPacket(Address(10, 0, 0, 2), 0xFF, scanReply);
+  engine.ScanRunning = true;
+  sockets.ring.Store(packet.data(), packet.size(), Address(10, 0, 0, 2), 9001);
+  engine.OnIPCommandData();
+  engine.ScanRunning = false;
+  ASSERT_EQ(engine.QueuedCount(), 3) << "the address change and the unit's two identity reads";
+  ASSERT_TRUE(engine.QueueIPCommand("10.0.0.2", iptv::kGetGroupId, {}, {}, {}));
+  ASSERT_TRUE(engine.QueueIPCommand("10.0.0.3", iptv::kGetLanStatus, {}, {}, {}));
+  ASSERT_TRUE(engine.QueuedAt(3).Repeat);
+  for (int tick = 1; tick <= 400; ++tick) {
+    if (tick == 100)
+      ASSERT_TRUE(engine.QueueIPCommand("10.0.0.2", iptv::kGetHdcpStatus, {}, {}, {}));
+    if (tick == 200)
+      ASSERT_TRUE(engine.QueueIPCommand("10.0.0.9", iptv::kRebootDevice, {}, {}, {}));
+    if (tick == 210)
+      ASSERT_TRUE(engine.QueueIPCommand("10.0.0.9", iptv::kGetLanStatus, {}, {}, {}));
+    engine.OnCommandTimer();
+  }
+  EXPECT_EQ(engine.QueuedCount(), 0);
+  std::vector<std::string> sent;
+  for (const auto& s : sockets.sent)
+    sent.push_back(s.target.toStdString() + ":" + std::to_string(s.code()));
+  // The identity reads are asked again at each idle poll (the unit never answers).
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
+            std::vector<std::string>({"10.0.0.2:3", "10.0.0.3:13", "10.0.0.2:19", "10.0.0.2:27"}));
+  for (const char* later : {"10.0.0.2:15", "10.0.0.9:240", "10.0.0.9:13"})
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), later), 1) << later;
 }
