@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 
 static_assert(CIPCommandEngine::kSendsUnderWay <= CSocketServer::kRequestSenders,

@@ -16,8 +16,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 class CIPCommandEngine {

@@ -20,13 +20,7 @@ int Next(int i) { return (i + 1) % CRequestScheduler::kRingEntries; }
 }  // namespace
 
 void CRequestScheduler::TickView::Clear() {
-  underWay.clear();
-  busy.clear();
-  ownBusy.clear();
-  ownQueued.clear();
-  changing.clear();
-  seen.clear();
-  firstUser.clear();
+  at.clear();
   sending = 0;
   aloneUnderWay = false;
   userAhead = false;
@@ -256,33 +250,33 @@ bool CRequestScheduler::RepeatHeld(const IPCommandInfo& entry, bool left) const 
 }
 
 CRequestScheduler::Hold CRequestScheduler::HoldOf(const IPCommandInfo& entry, bool left, TickView& view) const {
-  auto holds = [&](const std::unordered_set<uint32_t>& held) {
-    return std::any_of(view.destinations.begin(), view.destinations.end(),
-                       [&](uint32_t d) { return held.count(d) > 0; });
-  };
   view.destinations.clear();
   AddDestinations(entry, view.destinations);
+  // A request has one destination, Set IP Address two.
+  DestinationView* at[2] = {&view.at[view.destinations.front()], &view.at[view.destinations.back()]};
+  auto holds = [&](bool DestinationView::*flag) { return at[0]->*flag || at[1]->*flag; };
   Hold hold = Hold::None;
   if (view.aloneUnderWay || view.sending >= kSendsUnderWay)
     hold = Hold::Senders;
-  else if (holds(view.underWay))
+  else if (holds(&DestinationView::underWay))
     hold = Hold::UnderWay;
-  else if (holds(view.busy) || (entry.Own && holds(view.ownBusy)))
+  else if (holds(&DestinationView::user) || (entry.Own && holds(&DestinationView::own)))
     hold = Hold::Behind;
   else if (Alone(entry.CommandCode) && (view.userAhead || !m_sending.empty()))
     hold = Hold::Alone;
   else if (RepeatHeld(entry, left))
     hold = Hold::Repeat;
-  else if (entry.Own && holds(view.changing))
+  else if (entry.Own && holds(&DestinationView::changing))
     hold = Hold::ChangeRun;
   // What it holds for the entries behind it: a user's request its destination for all of them,
   // an own read its destination for the own reads.
-  for (uint32_t d : view.destinations) {
-    (entry.Own ? view.ownBusy : view.busy).insert(d);
-    if (entry.Own)
-      view.ownQueued.insert(d);
-    else
-      view.firstUser.try_emplace(d, entry.Serial);  // the ring holds its entries in the order queued
+  for (DestinationView* d : at) {
+    if (entry.Own) {
+      d->own = true;
+    } else {
+      d->user = true;
+      d->firstUser = std::min(d->firstUser, entry.Serial);  // the ring holds its entries in the order queued
+    }
   }
   view.userAhead = view.userAhead || !entry.Own;
   return hold;
@@ -304,11 +298,12 @@ CRequestScheduler::Pick CRequestScheduler::NextSendable() {
     view.aloneUnderWay = view.aloneUnderWay || Alone(s.request.CommandCode);
     view.destinations.clear();
     AddDestinations(s.request, view.destinations);
-    view.underWay.insert(view.destinations.begin(), view.destinations.end());
+    for (uint32_t d : view.destinations)
+      view.at[d].underWay = true;
   }
   for (const AddressChange& r : m_changeRuns) {
-    view.changing.insert(DestinationLocked(r.from));
-    view.changing.insert(DestinationLocked(r.to));
+    view.at[DestinationLocked(r.from)].changing = true;
+    view.at[DestinationLocked(r.to)].changing = true;
   }
   Pick pick;
   if (view.aloneUnderWay || view.sending >= kSendsUnderWay)
@@ -365,11 +360,11 @@ CRequestScheduler::Pick CRequestScheduler::NextSendable() {
   for (size_t w = 0; w < m_ownWaiting.size(); ++w) {
     const WaitingRead& r = m_ownWaiting[w];
     const uint32_t d = DestinationLocked(r.read.At);
-    if (r.place >= stop || !view.seen.insert(d).second || view.ownQueued.count(d) > 0 || view.underWay.count(d) > 0 ||
-        view.changing.count(d) > 0 || RepeatHeld(r.read, true))
+    if (r.place >= stop)
       continue;
-    const auto first = view.firstUser.find(d);
-    if (first != view.firstUser.end() && first->second <= r.place)
+    DestinationView& v = view.at[d];
+    if (std::exchange(v.waitingSeen, true) || v.own || v.underWay || v.changing || v.firstUser <= r.place ||
+        RepeatHeld(r.read, true))
       continue;
     uint64_t last = 0;
     const int rank = ownRank(d, last);

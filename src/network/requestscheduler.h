@@ -15,7 +15,6 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // What keeps an entry in the ring at a tick. Each rule is one row: what it holds, until when, and
@@ -129,10 +128,18 @@ private:
     bool own = false;
     bool ownSendable = false;  // one of the own reads could have left
   };
-  // What the rules look at, gathered once a tick; kept to spare the allocations.
+  // What the rules look at, gathered once a tick (one look-up a destination); kept to spare the
+  // allocations.
+  struct DestinationView {
+    bool underWay = false;   // a send to it is under way
+    bool user = false;       // a user's request to it is ahead
+    bool own = false;        // an own read of it is ahead
+    bool changing = false;   // inside an address change's run
+    bool waitingSeen = false;  // a waiting read of it was looked at
+    uint64_t firstUser = UINT64_MAX;  // the serial of the user's first request to it
+  };
   struct TickView {
-    std::unordered_set<uint32_t> underWay, busy, ownBusy, ownQueued, changing, seen;
-    std::unordered_map<uint32_t, uint64_t> firstUser;
+    std::unordered_map<uint32_t, DestinationView> at;
     std::vector<uint32_t> destinations;
     int sending = 0;
     bool aloneUnderWay = false;
