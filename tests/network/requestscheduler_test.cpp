@@ -516,7 +516,7 @@ std::vector<Op> Shrink(std::vector<Op> ops) {
 // Random cases of the user's requests and repeats, own reads, address changes, reboots, replies,
 // Stop Communications, scans, cancels and sends that take up to three ticks, each checked at every
 // tick against the model; a failing case is shrunk to a short one and printed. 6 cases of 2,000
-// steps (some 7,000 ticks): about 1 s of CPU under the sanitizers.
+// steps (some 7,000 ticks): about 2 s of CPU under the sanitizers.
 TEST(RequestScheduler, KeepsItsRulesAgainstTheModel) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     const std::vector<Op> ops = MakeCase(seed, 2000);
