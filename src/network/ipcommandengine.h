@@ -1,11 +1,13 @@
-// The video-over-IP command engine: the request ring and its 300 ms scheduler, the composing
-// and sending of IPTV_CMD requests, the reply parser, the transmitter and receiver tables and
-// the lookups over them. The main window owns one and forwards its timers and messages.
+// The video-over-IP command engine: the 300 ms scheduler tick over the request ring (whose pick is
+// CRequestScheduler's), the composing and sending of IPTV_CMD requests, the reply parser, the
+// transmitter and receiver tables and the lookups over them. The main window owns one and forwards
+// its timers and messages.
 #pragma once
 
 #include "network/ipcommandhost.h"
 #include "network/iptvpacket.h"
 #include "network/iptvrecords.h"
+#include "network/requestscheduler.h"
 
 #include <array>
 #include <atomic>
@@ -14,15 +16,13 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 class CIPCommandEngine {
 public:
-  static constexpr int kRingEntries = 512;          // holds 511 requests
-  static constexpr int kRepeatHoldTicks = 8;        // a repeat waits this long once the one before it left
-  static constexpr int kIdlePollTicks = 25;         // the idle poll runs on the 26th idle tick
+  static constexpr int kRingEntries = CRequestScheduler::kRingEntries;
+  static constexpr int kRepeatHoldTicks = CRequestScheduler::kRepeatHoldTicks;
+  static constexpr int kIdlePollTicks = CRequestScheduler::kIdlePollTicks;
   static constexpr int kLostScore = 20;             // above this the unit counts as lost
   static constexpr int kLostPenalty = 20;
   static constexpr int kLostCeiling = 40;           // a unit at or above this is only cancelled again
@@ -56,22 +56,12 @@ public:
   // A set request (group, name, address, MAC, DHCP, baud rate) waits this many scheduler
   // ticks (3 s) for the unit's answer; without one the log says that it failed.
   static constexpr int kSetReplyWaitTicks = 10;
-  // Requests whose connects may be under way at once (to different addresses; one address's
-  // requests leave one after the other).
-  static constexpr int kSendsUnderWay = 8;
-  // What the program asks by itself (the identity reads, the idle poll) is queued once per
-  // address and request, and not to an address that has this many entries queued already (it
-  // waits for room then): whatever a host answers a scan with, the ring is not its.
-  static constexpr int kOwnReadsPerAddress = 16;
-  // Entries the program's own reads leave free for what the user asks.
-  static constexpr int kUserReserve = 64;
-  // While the user's requests keep the scheduler busy, every this many ticks one goes to the
-  // program's own reads when one waits: they wait a bounded time, the user still goes first.
-  static constexpr int kOwnTurnEvery = 4;
-  // Own reads the ring had no room for wait here, in their order, and go in as room frees; the
-  // line that says so is written at most once in this many ticks (30 s).
+  static constexpr int kSendsUnderWay = CRequestScheduler::kSendsUnderWay;
+  static constexpr int kOwnReadsPerAddress = CRequestScheduler::kOwnReadsPerAddress;
+  static constexpr int kUserReserve = CRequestScheduler::kUserReserve;
+  static constexpr int kOwnTurnEvery = CRequestScheduler::kOwnTurnEvery;
+  // The line that says that own reads wait for room is written at most once in this many ticks (30 s).
   static constexpr int kOwnWaitLogTicks = 100;
-  static constexpr int kOwnRetryPerTick = 32;  // waiting reads tried a tick
   // Records of each table that units at an address already registered may take (units sharing
   // a factory address, a host answering under many names): the rest are kept for units at
   // addresses of their own.
@@ -193,8 +183,6 @@ public:
   int WaitSeconds = 0;
   bool WaitBusy = false;     // the wait dialog's modal loop runs
   bool WaitDialog = false;   // a wait dialog exists and counts down
-  IPCommandInfo LastSentRequest;
-  int IdleTicks = 0;
 
 private:
   // The record of each table (receivers, transmitters) whose panel read is followed; -1 none.
@@ -202,37 +190,11 @@ private:
 
   template <typename Record>
   void PollRecord(Record& record, int index, int lostKind);
-  // A read the program makes by itself: appended unless the same read to the address is queued
-  // already; when the address has its share, or only the user's reserve is left, it waits
-  // among m_ownWaiting and goes in as room frees.
-  enum class OwnRead { Queued, AddressFull, RingFull, Refused };
-  void QueueOwnRead(const QString& address, int command, const QString& target);
-  OwnRead TryOwnRead(const QString& address, int command, const QString& target);
-  void RetryOwnReads();
+  // The line that says how many of the program's own reads wait for room (once an interval).
   void ReportOwnWaiting();
-  // Own reads that wait for room (the address, the code, the target), in their order.
-  struct WaitingRead {
-    QString address;
-    int command = 0;
-    QString target;
-    uint32_t at = 0;     // the address's numbers
-    uint64_t place = 0;  // the ring's count of appends when it began to wait: what was queued before it
-  };
-  std::deque<WaitingRead> m_ownWaiting;
-  std::set<std::tuple<uint32_t, int, QString>> m_ownWaitingKeys;  // the same, to look up
-  // The same read to the address is in the ring (the ring lock held).
-  bool OwnReadQueued(uint32_t at, int command, const QString& target) const;
   int m_ownWaitLogTick = 0;
   bool m_ownWaitLogged = false;
-  uint64_t m_ownWaited = 0, m_ownWaitReported = 0;  // reads put to wait, and told so far
-  // Drops the waiting own reads to the address (the ring lock not held).
-  void DropWaitingReads(uint32_t address);
-  // An own read whose value the user's request asks too: the user's reply answers it.
-  bool AnsweredBy(const IPCommandInfo& own, const IPCommandInfo& user) const;
-  bool Append(const QString& address, int command, const QString& value1, const QString& value2,
-              const QString& target, bool own);
-  // An entry leaves the ring's count of its address (the ring lock held).
-  void Unqueued(const IPCommandInfo& entry);
+  uint64_t m_ownWaitReported = 0;  // reads put to wait, told so far
   template <typename Record>
   void DeclareLost(Record& record, int kind, int index);
   // The records whose address is the reply's sender, found once per reply.
@@ -305,8 +267,6 @@ private:
   void AwaitSetChange(const IPCommandInfo& request, bool reached);
   void SettleSetChange(uint32_t sender, int reply);
   void AgeSetChanges();
-  // The followed set requests among the ring's entries from `from` up to `to` (the ring lock held).
-  std::vector<IPCommandInfo> QueuedSetChanges(int from, int to) const;
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
 
   IIPCommandHost* m_host;
@@ -314,29 +274,9 @@ private:
   iptv::SessionKey m_sessionKey = iptv::kDefaultSessionKey;
   std::array<uint8_t, iptv::kRequestBufferBytes> m_requestBuffer{};
 
-  mutable std::mutex m_ringLock;  // appends come from the UI thread and the upgrade workers
-  std::array<IPCommandInfo, kRingEntries> m_ring;
-  int m_ringHead = 0;  // next free entry
-  int m_ringTail = 0;  // next entry to send
-  uint64_t m_appended = 0;  // appends so far (each entry's Serial)
-  std::unordered_map<uint32_t, int> m_queuedAt;  // live entries in the ring, by address
-  // The turn each destination last sent in: the destination whose turn is oldest goes next, so
-  // that a unit's request waits behind at most one entry of each other destination.
-  std::unordered_map<uint32_t, uint64_t> m_lastTurn;
-  uint64_t m_turns = 0;
-
+  CRequestScheduler m_scheduler;
   // The address each unit was last asked to take by Set IP Address (by its address then).
   std::map<uint32_t, uint32_t> m_askedAddress;
-  // An address change whose unit may answer at either address: from when its Set IP Address
-  // leaves until the unit is heard at the new address, or until the change's own requests (those
-  // to either address queued before it left: the panel's name, wait and reboot) have ended.
-  // Meanwhile both addresses are one destination.
-  struct AddressChange {
-    uint32_t from = 0;
-    uint32_t to = 0;
-    uint64_t last = 0;  // the last serial queued when it left
-  };
-  std::vector<AddressChange> m_changesInDoubt;
   int m_tick = 0;  // scheduler ticks so far
   uint64_t m_reportedDrops = 0;
   std::chrono::nanoseconds m_drainBudget = kReceiveDrainBudget;
@@ -381,45 +321,6 @@ private:
   int InFlightIndex(uint32_t address) const;
   // Held replies beyond one per request in flight to their destination are parsed, oldest first.
   void ParseHeldExcess(uint32_t address, ParseScratch& scratch);
-  // What the scheduler may take this tick: the ring index of an entry or none, and whose it is
-  // (the ring lock held).
-  struct Pick {
-    int at = -1;
-    int waiting = -1;         // or the index of an own read that waits for room in the ring
-    bool own = false;         // the pick is one of the program's own reads
-    bool ownWaiting = false;  // one of them could have left
-  };
-  Pick NextSendable() const;
-  // Each repeat whose request before it has left counts a tick held (the ring lock held).
-  void CountRepeatHolds();
-  // The last request appended, to tell a repeat; after the ring was emptied, the last one sent.
-  IPCommandInfo m_lastAppended;
-  // An address change's requests go together: from its Set IP Address leaving until the last
-  // of the user's requests to either address queued before it left has left, no own read to the
-  // unit leaves and no own turn comes before them.
-  struct ChangeRun {
-    uint32_t from = 0;
-    uint32_t to = 0;
-    uint64_t last = 0;  // the last serial queued when it left
-  };
-  std::vector<ChangeRun> m_changeRuns;
-  bool OfChangeRun(const IPCommandInfo& entry) const;
-  // Ends the runs whose requests have all left (the ring lock held).
-  void SettleChangeRuns();
-  // The turn each destination's own reads last had, the destinations whose last own read has
-  // had no reply since, and those heard from while the ring was busy (each only for addresses
-  // with records; all three start again when the ring is idle).
-  std::unordered_map<uint32_t, uint64_t> m_lastOwnTurn;
-  std::set<uint32_t> m_ownUnanswered, m_ownHeard;
-  int m_userTurnsInRow = 0;   // ticks the user's requests took while own reads waited
-  // Where an address's requests go: the address itself, or the least address joined to it by
-  // address changes in doubt.
-  uint32_t Destination(uint32_t address) const;
-  // Appends the destinations a request holds while queued or under way: its address's, and for
-  // Set IP Address also the new address's.
-  void AddDestinations(const IPCommandInfo& request, std::vector<uint32_t>& out) const;
-  // Ends the address changes whose own requests have all ended (the ring lock held).
-  void SettleAddressChanges();
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;
 };

@@ -49,6 +49,11 @@ std::array<uint8_t, 4> IPv4Bytes(const QString& text) {
           static_cast<uint8_t>(v[3])};
 }
 
+uint32_t AddressValue(const QString& text) {
+  const auto b = IPv4Bytes(text);
+  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+}
+
 std::array<uint8_t, 6> MACBytes(const QString& text) {
   // "%02X:%02X:...": each number has at most two hexadecimal digits.
   std::array<uint8_t, 6> out{};

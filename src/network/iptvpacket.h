@@ -101,6 +101,8 @@ QString RequestLogText(const IPCommandInfo& request);
 // The parameter encodings.
 int DecimalValue(const QString& text);
 std::array<uint8_t, 4> IPv4Bytes(const QString& text);
+// The four numbers of an address text as one value (missing numbers 0), as a packet carries them.
+uint32_t AddressValue(const QString& text);
 std::array<uint8_t, 6> MACBytes(const QString& text);
 
 // One reply that passed the checks.

@@ -23,10 +23,11 @@ struct IPCommandInfo {
   // Queued by the program itself (identity reads, the idle poll), not for the user: what the
   // user asks for leaves first.
   bool Own = false;
-  // Equal to the request queued just before it (the one sent just before it, had the requests
-  // left in the order queued): it is held back for some ticks once that one has left.
+  // Equal to the request before it (the one queued just before it, or the last one sent when it
+  // came to leave): it is held back for some ticks once that one has left.
   bool Repeat = false;
   int HeldTicks = 0;  // ticks it has been held so far
+  uint64_t Follows = 0;  // the serial of the queued request it repeats; 0: the one it repeats has left
   uint32_t At = 0;  // the address's four numbers, noted when queued (0: not noted)
 
   void CopyFrom(const IPCommandInfo* other) {

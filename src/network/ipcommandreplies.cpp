@@ -1,0 +1,493 @@
+// The command engine's replies: taking them from the receive ring, holding a unit's reply until
+// its request's line is written, and applying each valid reply to the records.
+#include "network/ipcommandengine.h"
+#include "network/ipcommandlinelimit.h"
+
+#include "core/texthelpers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+int Big16(const std::vector<uint8_t>& p, size_t i) { return (p[i] << 8) | p[i + 1]; }
+
+QString Mac(const std::vector<uint8_t>& p) {
+  return QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", p[1], p[2], p[3], p[4], p[5], p[6]);
+}
+
+// What one value reply did to a record: the read-mask bit it delivered, whether the hold
+// mask may keep it from refreshing the view, and whether it refreshes at all.
+struct Effect {
+  int bit = 0;
+  bool holdable = false;
+  bool refresh = false;
+};
+
+// The fields both record kinds share.
+template <typename Record>
+bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
+  const auto& P = r.payload;
+  switch (r.command) {
+  case 14: rec.LANStatus = P[1]; e = {CIPCommandEngine::kReadLan, false, true}; return true;
+  case 16: rec.HDCPStatus = P[1]; e = {CIPCommandEngine::kReadHdcp, false, true}; return true;
+  case 18: rec.VideoLock = P[1]; e = {CIPCommandEngine::kReadVideoLock, false, true}; return true;
+  case 20:
+    rec.GroupID = Big16(P, 1);
+    rec.GroupRead = true;
+    rec.IdentityReads &= ~2;
+    rec.PendingGroupID = rec.GroupID;
+    e = {CIPCommandEngine::kReadGroupId, true, true};
+    return true;
+  case 22:
+    rec.DHCPMode = P[1];
+    rec.PendingDHCPMode = rec.DHCPMode;
+    e = {CIPCommandEngine::kReadDhcp, true, true};
+    return true;
+  case 24:
+    rec.UARTBaudrate = static_cast<int>((static_cast<uint32_t>(P[1]) << 24) | (P[2] << 16) | (P[3] << 8) | P[4]);
+    e = {CIPCommandEngine::kReadBaud, false, true};
+    return true;
+  case 26:
+    // The record's key (IPAddress) is the engine's to choose: see ApplyReply.
+    rec.ReportedAddress = iptv::FormatAddress(P.data() + 1);
+    rec.Netmask = iptv::FormatAddress(P.data() + 5);
+    rec.Gateway = iptv::FormatAddress(P.data() + 9);
+    rec.Port = r.port;
+    rec.PendingNetmask = rec.Netmask;
+    rec.PendingGateway = rec.Gateway;
+    e = {CIPCommandEngine::kReadIpSettings, true, true};
+    return true;
+  case 28: {
+    const QString mac = Mac(P);
+    if (rec.BindingState == 3)
+      rec.BindingState = IsSameString(mac, rec.MACAddress) ? 1 : 2;
+    rec.MACAddress = mac;
+    rec.IdentityReads &= ~1;
+    rec.PendingMACAddress = mac;
+    e = {CIPCommandEngine::kReadMac, true, true};
+    return true;
+  }
+  case 32:
+    rec.Name = iptv::TextField(P.data(), P.size());
+    rec.PendingName = rec.Name;
+    e = {CIPCommandEngine::kReadName, true, true};
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Replies that carry a value for the records.
+bool IsValueReply(int command) {
+  switch (command) {
+  case 14: case 16: case 18: case 20: case 22: case 24: case 26: case 28: case 32:
+  case 262: case 264: case 266: case 268: case 270: case 272:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool ApplyReceiver(IPReceiverInfo& rec, const iptv::Reply& r, Effect& e) {
+  if (ApplyCommon(rec, r, e))
+    return true;
+  const auto& P = r.payload;
+  switch (r.command) {
+  case 262: rec.ScreenMode = P[1]; e = {CIPCommandEngine::kReadBitrateOrScreen, false, true}; return true;
+  case 264: rec.TxDeviceAddress = iptv::FormatAddress(P.data()); e = {CIPCommandEngine::kReadOutputModeOrTxIp, false, true}; return true;
+  case 268: rec.InfoDisplayMode = P[1]; e = {CIPCommandEngine::kReadDownScaleOrOsd, false, true}; return true;
+  case 270: rec.FirmwareVersion = iptv::TextField(P.data(), P.size()); e = {CIPCommandEngine::kReadFirmware, false, true}; return true;
+  default: return false;
+  }
+}
+
+bool ApplyTransmitter(IPTransmitterInfo& rec, const iptv::Reply& r, Effect& e) {
+  if (ApplyCommon(rec, r, e))
+    return true;
+  const auto& P = r.payload;
+  switch (r.command) {
+  case 266: {
+    const int rate = Big16(P, 2);
+    if (P[1] == 0) {
+      rec.FullHDBitrate = rate;
+      e = {};
+    } else if (P[1] == 1) {
+      rec.HDBitrate = rate;
+      e = {};
+    } else {
+      rec.SDBitrate = rate;
+      e = {CIPCommandEngine::kReadBitrateOrScreen, false, true};
+    }
+    return true;
+  }
+  case 268: rec.VideoOutputMode = P[1]; e = {CIPCommandEngine::kReadOutputModeOrTxIp, false, true}; return true;
+  case 270:
+    rec.DownScaleFullHD = P[1];
+    rec.DownScaleHD = P[2];
+    e = {CIPCommandEngine::kReadDownScaleOrOsd, false, true};
+    return true;
+  case 272:
+    rec.FirmwareVersion = iptv::TextField(P.data(), std::min<size_t>(P.size(), 32));
+    rec.EncoderVersion = P.size() > 32 ? iptv::TextField(P.data() + 32, P.size() - 32) : QString();
+    e = {CIPCommandEngine::kReadFirmware, false, true};
+    return true;
+  default: return false;
+  }
+}
+
+}  // namespace
+
+void CIPCommandEngine::ReportDrops() {
+  // Datagrams that found the ring full are gone; the count is told at most once per
+  // kDropLogTicks, so that a flood does not write a line per pass.
+  const uint64_t dropped = m_sockets->Ring().Dropped();
+  if (dropped <= m_reportedDrops || (m_dropLogged && m_tick - m_dropLogTick < kDropLogTicks))
+    return;
+  m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                        QString::asprintf("R << %llu replies lost: the receive ring was full.\r\n",
+                                          static_cast<unsigned long long>(dropped - m_reportedDrops)));
+  m_reportedDrops = dropped;
+  m_dropLogged = true;
+  m_dropLogTick = m_tick;
+}
+
+int CIPCommandEngine::OnIPCommandData() {
+  CSlotRing& ring = m_sockets->Ring();
+  // What is stored from now on brings a new 6303.
+  ring.OnMessageTaken();
+  // A request whose attempts have ended is logged before any reply to it.
+  FinishRequestSends();
+  ReportDrops();
+  // ReplySlots takes what it has room for; the rest waits in the ring, where a stream's
+  // worker waits for room and datagrams that find it full are dropped and counted.
+  // Until the deadline, what the worker stored meanwhile is taken in the same pass: a window
+  // that is quicker than the stream would otherwise cost a posted message (and the worker a
+  // wake-up of this thread) for every few replies.
+  const qxms::TurnStop deadline = m_drainDeadline(m_drainBudget);
+  const size_t minimum = deadline.hasExpired() ? kSpentDrainMinimum : kDrainMinimum;
+  bool ringLeft = false;
+  bool parsed = true;
+  do {
+    const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
+    const size_t taken = ring.Take(ReplySlots, room);
+    ringLeft = taken == room && !ring.IsEmpty();
+    parsed = ReplySlots.empty() || ParseIPCommandReplies(deadline, minimum);
+  } while (parsed && !ring.IsEmpty() && !deadline.hasExpired());
+  ringLeft = ringLeft || !ring.IsEmpty();
+  // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
+  if ((!parsed || ringLeft) && ring.ShouldPost())
+    m_sockets->PostReplyData();
+  return 1;
+}
+
+int CIPCommandEngine::OnIPCommandError() {
+  if (m_sockets->IsAnyLoopRunning())
+    m_sockets->Close();
+  return 1;
+}
+
+bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline, size_t minimum) {
+  // Taken out first: a nested loop further down may deliver another 6303 meanwhile.
+  std::vector<ReceivedMessage> filled;
+  filled.swap(ReplySlots);
+  ParseScratch scratch;
+  size_t done = 0;
+  for (; done < filled.size(); ++done) {
+    // The clock is read every few replies: a reply costs far less than reading it.
+    if (done >= minimum && (done - minimum) % kBudgetCheckEvery == 0 && deadline.hasExpired())
+      break;
+    // A unit may answer before its request's sender has said that the send is done, or while
+    // its request's line waits for the lines of requests that left before it: the request's
+    // line comes first. Only that unit's reply waits; the others' go on.
+    if (!m_inFlight.empty() && InFlightIndex(filled[done].peerAddress) >= 0) {
+      FinishRequestSends();
+      if (InFlightIndex(filled[done].peerAddress) >= 0) {
+        HoldReply(filled[done], scratch);
+        continue;
+      }
+    }
+    ParseReply(filled[done], scratch);
+  }
+  if (done < filled.size()) {
+    // The rest keeps its place ahead of anything a nested pass left.
+    filled.erase(filled.begin(), filled.begin() + static_cast<long>(done));
+    filled.insert(filled.end(), ReplySlots.begin(), ReplySlots.end());
+    ReplySlots.swap(filled);
+  } else if (ReplySlots.empty()) {
+    // The slots keep their room for the next take.
+    filled.clear();
+    ReplySlots.swap(filled);
+  }
+  return ReplySlots.empty();
+}
+
+void CIPCommandEngine::HoldReply(const ReceivedMessage& message, ParseScratch& scratch) {
+  // The two addresses of an address change in doubt are one unit: a reply from the new address
+  // waits for the change's line too.
+  const uint32_t to = m_scheduler.Destination(message.peerAddress);
+  uint64_t after = 0;
+  for (const InFlight& s : m_inFlight)
+    if (m_scheduler.Destination(s.address) == to)
+      after = s.number;
+  m_heldReplies.push_back({message, after});
+  // Each of its requests waits for one reply. A unit that sent more (the late answer to a
+  // request already logged, or a host that sends what nobody asked for) has its oldest held
+  // reply parsed now: what one host can hold stays bounded, and its replies keep their order.
+  ParseHeldExcess(message.peerAddress, scratch);
+}
+
+void CIPCommandEngine::ParseHeldExcess(uint32_t address, ParseScratch& scratch) {
+  const uint32_t to = m_scheduler.Destination(address);
+  const auto requests = static_cast<size_t>(
+      std::count_if(m_inFlight.begin(), m_inFlight.end(), [&](const InFlight& s) { return m_scheduler.Destination(s.address) == to; }));
+  for (;;) {
+    size_t held = 0;
+    auto oldest = m_heldReplies.end();
+    for (auto it = m_heldReplies.begin(); it != m_heldReplies.end(); ++it)
+      if (m_scheduler.Destination(it->message.peerAddress) == to && held++ == 0)
+        oldest = it;
+    if (held <= requests)
+      return;
+    const ReceivedMessage now = oldest->message;
+    m_heldReplies.erase(oldest);
+    ParseReply(now, scratch);
+  }
+}
+
+void CIPCommandEngine::ParseHeldReplies(uint64_t after) {
+  // Taken out first: parsing may write further lines, which release their own.
+  std::vector<ReceivedMessage> due;
+  for (auto it = m_heldReplies.begin(); it != m_heldReplies.end();) {
+    if (it->after != after) {
+      ++it;
+      continue;
+    }
+    due.push_back(it->message);
+    it = m_heldReplies.erase(it);
+  }
+  ParseScratch scratch;
+  for (const ReceivedMessage& m : due)
+    ParseReply(m, scratch);
+}
+
+void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scratch) {
+  iptv::Reply& reply = scratch.reply;
+  reply.command = 0;
+  reply.sender = 0;
+  reply.port = 0;
+  reply.payload.clear();
+  const iptv::Validation v = iptv::ValidateReply(slot, m_requestBuffer.data(), reply);
+  if (v == iptv::Validation::Ignore)
+    return;
+  if (v == iptv::Validation::Forged) {
+    LogIgnored(slot.peerAddress, [&] { return "the packet names " + iptv::FormatAddress(reply.sender) + "."; });
+    return;
+  }
+  // A scan reply answers a scan request: outside a scan nobody asked for it, and it would
+  // register a unit, queue its reads and rebuild the trees.
+  if (v == iptv::Validation::Valid && reply.command == iptv::kScanReply && !ScanRunning) {
+    LogIgnored(slot.peerAddress, [] { return QStringLiteral("a scan reply while no scan runs."); });
+    return;
+  }
+  // Past the checks above the packet's sender is the socket's. A unit heard at the address it
+  // was asked to take has taken it.
+  const SenderMatches& matches = scratch.matches;
+  FindSender(reply.sender, scratch.matches);
+  // A unit heard at the address it was asked to take has taken it; one that answered what it was
+  // asked has its own reads go before those of hosts that answer none (a scan reply answers
+  // nothing it was asked alone).
+  if (v == iptv::Validation::Valid)
+    m_scheduler.Heard(reply.sender, matches.Known() && reply.command != iptv::kScanReply);
+  if (v == iptv::Validation::ProtocolError) {
+    auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
+    LogLimited(matches.Known() ? LineSource::Unit : LineSource::Unasked, slot.peerAddress, line);
+    return;
+  }
+  // Judged before the reply is applied: applying it may end the wait it answers. A reply
+  // that changes nothing is not applied at all; its text is made only when its line is due.
+  auto line = [&](const QString& text) {
+    return ReplyLine(reply.sender, text.isNull() ? QStringLiteral("Protocol Error.") : text);
+  };
+  if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
+    SettleSetChange(slot.peerAddress, reply.command);
+  if (ChangesNothing(reply, matches)) {
+    LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
+      QString text;
+      ApplyReply(reply, matches, text);
+      return line(text);
+    });
+    return;
+  }
+  // A unit the tables cannot take is named in a line of its own; the reply's line is limited
+  // as any that changes nothing.
+  if (reply.command == iptv::kScanReply && FateOfScanReply(reply, matches) == ScanFate::KeptOut) {
+    LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
+      QString text;
+      ApplyReply(reply, matches, text);
+      return line(text);
+    });
+    NameKeptOut(reply);
+    return;
+  }
+  // Applied whether or not its line is written.
+  QString text;
+  ApplyReply(reply, matches, text);
+  LogLimited(reply.command == iptv::kScanReply ? LineSource::Scan : LineSource::Unit, slot.peerAddress,
+             [&] { return line(text); });
+}
+
+QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {
+  char prefix[8 + iptv::kAddressTextBytes] = "R << (";
+  size_t n = 6 + iptv::WriteAddress(prefix + 6, sender);
+  prefix[n++] = ')';
+  prefix[n++] = ' ';
+  QString line = m_host->FormatTimeStamp();
+  // Room for the line end the caller adds.
+  line.reserve(line.size() + static_cast<qsizetype>(n) + text.size() + 2);
+  line += QLatin1String(prefix, static_cast<qsizetype>(n));
+  line += text;
+  return line;
+}
+
+bool CIPCommandEngine::AddressCache::Matches(const QString& current, uint32_t address) {
+  // The same buffer and size is the same text: the copy held here keeps the buffer alive, and
+  // any change to the slot's text detaches it from this copy.
+  if (current.constData() != text.constData() || current.size() != text.size()) {
+    text = current;
+    numbers = IPAddressNumbers(current);
+  }
+  for (int i = 0; i < 4; ++i)
+    if (numbers[static_cast<size_t>(i)] != static_cast<int>((address >> (24 - 8 * i)) & 0xFF))
+      return false;
+  return true;
+}
+
+void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
+  m.receivers.clear();
+  m.transmitters.clear();
+  auto find = [address](const auto& table, int count, std::vector<AddressCache>& cache, std::vector<int>& out) {
+    if (cache.size() < static_cast<size_t>(count))
+      cache.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      if (cache[static_cast<size_t>(i)].Matches(table[static_cast<size_t>(i)].IPAddress, address))
+        out.push_back(i);
+  };
+  find(Receivers, ReceiverCount, m_receiverAddresses, m.receivers);
+  find(Transmitters, TransmitterCount, m_transmitterAddresses, m.transmitters);
+}
+
+bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {
+  const int command = reply.command;
+  if (command == iptv::kScanReply)  // a unit registered already
+    return FateOfScanReply(reply, matches) == ScanFate::Known;
+  if (command == 38 || command == 40)
+    return !ReplyWait;  // an upgrade answer after its time-out
+  return !iptv::IsKnownReplyCode(command) || !matches.Known();
+}
+
+// Applies one valid reply and gives its log text; a null text means its payload was too
+// short for its code (nothing was applied).
+void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
+  const std::vector<int>& rxMatches = matches.receivers;
+  const std::vector<int>& txMatches = matches.transmitters;
+  const int command = reply.command;
+  // Reply 272 exists only in the transmitter table; every other value reply goes to the
+  // matching receivers, else to the matching transmitters.
+  const bool toReceivers = !rxMatches.empty() && command != 272;
+  const iptv::Form form = !rxMatches.empty()   ? iptv::Form::Receiver
+                          : !txMatches.empty() ? iptv::Form::Transmitter
+                                               : iptv::Form::None;
+  const iptv::Form applied = toReceivers ? iptv::Form::Receiver
+                             : !txMatches.empty() ? iptv::Form::Transmitter
+                                                  : iptv::Form::None;
+  // The check and the reads below use the same shape.
+  if (!iptv::PayloadFits(reply, form) || !iptv::PayloadFits(reply, applied)) {
+    logText = QString();
+    return;
+  }
+  logText = iptv::ReplyLogText(reply, form);
+  if (logText.isNull())
+    logText = QStringLiteral("");
+
+  if (command == 38 || command == 40) {
+    // A reply after its time-out belongs to a try the worker has already given up.
+    if (!ReplyWait)
+      return;
+    m_host->KillTimerByKind(kTimerReplyTimeout);
+    ReplyWait = false;
+    const int p0 = reply.payload[0];
+    UpgradeStatus = command == 38 ? p0 : (p0 == 0 || p0 == 2) ? 2 : p0 == 1 ? 1 : p0;
+    UpgradeAck = 0;
+    return;
+  }
+  if (command == iptv::kScanReply) {
+    RegisterScanReply(reply, matches, logText);
+    return;
+  }
+  // The unit took the group its record was given when the change was sent.
+  if (command == iptv::kSetGroupId + 1 && applied != iptv::Form::None && !reply.payload.empty() &&
+      reply.payload[0] == 0) {
+    const std::vector<int>& records = toReceivers ? rxMatches : txMatches;
+    for (int i : records)
+      (toReceivers ? Receivers[static_cast<size_t>(i)].GroupRead : Transmitters[static_cast<size_t>(i)].GroupRead) =
+          true;
+    m_host->TakeReportedGroups(toReceivers, records);
+    return;
+  }
+  if (!IsValueReply(command) || applied == iptv::Form::None)
+    return;  // set replies, errors, unknown codes and unknown senders change no record
+  const iptv::ReplyShape shape = iptv::ShapeOf(command, applied);
+  if (shape.status && reply.payload[0] != 0)
+    return;  // a failure changes nothing
+
+  // A unit's own report of its address moves its record only to the address this program
+  // asked it to take; any other address is logged and ignored.
+  QString movedTo;
+  if (command == 26) {
+    const uint32_t reported = iptv::AddressValue(iptv::FormatAddress(reply.payload.data() + 1));
+    const auto asked = m_askedAddress.find(reply.sender);
+    if (reported != reply.sender) {
+      if (asked != m_askedAddress.end() && asked->second == reported) {
+        movedTo = iptv::FormatAddress(reported);
+        m_askedAddress.erase(asked);
+      } else {
+        logText += "\r\n" + QString(12, ' ') + "Address not taken: this program did not ask for it.";
+      }
+    }
+  }
+  auto applyTo = [&](auto& table, const std::vector<int>& matches, int selected, int& readMask, int holdMask,
+                     auto apply, auto show, int& followed, const char* kind) {
+    for (int i : matches) {
+      auto& record = table[static_cast<size_t>(i)];
+      Effect e;
+      if (!apply(record, reply, e))
+        return;
+      if (command == 26) {
+        if (!movedTo.isEmpty())
+          record.IPAddress = movedTo;
+        record.PendingIPAddress = record.IPAddress;
+      }
+      if (i == selected && e.refresh) {
+        readMask &= ~e.bit;
+        if (!(e.holdable && (holdMask & e.bit)))
+          show(i);
+        if (readMask == 0 && followed == i) {
+          followed = -1;
+          m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                                QStringLiteral("Read of %1 \"%2\" (%3) done.\r\n")
+                                    .arg(QLatin1String(kind), record.Name, FormatIPAddress(record.IPAddress)));
+        }
+      }
+    }
+  };
+  if (toReceivers)
+    applyTo(Receivers, rxMatches, SelectedRx, RxReadMask, RxHoldMask, ApplyReceiver,
+            [&](int i) { m_host->ShowReceiverProperties(i); }, m_readFollowed[0], "receiver");
+  else
+    applyTo(Transmitters, txMatches, SelectedTx, TxReadMask, TxHoldMask, ApplyTransmitter,
+            [&](int i) { m_host->ShowTransmitterProperties(i); }, m_readFollowed[1], "transmitter");
+  if (command == iptv::kGetGroupId + 1)  // a group read
+    m_host->TakeReportedGroups(toReceivers, toReceivers ? rxMatches : txMatches);
+}

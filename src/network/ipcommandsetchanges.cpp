@@ -1,0 +1,116 @@
+// The set requests the command engine follows: each is awaited until the unit's answer, and a
+// line says when it failed or was never sent.
+#include "network/ipcommandengine.h"
+
+#include "core/texthelpers.h"
+
+#include <algorithm>
+
+void CIPCommandEngine::ReportNotQueued(const QString& address, int command, const QString& value1,
+                                       const QString& target) {
+  IPCommandInfo request;
+  request.Address = address;
+  request.CommandCode = command;
+  request.Value1 = value1;
+  request.Target = target;
+  ReportSetChange(DescribeSetChange(request), QStringLiteral("not sent: the request queue is full"));
+}
+
+bool CIPCommandEngine::IsFollowedSet(int command) {
+  // What the properties panels and the switchers write to a unit. The session key is left
+  // out: its line would show the key.
+  switch (command) {
+  case iptv::kSetDhcpMode:
+  case iptv::kSetIpAddress:
+  case iptv::kSetGroupId:
+  case iptv::kSetUartBaudrate:
+  case iptv::kSetMacAddress:
+  case iptv::kSetDeviceName:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString CIPCommandEngine::DescribeSetChange(const IPCommandInfo& request) const {
+  QString unit = QStringLiteral("unit");
+  auto find = [&](const auto& table, int count, const char* kind) {
+    for (int i = 0; i < count; ++i)
+      if (IsSameIPAddress(table[static_cast<size_t>(i)].IPAddress, request.Address)) {
+        unit = QStringLiteral("%1 \"%2\"").arg(QLatin1String(kind), table[static_cast<size_t>(i)].Name);
+        return true;
+      }
+    return false;
+  };
+  // A group change names its table; the other requests are looked up by address (the
+  // address request carries the gateway where the others carry the table).
+  const bool group = request.CommandCode == iptv::kSetGroupId;
+  if (group && request.Target == QLatin1String("TX"))
+    find(Transmitters, TransmitterCount, "transmitter");
+  else if (!find(Receivers, ReceiverCount, "receiver") && !group)
+    find(Transmitters, TransmitterCount, "transmitter");
+  const QString of = unit + QStringLiteral(" (") + FormatIPAddress(request.Address) + QStringLiteral(") to ");
+  switch (request.CommandCode) {
+  case iptv::kSetGroupId:
+    return QStringLiteral("Group change of ") + of + QStringLiteral("group ") +
+           QString::number(iptv::DecimalValue(request.Value1) & 0xFFFF);
+  case iptv::kSetDeviceName:
+    return QStringLiteral("Name change of ") + of + QLatin1Char('"') + request.Value1 + QLatin1Char('"');
+  case iptv::kSetMacAddress:
+    return QStringLiteral("MAC address change of ") + of + request.Value1;
+  case iptv::kSetIpAddress:
+    return QStringLiteral("Address change of ") + of + FormatIPAddress(request.Value1);
+  case iptv::kSetDhcpMode:
+    return QStringLiteral("DHCP change of ") + of + (iptv::DecimalValue(request.Value1) ? "on" : "off");
+  default:
+    return QStringLiteral("Baud rate change of ") + of + QString::number(iptv::DecimalValue(request.Value1));
+  }
+}
+
+void CIPCommandEngine::ReportSetChange(const QString& change, const QString& outcome) {
+  if (!m_host)
+    return;  // the ring and tables serve without a window too
+  m_host->AddStatusLine(m_host->FormatTimeStamp() + change + QLatin1Char(' ') + outcome + QStringLiteral(".\r\n"));
+}
+
+void CIPCommandEngine::ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why) {
+  for (const IPCommandInfo& change : changes)
+    ReportSetChange(DescribeSetChange(change), QStringLiteral("not sent: ") + why);
+}
+
+void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached) {
+  const QString change = DescribeSetChange(request);
+  if (!reached) {
+    ReportSetChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
+                                .arg(FormatIPAddress(request.Address))
+                                .arg(iptv::kCommandPort));
+    return;
+  }
+  // A set request is answered with the next code.
+  const uint32_t newAddress = request.CommandCode == iptv::kSetIpAddress ? iptv::AddressValue(request.Value1) : 0;
+  m_setChanges.push_back({iptv::AddressValue(request.Address), newAddress, request.CommandCode + 1, change, kSetReplyWaitTicks});
+}
+
+void CIPCommandEngine::SettleSetChange(uint32_t sender, int reply) {
+  // Answers carry nothing of their request but their code: a unit's answer settles its oldest
+  // change of that kind. The answer's own line says whether the unit took it.
+  const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(),
+                               [&](const SetChange& c) {
+                                 return (c.address == sender || (c.newAddress != 0 && c.newAddress == sender)) &&
+                                        c.reply == reply;
+                               });
+  if (it != m_setChanges.end())
+    m_setChanges.erase(it);
+}
+
+void CIPCommandEngine::AgeSetChanges() {
+  for (auto it = m_setChanges.begin(); it != m_setChanges.end();) {
+    if (--it->ticksLeft > 0) {
+      ++it;
+      continue;
+    }
+    ReportSetChange(it->change, QStringLiteral("failed: no reply from the unit within %1 s")
+                                    .arg(kSetReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
+    it = m_setChanges.erase(it);
+  }
+}
