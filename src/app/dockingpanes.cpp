@@ -316,7 +316,14 @@ void CAutoHideStrip::SetPanes(std::vector<int> ids) {
 int CAutoHideStrip::TabLength(int id) const {
   CDockingPane* pane = m_pManager->FindPane(id);
   const QString text = pane ? pane->windowTitle() : QString();
-  return 4 + 16 + 4 + fontMetrics().horizontalAdvance(text) + 8;
+  if (font() != m_MeasuredFont) {
+    m_TextWidths.clear();
+    m_MeasuredFont = font();
+  }
+  auto width = m_TextWidths.constFind(text);
+  if (width == m_TextWidths.constEnd())
+    width = m_TextWidths.insert(text, fontMetrics().horizontalAdvance(text));
+  return 4 + 16 + 4 + *width + 8;
 }
 
 QRect CAutoHideStrip::TabRect(int id) const {

@@ -9,7 +9,9 @@
 #include "app/dockingtheme.h"
 
 #include <QDockWidget>
+#include <QFont>
 #include <QFrame>
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -153,6 +155,9 @@ private:
   PaneSide m_Side;
   CDockingPaneManager* m_pManager;
   std::vector<int> m_Ids;
+  // Each layout asks every tab's length: a caption is measured once for the strip's font.
+  mutable QHash<QString, int> m_TextWidths;
+  mutable QFont m_MeasuredFont;
 };
 
 // The auto-hidden pane slid out over the canvas: its caption (with the pin that docks it again)

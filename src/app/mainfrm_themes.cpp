@@ -183,5 +183,6 @@ void CMainFrame::SetCommandBarTheme(int theme) {
   if (m_pRibbon)
     m_pRibbon->SetPalette(palette);
   if (QStatusBar* bar = findChild<QStatusBar*>())
-    bar->setStyleSheet(CRibbonBar::StatusBarStyleOf(palette));
+    if (const QString sheet = CRibbonBar::StatusBarStyleOf(palette); sheet != bar->styleSheet())
+      bar->setStyleSheet(sheet);
 }

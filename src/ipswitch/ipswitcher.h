@@ -145,7 +145,8 @@ public:
   // takes a result in (a copy: it stays for the next choice) whenever its file is unchanged
   // since, and reads a file whose result is not in yet, or that changed, itself; a changed
   // file's new result is then kept in place of the old when it counts no more. A list read
-  // again replaces them.
+  // again replaces them, taking over what was judged of each file unchanged since (the old
+  // results are let go once its worker has walked the list) and reading the others.
   void ReadSwitcherFilesAhead(const QStringList& files);
   static constexpr qint64 kReadAheadBytes = 16 * 1024 * 1024;
   static constexpr qint64 kReadAheadFileBytes = 4096;

@@ -185,6 +185,9 @@ bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
 // is kept packed: a file of small elements makes members of up to fifty times its bytes, and a
 // list read reads up to kReadAheadBytes. A result stays after a choice takes it, for the next
 // choice of the same unchanged file (choosing back and forth between configurations).
+// A list read again (the IP System pane's first showing, a scan) keeps what the one before judged
+// of each file unchanged since: until its worker has walked the list, a choice finds it in
+// `before`, and the worker takes it over where it would read the file again.
 struct CIPSwitcher::ReadAhead {
   struct File {
     QString path;
@@ -194,7 +197,28 @@ struct CIPSwitcher::ReadAhead {
   QStringList paths;  // the listed files, fixed before the worker starts
   std::mutex lock;
   std::vector<File> files;  // those judged, in list order
+  std::shared_ptr<ReadAhead> before;  // under `lock`; let go when the worker ends
   std::atomic<bool> stop{false};
+
+  // What this list read, or one it replaced, judged of `path`: false when none did.
+  bool Find(const QString& path, File& found) {
+    std::shared_ptr<ReadAhead> older;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      for (const File& file : files)
+        if (file.path == path) {
+          found = file;  // the packed bytes are shared, not copied
+          return true;
+        }
+      older = before;
+    }
+    return older && older->Find(path, found);
+  }
+  void LetGoOfBefore() {
+    std::shared_ptr<ReadAhead> older;
+    const std::lock_guard<std::mutex> hold(lock);
+    older.swap(before);  // freed after the lock is let go
+  }
 };
 
 CIPSwitcher::~CIPSwitcher() {
@@ -203,9 +227,9 @@ CIPSwitcher::~CIPSwitcher() {
 }
 
 void CIPSwitcher::ReadSwitcherFilesAhead(const QStringList& files) {
-  if (m_pReadAhead)
-    m_pReadAhead->stop.store(true, std::memory_order_relaxed);
-  m_pReadAhead.reset();
+  std::shared_ptr<ReadAhead> before = std::move(m_pReadAhead);
+  if (before)
+    before->stop.store(true, std::memory_order_relaxed);
   if (!m_host || files.isEmpty())
     return;
   auto ahead = std::make_shared<ReadAhead>();
@@ -213,26 +237,36 @@ void CIPSwitcher::ReadSwitcherFilesAhead(const QStringList& files) {
   for (const QString& file : files)
     if (IsPlainFileName(file))
       ahead->paths.append(folder + file);
+  ahead->before = std::move(before);
   m_pReadAhead = ahead;
   // One worker walks the list, on our own pool: Exit never waits for it, whatever it waits on.
   qxms::FileWorkPool().start([ahead] {
     qint64 bytes = 0;
     for (const QString& path : std::as_const(ahead->paths)) {
       if (ahead->stop.load(std::memory_order_relaxed))
-        return;
+        break;
       // Each file counts a block at least, so that many small files keep few records.
       bytes += std::clamp<qint64>(QFileInfo(path).size(), kReadAheadFileBytes, kMaxFileBytes);
       if (bytes > kReadAheadBytes)
-        return;
+        break;
       ReadAhead::File file;
-      file.path = path;
-      file.parse = ParseSwitcherFile(path);
-      if (file.parse.verdict == SwitcherFileParse::Verdict::Read)
-        file.packed = PackSwitcherData(file.parse.data);
-      file.parse.data = {};
+      std::shared_ptr<ReadAhead> before;
+      {
+        const std::lock_guard<std::mutex> hold(ahead->lock);
+        before = ahead->before;
+      }
+      if (!before || !before->Find(path, file) || !SwitcherFileUnchanged(path, file.parse)) {
+        file = {};
+        file.path = path;
+        file.parse = ParseSwitcherFile(path);
+        if (file.parse.verdict == SwitcherFileParse::Verdict::Read)
+          file.packed = PackSwitcherData(file.parse.data);
+        file.parse.data = {};
+      }
       const std::lock_guard<std::mutex> hold(ahead->lock);
       ahead->files.push_back(std::move(file));
     }
+    ahead->LetGoOfBefore();
   });
 }
 
@@ -259,19 +293,12 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data
   SwitcherFileParse parse;
   bool kept = false, taken = false;
   if (m_pReadAhead) {
-    QByteArray packed;  // shared with the kept one, which stays: each choice unpacks its own copy
-    {
-      const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
-      for (const ReadAhead::File& ahead : m_pReadAhead->files)
-        if (ahead.path == path) {
-          parse = ahead.parse;
-          packed = ahead.packed;
-          kept = true;
-          break;
-        }
-    }
+    // Shared with the kept one, which stays: each choice unpacks its own copy.
+    ReadAhead::File ahead;
+    kept = m_pReadAhead->Find(path, ahead);
+    parse = std::move(ahead.parse);
     taken = kept && SwitcherFileUnchanged(path, parse) &&
-            (parse.verdict != SwitcherFileParse::Verdict::Read || UnpackSwitcherData(packed, parse.data));
+            (parse.verdict != SwitcherFileParse::Verdict::Read || UnpackSwitcherData(ahead.packed, parse.data));
   }
   if (!taken) {
     // Not in yet, or the file changed since: the command reads it now, as it always did.

@@ -187,7 +187,11 @@ QString CRibbonBar::StatusBarStyleOf(const RibbonPalette& c) {
 
 void CRibbonBar::SetPalette(const RibbonPalette& palette) {
   m_Palette = palette;
-  setStyleSheet(StyleSheetOf(palette));
+  // A sheet set again restyles every control of every tab: the start's theme and the saved one
+  // are most often the same.
+  const QString sheet = StyleSheetOf(palette);
+  if (sheet != styleSheet())
+    setStyleSheet(sheet);
 }
 
 CRibbonBar::CRibbonBar(QWidget* parent) : QFrame(parent) {

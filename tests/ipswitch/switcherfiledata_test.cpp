@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QThreadPool>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <tuple>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -341,6 +344,62 @@ TEST_F(SwitcherFileRoundTrip, ALinkTurnedToAnotherFileOfTheSameSizeAndTimesGives
   ASSERT_TRUE(model.ReadIPSwitcherJson("Linked.swt", data));
   EXPECT_EQ(data.name, "X");
   EXPECT_EQ(model.FilesReadWhenAsked(), before + 2);
+}
+
+// Every thread of the file pool held until it goes out of scope: work started meanwhile waits.
+class FilePoolHeld {
+public:
+  FilePoolHeld() {
+    QThreadPool& pool = qxms::FileWorkPool();
+    for (int i = 0; i < m_nThreads; ++i)
+      pool.start([gates = m_pGates] {
+        gates->started.release();
+        gates->go.acquire();
+      });
+    m_pGates->started.acquire(m_nThreads);
+  }
+  ~FilePoolHeld() { m_pGates->go.release(m_nThreads); }
+
+private:
+  struct Gates {
+    QSemaphore started, go;
+  };
+  std::shared_ptr<Gates> m_pGates = std::make_shared<Gates>();
+  int m_nThreads = qxms::FileWorkPool().maxThreadCount();
+};
+
+// A list read again (the IP System pane's first showing, a scan) keeps what the one before judged
+// of each file unchanged since: a choice takes it in before the new list's worker has started,
+// and the worker reads only the files changed or new since.
+TEST_F(SwitcherFileRoundTrip, AListReadAgainKeepsWhatWasJudgedOfUnchangedFiles) {
+  const auto write = [&](const QString& file, const std::string& text) {
+    QFile f(host.folder + file);
+    return f.open(QIODevice::WriteOnly) && f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  };
+  ASSERT_TRUE(write("A.swt", R"({"switcher" : {"name" : "A", "n_in" : 1, "n_out" : 1}})"));
+  ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "B", "n_in" : 1, "n_out" : 1}})"));
+  model.ReadSwitcherFilesAhead({"A.swt", "B.swt"});
+  qxms::FileWorkPool().waitForDone();
+  const int before = model.FilesReadWhenAsked();
+  ASSERT_TRUE(write("B.swt", R"({"switcher" : {"name" : "Bee", "n_in" : 2, "n_out" : 1}})"));
+  ASSERT_TRUE(write("C.swt", R"({"switcher" : {"name" : "C", "n_in" : 1, "n_out" : 1}})"));
+
+  SwitcherFileData data;
+  {
+    const FilePoolHeld held;
+    model.ReadSwitcherFilesAhead({"A.swt", "B.swt", "C.swt"});
+    ASSERT_TRUE(model.ReadIPSwitcherJson("A.swt", data));
+    EXPECT_EQ(data.name, "A");
+    EXPECT_EQ(model.FilesReadWhenAsked(), before) << "an unchanged file was read again when the list was";
+  }
+  qxms::FileWorkPool().waitForDone();
+  for (const auto& [file, name] : {std::pair{"A.swt", "A"}, {"B.swt", "Bee"}, {"C.swt", "C"}, {"A.swt", "A"}}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(model.ReadIPSwitcherJson(QString::fromLatin1(file), data));
+    EXPECT_EQ(data.name, QString::fromLatin1(name));
+  }
+  EXPECT_EQ(model.FilesReadWhenAsked(), before) << "the worker left a changed or new file to the choice";
+  EXPECT_TRUE(prompts.boxes.empty());
 }
 
 // The smallest elements the counts allow: every list at a switcher's most, each element a number
