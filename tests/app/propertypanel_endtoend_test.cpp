@@ -352,7 +352,9 @@ TEST_F(PropertyPutBack, ALatin1NameIsSentAndReadsBackAsTyped) {
 // A Read pressed on the toolbar while a field is typed in: the unit's replies fill the panel
 // again, and the field keeps its text, caret and focus; the keys after them land in it, and the
 // text is judged when the user leaves it, against the unit's value as now read. What the unit
-// receives is what the field shows.
+// receives is what the field shows. About 5 s: three whole Reads of the simulated unit (39 commands
+// each, at the serial link's pace), one typed across for each kind of field, then an Update and
+// a Read back.
 TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
   // A value only the panel shows, which the read puts right: proof the panel was filled again.
   const QString gateway = unit->m_Dev.m_strGateway;
