@@ -387,6 +387,10 @@ public:
     log.AddLastingStatusLine(text);
   }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
+  bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                      const char* noun) override {
+    return FakeIPHost::TakeStatusLine(kind, sender, label, noun);
+  }
   void Count(const QString& text) {
     chars += text.size();
     lines += text.count(QLatin1Char('\n'));

@@ -1,29 +1,47 @@
-// The status log under a flood of unasked value replies from one registered unit, with the
-// Status pane shown: replies go into the command socket's ring at a fixed rate (as the socket's
-// worker stores them) and the window's loop drains them as its 6303 does, each pass taking what
-// came. Prints the lines written a second, the lines the log let go, the window thread's CPU
-// (seconds of CPU a second), the longest drain (the writes of one pass, with what the pane does
-// in them) and the longest pass of the loop, on the thread's own CPU clock.
+// The status log under a flood of unasked value replies from one registered unit, in the whole
+// window as a user starts it (the program's whole res/ installed in a temporary home, the window
+// shown on the screen it is given, the Status pane shown): a worker stores the replies in the
+// command socket's ring at a fixed rate and posts 6303 as the socket's worker does, and the
+// window's loop drains them through the real handler. Each step is measured on its own: the
+// lines written a second, the lines the log let go, the window thread's CPU (seconds of CPU a
+// second), the longest write (one 6303 handled: the parse and the log's writes with what the
+// pane does in them, wall time) and the longest turn of the loop (the longest gap of a precise
+// 1 ms timer: what a key or a click waits for), beside the same meter over an empty step. A last
+// step fills the log to its bound, types into the pane and logs a line: the pane puts the whole
+// log back.
 //
-//   logflood_bench [seconds] [rate ...]     (default 20 s; 500 and 2000 replies a second)
+//   logflood_bench [seconds] [rate ...]     (default 10 s a step; 500 and 2000 replies a second)
 //
 // Each rate runs with the log as the flood finds it and again with the lasting lines' quarter
 // full (lines naming units kept out), where every cut of the log's front moves lasting lines.
-// No public tool does this job: the reference is the program before the change, run beside it.
+// Run it on a screen (bench/logflood.sh: Xvfb, a fresh network namespace). No public tool does
+// this job: the reference is the program before the change, run beside it.
 #include "app/mainfrm.h"
-#include "common/loopbacknetwork.h"
+#include "app/qxtool.h"
+#include "app/statusview.h"
 #include "network/iptvfakes.h"
-#include "platform/folders.h"
+#include "platform/message.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,22 +52,148 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-struct Result {
-  double linesPerSecond = 0;
-  qint64 letGo = 0;
-  double cpuPerSecond = 0;
-  double longestDrainMs = 0;
-  double longestPassMs = 0;
-  int delivered = 0;
+bool CopyTree(const QString& from, const QString& to) {
+  QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + QDir(from).relativeFilePath(file);
+    if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+      return false;
+  }
+  return true;
+}
+
+// Times every 6303 the window handles: the longest, on the wall clock.
+class BenchApp : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() != qxms::QxmsMessageEvent::EventType() ||
+        static_cast<qxms::QxmsMessageEvent*>(event)->message != qxms::WM_IPTV_REPLY)
+      return QApplication::notify(receiver, event);
+    QElapsedTimer clock;
+    clock.start();
+    const bool handled = QApplication::notify(receiver, event);
+    longestWriteNs = std::max(longestWriteNs, clock.nsecsElapsed());
+    return handled;
+  }
+  qint64 longestWriteNs = 0;
+};
+
+// The longest gap between the ticks of a precise 1 ms timer on the window's thread.
+class TurnMeter {
+public:
+  TurnMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const qint64 now = m_clock.nsecsElapsed();
+      m_nLongest = std::max(m_nLongest, now - m_nLast);
+      m_nLast = now;
+    });
+  }
+  void Start() {
+    m_clock.start();
+    m_nLast = 0;
+    m_nLongest = 0;
+    m_timer.start();
+  }
+  double StopMs() {
+    m_timer.stop();
+    return static_cast<double>(std::max(m_nLongest, m_clock.nsecsElapsed() - m_nLast)) / 1e6;
+  }
+
+private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  qint64 m_nLast = 0, m_nLongest = 0;
+};
+
+// The loop turns as the program's own does: it sleeps when it has nothing to do.
+void RunLoopMs(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void RunLoopUntil(const std::function<bool()>& done, int limitMs) {
+  QEventLoop loop;
+  QTimer check;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done() || clock.elapsed() >= limitMs)
+      loop.quit();
+  });
+  check.start(5);
+  loop.exec();
+}
+
+// One step: `run` for `ms` with the meter and the thread's CPU clock on.
+struct Step {
+  double seconds = 0, cpuPerSecond = 0, longestTurnMs = 0, longestWriteMs = 0;
+};
+
+Step Measure(BenchApp& app, int ms, const std::function<void()>& begin = {}) {
+  TurnMeter meter;
+  QElapsedTimer wall;
+  app.longestWriteNs = 0;
+  meter.Start();
+  wall.start();
+  const double cpu0 = ThreadCpuSeconds();
+  if (begin)
+    QTimer::singleShot(0, begin);
+  RunLoopMs(ms);
+  Step s;
+  s.seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  s.cpuPerSecond = (ThreadCpuSeconds() - cpu0) / s.seconds;
+  s.longestTurnMs = meter.StopMs();
+  s.longestWriteMs = static_cast<double>(app.longestWriteNs) / 1e6;
+  return s;
+}
+
+// Replies of the unit at `rate` a second into the command socket's ring, stored by a worker that
+// posts 6303 when the window has taken the last one, as the socket's worker does.
+class Flood {
+public:
+  Flood(CMainFrame& frame, uint32_t unit, int rate) : m_poster(&frame), m_ring(frame.CommandSockets().Ring()) {
+    m_thread = std::thread([this, unit, rate] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!m_stop.load()) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        const int due = static_cast<int>(us.count() * rate / 1000000);
+        for (; m_sent < due; ++m_sent) {
+          const std::vector<uint8_t> p = ReplyPacket(unit, 20, {0, uint8_t(m_sent >> 8), uint8_t(m_sent)});
+          if (m_ring.Store(p.data(), p.size(), unit, 9001)) {
+            ++m_stored;
+            if (m_ring.ShouldPost())
+              m_poster.PostMessage(qxms::WM_IPTV_REPLY, p.size(), 0);
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~Flood() { Stop(); }
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+  int Stored() const { return m_stored; }
+
+private:
+  qxms::QtMessagePoster m_poster;
+  CSlotRing& m_ring;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  int m_sent = 0, m_stored = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QXMS_TEST_NET", "1");
-  QApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   std::vector<int> rates;
   for (int i = 2; i < argc; ++i)
     rates.push_back(std::max(1, std::atoi(argv[i])));
@@ -57,81 +201,85 @@ int main(int argc, char** argv) {
     rates = {500, 2000};
 
   QTemporaryDir home;
-  qputenv("QXMS_HOME", home.path().toLocal8Bit());
-  qxms::ResetFolders();
+  if (!home.isValid())
+    return 1;
+  const QString at = home.path() + "/";
+  qputenv("QXMS_HOME", QFile::encodeName(home.path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(at + ".config"));
+  BenchApp app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QCoreApplication::setApplicationName("QXMS");
+  if (!CopyTree(QStringLiteral(QXMS_FIXTURES "/../res/"), at + "res/"))
+    return 1;
+  CQXToolApp theApp;
+  if (!theApp.InitInstance({QString::fromLocal8Bit(argv[0])}))
+    return 1;
+  CMainFrame& frame = *theApp.MainFrame();
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
+  RunLoopMs(2000);  // the window settles
+  CStatusLog& log = frame.m_StatusLog;
+  CStatusView* pane = frame.m_pStatusView;
+  if (!pane)
+    return 1;
+  const uint32_t unit = Address(127, 0, 66, 2);
+  CIPCommandEngine& engine = frame.IPEngine();
+  engine.Receivers[0].IPAddress = "127.0.66.2";
+  engine.ReceiverCount = 1;
+  const QString start = log.Text().left(200);
+  frame.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
 
-  std::printf("%-8s %-8s %12s %10s %12s %14s %14s\n", "rate", "lasting", "lines/s", "let go", "CPU s/s",
-              "longest drain", "longest pass");
-  for (const int rate : rates) {
-    for (const bool lasting : {false, true}) {
-      CMainFrame frame(std::make_unique<LoopbackNetwork>());
-      if (!frame.Create())
-        return 1;
-      frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
-      frame.resize(1280, 800);
-      frame.show();
-      const uint32_t unit = Address(127, 0, 66, 2);
-      CIPCommandEngine& engine = frame.IPEngine();
-      engine.Receivers[0].IPAddress = "127.0.66.2";
-      engine.ReceiverCount = 1;
-      const QString start = frame.m_StatusLog.Text();
-      frame.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
-      if (lasting) {
-        for (int i = 0; i < 5000; ++i)
-          frame.AddLastingStatusLine(frame.FormatTimeStamp() +
-                                     QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(i));
-      }
-      // The window settles first.
-      QElapsedTimer settle;
-      settle.start();
-      while (settle.elapsed() < 500)
-        app.processEvents(QEventLoop::AllEvents, 50);
+  std::printf("%-26s %10s %8s %8s %12s %12s\n", "step", "lines/s", "let-go", "CPU-s/s", "longest-turn",
+              "longest-write");
+  auto print = [](const QString& name, const Step& s, double lines, qint64 letGo, const QString& more) {
+    std::printf("%-26s %10.0f %8lld %8.3f %9.1f ms %9.1f ms  %s\n", name.toLatin1().constData(), lines,
+                static_cast<long long>(letGo), s.cpuPerSecond, s.longestTurnMs, s.longestWriteMs,
+                more.toLatin1().constData());
+    std::fflush(stdout);
+  };
 
-      Result r;
-      const qint64 linesBefore = frame.m_StatusLog.Text().count(QStringLiteral("R << (127.0.66.2) Group ID:"));
-      const qint64 letGoBefore = frame.m_StatusLog.DroppedLines();
-      QElapsedTimer wall;
-      wall.start();
-      const double cpuStart = ThreadCpuSeconds();
-      double lastPass = cpuStart;
-      CSlotRing& ring = frame.CommandSockets().Ring();
-      QTimer pass;
-      pass.setInterval(0);
-      QObject::connect(&pass, &QTimer::timeout, [&] {
-        const double now = ThreadCpuSeconds();
-        r.longestPassMs = std::max(r.longestPassMs, (now - lastPass) * 1e3);
-        const int due = static_cast<int>(wall.nsecsElapsed() / 1000 * rate / 1000000);
-        if (due > r.delivered) {
-          for (; r.delivered < due; ++r.delivered) {
-            const std::vector<uint8_t> p = ReplyPacket(unit, 20, {0, uint8_t(r.delivered >> 8), uint8_t(r.delivered)});
-            ring.Store(p.data(), p.size(), unit, 9001);
-          }
-          const double drainStart = ThreadCpuSeconds();
-          engine.OnIPCommandData();
-          r.longestDrainMs = std::max(r.longestDrainMs, (ThreadCpuSeconds() - drainStart) * 1e3);
-        }
-        lastPass = ThreadCpuSeconds();
-        if (wall.elapsed() >= seconds * 1000)
-          app.quit();
-      });
-      pass.start();
-      app.exec();
-      pass.stop();
-      const double cpu = ThreadCpuSeconds() - cpuStart;
-      const double elapsed = wall.nsecsElapsed() / 1e9;
-      const QString& log = frame.m_StatusLog.Text();
-      r.linesPerSecond = static_cast<double>(log.count(QStringLiteral("R << (127.0.66.2) Group ID:")) - linesBefore +
-                                             (frame.m_StatusLog.DroppedLines() - letGoBefore)) /
-                         elapsed;
-      r.letGo = frame.m_StatusLog.DroppedLines() - letGoBefore;
-      r.cpuPerSecond = cpu / elapsed;
-      std::printf("%-8d %-8s %12.0f %10lld %12.2f %11.1f ms %11.1f ms   (%d replies; first lines %s, the line "
-                  "before the flood %s)\n",
-                  rate, lasting ? "full" : "none", r.linesPerSecond, static_cast<long long>(r.letGo), r.cpuPerSecond,
-                  r.longestDrainMs, r.longestPassMs, r.delivered, log.startsWith(start) ? "kept" : "let go",
-                  log.contains(QStringLiteral("Before the flood.")) ? "kept" : "let go");
-      std::fflush(stdout);
+  print(QStringLiteral("empty"), Measure(app, 2000), 0, 0, {});
+
+  for (const bool lasting : {false, true}) {
+    if (lasting) {
+      for (int i = 0; i < 5000; ++i)
+        frame.AddLastingStatusLine(frame.FormatTimeStamp() +
+                                   QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(i));
+      RunLoopUntil([&] { return !pane->ShowWaits(); }, 30000);
+    }
+    for (const int rate : rates) {
+      const QString unitLine = QStringLiteral("R << (127.0.66.2) Group ID:");
+      const qint64 linesBefore = log.Text().count(unitLine);
+      const qint64 letGoBefore = log.DroppedLines();
+      std::unique_ptr<Flood> flood;
+      const Step s = Measure(app, seconds * 1000, [&] { flood = std::make_unique<Flood>(frame, unit, rate); });
+      flood->Stop();
+      const qint64 letGo = log.DroppedLines() - letGoBefore;
+      const double lines = static_cast<double>(log.Text().count(unitLine) - linesBefore + letGo) / s.seconds;
+      print(QStringLiteral("%1/s,lasting-%2").arg(rate).arg(QLatin1String(lasting ? "full" : "none")), s, lines, letGo,
+            QStringLiteral("(%1 replies; first lines %2, the line before the flood %3)")
+                .arg(flood->Stored())
+                .arg(QLatin1String(log.Text().startsWith(start) ? "kept" : "let go"))
+                .arg(QLatin1String(log.Text().contains(QStringLiteral("Before the flood.")) ? "kept" : "let go")));
+      RunLoopMs(1500);  // the count lines said, the pane caught up
     }
   }
-  return 0;
+
+  // The log at its bound, shown; the user types into the pane, and the next line puts it back.
+  for (int i = 0; log.Text().size() < CStatusLog::kHoldLimit * 15 / 16; ++i)
+    frame.AddStatusLineTimed(QStringLiteral("T >> (127.0.66.2) Get Device Name %1\r\n").arg(i));
+  RunLoopUntil([&] { return !pane->ShowWaits(); }, 60000);
+  RunLoopMs(500);
+  QTextCursor end = pane->LogEdit()->textCursor();
+  end.movePosition(QTextCursor::End);
+  pane->LogEdit()->setTextCursor(end);
+  pane->LogEdit()->insertPlainText(QStringLiteral("typed"));
+  RunLoopMs(500);
+  const qsizetype size = log.Text().size();
+  const Step s = Measure(app, 3000, [&] {
+    frame.AddStatusLineTimed(QStringLiteral("The line after typing.\r\n"));
+  });
+  const bool whole = !pane->ShowWaits() && pane->LogEdit()->toPlainText().endsWith(QStringLiteral("The line after typing.\n"));
+  print(QStringLiteral("put-back-after-typing"), s, 0, 0,
+        QStringLiteral("(a log of %1 characters; shown whole: %2)").arg(size).arg(QLatin1String(whole ? "yes" : "no")));
+  std::_Exit(0);
 }

@@ -13,6 +13,19 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The piece of `text` from `from` on: about `size` characters, then to the next line's end.
+qsizetype PieceEnd(QStringView text, qsizetype from, qsizetype size) {
+  const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), std::min(from + size, text.size()) - 1);
+  return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+// The edit's characters of log text (each "\r\n" one line break).
+int ShownLength(QStringView text) { return static_cast<int>(text.size() - text.count(QStringLiteral("\r\n"))); }
+
+}  // namespace
+
 CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
 
 void CStatusView::FillToolBar(QToolBar* bar) {
@@ -54,7 +67,7 @@ QWidget* CStatusView::CreatePaneContent() {
             cut.removeSelectedText();
             m_bUpdating = false;
           });
-  SetLogText(QString::fromLatin1(kStartText));
+  Insert(QString::fromLatin1(kStartText), true);
   m_nShownLength = -1;  // not the log's text
   return m_pLogEdit;
 }
@@ -70,12 +83,34 @@ void CStatusView::OnStatusCommand(int id) {
 
 void CStatusView::SetLogText(const QString& text) {
   EnsureCreated();
-  m_strPending.clear();
   m_FrontEdits.clear();
-  Insert(text, true);
+  m_bPendingCR = false;
+  m_bDroppedLineShown = false;
+  // What the edit holds goes first, in pieces from its front when it is more than one (the log,
+  // a saved log, what the user made of it): the text is put back behind it in pieces too, so
+  // neither costs its whole in one turn, whatever the log's bound.
+  const int held = m_pLogEdit->document()->characterCount() - 1;
+  m_nOldChars = held > kShowPiece ? held : 0;
+  if (m_nOldChars == 0) {
+    m_bUpdating = true;
+    m_pLogEdit->clear();
+    m_bUpdating = false;
+  }
+  m_strPending = text;
   m_nShownLength = text.size();
-  if (m_nDroppedLines > 0)
-    ShowDroppedLines(false);
+  ShowDroppedLines();
+  // With nothing to take out first, a first piece goes in at once (a line, in a turn whose share
+  // is spent): the pane never shows an empty log for a turn.
+  if (m_nOldChars == 0 && !m_strPending.isEmpty()) {
+    const bool spent = qxms::TurnDeadline(kShowMs).hasExpired();
+    const qsizetype end = PieceEnd(m_strPending, 0, spent ? 1 : kShowPiece);
+    InsertText(QStringView(m_strPending).left(end), false);
+    m_strPending.remove(0, end);
+    m_nLargestPass = std::max(m_nLargestPass, end);
+  }
+  ShowNewest();
+  if (!m_strPending.isEmpty() || m_nOldChars > 0)
+    QueueShow();
 }
 
 QString CStatusView::DroppedLinesText(qint64 lines) {
@@ -84,7 +119,6 @@ QString CStatusView::DroppedLinesText(qint64 lines) {
 
 void CStatusView::LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) {
   EnsureCreated();
-  const bool hadLine = m_nDroppedLines > 0;
   m_nDroppedLines = droppedLines;
   // A view that does not show the log (typed into) shows it whole at the next line.
   if (m_nShownLength < 0) {
@@ -93,27 +127,46 @@ void CStatusView::LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) {
     return;
   }
   if (!drop.forgotten.isEmpty() || !drop.dropped.isEmpty()) {
-    // The front goes from the edit, and from what waits to go in when it reaches that far: a
-    // burst that overflows the log is not put in whole first. The edit's part waits for the
-    // next passes like the lines appended: a cut is made in pieces, whatever it holds.
-    const qsizetype inEdit = m_nShownLength - m_strPending.size() - drop.forgotten.size() - drop.frontChars;
-    const qsizetype fromEdit = std::clamp<qsizetype>(drop.dropped.size(), 0, std::max<qsizetype>(inEdit, 0));
-    m_strPending.remove(0, drop.dropped.size() - fromEdit);
+    // The front goes from the edit, and from what waits to go in where it reaches that far (a
+    // burst that overflows the log, a put-back under way): what waits is never put in whole
+    // first. The edit's part waits for the next passes like the lines appended: a cut is made in
+    // pieces, whatever it holds. `inEdit`: the log's characters the edit holds once the cuts
+    // before this one are made; the rest waits in m_strPending.
+    const qsizetype forgotten = drop.forgotten.size(), front = drop.frontChars, dropped = drop.dropped.size();
+    const qsizetype inEdit = std::max<qsizetype>(m_nShownLength - m_strPending.size(), 0);
     FrontEdit edit{drop};
-    edit.drop.dropped.truncate(fromEdit);
-    m_FrontEdits.push_back(std::move(edit));
-    m_nShownLength += drop.kept.size() - drop.forgotten.size() - drop.dropped.size();
+    edit.drop.forgotten.truncate(std::min(forgotten, inEdit));
+    m_strPending.remove(0, forgotten - edit.drop.forgotten.size());
+    if (inEdit >= forgotten + front) {
+      const qsizetype fromEdit = std::min(dropped, inEdit - forgotten - front);
+      m_strPending.remove(0, dropped - fromEdit);
+      edit.drop.dropped.truncate(fromEdit);
+    } else {
+      // The edit holds less than the lasting lines at the front: all that goes, and the lines
+      // kept in its place, are in what waits.
+      m_strPending.replace(forgotten + front - std::max(inEdit, forgotten), dropped, drop.kept);
+      edit.drop.dropped.clear();
+      edit.drop.kept.clear();
+      if (inEdit <= forgotten)
+        m_bPendingCR = false;  // all the edit held goes; what waits starts a line
+    }
+    if (!edit.drop.forgotten.isEmpty() || !edit.drop.dropped.isEmpty() || !edit.drop.kept.isEmpty())
+      m_FrontEdits.push_back(std::move(edit));
+    m_nShownLength += drop.kept.size() - forgotten - dropped;
     QueueShow();
   }
-  ShowDroppedLines(hadLine);
+  ShowDroppedLines();
   ShowNewest();
 }
 
-void CStatusView::ShowDroppedLines(bool hadLine) {
+void CStatusView::ShowDroppedLines() {
+  // While older text goes from the edit's front, the line comes when it has gone.
+  if (m_nOldChars > 0 || (m_nDroppedLines <= 0 && !m_bDroppedLineShown))
+    return;
   QTextDocument* document = m_pLogEdit->document();
   m_bUpdating = true;
   QTextCursor first(document);
-  if (hadLine) {
+  if (m_bDroppedLineShown) {
     first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     if (m_nDroppedLines > 0) {
       first.insertText(DroppedLinesText(m_nDroppedLines));
@@ -121,10 +174,11 @@ void CStatusView::ShowDroppedLines(bool hadLine) {
       first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
       first.removeSelectedText();
     }
-  } else if (m_nDroppedLines > 0) {
+  } else {
     first.insertText(DroppedLinesText(m_nDroppedLines) + QLatin1Char('\n'));
   }
   m_bUpdating = false;
+  m_bDroppedLineShown = m_nDroppedLines > 0;
 }
 
 void CStatusView::AppendLogText(const QString& log, qsizetype from) {
@@ -145,20 +199,21 @@ void CStatusView::QueueShow() {
     m_ShowWait.Ask([this] { ShowPending(); });
 }
 
-namespace {
-
-// The piece of `text` from `from` on: about `size` characters, then to the next line's end.
-qsizetype PieceEnd(QStringView text, qsizetype from, qsizetype size) {
-  const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), std::min(from + size, text.size()) - 1);
-  return lineEnd < 0 ? text.size() : lineEnd + 1;
-}
-
-// The edit's characters of log text (each "\r\n" one line break).
-int ShownLength(QStringView text) { return static_cast<int>(text.size() - text.count(QStringLiteral("\r\n"))); }
-
-}  // namespace
-
 bool CStatusView::ShowFrontPiece(qsizetype& done) {
+  if (m_nOldChars > 0) {
+    QTextDocument* document = m_pLogEdit->document();
+    const int piece = static_cast<int>(std::min<qsizetype>({m_nOldChars, kShowPiece, document->characterCount() - 1}));
+    m_bUpdating = true;
+    QTextCursor cursor(document);
+    cursor.setPosition(piece, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_bUpdating = false;
+    m_nOldChars = piece > 0 ? m_nOldChars - piece : 0;
+    done += std::max(piece, 1);
+    if (m_nOldChars == 0)
+      ShowDroppedLines();
+    return true;
+  }
   while (!m_FrontEdits.empty()) {
     FrontEdit& edit = m_FrontEdits.front();
     const QString& text = edit.stage == 0 ? edit.drop.forgotten : edit.stage == 1 ? edit.drop.dropped : edit.drop.kept;
@@ -171,7 +226,7 @@ bool CStatusView::ShowFrontPiece(qsizetype& done) {
     }
     QTextDocument* document = m_pLogEdit->document();
     // The front's lasting lines follow the line that counts what went.
-    const int header = m_nDroppedLines > 0 ? 1 : 0;
+    const int header = m_bDroppedLineShown ? 1 : 0;
     const QTextBlock at = document->findBlockByNumber(header + static_cast<int>(edit.stage == 0 ? 0 : edit.drop.frontBreaks));
     const int last = document->characterCount() - 1;
     const int position = at.isValid() ? at.position() : last;
@@ -203,6 +258,7 @@ void CStatusView::ShowPending() {
   if (m_nShownLength < 0) {
     m_strPending.clear();
     m_FrontEdits.clear();
+    m_nOldChars = 0;
     return;
   }
   // Pieces go in (or out) until the turn's share or the pass's characters are spent, a first
@@ -225,7 +281,7 @@ void CStatusView::ShowPending() {
   m_strPending.remove(0, taken);
   m_nLargestPass = std::max(m_nLargestPass, done);
   ShowNewest();
-  if (!m_strPending.isEmpty() || !m_FrontEdits.empty())
+  if (!m_strPending.isEmpty() || !m_FrontEdits.empty() || m_nOldChars > 0)
     m_ShowWait.AskMore([this] { ShowPending(); });
 }
 

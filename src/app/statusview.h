@@ -38,6 +38,9 @@ public:
   // Tests lower the limit so that a full pane stays small.
   void SetTypeLimit(int limit) { m_nTypeLimit = limit; }
   int TypeLimit() const { return m_nTypeLimit; }
+  // Puts the whole log back (a pane attached to a log that has lines, after the user typed, after
+  // a save or a clear): what the edit held goes and the text goes in, both in pieces over the
+  // passes that follow, the newest line in view when the last goes in.
   void SetLogText(const QString& text) override;
   void AppendLogText(const QString& log, qsizetype from) override;
   void LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) override;
@@ -69,14 +72,15 @@ private:
   // then the lines appended): as much as the turn's share and kPassChars have room for.
   void ShowPending();
   void QueueShow();
-  // One piece of the front's changes; false when none waits.
+  // One piece of the front's changes (the text the edit held before a put-back first); false when
+  // none waits.
   bool ShowFrontPiece(qsizetype& done);
   // Passes the lines wait for those that follow (a reply each): the pane is laid out and painted
   // once for them all, not once a line.
   static constexpr int kGatherPasses = 8;
   void ShowNewest();
   // Puts, replaces or removes the first line that says how many lines the log let go.
-  void ShowDroppedLines(bool hadLine);
+  void ShowDroppedLines();
 
   QPlainTextEdit* m_pLogEdit = nullptr;
   IStatusCommands* m_pMainFrame = nullptr;
@@ -92,6 +96,8 @@ private:
     int insertedAt = 0;   // the edit's characters of `kept` put in
   };
   std::deque<FrontEdit> m_FrontEdits;
+  // Characters at the edit's front that it held before the log was put back, still to go.
+  qsizetype m_nOldChars = 0;
   qsizetype m_nLargestPass = 0;
   // A piece of what is pending goes in on a later pass, however busy: at least one a turn.
   qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false,
@@ -99,4 +105,5 @@ private:
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
   qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so
+  bool m_bDroppedLineShown = false;  // the edit's first line says it
 };

@@ -20,12 +20,13 @@ public:
   };
   // Units answer a whole read (some 30 values) at once; a sender that asked nothing gets a
   // line each 30 s.
-  static constexpr std::array<Rule, 5> kRules{{
+  static constexpr std::array<Rule, 6> kRules{{
       {1000, 50},   // Unit
       {30000, 1},   // Unasked
       {30000, 1},   // Ignored
       {1000, 50},   // Serial
       {1000, 50},   // Scan
+      {1000, 50},   // Found
   }};
   // All outside sources together, a second; and the sources of one kind held apart in an
   // interval: past them the rest share one count ("other sources").

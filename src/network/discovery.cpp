@@ -155,10 +155,6 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     device->m_strModel = QString::fromLatin1(reply.product->model);
     device->m_Edit.m_strIP = device->m_Dev.m_strIP = reply.address;
     device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = reply.port;
-    const QString line = m_host->FormatTimeStamp() + QString::fromLatin1(reply.product->label) + reply.name +
-                         QStringLiteral(" ID:") + reply.id + QStringLiteral(" IP:") + reply.address +
-                         QStringLiteral("\r\n");
-
     uint32_t address = 0;
     ParseDottedAddress(reply.address, address);
     if (reply.product->kind != 32 && (!haveOwn || (address >> 8) != (own >> 8))) {
@@ -177,7 +173,14 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     }
     device->m_Edit.m_strName = device->m_strModel;
     m_list.push_back(std::move(device));
-    m_host->AddStatusLine(line);
+    // Each unit is a line once a scan, but the hosts that answer set how many: the lines share
+    // the log's budget as one source, the rest counted and said. A unit found is routine: one
+    // that is registered is named again there.
+    if (m_host->TakeStatusLine(LineSource::Found, 0, [] { return QString::fromLatin1(discovery::kCountLabel); },
+                               "units found"))
+      m_host->AddStatusLine(m_host->FormatTimeStamp() + QString::fromLatin1(reply.product->label) + reply.name +
+                            QStringLiteral(" ID:") + reply.id + QStringLiteral(" IP:") + reply.address +
+                            QStringLiteral("\r\n"));
   }
   m_slots.clear();
 }

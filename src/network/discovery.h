@@ -2,11 +2,13 @@
 // replies become (one device per distinct replying address).
 #pragma once
 
+#include "core/linesource.h"
 #include "network/probetable.h"
 #include "network/receivering.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,8 @@ constexpr int kSlotTableSize = 512;
 constexpr char kIdKey[] = ",\"Id\":\"";
 constexpr char kIpKey[] = ",\"Ip\":\"";
 constexpr char kPortKey[] = ",\"Port\":\"";
+// The line that says how many units found were not written starts with this.
+constexpr char kCountLabel[] = "UDP Scan:";
 
 struct ProductHeader {
   int kind;
@@ -59,6 +63,10 @@ public:
   virtual ~IDiscoveryHost() = default;
   virtual QString FormatTimeStamp() = 0;
   virtual void AddStatusLine(const QString& text) = 0;
+  // One line of an outside source: true when the log's budget lets it be written now, else the
+  // log counts it and says the count in a line that starts with what `label` gives.
+  virtual bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
+                              const char* noun) = 0;
   // The owner given to new devices.
   virtual IDeviceHost* DiscoveryDeviceOwner() = 0;
 };

@@ -528,6 +528,112 @@ TEST_F(StatusPane, CutsGoOutInPiecesAndNoPassTakesMoreThanItsShare) {
   EXPECT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered")));
 }
 
+// The whole log put back (a pane attached to a long log, or typed into and then given a line):
+// what the edit held goes and the log goes in, both in pieces over the passes that follow; a
+// cut of the log's front (its lasting lines at the front, a quarter of its bound) and lines
+// appended meanwhile, wherever the put-back has reached (nothing of the log in yet, part of its
+// lasting lines, part of what the cut lets go, all of it), leave the pane showing the log
+// exactly: no line lost, doubled or out of place, the newest in view.
+TEST_F(StatusPane, APutBackGoesInPiecesAndACutMeanwhileLosesNoLine) {
+  SteppedTurnClock clock;  // a pass takes its characters whatever this machine's load
+  const QString lasting = QStringLiteral("12:00:00    Not registered: receiver \"R%1\" at 10.0.0.3: full.\r\n");
+  const QString routine = QStringLiteral("12:00:00    R << (10.0.%1.%2) DHCP Mode:1\r\n");
+  struct Case {
+    const char* name;
+    bool typedInto;       // else attached to the log
+    qsizetype shownFirst; // the log's characters in the edit when the cut comes; -1 all, -2 at once
+  } cases[] = {
+      {"attached, a first piece in", false, -2},
+      {"attached, past the lasting lines", false, 30000},
+      {"attached, all in", false, -1},
+      {"typed into, what it held still there", true, -2},
+      {"typed into, part of the lasting lines in", true, 10000},
+      {"typed into, past the lasting lines", true, 30000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new CStatusView(&window);
+    layout->addWidget(pane);
+    pane->EnsureCreated();
+    window.resize(400, 200);
+    window.show();
+    auto drain = [&] {
+      for (int pass = 0; pass < 10000 && pane->ShowWaits(); ++pass)
+        QCoreApplication::sendPostedEvents();
+    };
+    CStatusLog log;
+    log.SetHoldLimit(80000);
+    // Lasting lines of some 19,000 characters, at the log's front after the cuts that follow.
+    for (int i = 0; i < 300; ++i)
+      log.AddLastingStatusLine(lasting.arg(i, 3, 10, QLatin1Char('0')));
+    int next = 0;
+    auto addRoutine = [&] {
+      log.AddStatusLine(routine.arg(next / 250 % 250).arg(next % 250));
+      ++next;
+    };
+    while (log.DroppedLines() == 0 || log.Text().size() < 75000)
+      addRoutine();
+    const QString typedMark = QStringLiteral("typed by the user");
+    if (c.typedInto) {
+      log.SetView(pane);
+      drain();
+      pane->LogEdit()->appendPlainText(typedMark);
+      addRoutine();  // the next line puts the log back
+    } else {
+      log.SetView(pane);
+    }
+    auto header = [&] { return CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n'); };
+    const QString inTheTurn = pane->LogEdit()->toPlainText();
+    if (c.typedInto)
+      EXPECT_TRUE(inTheTurn.endsWith(typedMark)) << "what the edit held goes on later passes";
+    else
+      EXPECT_LT(inTheTurn.size(), CStatusView::kPassChars) << "the put-back's first turn";
+    EXPECT_TRUE(pane->ShowWaits());
+    // On to the moment the cut comes.
+    for (int pass = 0; c.shownFirst != -2 && pass < 10000 && pane->ShowWaits(); ++pass) {
+      const QString now = pane->LogEdit()->toPlainText();
+      if (c.shownFirst >= 0 && !now.contains(typedMark) && now.size() >= c.shownFirst)
+        break;
+      QCoreApplication::sendPostedEvents();
+    }
+    // A cut of the front, lines appended before and after it, lasting lines among them (past
+    // their bound: the oldest at the front stop lasting and go first).
+    const qint64 droppedBefore = log.DroppedLines();
+    for (int i = 0; i < 20; ++i)
+      log.AddLastingStatusLine(lasting.arg(900 + i));
+    while (log.DroppedLines() == droppedBefore)
+      addRoutine();
+    addRoutine();
+    drain();
+    EXPECT_EQ(pane->LogEdit()->toPlainText(), header() + AsShown(log.Text()));
+    EXPECT_TRUE(log.Text().startsWith(QStringLiteral("12:00:00    Not registered"))) << "the lasting lines first";
+    EXPECT_LE(pane->LargestPass(), CStatusView::kPassChars + CStatusView::kShowPiece + 100);
+    QScrollBar* bar = pane->LogEdit()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(pane->LogEdit()->textCursor().position(), pane->LogEdit()->document()->characterCount() - 1);
+  }
+}
+
+// Typing into the pane while the log is put back stops the put-back, as it stops lines appended:
+// the pane shows what the user made of it until the next line puts the whole log back.
+TEST_F(StatusPane, TypingDuringAPutBackKeepsTheTypedTextUntilTheNextLine) {
+  SteppedTurnClock clock;
+  CStatusLog log;
+  for (int i = 0; i < 1500; ++i)
+    log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.%d.%d) DHCP Mode:1\r\n", i / 250, i % 250));
+  log.SetView(&view);
+  ASSERT_TRUE(view.ShowWaits());
+  QTextCursor end(view.LogEdit()->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(QStringLiteral("typed"));
+  const QString typed = view.LogEdit()->toPlainText();
+  EXPECT_EQ(Shown(), typed);
+  log.AddStatusLine(QStringLiteral("next\r\n"));
+  EXPECT_EQ(Shown(), AsShown(log.Text()));
+}
+
 class CountingCommands : public IStatusCommands {
 public:
   bool SaveStatusLog() override { ++saves; return true; }

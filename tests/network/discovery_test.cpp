@@ -1,3 +1,4 @@
+#include "core/linebudget.h"
 #include "device/csdevice.h"
 #include "network/discovery.h"
 
@@ -22,12 +23,26 @@ ReceivedMessage Datagram(const std::string& text, const char* source) {
   return m;
 }
 
+// The log's own budget on a clock the test moves; the count lines due are written before the
+// line asked for, as the log writes them.
 class Host : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { lines << text; }
+  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
+                      const char* noun) override {
+    const bool taken = budget.Take(kind, source, nowMs, label, noun);
+    SayDue();
+    return taken;
+  }
+  void SayDue() {
+    for (const QString& line : budget.TakeDue(nowMs))
+      lines << FormatTimeStamp() + line + QStringLiteral("\r\n");
+  }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
   QStringList lines;
+  CLineBudget budget;
+  int64_t nowMs = 0;
 };
 
 const char* kEnc = discovery::kProducts[2].header;
@@ -153,4 +168,43 @@ TEST(DiscoveryList, ControlCharactersInTheTextsAreReplaced) {
   EXPECT_EQ(f.host.lines[0].count('\n'), 1);
   ASSERT_EQ(f.list.size(), 1u);
   EXPECT_EQ(f.list[0]->m_Dev.m_strTcpPort, "23?");
+}
+
+// Each unit is a line once a scan however often it answers; a host that answers for many
+// addresses gets the budget's share of lines, the rest counted and said in one line, while every
+// reply still becomes a device.
+TEST(DiscoveryList, UnitsFoundAreLinesWithinTheBudget) {
+  const int share = CLineBudget::kRules[static_cast<size_t>(LineSource::Found)].lines;
+  struct Case {
+    const char* name;
+    int units;
+    int answers;  // replies a unit gives (the three queries of a scan)
+  } cases[] = {
+      {"a site of 40 units answering every query", 40, 3},
+      {"a host answering for 300 addresses", 300, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    for (int a = 0; a < c.answers; ++a)
+      for (int u = 0; u < c.units; ++u) {
+        const std::string at = u >= 250 ? "127.0.2." + std::to_string(u - 250) : "127.0.1." + std::to_string(u);
+        f.discovery.AddSlot(Datagram(discovery::FormatReply(kEnc, "U" + std::to_string(u), "1", at), at.c_str()));
+        if (f.discovery.SlotCount() == discovery::kSlotTableSize)
+          f.discovery.ParseDiscoveryReplies(QStringLiteral("127.0.1.1"));
+      }
+    f.discovery.ParseDiscoveryReplies(QStringLiteral("127.0.1.1"));
+    EXPECT_EQ(f.list.size(), static_cast<size_t>(c.units));
+    const int written = std::min(c.units, share);
+    EXPECT_EQ(f.host.lines.filter(QStringLiteral("UDP Scan found NV540TX:")).size(), written);
+    f.host.nowMs = 1000;
+    f.host.SayDue();
+    const QStringList said = f.host.lines.filter(QStringLiteral("not written"));
+    if (c.units <= share) {
+      EXPECT_TRUE(said.isEmpty());
+    } else {
+      ASSERT_EQ(said.size(), 1);
+      EXPECT_EQ(said[0], QStringLiteral("12:00:00    UDP Scan: %1 more units found not written.\r\n").arg(c.units - share));
+    }
+  }
 }

@@ -16,6 +16,11 @@ class LogHost : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("T "); }
   void AddStatusLine(const QString& text) override { log += text; }
+  // Registration writes only its own lines.
+  bool TakeStatusLine(LineSource, uint32_t, const std::function<QString()>&, const char*) override {
+    ADD_FAILURE() << "registration took a line of an outside source";
+    return true;
+  }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
   QString log;
 };
