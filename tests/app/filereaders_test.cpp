@@ -3,6 +3,7 @@
 // writer, says so naming the file (and the limit), and keeps what it had open.
 #include "app/dockinglayout.h"
 #include "app/filetestfixture.h"
+#include "app/folderwork.h"
 #include "app/mainfrm.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
@@ -152,18 +153,21 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
         {"encipher tool", Path("tools/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
            frame.EncryptAllFiles(Path("tools/"));
+           EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("tools/crypt/big.qcp"))); }},
         {"decipher tool", Path("tools2/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
            frame.DecryptFileToBackup(Path("tools2/big.qcp"));
+           EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("tools2/back/big.qcp"))); }},
         {"TGA to PNG", Path("shots/big.tga"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
            frame.ConvertAllTgaToPng(Path("shots/"));
+           EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("shots/png/big.png"))); }},
