@@ -5,6 +5,7 @@
 #include "app/folderwork.h"
 #include "app/mainfrm.h"
 #include "common/fakeprompts.h"
+#include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
@@ -26,7 +27,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -441,30 +441,6 @@ TEST_F(DesignerTest, EncipherAFolderWithACheckedRoundTrip) {
   ASSERT_EQ(prompts.choosers.size(), 1u);
   EXPECT_EQ(prompts.choosers[0].caption, "Encript All Files");
 }
-
-// The file pool's workers held by the test until `Free`: work put there waits for it.
-class HeldFilePool {
-public:
-  HeldFilePool() {
-    const int threads = qxms::FileWorkPool().maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-      qxms::FileWorkPool().start([this] {
-        m_started.release();
-        m_free.acquire();
-      });
-    m_started.acquire(threads);
-  }
-  ~HeldFilePool() { Free(); }
-  void Free() {
-    if (!m_freed)
-      m_free.release(qxms::FileWorkPool().maxThreadCount());
-    m_freed = true;
-  }
-
-private:
-  QSemaphore m_started, m_free;
-  bool m_freed = false;
-};
 
 TEST_F(DesignerTest, AFolderIsWorkedBesideTheWindowOneCommandAtATime) {
   const QString dir = home.Path() + "held/";
