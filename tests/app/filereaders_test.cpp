@@ -9,6 +9,7 @@
 #include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
+#include "device/firmwareread.h"
 #include "ipswitch/ipswitchfakes.h"
 #include "platform/filereader.h"
 #include "platform/folders.h"
@@ -175,10 +176,12 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
          [&] {
            PutFile(Path("video.bin"), video);
            unit.LoadVideoFirmwareFile(Path("video.bin"));
+           ASSERT_TRUE(WaitForFirmwareRead(unit));
            ASSERT_EQ(unit.m_nVideoLength, video.size());
          },
          [&] {
            unit.LoadVideoFirmwareFile(Path("big.bin"));
+           EXPECT_TRUE(WaitForFirmwareRead(unit));
            return Boxes();
          },
          [&] {
@@ -189,6 +192,7 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
         {"firmware", Path("Firmware/fw.bin"), 0, nullptr,
          [&] {
            unit.LoadFirmwareFile(Path("Firmware/fw.bin"));
+           EXPECT_TRUE(WaitForFirmwareRead(unit));
            return Boxes();
          },
          [&] { EXPECT_TRUE(unit.m_strFwFilePath.isEmpty()); }},

@@ -4,8 +4,16 @@
 
 #include "platform/workerpool.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSemaphore>
 #include <QThreadPool>
+
+// The work put on the file pool ends, and what it hands back to the window's thread is taken in.
+inline void FinishFileWork() {
+  qxms::FileWorkPool().waitForDone();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 class HeldFilePool {
 public:
