@@ -1,7 +1,8 @@
 // Converts a folder of 100 raw 1024 x 768 32-bit Targa images to PNG with the main window's
 // developer tool, side by side with ImageMagick's `mogrify` converting the same files in one
 // process. The sides take turns; the bench prints ours/ImageMagick speed (above 1 = we are
-// faster) as min/median/max over the runs.
+// faster) as min/median/max over the runs, and the window thread's CPU time per run (the
+// command's start and the taking in of its end; the conversion runs on the file pool).
 //
 //   tgaconvert_bench [runs]        (default 5, at least 5)
 #include "app/mainfrm.h"
@@ -17,8 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 constexpr int kImages = 100, kWidth = 1024, kHeight = 768;
 
@@ -54,7 +62,7 @@ int main(int argc, char** argv) {
   const QString theirsOut = folder + "magick/";
   QDir().mkpath(theirsOut);
   CMainFrame frame(std::make_unique<LoopbackNetwork>());
-  std::vector<double> ratio, oursPerImage;
+  std::vector<double> ratio, oursPerImage, windowMs;
   for (int r = 0; r < runs; ++r) {
     double ours = 0, theirs = 0;
     TakeTurns(
@@ -62,7 +70,11 @@ int main(int argc, char** argv) {
         [&] {
           QDir(folder + "png").removeRecursively();
           ours = Seconds([&] {
+            const double before = ThreadCpuMs();
             frame.ConvertAllTgaToPng(folder);
+            while (frame.FolderWorkUnderway())
+              QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            windowMs.push_back(ThreadCpuMs() - before);
             return QDir(folder + "png").entryList(QDir::Files).size() == kImages;
           });
         },
@@ -90,5 +102,7 @@ int main(int argc, char** argv) {
               kImages, kWidth, kHeight, runs);
   std::printf("%-10s %10s %10s %10s   %s\n", "", "min", "median", "max", "ours ms/image (median)");
   std::printf("%-10s %10.2f %10.2f %10.2f   %.1f\n", "convert", s.min, s.median, s.max, Summarise(oursPerImage).median);
+  const Summary w = Summarise(windowMs);
+  std::printf("window thread CPU ms per run: %.2f / %.2f / %.2f\n", w.min, w.median, w.max);
   return 0;
 }

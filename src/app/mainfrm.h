@@ -762,10 +762,16 @@ public:
   std::unique_ptr<CUndoRecord> m_pClipboardRecord;
   int m_nClipboardKind = 0;
 
-  // Developer file utilities.
+  // Developer file utilities. A folder's or a file's work runs beside the window, the wait cursor
+  // shown until it ends; one at a time.
   void EncryptAllFiles(const QString& folder);
   void DecryptFileToBackup(const QString& path);
   void ConvertAllTgaToPng(const QString& folder);
+  bool FolderWorkUnderway() const { return m_pFolderWork != nullptr; }
+  struct FolderWork;
+  std::shared_ptr<FolderWork> m_pFolderWork;
+  void StartFolderWork(std::shared_ptr<FolderWork> work);
+  void TakeFolderWork(FolderWork& work);
   int TakeSequenceNumber();
   void ClearSequenceNumber() { m_nLastSequence = 0; }
   static QString GetTimeText();

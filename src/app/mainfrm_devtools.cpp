@@ -1,21 +1,30 @@
 // Developer tools of the main window for preparing the program's data files: the bulk encipher
-// with its round-trip check, the single-file decipher and the Targa to PNG conversion, with
-// small helpers (synthetic mouse input, cursors, a rolling sequence number, a time text).
+// with its round-trip check, the single-file decipher and the Targa to PNG conversion (each run
+// beside the window on the program's file pool), with small helpers (synthetic mouse input,
+// cursors, a rolling sequence number, a time text).
 #include "app/mainfrm.h"
 #include "core/filecipher.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
 #include "platform/prompts.h"
+#include "platform/workerpool.h"
 #include "project/estexture.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QThreadPool>
+#include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -57,36 +66,85 @@ bool WriteWhole(const QString& path, const char* bytes, qint64 count) {
   return qxms::WriteFileWhole(path, bytes, count);
 }
 
-// The names of the files of a folder, sorted; the previous list stays when the folder cannot be
-// read. Pipes and devices are listed too: each is refused with a line when it is read.
-void ListFiles(const QString& folder, QStringList& files, QStringList& folders) {
-  const QDir dir(folder);
-  if (!dir.exists())
-    return;
-  files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
+// What one run keeps: the names of a folder past these are not worked and are counted, and the
+// lines past the bound are counted in one line.
+constexpr qsizetype kMaxListedNames = 100000;
+constexpr qsizetype kMaxRunLines = 200;
 
 }  // namespace
 
-void CMainFrame::EncryptAllFiles(const QString& chosen) {
-  const QString folder = chosen.isEmpty() ? ChooseFile(this, kEncryptTitle) : WithSlash(chosen);
-  if (folder.isEmpty())
+// One command's work beside the window: what it is given, and what it hands back.
+struct CMainFrame::FolderWork {
+  enum class Job { Encipher, Decipher, Convert } job = Job::Encipher;
+  const char* title = "";
+  QString folder;  // ending in a separator
+  QString name;    // the single decipher's file
+  // In: the last listing, worked through when the folder cannot be listed; out: this one's.
+  QStringList files, folders;
+  qsizetype unlisted = 0;
+  QStringList lines;
+  qsizetype unsaid = 0;
+  QPointer<CMainFrame> owner;  // read on the window's thread only
+
+  void Say(const QString& line) {
+    if (lines.size() < kMaxRunLines)
+      lines.append(line);
+    else
+      ++unsaid;
+  }
+};
+
+namespace {
+
+using FolderWork = CMainFrame::FolderWork;
+
+// The names of the files and folders of a folder, sorted as QDir sorts by name (with case); the
+// previous lists stay when the folder cannot be read. Pipes and devices are listed too: each is
+// refused with a line when it is read.
+void ListFiles(FolderWork& work) {
+  const QDir dir(work.folder);
+  if (!dir.exists())
     return;
-  SetStandardCursor(Qt::WaitCursor);
-  ListFiles(folder, m_FileNames, m_FolderNames);
+  QStringList files, folders;
+  qsizetype unlisted = 0;
+  QDirIterator it(work.folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo info = it.fileInfo();
+    // As QDir's filters: a link to a folder lists with the folders (hidden ones not), any other
+    // name with the files.
+    if (info.isDir() && info.isHidden())
+      continue;
+    QStringList& list = info.isDir() ? folders : files;
+    if (list.size() >= kMaxListedNames) {
+      ++unlisted;
+      continue;
+    }
+    list.append(it.fileName());
+  }
+  const auto byName = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; };
+  std::sort(files.begin(), files.end(), byName);
+  std::sort(folders.begin(), folders.end(), byName);
+  work.files = std::move(files);
+  work.folders = std::move(folders);
+  work.unlisted = unlisted;
+}
+
+void EncipherFolder(FolderWork& work) {
+  ListFiles(work);
+  const QString& folder = work.folder;
   QDir().mkpath(folder + QStringLiteral("crypt"));
   QDir().mkpath(folder + QStringLiteral("back"));
   const QString crypt = folder + QStringLiteral("crypt/");
   const QString back = folder + QStringLiteral("back/");
   CFileCipher cipher;
-  for (const QString& name : std::as_const(m_FileNames)) {
+  for (const QString& name : std::as_const(work.files)) {
     if (name.isEmpty())
       continue;
     QByteArray source;
     const qxms::WholeFileRead read = qxms::ReadWholeFile(folder + name, qxms::kMaxBinaryFileBytes, source);
     if (const QString refused = qxms::FileRefusedText(read, folder + name, qxms::kMaxBinaryFileBytes); !refused.isEmpty())
-      AddStatusLineTimed(QStringLiteral("Encipher skipped: ") + refused + QStringLiteral("\r\n"));
+      work.Say(QStringLiteral("Encipher skipped: ") + refused + QStringLiteral("\r\n"));
     if (read != qxms::WholeFileRead::Read)
       continue;
     const FileKind* row = nullptr;
@@ -100,7 +158,7 @@ void CMainFrame::EncryptAllFiles(const QString& chosen) {
     const QString written = row->ending[0] == '.' ? name.left(name.size() - 3) + QStringLiteral("_IR.lib") : name;
     const auto* bytes = reinterpret_cast<const uint8_t*>(source.constData());
     if (!cipher.EncryptFile(bytes, static_cast<uint64_t>(source.size()), crypt + written, row->kind, false)) {
-      AddStatusLineTimed(QStringLiteral("Encipher failed: cannot write \"%1\"\r\n").arg(crypt + written));
+      work.Say(QStringLiteral("Encipher failed: cannot write \"%1\"\r\n").arg(crypt + written));
       continue;
     }
     // The round trip must give the source back before "back" gets it.
@@ -111,9 +169,120 @@ void CMainFrame::EncryptAllFiles(const QString& chosen) {
                       length < static_cast<uint64_t>(source.size()) + kRoundTripSlack &&
                       plain.left(source.size()) == source;
     if (!same || !WriteWhole(back + name, plain.constData(), static_cast<qint64>(length)))
-      AddStatusLineTimed(QStringLiteral("Encipher check failed: ") + name);
+      work.Say(QStringLiteral("Encipher check failed: ") + name);
   }
+}
+
+void DecipherFile(FolderWork& work) {
+  const QString& folder = work.folder;
+  const QString& name = work.name;
+  QDir().mkpath(folder + QStringLiteral("back"));
+  QFile probe(folder + name);
+  bool notRegular = false;
+  if (!qxms::OpenRegularFile(probe, QIODevice::ReadOnly, &notRegular) && notRegular)
+    work.Say(QStringLiteral("Decipher failed: ") + qxms::FileNotRegularText(folder + name) + QStringLiteral("\r\n"));
+  if (!probe.isOpen())
+    return;
+  const uint64_t size = static_cast<uint64_t>(probe.size());
+  probe.close();
+  CFileCipher cipher;
+  QByteArray plain;
+  uint64_t length = 0;
+  const QString back = folder + QStringLiteral("back/") + name;
+  QString error;
+  if (!cipher.DecryptFile(plain, length, folder + name, &error)) {
+    if (!error.isEmpty())
+      work.Say(QStringLiteral("Decipher failed: ") + error + QStringLiteral("\r\n"));
+  } else if (length < size + kRoundTripSlack && !WriteWhole(back, plain.constData(), static_cast<qint64>(length))) {
+    work.Say(QStringLiteral("Decipher failed: cannot write \"%1\"\r\n").arg(back));
+  }
+}
+
+void ConvertFolder(FolderWork& work) {
+  const QString& folder = work.folder;
+  QDir().mkpath(folder + QStringLiteral("png"));
+  const QString png = folder + QStringLiteral("png/");
+  ListFiles(work);
+  for (const QString& name : std::as_const(work.files))
+    if (name.endsWith(QLatin1String(".tga"), Qt::CaseSensitive)) {
+      const QString target = png + name.left(name.size() - 3) + QStringLiteral("png");
+      QString error;
+      if (!ESTexture::ConvertRawToPng(folder + name, target, &error))
+        work.Say(QStringLiteral("Convert failed: \"%1\" not written%2\r\n")
+                     .arg(target, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    }
+}
+
+void RunFolderWork(FolderWork& work) {
+  switch (work.job) {
+  case FolderWork::Job::Encipher: EncipherFolder(work); break;
+  case FolderWork::Job::Decipher: DecipherFile(work); break;
+  case FolderWork::Job::Convert: ConvertFolder(work); break;
+  }
+}
+
+// A second command while one runs would write into the same folders or hold a second worker:
+// it is refused with a line, and the one at work goes on.
+bool RefusedWhileBusy(CMainFrame& frame, const char* title) {
+  if (!frame.m_pFolderWork)
+    return false;
+  frame.AddStatusLineTimed(QStringLiteral("%1: not started, the files of \"%2\" are still being worked.\r\n")
+                               .arg(QString::fromLatin1(title), frame.m_pFolderWork->folder));
+  return true;
+}
+
+}  // namespace
+
+void CMainFrame::StartFolderWork(std::shared_ptr<FolderWork> work) {
+  // A folder of many or large files takes minutes: the files are read, enciphered, converted and
+  // written on the program's own file pool, and the lines come back with the end.
+  SetStandardCursor(Qt::WaitCursor);
+  work->files = m_FileNames;
+  work->folders = m_FolderNames;
+  work->owner = this;
+  m_pFolderWork = work;
+  qxms::FileWorkPool().start([work] {
+    RunFolderWork(*work);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work] {
+          if (CMainFrame* owner = work->owner)
+            owner->TakeFolderWork(*work);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CMainFrame::TakeFolderWork(FolderWork& work) {
+  m_pFolderWork.reset();
+  if (work.job != FolderWork::Job::Decipher) {
+    m_FileNames = std::move(work.files);
+    m_FolderNames = std::move(work.folders);
+  }
+  if (work.unlisted > 0)
+    AddStatusLineTimed(QStringLiteral("%1: \"%2\" holds more than %3 names of one kind; %4 more were not worked.\r\n")
+                           .arg(QString::fromLatin1(work.title), work.folder)
+                           .arg(kMaxListedNames)
+                           .arg(work.unlisted));
+  for (const QString& line : std::as_const(work.lines))
+    AddStatusLineTimed(line);
+  if (work.unsaid > 0)
+    AddStatusLineTimed(QStringLiteral("%1: %2 more files of \"%3\" were skipped or failed.\r\n")
+                           .arg(QString::fromLatin1(work.title))
+                           .arg(work.unsaid)
+                           .arg(work.folder));
   SetStandardCursor(Qt::ArrowCursor);
+}
+
+void CMainFrame::EncryptAllFiles(const QString& chosen) {
+  const QString folder = chosen.isEmpty() ? ChooseFile(this, kEncryptTitle) : WithSlash(chosen);
+  if (folder.isEmpty() || RefusedWhileBusy(*this, kEncryptTitle))
+    return;
+  auto work = std::make_shared<FolderWork>();
+  work->job = FolderWork::Job::Encipher;
+  work->title = kEncryptTitle;
+  work->folder = folder;
+  StartFolderWork(std::move(work));
 }
 
 void CMainFrame::DecryptFileToBackup(const QString& path) {
@@ -126,50 +295,25 @@ void CMainFrame::DecryptFileToBackup(const QString& path) {
     folder = WithSlash(info.absolutePath());
     name = info.fileName();
   }
-  if (folder.isEmpty())
+  if (folder.isEmpty() || RefusedWhileBusy(*this, kEncryptTitle))
     return;
-  SetStandardCursor(Qt::WaitCursor);
-  QDir().mkpath(folder + QStringLiteral("back"));
-  QFile probe(folder + name);
-  bool notRegular = false;
-  if (!qxms::OpenRegularFile(probe, QIODevice::ReadOnly, &notRegular) && notRegular)
-    AddStatusLineTimed(QStringLiteral("Decipher failed: ") + qxms::FileNotRegularText(folder + name) +
-                       QStringLiteral("\r\n"));
-  if (probe.isOpen()) {
-    const uint64_t size = static_cast<uint64_t>(probe.size());
-    probe.close();
-    CFileCipher cipher;
-    QByteArray plain;
-    uint64_t length = 0;
-    const QString back = folder + QStringLiteral("back/") + name;
-    QString error;
-    if (!cipher.DecryptFile(plain, length, folder + name, &error)) {
-      if (!error.isEmpty())
-        AddStatusLineTimed(QStringLiteral("Decipher failed: ") + error + QStringLiteral("\r\n"));
-    } else if (length < size + kRoundTripSlack && !WriteWhole(back, plain.constData(), static_cast<qint64>(length))) {
-      AddStatusLineTimed(QStringLiteral("Decipher failed: cannot write \"%1\"\r\n").arg(back));
-    }
-  }
-  SetStandardCursor(Qt::ArrowCursor);
+  auto work = std::make_shared<FolderWork>();
+  work->job = FolderWork::Job::Decipher;
+  work->title = kEncryptTitle;
+  work->folder = folder;
+  work->name = name;
+  StartFolderWork(std::move(work));
 }
 
 void CMainFrame::ConvertAllTgaToPng(const QString& chosen) {
   const QString folder = chosen.isEmpty() ? ChooseFile(this, kConvertTitle) : WithSlash(chosen);
-  if (folder.isEmpty())
+  if (folder.isEmpty() || RefusedWhileBusy(*this, kConvertTitle))
     return;
-  SetStandardCursor(Qt::WaitCursor);
-  QDir().mkpath(folder + QStringLiteral("png"));
-  const QString png = folder + QStringLiteral("png/");
-  ListFiles(folder, m_FileNames, m_FolderNames);
-  for (const QString& name : std::as_const(m_FileNames))
-    if (name.endsWith(QLatin1String(".tga"), Qt::CaseSensitive)) {
-      const QString target = png + name.left(name.size() - 3) + QStringLiteral("png");
-      QString error;
-      if (!ESTexture::ConvertRawToPng(folder + name, target, &error))
-        AddStatusLineTimed(QStringLiteral("Convert failed: \"%1\" not written%2\r\n")
-                               .arg(target, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
-    }
-  SetStandardCursor(Qt::ArrowCursor);
+  auto work = std::make_shared<FolderWork>();
+  work->job = FolderWork::Job::Convert;
+  work->title = kConvertTitle;
+  work->folder = folder;
+  StartFolderWork(std::move(work));
 }
 
 // --- helpers

@@ -49,6 +49,7 @@ CSDevice::CSDevice(IDeviceHost* creator) {
 }
 
 CSDevice::~CSDevice() {
+  DropFirmwareFileReads();
   if (m_pOwner)
     m_pOwner->OnDeviceDeleted(this);
   // A tick left in the timer service would call into the freed device.

@@ -123,6 +123,12 @@ public:
   int m_nFirmwareLength = 0;      // the header's length, at most the bytes held
   FirmwareBytes m_pVideoImage;
   int m_nVideoLength = 0;
+  struct FirmwareFileRead;  // a firmware file read on the file pool (csdevice_download.cpp)
+  std::shared_ptr<FirmwareFileRead> m_pFirmwareRead, m_pVideoRead;  // reads under way
+  void TakeFirmwareFile(FirmwareFileRead& read);
+  void TakeVideoFirmwareFile(FirmwareFileRead& read);
+  // A file read under way then finds no device to give its image to.
+  void DropFirmwareFileReads();
   uint8_t m_bDownloading = 0;     // received bytes go to the bootloader byte machine
   uint8_t m_bFirmwareFromWeb = 0;
   int m_nDownloadRetries = 0;     // link re-openings left
@@ -441,8 +447,11 @@ public:
   // ===== firmware download (csdevice_download.cpp) ========================================
   // Loaders: a ".qxf" file (296-byte header, then the image), a whole file as the video image,
   // or the main window's web copy.
+  // The file is read on the program's file pool: what it gives is taken in (or refused with the
+  // same messages) on a later turn; a later choice of either image replaces a read under way.
   void LoadFirmwareFile(const QString& path);
   void LoadVideoFirmwareFile(const QString& path);
+  bool FirmwareFileReadUnderway() const { return m_pFirmwareRead || m_pVideoRead; }
   void SelectFirmwareFromWeb();
   void SelectVideoFirmwareFromWeb();
   // The Update button: JumpBP, the byte exchange, JumpAP and the read of every setting.

@@ -13,10 +13,14 @@
 #include "platform/filereader.h"
 #include "platform/message.h"
 #include "platform/prompts.h"
+#include "platform/workerpool.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMetaObject>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstring>
 
@@ -675,56 +679,138 @@ int CSDevice::ByteStepTicks() const {
 
 // --- loaders
 
-void CSDevice::LoadFirmwareFile(const QString& path) {
-  QFile file(path);
-  if (!QFileInfo::exists(path)) {
-    qxms::AppMessageBox(QStringLiteral("File Not found"));
-    return;
-  }
+// A firmware file read beside the window (an image of up to tens of megabytes): the worker reads
+// and judges what needs only the file; the device's own checks and the messages come at the
+// take-in, on the window's thread.
+struct CSDevice::FirmwareFileRead {
+  QString path;
+  CSDevice* owner = nullptr;  // the window's thread only: cleared when the device goes or a later choice replaces it
+  // What the read gives: a message box's text, a refusal's reason, or the image and its header.
+  QString box;
+  int boxFlags = qxms::MB_OK;
+  QString refused;
+  FirmwareHeader header;
+  std::shared_ptr<std::vector<uint8_t>> image;
+};
+
+namespace {
+
+void ReadQxfFile(CSDevice::FirmwareFileRead& r) {
+  QFile file(r.path);
   bool notRegular = false;
   if (!qxms::OpenRegularFile(file, QIODevice::ReadOnly, &notRegular)) {
-    if (notRegular)
-      qxms::AppMessageBox(qxms::FileNotRegularText(path), qxms::MB_OK | qxms::MB_ICONERROR);
-    else
-      RefuseFile(path, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+    if (notRegular) {
+      r.box = qxms::FileNotRegularText(r.path);
+      r.boxFlags = qxms::MB_OK | qxms::MB_ICONERROR;
+    } else {
+      r.refused = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
+    }
     return;
   }
-  // The declared length must fit what the file holds and the largest image we take, and the
-  // image must be for this unit's model; a short read refuses the file too. Nothing changes then.
+  // The declared length must fit what the file holds and the largest image we take; a short
+  // read refuses the file too.
   const qint64 size = file.size();
   const QString unreadable = QStringLiteral("it cannot be read to its end");
   if (size < FirmwareHeader::kSize) {
-    RefuseFile(path, QStringLiteral("it holds %1 bytes, fewer than the %2 of a firmware file's header")
-                         .arg(size)
-                         .arg(FirmwareHeader::kSize));
+    r.refused = QStringLiteral("it holds %1 bytes, fewer than the %2 of a firmware file's header")
+                    .arg(size)
+                    .arg(FirmwareHeader::kSize);
     return;
   }
   std::vector<uint8_t> head;
   if (!ReadAll(file, FirmwareHeader::kSize, head)) {
-    RefuseFile(path, unreadable);
+    r.refused = unreadable;
     return;
   }
-  FirmwareHeader header;
-  header.Read(head.data(), head.size());
-  QString fault = HeaderFault(header, size - FirmwareHeader::kSize);
-  if (fault.isEmpty() && !ModelFits(*this, header.Model()))
-    fault = WrongModelText(*this, header.Model());
-  if (!fault.isEmpty()) {
-    RefuseFile(path, fault);
+  r.header.Read(head.data(), head.size());
+  r.refused = HeaderFault(r.header, size - FirmwareHeader::kSize);
+  if (!r.refused.isEmpty())
     return;
-  }
   auto image = std::make_shared<std::vector<uint8_t>>();
-  if (!ReadAll(file, header.m_nLength, *image)) {
-    RefuseFile(path, unreadable);
+  if (!ReadAll(file, r.header.m_nLength, *image)) {
+    r.refused = unreadable;
     return;
   }
-  m_pFirmwareImage = std::move(image);
-  m_nFirmwareLength = header.m_nLength;
+  r.image = std::move(image);
+}
+
+void ReadVideoFile(CSDevice::FirmwareFileRead& r) {
+  QByteArray bytes;
+  const qxms::WholeFileRead read = qxms::ReadWholeFile(r.path, kVideoImageLimit, bytes);
+  r.box = qxms::FileRefusedText(read, r.path, kVideoImageLimit);
+  if (!r.box.isEmpty())
+    return;
+  if (read != qxms::WholeFileRead::Read || bytes.isEmpty()) {
+    r.refused = read == qxms::WholeFileRead::Read ? QStringLiteral("it is empty") : QStringLiteral("it cannot be read");
+    return;
+  }
+  r.image = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+}
+
+// Starts `read` on the file pool; `take` runs on the window's thread a turn after it ends, when
+// the read is still its device's.
+void StartFileRead(std::shared_ptr<CSDevice::FirmwareFileRead> read, void (*work)(CSDevice::FirmwareFileRead&),
+                   void (CSDevice::*take)(CSDevice::FirmwareFileRead&)) {
+  qxms::FileWorkPool().start([read, work, take] {
+    work(*read);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [read, take] {
+          if (CSDevice* owner = read->owner)
+            (owner->*take)(*read);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void DropRead(std::shared_ptr<CSDevice::FirmwareFileRead>& read) {
+  if (read)
+    read->owner = nullptr;
+  read.reset();
+}
+
+}  // namespace
+
+void CSDevice::DropFirmwareFileReads() {
+  DropRead(m_pFirmwareRead);
+  DropRead(m_pVideoRead);
+}
+
+void CSDevice::LoadFirmwareFile(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    qxms::AppMessageBox(QStringLiteral("File Not found"));
+    return;
+  }
+  DropRead(m_pFirmwareRead);
+  auto read = std::make_shared<FirmwareFileRead>();
+  read->path = path;
+  read->owner = this;
+  m_pFirmwareRead = read;
+  StartFileRead(std::move(read), ReadQxfFile, &CSDevice::TakeFirmwareFile);
+}
+
+void CSDevice::TakeFirmwareFile(FirmwareFileRead& read) {
+  m_pFirmwareRead.reset();
+  read.owner = nullptr;
+  // Nothing changes when the file is refused; the image must be for this unit's model.
+  if (!read.box.isEmpty()) {
+    qxms::AppMessageBox(read.box, read.boxFlags);
+    return;
+  }
+  QString fault = read.refused;
+  if (fault.isEmpty() && !ModelFits(*this, read.header.Model()))
+    fault = WrongModelText(*this, read.header.Model());
+  if (!fault.isEmpty() || !read.image) {
+    RefuseFile(read.path, fault);
+    return;
+  }
+  m_pFirmwareImage = std::move(read.image);
+  m_nFirmwareLength = read.header.m_nLength;
   m_bOwnsFirmwareImage = 1;
-  m_strFwFilePath = path;
-  m_strFwFileModel = header.Model();
-  m_strFwFileVersion = header.Version();
-  m_strFwFileDate = header.Date();
+  m_strFwFilePath = read.path;
+  m_strFwFileModel = read.header.Model();
+  m_strFwFileVersion = read.header.Version();
+  m_strFwFileDate = read.header.Date();
   if (m_pOwner)
     m_pOwner->ShowDevicePropertiesIfSelected(this);
 }
@@ -734,23 +820,30 @@ void CSDevice::LoadVideoFirmwareFile(const QString& path) {
     qxms::AppMessageBox(QStringLiteral("Video File Not found"));
     return;
   }
-  QByteArray bytes;
-  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, kVideoImageLimit, bytes);
+  DropRead(m_pVideoRead);
+  auto read = std::make_shared<FirmwareFileRead>();
+  read->path = path;
+  read->owner = this;
+  m_pVideoRead = read;
+  StartFileRead(std::move(read), ReadVideoFile, &CSDevice::TakeVideoFirmwareFile);
+}
+
+void CSDevice::TakeVideoFirmwareFile(FirmwareFileRead& read) {
+  m_pVideoRead.reset();
+  read.owner = nullptr;
   // The image chosen before stays whenever the file is not taken.
-  if (const QString refused = qxms::FileRefusedText(read, path, kVideoImageLimit); !refused.isEmpty()) {
-    qxms::AppMessageBox(refused);
+  if (!read.box.isEmpty()) {
+    qxms::AppMessageBox(read.box);
     return;
   }
-  if (read != qxms::WholeFileRead::Read || bytes.isEmpty()) {
-    RefuseFile(path, read == qxms::WholeFileRead::Read ? QStringLiteral("it is empty") : QStringLiteral("it cannot be read"));
+  if (!read.refused.isEmpty() || !read.image) {
+    RefuseFile(read.path, read.refused);
     return;
   }
-  const qint64 size = bytes.size();
-  auto image = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
-  m_pVideoImage = std::move(image);
-  m_nVideoLength = static_cast<int>(size);
+  m_nVideoLength = static_cast<int>(read.image->size());
+  m_pVideoImage = std::move(read.image);
   m_bOwnsVideoImage = 1;
-  m_strFwVideoPath = path;
+  m_strFwVideoPath = read.path;
   if (m_pOwner)
     m_pOwner->ShowDevicePropertiesIfSelected(this);
 }
@@ -773,7 +866,8 @@ void CSDevice::SelectFirmwareFromWeb() {
                         qxms::MB_OK | qxms::MB_ICONERROR);
     return;
   }
-  // The cache keeps the image: this device only shares it.
+  // The cache keeps the image: this device only shares it. The latest choice counts.
+  DropRead(m_pFirmwareRead);
   m_pFirmwareImage = record->image;
   m_nFirmwareLength = length;
   m_bOwnsFirmwareImage = 0;
@@ -800,6 +894,7 @@ void CSDevice::SelectVideoFirmwareFromWeb() {
   const int length = record->header.m_nLength;
   if (length <= 0 || static_cast<size_t>(length) > record->image->size())
     return;
+  DropRead(m_pVideoRead);
   m_pVideoImage = record->image;
   m_nVideoLength = length;
   m_bOwnsVideoImage = 0;
@@ -815,6 +910,8 @@ void CSDevice::StartDownloadIfReady() {
   QString why;
   if (m_bDownloading)
     why = QStringLiteral("a firmware download to this unit is running");
+  else if (m_pFirmwareRead)
+    why = QStringLiteral("the firmware file is still being read");
   else if (m_nFirmwareLength <= 0)
     why = WebFileName(m_nKind, false) ? QStringLiteral("no firmware file chosen; choose one with \"...\" or \"WEB\" first")
                                       : QStringLiteral("no firmware file chosen; choose one with \"...\" first");
@@ -852,6 +949,10 @@ void CSDevice::StartBootloader() {
 }
 
 void CSDevice::StartVideoFirmwareUpload() {
+  if (m_pOwner && m_pVideoRead) {  // the image being read is the one the user chose
+    m_pOwner->AddStatusLineTimed(QStringLiteral("Video firmware upload not started: the file is still being read.\r\n"));
+    return;
+  }
   if (!m_pOwner || m_nVideoLength == 0 || !m_pVideoImage)
     return;
   ReplaceProgressDialog(*this, QStringLiteral("Video Firmware File Reading..."));

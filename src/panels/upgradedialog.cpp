@@ -4,15 +4,20 @@
 #include "panels/propertiesframe.h"
 #include "platform/filereader.h"
 #include "platform/prompts.h"
+#include "platform/workerpool.h"
 #include "ui/picturectrl.h"
 #include "ui/progresslayout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimerEvent>
 #include <limits>
 
@@ -125,6 +130,14 @@ void CUpgradeDialog::SetReserved(const uint8_t bytes[4]) {
     m_reserved[i] = bytes[i];
 }
 
+// A firmware package of tens of megabytes: read on the program's file pool, taken in a turn later.
+struct CUpgradeDialog::FileRead {
+  QString path;
+  qxms::WholeFileRead result = qxms::WholeFileRead::CannotRead;
+  QByteArray bytes;
+  QPointer<CUpgradeDialog> owner;  // read on the window's thread only
+};
+
 bool CUpgradeDialog::BeginUpgrade(const QString& path, int kind) {
   if (!Engine()) {
     EndDialog(qxms::IDCANCEL);
@@ -134,11 +147,37 @@ bool CUpgradeDialog::BeginUpgrade(const QString& path, int kind) {
   m_bRunning = true;
   m_nUpgradeStatus = kUploading;
   m_nUploadPosition = 0;
+  m_file.clear();
+  m_nFileSize = 0;
+  m_step = Step::ReadFile;
+  m_nTicks = 0;
+  m_nDots = 0;
+  auto read = std::make_shared<FileRead>();
+  read->path = path;
+  read->owner = this;
+  m_pFileRead = read;
+  qxms::FileWorkPool().start([read] {
+    read->result = qxms::ReadWholeFile(read->path, qxms::kMaxBinaryFileBytes, read->bytes);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [read] {
+          if (CUpgradeDialog* owner = read->owner)
+            owner->TakeFile(*read);
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void CUpgradeDialog::TakeFile(FileRead& read) {
+  if (m_pFileRead.get() != &read)
+    return;
+  m_pFileRead.reset();
   // The record carries the size in 32 bits.
   static_assert(qxms::kMaxBinaryFileBytes <= std::numeric_limits<int32_t>::max());
-  const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, m_file);
-  const bool readable = read == qxms::WholeFileRead::Read;
-  if (const QString refused = qxms::FileRefusedText(read, path, qxms::kMaxBinaryFileBytes); !refused.isEmpty())
+  m_file = std::move(read.bytes);
+  const bool readable = read.result == qxms::WholeFileRead::Read;
+  if (const QString refused = qxms::FileRefusedText(read.result, read.path, qxms::kMaxBinaryFileBytes); !refused.isEmpty())
     qxms::AppMessageBox(refused, qxms::MB_OK, this);
   m_pBar->setRange(0, readable ? static_cast<int>(m_file.size()) : 0);
   if (!readable) {
@@ -150,7 +189,7 @@ bool CUpgradeDialog::BeginUpgrade(const QString& path, int kind) {
   } else {
     m_nFileSize = static_cast<int>(m_file.size());
     m_record.assign(kRecordHeaderBytes, 0);
-    m_record[0] = static_cast<uint8_t>(kind);
+    m_record[0] = static_cast<uint8_t>(m_nKind);
     PutBigEndian(&m_record[1], static_cast<uint32_t>(m_nFileSize));
     m_nPosition = 0;
     m_nSequence = 0;
@@ -158,12 +197,9 @@ bool CUpgradeDialog::BeginUpgrade(const QString& path, int kind) {
     m_nPolls = kPolls;
     m_step = m_nFileSize > 0 ? Step::SendRecord : Step::SendPoll;
   }
-  m_nTicks = 0;
-  m_nDots = 0;
   if (m_bTimerEnabled)
     m_nTimer = startTimer(kTickMs);
   OnTick();  // the first record leaves at once
-  return true;
 }
 
 void CUpgradeDialog::timerEvent(QTimerEvent* event) {
@@ -302,6 +338,7 @@ bool CUpgradeDialog::WorkerAdvance() {
     m_step = Step::SendPoll;
     return true;
   case Step::Idle:
+  case Step::ReadFile:
   case Step::Finished:
     return false;
   }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CIPCommandEngine;
@@ -59,6 +60,8 @@ public:
   void OnTick();
   // True from the start until the result is shown.
   bool IsRunning() const { return m_bRunning; }
+  // The file is being read beside the window; the steps begin on the turn it is taken in.
+  bool FileReadUnderway() const { return m_pFileRead != nullptr; }
   void SetTimerEnabled(bool enabled) { m_bTimerEnabled = enabled; }
   // The record the next (or current) request 37 carries.
   const std::vector<uint8_t>& Record() const { return m_record; }
@@ -88,7 +91,10 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 private:
-  enum class Step { Idle, SendRecord, AwaitRecord, SendPoll, AwaitPoll, Pause, Finished };
+  enum class Step { Idle, ReadFile, SendRecord, AwaitRecord, SendPoll, AwaitPoll, Pause, Finished };
+  struct FileRead;
+  // The read's end: the file taken in (or refused) and the first record sent.
+  void TakeFile(FileRead& read);
 
   CIPCommandEngine* Engine() const;
   // Runs worker transitions until one has to wait for a reply, a pause or the end.
@@ -102,6 +108,7 @@ private:
   int m_nProgressId, m_nStatusId, m_nDotWrap;
   int m_nKind = 0;
   QByteArray m_file;
+  std::shared_ptr<FileRead> m_pFileRead;
   std::vector<uint8_t> m_record;
   Step m_step = Step::Idle;
   int m_nPosition = 0;   // of the current chunk

@@ -2,8 +2,10 @@
 // menu's states, the recorded edits and their undo, new elements, developer marks, and the
 // developer file utilities.
 #include "app/libdeviceview.h"
+#include "app/folderwork.h"
 #include "app/mainfrm.h"
 #include "common/fakeprompts.h"
+#include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
@@ -13,16 +15,21 @@
 #include "pagemodel/page.h"
 #include "pagemodel/textelement.h"
 #include "platform/folders.h"
+#include "platform/workerpool.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -396,6 +403,7 @@ TEST_F(DesignerTest, EncipherAFolderWithACheckedRoundTrip) {
   for (const auto& f : files)
     Write(dir + f.name, f.content);
   frame.EncryptAllFiles(dir);
+  ASSERT_TRUE(WaitForFolderWork(frame));
 
   const struct {
     const char* source;
@@ -426,11 +434,64 @@ TEST_F(DesignerTest, EncipherAFolderWithACheckedRoundTrip) {
   // One file deciphered into "back".
   QFile::remove(dir + "back/c.qcp");
   frame.DecryptFileToBackup(dir + "crypt/c.qcp");
+  ASSERT_TRUE(WaitForFolderWork(frame));
   EXPECT_EQ(ReadAll(dir + "crypt/back/c.qcp"), ReadAll(dir + "c.qcp"));
   // Cancelling the chooser does nothing.
   frame.EncryptAllFiles(QString());
   ASSERT_EQ(prompts.choosers.size(), 1u);
   EXPECT_EQ(prompts.choosers[0].caption, "Encript All Files");
+}
+
+TEST_F(DesignerTest, AFolderIsWorkedBesideTheWindowOneCommandAtATime) {
+  const QString dir = home.Path() + "held/";
+  QDir().mkpath(dir);
+  Write(dir + "c.qcp", QByteArray(100, 'c'));
+  Write(dir + "i.tga", "not a picture");
+  HeldFilePool pool;
+  frame.EncryptAllFiles(dir);
+  // The window's thread is back before a file is read; the wait cursor says the work goes on.
+  EXPECT_TRUE(frame.FolderWorkUnderway());
+  EXPECT_FALSE(QFile::exists(dir + "crypt/c.qcp"));
+  ASSERT_TRUE(QApplication::overrideCursor());
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  // A second command while one runs is refused with a line; the first goes on.
+  frame.ConvertAllTgaToPng(dir);
+  frame.DecryptFileToBackup(dir + "crypt/c.qcp");
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains(
+      "Convert All .tga images to .png: not started, the files of \"" + dir + "\" are still being worked.\r\n"));
+  EXPECT_EQ(frame.m_StatusLog.Text().count("not started"), 2);
+  pool.Free();
+  ASSERT_TRUE(WaitForFolderWork(frame));
+  EXPECT_EQ(ReadAll(dir + "back/c.qcp"), ReadAll(dir + "c.qcp"));
+  EXPECT_EQ(frame.m_FileNames, (QStringList{"c.qcp", "i.tga"}));
+  EXPECT_FALSE(QApplication::overrideCursor());
+  EXPECT_FALSE(QFile::exists(dir + "png"));
+}
+
+TEST_F(DesignerTest, AFolderCommandOutlivesItsWindowAndItsLinesAreBounded) {
+  const QString dir = home.Path() + "pipes/";
+  QDir().mkpath(dir);
+  // A folder of many files that cannot be worked: each is a line, up to a bound, then one count.
+  constexpr int kPipes = 205;
+  for (int i = 0; i < kPipes; ++i)
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + QString::asprintf("p%03d.qcp", i)).constData(), 0600), 0);
+  frame.EncryptAllFiles(dir);
+  ASSERT_TRUE(WaitForFolderWork(frame));
+  const QString log = frame.m_StatusLog.Text();
+  EXPECT_EQ(log.count("Encipher skipped: "), 200);
+  EXPECT_TRUE(log.contains("Encript All Files: 5 more files of \"" + dir + "\" were skipped or failed.\r\n"));
+  EXPECT_EQ(frame.m_FileNames.size(), kPipes);
+
+  // A window closed while its command runs: the work ends on its own, and nothing comes back.
+  {
+    HeldFilePool pool;
+    auto other = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    other->ConvertAllTgaToPng(dir);
+    other.reset();
+  }
+  qxms::FileWorkPool().waitForDone();
+  QCoreApplication::sendPostedEvents();
+  frame.SetStandardCursor(Qt::ArrowCursor);
 }
 
 TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
@@ -445,6 +506,7 @@ TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
   Write(dir + "IMAGE.TGA", raw);
   prompts.files = {dir + "image.tga"};
   frame.ConvertAllTgaToPng(QString());
+  ASSERT_TRUE(WaitForFolderWork(frame));
   EXPECT_EQ(prompts.choosers.at(0).caption, "Convert All .tga images to .png");
   EXPECT_TRUE(QFile::exists(dir + "png/image.png"));
   EXPECT_FALSE(QFile::exists(dir + "png/IMAGE.png"));

@@ -3,11 +3,13 @@
 // writer, says so naming the file (and the limit), and keeps what it had open.
 #include "app/dockinglayout.h"
 #include "app/filetestfixture.h"
+#include "app/folderwork.h"
 #include "app/mainfrm.h"
 #include "common/loopbacknetwork.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "device/csdevice.h"
+#include "device/firmwareread.h"
 #include "ipswitch/ipswitchfakes.h"
 #include "platform/filereader.h"
 #include "platform/folders.h"
@@ -152,18 +154,21 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
         {"encipher tool", Path("tools/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
            frame.EncryptAllFiles(Path("tools/"));
+           EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("tools/crypt/big.qcp"))); }},
         {"decipher tool", Path("tools2/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
            frame.DecryptFileToBackup(Path("tools2/big.qcp"));
+           EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("tools2/back/big.qcp"))); }},
         {"TGA to PNG", Path("shots/big.tga"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
            frame.ConvertAllTgaToPng(Path("shots/"));
+           EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("shots/png/big.png"))); }},
@@ -171,10 +176,12 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
          [&] {
            PutFile(Path("video.bin"), video);
            unit.LoadVideoFirmwareFile(Path("video.bin"));
+           ASSERT_TRUE(WaitForFirmwareRead(unit));
            ASSERT_EQ(unit.m_nVideoLength, video.size());
          },
          [&] {
            unit.LoadVideoFirmwareFile(Path("big.bin"));
+           EXPECT_TRUE(WaitForFirmwareRead(unit));
            return Boxes();
          },
          [&] {
@@ -185,6 +192,7 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
         {"firmware", Path("Firmware/fw.bin"), 0, nullptr,
          [&] {
            unit.LoadFirmwareFile(Path("Firmware/fw.bin"));
+           EXPECT_TRUE(WaitForFirmwareRead(unit));
            return Boxes();
          },
          [&] { EXPECT_TRUE(unit.m_strFwFilePath.isEmpty()); }},

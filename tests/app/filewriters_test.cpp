@@ -4,6 +4,7 @@
 #include "app/controllerdefaults.h"
 #include "app/dockinglayout.h"
 #include "app/filetestfixture.h"
+#include "app/folderwork.h"
 #include "app/mainfrm.h"
 #include "app/statuslog.h"
 #include "common/filesizelimit.h"
@@ -166,6 +167,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
       {"encipher tool", tools + "crypt/c.qcp", [&] { PutFile(tools + "c.qcp", bigBytes); },
        [&] {
          frame.EncryptAllFiles(tools);
+         EXPECT_TRUE(WaitForFolderWork(frame));
          return !frame.m_StatusLog.Text().contains("Encipher failed");
        },
        nullptr},
@@ -173,10 +175,12 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        [&] {
          PutFile(tools2 + "c.qcp", bigBytes);
          frame.EncryptAllFiles(tools2);
+         ASSERT_TRUE(WaitForFolderWork(frame));
          ASSERT_TRUE(QFile::exists(tools2 + "crypt/c.qcp"));
        },
        [&] {
          frame.DecryptFileToBackup(tools2 + "crypt/c.qcp");
+         EXPECT_TRUE(WaitForFolderWork(frame));
          return !frame.m_StatusLog.Text().contains("Decipher failed");
        },
        nullptr},

@@ -4,6 +4,7 @@
 #include "common/fakedevicetimers.h"
 #include "common/fakeloadingdialog.h"
 #include "common/fakeprompts.h"
+#include "common/heldfilepool.h"
 #include "common/paneloverusb.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
@@ -77,6 +78,7 @@ protected:
   void Choose(const QString& path) {
     prompts.files.push_back(path);
     Click(CFileTaskPanelDlg::IDC_BROWSE);
+    FinishFileWork();  // the file is read beside the window
   }
   void Click(int id) { static_cast<QPushButton*>(panel->FileButtons()->GetDlgItem(id))->click(); }
   // Whether the simulator's log of what it received holds `text`, after the time a command

@@ -828,7 +828,7 @@ TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* d = qobject_cast<CUpgradeDialog*>(QApplication::activeModalWidget());
-    if (!d)
+    if (!d || d->FileReadUnderway())
       return;
     if (!bar) {
       bar = d->findChild<QProgressBar*>();

@@ -2,10 +2,13 @@
 #include "firmwarefakes.h"
 
 #include "common/fakeprompts.h"
+#include "common/heldfilepool.h"
 #include "device/csdevice.h"
+#include "device/firmwareread.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@ protected:
 TEST_F(FirmwareLoader, AQxfFileGivesItsImageAndTexts) {
   const std::string image = TestImage(300);
   d.LoadFirmwareFile(Write("hc.qxf", QxfBytes("QX-HC4100", 300, image)));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_NE(d.m_pFirmwareImage, nullptr);
   EXPECT_EQ(d.m_nFirmwareLength, 300);
   EXPECT_EQ(std::string(d.m_pFirmwareImage->begin(), d.m_pFirmwareImage->end()), image);
@@ -46,6 +50,7 @@ TEST_F(FirmwareLoader, AQxfFileGivesItsImageAndTexts) {
 
 TEST_F(FirmwareLoader, FilesThatAreRefusedChangeNothingAndSayWhy) {
   d.LoadFirmwareFile(Write("good.qxf", QxfBytes("QX-RL300", 20, TestImage(20))));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   const FirmwareBytes before = d.m_pFirmwareImage;
   struct Case {
     std::string bytes;
@@ -65,6 +70,7 @@ TEST_F(FirmwareLoader, FilesThatAreRefusedChangeNothingAndSayWhy) {
   for (const Case& c : cases) {
     prompts.boxes.clear();
     d.LoadFirmwareFile(Write("bad.qxf", c.bytes));
+    ASSERT_TRUE(WaitForFirmwareRead(d));
     EXPECT_EQ(d.m_pFirmwareImage, before) << c.why;
     EXPECT_EQ(d.m_nFirmwareLength, 20) << c.why;
     EXPECT_TRUE(d.m_strFwFilePath.endsWith("good.qxf")) << c.why;
@@ -74,12 +80,15 @@ TEST_F(FirmwareLoader, FilesThatAreRefusedChangeNothingAndSayWhy) {
   prompts.boxes.clear();
 
   d.LoadFirmwareFile(dir.path() + "/missing.qxf");
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, "File Not found");
   d.LoadVideoFirmwareFile(dir.path() + "/missing.bin");
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[1].text, "Video File Not found");
   d.LoadVideoFirmwareFile(Write("empty.bin", ""));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_EQ(prompts.boxes.size(), 3u);
   EXPECT_EQ(prompts.boxes[2].text, "The file 'empty.bin' is not loaded: it is empty.");
   EXPECT_EQ(d.m_pFirmwareImage, before);
@@ -116,6 +125,7 @@ TEST_F(FirmwareLoader, AFileForAnotherModelIsRefusedWhereTheModelIsKnown) {
     unit.m_strModel = c.model;
     prompts.boxes.clear();
     unit.LoadFirmwareFile(Write("fw.qxf", c.file));
+    ASSERT_TRUE(WaitForFirmwareRead(unit));
     EXPECT_EQ(unit.m_nFirmwareLength, c.taken ? 30 : 0) << c.kind << " " << c.model;
     EXPECT_EQ(prompts.boxes.empty(), c.taken) << c.kind << " " << c.model;
   }
@@ -125,6 +135,7 @@ TEST_F(FirmwareLoader, AFileForAnotherModelIsRefusedWhereTheModelIsKnown) {
   d.m_nKind = KIND_HC4100;
   d.m_strModel = "QX-HC4100";
   d.LoadFirmwareFile(Write("vel.qxf", vel));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text,
             "The file 'vel.qxf' is not loaded: it is firmware for QX-Vel8x8R, and this unit is a QX-HC4100.");
@@ -146,6 +157,7 @@ TEST_F(FirmwareLoader, AFileForAnotherModelIsRefusedWhereTheModelIsKnown) {
 // An image taken while the unit was not known is not sent once it is known as another model.
 TEST_F(FirmwareLoader, UpdateRefusesAnImageForAModelLearntSince) {
   d.LoadFirmwareFile(Write("vel.qxf", QxfBytes("QX-Vel8x8R", 16, TestImage(16))));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_EQ(d.m_nFirmwareLength, 16);
   d.m_nKind = KIND_RL300;
   d.m_strModel = "QX-RL300";
@@ -158,8 +170,48 @@ TEST_F(FirmwareLoader, UpdateRefusesAnImageForAModelLearntSince) {
   EXPECT_TRUE(host.log.contains("Update Firmware not started: it is firmware for QX-Vel8x8R")) << host.log.toStdString();
 }
 
+TEST_F(FirmwareLoader, AFileIsReadBesideTheWindowAndTheLatestChoiceCounts) {
+  d.m_nKind = KIND_RL300;
+  d.m_pController = std::make_unique<CControllerLink>(&d, KIND_RL300);
+  d.LoadFirmwareFile(Write("old.qxf", QxfBytes("QX-RL300", 16, TestImage(16))));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
+  const FirmwareBytes old = d.m_pFirmwareImage;
+  {
+    HeldFilePool pool;
+    // The window's thread is back before the file is read; the image chosen before stays.
+    d.LoadFirmwareFile(Write("new.qxf", QxfBytes("QX-RL300", 20, TestImage(20))));
+    d.LoadVideoFirmwareFile(Write("all.bin", TestImage(1000)));
+    EXPECT_TRUE(d.FirmwareFileReadUnderway());
+    EXPECT_EQ(d.m_pFirmwareImage, old);
+    // An update now would send the image the user no longer wants: it is refused and said.
+    d.StartDownloadIfReady();
+    d.StartVideoFirmwareUpload();
+    EXPECT_TRUE(d.m_pController->IsQueueEmpty());
+    EXPECT_TRUE(host.log.contains("Update Firmware not started: the firmware file is still being read.\r\n"));
+    EXPECT_TRUE(host.log.contains("Video firmware upload not started: the file is still being read.\r\n"));
+    // A web image chosen after the file replaces the read under way.
+    FirmwareRecord& record = host.webVideo[KIND_RL300];
+    record.header.m_nLength = 64;
+    record.image = std::make_shared<std::vector<uint8_t>>(64, 1);
+    d.SelectVideoFirmwareFromWeb();
+    // A device gone before its read ends takes nothing in.
+    auto gone = std::make_unique<CSDevice>();
+    gone->SetOwner(&host);
+    gone->LoadVideoFirmwareFile(Write("gone.bin", TestImage(10)));
+    gone.reset();
+  }
+  ASSERT_TRUE(WaitForFirmwareRead(d));
+  qxms::FileWorkPool().waitForDone();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(d.m_nFirmwareLength, 20);
+  EXPECT_TRUE(d.m_strFwFilePath.endsWith("new.qxf"));
+  EXPECT_EQ(d.m_nVideoLength, 64) << "the web image chosen last";
+  EXPECT_TRUE(prompts.boxes.empty());
+}
+
 TEST_F(FirmwareLoader, VideoFileIsTakenWhole) {
   d.LoadVideoFirmwareFile(Write("all.bin", TestImage(1000)));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   ASSERT_NE(d.m_pVideoImage, nullptr);
   EXPECT_EQ(d.m_nVideoLength, 1000);
   EXPECT_EQ(d.m_bOwnsVideoImage, 1);
@@ -193,6 +245,7 @@ TEST_F(FirmwareLoader, AWebImageStaysTheCachesAfterAFileIsLoaded) {
   EXPECT_EQ(host.log, "12:00:00    Firmware Select Successful\r\n");
 
   d.LoadFirmwareFile(Write("file.qxf", QxfBytes("QX-HC4100", 10, TestImage(10))));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   EXPECT_EQ(d.m_nFirmwareLength, 10);
   EXPECT_EQ(d.m_bOwnsFirmwareImage, 1);
   ASSERT_FALSE(cached.expired());
@@ -222,6 +275,7 @@ TEST_F(FirmwareLoader, UpdateStartsTheJumpOnlyWithAnImageALinkAndNoDownloadRunni
   d.StartDownloadIfReady();  // no image
   EXPECT_TRUE(d.m_pController->IsQueueEmpty());
   d.LoadFirmwareFile(Write("rl.qxf", QxfBytes("QX-RL300", 16, TestImage(16))));
+  ASSERT_TRUE(WaitForFirmwareRead(d));
   d.m_bDownloading = 1;
   d.StartDownloadIfReady();  // one runs
   EXPECT_TRUE(d.m_pController->IsQueueEmpty());

@@ -8,6 +8,7 @@
 
 #include "device/commthread.h"
 #include "device/csdevice.h"
+#include "device/firmwareread.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
 #include "network/controllerlinkhost.h"
@@ -171,6 +172,7 @@ protected:
     f.write(bytes.data(), static_cast<qint64>(bytes.size()));
     f.close();
     d.LoadFirmwareFile(path);
+    ASSERT_TRUE(WaitForFirmwareRead(d));
   }
 
   static void PumpMs(int ms) {

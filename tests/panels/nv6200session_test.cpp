@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +149,7 @@ protected:
     d.m_strAddress = address;
     d.SetTimerEnabled(false);
     d.Create(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.FileReadUnderway(); }, 10000));
   }
 
   uint32_t kProgram = 0;

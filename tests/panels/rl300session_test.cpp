@@ -2,6 +2,7 @@
 // shown in Properties, switched to "Open API", written and read back through the panel's own
 // controls, and given a firmware file through the file prompt.
 #include "common/fakeswitcherpanel.h"
+#include "common/heldfilepool.h"
 #include "common/sessionfixture.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
@@ -138,6 +139,7 @@ TEST_F(RL300Session, AFirmwareFileChosenIsShown) {
   FakePrompts prompts;
   prompts.files.push_back(path);
   static_cast<QPushButton*>(panel->FileButtons()->GetDlgItem(2907))->click();
+  FinishFileWork();  // the file is read beside the window
   ASSERT_EQ(prompts.choosers.size(), 1u);
   EXPECT_EQ(prompts.choosers[0].caption, "Select QX-RL300 Firmware");
   EXPECT_EQ(panel->FilePathEdit()->text(), path);

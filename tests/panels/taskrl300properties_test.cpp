@@ -1,6 +1,7 @@
 // The RL300 panel on a real CSDevice: its layout for each control mode and the field rules,
 // reached the way the user reaches them (list choices, typed text, button clicks).
 #include "common/fakeprompts.h"
+#include "common/heldfilepool.h"
 #include "common/faketransport.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -325,6 +326,7 @@ TEST_F(RL300Panel, AFirmwareFileChosenShowsItsTexts) {
   prompts.files.push_back(path);
   Show();
   static_cast<QPushButton*>(panel->FileButtons()->GetDlgItem(2907))->click();
+  FinishFileWork();  // the file is read beside the window
   Show();  // as the main window shows the device again
   ASSERT_EQ(prompts.choosers.size(), 1u);
   EXPECT_EQ(prompts.choosers[0].caption, "Select QX-RL300 Firmware");

@@ -1,6 +1,7 @@
 // The NV6200 upgrade dialogs run whole upgrades on a manual ticker against a real command
 // engine; a scripted unit answers (or not) each request the engine sends.
 #include "common/fakeprompts.h"
+#include "common/heldfilepool.h"
 #include "panels/nv6200fakes.h"
 #include "panels/upgradedialog.h"
 #include "ui/picturectrl.h"
@@ -8,7 +9,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <memory>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +45,7 @@ protected:
     d.m_strDevice = "Lobby (192.168.1.20)";
     d.SetTimerEnabled(false);
     d.Create(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.FileReadUnderway(); }, 10000));
   }
   void Deliver(int code, uint8_t status) {
     const auto p = ReplyPacket(kUnit, code, {status});
@@ -94,6 +98,37 @@ protected:
   bool lateReplies = false;
   size_t seen = 0, polls = 0;
 };
+
+TEST_F(Upgrade, TheFileIsReadBesideTheWindowAndTheFirstRecordLeavesWhenItIsIn) {
+  CRxUpgradeDialog d;
+  d.m_strFirmwarePath = MakeFile("RX_fw.pkg", 8193);
+  {
+    HeldFilePool pool;
+    d.m_pMainFrame = &frame;
+    d.m_strAddress = "192.168.1.20";
+    d.SetTimerEnabled(false);
+    d.Create(nullptr);
+    // The window's thread is back before the file is read; a tick meanwhile sends nothing.
+    EXPECT_TRUE(d.FileReadUnderway());
+    EXPECT_TRUE(d.IsRunning());
+    d.OnTick();
+    EXPECT_TRUE(d.Record().empty());
+    // A dialog gone before its read ends takes nothing in.
+    auto gone = std::make_unique<CRxUpgradeDialog>();
+    gone->m_strFirmwarePath = d.m_strFirmwarePath;
+    gone->m_pMainFrame = &frame;
+    gone->m_strAddress = "192.168.1.21";
+    gone->SetTimerEnabled(false);
+    gone->Create(nullptr);
+    gone.reset();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !d.FileReadUnderway(); }, 10000));
+  EXPECT_EQ(d.Record().size(), 8205u) << "the first record leaves on the turn the file is in";
+  EXPECT_EQ(d.ProgressMaximum(), 8193);
+  ASSERT_TRUE(Run(d));
+  EXPECT_EQ(records.size(), 2u);
+  EXPECT_EQ(d.StatusText(), "Successfully Done!!!");
+}
 
 TEST_F(Upgrade, RecordsCarryTheFileInChunksAndSuccessShows) {
   CRxUpgradeDialog d;

@@ -1,0 +1,11 @@
+// The developer tools' folder and file work runs beside the window: the turns until its end is
+// taken in (its files written, its lines in the log, the cursor back).
+#pragma once
+
+#include "app/mainfrm.h"
+
+#include <QTest>
+
+inline bool WaitForFolderWork(const CMainFrame& frame) {
+  return QTest::qWaitFor([&] { return !frame.FolderWorkUnderway(); }, 60000);
+}
