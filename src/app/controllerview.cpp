@@ -152,8 +152,18 @@ void* CControllerView::DataOf(QTreeWidgetItem* item) const {
 }
 
 void CControllerView::FillSwitcherCombo() {
-  if (m_pMainFrame)
-    FillCombo(&m_pMainFrame->SwitcherNameList(), -1);
+  if (!m_pMainFrame)
+    return;
+  const QStringList& names = m_pMainFrame->SwitcherNameList();
+  QComboBox* combo = Combo();
+  if (combo && combo == m_pFilledCombo && names == m_FilledNames && combo->count() == names.size() + 1) {
+    combo->setCurrentIndex(static_cast<int>(names.size()));  // "Not Selected", as a refill leaves it
+    return;
+  }
+  if (FillCombo(&names, -1)) {
+    m_pFilledCombo = combo;
+    m_FilledNames = names;
+  }
 }
 
 // --- refresh

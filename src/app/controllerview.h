@@ -9,8 +9,11 @@
 #include "ui/dragdroptreectrl.h"
 #include "ui/treebuildsoon.h"
 
+#include <QComboBox>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class CDeviceProject;
 class CSDevice;
@@ -137,6 +140,10 @@ private:
   IPaneFrame* m_pMainFrame = nullptr;
   CDeviceProject* m_pProject = nullptr;  // nothing sets it: the operations that need it do nothing
   QString m_strSwitcherName;
+  // The names the combo holds, as last put in it (with the combo they went into): a tree
+  // rebuild asks for the combo each time, and up to 4096 names go in again only when they changed.
+  QPointer<QComboBox> m_pFilledCombo;
+  QStringList m_FilledNames;
   bool m_bChoosing = false;  // the last configuration choice has turns to run
   bool m_bTreeAfterPass = false;  // its tree waits a pass more (its panel was pending)
   bool m_bDragFromDevices = false;

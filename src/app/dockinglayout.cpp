@@ -2,9 +2,9 @@
 
 #include "platform/filewriter.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -25,9 +25,19 @@ constexpr std::array<SideName, 4> kSides = {
     {{PaneSide::Left, "Left"}, {PaneSide::Right, "Right"}, {PaneSide::Top, "Top"}, {PaneSide::Bottom, "Bottom"}}};
 constexpr int kKnownOptions = 1 | 2 | 4 | 16;
 
+// A letter or '_', then letters, digits and "_.-": checked by hand, as a pattern would cost the
+// start its regular-expression engine for one name.
 bool ValidSectionName(const QString& section) {
-  static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
-  return name.match(section).hasMatch();
+  const auto letter = [](QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           c == QLatin1Char('_');
+  };
+  const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+  if (section.isEmpty() || !letter(section.front()))
+    return false;
+  return std::all_of(section.begin() + 1, section.end(), [&](QChar c) {
+    return letter(c) || digit(c) || c == QLatin1Char('.') || c == QLatin1Char('-');
+  });
 }
 
 // A whole decimal number within [lo, hi].

@@ -7,18 +7,18 @@
 #include <QAction>
 #include <QToolBar>
 
-COverIPView::COverIPView(QWidget* parent) : CPaneView(kToolBarId, parent), m_pTree(new CStateTreeCtrl(this)) {
-  m_pTree->hide();
+COverIPView::COverIPView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
+
+COverIPView::~COverIPView() = default;
+
+// The tree comes with the pane's first showing: until then nothing lists or paints it.
+QWidget* COverIPView::CreatePaneContent() {
+  m_pTree = new CStateTreeCtrl(this);
   m_pTree->setObjectName(QStringLiteral("OverIPTree"));
   m_pTree->setProperty("controlId", kTreeId);
   // A drag from here is routed to no other pane, and commands stop at this view.
   m_pTree->m_nDragTarget = DRAG_TARGET_NOPANE;
   m_pTree->m_bNotifyOwnerOwner = 0;
-}
-
-COverIPView::~COverIPView() = default;
-
-QWidget* COverIPView::CreatePaneContent() {
   m_pTree->setRootIsDecorated(false);
   m_pTree->SetImageList(paneart::ItemImageList());
   m_pTree->SetStateImageList(paneart::StateImageList());
@@ -45,6 +45,8 @@ void COverIPView::OnToolbarCommand(int) {
 }
 
 void COverIPView::RefreshTree() {
+  if (!m_pTree)
+    return;  // not shown yet: its first showing lists the records
   m_pTree->ClearSelection();
   m_pTree->clear();
   if (!m_pMainFrame)

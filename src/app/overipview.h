@@ -25,9 +25,11 @@ public:
   // Nonzero: the receivers (pane 132); 0: the transmitters (pane 133).
   void SetReceiverList(int receivers) { m_bReceiverList = receivers; }
   int IsReceiverList() const { return m_bReceiverList; }
+  // Null until the pane first shows.
   CStateTreeCtrl* Tree() const { return m_pTree; }
 
-  // Empties the tree and, with a main window, has it list the records again.
+  // Empties the tree and, with a main window, has it list the records again; nothing before the
+  // pane first shows.
   void RefreshTree();
   void OnToolbarCommand(int id);
   // Screen centre of toolbar control `index`; (0, 0) without it.
@@ -40,7 +42,7 @@ protected:
   bool event(QEvent* e) override;
 
 private:
-  CStateTreeCtrl* m_pTree;  // a child of the view
+  CStateTreeCtrl* m_pTree = nullptr;  // a child of the view, made at the pane's first showing
   CMainFrame* m_pMainFrame = nullptr;
   int m_bReceiverList = 0;
 };

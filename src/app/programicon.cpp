@@ -1,8 +1,14 @@
 #include "app/programicon.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -35,11 +41,49 @@ QPixmap Draw(int size) {
   return pixmap;
 }
 
+// The sizes a task bar, a window list and a title bar show, which every window hands the window
+// system as it is made. Larger ones (a launcher's, a dock's) come from the desktop entry's
+// scalable icon; asked here, they are drawn too, but are not sent with each window.
+constexpr int kListedSizes[] = {16, 24, 32, 48, 64};
+
+// Draws each size when first asked, not all at the start: the window system takes only the
+// listed ones, and each new window asks for them again.
+class ProgramIconEngine : public QIconEngine {
+public:
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    const int side = std::min(size.width(), size.height());
+    if (side <= 0)
+      return {};
+    auto drawn = m_Drawn.find(side);
+    if (drawn == m_Drawn.end())
+      drawn = m_Drawn.emplace(side, Draw(side)).first;
+    if (mode == QIcon::Normal || mode == QIcon::Active || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+      return drawn->second;
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    return QApplication::style()->generatedIconPixmap(mode, drawn->second, &option);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QPixmap picture = pixmap(rect.size() * scale, mode, state);
+    picture.setDevicePixelRatio(scale);
+    painter->drawPixmap(rect, picture);
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (const int side : kListedSizes)
+      sizes.append(QSize(side, side));
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new ProgramIconEngine; }
+  QString key() const override { return QStringLiteral("QxmsProgramIcon"); }
+
+private:
+  std::map<int, QPixmap> m_Drawn;
+};
+
 }  // namespace
 
 QIcon ProgramIcon() {
-  QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addPixmap(Draw(size));
-  return icon;
+  return QIcon(new ProgramIconEngine);
 }

@@ -4,5 +4,6 @@
 
 #include <QIcon>
 
-// The icon at the sizes a window manager and a task bar ask for.
+// The icon, drawn at any size asked; it lists for the window system the sizes a task bar and a
+// window list show.
 QIcon ProgramIcon();

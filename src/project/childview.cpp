@@ -370,6 +370,9 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
     return nullptr;
   auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
   project->LoadJson(*read.root, 0, false);  // missing keys take their defaults
+  // The screen picture frames every panel: decoded with the first panel's template, in the turn
+  // that reads it, not at start-up (a session may show no panel) nor in the turn that shows it.
+  m_ScreenPicture.Get();
   return project;
 }
 
@@ -1443,8 +1446,4 @@ void CChildView::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   PaintCanvas(p, page, e->rect());
   m_bPainting = false;
-  // The screen picture is decoded in a turn of its own once the window has painted: neither
-  // start-up nor the turn that shows the first panel, which has its own work for its frame.
-  if (!m_ScreenPicture.Looked())
-    QTimer::singleShot(0, this, [this] { m_ScreenPicture.Get(); });
 }

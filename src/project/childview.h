@@ -112,6 +112,9 @@ public:
   ICanvasHost* MainFrame() const { return m_pMainWnd; }
   // Loads the pictures from `folder`; a picture that cannot be read stays empty.
   void LoadPictures(const QString& folder);
+  // Whether the screen picture has been looked for: with the first panel's template, never at
+  // start-up (a session may show no panel).
+  bool ScreenPictureLooked() const { return m_ScreenPicture.Looked(); }
 
   // --- the timer service
   CTimerService& Timers() { return m_Timers; }

@@ -8,6 +8,7 @@
 #include "network/iptvrecords.h"
 #include "network/networktrees.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -498,6 +499,35 @@ TEST_F(ControllerViewTest, CombosChoiceLoadsOrKeepsAndNotSelectedDoesNothing) {
   frame.calls.clear();
   view.RefreshSwitcherList();
   EXPECT_EQ(frame.calls, (QStringList{"list", "load (4K) Hall"}));
+  EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
+}
+
+// A tree rebuild puts the names in the combo again only when the list changed, and the combo
+// shows what a refill would: the chosen configuration, else "Not Selected".
+TEST_F(ControllerViewTest, ARebuildRefillsTheComboOnlyWhenTheListChanged) {
+  frame.names = {"Lobby", "(4K) Hall"};
+  view.RefreshSwitcherList();
+  int inserted = 0;
+  QObject::connect(view.Combo()->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+  view.Combo()->setCurrentIndex(0);  // looked at, not chosen
+  view.RefreshTree(false);
+  EXPECT_EQ(inserted, 0) << "an unchanged list is not put in again";
+  EXPECT_EQ(view.Combo()->currentText(), "Not Selected");
+
+  view.Combo()->setCurrentIndex(1);
+  emit view.Combo()->activated(1);
+  TurnLoop();
+  ASSERT_EQ(view.SwitcherName(), "(4K) Hall");
+  view.Combo()->setCurrentIndex(0);
+  view.RefreshTree(false);
+  EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
+  EXPECT_EQ(inserted, 0);
+
+  frame.names.append("Annex");
+  view.RefreshTree(false);
+  EXPECT_GT(inserted, 0) << "a changed list is";
+  ASSERT_EQ(view.Combo()->count(), 4);
+  EXPECT_EQ(view.Combo()->itemText(2), "Annex");
   EXPECT_EQ(view.Combo()->currentText(), "(4K) Hall");
 }
 

@@ -44,6 +44,26 @@ TEST(DockingLayout, WritesOneSectionAndReadsItBack) {
   EXPECT_FALSE(read.Load(home.Path() + "missing.xml", "ProjectLayout2"));
 }
 
+// A section is an element name of the file: a letter or '_' first, then letters, digits and "_.-".
+TEST(DockingLayout, TakesOnlySectionNamesAnElementCanCarry) {
+  TempHome home;
+  const QString path = home.Path() + "Layout3.xml";
+  const struct {
+    const char* name;
+    bool taken;
+  } cases[] = {{"ProjectLayout2", true}, {"_a.b-c_9", true}, {"z", true},      {"", false},
+               {"9Layout", false},       {".a", false},      {"a b", false},   {"a/b", false},
+               {"Layout\n", false},     {"a\xc3\xa9", false}, {"a<b>", false}};
+  for (const auto& c : cases) {
+    const QString section = QString::fromUtf8(c.name);
+    EXPECT_EQ(Sample().Save(path, section), c.taken) << c.name;
+    if (c.taken) {
+      CDockingPaneLayout read;
+      EXPECT_TRUE(read.Load(path, section)) << c.name;
+    }
+  }
+}
+
 TEST(DockingLayout, RefusesHostileDocumentsWhole) {
   const QByteArray good = Sample().ToBytes("Common");
   const QByteArray pane = "<Pane Id=\"130\" Caption=\"x\" Options=\"3\" Mode=\"Docked\"/>";

@@ -391,6 +391,14 @@ TEST(Application, StartsShowsTheWindowAndKeepsTheCommandLine) {
     EXPECT_EQ(icon.pixelColor(15, 22).name().toStdString(), "#ffc000");
     EXPECT_EQ(icon.pixelColor(4, 28).name().toStdString(), "#1f4e79");
     EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+    // The window system is handed the small sizes only; a larger one is drawn when asked, at
+    // its size, not the largest listed one.
+    const QList<QSize> listed = app.MainFrame()->windowIcon().availableSizes();
+    EXPECT_TRUE(listed.contains(QSize(16, 16)) && listed.contains(QSize(48, 48))) << listed.size();
+    EXPECT_FALSE(listed.contains(QSize(256, 256)));
+    const QImage large = app.MainFrame()->windowIcon().pixmap(256, 256).toImage();
+    ASSERT_EQ(large.size(), QSize(256, 256));
+    EXPECT_EQ(large.pixelColor(128, 180).name().toStdString(), "#ffc000");
   }
   EXPECT_TRUE(g_strCommandLine.isEmpty());
 }

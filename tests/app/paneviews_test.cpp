@@ -523,6 +523,24 @@ TEST(PaneArt, ImageStripsHaveTheirSizes) {
   EXPECT_NE(paneart::StateImage(4), paneart::StateImage(8));  // a dot is not a padlock
 }
 
+// A list's pictures are drawn when first asked for, each the one its index names, at its size.
+TEST(PaneArt, ListsDrawEachPictureOfItsIndex) {
+  const struct {
+    std::vector<QIcon> list;
+    QImage (*draw)(int);
+  } lists[] = {{paneart::ItemImageList(), paneart::ItemImage},
+               {paneart::StateImageList(), paneart::StateImage},
+               {paneart::DevicesImageList(), paneart::DevicesImage},
+               {paneart::IPSystemImageList(), paneart::IPSystemImage}};
+  for (const auto& l : lists)
+    for (const int i : {0, 1, 6, int(l.list.size()) - 1}) {
+      const QImage drawn = l.draw(i);
+      EXPECT_FALSE(l.list[i].isNull()) << i;
+      const QImage shown = l.list[i].pixmap(drawn.size()).toImage().convertToFormat(drawn.format());
+      EXPECT_EQ(shown, drawn) << i;
+    }
+}
+
 // The Devices, IP System and Auto Configurator toolbars show pictures, each its own, and keep
 // their tooltips. A pane's combo sits in its toolbar too, but is no button.
 TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {

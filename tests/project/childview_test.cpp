@@ -1,8 +1,11 @@
 #include "common/testutil.h"
 #include "core/undorecord.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
 #include "platform/appglobals.h"
 #include "project/canvaslayout.h"
 #include "project/childview.h"
+#include "project/deviceproject.h"
 
 #include <QApplication>
 #include <QDir>
@@ -244,6 +247,24 @@ TEST(CanvasView, PicturesAreReadWhenFirstNeededAndLookedForOnce) {
   EXPECT_FALSE(markerShown(missing));  // not looked for again
   missing.LoadPictures(home.Path());   // a new folder is a new look
   EXPECT_TRUE(markerShown(missing));
+}
+
+// The screen picture frames panels only: a window that has painted, and the turns after, leave
+// it unread (a session may show no panel); the first panel's template read decodes it, before
+// the turn that shows the panel.
+TEST(CanvasView, TheScreenPictureIsReadWithTheFirstPanelNotAtStart) {
+  CChildView view;
+  view.LoadPictures(FixturePath("/../res/"));
+  view.resize(800, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  for (int turn = 0; turn < 3; ++turn)
+    QCoreApplication::processEvents();
+  EXPECT_FALSE(view.ScreenPictureLooked());
+  CSDevice device;
+  device.m_nKind = KIND_IP_SWITCHER;
+  ASSERT_NE(view.ReadSwitcherTemplate(&device), nullptr);
+  EXPECT_TRUE(view.ScreenPictureLooked());
 }
 
 TEST(CanvasView, WithoutAProjectAGreyAreaAndAWhiteFrameCentred) {
