@@ -66,7 +66,6 @@
 #include "project/esscene.h"
 #include "project/estexture.h"
 #if __has_include("project/projectload.h")
-#include "platform/turnbudget.h"
 #include "project/projectload.h"
 #endif
 
@@ -697,8 +696,7 @@ PageLoad LoadOnTurns(CDeviceProject& project, const Json::Value& root) {
         return;
       }
     }
-    const qxms::TurnStop turn = qxms::TurnDeadlineWithin(8);  // the main window's share for it
-    if (load.Continue([&turn] { return turn.hasExpired(); }))
+    if (load.ContinueInTurn(8))  // as the main window's step
       QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
     else
       over = true;

@@ -212,8 +212,7 @@ void CMainFrame::AskCanvasStep(bool read) {
 bool CMainFrame::LoadCanvasSoonPiece() {
   if (!m_pCanvasSoonLoad)
     return false;
-  const qxms::TurnStop turn = qxms::TurnDeadlineWithin(kCanvasLoadTurnMs);
-  if (m_pCanvasSoonLoad->Continue([&turn] { return turn.hasExpired(); }))
+  if (m_pCanvasSoonLoad->ContinueInTurn(kCanvasLoadTurnMs))
     return true;
   m_pCanvasSoonLoad.reset();
   return false;

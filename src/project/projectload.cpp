@@ -4,6 +4,7 @@
 #include "pagemodel/page.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/screen.h"
+#include "platform/turnbudget.h"
 #include "project/deviceproject.h"
 
 #include <QString>
@@ -92,6 +93,12 @@ bool CProjectLoad::Continue(const std::function<bool()>& stop) {
       break;
   }
   return !Done();
+}
+
+bool CProjectLoad::ContinueInTurn(int ms) {
+  const qxms::TurnStop turn = qxms::TurnDeadlineWithin(ms);
+  int steps = 0;
+  return Continue([&] { return ++steps >= kStepsAtLeast && turn.hasExpired(); });
 }
 
 void CProjectLoad::Finish() {

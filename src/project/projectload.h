@@ -28,8 +28,15 @@ public:
   // Steps until `stop` answers true, asked after each step (one step at least): an element with
   // its render objects, or a page's own keys. True while steps are left.
   bool Continue(const std::function<bool()>& stop);
+  // A turn's piece: kStepsAtLeast steps, then on while the turn has room for split work
+  // (qxms::TurnDeadlineWithin(ms)). True while steps are left.
+  bool ContinueInTurn(int ms);
   // Every step left, now: for a caller that needs the whole project at once.
   void Finish();
+  // The steps a turn's piece takes whatever the turn holds besides, so that the load ends in a
+  // bounded number of turns beside split work that spends every turn's share: about 3 ms of 8 x 8
+  // image elements in the release build, and more than any shipped panel has, which load in one.
+  static constexpr int kStepsAtLeast = 1024;
   bool Done() const { return m_bBegun && m_Frames.empty() && m_nScreen >= kScreens; }
   // Elements loaded so far.
   int ElementsLoaded() const { return m_nElements; }

@@ -416,8 +416,7 @@ int LoadOnTurns(CDeviceProject& project, const Json::Value& root) {
   while (more) {
     QTimer::singleShot(0, [&] {
       const int before = load.ElementsLoaded();
-      const qxms::TurnStop turn = qxms::TurnDeadlineWithin(8);
-      more = load.Continue([&turn] { return turn.hasExpired(); });
+      more = load.ContinueInTurn(8);
       most = std::max(most, load.ElementsLoaded() - before);
     });
     const int at = load.ElementsLoaded();
@@ -462,7 +461,7 @@ TEST(PageOfManyNames, LoadedAskedAndTakenInATurnsShareAtATime) {
   TickingTurnClock clock(kLookNs);
   const int mostLoaded = LoadOnTurns(*project, root);
   EXPECT_GT(mostLoaded, 0);
-  EXPECT_LE(mostLoaded, kPerTurn) << "the load goes a turn's share a step";
+  EXPECT_LE(mostLoaded, CProjectLoad::kStepsAtLeast + kPerTurn) << "the load goes a turn's share a step";
   EXPECT_EQ(cache.Count(), kNames) << "one texture a name";
   project->ResetRuntime();
   CDeviceProject* shown = project.get();
