@@ -810,7 +810,7 @@ void PagesSwitched(int runs, const QString& folder, const QByteArray& jpeg, doub
     (i < kSwitchedPictures ? main : other)["elements"].append(e);
   }
   root["landscapeView"]["mainPages"].append(other);
-  std::vector<double> inCount, lastIn, workerCpu, thrown, longest;
+  std::vector<double> inCount, lastIn, workerCpu, thrown, longest, longestCpu;
   for (int r = 0; r < runs; ++r) {
     FakeDeviceHost deviceHost;
     CSDevice device;
@@ -863,14 +863,15 @@ void PagesSwitched(int runs, const QString& folder, const QByteArray& jpeg, doub
     every.stop();
     const double workers = CpuSeconds() * 1e3 - cpu - (ThreadCpuMs() - window);
     longest.push_back(meter.LongestMs());
+    longestCpu.push_back(meter.LongestCpuMs());
     inCount.push_back(in);
     lastIn.push_back(last);
     workerCpu.push_back(workers);
     thrown.push_back(std::max(0.0, workers - in * decodeMs));
     std::printf("  run %d, pages switched every %lld ms (%d switches): %d of %d pictures in, the last after %.0f ms; "
-                "workers' CPU %.0f ms, past the pictures in %.0f ms; longest turn %.1f ms\n",
+                "workers' CPU %.0f ms, past the pictures in %.0f ms; longest turn %.1f ms (its CPU %.1f)\n",
                 r + 1, static_cast<long long>(kSwitchMs), switches, in, 2 * kSwitchedPictures, last, workers,
-                thrown.back(), longest.back());
+                thrown.back(), longest.back(), longestCpu.back());
     std::fflush(stdout);
     view.SetProject(nullptr);
     WaitForPictures(host.cache);
@@ -878,12 +879,12 @@ void PagesSwitched(int runs, const QString& folder, const QByteArray& jpeg, doub
   if (inCount.empty())
     return;
   const Summary n = Summarise(inCount), w = Summarise(lastIn), c = Summarise(workerCpu), x = Summarise(thrown),
-                l = Summarise(longest);
+                l = Summarise(longest), lc = Summarise(longestCpu);
   std::printf("pages switched every %lld ms: pictures in %.0f / %.0f / %.0f of %d, the last after %.0f / %.0f / %.0f "
               "ms, workers' CPU %.0f / %.0f / %.0f ms, thrown away %.0f / %.0f / %.0f ms, longest turn %.1f / %.1f / "
-              "%.1f ms\n",
+              "%.1f ms (its CPU %.1f / %.1f / %.1f)\n",
               static_cast<long long>(kSwitchMs), n.min, n.median, n.max, 2 * kSwitchedPictures, w.min, w.median, w.max,
-              c.min, c.median, c.max, x.min, x.median, x.max, l.min, l.median, l.max);
+              c.min, c.median, c.max, x.min, x.median, x.max, l.min, l.median, l.max, lc.min, lc.median, lc.max);
 }
 
 void BesideBusyLoops(int runs, const QString& folder) {

@@ -194,6 +194,7 @@ void CMainFrame::AskCanvasStep(bool read) {
   if (!read) {
     if (m_wndView) {
       CChildView::TemplateLoad begun = m_wndView->BeginSwitcherTemplate(m_pCanvasSoon);
+      m_pCanvasSoonLoad.reset();  // before the panel it loads
       m_pCanvasSoonPanel = std::move(begun.project);
       m_pCanvasSoonLoad = std::move(begun.load);
       LoadCanvasSoonPiece();

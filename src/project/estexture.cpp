@@ -533,13 +533,6 @@ void ESTextureCache::AskTurn() {
   }
 }
 
-int ESTextureCache::HoldersToWake() const {
-  size_t n = 0;
-  for (const ESTexture* t : m_Wakes)
-    n += t->HoldersToWake();
-  return static_cast<int>(n);
-}
-
 void ESTextureCache::QueueWake(ESTexture* texture) {
   if (std::find(m_Wakes.begin(), m_Wakes.end(), texture) == m_Wakes.end())
     m_Wakes.push_back(texture);

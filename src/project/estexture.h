@@ -131,10 +131,7 @@ public:
   qint64 LeftOutBytes() const { return m_nLeftOutBytes; }
   // Tries again a picture left out for room, for the holders that show it.
   void TryAgain();
-  // Holders whose decode ended and whose OnPicture is still to run: a picture of thousands of
-  // holders wakes them a turn's share at a time (ESTextureCache::kWakesAtOnce at its end, the
-  // rest in the store's later turns); they wait until then.
-  size_t HoldersToWake() const { return m_Waking.size(); }
+
   // The next request reads the file again; the image held stays until the new one comes.
   void Invalidate();
   bool DecodePending() const { return m_pDecode != nullptr; }
@@ -227,7 +224,8 @@ private:
   bool m_bLeftOut = false;
   qint64 m_nLeftOutBytes = 0;
   bool m_bLeftOutSaid = false, m_bStopSaid = false;  // each said once until it shows
-  // Its holders told of the decode's end: as many as `more` lets, then the store's turns.
+  // Its waiting holders told of the decode's end: ESTextureCache::kWakesAtOnce now, the rest in
+  // the store's later turns (all now outside a store).
   void Wake(bool shown, bool replaced);
   // Wakes until `stop` (asked after each); true while some are left.
   bool WakeSome(const std::function<bool()>& stop);
@@ -246,7 +244,8 @@ public:
   bool FindOrAdd(const QString& name, const QByteArray& frame, bool flag);
   void ReleaseTexture(ESTexture* texture);
   void Clear();
-  // Pictures still to be asked, and decodes queued or under way on the workers.
+  // Pictures still to be asked, decodes queued or under way on the workers, and holders of an
+  // ended one still to be woken.
   bool DecodesPending() const { return !m_Decodes.Idle() || !m_Queued.empty() || !m_Wakes.empty(); }
   PictureDecodes& Decodes() { return m_Decodes; }
   // --- a page's pictures asked a turn's share at a time: asking costs a look at the file and a
@@ -265,10 +264,9 @@ public:
   // Every queued picture asked, and every holder of an ended one woken, at once (a snapshot
   // waits for them all).
   void AskQueuedNow();
-  // The holders a decode's end wakes at once; the rest are woken a share of later turns.
+  // The holders a decode's end wakes (their OnPicture) at once, counted: a picture shown by
+  // thousands of elements wakes the rest a share of each later turn, and they wait until then.
   static constexpr int kWakesAtOnce = 256;
-  // Holders whose picture ended and who are still to be told.
-  int HoldersToWake() const;
 
   // The default image folder and the shipped one, for its textures: looked up once a turn (the
   // shipped folder's look-up reads the disk, and a page asks for thousands of names).

@@ -24,8 +24,11 @@ CProjectLoad::CProjectLoad(CDeviceProject& project, const Json::Value& root, boo
     : m_Project(project), m_Root(root), m_bNoRender(noRender) {}
 
 // A load left before its end leaves the project with what it loaded: the pages under way are let
-// go of here, with their elements.
-CProjectLoad::~CProjectLoad() = default;
+// go of here, with their elements, the innermost first (a page goes before its parent).
+CProjectLoad::~CProjectLoad() {
+  while (!m_Frames.empty())
+    m_Frames.pop_back();
+}
 
 bool CProjectLoad::Begin() {
   const Json::Value& in = m_Root;
@@ -98,7 +101,7 @@ bool CProjectLoad::Continue(const std::function<bool()>& stop) {
 bool CProjectLoad::ContinueInTurn(int ms) {
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(ms);
   int steps = 0;
-  return Continue([&] { return ++steps >= kStepsAtLeast && turn.hasExpired(); });
+  return Continue([&] { return ++steps >= kStepsAtLeast && steps % kStepsALook == 0 && turn.hasExpired(); });
 }
 
 void CProjectLoad::Finish() {

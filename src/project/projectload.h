@@ -37,6 +37,9 @@ public:
   // bounded number of turns beside split work that spends every turn's share: about 3 ms of 8 x 8
   // image elements in the release build, and more than any shipped panel has, which load in one.
   static constexpr int kStepsAtLeast = 1024;
+  // The turn's clock is looked at every few steps past them: a look can cost a microsecond (a
+  // virtual machine's clock), a step of an image element about three.
+  static constexpr int kStepsALook = 8;
   bool Done() const { return m_bBegun && m_Frames.empty() && m_nScreen >= kScreens; }
   // Elements loaded so far.
   int ElementsLoaded() const { return m_nElements; }

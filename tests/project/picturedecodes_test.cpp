@@ -457,11 +457,15 @@ TEST(PageOfManyNames, LoadedAskedAndTakenInATurnsShareAtATime) {
   ImageCanvasHost canvasHost;
   ESTextureCache& cache = canvasHost.cache;
   auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+  {
+    // The load looks at the clock every few elements: a look counts as many times 10 us.
+    TickingTurnClock clock(kLookNs * CProjectLoad::kStepsALook);
+    const int mostLoaded = LoadOnTurns(*project, root);
+    EXPECT_GT(mostLoaded, 0);
+    EXPECT_LE(mostLoaded, CProjectLoad::kStepsAtLeast + kPerTurn) << "the load goes a turn's share a step";
+  }
   // How much of each kind of work a pass of the loop did, seen from a zero timer each pass.
   TickingTurnClock clock(kLookNs);
-  const int mostLoaded = LoadOnTurns(*project, root);
-  EXPECT_GT(mostLoaded, 0);
-  EXPECT_LE(mostLoaded, CProjectLoad::kStepsAtLeast + kPerTurn) << "the load goes a turn's share a step";
   EXPECT_EQ(cache.Count(), kNames) << "one texture a name";
   project->ResetRuntime();
   CDeviceProject* shown = project.get();
