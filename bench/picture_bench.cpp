@@ -35,15 +35,17 @@
 //    PICTURE_BENCH_PHOTOS the number of photographs (100).
 // 8 (asked for by number): pages of many image elements (8 x 8 pixels, laid over the page in
 //    rows of 125) showing 5,000 and 20,000 distinct names (a small PNG each) or one shared name:
-//    the load (the project's JSON into its pages and render objects, as choosing a device does in
-//    one turn), its wall and CPU time; then the page shown on the canvas as in part 4: the longest
-//    turn (its CPU), the time until every picture is in and painted. PICTURE_BENCH_NAMES gives
-//    other counts (comma-separated).
+//    the load (the project's JSON into its pages and render objects, on posted steps of the loop
+//    as a panel shown soon loads: in pieces of a turn's share where the program has them), its
+//    wall and CPU time and its longest turn; then the page shown on the canvas as in part 4: the
+//    longest turn (its CPU), the time until every picture is in and painted; an empty step's
+//    longest turn beside. PICTURE_BENCH_NAMES gives other counts (comma-separated).
 // 9 (asked for by number): one costly picture the check passes (an arithmetic-coded progressive
 //    JPEG of 4096 x 4096 of noise) on a page shown on the canvas beside busy loops (child
 //    processes spinning on the CPUs this process may use; PICTURE_BENCH_BUSY of them, 4 by
 //    default; run under `taskset` to share few cores): the time until it is in and painted, the
-//    CPU the decode took (the process's less the window's thread), and the longest turn.
+//    CPU the decode took (the process's less the window's thread), and the longest turn. Then,
+//    the loops gone, two pages of three such pictures switched every 200 ms (PagesSwitched).
 //
 //   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 9 (default 1 to 6)
 //                                      (parts 4, 5, 7, 8 and 9: QT_QPA_PLATFORM=offscreen)
@@ -51,6 +53,7 @@
 #include "common/fakehost.h"
 #include "common/quietcanvashost.h"
 #include "common/testpictures.h"
+#include "common/waitpictures.h"
 #include "core/imagepack.h"
 #include "core/jsonfile.h"
 #include "core/undorecord.h"
@@ -62,6 +65,9 @@
 #include "project/esobject.h"
 #include "project/esscene.h"
 #include "project/estexture.h"
+#if __has_include("project/projectload.h")
+#include "project/projectload.h"
+#endif
 
 #include <QApplication>
 #include <QBuffer>
@@ -665,6 +671,56 @@ bool PageOfNames(const QString& folder, const QByteArray& picture, int count, in
   return true;
 }
 
+struct PageLoad {
+  bool loaded = false;
+  double wallMs = 0, cpuMs = 0, longestMs = 0, longestCpuMs = 0;
+  int steps = 0;
+};
+
+// The project's JSON loaded into its pages and render objects on posted steps of the window's
+// loop, as a panel shown soon loads: in pieces of a turn's share where the load goes in pieces
+// (one step before), the loop turning between them; the longest turn meanwhile.
+PageLoad LoadOnTurns(CDeviceProject& project, const Json::Value& root) {
+  PageLoad out;
+  TurnMeter meter;
+  QElapsedTimer clock;
+  bool over = false;
+#if __has_include("project/projectload.h")
+  CProjectLoad load(project, root, false);
+  std::function<void()> step = [&] {
+    ++out.steps;
+    if (!out.loaded) {
+      out.loaded = load.Begin();
+      if (!out.loaded) {
+        over = true;
+        return;
+      }
+    }
+    if (load.ContinueInTurn(8))  // as the main window's step
+      QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
+    else
+      over = true;
+  };
+#else
+  std::function<void()> step = [&] {
+    ++out.steps;
+    out.loaded = project.LoadJson(root, 0, false);
+    over = true;
+  };
+#endif
+  const double cpu = ThreadCpuMs();
+  meter.Start();
+  clock.start();
+  QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
+  while (!over)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  out.wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  out.cpuMs = ThreadCpuMs() - cpu;
+  out.longestMs = meter.LongestMs();
+  out.longestCpuMs = meter.LongestCpuMs();
+  return out;
+}
+
 void PagesOfNames(int runs, const QString& folder) {
   std::vector<int> counts{5000, 20000};
   if (const QByteArray asked = qgetenv("PICTURE_BENCH_NAMES"); !asked.isEmpty()) {
@@ -674,12 +730,13 @@ void PagesOfNames(int runs, const QString& folder) {
         counts.push_back(n.toInt());
   }
   const QByteArray png = Png(QSize(8, 8));
+  std::printf("an empty step of 2 s: longest turn %.1f ms\n", EmptyStepMs());
   for (const int count : counts) {
     for (const bool shared : {false, true}) {
       Json::Value root;
       if (!PageOfNames(folder, png, count, shared ? 1 : count, root))
         return;
-      std::vector<double> load, loadCpu, longest, longestCpu, shownMs, showCall;
+      std::vector<double> load, loadCpu, loadTurn, loadTurnCpu, longest, longestCpu, shownMs, showCall;
       for (int r = 0; r < runs; ++r) {
         FakeDeviceHost deviceHost;
         CSDevice device;
@@ -690,13 +747,12 @@ void PagesOfNames(int runs, const QString& folder) {
         view.show();
         QApplication::processEvents();
         auto project = std::make_unique<CDeviceProject>(&device, &host);
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu = ThreadCpuMs();
-        const bool loaded = project->LoadJson(root, 0, false);
-        load.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        loadCpu.push_back(ThreadCpuMs() - cpu);
-        if (!loaded) {
+        const PageLoad loaded = LoadOnTurns(*project, root);
+        load.push_back(loaded.wallMs);
+        loadCpu.push_back(loaded.cpuMs);
+        loadTurn.push_back(loaded.longestMs);
+        loadTurnCpu.push_back(loaded.longestCpuMs);
+        if (!loaded.loaded) {
           std::printf("the page did not load\n");
           return;
         }
@@ -706,22 +762,129 @@ void PagesOfNames(int runs, const QString& folder) {
         longestCpu.push_back(s.longestCpuMs);
         shownMs.push_back(s.shownMs);
         showCall.push_back(s.showCallMs);
-        std::printf("  %d elements, %d names, run %d: load %.1f ms (CPU %.1f), the show's call %.1f ms, longest turn "
-                    "%.1f ms (its CPU %.1f), pictures in after %.0f ms, %d of %d shown\n",
-                    count, shared ? 1 : count, r + 1, load.back(), loadCpu.back(), s.showCallMs, s.longestMs,
-                    s.longestCpuMs, s.shownMs, s.built, s.pictures);
+        std::printf("  %d elements, %d names, run %d: load %.1f ms (CPU %.1f) in %d steps, its longest turn %.1f ms "
+                    "(CPU %.1f), the show's call %.1f ms, longest turn %.1f ms (its CPU %.1f), pictures in after %.0f "
+                    "ms, %d of %d shown\n",
+                    count, shared ? 1 : count, r + 1, load.back(), loadCpu.back(), loaded.steps, loadTurn.back(),
+                    loadTurnCpu.back(), s.showCallMs, s.longestMs, s.longestCpuMs, s.shownMs, s.built, s.pictures);
         std::fflush(stdout);
       }
-      const Summary l = Summarise(load), lc = Summarise(loadCpu), t = Summarise(longest), tc = Summarise(longestCpu),
+      const Summary l = Summarise(load), lc = Summarise(loadCpu), lt = Summarise(loadTurn),
+                    ltc = Summarise(loadTurnCpu), t = Summarise(longest), tc = Summarise(longestCpu),
                     in = Summarise(shownMs), sc = Summarise(showCall);
-      std::printf("page of %d elements, %d names: load %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), the show's call "
-                  "%.1f / %.1f / %.1f ms, longest turn %.1f / %.1f / %.1f ms (its CPU %.1f / %.1f / %.1f), pictures in "
-                  "after %.0f / %.0f / %.0f ms\n",
-                  count, shared ? 1 : count, l.min, l.median, l.max, lc.min, lc.median, lc.max, sc.min, sc.median,
-                  sc.max, t.min, t.median, t.max, tc.min, tc.median, tc.max, in.min, in.median, in.max);
+      std::printf("page of %d elements, %d names: load %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), its longest turn "
+                  "%.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), the show's call %.1f / %.1f / %.1f ms, longest turn "
+                  "%.1f / %.1f / %.1f ms (its CPU %.1f / %.1f / %.1f), pictures in after %.0f / %.0f / %.0f ms\n",
+                  count, shared ? 1 : count, l.min, l.median, l.max, lc.min, lc.median, lc.max, lt.min, lt.median,
+                  lt.max, ltc.min, ltc.median, ltc.max, sc.min, sc.median, sc.max, t.min, t.median, t.max, tc.min,
+                  tc.median, tc.max, in.min, in.median, in.max);
       std::fflush(stdout);
     }
   }
+}
+
+// Two pages of kSwitchedPictures costly pictures each (each its own file, drawn over the whole
+// page), shown in turn every 200 ms from the first show on, for 30 s or until every picture is
+// in: the pictures in by then and when the last came, the workers' CPU (the process's less the
+// window's thread) and what of it is past the decodes of the pictures in (`decodeMs` each, as
+// decoded alone): the work thrown away; and the longest turn meanwhile.
+void PagesSwitched(int runs, const QString& folder, const QByteArray& jpeg, double decodeMs) {
+  constexpr int kSwitchedPictures = 3;
+  constexpr qint64 kSwitchMs = 200, kForMs = 30000;
+  Json::Value root;
+  if (!PageOfPictures(folder, jpeg, QStringLiteral("switched"), QStringLiteral("Switched"), 2 * kSwitchedPictures,
+                      root))
+    return;
+  Json::Value& main = root["landscapeView"]["mainPages"][0];
+  Json::Value all = main["elements"];
+  Json::Value other = main;
+  other["name"] = "Other_Page";
+  main["elements"] = Json::Value(Json::arrayValue);
+  other["elements"] = Json::Value(Json::arrayValue);
+  for (Json::ArrayIndex i = 0; i < all.size(); ++i) {
+    Json::Value e = all[i];
+    e["x"] = 10;
+    e["y"] = 10;
+    e["width"] = 1000;
+    e["height"] = 750;
+    (i < kSwitchedPictures ? main : other)["elements"].append(e);
+  }
+  root["landscapeView"]["mainPages"].append(other);
+  std::vector<double> inCount, lastIn, workerCpu, thrown, longest, longestCpu;
+  for (int r = 0; r < runs; ++r) {
+    FakeDeviceHost deviceHost;
+    CSDevice device;
+    device.SetOwner(&deviceHost);
+    BenchCanvasHost host;
+    auto project = std::make_unique<CDeviceProject>(&device, &host);
+    if (!project->LoadJson(root, 0, false))
+      break;
+    project->ResetRuntime();
+    CChildView view;
+    view.resize(1030, 774);
+    view.show();
+    view.SetMainFrame(&host);
+    CDeviceProject* shown = project.get();
+    view.SetProject(std::move(project));
+    QApplication::processEvents();
+    const auto picturesIn = [&host] {
+      int n = 0;
+      for (int i = 0; i < host.cache.Count(); ++i)
+        n += host.cache.At(i)->HasImage() ? 1 : 0;
+      return n;
+    };
+    TurnMeter meter;
+    QElapsedTimer clock;
+    bool main = false;
+    int switches = 0, in = 0;
+    double last = 0;
+    const auto flip = [&] {
+      main = !main;
+      ++switches;
+      shown->ShowPage(main ? QStringLiteral("Main_Page") : QStringLiteral("Other_Page"), QString(), QString());
+      view.viewport()->update();
+    };
+    QTimer every;
+    every.setTimerType(Qt::PreciseTimer);
+    every.setInterval(static_cast<int>(kSwitchMs));
+    QObject::connect(&every, &QTimer::timeout, flip);
+    const double cpu = CpuSeconds() * 1e3, window = ThreadCpuMs();
+    meter.Start();
+    clock.start();
+    flip();
+    every.start();
+    while (in < 2 * kSwitchedPictures && clock.elapsed() < kForMs) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (const int now = picturesIn(); now > in) {
+        in = now;
+        last = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      }
+    }
+    every.stop();
+    const double workers = CpuSeconds() * 1e3 - cpu - (ThreadCpuMs() - window);
+    longest.push_back(meter.LongestMs());
+    longestCpu.push_back(meter.LongestCpuMs());
+    inCount.push_back(in);
+    lastIn.push_back(last);
+    workerCpu.push_back(workers);
+    thrown.push_back(std::max(0.0, workers - in * decodeMs));
+    std::printf("  run %d, pages switched every %lld ms (%d switches): %d of %d pictures in, the last after %.0f ms; "
+                "workers' CPU %.0f ms, past the pictures in %.0f ms; longest turn %.1f ms (its CPU %.1f)\n",
+                r + 1, static_cast<long long>(kSwitchMs), switches, in, 2 * kSwitchedPictures, last, workers,
+                thrown.back(), longest.back(), longestCpu.back());
+    std::fflush(stdout);
+    view.SetProject(nullptr);
+    WaitForPictures(host.cache);
+  }
+  if (inCount.empty())
+    return;
+  const Summary n = Summarise(inCount), w = Summarise(lastIn), c = Summarise(workerCpu), x = Summarise(thrown),
+                l = Summarise(longest), lc = Summarise(longestCpu);
+  std::printf("pages switched every %lld ms: pictures in %.0f / %.0f / %.0f of %d, the last after %.0f / %.0f / %.0f "
+              "ms, workers' CPU %.0f / %.0f / %.0f ms, thrown away %.0f / %.0f / %.0f ms, longest turn %.1f / %.1f / "
+              "%.1f ms (its CPU %.1f / %.1f / %.1f)\n",
+              static_cast<long long>(kSwitchMs), n.min, n.median, n.max, 2 * kSwitchedPictures, w.min, w.median, w.max,
+              c.min, c.median, c.max, x.min, x.median, x.max, l.min, l.median, l.max, lc.min, lc.median, lc.max);
 }
 
 void BesideBusyLoops(int runs, const QString& folder) {
@@ -787,6 +950,8 @@ void BesideBusyLoops(int runs, const QString& folder) {
   std::printf("costly picture beside %d busy loops: in after %.0f / %.0f / %.0f ms, decode CPU %.0f / %.0f / %.0f ms, "
               "longest turn %.1f / %.1f / %.1f ms\n",
               busy, t.min, t.median, t.max, c.min, c.median, c.max, l.min, l.median, l.max);
+  std::fflush(stdout);
+  PagesSwitched(runs, folder, jpeg, c.median);
 }
 
 void ShippedPanels(int runs) {

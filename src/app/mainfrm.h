@@ -599,6 +599,9 @@ public:
   // drops them too, and the configuration's panel is asked again for the one that replaces it.
   CSDevice* m_pCanvasSoon = nullptr;
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
+  // Its load, while elements are left to load (a step a turn's share): it goes before the panel.
+  std::unique_ptr<CProjectLoad> m_pCanvasSoonLoad;
+  static constexpr int kCanvasLoadTurnMs = 8;
   // A step of a panel shown soon (its template read, or fitted and shown) takes about this much at
   // thousands of ports, with the window's paint after it: it waits for a turn that holds little so
   // far, a few passes at most.
@@ -607,6 +610,8 @@ public:
   qxms::TurnWait m_CanvasWait{this, {.roomMs = kCanvasStepRoomMs, .keepMs = kCanvasStepRoomMs, .busyTurns = kCanvasStepWaits}};
   void DropCanvasSoon();
   void AskCanvasStep(bool read);
+  // A share of the soon panel's load; false once it is whole.
+  bool LoadCanvasSoonPiece();
   // The configuration's panel, for whatever configuration is entry 2 when its turn comes.
   void ShowConfigurationSoon();
   // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn

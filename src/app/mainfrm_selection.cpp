@@ -10,6 +10,7 @@
 #include "pagemodel/page.h"
 #include "platform/turnbudget.h"
 #include "project/deviceproject.h"
+#include "project/projectload.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -186,19 +187,42 @@ void CMainFrame::ShowConfigurationSoon() {
 }
 
 // Each step waits for a turn with room (a choice's own turn, the scan's end make it busy).
+// The template is read and its project loaded in the first step, as far as the turn's share
+// goes; a page of many elements loads on in the next steps, a share a turn; the step after the
+// load shows it.
 void CMainFrame::AskCanvasStep(bool read) {
   if (!read) {
-    if (m_wndView)
-      m_pCanvasSoonPanel = m_wndView->ReadSwitcherTemplate(m_pCanvasSoon);
+    if (m_wndView) {
+      CChildView::TemplateLoad begun = m_wndView->BeginSwitcherTemplate(m_pCanvasSoon);
+      m_pCanvasSoonLoad.reset();  // before the panel it loads
+      m_pCanvasSoonPanel = std::move(begun.project);
+      m_pCanvasSoonLoad = std::move(begun.load);
+      LoadCanvasSoonPiece();
+    }
+    m_CanvasWait.AskMore([this] { AskCanvasStep(true); });
+    return;
+  }
+  if (m_pCanvasSoonLoad) {
+    LoadCanvasSoonPiece();
     m_CanvasWait.AskMore([this] { AskCanvasStep(true); });
     return;
   }
   ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
 }
 
+bool CMainFrame::LoadCanvasSoonPiece() {
+  if (!m_pCanvasSoonLoad)
+    return false;
+  if (m_pCanvasSoonLoad->ContinueInTurn(kCanvasLoadTurnMs))
+    return true;
+  m_pCanvasSoonLoad.reset();
+  return false;
+}
+
 void CMainFrame::DropCanvasSoon() {
   m_CanvasWait.Drop();
   m_pCanvasSoon = nullptr;
+  m_pCanvasSoonLoad.reset();
   m_pCanvasSoonPanel.reset();
 }
 

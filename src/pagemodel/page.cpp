@@ -53,6 +53,31 @@ CPage* CPage::GetSubPage(int i) const {
 // --- JSON
 
 bool CPage::LoadJson(const Json::Value& source, int /*index*/, bool loadFlag) {
+  if (!LoadOwnJson(source))
+    return false;
+  // An entry that cannot be read still adds a default element or page.
+  if (const Json::Value* elements = pagejson::ArrayMember(source, "elements")) {
+    for (const Json::Value& entry : *elements) {
+      auto element = std::make_unique<CElement>(this, m_pProject, nullptr);
+      element->LoadJson(entry, 0, loadFlag);
+      m_Elements.push_back(std::move(element));
+    }
+  }
+  if (const Json::Value* pages = pagejson::ArrayMember(source, "pages")) {
+    for (const Json::Value& entry : *pages) {
+      auto page = std::make_unique<CPage>(m_pScreen, m_pProject, this);
+      page->LoadJson(entry, 0, loadFlag);
+      m_SubPages.push_back(std::move(page));
+    }
+  }
+  return true;
+}
+
+void CPage::AddLoadedElement(std::unique_ptr<CElement> element) { m_Elements.push_back(std::move(element)); }
+
+void CPage::AddLoadedSubPage(std::unique_ptr<CPage> page) { m_SubPages.push_back(std::move(page)); }
+
+bool CPage::LoadOwnJson(const Json::Value& source) {
   QString name;
   if (!pagejson::ReadEscaped(source, "name", name))
     return false;
@@ -95,22 +120,6 @@ bool CPage::LoadJson(const Json::Value& source, int /*index*/, bool loadFlag) {
     const int i = FindTableEntry(kPageAnimationTypes, kPageAnimationTypeCount, text);
     if (i >= 0)
       m_nAnimationType = i;
-  }
-
-  // An entry that cannot be read still adds a default element or page.
-  if (const Json::Value* elements = pagejson::ArrayMember(source, "elements")) {
-    for (const Json::Value& entry : *elements) {
-      auto element = std::make_unique<CElement>(this, m_pProject, nullptr);
-      element->LoadJson(entry, 0, loadFlag);
-      m_Elements.push_back(std::move(element));
-    }
-  }
-  if (const Json::Value* pages = pagejson::ArrayMember(source, "pages")) {
-    for (const Json::Value& entry : *pages) {
-      auto page = std::make_unique<CPage>(m_pScreen, m_pProject, this);
-      page->LoadJson(entry, 0, loadFlag);
-      m_SubPages.push_back(std::move(page));
-    }
   }
   return true;
 }

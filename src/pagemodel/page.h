@@ -38,6 +38,11 @@ public:
   virtual void SaveJson(Json::Value& target, int index, bool ownKeysOnly);
   // False, and nothing changed, when "name" is not a string.
   virtual bool LoadJson(const Json::Value& source, int index, bool loadFlag);
+  // LoadJson's own keys, and then each element and sub-page as it is loaded, for a load that goes
+  // in pieces (CProjectLoad): the same steps in the same order.
+  bool LoadOwnJson(const Json::Value& source);
+  void AddLoadedElement(std::unique_ptr<CElement> element);
+  void AddLoadedSubPage(std::unique_ptr<CPage> page);
   virtual void Serialize(QString& name, bool storing);
   virtual TreeItemHandle InsertIntoTree(ITreeSink& tree, TreeItemHandle parent);
   virtual TreeItemHandle InsertElementsIntoTree(ITreeSink& tree, TreeItemHandle parent);

@@ -48,6 +48,22 @@ void CScreen::Reset() {
 }
 
 bool CScreen::LoadJson(const Json::Value& source, int /*index*/, bool loadFlag) {
+  if (!LoadOwnJson(source))
+    return false;
+  const Json::Value* pages = pagejson::ArrayMember(source, "mainPages");
+  if (!pages)
+    return true;
+  for (const Json::Value& entry : *pages) {
+    auto page = std::make_unique<CPage>(this, m_pProject, nullptr);
+    page->LoadJson(entry, 0, loadFlag);
+    m_Pages.push_back(std::move(page));
+  }
+  return true;
+}
+
+void CScreen::AddLoadedPage(std::unique_ptr<CPage> page) { m_Pages.push_back(std::move(page)); }
+
+bool CScreen::LoadOwnJson(const Json::Value& source) {
   QString name;
   if (!pagejson::ReadEscaped(source, "name", name))
     return false;
@@ -61,14 +77,6 @@ bool CScreen::LoadJson(const Json::Value& source, int /*index*/, bool loadFlag) 
   pagejson::ReadInt(source, "fixtype", m_nFixType);
   if (m_nFixType != 3)
     m_nFixType = 0;
-  const Json::Value* pages = pagejson::ArrayMember(source, "mainPages");
-  if (!pages)
-    return true;
-  for (const Json::Value& entry : *pages) {
-    auto page = std::make_unique<CPage>(this, m_pProject, nullptr);
-    page->LoadJson(entry, 0, loadFlag);
-    m_Pages.push_back(std::move(page));
-  }
   return true;
 }
 

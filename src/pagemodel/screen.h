@@ -35,6 +35,9 @@ public:
   virtual void SaveJson(Json::Value& target, int index);
   // False, and nothing changed, when "name" is not a string.
   virtual bool LoadJson(const Json::Value& source, int index, bool loadFlag);
+  // LoadJson's own keys, and then each page as it is loaded, for a load in pieces (CProjectLoad).
+  bool LoadOwnJson(const Json::Value& source);
+  void AddLoadedPage(std::unique_ptr<CPage> page);
   virtual void Serialize(QString& name, bool storing);
   virtual TreeItemHandle InsertIntoTree(ITreeSink& tree, TreeItemHandle parent);
   virtual void ExpandAll();

@@ -347,14 +347,22 @@ void CChildView::ReleaseProjectOf(const CSDevice* device) {
 void CChildView::LoadSwitcherTemplate(CSDevice* device) { ShowSwitcherTemplate(device, ReadSwitcherTemplate(device)); }
 
 std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* device) {
+  TemplateLoad read = BeginSwitcherTemplate(device);
+  if (read.load)
+    read.load->Finish();
+  read.load.reset();
+  return std::move(read.project);
+}
+
+CChildView::TemplateLoad CChildView::BeginSwitcherTemplate(CSDevice* device) {
   if (!device)
-    return nullptr;
+    return {};
   qxms::NoteTurnWork();
   if (m_pMainWnd)
     m_pMainWnd->StopPreview();
   const QString name = PanelTemplateName(device->m_nKind);
   if (name.isEmpty())
-    return nullptr;
+    return {};
   const QString path = m_strTemplateFolder + name;
   const CPanelTemplateCache::Template read = m_Templates.Read(path);
   if (read.read != qxms::WholeFileRead::Read) {
@@ -362,18 +370,22 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
     const QString refused = qxms::FileRefusedText(read.read, path, qxms::kMaxDocumentFileBytes);
     if (m_pMainWnd && !refused.isEmpty())
       m_pMainWnd->AddStatusLineTimed(refused + QStringLiteral("\r\n"));
-    return nullptr;
+    return {};
   }
   if (read.parsed == JsonRead::Refused && m_pMainWnd)
     m_pMainWnd->AddStatusLineTimed(JsonFileRefusedText(path, read.why) + QStringLiteral("\r\n"));
   if (!read.root)
-    return nullptr;
-  auto project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
-  project->LoadJson(*read.root, 0, false);  // missing keys take their defaults
+    return {};
+  TemplateLoad out;
+  out.project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
+  out.load = std::make_unique<CProjectLoad>(*out.project, read.root, false);
+  // Missing keys take their defaults; a root LoadJson refuses leaves the project empty, as it did.
+  if (!out.load->Begin())
+    out.load.reset();
   // The screen picture frames every panel: decoded with the first panel's template, in the turn
   // that reads it, not at start-up (a session may show no panel) nor in the turn that shows it.
   m_ScreenPicture.Get();
-  return project;
+  return out;
 }
 
 void CChildView::ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project) {

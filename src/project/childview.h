@@ -12,6 +12,7 @@
 #include "project/canvaslayout.h"
 #include "project/paneltemplatecache.h"
 #include "project/pendingsnapshot.h"
+#include "project/projectload.h"
 #include "project/timerservice.h"
 
 #include <QAbstractScrollArea>
@@ -193,6 +194,14 @@ public:
   // into a project apart (null when the shown panel stays as it was), then that project fitted
   // to the device and shown. The device must live from the one to the other.
   std::unique_ptr<CDeviceProject> ReadSwitcherTemplate(CSDevice* device);
+  // The first half in pieces: the template read and its project begun, its elements loaded
+  // later by the load's steps (CProjectLoad::Continue; the project is whole once it is done).
+  // No project where ReadSwitcherTemplate gives none.
+  struct TemplateLoad {
+    std::unique_ptr<CDeviceProject> project;
+    std::unique_ptr<CProjectLoad> load;  // after: it goes before the project
+  };
+  TemplateLoad BeginSwitcherTemplate(CSDevice* device);
   void ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project);
   // Makes ahead, a block a turn in turns with room, the memory a switcher panel's first page
   // takes: its page and background at the scale it is fitted to now, its full-size background

@@ -9,6 +9,7 @@
 #include "project/childview.h"
 #include "project/esobject.h"
 #include "project/formatargs.h"
+#include "project/projectload.h"
 
 #include <utility>
 
@@ -191,44 +192,9 @@ void CDeviceProject::SaveJson(Json::Value& out, int) {
 }
 
 bool CDeviceProject::LoadJson(const Json::Value& in, int, bool noRender) {
-  if (!in.isObject() || !in["deviceName"].isString()) return false;
-  Clear();
-  if (in["uiName"].isString()) m_strUiName = JsonText(in["uiName"]);
-  if (m_strUiName.isEmpty()) m_strUiName = JsonText(in["deviceName"]);
-  if (m_pDevice) m_strUiName = m_pDevice->m_Edit.m_strName;
-  if (in["createdBy"].isString()) m_strCreatedBy = JsonText(in["createdBy"]);
-  if (in["comments"].isString()) m_strComments = JsonText(in["comments"]);
-  if (in["uiType"].isString()) m_strUiType = JsonText(in["uiType"]);
-
-  const Json::Value& expand = in["expand"];
-  if (expand.isBool()) m_nExpand = expand.asBool() ? 1 : 0;
-  else if (expand.isInt()) m_nExpand = expand.asInt() == 1 ? 1 : 0;
-  if (in["version"].isInt()) m_nVersion = in["version"].asInt();
-  if (in["fixtype"].isInt()) m_nFixType = in["fixtype"].asInt();
-  if (m_nFixType != 3) m_nFixType = 0;
-
-  if (m_pDevice) m_nZoom = 100;
-  if (in["zoom"].isInt()) m_nZoom = in["zoom"].asInt();
-  if (in["gui_type"].isInt()) m_nGuiType = in["gui_type"].asInt();
-  m_nZtp = 0;
-  if (in["ztp"].isInt()) m_nZtp = in["ztp"].asInt();
-
-  // A screen that fails to load stays with what it read; the project still loads.
-  const Json::Value& portrait = in["portraitView"];
-  if (!portrait.isNull()) {
-    m_pPortrait = std::make_unique<CScreen>(this, 0);
-    m_pPortrait->LoadJson(portrait, 0, noRender);
-    m_nPortraitActive = 1;
-  } else {
-    m_nPortraitActive = 0;
-  }
-  const Json::Value& landscape = in["landscapeView"];
-  if (!landscape.isNull()) {
-    m_pLandscape = std::make_unique<CScreen>(this, 1);
-    m_pLandscape->LoadJson(landscape, 0, noRender);
-  }
-  if (!m_pDeviceManager) m_pDeviceManager = std::make_unique<CSDeviceManager>(this, m_pControlSystem);
-  if (!in["deviceManager"].isNull()) m_pDeviceManager->LoadJson(in["deviceManager"], 0);
+  CProjectLoad load(*this, in, noRender);
+  if (!load.Begin()) return false;
+  load.Finish();
   return true;
 }
 

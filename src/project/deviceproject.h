@@ -217,6 +217,7 @@ public:
   int m_nExpand = 0;
 
 private:
+  friend class CProjectLoad;  // LoadJson's steps
   // The screen navigation addresses: portrait when active and present, else landscape.
   CScreen* ActiveScreen() const;
   // Renames and broadcasts: strictly the screen of the active orientation.

@@ -99,6 +99,8 @@ ESTexture::FileStamp ESTexture::StampNow() const {
 ESTexture::~ESTexture() {
   if (m_pDecode)
     m_pDecode->dead = true;
+  if (m_pCache)
+    m_pCache->UnqueueWake(this);
   SetLeftOut(false);
 }
 
@@ -253,6 +255,7 @@ void ESTexture::StartDecode(const FileStamp& stamp) {
 
 void ESTexture::Forget(ESObject* holder) {
   m_Waiters.Remove(holder);
+  m_Waking.Remove(holder);
   UpdateWanted();
 }
 
@@ -327,18 +330,42 @@ void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
                                      "for pictures; it is shown when there is room.")
                           .arg(m_strName, qxms::ByteSizeText(m_pCache->KeptBytes()),
                                qxms::ByteSizeText(m_pCache->KeptBound())));
-    const std::vector<ESObject*> holders = m_Waiters.Take();
-    for (ESObject* holder : holders)
-      holder->OnPicture(false, false);
+    Wake(false, false);
     EndHolds();
     return;
   }
   const bool replaced = HasImage();
   const bool shown = TakeDecode(stamp, result);
-  const std::vector<ESObject*> holders = m_Waiters.Take();
-  for (ESObject* holder : holders)
-    holder->OnPicture(shown, replaced);
+  Wake(shown, replaced);
   EndHolds();
+}
+
+void ESTexture::Wake(bool shown, bool replaced) {
+  // Those still to wake from an earlier end are told of this one with the rest.
+  if (m_Waking.empty()) {
+    std::swap(m_Waking, m_Waiters);
+    m_bWakeReplaced = false;
+  } else {
+    for (ESObject* holder : m_Waiters.Take())
+      m_Waking.Add(holder);
+  }
+  m_bWakeShown = shown;
+  m_bWakeReplaced = m_bWakeReplaced || replaced;
+  // Counted, not timed: the holders of a picture shown on few elements are all told at once.
+  int woken = 0;
+  if (WakeSome([this, &woken] { return m_pCache && ++woken >= ESTextureCache::kWakesAtOnce; }))
+    m_pCache->QueueWake(this);
+}
+
+bool ESTexture::WakeSome(const std::function<bool()>& stop) {
+  while (!m_Waking.empty()) {
+    ESObject* holder = m_Waking.List().back();
+    m_Waking.Remove(holder);
+    holder->OnPicture(m_bWakeShown, m_bWakeReplaced);
+    if (stop())
+      break;
+  }
+  return !m_Waking.empty();
 }
 
 bool ESTexture::Release() {
@@ -506,6 +533,37 @@ void ESTextureCache::AskTurn() {
   }
 }
 
+void ESTextureCache::QueueWake(ESTexture* texture) {
+  if (std::find(m_Wakes.begin(), m_Wakes.end(), texture) == m_Wakes.end())
+    m_Wakes.push_back(texture);
+  if (std::exchange(m_bWakeTurnPosted, true))
+    return;
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+    if (alive.lock())
+      WakeTurn();
+  });
+}
+
+void ESTextureCache::UnqueueWake(ESTexture* texture) {
+  std::erase(m_Wakes, texture);
+}
+
+void ESTextureCache::WakeTurn() {
+  m_bWakeTurnPosted = false;
+  const qxms::TurnStop turn = qxms::TurnDeadline(kAskTurnMs);
+  while (!m_Wakes.empty() && !turn.hasExpired()) {
+    ESTexture* texture = m_Wakes.front();
+    if (texture->m_Waking.empty() || !texture->WakeSome([&turn] { return turn.hasExpired(); }))
+      m_Wakes.pop_front();
+  }
+  if (!m_Wakes.empty() && !std::exchange(m_bWakeTurnPosted, true)) {
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+      if (alive.lock())
+        WakeTurn();
+    });
+  }
+}
+
 void ESTextureCache::AskQueuedNow() {
   while (!m_Asks.empty()) {
     ESObject* holder = m_Asks.front();
@@ -514,6 +572,8 @@ void ESTextureCache::AskQueuedNow() {
       holder->AskPicture();
   }
   m_Queued.clear();
+  for (ESTexture* texture : std::exchange(m_Wakes, {}))
+    texture->WakeSome([] { return false; });
 }
 
 ESTexture* ESTextureCache::Find(const QString& name) {

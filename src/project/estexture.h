@@ -131,6 +131,7 @@ public:
   qint64 LeftOutBytes() const { return m_nLeftOutBytes; }
   // Tries again a picture left out for room, for the holders that show it.
   void TryAgain();
+
   // The next request reads the file again; the image held stays until the new one comes.
   void Invalidate();
   bool DecodePending() const { return m_pDecode != nullptr; }
@@ -214,6 +215,8 @@ private:
   ESTextureCache* m_pCache = nullptr;        // the store that counts its image
   std::shared_ptr<PictureTicket> m_pDecode;  // the decode under way
   HolderSet m_Waiters;                       // the holders waiting for it
+  HolderSet m_Waking;                        // the holders its last end still wakes
+  bool m_bWakeShown = false, m_bWakeReplaced = false;  // what they are told
   HolderSet m_Shown;                         // the holders shown
   std::vector<std::pair<const void*, std::function<void()>>> m_Holds;
   QSize m_Asked;             // the most its holders draw of it
@@ -221,6 +224,11 @@ private:
   bool m_bLeftOut = false;
   qint64 m_nLeftOutBytes = 0;
   bool m_bLeftOutSaid = false, m_bStopSaid = false;  // each said once until it shows
+  // Its waiting holders told of the decode's end: ESTextureCache::kWakesAtOnce now, the rest in
+  // the store's later turns (all now outside a store).
+  void Wake(bool shown, bool replaced);
+  // Wakes until `stop` (asked after each); true while some are left.
+  bool WakeSome(const std::function<bool()>& stop);
   friend class ESTextureCache;
 };
 
@@ -236,8 +244,9 @@ public:
   bool FindOrAdd(const QString& name, const QByteArray& frame, bool flag);
   void ReleaseTexture(ESTexture* texture);
   void Clear();
-  // Pictures still to be asked, and decodes queued or under way on the workers.
-  bool DecodesPending() const { return !m_Decodes.Idle() || !m_Queued.empty(); }
+  // Pictures still to be asked, decodes queued or under way on the workers, and holders of an
+  // ended one still to be woken.
+  bool DecodesPending() const { return !m_Decodes.Idle() || !m_Queued.empty() || !m_Wakes.empty(); }
   PictureDecodes& Decodes() { return m_Decodes; }
   // --- a page's pictures asked a turn's share at a time: asking costs a look at the file and a
   // decode queued per name, and a page may show thousands of names.
@@ -252,8 +261,12 @@ public:
   void QueueAsk(ESObject* holder);
   void Unqueue(ESObject* holder);
   int AsksQueued() const { return static_cast<int>(m_Queued.size()); }
-  // Every queued picture asked at once (a snapshot waits for them all).
+  // Every queued picture asked, and every holder of an ended one woken, at once (a snapshot
+  // waits for them all).
   void AskQueuedNow();
+  // The holders a decode's end wakes (their OnPicture) at once, counted: a picture shown by
+  // thousands of elements wakes the rest a share of each later turn, and they wait until then.
+  static constexpr int kWakesAtOnce = 256;
 
   // The default image folder and the shipped one, for its textures: looked up once a turn (the
   // shipped folder's look-up reads the disk, and a page asks for thousands of names).
@@ -300,6 +313,10 @@ private:
   void AskTryAgain();
   void TryAgainLeftOut();
   void AskTurn();
+  // A texture has holders to wake in later turns; one that goes leaves the queue.
+  void QueueWake(ESTexture* texture);
+  void UnqueueWake(ESTexture* texture);
+  void WakeTurn();
   const std::pair<QString, QString>& KnowFolders();
   PictureDecodes m_Decodes;  // before the textures: they go first
   qint64 m_nKept = 0;
@@ -311,6 +328,8 @@ private:
   std::unordered_set<ESObject*> m_Queued;
   bool m_bAskTurnPosted = false;
   int m_nAskedInTurn = 0;  // set back at the next pass of the loop
+  std::deque<ESTexture*> m_Wakes;  // before the textures: they leave it as they go
+  bool m_bWakeTurnPosted = false;
   std::pair<QString, QString> m_Folders;  // default, shipped: known until the next pass
   bool m_bFoldersKnown = false;
   int m_nLeftOut = 0;  // textures left out for room

@@ -20,6 +20,7 @@
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
+#include "project/projectload.h"
 #include "renderharness.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QImageWriter>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -375,14 +377,64 @@ private:
   mutable std::atomic<qint64> m_nNs{1'000'000'000};
 };
 
-// A page of thousands of picture names: the pictures are asked for and taken in a turn's share at a
-// time (each look at the turn's clock counting 10 us here), never all in the turn that shows
-// the page or that their decodes end in; every picture then shows, and a page that goes while
-// its pictures wait to be asked leaves nothing behind. (6,000: the page of 20,000 the bench
-// shows takes 30-60 s to load and show in the sanitizer build on a busy machine; the bounds a
-// turn holds do not depend on the count.) About 10 s in the sanitizer build on a busy machine.
-TEST(PageOfManyNames, AskedAndTakenInATurnsShareAtATime) {
-  constexpr int kNames = 6000;
+// A page of `count` image elements of 8 x 8 over the small panel's first page, the element
+// i showing `name(i)`; a second page, empty.
+Json::Value PageOfNames(int count, const std::function<QString(int)>& name) {
+  Json::Value root = panelfixture::ProjectRoot();
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < count; ++i) {
+    Json::Value e;
+    e["body"]["value"] = name(i).toStdString();
+    e["depth"] = 2;
+    e["name"] = QStringLiteral("N%1").arg(i).toStdString();
+    e["type"] = "image";
+    e["visible"] = 1.0;
+    e["x"] = 10 + (i % 125) * 8;
+    e["y"] = 10 + (i / 125 % 90) * 8;
+    e["width"] = 8;
+    e["height"] = 8;
+    elements.append(std::move(e));
+  }
+  page["pages"] = Json::Value(Json::arrayValue);
+  Json::Value other = page;  // copied before the elements come: a copy of 20,000 takes seconds here
+  other["name"] = "Other_Page";
+  other["elements"] = Json::Value(Json::arrayValue);
+  page["elements"] = std::move(elements);
+  root["landscapeView"]["mainPages"].append(std::move(other));
+  return root;
+}
+
+// Loads `root` into `project` on posted steps of the loop as a panel shown soon does, a turn's
+// share a step; the most elements a step loaded.
+int LoadOnTurns(CDeviceProject& project, const Json::Value& root) {
+  CProjectLoad load(project, root, false);
+  if (!load.Begin())
+    return -1;
+  int most = 0;
+  bool more = true;
+  while (more) {
+    QTimer::singleShot(0, [&] {
+      const int before = load.ElementsLoaded();
+      more = load.ContinueInTurn(8);
+      most = std::max(most, load.ElementsLoaded() - before);
+    });
+    const int at = load.ElementsLoaded();
+    TurnUntil([&] { return load.ElementsLoaded() != at || !more; });
+  }
+  return most;
+}
+
+// A page of 20,000 picture names: its load, and the asks and take-ins of its pictures, go a
+// turn's share at a time (each look at the turn's clock counting 10 us here), never all in the
+// turn that loads or shows the page or that their decodes end in; every picture then shows, and
+// a page that goes while its pictures wait to be asked leaves nothing behind. About 6 s in the
+// sanitizer build at a load of 10 on 8 cores, and not less while it keeps the page's size: the
+// sanitizers' allocator makes, shows five times and lets go of 20,000 elements (about 3 s) and
+// the workers look for 20,000 files (about 2 s; one name in 200 has a file, so the decodes
+// themselves are few).
+TEST(PageOfManyNames, LoadedAskedAndTakenInATurnsShareAtATime) {
+  constexpr int kNames = 20000;
   // One name in 200 has its file: the others are looked for and asked for alike, and end at once.
   constexpr int kEveryFile = 200;
   constexpr qint64 kLookNs = 10'000;
@@ -395,31 +447,9 @@ TEST(PageOfManyNames, AskedAndTakenInATurnsShareAtATime) {
   one.fill(Qt::darkGreen);
   ASSERT_TRUE(one.save(home.Path() + "res/n0.png"));
   const QByteArray first = QFile::encodeName(home.Path() + "res/n0.png");
-  Json::Value root = panelfixture::ProjectRoot();
-  Json::Value& page = root["landscapeView"]["mainPages"][0];
-  Json::Value elements(Json::arrayValue);
-  for (int i = 0; i < kNames; ++i) {
-    const QString name = QStringLiteral("n%1.png").arg(i);
-    if (i > 0 && i % kEveryFile == 0)
-      ASSERT_EQ(::link(first.constData(), QFile::encodeName(home.Path() + "res/" + name).constData()), 0);
-    Json::Value e;
-    e["body"]["value"] = name.toStdString();
-    e["depth"] = 2;
-    e["name"] = QStringLiteral("N%1").arg(i).toStdString();
-    e["type"] = "image";
-    e["visible"] = 1.0;
-    e["x"] = 10 + (i % 125) * 8;
-    e["y"] = 10 + (i / 125 % 90) * 8;
-    e["width"] = 8;
-    e["height"] = 8;
-    elements.append(e);
-  }
-  page["elements"] = elements;
-  page["pages"] = Json::Value(Json::arrayValue);
-  Json::Value other = page;
-  other["name"] = "Other_Page";
-  other["elements"] = Json::Value(Json::arrayValue);
-  root["landscapeView"]["mainPages"].append(other);
+  for (int i = kEveryFile; i < kNames; i += kEveryFile)
+    ASSERT_EQ(::link(first.constData(), QFile::encodeName(home.Path() + QStringLiteral("res/n%1.png").arg(i)).constData()), 0);
+  const Json::Value root = PageOfNames(kNames, [](int i) { return QStringLiteral("n%1.png").arg(i); });
 
   FakeDeviceHost host;
   CSDevice device;
@@ -427,13 +457,19 @@ TEST(PageOfManyNames, AskedAndTakenInATurnsShareAtATime) {
   ImageCanvasHost canvasHost;
   ESTextureCache& cache = canvasHost.cache;
   auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
-  ASSERT_TRUE(project->LoadJson(root, 0, false));
+  {
+    // The load looks at the clock every few elements: a look counts as many times 10 us.
+    TickingTurnClock clock(kLookNs * CProjectLoad::kStepsALook);
+    const int mostLoaded = LoadOnTurns(*project, root);
+    EXPECT_GT(mostLoaded, 0);
+    EXPECT_LE(mostLoaded, CProjectLoad::kStepsAtLeast + kPerTurn) << "the load goes a turn's share a step";
+  }
+  // How much of each kind of work a pass of the loop did, seen from a zero timer each pass.
+  TickingTurnClock clock(kLookNs);
   EXPECT_EQ(cache.Count(), kNames) << "one texture a name";
   project->ResetRuntime();
   CDeviceProject* shown = project.get();
 
-  // How much of each kind of work a pass of the loop did, seen from a zero timer each pass.
-  TickingTurnClock clock(kLookNs);
   PictureDecodes& decodes = cache.Decodes();
   int mostAsked = 0, mostTakenIn = 0, passes = 0;
   int lastQueued = 0, lastPending = 0;
@@ -495,6 +531,57 @@ TEST(PageOfManyNames, AskedAndTakenInATurnsShareAtATime) {
   project.reset();
   WaitForPictures(cache);
   EXPECT_EQ(cache.Count(), 0) << "every name released with its page";
+  qxms::ResetFolders();
+}
+
+// A picture shown by 20,000 elements: its decode's end wakes its holders a turn's share at a
+// time, not all in the turn that takes it in; they count as waiting until woken, and every one
+// shows in the end.
+TEST(PageOfManyNames, TheHoldersOfOneNameAreWokenATurnsShareAtATime) {
+  constexpr int kHolders = 20000;
+  constexpr qint64 kLookNs = 10'000;
+  constexpr int kPerTurn = static_cast<int>(qint64{qxms::kTurnShareMs} * 1'000'000 / kLookNs) + 4;
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  QImage one(8, 8, QImage::Format_RGB32);
+  one.fill(Qt::darkGreen);
+  ASSERT_TRUE(one.save(home.Path() + "res/one.png"));
+  FakeDeviceHost host;
+  CSDevice device;
+  device.SetOwner(&host);
+  ImageCanvasHost canvasHost;
+  ESTextureCache& cache = canvasHost.cache;
+  auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+  ASSERT_TRUE(project->LoadJson(PageOfNames(kHolders, [](int) { return QStringLiteral("one.png"); }), 0, false));
+  ASSERT_EQ(cache.Count(), 1);
+  project->ResetRuntime();
+  TickingTurnClock clock(kLookNs);
+  Gate gate;  // the decode ends once every holder has asked for it
+  project->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  TurnUntil([&] { return cache.AsksQueued() == 0; });
+  const ESScene& scene = project->Scene();
+  EXPECT_EQ(scene.PicturesWaiting(), kHolders);
+  int mostWoken = 0, last = kHolders, passes = 0;
+  QTimer each;
+  each.setInterval(0);
+  QObject::connect(&each, &QTimer::timeout, [&] {
+    mostWoken = std::max(mostWoken, last - scene.PicturesWaiting());
+    last = scene.PicturesWaiting();
+    ++passes;
+  });
+  each.start();
+  gate.Open();
+  TurnUntil([&] { return !cache.DecodesPending(); });
+  each.stop();
+  EXPECT_EQ(scene.PicturesWaiting(), 0);
+  EXPECT_LE(mostWoken, ESTextureCache::kWakesAtOnce + kPerTurn);
+  EXPECT_GT(passes, kHolders / (ESTextureCache::kWakesAtOnce + kPerTurn)) << "woken over many turns";
+  int built = 0;
+  for (const ESObject* o : scene.DepthOrder())
+    built += o->IsBuilt() ? 1 : 0;
+  EXPECT_EQ(built, kHolders);
+  project.reset();
   qxms::ResetFolders();
 }
 
