@@ -1,6 +1,7 @@
 #include "app/paneart.h"
 
-#include <QIconEngine>
+#include "app/drawnicon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -9,47 +10,11 @@ namespace paneart {
 
 namespace {
 
-// One picture of a tree's list, drawn when it is first painted or asked for: a tree shows a few
-// of its kinds, and a pane not shown yet none. Then it is the icon of that picture, as made at
-// once.
-class DrawnWhenAsked : public QIconEngine {
-public:
-  DrawnWhenAsked(QImage (*draw)(int), int index) : m_pDraw(draw), m_nIndex(index) {}
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().pixmap(size, mode, state);
-  }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().actualSize(size, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return Icon().availableSizes(mode, state);
-  }
-  bool isNull() override { return false; }
-  QString key() const override { return QStringLiteral("DrawnWhenAsked"); }
-  QIconEngine* clone() const override { return new DrawnWhenAsked(*this); }
-
-private:
-  const QIcon& Icon() {
-    if (m_Icon.isNull())
-      m_Icon.addPixmap(QPixmap::fromImage(m_pDraw(m_nIndex)));
-    return m_Icon;
-  }
-  QImage (*m_pDraw)(int);
-  int m_nIndex;
-  QIcon m_Icon;
-};
-
 std::vector<QIcon> DrawnList(QImage (*draw)(int), int count) {
   std::vector<QIcon> icons;
   icons.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
-    icons.emplace_back(new DrawnWhenAsked(draw, i));
+    icons.emplace_back(new CDrawnWhenAsked([draw, i](QIcon& icon) { icon.addPixmap(QPixmap::fromImage(draw(i))); }));
   return icons;
 }
 

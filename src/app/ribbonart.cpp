@@ -1,6 +1,7 @@
 #include "app/ribbonart.h"
 
-#include <QIconEngine>
+#include "app/drawnicon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -206,42 +207,6 @@ constexpr Picture kPictures[] = {
     {330, DrawDownloadProject},
 };
 
-// Both sizes of a command's picture, drawn when the icon is first shown: most commands are on
-// tabs and menus that the window's first paint does not show. Then it is the icon of both
-// pictures, as made at once.
-class DrawnWhenShown : public QIconEngine {
-public:
-  explicit DrawnWhenShown(int id) : m_nId(id) {}
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().pixmap(size, mode, state);
-  }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().actualSize(size, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return Icon().availableSizes(mode, state);
-  }
-  bool isNull() override { return false; }
-  QString key() const override { return QStringLiteral("DrawnWhenShown"); }
-  QIconEngine* clone() const override { return new DrawnWhenShown(*this); }
-
-private:
-  const QIcon& Icon() {
-    if (m_Icon.isNull())
-      for (int size : {16, 32})
-        m_Icon.addPixmap(QPixmap::fromImage(ribbonart::CommandImage(m_nId, size)));
-    return m_Icon;
-  }
-  int m_nId;
-  QIcon m_Icon;
-};
-
 }  // namespace
 
 namespace ribbonart {
@@ -264,7 +229,12 @@ QImage CommandImage(int id, int size) {
 QIcon CommandIcon(int id) {
   for (const Picture& picture : kPictures)
     if (picture.id == id)
-      return QIcon(new DrawnWhenShown(id));
+      // Both sizes, drawn when first shown: most commands are on tabs and menus that the window's
+      // first paint does not show.
+      return QIcon(new CDrawnWhenAsked([id](QIcon& icon) {
+        for (int size : {16, 32})
+          icon.addPixmap(QPixmap::fromImage(ribbonart::CommandImage(id, size)));
+      }));
   return {};
 }
 
