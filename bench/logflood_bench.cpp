@@ -19,6 +19,7 @@
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
 #include "app/statusview.h"
+#include "benchwindow.h"
 #include "network/iptvfakes.h"
 #include "platform/message.h"
 
@@ -46,22 +47,9 @@
 
 namespace {
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using namespace benchwindow;
 
-bool CopyTree(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + QDir(from).relativeFilePath(file);
-    if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-      return false;
-  }
-  return true;
-}
+double ThreadCpuSeconds() { return ThreadCpuMs() / 1e3; }
 
 // Times every 6303 the window handles: the longest, on the wall clock.
 class BenchApp : public QApplication {
@@ -79,55 +67,6 @@ public:
   }
   qint64 longestWriteNs = 0;
 };
-
-// The longest gap between the ticks of a precise 1 ms timer on the window's thread.
-class TurnMeter {
-public:
-  TurnMeter() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const qint64 now = m_clock.nsecsElapsed();
-      m_nLongest = std::max(m_nLongest, now - m_nLast);
-      m_nLast = now;
-    });
-  }
-  void Start() {
-    m_clock.start();
-    m_nLast = 0;
-    m_nLongest = 0;
-    m_timer.start();
-  }
-  double StopMs() {
-    m_timer.stop();
-    return static_cast<double>(std::max(m_nLongest, m_clock.nsecsElapsed() - m_nLast)) / 1e6;
-  }
-
-private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  qint64 m_nLast = 0, m_nLongest = 0;
-};
-
-// The loop turns as the program's own does: it sleeps when it has nothing to do.
-void RunLoopMs(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-void RunLoopUntil(const std::function<bool()>& done, int limitMs) {
-  QEventLoop loop;
-  QTimer check;
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done() || clock.elapsed() >= limitMs)
-      loop.quit();
-  });
-  check.start(5);
-  loop.exec();
-}
 
 // One step: `run` for `ms` with the meter and the thread's CPU clock on.
 struct Step {
@@ -244,7 +183,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 5000; ++i)
         frame.AddLastingStatusLine(frame.FormatTimeStamp() +
                                    QStringLiteral("Not registered: receiver \"R%1\" at 127.0.66.3: the table is full.\r\n").arg(i));
-      RunLoopUntil([&] { return !pane->ShowWaits(); }, 30000);
+      RunLoopUntil([&] { return !pane->ShowWaits(); }, 30000, 5);
     }
     for (const int rate : rates) {
       const QString unitLine = QStringLiteral("R << (127.0.66.2) Group ID:");
@@ -267,7 +206,7 @@ int main(int argc, char** argv) {
   // The log at its bound, shown; the user types into the pane, and the next line puts it back.
   for (int i = 0; log.Text().size() < CStatusLog::kHoldLimit * 15 / 16; ++i)
     frame.AddStatusLineTimed(QStringLiteral("T >> (127.0.66.2) Get Device Name %1\r\n").arg(i));
-  RunLoopUntil([&] { return !pane->ShowWaits(); }, 60000);
+  RunLoopUntil([&] { return !pane->ShowWaits(); }, 60000, 5);
   RunLoopMs(500);
   QTextCursor end = pane->LogEdit()->textCursor();
   end.movePosition(QTextCursor::End);

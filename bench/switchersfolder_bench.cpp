@@ -10,6 +10,7 @@
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
+#include "benchwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,76 +28,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-bool CopyTree(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + QDir(from).relativeFilePath(file);
-    if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-      return false;
-  }
-  return true;
-}
-
-// The longest gap between the ticks of a precise 1 ms timer on the window's thread: what a key
-// or a click waits for.
-class TurnMeter {
-public:
-  TurnMeter() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const qint64 now = m_clock.nsecsElapsed();
-      m_nLongest = std::max(m_nLongest, now - m_nLast);
-      m_nLast = now;
-    });
-  }
-  void Start() {
-    m_clock.start();
-    m_nLast = 0;
-    m_nLongest = 0;
-    m_timer.start();
-  }
-  double StopMs() {
-    m_timer.stop();
-    return std::max(m_nLongest, m_clock.nsecsElapsed() - m_nLast) / 1e6;
-  }
-
-private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  qint64 m_nLast = 0, m_nLongest = 0;
-};
-
-// The loop turns as the program's own does: it sleeps when it has nothing to do.
-void RunLoopMs(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-void RunLoopUntil(const std::function<bool()>& done, int limitMs) {
-  QEventLoop loop;
-  QTimer check;
-  QElapsedTimer clock;
-  clock.start();
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done() || clock.elapsed() >= limitMs)
-      loop.quit();
-  });
-  check.start(1);
-  loop.exec();
-}
-
-}  // namespace
+using namespace benchwindow;
 
 int main(int argc, char** argv) {
   const int files = argc > 1 ? std::max(0, atoi(argv[1])) : 100000;
