@@ -601,6 +601,10 @@ public:
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
   // Its load, while elements are left to load (a step a turn's share): it goes before the panel.
   std::unique_ptr<CProjectLoad> m_pCanvasSoonLoad;
+  // Its template's read on the file pool, from the ask until the first step takes it in: the
+  // canvas wait is held until it is in.
+  std::shared_ptr<CChildView::TemplateRead> m_pCanvasSoonRead;
+  void BeginCanvasSoonLoad(CChildView::TemplateLoad begun);
   static constexpr int kCanvasLoadTurnMs = 8;
   // A step of a panel shown soon (its template read, or fitted and shown) takes about this much at
   // thousands of ports, with the window's paint after it: it waits for a turn that holds little so

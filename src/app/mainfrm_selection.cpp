@@ -175,6 +175,11 @@ void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
     else
       DropCanvasSoon();
   });
+  // A template not kept is read now, beside the window: the first step waits until it is in.
+  if (m_wndView)
+    m_pCanvasSoonRead = m_wndView->ReadSwitcherTemplateSoon(device, [this] { m_CanvasWait.Release(); });
+  if (m_pCanvasSoonRead)
+    m_CanvasWait.Hold();
 }
 
 void CMainFrame::ShowConfigurationSoon() {
@@ -187,17 +192,29 @@ void CMainFrame::ShowConfigurationSoon() {
 }
 
 // Each step waits for a turn with room (a choice's own turn, the scan's end make it busy).
-// The template is read and its project loaded in the first step, as far as the turn's share
-// goes; a page of many elements loads on in the next steps, a share a turn; the step after the
-// load shows it.
+// A template not kept is read and parsed on the file pool from the ask on, and the first step
+// waits until it is in; that step takes it in (its messages said then) or a kept one, and loads
+// the project as far as the turn's share goes; a page of many elements loads on in the next
+// steps, a share a turn; the step after the load shows it.
 void CMainFrame::AskCanvasStep(bool read) {
   if (!read) {
     if (m_wndView) {
-      CChildView::TemplateLoad begun = m_wndView->BeginSwitcherTemplate(m_pCanvasSoon);
-      m_pCanvasSoonLoad.reset();  // before the panel it loads
-      m_pCanvasSoonPanel = std::move(begun.project);
-      m_pCanvasSoonLoad = std::move(begun.load);
-      LoadCanvasSoonPiece();
+      const std::shared_ptr<CChildView::TemplateRead> in = std::move(m_pCanvasSoonRead);
+      if (in) {
+        BeginCanvasSoonLoad(m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in));
+      } else {
+        // Kept when asked for, but changed since: read beside the window all the same.
+        std::shared_ptr<CChildView::TemplateRead> pending;
+        CChildView::TemplateLoad begun =
+            m_wndView->BeginSwitcherTemplateSoon(m_pCanvasSoon, [this] { m_CanvasWait.Release(); }, pending);
+        if (pending) {
+          m_pCanvasSoonRead = std::move(pending);
+          m_CanvasWait.AskMore([this] { AskCanvasStep(false); });
+          m_CanvasWait.Hold();
+          return;
+        }
+        BeginCanvasSoonLoad(std::move(begun));
+      }
     }
     m_CanvasWait.AskMore([this] { AskCanvasStep(true); });
     return;
@@ -208,6 +225,13 @@ void CMainFrame::AskCanvasStep(bool read) {
     return;
   }
   ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
+}
+
+void CMainFrame::BeginCanvasSoonLoad(CChildView::TemplateLoad begun) {
+  m_pCanvasSoonLoad.reset();  // before the panel it loads
+  m_pCanvasSoonPanel = std::move(begun.project);
+  m_pCanvasSoonLoad = std::move(begun.load);
+  LoadCanvasSoonPiece();
 }
 
 bool CMainFrame::LoadCanvasSoonPiece() {
@@ -221,6 +245,9 @@ bool CMainFrame::LoadCanvasSoonPiece() {
 
 void CMainFrame::DropCanvasSoon() {
   m_CanvasWait.Drop();
+  if (m_pCanvasSoonRead)
+    m_pCanvasSoonRead->taken = nullptr;  // its result is only kept
+  m_pCanvasSoonRead.reset();
   m_pCanvasSoon = nullptr;
   m_pCanvasSoonLoad.reset();
   m_pCanvasSoonPanel.reset();

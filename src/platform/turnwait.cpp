@@ -31,6 +31,7 @@ TurnWait::~TurnWait() {
 }
 
 void TurnWait::Ask(Step step, const void* object, Step again) {
+  m_bHeld = false;
   m_step = std::move(step);
   m_again = std::move(again);
   m_pObject = object;
@@ -42,12 +43,27 @@ void TurnWait::Ask(Step step, const void* object, Step again) {
 void TurnWait::AskMore(Step step, bool sameWait) {
   if (m_bRunObjectGone)
     return;  // the object of the step running went meanwhile
+  m_bHeld = false;
   m_step = std::move(step);
   m_pObject = m_pRunObject;
   m_again = std::exchange(m_runAgain, nullptr);
   m_nPasses = m_rule.firstPasses;  // the first passes went by already
   if (!sameWait)
     m_nBusy = 0;
+  Post();
+}
+
+void TurnWait::Hold() {
+  if (!m_step)
+    return;
+  m_bHeld = true;
+  ++m_nAsk;  // the pass posted for it finds it asked again
+}
+
+void TurnWait::Release() {
+  if (!m_bHeld || !m_step)
+    return;
+  m_bHeld = false;
   Post();
 }
 
@@ -58,6 +74,7 @@ void TurnWait::SetRoom(int roomMs, int keepMs) {
 
 void TurnWait::Drop() {
   ++m_nAsk;
+  m_bHeld = false;
   m_step = nullptr;
   m_again = m_runAgain = nullptr;
   m_pObject = m_pRunObject = nullptr;
@@ -99,7 +116,7 @@ void TurnWait::Post() {
 }
 
 void TurnWait::Pass(unsigned ask) {
-  if (ask != m_nAsk || !m_step)
+  if (ask != m_nAsk || !m_step || m_bHeld)
     return;  // dropped, or asked again since
   if (m_nPasses < m_rule.firstPasses) {
     ++m_nPasses;

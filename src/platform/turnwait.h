@@ -48,6 +48,11 @@ public:
   // with room: its object and what runs when it goes stay. The next step waits its own busy
   // turns, or with `sameWait` what is left of the ones before (the work as a whole is bounded).
   void AskMore(Step step, bool sameWait = false);
+  // The step asked waits for no turn until Release (work beside the window that it takes in);
+  // meanwhile its object going drops it as any wait.
+  void Hold();
+  // The held step waits for its turn with room from now on.
+  void Release();
   // The room of the asks from now on (a list whose cost is measured as it is made).
   void SetRoom(int roomMs, int keepMs);
   void Drop();
@@ -74,6 +79,7 @@ private:
   int m_nPasses = 0;  // passes let go by of the first ones
   int m_nBusy = 0;    // busy turns waited
   bool m_bOverdue = false;
+  bool m_bHeld = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -12,12 +12,14 @@
 #include "platform/filewriter.h"
 #include "platform/imagememory.h"
 #include "platform/turnbudget.h"
+#include "platform/workerpool.h"
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
 #include "project/paneltemplates.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -25,8 +27,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
@@ -354,17 +358,81 @@ std::unique_ptr<CDeviceProject> CChildView::ReadSwitcherTemplate(CSDevice* devic
   return std::move(read.project);
 }
 
-CChildView::TemplateLoad CChildView::BeginSwitcherTemplate(CSDevice* device) {
-  if (!device)
-    return {};
+QString CChildView::SwitcherTemplatePath(const CSDevice* device) const {
+  const QString name = device ? PanelTemplateName(device->m_nKind) : QString();
+  return name.isEmpty() ? QString() : m_strTemplateFolder + name;
+}
+
+void CChildView::StopPreviewForPanel() {
   qxms::NoteTurnWork();
   if (m_pMainWnd)
     m_pMainWnd->StopPreview();
-  const QString name = PanelTemplateName(device->m_nKind);
-  if (name.isEmpty())
+}
+
+CChildView::TemplateLoad CChildView::BeginSwitcherTemplate(CSDevice* device) {
+  if (!device)
     return {};
-  const QString path = m_strTemplateFolder + name;
-  const CPanelTemplateCache::Template read = m_Templates.Read(path);
+  StopPreviewForPanel();
+  const QString path = SwitcherTemplatePath(device);
+  if (path.isEmpty())
+    return {};
+  return BeginFromTemplate(device, path, m_Templates.Read(path));
+}
+
+std::shared_ptr<CChildView::TemplateRead> CChildView::ReadSwitcherTemplateSoon(const CSDevice* device,
+                                                                               std::function<void()> taken) {
+  const QString path = SwitcherTemplatePath(device);
+  CPanelTemplateCache::Template kept;
+  auto read = std::make_shared<TemplateRead>();
+  if (path.isEmpty() || m_Templates.Find(path, kept, read->file))
+    return {};
+  // Up to a document's size: read and parsed on our own pool, taken in on a later pass.
+  read->taken = std::move(taken);
+  QPointer<CChildView> view(this);
+  qxms::FileWorkPool().start([read, view] {
+    CPanelTemplateCache::ReadFile(read->file);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [read, view] {
+          if (!view)
+            return;
+          // Kept whether or not it is still wanted: the panel asked again finds it.
+          view->m_Templates.Take(read->file);
+          read->in = true;
+          if (std::function<void()> taken = std::exchange(read->taken, nullptr))
+            taken();
+        },
+        Qt::QueuedConnection);
+  });
+  return read;
+}
+
+CChildView::TemplateLoad CChildView::BeginSwitcherTemplateSoon(CSDevice* device, std::function<void()> taken,
+                                                               std::shared_ptr<TemplateRead>& pending) {
+  pending.reset();
+  if (!device)
+    return {};
+  StopPreviewForPanel();
+  const QString path = SwitcherTemplatePath(device);
+  CPanelTemplateCache::Template kept;
+  CPanelTemplateCache::FileRead unused;
+  if (path.isEmpty())
+    return {};
+  if (m_Templates.Find(path, kept, unused))
+    return BeginFromTemplate(device, path, kept);
+  pending = ReadSwitcherTemplateSoon(device, std::move(taken));
+  return {};
+}
+
+CChildView::TemplateLoad CChildView::TakeSwitcherTemplate(CSDevice* device, const TemplateRead& read) {
+  if (!device || !read.in)
+    return {};
+  StopPreviewForPanel();
+  return BeginFromTemplate(device, read.file.path, read.file.result);
+}
+
+CChildView::TemplateLoad CChildView::BeginFromTemplate(CSDevice* device, const QString& path,
+                                                       const CPanelTemplateCache::Template& read) {
   if (read.read != qxms::WholeFileRead::Read) {
     // The panel shown stays.
     const QString refused = qxms::FileRefusedText(read.read, path, qxms::kMaxDocumentFileBytes);

@@ -202,6 +202,22 @@ public:
     std::unique_ptr<CProjectLoad> load;  // after: it goes before the project
   };
   TemplateLoad BeginSwitcherTemplate(CSDevice* device);
+  // The same for a panel shown soon, without a read on the window's thread: a template kept as
+  // its file now is begins at once; else `pending` is set, the file is read and parsed on the
+  // file pool, and once it is in (kept as BeginSwitcherTemplate keeps it) `taken` runs on this
+  // thread, unless it was cleared meanwhile. TakeSwitcherTemplate then begins it, with the
+  // messages BeginSwitcherTemplate gives.
+  struct TemplateRead {
+    CPanelTemplateCache::FileRead file;  // the worker's until `in`
+    std::function<void()> taken;         // this thread's
+    bool in = false;
+  };
+  TemplateLoad BeginSwitcherTemplateSoon(CSDevice* device, std::function<void()> taken,
+                                         std::shared_ptr<TemplateRead>& pending);
+  // Only the read, started as soon as the panel is asked for: null where the template is kept as
+  // its file is (or the kind has none), for BeginSwitcherTemplateSoon in the turn of its load.
+  std::shared_ptr<TemplateRead> ReadSwitcherTemplateSoon(const CSDevice* device, std::function<void()> taken);
+  TemplateLoad TakeSwitcherTemplate(CSDevice* device, const TemplateRead& read);
   void ShowSwitcherTemplate(CSDevice* device, std::unique_ptr<CDeviceProject> project);
   // Makes ahead, a block a turn in turns with room, the memory a switcher panel's first page
   // takes: its page and background at the scale it is fitted to now, its full-size background
@@ -345,6 +361,11 @@ private:
   bool m_bFitLeft = false;
   QString m_strTemplateFolder;  // where the panel templates are read from (res/)
   CPanelTemplateCache m_Templates;
+  // The template file of the device's kind (empty: none).
+  QString SwitcherTemplatePath(const CSDevice* device) const;
+  // A panel is loaded: the preview stops.
+  void StopPreviewForPanel();
+  TemplateLoad BeginFromTemplate(CSDevice* device, const QString& path, const CPanelTemplateCache::Template& read);
   bool m_bStatusBar = false;
   CanvasRect m_PageRect, m_FrameRect;    // portrait page pixels; zero without a project
   int m_nFrameStyle = 1;

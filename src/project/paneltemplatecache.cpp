@@ -6,6 +6,15 @@
 #include <utility>
 
 CPanelTemplateCache::Template CPanelTemplateCache::Read(const QString& path) {
+  Template found;
+  FileRead read;
+  if (Find(path, found, read))
+    return found;
+  ReadFile(read);
+  return Take(read);
+}
+
+bool CPanelTemplateCache::Find(const QString& path, Template& found, FileRead& read) {
   // Stamped before the read: a file changed while it is read is read again next time, never
   // kept under its newer stamp with its older bytes.
   const qxms::FileStamp stamp = qxms::StampOfFile(path);
@@ -13,25 +22,44 @@ CPanelTemplateCache::Template CPanelTemplateCache::Read(const QString& path) {
   if (kept != m_Kept.end()) {
     if (stamp.size >= 0 && kept->stamp == stamp) {
       std::rotate(m_Kept.begin(), kept, kept + 1);
-      return Template{m_Kept.front().root, qxms::WholeFileRead::Read, JsonRead::Read, {}};
+      found = Template{m_Kept.front().root, qxms::WholeFileRead::Read, JsonRead::Read, {}};
+      return true;
     }
     m_Kept.erase(kept);
   }
-  Template t;
+  read = FileRead{};
+  read.path = path;
+  read.stamp = stamp;
+  return false;
+}
+
+void CPanelTemplateCache::ReadFile(FileRead& read) {
+  Template& t = read.result;
   QByteArray bytes;
-  ++m_nFilesRead;
-  t.read = qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes);
+  t.read = qxms::ReadWholeFile(read.path, qxms::kMaxDocumentFileBytes, bytes);
   if (t.read != qxms::WholeFileRead::Read)
-    return t;
+    return;
   const std::string text = bytes.toStdString();
+  bytes = QByteArray();
   auto root = std::make_shared<Json::Value>();
   t.parsed = ReadJsonText(text, *root, &t.why);
   if (t.parsed != JsonRead::Read || !root->isObject())
-    return t;
+    return;
   t.root = std::move(root);
-  if (stamp.size >= 0 && stamp.size == bytes.size())
-    Keep(Kept{path, stamp, CountJson(text).Bytes(), t.root});
-  return t;
+  read.keep = read.stamp.size >= 0 && read.stamp.size == static_cast<qint64>(text.size());
+  if (read.keep)
+    read.cost = CountJson(text).Bytes();
+}
+
+const CPanelTemplateCache::Template& CPanelTemplateCache::Take(FileRead& read) {
+  ++m_nFilesRead;
+  if (read.keep) {
+    // A read taken in late replaces what a later read kept: a use stats the file all the same.
+    m_Kept.erase(std::remove_if(m_Kept.begin(), m_Kept.end(), [&](const Kept& k) { return k.path == read.path; }),
+                 m_Kept.end());
+    Keep(Kept{read.path, read.stamp, read.cost, read.result.root});
+  }
+  return read.result;
 }
 
 void CPanelTemplateCache::Keep(Kept kept) {

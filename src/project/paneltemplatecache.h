@@ -32,6 +32,22 @@ public:
   // The template at `path` (at most kMaxDocumentFileBytes), read and parsed only when it is not
   // kept as the file now is. A file that is refused or malformed is not kept.
   Template Read(const QString& path);
+
+  // The same in three steps, for a read beside the window's thread: Find on the window's thread
+  // (one stat), ReadFile anywhere (it touches nothing of the cache), Take on the window's thread.
+  struct FileRead {
+    QString path;
+    qxms::FileStamp stamp;  // as the file stood before it was read
+    Template result;
+    uint64_t cost = 0;   // of its parse, counted from its text
+    bool keep = false;   // read whole as stamped, and an object
+  };
+  // True, and `found` set, when the template is kept as its file now is; else `read` is made
+  // ready for ReadFile, and what was kept of a changed file is let go.
+  bool Find(const QString& path, Template& found, FileRead& read);
+  static void ReadFile(FileRead& read);
+  // What ReadFile gave, kept where it may be (in place of what is kept for its path).
+  const Template& Take(FileRead& read);
   // The files read so far (a use of a kept template reads none).
   int FilesRead() const { return m_nFilesRead; }
 

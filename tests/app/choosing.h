@@ -5,17 +5,26 @@
 
 #include "app/controllerview.h"
 #include "app/paneframe.h"
+#include "platform/workerpool.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QString>
 #include <QTest>
+#include <QThreadPool>
+
+// One pass of the loop, the work put on the file pool before it ended first (a panel's template
+// read): what that work hands back is taken in on this pass, whatever the machine's load.
+inline void PassAfterFileWork() {
+  qxms::FileWorkPool().waitForDone();
+  QCoreApplication::processEvents();
+}
 
 // The turns a choice still has to run; a choice takes two, the first posting the second.
 inline void FinishChoice(CControllerView& ip) {
   for (int i = 0; i < 50 && ip.ChoiceUnderway(); ++i)
-    QCoreApplication::processEvents();
+    PassAfterFileWork();
 }
 
 // The Switchers folder is listed beside the window: the turns until a list read is in.
@@ -37,11 +46,15 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
 }
 
 // The panel a scan's end asks for comes on the turns after it (CMainFrame::
-// ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, and up to three
-// more for each that waits for a turn with room): only those calls run here, none of the
-// window's other events. No timer runs in between, so the turn never ends and each step waits
-// its most: the panel is then shown on the eighth call.
-inline void ShowScanPanel(QObject& frame) {
-  for (int turn = 0; turn < 8; ++turn)
+// ShowDeviceOnCanvasSoon: calls queued to the window, each posting the next; two, up to three
+// more for each that waits for a turn with room, and the template's read on the file pool where
+// it is not kept): only those calls and the read's hand-back run here, none of the window's other
+// events. No timer runs in between, so the turn never ends and each step waits its most.
+template <typename Frame>  // the main window
+void ShowScanPanel(Frame& frame) {
+  for (int turn = 0; turn < 16 && frame.CanvasShowPending(); ++turn) {
+    qxms::FileWorkPool().waitForDone();
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
+  }
 }

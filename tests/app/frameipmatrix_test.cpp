@@ -505,7 +505,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     }
     FinishChoice(ip);
     for (int i = 0; i < 5; ++i)
-      QCoreApplication::processEvents();  // anything left of the choice would run now
+      PassAfterFileWork();  // anything left of the choice would run now
     EXPECT_FALSE(ip.ChoiceUnderway());
     CSDevice* chosen = frame.SwitcherCount() > 2 ? frame.SwitcherAt(2) : nullptr;
     EXPECT_EQ(chosen ? chosen->m_Edit.m_strName : QString(), QLatin1String(c.loaded));
@@ -557,7 +557,7 @@ TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
   int panelPass = -1;
   int treePass = -1;
   for (int pass = 1; pass <= 20 && treePass < 0; ++pass) {
-    QCoreApplication::processEvents();  // one pass: what a pass posts runs on the next
+    PassAfterFileWork();  // one pass: what a pass posts runs on the next
     if (panelPass < 0 && frame.GetCanvasObject() && frame.GetCanvasObject() == frame.SwitcherAt(2))
       panelPass = pass;
     const QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
@@ -674,7 +674,7 @@ TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
   double pieceInTreesTurn = -1;
   for (int pass = 1; pass <= 20 && treePass < 0; ++pass) {
     piece = 0;
-    QCoreApplication::processEvents();
+    PassAfterFileWork();
     const QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
     if (root && root->childCount() > 0 && root->child(0)->text(0) == "Hall") {
       treePass = pass;

@@ -3,19 +3,27 @@
 // queues into the real request ring.
 #include "app/mainfrm.h"
 
+#include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
 #include "common/waitpictures.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
+#include "platform/filereader.h"
 #include "platform/folders.h"
 #include "project/deviceproject.h"
 #include "project/estexture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <json/value.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -378,6 +386,162 @@ TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKee
   frame.View()->OnLButtonDown(0, 100, 50);
   frame.View()->OnLButtonUp(0, 100, 50);
   EXPECT_EQ(frame.m_StatusLog.Text(), before);
+}
+
+// A panel shown soon: its template, when not kept, is read and parsed on the file pool, never on
+// the window's thread; the turns meanwhile show nothing, and the panel comes once the read is in.
+class CanvasSoon : public CanvasSelection {
+protected:
+  // Passes of the loop until the panel asked for soon is shown, a bounded number.
+  void RunSoon() {
+    for (int i = 0; i < 40 && frame.CanvasShowPending(); ++i)
+      QCoreApplication::processEvents();
+  }
+  void FinishSoon() {
+    FinishFileWork();
+    RunSoon();
+  }
+  // The shown panel as saved, its fitting whole.
+  std::string Shown() {
+    CDeviceProject* p = frame.View()->GetProject();
+    if (!p)
+      return "(none)";
+    frame.View()->FinishPanelFit();
+    Json::Value saved;
+    p->SaveJson(saved, 0);
+    return saved.toStyledString();
+  }
+  QString Res(const char* name) const { return home.Path() + "res/" + name; }
+};
+
+TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
+  CountingDevice sw(&frame);
+  sw.m_nKind = 40;
+  frame.ShowDeviceOnCanvas(&sw, true);
+  const std::string direct = Shown();
+  frame.ShowDeviceOnCanvas(nullptr, true);
+  // A changed file is not kept: it is read again, beside the window.
+  ASSERT_TRUE(QFile::remove(Res("IP_Switcher.qcp")));
+  ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res("IP_Switcher.qcp")));
+  CDeviceProject* before = frame.View()->GetProject();
+  {
+    HeldFilePool held;
+    frame.ShowDeviceOnCanvasSoon(&sw);
+    RunSoon();
+    EXPECT_TRUE(frame.CanvasShowPending()) << "the template was read on the window's thread";
+    EXPECT_EQ(frame.View()->GetProject(), before);
+  }
+  FinishSoon();
+  EXPECT_FALSE(frame.CanvasShowPending());
+  EXPECT_EQ(frame.m_pCanvasObject, &sw);
+  ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
+  EXPECT_EQ(Shown(), direct);
+
+  // Kept and unchanged, it is not read again: shown with the pool held all the while.
+  HeldFilePool held;
+  frame.ShowDeviceOnCanvas(nullptr, true);
+  frame.ShowDeviceOnCanvasSoon(&sw);
+  RunSoon();
+  EXPECT_FALSE(frame.CanvasShowPending());
+  EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
+  EXPECT_EQ(Shown(), direct);
+}
+
+// What comes while the read runs wins, and the read's result is let go of (the sanitizers watch
+// the device that went).
+TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
+  ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res("NV540_Switcher.qcp")));
+  enum class Then { SecondSoon, ShownAtOnce, FirstDeleted };
+  const struct {
+    const char* what;
+    Then then;
+  } cases[] = {
+      {"a second device shown soon", Then::SecondSoon},
+      {"a second device shown at once", Then::ShownAtOnce},
+      {"the device deleted", Then::FirstDeleted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame.ShowDeviceOnCanvas(nullptr, true);
+    frame.View()->SetProject(nullptr);
+    // Each case reads its files anew.
+    for (const char* name : {"IP_Switcher.qcp", "NV540_Switcher.qcp"}) {
+      ASSERT_TRUE(QFile::remove(Res(name)));
+      ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res(name)));
+    }
+    auto first = std::make_unique<CountingDevice>(&frame);
+    CountingDevice second(&frame);
+    first->m_nKind = 40;
+    second.m_nKind = 39;
+    {
+      HeldFilePool held;
+      frame.ShowDeviceOnCanvasSoon(first.get());
+      RunSoon();
+      ASSERT_TRUE(frame.CanvasShowPending());
+      switch (c.then) {
+      case Then::SecondSoon: frame.ShowDeviceOnCanvasSoon(&second); break;
+      case Then::ShownAtOnce: frame.ShowDeviceOnCanvas(&second, true); break;
+      case Then::FirstDeleted: first.reset(); break;
+      }
+      RunSoon();
+    }
+    FinishSoon();
+    EXPECT_FALSE(frame.CanvasShowPending());
+    CDeviceProject* shown = frame.View()->GetProject();
+    if (c.then == Then::FirstDeleted) {
+      EXPECT_EQ(shown, nullptr);
+      EXPECT_EQ(frame.m_pCanvasObject, nullptr);
+    } else {
+      EXPECT_EQ(frame.m_pCanvasObject, &second);
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->GetControllingDevice(), &second);
+    }
+    if (first)
+      EXPECT_EQ(first->m_pProject, nullptr);
+    frame.ShowDeviceOnCanvas(nullptr, true);
+    frame.View()->SetProject(nullptr);
+  }
+}
+
+// A template that is refused is said once its read is in, and the panel shown stays.
+TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
+  CountingDevice shown(&frame), refused(&frame);
+  shown.m_nKind = 40;
+  refused.m_nKind = 39;
+  const QString path = Res("NV540_Switcher.qcp");
+  const struct {
+    const char* what;
+    std::function<bool()> put;
+    QString line;
+  } cases[] = {
+      {"a named pipe", [&] { return PutPipe(path); }, qxms::FileNotRegularText(path)},
+      {"larger than a document may be",
+       [&] {
+         QFile f(path);
+         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(qxms::kMaxDocumentFileBytes + 1);
+       },
+       qxms::FileTooLargeText(path, qxms::kMaxDocumentFileBytes)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    ASSERT_TRUE(c.put());
+    frame.ShowDeviceOnCanvas(&shown, true);
+    CDeviceProject* before = frame.View()->GetProject();
+    ASSERT_NE(before, nullptr);
+    const int said = static_cast<int>(frame.m_StatusLog.Text().count(c.line));
+    {
+      HeldFilePool held;
+      frame.ShowDeviceOnCanvasSoon(&refused);
+      RunSoon();
+      EXPECT_EQ(frame.m_StatusLog.Text().count(c.line), said) << "said before the read was in";
+    }
+    FinishSoon();
+    EXPECT_FALSE(frame.CanvasShowPending());
+    EXPECT_EQ(frame.m_StatusLog.Text().count(c.line), said + 1) << frame.m_StatusLog.Text().toStdString();
+    EXPECT_EQ(frame.View()->GetProject(), before);
+    EXPECT_EQ(refused.m_pProject, nullptr);
+  }
 }
 
 }  // namespace

@@ -141,4 +141,23 @@ TEST_F(PanelTemplateCacheTest, WhatIsKeptIsBounded) {
   EXPECT_EQ(cache.FilesRead(), reads + 1);
 }
 
+// A read taken in after its file changed (its worker read the old file) is kept under the stamp
+// from before the read: the next use reads the file as it is now.
+TEST_F(PanelTemplateCacheTest, AReadTakenInLateIsKeptUnderItsOwnStamp) {
+  const QString path = Path("NV540_Switcher.qcp");
+  Write(path, Template("one"));
+  CPanelTemplateCache cache;
+  CPanelTemplateCache::Template found;
+  CPanelTemplateCache::FileRead read;
+  ASSERT_FALSE(cache.Find(path, found, read));
+  CPanelTemplateCache::ReadFile(read);
+  EXPECT_EQ(cache.FilesRead(), 0) << "a worker's read touches nothing of the cache";
+  Write(path, Template("two", 40));
+  EXPECT_EQ(NameOf(cache.Take(read)), "one");
+  EXPECT_EQ(NameOf(cache.Read(path)), "two");
+  EXPECT_EQ(cache.FilesRead(), 2);
+  EXPECT_TRUE(cache.Find(path, found, read)) << "kept as read in its turn";
+  EXPECT_EQ(NameOf(found), "two");
+}
+
 }  // namespace
