@@ -1,5 +1,9 @@
 #include "ui/splashscreenex.h"
 
+#include "core/imagepack.h"
+#include "core/picturecheck.h"
+#include "platform/filereader.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -95,8 +99,17 @@ bool CSplashScreenEx::SetBitmap(int resourceId, int16_t red, int16_t green, int1
 }
 
 bool CSplashScreenEx::SetBitmap(const QString& fileName, int16_t red, int16_t green, int16_t blue) {
-  const QImage image(fileName);
-  if (image.isNull())
+  // Read as the window's other pictures are: a regular file within its size, decoded by the
+  // picture check's reader within its bounds.
+  QByteArray bytes;
+  if (qxms::ReadWholeFile(fileName, qxms::kMaxBinaryFileBytes, bytes) != qxms::WholeFileRead::Read)
+    return false;
+  PictureBytes picture;
+  picture.head = bytes.constData();
+  picture.headSize = bytes.size();
+  QImage image;
+  if (DecodePicture(picture, kPackPictureBounds, [] { return false; }, &image).verdict != PictureVerdict::Whole ||
+      image.isNull())
     return false;
   return TakeBitmap(image, red, green, blue);
 }

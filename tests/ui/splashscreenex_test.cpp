@@ -1,5 +1,6 @@
 #include "ui/splashscreenex.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,6 +141,11 @@ TEST_F(SplashTest, BitmapLoadsKeepOrDropTheOldPicture) {
   EXPECT_EQ(splash->MessageRect(), QRect(0, 0, 3, 2));
   EXPECT_FALSE(splash->SetBitmap(dir.filePath("missing.bmp"), -1, -1, -1));
   EXPECT_EQ(splash->Bitmap().size(), QSize(3, 2));  // a file that cannot be read keeps the old one
+  // A named pipe is refused without waiting for a writer, and keeps the old one too.
+  const QString pipe = dir.filePath("pipe.png");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_FALSE(splash->SetBitmap(pipe, -1, -1, -1));
+  EXPECT_EQ(splash->Bitmap().size(), QSize(3, 2));
   EXPECT_TRUE(splash->SetBitmap(1332, -1, -1, -1));  // a built-in picture
   EXPECT_EQ(splash->Bitmap().size(), QSize(32, 32));
   EXPECT_FALSE(splash->SetBitmap(4242, -1, -1, -1));
