@@ -7,6 +7,7 @@
 #include "common/fakeswitcherpanel.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
+#include "common/stopprocess.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -24,21 +25,6 @@
 namespace {
 
 constexpr int kStartMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
-
-class StopProcess {
-public:
-  explicit StopProcess(QProcess& p) : m_p(p) {}
-  ~StopProcess() {
-    if (m_p.state() == QProcess::NotRunning)
-      return;
-    m_p.terminate();
-    if (!m_p.waitForFinished(2000))
-      m_p.kill();
-  }
-
-private:
-  QProcess& m_p;
-};
 
 TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
   TempHome home;

@@ -9,6 +9,7 @@
 #include "common/loopbacknetwork.h"
 #include "common/probetimings.h"
 #include "common/scanframe.h"
+#include "common/stopprocess.h"
 #include "common/testutil.h"
 #include "core/jsonfile.h"
 #include "core/texthelpers.h"
@@ -35,21 +36,6 @@ namespace {
 // The most one step may take; a loaded machine runs the simulator late. A passing run takes far
 // less.
 constexpr int kWaitMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
-
-class StopProcess {
-public:
-  explicit StopProcess(QProcess& p) : m_p(p) {}
-  ~StopProcess() {
-    if (m_p.state() == QProcess::NotRunning)
-      return;
-    m_p.terminate();
-    if (!m_p.waitForFinished(2000))
-      m_p.kill();
-  }
-
-private:
-  QProcess& m_p;
-};
 
 Json::Value LoadJson(const QString& path) {
   QFile f(path);

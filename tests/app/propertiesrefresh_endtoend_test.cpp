@@ -9,6 +9,7 @@
 #include "app/propertiesview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
+#include "common/stopprocess.h"
 #include "common/testutil.h"
 #include "common/typekeys.h"
 #include "device/csdevice.h"
@@ -36,21 +37,6 @@ namespace {
 constexpr int kStartMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
 
 using P = CTaskNV6200Properties;
-
-class StopProcess {
-public:
-  explicit StopProcess(QProcess& p) : m_p(p) {}
-  ~StopProcess() {
-    if (m_p.state() == QProcess::NotRunning)
-      return;
-    m_p.terminate();
-    if (!m_p.waitForFinished(2000))
-      m_p.kill();
-  }
-
-private:
-  QProcess& m_p;
-};
 
 // The window shown and active with the Properties pane open, as the user works in it.
 bool ShowWindow(CMainFrame& frame) {
