@@ -349,6 +349,29 @@ void PackOfCutEntries() {
 // The main window as the canvas sees it, with the image store.
 using BenchCanvasHost = QuietCanvasHost;
 
+// A device, the window as the canvas sees it, and the canvas: what each run of a page needs.
+struct BenchCanvas {
+  BenchCanvas() { device.SetOwner(&deviceHost); }
+  // The page's project loaded whole and ready to run; null when it does not load.
+  std::unique_ptr<CDeviceProject> Load(const Json::Value& root) {
+    auto project = std::make_unique<CDeviceProject>(&device, &host);
+    if (!project->LoadJson(root, 0, false))
+      return nullptr;
+    project->ResetRuntime();
+    return project;
+  }
+  // The canvas at the size the window gives it, shown.
+  CChildView& Shown() {
+    view.resize(1030, 774);
+    view.show();
+    return view;
+  }
+  FakeDeviceHost deviceHost;
+  CSDevice device;
+  BenchCanvasHost host;
+  CChildView view;
+};
+
 // The longest turn of the window's loop: the longest gap between ticks of a 1 ms precise timer.
 class TurnMeter {
 public:
@@ -545,19 +568,14 @@ void HeavyPage(int runs, const QString& folder) {
   int built = 0;
   for (int r = 0; r < runs; ++r) {
     empty.push_back(EmptyStepMs());
-    FakeDeviceHost deviceHost;
-    CSDevice device;
-    device.SetOwner(&deviceHost);
-    BenchCanvasHost host;
-    auto project = std::make_unique<CDeviceProject>(&device, &host);
-    if (!project->LoadJson(root, 0, false)) {
+    BenchCanvas canvas;
+    BenchCanvasHost& host = canvas.host;
+    auto project = canvas.Load(root);
+    if (!project) {
       std::printf("the page did not load\n");
       return;
     }
-    project->ResetRuntime();
-    CChildView view;
-    view.resize(1030, 774);
-    view.show();
+    CChildView& view = canvas.Shown();
     QApplication::processEvents();
     const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), true);
     longest.push_back(s.longestMs);
@@ -604,21 +622,16 @@ void PageOfPhotographs(const QString& folder) {
   if (!PageOfPictures(folder, jpeg, QStringLiteral("photo"), QStringLiteral("Photo"), kPictures, root))
     return;
   for (int r = 0; r < runs; ++r) {
-    FakeDeviceHost deviceHost;
-    CSDevice device;
-    device.SetOwner(&deviceHost);
-    BenchCanvasHost host;
+    BenchCanvas canvas;
+    BenchCanvasHost& host = canvas.host;
     QStringList lines;
     host.cache.SetLog([&lines](const QString& line) { lines << line; });
-    auto project = std::make_unique<CDeviceProject>(&device, &host);
-    if (!project->LoadJson(root, 0, false)) {
+    auto project = canvas.Load(root);
+    if (!project) {
       std::printf("the page did not load\n");
       return;
     }
-    project->ResetRuntime();
-    CChildView view;
-    view.resize(1030, 774);
-    view.show();
+    CChildView& view = canvas.Shown();
     QApplication::processEvents();
     const long before = StatusKb("VmRSS:");
     ResetPeak();
@@ -738,15 +751,11 @@ void PagesOfNames(int runs, const QString& folder) {
         return;
       std::vector<double> load, loadCpu, loadTurn, loadTurnCpu, longest, longestCpu, shownMs, showCall;
       for (int r = 0; r < runs; ++r) {
-        FakeDeviceHost deviceHost;
-        CSDevice device;
-        device.SetOwner(&deviceHost);
-        BenchCanvasHost host;
-        CChildView view;
-        view.resize(1030, 774);
-        view.show();
+        BenchCanvas canvas;
+        BenchCanvasHost& host = canvas.host;
+        CChildView& view = canvas.Shown();
         QApplication::processEvents();
-        auto project = std::make_unique<CDeviceProject>(&device, &host);
+        auto project = std::make_unique<CDeviceProject>(&canvas.device, &host);
         const PageLoad loaded = LoadOnTurns(*project, root);
         load.push_back(loaded.wallMs);
         loadCpu.push_back(loaded.cpuMs);
@@ -812,17 +821,12 @@ void PagesSwitched(int runs, const QString& folder, const QByteArray& jpeg, doub
   root["landscapeView"]["mainPages"].append(other);
   std::vector<double> inCount, lastIn, workerCpu, thrown, longest, longestCpu;
   for (int r = 0; r < runs; ++r) {
-    FakeDeviceHost deviceHost;
-    CSDevice device;
-    device.SetOwner(&deviceHost);
-    BenchCanvasHost host;
-    auto project = std::make_unique<CDeviceProject>(&device, &host);
-    if (!project->LoadJson(root, 0, false))
+    BenchCanvas canvas;
+    BenchCanvasHost& host = canvas.host;
+    auto project = canvas.Load(root);
+    if (!project)
       break;
-    project->ResetRuntime();
-    CChildView view;
-    view.resize(1030, 774);
-    view.show();
+    CChildView& view = canvas.Shown();
     view.SetMainFrame(&host);
     CDeviceProject* shown = project.get();
     view.SetProject(std::move(project));
@@ -918,17 +922,12 @@ void BesideBusyLoops(int runs, const QString& folder) {
   }
   std::vector<double> shownMs, decodeCpu, longest;
   for (int r = 0; r < runs; ++r) {
-    FakeDeviceHost deviceHost;
-    CSDevice device;
-    device.SetOwner(&deviceHost);
-    BenchCanvasHost host;
-    auto project = std::make_unique<CDeviceProject>(&device, &host);
-    if (!project->LoadJson(root, 0, false))
+    BenchCanvas canvas;
+    BenchCanvasHost& host = canvas.host;
+    auto project = canvas.Load(root);
+    if (!project)
       break;
-    project->ResetRuntime();
-    CChildView view;
-    view.resize(1030, 774);
-    view.show();
+    CChildView& view = canvas.Shown();
     QApplication::processEvents();
     const double cpu = CpuSeconds() * 1e3, window = ThreadCpuMs();
     const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), true);
@@ -966,16 +965,12 @@ void ShippedPanels(int runs) {
     int pictures = 0, built = 0;
     // One window showing the panels one after another, as a user chooses their devices; the
     // store starts empty, and each panel's pictures are read and decoded as it shows.
-    FakeDeviceHost deviceHost;
-    CSDevice device;
-    device.SetOwner(&deviceHost);
-    BenchCanvasHost host;
-    CChildView view;
-    view.resize(1030, 774);
-    view.show();
+    BenchCanvas canvas;
+    BenchCanvasHost& host = canvas.host;
+    CChildView& view = canvas.Shown();
     QApplication::processEvents();
     for (const QString& name : names) {
-      auto project = std::make_unique<CDeviceProject>(&device, &host);
+      auto project = std::make_unique<CDeviceProject>(&canvas.device, &host);
       if (!project->LoadJson(ReadProject(res + name), 0, false))
         continue;
       project->ResetRuntime();
