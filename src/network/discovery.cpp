@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <cstring>
+#include <utility>
 
 bool ParseDottedAddress(const QString& text, uint32_t& address) {
   const QStringList parts = text.split(QLatin1Char('.'));
@@ -105,6 +106,32 @@ std::string FormatReply(const char* header, const std::string& name, const std::
 
 }  // namespace discovery
 
+CDiscoveryList::CDiscoveryList() = default;
+
+CDiscoveryList::~CDiscoveryList() { Clear(); }
+
+void CDiscoveryList::Add(std::unique_ptr<CSDevice> device) {
+  uint32_t address = 0;
+  // An address that does not read as four numbers equals nothing: it is listed, not indexed.
+  if (device && ParseDottedAddress(device->m_Dev.m_strIP, address))
+    m_byAddress.emplace(address, device.get());
+  m_devices.push_back(std::move(device));
+}
+
+void CDiscoveryList::Clear() {
+  m_byAddress.clear();
+  for (auto it = m_devices.rbegin(); it != m_devices.rend(); ++it)
+    it->reset();
+  m_devices.clear();
+}
+
+CSDevice* CDiscoveryList::Find(uint32_t address) const {
+  if (m_byAddress.bucket_count() > 0)
+    m_lookupSteps += m_byAddress.bucket_size(m_byAddress.bucket(address));
+  const auto found = m_byAddress.find(address);
+  return found == m_byAddress.end() ? nullptr : found->second;
+}
+
 bool CDiscovery::AddSlot(const ReceivedMessage& message) {
   if (static_cast<int>(m_slots.size()) >= discovery::kSlotTableSize)
     return false;
@@ -141,13 +168,10 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     discovery::Reply reply;
     if (!discovery::ParseReply(slot.bytes.data(), slot.kept, slot.peerAddress, reply))
       continue;
-    bool known = false;
-    for (const auto& device : m_list)
-      if (SameAddress(device->m_Dev.m_strIP, reply.address)) {
-        known = true;
-        break;
-      }
-    if (known)
+    // The reply's address reads as four numbers: ParseReply compared it with the sender's.
+    uint32_t address = 0;
+    ParseDottedAddress(reply.address, address);
+    if (m_list.Find(address))
       continue;
 
     auto device = std::make_unique<CSDevice>(m_host->DiscoveryDeviceOwner());
@@ -155,8 +179,6 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     device->m_strModel = QString::fromLatin1(reply.product->model);
     device->m_Edit.m_strIP = device->m_Dev.m_strIP = reply.address;
     device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = reply.port;
-    uint32_t address = 0;
-    ParseDottedAddress(reply.address, address);
     if (reply.product->kind != 32 && (!haveOwn || (address >> 8) != (own >> 8))) {
       std::lock_guard lock(m_probe.lock);
       for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e) {
@@ -172,7 +194,7 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
       }
     }
     device->m_Edit.m_strName = device->m_strModel;
-    m_list.push_back(std::move(device));
+    m_list.Add(std::move(device));
     // Each unit is a line once a scan, but the hosts that answer set how many: the lines share
     // the log's budget as one source, the rest counted and said. A unit found is routine: one
     // that is registered is named again there.

@@ -51,7 +51,7 @@ const char* kRl = discovery::kProducts[0].header;
 
 struct Fixture {
   Host host;
-  std::vector<std::unique_ptr<CSDevice>> list;
+  CDiscoveryList list;
   ProbeTable probe;
   CDiscovery discovery{&host, list, probe};
   void Feed(const std::string& text, const char* source, const char* own = "127.0.0.1") {

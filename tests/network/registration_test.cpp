@@ -16,11 +16,12 @@ class LogHost : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("T "); }
   void AddStatusLine(const QString& text) override { log += text; }
-  // Registration writes only its own lines.
-  bool TakeStatusLine(LineSource, uint32_t, const std::function<QString()>&, const char*) override {
-    ADD_FAILURE() << "registration took a line of an outside source";
-    return true;
+  // The relays' lines are in the log's budget, on a clock that stands still.
+  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
+                      const char* noun) override {
+    return budget.Take(kind, source, 0, label, noun);
   }
+  CLineBudget budget;
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
   QString log;
 };
@@ -45,7 +46,8 @@ std::unique_ptr<CSDevice> Discovered(int kind, const char* address) {
 
 struct Registry {
   LogHost host;
-  DeviceList controllers, discovered, encoders, decoders;
+  DeviceList controllers, encoders, decoders;
+  CDiscoveryList discovered;
   CSDevice* configuration = nullptr;
   ProbeTable table;
   CIPCommandEngine engine{nullptr, nullptr};
@@ -96,9 +98,9 @@ TEST(Registration, ProbeEntriesByKindInNumericOrderWithTheirLines) {
 TEST(Registration, RelayInterfaceListedOnce) {
   Registry r;
   r.Alive(6, "127.0.0.6", Reply("127.0.0.6", "", false, true));
-  r.discovered.push_back(Discovered(KIND_RL300, "127.0.0.6"));
-  r.discovered.push_back(Discovered(KIND_NV540ENC, "127.0.0.2"));  // the probe's to register
-  r.discovered.push_back(Discovered(KIND_RL300, "127.0.0.9"));
+  r.discovered.Add(Discovered(KIND_RL300, "127.0.0.6"));
+  r.discovered.Add(Discovered(KIND_NV540ENC, "127.0.0.2"));  // the probe's to register
+  r.discovered.Add(Discovered(KIND_RL300, "127.0.0.9"));
   r.registration.Register(r.table, r.engine, 0);
   ASSERT_EQ(r.controllers.size(), 2u);
   EXPECT_EQ(r.controllers[0]->m_nKind, KIND_RL300);
@@ -111,7 +113,7 @@ TEST(Registration, RelayInterfaceListedOnce) {
   auto kept = std::make_unique<CSDevice>(nullptr);  // a device of kind 0 at the address
   kept->m_Dev.m_strIP = QStringLiteral("127.0.0.6");
   unknown.controllers.push_back(std::move(kept));
-  unknown.discovered.push_back(Discovered(KIND_RL300, "127.0.0.6"));
+  unknown.discovered.Add(Discovered(KIND_RL300, "127.0.0.6"));
   unknown.registration.Register(unknown.table, unknown.engine, 0);
   ASSERT_EQ(unknown.controllers.size(), 1u);
   EXPECT_EQ(unknown.controllers[0]->m_nKind, KIND_RL300);
