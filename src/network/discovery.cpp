@@ -6,6 +6,10 @@
 
 #include <QStringList>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 #include <utility>
 
 bool ParseDottedAddress(const QString& text, uint32_t& address) {
@@ -106,6 +110,51 @@ std::string FormatReply(const char* header, const std::string& name, const std::
 
 }  // namespace discovery
 
+namespace {
+
+// The probe's entries for units outside the own /24, as one pass of replies asks them: the first
+// entry of each address and the empty entries in order, read once a pass, not once a reply
+// (only the window's thread writes their addresses).
+class OutsideEntries {
+public:
+  explicit OutsideEntries(ProbeTable& probe) : m_probe(probe) {
+    std::lock_guard lock(probe.lock);
+    for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e) {
+      const QString& text = probe.entries[static_cast<size_t>(e)].address;
+      uint32_t address = 0;
+      if (text.isEmpty())
+        m_empty.push_back(e);
+      else if (ParseDottedAddress(text, address))
+        m_first.emplace(address, e);
+    }
+  }
+  // The address takes the first empty entry, unless an entry before that one holds it already
+  // (as a walk from the first outside entry that stops at either).
+  void Take(uint32_t address, const QString& text) {
+    if (m_next >= m_empty.size())
+      return;
+    const int empty = m_empty[m_next];
+    const auto same = m_first.find(address);
+    if (same != m_first.end() && same->second < empty)
+      return;
+    std::lock_guard lock(m_probe.lock);
+    ProbeEntry& entry = m_probe.entries[static_cast<size_t>(empty)];
+    entry.alive = 0;
+    entry.reply.clear();
+    entry.address = text;
+    m_first.insert_or_assign(address, empty);
+    ++m_next;
+  }
+
+private:
+  ProbeTable& m_probe;
+  std::unordered_map<uint32_t, int> m_first;
+  std::vector<int> m_empty;
+  size_t m_next = 0;
+};
+
+}  // namespace
+
 CDiscoveryList::CDiscoveryList() = default;
 
 CDiscoveryList::~CDiscoveryList() { Clear(); }
@@ -164,6 +213,7 @@ void CDiscovery::OnDiscoveryData(CSlotRing& ring, const QString& ownAddress) {
 void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
   uint32_t own = 0;
   const bool haveOwn = ParseDottedAddress(ownAddress, own);
+  std::optional<OutsideEntries> outside;  // read when a reply from outside the /24 first asks
   for (const ReceivedMessage& slot : m_slots) {
     discovery::Reply reply;
     if (!discovery::ParseReply(slot.bytes.data(), slot.kept, slot.peerAddress, reply))
@@ -180,18 +230,9 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     device->m_Edit.m_strIP = device->m_Dev.m_strIP = reply.address;
     device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = reply.port;
     if (reply.product->kind != 32 && (!haveOwn || (address >> 8) != (own >> 8))) {
-      std::lock_guard lock(m_probe.lock);
-      for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e) {
-        ProbeEntry& entry = m_probe.entries[e];
-        if (SameAddress(entry.address, reply.address))
-          break;
-        if (entry.address.isEmpty()) {
-          entry.alive = 0;
-          entry.reply.clear();
-          entry.address = reply.address;
-          break;
-        }
-      }
+      if (!outside)
+        outside.emplace(m_probe);
+      outside->Take(address, reply.address);
     }
     device->m_Edit.m_strName = device->m_strModel;
     m_list.Add(std::move(device));
