@@ -32,13 +32,14 @@ public:
       {1000, 50},   // Found
   }};
   // All outside sources together, a second; and the sources of one kind held apart in an
-  // interval: past them the rest share one count ("other sources").
+  // interval: past them the rest share the kind's sum ("other sources").
   static constexpr int64_t kIntervalMs = 1000;
   static constexpr int kLinesPerInterval = 200;
   static constexpr size_t kSourcesHeld = 64;
   // Sources of one kind named in count lines in one interval of the kind: the counts of the
   // others are summed in one line ("N more replies from other sources not written.") when the
-  // interval ends. An idle site of 2048 units then says a few lines each 30 s, not one per unit.
+  // interval ends. An idle site of 2048 units then says a few lines each 30 s, not one per unit;
+  // a count is said at most two of its kind's intervals after its line.
   static constexpr int kCountsNamed = 4;
 
   // One line of `source`: true when it may be written now, else it is counted. `label` names
