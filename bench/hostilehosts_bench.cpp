@@ -435,7 +435,8 @@ ClashFigures RunClashCase(bool oneMAC) {
   auto keptOutLines = [&] { return static_cast<int>(host.log.Text().count(QStringLiteral("Not registered: "))); };
   ClashFigures f;
   const qint64 chars0 = host.chars, lines0 = host.lines;
-  DeviceList controllers, discovered, encoders, decoders;
+  DeviceList controllers, encoders, decoders;
+  CDiscoveryList discovered;
   CSDevice* configuration = nullptr;
   CDeviceRegistration registration(&host, FoundLists{controllers, discovered, encoders, decoders, configuration});
   QElapsedTimer turn;

@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -150,7 +151,7 @@ CMainFrame::~CMainFrame() {
   m_DiscoverySocket.Close();
   m_pNetwork->CloseSockets();
   m_bEmulation = 0;
-  DeleteDevices(m_DiscoveredDevices);
+  m_DiscoveredDevices.Clear();
   DeleteDevices(m_TransmitterDevices);
   DeleteDevices(m_ReceiverDevices);
   DeleteDevices(m_FoundDevices);
@@ -672,8 +673,9 @@ bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
     return false;
   if (device == m_pSelectedDevice || device == m_pCanvasDevice || device == m_pDirectDevice)
     return true;
-  for (const auto* list : {&m_FoundDevices, &m_DiscoveredDevices, &m_SwitcherDevices, &m_TransmitterDevices,
-                           &m_ReceiverDevices})
+  using Devices = std::vector<std::unique_ptr<CSDevice>>;
+  for (const Devices* list : std::initializer_list<const Devices*>{
+           &m_FoundDevices, &m_DiscoveredDevices.All(), &m_SwitcherDevices, &m_TransmitterDevices, &m_ReceiverDevices})
     for (const auto& d : *list)
       if (d.get() == device)
         return true;

@@ -623,7 +623,7 @@ public:
   void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);
   IODeviceInfo* m_pSelectedPort = nullptr;
   std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
-  std::vector<std::unique_ptr<CSDevice>> m_DiscoveredDevices;
+  CDiscoveryList m_DiscoveredDevices;
   std::vector<std::unique_ptr<CSDevice>> m_SwitcherDevices;  // the two built-in IP switchers first
   std::vector<std::unique_ptr<CSDevice>> m_TransmitterDevices;
   std::vector<std::unique_ptr<CSDevice>> m_ReceiverDevices;

@@ -200,7 +200,7 @@ void CMainFrame::ClearScanLists() {
   // The tree's items point at what is deleted here.
   RefreshProjectViewSoon();
   m_IPEngine.ClearTables();
-  DeleteAll(m_DiscoveredDevices);
+  m_DiscoveredDevices.Clear();
   DeleteAll(m_TransmitterDevices);
   DeleteAll(m_ReceiverDevices);
   DeleteAll(m_FoundDevices);

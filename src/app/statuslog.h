@@ -64,7 +64,8 @@ public:
   static constexpr int kOpeningLines = 8;
   // One line of an outside source (a unit, a sender, serial text, a scan's replies): true when
   // the budget lets it be written now (the caller then writes it), else it is counted and said
-  // in one line when the source's interval ends. `label` gives the name that line starts with.
+  // in one line when the source's interval ends (past a few sources in an interval, summed with
+  // the others' in one line). `label` gives the name that line starts with.
   template <typename MakeLabel>
   bool TakeSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun = "lines");
   // Writes the count lines whose interval has ended (a timer does it when no line comes).

@@ -1,6 +1,7 @@
 #include "core/linebudget.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 CLineBudget::Source* CLineBudget::Find(LineSource kind, uint32_t key, int64_t nowMs, bool& isNew) {
@@ -23,7 +24,7 @@ CLineBudget::Source* CLineBudget::Find(LineSource kind, uint32_t key, int64_t no
   return &source;
 }
 
-bool CLineBudget::TakeFor(Source* source, int64_t nowMs) {
+bool CLineBudget::TakeFor(LineSource kind, Source* source, const char* noun, int64_t nowMs) {
   if (m_windowStartMs == INT64_MIN || nowMs - m_windowStartMs >= kIntervalMs) {
     m_windowStartMs = nowMs;
     m_windowLines = 0;
@@ -38,16 +39,51 @@ bool CLineBudget::TakeFor(Source* source, int64_t nowMs) {
     ++source->counted;
     return false;
   }
-  if (m_othersCounted == 0) {
-    m_othersStartMs = nowMs;
-    m_nextSweepMs = std::min(m_nextSweepMs, nowMs + kIntervalMs);
-  }
-  ++m_othersCounted;
+  // A source not held is one of the kind's other sources: summed in the line that ends the
+  // kind's interval, open or opening now.
+  Said said;
+  Summary& summary = SummaryAt(kind, nowMs, noun, said);
+  ++summary.counted;
+  m_nextSweepMs = std::min(m_nextSweepMs, summary.startMs + RuleOf(kind).intervalMs);
+  for (auto& [at, text] : said)
+    m_due.push_back(std::move(text));
   return false;
 }
 
+CLineBudget::Summary& CLineBudget::SummaryAt(LineSource kind, int64_t atMs, const char* noun, Said& said) {
+  CloseSummary(kind, atMs, said);
+  Summary& s = m_summaries[static_cast<size_t>(kind)];
+  if (!s.open) {
+    s = Summary{true, atMs, 0, 0, noun};
+    m_nextSweepMs = std::min(m_nextSweepMs, atMs + RuleOf(kind).intervalMs);
+  }
+  return s;
+}
+
+void CLineBudget::CloseSummary(LineSource kind, int64_t nowMs, Said& said) {
+  Summary& s = m_summaries[static_cast<size_t>(kind)];
+  if (!s.open)
+    return;
+  const int64_t endMs = s.startMs + RuleOf(kind).intervalMs;
+  if (nowMs < endMs) {
+    if (s.counted > 0)
+      m_nextSweepMs = std::min(m_nextSweepMs, endMs);
+    return;
+  }
+  if (s.counted > 0)
+    said.emplace_back(endMs, QStringLiteral("%1 more %2 from other sources not written.")
+                                 .arg(s.counted)
+                                 .arg(QLatin1String(s.noun)));
+  s = Summary{};
+}
+
 void CLineBudget::Sweep(int64_t nowMs) {
-  std::vector<std::pair<int64_t, QString>> said;
+  struct Ended {
+    int64_t endMs;
+    int64_t startMs;
+    Source source;
+  };
+  std::vector<Ended> ended;
   m_nextSweepMs = INT64_MAX;
   for (auto it = m_sources.begin(); it != m_sources.end();) {
     Source& s = it->second;
@@ -57,25 +93,32 @@ void CLineBudget::Sweep(int64_t nowMs) {
       ++it;
       continue;
     }
-    if (s.counted > 0)
-      said.emplace_back(s.startMs, QStringLiteral("%1 %2 more %3 not written.")
-                                       .arg(s.label)
-                                       .arg(s.counted)
-                                       .arg(QLatin1String(s.noun)));
     --m_held[static_cast<size_t>(s.kind)];
+    if (s.counted > 0)
+      ended.push_back({endMs, s.startMs, std::move(s)});
     it = m_sources.erase(it);
   }
-  if (m_othersCounted > 0) {
-    if (nowMs - m_othersStartMs >= kIntervalMs) {
-      said.emplace_back(m_othersStartMs,
-                        QStringLiteral("%1 more lines from other sources not written.").arg(m_othersCounted));
-      m_othersCounted = 0;
+  // In the order the intervals ended: the first sources of a kind's interval are named, the
+  // rest summed in the line that ends it.
+  std::sort(ended.begin(), ended.end(),
+            [](const Ended& a, const Ended& b) { return std::tie(a.endMs, a.startMs) < std::tie(b.endMs, b.startMs); });
+  Said said;
+  for (Ended& e : ended) {
+    Summary& summary = SummaryAt(e.source.kind, e.endMs, e.source.noun, said);
+    if (summary.named < kCountsNamed) {
+      ++summary.named;
+      said.emplace_back(e.endMs, QStringLiteral("%1 %2 more %3 not written.")
+                                     .arg(e.source.label)
+                                     .arg(e.source.counted)
+                                     .arg(QLatin1String(e.source.noun)));
     } else {
-      m_nextSweepMs = std::min(m_nextSweepMs, m_othersStartMs + kIntervalMs);
+      summary.counted += e.source.counted;
     }
   }
+  for (size_t k = 0; k < m_summaries.size(); ++k)
+    CloseSummary(static_cast<LineSource>(k), nowMs, said);
   std::stable_sort(said.begin(), said.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [start, text] : said)
+  for (auto& [at, text] : said)
     m_due.push_back(std::move(text));
 }
 
@@ -86,7 +129,10 @@ std::vector<QString> CLineBudget::TakeDue(int64_t nowMs) {
 }
 
 int64_t CLineBudget::NextDueMs() const {
-  int64_t due = m_othersCounted > 0 ? m_othersStartMs + kIntervalMs : INT64_MAX;
+  int64_t due = INT64_MAX;
+  for (size_t k = 0; k < m_summaries.size(); ++k)
+    if (m_summaries[k].open && m_summaries[k].counted > 0)
+      due = std::min(due, m_summaries[k].startMs + kRules[k].intervalMs);
   for (const auto& [key, s] : m_sources)
     if (s.counted > 0)
       due = std::min(due, s.startMs + RuleOf(s.kind).intervalMs);
@@ -99,7 +145,7 @@ void CLineBudget::Clear() {
   m_nextSweepMs = INT64_MAX;
   m_windowStartMs = INT64_MIN;
   m_windowLines = 0;
-  m_othersCounted = 0;
+  m_summaries.fill(Summary{});
   m_nCounted = 0;
   m_due.clear();
 }

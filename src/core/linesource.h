@@ -10,6 +10,7 @@ enum class LineSource : uint8_t {
   Ignored,  // packets ignored as forged or unasked for (a scan reply outside a scan)
   Serial,   // text a device sends over its serial or USB link
   Scan,     // a scan's replies
-  Found,    // discovery's replies: a unit found (one source, whatever the number of units)
+  Found,    // a unit found: discovery's replies, registration's relay interfaces (one source each,
+            // whatever the number of units)
 };
 

@@ -6,6 +6,11 @@
 
 #include <QStringList>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+#include <utility>
 
 bool ParseDottedAddress(const QString& text, uint32_t& address) {
   const QStringList parts = text.split(QLatin1Char('.'));
@@ -105,6 +110,77 @@ std::string FormatReply(const char* header, const std::string& name, const std::
 
 }  // namespace discovery
 
+namespace {
+
+// The probe's entries for units outside the own /24, as one pass of replies asks them: the first
+// entry of each address and the empty entries in order, read once a pass, not once a reply
+// (only the window's thread writes their addresses).
+class OutsideEntries {
+public:
+  explicit OutsideEntries(ProbeTable& probe) : m_probe(probe) {
+    std::lock_guard lock(probe.lock);
+    for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e) {
+      const QString& text = probe.entries[static_cast<size_t>(e)].address;
+      uint32_t address = 0;
+      if (text.isEmpty())
+        m_empty.push_back(e);
+      else if (ParseDottedAddress(text, address))
+        m_first.emplace(address, e);
+    }
+  }
+  // The address takes the first empty entry, unless an entry before that one holds it already
+  // (as a walk from the first outside entry that stops at either).
+  void Take(uint32_t address, const QString& text) {
+    if (m_next >= m_empty.size())
+      return;
+    const int empty = m_empty[m_next];
+    const auto same = m_first.find(address);
+    if (same != m_first.end() && same->second < empty)
+      return;
+    std::lock_guard lock(m_probe.lock);
+    ProbeEntry& entry = m_probe.entries[static_cast<size_t>(empty)];
+    entry.alive = 0;
+    entry.reply.clear();
+    entry.address = text;
+    m_first.insert_or_assign(address, empty);
+    ++m_next;
+  }
+
+private:
+  ProbeTable& m_probe;
+  std::unordered_map<uint32_t, int> m_first;
+  std::vector<int> m_empty;
+  size_t m_next = 0;
+};
+
+}  // namespace
+
+CDiscoveryList::CDiscoveryList() = default;
+
+CDiscoveryList::~CDiscoveryList() { Clear(); }
+
+void CDiscoveryList::Add(std::unique_ptr<CSDevice> device) {
+  uint32_t address = 0;
+  // An address that does not read as four numbers equals nothing: it is listed, not indexed.
+  if (device && ParseDottedAddress(device->m_Dev.m_strIP, address))
+    m_byAddress.emplace(address, device.get());
+  m_devices.push_back(std::move(device));
+}
+
+void CDiscoveryList::Clear() {
+  m_byAddress.clear();
+  for (auto it = m_devices.rbegin(); it != m_devices.rend(); ++it)
+    it->reset();
+  m_devices.clear();
+}
+
+CSDevice* CDiscoveryList::Find(uint32_t address) const {
+  if (m_byAddress.bucket_count() > 0)
+    m_lookupSteps += m_byAddress.bucket_size(m_byAddress.bucket(address));
+  const auto found = m_byAddress.find(address);
+  return found == m_byAddress.end() ? nullptr : found->second;
+}
+
 bool CDiscovery::AddSlot(const ReceivedMessage& message) {
   if (static_cast<int>(m_slots.size()) >= discovery::kSlotTableSize)
     return false;
@@ -137,17 +213,15 @@ void CDiscovery::OnDiscoveryData(CSlotRing& ring, const QString& ownAddress) {
 void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
   uint32_t own = 0;
   const bool haveOwn = ParseDottedAddress(ownAddress, own);
+  std::optional<OutsideEntries> outside;  // read when a reply from outside the /24 first asks
   for (const ReceivedMessage& slot : m_slots) {
     discovery::Reply reply;
     if (!discovery::ParseReply(slot.bytes.data(), slot.kept, slot.peerAddress, reply))
       continue;
-    bool known = false;
-    for (const auto& device : m_list)
-      if (SameAddress(device->m_Dev.m_strIP, reply.address)) {
-        known = true;
-        break;
-      }
-    if (known)
+    // The reply's address reads as four numbers: ParseReply compared it with the sender's.
+    uint32_t address = 0;
+    ParseDottedAddress(reply.address, address);
+    if (m_list.Find(address))
       continue;
 
     auto device = std::make_unique<CSDevice>(m_host->DiscoveryDeviceOwner());
@@ -155,24 +229,13 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     device->m_strModel = QString::fromLatin1(reply.product->model);
     device->m_Edit.m_strIP = device->m_Dev.m_strIP = reply.address;
     device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = reply.port;
-    uint32_t address = 0;
-    ParseDottedAddress(reply.address, address);
     if (reply.product->kind != 32 && (!haveOwn || (address >> 8) != (own >> 8))) {
-      std::lock_guard lock(m_probe.lock);
-      for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e) {
-        ProbeEntry& entry = m_probe.entries[e];
-        if (SameAddress(entry.address, reply.address))
-          break;
-        if (entry.address.isEmpty()) {
-          entry.alive = 0;
-          entry.reply.clear();
-          entry.address = reply.address;
-          break;
-        }
-      }
+      if (!outside)
+        outside.emplace(m_probe);
+      outside->Take(address, reply.address);
     }
     device->m_Edit.m_strName = device->m_strModel;
-    m_list.push_back(std::move(device));
+    m_list.Add(std::move(device));
     // Each unit is a line once a scan, but the hosts that answer set how many: the lines share
     // the log's budget as one source, the rest counted and said. A unit found is routine: one
     // that is registered is named again there.

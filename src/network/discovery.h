@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CSDevice;
@@ -71,9 +72,43 @@ public:
   virtual IDeviceHost* DiscoveryDeviceOwner() = 0;
 };
 
+// The discovery list: one device per distinct replying address, each found by its address at
+// once (a walk of the list per reply grows with the square of the hosts that answer). Devices
+// are only appended and deleted all together, so the index changes with every change of the
+// list; a listed device's address is not changed.
+class CDiscoveryList {
+public:
+  using Devices = std::vector<std::unique_ptr<CSDevice>>;
+  CDiscoveryList();
+  ~CDiscoveryList();
+  CDiscoveryList(const CDiscoveryList&) = delete;
+  CDiscoveryList& operator=(const CDiscoveryList&) = delete;
+
+  size_t size() const { return m_devices.size(); }
+  bool empty() const { return m_devices.empty(); }
+  Devices::const_iterator begin() const { return m_devices.begin(); }
+  Devices::const_iterator end() const { return m_devices.end(); }
+  const std::unique_ptr<CSDevice>& operator[](size_t i) const { return m_devices[i]; }
+  const Devices& All() const { return m_devices; }
+
+  void Add(std::unique_ptr<CSDevice> device);
+  // Deletes the devices from the last to the first.
+  void Clear();
+  // The first listed device whose address (device copy, four numbers as ParseDottedAddress
+  // reads them) is `address`; null when none.
+  CSDevice* Find(uint32_t address) const;
+  // Entries that lookups have looked at so far (the index's bucket of each address asked).
+  uint64_t LookupSteps() const { return m_lookupSteps; }
+
+private:
+  Devices m_devices;
+  std::unordered_map<uint32_t, CSDevice*> m_byAddress;
+  mutable uint64_t m_lookupSteps = 0;
+};
+
 class CDiscovery {
 public:
-  CDiscovery(IDiscoveryHost* host, std::vector<std::unique_ptr<CSDevice>>& list, ProbeTable& probe)
+  CDiscovery(IDiscoveryHost* host, CDiscoveryList& list, ProbeTable& probe)
       : m_host(host), m_list(list), m_probe(probe) {}
 
   // Message 6306: takes what the ring holds into the slot table and parses it; re-entry
@@ -87,7 +122,7 @@ public:
 
 private:
   IDiscoveryHost* m_host;
-  std::vector<std::unique_ptr<CSDevice>>& m_list;
+  CDiscoveryList& m_list;
   ProbeTable& m_probe;
   std::vector<ReceivedMessage> m_slots;
   bool m_busy = false;

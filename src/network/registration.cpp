@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
+#include <set>
 #include <span>
+#include <utility>
 
 using namespace registration;
 
@@ -97,17 +101,25 @@ void CDeviceRegistration::RegisterProbeResults(ProbeTable& table, int verbose) {
 }
 
 void CDeviceRegistration::RegisterDiscoveryResults() {
-  auto sameAddress = [](const DeviceList& list, const QString& address) -> CSDevice* {
-    for (const auto& d : list)
-      if (d && IsSameIPAddress(d->m_Dev.m_strIP, address))
-        return d.get();
-    return nullptr;
-  };
+  // The lists' addresses as the comparison reads them, each found at once: a walk of the
+  // controller list per relay grows with the square of the relays that answered. The first
+  // device of an address is the one found.
+  std::map<IPKey, CSDevice*> controllers;
+  std::set<IPKey> units;
+  for (const auto& d : m_lists.controllers)
+    if (d)
+      controllers.emplace(IPAddressNumbers(d->m_Dev.m_strIP), d.get());
+  for (const DeviceList* list : {&m_lists.encoders, &m_lists.decoders})
+    for (const auto& d : *list)
+      if (d)
+        units.insert(IPAddressNumbers(d->m_Dev.m_strIP));
   for (const auto& found : m_lists.discovered) {
     if (!found || found->m_nKind == KIND_NV540ENC || found->m_nKind == KIND_NV540DEC)
       continue;  // the probe registers the NV540 units
     const QString address = found->m_Dev.m_strIP;
-    if (CSDevice* known = sameAddress(m_lists.controllers, address)) {
+    const IPKey key = IPAddressNumbers(address);
+    if (const auto at = controllers.find(key); at != controllers.end()) {
+      CSDevice* known = at->second;
       if (known->m_nKind == KIND_UNKNOWN) {
         known->m_nKind = KIND_RL300;
         known->m_strModel = L(kRelayModel);
@@ -115,7 +127,7 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
       }
       continue;
     }
-    if (sameAddress(m_lists.encoders, address) || sameAddress(m_lists.decoders, address))
+    if (units.count(key) > 0)
       continue;
     auto device = std::make_unique<CSDevice>(m_host->DiscoveryDeviceOwner());
     device->m_Edit.m_strIP = device->m_Dev.m_strIP = address;
@@ -123,7 +135,11 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
     device->m_nKind = KIND_RL300;
     device->m_strModel = L(kRelayModel);
     device->m_Edit.m_strName = device->m_strModel;
-    m_host->AddStatusLine(FoundLine(*device) + QStringLiteral("\r\n"));
+    // Every relay is listed; its line is routine, within the budget.
+    if (m_host->TakeStatusLine(LineSource::Found, kRelayLineSource, [] { return L(kRelayCountLabel); },
+                               "units found"))
+      m_host->AddStatusLine(FoundLine(*device) + QStringLiteral("\r\n"));
+    controllers.emplace(key, device.get());
     m_lists.controllers.push_back(std::move(device));
   }
 }

@@ -7,6 +7,7 @@
 #include "network/probetable.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,11 @@ inline constexpr char kSameIP[] = "NV6200/NV070: Same IP Address:";
 inline constexpr char kSameMAC[] = "NV6200/NV070: Same MAC Address:";
 inline constexpr char kSameGroup[] = "NV6200/NV070: Same Group ID:";
 inline constexpr char kRelayModel[] = "QX-RL300";
+// The relay interfaces that discovery found are lines of one outside source, within the log's
+// budget (the hosts that answer set how many); the rest are counted in one line that starts
+// with the label. Discovery's own lines are source 0 of the kind.
+inline constexpr uint32_t kRelayLineSource = 1;
+inline constexpr char kRelayCountLabel[] = "QX-RL300:";
 // Units of one address, MAC or group named pair by pair in clash lines (20 units, 190 lines);
 // the rest are counted in one line for the key.
 inline constexpr int kClashUnitsNamed = 20;
@@ -35,7 +41,7 @@ using DeviceList = std::vector<std::unique_ptr<CSDevice>>;
 // The main window's lists that registration fills (each owns its devices).
 struct FoundLists {
   DeviceList& controllers;
-  DeviceList& discovered;
+  const CDiscoveryList& discovered;
   DeviceList& encoders;  // kind 37, ascending address
   DeviceList& decoders;  // kind 38, ascending address
   CSDevice*& configuration;

@@ -332,7 +332,7 @@ protected:
 // The sum of the counts that the log's count lines say.
 qint64 CountsSaid(const QString& log) {
   qint64 sum = 0;
-  static const QRegularExpression said(QStringLiteral(" (\\d+) more (lines|replies|packets|lines from other sources) not written\\."));
+  static const QRegularExpression said(QStringLiteral(" (\\d+) more (lines|replies|packets)( from other sources)? not written\\."));
   for (auto it = said.globalMatch(log); it.hasNext();)
     sum += it.next().captured(1).toLongLong();
   return sum;
@@ -362,7 +362,8 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
     if (ms % 10 == 9)
       Passes(2);
   }
-  clock.Advance(30000);
+  // A count is said when its source's interval ends, or the interval of the kind it is summed in.
+  clock.Advance(2 * 30000);
   log.SayDueCounts();
   Passes(10000 / 10);
 

@@ -73,8 +73,9 @@ TEST(LineBudget, ASourcePastItsShareIsCountedAndSaidOnceAnInterval) {
 }
 
 // Any number of senders taking turns (the old per-sender limit forgot everyone past 256): the
-// lines written a second stay bounded, every line asked is written or counted and said, and
-// the count lines a second are bounded too.
+// lines written a second stay bounded, every line asked is written or counted and said (within
+// two of the kind's intervals: a source's own, and the interval its count is summed in), and the
+// count lines a second are bounded too, a few named and one sum an interval of the kind.
 TEST(LineBudget, HoldsWhateverTheNumberOfSourcesThatTakeTurns) {
   struct Case {
     const char* what;
@@ -94,14 +95,16 @@ TEST(LineBudget, HoldsWhateverTheNumberOfSourcesThatTakeTurns) {
     SCOPED_TRACE(c.what);
     CLineBudget budget;
     const FloodRun run = Flood(budget, c.kind, c.sources, 20000, c.perMs);
-    // What is still counted when the flood stops is said when its interval ends.
+    // What is still counted when the flood stops is said when its interval ends, or the
+    // interval it is summed in.
     FloodRun tail;
-    for (QString& line : budget.TakeDue(20000 + 30000))
+    for (QString& line : budget.TakeDue(20000 + 2 * 30000))
       tail.said.push_back(std::move(line));
     for (const auto& [second, lines] : run.writtenBySecond)
       EXPECT_LE(lines, CLineBudget::kLinesPerInterval) << "second " << second;
+    // An interval of the kind may end within a second and the next begin in it.
     for (const auto& [second, lines] : run.saidBySecond)
-      EXPECT_LE(lines, static_cast<int>(CLineBudget::kSourcesHeld) + 1) << "second " << second;
+      EXPECT_LE(lines, 2 * (CLineBudget::kCountsNamed + 1)) << "second " << second;
     EXPECT_GT(run.written, 0);
     EXPECT_EQ(run.written + SaidCount(run.said) + SaidCount(tail.said), run.asked) << "every line written or said";
     EXPECT_EQ(budget.NextDueMs(), -1);

@@ -51,7 +51,7 @@ const char* kRl = discovery::kProducts[0].header;
 
 struct Fixture {
   Host host;
-  std::vector<std::unique_ptr<CSDevice>> list;
+  CDiscoveryList list;
   ProbeTable probe;
   CDiscovery discovery{&host, list, probe};
   void Feed(const std::string& text, const char* source, const char* own = "127.0.0.1") {
@@ -207,4 +207,34 @@ TEST(DiscoveryList, UnitsFoundAreLinesWithinTheBudget) {
       EXPECT_EQ(said[0], QStringLiteral("12:00:00    UDP Scan: %1 more units found not written.\r\n").arg(c.units - share));
     }
   }
+}
+
+// A LAN of many answering addresses, each answering twice: every reply finds its address in the
+// list at once (a lookup looks at one bucket of the index, however long the list; a walk of the
+// list looked at half of it), and the list and the probe's outside entries are what the walk gave.
+TEST(DiscoveryList, ManyAddressesAreFoundAtOnceWithTheSameDevices) {
+  constexpr int kHosts = 8000;
+  auto at = [](int h) { return "10.1." + std::to_string(h / 250) + "." + std::to_string(h % 250 + 1); };
+  Fixture f;
+  for (int round = 0; round < 2; ++round)
+    for (int h = 0; h < kHosts; ++h) {
+      const std::string a = at(h);
+      f.discovery.AddSlot(Datagram(discovery::FormatReply(kEnc, "U", "1", a), a.c_str()));
+      if (f.discovery.SlotCount() == discovery::kSlotTableSize)
+        f.discovery.ParseDiscoveryReplies(QStringLiteral("10.0.0.1"));
+    }
+  f.discovery.ParseDiscoveryReplies(QStringLiteral("10.0.0.1"));
+  ASSERT_EQ(f.list.size(), static_cast<size_t>(kHosts));
+  for (int h = 0; h < kHosts; ++h)
+    ASSERT_EQ(f.list[static_cast<size_t>(h)]->m_Dev.m_strIP.toStdString(), at(h));
+  for (int e = kFirstOutsideEntry; e < kProbeEntries; ++e)
+    EXPECT_EQ(f.probe.entries[static_cast<size_t>(e)].address.toStdString(), at(e - kFirstOutsideEntry));
+  EXPECT_LE(f.list.LookupSteps(), 2u * 2 * kHosts) << "entries looked at for " << 2 * kHosts << " replies";
+
+  // Emptied with the scan's lists, the index forgets them too.
+  f.list.Clear();
+  EXPECT_EQ(f.list.Find(Ip("10.1.0.1")), nullptr);
+  f.Feed(discovery::FormatReply(kEnc, "U", "1", "10.1.0.1"), "10.1.0.1", "10.0.0.1");
+  ASSERT_EQ(f.list.size(), 1u);
+  EXPECT_EQ(f.list.Find(Ip("10.1.0.1")), f.list[0].get());
 }

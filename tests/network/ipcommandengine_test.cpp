@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <thread>
 #include <utility>
@@ -933,6 +934,57 @@ TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
                             " 5 more replies not written.\r\n");
     EXPECT_EQ(h.log[2], line + "\r\n");
   }
+}
+
+// An idle site: 2048 registered units answer every scan query unchanged, each every 15 s for
+// two minutes. Each unit over its share in an interval gave a count line of its own (64 an
+// interval and one a second for the rest); the count lines stay a few for each 30 s interval
+// of the kind, and together they say every reply that was not written.
+TEST_F(EngineTest, AnIdleSiteOf2048UnitsGivesAFewCountLinesAnInterval) {
+  constexpr int kSide = CIPCommandEngine::kTableSize;
+  constexpr int64_t kIntervalMs = CLineBudget::kRules[static_cast<size_t>(LineSource::Unasked)].intervalMs;
+  auto at = [](int side, int i) { return Address(10, side, i / 250, i % 250 + 1); };
+  auto name = [](int side, int i) { return QStringLiteral("%1%2").arg(side == 0 ? 'R' : 'T').arg(i); };
+  for (int i = 0; i < kSide; ++i) {
+    AddRx(name(0, i), iptv::FormatAddress(at(0, i)));
+    AddTx(name(1, i), iptv::FormatAddress(at(1, i)));
+  }
+  engine.ScanRunning = true;
+  std::map<int64_t, int> countLines;  // by interval of the test's clock
+  int64_t delivered = 0, written = 0, said = 0;
+  auto take = [&](const QString& line) {
+    const qsizetype more = line.indexOf(QStringLiteral(" more "));
+    if (more < 0) {
+      ++written;
+      return;
+    }
+    ++countLines[host.nowMs / kIntervalMs];
+    said += line.left(more).section(QLatin1Char(' '), -1).toLongLong();
+  };
+  for (int round = 0; round < 8; ++round)
+    for (int u = 0; u < 2 * kSide; ++u) {
+      const int side = u % 2, i = u / 2;
+      host.nowMs = round * 15000 + u * 15000 / (2 * kSide);
+      std::vector<uint8_t> p(32, 0);
+      const QByteArray n = name(side, i).toLatin1();
+      std::memcpy(p.data(), n.data(), static_cast<size_t>(n.size()));
+      const uint32_t a = at(side, i);
+      p.insert(p.end(), {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8),
+                         static_cast<uint8_t>(a), 0x23, 0x29, 0, 5, static_cast<uint8_t>(side)});
+      const qsizetype before = host.log.size();
+      Deliver(a, iptv::kScanReply, p);
+      ++delivered;
+      for (qsizetype l = before; l < host.log.size(); ++l)
+        take(host.log[l]);
+    }
+  host.nowMs += 2 * kIntervalMs;  // what is counted is said by then
+  for (const QString& line : host.budget.TakeDue(host.nowMs))
+    take(line);
+  EXPECT_EQ(engine.ReceiverCount + engine.TransmitterCount, 2 * kSide) << "every reply was of a unit known";
+  EXPECT_GT(said, 0);
+  EXPECT_EQ(written + said, delivered) << "every reply written or said";
+  for (const auto& [interval, lines] : countLines)
+    EXPECT_LE(lines, 2 * (CLineBudget::kCountsNamed + 1)) << "interval " << interval;
 }
 
 // Each kind of line keeps its own count: a forged packet's line does not hide the next reply

@@ -1,10 +1,12 @@
 // Registration at the end of a scan: what the probe and discovery found becomes the encoder,
 // decoder and controller lists, and repeated identities are reported line by line.
+#include "app/statuslog.h"
 #include "controller/simnv540.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
 #include "network/registration.h"
+#include "platform/clock.h"
 #include "iptvfakes.h"
 
 #include <QRegularExpression>
@@ -16,11 +18,12 @@ class LogHost : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("T "); }
   void AddStatusLine(const QString& text) override { log += text; }
-  // Registration writes only its own lines.
-  bool TakeStatusLine(LineSource, uint32_t, const std::function<QString()>&, const char*) override {
-    ADD_FAILURE() << "registration took a line of an outside source";
-    return true;
+  // The relays' lines are in the log's budget, on a clock that stands still.
+  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
+                      const char* noun) override {
+    return budget.Take(kind, source, 0, label, noun);
   }
+  CLineBudget budget;
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
   QString log;
 };
@@ -35,7 +38,7 @@ QString Reply(const char* address, const char* name, bool decoder = false, bool 
   return QString::fromLatin1(SimNV540(o).StatusReport(ports));
 }
 
-std::unique_ptr<CSDevice> Discovered(int kind, const char* address) {
+std::unique_ptr<CSDevice> Discovered(int kind, const QByteArray& address) {
   auto d = std::make_unique<CSDevice>(nullptr);
   d->m_nKind = kind;
   d->m_Dev.m_strIP = QString::fromLatin1(address);
@@ -45,7 +48,8 @@ std::unique_ptr<CSDevice> Discovered(int kind, const char* address) {
 
 struct Registry {
   LogHost host;
-  DeviceList controllers, discovered, encoders, decoders;
+  DeviceList controllers, encoders, decoders;
+  CDiscoveryList discovered;
   CSDevice* configuration = nullptr;
   ProbeTable table;
   CIPCommandEngine engine{nullptr, nullptr};
@@ -96,9 +100,9 @@ TEST(Registration, ProbeEntriesByKindInNumericOrderWithTheirLines) {
 TEST(Registration, RelayInterfaceListedOnce) {
   Registry r;
   r.Alive(6, "127.0.0.6", Reply("127.0.0.6", "", false, true));
-  r.discovered.push_back(Discovered(KIND_RL300, "127.0.0.6"));
-  r.discovered.push_back(Discovered(KIND_NV540ENC, "127.0.0.2"));  // the probe's to register
-  r.discovered.push_back(Discovered(KIND_RL300, "127.0.0.9"));
+  r.discovered.Add(Discovered(KIND_RL300, "127.0.0.6"));
+  r.discovered.Add(Discovered(KIND_NV540ENC, "127.0.0.2"));  // the probe's to register
+  r.discovered.Add(Discovered(KIND_RL300, "127.0.0.9"));
   r.registration.Register(r.table, r.engine, 0);
   ASSERT_EQ(r.controllers.size(), 2u);
   EXPECT_EQ(r.controllers[0]->m_nKind, KIND_RL300);
@@ -111,11 +115,63 @@ TEST(Registration, RelayInterfaceListedOnce) {
   auto kept = std::make_unique<CSDevice>(nullptr);  // a device of kind 0 at the address
   kept->m_Dev.m_strIP = QStringLiteral("127.0.0.6");
   unknown.controllers.push_back(std::move(kept));
-  unknown.discovered.push_back(Discovered(KIND_RL300, "127.0.0.6"));
+  unknown.discovered.Add(Discovered(KIND_RL300, "127.0.0.6"));
   unknown.registration.Register(unknown.table, unknown.engine, 0);
   ASSERT_EQ(unknown.controllers.size(), 1u);
   EXPECT_EQ(unknown.controllers[0]->m_nKind, KIND_RL300);
   EXPECT_EQ(unknown.controllers[0]->m_Edit.m_strName, "QX-RL300");
+}
+
+// Many relay interfaces answer discovery: each is listed, their lines are routine ones within
+// the log's budget, the rest counted and said in one line, through the real status log. The
+// session's first lines, a unit kept out and a line written just before stay where they are;
+// one line per relay would have pushed the log's front out.
+TEST(Registration, ManyRelaysGiveBoundedLinesAndOneCountLine) {
+  qxms::FakeClock clock;
+  qxms::SetClock(&clock);
+  struct Restore {
+    ~Restore() { qxms::SetClock(nullptr); }
+  } restore;
+  struct LogOfTheWindow : IDiscoveryHost {
+    QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
+    void AddStatusLine(const QString& text) override { log.AddStatusLine(text); }
+    bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
+                        const char* noun) override {
+      return log.TakeSourceLine(kind, source, label, noun);
+    }
+    IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
+    CStatusLog log;
+  } host;
+  host.log.SetHoldLimit(64 * 1024);
+  host.log.AddStatusLineTimed(QStringLiteral("Start of the session.\r\n"));
+  host.log.AddLastingStatusLine(host.FormatTimeStamp() +
+                                QStringLiteral("Not registered: receiver \"R9\" at 10.9.9.9: the table is full.\r\n"));
+  for (int i = 0; i < 6; ++i)
+    host.log.AddStatusLineTimed(QStringLiteral("routine %1\r\n").arg(i));  // the opening lines end
+  host.log.AddStatusLineTimed(QStringLiteral("Before registration.\r\n"));
+
+  constexpr int kRelays = 5000;
+  DeviceList controllers, encoders, decoders;
+  CDiscoveryList discovered;
+  CSDevice* configuration = nullptr;
+  for (int i = 0; i < kRelays; ++i)
+    discovered.Add(Discovered(KIND_RL300, QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1).toLatin1()));
+  CDeviceRegistration registration(&host, FoundLists{controllers, discovered, encoders, decoders, configuration});
+  registration.RegisterDiscoveryResults();
+  ASSERT_EQ(controllers.size(), static_cast<size_t>(kRelays)) << "every relay is listed";
+  EXPECT_EQ(controllers.back()->m_Dev.m_strIP, "10.0.19.250");
+
+  const int share = CLineBudget::kRules[static_cast<size_t>(LineSource::Found)].lines;
+  const QString& text = host.log.Text();
+  EXPECT_EQ(text.count(QStringLiteral("\" Device found")), share);
+  clock.Advance(1000);
+  host.log.SayDueCounts();
+  EXPECT_EQ(text.count(QStringLiteral(" not written.")), 1);
+  EXPECT_TRUE(text.endsWith(QStringLiteral("QX-RL300: %1 more units found not written.\r\n").arg(kRelays - share)))
+      << text.right(120).toStdString();
+  for (const char* kept : {"Start of the session.", "Not registered: receiver \"R9\"", "Before registration."})
+    EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept;
+  EXPECT_EQ(host.log.DroppedLines(), 0);
 }
 
 TEST(Registration, ClashLinesByteForByte) {
