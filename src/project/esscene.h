@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <list>
-#include <cstddef>
 #include <map>
 #include <memory>
 #include <unordered_map>
