@@ -177,8 +177,10 @@ void ESScene::ShowTurn(bool whole) {
         ShowTurn(false);
     });
   }
-  if (entered > 0)
-    PictureArrived();  // their areas are in the damage
+  // Their areas are in the damage; the canvas is asked once the page is whole, not after each
+  // turn (a page of 100,000 objects has thousands of them over each part of it to draw again).
+  if (entered > 0 && m_nShowsPending == 0)
+    PictureArrived();
 }
 
 void ESScene::DropShows() {
