@@ -38,8 +38,9 @@
 //    the load (the project's JSON into its pages and render objects, on posted steps of the loop
 //    as a panel shown soon loads: in pieces of a turn's share where the program has them), its
 //    wall and CPU time and its longest turn; then the page shown on the canvas as in part 4: the
-//    longest turn (its CPU), the time until every picture is in and painted; an empty step's
-//    longest turn beside. PICTURE_BENCH_NAMES gives other counts (comma-separated).
+//    show's call (wall and the window thread's CPU), the longest turn from it (its CPU; a page
+//    shown over turns counts all its turns), the time until every object is shown and every
+//    picture in and painted; an empty step's longest turn beside. PICTURE_BENCH_NAMES gives other counts (comma-separated).
 // 9 (asked for by number): one costly picture the check passes (an arithmetic-coded progressive
 //    JPEG of 4096 x 4096 of noise) on a page shown on the canvas beside busy loops (child
 //    processes spinning on the CPUs this process may use; PICTURE_BENCH_BUSY of them, 4 by
@@ -433,6 +434,16 @@ bool PicturesIn(ESTextureCache& cache) {
 #endif
 }
 
+// No object of the scene still waits for its turn to be shown (a page of many elements is
+// shown over turns where the program does so).
+template <class Scene>
+bool ShowsIn(const Scene& scene) {
+  if constexpr (requires { scene.ShowsPending(); })
+    return scene.ShowsPending() == 0;
+  else
+    return true;
+}
+
 // Notes each paint of the widget it watches.
 class PaintSeen : public QObject {
 public:
@@ -449,7 +460,7 @@ private:
 
 struct PageShow {
   double longestMs = 0, longestCpuMs = 0, shownMs = 0, cpuMs = 0;
-  double showCallMs = 0;  // the show's own call (ShowPage), wall
+  double showCallMs = 0, showCallCpuMs = 0;  // the show's own call (ShowPage), wall and CPU
   int pictures = 0, built = 0;
 };
 
@@ -467,15 +478,17 @@ PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project,
   QElapsedTimer clock;
   bool started = false, paintedIn = false, over = false;
   // The pictures show when the canvas has painted after they came.
-  PaintSeen seen([&] { paintedIn = paintedIn || (started && PicturesIn(host.cache)); });
+  PaintSeen seen([&] { paintedIn = paintedIn || (started && ShowsIn(shown->Scene()) && PicturesIn(host.cache)); });
   view.viewport()->installEventFilter(&seen);
   const double cpu = ThreadCpuMs();
   meter.Start();
   QTimer::singleShot(0, [&] {
     clock.start();
     started = true;
+    const double callCpu = ThreadCpuMs();
     shown->ShowPage(page, QString(), QString());
     out.showCallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    out.showCallCpuMs = ThreadCpuMs() - callCpu;
     // A paint of the page is asked for as it shows, as the panel's own steps ask.
     view.viewport()->update();
   });
@@ -749,7 +762,7 @@ void PagesOfNames(int runs, const QString& folder) {
       Json::Value root;
       if (!PageOfNames(folder, png, count, shared ? 1 : count, root))
         return;
-      std::vector<double> load, loadCpu, loadTurn, loadTurnCpu, longest, longestCpu, shownMs, showCall;
+      std::vector<double> load, loadCpu, loadTurn, loadTurnCpu, longest, longestCpu, shownMs, showCall, showCallCpu;
       for (int r = 0; r < runs; ++r) {
         BenchCanvas canvas;
         BenchCanvasHost& host = canvas.host;
@@ -771,21 +784,23 @@ void PagesOfNames(int runs, const QString& folder) {
         longestCpu.push_back(s.longestCpuMs);
         shownMs.push_back(s.shownMs);
         showCall.push_back(s.showCallMs);
+        showCallCpu.push_back(s.showCallCpuMs);
         std::printf("  %d elements, %d names, run %d: load %.1f ms (CPU %.1f) in %d steps, its longest turn %.1f ms "
-                    "(CPU %.1f), the show's call %.1f ms, longest turn %.1f ms (its CPU %.1f), pictures in after %.0f "
-                    "ms, %d of %d shown\n",
+                    "(CPU %.1f), the show's call %.1f ms (CPU %.1f), longest turn %.1f ms (its CPU %.1f), pictures in "
+                    "after %.0f ms, %d of %d shown\n",
                     count, shared ? 1 : count, r + 1, load.back(), loadCpu.back(), loaded.steps, loadTurn.back(),
-                    loadTurnCpu.back(), s.showCallMs, s.longestMs, s.longestCpuMs, s.shownMs, s.built, s.pictures);
+                    loadTurnCpu.back(), s.showCallMs, s.showCallCpuMs, s.longestMs, s.longestCpuMs, s.shownMs, s.built, s.pictures);
         std::fflush(stdout);
       }
       const Summary l = Summarise(load), lc = Summarise(loadCpu), lt = Summarise(loadTurn),
                     ltc = Summarise(loadTurnCpu), t = Summarise(longest), tc = Summarise(longestCpu),
-                    in = Summarise(shownMs), sc = Summarise(showCall);
+                    in = Summarise(shownMs), sc = Summarise(showCall), scc = Summarise(showCallCpu);
       std::printf("page of %d elements, %d names: load %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), its longest turn "
-                  "%.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), the show's call %.1f / %.1f / %.1f ms, longest turn "
-                  "%.1f / %.1f / %.1f ms (its CPU %.1f / %.1f / %.1f), pictures in after %.0f / %.0f / %.0f ms\n",
+                  "%.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), the show's call %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / "
+                  "%.1f), longest turn %.1f / %.1f / %.1f ms (its CPU %.1f / %.1f / %.1f), pictures in after %.0f / %.0f "
+                  "/ %.0f ms\n",
                   count, shared ? 1 : count, l.min, l.median, l.max, lc.min, lc.median, lc.max, lt.min, lt.median,
-                  lt.max, ltc.min, ltc.median, ltc.max, sc.min, sc.median, sc.max, t.min, t.median, t.max, tc.min,
+                  lt.max, ltc.min, ltc.median, ltc.max, sc.min, sc.median, sc.max, scc.min, scc.median, scc.max, t.min, t.median, t.max, tc.min,
                   tc.median, tc.max, in.min, in.median, in.max);
       std::fflush(stdout);
     }

@@ -389,16 +389,28 @@ void ESObject::Show(int mode) {
   m_bVisible = m_pElement->GetRuntimeVisible() != 0.0;
   m_nMode = mode;
   m_bShown = true;
-  if (m_nKind == kImage && m_pTexture)
+  // Past a turn's shows it enters the drawing order later, behind those shown before it.
+  if (m_bShowPending || (!m_pDepthNode && m_pScene->QueueShow(this)))
+    return;
+  FinishShow();
+}
+
+void ESObject::FinishShow() {
+  if (m_nKind == kImage && m_pTexture) {
     m_pTexture->NoteShown(this, true);
+    m_bNotedShown = true;
+  }
   if (!m_bBuilt)
     Build();
   if (!m_pDepthNode)
-    InsertIntoDepthTree(GetDepth());
+    InsertIntoDepthTree(std::exchange(m_bShowDepthGiven, false) ? m_nShowDepth : GetDepth());
   ReportArea();
 }
 
 void ESObject::Hide() {
+  if (m_bShowPending && m_pScene)
+    m_pScene->UnqueueShow(this);
+  m_bShowDepthGiven = false;
   ReportArea();
   if (m_bHovered) {
     m_bHovered = false;
@@ -421,13 +433,20 @@ void ESObject::Hide() {
   Unfocus();
   RemoveFromDepthTree();
   StopWaiting();  // a decode for a page that went is not begun (one under way is kept)
-  if (m_pTexture)
+  if (m_pTexture && std::exchange(m_bNotedShown, false))
     m_pTexture->NoteShown(this, false);
 }
 
 void ESObject::UpdateDepth(int depth) {
   if (!m_pScene || !m_bShown)
     return;
+  if (m_bShowPending) {
+    // As a shown object goes in again: behind every object shown before the change.
+    m_nShowDepth = depth;
+    m_bShowDepthGiven = true;
+    m_pScene->RequeueShow(this);
+    return;
+  }
   if (!m_bBuilt)
     Build();
   RemoveFromDepthTree();
@@ -665,23 +684,29 @@ int ESObject::GetDepth() const { return m_pElement ? RenderDepth(m_pElement->Get
 
 void ESObject::SetTexture(ESTexture* texture) {
   StopWaiting();
-  if (m_pTexture && m_pTexture != texture)
+  if (m_pTexture && m_pTexture != texture && std::exchange(m_bNotedShown, false))
     m_pTexture->NoteShown(this, false);
   m_pTexture = texture;
-  if (m_pTexture && m_bShown && m_nKind == kImage)
+  NoteShownIfShown();
+}
+
+void ESObject::NoteShownIfShown() {
+  // One waiting for its turn is noted when it enters the drawing order.
+  if (m_pTexture && m_bShown && !m_bShowPending && m_nKind == kImage) {
     m_pTexture->NoteShown(this, true);
+    m_bNotedShown = true;
+  }
 }
 
 bool ESObject::SetImage(const QString& name) {
   ReportArea();
   StopWaiting();
-  if (m_pTexture)
+  if (m_pTexture && std::exchange(m_bNotedShown, false))
     m_pTexture->NoteShown(this, false);
   if (m_pScene)
     m_pScene->ReleaseTexture(m_pTexture);
   m_pTexture = m_pScene ? m_pScene->GetTexture(name) : nullptr;
-  if (m_pTexture && m_bShown && m_nKind == kImage)
-    m_pTexture->NoteShown(this, true);
+  NoteShownIfShown();
   const bool built = m_pTexture ? Build() : false;
   ReportArea();
   return built;

@@ -7,6 +7,7 @@
 #include "pagemodel/projectseam.h"
 
 #include <QSize>
+#include <cstddef>
 #include <memory>
 
 class CElement;
@@ -42,6 +43,10 @@ public:
   // Takes the view and zoom; true when the object then has something to draw.
   bool TakeView(const PanelRect& view, float zoom);
   void Show(int mode) override;
+  // The rest of a show the scene held for a later turn: the picture asked, the drawing order
+  // entered, the area reported.
+  void FinishShow();
+  bool IsShowPending() const { return m_bShowPending; }
   void Hide() override;
   bool IsShown() const override { return m_bShown; }
   void UpdateDepth(int depth) override;
@@ -122,6 +127,7 @@ private:
   // Asks the store for its picture: true when built with it now.
   bool RequestPicture();
   void TakeDisplayRect();
+  void NoteShownIfShown();
   void InsertIntoDepthTree(int depth);
   void RemoveFromDepthTree();
 
@@ -149,4 +155,15 @@ private:
   std::unique_ptr<ESString> m_pText;
   std::unique_ptr<ESGraphic> m_pGraphic;
   CVirtualTreeItem* m_pDepthNode = nullptr;
+  // Shown, waiting in its scene's queue (at m_nShowSlot) to enter the drawing order; at
+  // m_nShowDepth when a depth was given meanwhile.
+  bool m_bShowPending = false;
+  bool m_bShowDepthGiven = false;
+  bool m_bNotedShown = false;  // its texture counts it among the shown holders
+  int m_nShowDepth = 0;
+  size_t m_nShowSlot = 0;
+  // The depth run its root is filed in, while m_nFiledIndex is its scene's index.
+  unsigned m_nFiledIndex = 0;
+  int m_nFiledDepth = 0;
+  friend class ESScene;
 };

@@ -4,11 +4,13 @@
 #include "pagemodel/element.h"
 #include "pagemodel/graphicelement.h"
 #include "pagemodel/imageelement.h"
+#include "platform/turnbudget.h"
 #include "project/childview.h"
 #include "project/esobject.h"
 #include "project/esstring.h"
 #include "project/estexture.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -84,12 +86,117 @@ void ESScene::BeginTeardown() {
     object->ForgetDepthNode();
   m_DepthTree.DeleteAllItems();
   m_DepthRuns.clear();
-  m_NodeDepth.clear();
+  ++m_nDepthIndex;
   m_bDepthIndexed = true;
   m_Touch.clear();
 }
 
+// --- a page of many objects shown over turns
+
+bool ESScene::QueueShow(ESObject* object) {
+  // A scene drawn in the call that shows it (a preview), or going, shows at once.
+  if (m_bPicturesInTurn || m_bTearingDown)
+    return false;
+  if (m_nShowsPending == 0) {
+    if (m_nShownInTurn < kShowsAtOnce) {
+      // Counted, not timed: a panel shows the same whatever the machine is doing.
+      if (m_nShownInTurn++ == 0)
+        QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+          if (alive.lock())
+            m_nShownInTurn = 0;
+        });
+      return false;
+    }
+  }
+  // Counted as waiting before it is said to be shown: the canvas waits for the page as for its
+  // pictures, from the first on.
+  NotePictureWaiting(1);
+  object->m_bShowPending = true;
+  object->m_nShowSlot = m_ShowQueue.size();
+  m_ShowQueue.push_back(object);
+  ++m_nShowsPending;
+  if (!std::exchange(m_bShowTurnPosted, true))
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+      if (alive.lock())
+        ShowTurn(false);
+    });
+  return true;
+}
+
+void ESScene::UnqueueShow(ESObject* object) {
+  if (!object->m_bShowPending)
+    return;
+  object->m_bShowPending = false;
+  m_ShowQueue[object->m_nShowSlot] = nullptr;
+  --m_nShowsPending;
+  if (m_nShowsPending == 0) {
+    m_ShowQueue.clear();
+    m_nShowHead = 0;
+  }
+  NotePictureWaiting(-1);
+}
+
+void ESScene::RequeueShow(ESObject* object) {
+  if (!object->m_bShowPending || object->m_nShowSlot + 1 == m_ShowQueue.size())
+    return;
+  m_ShowQueue[object->m_nShowSlot] = nullptr;
+  object->m_nShowSlot = m_ShowQueue.size();
+  m_ShowQueue.push_back(object);
+}
+
+void ESScene::FinishShows() {
+  if (m_nShowsPending > 0)
+    ShowTurn(true);
+}
+
+void ESScene::ShowTurn(bool whole) {
+  if (!whole)
+    m_bShowTurnPosted = false;
+  // Its objects are then painted in the turn.
+  const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
+  int entered = 0;
+  while (m_nShowHead < m_ShowQueue.size()) {
+    if (!whole && entered >= kShowsAtLeast && entered % kShowsALook == 0 && turn.hasExpired())
+      break;
+    ESObject* object = m_ShowQueue[m_nShowHead++];
+    if (!object)
+      continue;
+    object->m_bShowPending = false;
+    --m_nShowsPending;
+    ++entered;
+    // Its own picture's wait, if any, is counted before its turn's wait ends.
+    object->FinishShow();
+    NotePictureWaiting(-1);
+  }
+  if (m_nShowHead >= m_ShowQueue.size()) {
+    m_ShowQueue.clear();
+    m_nShowHead = 0;
+  } else if (!std::exchange(m_bShowTurnPosted, true)) {
+    QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+      if (alive.lock())
+        ShowTurn(false);
+    });
+  }
+  // Their areas are in the damage; the canvas is asked once the page is whole, not after each
+  // turn (a page of 100,000 objects has thousands of them over each part of it to draw again).
+  if (entered > 0 && m_nShowsPending == 0)
+    PictureArrived();
+}
+
+void ESScene::DropShows() {
+  for (size_t i = m_nShowHead; i < m_ShowQueue.size(); ++i)
+    if (ESObject* object = m_ShowQueue[i]) {
+      object->m_bShowPending = false;
+      object->m_bShowDepthGiven = false;
+      NotePictureWaiting(-1);
+    }
+  m_ShowQueue.clear();
+  m_nShowHead = 0;
+  m_nShowsPending = 0;
+}
+
 void ESScene::StopPictureWaits() {
+  DropShows();  // nothing of it is shown again
   m_PictureArrived = nullptr;
   if (m_nPicturesWaiting == 0)
     return;
@@ -174,14 +281,15 @@ bool ESScene::FileDepthNode(CVirtualTreeItem* node, int depth) {
   auto [run, added] = m_DepthRuns.try_emplace(depth, DepthRun{node, node, 0});
   run->second.first = node;
   ++run->second.count;
-  m_NodeDepth[node] = depth;
+  Payload(node)->m_nFiledIndex = m_nDepthIndex;
+  Payload(node)->m_nFiledDepth = depth;
   return true;
 }
 
 void ESScene::DropDepthIndex() {
   m_bDepthIndexed = false;
   m_DepthRuns.clear();
-  m_NodeDepth.clear();
+  ++m_nDepthIndex;  // every object filed before is not filed
 }
 
 // The index again once the roots ascend by their objects' depths.
@@ -199,7 +307,8 @@ void ESScene::RebuildDepthIndex() {
     auto [run, added] = m_DepthRuns.try_emplace(depth, DepthRun{root, root, 0});
     run->second.last = root;
     ++run->second.count;
-    m_NodeDepth[root] = depth;
+    Payload(root)->m_nFiledIndex = m_nDepthIndex;
+    Payload(root)->m_nFiledDepth = depth;
   }
   m_bDepthIndexed = true;
 }
@@ -208,8 +317,9 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!node)
     return;
   if (m_bDepthIndexed) {
-    const auto filed = m_NodeDepth.find(node);
-    const auto run = filed == m_NodeDepth.end() ? m_DepthRuns.end() : m_DepthRuns.find(filed->second);
+    ESObject* filed = Payload(node);
+    const auto run =
+        filed->m_nFiledIndex != m_nDepthIndex ? m_DepthRuns.end() : m_DepthRuns.find(filed->m_nFiledDepth);
     if (run == m_DepthRuns.end()) {
       DropDepthIndex();
     } else {
@@ -222,7 +332,7 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
         if (r.last == node)
           r.last = node->m_pPrev;
       }
-      m_NodeDepth.erase(filed);
+      filed->m_nFiledIndex = 0;
     }
   }
   m_DepthTree.DeleteItem(node);
@@ -385,6 +495,7 @@ void ESScene::AddDamage(const PanelRect& area) {
 }
 
 bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {
+  FinishShows();  // a point meets the page the show left
   for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root;) {
     // The test may hide nothing, but keep the walk safe against a node going away.
     CVirtualTreeItem* below = root->m_pPrev;
@@ -397,6 +508,7 @@ bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {
 }
 
 bool ESScene::HitTestHover(int x, int y, unsigned flags) {
+  FinishShows();  // a point meets the page the show left
   const unsigned given = flags;
   for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root;) {
     CVirtualTreeItem* below = root->m_pPrev;
@@ -501,6 +613,7 @@ PanelRect ESScene::GetSelectedRect() const {
 // --- emulator touch
 
 bool ESScene::TouchDown(int x, int y, IElementTimers* view, int flags) {
+  FinishShows();  // a point meets the page the show left
   m_Touch.clear();
   for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root; root = root->m_pPrev)
     m_Touch.push_back(Payload(root));

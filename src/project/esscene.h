@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <map>
@@ -103,6 +104,28 @@ public:
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
 
+  // --- a page of many objects shown over turns. The first kShowsAtOnce objects that come to be
+  // shown in a turn are shown there (every shipped panel is whole in the call that shows it);
+  // past them an object is shown (IsShown, pickable) at once but enters the drawing order in
+  // later turns, a turn's share at a time, in the order it was shown, so the page ends as a
+  // whole show leaves it. Until then it counts as waiting (PicturesWaiting), so the canvas and
+  // a snapshot treat it as a picture still to come.
+  static constexpr int kShowsAtOnce = 4096;
+  // A later turn enters at least this many, then on while its share lasts, asking the clock
+  // every kShowsALook.
+  static constexpr int kShowsAtLeast = 256;
+  static constexpr int kShowsALook = 64;
+  // True when the object waits for a later turn (the caller then leaves the rest of its show).
+  bool QueueShow(ESObject* object);
+  // The object is hidden or moves to the queue's end (a depth change: it re-enters after the
+  // objects shown before it, as a shown object does).
+  void UnqueueShow(ESObject* object);
+  void RequeueShow(ESObject* object);
+  // Objects shown and not yet in the drawing order.
+  int ShowsPending() const { return m_nShowsPending; }
+  // Every object waiting is entered now: what hit tests and a snapshot read is the whole page.
+  void FinishShows();
+
   // --- pictures decoded beside the window
   // A scene drawn into a picture in the call that shows its objects (the element library's
   // previews) has its pictures decoded there, as they are shown.
@@ -169,6 +192,9 @@ private:
     CVirtualTreeItem* last;
     int count;
   };
+  // Enters up to what the turn allows (all when `whole`); posts the next turn while some wait.
+  void ShowTurn(bool whole);
+  void DropShows();
   CVirtualTreeItem* InsertByWalk(ESObject* object, int depth);
   bool FileDepthNode(CVirtualTreeItem* node, int key);
   void DropDepthIndex();
@@ -181,7 +207,9 @@ private:
   // Where the walk of InsertByDepth would stop, found by depth: valid while the roots ascend
   // by their objects' depths, which holds as long as each object goes in at its own depth.
   std::map<int, DepthRun> m_DepthRuns;
-  std::unordered_map<const CVirtualTreeItem*, int> m_NodeDepth;  // the run each root is filed in
+  // The index an object's root is filed in (ESObject::m_nFiledIndex): a new one whenever the
+  // index is dropped, so that no object keeps a filing of an index that went.
+  unsigned m_nDepthIndex = 1;
   bool m_bDepthIndexed = true;
   ESObject* m_pHovered = nullptr;
   ESObject* m_pSelected = nullptr;
@@ -194,6 +222,14 @@ private:
   QElapsedTimer m_PicturesAsked;
   std::function<void()> m_PictureArrived;
   std::vector<ESObject*> m_Focus;
+  // The objects waiting to enter the drawing order, in the order they were shown; a hidden one
+  // leaves a null (each knows its slot).
+  std::vector<ESObject*> m_ShowQueue;
+  size_t m_nShowHead = 0;
+  int m_nShowsPending = 0;
+  int m_nShownInTurn = 0;
+  bool m_bShowTurnPosted = false;
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;
   PanelRect m_rcDamage;

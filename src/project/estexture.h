@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -40,25 +41,46 @@ bool IsBareImageName(const QString& name);
 int GetEncoderClsid(const QString& mimeType);
 
 // The render objects holding a picture in one state (waiting, shown): a page may show one name
-// thousands of times, so each comes and goes at once.
+// thousands of times, so each comes and goes at once. A page of many names holds most of them
+// once: up to kFew holders are looked for in the list, and only more are placed in a map.
 class HolderSet {
 public:
+  static constexpr size_t kFew = 8;
   // False when it was there already.
   bool Add(ESObject* holder) {
+    if (m_Place.empty()) {
+      if (std::find(m_Holders.begin(), m_Holders.end(), holder) != m_Holders.end())
+        return false;
+      if (m_Holders.size() < kFew) {
+        m_Holders.push_back(holder);
+        return true;
+      }
+      for (size_t i = 0; i < m_Holders.size(); ++i)
+        m_Place.emplace(m_Holders[i], i);
+    }
     if (!m_Place.try_emplace(holder, m_Holders.size()).second)
       return false;
     m_Holders.push_back(holder);
     return true;
   }
   void Remove(ESObject* holder) {
-    const auto found = m_Place.find(holder);
-    if (found == m_Place.end())
-      return;
-    const size_t at = found->second;
-    m_Place.erase(found);
+    size_t at = 0;
+    if (m_Place.empty()) {
+      const auto found = std::find(m_Holders.begin(), m_Holders.end(), holder);
+      if (found == m_Holders.end())
+        return;
+      at = static_cast<size_t>(found - m_Holders.begin());
+    } else {
+      const auto found = m_Place.find(holder);
+      if (found == m_Place.end())
+        return;
+      at = found->second;
+      m_Place.erase(found);
+    }
     if (at + 1 != m_Holders.size()) {
       m_Holders[at] = m_Holders.back();
-      m_Place[m_Holders[at]] = at;
+      if (!m_Place.empty())
+        m_Place[m_Holders[at]] = at;
     }
     m_Holders.pop_back();
   }
@@ -73,7 +95,7 @@ public:
 
 private:
   std::vector<ESObject*> m_Holders;
-  std::unordered_map<ESObject*, size_t> m_Place;
+  std::unordered_map<ESObject*, size_t> m_Place;  // empty while the holders are few
 };
 
 class ESTexture {

@@ -14,6 +14,7 @@
 
 PendingSnapshot::PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready)
     : m_Offset(offset), m_pCache(scene.GetTextureCache()), m_Ready(std::move(ready)) {
+  scene.FinishShows();  // the page as its show leaves it, whatever is still to enter
   if (m_pCache) {
     m_CacheAlive = m_pCache->Alive();
     m_pCache->AskQueuedNow();  // the pictures still to be asked are waited for too

@@ -12,6 +12,8 @@
 #include "common/waitpictures.h"
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
+#include "pagemodel/page.h"
+#include "pagemodel/screen.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "platform/turnbudget.h"
@@ -489,15 +491,19 @@ TEST(PageOfManyNames, LoadedAskedAndTakenInATurnsShareAtATime) {
   Gate gate;  // the decodes wait, so that the asks are seen apart from their ends
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
   EXPECT_EQ(decodes.Pending(), ESTextureCache::kAsksInTurn) << "asked in the show's own turn";
-  EXPECT_EQ(cache.AsksQueued(), kNames - ESTextureCache::kAsksInTurn);
-  EXPECT_EQ(shown->Scene().PicturesWaiting(), kNames) << "those waiting to be asked count as waiting";
+  EXPECT_EQ(cache.AsksQueued(), ESScene::kShowsAtOnce - ESTextureCache::kAsksInTurn);
+  EXPECT_EQ(shown->Scene().ShowsPending(), kNames - ESScene::kShowsAtOnce) << "the rest shown in later turns";
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kNames) << "those waiting to be asked or shown count as waiting";
   // A page that goes while its pictures wait to be asked leaves no ask behind; shown again in
   // the same turn, all of them wait for later turns.
   shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
   EXPECT_EQ(cache.AsksQueued(), 0);
+  EXPECT_EQ(shown->Scene().ShowsPending(), 0);
   EXPECT_EQ(shown->Scene().PicturesWaiting(), 0);
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
-  EXPECT_EQ(cache.AsksQueued(), kNames);
+  EXPECT_EQ(shown->Scene().ShowsPending(), kNames);
+  EXPECT_EQ(shown->Scene().PicturesWaiting(), kNames);
+  TurnUntil([&] { return shown->Scene().ShowsPending() == 0; });
   lastQueued = cache.AsksQueued();
   lastPending = decodes.Pending();
   each.start();
@@ -523,10 +529,11 @@ TEST(PageOfManyNames, LoadedAskedAndTakenInATurnsShareAtATime) {
     built += o->GetKind() == ESObject::kImage && o->IsBuilt() ? 1 : 0;
   EXPECT_EQ(built, kNames / kEveryFile) << "every picture that has its file shows";
 
-  // Shown again after another page, the pictures held are there at once (the names without a
-  // file are looked for again).
+  // Shown again after another page, the pictures held are there as their objects are shown (the
+  // names without a file are looked for again).
   shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  shown->Scene().FinishShows();
   EXPECT_EQ(shown->Scene().PicturesWaiting(), kNames - kNames / kEveryFile);
   project.reset();
   WaitForPictures(cache);
@@ -559,8 +566,8 @@ TEST(PageOfManyNames, TheHoldersOfOneNameAreWokenATurnsShareAtATime) {
   TickingTurnClock clock(kLookNs);
   Gate gate;  // the decode ends once every holder has asked for it
   project->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
-  TurnUntil([&] { return cache.AsksQueued() == 0; });
   const ESScene& scene = project->Scene();
+  TurnUntil([&] { return cache.AsksQueued() == 0 && scene.ShowsPending() == 0; });
   EXPECT_EQ(scene.PicturesWaiting(), kHolders);
   int mostWoken = 0, last = kHolders, passes = 0;
   QTimer each;
@@ -583,6 +590,180 @@ TEST(PageOfManyNames, TheHoldersOfOneNameAreWokenATurnsShareAtATime) {
   EXPECT_EQ(built, kHolders);
   project.reset();
   qxms::ResetFolders();
+}
+
+// A project of `count` image elements of one picture (one.png, in the home's res/) on its main
+// page at depths 1 to 7, loaded and ready to run; every look at the turn's clock counts 1 ms.
+struct ManyShown {
+  static constexpr qint64 kLookNs = 1'000'000;
+  // What a later turn may enter: its least, and a look's objects for each look its share allows.
+  static constexpr int kPerTurn =
+      ESScene::kShowsAtLeast + static_cast<int>((qint64{qxms::kTurnShareMs} * 1'000'000 / kLookNs + 2) * ESScene::kShowsALook);
+  static Json::Value Root(int count) {
+    Json::Value root = PageOfNames(count, [](int) { return QStringLiteral("one.png"); });
+    Json::Value& elements = root["landscapeView"]["mainPages"][0]["elements"];
+    for (Json::ArrayIndex i = 0; i < elements.size(); ++i)
+      elements[i]["depth"] = 1 + static_cast<int>(i % 7);
+    return root;
+  }
+  explicit ManyShown(const Json::Value& root) {
+    qxms::ResetFolders();
+    QDir().mkpath(home.Path() + "res");
+    QImage one(8, 8, QImage::Format_RGB32);
+    one.fill(Qt::darkGreen);
+    EXPECT_TRUE(one.save(home.Path() + "res/one.png"));
+    device.SetOwner(&host);
+    project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+    EXPECT_TRUE(project->LoadJson(root, 0, false));
+    project->ResetRuntime();
+  }
+  ~ManyShown() {
+    project.reset();
+    WaitForPictures(canvasHost.cache);
+    qxms::ResetFolders();
+  }
+  CPage* Main() const { return project->GetLandscapeScreen()->GetPage(0); }
+  // Every object in the drawing order is an element of the page shown, active: nothing is drawn
+  // that should not be.
+  bool DrawsOnlyTheShownPage() const {
+    const CPage* shown = project->GetLandscapeScreen()->GetShownPage();
+    for (const ESObject* o : project->Scene().DepthOrder())
+      if (!shown || o->GetElement()->GetPage() != shown || !o->GetElement()->IsActive())
+        return false;
+    return true;
+  }
+
+  TempHome home;
+  FakeDeviceHost host;
+  CSDevice device;
+  ImageCanvasHost canvasHost;
+  TickingTurnClock clock{kLookNs};
+  std::unique_ptr<CDeviceProject> project;
+};
+
+// A page of 20,000 elements: the show's call leaves the model whole (the page shown, every
+// element active in its context, every render object shown) and enters the drawing order for
+// a turn's shows only; each later turn enters a share, counted on the clock; the page ends in
+// the order a whole show gives (by depth, the later shown beneath), a depth changed meanwhile
+// included, and every picture shows.
+TEST(PageShownOverTurns, EachTurnEntersAShareAndThePageEndsAsAWholeShowLeavesIt) {
+  constexpr int kElements = 20000;
+  ManyShown f(ManyShown::Root(kElements));
+  ESScene& scene = f.project->Scene();
+  f.project->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  CPage* page = f.project->GetLandscapeScreen()->GetShownPage();
+  ASSERT_EQ(page, f.Main());
+  EXPECT_TRUE(page->IsActive());
+  int whole = 0;
+  for (const auto& e : page->Elements())
+    whole += e->IsActive() && e->GetActivationContext() == 1 && e->UpdateActiveFromRender() ? 1 : 0;
+  EXPECT_EQ(whole, kElements) << "the model is whole when the call returns";
+  EXPECT_LE(static_cast<int>(scene.DepthOrder().size()), ESScene::kShowsAtOnce) << "the call enters a turn's shows";
+  EXPECT_EQ(scene.PicturesWaiting(), kElements) << "those still to go in wait as the picture's holders do";
+
+  // Its depth changed while it waits: it goes in as a shown object changed now would, beneath
+  // every object of its new depth shown before.
+  CElement* moved = page->GetElement(kElements - 10);
+  moved->SetDepth(3);
+  int most = 0, passes = 0, last = scene.ShowsPending();
+  QTimer each;
+  each.setInterval(0);
+  QObject::connect(&each, &QTimer::timeout, [&] {
+    most = std::max(most, last - scene.ShowsPending());
+    last = scene.ShowsPending();
+    ++passes;
+  });
+  each.start();
+  TurnUntil([&] { return scene.ShowsPending() == 0; });
+  each.stop();
+  EXPECT_LE(most, ManyShown::kPerTurn);
+  EXPECT_GE(passes, (kElements - ESScene::kShowsAtOnce) / ManyShown::kPerTurn) << "entered over many turns";
+
+  // By depth, and at one depth the later shown first (beneath).
+  std::vector<int> shownAt(kElements);
+  for (int i = 0; i < kElements; ++i)
+    shownAt[static_cast<size_t>(i)] = i;
+  shownAt[kElements - 10] = kElements;
+  std::vector<int> want(kElements);
+  for (int i = 0; i < kElements; ++i)
+    want[static_cast<size_t>(i)] = i;
+  const auto depthOf = [&](int i) { return RenderDepth(page->GetElement(i)->GetDepth()); };
+  std::sort(want.begin(), want.end(), [&](int a, int b) {
+    return depthOf(a) != depthOf(b) ? depthOf(a) < depthOf(b) : shownAt[static_cast<size_t>(a)] > shownAt[static_cast<size_t>(b)];
+  });
+  const std::vector<ESObject*> order = scene.DepthOrder();
+  ASSERT_EQ(order.size(), static_cast<size_t>(kElements));
+  int same = 0;
+  for (int i = 0; i < kElements; ++i)
+    same += order[static_cast<size_t>(i)]->GetElement() == page->GetElement(want[static_cast<size_t>(i)]) ? 1 : 0;
+  EXPECT_EQ(same, kElements) << "the order a whole show gives";
+
+  WaitForPictures(f.canvasHost.cache);
+  int built = 0;
+  for (const ESObject* o : order)
+    built += o->IsBuilt() ? 1 : 0;
+  EXPECT_EQ(built, kElements);
+  EXPECT_EQ(scene.PicturesWaiting(), 0);
+}
+
+// What comes while a page is shown over turns: nothing is left drawn that should not be, nothing
+// is left waiting, and nothing freed is touched (the sanitizers watch).
+TEST(PageShownOverTurns, AHideASecondShowADeletionOrTheProjectsEndMeanwhile) {
+  // Past a turn's shows by more than a later turn enters; about 4 s in the sanitizer build at a
+  // load of 10 on 8 cores, most of it the eight loads of 5,600 elements.
+  constexpr int kElements = ESScene::kShowsAtOnce + 1500;
+  const Json::Value root = ManyShown::Root(kElements);
+  const QString main = QStringLiteral("Main_Page"), other = QStringLiteral("Other_Page");
+  struct Case {
+    const char* what;
+    std::function<void(ManyShown&)> act;
+    int drawnAfter;  // objects in the drawing order at the end (-1: the project went; -2: those in before)
+  };
+  const Case cases[] = {
+      {"another page shown", [&](ManyShown& f) { f.project->ShowPage(other, {}, {}); }, 0},
+      {"the same page shown again", [&](ManyShown& f) { f.project->ShowPage(main, {}, {}); }, kElements},
+      {"another page, then this one again",
+       [&](ManyShown& f) {
+         f.project->ShowPage(other, {}, {});
+         f.project->ShowPage(main, {}, {});
+       },
+       kElements},
+      {"the navigation cleared", [](ManyShown& f) { f.project->Restart(); }, 0},
+      {"the page deleted", [](ManyShown& f) { f.Main()->RemoveFromParent().reset(); }, 0},
+      {"a click on the canvas",
+       [&](ManyShown& f) {
+         f.project->Scene().HitTestClick(500, 400, false, 0);
+         EXPECT_EQ(f.project->Scene().ShowsPending(), 0) << "a point meets the whole page";
+         EXPECT_EQ(static_cast<int>(f.project->Scene().DepthOrder().size()), kElements);
+       },
+       kElements},
+      {"the canvas lets the project go", [](ManyShown& f) { f.project->Scene().StopPictureWaits(); }, -2},
+      {"the project released", [](ManyShown& f) { f.project.reset(); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManyShown f(root);
+    f.project->ShowPage(main, {}, {});
+    ESScene* scene = &f.project->Scene();
+    const int pending = scene->ShowsPending();
+    ASSERT_GT(pending, 0);
+    TurnUntil([&] { return scene->ShowsPending() < pending; });
+    ASSERT_GT(scene->ShowsPending(), 0) << "still under way";
+    const int before = static_cast<int>(scene->DepthOrder().size());
+    c.act(f);
+    if (!f.project) {
+      // The turns it posted find nothing.
+      bool passed = false;
+      QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { passed = true; }); });
+      TurnUntil([&] { return passed; });
+      continue;
+    }
+    TurnUntil([&] { return scene->ShowsPending() == 0; });
+    WaitForPictures(f.canvasHost.cache);
+    EXPECT_EQ(static_cast<int>(scene->DepthOrder().size()), c.drawnAfter == -2 ? before : c.drawnAfter);
+    EXPECT_TRUE(f.DrawsOnlyTheShownPage());
+    EXPECT_EQ(scene->PicturesWaiting(), 0);
+  }
 }
 
 // The clock's guard is no verdict: a picture it stopped is not refused, the log says why, and
