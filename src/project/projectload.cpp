@@ -25,8 +25,8 @@ CProjectLoad::CProjectLoad(CDeviceProject& project, const Json::Value& root, boo
 
 // A load left before its end leaves the project with what it loaded: the pages and elements under
 // way are let go of here, with what they hold, the innermost first (an element before the element
-// or page it was to join, a page before its parent). None was yet in a page, a parent's parts or
-// a name search: each gives back only its own render objects and pictures.
+// or page it was to join, a page before its parent). None of them is in the project's pages yet,
+// so what stays (the scene, the picture store) is left with nothing of theirs.
 CProjectLoad::~CProjectLoad() {
   while (!m_Frames.empty())
     m_Frames.pop_back();

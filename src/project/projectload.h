@@ -57,7 +57,7 @@ private:
   // sub-pages), or a screen's list of pages. Each goes to the frame below it once whole.
   struct Frame {
     std::unique_ptr<CElement> element;  // an element's frame
-    std::unique_ptr<CElementLoad> load;  // goes first: it points at the element
+    std::unique_ptr<CElementLoad> load;  // let go of first: it points at the element
     std::unique_ptr<CPage> page;  // a page's frame; neither: the screen's own frame
     CScreen* screen = nullptr;
     const Json::Value* elements = nullptr;
