@@ -48,8 +48,11 @@
 //    CPU the decode took (the process's less the window's thread), and the longest turn. Then,
 //    the loops gone, two pages of three such pictures switched every 200 ms (PagesSwitched).
 //
-//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 9 (default 1 to 6)
-//                                      (parts 4, 5, 7, 8 and 9: QT_QPA_PLATFORM=offscreen)
+// g (asked for by name): one group of 20,000 image elements of one name on a page, loaded on
+//    posted steps as in part 8: the load's wall and CPU time, its steps and its longest turn.
+//
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 9 and g (default 1 to 6)
+//                                      (parts 4, 5, 7, 8, 9 and g: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
 #include "common/fakehost.h"
 #include "common/quietcanvashost.h"
@@ -807,6 +810,66 @@ void PagesOfNames(int runs, const QString& folder) {
   }
 }
 
+// One group of `count` image elements of one name (the page of part 8, its elements in a group
+// over the page): the load on posted steps as in part 8, its wall and CPU time, its steps and its
+// longest turn, beside an empty step's longest turn. PICTURE_BENCH_GROUP gives other counts.
+void GroupOfChildren(int runs, const QString& folder) {
+  std::vector<int> counts{20000};
+  if (const QByteArray asked = qgetenv("PICTURE_BENCH_GROUP"); !asked.isEmpty()) {
+    counts.clear();
+    for (const QByteArray& n : asked.split(','))
+      if (n.toInt() > 0)
+        counts.push_back(n.toInt());
+  }
+  const QByteArray png = Png(QSize(8, 8));
+  std::printf("an empty step of 2 s: longest turn %.1f ms\n", EmptyStepMs());
+  for (const int count : counts) {
+    Json::Value root;
+    if (!PageOfNames(folder, png, count, 1, root))
+      return;
+    Json::Value& page = root["landscapeView"]["mainPages"][0];
+    Json::Value group;
+    group["name"] = "Many";
+    group["type"] = "group";
+    group["x"] = 0;
+    group["y"] = 0;
+    group["width"] = 1024;
+    group["height"] = 768;
+    group["depth"] = 1;
+    group["visible"] = 1.0;
+    group["body"]["value"] = 1;
+    group["body"]["elements"] = page["elements"];
+    page["elements"] = Json::Value(Json::arrayValue);
+    page["elements"].append(group);
+    std::vector<double> load, loadCpu, loadTurn, loadTurnCpu;
+    for (int r = 0; r < runs; ++r) {
+      BenchCanvas canvas;
+      BenchCanvasHost& host = canvas.host;
+      canvas.Shown();
+      QApplication::processEvents();
+      auto project = std::make_unique<CDeviceProject>(&canvas.device, &host);
+      const PageLoad loaded = LoadOnTurns(*project, root);
+      if (!loaded.loaded) {
+        std::printf("the page did not load\n");
+        return;
+      }
+      load.push_back(loaded.wallMs);
+      loadCpu.push_back(loaded.cpuMs);
+      loadTurn.push_back(loaded.longestMs);
+      loadTurnCpu.push_back(loaded.longestCpuMs);
+      std::printf("  a group of %d, run %d: load %.1f ms (CPU %.1f) in %d steps, its longest turn %.1f ms (CPU %.1f)\n",
+                  count, r + 1, load.back(), loadCpu.back(), loaded.steps, loadTurn.back(), loadTurnCpu.back());
+      std::fflush(stdout);
+    }
+    const Summary l = Summarise(load), lc = Summarise(loadCpu), lt = Summarise(loadTurn), ltc = Summarise(loadTurnCpu);
+    std::printf("a group of %d: load %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f), its longest turn %.1f / %.1f / %.1f "
+                "ms (CPU %.1f / %.1f / %.1f)\n",
+                count, l.min, l.median, l.max, lc.min, lc.median, lc.max, lt.min, lt.median, lt.max, ltc.min,
+                ltc.median, ltc.max);
+    std::fflush(stdout);
+  }
+}
+
 // Two pages of kSwitchedPictures costly pictures each (each its own file, drawn over the whole
 // page), shown in turn every 200 ms from the first show on, for 30 s or until every picture is
 // in: the pictures in by then and when the last came, the workers' CPU (the process's less the
@@ -1071,5 +1134,7 @@ int main(int argc, char** argv) {
     PagesOfNames(runs, dir.path() + "/");
   if (parts.find('9') != std::string::npos)
     BesideBusyLoops(runs, dir.path() + "/");
+  if (parts.find('g') != std::string::npos)
+    GroupOfChildren(runs, dir.path() + "/");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "pagemodel/buttonelement.h"
 
 #include "pagemodel/element.h"
+#include "pagemodel/elementload.h"
 #include "pagemodel/imageelement.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/textelement.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 const char* const kButtonStates[kButtonStateCount] = {"up", "down", "over", "disable"};
@@ -78,6 +80,10 @@ void CButtonElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEle
 }
 
 bool CButtonElement::LoadJson(const Json::Value& source, int /*index*/, bool noRenderObjects) {
+  return LoadBodyWhole(*this, *m_pOwner, source, noRenderObjects);
+}
+
+bool CButtonElement::BeginLoad(const Json::Value& source, bool /*noRenderObjects*/, ChildSources& children) {
   Reset();
   m_nPartFlags = 0;
   QString state;
@@ -97,20 +103,26 @@ bool CButtonElement::LoadJson(const Json::Value& source, int /*index*/, bool noR
   for (int i : kPartWriteOrder) {
     const char* key = kButtonPartSlots[i].key;
     const Json::Value* object = source.isObject() ? source.find(key, key + strlen(key)) : nullptr;
-    if (!object || object->isNull())
-      continue;
-    auto part = std::make_unique<CElement>(m_pPage, m_pProject, m_pOwner);
-    part->LoadJson(*object, 0, noRenderObjects);
-    Slot(i) = std::move(part);
-    m_nPartFlags |= static_cast<uint16_t>(1u << i);
+    if (object && !object->isNull())
+      children.push_back(ChildSource{object, i, false});
   }
+  return true;
+}
+
+void CButtonElement::TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) {
+  if (slot < 0 || slot >= kButtonPartCount)
+    return;
+  Slot(slot) = std::move(child);
+  m_nPartFlags |= static_cast<uint16_t>(1u << slot);
+}
+
+void CButtonElement::EndLoad(const Json::Value& source, bool noRenderObjects) {
   int flags = 0;
   if (pagejson::ReadInt(source, "flags", flags))
     m_nPartFlags |= static_cast<uint16_t>(flags);
   if (m_pProject && !noRenderObjects)
     RecreateRenderObject();
   LayoutParts();
-  return true;
 }
 
 void CButtonElement::Serialize(QString& state, bool storing) {

@@ -42,6 +42,9 @@ public:
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
   // Always true; a part that fails to load still takes its slot.
   bool LoadJson(const Json::Value& source, int index, bool noRenderObjects) override;
+  bool BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& children) override;
+  void TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) override;
+  void EndLoad(const Json::Value& source, bool noRenderObjects) override;
   // The archive form: the design state only.
   void Serialize(QString& state, bool storing);
   // Deletes the parts; every stored field but the remembered state back to its default.

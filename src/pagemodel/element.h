@@ -33,8 +33,11 @@ public:
   // --- virtual operations, in the model classes' order
   // The common keys, then "body", into `target` (index < 0) or its array element [index].
   virtual void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut);
-  // False, and nothing changed, when "name" is not a string.
+  // False, and nothing changed, when "name" is not a string. The steps of CElementLoad in a row.
   virtual bool LoadJson(const Json::Value& source, int index, bool skipGeometry);
+  // LoadJson's first step (CElementLoad): the element's own keys and a new body for its kind,
+  // not yet loaded. False, and nothing changed, when "name" is not a string.
+  bool LoadOwnJson(const Json::Value& source);
   // The archive form: the name only.
   virtual void Serialize(QString& name, bool storing);
   // The element's node and its parts' nodes; image < 0 takes the kind's pictures.

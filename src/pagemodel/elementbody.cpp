@@ -57,3 +57,9 @@ ElementBodyFactory SetElementBodyFactory(ElementBodyFactory factory) {
 bool IElementBody::InsertPart(std::unique_ptr<CElement>& /*part*/, int /*index*/, int /*subIndex*/) { return false; }
 
 std::unique_ptr<CElement> IElementBody::RemovePart(int /*index*/, int /*subIndex*/) { return nullptr; }
+
+bool IElementBody::BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& /*children*/) {
+  return LoadJson(source, 0, noRenderObjects);
+}
+
+void IElementBody::TakeLoadedChild(int /*slot*/, std::unique_ptr<CElement>& /*child*/) {}

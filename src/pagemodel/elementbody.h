@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <json/json.h>
 #include <memory>
+#include <vector>
 
 class CElement;
 class CPage;
@@ -21,6 +22,15 @@ class ITextureCache;
 class QIODevice;
 
 using ActivationContext = std::uintptr_t;  // opaque to the element; 0 is none
+
+// Child elements a body's load reads: one child's JSON, or an array of them (`many`), and the
+// body's own number for where they go.
+struct ChildSource {
+  const Json::Value* source;
+  int slot;
+  bool many;
+};
+using ChildSources = std::vector<ChildSource>;
 
 class IElementBody {
 public:
@@ -31,6 +41,17 @@ public:
   // JSON type and is read with type checks.
   virtual void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) = 0;
   virtual bool LoadJson(const Json::Value& source, int index, bool skipGeometry) = 0;
+  // The load in pieces, for a body whose load reads child elements (a group's children, a list's
+  // fixed elements and rows, the parts of a button, slider or graphic): BeginLoad reads the
+  // body's own keys and appends the children's sources in load order, each child is then loaded
+  // (whole or in pieces) and handed to TakeLoadedChild with its source's slot, in that order, and
+  // EndLoad does what the body does after its children. A compound body's LoadJson is these in a
+  // row, so a caller that spreads the children over turns (CElementLoad) gets what LoadJson
+  // gives. BeginLoad answers LoadJson's refusal (then neither children nor EndLoad follow); a
+  // body without children loads whole in it.
+  virtual bool BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& children);
+  virtual void TakeLoadedChild(int slot, std::unique_ptr<CElement>& child);
+  virtual void EndLoad(const Json::Value& /*source*/, bool /*noRenderObjects*/) {}
   // A copy of the body for `owner` (a compound body copies its parts).
   virtual std::unique_ptr<IElementBody> Clone(CElement& owner) const = 0;
   // A copy of a body as it was read and before it was shown (no render object), every field

@@ -1,5 +1,6 @@
 // The element's JSON form, its load defaults and its project-tree node.
 #include "pagemodel/element.h"
+#include "pagemodel/elementload.h"
 #include "pagemodel/pagejson.h"
 
 #include <utility>
@@ -22,6 +23,19 @@ void CElement::Reset() {
 }
 
 bool CElement::LoadJson(const Json::Value& source, int /*index*/, bool skipGeometry) {
+  CElementLoad load(*this, source, skipGeometry);
+  if (!load.Begin())
+    return false;
+  const Json::Value* json = nullptr;
+  while (std::unique_ptr<CElement> child = load.NextChild(json)) {
+    child->LoadJson(*json, 0, skipGeometry);
+    load.TakeChild(std::move(child));
+  }
+  load.End();
+  return true;
+}
+
+bool CElement::LoadOwnJson(const Json::Value& source) {
   QString name;
   if (!pagejson::ReadEscaped(source, "name", name))
     return false;
@@ -62,15 +76,8 @@ bool CElement::LoadJson(const Json::Value& source, int /*index*/, bool skipGeome
   m_dRuntimeVisible = m_dVisible;
 
   const Json::Value* body = pagejson::Member(source, "body");
-  if (body && !body->isNull() && m_nKind >= 1 && m_nKind < kElementKindCount) {
-    if (auto made = CreateElementBody(m_nKind, *this, m_pPage, m_pProject)) {
-      SetBody(m_nKind, std::move(made));
-      static const Json::Value kEmpty(Json::objectValue);
-      m_pBody->LoadJson(body->isObject() ? *body : kEmpty, 0, skipGeometry);
-    }
-  }
-  if (!skipGeometry)
-    UpdateGeometry();
+  if (body && !body->isNull() && m_nKind >= 1 && m_nKind < kElementKindCount)
+    SetBody(m_nKind, CreateElementBody(m_nKind, *this, m_pPage, m_pProject));
   return true;
 }
 

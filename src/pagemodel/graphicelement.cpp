@@ -1,6 +1,7 @@
 #include "pagemodel/graphicelement.h"
 
 #include "pagemodel/element.h"
+#include "pagemodel/elementload.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/propertyvalues.h"
 #include "pagemodel/textelement.h"
@@ -126,6 +127,10 @@ void CGraphicElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEl
 }
 
 bool CGraphicElement::LoadJson(const Json::Value& source, int /*index*/, bool noRenderObjects) {
+  return LoadBodyWhole(*this, *m_pOwner, source, noRenderObjects);
+}
+
+bool CGraphicElement::BeginLoad(const Json::Value& source, bool /*noRenderObjects*/, ChildSources& children) {
   QString caption;
   if (!pagejson::ReadEscaped(source, "value", caption))
     return false;
@@ -160,10 +165,14 @@ bool CGraphicElement::LoadJson(const Json::Value& source, int /*index*/, bool no
     }
   }
   const Json::Value* captionObject = pagejson::Member(source, "caption");
-  if (captionObject && !captionObject->isNull()) {
-    m_pCaption = std::make_unique<CElement>(m_pPage, m_pProject, m_pOwner);
-    m_pCaption->LoadJson(*captionObject, 0, noRenderObjects);
-  }
+  if (captionObject && !captionObject->isNull())
+    children.push_back(ChildSource{captionObject, 0, false});
+  return true;
+}
+
+void CGraphicElement::TakeLoadedChild(int /*slot*/, std::unique_ptr<CElement>& child) { m_pCaption = std::move(child); }
+
+void CGraphicElement::EndLoad(const Json::Value& /*source*/, bool noRenderObjects) {
   m_strShownCaption = m_strCaption;
   m_strShownBackground = m_strBackground;
   m_strShownStroke = m_strStroke;
@@ -179,7 +188,6 @@ bool CGraphicElement::LoadJson(const Json::Value& source, int /*index*/, bool no
     // The drawing was made before the fit moved the points.
     Rebuild();
   }
-  return true;
 }
 
 void CGraphicElement::Reset() {

@@ -49,6 +49,9 @@ public:
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
   // False, and nothing changed, without a string "value".
   bool LoadJson(const Json::Value& source, int index, bool noRenderObjects) override;
+  bool BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& children) override;
+  void TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) override;
+  void EndLoad(const Json::Value& source, bool noRenderObjects) override;
   void Reset();
   std::unique_ptr<IElementBody> Clone(CElement& owner) const override;
   std::unique_ptr<IElementBody> CloneLoaded(CElement& owner) const override;

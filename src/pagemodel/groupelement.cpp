@@ -2,6 +2,7 @@
 
 #include "core/texthelpers.h"
 #include "pagemodel/element.h"
+#include "pagemodel/elementload.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/propertyvalues.h"
 
@@ -44,17 +45,24 @@ void CGroupElement::SaveJson(Json::Value& target, int index, bool leaveSubElemen
 }
 
 bool CGroupElement::LoadJson(const Json::Value& source, int /*index*/, bool noRenderObjects) {
+  return LoadBodyWhole(*this, *m_pOwner, source, noRenderObjects);
+}
+
+bool CGroupElement::BeginLoad(const Json::Value& source, bool /*noRenderObjects*/, ChildSources& children) {
   Reset();
   pagejson::ReadInt(source, "value", m_nValue);
   m_nRuntimeValue = m_nValue;
   pagejson::ReadFlag(source, "expand", m_nExpand);
-  if (const Json::Value* elements = pagejson::ArrayMember(source, "elements")) {
-    for (const Json::Value& item : *elements) {
-      auto child = std::make_unique<CElement>(m_pPage, m_pProject, m_pOwner);
-      child->LoadJson(item, 0, noRenderObjects);
-      m_children.push_back(std::move(child));
-    }
-  }
+  if (const Json::Value* elements = pagejson::ArrayMember(source, "elements"))
+    children.push_back(ChildSource{elements, 0, true});
+  return true;
+}
+
+void CGroupElement::TakeLoadedChild(int /*slot*/, std::unique_ptr<CElement>& child) {
+  m_children.push_back(std::move(child));
+}
+
+void CGroupElement::EndLoad(const Json::Value& source, bool noRenderObjects) {
   m_bHasModule = 0;
   if (pagejson::ReadEscaped(source, "dmod", m_strModule))
     m_bHasModule = 1;
@@ -63,7 +71,6 @@ bool CGroupElement::LoadJson(const Json::Value& source, int /*index*/, bool noRe
     m_pRenderObject = m_pProject->CreateRenderObject(m_pOwner);
     m_pOwner->SetRenderObject(m_pRenderObject);
   }
-  return true;
 }
 
 void CGroupElement::Serialize(int& value, bool storing) {

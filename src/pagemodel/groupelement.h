@@ -22,6 +22,9 @@ public:
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
   // Always true; a child that fails to load stays with what it read.
   bool LoadJson(const Json::Value& source, int index, bool noRenderObjects) override;
+  bool BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& children) override;
+  void TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) override;
+  void EndLoad(const Json::Value& source, bool noRenderObjects) override;
   // The archive form: the design value only.
   void Serialize(int& value, bool storing);
   // Values 1, point 0, 0, expand 1, no children.

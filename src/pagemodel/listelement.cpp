@@ -4,6 +4,7 @@
 
 #include "core/texthelpers.h"
 #include "pagemodel/element.h"
+#include "pagemodel/elementload.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/projectseam.h"
 #include "pagemodel/propertyvalues.h"
@@ -11,6 +12,7 @@
 #include "pagemodel/touchtimer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 const char* const kListTypes[kListTypeCount] = {
@@ -32,6 +34,9 @@ constexpr uint16_t kChangeCircle = 0x200;
 constexpr uint16_t kFlagHadElements = 0x1;
 constexpr uint16_t kFlagHadGroups = 0x2;
 constexpr uint16_t kFlagSelection = 0x1000;
+// Where a loaded child goes.
+constexpr int kSlotFixed = 0;
+constexpr int kSlotRows = 1;
 // The period of the refresh timer a "value" set starts on an attached panel.
 constexpr double kValueRefreshSeconds = 0.1;
 
@@ -106,6 +111,10 @@ void CListElement::SaveJson(Json::Value& target, int index, bool leaveSubElement
 }
 
 bool CListElement::LoadJson(const Json::Value& source, int /*index*/, bool noRenderObjects) {
+  return LoadBodyWhole(*this, *m_pOwner, source, noRenderObjects);
+}
+
+bool CListElement::BeginLoad(const Json::Value& source, bool /*noRenderObjects*/, ChildSources& children) {
   int value = 0;
   if (!pagejson::ReadInt(source, "value", value))
     return false;
@@ -131,21 +140,25 @@ bool CListElement::LoadJson(const Json::Value& source, int /*index*/, bool noRen
   pagejson::ReadInt(source, "pos", m_nPos);
   pagejson::ReadInt(source, "arrayType", m_nArrayType);
 
-  auto readElements = [&](const char* key, uint16_t flag, std::vector<std::unique_ptr<CElement>>& into) {
+  // The fixed elements, then the rows; a member that is present marks the list as having had it.
+  const auto readElements = [&](const char* key, uint16_t flag, int slot) {
     const Json::Value* member = source.isObject() ? source.find(key, key + strlen(key)) : nullptr;
     if (!member || member->isNull())
       return;
     m_nFlags |= flag;
-    if (!member->isArray())
-      return;
-    for (const Json::Value& item : *member) {
-      auto element = std::make_unique<CElement>(m_pPage, m_pProject, m_pOwner);
-      element->LoadJson(item, 0, noRenderObjects);
-      into.push_back(std::move(element));
-    }
+    if (member->isArray())
+      children.push_back(ChildSource{member, slot, true});
   };
-  readElements("elements", kFlagHadElements, m_Fixed);
-  readElements("groups", kFlagHadGroups, m_Rows);
+  readElements("elements", kFlagHadElements, kSlotFixed);
+  readElements("groups", kFlagHadGroups, kSlotRows);
+  return true;
+}
+
+void CListElement::TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) {
+  (slot == kSlotFixed ? m_Fixed : m_Rows).push_back(std::move(child));
+}
+
+void CListElement::EndLoad(const Json::Value& source, bool noRenderObjects) {
   int flags = 0;
   if (pagejson::ReadInt(source, "flags", flags))
     m_nFlags |= static_cast<uint16_t>(flags);
@@ -170,7 +183,6 @@ bool CListElement::LoadJson(const Json::Value& source, int /*index*/, bool noRen
     }
     UpdateMadeRows();
   }
-  return true;
 }
 
 void CListElement::Serialize(int& value, bool storing) {

@@ -41,6 +41,9 @@ public:
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
   // False, and the body untouched, without an integer "value".
   bool LoadJson(const Json::Value& source, int index, bool noRenderObjects) override;
+  bool BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& children) override;
+  void TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) override;
+  void EndLoad(const Json::Value& source, bool noRenderObjects) override;
   // The archive form: the design value only.
   void Serialize(int& value, bool storing);
   // The load defaults; deletes the rows and fixed elements.

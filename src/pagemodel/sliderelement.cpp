@@ -1,6 +1,7 @@
 #include "pagemodel/sliderelement.h"
 
 #include "pagemodel/element.h"
+#include "pagemodel/elementload.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/projectseam.h"
 #include "pagemodel/propertyvalues.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 const char* const kSliderModes[kSliderModeCount] = {"hfield", "vfield", "hsteps",    "vsteps",
@@ -106,6 +108,10 @@ void CSliderElement::SaveJson(Json::Value& target, int index, bool /*leaveSubEle
 }
 
 bool CSliderElement::LoadJson(const Json::Value& source, int /*index*/, bool noRenderObjects) {
+  return LoadBodyWhole(*this, *m_pOwner, source, noRenderObjects);
+}
+
+bool CSliderElement::BeginLoad(const Json::Value& source, bool /*noRenderObjects*/, ChildSources& children) {
   double value = 0.0;
   if (!pagejson::ReadReal(source, "value", value))
     return false;
@@ -124,15 +130,25 @@ bool CSliderElement::LoadJson(const Json::Value& source, int /*index*/, bool noR
   pagejson::ReadInt(source, "length", m_nLength);
   pagejson::ReadReal(source, "min", m_dMin);
   pagejson::ReadReal(source, "max", m_dMax);
-  for (const SliderPartRow& row : kSliderParts) {
-    const Json::Value* member = source.isObject() ? source.find(row.key, row.key + strlen(row.key)) : nullptr;
-    if (!member || member->isNull())
-      continue;
-    auto part = std::make_unique<CElement>(m_pPage, m_pProject, m_pOwner);
-    part->LoadJson(*member, 0, noRenderObjects);
-    m_pParts[row.part] = std::move(part);
-    m_nFlags |= row.flag;
+  // A part's slot is its row in kSliderParts.
+  for (int i = 0; i < kSliderPartCount; ++i) {
+    const char* key = kSliderParts[i].key;
+    const Json::Value* member = source.isObject() ? source.find(key, key + strlen(key)) : nullptr;
+    if (member && !member->isNull())
+      children.push_back(ChildSource{member, i, false});
   }
+  return true;
+}
+
+void CSliderElement::TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) {
+  if (slot < 0 || slot >= kSliderPartCount)
+    return;
+  const SliderPartRow& row = kSliderParts[slot];
+  m_pParts[row.part] = std::move(child);
+  m_nFlags |= row.flag;
+}
+
+void CSliderElement::EndLoad(const Json::Value& source, bool noRenderObjects) {
   int flags = 0;
   if (pagejson::ReadInt(source, "flags", flags))
     m_nFlags |= static_cast<uint16_t>(flags);
@@ -145,7 +161,6 @@ bool CSliderElement::LoadJson(const Json::Value& source, int /*index*/, bool noR
   m_dShownMax = m_dMax;
   if (!noRenderObjects)
     UpdateValue();
-  return true;
 }
 
 void CSliderElement::Serialize(double& value, bool storing) {

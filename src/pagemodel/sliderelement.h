@@ -50,6 +50,9 @@ public:
   void SaveJson(Json::Value& target, int index, bool leaveSubElementsOut) override;
   // False, and nothing changed, without a numeric "value". Loading does not clamp.
   bool LoadJson(const Json::Value& source, int index, bool noRenderObjects) override;
+  bool BeginLoad(const Json::Value& source, bool noRenderObjects, ChildSources& children) override;
+  void TakeLoadedChild(int slot, std::unique_ptr<CElement>& child) override;
+  void EndLoad(const Json::Value& source, bool noRenderObjects) override;
   // The archive form: the design value only.
   void Serialize(double& value, bool storing);
   void Reset();

@@ -23,8 +23,10 @@ CProjectLoad::CProjectLoad(CDeviceProject& project, std::shared_ptr<const Json::
 CProjectLoad::CProjectLoad(CDeviceProject& project, const Json::Value& root, bool noRender)
     : m_Project(project), m_Root(root), m_bNoRender(noRender) {}
 
-// A load left before its end leaves the project with what it loaded: the pages under way are let
-// go of here, with their elements, the innermost first (a page goes before its parent).
+// A load left before its end leaves the project with what it loaded: the pages and elements under
+// way are let go of here, with what they hold, the innermost first (an element before the element
+// or page it was to join, a page before its parent). None of them is in the project's pages yet,
+// so what stays (the scene, the picture store) is left with nothing of theirs.
 CProjectLoad::~CProjectLoad() {
   while (!m_Frames.empty())
     m_Frames.pop_back();
@@ -110,13 +112,19 @@ void CProjectLoad::Finish() {
 
 void CProjectLoad::Step() {
   Frame& f = m_Frames.back();
+  if (f.element) {
+    const Json::Value* source = nullptr;
+    if (std::unique_ptr<CElement> child = f.load->NextChild(source))
+      BeginElement(std::move(child), *source);  // `f` is not used after this
+    else
+      EndFrame();
+    return;
+  }
   const Json::Value* entry = nullptr;
   std::unique_ptr<CPage> page;
   if (f.page && f.elements && f.nextElement < f.elements->size()) {
     auto element = std::make_unique<CElement>(f.page.get(), f.page->GetProject(), nullptr);
-    element->LoadJson((*f.elements)[f.nextElement++], 0, m_bNoRender);
-    f.page->AddLoadedElement(std::move(element));
-    ++m_nElements;
+    BeginElement(std::move(element), (*f.elements)[f.nextElement++]);
     return;
   }
   if (f.pages && f.nextPage < f.pages->size()) {
@@ -138,9 +146,41 @@ void CProjectLoad::Step() {
   m_Frames.push_back(std::move(next));  // `f` is not used after this
 }
 
+void CProjectLoad::BeginElement(std::unique_ptr<CElement> element, const Json::Value& source) {
+  ++m_nElements;
+  CElementLoad load(*element, source, m_bNoRender);
+  // An entry that cannot be read still adds a default element.
+  if (load.Begin()) {
+    if (load.HasChildren()) {
+      Frame next;
+      next.load = std::make_unique<CElementLoad>(std::move(load));
+      next.element = std::move(element);
+      m_Frames.push_back(std::move(next));
+      return;
+    }
+    load.End();
+  }
+  PlaceElement(std::move(element));
+}
+
+void CProjectLoad::PlaceElement(std::unique_ptr<CElement> element) {
+  Frame& parent = m_Frames.back();
+  if (parent.element)
+    parent.load->TakeChild(std::move(element));
+  else
+    parent.page->AddLoadedElement(std::move(element));
+}
+
 void CProjectLoad::EndFrame() {
   Frame done = std::move(m_Frames.back());
   m_Frames.pop_back();
+  if (done.element) {
+    // An element joins its parent once whole, as LoadJson hands it over.
+    done.load->End();
+    done.load.reset();
+    PlaceElement(std::move(done.element));
+    return;
+  }
   if (done.page) {
     // A page joins its parent once whole, as LoadJson adds it.
     Frame& parent = m_Frames.back();
