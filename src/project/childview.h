@@ -190,6 +190,8 @@ public:
   // to the device and shows it in emulation. A kind without a template, a missing or
   // unreadable file or bad JSON leave the shown panel as it was.
   void LoadSwitcherTemplate(CSDevice* device);
+  // The device's kind has a panel template.
+  bool HasSwitcherTemplate(const CSDevice* device) const { return !SwitcherTemplatePath(device).isEmpty(); }
   // Its two halves, for a panel shown over two turns of the loop: the template read and loaded
   // into a project apart (null when the shown panel stays as it was), then that project fitted
   // to the device and shown. The device must live from the one to the other.
