@@ -623,6 +623,9 @@ public:
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
   // Its load, while elements are left to load (a step a turn's share): it goes before the panel.
   std::unique_ptr<CProjectLoad> m_pCanvasSoonLoad;
+  // What the load reads, let go beside the window once the load ends.
+  std::shared_ptr<const Json::Value> m_pCanvasSoonRoot;
+  void EndCanvasSoonLoad();
   // Its template's read on the file pool, from the ask until the first step takes it in: the
   // canvas wait is held until it is in.
   std::shared_ptr<CChildView::TemplateRead> m_pCanvasSoonRead;

@@ -217,7 +217,9 @@ void CMainFrame::AskCanvasStep(bool read) {
     if (m_wndView) {
       const std::shared_ptr<CChildView::TemplateRead> in = std::move(m_pCanvasSoonRead);
       if (in) {
-        BeginCanvasSoonLoad(m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in));
+        CChildView::TemplateLoad begun = m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in);
+        in->file.result.root.reset();  // the load's now
+        BeginCanvasSoonLoad(std::move(begun));
       } else {
         // Kept when asked for, but changed since: read beside the window all the same.
         std::shared_ptr<CChildView::TemplateRead> pending;
@@ -270,7 +272,9 @@ void CMainFrame::ShowCanvasPanelNow() {
   if (!m_bCanvasSoonBegun) {
     const std::shared_ptr<CChildView::TemplateRead> in = std::move(m_pCanvasSoonRead);
     if (in && in->in) {
-      BeginCanvasSoonLoad(m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in));
+      CChildView::TemplateLoad begun = m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in);
+      in->file.result.root.reset();
+      BeginCanvasSoonLoad(std::move(begun));
     } else {
       if (in)
         in->taken = nullptr;  // its result is only kept
@@ -279,16 +283,17 @@ void CMainFrame::ShowCanvasPanelNow() {
   }
   if (m_pCanvasSoonLoad)
     m_pCanvasSoonLoad->Finish();
-  m_pCanvasSoonLoad.reset();
+  EndCanvasSoonLoad();
   m_CanvasWait.Drop();
   ShowCanvasSoonPanel();
 }
 
 void CMainFrame::BeginCanvasSoonLoad(CChildView::TemplateLoad begun) {
   m_bCanvasSoonBegun = true;
-  m_pCanvasSoonLoad.reset();  // before the panel it loads
+  EndCanvasSoonLoad();  // before the panel it loads
   m_pCanvasSoonPanel = std::move(begun.project);
   m_pCanvasSoonLoad = std::move(begun.load);
+  m_pCanvasSoonRoot = std::move(begun.root);
   LoadCanvasSoonPiece();
 }
 
@@ -297,8 +302,14 @@ bool CMainFrame::LoadCanvasSoonPiece() {
     return false;
   if (m_pCanvasSoonLoad->ContinueInTurn(kCanvasLoadTurnMs))
     return true;
-  m_pCanvasSoonLoad.reset();
+  EndCanvasSoonLoad();
   return false;
+}
+
+// A template of 20,000 elements takes about 20 ms to free: not in a turn of the window.
+void CMainFrame::EndCanvasSoonLoad() {
+  m_pCanvasSoonLoad.reset();
+  CChildView::ReleaseTemplate(std::move(m_pCanvasSoonRoot));
 }
 
 void CMainFrame::DropCanvasSoon() {
@@ -309,7 +320,7 @@ void CMainFrame::DropCanvasSoon() {
   m_pCanvasSoon = nullptr;
   m_CanvasSoonKind = CanvasSoon::Object;
   m_bCanvasSoonBegun = false;
-  m_pCanvasSoonLoad.reset();
+  EndCanvasSoonLoad();
   m_pCanvasSoonPanel.reset();
   SetCanvasWaitCursor(false);
 }

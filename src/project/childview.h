@@ -202,7 +202,11 @@ public:
   struct TemplateLoad {
     std::unique_ptr<CDeviceProject> project;
     std::unique_ptr<CProjectLoad> load;  // after: it goes before the project
+    std::shared_ptr<const Json::Value> root;  // what the load reads, for ReleaseTemplate
   };
+  // A parsed template of many elements takes milliseconds to free: its last owner on the window's
+  // thread lets it go on the file pool.
+  static void ReleaseTemplate(std::shared_ptr<const Json::Value> root);
   TemplateLoad BeginSwitcherTemplate(CSDevice* device);
   // The same for a panel shown soon, without a read on the window's thread: a template kept as
   // its file now is begins at once; else `pending` is set, the file is read and parsed on the
