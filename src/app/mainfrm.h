@@ -403,9 +403,16 @@ public:
   void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
   void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
   // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
+  // The device is the canvas object at return; its panel comes on the turns after, as a panel
+  // shown soon comes (its template read beside the window, its project loaded a turn's share a
+  // step), fitted to the device as it stands then. A panel of the same device still coming stays
+  // asked; a device without a panel template leaves a panel coming as it leaves one shown.
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override;
   void ShowDeviceOnCanvasSoon(CSDevice* device) override;
-  bool CanvasShowPending() const override { return m_pCanvasSoon != nullptr; }
+  bool CanvasShowPending() const override { return m_pCanvasSoon || m_CanvasWait.Pending(); }
+  // The panel asked for and still coming, shown now: its template read and its project loaded in
+  // this turn (for code and tests that need the panel at once, never a user's path).
+  void ShowCanvasPanelNow();
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
@@ -597,10 +604,28 @@ public:
   // The device ShowDeviceOnCanvasSoon shows on later turns, its panel once read, and their
   // wait: a direct show or the window's end drop them (DropCanvasSoon); the device's deletion
   // drops them too, and the configuration's panel is asked again for the one that replaces it.
+  // ShowDeviceOnCanvas and SelectCanvasDevice ask for their panels the same way, having set the
+  // slots in their own step: the step that shows it then shows only the panel.
+  enum class CanvasSoon { Object, Panel, DevicePanel };
   CSDevice* m_pCanvasSoon = nullptr;
+  CanvasSoon m_CanvasSoonKind = CanvasSoon::Object;
+  bool m_bCanvasSoonBegun = false;  // its template taken in and its load begun
+  bool m_bCanvasWaitCursor = false;  // the wait cursor is set while a panel comes
+  void AskCanvasSoon(CSDevice* device, CanvasSoon kind);
+  // A panel for the device, asked by a show that set the slots itself.
+  void AskPanelOnCanvas(CSDevice* device, CanvasSoon kind);
+  // The step that shows the panel asked for.
+  void ShowCanvasSoonPanel();
+  void SetCanvasWaitCursor(bool on);
+  // A panel shown soon would set the canvas object when it comes: what is asked now drops it.
+  // (A panel asked by a show that set the slots itself stays, as the panel would stay shown.)
+  void DropCanvasObjectSoon();
   std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
   // Its load, while elements are left to load (a step a turn's share): it goes before the panel.
   std::unique_ptr<CProjectLoad> m_pCanvasSoonLoad;
+  // What the load reads, let go beside the window once the load ends.
+  std::shared_ptr<const Json::Value> m_pCanvasSoonRoot;
+  void EndCanvasSoonLoad();
   // Its template's read on the file pool, from the ask until the first step takes it in: the
   // canvas wait is held until it is in.
   std::shared_ptr<CChildView::TemplateRead> m_pCanvasSoonRead;
@@ -618,9 +643,8 @@ public:
   bool LoadCanvasSoonPiece();
   // The configuration's panel, for whatever configuration is entry 2 when its turn comes.
   void ShowConfigurationSoon();
-  // ShowDeviceOnCanvas; without `readNow` with the device's panel read on an earlier turn
-  // (null: none to show).
-  void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel, bool readNow);
+  // The canvas object and its panel, read on an earlier turn (null: none to show).
+  void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel);
   IODeviceInfo* m_pSelectedPort = nullptr;
   std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
   CDiscoveryList m_DiscoveredDevices;

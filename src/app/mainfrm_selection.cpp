@@ -151,8 +151,7 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
     m_IPEngine.TxReadMask = m_IPEngine.RxReadMask = 0;
     ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
     device->OnLinkOpened(false);
-    if (m_wndView)
-      m_wndView->LoadSwitcherTemplate(device);
+    AskPanelOnCanvas(device, CanvasSoon::DevicePanel);
   } else if (device && showAgain) {
     ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, device);
   }
@@ -163,11 +162,15 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
 // wait's object: when it goes first, the wait is dropped with the panel read for it; where it
 // was the configuration (entry 2: a list read, a second choice or a save-as loads it again), the
 // panel of the configuration that stands there when the turn comes is asked for instead.
-void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
+void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) { AskCanvasSoon(device, CanvasSoon::Object); }
+
+void CMainFrame::AskCanvasSoon(CSDevice* device, CanvasSoon kind) {
   DropCanvasSoon();
   if (!device)
     return;
   m_pCanvasSoon = device;
+  m_CanvasSoonKind = kind;
+  SetCanvasWaitCursor(true);
   const bool configuration = m_SwitcherDevices.size() > kIPSwitcherEntry && m_SwitcherDevices[kIPSwitcherEntry].get() == device;
   m_CanvasWait.Ask([this] { AskCanvasStep(false); }, device, [this, configuration] {
     if (configuration)
@@ -184,11 +187,24 @@ void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) {
 
 void CMainFrame::ShowConfigurationSoon() {
   DropCanvasSoon();
+  SetCanvasWaitCursor(true);
   // Named when its turn comes: the one going is replaced after it has gone.
   m_CanvasWait.Ask([this] {
     if (CSDevice* sw = SwitcherAt(static_cast<int>(kIPSwitcherEntry)))
       ShowDeviceOnCanvasSoon(sw);
+    else
+      SetCanvasWaitCursor(false);
   });
+}
+
+void CMainFrame::SetCanvasWaitCursor(bool on) {
+  if (on == m_bCanvasWaitCursor)
+    return;
+  m_bCanvasWaitCursor = on;
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 // Each step waits for a turn with room (a choice's own turn, the scan's end make it busy).
@@ -201,7 +217,9 @@ void CMainFrame::AskCanvasStep(bool read) {
     if (m_wndView) {
       const std::shared_ptr<CChildView::TemplateRead> in = std::move(m_pCanvasSoonRead);
       if (in) {
-        BeginCanvasSoonLoad(m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in));
+        CChildView::TemplateLoad begun = m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in);
+        in->file.result.root.reset();  // the load's now
+        BeginCanvasSoonLoad(std::move(begun));
       } else {
         // Kept when asked for, but changed since: read beside the window all the same.
         std::shared_ptr<CChildView::TemplateRead> pending;
@@ -224,13 +242,58 @@ void CMainFrame::AskCanvasStep(bool read) {
     m_CanvasWait.AskMore([this] { AskCanvasStep(true); });
     return;
   }
-  ShowPanelOnCanvas(std::exchange(m_pCanvasSoon, nullptr), true, std::move(m_pCanvasSoonPanel), false);
+  ShowCanvasSoonPanel();
+}
+
+void CMainFrame::ShowCanvasSoonPanel() {
+  CSDevice* device = std::exchange(m_pCanvasSoon, nullptr);
+  std::unique_ptr<CDeviceProject> panel = std::move(m_pCanvasSoonPanel);
+  m_bCanvasSoonBegun = false;
+  SetCanvasWaitCursor(false);
+  switch (std::exchange(m_CanvasSoonKind, CanvasSoon::Object)) {
+  case CanvasSoon::Object: ShowPanelOnCanvas(device, true, std::move(panel)); break;
+  case CanvasSoon::Panel:
+    // The slots were set when it was asked for; the configuration's lists take its units' states.
+    if (m_wndView)
+      m_wndView->ShowSwitcherTemplate(device, std::move(panel));
+    if (m_SwitcherDevices.size() > kIPSwitcherEntry && m_SwitcherDevices[kIPSwitcherEntry].get() == device)
+      device->ColorPanelLists();
+    break;
+  case CanvasSoon::DevicePanel:
+    if (m_wndView)
+      m_wndView->ShowSwitcherTemplate(device, std::move(panel));
+    break;
+  }
+}
+
+void CMainFrame::ShowCanvasPanelNow() {
+  if (!m_pCanvasSoon || !m_wndView)
+    return;
+  if (!m_bCanvasSoonBegun) {
+    const std::shared_ptr<CChildView::TemplateRead> in = std::move(m_pCanvasSoonRead);
+    if (in && in->in) {
+      CChildView::TemplateLoad begun = m_wndView->TakeSwitcherTemplate(m_pCanvasSoon, *in);
+      in->file.result.root.reset();
+      BeginCanvasSoonLoad(std::move(begun));
+    } else {
+      if (in)
+        in->taken = nullptr;  // its result is only kept
+      BeginCanvasSoonLoad(m_wndView->BeginSwitcherTemplate(m_pCanvasSoon));
+    }
+  }
+  if (m_pCanvasSoonLoad)
+    m_pCanvasSoonLoad->Finish();
+  EndCanvasSoonLoad();
+  m_CanvasWait.Drop();
+  ShowCanvasSoonPanel();
 }
 
 void CMainFrame::BeginCanvasSoonLoad(CChildView::TemplateLoad begun) {
-  m_pCanvasSoonLoad.reset();  // before the panel it loads
+  m_bCanvasSoonBegun = true;
+  EndCanvasSoonLoad();  // before the panel it loads
   m_pCanvasSoonPanel = std::move(begun.project);
   m_pCanvasSoonLoad = std::move(begun.load);
+  m_pCanvasSoonRoot = std::move(begun.root);
   LoadCanvasSoonPiece();
 }
 
@@ -239,8 +302,14 @@ bool CMainFrame::LoadCanvasSoonPiece() {
     return false;
   if (m_pCanvasSoonLoad->ContinueInTurn(kCanvasLoadTurnMs))
     return true;
-  m_pCanvasSoonLoad.reset();
+  EndCanvasSoonLoad();
   return false;
+}
+
+// A template of 20,000 elements takes about 20 ms to free: not in a turn of the window.
+void CMainFrame::EndCanvasSoonLoad() {
+  m_pCanvasSoonLoad.reset();
+  CChildView::ReleaseTemplate(std::move(m_pCanvasSoonRoot));
 }
 
 void CMainFrame::DropCanvasSoon() {
@@ -249,17 +318,49 @@ void CMainFrame::DropCanvasSoon() {
     m_pCanvasSoonRead->taken = nullptr;  // its result is only kept
   m_pCanvasSoonRead.reset();
   m_pCanvasSoon = nullptr;
-  m_pCanvasSoonLoad.reset();
+  m_CanvasSoonKind = CanvasSoon::Object;
+  m_bCanvasSoonBegun = false;
+  EndCanvasSoonLoad();
   m_pCanvasSoonPanel.reset();
+  SetCanvasWaitCursor(false);
+}
+
+// The slots are set in the step that asks, as the panel's show did them; the preview stops there
+// too, so no preview request leaves after the ask. The panel comes as a panel shown soon does.
+void CMainFrame::AskPanelOnCanvas(CSDevice* device, CanvasSoon kind) {
+  if (!device)
+    return;
+  qxms::NoteTurnWork();
+  StopPreview();
+  if (m_pCanvasSoon == device && m_CanvasSoonKind == kind)
+    return;  // fitted to the device as it stands when it comes
+  if (!m_wndView || !m_wndView->HasSwitcherTemplate(device)) {
+    DropCanvasObjectSoon();  // nothing to show: a panel coming stays as a panel shown would
+    return;
+  }
+  AskCanvasSoon(device, kind);
+}
+
+void CMainFrame::DropCanvasObjectSoon() {
+  if (m_CanvasSoonKind == CanvasSoon::Object)
+    DropCanvasSoon();
 }
 
 void CMainFrame::ShowDeviceOnCanvas(CSDevice* device, bool force) {
-  DropCanvasSoon();  // what is asked now wins over what was asked for later
-  ShowPanelOnCanvas(device, force, nullptr, true);
+  CloseAndClear(m_pCanvasDevice);
+  if (device == m_pCanvasObject && !force) {
+    DropCanvasObjectSoon();
+    return;
+  }
+  m_pCanvasObject = device;
+  if (device)
+    AskPanelOnCanvas(device, CanvasSoon::Panel);
+  else
+    DropCanvasObjectSoon();
+  RefreshProjectView();
 }
 
-void CMainFrame::ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel,
-                                   bool readNow) {
+void CMainFrame::ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel) {
   CloseAndClear(m_pCanvasDevice);
   if (device == m_pCanvasObject && !force)
     return;
@@ -267,7 +368,7 @@ void CMainFrame::ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr
   if (device) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_wndView)
-      m_wndView->ShowSwitcherTemplate(device, readNow ? m_wndView->ReadSwitcherTemplate(device) : std::move(panel));
+      m_wndView->ShowSwitcherTemplate(device, std::move(panel));
     if (m_SwitcherDevices.size() > kIPSwitcherEntry && m_SwitcherDevices[kIPSwitcherEntry].get() == device)
       device->ColorPanelLists();
     QApplication::restoreOverrideCursor();

@@ -401,6 +401,8 @@ std::shared_ptr<CChildView::TemplateRead> CChildView::ReadSwitcherTemplateSoon(c
           read->in = true;
           if (std::function<void()> taken = std::exchange(read->taken, nullptr))
             taken();
+          else
+            ReleaseTemplate(std::move(read->file.result.root));  // not wanted any more
         },
         Qt::QueuedConnection);
   });
@@ -422,6 +424,11 @@ CChildView::TemplateLoad CChildView::BeginSwitcherTemplateSoon(CSDevice* device,
     return BeginFromTemplate(device, path, kept);
   pending = ReadSwitcherTemplateSoon(device, std::move(taken));
   return {};
+}
+
+void CChildView::ReleaseTemplate(std::shared_ptr<const Json::Value> root) {
+  if (root && root.use_count() == 1)
+    qxms::FileWorkPool().start([root = std::move(root)]() mutable { root.reset(); });
 }
 
 CChildView::TemplateLoad CChildView::TakeSwitcherTemplate(CSDevice* device, const TemplateRead& read) {
@@ -447,6 +454,7 @@ CChildView::TemplateLoad CChildView::BeginFromTemplate(CSDevice* device, const Q
   TemplateLoad out;
   out.project = std::make_unique<CDeviceProject>(device, m_pMainWnd);
   out.load = std::make_unique<CProjectLoad>(*out.project, read.root, false);
+  out.root = read.root;
   // Missing keys take their defaults; a root LoadJson refuses leaves the project empty, as it did.
   if (!out.load->Begin())
     out.load.reset();

@@ -190,6 +190,8 @@ public:
   // to the device and shows it in emulation. A kind without a template, a missing or
   // unreadable file or bad JSON leave the shown panel as it was.
   void LoadSwitcherTemplate(CSDevice* device);
+  // The device's kind has a panel template.
+  bool HasSwitcherTemplate(const CSDevice* device) const { return !SwitcherTemplatePath(device).isEmpty(); }
   // Its two halves, for a panel shown over two turns of the loop: the template read and loaded
   // into a project apart (null when the shown panel stays as it was), then that project fitted
   // to the device and shown. The device must live from the one to the other.
@@ -200,7 +202,11 @@ public:
   struct TemplateLoad {
     std::unique_ptr<CDeviceProject> project;
     std::unique_ptr<CProjectLoad> load;  // after: it goes before the project
+    std::shared_ptr<const Json::Value> root;  // what the load reads, for ReleaseTemplate
   };
+  // A parsed template of many elements takes milliseconds to free: its last owner on the window's
+  // thread lets it go on the file pool.
+  static void ReleaseTemplate(std::shared_ptr<const Json::Value> root);
   TemplateLoad BeginSwitcherTemplate(CSDevice* device);
   // The same for a panel shown soon, without a read on the window's thread: a template kept as
   // its file now is begins at once; else `pending` is set, the file is read and parsed on the

@@ -21,6 +21,13 @@ inline void PassAfterFileWork() {
   QCoreApplication::processEvents();
 }
 
+// A panel asked for on the canvas (a click, a drop, a unit's reply) comes on the passes after:
+// they run until it is shown, the template's read on the file pool ended before each.
+inline void FinishCanvasShow(const IPaneFrame& frame) {
+  for (int i = 0; i < 200 && frame.CanvasShowPending(); ++i)
+    PassAfterFileWork();
+}
+
 // The turns a choice still has to run; a choice takes two, the first posting the second.
 inline void FinishChoice(CControllerView& ip) {
   for (int i = 0; i < 50 && ip.ChoiceUnderway(); ++i)

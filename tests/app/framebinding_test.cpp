@@ -460,6 +460,7 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
 
     // Drawn again, the configuration shows the late unit's row in the bound colour.
     frame.ShowDeviceOnCanvas(&hall, true);
+    frame.ShowCanvasPanelNow();
     EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_2", "color"), kBound);
     EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_1", "color"), kBound);
   }

@@ -169,6 +169,7 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     CCommandSender::SendCommandTo(&ip, CMD_DRAG_OVER_FROM_OUTSIDE);
     CCommandSender::SendCommandTo(&ip, CMD_DROPPED);
     EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:03");
+    FinishCanvasShow(frame);  // the panel shown again
     // The panel shows each address as its record holds it: the binding and the drop took the
     // found units' "127.0.0.2" and "127.0.0.3" over the file's "127.000.000.002".
     ASSERT_NE(frame.View()->GetProject(), nullptr);
@@ -652,6 +653,7 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   CSDevice& scanned = *frame.SwitcherAt(0);
   EXPECT_EQ(RoutedInput(scanned, screen1 + 1), 2);
   frame.ShowDeviceOnCanvas(&scanned, true);
+  frame.ShowCanvasPanelNow();
   EXPECT_EQ(PanelValue(scanned, QStringLiteral("SwitchOutput_%1").arg(screen1 + 1)), "2");
 
   // A new scan reads "Site" again from its file (Screen 1 on input 1 there): the unit's report
@@ -668,6 +670,7 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   sw = frame.SwitcherAt(2);
   EXPECT_EQ(RoutedInput(*sw, 1), 1);
   frame.ShowDeviceOnCanvas(sw, true);
+  frame.ShowCanvasPanelNow();
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "1");
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_2"), "1");
 }

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
           for (size_t i = 0; i < sw->m_Inputs.size(); ++i)
             sw->m_Inputs[i]->m_strHost = QStringLiteral("10.0.1.%1").arg(i + 1);
           frame.ShowDeviceOnCanvas(sw, true);
+          frame.ShowCanvasPanelNow();
           sw->ColorPanelLists();  // as the IP switcher code does after binding
           frame.InvalidateCanvas();
           QTest::qWait(300);

@@ -66,6 +66,7 @@ bool ShowMatrix(ScanFrame& frame, Link via) {
     if (frame.m_FoundDevices.empty())
       return false;
     frame.SelectCanvasDevice(frame.m_FoundDevices.front().get(), true);
+    frame.ShowCanvasPanelNow();
   } else if (via == Link::Rs232) {
     frame.m_DirectDevice = std::make_unique<CSDevice>(&frame);
     frame.m_pDirectDevice = frame.m_DirectDevice.get();

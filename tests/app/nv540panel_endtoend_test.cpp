@@ -83,6 +83,7 @@ protected:
     sw->m_bLinked = 1;
     sw->m_pLinkedUnit = frame->m_ReceiverDevices[0].get();
     frame->ShowDeviceOnCanvas(sw, true);
+    frame->ShowCanvasPanelNow();
     project = frame->View()->GetProject();
     ASSERT_NE(project, nullptr);
     ASSERT_EQ(sw->m_pProject, project);

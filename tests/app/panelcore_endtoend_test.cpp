@@ -345,6 +345,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   ASSERT_NE(device, nullptr) << frame->m_StatusLog.Text().toStdString();
 
   frame->SelectCanvasDevice(device, true);
+  frame->ShowCanvasPanelNow();
   ASSERT_EQ(frame->View()->GetProject(), device->m_pProject);
   EXPECT_EQ(PanelTemplateName(device->m_nKind), "8x8NT_Switcher.qcp");
   ExpectTitle(" Video Matrix 8x8 ");
@@ -376,6 +377,7 @@ TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
     ASSERT_NE(sw, nullptr);
     ASSERT_EQ(sw->m_nKind, c.kind);
     frame->ShowDeviceOnCanvas(sw, true);
+    frame->ShowCanvasPanelNow();
     CDeviceProject* project = frame->View()->GetProject();
     ASSERT_NE(project, nullptr) << c.kind;
     EXPECT_EQ(project->GetControllingDevice(), sw);

@@ -3,9 +3,13 @@
 // queues into the real request ring.
 #include "app/mainfrm.h"
 
+#include "app/choosing.h"
+#include "app/controllerview.h"
 #include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
+#include "common/steppedturnclock.h"
+#include "common/switcherfile.h"
 #include "common/waitpictures.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
@@ -13,14 +17,19 @@
 #include "platform/folders.h"
 #include "project/deviceproject.h"
 #include "project/estexture.h"
+#include "project/projectload.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <json/value.h>
+#include <json/writer.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -318,6 +327,7 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   CountingDevice sw(&frame), canvas(&frame);
   sw.m_nKind = 40;
   frame.ShowDeviceOnCanvas(&sw, false);
+  frame.ShowCanvasPanelNow();
   CDeviceProject* first = frame.View()->GetProject();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(frame.m_pCanvasObject, &sw);
@@ -330,6 +340,7 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
   EXPECT_EQ(frame.View()->GetProject(), first) << "not reloaded";
   frame.ShowDeviceOnCanvas(&sw, true);
+  frame.ShowCanvasPanelNow();
   EXPECT_NE(frame.View()->GetProject(), first) << "reloaded";
   EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
 }
@@ -354,6 +365,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
   sw.m_nKind = 40;
   save(4, 8);
   frame.SelectCanvasDevice(&sw, false);
+  frame.ShowCanvasPanelNow();
   WaitForPictures(frame.TextureCache());
   frame.View()->RenderCanvas(1028, 772);
   EXPECT_EQ(shown(), QSize(4, 8));
@@ -363,6 +375,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
     save(now.width(), now.height());
     CDeviceProject* before = frame.View()->GetProject();
     frame.SelectCanvasDevice(&sw, false);
+    frame.ShowCanvasPanelNow();
     ASSERT_NE(frame.View()->GetProject(), before) << "a new panel";
     WaitForPictures(frame.TextureCache());
     frame.View()->RenderCanvas(1028, 772);
@@ -373,10 +386,13 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
 TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKeepsOne) {
   auto device = std::make_unique<CountingDevice>(&frame);
   device->m_nKind = 34;
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < 10; ++i) {
     frame.ShowDeviceOnCanvas(device.get(), true);
+    frame.ShowCanvasPanelNow();
+  }
   EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
   frame.SelectCanvasDevice(device.get(), false);
+  frame.ShowCanvasPanelNow();
   frame.m_bDetailLog = 1;
   device.reset();
   EXPECT_EQ(frame.View()->GetProject(), nullptr);
@@ -418,6 +434,7 @@ TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
   CountingDevice sw(&frame);
   sw.m_nKind = 40;
   frame.ShowDeviceOnCanvas(&sw, true);
+  frame.ShowCanvasPanelNow();
   const std::string direct = Shown();
   frame.ShowDeviceOnCanvas(nullptr, true);
   // A changed file is not kept: it is read again, beside the window.
@@ -448,7 +465,7 @@ TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
 }
 
 // What comes while the read runs wins, and the read's result is let go of (the sanitizers watch
-// the device that went).
+// the device that went); whether the first panel was asked soon or by a show (a click's).
 TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
   ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res("NV540_Switcher.qcp")));
   enum class Then { SecondSoon, ShownAtOnce, FirstDeleted };
@@ -460,46 +477,52 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
       {"a second device shown at once", Then::ShownAtOnce},
       {"the device deleted", Then::FirstDeleted},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    frame.ShowDeviceOnCanvas(nullptr, true);
-    frame.View()->SetProject(nullptr);
-    // Each case reads its files anew.
-    for (const char* name : {"IP_Switcher.qcp", "NV540_Switcher.qcp"}) {
-      ASSERT_TRUE(QFile::remove(Res(name)));
-      ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res(name)));
-    }
-    auto first = std::make_unique<CountingDevice>(&frame);
-    CountingDevice second(&frame);
-    first->m_nKind = 40;
-    second.m_nKind = 39;
-    {
-      HeldFilePool held;
-      frame.ShowDeviceOnCanvasSoon(first.get());
-      RunSoon();
-      ASSERT_TRUE(frame.CanvasShowPending());
-      switch (c.then) {
-      case Then::SecondSoon: frame.ShowDeviceOnCanvasSoon(&second); break;
-      case Then::ShownAtOnce: frame.ShowDeviceOnCanvas(&second, true); break;
-      case Then::FirstDeleted: first.reset(); break;
+  for (const bool byShow : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(byShow ? "the first asked by a show" : "the first asked soon");
+      frame.ShowDeviceOnCanvas(nullptr, true);
+      frame.View()->SetProject(nullptr);
+      // Each case reads its files anew.
+      for (const char* name : {"IP_Switcher.qcp", "NV540_Switcher.qcp"}) {
+        ASSERT_TRUE(QFile::remove(Res(name)));
+        ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res(name)));
       }
-      RunSoon();
+      auto first = std::make_unique<CountingDevice>(&frame);
+      CountingDevice second(&frame);
+      first->m_nKind = 40;
+      second.m_nKind = 39;
+      {
+        HeldFilePool held;
+        if (byShow)
+          frame.ShowDeviceOnCanvas(first.get(), true);
+        else
+          frame.ShowDeviceOnCanvasSoon(first.get());
+        RunSoon();
+        ASSERT_TRUE(frame.CanvasShowPending());
+        switch (c.then) {
+        case Then::SecondSoon: frame.ShowDeviceOnCanvasSoon(&second); break;
+        case Then::ShownAtOnce: frame.ShowDeviceOnCanvas(&second, true); break;
+        case Then::FirstDeleted: first.reset(); break;
+        }
+        RunSoon();
+      }
+      FinishSoon();
+      EXPECT_FALSE(frame.CanvasShowPending());
+      CDeviceProject* shown = frame.View()->GetProject();
+      if (c.then == Then::FirstDeleted) {
+        EXPECT_EQ(shown, nullptr);
+        EXPECT_EQ(frame.m_pCanvasObject, nullptr);
+      } else {
+        EXPECT_EQ(frame.m_pCanvasObject, &second);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetControllingDevice(), &second);
+      }
+      if (first)
+        EXPECT_EQ(first->m_pProject, nullptr);
+      frame.ShowDeviceOnCanvas(nullptr, true);
+      frame.View()->SetProject(nullptr);
     }
-    FinishSoon();
-    EXPECT_FALSE(frame.CanvasShowPending());
-    CDeviceProject* shown = frame.View()->GetProject();
-    if (c.then == Then::FirstDeleted) {
-      EXPECT_EQ(shown, nullptr);
-      EXPECT_EQ(frame.m_pCanvasObject, nullptr);
-    } else {
-      EXPECT_EQ(frame.m_pCanvasObject, &second);
-      ASSERT_NE(shown, nullptr);
-      EXPECT_EQ(shown->GetControllingDevice(), &second);
-    }
-    if (first)
-      EXPECT_EQ(first->m_pProject, nullptr);
-    frame.ShowDeviceOnCanvas(nullptr, true);
-    frame.View()->SetProject(nullptr);
   }
 }
 
@@ -527,6 +550,7 @@ TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
     QFile::remove(path);
     ASSERT_TRUE(c.put());
     frame.ShowDeviceOnCanvas(&shown, true);
+    frame.ShowCanvasPanelNow();
     CDeviceProject* before = frame.View()->GetProject();
     ASSERT_NE(before, nullptr);
     const int said = static_cast<int>(frame.m_StatusLog.Text().count(c.line));
@@ -542,6 +566,115 @@ TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
     EXPECT_EQ(frame.View()->GetProject(), before);
     EXPECT_EQ(refused.m_pProject, nullptr);
   }
+}
+
+// A click on the configuration in the IP System pane, its panel template a page of 20,000
+// elements: the template is read on the file pool, never in the click, and the project is loaded
+// a turn's share a pass (counted on a clock that goes on at each look, so that a pass's share is a
+// number of looks); the wait cursor stays until the panel comes; a second click meanwhile joins
+// it, and the panel is the direct show's. (About 8 s in the sanitizer build: the template is
+// parsed twice and its 20,000 elements made and saved twice, each about 1.5 s there.)
+TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) {
+  constexpr int kElements = 20000;
+  constexpr qint64 kLookNs = 10'000;
+  // A pass's share: the load's first steps, then a look every few steps until the share is spent.
+  constexpr int kMostAPass =
+      CProjectLoad::kStepsAtLeast + CProjectLoad::kStepsALook * (qxms::kTurnShareMs * 1'000'000 / kLookNs + 4);
+  Json::Value root = panelfixture::ProjectRoot();
+  int total = kElements;
+  {
+    CDeviceProject counted(nullptr, &frame);
+    CProjectLoad load(counted, root, true);
+    ASSERT_TRUE(load.Begin());
+    load.Finish();
+    total += load.ElementsLoaded();
+  }
+  {
+    // The small panel with 20,000 image elements of 8 x 8 after its first page's own.
+    Json::Value& first = root["landscapeView"]["mainPages"][0]["elements"];
+    first.append("@dots@");
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    std::string text = Json::writeString(compact, root);
+    std::string dots;
+    for (int i = 0; i < kElements; ++i)
+      dots += (i ? "," : "") + QStringLiteral(R"({"body":{"value":"dot.png"},"depth":2,"height":8,"name":"Dot%1",)"
+                                              R"("type":"image","visible":1.0,"width":8,"x":%2,"y":%3})")
+                                   .arg(i)
+                                   .arg(10 + (i % 125) * 8)
+                                   .arg(10 + (i / 125 % 90) * 8)
+                                   .toStdString();
+    text.replace(text.find("\"@dots@\""), 8, dots);
+    QFile file(Res("IP_Switcher.qcp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
+  }
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CControllerView& ip = *frame.ControllerView();
+  ASSERT_TRUE(WaitForSwitcherList(ip));
+  ASSERT_TRUE(frame.LoadSwitcherFile("Hall"));
+  CSDevice* sw = frame.SwitcherAt(2);
+  ASSERT_NE(sw, nullptr);
+  ip.RefreshTree(false);
+  const auto click = [&] {
+    ip.Tree()->m_hLastSelected = static_cast<QTreeWidgetItem*>(sw->m_hItem);
+    ip.OnTreeSelect();
+  };
+  // The configuration's panel's elements made so far.
+  const auto loaded = [&] {
+    if (frame.m_pCanvasSoonLoad)
+      return frame.m_pCanvasSoonLoad->ElementsLoaded();
+    const CDeviceProject* shown = frame.View()->GetProject();
+    return frame.m_bCanvasSoonBegun || (shown && shown->GetControllingDevice() == sw) ? total : 0;
+  };
+  // The panel as saved, its fitting whole.
+  const auto saved = [&] {
+    Json::Value out;
+    frame.View()->FinishPanelFit();
+    frame.View()->GetProject()->SaveJson(out, 0);
+    return out;
+  };
+
+  TickingTurnClock clock(kLookNs);
+  int most = 0, passes = 0;
+  {
+    HeldFilePool held;
+    click();
+    most = loaded();
+    EXPECT_EQ(frame.GetCanvasObject(), sw) << "the canvas object when the click returns";
+    EXPECT_EQ(frame.View()->GetProject(), nullptr);
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.CanvasShowPending()) << "the template was read on the window's thread";
+    EXPECT_EQ(loaded(), 0);
+  }
+  bool again = false;
+  for (int before = 0; frame.CanvasShowPending() && passes < 400; ++passes) {
+    EXPECT_TRUE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+        << "the wait cursor while the panel comes";
+    if (frame.m_pCanvasSoonLoad && !std::exchange(again, true))
+      click();  // again, while it comes
+    PassAfterFileWork();
+    const int now = loaded();
+    most = std::max(most, now - before);
+    before = now;
+  }
+  EXPECT_FALSE(frame.CanvasShowPending());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(again);
+  EXPECT_LE(most, kMostAPass) << "a pass loaded more than its share";
+  EXPECT_GE(passes, total / kMostAPass);
+  ASSERT_NE(frame.View()->GetProject(), nullptr);
+  EXPECT_EQ(frame.View()->GetProject()->GetControllingDevice(), sw);
+  const Json::Value clicked = saved();
+  frame.ShowDeviceOnCanvas(sw, true);
+  frame.ShowCanvasPanelNow();
+  EXPECT_TRUE(saved() == clicked) << "not the direct show's panel";
+  frame.ShowDeviceOnCanvas(nullptr, true);
+  frame.View()->SetProject(nullptr);
 }
 
 }  // namespace

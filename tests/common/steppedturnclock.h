@@ -31,3 +31,18 @@ public:
 private:
   std::atomic<qint64> m_nNs{1'000'000'000};
 };
+
+// A turn clock that goes on by `stepNs` at each look: a turn's share is a number of looks, so
+// that split work is counted by what it does, whatever the machine's speed.
+class TickingTurnClock final : public qxms::ITurnClock {
+public:
+  explicit TickingTurnClock(qint64 stepNs) : m_nStepNs(stepNs) { qxms::SetTurnClock(this); }
+  ~TickingTurnClock() override { qxms::SetTurnClock(nullptr); }
+  TickingTurnClock(const TickingTurnClock&) = delete;
+  TickingTurnClock& operator=(const TickingTurnClock&) = delete;
+  qint64 NowNs() const override { return m_nNs.fetch_add(m_nStepNs, std::memory_order_relaxed); }
+
+private:
+  qint64 m_nStepNs;
+  mutable std::atomic<qint64> m_nNs{1'000'000'000};
+};

@@ -8,6 +8,7 @@
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/panelfixture.h"
+#include "common/steppedturnclock.h"
 #include "common/testutil.h"
 #include "common/waitpictures.h"
 #include "device/csdevice.h"
@@ -365,19 +366,6 @@ TEST_F(PageOfPictures, APageThatWentKeepsTheDecodesUnderWayAndDropsTheQueuedOnes
   for (int i = 0; i < kPictures; ++i)
     EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
 }
-
-// A turn clock that moves on at every look: work that looks at it as it goes takes a known time
-// a step, however fast the machine runs it.
-class TickingTurnClock final : public qxms::ITurnClock {
-public:
-  explicit TickingTurnClock(qint64 stepNs) : m_nStepNs(stepNs) { qxms::SetTurnClock(this); }
-  ~TickingTurnClock() override { qxms::SetTurnClock(nullptr); }
-  qint64 NowNs() const override { return m_nNs.fetch_add(m_nStepNs, std::memory_order_relaxed); }
-
-private:
-  qint64 m_nStepNs;
-  mutable std::atomic<qint64> m_nNs{1'000'000'000};
-};
 
 // A page of `count` image elements of 8 x 8 over the small panel's first page, the element
 // i showing `name(i)`; a second page, empty.
