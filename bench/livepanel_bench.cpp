@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   view.SetMainFrame(&host);
 
   // Scene build: the synthetic templates, for a device whose ports fill nothing.
-  Series scene{"scene build", "elements", {}, {}};
+  Series scene{"scene build", "elements", {}, {}, {}};
   std::printf("scene build (load and show), %d alternating runs a size\n", runs);
   CSDevice unit;
   unit.m_nKind = 34;
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
   ProjectServices services;
   CSwitcherPanelLogic logic{&panelHost, &services};
   owner.panelLogic = &logic;
-  Series fitting{"fitting", "ports", {}, {}};
+  Series fitting{"fitting", "ports", {}, {}, {}};
   std::printf("IP switcher fitting through the canvas (inputs and as many outputs), %d alternating runs a size\n",
               runs);
   const QString res = QStringLiteral(QXMS_FIXTURES "/../res/");
