@@ -11,6 +11,7 @@
 #include "benchstats.h"
 #include "benchwindow.h"
 #include "common/loopbacknetwork.h"
+#include "common/manydots.h"
 
 #include "app/controllerview.h"
 #include "app/mainfrm.h"
@@ -34,6 +35,7 @@
 #include <json/writer.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,20 +79,7 @@ bool WriteTemplate(const QString& path, int elements) {
   std::unique_ptr<Json::CharReader> parse(reader.newCharReader());
   if (!parse->parse(bytes.constData(), bytes.constData() + bytes.size(), &root, &errors))
     return false;
-  Json::Value& page = root["landscapeView"]["mainPages"][0]["elements"];
-  page.append("@dots@");
-  Json::StreamWriterBuilder compact;
-  compact["indentation"] = "";
-  std::string text = Json::writeString(compact, root);
-  std::string dots;
-  for (int i = 0; i < elements; ++i)
-    dots += (i ? "," : "") + QStringLiteral(R"({"body":{"value":"dot.png"},"depth":2,"height":8,"name":"Dot%1",)"
-                                            R"("type":"image","visible":1.0,"width":8,"x":%2,"y":%3})")
-                                 .arg(i)
-                                 .arg(10 + (i % 125) * 8)
-                                 .arg(10 + (i / 125 % 90) * 8)
-                                 .toStdString();
-  text.replace(text.find("\"@dots@\""), 8, dots);
+  const std::string text = TemplateWithManyDots(std::move(root), elements);
   QFile out(path);
   return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
          out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());

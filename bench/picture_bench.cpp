@@ -750,14 +750,20 @@ PageLoad LoadOnTurns(CDeviceProject& project, const Json::Value& root) {
   return out;
 }
 
+// The counts an environment variable asks for (comma-separated), else `fallback`.
+std::vector<int> CountsAsked(const char* variable, std::vector<int> fallback) {
+  const QByteArray asked = qgetenv(variable);
+  if (asked.isEmpty())
+    return fallback;
+  std::vector<int> counts;
+  for (const QByteArray& n : asked.split(','))
+    if (n.toInt() > 0)
+      counts.push_back(n.toInt());
+  return counts;
+}
+
 void PagesOfNames(int runs, const QString& folder) {
-  std::vector<int> counts{5000, 20000};
-  if (const QByteArray asked = qgetenv("PICTURE_BENCH_NAMES"); !asked.isEmpty()) {
-    counts.clear();
-    for (const QByteArray& n : asked.split(','))
-      if (n.toInt() > 0)
-        counts.push_back(n.toInt());
-  }
+  const std::vector<int> counts = CountsAsked("PICTURE_BENCH_NAMES", {5000, 20000});
   const QByteArray png = Png(QSize(8, 8));
   std::printf("an empty step of 2 s: longest turn %.1f ms\n", EmptyStepMs());
   for (const int count : counts) {
@@ -814,13 +820,7 @@ void PagesOfNames(int runs, const QString& folder) {
 // over the page): the load on posted steps as in part 8, its wall and CPU time, its steps and its
 // longest turn, beside an empty step's longest turn. PICTURE_BENCH_GROUP gives other counts.
 void GroupOfChildren(int runs, const QString& folder) {
-  std::vector<int> counts{20000};
-  if (const QByteArray asked = qgetenv("PICTURE_BENCH_GROUP"); !asked.isEmpty()) {
-    counts.clear();
-    for (const QByteArray& n : asked.split(','))
-      if (n.toInt() > 0)
-        counts.push_back(n.toInt());
-  }
+  const std::vector<int> counts = CountsAsked("PICTURE_BENCH_GROUP", {20000});
   const QByteArray png = Png(QSize(8, 8));
   std::printf("an empty step of 2 s: longest turn %.1f ms\n", EmptyStepMs());
   for (const int count : counts) {

@@ -7,6 +7,7 @@
 #include "app/controllerview.h"
 #include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
+#include "common/manydots.h"
 #include "common/panelfixture.h"
 #include "common/steppedturnclock.h"
 #include "common/switcherfile.h"
@@ -591,20 +592,7 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
   }
   {
     // The small panel with 20,000 image elements of 8 x 8 after its first page's own.
-    Json::Value& first = root["landscapeView"]["mainPages"][0]["elements"];
-    first.append("@dots@");
-    Json::StreamWriterBuilder compact;
-    compact["indentation"] = "";
-    std::string text = Json::writeString(compact, root);
-    std::string dots;
-    for (int i = 0; i < kElements; ++i)
-      dots += (i ? "," : "") + QStringLiteral(R"({"body":{"value":"dot.png"},"depth":2,"height":8,"name":"Dot%1",)"
-                                              R"("type":"image","visible":1.0,"width":8,"x":%2,"y":%3})")
-                                   .arg(i)
-                                   .arg(10 + (i % 125) * 8)
-                                   .arg(10 + (i / 125 % 90) * 8)
-                                   .toStdString();
-    text.replace(text.find("\"@dots@\""), 8, dots);
+    const std::string text = TemplateWithManyDots(root, kElements);
     QFile file(Res("IP_Switcher.qcp"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
