@@ -9,10 +9,10 @@
 # each writing its count to a file (grep stops at its first match when it writes to /dev/null).
 # Runs alternate which side goes first; each ratio is our speed over the reference's (above 1 =
 # we are faster), min/median/max over the runs.
-# Usage: bench/replyparser_bench.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 5]
+# Usage: bench/replyparser_bench.sh [build dir with the benches, default build: QXMS_BENCH=1 scripts/release_build.sh] [runs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
+build=${1:-build}
 runs=${2:-5}
 [ "$runs" -ge 5 ] || runs=5
 bin="$build/bench/replyparser_bench"

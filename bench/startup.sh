@@ -4,10 +4,10 @@
 # turns (each side first in every other run) under one Xvfb, inside a fresh network namespace.
 # Prints ours/reference for time (above 1 = we start faster) and for peak memory (above 1 = we
 # use less), min/median/max.
-# Usage: bench/startup.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 9]
+# Usage: bench/startup.sh [build dir with the benches, default build: QXMS_BENCH=1 scripts/release_build.sh] [runs, default 9]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build-bench}")
+build=$(realpath "${1:-build}")
 runs=${2:-9}
 [ "$runs" -ge 5 ] || runs=5
 for bin in "$build/qxms" "$build/bench/minimal_window"; do

@@ -8,10 +8,10 @@
 # grep's (above 1 = we are faster), min/median/max over the runs. The in-process time per byte
 # follows, to show it flat as the reports grow: that is the goal; the whole-process ratio is a
 # floor to watch (our process start, the program's libraries, is most of it).
-# Usage: bench/statusparser_bench.sh [build dir with -DQXMS_BENCH=ON, default build-bench] [runs, default 5]
+# Usage: bench/statusparser_bench.sh [build dir with the benches, default build: QXMS_BENCH=1 scripts/release_build.sh] [runs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-bench}
+build=${1:-build}
 runs=${2:-5}
 [ "$runs" -ge 5 ] || runs=5
 bin="$build/bench/statusparser_bench"
