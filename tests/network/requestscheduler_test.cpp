@@ -488,7 +488,7 @@ public:
 // One step of a case, its values drawn when the case is made, so that a case runs the same each
 // time and can be shrunk.
 struct Op {
-  enum Kind { User, Repeat, Own, Change, Reboot, Heard, Stop, Scan, Cancel, Takes, Ticks } kind = Ticks;
+  enum Kind { User, Repeat, Own, Identity, Change, Reboot, Heard, Stop, Scan, Cancel, Takes, Ticks } kind = Ticks;
   int unit = 2;  // the last number of the address
   int code = 13;
   int value = 0;  // 0: no value; takes: 1 for every unit's sends
@@ -496,7 +496,7 @@ struct Op {
 };
 
 std::string Describe(const Op& op) {
-  static const char* kNames[] = {"user", "repeat", "own", "change", "reboot", "heard", "stop", "scan", "cancel", "takes", "ticks"};
+  static const char* kNames[] = {"user", "repeat", "own", "identity", "change", "reboot", "heard", "stop", "scan", "cancel", "takes", "ticks"};
   std::ostringstream s;
   s << kNames[op.kind] << " 10.0.0." << op.unit << " code " << op.code << " value " << op.value << " n " << op.n;
   return s.str();
@@ -517,9 +517,11 @@ std::vector<Op> MakeCase(uint32_t seed, int steps) {
       op.kind = Op::User;
     } else if (r < 36) {
       op.kind = Op::Repeat;
-    } else if (r < 52) {
+    } else if (r < 47) {
       op.kind = Op::Own;
       op.value = 0;
+    } else if (r < 52) {
+      op.kind = Op::Identity;
     } else if (r < 56) {
       op.kind = Op::Change;
       op.unit = 2 + pick(5);
@@ -580,6 +582,14 @@ std::string RunCase(const std::vector<Op>& ops, std::string* trace = nullptr) {
     case Op::Own:
       if (room)
         wire.scheduler.QueueOwnRead(unit, op.code, {});
+      break;
+    case Op::Identity:
+      // As a reply from a unit not known yet has the program ask who it is: its two identity
+      // reads, of the unit the user asked last.
+      if (room && !last.Address.isEmpty()) {
+        wire.scheduler.QueueOwnRead(last.Address, iptv::kGetMacAddress, {});
+        wire.scheduler.QueueOwnRead(last.Address, iptv::kGetGroupId, {});
+      }
       break;
     case Op::Change:
       // As the receiver panel changes an address: the address, the name and the wait to the old
