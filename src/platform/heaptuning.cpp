@@ -1,5 +1,8 @@
 #include "platform/heaptuning.h"
 
+// Any C library header says which C library this is (glibc defines __GLIBC__ in every one): the
+// test below needs it first, or the build without precompiled headers leaves the tuning out.
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -103,41 +103,84 @@ public:
 
 // ---------------------------------------------------------------- the model
 
-// What the model knows of one entry it has seen in the ring.
-struct Seen {
-  IPCommandInfo entry;
-  int firstTick = 0;
+// A request as the ring shows it, without the marks the scheduler writes on its entries.
+IPCommandInfo Plain(const IPCommandInfo& e) {
+  IPCommandInfo plain{e.Address, e.CommandCode, e.Value1, e.Value2, e.Target};
+  plain.Serial = e.Serial;
+  plain.Own = e.Own;
+  return plain;
+}
+
+bool Same(const IPCommandInfo& a, const IPCommandInfo& b) {
+  return a.Address == b.Address && a.CommandCode == b.CommandCode && a.Value1 == b.Value1 && a.Value2 == b.Value2 &&
+         a.Target == b.Target;
+}
+
+// What the model notes of a request it saw queued, and what it derives from its notes.
+struct Noted {
+  IPCommandInfo request;
+  int queuedTick = 0;  // the first tick whose pick could take it
+  int goneTick = 0;    // the first tick whose pick no longer saw it (0: still queued)
+  uint64_t before = 0;         // the request queued just before it (0: the ring had been emptied)
+  bool repeatsQueued = false;  // it equals that request
+  // Ticks at which it equalled the last request sent and nothing else held it: the pick may have
+  // come to it and held it from then, or taken another first.
+  std::vector<int> mayHold;
+  int heldFrom = 0;    // it surely was held from this tick (nothing left while it came to leave)
   int freeStreak = 0;  // ticks in a row it could have left and did not
-  bool left = false;
 };
 
-// The hold rules restated plainly from what the ring shows and what was sent, checked at every
-// tick: what leaves was held by no rule, something leaves whenever an entry is held by none, no
-// entry waits past its bound, and the order rules hold.
+// The hold rules restated plainly from the model's own notes of what was queued (the ring's
+// contents, seen after every step) and what was sent, checked at every tick: what leaves was held
+// by no rule, something leaves whenever an entry is held by none, no entry waits past its bound,
+// and the order rules hold. A repeat is judged from the notes alone: the request queued just
+// before it and when that one left, the last request sent and when it was.
 class Model {
 public:
   static constexpr int kWholeBound = 600;  // ticks any entry may stay, with at most 40 queued
+  static constexpr int kHold = CRequestScheduler::kRepeatHoldTicks;
 
   explicit Model(Wire& wire) : m_wire(wire) {}
 
-  // Before the pick: the ring as it stands, the address changes, what holds each entry.
-  void Look() {
+  // Notes what the ring holds now; `pickTick`: the first tick whose pick sees it as it is. Called
+  // after every step of a case and before every pick, so every request queued is noted.
+  void Observe(int pickTick) {
+    std::set<uint64_t> live;
     m_queue.clear();
     const int n = m_wire.scheduler.QueuedCount();
     for (int i = 0; i < n; ++i) {
-      IPCommandInfo e = m_wire.scheduler.QueuedAt(i);
+      const IPCommandInfo e = m_wire.scheduler.QueuedAt(i);
       if (e.CommandCode == 0)
         continue;
-      auto [it, added] = m_seen.try_emplace(e.Serial, Seen{e, m_wire.tick});
-      it->second.entry = e;
-      m_queue.push_back(e);
+      live.insert(e.Serial);
+      if (const auto noted = m_noted.find(e.Serial); noted != m_noted.end()) {
+        m_queue.push_back(noted->second.request);
+        continue;
+      }
+      Noted noted;
+      noted.request = Plain(e);
+      noted.queuedTick = pickTick;
+      noted.before = m_lastQueued;
+      noted.repeatsQueued = Same(noted.request, m_lastQueued ? m_noted[m_lastQueued].request : m_beforeFirst);
+      m_queue.push_back(noted.request);
+      m_noted[e.Serial] = std::move(noted);
+      m_lastQueued = e.Serial;
     }
+    for (uint64_t serial : m_live)
+      if (live.count(serial) == 0 && m_noted[serial].goneTick == 0)
+        m_noted[serial].goneTick = pickTick;
+    m_live = std::move(live);
+  }
+
+  // Before the pick: the ring as it stands, the address changes, what holds each entry.
+  void Look() {
+    Observe(m_wire.tick);
     // A change in doubt ends when its own requests are done with (queued before it left, to
     // either address, in the ring or sent and not yet written); a change's run when the user's
     // requests among them have left the ring.
     for (Change& c : m_changes) {
       auto own = [&](const IPCommandInfo& r) {
-        const uint32_t a = r.At ? r.At : iptv::AddressValue(r.Address);
+        const uint32_t a = iptv::AddressValue(r.Address);
         return r.Serial <= c.last && (a == c.from || a == c.to);
       };
       bool doubt = false, run = false;
@@ -166,11 +209,8 @@ public:
       if (!s.ended)
         m_sendDestinations.push_back(Destinations(s.request));
     m_verdicts.clear();
-    for (size_t i = 0; i < m_queue.size(); ++i) {
-      std::string why;
-      const Verdict v = Judge(i, why);
-      m_verdicts[m_queue[i].Serial] = {v, why};
-    }
+    for (size_t i = 0; i < m_queue.size(); ++i)
+      m_verdicts[m_queue[i].Serial] = Judge(i);
   }
 
   // The least address joined to `a` by changes in doubt.
@@ -190,7 +230,7 @@ public:
     return *joined.begin();
   }
   std::set<uint32_t> Destinations(const IPCommandInfo& r) const {
-    std::set<uint32_t> d{Destination(r.At ? r.At : iptv::AddressValue(r.Address))};
+    std::set<uint32_t> d{Destination(iptv::AddressValue(r.Address))};
     if (r.CommandCode == iptv::kSetIpAddress)
       d.insert(Destination(iptv::AddressValue(r.Value1)));
     return d;
@@ -199,82 +239,120 @@ public:
     return std::any_of(a.begin(), a.end(), [&](uint32_t x) { return b.count(x) > 0; });
   }
 
-  enum class Verdict { Free, Held, Maybe };
+  // Held: a rule holds it. Maybe: the repeat rule may hold it, as far as the notes tell. Candidate:
+  // free but for equalling the last request sent, which holds it if the pick comes to it now.
+  enum class Verdict { Free, Held, Maybe, Candidate };
+  struct Judged {
+    Verdict verdict = Verdict::Free;
+    const char* why = "free";
+    int at = 0;            // the tick the why names, if any
+    bool mayMark = false;  // if the pick comes to it at this tick, it is held from now
+    std::string Why() const { return at ? why + std::to_string(at) : why; }
+  };
+
   // What holds the ring's entry `at` now, and why.
-  Verdict Judge(size_t at, std::string& why) const {
+  Judged Judge(size_t at) const {
     const IPCommandInfo& e = m_queue[at];
     const std::set<uint32_t>& d = m_destinations[at];
+    auto held = [](const char* why) { return Judged{Verdict::Held, why}; };
     if (m_underWay >= CRequestScheduler::kSendsUnderWay || m_aloneUnderWay)
-      return why = "senders", Verdict::Held;
+      return held("senders");
     for (const std::set<uint32_t>& s : m_sendDestinations)
       if (Meet(d, s))
-        return why = "its destination under way", Verdict::Held;
-    bool userAhead = false, predecessorLive = false;
+        return held("its destination under way");
+    bool userAhead = false;
     for (size_t i = 0; i < at; ++i) {
       const IPCommandInfo& q = m_queue[i];
       if (AloneCode(q.CommandCode))
-        return why = "behind a reboot", Verdict::Held;
+        return held("behind a reboot");
       if ((!q.Own || e.Own) && Meet(d, m_destinations[i]))
-        return why = "behind an entry to its destination", Verdict::Held;
+        return held("behind an entry to its destination");
       userAhead = userAhead || !q.Own;
-      predecessorLive = predecessorLive || (e.Follows != 0 && q.Serial == e.Follows);
     }
     if (AloneCode(e.CommandCode) && (userAhead || !m_wire.sends.empty()))
-      return why = "a reboot not yet alone", Verdict::Held;
-    if (e.Repeat && !predecessorLive && e.HeldTicks < CRequestScheduler::kRepeatHoldTicks)
-      return why = "a repeat", Verdict::Held;
+      return held("a reboot not yet alone");
     if (e.Own)
       for (const Change& c : m_changes)
         if (c.running && Meet(d, {Destination(c.from), Destination(c.to)}))
-          return why = "an own read inside an address change", Verdict::Held;
-    if (m_anySent && e.IsEqual(&m_lastSent) && e.HeldTicks < CRequestScheduler::kRepeatHoldTicks)
-      return why = "equal to the last request sent", Verdict::Maybe;
-    return Verdict::Free;
+          return held("an own read inside an address change");
+    return JudgeRepeat(m_noted.at(e.Serial));
+  }
+
+  // The repeat rule alone, from the notes. A repeat of the request queued just before it is held
+  // from when that one left (or from when it was queued, if later) for kHold ticks; one that
+  // comes to leave equal to the last request sent is held kHold ticks from then, whatever leaves
+  // meanwhile; an entry held its kHold ticks once is not held again.
+  Judged JudgeRepeat(const Noted& n) const {
+    const int t = m_wire.tick;
+    const bool mayMark = m_anySent && Same(n.request, m_lastSent) && !SurelyServed(n, t);
+    const Queued q = RepeatOfQueued(n);
+    if (q.applies && !q.replaced && t < q.ends) {
+      if (q.sure)
+        return {Verdict::Held, "a repeat of the request queued before it, held from tick ", q.from};
+      return {Verdict::Maybe, "maybe a repeat of the request queued before it, held from tick ", q.from};
+    }
+    if (n.heldFrom && t < n.heldFrom + kHold)
+      return {Verdict::Held, "equal to the last request sent when it came to leave at tick ", n.heldFrom};
+    for (int c : n.mayHold)
+      if (t < c + kHold)
+        return {Verdict::Maybe, "maybe held as equal to the last request sent at tick ", c, mayMark};
+    if (mayMark)
+      return {Verdict::Candidate, "equal to the last request sent", 0, true};
+    return {};
   }
 
   // After the pick: `out` left (or nothing did). Gives what broke a rule, or nothing.
   std::string Check(Step step, const IPCommandInfo& out) {
+    const int t = m_wire.tick;
     std::ostringstream fault;
     if (m_trace) {
-      std::string t = "tick " + std::to_string(m_wire.tick) + (step == Step::Sent ? ": sent " + Name(out) : ": -") + "\n";
-      for (const IPCommandInfo& e : m_queue)
-        t += "    " + Name(e) + (m_verdicts[e.Serial].first == Verdict::Free ? " free" : " " + m_verdicts[e.Serial].second) + "\n";
-      *m_trace += t;
+      std::string line = "tick " + std::to_string(t) + (step == Step::Sent ? ": sent " + Name(out) : ": -") + "\n";
+      for (const IPCommandInfo& e : m_queue) {
+        const Judged& j = m_verdicts[e.Serial];
+        line += "    " + Name(e) + " " + j.Why() + "\n";
+      }
+      *m_trace += line;
     }
+    const bool sent = step == Step::Sent;
     int userFree = 0, ownFree = 0;
     for (const IPCommandInfo& e : m_queue) {
-      const bool free = m_verdicts[e.Serial].first == Verdict::Free;
+      const Judged& j = m_verdicts[e.Serial];
+      const bool free = j.verdict == Verdict::Free;
       (e.Own ? ownFree : userFree) += free;
-      Seen& s = m_seen[e.Serial];
-      s.freeStreak = free ? s.freeStreak + 1 : 0;
-    }
-    if (step == Step::Sent) {
-      const auto seen = m_seen.find(out.Serial);
-      if (seen != m_seen.end() && !seen->second.left) {
-        // An entry of the ring (an own read that waited for room has a serial of its own).
-        const auto& [verdict, why] = m_verdicts[out.Serial];
-        if (verdict != Verdict::Free)
-          fault << "tick " << m_wire.tick << ": " << Name(out) << " left while held: " << why << "\n";
-        seen->second.left = true;
+      Noted& n = m_noted[e.Serial];
+      n.freeStreak = free ? n.freeStreak + 1 : 0;
+      // Where nothing left, the pick came to every entry that was free but for its equal sent
+      // before: each was held from now. Else the pick may have come to it, or to another first.
+      if (j.mayMark && !(sent && out.Serial == e.Serial)) {
+        if (!sent && j.verdict == Verdict::Candidate)
+          n.heldFrom = t;
+        else
+          n.mayHold.push_back(t);
       }
+    }
+    if (sent) {
+      const auto judged = m_verdicts.find(out.Serial);
+      if (judged != m_verdicts.end()) {
+        if (judged->second.verdict == Verdict::Held)
+          fault << "tick " << t << ": " << Name(out) << " left while held: " << judged->second.Why() << "\n";
+        if (m_anySent && Same(out, m_lastSent) && !MayHaveServed(m_noted[out.Serial], t))
+          fault << "tick " << t << ": " << Name(out) << " left equal to the request sent at tick " << m_lastSentTick
+                << " without being held its " << kHold << " ticks\n";
+      } else if (std::string why = HeldWhereItWaited(out); !why.empty()) {
+        // An own read that waited for room, leaving from there.
+        fault << "tick " << t << ": " << Name(out) << " left from where it waited while held: " << why << "\n";
+      }
+      if (m_anySent && Same(out, m_lastSent) && t - m_lastSentTick < kHold + 1)
+        fault << "tick " << t << ": " << Name(out) << " repeats the request sent at tick " << m_lastSentTick << "\n";
       if (out.Own && userFree > 0 && (m_lastKinds.size() < 3 || !std::all_of(m_lastKinds.end() - 3, m_lastKinds.end(),
                                                                            [](bool own) { return !own; })))
-        fault << "tick " << m_wire.tick << ": " << Name(out) << " went before a user's request outside the own turn\n";
-      if (m_anySent && out.IsEqual(&m_lastSent) && m_wire.tick - m_lastSentTick < CRequestScheduler::kRepeatHoldTicks + 1)
-        fault << "tick " << m_wire.tick << ": " << Name(out) << " repeats the request sent at tick " << m_lastSentTick << "\n";
-      // The mend: a repeat of the request queued just before it, once that one has left.
-      const auto before = m_sentTickOfSerial.find(out.Follows);
-      if (out.Repeat && out.Follows != 0 && before != m_sentTickOfSerial.end() &&
-          m_wire.tick - before->second < CRequestScheduler::kRepeatHoldTicks + 1)
-        fault << "tick " << m_wire.tick << ": " << Name(out) << " left " << m_wire.tick - before->second
-              << " ticks after the request it repeats\n";
+        fault << "tick " << t << ": " << Name(out) << " went before a user's request outside the own turn\n";
       for (const Change& c : m_changes)
         if (out.Own && c.running && Meet(Destinations(out), {Destination(c.from), Destination(c.to)}))
-          fault << "tick " << m_wire.tick << ": " << Name(out) << " left inside an address change\n";
-      m_lastSent = out;
+          fault << "tick " << t << ": " << Name(out) << " left inside an address change\n";
+      m_lastSent = Plain(out);
       m_anySent = true;
-      m_lastSentTick = m_wire.tick;
-      m_sentTickOfSerial[out.Serial] = m_wire.tick;
+      m_lastSentTick = t;
       m_lastKinds.push_back(out.Own);
       if (out.CommandCode == iptv::kSetIpAddress) {
         uint64_t last = out.Serial;
@@ -283,29 +361,29 @@ public:
         m_changes.push_back({iptv::AddressValue(out.Address), iptv::AddressValue(out.Value1), last, true, true});
       }
     } else if (userFree + ownFree > 0) {
-      fault << "tick " << m_wire.tick << ": nothing left while " << userFree + ownFree << " entries were held by no rule\n";
+      fault << "tick " << t << ": nothing left while " << userFree + ownFree << " entries were held by no rule\n";
     }
     // Bounds: a user's request no rule holds leaves within a round of the destinations, a fourth of
     // the ticks longer for the own reads' turns; while own reads are free, one leaves every
     // kOwnTurnEvery ticks (but for a reboot that goes first and an address change's run); nothing
     // stays past the whole bound.
     const bool run = std::any_of(m_changes.begin(), m_changes.end(), [](const Change& c) { return c.running; });
-    if (ownFree == 0 || run || (step == Step::Sent && (out.Own || AloneCode(out.CommandCode))))
+    if (ownFree == 0 || run || (sent && (out.Own || AloneCode(out.CommandCode))))
       m_ownWithoutTurn = 0;
     else if (++m_ownWithoutTurn >= CRequestScheduler::kOwnTurnEvery)
-      fault << "tick " << m_wire.tick << ": own reads were free " << m_ownWithoutTurn << " ticks and none left\n";
+      fault << "tick " << t << ": own reads were free " << m_ownWithoutTurn << " ticks and none left\n";
     std::set<uint32_t> destinations;
     for (const std::set<uint32_t>& d : m_destinations)
       destinations.insert(*d.begin());
     for (const IPCommandInfo& e : m_queue) {
-      const Seen& s = m_seen[e.Serial];
-      if (s.left)
+      if (sent && e.Serial == out.Serial)
         continue;
+      const Noted& n = m_noted[e.Serial];
       const int bound = CRequestScheduler::kOwnTurnEvery * (static_cast<int>(destinations.size()) + 1);
-      if (!e.Own && s.freeStreak > bound)
-        fault << "tick " << m_wire.tick << ": " << Name(e) << " was free " << s.freeStreak << " ticks (bound " << bound << ")\n";
-      if (m_wire.tick - s.firstTick > kWholeBound)
-        fault << "tick " << m_wire.tick << ": " << Name(e) << " queued since tick " << s.firstTick << "\n";
+      if (!e.Own && n.freeStreak > bound)
+        fault << "tick " << t << ": " << Name(e) << " was free " << n.freeStreak << " ticks (bound " << bound << ")\n";
+      if (t - n.queuedTick > kWholeBound)
+        fault << "tick " << t << ": " << Name(e) << " queued since tick " << n.queuedTick << "\n";
     }
     return fault.str();
   }
@@ -315,10 +393,11 @@ public:
       if (c.to == sender)
         c.inDoubt = false;
   }
-  // Stop Communications and a scan empty the ring: what was seen in it is gone.
+  // Stop Communications and a scan empty the ring: the next request queued follows the last one
+  // sent, which has left.
   void Emptied() {
-    for (auto& [serial, s] : m_seen)
-      s.left = true;
+    m_lastQueued = 0;
+    m_beforeFirst = m_lastSent;
     m_ownWithoutTurn = 0;  // a scan starts the turns again
   }
 
@@ -334,13 +413,64 @@ private:
     bool inDoubt = true;
     bool running = true;
   };
+  // The repeat of the request queued before an entry: whether it holds yet, from when to when.
+  struct Queued {
+    bool applies = false;  // it repeats that request, which has gone
+    bool sure = true;      // no hold for the last request sent may have replaced it
+    bool replaced = false;  // a hold for the last request sent surely replaced it
+    int from = 0;  // the first tick it holds
+    int ends = 0;  // the first tick it no longer holds
+  };
+  Queued RepeatOfQueued(const Noted& n) const {
+    Queued q;
+    if (!n.repeatsQueued)
+      return q;
+    const int gone = n.before ? m_noted.at(n.before).goneTick : 0;
+    if (n.before && gone == 0)
+      return q;  // that one is still queued
+    const int from = q.from = std::max(gone, n.queuedTick);
+    q.applies = true;
+    q.ends = from + kHold;
+    // Held as equal to the last request sent while the one before it was still queued, it counts
+    // those ticks instead.
+    q.replaced = n.heldFrom != 0 && n.heldFrom < from;
+    q.sure = std::none_of(n.mayHold.begin(), n.mayHold.end(), [&](int c) { return c < from; });
+    return q;
+  }
+  // It has surely been held its kHold ticks (it is not held again).
+  bool SurelyServed(const Noted& n, int t) const {
+    const Queued q = RepeatOfQueued(n);
+    return (q.applies && q.sure && !q.replaced && t >= q.ends) || (n.heldFrom && t >= n.heldFrom + kHold);
+  }
+  // It may have been held its kHold ticks.
+  bool MayHaveServed(const Noted& n, int t) const {
+    const Queued q = RepeatOfQueued(n);
+    return (q.applies && t >= q.ends) || (n.heldFrom && t >= n.heldFrom + kHold) ||
+           std::any_of(n.mayHold.begin(), n.mayHold.end(), [&](int c) { return t >= c + kHold; });
+  }
+  // What holds an own read that waited for room, of the rules that do not need its place.
+  std::string HeldWhereItWaited(const IPCommandInfo& out) const {
+    if (m_underWay >= CRequestScheduler::kSendsUnderWay || m_aloneUnderWay)
+      return "senders";
+    const std::set<uint32_t> d = Destinations(out);
+    for (const std::set<uint32_t>& s : m_sendDestinations)
+      if (Meet(d, s))
+        return "its destination under way";
+    for (size_t i = 0; i < m_queue.size() && !AloneCode(m_queue[i].CommandCode); ++i)
+      if (m_queue[i].Own && Meet(d, m_destinations[i]))
+        return "an own read of its destination queued";
+    return {};
+  }
+
   Wire& m_wire;
-  std::vector<IPCommandInfo> m_queue;
+  std::unordered_map<uint64_t, Noted> m_noted;  // every request seen queued, by serial
+  std::set<uint64_t> m_live;                    // those in the ring at the last look
+  uint64_t m_lastQueued = 0;                    // the last request queued (0: none since the ring was emptied)
+  IPCommandInfo m_beforeFirst;                  // what the first request after an emptying follows
+  std::vector<IPCommandInfo> m_queue;  // the ring's requests at the last look, in its order
   std::vector<std::set<uint32_t>> m_destinations, m_sendDestinations;  // of the ring's entries, of the sends under way
-  std::unordered_map<uint64_t, std::pair<Verdict, std::string>> m_verdicts;  // of the ring's entries before the pick
-  std::unordered_map<uint64_t, Seen> m_seen;
+  std::unordered_map<uint64_t, Judged> m_verdicts;  // of the ring's entries before the pick
   std::vector<Change> m_changes;
-  std::map<uint64_t, int> m_sentTickOfSerial;
   std::vector<bool> m_lastKinds;  // own or not, for each request sent
   IPCommandInfo m_lastSent;
   bool m_anySent = false;
@@ -358,15 +488,15 @@ public:
 // One step of a case, its values drawn when the case is made, so that a case runs the same each
 // time and can be shrunk.
 struct Op {
-  enum Kind { User, Repeat, Own, Change, Reboot, Heard, Stop, Scan, Cancel, Takes, Ticks } kind = Ticks;
+  enum Kind { User, Repeat, Own, Identity, Change, Reboot, Heard, Stop, Scan, Cancel, Takes, Ticks } kind = Ticks;
   int unit = 2;  // the last number of the address
   int code = 13;
-  int value = 0;  // 0: no value
+  int value = 0;  // 0: no value; takes: 1 for every unit's sends
   int n = 1;      // ticks; the new address's number; the ticks its sends take; answered or not
 };
 
 std::string Describe(const Op& op) {
-  static const char* kNames[] = {"user", "repeat", "own", "change", "reboot", "heard", "stop", "scan", "cancel", "takes", "ticks"};
+  static const char* kNames[] = {"user", "repeat", "own", "identity", "change", "reboot", "heard", "stop", "scan", "cancel", "takes", "ticks"};
   std::ostringstream s;
   s << kNames[op.kind] << " 10.0.0." << op.unit << " code " << op.code << " value " << op.value << " n " << op.n;
   return s.str();
@@ -387,9 +517,11 @@ std::vector<Op> MakeCase(uint32_t seed, int steps) {
       op.kind = Op::User;
     } else if (r < 36) {
       op.kind = Op::Repeat;
-    } else if (r < 52) {
+    } else if (r < 47) {
       op.kind = Op::Own;
       op.value = 0;
+    } else if (r < 52) {
+      op.kind = Op::Identity;
     } else if (r < 56) {
       op.kind = Op::Change;
       op.unit = 2 + pick(5);
@@ -408,7 +540,9 @@ std::vector<Op> MakeCase(uint32_t seed, int steps) {
       op.kind = Op::Cancel;
     } else if (r < 71) {
       op.kind = Op::Takes;
-      op.n = pick(3) == 0 ? 0 : pick(4);
+      // Now and then every unit slow at once, so that the senders all have a send under way.
+      op.n = pick(3) == 0 ? 0 : pick(3) == 0 ? 6 + pick(10) : pick(4);
+      op.value = pick(3) == 0 ? 1 : 0;
     } else {
       op.kind = Op::Ticks;
       op.n = 1 + pick(3);
@@ -449,6 +583,14 @@ std::string RunCase(const std::vector<Op>& ops, std::string* trace = nullptr) {
       if (room)
         wire.scheduler.QueueOwnRead(unit, op.code, {});
       break;
+    case Op::Identity:
+      // As a reply from a unit not known yet has the program ask who it is: its two identity
+      // reads, of the unit the user asked last.
+      if (room && !last.Address.isEmpty()) {
+        wire.scheduler.QueueOwnRead(last.Address, iptv::kGetMacAddress, {});
+        wire.scheduler.QueueOwnRead(last.Address, iptv::kGetGroupId, {});
+      }
+      break;
     case Op::Change:
       // As the receiver panel changes an address: the address, the name and the wait to the old
       // one, the reboot to the new one.
@@ -480,7 +622,9 @@ std::string RunCase(const std::vector<Op>& ops, std::string* trace = nullptr) {
       wire.scheduler.Cancel(unit);
       break;
     case Op::Takes:
-      wire.takes[iptv::AddressValue(unit)] = op.n;
+      for (int u = 2; u <= 16; ++u)
+        if (op.value != 0 ? u <= 6 || u >= 12 : u == op.unit)
+          wire.takes[iptv::AddressValue(UnitAt(u))] = op.n;
       break;
     case Op::Ticks:
       for (int i = 0; i < op.n; ++i)
@@ -488,6 +632,9 @@ std::string RunCase(const std::vector<Op>& ops, std::string* trace = nullptr) {
           return fault;
       break;
     }
+    // What the step queued or took away, before any other step can.
+    if (op.kind != Op::Ticks && op.kind != Op::Heard && op.kind != Op::Takes)
+      model.Observe(wire.tick + 1);
   }
   for (int i = 0; i < 2 * Model::kWholeBound && !wire.Done(); ++i)
     if (std::string fault = tick(); !fault.empty())
@@ -514,9 +661,10 @@ std::vector<Op> Shrink(std::vector<Op> ops) {
 }  // namespace
 
 // Random cases of the user's requests and repeats, own reads, address changes, reboots, replies,
-// Stop Communications, scans, cancels and sends that take up to three ticks, each checked at every
-// tick against the model; a failing case is shrunk to a short one and printed. 6 cases of 2,000
-// steps (some 7,000 ticks): about 2 s of CPU under the sanitizers.
+// Stop Communications, scans, cancels and sends that take up to three ticks (now and then every
+// unit's up to 15, so that every sender is busy), each checked at every tick against the model; a
+// failing case is shrunk to a short one and printed. 6 cases of 2,000 steps: about 3 s of CPU
+// under the sanitizers.
 TEST(RequestScheduler, KeepsItsRulesAgainstTheModel) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     const std::vector<Op> ops = MakeCase(seed, 2000);
