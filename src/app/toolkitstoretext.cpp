@@ -239,6 +239,8 @@ std::optional<QByteArray> CToolkitStoreText::DecodeByteArray(QByteArrayView valu
       chopLimit = out.size();
     } else if (c == ',' && !inQuotes) {
       return std::nullopt;  // a list
+    } else if (c == ';' && !inQuotes) {
+      break;  // the rest of the line is a comment
     } else {
       out += c;
     }
