@@ -236,7 +236,8 @@ bool CMainFrame::Create() {
 
   {
     // Read through our own guards: a file refused there leaves the bars as built, and says so.
-    const CToolkitStore store;
+    m_pToolkitStore = std::make_unique<CToolkitStore>();
+    const CToolkitStore& store = *m_pToolkitStore;
     if (!store.Refused().isEmpty())
       AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
     RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));

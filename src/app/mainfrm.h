@@ -78,6 +78,7 @@ class QStatusBar;
 class QKeyEvent;
 class QShortcut;
 class CPaneDragFrame;
+class CToolkitStore;
 
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
@@ -872,6 +873,9 @@ public:
   // when the store did not take it whole (a full disk, a file that cannot be written).
   bool SaveCommandBarsState(QString* problem);
   void RestoreCommandBarsState(const QByteArray& state);
+  // Read at the start and kept for the close, which then parses the file again only when it
+  // changed in between.
+  std::unique_ptr<CToolkitStore> m_pToolkitStore;
 
 protected:
   // The frame's own print-preview switch: the status bar goes while the preview shows.

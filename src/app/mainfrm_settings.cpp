@@ -130,7 +130,9 @@ void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
 }
 
 bool CMainFrame::SaveCommandBarsState(QString* problem) {
-  return CToolkitStore().SetValue(QStringLiteral("CommandBars"), CommandBarsState(), problem);
+  if (!m_pToolkitStore)
+    m_pToolkitStore = std::make_unique<CToolkitStore>();
+  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), CommandBarsState(), problem);
 }
 
 void CMainFrame::TakeTypedField() {

@@ -5,37 +5,7 @@
 #include "platform/prompts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QTemporaryDir>
-
-namespace {
-
-// QSettings reads and writes only this copy, in a folder of our own that nobody else writes.
-class SettingsCopy {
-public:
-  explicit SettingsCopy(const QByteArray& bytes) {
-    if (!m_dir.isValid())
-      return;
-    m_strPath = m_dir.filePath(QStringLiteral("state.conf"));
-    QFile file(m_strPath);
-    m_bReady = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-  }
-  bool IsReady() const { return m_bReady; }
-  QString Path() const { return m_strPath; }
-  QByteArray Bytes() const {
-    QFile file(m_strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-private:
-  QTemporaryDir m_dir;
-  QString m_strPath;
-  bool m_bReady = false;
-};
-
-}  // namespace
 
 QString CToolkitStore::FilePath() {
   return qxms::UserConfigFolder() + QString::fromLatin1(kOrganization) + QLatin1Char('/') +
@@ -43,17 +13,32 @@ QString CToolkitStore::FilePath() {
 }
 
 CToolkitStore::CToolkitStore() {
+  Read();
+}
+
+void CToolkitStore::Read() {
   const QString path = FilePath();
-  m_read = qxms::ReadWholeFile(path, qxms::kMaxSettingsFileBytes, m_Bytes);
+  // Stamped before the read: a file that changes while it is read is read again at the save.
+  m_Stamp = qxms::StampOfFile(path);
+  QByteArray bytes;
+  m_read = qxms::ReadWholeFile(path, qxms::kMaxSettingsFileBytes, bytes);
   m_strRefused = qxms::FileRefusedText(m_read, path, qxms::kMaxSettingsFileBytes);
-  if (m_read != qxms::WholeFileRead::Read)
-    return;
-  const SettingsCopy copy(m_Bytes);
-  if (!copy.IsReady())
-    return;
-  const QSettings settings(copy.Path(), QSettings::IniFormat);
-  for (const QString& key : settings.allKeys())
-    m_Values.insert(key, settings.value(key).toByteArray());
+  if (m_read != qxms::WholeFileRead::Read || m_Stamp.size != bytes.size())
+    m_Stamp = {};
+  m_Text = CToolkitStoreText(bytes);
+  if (m_read == qxms::WholeFileRead::Read)
+    ++m_nParses;
+}
+
+bool CToolkitStore::Contains(const QString& key) const {
+  const QByteArray name = key.toLatin1();
+  return m_Set.contains(name) || m_Text.Contains(name);
+}
+
+QByteArray CToolkitStore::Value(const QString& key) const {
+  const QByteArray name = key.toLatin1();
+  const auto set = m_Set.constFind(name);
+  return set != m_Set.cend() ? *set : m_Text.Value(name);
 }
 
 bool CToolkitStore::SetValue(const QString& key, const QByteArray& value, QString* problem) {
@@ -63,6 +48,12 @@ bool CToolkitStore::SetValue(const QString& key, const QByteArray& value, QStrin
       *problem = QStringLiteral("the toolbar state was not saved in \"%1\": %2").arg(path, why);
     return false;
   };
+  const QByteArray name = key.toLatin1();
+  if (QString::fromLatin1(name) != key || !CToolkitStoreText::IsPlainKey(name))
+    return fail(QStringLiteral("\"%1\" is no plain name").arg(key));
+  // What is held is the file only while it is the one read; else it is read as it is now.
+  if (m_Stamp.size < 0 || qxms::StampOfFile(path) != m_Stamp)
+    Read();
   switch (m_read) {
   case qxms::WholeFileRead::NotRegular: return fail(QStringLiteral("it is not a regular file"));
   case qxms::WholeFileRead::TooLarge:
@@ -74,22 +65,27 @@ bool CToolkitStore::SetValue(const QString& key, const QByteArray& value, QStrin
     break;
   case qxms::WholeFileRead::Read: break;
   }
-  SettingsCopy copy(m_Bytes);
-  if (!copy.IsReady())
-    return fail(QStringLiteral("no temporary file can be made"));
-  {
-    QSettings settings(copy.Path(), QSettings::IniFormat);
-    settings.setValue(key, value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-      return fail(QStringLiteral("the state cannot be written"));
-  }
+  QMap<QByteArray, QByteArray> set = m_Set;
+  set.insert(name, value);
+  // The value's line must give the value again, and the file must be one the next start reads.
+  if (CToolkitStoreText::DecodeByteArray(CToolkitStoreText::EncodeByteArray(value)) != value)
+    return fail(QStringLiteral("it does not read back"));
+  const QByteArray bytes = m_Text.With(set);
+  if (bytes.size() > qxms::kMaxSettingsFileBytes)
+    return fail(QStringLiteral("it would be larger than ") + qxms::ByteSizeText(qxms::kMaxSettingsFileBytes));
   QDir().mkpath(QFileInfo(path).path());
   QString error;
-  if (!qxms::WriteFileWhole(path, copy.Bytes(), &error))
+  if (!qxms::WriteFileWhole(path, bytes, &error))
     return fail(error);
-  const CToolkitStore written;
-  if (!written.Contains(key) || written.Value(key) != value)
+  // Read back as bytes: the lines are the ones just made, so no second parse is needed.
+  const qxms::FileStamp stamp = qxms::StampOfFile(path);
+  QByteArray written;
+  if (qxms::ReadWholeFile(path, qxms::kMaxSettingsFileBytes, written) != qxms::WholeFileRead::Read ||
+      written != bytes) {
+    m_Stamp = {};
     return fail(QStringLiteral("it does not read back"));
+  }
+  m_Set = set;
+  m_Stamp = stamp.size == written.size() ? stamp : qxms::FileStamp{};
   return true;
 }

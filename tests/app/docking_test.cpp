@@ -1001,6 +1001,53 @@ TEST_F(Docking, TheToolkitSettingsFileIsOpenedOnlyWhenItIsARegularFile) {
   EXPECT_TRUE(ReadFile(beside + "real.conf").contains("kept=1")) << "the file's other keys stay";
 }
 
+// A line the settings parser could not read once stopped every later save of the toolbar state
+// ("the state cannot be written" at each close). Now the close saves, keeps that line, and keeps
+// the keys QSettings renamed ("/a").
+TEST_F(Docking, AToolkitStoreLineThatCannotBeReadNeverStopsTheSave) {
+  const QString store = CToolkitStore::FilePath();
+  struct Case {
+    QByteArray before;
+    const char* keyThen;  // before the stored state
+    const char* after;    // after it
+  };
+  const Case cases[] = {
+      {"t", "[General]\nCommandBars=", "\n\nt"},
+      {"[General]\n/a=1\na line cut sh", "[General]\n/a=1\nCommandBars=", "\na line cut sh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.toStdString());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+    WriteFile(store, c.before);
+    FakePrompts prompts;
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    f.close();
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
+    EXPECT_EQ(ReadFile(store), c.keyThen + CToolkitStoreText::EncodeByteArray(f.CommandBarsState()) + c.after);
+    EXPECT_EQ(CToolkitStore().Value("CommandBars"), f.CommandBarsState());
+  }
+}
+
+// A store of 85,000 keys (935 kB) is parsed at the start only; the close writes it once, each of
+// its lines as it was.
+TEST_F(Docking, ALargeToolkitStoreIsParsedOnceAndKept) {
+  const QString store = CToolkitStore::FilePath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(store).path()));
+  QByteArray keys = "[General]\n";
+  for (int i = 0; i < 85'000; ++i)
+    keys += "k" + QByteArray::number(i) + "=abc\n";
+  ASSERT_GT(keys.size(), 900'000);
+  WriteFile(store, keys);
+  FakePrompts prompts;
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.close();
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_EQ(f.m_pToolkitStore->Parses(), 1);
+  EXPECT_EQ(ReadFile(store), keys + "CommandBars=" + CToolkitStoreText::EncodeByteArray(f.CommandBarsState()) + "\n");
+}
+
 TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
   WriteFile(Path("QXMS.ini"),
             "[Docking]\r\nopacity=254\r\nside=5\r\nsticky=-3\r\nalpha=-3\r\nlefttoright=1\r\ntheme=2786\r\n"
