@@ -2,6 +2,7 @@
 
 #include <QBackingStore>
 #include <QLayout>
+#include <QPainter>
 #include <QWidget>
 
 namespace qxms {
@@ -19,10 +20,15 @@ void PrepareFirstExpose(QWidget* window) {
   if (all.isEmpty())
     return;
   // The toolkit makes a new buffer only when the window's size differs from the store's; it
-  // paints the whole window into this one at the first expose, as it would into a new one.
+  // paints the whole window into this one at the first expose, as it would into a new one. The
+  // fill touches every page of it now; the widgets are drawn once, by that expose (drawing them
+  // here too drew the whole window twice before its first paint on the screen).
   store->resize(all.size());
   store->beginPaint(all);
-  window->render(store->paintDevice(), QPoint(), QRegion(all), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  {
+    QPainter painter(store->paintDevice());
+    painter.fillRect(all, window->palette().window());
+  }
   store->endPaint();
 }
 
