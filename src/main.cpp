@@ -3,6 +3,7 @@
 #include "platform/heaptuning.h"
 #include "platform/workerpool.h"
 #include "project/picturedecodes.h"
+#include "ui/iconcachestyle.h"
 #include "ui/qtprompts.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int Run(int argc, char** argv) {
   QCoreApplication::setApplicationName("QXMS");
   QGuiApplication::setDesktopFileName("qxms");  // the desktop entry, whose icon is the window's
   QtPrompts::Install();  // message boxes and file dialogs of the real program
+  CIconCacheStyle::Install();
   CQXToolApp theApp;
   if (!theApp.InitInstance(QCoreApplication::arguments()))
     return 0;
