@@ -7,7 +7,8 @@
 # names what it aims at. The program's own output goes to ${TMPDIR:-/tmp}/qxms-shots.log.
 set -euo pipefail
 out=$1
-home=${QXMS_SITE_HOME:?run inside scripts/run.sh --shots}
+home=${QXMS_SITE_HOME:-}  # the program folder run.sh made
+[ -n "$home" ] || { echo "site_shots: start it as bash scripts/run.sh --shots DIR" >&2; exit 2; }
 log=${TMPDIR:-/tmp}/qxms-shots.log
 openbox >/dev/null 2>&1 &
 wm=$!
