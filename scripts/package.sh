@@ -2,8 +2,9 @@
 # Builds the run command's build (build/: clang, RelWithDebInfo, the distribution's hardening
 # flags, scripts/release_build.sh) and makes a Debian package of its install: the program in
 # /usr/bin, its run-time data in /usr/share/qxms/res, a desktop entry and an icon, its manual
-# page, copyright and changelog. No simulator or test goes in. The package must pass lintian
-# (no error, no warning, no hardening note) and the desktop entry desktop-file-validate.
+# page, copyright and changelog, and the guide with its pictures. No simulator or test goes in.
+# The package must pass lintian (no error, no warning, no hardening note) and the desktop entry
+# desktop-file-validate.
 #   scripts/package.sh      the package lands in build/package/ (its path is printed)
 #   CMAKE_BUILD_PARALLEL_LEVEL=n   n compiles at a time (ninja's default: the cores + 2)
 # Install it with: apt-get install ./build/package/qxms_<version>_amd64.deb (or dpkg -i).

@@ -6,7 +6,9 @@
 # simulators end with the program.
 #   scripts/run.sh [program arguments]
 #   scripts/run.sh --usb vel8x8r [...]   a Vel8x8R switcher behind the USB port instead
-#   scripts/run.sh --shots DIR           pictures after a network scan and after the USB connection
+#   scripts/run.sh --shots DIR           the pictures of the README and docs/guide.md, a step of the
+#                                        guide's walk each (scripts/site_shots.sh), into DIR
+#                                        (docs/pictures to refresh them)
 #   scripts/run.sh --home DIR [...]      the program folder kept in DIR (settings, layouts, the
 #                                        Switchers); without it, a folder thrown away at the end
 # The program folder's Firmware holds a firmware file of each simulated model that takes one.

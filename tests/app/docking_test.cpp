@@ -248,7 +248,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   unit->setFont(0, bold);
   for (QTreeWidgetItem* item : {direct, usb, controllers})
     item->setExpanded(true);
-  // The units of the README's site, and one with a LAN address and a longer name.
+  // The units of the guide's site (docs/guide.md), and one with a LAN address and a longer name.
   CIPCommandEngine& units = f.IPEngine();
   const char* const kAddresses[] = {"127.0.0.2", "127.0.0.3", "192.168.100.200"};
   const char* const kNumbers[] = {"1", "2", "10"};
@@ -371,7 +371,7 @@ QStringList UnreachableControls(CTaskPanel& panel) {
   return out;
 }
 
-// The README's walk: IP System, IP Receivers and Properties pinned one after the other narrow the
+// The guide's walk: IP System, IP Receivers and Properties pinned one after the other narrow the
 // columns for the canvas. IP System pinned and unpinned again and again comes back at the width
 // it was pinned at, and slides out at its own; a pane widened by hand takes that width as its
 // own. Properties, showing the HC4100, keeps the width its controls need; narrowed by hand below
@@ -453,7 +453,7 @@ TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable)
   f.hide();
 }
 
-// The window at the size the program opens with, and the README's walk with Properties pinned
+// The window at the size the program opens with, and the guide's walk with Properties pinned
 // while empty: a unit's panel chosen afterwards gets the width its controls need (no sideways
 // scrolling to Reboot or "..."), and the canvas keeps the page at the readable zoom with the
 // three pinned panes. A Properties pane given its width by hand keeps it for a later panel.

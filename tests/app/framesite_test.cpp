@@ -426,7 +426,8 @@ private:
   QProcess m_iptv;
 };
 
-// Step 1 of the README's walk: "New Network Scan" in the Devices pane finds the four units.
+// Step 1 of the guide's walk (docs/guide.md): "New Network Scan" in the Devices pane finds the
+// four units.
 void ScanSite(ScanFrame& frame) {
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
@@ -437,7 +438,7 @@ void ScanSite(ScanFrame& frame) {
   ASSERT_EQ(frame.TransmitterCount(), 2);
   ASSERT_EQ(frame.ReceiverCount(), 2);
   // A configuration binds a unit by its MAC address, which comes from the unit after the scan:
-  // the walk chooses "Site" once the identity reads are done, as the README says.
+  // the walk chooses "Site" once the identity reads are done, as the guide says.
   ASSERT_TRUE(Pump(frame, [&] {
     for (int i = 0; i < frame.TransmitterCount(); ++i)
       if (frame.TransmitterAt(i)->IdentityReads & 1)
@@ -488,7 +489,7 @@ int ReceiverIndex(CMainFrame& frame, const char* address) {
 
 }  // namespace
 
-// The README's walk: a scan, "Site" chosen in the IP System pane, Link, and on the canvas's
+// The guide's walk: a scan, "Site" chosen in the IP System pane, Link, and on the canvas's
 // panel Screen 1 then Camera 2. Before Link the press says to press it and sends nothing; after
 // it the receiver keeps Camera 2's group in the simulated unit, and the panel shows that input.
 TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
@@ -955,7 +956,7 @@ TEST(FrameUsb, ReadAndUpdateEndInALineWithTheUnitsName) {
   EXPECT_TRUE(PanelValue(*direct, "Title_Text").contains("\"Lobby\"")) << PanelValue(*direct, "Title_Text").toStdString();
 }
 
-// Pictures of the README's walk, steps 1 to 5, and of the Black theme, taken only with
+// Pictures of the guide's walk, steps 1 to 5, and of the Black theme, taken only with
 // QXMS_SCREENSHOT_DIR set (scripts/scan_screenshots.sh build-test DIR 'FrameWalk.Pictures').
 TEST(FrameWalk, Pictures) {
   if (qEnvironmentVariable("QXMS_SCREENSHOT_DIR").isEmpty())

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -97,8 +98,8 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
   ASSERT_TRUE(install.waitForFinished(120000));
   ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-  // The program, its whole res/, the desktop entry and the icon, its manual page, copyright and
-  // changelog; nothing else (no simulator, no test, no benchmark).
+  // The program, its whole res/, the desktop entry and the icon, its manual page, copyright,
+  // changelog and the guide with its pictures; nothing else (no simulator, no test, no benchmark).
   const QString prefix = stage.path() + kPrefix;
   const std::map<QString, QString> installed = Listing(prefix);
   const QStringList expected{"bin/qxms",
@@ -106,9 +107,12 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
                              "share/icons/hicolor/scalable/apps/qxms.svg",
                              "share/man/man1/qxms.1.gz",
                              "share/doc/qxms/copyright",
-                             "share/doc/qxms/changelog.gz"};
+                             "share/doc/qxms/changelog.gz",
+                             "share/doc/qxms/guide.md"};
   auto isExpected = [&](const QString& path) {
     if (path.startsWith("share/qxms/") || path == "share/qxms")
+      return true;
+    if (path == "share/doc/qxms/pictures" || (path.startsWith("share/doc/qxms/pictures/") && path.endsWith(".png")))
       return true;
     for (const QString& file : expected)
       if (file == path || file.startsWith(path + "/"))
@@ -130,6 +134,17 @@ TEST(Install, TheInstalledProgramRunsFromAReadOnlyPrefixAndKeepsItsFilesInTheUse
   for (const QString& file : shipped)
     EXPECT_TRUE(installed.count("share/qxms/res/" + file)) << file.toStdString();
   EXPECT_FALSE(installed.count("share/qxms/res/README.md"));
+  // The manual page and the package's description send a reader to the guide: every picture it
+  // shows is installed beside it.
+  QFile guide(prefix + "/share/doc/qxms/guide.md");
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  const QString guideText = QString::fromUtf8(guide.readAll());
+  int pictures = 0;
+  for (QRegularExpressionMatchIterator it = QRegularExpression(R"(\]\((pictures/[^)]+)\))").globalMatch(guideText); it.hasNext(); ++pictures) {
+    const QString picture = it.next().captured(1);
+    EXPECT_TRUE(installed.count("share/doc/qxms/" + picture)) << picture.toStdString();
+  }
+  EXPECT_GT(pictures, 0);
   QFile desktop(prefix + "/share/applications/qxms.desktop");
   ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
   const QByteArray entry = desktop.readAll();
