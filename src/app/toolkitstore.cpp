@@ -86,7 +86,10 @@ bool CToolkitStore::SetValue(const QString& key, const QByteArray& value, QStrin
   }
   QDir().mkpath(QFileInfo(path).path());
   QString error;
-  if (!qxms::WriteFileWhole(path, copy.Bytes(), &error))
+  // Nothing was there when the store was read: the write makes a new file, never one that came
+  // since (another copy of the program's), which it did not read.
+  const auto mode = m_read == qxms::WholeFileRead::Read ? qxms::WriteMode::Replace : qxms::WriteMode::CreateNew;
+  if (!qxms::WriteFileWhole(path, copy.Bytes(), &error, mode))
     return fail(error);
   const CToolkitStore written;
   if (!written.Contains(key) || written.Value(key) != value)
