@@ -39,6 +39,23 @@ IPrompts* SetPrompts(IPrompts* prompts) {
   return old;
 }
 
+namespace {
+
+// The same file, also under another spelling of its folder (a link, ".."): the dialog's question
+// was about it.
+bool SameFile(const QString& a, const QString& b) {
+  const QFileInfo x(a), y(b);
+  if (x.fileName() != y.fileName())
+    return false;
+  const QString xFolder = QFileInfo(x.absolutePath()).canonicalFilePath();
+  const QString yFolder = QFileInfo(y.absolutePath()).canonicalFilePath();
+  if (xFolder.isEmpty() || yFolder.isEmpty())
+    return x.absoluteFilePath() == y.absoluteFilePath();
+  return xFolder == yFolder;
+}
+
+}  // namespace
+
 QString ChooseFileToWrite(QObject* parent, const QString& caption, const QString& folder, const QString& filter,
                           const QString& suffix, const QString& into) {
   const QString chosen = Prompts().GetSaveFileName(parent, caption, folder, filter, suffix);
@@ -49,18 +66,13 @@ QString ChooseFileToWrite(QObject* parent, const QString& caption, const QString
   if (named.suffix().isEmpty() && !suffix.isEmpty())
     file += u'.' + suffix;
   const QString target = QDir(into.isEmpty() ? named.absolutePath() : into).absoluteFilePath(file);
-  // The same file under another spelling of its folder (a link, "..") was the dialog's question.
-  const auto same = [](const QString& a, const QString& b) {
-    const QFileInfo x(a), y(b);
-    const QString xf = QFileInfo(x.absolutePath()).canonicalFilePath(), yf = QFileInfo(y.absolutePath()).canonicalFilePath();
-    return x.fileName() == y.fileName() && (xf.isEmpty() || yf.isEmpty() ? x.absoluteFilePath() == y.absoluteFilePath() : xf == yf);
-  };
-  if (!same(target, chosen) && IsNameTaken(target) &&
-      Prompts().MessageBox(parent,
-                           QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(target)),
-                           caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-    return {};
-  return target;
+  if (SameFile(target, chosen) || !IsNameTaken(target))
+    return target;
+  const QString question =
+      QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(target));
+  return Prompts().MessageBox(parent, question, caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES
+             ? target
+             : QString();
 }
 
 int DefaultAnswer(unsigned type) {

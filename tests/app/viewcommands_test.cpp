@@ -317,7 +317,8 @@ TEST_F(ViewCommands, ASaveDialogAsksAboutTheFileWithItsExtension) {
     ASSERT_FALSE(prompts.choosers.empty());
     EXPECT_EQ(prompts.choosers.back().suffix, c.suffix);
     ASSERT_EQ(prompts.boxes.size(), 1u);
-    EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Lobby.%1 already exists.\nDo you want to replace it?").arg(c.suffix));
+    EXPECT_EQ(prompts.boxes[0].text,
+              QStringLiteral("Lobby.%1 already exists.\nDo you want to replace it?").arg(c.suffix));
     EXPECT_EQ(ReadFile(file), mine);
     EXPECT_FALSE(QFileInfo::exists(home.Path() + "Lobby")) << "nothing is written under the name as typed";
     prompts.files = {home.Path() + "Lobby"};

@@ -48,9 +48,9 @@ public:
       return file;
     if (!suffix.isEmpty() && QFileInfo(file).suffix().isEmpty())
       file += u'.' + suffix;
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName());
     if (QFileInfo(file).exists() &&
-        MessageBox(nullptr, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
-                   caption, qxms::MB_YESNO | qxms::MB_ICONWARNING | qxms::MB_DEFBUTTON2) != qxms::IDYES)
+        MessageBox(nullptr, question, caption, qxms::MB_YESNO | qxms::MB_ICONWARNING | qxms::MB_DEFBUTTON2) != qxms::IDYES)
       return {};
     return file;
   }
