@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -155,14 +156,25 @@ void CControllerView::FillSwitcherCombo() {
   if (!m_pMainFrame)
     return;
   const QStringList& names = m_pMainFrame->SwitcherNameList();
+  const int unlisted = m_pMainFrame->UnlistedSwitcherCount();
   QComboBox* combo = Combo();
-  if (combo && combo == m_pFilledCombo && names == m_FilledNames && combo->count() == names.size() + 1) {
+  const int lines = static_cast<int>(names.size()) + 1 + (unlisted > 0 ? 1 : 0);
+  if (combo && combo == m_pFilledCombo && names == m_FilledNames && unlisted == m_nFilledUnlisted &&
+      combo->count() == lines) {
     combo->setCurrentIndex(static_cast<int>(names.size()));  // "Not Selected", as a refill leaves it
     return;
   }
   if (FillCombo(&names, -1)) {
+    // The list shows part of a large folder: the user choosing learns of the rest here, on a
+    // line that cannot be chosen.
+    if (unlisted > 0) {
+      combo->addItem(QStringLiteral("(%1 more configurations in the Switchers folder are not listed)").arg(unlisted));
+      if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+        model->item(combo->count() - 1)->setFlags(Qt::NoItemFlags);
+    }
     m_pFilledCombo = combo;
     m_FilledNames = names;
+    m_nFilledUnlisted = unlisted;
   }
 }
 

@@ -144,6 +144,7 @@ private:
   // rebuild asks for the combo each time, and up to 4096 names go in again only when they changed.
   QPointer<QComboBox> m_pFilledCombo;
   QStringList m_FilledNames;
+  int m_nFilledUnlisted = 0;
   bool m_bChoosing = false;  // the last configuration choice has turns to run
   bool m_bTreeAfterPass = false;  // its tree waits a pass more (its panel was pending)
   bool m_bDragFromDevices = false;

@@ -389,6 +389,7 @@ public:
   // The saved IP switcher configurations of the Switchers folder.
   bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
   bool SwitcherListUnderway() const override { return m_IPMatrix.SwitcherListUnderway(); }
+  int UnlistedSwitcherCount() const override { return m_IPMatrix.UnlistedSwitcherCount(); }
   // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
   bool LoadSwitcherFile(const QString& listed) override;
   bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) override;

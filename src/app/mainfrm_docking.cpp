@@ -240,12 +240,10 @@ void CMainFrame::LoadSmartLayout(const QString& section) {
 }
 
 void CMainFrame::OnExportLayout() {
-  QString path = qxms::Prompts().GetSaveFileName(this, QStringLiteral("Save As"), QString(),
-                                                 QString::fromLatin1(kLayoutFilter));
+  const QString path = qxms::ChooseFileToWrite(this, QStringLiteral("Save As"), QString(),
+                                               QString::fromLatin1(kLayoutFilter), QStringLiteral("xml"));
   if (path.isEmpty())
     return;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += QStringLiteral(".xml");
   SaveLayoutToFile(path, QString::fromLatin1(kCommonSection));
 }
 

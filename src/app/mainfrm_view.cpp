@@ -174,12 +174,10 @@ void CMainFrame::OnSnapshot() {
 // --- files
 
 void CMainFrame::OnExportLibraries() {
-  QString path = qxms::Prompts().GetSaveFileName(this, QStringLiteral("Export Libraries"), QString(),
-                                                 QStringLiteral("Library Export file (*.ldx)"));
+  const QString path = qxms::ChooseFileToWrite(this, QStringLiteral("Export Libraries"), QString(),
+                                               QStringLiteral("Library Export file (*.ldx)"), QStringLiteral("ldx"));
   if (path.isEmpty())
     return;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += QStringLiteral(".ldx");
   // Written whole under a temporary name: a failed export leaves an older file as it was.
   qxms::CFileWriter pack(path);
   bool written = pack.Open();

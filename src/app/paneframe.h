@@ -78,6 +78,8 @@ public:
   virtual bool LoadSwitcherList() = 0;
   // A list read has not come in yet.
   virtual bool SwitcherListUnderway() const { return false; }
+  // Configurations the folder held past what the list keeps (at the last list read).
+  virtual int UnlistedSwitcherCount() const { return 0; }
   // False when the user keeps the current configuration (the save question was cancelled).
   virtual bool ConfirmSaveSwitcher() = 0;
   // Replaces entry 2 with the listed configuration read from its file.

@@ -75,7 +75,10 @@ bool CToolkitStore::SetValue(const QString& key, const QByteArray& value, QStrin
     return fail(QStringLiteral("it would be larger than ") + qxms::ByteSizeText(qxms::kMaxSettingsFileBytes));
   QDir().mkpath(QFileInfo(path).path());
   QString error;
-  if (!qxms::WriteFileWhole(path, bytes, &error))
+  // Nothing was there when the store was read: the write makes a new file, never one that came
+  // since (another copy of the program's), which it did not read.
+  const auto mode = m_read == qxms::WholeFileRead::Read ? qxms::WriteMode::Replace : qxms::WriteMode::CreateNew;
+  if (!qxms::WriteFileWhole(path, bytes, &error, mode))
     return fail(error);
   // Read back as bytes: the lines are the ones just made, so no second parse is needed.
   const qxms::FileStamp stamp = qxms::StampOfFile(path);

@@ -362,18 +362,19 @@ bool LoadJsonFile(const QString& path, Json::Value& root, QString* error, qint64
   return false;
 }
 
-bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error) {
-  return qxms::WriteFileWhole(path, bytes.data(), static_cast<qint64>(bytes.size()), error);
+bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error, qxms::WriteMode mode) {
+  return qxms::WriteFileWhole(path, bytes.data(), static_cast<qint64>(bytes.size()), error, mode);
 }
 
 bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error) {
   return SaveJsonText(path, WriteStyledJson(root), qxms::kMaxDocumentFileBytes, error);
 }
 
-bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error) {
+bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error,
+                  qxms::WriteMode mode) {
   const QString refusal = JsonRefusal(text, byteLimit);
   if (refusal.isEmpty())
-    return SaveTextFileAtomic(path, text, error);
+    return SaveTextFileAtomic(path, text, error, mode);
   if (error)
     *error = QStringLiteral("The file '") + QFileInfo(path).fileName() + QStringLiteral("' is not saved: its text ") +
              refusal + QStringLiteral(", so it could not be read back. The old file is kept.");

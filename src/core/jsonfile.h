@@ -4,6 +4,7 @@
 
 #include "core/jsoncost.h"
 #include "platform/filereader.h"
+#include "platform/filewriter.h"
 
 #include <QString>
 #include <json/json.h>
@@ -35,11 +36,13 @@ bool LoadJsonFile(const QString& path, Json::Value& root, QString* error = nullp
                   qint64 limit = qxms::kMaxDocumentFileBytes);
 // Writes the whole file under a temporary name and renames it (qxms::WriteFileWhole), so the old
 // file survives a failure; false with the reason in *error when given.
-bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error = nullptr);
+bool SaveTextFileAtomic(const QString& path, const std::string& bytes, QString* error = nullptr,
+                        qxms::WriteMode mode = qxms::WriteMode::Replace);
 bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error = nullptr);
 // Writes a JSON document only when its load would read it back (JsonRefusal with the byte limit
 // its loader reads with); otherwise nothing is written, the old file stays, and *error says why.
-bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error = nullptr);
+bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error = nullptr,
+                  qxms::WriteMode mode = qxms::WriteMode::Replace);
 
 // Type-checked member access: false (and `out` untouched) when absent or of another type.
 bool JsonGetInt(const Json::Value& obj, const char* key, int& out);

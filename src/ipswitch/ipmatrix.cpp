@@ -4,6 +4,8 @@
 #include "device/devicetables.h"
 #include "device/iorecords.h"
 #include "ipswitch/ipswitcher.h"
+#include "platform/filereader.h"
+#include "platform/filewriter.h"
 #include "platform/prompts.h"
 #include "ui/dialogswitcherloading.h"
 #include "ui/namingdialogs.h"
@@ -98,9 +100,8 @@ bool CIPMatrix::AskSaveSwitcher() {
   dialog.m_nMode = 0;
   if (m_host->RunDialog(dialog) != qxms::IDOK)
     return false;
-  if (!dialog.m_bNo)
-    m_model.SaveIPSwitcherJson(*sw, QString());
-  return true;
+  // A save that fails (its box said why) keeps the switcher: what asked does not go on.
+  return dialog.m_bNo || m_model.SaveIPSwitcherJson(*sw, QString());
 }
 
 // --- 2. a switcher by hand, or copied from the last scan
@@ -154,7 +155,10 @@ QString CIPMatrix::CreateManualSwitcher() {
       }
   }
   sw->m_strModel = DeviceModelText(kind);
-  m_model.SaveIPSwitcherJson(*sw, QString());
+  // The dialog's check asked the folder; the write asks it again, in the same step that makes the
+  // file: one that came meanwhile is left as it is, and nothing is created.
+  if (!m_model.SaveIPSwitcherJson(*sw, QString(), qxms::WriteMode::CreateNew))
+    return {};
 
   const QString listed =
       (kind == KIND_NV540_SWITCHER ? QString::fromLatin1(kMark4K) : QString()) + dialog.m_strName;
@@ -201,18 +205,18 @@ void CIPMatrix::SaveSwitcherAs() {
   if (!sw)
     return;
   const bool nv540 = sw->m_nKind == KIND_NV540_SWITCHER;
-  const QString extension = Extension(sw->m_nKind);
   const QString filter = nv540 ? QStringLiteral("4K IP Matrix System Configuration file (*.qsw)")
                                : QStringLiteral("IP Matrix System Configuration file (*.swt)");
   const QString title = nv540 ? QStringLiteral("Save 4K IP Matrix System Configuration As")
                               : QStringLiteral("Save IP Matrix System Configuration As");
-  const QString chosen = qxms::Prompts().GetSaveFileName(m_host->DialogParent(), title, m_host->SwitchersFolder(), filter);
+  // Only the name counts: the file always goes into the Switchers folder, and the question of
+  // whether to replace is about the file there.
+  const QString folder = m_host->SwitchersFolder();
+  const QString chosen =
+      qxms::ChooseFileToWrite(m_host->DialogParent(), title, folder, filter, Extension(sw->m_nKind).mid(1), folder);
   if (chosen.isEmpty())
     return;
-  // Only the name counts: the file always goes into the Switchers folder.
-  QString file = QFileInfo(chosen).fileName();
-  if (!file.contains(u'.'))
-    file += extension;
+  const QString file = QFileInfo(chosen).fileName();
   const QString name = file.left(file.size() - kExtensionLength);
   // A name that could leave the folder is refused before it renames the switcher.
   if (file.size() <= kExtensionLength || !CIPSwitcher::IsPlainFileName(file) || !CIPSwitcher::IsPlainFileName(name))
@@ -348,7 +352,18 @@ void CIPMatrix::TakeSwitcherList(Listing& listing) {
   m_host->SwitcherListTaken();
 }
 
-bool CIPMatrix::IsSwitcherNameUsed(const QString& name) { return m_lists.switcherNames.contains(name); }
+bool CIPMatrix::IsSwitcherNameUsed(const QString& name) {
+  // The folder itself, under each file name the listing would show by this name: the list may
+  // hold only part of the folder, or not have come in yet.
+  const QString folder = m_host->SwitchersFolder();
+  const QString mark = QString::fromLatin1(kMark4K);
+  const bool nv540 = name.startsWith(mark);
+  const QString base = folder + (nv540 ? name.mid(mark.size()) : name);
+  for (const char* ending : {nv540 ? ".qsw" : ".swt", nv540 ? ".QSW" : ".SWT"})
+    if (qxms::IsNameTaken(base + QLatin1String(ending)))
+      return true;
+  return false;
+}
 
 // --- 9. and 10. linking
 

@@ -36,7 +36,7 @@ constexpr int kScanSwitcherNV540 = 1;   // kind 39
 constexpr int kEditedSwitcher = 2;
 
 // The listed name of a ".qsw" (kind 39) file starts with this mark.
-inline constexpr char kMark4K[] = "(4K) ";
+inline constexpr const char (&kMark4K)[sizeof kMark4KSwitcher] = kMark4KSwitcher;
 constexpr int kExtensionLength = 4;
 // What a list read keeps: far above any site's configurations, and the most files a list read
 // reads ahead. The combo of the IP System pane shows them all.
@@ -78,7 +78,8 @@ public:
   CIPMatrix& operator=(const CIPMatrix&) = delete;
 
   // --- configurations (ipmatrix.cpp)
-  // True to go on (nothing to save, saved, or not to be saved); false when the user cancelled.
+  // True to go on (nothing to save, saved, or not to be saved); false when the user cancelled or
+  // the save failed: the caller keeps the switcher.
   bool AskSaveSwitcher();
   bool ConfirmSaveSwitcher() { return AskSaveSwitcher(); }
   // The listed name of the new switcher; empty when none was created.
@@ -102,6 +103,10 @@ public:
   bool LoadSwitcherList();
   // A list read has not come in yet.
   bool SwitcherListUnderway() const { return m_pListing != nullptr; }
+  // Configurations the folder held past the list's bound at the last list read.
+  int UnlistedSwitcherCount() const { return m_nUnlistedSaid; }
+  // Asks the Switchers folder, under the file names of the listed name: a name the list does not
+  // hold (past its bound, or before it came in) is still used when its file is there.
   bool IsSwitcherNameUsed(const QString& name) override;
   // Command 249: links an unlinked switcher, unlinks a linked one.
   void LinkRealDevices();

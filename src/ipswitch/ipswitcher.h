@@ -11,6 +11,7 @@
 
 #include "device/ipswitcherservice.h"
 #include "ipswitch/ipswitcherhost.h"
+#include "platform/filewriter.h"
 
 #include <QString>
 #include <QStringList>
@@ -130,8 +131,8 @@ public:
   // --- the configuration file, in the host's Switchers folder
   // Empty `file` keeps the switcher's file name. false when the switcher has no inputs or
   // outputs, the name is not a plain file name, or the file cannot be written (the old file
-  // then stays).
-  bool SaveIPSwitcherJson(CSDevice& sw, const QString& file);
+  // then stays). CreateNew: a new switcher's file, never written over anything there.
+  bool SaveIPSwitcherJson(CSDevice& sw, const QString& file, qxms::WriteMode mode = qxms::WriteMode::Replace);
   // `sw` is a newly created switcher device of the kind the file is for.
   bool LoadIPSwitcherJson(CSDevice& sw, const QString& file);
   // Its two halves: the file read, parsed and checked (false: refused, its box said why), then

@@ -107,7 +107,7 @@ bool CIPSwitcher::IsPlainFileName(const QString& name) {
   return true;
 }
 
-bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
+bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file, qxms::WriteMode mode) {
   if (sw.m_nInputs < 1 || sw.m_nOutputs < 1 || !m_host)
     return false;
   const QString name = file.isEmpty() ? sw.m_strSwitcherFile : file;
@@ -165,7 +165,7 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file) {
   QDir().mkpath(folder);
   // A file that cannot be written whole keeps its old content and the switcher stays modified.
   QString error;
-  if (!SaveJsonText(folder + name, WriteStyledJson(root), kMaxFileBytes, &error)) {
+  if (!SaveJsonText(folder + name, WriteStyledJson(root), kMaxFileBytes, &error, mode)) {
     qxms::AppMessageBox(QStringLiteral("IP Matrix System Configuration was not Saved!\n%1: %2").arg(folder + name, error));
     return false;
   }

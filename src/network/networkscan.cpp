@@ -32,7 +32,9 @@ void CNetworkScan::BeginCommand(int command) {
   if (m_nCommand != 0)
     return;  // a command's steps are still running
   const bool isScan = IsScanCommand(command);
-  if (command != kCmdAddToScan && !m_host->ConfirmSaveSwitcher())
+  // Add to Scan too: its list refresh reads the shown configuration again from its file, so
+  // unsaved edits are asked about first.
+  if (!m_host->ConfirmSaveSwitcher())
     return;
   m_host->CloseScanLinks(command == kCmdAddToScan, isScan);
   if (isScan) {

@@ -23,6 +23,16 @@ bool IsNotRegularFile(const QString& path) {
 #endif
 }
 
+bool IsNameTaken(const QString& path) {
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+#else
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+#endif
+}
+
 bool IsNoRegularFileToWrite(const QString& path) {
   if (IsNotRegularFile(path))
     return true;

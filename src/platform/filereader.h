@@ -35,6 +35,9 @@ bool IsNotRegularFile(const QString& path);
 // A name a save must leave alone: something other than a regular file, or a link that leads to
 // no regular file (a link to nothing too: a write through it would make its target).
 bool IsNoRegularFileToWrite(const QString& path);
+// Something is there under this name now: a file, a folder, a link (to nothing too). Asked of
+// the file system at the call, never of a list: what a write that must not replace goes by.
+bool IsNameTaken(const QString& path);
 // A regular file as one stat sees it, its times in ns as they stand (QFileInfo's go through the
 // local time zone, which reads the zone file again on every call): what tells that a file read
 // before is no longer the one read. `size` -1: no regular file there (or no stat here).

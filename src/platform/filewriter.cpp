@@ -2,6 +2,8 @@
 
 #include "platform/filereader.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 
@@ -123,7 +125,27 @@ void CFileWriter::Cancel() {
   }
 }
 
-bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error) {
+QString NameTakenText(const QString& path) {
+  return QStringLiteral("\"%1\" is already there: a new file is not written over it.").arg(path);
+}
+
+bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error, WriteMode mode) {
+  if (mode == WriteMode::CreateNew) {
+    // The claim is an empty file of our own (O_EXCL: it fails on anything there, a link too); the
+    // whole file then replaces only that, and a failed write takes the claim away again.
+    QFile claim(path);
+    if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (error)
+        *error = IsNameTaken(path) ? NameTakenText(path) : claim.errorString();
+      return false;
+    }
+    claim.close();
+    if (WriteFileWhole(path, data, size, error, WriteMode::Replace))
+      return true;
+    if (StampOfFile(path).size == 0)
+      QFile::remove(path);
+    return false;
+  }
   CFileWriter writer(path);
   const bool written = writer.Open() && writer.Write(data, size) && writer.Commit();
   if (!written && error)
@@ -131,8 +153,8 @@ bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString*
   return written;
 }
 
-bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
-  return WriteFileWhole(path, bytes.constData(), bytes.size(), error);
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error, WriteMode mode) {
+  return WriteFileWhole(path, bytes.constData(), bytes.size(), error, mode);
 }
 
 }  // namespace qxms

@@ -57,9 +57,18 @@ private:
   QString m_strError;
 };
 
+// Replace: the file takes the new bytes whole, whatever was there. CreateNew: a new file, never
+// in place of one: the name is claimed in one step that fails when anything is there, so a file
+// that came after the name was checked (or that a list did not show) is left as it is.
+enum class WriteMode { Replace, CreateNew };
+
 // Writes the bytes as the whole file through CFileWriter; false (the old file untouched, the
 // reason in *error when given) on any failure.
-bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error = nullptr);
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                    WriteMode mode = WriteMode::Replace);
+bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error = nullptr,
+                    WriteMode mode = WriteMode::Replace);
+// "'path' is already there: a new file is not written over it."
+QString NameTakenText(const QString& path);
 
 }  // namespace qxms

@@ -46,11 +46,13 @@ public:
   virtual int MessageBox(QObject* parent, const QString& text, const QString& caption,
                          unsigned type) = 0;
   // A file to open or to save; empty when the user cancelled. filter uses the
-  // "Name (*.ext);;Other (*.x)" form.
+  // "Name (*.ext);;Other (*.x)" form. A save dialog adds `suffix` ("swt", no dot) to a name
+  // typed without one before it asks whether to replace what is there, so its question is
+  // about the file that has the suffix.
   virtual QString GetOpenFileName(QObject* parent, const QString& caption, const QString& folder,
                                   const QString& filter) = 0;
   virtual QString GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
-                                  const QString& filter) = 0;
+                                  const QString& filter, const QString& suffix) = 0;
   // A folder to choose; empty when the user cancelled. Only the server dialog asks.
   virtual QString GetFolder(QObject* /*parent*/, const QString& /*caption*/, const QString& /*folder*/) {
     return {};
@@ -68,6 +70,14 @@ public:
 IPrompts& Prompts();
 // Installs prompts (nullptr restores the stand-in); returns the ones in force before.
 IPrompts* SetPrompts(IPrompts* prompts);
+
+// The file a save dialog chose, as it will be written: with `suffix` when typed without one, and
+// in the folder `into` when given (a file that always goes there), else where the dialog was. The
+// dialog asked before replacing what it named; where the file written is another (a dialog that
+// added no suffix, a folder browsed to) and something is there now, it is asked here, about that
+// file. Empty when the user cancelled or would not replace it.
+QString ChooseFileToWrite(QObject* parent, const QString& caption, const QString& folder, const QString& filter,
+                          const QString& suffix, const QString& into = QString());
 
 // The answer that Enter gives in a message box of this type.
 int DefaultAnswer(unsigned type);

@@ -1468,8 +1468,9 @@ void CChildView::WriteSnapshot(const QImage* page) {
 QString CChildView::SaveSnapshot(bool* written, const QImage* page) {
   if (written)
     *written = false;
-  const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName,
-                                        [](const QString& p) { return QFileInfo::exists(p); });
+  // The free name is asked of the folder, and the write claims it in the same step: a file that
+  // came meanwhile (or a link that leads nowhere) is never written over.
+  const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName, qxms::IsNameTaken);
   if (path.isEmpty())
     return {};
   const CanvasLayout layout = LayOutCanvas(0, 0, 100, false, true, 0, 0);
@@ -1477,7 +1478,7 @@ QString CChildView::SaveSnapshot(bool* written, const QImage* page) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   const bool encoded = (page ? *page : RenderPage(layout.renderScale)).save(&buffer, "PNG");
-  if (encoded && qxms::WriteFileWhole(path, png) && written)
+  if (encoded && qxms::WriteFileWhole(path, png, nullptr, qxms::WriteMode::CreateNew) && written)
     *written = true;
   return path;
 }

@@ -149,14 +149,14 @@ bool IsValidSwitcherName(const QString& name) {
   return true;
 }
 
-bool CheckNewSwitcherName(CDialog& dialog, const QString& name, ISwitcherDialogOwner* owner) {
+bool CheckNewSwitcherName(CDialog& dialog, const QString& name, bool nv540, ISwitcherDialogOwner* owner) {
   const QString caption = QStringLiteral("Create New Switcher is Failed.");
   QString problem;
   if (name.isEmpty())
     problem = QStringLiteral("Please Enter the Name.");
   else if (!IsValidSwitcherName(name))
     problem = u'"' + name + QStringLiteral("\" is not a valid switcher name. Please Enter new Name.");
-  else if (owner && owner->IsSwitcherNameUsed(name))
+  else if (owner && owner->IsSwitcherNameUsed(nv540 ? QString::fromLatin1(kMark4KSwitcher) + name : name))
     problem = u'"' + name + QStringLiteral("\" switcher already exist. Please Enter new Name.");
   if (problem.isEmpty())
     return true;
@@ -214,7 +214,7 @@ void CDialogNewSwitcher::OnStartGroupChange() {
 
 void CDialogNewSwitcher::OnOK() {
   UpdateData(true);
-  if (!CheckNewSwitcherName(*this, m_strName, m_pOwner))
+  if (!CheckNewSwitcherName(*this, m_strName, Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked(), m_pOwner))
     return;
   m_nOptions = Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked() ? kOptionNV540 : 0;
   EndDialog(IDOK);
@@ -222,7 +222,7 @@ void CDialogNewSwitcher::OnOK() {
 
 void CDialogNewSwitcher::OnCopyFromScan() {
   UpdateData(true);
-  if (!CheckNewSwitcherName(*this, m_strName, m_pOwner))
+  if (!CheckNewSwitcherName(*this, m_strName, Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked(), m_pOwner))
     return;
   m_nOptions = (Item<QCheckBox>(IDC_CHECK_OPTION)->isChecked() ? kOptionNV540 : 0) | kOptionCopyFromScan;
   EndDialog(IDOK);
@@ -288,14 +288,14 @@ void CDialogNewWizard::OnStartGroupChange() {
 }
 
 void CDialogNewWizard::OnNext() {
-  if (!UpdateData(true) || !CheckNewSwitcherName(*this, m_strName, m_pOwner))
+  if (!UpdateData(true) || !CheckNewSwitcherName(*this, m_strName, BoxState() != 0, m_pOwner))
     return;
   m_nResult = BoxState() | kOptionNext;
   EndDialog(IDOK);
 }
 
 void CDialogNewWizard::OnOK() {
-  if (!UpdateData(true) || !CheckNewSwitcherName(*this, m_strName, m_pOwner))
+  if (!UpdateData(true) || !CheckNewSwitcherName(*this, m_strName, BoxState() != 0, m_pOwner))
     return;
   m_nResult = BoxState();
   EndDialog(IDOK);

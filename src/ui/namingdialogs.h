@@ -32,8 +32,8 @@ enum NamingControlId : int {
 // A switcher name becomes a file name: it may not name a folder or leave its own.
 bool IsValidSwitcherName(const QString& name);
 // The name checks of a new switcher (empty, not a file name, already used by the owner); false
-// after telling the user.
-bool CheckNewSwitcherName(CDialog& dialog, const QString& name, ISwitcherDialogOwner* owner);
+// after telling the user. `nv540`: a 4K switcher, whose listed name (and file) is its own.
+bool CheckNewSwitcherName(CDialog& dialog, const QString& name, bool nv540, ISwitcherDialogOwner* owner);
 
 class CDialogNewSwitcher : public CDialog {
   Q_OBJECT

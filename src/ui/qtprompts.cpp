@@ -90,8 +90,16 @@ QString QtPrompts::GetOpenFileName(QObject* parent, const QString& caption, cons
 }
 
 QString QtPrompts::GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
-                                   const QString& filter) {
-  return QFileDialog::getSaveFileName(AsWidget(parent), caption, folder, filter);
+                                   const QString& filter, const QString& suffix) {
+  // The static chooser has no default suffix: its replace question would be about the name as typed.
+  QFileDialog dialog(AsWidget(parent), caption, folder, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(suffix);
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
 }
 
 QString QtPrompts::GetFolder(QObject* parent, const QString& caption, const QString& folder) {

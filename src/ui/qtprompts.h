@@ -16,7 +16,7 @@ public:
   QString GetOpenFileName(QObject* parent, const QString& caption, const QString& folder,
                           const QString& filter) override;
   QString GetSaveFileName(QObject* parent, const QString& caption, const QString& folder,
-                          const QString& filter) override;
+                          const QString& filter, const QString& suffix) override;
   QString GetFolder(QObject* parent, const QString& caption, const QString& folder) override;
   bool ShellOpen(const QString& target) override;
   // CDialogParam1.

@@ -8,11 +8,15 @@
 class CSDevice;
 class QComboBox;
 
+// A 4K switcher's listed name is its name after this mark.
+inline constexpr char kMark4KSwitcher[] = "(4K) ";
+
 class ISwitcherDialogOwner {
 public:
   virtual ~ISwitcherDialogOwner() = default;
 
-  // True when an IP switcher already has exactly this name (letter case counts).
+  // True when a configuration of this listed name (letter case counts) is there: asked of
+  // where it is kept at the call, never of a list that shows it.
   virtual bool IsSwitcherNameUsed(const QString& name) = 0;
   // Adds the controllers a switcher can be loaded to (AddDeviceEntry); the number added.
   virtual int FillControllerCombo(QComboBox& combo) = 0;

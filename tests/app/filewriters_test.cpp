@@ -189,6 +189,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
          frame.Library(0).AddTab(big);
          ASSERT_TRUE(frame.Library(0).Save(Path("lib0.json")));
          prompts.files = {Path("export.ldx")};
+         prompts.answers = {qxms::IDYES};  // the dialog's replace question
        },
        [&] {
          frame.OnExportLibraries();

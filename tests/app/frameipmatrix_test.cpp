@@ -20,7 +20,10 @@
 #include "project/deviceproject.h"
 #include "project/timerservice.h"
 #include "ui/dialogswitcherloading.h"
+#include "ui/questiondialogs.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -378,6 +381,76 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   EXPECT_TRUE(shown().contains("Switcher \"Hall\" linked to the real devices: none of its units is found")) << shown().toStdString();
 }
 
+// Add to Scan reads the shown configuration again from its file: with an edit not saved it asks
+// first, and Cancel keeps the edit and the file and starts nothing.
+TEST(FrameIPSystem, AddToScanAsksBeforeItReadsTheConfigurationOverAnEdit) {
+  TempHome home;
+  FakePrompts prompts;
+  ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:10", "name" : "Input 1"}],
+"outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:1C:91:00:00:20", "name" : "Output 1"}]}})"));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CControllerView& ip = *frame.ControllerView();
+  RefreshSwitcherListAndWait(ip);
+  ChooseConfiguration(ip, "Hall");
+  ASSERT_EQ(frame.SwitcherCount(), 3);
+  CSDevice* hall = frame.SwitcherAt(2);
+  hall->m_Inputs[0]->m_strName = "Lectern";
+  hall->m_bModified = 1;
+  QFile file(home.Path() + "Switchers/Hall.swt");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  int asked = 0;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
+    if (!question)
+      return;
+    ++asked;
+    for (QPushButton* button : question->findChildren<QPushButton*>())
+      if (button->text() == "Cancel")
+        button->click();
+  });
+  answer.start();
+  frame.OnAddToScan();
+  answer.stop();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(frame.NetworkScan().CommandRunning());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(frame.SwitcherAt(2), hall);
+  EXPECT_EQ(hall->m_Inputs[0]->m_strName, "Lectern");
+  EXPECT_EQ(hall->m_bModified, 1);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+}
+
+// A folder holding more configurations than the list keeps says so in the combo the user chooses
+// from, on a line that cannot be chosen; the names past the bound are still refused as new names.
+TEST(FrameIPSystem, TheComboSaysWhatTheListLeavesOut) {
+  TempHome home;
+  FakePrompts prompts;
+  const int files = ipmatrix::kMaxListedConfigurations + 3;
+  for (int i = 0; i < files; ++i)
+    ASSERT_TRUE(WriteSwitcherFile(home, QStringLiteral("c%1").arg(i), ""));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
+  CControllerView& ip = *frame.ControllerView();
+  RefreshSwitcherListAndWait(ip);
+  QComboBox& combo = *ip.Combo();
+  ASSERT_EQ(combo.count(), ipmatrix::kMaxListedConfigurations + 2);
+  EXPECT_EQ(combo.itemText(combo.count() - 2), "Not Selected");
+  EXPECT_EQ(combo.itemText(combo.count() - 1), "(3 more configurations in the Switchers folder are not listed)");
+  EXPECT_FALSE(combo.model()->flags(combo.model()->index(combo.count() - 1, 0)) & Qt::ItemIsEnabled);
+  for (int i = 0; i < files; ++i)
+    EXPECT_TRUE(frame.IPMatrix().IsSwitcherNameUsed(QStringLiteral("c%1").arg(i))) << i;
+}
+
 // Configurations chosen from the keyboard in quick turns, past either end of the list too: after
 // every key the combo names the configuration the tree shows ("Not Selected" only while none is
 // loaded), and a key onto "Not Selected" leaves the loaded one in place.
@@ -495,6 +568,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     case Before::Link: frame.SendCommand(ipmatrix::kCmdLink); break;
     case Before::Save: frame.SendCommand(ipmatrix::kCmdSave); break;
     case Before::SaveAs:
+      QFile::remove(home.Path() + "Switchers/Copy.swt");  // an earlier case's: its replace question is no part here
       prompts.files.push_back(home.Path() + "Switchers/Copy.swt");
       frame.SendCommand(ipmatrix::kCmdSaveAs);
       break;

@@ -263,13 +263,15 @@ TEST_F(ViewCommands, ExportLibrariesWritesEachLibraryFileAndKeepsTheProjectName)
   const QByteArray exported = ReadFile(home.Path() + "export.ldx");
   WriteFile(library, QByteArray(5000, 'L'));
   prompts.files.push_back(home.Path() + "export.ldx");
+  prompts.answers.push_back(qxms::IDYES);  // the dialog's replace question
   {
     FileSizeLimit limit(2048);
     ASSERT_TRUE(limit.IsSet());
     frame.SendCommand(599);
   }
-  ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_EQ(prompts.boxes[0].text, "Library Export file create failed!");
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[0].text, "export.ldx already exists.\nDo you want to replace it?");
+  EXPECT_EQ(prompts.boxes[1].text, "Library Export file create failed!");
   EXPECT_EQ(ReadFile(home.Path() + "export.ldx"), exported);
   prompts.boxes.clear();
 
@@ -288,6 +290,42 @@ TEST_F(ViewCommands, ExportLibrariesWritesEachLibraryFileAndKeepsTheProjectName)
   EXPECT_EQ(prompts.boxes[1].text, "Library (" + library + ") export failed!");
   EXPECT_TRUE(QFileInfo::exists(home.Path() + "second.ldx"));
   EXPECT_TRUE(PackEntries(ReadFile(home.Path() + "second.ldx")).empty());
+}
+
+// Each save dialog has its extension before it opens, so its replace question is about the file
+// that will be written: "Lobby" typed where Lobby.ldx or Lobby.xml is there is asked about, No
+// leaves it byte for byte, Yes writes it.
+TEST_F(ViewCommands, ASaveDialogAsksAboutTheFileWithItsExtension) {
+  ASSERT_TRUE(frame.Library(0).Save(home.Path() + "Elements.lib"));
+  const struct {
+    const char* what;
+    int command;
+    const char* suffix;
+  } cases[] = {
+      {"Export Libraries", 599, "ldx"},
+      {"Export Layout", 2890, "xml"},
+  };
+  const QByteArray mine = "the user's own file";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = home.Path() + "Lobby." + c.suffix;
+    WriteFile(file, mine);
+    prompts.boxes.clear();
+    prompts.files = {home.Path() + "Lobby"};
+    prompts.answers = {qxms::IDNO};
+    frame.SendCommand(c.command);
+    ASSERT_FALSE(prompts.choosers.empty());
+    EXPECT_EQ(prompts.choosers.back().suffix, c.suffix);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text,
+              QStringLiteral("Lobby.%1 already exists.\nDo you want to replace it?").arg(c.suffix));
+    EXPECT_EQ(ReadFile(file), mine);
+    EXPECT_FALSE(QFileInfo::exists(home.Path() + "Lobby")) << "nothing is written under the name as typed";
+    prompts.files = {home.Path() + "Lobby"};
+    prompts.answers = {qxms::IDYES};
+    frame.SendCommand(c.command);
+    EXPECT_NE(ReadFile(file), mine);
+  }
 }
 
 TEST_F(ViewCommands, FileCopiesAndPackEntriesFailWholeOnAShortReadOrWrite) {

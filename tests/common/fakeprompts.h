@@ -4,6 +4,7 @@
 
 #include "platform/prompts.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <deque>
 #include <vector>
@@ -20,6 +21,7 @@ public:
     QString caption;
     QString folder;
     QString filter;
+    QString suffix;  // a save dialog's default
   };
 
   FakePrompts() : m_previous(qxms::SetPrompts(this)) {}
@@ -33,16 +35,27 @@ public:
   }
   QString GetOpenFileName(QObject*, const QString& caption, const QString& folder,
                           const QString& filter) override {
-    choosers.push_back({false, caption, folder, filter});
+    choosers.push_back({false, caption, folder, filter, QString()});
     return Next(files, QString());
   }
-  QString GetSaveFileName(QObject*, const QString& caption, const QString& folder,
-                          const QString& filter) override {
-    choosers.push_back({true, caption, folder, filter});
-    return Next(files, QString());
+  QString GetSaveFileName(QObject*, const QString& caption, const QString& folder, const QString& filter,
+                          const QString& suffix) override {
+    choosers.push_back({true, caption, folder, filter, suffix});
+    // As the toolkit's dialog does: the default suffix on a name typed without one, then its
+    // replace question about that file (No by default).
+    QString file = Next(files, QString());
+    if (file.isEmpty())
+      return file;
+    if (!suffix.isEmpty() && QFileInfo(file).suffix().isEmpty())
+      file += u'.' + suffix;
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName());
+    if (QFileInfo(file).exists() &&
+        MessageBox(nullptr, question, caption, qxms::MB_YESNO | qxms::MB_ICONWARNING | qxms::MB_DEFBUTTON2) != qxms::IDYES)
+      return {};
+    return file;
   }
   QString GetFolder(QObject*, const QString& caption, const QString& folder) override {
-    folderChoosers.push_back({false, caption, folder, QString()});
+    folderChoosers.push_back({false, caption, folder, QString(), QString()});
     return Next(folders, QString());
   }
   bool ShellOpen(const QString& target) override {

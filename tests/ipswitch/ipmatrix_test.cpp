@@ -1,6 +1,7 @@
 // The IP matrix commands over a fake window: the Switchers folder and its files, creating a
 // switcher by hand or from the scan, the save question and linking.
 #include "common/fakeprompts.h"
+#include "common/filesizelimit.h"
 #include "common/testutil.h"
 #include "ipmatrixfakes.h"
 #include "platform/workerpool.h"
@@ -28,7 +29,8 @@ protected:
     ASSERT_TRUE(f.model.CreateIPSwitcher(*sw, "x", inputs, outputs, 1));
     ASSERT_TRUE(f.model.SaveIPSwitcherJson(*sw, file));
   }
-  // The new-switcher dialog is answered with this name and options.
+  // The new-switcher dialog is answered with this name and options; its own name check runs as
+  // at its OK, and a name it refuses ends in Cancel.
   void AnswerNewSwitcher(const QString& name, int options, int start = 1, int* optionsShown = nullptr) {
     f.host.answer = [=](CDialog& d) {
       auto* dialog = dynamic_cast<CDialogNewSwitcher*>(&d);
@@ -36,6 +38,8 @@ protected:
         return 2;
       if (optionsShown)
         *optionsShown = dialog->m_nOptions;
+      if (!CheckNewSwitcherName(*dialog, name, (options & ipmatrix::kOption4K) != 0, dialog->m_pOwner))
+        return 2;
       dialog->m_strName = name;
       dialog->m_nOptions = options;
       dialog->m_nStartGroup = start;
@@ -43,6 +47,12 @@ protected:
       dialog->m_nOutputs = 2;
       return 1;
     };
+  }
+
+  QString Path(const QString& file) const { return dir.path() + "/" + file; }
+  QByteArray Bytes(const QString& file) const {
+    QFile in(Path(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
   }
 
   QTemporaryDir dir;
@@ -177,6 +187,128 @@ TEST_F(IPMatrixTest, SaveAsWritesIntoTheSwitchersFolderAndRenames) {
   EXPECT_EQ(f.host.listRefreshes.size(), 2);
 }
 
+// Save As asks about the file it writes, in the Switchers folder with its extension: the dialog
+// has the extension and adds it before its own question; a name chosen in another folder is asked
+// about where it will be written. No keeps every file and the switcher as they were.
+TEST_F(IPMatrixTest, SaveAsAsksAboutTheFileItWrites) {
+  WriteFile("Lobby.swt", KIND_IP_SWITCHER, 5, 4);
+  WriteFile("Desk.swt", KIND_IP_SWITCHER, 3, 2);
+  ASSERT_TRUE(f.ListSwitchers());
+  f.matrix.LoadSwitcherFile("Desk");
+  ASSERT_NE(f.Edited(), nullptr);
+  f.Edited()->m_Inputs[0]->m_strName = "Lectern";
+  f.Edited()->m_bModified = 1;
+  const QByteArray lobby = Bytes("Lobby.swt"), desk = Bytes("Desk.swt");
+  QTemporaryDir other;
+  const QString here = QDir::toNativeSeparators(Path("Lobby.swt")) + " already exists.\nDo you want to replace it?";
+  const struct Case {
+    const char* what;
+    QString chosen;
+    QString asked;
+  } cases[] = {
+      {"typed without its extension", Path("Lobby"), "Lobby.swt already exists.\nDo you want to replace it?"},
+      {"from another folder", other.path() + "/Lobby.swt", here},
+      {"from another folder, typed without its extension", other.path() + "/Lobby", here},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts.boxes.clear();
+    prompts.files = {c.chosen};
+    prompts.answers = {qxms::IDNO};
+    f.matrix.SaveSwitcherAs();
+    EXPECT_EQ(prompts.choosers.back().suffix, "swt");
+    EXPECT_EQ(prompts.choosers.back().folder, f.host.folder);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text, c.asked);
+    EXPECT_EQ(prompts.boxes[0].type & qxms::MB_DEFMASK, qxms::MB_DEFBUTTON2) << "No unless the user says Yes";
+    EXPECT_EQ(Bytes("Lobby.swt"), lobby);
+    EXPECT_EQ(Bytes("Desk.swt"), desk);
+    EXPECT_FALSE(QFile::exists(other.path() + "/Lobby.swt"));
+    EXPECT_EQ(f.Edited()->m_strSwitcherFile, "Desk.swt");
+    EXPECT_EQ(f.Edited()->m_bModified, 1);
+    EXPECT_TRUE(f.host.listRefreshes.isEmpty());
+  }
+  // Yes to the question about the Switchers folder's file: that file is what is written.
+  prompts.boxes.clear();
+  prompts.files = {other.path() + "/Lobby"};
+  prompts.answers = {qxms::IDYES};
+  f.matrix.SaveSwitcherAs();
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_NE(Bytes("Lobby.swt"), lobby);
+  EXPECT_TRUE(Bytes("Lobby.swt").contains("Lectern"));
+  EXPECT_EQ(Bytes("Desk.swt"), desk);
+  EXPECT_EQ(f.Edited()->m_strSwitcherFile, "Lobby.swt");
+  EXPECT_EQ(f.host.listRefreshes, QStringList{"Lobby"});
+}
+
+// A new switcher is refused where its file is on disk, whatever the list holds: past the list's
+// bound, before a list has come in, a 4K name beside its listed mark (by hand or copied from
+// the scan). Each file stays byte for byte; the write itself never replaces a file that came
+// after the check.
+TEST_F(IPMatrixTest, ANewSwitcherNeverReplacesAConfigurationOnDisk) {
+  const int files = ipmatrix::kMaxListedConfigurations + 3;
+  for (int i = 0; i < files; ++i)
+    QFile(Path(QStringLiteral("c%1.swt").arg(i))).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(f.ListSwitchers());
+  QString unlisted;
+  for (int i = 0; i < files && unlisted.isEmpty(); ++i)
+    if (!f.names.contains(QStringLiteral("c%1").arg(i)))
+      unlisted = QStringLiteral("c%1").arg(i);
+  ASSERT_FALSE(unlisted.isEmpty());
+  WriteFile(unlisted + ".swt", KIND_IP_SWITCHER, 5, 4);
+  WriteFile("Lobby.swt", KIND_IP_SWITCHER, 5, 4);  // after the list read: not in it yet
+  WriteFile("Hall.qsw", KIND_NV540_SWITCHER, 5, 4);
+  f.names << "(4K) Hall";  // as the list shows it
+  // A kind-40 file of that name is another file: a kind-40 "Hall" is no clash.
+  const struct Case {
+    const char* what;
+    QString name;
+    int options;
+    QString file;
+  } cases[] = {
+      {"past the list's bound", unlisted, 0, unlisted + ".swt"},
+      {"before a list came in", "Lobby", 0, "Lobby.swt"},
+      {"a 4K name beside its mark", "Hall", ipmatrix::kOption4K, "Hall.qsw"},
+      {"copied from the scan as 4K", "Hall", ipmatrix::kOption4K | ipmatrix::kOptionCopy, "Hall.qsw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(f.names.contains(c.name));
+    const QByteArray before = Bytes(c.file);
+    ASSERT_GT(before.size(), 0);
+    prompts.boxes.clear();
+    AnswerNewSwitcher(c.name, c.options);
+    EXPECT_EQ(f.matrix.CreateManualSwitcher(), "");
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text, '"' + c.name + "\" switcher already exist. Please Enter new Name.");
+    EXPECT_EQ(Bytes(c.file), before);
+    EXPECT_EQ(f.Edited(), nullptr);
+  }
+
+  // A file that comes between the dialog's check and the write is left as it is, and nothing
+  // is created in its name.
+  const QByteArray late = Bytes("Lobby.swt");
+  prompts.boxes.clear();
+  AnswerNewSwitcher("Late", 0);
+  const auto answer = f.host.answer;
+  f.host.answer = [&](CDialog& d) {
+    const int result = answer(d);
+    QFile file(Path("Late.swt"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(late);
+    return result;
+  };
+  EXPECT_EQ(f.matrix.CreateManualSwitcher(), "");
+  EXPECT_EQ(Bytes("Late.swt"), late);
+  EXPECT_EQ(f.Edited(), nullptr);
+  EXPECT_FALSE(f.names.contains("Late"));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith("IP Matrix System Configuration was not Saved!"));
+  EXPECT_TRUE(prompts.boxes[0].text.contains("is already there")) << prompts.boxes[0].text.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList({"*Late*"}, QDir::Files | QDir::Hidden), QStringList{"Late.swt"})
+      << "no claim or temporary file is left";
+}
+
 TEST_F(IPMatrixTest, AManualSwitcherIsCreatedSavedListedAndDrawn) {
   AnswerNewSwitcher("Stage", ipmatrix::kOption4K, 5);
   EXPECT_EQ(f.matrix.CreateManualSwitcher(), "(4K) Stage");
@@ -282,6 +414,46 @@ TEST_F(IPMatrixTest, TheSaveQuestionDecidesWhetherTheSwitcherIsWrittenAndReplace
   const int dialogs = f.host.dialogs;
   EXPECT_TRUE(f.matrix.ConfirmSaveSwitcher());
   EXPECT_EQ(f.host.dialogs, dialogs);
+}
+
+// Yes to the save question, then a save that fails (the disk full): the answer is the save's,
+// so what asked (here a new switcher) stops, and the edited switcher stays as it is, unsaved.
+TEST_F(IPMatrixTest, AFailedSaveAfterYesKeepsTheSwitcherAndStopsWhatAsked) {
+  WriteFile("Desk.swt", KIND_IP_SWITCHER, 3, 2);
+  ASSERT_TRUE(f.ListSwitchers());
+  f.matrix.LoadSwitcherFile("Desk");
+  CSDevice* edited = f.Edited();
+  ASSERT_NE(edited, nullptr);
+  edited->m_Inputs[0]->m_strName = "Lectern";
+  edited->m_bModified = 1;
+  const QByteArray desk = Bytes("Desk.swt");
+  int questions = 0, newDialogs = 0;
+  f.host.answer = [&](CDialog& d) {
+    if (auto* question = dynamic_cast<CDialogIsSave*>(&d)) {
+      ++questions;
+      question->m_bNo = 0;
+      return 1;  // Yes
+    }
+    ++newDialogs;
+    return 2;
+  };
+  {
+    FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.Active());
+    EXPECT_FALSE(f.matrix.ConfirmSaveSwitcher());
+    EXPECT_EQ(f.matrix.CreateManualSwitcher(), "");
+  }
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(newDialogs, 0) << "the new switcher is not begun";
+  EXPECT_EQ(f.Edited(), edited);
+  EXPECT_EQ(edited->m_Inputs[0]->m_strName, "Lectern");
+  EXPECT_EQ(edited->m_bModified, 1);
+  EXPECT_EQ(Bytes("Desk.swt"), desk);
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith("IP Matrix System Configuration was not Saved!"));
+  // The same Yes with room on the disk saves and goes on.
+  EXPECT_TRUE(f.matrix.ConfirmSaveSwitcher());
+  EXPECT_TRUE(Bytes("Desk.swt").contains("Lectern"));
 }
 
 TEST_F(IPMatrixTest, LinkTogglesAndTheButtonFollows) {

@@ -141,4 +141,40 @@ TEST(FileWriter, ASaveToAPipeOrALinkToADeviceFailsAndLeavesThemAsTheyWere) {
   EXPECT_EQ(ReadFile(home.Path() + "target.xml"), "new");
 }
 
+// A create writes a new file only: whatever is under the name (a file, a folder, a pipe, a link,
+// to nothing too) is left as it is and the write says so; a create that fails short leaves no
+// name behind, neither its claim nor a temporary file.
+TEST(FileWriter, ACreateNeverReplacesWhatIsThere) {
+  TempHome home;
+  const QString file = home.Path() + "Lobby.swt", folder = home.Path() + "Hall.swt";
+  const QString pipe = home.Path() + "Pipe.swt", nowhere = home.Path() + "Link.swt";
+  PutFile(file, "the user's configuration");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_TRUE(PutPipe(pipe));
+  ASSERT_TRUE(QFile::link(home.Path() + "made.swt", nowhere));
+  for (const QString& path : {file, folder, pipe, nowhere}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_TRUE(qxms::IsNameTaken(path));
+    QString error;
+    EXPECT_FALSE(WriteFileWhole(path, QByteArray("blank"), &error, qxms::WriteMode::CreateNew));
+    EXPECT_EQ(error, qxms::NameTakenText(path));
+  }
+  EXPECT_EQ(ReadFile(file), "the user's configuration");
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_TRUE(qxms::IsNotRegularFile(pipe));
+  EXPECT_FALSE(QFileInfo::exists(home.Path() + "made.swt"));
+
+  const QString fresh = home.Path() + "Desk.swt";
+  EXPECT_FALSE(qxms::IsNameTaken(fresh));
+  {
+    FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.Active());
+    EXPECT_FALSE(WriteFileWhole(fresh, Pattern(3 * kLimit, 'a'), nullptr, qxms::WriteMode::CreateNew));
+  }
+  EXPECT_FALSE(qxms::IsNameTaken(fresh)) << "the claim goes with the failed write";
+  EXPECT_TRUE(WriteFileWhole(fresh, QByteArray("new"), nullptr, qxms::WriteMode::CreateNew));
+  EXPECT_EQ(ReadFile(fresh), "new");
+  EXPECT_EQ(QDir(home.Path()).entryList({"Desk*", ".*Desk*"}, QDir::Files | QDir::Hidden), QStringList{"Desk.swt"});
+}
+
 }  // namespace

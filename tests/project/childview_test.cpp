@@ -399,6 +399,17 @@ TEST_F(SnapshotTest, TheNextPaintSavesThePageAtFullSize) {
   EXPECT_TRUE(host.messages.isEmpty());
 }
 
+// A name taken by a link that leads nowhere is taken: the snapshot goes to the next free name and
+// nothing is made at the link's target.
+TEST_F(SnapshotTest, ALinkToNothingKeepsItsName) {
+  ASSERT_TRUE(QFile::link(home.Path() + "elsewhere.png", home.Path() + "hall_00.png"));
+  view.RequestSnapshot();
+  PaintNow();
+  EXPECT_FALSE(QFile::exists(home.Path() + "elsewhere.png"));
+  EXPECT_TRUE(QFileInfo(home.Path() + "hall_00.png").isSymLink());
+  EXPECT_GT(QFileInfo(home.Path() + "hall_01.png").size(), 0);
+}
+
 TEST_F(SnapshotTest, WhenTheNamesRunOutItSaysSoOnceAndWritesNothing) {
   for (int i = 0; i < 100; ++i) {
     QFile f(home.Path() + QString::asprintf("hall_%02d.png", i));

@@ -152,6 +152,30 @@ TEST(NewSwitcher, NameChecksKeepTheDialogOpen) {
   }
 }
 
+// A 4K switcher's name is checked as it is listed, with its mark: "Hall" clashes with "(4K) Hall"
+// only when the 4K box is ticked, at OK and at Copy From Scan alike.
+TEST(NewSwitcher, A4KNameIsCheckedWithItsMark) {
+  for (const bool tick : {true, false})
+    for (const int button : {int(qxms::IDOK), int(IDC_COPY_FROM_SCAN)}) {
+      SCOPED_TRACE(std::to_string(tick) + " " + std::to_string(button));
+      FakePrompts prompts;
+      FakeSwitcherDialogOwner owner;
+      owner.switcherNames = {"(4K) Hall"};
+      CDialogNewSwitcher d;
+      d.m_pOwner = &owner;
+      const int result = RunModal(d, [&] {
+        Edit(d, IDC_EDIT_NAME)->setText("Hall");
+        d.Item<QCheckBox>(IDC_CHECK_OPTION)->setChecked(tick);
+        Click(d, button);
+        if (d.isVisible())
+          d.OnCancel();
+      });
+      EXPECT_EQ(owner.names, QStringList{tick ? "(4K) Hall" : "Hall"});
+      EXPECT_EQ(result, tick ? qxms::IDCANCEL : qxms::IDOK);
+      EXPECT_EQ(prompts.boxes.size(), tick ? 1u : 0u);
+    }
+}
+
 TEST(NewSwitcher, OptionsTellOkFromCopyFromScan) {
   struct Case {
     int preset;
@@ -435,7 +459,7 @@ TEST(NewWizard, NextAndKeyboardOKShareTheNewSwitcherChecks) {
     SCOPED_TRACE(std::string(c.name) + (c.next ? " next" : " ok"));
     FakePrompts prompts;
     FakeSwitcherDialogOwner owner;
-    owner.switcherNames = {"Lobby"};
+    owner.switcherNames = {"(4K) Lobby"};  // the wizard makes 4K switchers: their listed names have the mark
     CDialogNewWizard d;
     d.m_strInfo1 = QStringLiteral("Step 1 of 3");
     if (c.owner)

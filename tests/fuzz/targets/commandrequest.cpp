@@ -33,7 +33,9 @@ class QuietPrompts : public qxms::IPrompts {
 public:
   int MessageBox(QObject*, const QString&, const QString&, unsigned type) override { return qxms::DefaultAnswer(type); }
   QString GetOpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
-  QString GetSaveFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+  QString GetSaveFileName(QObject*, const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   bool ShellOpen(const QString&) override { return false; }
   QString GetText(QObject*, const QString&, const QString&, bool) override { return {}; }
 };
