@@ -13,6 +13,7 @@
 
 class CColorEdit;
 class CFileTaskPanelDlg;
+class CPendingControls;
 class CSDevice;
 class CTaskPanelGroup;
 class CUpdateTaskPanelDlg;
@@ -38,6 +39,12 @@ public:
 
   // Whether any pending value differs from its read value; keeps the Update buttons in step.
   bool IsModified();
+  // Whether the shown unit holds a value the user set and has not sent: what Update sends, and
+  // what the panel's controls keep until their own button sends it.
+  bool HasUnsent() override;
+  // Sends what HasUnsent counts, as the user's buttons would.
+  void SendUnsent() override { OnUpdate(0); }
+  CPendingControls* PendingControls() const { return m_pPending; }
   CSDevice* Device() const { return m_pDevice; }
   CColorEdit* FieldEdit(Field field) const { return m_Edits[field]; }
   CUpdateTaskPanelDlg* UpdateButtons() const { return m_pUpdateButtons; }
@@ -71,7 +78,8 @@ protected:
   bool OnInitDialog() override;
   // The model's groups, in its order.
   virtual void BuildGroups() = 0;
-  // Fills the model's controls after the frame has shown the name.
+  // Fills the model's controls after the frame has shown the name. The controls the pending
+  // store watches then show again what the user set and has not sent.
   virtual void FillControls() = 0;
   // In bootloader mode: the model's further pending values become their read values.
   virtual void CopyReadOverPending() {}
@@ -109,6 +117,9 @@ protected:
 
   QString m_strModel;
   CSDevice* m_pDevice = nullptr;  // the shown device; not owned
+  // The values of the controls that keep them for the user until their own button (Apply, Set)
+  // sends them, per device; each model panel names its controls. A Read lets them go.
+  CPendingControls* m_pPending = nullptr;
   CPropTaskPanel* m_pPropTaskPanel = nullptr;
   std::array<CColorEdit*, kFieldCount> m_Edits{};
   CUpdateTaskPanelDlg* m_pUpdateButtons = nullptr;

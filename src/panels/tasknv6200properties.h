@@ -57,6 +57,7 @@ public:
   void Update() override { OnUpdate(0); }
   void ForgetObject(const void* object) override;
   bool IsModified();
+  bool HasUnsent() override { return IsModified(); }
 
   // --- the task panel's routing
   void OnDeviceNameChange() override;
