@@ -1,12 +1,19 @@
 // The settings file "QXMS.ini" (window, project and docking choices) and the close sequence.
 #include "app/mainfrm.h"
 
+#include "app/propertiesview.h"
 #include "app/toolkitstore.h"
+#include "device/csdevice.h"
+#include "device/hc_controller.h"
+#include "panels/dialogproperties.h"
+#include "panels/propertypanel.h"
 #include "platform/appglobals.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
+#include "ui/questiondialogs.h"
 
 #include <QDataStream>
+#include <QTimer>
 #include <QTabBar>
 
 namespace {
@@ -138,10 +145,63 @@ void CMainFrame::TakeTypedField() {
     m_pPropertiesView->Host().EndTyping();
 }
 
+bool CMainFrame::ConfirmSendUnitSettings() {
+  if (m_bClosingAfterSend)
+    return true;  // answered: what was sent has left, or had its time
+  if (m_bCloseWaitsForSend)
+    return false;  // a close already waits for the sent requests
+  CPropertyPanel* panel = m_pPropertiesView ? m_pPropertiesView->Host().ShownPanel() : nullptr;
+  if (!panel || !panel->HasUnsent())
+    return true;
+  CDialogIsSave dialog(this);
+  dialog.m_nMode = 2;
+  if (dialog.DoModal() != qxms::IDOK)
+    return false;
+  if (dialog.m_bNo)
+    return true;
+  const CDialogProperties& host = m_pPropertiesView->Host();
+  m_nCloseSendPage = host.CurrentPage();
+  m_pCloseSendObject = host.CurrentObject();
+  panel->SendUnsent();
+  AddStatusLineTimed(QStringLiteral("Device settings sent: the window closes once the unit has them.\r\n"));
+  m_bCloseWaitsForSend = true;
+  m_nCloseSendChecks = 0;
+  QTimer::singleShot(kCloseSendCheckMs, this, &CMainFrame::CheckCloseAfterSend);
+  return false;
+}
+
+bool CMainFrame::UnitRequestsWaiting() const {
+  if (!m_pCloseSendObject)
+    return false;
+  if (m_nCloseSendPage == CDialogProperties::PAGE_DEVICE) {
+    const auto* device = static_cast<const CSDevice*>(m_pCloseSendObject);
+    return device->m_pController && !device->m_pController->IsQueueEmpty();
+  }
+  return m_IPEngine.QueuedCount() > 0;  // a record's requests go through the engine's ring
+}
+
+void CMainFrame::CheckCloseAfterSend() {
+  if (!m_bCloseWaitsForSend)
+    return;
+  if (UnitRequestsWaiting() && ++m_nCloseSendChecks < kCloseSendChecks) {
+    QTimer::singleShot(kCloseSendCheckMs, this, &CMainFrame::CheckCloseAfterSend);
+    return;
+  }
+  if (UnitRequestsWaiting())
+    AddStatusLineTimed(QStringLiteral("Device settings: the unit has not taken them all; the window closes.\r\n"));
+  m_bCloseWaitsForSend = false;
+  m_pCloseSendObject = nullptr;
+  m_bClosingAfterSend = true;
+  close();  // the configuration's question comes now, once
+  m_bClosingAfterSend = false;
+}
+
 bool CMainFrame::OnClose() {
-  // A text still being typed is taken first: the question below then knows of it.
+  // A text still being typed is taken first: the questions below then know of it.
   TakeTypedField();
   CancelCanvasTool();
+  if (!ConfirmSendUnitSettings())
+    return false;
   if (!ConfirmSaveSwitcher())
     return false;
   m_UndoHistory.ClearAll();

@@ -83,6 +83,9 @@ void CPropertiesView::SetToggleState(int index, int state) {
 }
 
 void CPropertiesView::OnDeviceCommand(int id) {
+  // The buttons leave the focus where it is: a text still being typed is judged first, as every
+  // command does (a Read then keeps it under the user's keys).
+  m_pHost->EndTyping();
   if (id == ID_READ_DEVICE)
     m_pHost->ReadDeviceSettings();
   else if (id == ID_UPDATE_DEVICE)

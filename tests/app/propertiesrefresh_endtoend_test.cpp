@@ -2,11 +2,16 @@
 // a simulated receiver's replies, a read of it again and the refresh of every pane arrive while a
 // field is typed in, and leave the field its text, caret and focus; the text is judged when the
 // user leaves it. A name typed into an IP System output's panel is taken by a save from the
-// pane's toolbar and by the window's close, whose question then knows of it.
+// pane's toolbar and by the window's close, whose question then knows of it. The Status pane's
+// buttons take a field being typed first; the close asks about a unit's settings not sent.
 #include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
 #include "app/propertiesview.h"
+#include "app/statuslog.h"
+#include "app/statusview.h"
+#include "device/hc_controller.h"
+#include "panels/devicepanel.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/stopprocess.h"
@@ -195,6 +200,103 @@ TEST_F(EndpointTyping, AWindowClosedWhileTheNameIsTypedAsksForItAndSavesIt) {
   EXPECT_TRUE(asked) << "the close asked to save the changed configuration";
   EXPECT_EQ(Output()->m_strName, "Stage Left");
   EXPECT_TRUE(SavedFile().contains("Stage Left")) << SavedFile().toStdString();
+}
+
+// A controller unit shown in the Properties pane of a window shown and active.
+class UnitTyping : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(ShowWindow(frame));
+    unit = std::make_unique<CSDevice>(nullptr);
+    unit->SetOwner(&frame);
+    unit->m_nKind = KIND_HC4100;
+    unit->m_Dev.m_strName = "Main";
+    unit->m_Dev.m_strIP = "192.168.001.100";
+    unit->m_Dev.m_strTcpPort = "0023";
+    unit->m_Edit = unit->m_Dev;
+    unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);
+    frame.m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, unit.get());
+    panel = dynamic_cast<CTaskDevicePanel*>(frame.m_pPropertiesView->Host().ShownPanel());
+    ASSERT_NE(panel, nullptr);
+  }
+  void TearDown() override {
+    answer.stop();
+    if (unit)
+      unit->m_pController.reset();
+  }
+  // The field clicked into and typed over; not left.
+  void Type(CTaskDevicePanel::Field field, const char* text) {
+    Click(panel->FieldEdit(field));
+    TypeKeys(panel->FieldEdit(field), text);
+  }
+  // Each question the close asks about the unit's settings is answered with `button`.
+  void AnswerWith(const QString& button) {
+    answer.setInterval(20);
+    QObject::disconnect(&answer, nullptr, nullptr, nullptr);
+    QObject::connect(&answer, &QTimer::timeout, [this, button] {
+      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
+      if (!question)
+        return;
+      ++asked;
+      title = question->windowTitle();
+      for (QPushButton* b : question->findChildren<QPushButton*>())
+        if (b->text() == button)
+          b->click();
+    });
+    answer.start();
+  }
+
+  TempHome home;
+  FakePrompts prompts;
+  CMainFrame frame;
+  std::unique_ptr<CSDevice> unit;
+  CTaskDevicePanel* panel = nullptr;
+  QTimer answer;
+  int asked = 0;
+  QString title;
+};
+
+TEST_F(UnitTyping, SaveStatusTakesTheFieldBeingTypedFirst) {
+  Type(CTaskDevicePanel::FIELD_IP, "300.1");
+  ASSERT_NE(frame.m_pStatusView, nullptr);
+  frame.m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);
+  QFile saved(home.Path() + CStatusLog::kFileName);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(saved.readAll());
+  EXPECT_TRUE(text.contains("IP Address: '300.1' is not an address")) << text.toStdString();
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.100");
+}
+
+TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
+  Type(CTaskDevicePanel::FIELD_PORT, "8023");
+  // Cancel keeps the window and the port as typed.
+  AnswerWith("Cancel");
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(title, "Device Settings were not Sent!");
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "8023");
+  EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+
+  // Yes sends it, and the window closes once the unit's link has taken the write.
+  AnswerWith("Yes");
+  frame.OnExitApplication();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(frame.isVisible()) << "the write is still queued";
+  EXPECT_FALSE(unit->m_pController->IsQueueEmpty());
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Device settings sent"));
+  unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);  // sent
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
+  EXPECT_EQ(asked, 2) << "asked once";
+}
+
+TEST_F(UnitTyping, NoDropsTheSettingsAndCloses) {
+  Type(CTaskDevicePanel::FIELD_PORT, "8023");
+  AnswerWith("No");
+  EXPECT_TRUE(frame.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(unit->m_pController->IsQueueEmpty()) << "nothing sent";
 }
 
 }  // namespace
