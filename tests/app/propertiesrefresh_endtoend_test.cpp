@@ -11,7 +11,9 @@
 #include "app/statuslog.h"
 #include "app/statusview.h"
 #include "device/hc_controller.h"
+#include "pagemodel/element.h"
 #include "panels/devicepanel.h"
+#include "project/deviceproject.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/stopprocess.h"
@@ -200,6 +202,36 @@ TEST_F(EndpointTyping, AWindowClosedWhileTheNameIsTypedAsksForItAndSavesIt) {
   EXPECT_TRUE(asked) << "the close asked to save the changed configuration";
   EXPECT_EQ(Output()->m_strName, "Stage Left");
   EXPECT_TRUE(SavedFile().contains("Stage Left")) << SavedFile().toStdString();
+}
+
+// "Input 3" renamed in its panel while the canvas shows the configuration: the canvas panel
+// shows the new name at once, as the tree does.
+TEST_F(EndpointTyping, ANameTypedShowsOnTheCanvasPanelAtOnce) {
+  const auto shown = [&](const QString& element) {
+    CElement* e = Switcher().m_pProject ? Switcher().m_pProject->FindElement(element, "Main_Page", QString(), QString())
+                                        : nullptr;
+    return e ? e->GetProperty(QStringLiteral("value")) : QStringLiteral("<missing>");
+  };
+  QTest::keyClick(panel->NameEdit(), Qt::Key_Tab);
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  frame.ShowDeviceOnCanvas(&Switcher(), true);
+  frame.ShowCanvasPanelNow();
+  ASSERT_EQ(shown("NameOutput_1"), "Stage Left");
+  for (const bool input : {true, false}) {
+    SCOPED_TRACE(input ? "input" : "output");
+    IODeviceInfo* record = input ? Switcher().m_Inputs[1].get() : Output();
+    if (input)
+      frame.SelectSwitcherInput(record, true);
+    else
+      frame.SelectSwitcherOutput(record, true);
+    auto* shownPanel = dynamic_cast<CTaskVirtualEndpointProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+    ASSERT_NE(shownPanel, nullptr);
+    Click(shownPanel->NameEdit());
+    TypeKeys(shownPanel->NameEdit(), "Lobby Cam");
+    QTest::keyClick(shownPanel->NameEdit(), Qt::Key_Tab);
+    EXPECT_EQ(record->m_strName, "Lobby Cam");
+    EXPECT_EQ(shown(input ? "NameInput_2" : "NameOutput_1"), "Lobby Cam");
+  }
 }
 
 // A controller unit shown in the Properties pane of a window shown and active.
