@@ -139,6 +139,8 @@ CMainFrame::~CMainFrame() {
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
+  m_HeldPresses.clear();  // unsaid: the window is going
+  m_nHeldPressesOver = 0;
   DropCanvasSoon();  // a panel read for a later turn goes before the image store too
   if (m_wndView) {
     m_wndView->SetProject(nullptr);  // before the image store its pictures come from

@@ -380,6 +380,7 @@ public:
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
   ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
   void OnProjectReleased(CDeviceProject* project) override;
+  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override;
   CElement* GetSelectedElement() const override { return m_pSelectedElement; }
   int GetEditMode() const override { return m_nEditMode; }
 
@@ -612,6 +613,15 @@ public:
   CanvasSoon m_CanvasSoonKind = CanvasSoon::Object;
   bool m_bCanvasSoonBegun = false;  // its template taken in and its load begun
   bool m_bCanvasWaitCursor = false;  // the wait cursor is set while a panel comes
+  // Presses on the shown panel of the device whose new panel comes (Link shows the configuration
+  // again): each runs on the new panel once it is shown, in order. A few hands' worth is kept;
+  // they go, said, with a panel that does not come.
+  static constexpr size_t kHeldPressesMax = 64;
+  std::vector<std::function<void(CDeviceProject&)>> m_HeldPresses;
+  CSDevice* m_pHeldPressDevice = nullptr;
+  size_t m_nHeldPressesOver = 0;
+  void RunHeldPresses(CSDevice* device);
+  void DropHeldPresses();
   void AskCanvasSoon(CSDevice* device, CanvasSoon kind);
   // A panel for the device, asked by a show that set the slots itself.
   void AskPanelOnCanvas(CSDevice* device, CanvasSoon kind);

@@ -234,6 +234,36 @@ TEST_F(EndpointTyping, ANameTypedShowsOnTheCanvasPanelAtOnce) {
   }
 }
 
+// Link shows the configuration again, its panel coming on later turns: a press on the panel shown
+// meanwhile acts on the panel that replaces it, not on the one about to go.
+TEST_F(EndpointTyping, APressRightAfterLinkActsOnThePanelShown) {
+  const auto shown = [&](const QString& element) {
+    CElement* e = Switcher().m_pProject ? Switcher().m_pProject->FindElement(element, "Main_Page", QString(), QString())
+                                        : nullptr;
+    return e ? static_cast<int>(e->GetProperty(QStringLiteral("visible")).toDouble()) : -1;  // -1: missing
+  };
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  frame.ShowDeviceOnCanvas(&Switcher(), true);
+  frame.ShowCanvasPanelNow();
+  CDeviceProject* before = frame.View()->GetProject();
+  ASSERT_NE(before, nullptr);
+  before->OnButtonPressed("ButtonOutput_1");
+  ASSERT_EQ(Switcher().m_nSelectedOutput, 1);
+  ASSERT_EQ(shown("SelectOutput_1"), 1);
+
+  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  ASSERT_EQ(Switcher().m_bLinked, 1);
+  ASSERT_TRUE(frame.CanvasShowPending()) << "the panel comes on later turns";
+  ASSERT_EQ(frame.View()->GetProject(), before);
+  before->OnButtonPressed("ButtonOutput_2");
+  EXPECT_EQ(Switcher().m_nSelectedOutput, 1) << "kept for the panel to come";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.CanvasShowPending(); }, kStartMs));
+  EXPECT_EQ(Switcher().m_pProject, frame.View()->GetProject());
+  EXPECT_EQ(Switcher().m_nSelectedOutput, 2);
+  EXPECT_EQ(shown("SelectOutput_2"), 1) << "the press shows on the panel the user sees";
+  EXPECT_EQ(shown("SelectOutput_1"), 0);
+}
+
 // A controller unit shown in the Properties pane of a window shown and active.
 class UnitTyping : public ::testing::Test {
 protected:
