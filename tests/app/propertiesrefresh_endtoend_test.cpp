@@ -2,8 +2,10 @@
 // a simulated receiver's replies, a read of it again and the refresh of every pane arrive while a
 // field is typed in, and leave the field its text, caret and focus; the text is judged when the
 // user leaves it. A name typed into an IP System output's panel is taken by a save from the
-// pane's toolbar and by the window's close, whose question then knows of it. The Status pane's
-// buttons take a field being typed first; the close asks about a unit's settings not sent.
+// pane's toolbar and by the window's close, whose question then knows of it, and shows on the
+// canvas panel at once; a press on that panel right after Link acts on the panel that replaces
+// it. The Status pane's buttons take a field being typed first; the close asks about a unit's
+// settings not sent.
 #include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
