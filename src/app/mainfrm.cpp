@@ -460,8 +460,7 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
     m_wndView->ReleaseProjectOf(device);
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
-  if (m_pCloseSendObject == device)
-    m_pCloseSendObject = nullptr;  // a close waiting for its requests waits no more
+  std::erase(m_CloseSendDevices, device);  // a close waiting for its requests waits no more
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
   for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})

@@ -875,8 +875,8 @@ public:
   // The close sequence: false when the user kept the window open.
   bool OnClose();
   void OnDestroy();
-  // Settings the user set in the shown panel and has not sent: the close asks about them as it
-  // asks about the configuration. Yes sends them and keeps the window until the unit's requests
+  // Settings the user set in a panel (the shown one, or one shown before) and has not sent: the
+  // close asks about them as it asks about the configuration. Yes sends them and keeps the window until the unit's requests
   // have left (a close that waits); No drops them; Cancel (false) keeps the window.
   bool ConfirmSendUnitSettings();
   // A close that waits checks every kCloseSendCheckMs whether the requests it sent are still
@@ -889,8 +889,9 @@ public:
   int m_nCloseSendChecks = 0;
   bool m_bCloseWaitsForSend = false;
   bool m_bClosingAfterSend = false;
-  int m_nCloseSendPage = 0;
-  const void* m_pCloseSendObject = nullptr;  // compared and, while shown, read; cleared when it goes
+  // What the close waits for: these units' links, and the engine's ring when a record was sent.
+  std::vector<CSDevice*> m_CloseSendDevices;  // a device going leaves it
+  bool m_bCloseSendRecords = false;
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
   // when the file was refused as too large to read.
   bool WriteSettings(QString* problem = nullptr);

@@ -150,8 +150,11 @@ bool CMainFrame::ConfirmSendUnitSettings() {
     return true;  // answered: what was sent has left, or had its time
   if (m_bCloseWaitsForSend)
     return false;  // a close already waits for the sent requests
-  CPropertyPanel* panel = m_pPropertiesView ? m_pPropertiesView->Host().ShownPanel() : nullptr;
-  if (!panel || !panel->HasUnsent())
+  if (!m_pPropertiesView)
+    return true;
+  CDialogProperties& host = m_pPropertiesView->Host();
+  const std::vector<CDialogProperties::Unsent> unsent = host.UnsentSettings();
+  if (unsent.empty())
     return true;
   CDialogIsSave dialog(this);
   dialog.m_nMode = 2;
@@ -159,11 +162,18 @@ bool CMainFrame::ConfirmSendUnitSettings() {
     return false;
   if (dialog.m_bNo)
     return true;
-  const CDialogProperties& host = m_pPropertiesView->Host();
-  m_nCloseSendPage = host.CurrentPage();
-  m_pCloseSendObject = host.CurrentObject();
-  panel->SendUnsent();
-  AddStatusLineTimed(QStringLiteral("Device settings sent: the window closes once the unit has them.\r\n"));
+  m_CloseSendDevices.clear();
+  m_bCloseSendRecords = false;
+  for (const CDialogProperties::Unsent& u : unsent) {
+    if (u.device)
+      m_CloseSendDevices.push_back(static_cast<CSDevice*>(u.object));
+    else
+      m_bCloseSendRecords = true;
+    u.panel->SendUnsentOf(u.object);
+  }
+  // The Properties pane shows what it showed before the sends.
+  host.ShowProperties(host.CurrentPage(), host.CurrentObject());
+  AddStatusLineTimed(QStringLiteral("Device settings sent: the window closes once the units have them.\r\n"));
   m_bCloseWaitsForSend = true;
   m_nCloseSendChecks = 0;
   QTimer::singleShot(kCloseSendCheckMs, this, &CMainFrame::CheckCloseAfterSend);
@@ -171,13 +181,10 @@ bool CMainFrame::ConfirmSendUnitSettings() {
 }
 
 bool CMainFrame::UnitRequestsWaiting() const {
-  if (!m_pCloseSendObject)
-    return false;
-  if (m_nCloseSendPage == CDialogProperties::PAGE_DEVICE) {
-    const auto* device = static_cast<const CSDevice*>(m_pCloseSendObject);
-    return device->m_pController && !device->m_pController->IsQueueEmpty();
-  }
-  return m_IPEngine.QueuedCount() > 0;  // a record's requests go through the engine's ring
+  for (const CSDevice* device : m_CloseSendDevices)
+    if (device->m_pController && !device->m_pController->IsQueueEmpty())
+      return true;
+  return m_bCloseSendRecords && m_IPEngine.QueuedCount() > 0;  // a record's requests go through the engine's ring
 }
 
 void CMainFrame::CheckCloseAfterSend() {
@@ -190,7 +197,8 @@ void CMainFrame::CheckCloseAfterSend() {
   if (UnitRequestsWaiting())
     AddStatusLineTimed(QStringLiteral("Device settings: the unit has not taken them all; the window closes.\r\n"));
   m_bCloseWaitsForSend = false;
-  m_pCloseSendObject = nullptr;
+  m_CloseSendDevices.clear();
+  m_bCloseSendRecords = false;
   m_bClosingAfterSend = true;
   close();  // the configuration's question comes now, once
   m_bClosingAfterSend = false;

@@ -200,6 +200,7 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
   if (frame)
     frame->SetPropertiesToggle(0, 1);
   m_pPending->SetObject(m_pDevice);
+  m_Filled.insert(m_pDevice);
   CColorEdit* name = m_Edits[FIELD_NAME];
   if (IsBootloader()) {
     if (name) {
@@ -234,6 +235,7 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
 
 void CTaskDevicePanel::ForgetObject(const void* object) {
   m_pPending->Forget(object);
+  m_Filled.erase(static_cast<CSDevice*>(const_cast<void*>(object)));
   if (object && object == m_pDevice) {
     m_pDevice = nullptr;
     m_pPending->SetObject(nullptr);
@@ -242,6 +244,34 @@ void CTaskDevicePanel::ForgetObject(const void* object) {
 
 bool CTaskDevicePanel::HasUnsent() {
   return m_pDevice && !IsBootloader() && (IsModified() || m_pPending->HasPending(m_pDevice));
+}
+
+std::vector<void*> CTaskDevicePanel::UnsentObjects() {
+  std::vector<void*> unsent;
+  CSDevice* shown = m_pDevice;
+  for (CSDevice* device : m_Filled) {
+    // The model's own rule reads the shown device: it is given each in turn, with no fill.
+    m_pDevice = device;
+    bool changed = !IsBootloader() && (IsModelModified() || m_pPending->HasPending(device));
+    for (int f = 0; !changed && f < kFieldCount; ++f)
+      changed = m_Edits[f] && !IsBootloader() && IsFieldChanged(static_cast<Field>(f));
+    if (changed)
+      unsent.push_back(device);
+  }
+  m_pDevice = shown;
+  return unsent;
+}
+
+void CTaskDevicePanel::SendUnsentOf(void* object) {
+  auto* device = static_cast<CSDevice*>(object);
+  if (!device || !m_Filled.count(device))
+    return;
+  CSDevice* shown = m_pDevice;
+  if (device != shown)
+    UpdateFromDevice(device);
+  SendUnsent();
+  if (shown && shown != device && m_Filled.count(shown))
+    UpdateFromDevice(shown);
 }
 
 bool CTaskDevicePanel::IsModified() {

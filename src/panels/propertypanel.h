@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 class CDialogProperties;
 class CTaskPanel;
 class IPropertiesFrame;
@@ -44,6 +46,10 @@ public:
   virtual bool HasUnsent() { return false; }
   // Sends it, as the panel's own buttons would.
   virtual void SendUnsent() { Update(); }
+  // Every object this panel has shown that holds such values, the shown one among them; and
+  // the send of one of them (the panel may fill itself from it to send).
+  virtual std::vector<void*> UnsentObjects() { return {}; }
+  virtual void SendUnsentOf(void* /*object*/) {}
 
   // Why a field puts a typed value back. Each is worded once, below, as the Load dialog words
   // its refusals: the field, the value typed, and what the field takes.

@@ -355,6 +355,33 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   EXPECT_EQ(asked, 2) << "asked once";
 }
 
+// The unit's port typed, then another unit chosen: the close still asks, and Yes sends the first
+// unit's port, the pane showing the second unit meanwhile.
+TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
+  Type(CTaskDevicePanel::FIELD_PORT, "8023");
+  QTest::keyClick(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT), Qt::Key_Tab);
+  CSDevice other(nullptr);
+  other.SetOwner(&frame);
+  other.m_nKind = KIND_HC4100;
+  other.m_Dev.m_strName = "Stage";
+  other.m_Dev.m_strIP = "192.168.001.101";
+  other.m_Dev.m_strTcpPort = "0023";
+  other.m_Edit = other.m_Dev;
+  other.m_pController = std::make_unique<CControllerLink>(&other, KIND_HC4100);
+  frame.m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, &other);
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "0023");
+  AnswerWith("Yes");
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(unit->m_pController->IsQueueEmpty()) << "the first unit's port is sent";
+  EXPECT_TRUE(other.m_pController->IsQueueEmpty()) << "the unit shown has nothing to send";
+  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentObject(), &other);
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_NAME)->text(), "Stage");
+  unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);  // sent
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
+  other.m_pController.reset();
+}
+
 TEST_F(UnitTyping, NoDropsTheSettingsAndCloses) {
   Type(CTaskDevicePanel::FIELD_PORT, "8023");
   AnswerWith("No");
