@@ -201,6 +201,8 @@ void CLibDeviceView::UpdateToolbar() {
 bool CLibDeviceView::CommandsAllowed() const { return m_pMainFrame && m_pMainFrame->RibbonContext() == 0; }
 
 void CLibDeviceView::OnToolbarCommand(int id) {
+  if (m_pMainFrame)
+    m_pMainFrame->TakeTypedField();
   if (id == ID_DELETE_DEVICE || !CommandsAllowed())
     return;
   switch (id) {

@@ -139,6 +139,8 @@ CMainFrame::~CMainFrame() {
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
+  m_HeldPresses.clear();  // unsaid: the window is going
+  m_nHeldPressesOver = 0;
   DropCanvasSoon();  // a panel read for a later turn goes before the image store too
   if (m_wndView) {
     m_wndView->SetProject(nullptr);  // before the image store its pictures come from
@@ -459,6 +461,7 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
     m_wndView->ReleaseProjectOf(device);
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
+  std::erase(m_CloseSendDevices, device);  // a close waiting for its requests waits no more
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
   for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})

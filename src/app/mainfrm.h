@@ -381,6 +381,7 @@ public:
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
   ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
   void OnProjectReleased(CDeviceProject* project) override;
+  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override;
   CElement* GetSelectedElement() const override { return m_pSelectedElement; }
   int GetEditMode() const override { return m_nEditMode; }
 
@@ -490,6 +491,7 @@ public:
   void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPInputs(sw, entry); }
   void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
   void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
+  void ShowEndpointName(IODeviceInfo* record, bool input) override;
   CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
   CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 
@@ -613,6 +615,15 @@ public:
   CanvasSoon m_CanvasSoonKind = CanvasSoon::Object;
   bool m_bCanvasSoonBegun = false;  // its template taken in and its load begun
   bool m_bCanvasWaitCursor = false;  // the wait cursor is set while a panel comes
+  // Presses on the shown panel of the device whose new panel comes (Link shows the configuration
+  // again): each runs on the new panel once it is shown, in order. A few hands' worth is kept;
+  // they go, said, with a panel that does not come.
+  static constexpr size_t kHeldPressesMax = 64;
+  std::vector<std::function<void(CDeviceProject&)>> m_HeldPresses;
+  CSDevice* m_pHeldPressDevice = nullptr;
+  size_t m_nHeldPressesOver = 0;
+  void RunHeldPresses(CSDevice* device);
+  void DropHeldPresses();
   void AskCanvasSoon(CSDevice* device, CanvasSoon kind);
   // A panel for the device, asked by a show that set the slots itself.
   void AskPanelOnCanvas(CSDevice* device, CanvasSoon kind);
@@ -866,6 +877,23 @@ public:
   // The close sequence: false when the user kept the window open.
   bool OnClose();
   void OnDestroy();
+  // Settings the user set in a panel (the shown one, or one shown before) and has not sent: the
+  // close asks about them as it asks about the configuration. Yes sends them and keeps the window until the unit's requests
+  // have left (a close that waits); No drops them; Cancel (false) keeps the window.
+  bool ConfirmSendUnitSettings();
+  // A close that waits checks every kCloseSendCheckMs whether the requests it sent are still
+  // queued, at most kCloseSendChecks times (a unit that never takes them does not hold the
+  // window), and then closes the window without asking about them again.
+  static constexpr int kCloseSendCheckMs = 100;
+  static constexpr int kCloseSendChecks = 50;
+  void CheckCloseAfterSend();
+  bool UnitRequestsWaiting() const;
+  int m_nCloseSendChecks = 0;
+  bool m_bCloseWaitsForSend = false;
+  bool m_bClosingAfterSend = false;
+  // What the close waits for: these units' links, and the engine's ring when a record was sent.
+  std::vector<CSDevice*> m_CloseSendDevices;  // a device going leaves it
+  bool m_bCloseSendRecords = false;
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
   // when the file was refused as too large to read.
   bool WriteSettings(QString* problem = nullptr);

@@ -142,3 +142,17 @@ void CMainFrame::IPSwitcherHostAdapter::SelectSwitcherEntry(CSDevice& sw, IODevi
   else
     m_frame.SelectSwitcherOutput(entry, true);
 }
+
+void CMainFrame::ShowEndpointName(IODeviceInfo* record, bool input) {
+  CSDevice* sw = EditedIPSwitcher();
+  // Only the panel the canvas shows has lines to rename; another is made from the records.
+  if (!sw || !record || m_pCanvasObject != sw || !sw->m_pProject || !m_pPanelLogic)
+    return;
+  const auto& records = input ? sw->m_Inputs : sw->m_Outputs;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].get() == record) {
+      m_pPanelLogic->ShowPortName(*sw, !input, static_cast<int>(i));
+      InvalidateCanvas();
+      return;
+    }
+}

@@ -165,7 +165,16 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
 void CMainFrame::ShowDeviceOnCanvasSoon(CSDevice* device) { AskCanvasSoon(device, CanvasSoon::Object); }
 
 void CMainFrame::AskCanvasSoon(CSDevice* device, CanvasSoon kind) {
+  // Presses held for a panel of this device wait for the one asked now.
+  auto held = std::exchange(m_HeldPresses, {});
+  const size_t over = std::exchange(m_nHeldPressesOver, 0);
+  const bool same = device && device == m_pHeldPressDevice;
   DropCanvasSoon();
+  if (same) {
+    m_HeldPresses = std::move(held);
+    m_nHeldPressesOver = over;
+    m_pHeldPressDevice = device;
+  }
   if (!device)
     return;
   m_pCanvasSoon = device;
@@ -264,6 +273,54 @@ void CMainFrame::ShowCanvasSoonPanel() {
       m_wndView->ShowSwitcherTemplate(device, std::move(panel));
     break;
   }
+  RunHeldPresses(device);
+}
+
+bool CMainFrame::HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) {
+  // Only the shown panel of the device whose new panel is on its way: it is about to go.
+  if (!m_pCanvasSoon || !m_wndView || project != m_wndView->GetProject() ||
+      project->GetControllingDevice() != m_pCanvasSoon)
+    return false;
+  m_pHeldPressDevice = m_pCanvasSoon;
+  if (m_HeldPresses.size() < kHeldPressesMax)
+    m_HeldPresses.push_back(std::move(press));
+  else
+    ++m_nHeldPressesOver;
+  return true;
+}
+
+void CMainFrame::RunHeldPresses(CSDevice* device) {
+  auto held = std::exchange(m_HeldPresses, {});
+  const size_t over = std::exchange(m_nHeldPressesOver, 0);
+  const bool same = device && device == std::exchange(m_pHeldPressDevice, nullptr);
+  CDeviceProject* shown = m_wndView ? m_wndView->GetProject() : nullptr;
+  if (!same || !shown || shown->GetControllingDevice() != device) {
+    m_HeldPresses = std::move(held);
+    m_nHeldPressesOver = over;
+    DropHeldPresses();
+    return;
+  }
+  if (over > 0)
+    AddStatusLineTimed(QStringLiteral("%1 presses on the panel while it was shown again were not taken: only the "
+                                      "first %2 are.\r\n")
+                           .arg(over)
+                           .arg(kHeldPressesMax));
+  // Each press may show another panel: the rest go with the one they were made on.
+  for (auto& press : held) {
+    if (!m_wndView || m_wndView->GetProject() != shown)
+      break;
+    press(*shown);
+  }
+}
+
+void CMainFrame::DropHeldPresses() {
+  const size_t dropped = m_HeldPresses.size() + m_nHeldPressesOver;
+  m_HeldPresses.clear();
+  m_nHeldPressesOver = 0;
+  m_pHeldPressDevice = nullptr;
+  if (dropped > 0 && !m_bDestroyed)
+    AddStatusLineTimed(QStringLiteral("%1 presses on the panel not taken: the panel they were made on went.\r\n")
+                           .arg(dropped));
 }
 
 void CMainFrame::ShowCanvasPanelNow() {
@@ -313,6 +370,7 @@ void CMainFrame::EndCanvasSoonLoad() {
 }
 
 void CMainFrame::DropCanvasSoon() {
+  DropHeldPresses();  // their panel does not come (AskCanvasSoon keeps those of its own device)
   m_CanvasWait.Drop();
   if (m_pCanvasSoonRead)
     m_pCanvasSoonRead->taken = nullptr;  // its result is only kept

@@ -83,6 +83,8 @@ void CPropertiesView::SetToggleState(int index, int state) {
 }
 
 void CPropertiesView::OnDeviceCommand(int id) {
+  // Update judges a text still being typed first (UpdateDeviceSettings); a Read leaves it under
+  // the user's keys, unjudged, as the replies' fills do.
   if (id == ID_READ_DEVICE)
     m_pHost->ReadDeviceSettings();
   else if (id == ID_UPDATE_DEVICE)

@@ -75,6 +75,7 @@ QWidget* CStatusView::CreatePaneContent() {
 void CStatusView::OnStatusCommand(int id) {
   if (!m_pMainFrame)
     return;
+  m_pMainFrame->TakeTypedField();
   if (id == ID_SAVE_STATUS)
     m_pMainFrame->SaveStatusLog();
   else if (id == ID_CLEAR_STATUS)

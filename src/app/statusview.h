@@ -17,6 +17,9 @@ public:
   virtual ~IStatusCommands() = default;
   virtual bool SaveStatusLog() = 0;
   virtual void ClearStatusLog() = 0;
+  // The pane's buttons take the text being typed in the Properties pane first, as every
+  // command does: a put-back line it makes is in the log they save.
+  virtual void TakeTypedField() = 0;
 };
 
 class CStatusView : public CPaneView, public IStatusLogView {

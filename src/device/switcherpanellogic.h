@@ -31,6 +31,9 @@ public:
   virtual void FillIPSwitcherLists(CSDevice& /*device*/) {}
   // The IP switcher panel's list rows coloured by the state of their ports.
   virtual void ColorPanelLists(CSDevice& /*device*/) {}
+  // One port's (from 0) name again where the IP switcher panel shows it (a name typed in its
+  // Properties panel); nothing when the device has no panel project.
+  virtual void ShowPortName(CSDevice& /*device*/, bool /*output*/, int /*index*/) {}
   // These outputs' (from 0) indicators show the input whose group the output carries now, and
   // the chosen output's marker too when it is one of them (kinds 34, 32 and 40). A group reply
   // moves one or a few: the cost follows the outputs given, not the panel's size.

@@ -2,6 +2,7 @@
 
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
+#include "panels/pendingcontrols.h"
 #include "panels/propertiesframe.h"
 #include "panels/taskemptyproperties.h"
 #include "platform/prompts.h"
@@ -73,7 +74,8 @@ private:
 
 }  // namespace
 
-CTaskDevicePanel::CTaskDevicePanel(const QString& model) : m_strModel(model) {}
+CTaskDevicePanel::CTaskDevicePanel(const QString& model)
+    : m_strModel(model), m_pPending(new CPendingControls(this, [this] { IsModified(); })) {}
 
 CTaskDevicePanel::~CTaskDevicePanel() = default;
 
@@ -197,6 +199,8 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
     return;
   if (frame)
     frame->SetPropertiesToggle(0, 1);
+  m_pPending->SetObject(m_pDevice);
+  m_Filled.insert(m_pDevice);
   CColorEdit* name = m_Edits[FIELD_NAME];
   if (IsBootloader()) {
     if (name) {
@@ -209,6 +213,7 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
     for (int f = 0; f < kFieldCount; ++f)
       Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
     CopyReadOverPending();
+    m_pPending->Forget(m_pDevice);
   } else {
     // A unit found over the network reports only its own copy of the MAC: with none pending,
     // that one is shown and kept.
@@ -224,12 +229,49 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
     }
   }
   FillControls();
+  m_pPending->AfterFill();
   IsModified();
 }
 
 void CTaskDevicePanel::ForgetObject(const void* object) {
-  if (object && object == m_pDevice)
+  m_pPending->Forget(object);
+  m_Filled.erase(static_cast<CSDevice*>(const_cast<void*>(object)));
+  if (object && object == m_pDevice) {
     m_pDevice = nullptr;
+    m_pPending->SetObject(nullptr);
+  }
+}
+
+bool CTaskDevicePanel::HasUnsent() {
+  return m_pDevice && !IsBootloader() && (IsModified() || m_pPending->HasPending(m_pDevice));
+}
+
+std::vector<void*> CTaskDevicePanel::UnsentObjects() {
+  std::vector<void*> unsent;
+  CSDevice* shown = m_pDevice;
+  for (CSDevice* device : m_Filled) {
+    // The model's own rule reads the shown device: it is given each in turn, with no fill.
+    m_pDevice = device;
+    bool changed = !IsBootloader() && (IsModelModified() || m_pPending->HasPending(device));
+    for (int f = 0; !changed && f < kFieldCount; ++f)
+      changed = m_Edits[f] && !IsBootloader() && IsFieldChanged(static_cast<Field>(f));
+    if (changed)
+      unsent.push_back(device);
+  }
+  m_pDevice = shown;
+  return unsent;
+}
+
+void CTaskDevicePanel::SendUnsentOf(void* object) {
+  auto* device = static_cast<CSDevice*>(object);
+  if (!device || !m_Filled.count(device))
+    return;
+  CSDevice* shown = m_pDevice;
+  if (device != shown)
+    UpdateFromDevice(device);
+  SendUnsent();
+  if (shown && shown != device && m_Filled.count(shown))
+    UpdateFromDevice(shown);
 }
 
 bool CTaskDevicePanel::IsModified() {
@@ -330,8 +372,13 @@ void CTaskDevicePanel::OnFieldKillFocus(Field field) {
 // --- reading, writing and firmware
 
 void CTaskDevicePanel::OnRead(int) {
-  if (m_pDevice)
-    m_pDevice->RequestFullRead();
+  if (!m_pDevice)
+    return;
+  // The user asks what the unit has: what the controls kept for them goes, and the reply's
+  // fill shows the unit's values.
+  m_pPending->Forget(m_pDevice);
+  m_pDevice->RequestFullRead();
+  IsModified();
 }
 
 void CTaskDevicePanel::OnUpdate(int) {

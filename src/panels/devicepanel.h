@@ -10,9 +10,11 @@
 
 #include <QString>
 #include <array>
+#include <set>
 
 class CColorEdit;
 class CFileTaskPanelDlg;
+class CPendingControls;
 class CSDevice;
 class CTaskPanelGroup;
 class CUpdateTaskPanelDlg;
@@ -38,6 +40,17 @@ public:
 
   // Whether any pending value differs from its read value; keeps the Update buttons in step.
   bool IsModified();
+  // Whether the shown unit holds a value the user set and has not sent: what Update sends, and
+  // what the panel's controls keep until their own button sends it.
+  bool HasUnsent() override;
+  // Sends what HasUnsent counts, as the user's buttons would.
+  void SendUnsent() override { OnUpdate(0); }
+  // Every device this panel has filled that HasUnsent would count, were it shown.
+  std::vector<void*> UnsentObjects() override;
+  // Fills the panel from the device (what the user set comes with it), sends, and fills it again
+  // from the device it showed.
+  void SendUnsentOf(void* object) override;
+  CPendingControls* PendingControls() const { return m_pPending; }
   CSDevice* Device() const { return m_pDevice; }
   CColorEdit* FieldEdit(Field field) const { return m_Edits[field]; }
   CUpdateTaskPanelDlg* UpdateButtons() const { return m_pUpdateButtons; }
@@ -71,7 +84,8 @@ protected:
   bool OnInitDialog() override;
   // The model's groups, in its order.
   virtual void BuildGroups() = 0;
-  // Fills the model's controls after the frame has shown the name.
+  // Fills the model's controls after the frame has shown the name. The controls the pending
+  // store watches then show again what the user set and has not sent.
   virtual void FillControls() = 0;
   // In bootloader mode: the model's further pending values become their read values.
   virtual void CopyReadOverPending() {}
@@ -109,6 +123,9 @@ protected:
 
   QString m_strModel;
   CSDevice* m_pDevice = nullptr;  // the shown device; not owned
+  // The values of the controls that keep them for the user until their own button (Apply, Set)
+  // sends them, per device; each model panel names its controls. A Read lets them go.
+  CPendingControls* m_pPending = nullptr;
   CPropTaskPanel* m_pPropTaskPanel = nullptr;
   std::array<CColorEdit*, kFieldCount> m_Edits{};
   CUpdateTaskPanelDlg* m_pUpdateButtons = nullptr;
@@ -132,4 +149,7 @@ private:
   // Set while a restore writes the field, whose own change notification must not judge the
   // read value as if the user had typed it.
   bool m_bRestoring = false;
+  // The devices this panel has filled: the ones whose pending values the user may have set
+  // (a device never shown keeps what its replies gave both copies). Forgotten with the device.
+  std::set<CSDevice*> m_Filled;
 };

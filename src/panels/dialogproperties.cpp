@@ -7,6 +7,8 @@
 
 #include <QResizeEvent>
 
+#include <utility>
+
 namespace {
 
 using H = CDialogProperties;
@@ -246,6 +248,21 @@ void CDialogProperties::UpdateDeviceSettings() {
       fields->EndTyping();
     panel->Update();
   }
+}
+
+std::vector<CDialogProperties::Unsent> CDialogProperties::UnsentSettings() const {
+  std::vector<Unsent> unsent;
+  std::array<bool, kSlotCount> asked{};  // two device kinds may share a panel
+  for (const auto& entry : kDeviceSlots)
+    if (CPropertyPanel* panel = std::exchange(asked[static_cast<size_t>(entry.slot)], true) ? nullptr
+                                                                                             : PanelIfMade(entry.slot))
+      for (void* object : panel->UnsentObjects())
+        unsent.push_back({panel, object, true});
+  for (const auto& entry : kRecordSlots)
+    if (CPropertyPanel* panel = entry.reads ? PanelIfMade(entry.slot) : nullptr)
+      for (void* object : panel->UnsentObjects())
+        unsent.push_back({panel, object, false});
+  return unsent;
 }
 
 void CDialogProperties::ForgetObject(const void* object) {

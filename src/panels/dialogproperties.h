@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CPropertyPanel;
 class IPropertiesFrame;
@@ -77,6 +78,14 @@ public:
   // The object is about to be deleted: no panel may keep it, and the host shows nothing when it
   // was the shown one.
   void ForgetObject(const void* object);
+  // What the user set in any panel and its unit was not sent, by panel and object; `device`: the
+  // object is a CSDevice (else a record of the engine's tables).
+  struct Unsent {
+    CPropertyPanel* panel;
+    void* object;
+    bool device;
+  };
+  std::vector<Unsent> UnsentSettings() const;
   void ResizeShownPanel();
   void OnCanvasSelectionChanged() {}
   void OnObjectLockChanged() {}

@@ -98,16 +98,16 @@ public:
   CQX8x8RControlTaskPanelDlg() : CMatrixTaskPanelDlg(1695, 134, 92) {}
   void SetRelayCheck(int relay, bool checked);
   void SetControlSelections(int group, int number, int type, int value);
-
-protected:
-  void OnInitDialog() override;
-
-private:
   // Group, number, type and value as the lists show them now.
   struct Selection {
     int group, number, type, value;
   };
   Selection Current() const;
+
+protected:
+  void OnInitDialog() override;
+
+private:
   // Selects the entry of `value`, adding one for a value the list lacks; none for a negative one.
   void SelectValue(int value);
   void OnRelay(int relay);

@@ -34,6 +34,8 @@ public:
   virtual void RebuildIPOutputs(CSDevice& /*sw*/, IODeviceInfo* /*entry*/) {}
   // The IP System tree again, keeping its first visible input or output.
   virtual void RefreshIPSystemTree() {}
+  // An IP System endpoint's name changed in its panel: the canvas shows the new name at once.
+  virtual void ShowEndpointName(IODeviceInfo* /*record*/, bool /*input*/) {}
   // --- what the video-over-IP panels use: the request ring, the tables, the selection and
   //     the masks live in the engine; null while there is none
   virtual CIPCommandEngine* IPCommandEngine() { return nullptr; }

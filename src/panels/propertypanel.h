@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 class CDialogProperties;
 class CTaskPanel;
 class IPropertiesFrame;
@@ -39,6 +41,15 @@ public:
   virtual void Update() {}
   // The object is about to go: the panel lets go of it.
   virtual void ForgetObject(const void* /*object*/) {}
+  // Whether the shown object holds a value the user set that its unit has not been sent; the
+  // window's close asks before it is dropped. Nothing by default.
+  virtual bool HasUnsent() { return false; }
+  // Sends it, as the panel's own buttons would.
+  virtual void SendUnsent() { Update(); }
+  // Every object this panel has shown that holds such values, the shown one among them; and
+  // the send of one of them (the panel may fill itself from it to send).
+  virtual std::vector<void*> UnsentObjects() { return {}; }
+  virtual void SendUnsentOf(void* /*object*/) {}
 
   // Why a field puts a typed value back. Each is worded once, below, as the Load dialog words
   // its refusals: the field, the value typed, and what the field takes.

@@ -3,6 +3,7 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "ipswitch/ipswitcher.h"
+#include "panels/pendingcontrols.h"
 #include "panels/propertiesframe.h"
 #include "panels/taskpanel.h"
 #include "platform/prompts.h"
@@ -286,6 +287,8 @@ void CTaskNV540Properties::AddSettingsGroups() {
   else
     m_pVideoAudio->SetUpForDecoder();
   videoAudio->SetExpanded(false);
+  // Both blocks reach the unit at Apply: until then the user's values live in the pending store.
+  m_pPending->WatchUnder(m_pVideoAudio);
   if (m_model.encoder)
     return;
   CTaskPanelGroup* wall = AddGroup(QStringLiteral("Video Wall Settings"));
@@ -293,6 +296,7 @@ void CTaskNV540Properties::AddSettingsGroups() {
   AddSubDialog(wall, m_pVideoWall);
   m_pVideoWall->SetSettingsOwner(this);
   wall->SetExpanded(false);
+  m_pPending->WatchUnder(m_pVideoWall);
 }
 
 // --- filling
@@ -448,8 +452,8 @@ bool CTaskNV540Properties::IsModelModified() const {
   if (d.m_nSystemId != d.m_nSystemIdDev || e.m_nND != r.m_nND || d.m_nAuxNetMode != d.m_nAuxNetModeDev ||
       !IsSameIPAddress(d.m_strAuxIP, d.m_strAuxIPDev) || !IsSameIPAddress(d.m_strAuxMask, d.m_strAuxMaskDev) ||
       !IsSameIPAddress(d.m_strAuxGateway, d.m_strAuxGatewayDev) || e.m_nGlobalTcpPort != r.m_nGlobalTcpPort ||
-      e.m_nRC != r.m_nRC)
-    return true;
+      e.m_nRC != r.m_nRC || m_pPending->HasPending(&d))
+    return true;  // Update applies the wall and audio blocks too
   for (size_t port = 1; port <= kPorts; ++port) {
     if (e.m_aPortControlMode[port] != r.m_aPortControlMode[port] || e.m_aPortTcpPort[port] != r.m_aPortTcpPort[port] ||
         e.m_aPortRSTX[port] != r.m_aPortRSTX[port] || e.m_aPortGroupB[port] != r.m_aPortGroupB[port] ||
@@ -814,6 +818,8 @@ void CTaskNV540Properties::OnApplyVideoAudio() {
   using V = CNV540VASTaskPanelDlg;
   CNV540VASTaskPanelDlg* v = m_pVideoAudio;
   IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  // What the block shows is sent now (or, in the bootloader, the record shows again).
+  m_pPending->ForgetUnder(m_pDevice, v);
   const char* prefix = m_model.commandPrefix;
 
   if (!m_model.encoder) {
@@ -874,12 +880,15 @@ void CTaskNV540Properties::OnApplyVideoAudio() {
     SendLine(QString::asprintf("%s%04d%s%02d\r\n", prefix, r.m_nSystemId, a.code, value));
     RefreshAudioPage();
   }
+  if (m_pDevice)
+    IsModified();
 }
 
 void CTaskNV540Properties::OnApplyVideoWall() {
   if (!m_pDevice || !m_pVideoWall)
     return;
   IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  m_pPending->ForgetUnder(m_pDevice, m_pVideoWall);
   const int id = ClampEdit(m_pVideoWall->Edit(W::IDC_WALL_ID), 0, kMaxWallId);
   if (Differs(id, Stream(r, SV_VID)))
     Stream(r, SV_VID) = id;
@@ -902,6 +911,8 @@ void CTaskNV540Properties::OnApplyVideoWall() {
       Stream(r, a.value) = value;
   }
   SendVideoWall();
+  if (m_pDevice)
+    IsModified();
 }
 
 void CTaskNV540Properties::SendVideoWall() {

@@ -313,6 +313,12 @@ void CTaskNV6200Properties::ForgetObject(const void* object) {
     m_pRecord = nullptr;
 }
 
+std::vector<void*> CTaskNV6200Properties::UnsentObjects() {
+  if (m_pRecord && IsModified())
+    return {m_pRecord};
+  return {};
+}
+
 bool CTaskNV6200Properties::IsModified() {
   if (!m_pRecord)
     return false;

@@ -57,6 +57,13 @@ public:
   void Update() override { OnUpdate(0); }
   void ForgetObject(const void* object) override;
   bool IsModified();
+  bool HasUnsent() override { return IsModified(); }
+  // Only the shown record: another keeps its pending values, and its Read answers for them.
+  std::vector<void*> UnsentObjects() override;
+  void SendUnsentOf(void* object) override {
+    if (object && object == m_pRecord)
+      SendUnsent();
+  }
 
   // --- the task panel's routing
   void OnDeviceNameChange() override;

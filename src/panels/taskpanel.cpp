@@ -305,11 +305,17 @@ int FieldId(const QObject* object) {
 bool CTaskPanel::eventFilter(QObject* watched, QEvent* event) {
   if (IsSwallowedKey(event)) {
     event->accept();
-    // Enter ends the typing as leaving the field does.
+    // Enter ends the typing as leaving the field does: the text is judged whole, and what the
+    // field shows from then on is no longer under the user's keys, so a refresh fills it as it
+    // fills a field the user left.
     const int key = static_cast<const QKeyEvent*>(event)->key();
     if (const int id = FieldId(watched);
-        id && event->type() == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter))
+        id && event->type() == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      const QPointer<QLineEdit> field(qobject_cast<QLineEdit*>(watched));
       OnNotify(id, TaskNotify::KillFocus);
+      if (field)
+        field->setModified(false);
+    }
     return true;
   }
   // The field's own menu (a right click) takes the focus only while it is open: the typing goes on.

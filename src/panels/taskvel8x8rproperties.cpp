@@ -4,6 +4,7 @@
 #include "device/csdevice.h"
 #include "device/devicehost.h"
 #include "device/hc_controller.h"
+#include "panels/pendingcontrols.h"
 #include "panels/taskpanel.h"
 #include "panels/tasktar8x8properties.h"
 #include "platform/prompts.h"
@@ -86,6 +87,9 @@ void CTaskVel8x8RProperties::BuildGroups() {
   AddSubDialog(control, m_pControl);
   m_pControl->SetMatrixOwner(this);
   control->SetExpanded(false);
+  // A type and a value chosen reach the unit at Set New or Add New: until then they are pending.
+  m_pPending->Watch(m_pControl->List(CQX8x8RControlTaskPanelDlg::IDC_TYPE));
+  m_pPending->Watch(m_pControl->List(CQX8x8RControlTaskPanelDlg::IDC_VALUE));
 }
 
 // --- filling
@@ -191,6 +195,8 @@ void CTaskVel8x8RProperties::ChooseControl(int group, int index) {
   m_pDevice->m_nControlValue = index;
   m_pControl->SetControlSelections(group, index, TypeTable(group)[static_cast<size_t>(index)],
                                    ValueTable(group)[static_cast<size_t>(index)]);
+  // Another control output shows its own type and value: what was chosen for the last one goes.
+  m_pPending->Forget(m_pDevice);
 }
 
 void CTaskVel8x8RProperties::OnSelEndOkControlOutput(int, int group, int index) { ChooseControl(group, index); }
@@ -223,6 +229,13 @@ void CTaskVel8x8RProperties::SetControl(int group, int index, int type, int valu
     UpdateFromDevice(m_pDevice);
     return;
   }
+  SendControl(group, index, type, value, add);
+  // Sent, or put back to what the unit has: nothing chosen is left pending.
+  if (m_pDevice)
+    m_pPending->Forget(m_pDevice);
+}
+
+void CTaskVel8x8RProperties::SendControl(int group, int index, int type, int value, bool add) {
   m_pDevice->m_nControlType = group;
   m_pDevice->m_nControlValue = index;
   int& storedType = TypeTable(group)[static_cast<size_t>(index)];
@@ -267,6 +280,15 @@ void CTaskVel8x8RProperties::SetRelay(int, int relay, int checked) {
   stored = before;
   m_pControl->SetRelayCheck(relay, before > 0);
   ReportNotSent(QString::asprintf("Relay %d", relay + 1));
+}
+
+void CTaskVel8x8RProperties::SendUnsent() {
+  OnUpdate(0);
+  // A type or value chosen and not set goes as Set New would send it.
+  if (m_pDevice && m_pPending->HasPending(m_pDevice)) {
+    const CQX8x8RControlTaskPanelDlg::Selection s = m_pControl->Current();
+    SetControl(s.group, s.number, s.type, s.value, false);
+  }
 }
 
 // --- renaming and firmware

@@ -37,6 +37,7 @@ public:
   void SetRelay(int tag, int relay, int checked) override;
 
   void OnChangeIONames() override;  // 1562
+  void SendUnsent() override;
   void OnBrowseFirmware(int fileKind) override;
 
   // The entries of the rename list for n inputs and m outputs.
@@ -56,6 +57,7 @@ private:
   void SetPortValue(const PortSetting& setting, int port, int value);
   void ChooseControl(int group, int index);
   void SetControl(int group, int index, int type, int value, bool add);
+  void SendControl(int group, int index, int type, int value, bool add);
   // The type and value tables of a control group.
   std::array<int, 8>& TypeTable(int group) const;
   std::array<int, 8>& ValueTable(int group) const;

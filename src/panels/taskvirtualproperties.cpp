@@ -109,6 +109,8 @@ void CTaskVirtualEndpointProperties::OnDeviceNameKillFocus() {
     return;
   record->m_strName = text;
   MarkSystemChanged();
+  if (IPropertiesFrame* frame = MainFrame())
+    frame->ShowEndpointName(record, m_bInput);
 }
 
 void CTaskVirtualEndpointProperties::OnMacAddressKillFocus() {

@@ -76,6 +76,12 @@ public:
   virtual void SetFitToWindow(int /*fit*/, bool /*apply*/) {}
   // The shown project is about to be deleted: nothing may keep pointers into its elements.
   virtual void OnProjectReleased(CDeviceProject* /*project*/) {}
+  // A press (a button, a slider, the touch pad) on a shown panel whose device has a new panel on
+  // its way, which replaces it: the owner keeps `press` and runs it on the new panel once shown
+  // (true), so that it is neither lost nor spent on a panel about to go. False: it acts now.
+  virtual bool HoldPanelPress(CDeviceProject* /*project*/, std::function<void(CDeviceProject&)> /*press*/) {
+    return false;
+  }
   // --- the designer's side of the canvas (design paths)
   virtual CElement* GetSelectedElement() const { return nullptr; }
   virtual int GetEditMode() const { return 0; }

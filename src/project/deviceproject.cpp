@@ -531,23 +531,38 @@ void CDeviceProject::DestroyRenderObject(IRenderObject* object) {
 
 // --- element events
 
+// A panel about to be replaced by its device's new one passes its presses on to that one.
+bool CDeviceProject::HeldForNewPanel(std::function<void(CDeviceProject&)> press) {
+  return m_pDevice && m_pOwner && m_pOwner->HoldPanelPress(this, std::move(press));
+}
+
 void CDeviceProject::OnButtonPressed(const QString& element) {
+  if (HeldForNewPanel([element](CDeviceProject& panel) { panel.OnButtonPressed(element); }))
+    return;
   if (m_pOwner) m_pOwner->LogButtonPressed(element);
   if (m_pDevice) m_pDevice->OnPanelEvent(element, this);
 }
 
 void CDeviceProject::OnSliderChanged(const QString& element, const QString& value) {
+  if (HeldForNewPanel([element, value](CDeviceProject& panel) { panel.OnSliderChanged(element, value); }))
+    return;
   if (m_pDevice) m_pDevice->OnPanelSlider(element, value, this);
 }
 
 void CDeviceProject::OnTouchPadDown(const QString& element, int x, int y) {
+  if (HeldForNewPanel([element, x, y](CDeviceProject& panel) { panel.OnTouchPadDown(element, x, y); }))
+    return;
   if (m_pDevice) m_pDevice->OnVideoWallTouchDown(element, x, y, this);
 }
 
 void CDeviceProject::OnTouchPadDrag(const QString& element, int x, int y) {
+  if (HeldForNewPanel([element, x, y](CDeviceProject& panel) { panel.OnTouchPadDrag(element, x, y); }))
+    return;
   if (m_pDevice) m_pDevice->OnVideoWallTouchDrag(element, x, y, this);
 }
 
 void CDeviceProject::OnTouchPadUp(const QString& element, int x, int y) {
+  if (HeldForNewPanel([element, x, y](CDeviceProject& panel) { panel.OnTouchPadUp(element, x, y); }))
+    return;
   if (m_pDevice) m_pDevice->OnVideoWallTouchUp(element, x, y, this);
 }

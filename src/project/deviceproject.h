@@ -170,6 +170,8 @@ public:
   void OnTouchPadDown(const QString& element, int x, int y) override;
   void OnTouchPadDrag(const QString& element, int x, int y) override;
   void OnTouchPadUp(const QString& element, int x, int y) override;
+  // Whether the owner keeps the press for the device's new panel (ICanvasHost::HoldPanelPress).
+  bool HeldForNewPanel(std::function<void(CDeviceProject&)> press);
   void OnElementHit(CElement*, int) override {}
 
   // --- canvas hooks, called beside the canvas's own scene calls

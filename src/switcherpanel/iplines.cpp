@@ -814,6 +814,33 @@ CElement* CSwitcherPanelLogic::PortList(CDeviceProject* project, const QString& 
   return found;
 }
 
+void CSwitcherPanelLogic::ShowPortName(CSDevice& d, bool output, int index) {
+  CDeviceProject* project = d.m_pProject;
+  const bool nv540 = d.m_nKind == KIND_NV540_SWITCHER;
+  if (!project || !m_pProjects || (!IsIPFamily(d.m_nKind) && !nv540))
+    return;
+  const IODeviceInfo* record = RecordAt(output ? d.m_Outputs : d.m_Inputs, index);
+  if (!record)
+    return;
+  const LineSpec& spec = output ? kOutputLines : kInputLines;
+  const int n = index + 1;
+  // The name as a line takes it when it is filled (a line still to come gets it then).
+  const QString name = record->m_strName.isEmpty() ? QLatin1String(spec.defaultName) + QString::number(n)
+                                                   : record->m_strName;
+  const QString prefix = output ? QStringLiteral("NameOutput_") : QStringLiteral("NameInput_");
+  if (!nv540) {
+    SetPortProperty(project, PortList(project, output ? kOutputsList : kInputsList, true), prefix, n, kValue, name);
+    return;
+  }
+  FillIPSwitcherLists(d);
+  // An output a wall covers has no line of its own: the wall's slot shows the wall's name.
+  if (output)
+    for (const auto& wall : d.m_VideoWalls)
+      if (wall && n >= wall->m_nFirstOutput && n < wall->m_nFirstOutput + int64_t{wall->m_nColumns} * wall->m_nRows)
+        return;
+  SetNumbered(project, kSwitcherPage, prefix, n, kValue, name);
+}
+
 void CSwitcherPanelLogic::ShowRoutedInputs(CSDevice& d, const std::vector<int>& outputs) {
   CDeviceProject* project = d.m_pProject;
   if (!project || !m_pProjects || !IsIPFamily(d.m_nKind) || outputs.empty())

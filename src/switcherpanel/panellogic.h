@@ -53,6 +53,7 @@ public:
   // --- IP switcher panels (iplines.cpp)
   void FillIPSwitcherLists(CSDevice& device) override;
   void ColorPanelLists(CSDevice& device) override;
+  void ShowPortName(CSDevice& device, bool output, int index) override;
   void ShowRoutedInputs(CSDevice& device, const std::vector<int>& outputs) override;
   void RefreshAudioPage(CSDevice& device) override;
   void SetInputPreviewImage(CSDevice& device, const QString& element, const QString& image) override;

@@ -54,6 +54,9 @@ bool CDialogIsSave::OnInitDialog() {
   if (m_nMode == 1) {
     setWindowTitle(QStringLiteral("Library was not Saved!"));
     Item<QLabel>(IDC_QUESTION)->setText(QStringLiteral("Do you want to Save Library?"));
+  } else if (m_nMode == 2) {
+    setWindowTitle(QStringLiteral("Device Settings were not Sent!"));
+    Item<QLabel>(IDC_QUESTION)->setText(QStringLiteral("Do you want to Send Device Settings?"));
   }
   return true;
 }

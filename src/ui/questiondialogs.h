@@ -24,7 +24,9 @@ public:
   void OnNo();
 
   int m_bNo = 0;
-  int m_nMode = 0;  // 0 the IP switcher configuration, 1 the element library
+  // 0 the IP switcher configuration, 1 the element library, 2 the shown unit's settings (Yes
+  // sends them)
+  int m_nMode = 0;
 
 protected:
   bool OnInitDialog() override;

@@ -2,11 +2,20 @@
 // a simulated receiver's replies, a read of it again and the refresh of every pane arrive while a
 // field is typed in, and leave the field its text, caret and focus; the text is judged when the
 // user leaves it. A name typed into an IP System output's panel is taken by a save from the
-// pane's toolbar and by the window's close, whose question then knows of it.
+// pane's toolbar and by the window's close, whose question then knows of it, and shows on the
+// canvas panel at once; a press on that panel right after Link acts on the panel that replaces
+// it. The Status pane's buttons take a field being typed first; the close asks about a unit's
+// settings not sent.
 #include "app/controllerview.h"
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
 #include "app/propertiesview.h"
+#include "app/statuslog.h"
+#include "app/statusview.h"
+#include "device/hc_controller.h"
+#include "pagemodel/element.h"
+#include "panels/devicepanel.h"
+#include "project/deviceproject.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/stopprocess.h"
@@ -195,6 +204,190 @@ TEST_F(EndpointTyping, AWindowClosedWhileTheNameIsTypedAsksForItAndSavesIt) {
   EXPECT_TRUE(asked) << "the close asked to save the changed configuration";
   EXPECT_EQ(Output()->m_strName, "Stage Left");
   EXPECT_TRUE(SavedFile().contains("Stage Left")) << SavedFile().toStdString();
+}
+
+// "Input 3" renamed in its panel while the canvas shows the configuration: the canvas panel
+// shows the new name at once, as the tree does.
+TEST_F(EndpointTyping, ANameTypedShowsOnTheCanvasPanelAtOnce) {
+  const auto shown = [&](const QString& element) {
+    CElement* e = Switcher().m_pProject ? Switcher().m_pProject->FindElement(element, "Main_Page", QString(), QString())
+                                        : nullptr;
+    return e ? e->GetProperty(QStringLiteral("value")) : QStringLiteral("<missing>");
+  };
+  QTest::keyClick(panel->NameEdit(), Qt::Key_Tab);
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  frame.ShowDeviceOnCanvas(&Switcher(), true);
+  frame.ShowCanvasPanelNow();
+  ASSERT_EQ(shown("NameOutput_1"), "Stage Left");
+  for (const bool input : {true, false}) {
+    SCOPED_TRACE(input ? "input" : "output");
+    IODeviceInfo* record = input ? Switcher().m_Inputs[1].get() : Output();
+    if (input)
+      frame.SelectSwitcherInput(record, true);
+    else
+      frame.SelectSwitcherOutput(record, true);
+    auto* shownPanel = dynamic_cast<CTaskVirtualEndpointProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+    ASSERT_NE(shownPanel, nullptr);
+    Click(shownPanel->NameEdit());
+    TypeKeys(shownPanel->NameEdit(), "Lobby Cam");
+    QTest::keyClick(shownPanel->NameEdit(), Qt::Key_Tab);
+    EXPECT_EQ(record->m_strName, "Lobby Cam");
+    EXPECT_EQ(shown(input ? "NameInput_2" : "NameOutput_1"), "Lobby Cam");
+  }
+}
+
+// Link shows the configuration again, its panel coming on later turns: a press on the panel shown
+// meanwhile acts on the panel that replaces it, not on the one about to go.
+TEST_F(EndpointTyping, APressRightAfterLinkActsOnThePanelShown) {
+  const auto shown = [&](const QString& element) {
+    CElement* e = Switcher().m_pProject ? Switcher().m_pProject->FindElement(element, "Main_Page", QString(), QString())
+                                        : nullptr;
+    return e ? static_cast<int>(e->GetProperty(QStringLiteral("visible")).toDouble()) : -1;  // -1: missing
+  };
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  frame.ShowDeviceOnCanvas(&Switcher(), true);
+  frame.ShowCanvasPanelNow();
+  CDeviceProject* before = frame.View()->GetProject();
+  ASSERT_NE(before, nullptr);
+  before->OnButtonPressed("ButtonOutput_1");
+  ASSERT_EQ(Switcher().m_nSelectedOutput, 1);
+  ASSERT_EQ(shown("SelectOutput_1"), 1);
+
+  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  ASSERT_EQ(Switcher().m_bLinked, 1);
+  ASSERT_TRUE(frame.CanvasShowPending()) << "the panel comes on later turns";
+  ASSERT_EQ(frame.View()->GetProject(), before);
+  before->OnButtonPressed("ButtonOutput_2");
+  EXPECT_EQ(Switcher().m_nSelectedOutput, 1) << "kept for the panel to come";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.CanvasShowPending(); }, kStartMs));
+  EXPECT_EQ(Switcher().m_pProject, frame.View()->GetProject());
+  EXPECT_EQ(Switcher().m_nSelectedOutput, 2);
+  EXPECT_EQ(shown("SelectOutput_2"), 1) << "the press shows on the panel the user sees";
+  EXPECT_EQ(shown("SelectOutput_1"), 0);
+}
+
+// A controller unit shown in the Properties pane of a window shown and active.
+class UnitTyping : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(ShowWindow(frame));
+    unit = std::make_unique<CSDevice>(nullptr);
+    unit->SetOwner(&frame);
+    unit->m_nKind = KIND_HC4100;
+    unit->m_Dev.m_strName = "Main";
+    unit->m_Dev.m_strIP = "192.168.001.100";
+    unit->m_Dev.m_strTcpPort = "0023";
+    unit->m_Edit = unit->m_Dev;
+    unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);
+    frame.m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, unit.get());
+    panel = dynamic_cast<CTaskDevicePanel*>(frame.m_pPropertiesView->Host().ShownPanel());
+    ASSERT_NE(panel, nullptr);
+  }
+  void TearDown() override {
+    answer.stop();
+    if (unit)
+      unit->m_pController.reset();
+  }
+  // The field clicked into and typed over; not left.
+  void Type(CTaskDevicePanel::Field field, const char* text) {
+    Click(panel->FieldEdit(field));
+    TypeKeys(panel->FieldEdit(field), text);
+  }
+  // Each question the close asks about the unit's settings is answered with `button`.
+  void AnswerWith(const QString& button) {
+    answer.setInterval(20);
+    QObject::disconnect(&answer, nullptr, nullptr, nullptr);
+    QObject::connect(&answer, &QTimer::timeout, [this, button] {
+      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
+      if (!question)
+        return;
+      ++asked;
+      title = question->windowTitle();
+      for (QPushButton* b : question->findChildren<QPushButton*>())
+        if (b->text() == button)
+          b->click();
+    });
+    answer.start();
+  }
+
+  TempHome home;
+  FakePrompts prompts;
+  CMainFrame frame;
+  std::unique_ptr<CSDevice> unit;
+  CTaskDevicePanel* panel = nullptr;
+  QTimer answer;
+  int asked = 0;
+  QString title;
+};
+
+TEST_F(UnitTyping, SaveStatusTakesTheFieldBeingTypedFirst) {
+  Type(CTaskDevicePanel::FIELD_IP, "300.1");
+  ASSERT_NE(frame.m_pStatusView, nullptr);
+  frame.m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);
+  QFile saved(home.Path() + CStatusLog::kFileName);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(saved.readAll());
+  EXPECT_TRUE(text.contains("IP Address: '300.1' is not an address")) << text.toStdString();
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.100");
+}
+
+TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
+  Type(CTaskDevicePanel::FIELD_PORT, "8023");
+  // Cancel keeps the window and the port as typed.
+  AnswerWith("Cancel");
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(title, "Device Settings were not Sent!");
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "8023");
+  EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+
+  // Yes sends it, and the window closes once the unit's link has taken the write.
+  AnswerWith("Yes");
+  frame.OnExitApplication();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(frame.isVisible()) << "the write is still queued";
+  EXPECT_FALSE(unit->m_pController->IsQueueEmpty());
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Device settings sent"));
+  unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);  // sent
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
+  EXPECT_EQ(asked, 2) << "asked once";
+}
+
+// The unit's port typed, then another unit chosen: the close still asks, and Yes sends the first
+// unit's port, the pane showing the second unit meanwhile.
+TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
+  Type(CTaskDevicePanel::FIELD_PORT, "8023");
+  QTest::keyClick(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT), Qt::Key_Tab);
+  CSDevice other(nullptr);
+  other.SetOwner(&frame);
+  other.m_nKind = KIND_HC4100;
+  other.m_Dev.m_strName = "Stage";
+  other.m_Dev.m_strIP = "192.168.001.101";
+  other.m_Dev.m_strTcpPort = "0023";
+  other.m_Edit = other.m_Dev;
+  other.m_pController = std::make_unique<CControllerLink>(&other, KIND_HC4100);
+  frame.m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, &other);
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "0023");
+  AnswerWith("Yes");
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(unit->m_pController->IsQueueEmpty()) << "the first unit's port is sent";
+  EXPECT_TRUE(other.m_pController->IsQueueEmpty()) << "the unit shown has nothing to send";
+  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentObject(), &other);
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_NAME)->text(), "Stage");
+  unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);  // sent
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
+  other.m_pController.reset();
+}
+
+TEST_F(UnitTyping, NoDropsTheSettingsAndCloses) {
+  Type(CTaskDevicePanel::FIELD_PORT, "8023");
+  AnswerWith("No");
+  EXPECT_TRUE(frame.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(unit->m_pController->IsQueueEmpty()) << "nothing sent";
 }
 
 }  // namespace

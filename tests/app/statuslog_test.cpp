@@ -638,7 +638,8 @@ class CountingCommands : public IStatusCommands {
 public:
   bool SaveStatusLog() override { ++saves; return true; }
   void ClearStatusLog() override { ++clears; }
-  int saves = 0, clears = 0;
+  void TakeTypedField() override { ++taken; }
+  int saves = 0, clears = 0, taken = 0;
 };
 
 TEST_F(StatusPane, ToolbarCommandsReachTheMainWindowOnceItIsSet) {
@@ -649,6 +650,7 @@ TEST_F(StatusPane, ToolbarCommandsReachTheMainWindowOnceItIsSet) {
   view.OnStatusCommand(CStatusView::ID_CLEAR_STATUS);
   EXPECT_EQ(frame.saves, 1);
   EXPECT_EQ(frame.clears, 1);
+  EXPECT_EQ(frame.taken, 2);
 }
 
 }  // namespace

@@ -384,4 +384,50 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
   EXPECT_TRUE(name->isReadOnly());
 }
 
+// Enter, like Tab, ends the typing: the text becomes the pending value, and a Read's reply after
+// either fills the field with what the unit has.
+TEST(PropertiesHost, EnterLikeTabEndsTheTypingSoAReadShowsWhatTheUnitHas) {
+  QWidget window;
+  window.resize(400, 800);
+  FakePropertiesFrame frame;
+  H host;
+  host.m_pMainFrame = &frame;
+  frame.host = &host;
+  ASSERT_TRUE(host.Create(&window));
+  host.setGeometry(0, 0, 400, 800);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* panel = static_cast<CTaskHC4100Properties*>(host.Panel(H::SLOT_HC4100));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Enter");
+    CSDevice unit;
+    unit.m_nKind = KIND_HC4100;
+    unit.m_Dev.m_strName = "Main";
+    unit.m_Dev.m_strIP = "192.168.001.100";
+    unit.m_Dev.m_strTcpPort = "23";
+    unit.m_Edit = unit.m_Dev;
+    host.ShowProperties(H::PAGE_DEVICE, &unit);
+    CColorEdit* name = panel->FieldEdit(CTaskDevicePanel::FIELD_NAME);
+    name->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(name, "Scratch");
+    QTest::keyClick(name, key);
+    EXPECT_EQ(unit.m_Edit.m_strName, "Scratch");
+    EXPECT_TRUE(panel->IsModified());
+    // The Read's reply: the unit's name reaches both copies, and the panel is filled again.
+    unit.m_Dev.m_strName = unit.m_Edit.m_strName = "Main";
+    host.ShowProperties(H::PAGE_DEVICE, &unit);
+    EXPECT_EQ(name->text(), "Main");
+    EXPECT_EQ(unit.m_Edit.m_strName, "Main");
+    EXPECT_FALSE(panel->IsModified());
+    // Typing again after Enter is under the user's keys once more.
+    name->setFocus(Qt::MouseFocusReason);
+    TypeKeys(name, "x");
+    host.ShowProperties(H::PAGE_DEVICE, &unit);
+    EXPECT_EQ(name->text(), "Mainx");
+    host.ForgetObject(&unit);
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -538,6 +539,65 @@ TEST_F(NV540Panel, WallFrames) {
     sum += static_cast<uint8_t>(f[33]) + 256u * static_cast<uint8_t>(f[34]);
     EXPECT_EQ(sum % 0x10000, 0u) << bezel;
   }
+}
+
+// What the user sets in the wall and audio blocks reaches the unit only at Apply: every refresh
+// before it (a reply that changed the name, the unit shown again after another) keeps it; a Read
+// the user asks for shows what the unit has.
+TEST_F(NV540Panel, ARefreshKeepsTheWallAndAudioTheUserHasNotApplied) {
+  Show();
+  CSDevice other;
+  other.m_nKind = KIND_NV540DEC;
+  other.m_Dev = other.m_Edit = d.m_Dev;
+  const auto type = [](QLineEdit* edit, const char* text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  const QString balance = Vas(V::IDC_BALANCE)->text();
+  type(Wall(W::IDC_MAIN_H), "3");
+  panel->VideoWall()->Check(W::IDC_WALL_ON)->click();
+  Choose(panel->VideoWall()->List(W::IDC_ROTATION), panel->VideoWall()->List(W::IDC_ROTATION)->itemText(2));
+  type(Vas(V::IDC_VOLUME), "20");
+  panel->VideoAudio()->Check(V::IDC_OUTPUT_ON)->click();
+  EXPECT_TRUE(UpdateEnabled()) << "Update applies them";
+  const auto kept = [&] {
+    EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "3");
+    EXPECT_TRUE(panel->VideoWall()->Check(W::IDC_WALL_ON)->isChecked());
+    EXPECT_EQ(panel->VideoWall()->List(W::IDC_ROTATION)->currentIndex(), 2);
+    EXPECT_EQ(Vas(V::IDC_VOLUME)->text(), "20");
+    EXPECT_TRUE(panel->VideoAudio()->Check(V::IDC_OUTPUT_ON)->isChecked());
+    EXPECT_EQ(Vas(V::IDC_BALANCE)->text(), balance) << "what the user did not touch follows the unit";
+    EXPECT_TRUE(UpdateEnabled());
+  };
+  {
+    SCOPED_TRACE("a reply");
+    d.m_Dev.m_strName = d.m_Edit.m_strName = "Stage";
+    Show();
+    kept();
+  }
+  {
+    SCOPED_TRACE("another unit shown, then this one again");
+    host.ShowProperties(CDialogProperties::PAGE_DEVICE, &other);
+    EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), QString::number(other.m_OwnEntry.m_aStream[SV_MWH]))
+        << "the other unit's own values";
+    EXPECT_FALSE(panel->VideoWall()->Check(W::IDC_WALL_ON)->isChecked());
+    Show();
+    kept();
+  }
+  // Apply sends what was kept.
+  ApplyWall();
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_MWH], 3);
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_SRR], 2);
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_VW], 1);
+  EXPECT_EQ(owner.tcp.raw.size(), 36u);
+
+  // A Read the user asks for: the audio block shows the unit's values at the fill after it.
+  panel->Read();
+  Show();
+  EXPECT_EQ(Vas(V::IDC_VOLUME)->text(), "0");
+  EXPECT_FALSE(panel->VideoAudio()->Check(V::IDC_OUTPUT_ON)->isChecked());
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "3") << "applied: the unit's record";
+  EXPECT_FALSE(UpdateEnabled());
 }
 
 TEST_F(NV540Panel, UpdateAppliesTheSettingsBeforeItWrites) {

@@ -261,6 +261,35 @@ TEST_F(Vel8x8RPanel, TheReportedSourcesShowAndSendAfterAFill) {
   EXPECT_EQ(Sent(), QStringList{"SPE07TRO12\r"});
 }
 
+// A type and a value chosen wait for Set New: a refresh before it (a reply, the unit shown again)
+// keeps them, and Set New sends them; a Read the user asks for shows what the unit has.
+TEST_F(Vel8x8RPanel, ARefreshKeepsTheControlTypeNotYetSet) {
+  d.m_nControlType = 3;  // CAT5e/6 Output 3
+  d.m_nControlValue = 2;
+  d.m_aCtrlSrcCat5Out[2] = 4;
+  Show();
+  Idle();
+  Choose(ControlList(C::IDC_TYPE), 1);
+  ChooseValue(257);
+  d.m_Dev.m_strName = d.m_Edit.m_strName = "Stage";
+  Show();
+  EXPECT_EQ(ControlList(C::IDC_TYPE)->currentIndex(), 1);
+  EXPECT_EQ(ShownValue(), 257);
+  EXPECT_EQ(ControlList(C::IDC_GROUP)->currentIndex(), 3);
+  EXPECT_TRUE(panel->HasUnsent());
+  EXPECT_TRUE(Sent().isEmpty());
+  Click(C::IDC_SET_NEW);
+  EXPECT_EQ(d.m_aCtrlTypeCat5Out[2], 1);
+  EXPECT_EQ(d.m_aCtrlSrcCat5Out[2], 257);
+  EXPECT_EQ(Sent().size(), 1);
+  EXPECT_FALSE(panel->HasUnsent());
+
+  Choose(ControlList(C::IDC_TYPE), 2);
+  panel->Read();
+  Show();
+  EXPECT_EQ(ControlList(C::IDC_TYPE)->currentIndex(), 1) << "the unit's type";
+}
+
 TEST_F(Vel8x8RPanel, ControlOutputsAndRelays) {
   Show();
   const struct {
