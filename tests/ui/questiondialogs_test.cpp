@@ -31,7 +31,8 @@ TEST(QuestionDialogs, IsSaveTextsFollowTheMode) {
   const Case cases[] = {
       {0, "IP Matrix System Configuration was not Saved!", "Do you want to Save IP Matrix System Configuration?"},
       {1, "Library was not Saved!", "Do you want to Save Library?"},
-      {2, "IP Matrix System Configuration was not Saved!", "Do you want to Save IP Matrix System Configuration?"},
+      {2, "Device Settings were not Sent!", "Do you want to Send Device Settings?"},
+      {3, "IP Matrix System Configuration was not Saved!", "Do you want to Save IP Matrix System Configuration?"},
   };
   for (const Case& c : cases) {
     CDialogIsSave dlg;
