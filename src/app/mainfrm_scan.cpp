@@ -295,8 +295,12 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
 
 void CMainFrame::OnScanRunning(bool running) {
   m_IPEngine.ScanRunning = running;
-  if (!running)
+  if (running)
+    m_Discovery.BeginScan();
+  if (!running) {
     m_IPEngine.NameKeptOutAtScanEnd();
+    m_Discovery.SayKeptOut();
+  }
   // The scan's end shows its switcher's panel: its memory is made while the scan waits for
   // replies, a second in.
   if (running && m_wndView)
