@@ -530,6 +530,7 @@ public:
   void RunScanDialog(const QString& network) override;
   // Makes the scan's dialog on a turn of the spacing before it shows.
   void PrepareScanDialog() override;
+  void ShowScanDialogAhead(const QString& network) override;
   // Starts the probe's workers a few a turn in the same spacing.
   void PrepareProbeWorkers() override;
   void StandProbeWorkers();

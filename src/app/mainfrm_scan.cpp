@@ -242,6 +242,14 @@ void CMainFrame::StandProbeWorkers() {
     m_ProbeWorkersWait.AskMore([this] { StandProbeWorkers(); });
 }
 
+void CMainFrame::ShowScanDialogAhead(const QString& network) {
+  m_ScanDialogWait.Drop();
+  if (!m_pNextScanDialog)
+    m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
+  m_pNextScanDialog->m_strNetwork = network;
+  m_pNextScanDialog->ShowAhead();
+}
+
 std::unique_ptr<CDialogNetScan> CMainFrame::TakeScanDialog() {
   m_ScanDialogWait.Drop();
   if (m_pNextScanDialog)

@@ -80,6 +80,7 @@ void CNetworkScan::BeginCommand(int command) {
       m_host->ShowScanError(text, QString::fromLatin1(kPortsCaption));
     }
     m_host->RecreateIPSwitchers();
+    m_host->ShowScanDialogAhead(ScanNetworkText());
   }
   // The 300 ms wait is the next step of the continuation timer.
   m_nCommand = command;
@@ -133,7 +134,7 @@ void CNetworkScan::OnCommandStep() {
   m_nShownProgress = 0;
   m_nCommand = 0;
   m_nStage = 0;
-  m_host->RunScanDialog(m_strSubnetPrefix + QStringLiteral("***"));
+  m_host->RunScanDialog(ScanNetworkText());
   m_pScanDialog = nullptr;
 }
 

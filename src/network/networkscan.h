@@ -96,6 +96,9 @@ public:
   virtual void RunScanDialog(const QString& network) = 0;
   // The query's spacing has begun: the dialog that shows after it may be made meanwhile.
   virtual void PrepareScanDialog() {}
+  // The dialog the scan will run in shows now, at the command, before its waits: the user sees
+  // at once that the scan has begun. RunScanDialog runs the scan in it after the waits.
+  virtual void ShowScanDialogAhead(const QString& /*network*/) {}
   // So may the probe's workers, which the first tick would otherwise start all at once.
   virtual void PrepareProbeWorkers() {}
   virtual void StartDirectConnection() = 0;
@@ -147,6 +150,7 @@ public:
 
 private:
   void BeginCommand(int command);
+  QString ScanNetworkText() const { return m_strSubnetPrefix + QStringLiteral("***"); }
   // Probe entries 256 to 511: alive 0, address, reply and captures emptied.
   void ClearOutsideEntries();
   void Broadcast(scan::TickSend send);

@@ -38,12 +38,29 @@ void CDialogNetScan::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool CDialogNetScan::OnInitDialog() {
-  m_layout.Init(m_nProgress, m_strStatus);
+  if (!m_bShownAhead)
+    m_layout.Init(m_nProgress, m_strStatus);
   CDialog::OnInitDialog();
   m_stop->setEnabled(false);
   if (m_pOwner)
     m_pOwner->StartScanTimers();
   return true;
+}
+
+void CDialogNetScan::ShowAhead() {
+  m_layout.Init(m_nProgress, m_strStatus);
+  UpdateData(false);
+  m_stop->setEnabled(false);
+  m_bShownAhead = true;
+  // As DoModal will show it: the window behind takes no input from now on.
+  setWindowModality(Qt::ApplicationModal);
+  show();
+}
+
+void CDialogNetScan::OnCancel() {
+  if (m_bShownAhead && !IsWindowOpen())
+    return;
+  CDialog::OnCancel();
 }
 
 void CDialogNetScan::SetProgress(int position) {
