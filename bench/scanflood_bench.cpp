@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <string>
@@ -51,12 +52,16 @@ class FloodApplication : public QApplication {
 public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::Paint && shownAtNs < 0 && clickAtNs >= 0 && qobject_cast<CDialogNetScan*>(receiver))
+    if (event->type() == QEvent::Paint && shownAtNs < 0 && clickAtNs >= 0 && qobject_cast<CDialogNetScan*>(receiver)) {
       shownAtNs = clock.nsecsElapsed();
+      if (onShown)
+        onShown();
+    }
     return QApplication::notify(receiver, event);
   }
   QElapsedTimer clock;
   qint64 clickAtNs = -1, shownAtNs = -1;
+  std::function<void()> onShown;
   sitescan::TurnMeter turns;
 };
 FloodApplication* g_pApp = nullptr;
@@ -154,33 +159,34 @@ int RunOne(int addresses, int rate) {
     runUntil([] { return false; }, 3000);
     f[8] = sitescan::RssMb();
 
-    // The click: the command's handler in a turn of its own, as the ribbon button runs it.
+    // The click: the command's handler in a turn of its own, as the ribbon button runs it. The
+    // dialog's first paint ends the click's step and starts the scan's (the dialog's loop may
+    // run inside the click's, so the steps change where the paint is seen, not where a loop
+    // returns); the flood starts once the scan takes replies, whichever loop turns then.
     g_pApp->turns.ChargeTo(&clickTurn);
+    g_pApp->onShown = [&] { g_pApp->turns.ChargeTo(&scanTurn); };
+    bool started = false;
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+      if (!started && frame.NetworkScan().ScanRunning()) {
+        started = true;
+        if (child > 0 && ::write(pipeFds[1], "g", 1) != 1)
+          std::fprintf(stderr, "the flood did not start\n");
+      }
+    });
+    flood.start(5);
     QTimer::singleShot(0, &frame, [&frame] {
       g_pApp->clickAtNs = g_pApp->clock.nsecsElapsed();
       frame.SendCommand(scan::kCmdNetworkScan);
     });
-    runUntil([] { return g_pApp->shownAtNs >= 0; }, 10000);
+    runUntil([&] { return frame.m_bScanDone; }, 300000);
+    flood.stop();
     f[0] = g_pApp->shownAtNs >= 0 ? (g_pApp->shownAtNs - g_pApp->clickAtNs) / 1e6 : -1;
-    // The rest of the scan; the flood starts once the scan takes replies.
-    g_pApp->turns.ChargeTo(&scanTurn);
-    QElapsedTimer scanClock;
-    scanClock.start();
-    bool started = false;
-    runUntil(
-        [&] {
-          if (!started && frame.NetworkScan().ScanRunning()) {
-            started = true;
-            if (child > 0 && ::write(pipeFds[1], "g", 1) != 1)
-              std::fprintf(stderr, "the flood did not start\n");
-          }
-          return frame.m_bScanDone;
-        },
-        300000);
-    f[11] = scanClock.nsecsElapsed() / 1e9;
+    f[11] = (g_pApp->clock.nsecsElapsed() - g_pApp->clickAtNs - frame.m_ScanEnded.nsecsElapsed()) / 1e9;
     g_pApp->turns.ChargeTo(&afterTurn);
     runUntil([] { return false; }, 2000);
     g_pApp->turns.ChargeTo(nullptr);
+    g_pApp->onShown = nullptr;
     f[1] = clickTurn;
     f[2] = scanTurn;
     f[3] = afterTurn;
