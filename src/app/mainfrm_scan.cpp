@@ -333,9 +333,10 @@ void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
   UpdateFilterButtons();
   BuildIPSwitcherFromScan();
   RefreshAllSwitchers();
-  RefreshProjectView();
-  // The tables were sorted anew: the panes list them on the next turns. The scan's dialog
-  // holds the window's input until then.
+  // The Devices tree and the tables (sorted anew) are built on later turns, each a turn of its
+  // own, as the panes make them: registration's own turn holds only what it registered.
+  // The scan's dialog holds the window's input until then.
+  RefreshProjectViewSoon();
   RefreshOverIPViewsSoon();
 }
 

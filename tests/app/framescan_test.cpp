@@ -231,8 +231,14 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   EXPECT_EQ(frame.result, 1);
   EXPECT_EQ(frame.m_nRegisteredAlive, 6);
 
-  // The Devices pane lists what was found under the scan root.
+  // The Devices pane lists what was found under the scan root, built on later passes than
+  // registration's own, as the pane makes it.
   CDragDropTreeCtrl* tree = frame.ProjectView()->Tree();
+  EXPECT_TRUE(frame.ProjectView()->TreeBuildPending());
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(frame.ProjectView()->TreeBuildPending()) << "not built within 20 passes";
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "127.0.0.***");
   QStringList texts;
