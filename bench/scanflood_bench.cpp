@@ -8,7 +8,8 @@
 // from the click (the command's handler) to the scan dialog's first paint, and the longest turn
 // of the window's loop until then; the longest turn of the scan (the click to the scan's end and
 // the Devices tree built), and of the two seconds after, beside the same meter over an empty
-// step (the window idle before the scan: the host's own pauses); the discovery list and the
+// step (the window idle before the scan: the host's own pauses), and the most of the window
+// thread's CPU in one turn of each step (ours, apart from the host's pauses); the discovery list and the
 // controllers at the end, whether the log says the units kept out; resident memory before the
 // click and after the scan, and peak RSS.
 //   scanflood_bench [runs] [addresses, default 100000] [rate a second, default 36000]
@@ -44,8 +45,39 @@ const Field kFields[] = {
     {"click to dialog shown ms"}, {"turn: click ms"},      {"turn: scan ms"},         {"turn: after ms"},
     {"turn: empty step ms"},      {"discovery list"},      {"controllers"},          {"kept-out line"},
     {"RSS before MB"},            {"RSS after MB"},        {"peak RSS MB"},          {"scan s"},
+    {"turn CPU: click ms"},       {"turn CPU: scan ms"},   {"turn CPU: after ms"},   {"turn CPU: empty ms"},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
+
+// The window thread's CPU between two ticks of a precise 1 ms timer, the most in the step under
+// way: what of a long turn is ours, apart from the host's pauses (a turn of little CPU is the
+// machine's).
+class CpuTurnMeter {
+public:
+  CpuTurnMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const double now = sitescan::ThreadCpuMs();
+      if (m_pFigure)
+        *m_pFigure = std::max(*m_pFigure, now - m_dLast);
+      m_dLast = now;
+    });
+  }
+  void ChargeTo(double* figure) {
+    const double now = sitescan::ThreadCpuMs();
+    if (m_pFigure)
+      *m_pFigure = std::max(*m_pFigure, now - m_dLast);
+    m_dLast = now;
+    m_pFigure = figure;
+    if (!m_timer.isActive())
+      m_timer.start(1);
+  }
+
+private:
+  QTimer m_timer;
+  double m_dLast = 0;
+  double* m_pFigure = nullptr;
+};
 
 // Every event passes here: the scan dialog's first paint is noted.
 class FloodApplication : public QApplication {
@@ -63,6 +95,12 @@ public:
   qint64 clickAtNs = -1, shownAtNs = -1;
   std::function<void()> onShown;
   sitescan::TurnMeter turns;
+  CpuTurnMeter cpuTurns;
+  // Both meters charge the step under way.
+  void ChargeTo(double* turn, double* cpu) {
+    turns.ChargeTo(turn);
+    cpuTurns.ChargeTo(cpu);
+  }
 };
 FloodApplication* g_pApp = nullptr;
 
@@ -155,7 +193,8 @@ int RunOne(int addresses, int rate) {
     // The window's first paints, then an empty step: the host's own pauses.
     runUntil([] { return false; }, 500);
     double empty = 0, clickTurn = 0, scanTurn = 0, afterTurn = 0;
-    g_pApp->turns.ChargeTo(&empty);
+    double emptyCpu = 0, clickCpu = 0, scanCpu = 0, afterCpu = 0;
+    g_pApp->ChargeTo(&empty, &emptyCpu);
     runUntil([] { return false; }, 3000);
     f[8] = sitescan::RssMb();
 
@@ -163,8 +202,8 @@ int RunOne(int addresses, int rate) {
     // dialog's first paint ends the click's step and starts the scan's (the dialog's loop may
     // run inside the click's, so the steps change where the paint is seen, not where a loop
     // returns); the flood starts once the scan takes replies, whichever loop turns then.
-    g_pApp->turns.ChargeTo(&clickTurn);
-    g_pApp->onShown = [&] { g_pApp->turns.ChargeTo(&scanTurn); };
+    g_pApp->ChargeTo(&clickTurn, &clickCpu);
+    g_pApp->onShown = [&] { g_pApp->ChargeTo(&scanTurn, &scanCpu); };
     bool started = false;
     QTimer flood;
     QObject::connect(&flood, &QTimer::timeout, [&] {
@@ -183,9 +222,9 @@ int RunOne(int addresses, int rate) {
     flood.stop();
     f[0] = g_pApp->shownAtNs >= 0 ? (g_pApp->shownAtNs - g_pApp->clickAtNs) / 1e6 : -1;
     f[11] = (g_pApp->clock.nsecsElapsed() - g_pApp->clickAtNs - frame.m_ScanEnded.nsecsElapsed()) / 1e9;
-    g_pApp->turns.ChargeTo(&afterTurn);
+    g_pApp->ChargeTo(&afterTurn, &afterCpu);
     runUntil([] { return false; }, 2000);
-    g_pApp->turns.ChargeTo(nullptr);
+    g_pApp->ChargeTo(nullptr, nullptr);
     g_pApp->onShown = nullptr;
     f[1] = clickTurn;
     f[2] = scanTurn;
@@ -196,6 +235,10 @@ int RunOne(int addresses, int rate) {
     f[7] = frame.m_StatusLog.Text().contains(QStringLiteral("were not kept")) ? 1 : 0;
     f[9] = sitescan::RssMb();
     f[10] = sitescan::PeakRssMb();
+    f[12] = clickCpu;
+    f[13] = scanCpu;
+    f[14] = afterCpu;
+    f[15] = emptyCpu;
   }
   ::close(pipeFds[1]);
   if (child > 0)
@@ -249,8 +292,9 @@ int main(int argc, char** argv) {
         return 1;
       }
       std::fprintf(stderr, "run %d, %d addresses: click to shown %.1f ms, turns click %.1f / scan %.1f / after %.1f "
-                           "beside the empty step's %.1f ms; list %.0f, controllers %.0f, RSS %.1f -> %.1f MB, peak %.1f\n",
-                   run + 1, n, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[8], f[9], f[10]);
+                           "beside the empty step's %.1f ms (their CPU %.1f / %.1f / %.1f, empty %.1f); list %.0f, "
+                           "controllers %.0f, RSS %.1f -> %.1f MB, peak %.1f\n",
+                   run + 1, n, f[0], f[1], f[2], f[3], f[4], f[12], f[13], f[14], f[15], f[5], f[6], f[8], f[9], f[10]);
       figures[n].resize(kFieldCount);
       for (int i = 0; i < kFieldCount; ++i)
         figures[n][i].push_back(f[i]);
