@@ -218,21 +218,6 @@ void CMainFrame::SendScanRequest() {
   m_CommandSockets.SendTo(QString(), CSocketServer::kScanPort, request.data(), request.size());
 }
 
-void CMainFrame::PrepareScanDialog() {
-  if (!m_pNextScanDialog)
-    MakeScanDialogSoon();
-}
-
-void CMainFrame::MakeScanDialogSoon() {
-  m_ScanDialogWait.Ask([this] {
-    if (m_pNextScanDialog)
-      return;
-    m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
-    // Its style and fonts are taken now, not when it shows.
-    m_pNextScanDialog->ensurePolished();
-  });
-}
-
 void CMainFrame::PrepareProbeWorkers() {
   m_ProbeWorkersWait.Ask([this] { StandProbeWorkers(); });
 }
@@ -243,7 +228,6 @@ void CMainFrame::StandProbeWorkers() {
 }
 
 void CMainFrame::ShowScanDialogAhead(const QString& network) {
-  m_ScanDialogWait.Drop();
   if (!m_pNextScanDialog)
     m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
   m_pNextScanDialog->m_strNetwork = network;
@@ -251,7 +235,6 @@ void CMainFrame::ShowScanDialogAhead(const QString& network) {
 }
 
 std::unique_ptr<CDialogNetScan> CMainFrame::TakeScanDialog() {
-  m_ScanDialogWait.Drop();
   if (m_pNextScanDialog)
     return std::move(m_pNextScanDialog);
   return std::make_unique<CDialogNetScan>(this);

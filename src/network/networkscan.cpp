@@ -119,7 +119,6 @@ void CNetworkScan::OnCommandStep() {
     m_host->SendDiscoveryQuery(discovery::kQueryNV540);
     m_nStage = 2;
     m_host->AddTimer(kTimerKindScanCommand, kQuerySpacing);
-    m_host->PrepareScanDialog();
     m_host->PrepareProbeWorkers();
     return;
   }
