@@ -229,12 +229,6 @@ void CAddressCount::Clear() {
 
 void CDiscovery::BeginScan() { m_keptOut.Clear(); }
 
-size_t CDiscovery::KeptOutCount(bool* exact) const {
-  if (exact)
-    *exact = m_keptOut.Exact();
-  return m_keptOut.Count();
-}
-
 void CDiscovery::SayKeptOut() {
   if (m_keptOut.Count() > 0)
     m_host->AddLastingStatusLine(

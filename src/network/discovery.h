@@ -137,7 +137,7 @@ public:
   void Clear();
 
 private:
-  std::vector<uint32_t> m_slots;  // address + 1; 0 is empty (address 255.255.255.255 apart)
+  std::vector<uint32_t> m_slots;  // address + 1, 0 for an empty slot; 255.255.255.255 is a flag
   bool m_hasAllOnes = false;
   size_t m_count = 0, m_limit;
   bool m_full = false;
@@ -157,8 +157,6 @@ public:
   void BeginScan();
   // The scan ended: the units past the bounds, if any, are said in one lasting line.
   void SayKeptOut();
-  // Distinct addresses kept out in this scan so far; `exact` false past kKeptOutCounted.
-  size_t KeptOutCount(bool* exact = nullptr) const;
   // Tests and the ring both fill slots this way.
   bool AddSlot(const ReceivedMessage& message);
   int SlotCount() const { return static_cast<int>(m_slots.size()); }

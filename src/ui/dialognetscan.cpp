@@ -107,8 +107,8 @@ bool CDialogNetScan::OnMessage(unsigned message, uintptr_t, intptr_t) {
 
 void CDialogNetScan::showEvent(QShowEvent* e) {
   CDialog::showEvent(e);
-  // Drawn once in the turn that shows it, the one the scan request leaves in: its first expose,
-  // a few passes later, then meets the units' first replies with its paints already made.
+  // Drawn once in the turn that shows it, the command's: its first expose, a few passes later,
+  // then finds its paints already made.
   if (!e->spontaneous())
     qxms::PrepareFirstExpose(this);
 }
