@@ -23,6 +23,7 @@ class Host : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { chars += text.size(); }
+  void AddLastingStatusLine(const QString& text) override { chars += text.size(); }
   bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
                       const char* noun) override {
     return budget.Take(kind, source, 0, label, noun);

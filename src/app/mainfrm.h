@@ -532,14 +532,12 @@ public:
   void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
   void RefreshScanPanes(bool) override;
   void RunScanDialog(const QString& network) override;
-  // Makes the scan's dialog on a turn of the spacing before it shows.
-  void PrepareScanDialog() override;
+  void ShowScanDialogAhead(const QString& network) override;
   // Starts the probe's workers a few a turn in the same spacing.
   void PrepareProbeWorkers() override;
   void StandProbeWorkers();
-  // The scan's dialog made ahead, or a new one when none was.
+  // The scan's dialog shown at the command, or a new one when none was.
   std::unique_ptr<CDialogNetScan> TakeScanDialog();
-  void MakeScanDialogSoon();
   // The window is being closed while the scan's dialog shows: stops the scan and ends the
   // dialog, the close following once it has; false when no scan dialog shows.
   bool StopScanForClose();
@@ -1089,11 +1087,7 @@ private:
   void RegisterCommandMap();
   void RegisterDockingCommands();
   bool m_bDestroyed = false;
-  std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // made ahead for the scan's next dialog
-  static constexpr int kScanDialogWaits = 4;  // passes the dialog made ahead waits at most
-  // The dialog made on a pass after the query's turn, in a turn whose share is not spent: the
-  // spacing leaves it many more passes than the few it may wait. Taking the dialog ends it.
-  qxms::TurnWait m_ScanDialogWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = kScanDialogWaits - 1, .firstPasses = 1}};
+  std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // shown at the command, before the scan runs in it
   // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
   static constexpr int kProbeWorkersAPass = 4;
   // Each pass waits for a turn whose share is not spent, a few turns at most; the first tick

@@ -218,21 +218,6 @@ void CMainFrame::SendScanRequest() {
   m_CommandSockets.SendTo(QString(), CSocketServer::kScanPort, request.data(), request.size());
 }
 
-void CMainFrame::PrepareScanDialog() {
-  if (!m_pNextScanDialog)
-    MakeScanDialogSoon();
-}
-
-void CMainFrame::MakeScanDialogSoon() {
-  m_ScanDialogWait.Ask([this] {
-    if (m_pNextScanDialog)
-      return;
-    m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
-    // Its style and fonts are taken now, not when it shows.
-    m_pNextScanDialog->ensurePolished();
-  });
-}
-
 void CMainFrame::PrepareProbeWorkers() {
   m_ProbeWorkersWait.Ask([this] { StandProbeWorkers(); });
 }
@@ -242,8 +227,14 @@ void CMainFrame::StandProbeWorkers() {
     m_ProbeWorkersWait.AskMore([this] { StandProbeWorkers(); });
 }
 
+void CMainFrame::ShowScanDialogAhead(const QString& network) {
+  if (!m_pNextScanDialog)
+    m_pNextScanDialog = std::make_unique<CDialogNetScan>(this);
+  m_pNextScanDialog->m_strNetwork = network;
+  m_pNextScanDialog->ShowAhead();
+}
+
 std::unique_ptr<CDialogNetScan> CMainFrame::TakeScanDialog() {
-  m_ScanDialogWait.Drop();
   if (m_pNextScanDialog)
     return std::move(m_pNextScanDialog);
   return std::make_unique<CDialogNetScan>(this);
@@ -295,8 +286,12 @@ bool CMainFrame::IsKnownAddress(const QString& address) {
 
 void CMainFrame::OnScanRunning(bool running) {
   m_IPEngine.ScanRunning = running;
-  if (!running)
+  if (running)
+    m_Discovery.BeginScan();
+  if (!running) {
     m_IPEngine.NameKeptOutAtScanEnd();
+    m_Discovery.SayKeptOut();
+  }
   // The scan's end shows its switcher's panel: its memory is made while the scan waits for
   // replies, a second in.
   if (running && m_wndView)
@@ -321,9 +316,10 @@ void CMainFrame::RegisterFoundDevices(ProbeTable& table) {
   UpdateFilterButtons();
   BuildIPSwitcherFromScan();
   RefreshAllSwitchers();
-  RefreshProjectView();
-  // The tables were sorted anew: the panes list them on the next turns. The scan's dialog
-  // holds the window's input until then.
+  // The Devices tree and the tables (sorted anew) are built on later turns, each a turn of its
+  // own, as the panes make them: registration's own turn holds only what it registered.
+  // The scan's dialog holds the window's input until then.
+  RefreshProjectViewSoon();
   RefreshOverIPViewsSoon();
 }
 

@@ -5,6 +5,7 @@
 #include "device/netreport.h"
 
 #include <QStringList>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -159,7 +160,17 @@ CDiscoveryList::CDiscoveryList() = default;
 
 CDiscoveryList::~CDiscoveryList() { Clear(); }
 
-void CDiscoveryList::Add(std::unique_ptr<CSDevice> device) {
+namespace {
+constexpr int kRelayKind = 32;
+}
+
+bool CDiscoveryList::HasRoomFor(int kind) const {
+  return kind == kRelayKind ? m_boundedRelays < discovery::kKeptRelays : m_boundedVideo < discovery::kKeptVideoUnits;
+}
+
+void CDiscoveryList::Add(std::unique_ptr<CSDevice> device, bool bounded) {
+  if (device && bounded)
+    ++(device->m_nKind == kRelayKind ? m_boundedRelays : m_boundedVideo);
   uint32_t address = 0;
   // An address that does not read as four numbers equals nothing: it is listed, not indexed.
   if (device && ParseDottedAddress(device->m_Dev.m_strIP, address))
@@ -169,6 +180,7 @@ void CDiscoveryList::Add(std::unique_ptr<CSDevice> device) {
 
 void CDiscoveryList::Clear() {
   m_byAddress.clear();
+  m_boundedVideo = m_boundedRelays = 0;
   for (auto it = m_devices.rbegin(); it != m_devices.rend(); ++it)
     it->reset();
   m_devices.clear();
@@ -179,6 +191,55 @@ CSDevice* CDiscoveryList::Find(uint32_t address) const {
     m_lookupSteps += m_byAddress.bucket_size(m_byAddress.bucket(address));
   const auto found = m_byAddress.find(address);
   return found == m_byAddress.end() ? nullptr : found->second;
+}
+
+CAddressCount::CAddressCount(size_t exactly) : m_limit(exactly) {}
+
+bool CAddressCount::Add(uint32_t address) {
+  if (m_full) {
+    ++m_count;  // only more: a repeat cannot be told from a new one
+    return true;
+  }
+  if (address == 0xFFFFFFFFu) {
+    if (m_hasAllOnes)
+      return false;
+    m_hasAllOnes = true;
+    ++m_count;
+    return true;
+  }
+  if (m_slots.empty())
+    m_slots.assign(std::bit_ceil(m_limit * 2), 0);  // half full at most: short probes
+  const size_t mask = m_slots.size() - 1;
+  // The addresses of a flood are often consecutive: mixed before they pick a slot.
+  size_t at = static_cast<size_t>((static_cast<uint64_t>(address) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  for (; m_slots[at] != 0; at = (at + 1) & mask)
+    if (m_slots[at] == address + 1)
+      return false;
+  m_slots[at] = address + 1;
+  if (++m_count >= m_limit)
+    m_full = true;
+  return true;
+}
+
+void CAddressCount::Clear() {
+  std::vector<uint32_t>().swap(m_slots);
+  m_hasAllOnes = m_full = false;
+  m_count = 0;
+}
+
+void CDiscovery::BeginScan() { m_keptOut.Clear(); }
+
+void CDiscovery::SayKeptOut() {
+  if (m_keptOut.Count() > 0)
+    m_host->AddLastingStatusLine(
+        m_host->FormatTimeStamp() +
+        QStringLiteral("UDP Scan: %1%2 more units answered from outside the scanned network and were not kept "
+                       "(a scan keeps %3 video units and %4 relays from outside it).\r\n")
+            .arg(m_keptOut.Exact() ? QString() : QStringLiteral("more than "))
+            .arg(m_keptOut.Count())
+            .arg(discovery::kKeptVideoUnits)
+            .arg(discovery::kKeptRelays));
+  m_keptOut.Clear();
 }
 
 bool CDiscovery::AddSlot(const ReceivedMessage& message) {
@@ -223,19 +284,24 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     ParseDottedAddress(reply.address, address);
     if (m_list.Find(address))
       continue;
+    const bool outsideNetwork = !haveOwn || (address >> 8) != (own >> 8);
+    if (outsideNetwork && !m_list.HasRoomFor(reply.product->kind)) {
+      m_keptOut.Add(address);
+      continue;
+    }
 
     auto device = std::make_unique<CSDevice>(m_host->DiscoveryDeviceOwner());
     device->m_nKind = reply.product->kind;
     device->m_strModel = QString::fromLatin1(reply.product->model);
     device->m_Edit.m_strIP = device->m_Dev.m_strIP = reply.address;
     device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = reply.port;
-    if (reply.product->kind != 32 && (!haveOwn || (address >> 8) != (own >> 8))) {
+    if (reply.product->kind != 32 && outsideNetwork) {
       if (!outside)
         outside.emplace(m_probe);
       outside->Take(address, reply.address);
     }
     device->m_Edit.m_strName = device->m_strModel;
-    m_list.Add(std::move(device));
+    m_list.Add(std::move(device), outsideNetwork);
     // Each unit is a line once a scan, but the hosts that answer set how many: the lines share
     // the log's budget as one source, the rest counted and said. A unit found is routine: one
     // that is registered is named again there.

@@ -30,6 +30,19 @@ constexpr char kPortKey[] = ",\"Port\":\"";
 // The line that says how many units found were not written starts with this.
 constexpr char kCountLabel[] = "UDP Scan:";
 
+// What one scan's list keeps of the units that answer from outside the scanned /24 (the hosts
+// of the /24 itself are at most 254, and are always kept): UDP lets one host answer from any
+// address it names, and each address kept is a device of about 7 KiB, one more when it says it
+// is a relay. The tables serve at most 2048 video units (1024 transmitters, 1024 receivers):
+// twice that leaves room for units the tables do not take (a second site on the LAN). A site
+// has a handful of relays; 256 is a whole /24 of them. At the bounds the list holds about
+// 30 MB whatever answers; the units past them are counted and said once, at the scan's end.
+constexpr size_t kKeptVideoUnits = 4096;
+constexpr size_t kKeptRelays = 256;
+// Distinct addresses past the bounds counted exactly (a table of 1 MB); past this many the
+// line says "more than".
+constexpr size_t kKeptOutCounted = size_t{1} << 17;
+
 struct ProductHeader {
   int kind;
   const char* model;
@@ -64,6 +77,8 @@ public:
   virtual ~IDiscoveryHost() = default;
   virtual QString FormatTimeStamp() = 0;
   virtual void AddStatusLine(const QString& text) = 0;
+  // A line the user must see (units kept out), which routine lines do not push out.
+  virtual void AddLastingStatusLine(const QString& text) = 0;
   // One line of an outside source: true when the log's budget lets it be written now, else the
   // log counts it and says the count in a line that starts with what `label` gives.
   virtual bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
@@ -91,7 +106,10 @@ public:
   const std::unique_ptr<CSDevice>& operator[](size_t i) const { return m_devices[i]; }
   const Devices& All() const { return m_devices; }
 
-  void Add(std::unique_ptr<CSDevice> device);
+  // `bounded`: the unit answered from outside the scanned /24 and counts to its bound.
+  void Add(std::unique_ptr<CSDevice> device, bool bounded = false);
+  // Room for one more unit of `kind` from outside the scanned /24.
+  bool HasRoomFor(int kind) const;
   // Deletes the devices from the last to the first.
   void Clear();
   // The first listed device whose address (device copy, four numbers as ParseDottedAddress
@@ -103,7 +121,26 @@ public:
 private:
   Devices m_devices;
   std::unordered_map<uint32_t, CSDevice*> m_byAddress;
+  size_t m_boundedVideo = 0, m_boundedRelays = 0;
   mutable uint64_t m_lookupSteps = 0;
+};
+
+// Distinct addresses, counted exactly up to a fixed number (open addressing in a table made
+// once, so a flood of addresses costs it no allocation); past it only more.
+class CAddressCount {
+public:
+  explicit CAddressCount(size_t exactly);
+  // True when `address` was not counted before (or the table is full).
+  bool Add(uint32_t address);
+  size_t Count() const { return m_count; }
+  bool Exact() const { return !m_full; }
+  void Clear();
+
+private:
+  std::vector<uint32_t> m_slots;  // address + 1, 0 for an empty slot; 255.255.255.255 is a flag
+  bool m_hasAllOnes = false;
+  size_t m_count = 0, m_limit;
+  bool m_full = false;
 };
 
 class CDiscovery {
@@ -116,6 +153,10 @@ public:
   void OnDiscoveryData(CSlotRing& ring, const QString& ownAddress);
   // Parses every filled slot, then empties the slot table.
   void ParseDiscoveryReplies(const QString& ownAddress);
+  // A scan starts: nothing kept out yet.
+  void BeginScan();
+  // The scan ended: the units past the bounds, if any, are said in one lasting line.
+  void SayKeptOut();
   // Tests and the ring both fill slots this way.
   bool AddSlot(const ReceivedMessage& message);
   int SlotCount() const { return static_cast<int>(m_slots.size()); }
@@ -125,6 +166,7 @@ private:
   CDiscoveryList& m_list;
   ProbeTable& m_probe;
   std::vector<ReceivedMessage> m_slots;
+  CAddressCount m_keptOut{discovery::kKeptOutCounted};
   bool m_busy = false;
   bool m_drainAgain = false;  // a 6306 came while a pass was under way
 };

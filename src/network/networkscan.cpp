@@ -82,6 +82,7 @@ void CNetworkScan::BeginCommand(int command) {
       m_host->ShowScanError(text, QString::fromLatin1(kPortsCaption));
     }
     m_host->RecreateIPSwitchers();
+    m_host->ShowScanDialogAhead(ScanNetworkText());
   }
   // The 300 ms wait is the next step of the continuation timer.
   m_nCommand = command;
@@ -120,7 +121,6 @@ void CNetworkScan::OnCommandStep() {
     m_host->SendDiscoveryQuery(discovery::kQueryNV540);
     m_nStage = 2;
     m_host->AddTimer(kTimerKindScanCommand, kQuerySpacing);
-    m_host->PrepareScanDialog();
     m_host->PrepareProbeWorkers();
     return;
   }
@@ -135,7 +135,7 @@ void CNetworkScan::OnCommandStep() {
   m_nShownProgress = 0;
   m_nCommand = 0;
   m_nStage = 0;
-  m_host->RunScanDialog(m_strSubnetPrefix + QStringLiteral("***"));
+  m_host->RunScanDialog(ScanNetworkText());
   m_pScanDialog = nullptr;
 }
 

@@ -94,9 +94,11 @@ public:
   virtual void RefreshScanPanes(bool devicesTree) = 0;
   // Shows the scan dialog modally (it starts the timers); the scan reports into it meanwhile.
   virtual void RunScanDialog(const QString& network) = 0;
-  // The query's spacing has begun: the dialog that shows after it may be made meanwhile.
-  virtual void PrepareScanDialog() {}
-  // So may the probe's workers, which the first tick would otherwise start all at once.
+  // The dialog the scan will run in shows now, at the command, before its waits: the user sees
+  // at once that the scan has begun. RunScanDialog runs the scan in it after the waits.
+  virtual void ShowScanDialogAhead(const QString& /*network*/) {}
+  // The query's spacing has begun: the probe's workers may be started meanwhile, which the
+  // first tick would otherwise start all at once.
   virtual void PrepareProbeWorkers() {}
   virtual void StartDirectConnection() = 0;
   // The controller link's data, taken without a message.
@@ -147,6 +149,7 @@ public:
 
 private:
   void BeginCommand(int command);
+  QString ScanNetworkText() const { return m_strSubnetPrefix + QStringLiteral("***"); }
   // Probe entries 256 to 511: alive 0, address, reply and captures emptied.
   void ClearOutsideEntries();
   void Broadcast(scan::TickSend send);

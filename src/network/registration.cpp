@@ -135,7 +135,8 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
     device->m_nKind = KIND_RL300;
     device->m_strModel = L(kRelayModel);
     device->m_Edit.m_strName = device->m_strModel;
-    // Every relay is listed; its line is routine, within the budget.
+    // Every relay is listed (the discovery list keeps a bounded number of them, so this list
+    // is bounded too); its line is routine, within the budget.
     if (m_host->TakeStatusLine(LineSource::Found, kRelayLineSource, [] { return L(kRelayCountLabel); },
                                "units found"))
       m_host->AddStatusLine(FoundLine(*device) + QStringLiteral("\r\n"));

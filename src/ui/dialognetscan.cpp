@@ -38,12 +38,29 @@ void CDialogNetScan::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool CDialogNetScan::OnInitDialog() {
-  m_layout.Init(m_nProgress, m_strStatus);
+  if (!m_bShownAhead)
+    m_layout.Init(m_nProgress, m_strStatus);
   CDialog::OnInitDialog();
   m_stop->setEnabled(false);
   if (m_pOwner)
     m_pOwner->StartScanTimers();
   return true;
+}
+
+void CDialogNetScan::ShowAhead() {
+  m_layout.Init(m_nProgress, m_strStatus);
+  UpdateData(false);
+  m_stop->setEnabled(false);
+  m_bShownAhead = true;
+  // As DoModal will show it: the window behind takes no input from now on.
+  setWindowModality(Qt::ApplicationModal);
+  show();
+}
+
+void CDialogNetScan::OnCancel() {
+  if (m_bShownAhead && !IsWindowOpen())
+    return;
+  CDialog::OnCancel();
 }
 
 void CDialogNetScan::SetProgress(int position) {
@@ -90,8 +107,8 @@ bool CDialogNetScan::OnMessage(unsigned message, uintptr_t, intptr_t) {
 
 void CDialogNetScan::showEvent(QShowEvent* e) {
   CDialog::showEvent(e);
-  // Drawn once in the turn that shows it, the one the scan request leaves in: its first expose,
-  // a few passes later, then meets the units' first replies with its paints already made.
+  // Drawn once in the turn that shows it, the command's: its first expose, a few passes later,
+  // then finds its paints already made.
   if (!e->spontaneous())
     qxms::PrepareFirstExpose(this);
 }

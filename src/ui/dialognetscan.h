@@ -24,6 +24,9 @@ public:
   // "Stop" disabled, "OK" enabled.
   int OnScanFinished();
   void OnSaveStatus();
+  // Shows the dialog at the scan command, before the command's waits: modal, its bar at 0 and
+  // "Stop" not yet usable. DoModal later runs the scan in it (and starts the owner's timers).
+  void ShowAhead();
 
   IDialogOwner* m_pOwner = nullptr;
   QString m_strNetwork = QStringLiteral("192.168.0.1");
@@ -39,8 +42,11 @@ protected:
   bool OnInitDialog() override;
   bool OnMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
   void showEvent(QShowEvent* e) override;
+  // Esc before the scan runs in the dialog does nothing: the command's waits still run.
+  void OnCancel() override;
 
 private:
   progress::ProgressLayout m_layout;
   QPushButton* m_stop = nullptr;
+  bool m_bShownAhead = false;
 };

@@ -14,6 +14,7 @@
 #include "platform/socket.h"
 #include "ui/dialognetscan.h"
 #include "ui/dragdroptreectrl.h"
+#include "ui/progresslayout.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -86,7 +88,9 @@ class ScanFrame : public CMainFrame {
 public:
   ScanFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
   void RunScanDialog(const QString& network) override {
-    CDialogNetScan dialog;
+    // The dialog the window showed at the command.
+    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
+    CDialogNetScan& dialog = *made;
     dialog.m_pOwner = DialogOwner();
     dialog.m_strNetwork = network;
     NetworkScan().SetScanDialog(&dialog);
@@ -126,7 +130,8 @@ class ShotFrame : public CMainFrame {
 public:
   ShotFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
   void RunScanDialog(const QString& network) override {
-    CDialogNetScan dialog(this);
+    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
+    CDialogNetScan& dialog = *made;
     dialog.m_pOwner = DialogOwner();
     dialog.m_strNetwork = network;
     NetworkScan().SetScanDialog(&dialog);
@@ -226,8 +231,14 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   EXPECT_EQ(frame.result, 1);
   EXPECT_EQ(frame.m_nRegisteredAlive, 6);
 
-  // The Devices pane lists what was found under the scan root.
+  // The Devices pane lists what was found under the scan root, built on later passes than
+  // registration's own, as the pane makes it.
   CDragDropTreeCtrl* tree = frame.ProjectView()->Tree();
+  EXPECT_TRUE(frame.ProjectView()->TreeBuildPending());
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(frame.ProjectView()->TreeBuildPending()) << "not built within 20 passes";
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "127.0.0.***");
   QStringList texts;
@@ -592,12 +603,12 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   EXPECT_TRUE(prompts.boxes.empty());
 }
 
-// The scan's dialog is made on a pass of the query's spacing, not in the query's own turn, and
-// is the one the scan runs in through the window's own RunScanDialog: shown modally, its start
-// begins the scan's timers, the scan reports into it, and it goes when it ends. The probe's
-// workers are started in the spacing too, a few a pass, and are the ones the probe hands its
-// entries to: its first tick starts none.
-TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
+// The scan's dialog shows at the command, before its waits (the window behind it blocked, Esc
+// doing nothing while the waits run), and is the one the scan runs in through the window's own
+// RunScanDialog: its start begins the scan's timers, the scan reports into it, and it goes when
+// it ends. The probe's workers are started in the query's spacing, a few a pass, and are the
+// ones the probe hands its entries to: its first tick starts none.
+TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());
   FakePrompts prompts;
@@ -608,20 +619,25 @@ TEST(FrameScan, TheDialogMadeInTheSpacingIsTheOneTheScanRunsIn) {
   frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   const auto dialogs = [&] { return frame.findChildren<CDialogNetScan*>(); };
   frame.OnNetworkScan();
+  ASSERT_EQ(dialogs().size(), 1);
+  CDialogNetScan* const made = dialogs().front();
+  EXPECT_TRUE(made->isVisible());
+  EXPECT_EQ(made->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(made->m_nProgress, 0);
+  EXPECT_EQ(made->GetDlgItem(progress::IDC_STOP)->isEnabled(), false);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(made->GetDlgItem(progress::IDC_EDIT_TARGET))->text(), "127.0.0.***");
+  QTest::keyClick(made, Qt::Key_Escape);
+  EXPECT_TRUE(made->isVisible()) << "Esc ended the dialog before the scan ran in it";
+  EXPECT_EQ(frame.NetworkScan().m_nScanTicks, 0);
+
   frame.NetworkScan().OnCommandStep();  // the query; the spacing begins
   CDeviceProbe& probe = frame.NetworkScan().Probe();
   QCoreApplication::sendPostedEvents();
-  EXPECT_TRUE(dialogs().isEmpty()) << "made in the query's own turn";
   EXPECT_EQ(probe.StandingWorkers(), 0) << "started in the query's own turn";
-  for (int pass = 0; pass < 10 && dialogs().isEmpty(); ++pass)
-    QCoreApplication::sendPostedEvents();
-  ASSERT_EQ(dialogs().size(), 1);
-  CDialogNetScan* const made = dialogs().front();
-  EXPECT_FALSE(made->isVisible());
-  EXPECT_LT(probe.StandingWorkers(), probe::kWorkers) << "all in one pass";
   for (int pass = 0; pass < 40 && probe.StandingWorkers() < probe::kWorkers; ++pass)
     QCoreApplication::sendPostedEvents();
   EXPECT_EQ(probe.StandingWorkers(), probe::kWorkers);
+  EXPECT_EQ(dialogs().size(), 1);
 
   // The dialog's own loop: the ticks are driven in place of the 30 ms timer.
   CDialogNetScan* shown = nullptr;

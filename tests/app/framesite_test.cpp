@@ -145,6 +145,9 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     frame.OnNetworkScan();
     frame.NetworkScan().OnCommandStep();
     frame.NetworkScan().OnCommandStep();
+    // The Devices tree comes a few passes after registration.
+    for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+      QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Texts(&devices), (QStringList{"127.0.0.***", "  Video Over IP Switcher 2x1"}));
 
     // The site's configuration, chosen in the combo: its inputs and outputs, bound by MAC.

@@ -17,7 +17,9 @@ class ScanFrame : public CMainFrame {
 public:
   explicit ScanFrame(int limitMs = 40000) : CMainFrame(std::make_unique<LoopbackNetwork>()), m_limitMs(limitMs) {}
   void RunScanDialog(const QString& network) override {
-    CDialogNetScan dialog;
+    // The dialog the window showed at the command.
+    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
+    CDialogNetScan& dialog = *made;
     dialog.m_pOwner = DialogOwner();
     dialog.m_strNetwork = network;
     NetworkScan().SetScanDialog(&dialog);

@@ -29,6 +29,7 @@ class Host : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { lines << text; }
+  void AddLastingStatusLine(const QString& text) override { lasting << text; }
   bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
                       const char* noun) override {
     const bool taken = budget.Take(kind, source, nowMs, label, noun);
@@ -40,7 +41,7 @@ public:
       lines << FormatTimeStamp() + line + QStringLiteral("\r\n");
   }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
-  QStringList lines;
+  QStringList lines, lasting;
   CLineBudget budget;
   int64_t nowMs = 0;
 };
@@ -213,7 +214,7 @@ TEST(DiscoveryList, UnitsFoundAreLinesWithinTheBudget) {
 // list at once (a lookup looks at one bucket of the index, however long the list; a walk of the
 // list looked at half of it), and the list and the probe's outside entries are what the walk gave.
 TEST(DiscoveryList, ManyAddressesAreFoundAtOnceWithTheSameDevices) {
-  constexpr int kHosts = 8000;
+  constexpr int kHosts = static_cast<int>(discovery::kKeptVideoUnits);
   auto at = [](int h) { return "10.1." + std::to_string(h / 250) + "." + std::to_string(h % 250 + 1); };
   Fixture f;
   for (int round = 0; round < 2; ++round)
@@ -237,4 +238,89 @@ TEST(DiscoveryList, ManyAddressesAreFoundAtOnceWithTheSameDevices) {
   f.Feed(discovery::FormatReply(kEnc, "U", "1", "10.1.0.1"), "10.1.0.1", "10.0.0.1");
   ASSERT_EQ(f.list.size(), 1u);
   EXPECT_EQ(f.list.Find(Ip("10.1.0.1")), f.list[0].get());
+}
+
+namespace {
+
+// Host h of a LAN outside the scanned 10.0.0.0/24.
+std::string Outside(int h) { return "10.1." + std::to_string(h / 250) + "." + std::to_string(h % 250 + 1); }
+
+// Every reply of `hosts` answering `answers` times, in passes of the slot table as the ring
+// gives them.
+void FeedAll(Fixture& f, const std::vector<std::pair<const char*, std::string>>& hosts, int answers) {
+  for (int a = 0; a < answers; ++a)
+    for (const auto& [header, at] : hosts) {
+      f.discovery.AddSlot(Datagram(discovery::FormatReply(header, "U", "1", at), at.c_str()));
+      if (f.discovery.SlotCount() == discovery::kSlotTableSize)
+        f.discovery.ParseDiscoveryReplies(QStringLiteral("10.0.0.1"));
+    }
+  f.discovery.ParseDiscoveryReplies(QStringLiteral("10.0.0.1"));
+}
+
+}  // namespace
+
+// One host answering from many addresses outside the scanned network: the list keeps its
+// bounds of video units and relays, every unit of the scanned /24 still gets in after them, and
+// the rest are said with their count in one lasting line at the scan's end, not a line a reply.
+TEST(DiscoveryList, UnitsPastTheBoundsAreCountedAndSaidOnceAtTheScansEnd) {
+  constexpr int kVideoPast = 70, kRelaysPast = 30;
+  const int video = static_cast<int>(discovery::kKeptVideoUnits), relays = static_cast<int>(discovery::kKeptRelays);
+  std::vector<std::pair<const char*, std::string>> hosts;
+  for (int h = 0; h < video + kVideoPast; ++h)
+    hosts.emplace_back(h % 2 ? kDec : kEnc, Outside(h));
+  for (int h = 0; h < relays + kRelaysPast; ++h)
+    hosts.emplace_back(kRl, Outside(20000 + h));
+  // The scanned /24 answers last, when the bounds are full.
+  for (int h = 2; h < 12; ++h)
+    hosts.emplace_back(h % 2 ? kRl : kEnc, "10.0.0." + std::to_string(h));
+  Fixture f;
+  f.discovery.BeginScan();
+  FeedAll(f, hosts, 3);
+  EXPECT_EQ(f.list.size(), static_cast<size_t>(video + relays + 10));
+  for (int h = 2; h < 12; ++h)
+    EXPECT_NE(f.list.Find(Ip(("10.0.0." + std::to_string(h)).c_str())), nullptr) << h;
+  EXPECT_EQ(f.list.Find(Ip(Outside(video).c_str())), nullptr);
+  EXPECT_TRUE(f.host.lasting.isEmpty()) << "said while the replies came";
+
+  f.discovery.SayKeptOut();
+  ASSERT_EQ(f.host.lasting.size(), 1);
+  EXPECT_EQ(f.host.lasting[0], QStringLiteral("12:00:00    UDP Scan: %1 more units answered from outside the scanned "
+                                              "network and were not kept (a scan keeps 4096 video units and 256 "
+                                              "relays from outside it).\r\n")
+                                   .arg(kVideoPast + kRelaysPast));
+  // Said once: the next scan starts from nothing.
+  f.discovery.SayKeptOut();
+  EXPECT_EQ(f.host.lasting.size(), 1);
+}
+
+// The most a site has: 2048 video units (encoders and decoders) and a few relays, all outside
+// the scanned network, each answering every query: every one is kept and nothing is said.
+TEST(DiscoveryList, TheLargestSiteIsKeptWhole) {
+  std::vector<std::pair<const char*, std::string>> hosts;
+  for (int h = 0; h < 2048; ++h)
+    hosts.emplace_back(h < 1024 ? kEnc : kDec, Outside(h));
+  for (int h = 0; h < 8; ++h)
+    hosts.emplace_back(kRl, Outside(3000 + h));
+  Fixture f;
+  f.discovery.BeginScan();
+  FeedAll(f, hosts, 3);
+  EXPECT_EQ(f.list.size(), hosts.size());
+  f.discovery.SayKeptOut();
+  EXPECT_TRUE(f.host.lasting.isEmpty());
+}
+
+// The count of kept-out addresses is exact up to its table, and says "more than" past it.
+TEST(DiscoveryList, AddressCountIsExactUpToItsTable) {
+  CAddressCount count(4);
+  const uint32_t adds[] = {7, 0xFFFFFFFFu, 7, 0, 0xFFFFFFFFu, 0};
+  for (uint32_t a : adds)
+    count.Add(a);
+  EXPECT_EQ(count.Count(), 3u);
+  EXPECT_TRUE(count.Exact());
+  count.Add(9);
+  EXPECT_EQ(count.Count(), 4u);
+  EXPECT_FALSE(count.Exact());
+  count.Clear();
+  EXPECT_EQ(count.Count(), 0u);
+  EXPECT_TRUE(count.Exact());
 }

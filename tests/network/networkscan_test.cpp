@@ -82,6 +82,9 @@ public:
     shownNetwork = network;
     dialog = nullptr;
   }
+  // The dialog shown at the command: what it says, and what had gone out by then.
+  void ShowScanDialogAhead(const QString& network) override { ahead << QString::number(events.size()) + ":" + network; }
+  QStringList ahead;
   void StartDirectConnection() override {}
   void PumpControllerData() override {}
   bool IsKnownAddress(const QString&) override { return true; }  // nothing to probe
@@ -206,6 +209,37 @@ TEST(NetworkScan, NoAddressAndTheNetworkChoice) {
   f.RunCommand(scan::kCmdNetworkScan);
   EXPECT_EQ(f.scan.m_strOwnIP, "127.0.2.1");
   EXPECT_EQ(f.host.shownNetwork, "127.0.2.***");
+}
+
+// The scan commands show their dialog at once, before the waits and the first query, and only
+// once the network is chosen and the sockets started; the failed ones and the connect
+// commands show none.
+TEST(NetworkScan, TheDialogShowsAtTheCommandBeforeItsWaits) {
+  ScanFixture f;
+  f.host.addresses.clear();
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_TRUE(f.host.ahead.isEmpty());
+  f.host.addresses = QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.2.1")};
+  f.host.choice = -1;
+  f.RunCommand(scan::kCmdNetworkScan);
+  EXPECT_TRUE(f.host.ahead.isEmpty());
+
+  f.host.choice = 1;
+  f.host.startOnly = true;
+  f.scan.OnNetworkScan();
+  EXPECT_EQ(f.host.ahead, QStringList{"0:127.0.2.***"});
+  while (f.host.timers.count(scan::kTimerKindScanCommand))
+    f.scan.OnCommandStep();
+  EXPECT_EQ(f.host.ahead.size(), 1);
+  f.scan.OnAddToScan();
+  EXPECT_EQ(f.host.ahead.size(), 2);
+  while (f.host.timers.count(scan::kTimerKindScanCommand))
+    f.scan.OnCommandStep();
+
+  f.scan.OnConnectLanDevice();
+  while (f.host.timers.count(scan::kTimerKindScanCommand))
+    f.scan.OnCommandStep();
+  EXPECT_EQ(f.host.ahead.size(), 2);
 }
 
 // Discovery answers while events flow between the command's steps: a unit outside the own

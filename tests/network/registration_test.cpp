@@ -18,6 +18,7 @@ class LogHost : public IDiscoveryHost {
 public:
   QString FormatTimeStamp() override { return QStringLiteral("T "); }
   void AddStatusLine(const QString& text) override { log += text; }
+  void AddLastingStatusLine(const QString& text) override { log += text; }
   // The relays' lines are in the log's budget, on a clock that stands still.
   bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
                       const char* noun) override {
@@ -135,6 +136,7 @@ TEST(Registration, ManyRelaysGiveBoundedLinesAndOneCountLine) {
   struct LogOfTheWindow : IDiscoveryHost {
     QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
     void AddStatusLine(const QString& text) override { log.AddStatusLine(text); }
+    void AddLastingStatusLine(const QString& text) override { log.AddLastingStatusLine(text); }
     bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
                         const char* noun) override {
       return log.TakeSourceLine(kind, source, label, noun);
