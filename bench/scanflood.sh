@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Brings the scan flood bench up to date in the benchmarks' build folder (bench/buildfolder.sh;
-# QXMS_BENCH_BUILD=build for the release build of scripts/release_build.sh, configured with
-# -DQXMS_BENCH=ON) and runs it inside a fresh network namespace with only loopback up, without a
-# screen.
+# Brings the scan flood bench up to date in the release build (bench/buildfolder.sh) and runs it
+# inside a fresh network namespace with only loopback up, without a screen.
 #   bench/scanflood.sh [runs] [addresses] [rate a second]
 set -euo pipefail
 cd "$(dirname "$0")/.."
