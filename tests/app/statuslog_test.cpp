@@ -231,28 +231,38 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
 }
 
 // An outside source's lines past its share are counted, and said in one line when its interval
-// ends: at the next line asked for, or by the log's own timer when none comes.
+// ends: at the next line asked for, or by the log's own timer when none comes. A count of one
+// is the line itself, written then.
 TEST_F(StatusLog, AnOutsideSourcePastItsShareIsCountedAndSaid) {
   CStatusLog log;
   const auto label = [] { return QStringLiteral("R << (10.0.0.7)"); };
-  int written = 0;
-  for (int i = 0; i < 80; ++i) {
-    if (log.TakeSourceLine(LineSource::Unit, 7, label)) {
-      log.AddStatusLineTimed(QString::asprintf("R << (10.0.0.7) Group ID:%d\r\n", i));
-      ++written;
-    }
-  }
-  EXPECT_EQ(written, CLineBudget::kRules[static_cast<size_t>(LineSource::Unit)].lines);
-  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), written);
+  const int share = CLineBudget::kRules[static_cast<size_t>(LineSource::Unit)].lines;
+  auto write = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      log.WriteSourceLine(LineSource::Unit, 7, label, "lines", [i] {
+        return CStatusLog::FormatTimeStamp() + QString::asprintf("R << (10.0.0.7) Group ID:%d\r\n", i);
+      });
+  };
+  write(share + 30);
+  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), share);
   clock.Advance(999);
   log.SayDueCounts();
-  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), written) << "not before the interval ends";
+  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), share) << "not before the interval ends";
   clock.Advance(1);
   log.SayDueCounts();
   EXPECT_TRUE(log.Text().endsWith(QStringLiteral("09:05:08    R << (10.0.0.7) 30 more lines not written.\r\n")))
       << log.Text().right(80).toStdString();
   log.SayDueCounts();
   EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1) << "said once";
+
+  // One line past the share: that line, with its own stamp, in place of "1 more".
+  clock.Advance(1000);
+  write(share + 1);
+  clock.Advance(1000);
+  log.SayDueCounts();
+  EXPECT_TRUE(log.Text().endsWith(QString::asprintf("09:05:09    R << (10.0.0.7) Group ID:%d\r\n", share)))
+      << log.Text().right(80).toStdString();
+  EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1);
 }
 
 // With the lasting lines' quarter full, a cut leaves them at the front where they are: what the

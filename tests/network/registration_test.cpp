@@ -19,9 +19,10 @@ public:
   QString FormatTimeStamp() override { return QStringLiteral("T "); }
   void AddStatusLine(const QString& text) override { log += text; }
   // The relays' lines are in the log's budget, on a clock that stands still.
-  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                      const char* noun) override {
-    return budget.Take(kind, source, 0, label, noun);
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    if (budget.Take(kind, source, 0, label, noun, line))
+      log += line();
   }
   CLineBudget budget;
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
@@ -135,9 +136,9 @@ TEST(Registration, ManyRelaysGiveBoundedLinesAndOneCountLine) {
   struct LogOfTheWindow : IDiscoveryHost {
     QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
     void AddStatusLine(const QString& text) override { log.AddStatusLine(text); }
-    bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                        const char* noun) override {
-      return log.TakeSourceLine(kind, source, label, noun);
+    void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                         const std::function<QString()>& line) override {
+      log.WriteSourceLine(kind, source, label, noun, line);
     }
     IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
     CStatusLog log;
