@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
   print(QStringLiteral("empty"), Measure(app, 2000), 0, 0, {});
 
   // Units that each send within their share: the budget's whole second goes to the pane.
-  for (const auto& [units, rate] : spread) {
+  for (const auto& [spreadUnits, spreadRate] : spread) {
+    const int units = spreadUnits, rate = spreadRate;  // a lambda takes no structured binding
     std::vector<uint32_t> addresses;
     for (int i = 0; i < std::min(units, kSpreadUnits); ++i)
       addresses.push_back(Address(127, 0, 66, static_cast<uint8_t>(3 + i)));
