@@ -54,8 +54,9 @@ void CStatusLog::AddLastingStatusLine(const QString& text) { Append(text, Rank::
 
 void CStatusLog::AfterTake(bool taken) {
   const int64_t now = qxms::Clock().SteadyMs();
-  for (const QString& line : m_Budget.TakeDue(now, FormatTimeStamp()))
-    Append(line, Rank::Routine);
+  if (m_Budget.HasDue(now))
+    for (const QString& line : m_Budget.TakeDue(now, FormatTimeStamp()))
+      Append(line, Rank::Routine);
   if (!taken && !m_CountTimer.isActive()) {
     const int64_t due = m_Budget.NextDueMs();
     if (due >= 0)

@@ -63,6 +63,8 @@ public:
   // The lines due by `nowMs`, oldest first, whole: the count lines of the intervals ended,
   // each `stamp` + its text + "\r\n", and the lines kept in place of a count of one.
   std::vector<QString> TakeDue(int64_t nowMs, const QString& stamp = {});
+  // Lines are due by `nowMs` (TakeDue has some to give, or a sweep to make).
+  bool HasDue(int64_t nowMs) const { return nowMs >= m_nextSweepMs || !m_due.empty(); }
   // When the next count line is due; -1 when nothing is counted.
   int64_t NextDueMs() const;
   // Forgets every source and count (the log was emptied).

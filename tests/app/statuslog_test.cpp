@@ -304,6 +304,9 @@ protected:
     layout->addWidget(other);
     layout->addWidget(&view);
     view.EnsureCreated();
+    // These cases step the passes one by one: what a pass gives goes in at the next. The frame's
+    // gathering has a case of its own.
+    view.SetFrameMs(0);
     window.resize(400, 200);
     window.show();
     window.activateWindow();
@@ -325,6 +328,35 @@ protected:
   CStatusView view{&window};
   QLineEdit* other = nullptr;
 };
+
+// Lines that come a pass each (a reply a drain, four units taking turns) go in at most once a
+// frame: those that come in the frame after a show wait for its end and go in together, in one
+// insert, so the pane is laid out and painted once for them, not once a line.
+TEST_F(StatusPane, TheLinesOfAFrameGoInTogether) {
+  SteppedTurnClock clock;  // every pass has its share, whatever this machine's load
+  view.SetFrameMs(CStatusView::kFrameMs);
+  CStatusLog log;
+  log.SetView(&view);
+  log.AddStatusLine(QStringLiteral("first\r\n"));
+  ASSERT_EQ(view.LogEdit()->toPlainText(), QStringLiteral("first\n")) << "the first line at once";
+  const int inserts = view.Inserts();
+  for (int i = 0; i < 40; ++i) {
+    log.AddStatusLine(QString::asprintf("line %02d\r\n", i));
+    QCoreApplication::sendPostedEvents();  // the pass of the next reply
+  }
+  EXPECT_EQ(view.Inserts(), inserts) << "nothing goes in within the frame of a show";
+  EXPECT_TRUE(view.ShowWaits());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.ShowWaits(); }, 5000));
+  EXPECT_EQ(view.Inserts(), inserts + 1) << "the frame's 40 lines (a piece) in one insert";
+  EXPECT_EQ(view.LogEdit()->toPlainText(), AsShown(log.Text()));
+
+  // After a quiet frame a line goes in at the next pass.
+  QTest::qWait(3 * CStatusView::kFrameMs);
+  log.AddStatusLine(QStringLiteral("after a quiet frame\r\n"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(view.Inserts(), inserts + 2);
+  EXPECT_TRUE(view.LogEdit()->toPlainText().endsWith(QStringLiteral("after a quiet frame\n")));
+}
 
 TEST_F(StatusPane, StartsWithTheStartTextWhichTheFirstLineReplaces) {
   CStatusLog log;
@@ -567,6 +599,7 @@ TEST_F(StatusPane, APutBackGoesInPiecesAndACutMeanwhileLosesNoLine) {
     auto* pane = new CStatusView(&window);
     layout->addWidget(pane);
     pane->EnsureCreated();
+    pane->SetFrameMs(0);  // the passes are stepped
     window.resize(400, 200);
     window.show();
     auto drain = [&] {
