@@ -1,6 +1,7 @@
 #include "common/steppedturnclock.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
+#include "app/messagepane.h"
 #include "common/testutil.h"
 #include "platform/clock.h"
 #include "platform/turnbudget.h"
@@ -356,6 +357,26 @@ TEST_F(StatusPane, TheLinesOfAFrameGoInTogether) {
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(view.Inserts(), inserts + 2);
   EXPECT_TRUE(view.LogEdit()->toPlainText().endsWith(QStringLiteral("after a quiet frame\n")));
+}
+
+// The status bar's message pane shows the newest line at most once a frame, and a new line only
+// repaints it: the label's own text, and so the layout of the status bar and the window, stays.
+TEST(MessagePane, ShowsTheNewestLineAtMostOnceAFrame) {
+  CMessagePane pane;
+  pane.show();
+  const QString labelText = pane.text();
+  pane.ShowStatusText(QStringLiteral("09:00:00    first\r\n"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(pane.Shown(), QStringLiteral("09:00:00 first"));
+  for (int i = 0; i < 20; ++i) {
+    pane.ShowStatusText(QStringLiteral("09:00:00    line %1\r\n").arg(i));
+    QCoreApplication::sendPostedEvents();  // a pass a line
+  }
+  EXPECT_EQ(pane.Shown(), QStringLiteral("09:00:00 first")) << "within the frame of the line shown";
+  EXPECT_EQ(pane.Line(), QStringLiteral("09:00:00 line 19"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Shown() == pane.Line(); }, 5000));
+  EXPECT_EQ(pane.toolTip(), pane.Line());
+  EXPECT_EQ(pane.text(), labelText);
 }
 
 TEST_F(StatusPane, StartsWithTheStartTextWhichTheFirstLineReplaces) {
