@@ -266,6 +266,58 @@ TEST_F(StatusLog, AnOutsideSourcePastItsShareIsCountedAndSaid) {
   EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1);
 }
 
+// Outside sources' lines go first when the log lets its front go: the program's own lines (the
+// line before a flood, the user's answers) stay in their order, up to their own bound; past it
+// their oldest go, also from among the lasting lines at the front, which stay in their order.
+TEST_F(StatusLog, AFloodOfOutsideLinesNeverPushesOutTheProgramsOwnLines) {
+  RecordingView view;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(4000);
+  for (int i = 0; i < CStatusLog::kOpeningLines; ++i)
+    log.AddStatusLine(QString::asprintf("go %d\r\n", i));
+  log.AddStatusLine(QStringLiteral("Before the flood.\r\n"));
+  log.AddLastingStatusLine(QStringLiteral("kept A\r\n"));
+  int64_t flooded = 0;
+  auto flood = [&](int lines) {
+    for (int i = 0; i < lines; ++i, ++flooded) {
+      if (flooded % CLineBudget::kLinesPerInterval == 0)
+        clock.Advance(1000);  // the budget's next second
+      const uint32_t unit = static_cast<uint32_t>(flooded % 40);
+      log.WriteSourceLine(LineSource::Unit, unit, [] { return QStringLiteral("R"); }, "lines", [unit] {
+        return QString::asprintf("R << (10.0.0.%u) DHCP Mode:1\r\n", unit);
+      });
+    }
+  };
+  QStringList own;
+  for (int i = 0; i < 20; ++i) {
+    flood(100);
+    own << QString::asprintf("T >> (10.0.0.9) \"Get Group ID\" %02d\r\n", i);
+    log.AddStatusLine(own.back());
+  }
+  flood(200);
+  ASSERT_GT(log.DroppedLines(), 1000) << "the flood made the log let its front go";
+  EXPECT_LE(log.Text().size(), 4000);
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("Before the flood.\r\nkept A\r\n" ) + own.join(QString())))
+      << log.Text().left(1200).toStdString();
+
+  // Own lines past their bound (a quarter of the log): the oldest go, from inside the front too.
+  for (int i = 20; i < 100; ++i) {
+    flood(20);
+    own << QString::asprintf("T >> (10.0.0.9) \"Get Group ID\" %02d\r\n", i);
+    log.AddStatusLine(own.back());
+  }
+  flood(200);
+  EXPECT_LE(log.Text().size(), 4000);
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_FALSE(log.Text().contains(QStringLiteral("Before the flood.")));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("go 0\r\n"))) << "the lasting lines stay at the front";
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("go 7\r\nkept A\r\n"))) << log.Text().left(300).toStdString();
+  EXPECT_TRUE(log.Text().contains(own.mid(100 - 20).join(QString()))) << "the newest own lines, in their order";
+  EXPECT_EQ(log.DroppedLines() + log.Text().count(QLatin1Char('\n')), 10 + 100 + flooded);
+}
+
 // With the lasting lines' quarter full, a cut leaves them at the front where they are: what the
 // view is asked to take out and put in is the cut alone, not the lasting lines again.
 TEST_F(StatusLog, ACutLeavesTheLastingLinesWhereTheyAre) {

@@ -110,6 +110,8 @@ TEST_F(UserAnswers, EveryAnswerIsWrittenBesideAFloodAndTheLineBeforeItStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.log.ClearStatusLog();
+    for (int i = 0; i < CStatusLog::kOpeningLines; ++i)  // the session's first lines last anyway
+      host.log.AddStatusLineTimed(QStringLiteral("Opening %1.\r\n").arg(i));
     host.log.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
     const Outcome out = Run(c.units, c.rate, c.seconds);
     const QString& text = host.log.Text();
