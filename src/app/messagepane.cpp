@@ -43,6 +43,7 @@ void CMessagePane::ShowStatusText(const QString& text) {
 void CMessagePane::Show() {
   m_strShown = m_strLine;
   setToolTip(m_strShown);
+  setAccessibleName(m_strShown);  // what a screen reader reads, the label's own text being a blank
   update();
   m_FrameTimer.start(kFrameMs);
 }

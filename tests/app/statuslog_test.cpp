@@ -428,6 +428,7 @@ TEST(MessagePane, ShowsTheNewestLineAtMostOnceAFrame) {
   EXPECT_EQ(pane.Line(), QStringLiteral("09:00:00 line 19"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Shown() == pane.Line(); }, 5000));
   EXPECT_EQ(pane.toolTip(), pane.Line());
+  EXPECT_EQ(pane.accessibleName(), pane.Line());
   EXPECT_EQ(pane.text(), labelText);
 }
 
