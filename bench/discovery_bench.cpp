@@ -24,9 +24,10 @@ public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { chars += text.size(); }
   void AddLastingStatusLine(const QString& text) override { chars += text.size(); }
-  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                      const char* noun) override {
-    return budget.Take(kind, source, 0, label, noun);
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    if (budget.Take(kind, source, 0, label, noun, line))
+      AddStatusLine(line());
   }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
   CLineBudget budget;

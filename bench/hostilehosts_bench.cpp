@@ -387,9 +387,9 @@ public:
     log.AddLastingStatusLine(text);
   }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
-  bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
-                      const char* noun) override {
-    return FakeIPHost::TakeStatusLine(kind, sender, label, noun);
+  void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    FakeIPHost::WriteSourceLine(kind, sender, label, noun, line);
   }
   void Count(const QString& text) {
     chars += text.size();

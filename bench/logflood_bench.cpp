@@ -14,6 +14,10 @@
 //
 // Each rate runs with the log as the flood finds it and again with the lasting lines' quarter
 // full (lines naming units kept out), where every cut of the log's front moves lasting lines.
+// A rate written UNITSxRATE ("4x50") is that many registered units each sending at the rate,
+// each within its share of the budget: the lines the pane is given a second are then the
+// budget's whole (200), the case where the pane's own work shows. It runs with the lasting
+// lines as they are, with the Status pane shown and then hidden.
 // Run it on a screen (bench/logflood.sh: Xvfb, a fresh network namespace). No public tool does
 // this job: the reference is the program before the change, run beside it.
 #include "app/mainfrm.h"
@@ -42,7 +46,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,16 +99,21 @@ Step Measure(BenchApp& app, int ms, const std::function<void()>& begin = {}) {
 
 // Replies of the unit at `rate` a second into the command socket's ring, stored by a worker that
 // posts 6303 when the window has taken the last one, as the socket's worker does.
+// With several units they take turns, each at `rate`.
 class Flood {
 public:
-  Flood(CMainFrame& frame, uint32_t unit, int rate) : m_poster(&frame), m_ring(frame.CommandSockets().Ring()) {
-    m_thread = std::thread([this, unit, rate] {
+  Flood(CMainFrame& frame, std::vector<uint32_t> units, int rate)
+      : m_poster(&frame), m_ring(frame.CommandSockets().Ring()) {
+    m_thread = std::thread([this, units, rate] {
       const auto start = std::chrono::steady_clock::now();
+      const int64_t all = rate * static_cast<int64_t>(units.size());
       while (!m_stop.load()) {
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        const int due = static_cast<int>(us.count() * rate / 1000000);
+        const int due = static_cast<int>(us.count() * all / 1000000);
         for (; m_sent < due; ++m_sent) {
-          const std::vector<uint8_t> p = ReplyPacket(unit, 20, {0, uint8_t(m_sent >> 8), uint8_t(m_sent)});
+          const uint32_t unit = units[static_cast<size_t>(m_sent) % units.size()];
+          const int value = m_sent / static_cast<int>(units.size());
+          const std::vector<uint8_t> p = ReplyPacket(unit, 20, {0, uint8_t(value >> 8), uint8_t(value)});
           if (m_ring.Store(p.data(), p.size(), unit, 9001)) {
             ++m_stored;
             if (m_ring.ShouldPost())
@@ -134,9 +145,16 @@ private:
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   std::vector<int> rates;
-  for (int i = 2; i < argc; ++i)
-    rates.push_back(std::max(1, std::atoi(argv[i])));
-  if (rates.empty())
+  std::vector<std::pair<int, int>> spread;  // units, each one's rate
+  for (int i = 2; i < argc; ++i) {
+    const QString arg = QString::fromLatin1(argv[i]);
+    if (arg.contains(QLatin1Char('x')))
+      spread.emplace_back(std::max(1, arg.section(QLatin1Char('x'), 0, 0).toInt()),
+                          std::max(1, arg.section(QLatin1Char('x'), 1, 1).toInt()));
+    else
+      rates.push_back(std::max(1, arg.toInt()));
+  }
+  if (rates.empty() && spread.empty())
     rates = {500, 2000};
 
   QTemporaryDir home;
@@ -162,8 +180,11 @@ int main(int argc, char** argv) {
     return 1;
   const uint32_t unit = Address(127, 0, 66, 2);
   CIPCommandEngine& engine = frame.IPEngine();
-  engine.Receivers[0].IPAddress = "127.0.66.2";
-  engine.ReceiverCount = 1;
+  // The flooding unit first; then the units that share a spread flood.
+  constexpr int kSpreadUnits = 16;
+  for (int i = 0; i <= kSpreadUnits; ++i)
+    engine.Receivers[static_cast<size_t>(i)].IPAddress = QStringLiteral("127.0.66.%1").arg(2 + i);
+  engine.ReceiverCount = kSpreadUnits + 1;
   const QString start = log.Text().left(200);
   frame.AddStatusLineTimed(QStringLiteral("Before the flood.\r\n"));
 
@@ -178,7 +199,38 @@ int main(int argc, char** argv) {
 
   print(QStringLiteral("empty"), Measure(app, 2000), 0, 0, {});
 
+  // Units that each send within their share: the budget's whole second goes to the pane.
+  for (const auto& [spreadUnits, spreadRate] : spread) {
+    const int units = spreadUnits, rate = spreadRate;  // a lambda takes no structured binding
+    std::vector<uint32_t> addresses;
+    for (int i = 0; i < std::min(units, kSpreadUnits); ++i)
+      addresses.push_back(Address(127, 0, 66, static_cast<uint8_t>(3 + i)));
+    for (const bool shown : {true, false}) {
+      frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, shown);
+      RunLoopMs(1000);
+      const QString lineOf = QStringLiteral(") Group ID:");
+      const qint64 linesBefore = log.Text().count(lineOf);
+      const qint64 letGoBefore = log.DroppedLines();
+      std::unique_ptr<Flood> flood;
+      const Step s = Measure(app, seconds * 1000, [&] { flood = std::make_unique<Flood>(frame, addresses, rate); });
+      flood->Stop();
+      const qint64 letGo = log.DroppedLines() - letGoBefore;
+      const double lines = static_cast<double>(log.Text().count(lineOf) - linesBefore + letGo) / s.seconds;
+      print(QStringLiteral("%1x%2/s,pane-%3").arg(addresses.size()).arg(rate).arg(QLatin1String(shown ? "shown" : "hidden")),
+            s, lines, letGo,
+            QStringLiteral("(%1 replies; window CPU %2 s in %3 s)")
+                .arg(flood->Stored())
+                .arg(s.cpuPerSecond * s.seconds, 0, 'f', 2)
+                .arg(s.seconds, 0, 'f', 1));
+      RunLoopMs(1500);
+    }
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
+    RunLoopMs(1000);
+  }
+
   for (const bool lasting : {false, true}) {
+    if (rates.empty())
+      break;
     if (lasting) {
       for (int i = 0; i < 5000; ++i)
         frame.AddLastingStatusLine(frame.FormatTimeStamp() +
@@ -190,7 +242,7 @@ int main(int argc, char** argv) {
       const qint64 linesBefore = log.Text().count(unitLine);
       const qint64 letGoBefore = log.DroppedLines();
       std::unique_ptr<Flood> flood;
-      const Step s = Measure(app, seconds * 1000, [&] { flood = std::make_unique<Flood>(frame, unit, rate); });
+      const Step s = Measure(app, seconds * 1000, [&] { flood = std::make_unique<Flood>(frame, std::vector<uint32_t>{unit}, rate); });
       flood->Stop();
       const qint64 letGo = log.DroppedLines() - letGoBefore;
       const double lines = static_cast<double>(log.Text().count(unitLine) - linesBefore + letGo) / s.seconds;

@@ -64,7 +64,10 @@ public:
   }
   void AddLastingStatusLine(const QString& text) override { log.AddLastingStatusLine(text); }
   // Every reply's line is written, as before the log had a budget: the bench times the parse.
-  bool TakeStatusLine(LineSource, uint32_t, const std::function<QString()>&, const char*) override { return true; }
+  void WriteSourceLine(LineSource, uint32_t, const std::function<QString()>&, const char*,
+                       const std::function<QString()>& line) override {
+    AddStatusLine(line());
+  }
   void AddTimer(int, double) override {}
   void KillTimerByKind(int) override {}
   void RunWaitDialog(int) override {}

@@ -28,7 +28,10 @@ public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { chars += static_cast<size_t>(text.size()); }
   void AddLastingStatusLine(const QString& text) override { chars += static_cast<size_t>(text.size()); }
-  bool TakeStatusLine(LineSource, uint32_t, const std::function<QString()>&, const char*) override { return true; }
+  void WriteSourceLine(LineSource, uint32_t, const std::function<QString()>&, const char*,
+                       const std::function<QString()>& line) override {
+    AddStatusLine(line());
+  }
   void AddTimer(int, double) override {}
   void KillTimerByKind(int) override {}
   void RunWaitDialog(int) override {}

@@ -425,9 +425,12 @@ void CMainFrame::AddLastingStatusLine(const QString& text) {
   m_StatusLog.AddLastingStatusLine(text);
   ShowNewestStatusLine(text);
 }
-bool CMainFrame::TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
-                                const char* noun) {
-  return m_StatusLog.TakeSourceLine(kind, sender, label, noun);
+void CMainFrame::WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                                 const char* noun, const std::function<QString()>& line) {
+  Q_ASSERT_X(QThread::currentThread() == thread(), "WriteSourceLine", "not on the UI thread");
+  const QString written = m_StatusLog.WriteSourceLine(kind, sender, label, noun, line);
+  if (!written.isNull())
+    ShowNewestStatusLine(written);
 }
 void CMainFrame::AddStatusLineTimed(const QString& text) {
   m_StatusLog.AddStatusLineTimed(text);

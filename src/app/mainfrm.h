@@ -121,8 +121,8 @@ public:
   QString FormatTimeStamp() override;
   void AddStatusLine(const QString& text) override;
   void AddLastingStatusLine(const QString& text) override;
-  bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
-                      const char* noun) override;
+  void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override;
   void AddStatusLineTimed(const QString& text) override;
   // The status bar's message pane shows the line just logged.
   void ShowNewestStatusLine(const QString& text);

@@ -11,6 +11,15 @@ CMessagePane::CMessagePane(QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setMinimumWidth(0);
   setTextFormat(Qt::PlainText);
+  // The label's own text is one blank for good: it gives the pane a line's height, and a new
+  // line only repaints the pane. Setting the label's text asks the status bar and the window
+  // for a new layout, each time.
+  setText(QStringLiteral(" "));
+  m_FrameTimer.setSingleShot(true);
+  m_FrameTimer.callOnTimeout(this, [this] {
+    if (m_strShown != m_strLine && !m_bQueued)
+      Show();
+  });
 }
 
 void CMessagePane::ShowStatusText(const QString& text) {
@@ -18,23 +27,31 @@ void CMessagePane::ShowStatusText(const QString& text) {
   if (line.isEmpty())
     return;
   m_strLine = std::move(line);
-  if (m_bQueued)
+  // Within the frame of the last line shown, the frame's end shows the newest.
+  if (m_bQueued || m_FrameTimer.isActive())
     return;
   m_bQueued = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
         m_bQueued = false;
-        setText(m_strLine);
-        setToolTip(m_strLine);
+        Show();
       },
       Qt::QueuedConnection);
+}
+
+void CMessagePane::Show() {
+  m_strShown = m_strLine;
+  setToolTip(m_strShown);
+  setAccessibleName(m_strShown);  // what a screen reader reads, the label's own text being a blank
+  update();
+  m_FrameTimer.start(kFrameMs);
 }
 
 void CMessagePane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect().adjusted(margin() + 2, 0, -margin(), 0);
-  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+  const QString shown = fontMetrics().elidedText(m_strShown, Qt::ElideRight, area.width());
   style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
                         foregroundRole());
 }

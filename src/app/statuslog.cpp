@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 QString CStatusLog::FormatTimeStamp() {
   // Made once a second: every line of a burst of replies asks for it, and the local time looks
@@ -47,14 +48,15 @@ void CStatusLog::SetView(IStatusLogView* view) {
   m_bViewShowsLog = true;
 }
 
-void CStatusLog::AddStatusLine(const QString& text) { Append(text, false); }
+void CStatusLog::AddStatusLine(const QString& text) { Append(text, Rank::Own); }
 
-void CStatusLog::AddLastingStatusLine(const QString& text) { Append(text, true); }
+void CStatusLog::AddLastingStatusLine(const QString& text) { Append(text, Rank::Lasting); }
 
 void CStatusLog::AfterTake(bool taken) {
   const int64_t now = qxms::Clock().SteadyMs();
-  for (const QString& line : m_Budget.TakeDue(now))
-    Append(FormatTimeStamp() + line + QStringLiteral("\r\n"), false);
+  if (m_Budget.HasDue(now))
+    for (const QString& line : m_Budget.TakeDue(now, FormatTimeStamp()))
+      Append(line, Rank::Routine);
   if (!taken && !m_CountTimer.isActive()) {
     const int64_t due = m_Budget.NextDueMs();
     if (due >= 0)
@@ -67,7 +69,7 @@ void CStatusLog::SayDueCounts() {
   AfterTake(false);
 }
 
-void CStatusLog::Append(const QString& text, bool lasting) {
+void CStatusLog::Append(const QString& text, Rank rank) {
   // An emptied log (saved) starts its count of dropped lines again, and its opening again.
   if (m_strStatusLog.isEmpty()) {
     SetDroppedLines(0);
@@ -77,27 +79,16 @@ void CStatusLog::Append(const QString& text, bool lasting) {
   // units kept out.
   if (m_nOpeningLines < kOpeningLines) {
     m_nOpeningLines += static_cast<int>(std::max<qsizetype>(1, text.count(QLatin1Char('\n'))));
-    lasting = lasting || m_nLastingChars + text.size() <= LastingLimit();
+    if (m_nPoolChars[1] + text.size() <= LastingLimit())
+      rank = Rank::Lasting;
   }
   const qsizetype from = m_strStatusLog.size();
   m_strStatusLog += text;
-  if (lasting && !text.isEmpty() && text.size() <= LastingLimit()) {
-    m_Lasting.emplace_back(from, text.size());
-    m_nLastingChars += text.size();
-    while (m_nLastingChars > LastingLimit()) {
-      if (!m_Front.empty()) {
-        // The oldest lasting line at the front stops lasting: it goes at the next cut.
-        const auto [length, breaks] = m_Front.front();
-        m_nForgotten += length;
-        m_nFrontChars -= length;
-        m_nFrontBreaks -= breaks;
-        m_nLastingChars -= length;
-        m_Front.pop_front();
-      } else {
-        m_nLastingChars -= m_Lasting.front().second;
-        m_Lasting.pop_front();
-      }
-    }
+  const bool lasting = rank == Rank::Lasting;
+  if (rank != Rank::Routine && !text.isEmpty() && text.size() <= (lasting ? LastingLimit() : OwnLimit())) {
+    m_InPlace.push_back({from, text.size(), 0, lasting, false});
+    m_nPoolChars[lasting] += text.size();
+    KeepWithinPool(lasting);
   }
   if (m_pView) {
     if (m_bViewShowsLog)
@@ -109,6 +100,24 @@ void CStatusLog::Append(const QString& text, bool lasting) {
   KeepWithinLimit();
 }
 
+void CStatusLog::KeepWithinPool(bool lasting) {
+  const qsizetype limit = lasting ? LastingLimit() : OwnLimit();
+  auto oldest = [lasting](std::deque<Kept>& lines, size_t& cursor) -> Kept* {
+    while (cursor < lines.size() && (lines[cursor].gone || lines[cursor].lasting != lasting))
+      ++cursor;
+    return cursor < lines.size() ? &lines[cursor] : nullptr;
+  };
+  while (m_nPoolChars[lasting] > limit) {
+    Kept* line = oldest(m_Front, m_nFrontCursor[lasting]);
+    if (!line)
+      line = oldest(m_InPlace, m_nPlaceCursor[lasting]);
+    if (!line)
+      break;
+    line->gone = true;
+    m_nPoolChars[lasting] -= line->length;
+  }
+}
+
 void CStatusLog::SetDroppedLines(qint64 lines) {
   if (m_nDroppedLines == lines)
     return;
@@ -117,65 +126,109 @@ void CStatusLog::SetDroppedLines(qint64 lines) {
     m_pView->LogFrontDropped({}, lines);
 }
 
-void CStatusLog::ForgetLasting() {
+void CStatusLog::ForgetKept() {
   m_Front.clear();
-  m_nForgotten = m_nFrontChars = m_nFrontBreaks = 0;
-  m_Lasting.clear();
-  m_nLastingChars = 0;
+  m_InPlace.clear();
+  m_nFrontChars = 0;
+  m_nPoolChars[0] = m_nPoolChars[1] = 0;
+  m_nFrontCursor[0] = m_nFrontCursor[1] = m_nPlaceCursor[0] = m_nPlaceCursor[1] = 0;
 }
 
 void CStatusLog::KeepWithinLimit() {
   const qsizetype size = m_strStatusLog.size();
   if (size <= m_nHoldLimit)
     return;
-  // Down to three quarters (with the lasting lines of what goes kept): first what stopped
-  // lasting at the front, then the oldest lines after the lasting ones there, cut after the
-  // next line end; only a last line longer than what is kept is cut inside (never inside a line
-  // end pair: its "\n" would have been found). The lasting lines at the front stay where they
-  // are, so a view has only the cut to make, whatever they hold.
-  const qsizetype frontEnd = m_nForgotten + m_nFrontChars;
-  const qsizetype need = size - m_nHoldLimit * 3 / 4 - m_nForgotten;
+  // Down to three quarters, the kept lines of what goes kept: first the front's lines that
+  // stopped being kept, then the oldest lines after the front, cut after the next line end;
+  // only a last line longer than what is kept is cut inside (never inside a line end pair: its
+  // "\n" would have been found). The front stays where it is while the lines gone from it are
+  // its first ones, so a view has only the cut to make, whatever the front holds; one gone from
+  // inside it has the front made again.
+  const qsizetype frontEnd = m_nFrontChars;
+  qsizetype lead = 0, gone = 0;
+  size_t leading = 0;
+  for (; leading < m_Front.size() && m_Front[leading].gone; ++leading)
+    lead += m_Front[leading].length;
+  gone = lead;
+  bool goneInside = false;
+  for (size_t i = leading; i < m_Front.size(); ++i) {
+    if (m_Front[i].gone) {
+      gone += m_Front[i].length;
+      goneInside = true;
+    }
+  }
+  const qsizetype need = size - m_nHoldLimit * 3 / 4 - gone;
   qsizetype cut = frontEnd;
   if (need > 0) {
-    const qsizetype want = std::min(size, frontEnd + need);
+    // The kept lines in the way do not count towards what goes.
+    qsizetype want = std::min(size, frontEnd + need);
+    for (size_t i = 0; i < m_InPlace.size() && m_InPlace[i].start < want; ++i)
+      if (!m_InPlace[i].gone)
+        want = std::min(size, want + m_InPlace[i].length);
     const qsizetype lineEnd = m_strStatusLog.indexOf(QLatin1Char('\n'), want - 1);
     cut = lineEnd >= 0 && lineEnd + 1 < size ? lineEnd + 1 : want;
   }
-  // A lasting line is kept whole: one the cut would split stays where it is.
+  // A kept line is kept whole: one the cut would split stays where it is.
   QString kept;
-  size_t moved = 0;
-  for (; moved < m_Lasting.size() && m_Lasting[moved].first < cut; ++moved) {
-    const auto [start, length] = m_Lasting[moved];
-    if (start + length > cut) {
-      cut = start;
-      break;
+  std::vector<Kept> moved;
+  size_t passed = 0;
+  for (; passed < m_InPlace.size() && m_InPlace[passed].start < cut; ++passed) {
+    const Kept& line = m_InPlace[passed];
+    if (line.start + line.length > cut) {
+      if (!line.gone) {
+        cut = line.start;
+        break;
+      }
+      continue;  // an ordinary line now: cut after its line end or inside it, as any
     }
-    kept += QStringView(m_strStatusLog).mid(start, length);
+    if (line.gone)
+      continue;
+    kept += QStringView(m_strStatusLog).mid(line.start, line.length);
+    moved.push_back({0, line.length, ShownBreaks(QStringView(m_strStatusLog).mid(line.start, line.length)), line.lasting});
   }
-  if (cut <= frontEnd && m_nForgotten == 0)
+  if (cut <= frontEnd && gone == 0)
     return;
   IStatusLogView::FrontDrop drop;
-  drop.forgotten = m_strStatusLog.left(m_nForgotten);
-  drop.frontChars = m_nFrontChars;
-  drop.frontBreaks = m_nFrontBreaks;
   drop.dropped = m_strStatusLog.mid(frontEnd, cut - frontEnd);
-  drop.kept = kept;
-  m_strStatusLog.replace(frontEnd, cut - frontEnd, kept);
-  m_strStatusLog.remove(0, m_nForgotten);
-  for (size_t i = 0; i < moved; ++i) {
-    const qsizetype length = m_Lasting[i].second;
-    const qsizetype breaks = ShownBreaks(QStringView(drop.dropped).mid(m_Lasting[i].first - frontEnd, length));
-    m_Front.emplace_back(length, breaks);
-    m_nFrontChars += length;
-    m_nFrontBreaks += breaks;
+  std::deque<Kept> front;
+  if (!goneInside) {
+    drop.forgotten = m_strStatusLog.left(lead);
+    drop.frontChars = frontEnd - lead;
+    for (size_t i = leading; i < m_Front.size(); ++i) {
+      drop.frontBreaks += m_Front[i].breaks;
+      front.push_back(m_Front[i]);
+    }
+    drop.kept = kept;
+    m_strStatusLog.replace(frontEnd, cut - frontEnd, kept);
+    m_strStatusLog.remove(0, lead);
+  } else {
+    // A line inside the front stopped being kept: the front goes whole, and its kept lines
+    // come back in their order before those of the cut.
+    drop.forgotten = m_strStatusLog.left(frontEnd);
+    qsizetype at = 0;
+    for (const Kept& line : m_Front) {
+      if (!line.gone) {
+        drop.kept += QStringView(m_strStatusLog).mid(at, line.length);
+        front.push_back(line);
+      }
+      at += line.length;
+    }
+    drop.kept += kept;
+    m_strStatusLog.replace(0, cut, drop.kept);
   }
-  m_Lasting.erase(m_Lasting.begin(), m_Lasting.begin() + static_cast<std::ptrdiff_t>(moved));
-  const qsizetype shift = kept.size() - (cut - frontEnd) - m_nForgotten;
-  for (auto& lasting : m_Lasting)
-    lasting.first += shift;
-  m_nForgotten = 0;
+  for (Kept& line : moved)
+    front.push_back(line);
+  m_Front = std::move(front);
+  m_nFrontChars = 0;
+  for (const Kept& line : m_Front)
+    m_nFrontChars += line.length;
+  m_InPlace.erase(m_InPlace.begin(), m_InPlace.begin() + static_cast<std::ptrdiff_t>(passed));
+  const qsizetype shift = m_nFrontChars - cut;
+  for (Kept& line : m_InPlace)
+    line.start += shift;
+  m_nFrontCursor[0] = m_nFrontCursor[1] = m_nPlaceCursor[0] = m_nPlaceCursor[1] = 0;
   qint64 lines = drop.forgotten.count(QLatin1Char('\n')) + drop.dropped.count(QLatin1Char('\n')) -
-                 kept.count(QLatin1Char('\n'));
+                 drop.kept.count(QLatin1Char('\n'));
   if (!drop.dropped.isEmpty() && !drop.dropped.endsWith(QLatin1Char('\n')))
     ++lines;  // a line cut in two counts as gone
   m_nDroppedLines += lines;
@@ -189,7 +242,7 @@ void CStatusLog::AddStatusLineTimed(const QString& text) {
 
 void CStatusLog::ClearStatusLog() {
   m_strStatusLog.clear();
-  ForgetLasting();
+  ForgetKept();
   SetDroppedLines(0);
   if (m_pView) {
     m_pView->SetLogText(QString());
@@ -207,7 +260,7 @@ bool CStatusLog::SaveStatusLog(const QString& path) {
     return false;
   }
   m_strStatusLog.clear();
-  ForgetLasting();
+  ForgetKept();
   // The pane keeps showing the saved text until the next line replaces it.
   m_bViewShowsLog = false;
   return true;

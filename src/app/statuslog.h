@@ -21,10 +21,11 @@ public:
   // The log grew from `from` on: the view appends log.mid(from) when it shows exactly
   // log.left(from), else shows the whole log.
   virtual void AppendLogText(const QString& log, qsizetype from) = 0;
-  // What the log let go of its front to stay within its bound. Its lasting lines that went
-  // before stay at its front; the log took `forgotten` from before them (lasting lines past
-  // their own bound), then `dropped` from right after them (whole lines, as far as it could),
-  // and put `kept` (the lasting lines of `dropped`, in their order) where `dropped` was.
+  // What the log let go of its front to stay within its bound. Its kept lines that went before
+  // stay at its front; the log took `forgotten` from before them (kept lines past their own
+  // bound, or the whole front when one inside it stopped being kept), then `dropped` from right
+  // after them (whole lines, as far as it could), and put `kept` (the kept lines of `dropped`,
+  // after the front's that `forgotten` took, in their order) where `dropped` was.
   struct FrontDrop {
     QString forgotten;
     qsizetype frontChars = 0;   // the lasting lines left at the front: characters
@@ -62,12 +63,18 @@ public:
   void AddLastingStatusLine(const QString& text);
   static constexpr qsizetype kLastingLimit = kHoldLimit / 4;
   static constexpr int kOpeningLines = 8;
-  // One line of an outside source (a unit, a sender, serial text, a scan's replies): true when
-  // the budget lets it be written now (the caller then writes it), else it is counted and said
-  // in one line when the source's interval ends (past a few sources in an interval, summed with
-  // the others' in one line). `label` gives the name that line starts with.
-  template <typename MakeLabel>
-  bool TakeSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun = "lines");
+  // One line of an outside source (a unit, a sender, serial text, a scan's replies): written
+  // when the budget lets it (`line` makes it whole, stamp and line end included), else counted
+  // and said in one line when the source's interval ends (past a few sources in an interval,
+  // summed with the others' in one line); a count of one is the line itself. `label` gives the
+  // name the count line starts with. Gives the line written now (null: none).
+  //
+  // Such lines are the log's routine: when it lets go of its front they go first, and the
+  // program's own lines (every line written with AddStatusLine: the user's commands, what the
+  // program did) are kept in their place, up to their own bound (a quarter of the log, the
+  // newest kept); so is a reply to what the user asked (LineSource::Asked).
+  template <typename MakeLabel, typename MakeLine>
+  QString WriteSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun, MakeLine line);
   // Writes the count lines whose interval has ended (a timer does it when no line comes).
   void SayDueCounts();
   const CLineBudget& Budget() const { return m_Budget; }
@@ -84,23 +91,39 @@ public:
   // Tests lower the bound so that a full log stays small.
   void SetHoldLimit(qsizetype chars) { m_nHoldLimit = std::max<qsizetype>(chars, 16); }
   qsizetype LastingLimit() const { return m_nHoldLimit / 4; }
+  // The program's own lines kept through a cut, at most (the newest).
+  qsizetype OwnLimit() const { return m_nHoldLimit / 4; }
 
 private:
-  void Append(const QString& text, bool lasting);
+  // What a line is to the cut: an outside source's routine line goes first; the program's own
+  // and the lasting ones are kept, each within its bound.
+  enum class Rank : uint8_t { Routine, Own, Lasting };
+  void Append(const QString& text, Rank rank);
   void KeepWithinLimit();
   void SetDroppedLines(qint64 lines);
-  void ForgetLasting();
+  void ForgetKept();
   void AfterTake(bool taken);
+  // The pool's oldest line still kept stops being kept until the pool is within its bound.
+  void KeepWithinPool(bool lasting);
 
-  // The lasting lines: those let go of their place are at the log's front, in their order
-  // (characters, line breaks as shown), after `m_nForgotten` characters of lines that stopped
-  // lasting there (past the bound); the others are where they were written (start, length).
-  std::deque<std::pair<qsizetype, qsizetype>> m_Front;
-  qsizetype m_nForgotten = 0;
-  qsizetype m_nFrontChars = 0;
-  qsizetype m_nFrontBreaks = 0;
-  std::deque<std::pair<qsizetype, qsizetype>> m_Lasting;
-  qsizetype m_nLastingChars = 0;
+  // A line kept through cuts: at the log's front once a cut moved it there (in their order,
+  // with its line breaks as shown), else where it was written (`start`). One that stopped being
+  // kept (`gone`, past its pool's bound) goes at the next cut, from the front too.
+  struct Kept {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype breaks = 0;
+    bool lasting = false;  // its pool: lasting lines, or the program's own
+    bool gone = false;
+  };
+  std::deque<Kept> m_Front;
+  qsizetype m_nFrontChars = 0;  // the front's characters, of lines gone too
+  std::deque<Kept> m_InPlace;
+  qsizetype m_nPoolChars[2] = {0, 0};  // kept (not gone) characters: own, lasting
+  // Where each pool's oldest kept line is looked for (in m_Front, then m_InPlace): those before
+  // are the other pool's or gone.
+  size_t m_nFrontCursor[2] = {0, 0};
+  size_t m_nPlaceCursor[2] = {0, 0};
   int m_nOpeningLines = 0;  // lines written since the log was emptied, up to kOpeningLines
 
   CLineBudget m_Budget;
@@ -113,9 +136,13 @@ private:
   bool m_bViewShowsLog = false;  // the view shows exactly m_strStatusLog
 };
 
-template <typename MakeLabel>
-bool CStatusLog::TakeSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun) {
-  const bool taken = m_Budget.Take(kind, key, qxms::Clock().SteadyMs(), label, noun);
+template <typename MakeLabel, typename MakeLine>
+QString CStatusLog::WriteSourceLine(LineSource kind, uint32_t key, MakeLabel label, const char* noun, MakeLine line) {
+  const bool taken = m_Budget.Take(kind, key, qxms::Clock().SteadyMs(), label, noun, line);
   AfterTake(taken);
-  return taken;
+  if (!taken)
+    return QString();
+  QString text = line();
+  Append(text, kind == LineSource::Asked ? Rank::Own : Rank::Routine);
+  return text;
 }

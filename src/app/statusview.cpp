@@ -26,7 +26,14 @@ int ShownLength(QStringView text) { return static_cast<int>(text.size() - text.c
 
 }  // namespace
 
-CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
+CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {
+  m_FrameTimer.setSingleShot(true);
+  m_FrameTimer.setTimerType(Qt::PreciseTimer);
+  m_FrameTimer.callOnTimeout(this, [this] {
+    if (HasPending() && !m_ShowWait.Pending())
+      m_ShowWait.Ask([this] { ShowPending(); });
+  });
+}
 
 void CStatusView::FillToolBar(QToolBar* bar) {
   QAction* save = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
@@ -108,6 +115,7 @@ void CStatusView::SetLogText(const QString& text) {
     InsertText(QStringView(m_strPending).left(end), false);
     m_strPending.remove(0, end);
     m_nLargestPass = std::max(m_nLargestPass, end);
+    StartFrame();
   }
   ShowNewest();
   if (!m_strPending.isEmpty() || m_nOldChars > 0)
@@ -196,8 +204,14 @@ void CStatusView::AppendLogText(const QString& log, qsizetype from) {
 }
 
 void CStatusView::QueueShow() {
-  if (!m_ShowWait.Pending())
+  // Within the frame of the last show, the frame's end asks.
+  if (!m_ShowWait.Pending() && !m_FrameTimer.isActive())
     m_ShowWait.Ask([this] { ShowPending(); });
+}
+
+void CStatusView::StartFrame() {
+  if (m_nFrameMs > 0)
+    m_FrameTimer.start(m_nFrameMs);
 }
 
 bool CStatusView::ShowFrontPiece(qsizetype& done) {
@@ -282,6 +296,7 @@ void CStatusView::ShowPending() {
   m_strPending.remove(0, taken);
   m_nLargestPass = std::max(m_nLargestPass, done);
   ShowNewest();
+  StartFrame();
   if (!m_strPending.isEmpty() || !m_FrontEdits.empty() || m_nOldChars > 0)
     m_ShowWait.AskMore([this] { ShowPending(); });
 }
@@ -307,6 +322,7 @@ void CStatusView::InsertText(QStringView text, bool replace) {
     shown += m_bPendingCR ? QChar(QLatin1Char('\n')) : c;
   }
   m_bUpdating = true;
+  ++m_nInserts;
   if (replace) {
     m_pLogEdit->setPlainText(shown);
   } else {

@@ -7,6 +7,7 @@
 #include "app/statuslog.h"
 #include "platform/turnwait.h"
 
+#include <QTimer>
 #include <deque>
 
 class QPlainTextEdit;
@@ -59,8 +60,16 @@ public:
   static constexpr qsizetype kShowPiece = 1024;
   static constexpr qsizetype kPassChars = 16 * kShowPiece;
   static constexpr int kShowMs = 4;
-  // Lines wait to go in (or out) on a later pass.
-  bool ShowWaits() const { return m_ShowWait.Pending(); }
+  // What comes is shown at most once a frame: lines that come in the frame after a show wait
+  // for its end and go in together (one insert, one layout and paint for them all, not one a
+  // line); a line after a quiet frame goes in at the next pass.
+  static constexpr int kFrameMs = 16;
+  // Lines wait to go in (or out) on a later pass or at the frame's end.
+  bool ShowWaits() const { return m_ShowWait.Pending() || (m_FrameTimer.isActive() && HasPending()); }
+  // The pane's inserts into the edit so far (a burst of lines one, a backlog one a pass).
+  int Inserts() const { return m_nInserts; }
+  // Tests that step each pass show a pass's lines at the next pass (0), not at the frame's end.
+  void SetFrameMs(int ms) { m_nFrameMs = ms; }
   // The most characters one pass of the event loop put into the edit or took out of it.
   qsizetype LargestPass() const { return m_nLargestPass; }
 
@@ -78,10 +87,10 @@ private:
   // One piece of the front's changes (the text the edit held before a put-back first); false when
   // none waits.
   bool ShowFrontPiece(qsizetype& done);
-  // Passes the lines wait for those that follow (a reply each): the pane is laid out and painted
-  // once for them all, not once a line.
-  static constexpr int kGatherPasses = 8;
   void ShowNewest();
+  bool HasPending() const { return !m_strPending.isEmpty() || !m_FrontEdits.empty() || m_nOldChars > 0; }
+  // A show was made: what comes within the frame waits for its end.
+  void StartFrame();
   // Puts, replaces or removes the first line that says how many lines the log let go.
   void ShowDroppedLines();
 
@@ -103,8 +112,11 @@ private:
   qsizetype m_nOldChars = 0;
   qsizetype m_nLargestPass = 0;
   // A piece of what is pending goes in on a later pass, however busy: at least one a turn.
-  qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false,
-                                   .firstPasses = kGatherPasses}};
+  qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false, .firstPasses = 0}};
+  // The frame's end: what came since the last show goes in then.
+  QTimer m_FrameTimer;  // runs for a frame from each show
+  int m_nFrameMs = kFrameMs;
+  int m_nInserts = 0;
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
   qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so

@@ -24,11 +24,23 @@ CLineBudget::Source* CLineBudget::Find(LineSource kind, uint32_t key, int64_t no
   return &source;
 }
 
-bool CLineBudget::TakeFor(LineSource kind, Source* source, const char* noun, int64_t nowMs) {
+void CLineBudget::StartWindow(int64_t nowMs) {
   if (m_windowStartMs == INT64_MIN || nowMs - m_windowStartMs >= kIntervalMs) {
     m_windowStartMs = nowMs;
     m_windowLines = 0;
   }
+}
+
+bool CLineBudget::TakeAsked(int64_t nowMs) {
+  // Written whatever the second holds; the outside sources have what is left of it.
+  StartWindow(nowMs);
+  ++m_windowLines;
+  return true;
+}
+
+bool CLineBudget::TakeFor(LineSource kind, Source* source, const char* noun, int64_t nowMs,
+                          const std::function<QString()>& first) {
+  StartWindow(nowMs);
   if (source && source->written < RuleOf(source->kind).lines && m_windowLines < kLinesPerInterval) {
     ++source->written;
     ++m_windowLines;
@@ -36,14 +48,16 @@ bool CLineBudget::TakeFor(LineSource kind, Source* source, const char* noun, int
   }
   ++m_nCounted;
   if (source) {
-    ++source->counted;
+    if (source->counted++ == 0 && first)
+      source->first = first();
     return false;
   }
   // A source not held is one of the kind's other sources: summed in the line that ends the
   // kind's interval, open or opening now.
   Said said;
   Summary& summary = SummaryAt(kind, nowMs, noun, said);
-  ++summary.counted;
+  if (summary.counted++ == 0 && first)
+    summary.first = first();
   m_nextSweepMs = std::min(m_nextSweepMs, summary.startMs + RuleOf(kind).intervalMs);
   for (auto& [at, text] : said)
     m_due.push_back(std::move(text));
@@ -71,10 +85,17 @@ void CLineBudget::CloseSummary(LineSource kind, int64_t nowMs, Said& said) {
     return;
   }
   if (s.counted > 0)
-    said.emplace_back(endMs, QStringLiteral("%1 more %2 from other sources not written.")
-                                 .arg(s.counted)
-                                 .arg(QLatin1String(s.noun)));
+    said.emplace_back(endMs, CountOrLine(QString(), s.counted, s.noun, std::move(s.first)));
   s = Summary{};
+}
+
+CLineBudget::Due CLineBudget::CountOrLine(const QString& label, int64_t counted, const char* noun, QString first) {
+  // A count of one would stand for a line no longer than itself: the line is written instead.
+  if (counted == 1 && !first.isEmpty())
+    return {std::move(first), true};
+  if (label.isEmpty())
+    return {QStringLiteral("%1 more %2 from other sources not written.").arg(counted).arg(QLatin1String(noun))};
+  return {QStringLiteral("%1 %2 more %3 not written.").arg(label).arg(counted).arg(QLatin1String(noun))};
 }
 
 void CLineBudget::Sweep(int64_t nowMs) {
@@ -107,11 +128,10 @@ void CLineBudget::Sweep(int64_t nowMs) {
     Summary& summary = SummaryAt(e.source.kind, e.endMs, e.source.noun, said);
     if (summary.named < kCountsNamed) {
       ++summary.named;
-      said.emplace_back(e.endMs, QStringLiteral("%1 %2 more %3 not written.")
-                                     .arg(e.source.label)
-                                     .arg(e.source.counted)
-                                     .arg(QLatin1String(e.source.noun)));
+      said.emplace_back(e.endMs, CountOrLine(e.source.label, e.source.counted, e.source.noun, std::move(e.source.first)));
     } else {
+      if (summary.counted == 0)
+        summary.first = std::move(e.source.first);
       summary.counted += e.source.counted;
     }
   }
@@ -122,10 +142,15 @@ void CLineBudget::Sweep(int64_t nowMs) {
     m_due.push_back(std::move(text));
 }
 
-std::vector<QString> CLineBudget::TakeDue(int64_t nowMs) {
+std::vector<QString> CLineBudget::TakeDue(int64_t nowMs, const QString& stamp) {
   if (nowMs >= m_nextSweepMs)
     Sweep(nowMs);
-  return std::exchange(m_due, {});
+  std::vector<QString> lines;
+  lines.reserve(m_due.size());
+  for (Due& due : m_due)
+    lines.push_back(due.whole ? std::move(due.text) : stamp + due.text + QStringLiteral("\r\n"));
+  m_due.clear();
+  return lines;
 }
 
 int64_t CLineBudget::NextDueMs() const {

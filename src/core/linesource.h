@@ -12,5 +12,7 @@ enum class LineSource : uint8_t {
   Scan,     // a scan's replies
   Found,    // a unit found: discovery's replies, registration's relay interfaces (one source each,
             // whatever the number of units)
+  Asked,    // a reply to a request the user made (a Read, a change, a route, a firmware step),
+            // while the request waits for it: the user's requests bound these lines
 };
 

@@ -453,11 +453,12 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
     m_strCaptured += text;
   }
   // What a device sends is bounded in the log like any outside source's lines.
-  if (m_pOwner->TrafficLogLevel() > 0 &&
-      m_pOwner->TakeStatusLine(LineSource::Serial, static_cast<uint32_t>(qHash(m_Edit.m_strName)),
-                               [this] { return QStringLiteral("RX USB >> [%1]").arg(m_Edit.m_strName); }, "lines"))
-    m_pOwner->AddStatusLineTimed(QStringLiteral("RX USB >>") + qxms::FromEightBit(buffer) +
-                                 QStringLiteral("\r\n"));
+  if (m_pOwner->TrafficLogLevel() > 0)
+    m_pOwner->WriteSourceLine(LineSource::Serial, static_cast<uint32_t>(qHash(m_Edit.m_strName)),
+                              [this] { return QStringLiteral("RX USB >> [%1]").arg(m_Edit.m_strName); }, "lines", [&] {
+                                return m_pOwner->FormatTimeStamp() + QStringLiteral("RX USB >>") +
+                                       qxms::FromEightBit(buffer) + QStringLiteral("\r\n");
+                              });
 }
 
 void CSDevice::OnDataReceived(const uint8_t* bytes, int count) {

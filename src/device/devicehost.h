@@ -35,11 +35,11 @@ public:
   virtual void OnDeviceDeleted(CSDevice* /*device*/) {}
   // Above 0 the device layer logs its serial traffic ("TX USB <<", "RX USB >>").
   virtual int TrafficLogLevel() const = 0;
-  // One line of text a device sent: true when the log's budget lets it be written now, else
-  // the log counts it and says the count in a line that starts with what `label` gives.
-  virtual bool TakeStatusLine(LineSource /*kind*/, uint32_t /*source*/, const std::function<QString()>& /*label*/,
-                              const char* /*noun*/) {
-    return true;
+  // One line of text a device sent, within the log's budget (see
+  // IIPCommandHost::WriteSourceLine).
+  virtual void WriteSourceLine(LineSource /*kind*/, uint32_t /*source*/, const std::function<QString()>& /*label*/,
+                               const char* /*noun*/, const std::function<QString()>& line) {
+    AddStatusLine(line());
   }
 
   // --- used by the controller driver and the reply setters

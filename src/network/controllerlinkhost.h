@@ -20,11 +20,11 @@ public:
   virtual void AddStatusLine(const QString& text) = 0;
   // The verbose switch: controller traffic is logged only while it is above 0.
   virtual int VerboseLevel() const = 0;
-  // One line of what the controller sent: true when the log's budget lets it be written now,
-  // else the log counts it and says the count in a line that starts with what `label` gives.
-  virtual bool TakeStatusLine(LineSource /*kind*/, uint32_t /*source*/, const std::function<QString()>& /*label*/,
-                              const char* /*noun*/) {
-    return true;
+  // One line of what the controller sent, within the log's budget (see
+  // IIPCommandHost::WriteSourceLine).
+  virtual void WriteSourceLine(LineSource /*kind*/, uint32_t /*source*/, const std::function<QString()>& /*label*/,
+                               const char* /*noun*/, const std::function<QString()>& line) {
+    AddStatusLine(line());
   }
 
   // The main window's device slots (null when empty).

@@ -305,11 +305,12 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
     // Each unit is a line once a scan, but the hosts that answer set how many: the lines share
     // the log's budget as one source, the rest counted and said. A unit found is routine: one
     // that is registered is named again there.
-    if (m_host->TakeStatusLine(LineSource::Found, 0, [] { return QString::fromLatin1(discovery::kCountLabel); },
-                               "units found"))
-      m_host->AddStatusLine(m_host->FormatTimeStamp() + QString::fromLatin1(reply.product->label) + reply.name +
-                            QStringLiteral(" ID:") + reply.id + QStringLiteral(" IP:") + reply.address +
-                            QStringLiteral("\r\n"));
+    m_host->WriteSourceLine(LineSource::Found, 0, [] { return QString::fromLatin1(discovery::kCountLabel); },
+                            "units found", [&] {
+                              return m_host->FormatTimeStamp() + QString::fromLatin1(reply.product->label) + reply.name +
+                                     QStringLiteral(" ID:") + reply.id + QStringLiteral(" IP:") + reply.address +
+                                     QStringLiteral("\r\n");
+                            });
   }
   m_slots.clear();
 }

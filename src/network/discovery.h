@@ -79,10 +79,9 @@ public:
   virtual void AddStatusLine(const QString& text) = 0;
   // A line the user must see (units kept out), which routine lines do not push out.
   virtual void AddLastingStatusLine(const QString& text) = 0;
-  // One line of an outside source: true when the log's budget lets it be written now, else the
-  // log counts it and says the count in a line that starts with what `label` gives.
-  virtual bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                              const char* noun) = 0;
+  // One line of an outside source, within the log's budget (see IIPCommandHost::WriteSourceLine).
+  virtual void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
+                               const char* noun, const std::function<QString()>& line) = 0;
   // The owner given to new devices.
   virtual IDeviceHost* DiscoveryDeviceOwner() = 0;
 };

@@ -135,6 +135,7 @@ IPCommandInfo CIPCommandEngine::QueuedAt(int offset) const { return m_scheduler.
 void CIPCommandEngine::OnCommandTimer() {
   ++m_tick;
   AgeSetChanges();
+  AgeAskedReplies();
   ReportDrops();  // a count held back while a flood went on is told once it is due
   if (WaitBusy)
     return;
@@ -409,6 +410,8 @@ bool CIPCommandEngine::WriteEndedRequests() {
     m_inFlight.erase(m_inFlight.begin());
     m_scheduler.SendWritten(send.number);
     m_host->AddStatusLine(m_host->FormatTimeStamp() + send.line + "\r\n");
+    if (!send.request.Own)
+      AwaitAskedReply(send.request);
     if (IsFollowedSet(send.request.CommandCode))
       AwaitSetChange(send.request, send.reached);
     ParseHeldReplies(send.number);  // after the change it may answer is awaited
@@ -420,6 +423,31 @@ bool CIPCommandEngine::WriteEndedRequests() {
     }
   }
   return waited;
+}
+
+void CIPCommandEngine::AwaitAskedReply(const IPCommandInfo& request) {
+  // Requests are odd, their replies the next code.
+  m_askedReplies.push_back({AddressValue(request.Address), request.CommandCode + 1, kAskedReplyTicks});
+}
+
+void CIPCommandEngine::AgeAskedReplies() {
+  for (AskedReply& asked : m_askedReplies)
+    --asked.ticksLeft;
+  std::erase_if(m_askedReplies, [](const AskedReply& asked) { return asked.ticksLeft <= 0; });
+}
+
+bool CIPCommandEngine::TakeAskedReply(uint32_t sender, int reply, bool anyReply) {
+  if (m_askedReplies.empty())
+    return false;
+  // The two addresses of an address change in doubt are one unit.
+  const uint32_t at = m_scheduler.Destination(sender);
+  for (auto it = m_askedReplies.begin(); it != m_askedReplies.end(); ++it) {
+    if ((anyReply || it->reply == reply) && (it->address == sender || m_scheduler.Destination(it->address) == at)) {
+      m_askedReplies.erase(it);
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- tables and lookups

@@ -56,6 +56,11 @@ public:
   // A set request (group, name, address, MAC, DHCP, baud rate) waits this many scheduler
   // ticks (3 s) for the unit's answer; without one the log says that it failed.
   static constexpr int kSetReplyWaitTicks = 10;
+  // A request the user made waits this many scheduler ticks (10 s, an upgrade step's reply
+  // time-out, the longest any of them waits) for its reply: until then the reply's line is the
+  // user's answer, which the log always writes (LineSource::Asked). One request leaves a tick,
+  // so at most this many wait at once.
+  static constexpr int kAskedReplyTicks = 34;
   static constexpr int kSendsUnderWay = CRequestScheduler::kSendsUnderWay;
   static constexpr int kOwnReadsPerAddress = CRequestScheduler::kOwnReadsPerAddress;
   static constexpr int kUserReserve = CRequestScheduler::kUserReserve;
@@ -268,6 +273,19 @@ private:
   void SettleSetChange(uint32_t sender, int reply);
   void AgeSetChanges();
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
+
+  // A request the user made whose line is written, until its reply comes or its wait ends.
+  struct AskedReply {
+    uint32_t address = 0;
+    int reply = 0;  // the reply's code
+    int ticksLeft = 0;
+  };
+  std::deque<AskedReply> m_askedReplies;  // in the order sent
+  void AwaitAskedReply(const IPCommandInfo& request);
+  void AgeAskedReplies();
+  // The reply from `sender` answers a request the user made (a protocol error answers its first,
+  // whatever its code): that request's wait ends.
+  bool TakeAskedReply(uint32_t sender, int reply, bool anyReply);
 
   IIPCommandHost* m_host;
   IIPCommandSockets* m_sockets;

@@ -24,11 +24,13 @@ public:
   // A line the log keeps when it lets go of its front for room (the lines that name units
   // kept out of the tables): what floods the log after it does not push it out.
   virtual void AddLastingStatusLine(const QString& text) = 0;
-  // One line of an outside source (a unit's reply, a sender's, a forged packet): true when the
-  // log's budget lets the engine write it now, else the log counts it and says the count in a
-  // line of its own that starts with what `label` gives ("R << (192.168.1.20)").
-  virtual bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
-                              const char* noun) = 0;
+  // One line of an outside source (a unit's reply, a sender's, a forged packet; a reply to
+  // what the user asked is LineSource::Asked): written when the log's budget lets it, `line`
+  // making it whole (stamp and line end) only then or when it is kept to stand for itself;
+  // else the log counts it and says the count in a line of its own that starts with what
+  // `label` gives ("R << (192.168.1.20)").
+  virtual void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
+                               const char* noun, const std::function<QString()>& line) = 0;
   // The timer service's owner-less timers (kind 2 is the reply time-out, which calls
   // CIPCommandEngine::OnReplyTimeout).
   virtual void AddTimer(int kind, double seconds) = 0;

@@ -13,13 +13,12 @@ void CIPCommandEngine::LogIgnored(uint32_t sender, MakeWhat what) {
 template <typename MakeLine>
 void CIPCommandEngine::LogLimited(LineSource kind, uint32_t sender, MakeLine makeLine) {
   const bool ignored = kind == LineSource::Ignored;
-  const char* noun = ignored ? "packets" : kind == LineSource::Unasked ? "replies" : "lines";
   auto label = [&] {
     return "R << (" + iptv::FormatAddress(sender) + (ignored ? QStringLiteral(") Ignored:") : QStringLiteral(")"));
   };
-  if (!m_host->TakeStatusLine(kind, sender, label, noun))
-    return;
-  QString text = makeLine();
-  text += QLatin1String("\r\n");
-  m_host->AddStatusLine(text);
+  m_host->WriteSourceLine(kind, sender, label, "lines", [&] {
+    QString text = makeLine();
+    text += QLatin1String("\r\n");
+    return text;
+  });
 }

@@ -300,9 +300,13 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   // nothing it was asked alone).
   if (v == iptv::Validation::Valid)
     m_scheduler.Heard(reply.sender, matches.Known() && reply.command != iptv::kScanReply);
+  // A reply to a request the user made is the user's answer: its line is always written.
+  const bool asked = reply.command != iptv::kScanReply &&
+                     TakeAskedReply(slot.peerAddress, reply.command, v == iptv::Validation::ProtocolError);
   if (v == iptv::Validation::ProtocolError) {
     auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };
-    LogLimited(matches.Known() ? LineSource::Unit : LineSource::Unasked, slot.peerAddress, line);
+    LogLimited(asked ? LineSource::Asked : matches.Known() ? LineSource::Unit : LineSource::Unasked, slot.peerAddress,
+               line);
     return;
   }
   // Judged before the reply is applied: applying it may end the wait it answers. A reply
@@ -313,7 +317,7 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
     SettleSetChange(slot.peerAddress, reply.command);
   if (ChangesNothing(reply, matches)) {
-    LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
+    LogLimited(asked ? LineSource::Asked : LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
       ApplyReply(reply, matches, text);
       return line(text);
@@ -334,8 +338,10 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   // Applied whether or not its line is written.
   QString text;
   ApplyReply(reply, matches, text);
-  LogLimited(reply.command == iptv::kScanReply ? LineSource::Scan : LineSource::Unit, slot.peerAddress,
-             [&] { return line(text); });
+  LogLimited(asked                                  ? LineSource::Asked
+             : reply.command == iptv::kScanReply ? LineSource::Scan
+                                                 : LineSource::Unit,
+             slot.peerAddress, [&] { return line(text); });
 }
 
 QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {

@@ -253,12 +253,13 @@ void CMasterControllerLink::DrainOnce() {
   if (!device)
     return;
   m_host->DeliverControllerData(device, bytes.data(), static_cast<int>(bytes.size()));
-  if (!device->m_bDownloading && m_host->VerboseLevel() > 0 &&
-      m_host->TakeStatusLine(LineSource::Serial, static_cast<uint32_t>(qHash(device->m_Edit.m_strName)),
-                             [device] { return "R(" + device->m_Edit.m_strName + ")"; }, "lines"))
-    m_host->AddStatusLine(m_host->FormatTimeStamp() + "R(" + device->m_Edit.m_strName + ")" +
-                          QString::asprintf("[%d]", static_cast<int>(bytes.size())) + ">> " + qxms::FromEightBit(bytes) +
-                          "\r\n");
+  if (!device->m_bDownloading && m_host->VerboseLevel() > 0)
+    m_host->WriteSourceLine(LineSource::Serial, static_cast<uint32_t>(qHash(device->m_Edit.m_strName)),
+                            [device] { return "R(" + device->m_Edit.m_strName + ")"; }, "lines", [&] {
+                              return m_host->FormatTimeStamp() + "R(" + device->m_Edit.m_strName + ")" +
+                                     QString::asprintf("[%d]", static_cast<int>(bytes.size())) + ">> " +
+                                     qxms::FromEightBit(bytes) + "\r\n";
+                            });
 }
 
 QString CMasterControllerLink::TakeControllerReply(const QString& terminator) {

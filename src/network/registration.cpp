@@ -137,9 +137,8 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
     device->m_Edit.m_strName = device->m_strModel;
     // Every relay is listed (the discovery list keeps a bounded number of them, so this list
     // is bounded too); its line is routine, within the budget.
-    if (m_host->TakeStatusLine(LineSource::Found, kRelayLineSource, [] { return L(kRelayCountLabel); },
-                               "units found"))
-      m_host->AddStatusLine(FoundLine(*device) + QStringLiteral("\r\n"));
+    m_host->WriteSourceLine(LineSource::Found, kRelayLineSource, [] { return L(kRelayCountLabel); }, "units found",
+                            [&] { return FoundLine(*device) + QStringLiteral("\r\n"); });
     controllers.emplace(key, device.get());
     m_lists.controllers.push_back(std::move(device));
   }

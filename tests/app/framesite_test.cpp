@@ -29,6 +29,7 @@
 #include "panels/tasknv6200properties.h"
 #include "panels/upgradedialog.h"
 #include "platform/appglobals.h"
+#include "platform/clock.h"
 #include "ui/coloredit.h"
 #include "ui/dialognetscan.h"
 
@@ -41,6 +42,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -188,6 +190,63 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     ip.OnToolbarCommand(CControllerView::ID_SHOW_ADDRESSES);
     const QString text = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem)->text(0);
     EXPECT_EQ(text, "02. (.000.003 / :00:00:03) - Camera 2");
+  }
+  iptv.closeWriteChannel();
+  if (!iptv.waitForFinished(3000))
+    iptv.kill();
+}
+
+// The site's four units scanned: what the log counts and does not write is said in a count line
+// only where it stands for more than one line; a single line past its source's share is that
+// line itself, written when the count would have been.
+TEST(FrameSite, AScanOfTheSiteSaysNoCountThatStandsForOneLine) {
+  TempHome home;
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  qxms::FakeClock clock(QDateTime(QDate(2024, 1, 7), QTime(9, 0, 0)));
+  qxms::SetClock(&clock);
+  struct Restore {
+    ~Restore() { qxms::SetClock(nullptr); }
+  } restore;
+  QProcess iptv;
+  iptv.start(SimPath("/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002", "--unit",
+                                    "tx:127.0.0.3:Camera 2:mac=001C91000003", "--unit",
+                                    "rx:127.0.0.4:Screen 1:mac=001C91000004", "--unit",
+                                    "rx:127.0.0.5:Screen 2:mac=001C91000005"});
+  ASSERT_TRUE(iptv.waitForReadyRead(kStartMs) && iptv.readLine().startsWith("READY"));
+  {
+    ScanFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+    frame.OnNetworkScan();
+    frame.NetworkScan().OnCommandStep();
+    frame.NetworkScan().OnCommandStep();
+    ASSERT_EQ(frame.TransmitterCount() + frame.ReceiverCount(), 4);
+    // The units' own reads answered, then their sources' intervals over.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return frame.IPEngine().QueuedCount() == 0 && !frame.IPEngine().RequestSendInFlight();
+    }, kStartMs));
+    QTest::qWait(500);
+    clock.Advance(2 * 30000 + 1000);
+    frame.m_StatusLog.SayDueCounts();
+    const QString& log = frame.m_StatusLog.Text();
+    static const QRegularExpression count(QStringLiteral(" (\\d+) more lines( from other sources)? not written\\."));
+    for (auto it = count.globalMatch(log); it.hasNext();)
+      EXPECT_GT(it.next().captured(1).toInt(), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("replies not written"))) << log.toStdString();
+    // Each unit answers every scan request; the answers past the first change nothing, and the
+    // one past their source's share is written when its interval ends.
+    const qsizetype scans = log.count(QStringLiteral("T >> \"Scan\""));
+    EXPECT_GT(scans, 2);
+    for (const char* unit : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+      const QRegularExpression said(QStringLiteral("R << \\(%1\\) (\\d+) more").arg(QRegularExpression::escape(QString::fromLatin1(unit))));
+      const QRegularExpressionMatch counted = said.match(log);
+      EXPECT_EQ(log.count(QStringLiteral("R << (%1) Scan Return").arg(QLatin1String(unit))) +
+                    (counted.hasMatch() ? counted.captured(1).toInt() : 0),
+                scans)
+          << unit;
+    }
   }
   iptv.closeWriteChannel();
   if (!iptv.waitForFinished(3000))

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -385,7 +386,7 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
   EXPECT_EQ(log.DroppedLines(), 0) << "10 s of the flood fit in the log";
   // The pane shows the log, and no pass of its took more than its share of characters.
   ASSERT_TRUE(frame.m_pStatusView);
-  ASSERT_FALSE(frame.m_pStatusView->ShowWaits());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.m_pStatusView->ShowWaits(); }, 5000));
   EXPECT_LE(frame.m_pStatusView->LargestPass(), CStatusView::kPassChars + CStatusView::kShowPiece + 200);
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -496,9 +496,8 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   }
   EXPECT_TRUE(frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged while hidden\n")));
   frame.AddStatusLineTimed(QStringLiteral("logged once shown\r\n"));
-  // The pane takes the lines of a few passes at once.
-  for (int pass = 0; pass < 100 && frame.m_pStatusView->ShowWaits(); ++pass)
-    QCoreApplication::sendPostedEvents();
+  // The pane takes the lines of a frame at once.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.m_pStatusView->ShowWaits(); }, 5000));
   const QString log = frame.m_pStatusView->LogEdit()->toPlainText();
   EXPECT_TRUE(log.endsWith(QStringLiteral("logged once shown\n")));
   EXPECT_TRUE(log.contains(QStringLiteral("logged while hidden\n")));

@@ -1,6 +1,7 @@
 #include "common/steppedturnclock.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
+#include "app/messagepane.h"
 #include "common/testutil.h"
 #include "platform/clock.h"
 #include "platform/turnbudget.h"
@@ -231,28 +232,90 @@ TEST_F(StatusLog, LastingLinesStayThroughAFloodUpToTheirOwnBound) {
 }
 
 // An outside source's lines past its share are counted, and said in one line when its interval
-// ends: at the next line asked for, or by the log's own timer when none comes.
+// ends: at the next line asked for, or by the log's own timer when none comes. A count of one
+// is the line itself, written then.
 TEST_F(StatusLog, AnOutsideSourcePastItsShareIsCountedAndSaid) {
   CStatusLog log;
   const auto label = [] { return QStringLiteral("R << (10.0.0.7)"); };
-  int written = 0;
-  for (int i = 0; i < 80; ++i) {
-    if (log.TakeSourceLine(LineSource::Unit, 7, label)) {
-      log.AddStatusLineTimed(QString::asprintf("R << (10.0.0.7) Group ID:%d\r\n", i));
-      ++written;
-    }
-  }
-  EXPECT_EQ(written, CLineBudget::kRules[static_cast<size_t>(LineSource::Unit)].lines);
-  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), written);
+  const int share = CLineBudget::kRules[static_cast<size_t>(LineSource::Unit)].lines;
+  auto write = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      log.WriteSourceLine(LineSource::Unit, 7, label, "lines", [i] {
+        return CStatusLog::FormatTimeStamp() + QString::asprintf("R << (10.0.0.7) Group ID:%d\r\n", i);
+      });
+  };
+  write(share + 30);
+  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), share);
   clock.Advance(999);
   log.SayDueCounts();
-  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), written) << "not before the interval ends";
+  EXPECT_EQ(log.Text().count(QLatin1Char('\n')), share) << "not before the interval ends";
   clock.Advance(1);
   log.SayDueCounts();
   EXPECT_TRUE(log.Text().endsWith(QStringLiteral("09:05:08    R << (10.0.0.7) 30 more lines not written.\r\n")))
       << log.Text().right(80).toStdString();
   log.SayDueCounts();
   EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1) << "said once";
+
+  // One line past the share: that line, with its own stamp, in place of "1 more".
+  clock.Advance(1000);
+  write(share + 1);
+  clock.Advance(1000);
+  log.SayDueCounts();
+  EXPECT_TRUE(log.Text().endsWith(QString::asprintf("09:05:09    R << (10.0.0.7) Group ID:%d\r\n", share)))
+      << log.Text().right(80).toStdString();
+  EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1);
+}
+
+// Outside sources' lines go first when the log lets its front go: the program's own lines (the
+// line before a flood, the user's answers) stay in their order, up to their own bound; past it
+// their oldest go, also from among the lasting lines at the front, which stay in their order.
+TEST_F(StatusLog, AFloodOfOutsideLinesNeverPushesOutTheProgramsOwnLines) {
+  RecordingView view;
+  CStatusLog log;
+  log.SetView(&view);
+  log.SetHoldLimit(4000);
+  for (int i = 0; i < CStatusLog::kOpeningLines; ++i)
+    log.AddStatusLine(QString::asprintf("go %d\r\n", i));
+  log.AddStatusLine(QStringLiteral("Before the flood.\r\n"));
+  log.AddLastingStatusLine(QStringLiteral("kept A\r\n"));
+  int64_t flooded = 0;
+  auto flood = [&](int lines) {
+    for (int i = 0; i < lines; ++i, ++flooded) {
+      if (flooded % CLineBudget::kLinesPerInterval == 0)
+        clock.Advance(1000);  // the budget's next second
+      const uint32_t unit = static_cast<uint32_t>(flooded % 40);
+      log.WriteSourceLine(LineSource::Unit, unit, [] { return QStringLiteral("R"); }, "lines", [unit] {
+        return QString::asprintf("R << (10.0.0.%u) DHCP Mode:1\r\n", unit);
+      });
+    }
+  };
+  QStringList own;
+  for (int i = 0; i < 20; ++i) {
+    flood(100);
+    own << QString::asprintf("T >> (10.0.0.9) \"Get Group ID\" %02d\r\n", i);
+    log.AddStatusLine(own.back());
+  }
+  flood(200);
+  ASSERT_GT(log.DroppedLines(), 1000) << "the flood made the log let its front go";
+  EXPECT_LE(log.Text().size(), 4000);
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("Before the flood.\r\nkept A\r\n" ) + own.join(QString())))
+      << log.Text().left(1200).toStdString();
+
+  // Own lines past their bound (a quarter of the log): the oldest go, from inside the front too.
+  for (int i = 20; i < 100; ++i) {
+    flood(20);
+    own << QString::asprintf("T >> (10.0.0.9) \"Get Group ID\" %02d\r\n", i);
+    log.AddStatusLine(own.back());
+  }
+  flood(200);
+  EXPECT_LE(log.Text().size(), 4000);
+  EXPECT_EQ(view.shown, log.Text());
+  EXPECT_FALSE(log.Text().contains(QStringLiteral("Before the flood.")));
+  EXPECT_TRUE(log.Text().startsWith(QStringLiteral("go 0\r\n"))) << "the lasting lines stay at the front";
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("go 7\r\nkept A\r\n"))) << log.Text().left(300).toStdString();
+  EXPECT_TRUE(log.Text().contains(own.mid(100 - 20).join(QString()))) << "the newest own lines, in their order";
+  EXPECT_EQ(log.DroppedLines() + log.Text().count(QLatin1Char('\n')), 10 + 100 + flooded);
 }
 
 // With the lasting lines' quarter full, a cut leaves them at the front where they are: what the
@@ -294,6 +357,9 @@ protected:
     layout->addWidget(other);
     layout->addWidget(&view);
     view.EnsureCreated();
+    // These cases step the passes one by one: what a pass gives goes in at the next. The frame's
+    // gathering has a case of its own.
+    view.SetFrameMs(0);
     window.resize(400, 200);
     window.show();
     window.activateWindow();
@@ -315,6 +381,56 @@ protected:
   CStatusView view{&window};
   QLineEdit* other = nullptr;
 };
+
+// Lines that come a pass each (a reply a drain, four units taking turns) go in at most once a
+// frame: those that come in the frame after a show wait for its end and go in together, in one
+// insert, so the pane is laid out and painted once for them, not once a line.
+TEST_F(StatusPane, TheLinesOfAFrameGoInTogether) {
+  SteppedTurnClock clock;  // every pass has its share, whatever this machine's load
+  view.SetFrameMs(CStatusView::kFrameMs);
+  CStatusLog log;
+  log.SetView(&view);
+  log.AddStatusLine(QStringLiteral("first\r\n"));
+  ASSERT_EQ(view.LogEdit()->toPlainText(), QStringLiteral("first\n")) << "the first line at once";
+  const int inserts = view.Inserts();
+  for (int i = 0; i < 40; ++i) {
+    log.AddStatusLine(QString::asprintf("line %02d\r\n", i));
+    QCoreApplication::sendPostedEvents();  // the pass of the next reply
+  }
+  EXPECT_EQ(view.Inserts(), inserts) << "nothing goes in within the frame of a show";
+  EXPECT_TRUE(view.ShowWaits());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.ShowWaits(); }, 5000));
+  EXPECT_EQ(view.Inserts(), inserts + 1) << "the frame's 40 lines (a piece) in one insert";
+  EXPECT_EQ(view.LogEdit()->toPlainText(), AsShown(log.Text()));
+
+  // After a quiet frame a line goes in at the next pass.
+  QTest::qWait(3 * CStatusView::kFrameMs);
+  log.AddStatusLine(QStringLiteral("after a quiet frame\r\n"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(view.Inserts(), inserts + 2);
+  EXPECT_TRUE(view.LogEdit()->toPlainText().endsWith(QStringLiteral("after a quiet frame\n")));
+}
+
+// The status bar's message pane shows the newest line at most once a frame, and a new line only
+// repaints it: the label's own text, and so the layout of the status bar and the window, stays.
+TEST(MessagePane, ShowsTheNewestLineAtMostOnceAFrame) {
+  CMessagePane pane;
+  pane.show();
+  const QString labelText = pane.text();
+  pane.ShowStatusText(QStringLiteral("09:00:00    first\r\n"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(pane.Shown(), QStringLiteral("09:00:00 first"));
+  for (int i = 0; i < 20; ++i) {
+    pane.ShowStatusText(QStringLiteral("09:00:00    line %1\r\n").arg(i));
+    QCoreApplication::sendPostedEvents();  // a pass a line
+  }
+  EXPECT_EQ(pane.Shown(), QStringLiteral("09:00:00 first")) << "within the frame of the line shown";
+  EXPECT_EQ(pane.Line(), QStringLiteral("09:00:00 line 19"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Shown() == pane.Line(); }, 5000));
+  EXPECT_EQ(pane.toolTip(), pane.Line());
+  EXPECT_EQ(pane.accessibleName(), pane.Line());
+  EXPECT_EQ(pane.text(), labelText);
+}
 
 TEST_F(StatusPane, StartsWithTheStartTextWhichTheFirstLineReplaces) {
   CStatusLog log;
@@ -557,6 +673,7 @@ TEST_F(StatusPane, APutBackGoesInPiecesAndACutMeanwhileLosesNoLine) {
     auto* pane = new CStatusView(&window);
     layout->addWidget(pane);
     pane->EnsureCreated();
+    pane->SetFrameMs(0);  // the passes are stepped
     window.resize(400, 200);
     window.show();
     auto drain = [&] {

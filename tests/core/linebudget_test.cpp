@@ -29,6 +29,7 @@ FloodRun Flood(CLineBudget& budget, LineSource kind, int sources, int64_t ms, in
       if (budget.Take(kind, key, now, [key] { return QStringLiteral("R << (%1)").arg(key & 0xFFFF); }))
         ++run.writtenBySecond[now / 1000], ++run.written;
       for (QString& line : budget.TakeDue(now)) {
+        line.chop(2);
         ++run.saidBySecond[now / 1000];
         run.said.push_back(std::move(line));
       }
@@ -50,26 +51,46 @@ int64_t SaidCount(const std::vector<QString>& said) {
 TEST(LineBudget, ASourcePastItsShareIsCountedAndSaidOnceAnInterval) {
   CLineBudget budget;
   const auto label = [] { return QStringLiteral("R << (192.168.1.20)"); };
+  int made = 0;
+  const auto line = [&made] { return QStringLiteral("S R << (192.168.1.20) line %1\r\n").arg(++made); };
   const int share = CLineBudget::kRules[static_cast<size_t>(LineSource::Unit)].lines;
   int written = 0;
   for (int i = 0; i < share + 30; ++i)
-    written += budget.Take(LineSource::Unit, 20, 5, label) ? 1 : 0;
+    written += budget.Take(LineSource::Unit, 20, 5, label, "lines", line) ? 1 : 0;
   EXPECT_EQ(written, share);
+  EXPECT_EQ(made, 1) << "only the first line past the share is made";
   EXPECT_TRUE(budget.TakeDue(999).empty()) << "said when the interval ends, not before";
   EXPECT_EQ(budget.NextDueMs(), 1005);
   EXPECT_TRUE(budget.Take(LineSource::Unit, 20, 1005, label)) << "a new interval, a new share";
-  const std::vector<QString> said = budget.TakeDue(1005);
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0], QStringLiteral("R << (192.168.1.20) 30 more lines not written."));
+  EXPECT_EQ(budget.TakeDue(1005, QStringLiteral("S ")),
+            std::vector<QString>{QStringLiteral("S R << (192.168.1.20) 30 more lines not written.\r\n")});
   EXPECT_EQ(budget.NextDueMs(), -1) << "nothing counted since";
 
   // Each kind keeps its own share and interval: a forged packet's line from a unit does not
-  // take the unit's value lines, and the next is written 30 s later.
-  EXPECT_TRUE(budget.Take(LineSource::Ignored, 20, 1005, [] { return QStringLiteral("R << (x) Ignored:"); }, "packets"));
-  EXPECT_FALSE(budget.Take(LineSource::Ignored, 20, 30000, [] { return QString(); }, "packets"));
+  // take the unit's value lines, and the next is written 30 s later. One line past the share
+  // is that line, when its interval ends, not a count standing for it.
+  EXPECT_TRUE(budget.Take(LineSource::Ignored, 20, 1005, [] { return QStringLiteral("R << (x) Ignored:"); }));
+  EXPECT_FALSE(budget.Take(LineSource::Ignored, 20, 30000, [] { return QString(); }, "lines", line));
   EXPECT_TRUE(budget.Take(LineSource::Unit, 20, 1006, label));
-  EXPECT_TRUE(budget.Take(LineSource::Ignored, 20, 31005, [] { return QString(); }, "packets"));
-  EXPECT_EQ(budget.TakeDue(31005), std::vector<QString>{QStringLiteral("R << (x) Ignored: 1 more packets not written.")});
+  EXPECT_TRUE(budget.Take(LineSource::Ignored, 20, 31005, [] { return QString(); }));
+  EXPECT_EQ(budget.TakeDue(31005, QStringLiteral("S ")), std::vector<QString>{QStringLiteral("S R << (192.168.1.20) line 2\r\n")});
+}
+
+// The replies to what the user asked are written whatever the outside sources took of the
+// second, and what they take first the outside sources no longer have.
+TEST(LineBudget, TheUsersAnswersAreWrittenAndTheOthersShareTheRest) {
+  CLineBudget budget;
+  const auto label = [] { return QStringLiteral("R"); };
+  FloodRun flood = Flood(budget, LineSource::Unit, 64, 500);
+  ASSERT_EQ(flood.written, CLineBudget::kLinesPerInterval) << "the flood has the second's lines";
+  for (int i = 0; i < 30; ++i)
+    EXPECT_TRUE(budget.Take(LineSource::Asked, 7, 600, label));
+
+  CLineBudget second;
+  for (int i = 0; i < 30; ++i)
+    EXPECT_TRUE(second.Take(LineSource::Asked, 7, 0, label));
+  flood = Flood(second, LineSource::Unit, 64, 1000);
+  EXPECT_EQ(flood.writtenBySecond[0], CLineBudget::kLinesPerInterval - 30);
 }
 
 // Any number of senders taking turns (the old per-sender limit forgot everyone past 256): the
@@ -98,8 +119,10 @@ TEST(LineBudget, HoldsWhateverTheNumberOfSourcesThatTakeTurns) {
     // What is still counted when the flood stops is said when its interval ends, or the
     // interval it is summed in.
     FloodRun tail;
-    for (QString& line : budget.TakeDue(20000 + 2 * 30000))
+    for (QString& line : budget.TakeDue(20000 + 2 * 30000)) {
+      line.chop(2);
       tail.said.push_back(std::move(line));
+    }
     for (const auto& [second, lines] : run.writtenBySecond)
       EXPECT_LE(lines, CLineBudget::kLinesPerInterval) << "second " << second;
     // An interval of the kind may end within a second and the next begin in it.

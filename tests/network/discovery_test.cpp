@@ -30,15 +30,16 @@ public:
   QString FormatTimeStamp() override { return QStringLiteral("12:00:00    "); }
   void AddStatusLine(const QString& text) override { lines << text; }
   void AddLastingStatusLine(const QString& text) override { lasting << text; }
-  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                      const char* noun) override {
-    const bool taken = budget.Take(kind, source, nowMs, label, noun);
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    const bool taken = budget.Take(kind, source, nowMs, label, noun, line);
     SayDue();
-    return taken;
+    if (taken)
+      lines << line();
   }
   void SayDue() {
-    for (const QString& line : budget.TakeDue(nowMs))
-      lines << FormatTimeStamp() + line + QStringLiteral("\r\n");
+    for (const QString& line : budget.TakeDue(nowMs, FormatTimeStamp()))
+      lines << line;
   }
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
   QStringList lines, lasting;

@@ -575,7 +575,7 @@ TEST_F(EngineTest, FailuresForgeriesAndShortPayloadsChangeNothing) {
   host.nowMs += 30000;
   Deliver(kUnitA, 32, {'E', 'v', 'i', 'l', 0}, kUnitB);
   ASSERT_EQ(host.log.size(), lines + 3);
-  EXPECT_EQ(host.log[lines + 1], "12:00:00    R << (192.168.1.21) Ignored: 2 more packets not written.\r\n");
+  EXPECT_EQ(host.log[lines + 1], "12:00:00    R << (192.168.1.21) Ignored: 2 more lines not written.\r\n");
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.21) Ignored: the packet names 192.168.1.20.\r\n");
   EXPECT_EQ(engine.Receivers[0].Name, "A");
   Deliver(kUnitA, 26, {0, 10, 0, 0, 1});  // too short for an address reply
@@ -667,7 +667,7 @@ TEST_F(EngineTest, ScanRepliesOutsideAScanChangeNothing) {
   host.nowMs += 30000;
   Deliver(kUnitA, 0xFF, payload);
   ASSERT_EQ(host.log.size(), 3);
-  EXPECT_EQ(host.log[1], "12:00:00    R << (192.168.1.20) Ignored: 49 more packets not written.\r\n");
+  EXPECT_EQ(host.log[1], "12:00:00    R << (192.168.1.20) Ignored: 49 more lines not written.\r\n");
   EXPECT_EQ(host.log.back(), "12:00:00    R << (192.168.1.20) Ignored: a scan reply while no scan runs.\r\n");
   // While a scan runs the same reply registers its unit.
   engine.ScanRunning = true;
@@ -931,7 +931,7 @@ TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
     deliver(1);
     ASSERT_EQ(h.log.size(), 3);
     EXPECT_EQ(h.log[1], QStringLiteral("12:00:00    ") + QString::fromLatin1(c.line).section(' ', 0, 2) +
-                            " 5 more replies not written.\r\n");
+                            " 5 more lines not written.\r\n");
     EXPECT_EQ(h.log[2], line + "\r\n");
   }
 }
@@ -978,7 +978,7 @@ TEST_F(EngineTest, AnIdleSiteOf2048UnitsGivesAFewCountLinesAnInterval) {
         take(host.log[l]);
     }
   host.nowMs += 2 * kIntervalMs;  // what is counted is said by then
-  for (const QString& line : host.budget.TakeDue(host.nowMs))
+  for (const QString& line : host.budget.TakeDue(host.nowMs, host.FormatTimeStamp()))
     take(line);
   EXPECT_EQ(engine.ReceiverCount + engine.TransmitterCount, 2 * kSide) << "every reply was of a unit known";
   EXPECT_GT(said, 0);

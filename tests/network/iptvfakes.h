@@ -21,15 +21,23 @@ public:
       lasting << line + QStringLiteral("\r\n");
     }
   }
-  // The log's own budget, on a clock the test moves (nowMs); the count lines due are written
-  // before the line asked for, as the log writes them.
-  bool TakeStatusLine(LineSource kind, uint32_t sender, const std::function<QString()>& label,
-                      const char* noun) override {
-    const bool taken = everyLine || budget.Take(kind, sender, nowMs, label, noun);
-    for (const QString& line : budget.TakeDue(nowMs))
-      log << FormatTimeStamp() + line + QStringLiteral("\r\n");
-    return taken;
+  // The log's own budget, on a clock the test moves (nowMs); the lines due are written before
+  // the line asked for, as the log writes them. The user's answers are also noted apart.
+  void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    const bool taken = everyLine || budget.Take(kind, sender, nowMs, label, noun, line);
+    SayDue();
+    if (!taken)
+      return;
+    log << line();
+    if (kind == LineSource::Asked)
+      asked << log.back();
   }
+  void SayDue() {
+    for (const QString& line : budget.TakeDue(nowMs, FormatTimeStamp()))
+      log << line;
+  }
+  QStringList asked;
   CLineBudget budget;
   int64_t nowMs = 0;
   bool everyLine = false;  // tests that follow the drain by its lines take every line

@@ -20,9 +20,10 @@ public:
   void AddStatusLine(const QString& text) override { log += text; }
   void AddLastingStatusLine(const QString& text) override { log += text; }
   // The relays' lines are in the log's budget, on a clock that stands still.
-  bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                      const char* noun) override {
-    return budget.Take(kind, source, 0, label, noun);
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    if (budget.Take(kind, source, 0, label, noun, line))
+      log += line();
   }
   CLineBudget budget;
   IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
@@ -137,9 +138,9 @@ TEST(Registration, ManyRelaysGiveBoundedLinesAndOneCountLine) {
     QString FormatTimeStamp() override { return CStatusLog::FormatTimeStamp(); }
     void AddStatusLine(const QString& text) override { log.AddStatusLine(text); }
     void AddLastingStatusLine(const QString& text) override { log.AddLastingStatusLine(text); }
-    bool TakeStatusLine(LineSource kind, uint32_t source, const std::function<QString()>& label,
-                        const char* noun) override {
-      return log.TakeSourceLine(kind, source, label, noun);
+    void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                         const std::function<QString()>& line) override {
+      log.WriteSourceLine(kind, source, label, noun, line);
     }
     IDeviceHost* DiscoveryDeviceOwner() override { return nullptr; }
     CStatusLog log;
