@@ -68,7 +68,7 @@ CLineBudget::Summary& CLineBudget::SummaryAt(LineSource kind, int64_t atMs, cons
   CloseSummary(kind, atMs, said);
   Summary& s = m_summaries[static_cast<size_t>(kind)];
   if (!s.open) {
-    s = Summary{true, atMs, 0, 0, noun};
+    s = Summary{true, atMs, 0, 0, noun, {}};
     m_nextSweepMs = std::min(m_nextSweepMs, atMs + RuleOf(kind).intervalMs);
   }
   return s;
