@@ -697,12 +697,13 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
   }
   project = shown(root, &d);
   d.FitPanelToDevice(project.get());
-  // The fitting over turns, until it has nothing more to do: then every port's line is there by
-  // its name, as on the panel as saved (the reference below), though only the lines near the
-  // views have objects.
+  // The fitting over turns makes the lines the lists want; the rest come at once as the designer
+  // asks for them: then every port's line is there by its name, as on the panel as saved (the
+  // reference below), though only the lines near the views have objects.
   EXPECT_EQ(Find("NameOutput_41"), nullptr) << "not a panel filled over turns";
   while (logic.ContinuePanelFit(d, 3)) {
   }
+  logic.FinishPanelFit(d);
   for (int n = 1; n <= 42; ++n)
     for (const char* family : {"NameInput_", "AddressInput_", "NameOutput_", "SwitchOutput_"})
       if (n <= 40 || QLatin1String(family).endsWith(QLatin1String("Output_")))
