@@ -347,6 +347,7 @@ public:
   }
 
   bool Done() const { return m_remaining <= 0; }
+  const LineSpec& Spec() const { return m_spec; }
 
   // Every line at once; the number of lines filled.
   int Fill() { return Start() ? Continue(INT32_MAX, false) : 0; }
@@ -667,8 +668,17 @@ void CSwitcherPanelLogic::FillLinesFittedEmpty(CSDevice& d) {
   if (!project || !m_pProjects || (d.m_nKind != KIND_HC4100 && d.m_nKind != KIND_RL300))
     return;
   ForgetRowColors(project);
+  // A list whose lines a fitting left for later was fitted to ports: its model line is that
+  // fitting's, which fills it as the list wants it (filling it here would start again at port 1).
+  const PendingFit* pending = PendingFitOf(d);
+  auto fitting = [&](const LineSpec* spec) {
+    return pending && std::any_of(pending->fillers.begin(), pending->fillers.end(),
+                                  [&](const auto& filler) { return &filler->Spec() == spec; });
+  };
   bool filled = false;
   for (const LineSpec* spec : {&kInputLines, &kOutputLines}) {
+    if (fitting(spec))
+      continue;
     const int count = spec->outputs ? d.m_nOutputs : d.m_nInputs;
     if (count <= 0 || !m_pProjects->FindElement(project, QLatin1String(spec->modelLine), kMainPage, QString(), QString()))
       continue;
