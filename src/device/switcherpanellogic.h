@@ -18,15 +18,18 @@ public:
   // per-output element groups, then a refresh from the device state. The device keeps the
   // project already.
   virtual void FitPanelToDevice(CSDevice& /*device*/, CDeviceProject* /*project*/) {}
-  // A panel of many ports is fitted over several turns of the window's loop: fills up to
-  // `lines` more port lines, those its lists want first (in view and near it); true while
-  // lines are left (0 lines only asks). With `stop`, it is asked after every few lines and ends
-  // the call when it says so: one call fills a turn's share.
+  // A panel of many ports gets its port lines as its lists want them (in view and near it, a
+  // scroll, a current row), over turns of the window's loop: fills up to `lines` more of the
+  // lines wanted; true while wanted lines are left. 0 lines only asks whether any line is left,
+  // wanted or not. With `stop`, it is asked after every few lines and ends the call when it
+  // says so: one call fills a turn's share.
   virtual bool ContinuePanelFit(CSDevice& /*device*/, int /*lines*/, const std::function<bool()>& /*stop*/ = {}) {
     return false;
   }
   // Fills every port line the fitting left, wanted or not; true when there were some.
   virtual bool FinishPanelFit(CSDevice& /*device*/) { return false; }
+  // The device's panel goes: the lines it left are never filled.
+  virtual void DropPanelFit(CSDevice& /*device*/) {}
   // The NV540 IP switcher panel's list rows: each port's name and address again.
   virtual void FillIPSwitcherLists(CSDevice& /*device*/) {}
   // The IP switcher panel's list rows coloured by the state of their ports.

@@ -10,6 +10,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
+#include "platform/turnbudget.h"
 
 #include <algorithm>
 
@@ -575,6 +576,9 @@ void CIPSwitcher::RefreshIPSwitcher() {
 void CIPSwitcher::RefreshAllSwitchers() {
   if (!m_host || m_host->SwitcherCount() <= kEditedSwitcher)
     return;
+  // Work that cannot be split (milliseconds at a large site): the split work after it in the
+  // turn (a page's bodies made again for the new colours) counts it in the turn's share.
+  qxms::NoteTurnWork();
   // Binding may select a record again, which reaches the window: the count is read each time.
   for (int i = kEditedSwitcher; i < m_host->SwitcherCount(); ++i)
     if (CSDevice* sw = m_host->SwitcherAt(i)) {

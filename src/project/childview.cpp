@@ -249,6 +249,13 @@ void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
   StopFitTurns();  // the project goes, unfinished
+  if (m_bFitLeft) {
+    // Its device's logic keeps the lines left, which would outlive the project.
+    CSDevice* device = m_pProject->GetControllingDevice();
+    if (ISwitcherPanelLogic* logic = device && device->m_pOwner ? device->m_pOwner->SwitcherPanelLogic() : nullptr)
+      if (device->m_pProject == m_pProject.get())
+        logic->DropPanelFit(*device);
+  }
   m_bFitLeft = false;
   if (later)
     StopEmulationHere();  // taken apart whole on a later turn: its pages are not hidden first

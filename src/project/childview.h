@@ -180,10 +180,11 @@ public:
   // it, the main window hears of it, and it is deleted.
   void SetProject(std::unique_ptr<CDeviceProject> project);
   CDeviceProject* GetProject() const { return m_pProject.get(); }
-  // A switcher panel whose port lines are being filled, a few at each turn of the event loop:
-  // first the lines its lists want (those in view and a view's margin, and up to a list's
-  // current row), then the rest. FinishPanelFit fills every line left at once (the designer,
-  // and whatever needs every line now).
+  // A switcher panel whose port lines its lists want are being filled, a few at each turn of
+  // the event loop (those in view and a view's margin, and up to a list's current row). Lines
+  // no list wants are not made until one does (a scroll, a current row far on) and then come
+  // over turns again; FinishPanelFit fills every line left at once (the designer, and
+  // whatever needs every line now).
   bool PanelFitPending() const { return m_bFitTurns; }
   // A project shown before is still being taken apart, a few elements a turn.
   bool ReleasePending() const { return !m_Released.empty(); }
@@ -363,7 +364,7 @@ private:
   CTimerService m_Timers;
   std::unique_ptr<CDeviceProject> m_pProject;  // the shown panel project
   // The fitting of a panel too large to fit in one turn goes on in posted turns while lines
-  // are left; the number of the turn posted last (a stop drops it).
+  // are wanted; the number of the turn posted last (a stop drops it).
   bool m_bFitTurns = false;
   unsigned m_nFitTurn = 0;
   void StartFitTurns();

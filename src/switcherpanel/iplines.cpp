@@ -347,6 +347,7 @@ public:
   }
 
   bool Done() const { return m_remaining <= 0; }
+  const LineSpec& Spec() const { return m_spec; }
 
   // Every line at once; the number of lines filled.
   int Fill() { return Start() ? Continue(INT32_MAX, false) : 0; }
@@ -569,9 +570,9 @@ void CSwitcherPanelLogic::FitPortLines(CSDevice& d, CDeviceProject* project) {
   default:
     return;
   }
-  // The lines in view first, on every list; a panel of more lines gets the rest from
-  // ContinuePanelFit, a few lines at each turn of the window's loop, those its lists want
-  // first (or all at once from FinishPanelFit).
+  // The lines in view first, on every list; a panel of more lines gets the lines its lists
+  // come to want (a view's margin, a scroll, a current row) from ContinuePanelFit over turns of
+  // the window's loop, and every line left at once from FinishPanelFit.
   for (auto& filler : pending->fillers)
     filler->Continue(kLinesFittedAtOnce, false);
   std::erase_if(pending->fillers, [](const auto& filler) { return filler->Done(); });
@@ -613,22 +614,27 @@ bool CSwitcherPanelLogic::ContinuePanelFit(CSDevice& d, int lines, const std::fu
     lines -= std::max(1, filler.Continue(wanted, p->colored, record, until));
     stopped = until && (*until)();
   };
-  // The lines the lists want first (those near a view, up to a current row beyond the lines),
-  // then the rest in order: the fitting ends with every line there.
+  // Only the lines the lists want (those near a view, up to a current row beyond the lines):
+  // a line no list shows is data in the device's records until a list nears it. Only asked,
+  // the answer is whether any line is left at all.
+  const bool asked = lines <= 0;
   for (auto& filler : p->fillers)
     for (int want = 0; !stopped && lines > 0 && (want = filler->WantedLines()) > 0;)
       fill(*filler, std::min(lines, want));
-  for (auto& filler : p->fillers)
-    while (!stopped && lines > 0 && !filler->Done())
-      fill(*filler, lines);
   const bool left = std::any_of(p->fillers.begin(), p->fillers.end(), [](const auto& f) { return !f->Done(); });
-  // Only asked: nothing changes (a list's layout may be asking, amid a filling); or told to stop.
-  if (lines <= 0 || (stopped && left))
+  // Nothing changes when only asked (a list's layout may be asking, amid a filling).
+  if (asked)
     return left;
+  const bool wanted = std::any_of(p->fillers.begin(), p->fillers.end(), [](const auto& f) { return f->WantedLines() > 0; });
   std::erase_if(p->fillers, [](const auto& filler) { return filler->Done(); });
   if (p->fillers.empty())
     m_pPendingFit.reset();
-  return left;
+  return wanted;
+}
+
+void CSwitcherPanelLogic::DropPanelFit(CSDevice& d) {
+  if (m_pPendingFit && m_pPendingFit->device == &d)
+    m_pPendingFit.reset();
 }
 
 bool CSwitcherPanelLogic::FinishPanelFit(CSDevice& d) {
@@ -662,8 +668,17 @@ void CSwitcherPanelLogic::FillLinesFittedEmpty(CSDevice& d) {
   if (!project || !m_pProjects || (d.m_nKind != KIND_HC4100 && d.m_nKind != KIND_RL300))
     return;
   ForgetRowColors(project);
+  // A list whose lines a fitting left for later was fitted to ports: its model line is that
+  // fitting's, which fills it as the list wants it (filling it here would start again at port 1).
+  const PendingFit* pending = PendingFitOf(d);
+  auto fitting = [&](const LineSpec* spec) {
+    return pending && std::any_of(pending->fillers.begin(), pending->fillers.end(),
+                                  [&](const auto& filler) { return &filler->Spec() == spec; });
+  };
   bool filled = false;
   for (const LineSpec* spec : {&kInputLines, &kOutputLines}) {
+    if (fitting(spec))
+      continue;
     const int count = spec->outputs ? d.m_nOutputs : d.m_nInputs;
     if (count <= 0 || !m_pProjects->FindElement(project, QLatin1String(spec->modelLine), kMainPage, QString(), QString()))
       continue;

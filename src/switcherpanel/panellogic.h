@@ -32,10 +32,11 @@ public:
 
   // --- binding (panelfit.cpp)
   void FitPanelToDevice(CSDevice& device, CDeviceProject* project) override;
-  // (iplines.cpp) The port lines a large panel's fitting left for later: up to `lines` more,
-  // those its lists want first, until `stop`; FinishPanelFit every one.
+  // (iplines.cpp) The port lines a large panel's fitting left for later: up to `lines` more of
+  // those its lists want, until `stop`; FinishPanelFit every one.
   bool ContinuePanelFit(CSDevice& device, int lines, const std::function<bool()>& stop = {}) override;
   bool FinishPanelFit(CSDevice& device) override;
+  void DropPanelFit(CSDevice& device) override;
   void InvalidateCanvas(CSDevice& device) override;
   void ShowInProperties(CSDevice& device) override;
   // The title of the device's panel; empty for a kind without one.
@@ -83,7 +84,8 @@ private:
                    const QString& property, const QString& value);
 
   // The fitting's port lines of kinds 34, 32, 40 and 39, and the list sliders (iplines.cpp).
-  // Fills the lines in view at once and leaves the rest of a large panel to ContinuePanelFit.
+  // Fills the lines in view at once and leaves the rest of a large panel to ContinuePanelFit,
+  // which fills them as its lists want them.
   void FitPortLines(CSDevice& device, CDeviceProject* project);
   void SizeListSliders(CSDevice& device, CDeviceProject* project);
   void FillLinesFittedEmpty(CSDevice& device);

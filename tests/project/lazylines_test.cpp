@@ -1,9 +1,9 @@
-// A large IP switcher panel on the canvas gets the port lines near its lists' views first and
-// the rest over the next turns of the loop, those a list nears (a drag, the list slider)
-// before the others, with the names, routes and colours they would have had, and writes the
-// panel logic made to their elements before they were there; FinishPanelFit (the designer)
-// fills every line at once. Each panel filled over turns is compared, row by row, with the
-// same panel filled whole at once. The entry takes about 5 s under the sanitizers: every case
+// A large IP switcher panel on the canvas gets the port lines near its lists' views, and the
+// others over later turns of the loop only as a list nears them (a drag, the list slider),
+// with the names, routes and colours they would have had, and writes the panel logic made to
+// their elements before they were there; FinishPanelFit (the designer) fills every line at
+// once. Each panel filled over turns is compared, row by row, with the same panel filled whole
+// at once. The entry takes about 5 s under the sanitizers: every case
 // fills two panels of 240 x 240 ports, one of them over turns of the loop.
 #include "project/childview.h"
 
@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -93,8 +94,9 @@ struct Panel {
     CListElement* list = List(name, subPage);
     return list ? list->GetRowCount() : -1;
   }
-  // Every element of the list's rows: its name, "value", whether it shows and its colour.
-  QStringList Dump(const QString& name, const QString& subPage = QString()) {
+  // Every element of the list's first `rows` rows (all by default): its name, "value", whether
+  // it shows and its colour.
+  QStringList Dump(const QString& name, const QString& subPage = QString(), int rows = INT32_MAX) {
     QStringList out;
     std::function<void(CElement*)> walk = [&](CElement* e) {
       out << QStringLiteral("%1 \"%2\" %3 %4")
@@ -105,7 +107,7 @@ struct Panel {
         walk(child);
     };
     if (CListElement* list = List(name, subPage))
-      for (int i = 0; i < list->GetRowCount(); ++i)
+      for (int i = 0; i < std::min(rows, list->GetRowCount()); ++i)
         walk(list->GetRowAt(i));
     return out;
   }
@@ -157,7 +159,7 @@ constexpr int kPorts = 240;             // 120 lines a list
 constexpr int kLines = kPorts / 2;
 constexpr int kNearLines = 4 * kListRows;  // the view, a view's margin and the first fit's share
 
-TEST(LazyPortLines, ALargePanelFillsTheLinesNearItsViewFirstAndEndsWithEveryLine) {
+TEST(LazyPortLines, ALargePanelFillsOnlyTheLinesNearItsViewUntilAListNearsTheOthers) {
   Panel lazy(KIND_IP_SWITCHER, kPorts, kPorts);
   lazy.Show(false);
   for (const char* list : {"Inputs_List", "Outputs_List"}) {
@@ -169,12 +171,28 @@ TEST(LazyPortLines, ALargePanelFillsTheLinesNearItsViewFirstAndEndsWithEveryLine
   EXPECT_EQ(lazy.Find("NameInput_1")->GetProperty("value"), "In1");
   EXPECT_EQ(lazy.Find("NameInput_240"), nullptr);
 
-  // When the fitting ends every line is there, as a panel filled whole at once has it, and
-  // only the lines near the views have render objects.
+  // When the fitting ends, the lines near the views are there as a panel filled whole at once
+  // has them, and no others: a line no list nears is not made.
   lazy.Settle();
+  for (int turn = 0; turn < 20; ++turn)
+    QCoreApplication::processEvents();
+  ASSERT_FALSE(lazy.view.PanelFitPending()) << "the fitting went on with no list wanting lines";
   Panel whole(KIND_IP_SWITCHER, kPorts, kPorts);
   whole.Show();
   whole.view.FinishPanelFit();
+  for (const char* list : {"Inputs_List", "Outputs_List"}) {
+    SCOPED_TRACE(list);
+    const int rows = lazy.Rows(list);
+    EXPECT_GE(rows, kListRows + 1);
+    EXPECT_LT(rows, kNearLines) << "lines far beyond the view were filled";
+    // The last row is the model line the next filling fills.
+    EXPECT_EQ(lazy.Dump(list, QString(), rows - 1), whole.Dump(list, QString(), rows - 1));
+  }
+  EXPECT_EQ(lazy.Find("NameOutput_240"), nullptr);
+
+  // The designer's FinishPanelFit makes every line left, and only the lines near the views
+  // have render objects.
+  lazy.view.FinishPanelFit();
   for (const char* list : {"Inputs_List", "Outputs_List"}) {
     SCOPED_TRACE(list);
     EXPECT_EQ(lazy.Rows(list), kLines);
@@ -186,8 +204,9 @@ TEST(LazyPortLines, ALargePanelFillsTheLinesNearItsViewFirstAndEndsWithEveryLine
 }
 
 // Scrolling by a drag to the end, or the list slider to position 0 (the last lines), while the
-// fitting is under way gets the lines the list nears; coloured before (as RefreshAllSwitchers
-// colours), they show the names, routes and colours the panel filled whole shows.
+// fitting is under way gets the lines the list nears, over turns of the loop; coloured before
+// (as RefreshAllSwitchers colours), they show the names, routes and colours the panel filled
+// whole shows, and the list not scrolled keeps only its lines near the view.
 TEST(LazyPortLines, ScrollingMakesTheLinesWithTheirNamesRoutesAndColours) {
   for (bool drag : {true, false}) {
     SCOPED_TRACE(drag ? "drag" : "slider");
@@ -211,7 +230,9 @@ TEST(LazyPortLines, ScrollingMakesTheLinesWithTheirNamesRoutesAndColours) {
     EXPECT_GE(list->GetRuntimeValue(), kLines - kListRows) << "the list does not show its last lines";
     EXPECT_FALSE(lazy.Find("NameInput_240")->GetVisibleRect().IsEmpty()) << "the last line is not on screen";
     EXPECT_EQ(lazy.Dump("Inputs_List"), whole.Dump("Inputs_List"));
-    EXPECT_EQ(lazy.Dump("Outputs_List"), whole.Dump("Outputs_List"));
+    const int outputs = lazy.Rows("Outputs_List");
+    EXPECT_LT(outputs, kNearLines) << "the list not scrolled got lines far from its view";
+    EXPECT_EQ(lazy.Dump("Outputs_List", QString(), outputs - 1), whole.Dump("Outputs_List", QString(), outputs - 1));
   }
 }
 
@@ -270,6 +291,7 @@ TEST(LazyPortLines, AWriteToAFarPortShowsWhenItsLineIsMade) {
     for (const auto& [list, subPage] : c.lists)
       EXPECT_LT(lazy.Rows(list, subPage), kNearLines) << list.toStdString() << ": the writes filled the lines";
     lazy.Settle();
+    lazy.view.FinishPanelFit();
     for (const auto& [list, subPage] : c.lists) {
       SCOPED_TRACE(list.toStdString());
       EXPECT_EQ(lazy.Rows(list, subPage), whole.Rows(list, subPage));

@@ -511,6 +511,30 @@ TEST_F(IPLines, ColouringAgainWritesOnlyTheRowsWhoseClassMoved) {
   EXPECT_EQ(Property("NameOutput_5", "color"), "F00A40FF") << "a new fitting's rows are all written";
 }
 
+// A controller's panel whose lines a fitting left for later: a name or a size read then (the
+// retitle, which fills lines fitted to no ports) makes no second run of lines from port 1; the
+// lines left come from the fitting, the same as a panel filled at once.
+TEST_F(IPLines, ARetitleWhileLinesAreLeftMakesNoSecondRunOfLines) {
+  auto panel = [&](bool retitled) {
+    Load("IP_Switcher.qcp");
+    Make(KIND_HC4100, 70, 75);
+    d.FitPanelToDevice(project.get());
+    EXPECT_TRUE(logic.ContinuePanelFit(d, 0)) << "the whole panel was filled at once";
+    if (retitled)
+      logic.RetitlePanel(d);
+    logic.FinishPanelFit(d);
+    QStringList out;
+    for (const QString& list : {"Inputs_List", "Outputs_List"})
+      out << Dump(list, QString());
+    return out;
+  };
+  const QStringList atOnce = panel(false);
+  const QStringList retitled = panel(true);
+  EXPECT_EQ(retitled.filter("/NameInput_1 ").size(), 1);
+  EXPECT_EQ(retitled.filter("/NameOutput_75 ").size(), 1);
+  EXPECT_EQ(retitled, atOnce);
+}
+
 // Rows the fitting colours as it fills them (colours asked for while it was under way) are
 // recorded as given: the next refresh writes only the rows whose class moved since, whether
 // the fitting ended over turns or at once.
@@ -697,12 +721,13 @@ TEST_F(IPLines, RowsOutOfViewComeIntoViewAsAListOfEveryRowShowsThem) {
   }
   project = shown(root, &d);
   d.FitPanelToDevice(project.get());
-  // The fitting over turns, until it has nothing more to do: then every port's line is there by
-  // its name, as on the panel as saved (the reference below), though only the lines near the
-  // views have objects.
+  // The fitting over turns makes the lines the lists want; the rest come at once as the designer
+  // asks for them: then every port's line is there by its name, as on the panel as saved (the
+  // reference below), though only the lines near the views have objects.
   EXPECT_EQ(Find("NameOutput_41"), nullptr) << "not a panel filled over turns";
   while (logic.ContinuePanelFit(d, 3)) {
   }
+  logic.FinishPanelFit(d);
   for (int n = 1; n <= 42; ++n)
     for (const char* family : {"NameInput_", "AddressInput_", "NameOutput_", "SwitchOutput_"})
       if (n <= 40 || QLatin1String(family).endsWith(QLatin1String("Output_")))
