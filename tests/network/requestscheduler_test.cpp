@@ -143,7 +143,8 @@ public:
   explicit Model(Wire& wire) : m_wire(wire) {}
 
   // Notes what the ring holds now; `pickTick`: the first tick whose pick sees it as it is. Called
-  // after every step of a case and before every pick, so every request queued is noted.
+  // after every step of a case that queues or takes away, and before every pick, so every request
+  // queued is noted before it can go.
   void Observe(int pickTick) {
     std::set<uint64_t> live;
     m_queue.clear();
