@@ -497,7 +497,8 @@ struct Op {
 };
 
 std::string Describe(const Op& op) {
-  static const char* kNames[] = {"user", "repeat", "own", "identity", "change", "reboot", "heard", "stop", "scan", "cancel", "takes", "ticks"};
+  static const char* kNames[] = {"user",  "repeat", "own",  "identity", "change", "reboot",
+                                 "heard", "stop",   "scan", "cancel",   "takes",  "ticks"};
   std::ostringstream s;
   s << kNames[op.kind] << " 10.0.0." << op.unit << " code " << op.code << " value " << op.value << " n " << op.n;
   return s.str();
