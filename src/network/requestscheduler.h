@@ -30,7 +30,7 @@
 // | UnderWay | an entry whose destination has a send under way | that send has ended | a send's two connects |
 // | Behind | a user's request behind a user's request to its destination; an own read behind any entry to its destination | that entry has left | that entry's own bound |
 // | Alone | a reboot or its wait, while a send is under way or a user's request is ahead of it; every entry behind it | nothing is under way and it has left | sends under way and the user's requests ahead |
-// | Repeat | an entry equal to the request before it: the last one sent when it came to leave, or the one queued just before it (a unit's repeat keeps its ticks while others leave) | kRepeatHoldTicks ticks have passed since that one left | kRepeatHoldTicks ticks |
+// | Repeat | an entry equal to the request before it: the last one sent when it came to leave, or the one queued just before it (a unit's repeat keeps its ticks while others leave) | kRepeatHoldTicks ticks have passed since it came to leave (the last one sent), or since the one queued before it left or it was queued, whichever is later; it is not held again | kRepeatHoldTicks ticks |
 // | ChangeRun | an own read of a unit whose Set IP Address has left | the user's requests to either address queued before it left have left | those requests' bounds |
 //
 // Of the entries no rule holds, the user's go first, the destination that sent longest ago first;

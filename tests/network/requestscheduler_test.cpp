@@ -143,7 +143,8 @@ public:
   explicit Model(Wire& wire) : m_wire(wire) {}
 
   // Notes what the ring holds now; `pickTick`: the first tick whose pick sees it as it is. Called
-  // after every step of a case and before every pick, so every request queued is noted.
+  // after every step of a case that queues or takes away, and before every pick, so every request
+  // queued is noted before it can go.
   void Observe(int pickTick) {
     std::set<uint64_t> live;
     m_queue.clear();
@@ -496,7 +497,8 @@ struct Op {
 };
 
 std::string Describe(const Op& op) {
-  static const char* kNames[] = {"user", "repeat", "own", "identity", "change", "reboot", "heard", "stop", "scan", "cancel", "takes", "ticks"};
+  static const char* kNames[] = {"user",  "repeat", "own",  "identity", "change", "reboot",
+                                 "heard", "stop",   "scan", "cancel",   "takes",  "ticks"};
   std::ostringstream s;
   s << kNames[op.kind] << " 10.0.0." << op.unit << " code " << op.code << " value " << op.value << " n " << op.n;
   return s.str();

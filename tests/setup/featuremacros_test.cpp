@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,7 +169,10 @@ QStringList TestsBeforeTheirHeader(const Looked& file, const QString& output) {
     for (const QString& name : t.names)
       if (!file.defined.contains(name) && tokens.contains("qxms_platform_" + name) &&
           !tokens.contains(QString("qxms_defined_%1_%2").arg(t.line).arg(name)) && !said.contains(name)) {
-        faults << QString("%1:%2 tests %3 before including a header that defines it").arg(file.path).arg(t.line).arg(name);
+        faults << QString("%1:%2 tests %3 before including a header that defines it")
+                      .arg(file.path)
+                      .arg(t.line)
+                      .arg(name);
         said << name;
       }
   }
