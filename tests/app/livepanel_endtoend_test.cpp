@@ -42,8 +42,8 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
   ScopedEnv ports("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
   ReloadComPortTable();
   {
+    FakeSwitcherPanelLogic logic;  // outlives the window, which asks it as its panels go
     CMainFrame frame(std::make_unique<LoopbackNetwork>());
-    FakeSwitcherPanelLogic logic;
     frame.m_pPanelLogic = &logic;
     ASSERT_TRUE(frame.Create());
     frame.StartDirectConnection();
