@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -72,6 +74,8 @@ constexpr int kPageWaitTurns = 3;
 // for at most a frame while they come, so that pictures that take less come with their page in
 // one paint; then the page is drawn with what it has, and each picture as it comes.
 constexpr int kPictureGraceMs = 16;
+// A frame: what changes within one is painted once.
+constexpr qint64 kFrameMs = 16;
 // The next zooms' fonts are loaded in pieces of about this long, in turns where nothing else of
 // the canvas's runs; after this many busy passes in a row they wait for a later paint.
 constexpr int kFontWarmTurnMs = 2;
@@ -1226,7 +1230,7 @@ void CChildView::MakePanelMemoryAhead() {
   });
 }
 
-QImage CChildView::RenderPage(float r) const {
+QImage CChildView::RenderPage(float r, bool inPieces) const {
   const QSize size = PagePictureSize(r);
   MakePageBackground(r);
   // The shown project's scene, in the landscape page: all of it, or only the area its objects
@@ -1255,24 +1259,40 @@ QImage CChildView::RenderPage(float r) const {
       p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
       scene->Draw(p, view, r);
     }
-  } else if (const PanelRect a = scene->GetDamage(); !a.IsEmpty()) {
-    const QRect area = QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
-                              a.Height() * r)
-                           .toAlignedRect()
-                           .intersected(m_PageCache.rect());
-    QPainter p(&m_PageCache);
-    p.setClipRect(area);
-    if (m_PageBackground.isNull()) {
-      p.fillRect(area, Qt::white);
-    } else {
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(area.topLeft(), m_PageBackground, area);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    // Only the cells that changed; for the screen a piece at a time, each a part of a turn.
+    // A pixel's edge reaches a little past the page units it stands for: objects reaching
+    // that far are drawn too.
+    const int reach = 1 + static_cast<int>(std::ceil(1.0f / r));
+    while (!scene->GetDamage().IsEmpty()) {
+      std::vector<PanelRect> piece =
+          scene->TakeDamagePiece(inPieces ? ESScene::kEntriesAPiece : std::numeric_limits<int>::max());
+      QRegion region;
+      for (PanelRect& a : piece) {
+        region += QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
+                         a.Height() * r)
+                      .toAlignedRect()
+                      .intersected(m_PageCache.rect());
+        a = a.MoveEdges(-reach, -reach, reach, reach);
+      }
+      QPainter p(&m_PageCache);
+      p.setClipRegion(region);
+      for (const QRect& area : region) {
+        if (m_PageBackground.isNull()) {
+          p.fillRect(area, Qt::white);
+        } else {
+          p.setCompositionMode(QPainter::CompositionMode_Source);
+          p.drawImage(area.topLeft(), m_PageBackground, area);
+          p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+      }
+      p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+      scene->DrawIn(p, view, r, piece);
+      if (inPieces)
+        break;
     }
-    p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
-    scene->DrawArea(p, view, r, a);
   }
-  if (scene)
+  if (scene && !kept)
     scene->ClearDamage();
   m_fCacheScale = r;
   m_pCacheScene = scene;
@@ -1367,15 +1387,18 @@ void CChildView::InvalidateChanged() {
     viewport()->update();
     return;
   }
-  // The changed area in client points, where PaintCanvas puts the page.
-  const PanelRect a = scene->GetDamage();
+  // The changed cells in client points, where PaintCanvas puts the page.
   const CanvasRect& d = m_Layout.display;
   const double sx = r < 1.0f ? 1.0 : double(d.Width()) / m_PageCache.width();
   const double sy = r < 1.0f ? 1.0 : double(d.Height()) / m_PageCache.height();
-  const QRectF area((kLandscapePage.left + a.left) * r * sx + d.left - m_Layout.client.left,
-                    (kLandscapePage.top + a.top) * r * sy + d.top - m_Layout.client.top, a.Width() * r * sx,
-                    a.Height() * r * sy);
-  viewport()->update(area.toAlignedRect().adjusted(-1, -1, 1, 1));
+  QRegion changed;
+  for (const PanelRect& a : scene->DamageRects()) {
+    const QRectF area((kLandscapePage.left + a.left) * r * sx + d.left - m_Layout.client.left,
+                      (kLandscapePage.top + a.top) * r * sy + d.top - m_Layout.client.top, a.Width() * r * sx,
+                      a.Height() * r * sy);
+    changed += area.toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  viewport()->update(changed);
 }
 
 void CChildView::ApplyScrollRanges() {
@@ -1422,7 +1445,16 @@ void CChildView::OnPictureArrived() {
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   if (scene && m_pCacheScene != scene && scene->PicturesWaiting() > 0 && !m_bSnapshotRequested)
     return;
-  InvalidateChanged();
+  // What comes within a frame is painted once: the first to come after a frame asks now, the
+  // others wait for the frame's end.
+  if (std::exchange(m_bChangesAsked, true))
+    return;
+  const qint64 since = m_ChangesAskedAt.isValid() ? m_ChangesAskedAt.elapsed() : kFrameMs;
+  QTimer::singleShot(static_cast<int>(std::max<qint64>(0, kFrameMs - since)), Qt::PreciseTimer, this, [this] {
+    m_bChangesAsked = false;
+    m_ChangesAskedAt.start();
+    InvalidateChanged();
+  });
 }
 
 void CChildView::RequestSnapshot() {
@@ -1519,7 +1551,10 @@ void CChildView::paintEvent(QPaintEvent* e) {
     AskPageTurn();
   } else {
     if (r > 0.0f)
-      page = RenderPage(r);
+      page = RenderPage(r, true);
+    // What changed is drawn a piece a paint: the next in the next turn.
+    if (scene && !scene->GetDamage().IsEmpty() && PageKept(r, scene))
+      QTimer::singleShot(0, this, [this] { InvalidateChanged(); });
     m_fShownScale = r;
     ++m_nWholePaints;
     if (r > 0.0f)
