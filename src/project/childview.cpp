@@ -1472,7 +1472,6 @@ void CChildView::RequestSnapshot() {
     m_pSnapshot = std::make_unique<PendingSnapshot>(
         m_pProject->Scene(), std::move(base), QPoint(kLandscapePage.left, kLandscapePage.top), [this] {
           const std::unique_ptr<PendingSnapshot> done = std::move(m_pSnapshot);
-          m_bSnapshotRequested = false;
           const QImage page = done->Page();
           WriteSnapshot(&page);
         });
@@ -1484,17 +1483,42 @@ void CChildView::RequestSnapshot() {
 }
 
 void CChildView::WriteSnapshot(const QImage* page) {
-  bool written = false;
-  const QString path = SaveSnapshot(&written, page);
-  const QString message = path.isEmpty() ? QString::fromLatin1(kSnapshotsExhausted)
-                          : written      ? QString()
-                                         : QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path);
+  const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName,
+                                        [](const QString& p) { return QFileInfo::exists(p); });
+  if (path.isEmpty()) {
+    m_bSnapshotRequested = false;
+    SayOfSnapshot(QString::fromLatin1(kSnapshotsExhausted));
+    return;
+  }
+  const CanvasLayout layout = LayOutCanvas(0, 0, 100, false, true, 0, 0);
+  QImage image = page ? *page : RenderPage(layout.renderScale);
+  // Encoded and written beside the window (a page's PNG takes it tens of milliseconds); asked
+  // until it is on disk, so that the next one takes the next name.
+  m_bSnapshotRequested = true;
+  m_bSnapshotWriting = true;
+  qxms::FileWorkPool().start([image = std::move(image), path, alive = std::weak_ptr<bool>(m_pAlive), this] {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool written = image.save(&buffer, "PNG") && qxms::WriteFileWhole(path, png);
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [alive, this, written, path] {
+        if (!alive.lock())
+          return;
+        m_bSnapshotWriting = false;
+        m_bSnapshotRequested = false;
+        if (!written)
+          SayOfSnapshot(QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path));
+      }, Qt::QueuedConnection);
+  });
+}
+
+void CChildView::SayOfSnapshot(const QString& message) {
   // The message box waits until the paint is over.
-  if (!message.isEmpty())
-    QMetaObject::invokeMethod(this, [this, message] {
-      if (m_pMainWnd)
-        m_pMainWnd->ShowCanvasMessage(message);
-    }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, message] {
+    if (m_pMainWnd)
+      m_pMainWnd->ShowCanvasMessage(message);
+  }, Qt::QueuedConnection);
 }
 
 QString CChildView::SaveSnapshot(bool* written, const QImage* page) {
@@ -1520,10 +1544,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
   m_bPainting = true;
   qxms::NoteTurnWork();  // split work after it in the turn leaves it room
   // A snapshot of a page whose pictures were all in when it was asked.
-  if (m_bSnapshotRequested && !m_pSnapshot) {
-    m_bSnapshotRequested = false;
+  if (m_bSnapshotRequested && !m_pSnapshot && !m_bSnapshotWriting)
     WriteSnapshot(nullptr);
-  }
   QImage page;
   const float r = LayOutPage(viewport()->width(), viewport()->height()) ? m_Layout.renderScale : 0.0f;
   // A newly shown panel's bodies are made a few a turn, and its whole page is drawn in a turn

@@ -390,8 +390,12 @@ private:
   bool m_bChangesAsked = false;
   QElapsedTimer m_ChangesAskedAt;
   std::unique_ptr<PendingSnapshot> m_pSnapshot;  // the page asked, waiting for its pictures
-  // Writes the snapshot (`page`, else the page as it is now) and says what failed.
+  // Writes the snapshot (`page`, else the page as it is now) beside the window and says what
+  // failed; asked (SnapshotRequested) until it is written.
   void WriteSnapshot(const QImage* page);
+  void SayOfSnapshot(const QString& message);
+  bool m_bSnapshotWriting = false;
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // A picture of the program folder, read when it is first needed and only then: a missing
   // file is looked for once, and start-up reads none of them.
   class Picture {
