@@ -922,18 +922,28 @@ void PagesPainted(int runs, const QString& folder) {
       BenchCanvasHost& host = canvas.host;
       CChildView& view = canvas.Shown();
       QApplication::processEvents();
+      const long emptyKb = StatusKb("VmRSS:");
       auto project = std::make_unique<CDeviceProject>(&canvas.device, &host);
       if (!LoadOnTurns(*project, root).loaded) {
         std::printf("the page did not load\n");
         return;
       }
       project->ResetRuntime();
+      const long loadedKb = StatusKb("VmRSS:");
       int paints = 0;
       PaintSeen seen([&] { ++paints; });
       view.viewport()->installEventFilter(&seen);
       const int wholeBefore = view.WholePagePaints();
-      const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), true);
+      CDeviceProject* page = project.get();
+      const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), false);
       view.viewport()->removeEventFilter(&seen);
+      // What an element costs: the load's (its element and render object) and, shown whole with
+      // its picture decoded, the show's (its picture in the store, its place in the drawing).
+      const long wholeKb = StatusKb("VmRSS:");
+      std::printf("  resident memory: %.0f bytes an element loaded, %.0f more shown whole (%d elements)\n",
+                  (loadedKb - emptyKb) * 1024.0 / count, (wholeKb - loadedKb) * 1024.0 / count,
+                  page->Scene().ObjectCount());
+      view.SetProject(nullptr);
       longest.push_back(s.longestMs);
       longestCpu.push_back(s.longestCpuMs);
       whole.push_back(s.shownMs);
