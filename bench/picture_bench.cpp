@@ -107,6 +107,7 @@
 #include <utility>
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -830,6 +831,13 @@ void PagesOfNames(int runs, const QString& folder) {
   }
 }
 
+// The bytes the allocator has handed out and not had back (resident memory keeps what was
+// freed, and so hides what a step takes).
+double HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
 // Turns the loop until `done` holds (or `limitMs` passed); false when it did not.
 bool TurnUntil(const std::function<bool()>& done, int limitMs) {
   QElapsedTimer clock;
@@ -922,14 +930,14 @@ void PagesPainted(int runs, const QString& folder) {
       BenchCanvasHost& host = canvas.host;
       CChildView& view = canvas.Shown();
       QApplication::processEvents();
-      const long emptyKb = StatusKb("VmRSS:");
+      const double emptyBytes = HeapInUse();
       auto project = std::make_unique<CDeviceProject>(&canvas.device, &host);
       if (!LoadOnTurns(*project, root).loaded) {
         std::printf("the page did not load\n");
         return;
       }
       project->ResetRuntime();
-      const long loadedKb = StatusKb("VmRSS:");
+      const double loadedBytes = HeapInUse();
       int paints = 0;
       PaintSeen seen([&] { ++paints; });
       view.viewport()->installEventFilter(&seen);
@@ -939,10 +947,9 @@ void PagesPainted(int runs, const QString& folder) {
       view.viewport()->removeEventFilter(&seen);
       // What an element costs: the load's (its element and render object) and, shown whole with
       // its picture decoded, the show's (its picture in the store, its place in the drawing).
-      const long wholeKb = StatusKb("VmRSS:");
-      std::printf("  resident memory: %.0f bytes an element loaded, %.0f more shown whole (%d elements)\n",
-                  (loadedKb - emptyKb) * 1024.0 / count, (wholeKb - loadedKb) * 1024.0 / count,
-                  page->Scene().ObjectCount());
+      const double wholeBytes = HeapInUse();
+      std::printf("  memory in use: %.0f bytes an element loaded, %.0f more shown whole (%d elements)\n",
+                  (loadedBytes - emptyBytes) / count, (wholeBytes - loadedBytes) / count, page->Scene().ObjectCount());
       view.SetProject(nullptr);
       longest.push_back(s.longestMs);
       longestCpu.push_back(s.longestCpuMs);
