@@ -53,8 +53,10 @@
 //    its pictures come in: the longest turn from the show until the page is whole (its CPU), the
 //    time until then, the canvas's paints and whole-page paints meanwhile; then the page shown
 //    again and, right after the show's call, a snapshot asked (the longest turn until it is
-//    written, and when), a click on the page (the longest turn in 300 ms) and the page closed
-//    (the longest turn in 300 ms); an empty step's longest turn beside. PICTURE_BENCH_PAINT_RUNS
+//    written, and when), a click on the page (the longest turn in 300 ms), the panel closed as a
+//    user closes it, another (empty) shown in its place (the longest turn in 1.5 s, which takes
+//    it apart); what an element costs in memory in use, loaded and shown whole (the first run's
+//    is the one to read); an empty step's longest turn beside. PICTURE_BENCH_PAINT_RUNS
 //    sets its runs (the runs given otherwise).
 //
 // g (asked for by name): one group of 20,000 image elements of one name on a page, loaded on
@@ -907,8 +909,13 @@ RightAfter SnapshotClickClose(CChildView& view, std::unique_ptr<CDeviceProject> 
   QCoreApplication::postEvent(view.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, middle, global,
                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
   std::tie(out.clickTurn, out.clickTurnCpu) = TurnsFor(300);
+  // The panel closed as a user closes it, another shown in its place (here an empty one): the
+  // turns that take it apart included.
+  CSDevice* device = shown->GetControllingDevice();
+  QTimer::singleShot(0, [&] { view.SetProject(std::make_unique<CDeviceProject>(device, &host)); });
+  std::tie(out.closeTurn, out.closeTurnCpu) = TurnsFor(1500);
   QTimer::singleShot(0, [&] { view.SetProject(nullptr); });
-  std::tie(out.closeTurn, out.closeTurnCpu) = TurnsFor(300);
+  TurnsFor(50);
   QFile::remove(snapshot);
   return out;
 }
