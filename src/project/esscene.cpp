@@ -23,6 +23,12 @@ PanelRect Inflated(const PanelRect& r) {
   return r.IsEmpty() ? PanelRect{} : r.MoveEdges(-kDamageMargin, -kDamageMargin, kDamageMargin, kDamageMargin);
 }
 
+// The bits of a row's cells c0 to c1.
+uint64_t RowBits(int c0, int c1) {
+  const uint64_t upTo = c1 >= 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 + 1)) - 1;
+  return upTo & ~((uint64_t{1} << c0) - 1);
+}
+
 PanelRect Bounds(const PanelRect& a, const PanelRect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
@@ -651,7 +657,7 @@ void ESScene::AddDamage(const PanelRect& area) {
   const PanelRect a = Inflated(area);
   m_rcDamage = m_rcDamage.IsEmpty() ? a : Bounds(m_rcDamage, a);
   const CellSpan c = CellsOf(a);
-  const uint64_t bits = (c.c1 == 63 ? ~uint64_t{0} : (uint64_t{1} << (c.c1 + 1)) - 1) & ~((uint64_t{1} << c.c0) - 1);
+  const uint64_t bits = RowBits(c.c0, c.c1);
   for (int row = c.r0; row <= c.r1; ++row)
     m_DamageRows[row] |= bits;
 }
@@ -668,7 +674,7 @@ std::vector<PanelRect> ESScene::DamageRects() const {
     while (bits) {
       const int c0 = std::countr_zero(bits);
       const int c1 = c0 + std::countr_one(bits >> c0) - 1;
-      const uint64_t run = (c1 == 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 + 1)) - 1) & ~((uint64_t{1} << c0) - 1);
+      const uint64_t run = RowBits(c0, c1);
       bits &= ~run;
       const auto above = std::find_if(open.begin(), open.end(), [&](const auto& o) { return o.first == run; });
       if (above != open.end()) {

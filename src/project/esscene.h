@@ -117,6 +117,7 @@ public:
   // the drawing order) only after an insertion it cannot order or a removal from a long list.
   static constexpr int kCellSide = 32;  // page units
   static constexpr int kGridSide = 64;  // cells a side: the largest clip (2048) over kCellSide
+  static_assert(kGridSide == 64, "a row of damaged cells is a 64-bit word");
   // A piece of a paint of what changed takes cells until their lists hold this many entries
   // (at least one cell): about 2 ms of small pictures drawn. What is left is the next piece's.
   static constexpr int kEntriesAPiece = 6000;
