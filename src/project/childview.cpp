@@ -1062,8 +1062,7 @@ bool CChildView::MakePageBackground(float r) const {
 }
 
 bool CChildView::PageKept(float r, const ESScene* scene) const {
-  return !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene && !scene->IsAllDamaged() &&
-         !scene->HasMarks();
+  return !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene && !scene->IsAllDamaged();
 }
 
 bool CChildView::PreparePage(float r) {
@@ -1257,7 +1256,7 @@ QImage CChildView::RenderPage(float r, bool inPieces) const {
     if (scene) {
       QPainter p(&m_PageCache);
       p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
-      scene->Draw(p, view, r);
+      scene->DrawObjects(p, view, r);
     }
   } else {
     // Only the cells that changed; for the screen a piece at a time, each a part of a turn.
@@ -1298,12 +1297,21 @@ QImage CChildView::RenderPage(float r, bool inPieces) const {
   m_pCacheScene = scene;
 
   QImage page = m_PageCache;
-  // Overlays, on a copy.
+  // Overlays, on a copy: the designer's marks, the status bar, the emulation's marker.
   const CanvasRect page0 = kLandscapePage;
   const bool statusBar = m_bStatusBar && m_pProject && page0.Width() > 0;
-  if (!statusBar && !m_bBlinkPhase)
+  const bool marks = scene && scene->HasMarks();
+  if (scene && !marks)
+    scene->ClearMarksChanged();  // the last went with this page
+  if (!statusBar && !m_bBlinkPhase && !marks)
     return page;
   QPainter p(&page);
+  if (marks) {
+    p.save();
+    p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+    scene->DrawMarks(p, view, r);
+    p.restore();
+  }
   if (statusBar)
     p.fillRect(QRectF(page0.left * r, page0.top * r, page0.Width() * r, 20 * r),
                QColor(128, 128, 128));
@@ -1380,10 +1388,11 @@ void CChildView::InvalidateChanged() {
   const float r = m_Layout.renderScale;
   // Nothing on the kept page moved (a touch the element took without a change to show): a
   // paint would put the same page on screen again.
-  if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty())
+  if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty() && !scene->MarksChanged())
     return;
+  // Marks lie over the page wherever they are: where some show or changed, all of it.
   if (!scene || m_PageCache.isNull() || m_fCacheScale != r || m_pCacheScene != scene || scene->IsAllDamaged() ||
-      scene->HasMarks() || scene->GetDamage().IsEmpty()) {
+      scene->HasMarks() || scene->MarksChanged() || scene->GetDamage().IsEmpty()) {
     viewport()->update();
     return;
   }

@@ -625,8 +625,11 @@ unsigned ESObject::HoverTest(int x, int y, unsigned flags) {
 void ESObject::Select() {
   if (!m_bShown || m_bSelected)
     return;
+  // Drawn unclipped while selected: its area changes.
+  ReportArea();
   m_bSelected = true;
   UpdateBounds();
+  ReportArea();
   if (m_pScene)
     m_pScene->SetSelected(this);
   if (m_pElement)
@@ -636,8 +639,10 @@ void ESObject::Select() {
 void ESObject::Deselect() {
   if (!m_bSelected)
     return;
+  ReportArea();
   m_bSelected = false;
   UpdateBounds();
+  ReportArea();
   if (m_pScene)
     m_pScene->ClearSelected(this);
   if (m_pElement)

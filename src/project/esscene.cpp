@@ -370,7 +370,7 @@ std::vector<ESObject*> ESScene::DepthOrder() const {
 // --- slots and focus
 
 void ESScene::SetSelected(ESObject* object) {
-  DamageAll();
+  NoteMarksChanged();
   if (m_pSelected && m_pSelected != object) {
     ESObject* previous = m_pSelected;
     m_pSelected = nullptr;
@@ -382,13 +382,13 @@ void ESScene::SetSelected(ESObject* object) {
 void ESScene::ClearSelected(ESObject* object) {
   if (!object || m_pSelected != object)
     return;
-  DamageAll();
+  NoteMarksChanged();
   m_pSelected = nullptr;
   object->Deselect();
 }
 
 void ESScene::SetHighlighted(ESObject* object) {
-  DamageAll();
+  NoteMarksChanged();
   if (m_pHighlighted && m_pHighlighted != object) {
     ESObject* previous = m_pHighlighted;
     m_pHighlighted = nullptr;
@@ -400,7 +400,7 @@ void ESScene::SetHighlighted(ESObject* object) {
 void ESScene::ClearHighlighted(ESObject* object) {
   if (!object || m_pHighlighted != object)
     return;
-  DamageAll();
+  NoteMarksChanged();
   m_pHighlighted = nullptr;
   object->Unhighlight();
 }
@@ -408,12 +408,12 @@ void ESScene::ClearHighlighted(ESObject* object) {
 void ESScene::ClearHovered(ESObject* object) {
   if (m_pHovered == object && object) {
     m_pHovered = nullptr;
-    DamageAll();
+    NoteMarksChanged();
   }
 }
 
 void ESScene::AddFocus(ESObject* object) {
-  DamageAll();
+  NoteMarksChanged();
   if (std::find(m_Focus.begin(), m_Focus.end(), object) == m_Focus.end())
     m_Focus.push_back(object);
 }
@@ -422,13 +422,13 @@ void ESScene::RemoveFocus(ESObject* object) {
   auto it = std::find(m_Focus.begin(), m_Focus.end(), object);
   if (it != m_Focus.end()) {
     m_Focus.erase(it);
-    DamageAll();
+    NoteMarksChanged();
   }
 }
 
 void ESScene::ClearFocus() {
   if (!m_Focus.empty())
-    DamageAll();
+    NoteMarksChanged();
   for (ESObject* o : m_Focus)
     o->ClearFocusedFlag();
   m_Focus.clear();
@@ -449,9 +449,19 @@ void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) 
 
 void ESScene::DrawApart(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
                         int unused) {
+  DrawObjects(dc, view, zoom, apart, unused);
+  DrawMarks(dc, view, zoom);
+}
+
+void ESScene::DrawObjects(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
+                          int unused) {
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
     if (!apart || !apart(Payload(root)))
       Payload(root)->Draw(dc, view, zoom, unused);
+}
+
+void ESScene::DrawMarks(QPainter& dc, const PanelRect& view, float zoom) {
+  m_bMarksChanged = false;
   if (m_pHighlighted)
     m_pHighlighted->DrawHighlight(dc, view, zoom);
   if (m_pHovered)

@@ -79,7 +79,7 @@ public:
   void ClearHighlighted(ESObject* object);
   void SetHovered(ESObject* object) {
     m_pHovered = object;
-    DamageAll();
+    NoteMarksChanged();
   }
   void ClearHovered(ESObject* object);
   void AddFocus(ESObject* object);
@@ -93,6 +93,15 @@ public:
   // in its turn, and may have the painter draw on something else for the objects after).
   void DrawApart(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
                  int unused = 0);
+  // The objects alone, and the designer's marks alone (drawn over the objects, apart from the
+  // page the canvas keeps: a mark that comes or goes changes nothing beneath it).
+  void DrawObjects(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart = {},
+                   int unused = 0);
+  void DrawMarks(QPainter& dc, const PanelRect& view, float zoom);
+  // A mark came, went or moved since the marks were last drawn.
+  bool MarksChanged() const { return m_bMarksChanged; }
+  void NoteMarksChanged() { m_bMarksChanged = true; }
+  void ClearMarksChanged() { m_bMarksChanged = false; }
   // The whole scene is going with its project: every object leaves the depth tree and the
   // touch list at once, so that each one's own end later costs only itself. Once.
   void BeginTeardown();
@@ -275,6 +284,7 @@ private:
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;
+  bool m_bMarksChanged = false;
   PanelRect m_rcDamage;
   // The damaged cells, a bit a cell, a word a row.
   uint64_t m_DamageRows[kGridSide] = {};

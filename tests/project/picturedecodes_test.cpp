@@ -346,6 +346,31 @@ TEST_F(PageOfPictures, APictureThatComesRepaintsOnlyItsOwnArea) {
   EXPECT_TRUE(page == KeptPage());
 }
 
+// The designer's marks lie over the kept page: a selection that comes or goes draws again only
+// the selected object's area (drawn unclipped while selected), never the whole page.
+TEST_F(PageOfPictures, AMarkThatComesOrGoesDrawsNothingBeneathItAgain) {
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  ESScene& scene = shown->Scene();
+  const int objects = static_cast<int>(scene.DepthOrder().size());
+  const QImage plain = KeptPage();
+  ESObject* picture = nullptr;
+  for (ESObject* o : scene.DepthOrder())
+    if (o->GetVisibleRect() == PlaceOf(3))
+      picture = o;
+  ASSERT_NE(picture, nullptr);
+  picture->Select();
+  EXPECT_FALSE(scene.IsAllDamaged());
+  const QImage selected = KeptPage();
+  EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + 1) << "only its own area drawn again";
+  EXPECT_FALSE(selected == plain) << "the mark shows";
+  picture->Deselect();
+  EXPECT_FALSE(scene.IsAllDamaged());
+  EXPECT_TRUE(KeptPage() == plain) << "and goes without a trace";
+  EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + 1);
+}
+
 TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("hall.qsp");
