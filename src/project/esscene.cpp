@@ -552,6 +552,8 @@ int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::
                 drawn.push_back(o);
             }
     }
+    if (!m_bRanksValid)
+      RankAgain();
     std::sort(drawn.begin(), drawn.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank < b->m_nDrawRank; });
   }
   for (ESObject* o : drawn)
@@ -583,14 +585,10 @@ void ESScene::EnsureCells() {
     list.clear();
   if (++m_nCellsIndex == 0)
     ++m_nCellsIndex;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    CellsAdd(Payload(root));
   // Ranks far apart: objects shown later go in between without the others changing.
-  constexpr uint64_t kRankStep = uint64_t{1} << 24;
-  uint64_t rank = 0;
-  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
-    ESObject* o = Payload(root);
-    o->m_nDrawRank = rank += kRankStep;
-    CellsAdd(o);
-  }
+  RankAgain();
   m_bCellsValid = true;
 }
 
@@ -631,15 +629,28 @@ void ESScene::IndexInserted(CVirtualTreeItem* node) {
   const ESObject* before = node->m_pPrev ? Payload(node->m_pPrev) : nullptr;
   const ESObject* after = node->m_pNext ? Payload(node->m_pNext) : nullptr;
   const bool ranked = (!before || before->m_nCellsIndex == m_nCellsIndex) && (!after || after->m_nCellsIndex == m_nCellsIndex);
-  const uint64_t low = before ? before->m_nDrawRank : 0;
-  const uint64_t high = after ? after->m_nDrawRank : low + (uint64_t{2} << 24);
-  if (!ranked || high <= low + 1) {
+  if (!ranked) {
     DropCells();
     return;
   }
   ESObject* o = Payload(node);
-  o->m_nDrawRank = low + (high - low) / 2;
   CellsAdd(o);
+  // No room between them (a run of shows at one depth halves it each time): the ranks are
+  // given again, a walk of the drawing order, before the next draw that needs them.
+  const uint64_t low = before ? before->m_nDrawRank : 0;
+  const uint64_t high = after ? after->m_nDrawRank : low + (uint64_t{2} << 24);
+  if (m_bRanksValid && high > low + 1)
+    o->m_nDrawRank = low + (high - low) / 2;
+  else
+    m_bRanksValid = false;
+}
+
+void ESScene::RankAgain() {
+  constexpr uint64_t kRankStep = uint64_t{1} << 24;
+  uint64_t rank = 0;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    Payload(root)->m_nDrawRank = rank += kRankStep;
+  m_bRanksValid = true;
 }
 
 void ESScene::IndexRemoved(ESObject* object) {

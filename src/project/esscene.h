@@ -123,7 +123,9 @@ public:
   // the objects that reach into it, so that a paint of what changed finds what it draws in the
   // lists of the changed cells, whatever the number of objects elsewhere. Built at the first
   // paint of a part of the page, kept as objects come, go and move, and built again (a walk of
-  // the drawing order) only after an insertion it cannot order or a removal from a long list.
+  // the drawing order) only after a removal from a long list; an object that comes where its
+  // neighbours' ranks leave no room has the ranks given again at the next draw (a walk, no
+  // list made again).
   static constexpr int kCellSide = 32;  // page units
   static constexpr int kGridSide = 64;  // cells a side: the largest clip (2048) over kCellSide
   static_assert(kGridSide == 64, "a row of damaged cells is a 64-bit word");
@@ -249,6 +251,8 @@ private:
   void IndexInserted(CVirtualTreeItem* node);
   void IndexRemoved(ESObject* object);
   void DropCells() { m_bCellsValid = false; }
+  // Every object in the drawing order ranked again, far apart, in that order.
+  void RankAgain();
   friend class ESObject;  // tells the index of its moves (IndexMoved)
   void IndexMoved(ESObject* object);
 
@@ -292,6 +296,7 @@ private:
   // m_bCellsValid, its objects marked with m_nCellsIndex.
   std::vector<std::vector<ESObject*>> m_Cells;
   bool m_bCellsValid = false;
+  bool m_bRanksValid = false;  // while the cells are: each listed object's rank is in order
   unsigned m_nCellsIndex = 0;
   unsigned m_nDrawStamp = 0;
   int m_nLastDrawn = 0;
