@@ -283,15 +283,14 @@ void CPage::HideTree() {
 
 // --- elements
 
-std::unique_ptr<CElement> CPage::TakeLastElement() {
+std::unique_ptr<CElement> CPage::TakeFirstElement() {
   if (m_Elements.empty())
     return nullptr;
-  // From the end: each take costs the same however many are left.
-  std::unique_ptr<CElement> last = std::move(m_Elements.back());
-  m_Elements.pop_back();
-  if (m_pLastAdded == last.get())
+  std::unique_ptr<CElement> first = std::move(m_Elements.front());
+  m_Elements.erase(m_Elements.begin());
+  if (m_pLastAdded == first.get())
     m_pLastAdded = nullptr;
-  return last;
+  return first;
 }
 
 bool CPage::InsertElement(std::unique_ptr<CElement>& element, int index) {

@@ -99,7 +99,7 @@ std::unique_ptr<CElement> CDeviceProject::TakeTopElement() {
   for (CScreen* screen : {m_pLandscape.get(), m_pPortrait.get()})
     if (screen)
       for (const auto& page : screen->Pages())
-        if (std::unique_ptr<CElement> element = page->TakeLastElement())
+        if (std::unique_ptr<CElement> element = page->TakeFirstElement())
           return element;
   return nullptr;
 }
