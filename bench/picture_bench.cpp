@@ -48,11 +48,22 @@
 //    CPU the decode took (the process's less the window's thread), and the longest turn. Then,
 //    the loops gone, two pages of three such pictures switched every 200 ms (PagesSwitched).
 //
+// p (asked for by name): a page of many picture names (part 8's page, distinct names; 500, 5,000,
+//    20,000 and 100,000 unless PICTURE_BENCH_PAINT names other counts) shown on the canvas while
+//    its pictures come in: the longest turn from the show until the page is whole (its CPU), the
+//    time until then, the canvas's paints and whole-page paints meanwhile; then the page shown
+//    again and, right after the show's call, a snapshot asked (the longest turn until it is
+//    written, and when), a click on the page (the longest turn in 300 ms), the panel closed as a
+//    user closes it, another (empty) shown in its place (the longest turn in 1.5 s, which takes
+//    it apart); what an element costs in memory in use, loaded and shown whole (the first run's
+//    is the one to read); an empty step's longest turn beside. PICTURE_BENCH_PAINT_RUNS
+//    sets its runs (the runs given otherwise).
+//
 // g (asked for by name): one group of 20,000 image elements of one name on a page, loaded on
 //    posted steps as in part 8: the load's wall and CPU time, its steps and its longest turn.
 //
-//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 9 and g (default 1 to 6)
-//                                      (parts 4, 5, 7, 8, 9 and g: QT_QPA_PLATFORM=offscreen)
+//   picture_bench [runs] [part...]     runs default 5 (at least 5); parts 1 to 9, p and g (default 1 to 6)
+//                                      (parts 4, 5, 7, 8, 9, p and g: QT_QPA_PLATFORM=offscreen)
 #include "benchstats.h"
 #include "common/fakehost.h"
 #include "common/quietcanvashost.h"
@@ -63,6 +74,7 @@
 #include "core/undorecord.h"
 #include "device/csdevice.h"
 #include "pagemodel/element.h"
+#include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
@@ -78,8 +90,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -91,8 +105,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -816,6 +833,174 @@ void PagesOfNames(int runs, const QString& folder) {
   }
 }
 
+// The bytes the allocator has handed out and not had back (resident memory keeps what was
+// freed, and so hides what a step takes).
+double HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
+// Turns the loop until `done` holds (or `limitMs` passed); false when it did not.
+bool TurnUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  bool over = false;
+  QTimer poll;
+  poll.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&poll, &QTimer::timeout, [&] { over = over || done() || clock.elapsed() > limitMs; });
+  poll.start(2);
+  while (!over)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return done();
+}
+
+// The longest turn (and its CPU) while the loop turns for `ms`.
+std::pair<double, double> TurnsFor(int ms) {
+  TurnMeter meter;
+  meter.Start();
+  bool over = false;
+  QTimer::singleShot(ms, [&] { over = true; });
+  while (!over)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double longest = meter.LongestMs();
+  return {longest, meter.LongestCpuMs()};
+}
+
+struct RightAfter {
+  double snapshotTurn = 0, snapshotTurnCpu = 0, snapshotMs = -1;
+  double clickTurn = 0, clickTurnCpu = 0, closeTurn = 0, closeTurnCpu = 0;
+};
+
+// `project`'s page shown on the canvas and, in the turns right after the show's call, a
+// snapshot asked (until it is written), a click on the middle of the canvas and the page closed.
+RightAfter SnapshotClickClose(CChildView& view, std::unique_ptr<CDeviceProject> project, BenchCanvasHost& host,
+                              const QString& folder) {
+  RightAfter out;
+  view.SetMainFrame(&host);
+  CDeviceProject* shown = project.get();
+  view.SetProject(std::move(project));
+  QApplication::processEvents();
+  g_strProjectFolder = folder;
+  g_strProjectName = QStringLiteral("bench.qcp");
+  const QString snapshot = folder + QStringLiteral("bench_00.png");
+  QFile::remove(snapshot);
+  bool asked = false;
+  QElapsedTimer clock;
+  TurnMeter meter;
+  QTimer::singleShot(0, [&] {
+    shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    view.viewport()->update();
+    QTimer::singleShot(0, [&] {
+      meter.Start();
+      clock.start();
+      view.RequestSnapshot();
+      asked = true;
+    });
+  });
+  TurnUntil([&] { return asked && QFileInfo::exists(snapshot); }, 120000);
+  out.snapshotTurn = meter.LongestMs();
+  out.snapshotTurnCpu = meter.LongestCpuMs();
+  if (QFileInfo::exists(snapshot))
+    out.snapshotMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const QPointF middle(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
+  const QPointF global = view.viewport()->mapToGlobal(middle);
+  QCoreApplication::postEvent(view.viewport(), new QMouseEvent(QEvent::MouseButtonPress, middle, global, Qt::LeftButton,
+                                                               Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(view.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, middle, global,
+                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  std::tie(out.clickTurn, out.clickTurnCpu) = TurnsFor(300);
+  // The panel closed as a user closes it, another shown in its place (here an empty one): the
+  // turns that take it apart included.
+  CSDevice* device = shown->GetControllingDevice();
+  QTimer::singleShot(0, [&] { view.SetProject(std::make_unique<CDeviceProject>(device, &host)); });
+  std::tie(out.closeTurn, out.closeTurnCpu) = TurnsFor(1500);
+  QTimer::singleShot(0, [&] { view.SetProject(nullptr); });
+  TurnsFor(50);
+  QFile::remove(snapshot);
+  return out;
+}
+
+void PagesPainted(int runs, const QString& folder) {
+  const std::vector<int> counts = CountsAsked("PICTURE_BENCH_PAINT", {500, 5000, 20000, 100000});
+  if (const int asked = qEnvironmentVariableIntValue("PICTURE_BENCH_PAINT_RUNS"); asked > 0)
+    runs = asked;
+  const QByteArray png = Png(QSize(8, 8));
+  std::printf("an empty step of 2 s: longest turn %.1f ms\n", EmptyStepMs());
+  for (const int count : counts) {
+    Json::Value root;
+    if (!PageOfNames(folder, png, count, count, root))
+      return;
+    std::vector<double> longest, longestCpu, whole, snapTurn, snapTurnCpu, snapMs, clickTurn, clickTurnCpu, closeTurn,
+        closeTurnCpu;
+    for (int r = 0; r < runs; ++r) {
+      BenchCanvas canvas;
+      BenchCanvasHost& host = canvas.host;
+      CChildView& view = canvas.Shown();
+      QApplication::processEvents();
+      const double emptyBytes = HeapInUse();
+      auto project = std::make_unique<CDeviceProject>(&canvas.device, &host);
+      if (!LoadOnTurns(*project, root).loaded) {
+        std::printf("the page did not load\n");
+        return;
+      }
+      project->ResetRuntime();
+      const double loadedBytes = HeapInUse();
+      int paints = 0;
+      PaintSeen seen([&] { ++paints; });
+      view.viewport()->installEventFilter(&seen);
+      const int wholeBefore = view.WholePagePaints();
+      CDeviceProject* page = project.get();
+      const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), false);
+      view.viewport()->removeEventFilter(&seen);
+      // What an element costs: the load's (its element and render object) and, shown whole with
+      // its picture decoded, the show's (its picture in the store, its place in the drawing).
+      const double wholeBytes = HeapInUse();
+      std::printf("  memory in use: %.0f bytes an element loaded, %.0f more shown whole (%d elements)\n",
+                  (loadedBytes - emptyBytes) / count, (wholeBytes - loadedBytes) / count, page->Scene().ObjectCount());
+      view.SetProject(nullptr);
+      longest.push_back(s.longestMs);
+      longestCpu.push_back(s.longestCpuMs);
+      whole.push_back(s.shownMs);
+      const int wholePaints = view.WholePagePaints() - wholeBefore;
+      // The same page again, for what is asked right after its show.
+      auto again = std::make_unique<CDeviceProject>(&canvas.device, &host);
+      if (!LoadOnTurns(*again, root).loaded)
+        return;
+      again->ResetRuntime();
+      const RightAfter a = SnapshotClickClose(view, std::move(again), host, folder);
+      snapTurn.push_back(a.snapshotTurn);
+      snapTurnCpu.push_back(a.snapshotTurnCpu);
+      snapMs.push_back(a.snapshotMs);
+      clickTurn.push_back(a.clickTurn);
+      clickTurnCpu.push_back(a.clickTurnCpu);
+      closeTurn.push_back(a.closeTurn);
+      closeTurnCpu.push_back(a.closeTurnCpu);
+      std::printf("  %d names, run %d: longest turn %.1f ms (CPU %.1f), whole after %.0f ms (%d of %d shown), %d paints "
+                  "(%d whole); right after the show: snapshot's longest turn %.1f ms (CPU %.1f), written after %.0f ms; "
+                  "click's %.1f ms (CPU %.1f); close's %.1f ms (CPU %.1f)\n",
+                  count, r + 1, s.longestMs, s.longestCpuMs, s.shownMs, s.built, s.pictures, paints, wholePaints,
+                  a.snapshotTurn, a.snapshotTurnCpu, a.snapshotMs, a.clickTurn, a.clickTurnCpu, a.closeTurn,
+                  a.closeTurnCpu);
+      std::fflush(stdout);
+    }
+    const auto row = [](const char* what, const std::vector<double>& v, const std::vector<double>& cpu) {
+      const Summary t = Summarise(v), c = Summarise(cpu);
+      std::printf(" %s %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f);", what, t.min, t.median, t.max, c.min, c.median,
+                  c.max);
+    };
+    const Summary w = Summarise(whole), sn = Summarise(snapMs);
+    std::printf("page of %d names:", count);
+    row("longest turn until whole", longest, longestCpu);
+    std::printf(" whole after %.0f / %.0f / %.0f ms;", w.min, w.median, w.max);
+    row("snapshot's longest turn", snapTurn, snapTurnCpu);
+    std::printf(" written after %.0f / %.0f / %.0f ms;", sn.min, sn.median, sn.max);
+    row("click's", clickTurn, clickTurnCpu);
+    row("close's", closeTurn, closeTurnCpu);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
 // One group of `count` image elements of one name (the page of part 8, its elements in a group
 // over the page): the load on posted steps as in part 8, its wall and CPU time, its steps and its
 // longest turn, beside an empty step's longest turn. PICTURE_BENCH_GROUP gives other counts.
@@ -1134,6 +1319,8 @@ int main(int argc, char** argv) {
     PagesOfNames(runs, dir.path() + "/");
   if (parts.find('9') != std::string::npos)
     BesideBusyLoops(runs, dir.path() + "/");
+  if (parts.find('p') != std::string::npos)
+    PagesPainted(runs, dir.path() + "/");
   if (parts.find('g') != std::string::npos)
     GroupOfChildren(runs, dir.path() + "/");
   return 0;

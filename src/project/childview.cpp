@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -72,6 +74,8 @@ constexpr int kPageWaitTurns = 3;
 // for at most a frame while they come, so that pictures that take less come with their page in
 // one paint; then the page is drawn with what it has, and each picture as it comes.
 constexpr int kPictureGraceMs = 16;
+// A frame: what changes within one is painted once.
+constexpr qint64 kFrameMs = 16;
 // The next zooms' fonts are loaded in pieces of about this long, in turns where nothing else of
 // the canvas's runs; after this many busy passes in a row they wait for a later paint.
 constexpr int kFontWarmTurnMs = 2;
@@ -1065,8 +1069,7 @@ bool CChildView::MakePageBackground(float r) const {
 }
 
 bool CChildView::PageKept(float r, const ESScene* scene) const {
-  return !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene && !scene->IsAllDamaged() &&
-         !scene->HasMarks();
+  return !m_PageCache.isNull() && m_fCacheScale == r && m_pCacheScene == scene && scene && !scene->IsAllDamaged();
 }
 
 bool CChildView::PreparePage(float r) {
@@ -1233,7 +1236,7 @@ void CChildView::MakePanelMemoryAhead() {
   });
 }
 
-QImage CChildView::RenderPage(float r) const {
+QImage CChildView::RenderPage(float r, bool inPieces) const {
   const QSize size = PagePictureSize(r);
   MakePageBackground(r);
   // The shown project's scene, in the landscape page: all of it, or only the area its objects
@@ -1260,37 +1263,62 @@ QImage CChildView::RenderPage(float r) const {
     if (scene) {
       QPainter p(&m_PageCache);
       p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
-      scene->Draw(p, view, r);
+      scene->DrawObjects(p, view, r);
     }
-  } else if (const PanelRect a = scene->GetDamage(); !a.IsEmpty()) {
-    const QRect area = QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
-                              a.Height() * r)
-                           .toAlignedRect()
-                           .intersected(m_PageCache.rect());
-    QPainter p(&m_PageCache);
-    p.setClipRect(area);
-    if (m_PageBackground.isNull()) {
-      p.fillRect(area, Qt::white);
-    } else {
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(area.topLeft(), m_PageBackground, area);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    // Only the cells that changed; for the screen a piece at a time, each a part of a turn.
+    // A pixel's edge reaches a little past the page units it stands for: objects reaching
+    // that far are drawn too.
+    const int reach = 1 + static_cast<int>(std::ceil(1.0f / r));
+    while (!scene->GetDamage().IsEmpty()) {
+      std::vector<PanelRect> piece =
+          scene->TakeDamagePiece(inPieces ? ESScene::kEntriesAPiece : std::numeric_limits<int>::max());
+      QRegion region;
+      for (PanelRect& a : piece) {
+        region += QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
+                         a.Height() * r)
+                      .toAlignedRect()
+                      .intersected(m_PageCache.rect());
+        a = a.MoveEdges(-reach, -reach, reach, reach);
+      }
+      QPainter p(&m_PageCache);
+      p.setClipRegion(region);
+      for (const QRect& area : region) {
+        if (m_PageBackground.isNull()) {
+          p.fillRect(area, Qt::white);
+        } else {
+          p.setCompositionMode(QPainter::CompositionMode_Source);
+          p.drawImage(area.topLeft(), m_PageBackground, area);
+          p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+      }
+      p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+      scene->DrawIn(p, view, r, piece);
+      if (inPieces)
+        break;
     }
-    p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
-    scene->DrawArea(p, view, r, a);
   }
-  if (scene)
+  if (scene && !kept)
     scene->ClearDamage();
   m_fCacheScale = r;
   m_pCacheScene = scene;
 
   QImage page = m_PageCache;
-  // Overlays, on a copy.
+  // Overlays, on a copy: the designer's marks, the status bar, the emulation's marker.
   const CanvasRect page0 = kLandscapePage;
   const bool statusBar = m_bStatusBar && m_pProject && page0.Width() > 0;
-  if (!statusBar && !m_bBlinkPhase)
+  const bool marks = scene && scene->HasMarks();
+  if (scene && !marks)
+    scene->ClearMarksChanged();  // the last went with this page
+  if (!statusBar && !m_bBlinkPhase && !marks)
     return page;
   QPainter p(&page);
+  if (marks) {
+    p.save();
+    p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+    scene->DrawMarks(p, view, r);
+    p.restore();
+  }
   if (statusBar)
     p.fillRect(QRectF(page0.left * r, page0.top * r, page0.Width() * r, 20 * r),
                QColor(128, 128, 128));
@@ -1367,22 +1395,26 @@ void CChildView::InvalidateChanged() {
   const float r = m_Layout.renderScale;
   // Nothing on the kept page moved (a touch the element took without a change to show): a
   // paint would put the same page on screen again.
-  if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty())
+  if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty() && !scene->MarksChanged())
     return;
+  // Marks lie over the page wherever they are: where some show or changed, all of it.
   if (!scene || m_PageCache.isNull() || m_fCacheScale != r || m_pCacheScene != scene || scene->IsAllDamaged() ||
-      scene->HasMarks() || scene->GetDamage().IsEmpty()) {
+      scene->HasMarks() || scene->MarksChanged() || scene->GetDamage().IsEmpty()) {
     viewport()->update();
     return;
   }
-  // The changed area in client points, where PaintCanvas puts the page.
-  const PanelRect a = scene->GetDamage();
+  // The changed cells in client points, where PaintCanvas puts the page.
   const CanvasRect& d = m_Layout.display;
   const double sx = r < 1.0f ? 1.0 : double(d.Width()) / m_PageCache.width();
   const double sy = r < 1.0f ? 1.0 : double(d.Height()) / m_PageCache.height();
-  const QRectF area((kLandscapePage.left + a.left) * r * sx + d.left - m_Layout.client.left,
-                    (kLandscapePage.top + a.top) * r * sy + d.top - m_Layout.client.top, a.Width() * r * sx,
-                    a.Height() * r * sy);
-  viewport()->update(area.toAlignedRect().adjusted(-1, -1, 1, 1));
+  QRegion changed;
+  for (const PanelRect& a : scene->DamageRects()) {
+    const QRectF area((kLandscapePage.left + a.left) * r * sx + d.left - m_Layout.client.left,
+                      (kLandscapePage.top + a.top) * r * sy + d.top - m_Layout.client.top, a.Width() * r * sx,
+                      a.Height() * r * sy);
+    changed += area.toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  viewport()->update(changed);
 }
 
 void CChildView::ApplyScrollRanges() {
@@ -1429,7 +1461,16 @@ void CChildView::OnPictureArrived() {
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   if (scene && m_pCacheScene != scene && scene->PicturesWaiting() > 0 && !m_bSnapshotRequested)
     return;
-  InvalidateChanged();
+  // What comes within a frame is painted once: the first to come after a frame asks now, the
+  // others wait for the frame's end.
+  if (std::exchange(m_bChangesAsked, true))
+    return;
+  const qint64 since = m_ChangesAskedAt.isValid() ? m_ChangesAskedAt.elapsed() : kFrameMs;
+  QTimer::singleShot(static_cast<int>(std::max<qint64>(0, kFrameMs - since)), Qt::PreciseTimer, this, [this] {
+    m_bChangesAsked = false;
+    m_ChangesAskedAt.start();
+    InvalidateChanged();
+  });
 }
 
 void CChildView::RequestSnapshot() {
@@ -1447,7 +1488,6 @@ void CChildView::RequestSnapshot() {
     m_pSnapshot = std::make_unique<PendingSnapshot>(
         m_pProject->Scene(), std::move(base), QPoint(kLandscapePage.left, kLandscapePage.top), [this] {
           const std::unique_ptr<PendingSnapshot> done = std::move(m_pSnapshot);
-          m_bSnapshotRequested = false;
           const QImage page = done->Page();
           WriteSnapshot(&page);
         });
@@ -1459,17 +1499,42 @@ void CChildView::RequestSnapshot() {
 }
 
 void CChildView::WriteSnapshot(const QImage* page) {
-  bool written = false;
-  const QString path = SaveSnapshot(&written, page);
-  const QString message = path.isEmpty() ? QString::fromLatin1(kSnapshotsExhausted)
-                          : written      ? QString()
-                                         : QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path);
+  const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName,
+                                        [](const QString& p) { return QFileInfo::exists(p); });
+  if (path.isEmpty()) {
+    m_bSnapshotRequested = false;
+    SayOfSnapshot(QString::fromLatin1(kSnapshotsExhausted));
+    return;
+  }
+  const CanvasLayout layout = LayOutCanvas(0, 0, 100, false, true, 0, 0);
+  QImage image = page ? *page : RenderPage(layout.renderScale);
+  // Encoded and written beside the window (a page's PNG takes it tens of milliseconds); asked
+  // until it is on disk, so that the next one takes the next name.
+  m_bSnapshotRequested = true;
+  m_bSnapshotWriting = true;
+  qxms::FileWorkPool().start([image = std::move(image), path, alive = std::weak_ptr<bool>(m_pAlive), this] {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const bool written = image.save(&buffer, "PNG") && qxms::WriteFileWhole(path, png);
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [alive, this, written, path] {
+        if (!alive.lock())
+          return;
+        m_bSnapshotWriting = false;
+        m_bSnapshotRequested = false;
+        if (!written)
+          SayOfSnapshot(QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path));
+      }, Qt::QueuedConnection);
+  });
+}
+
+void CChildView::SayOfSnapshot(const QString& message) {
   // The message box waits until the paint is over.
-  if (!message.isEmpty())
-    QMetaObject::invokeMethod(this, [this, message] {
-      if (m_pMainWnd)
-        m_pMainWnd->ShowCanvasMessage(message);
-    }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, message] {
+    if (m_pMainWnd)
+      m_pMainWnd->ShowCanvasMessage(message);
+  }, Qt::QueuedConnection);
 }
 
 QString CChildView::SaveSnapshot(bool* written, const QImage* page) {
@@ -1496,10 +1561,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
   m_bPainting = true;
   qxms::NoteTurnWork();  // split work after it in the turn leaves it room
   // A snapshot of a page whose pictures were all in when it was asked.
-  if (m_bSnapshotRequested && !m_pSnapshot) {
-    m_bSnapshotRequested = false;
+  if (m_bSnapshotRequested && !m_pSnapshot && !m_bSnapshotWriting)
     WriteSnapshot(nullptr);
-  }
   QImage page;
   const float r = LayOutPage(viewport()->width(), viewport()->height()) ? m_Layout.renderScale : 0.0f;
   // A newly shown panel's bodies are made a few a turn, and its whole page is drawn in a turn
@@ -1527,7 +1590,10 @@ void CChildView::paintEvent(QPaintEvent* e) {
     AskPageTurn();
   } else {
     if (r > 0.0f)
-      page = RenderPage(r);
+      page = RenderPage(r, true);
+    // What changed is drawn a piece a paint: the next in the next turn.
+    if (scene && !scene->GetDamage().IsEmpty() && PageKept(r, scene))
+      QTimer::singleShot(0, this, [this] { InvalidateChanged(); });
     m_fShownScale = r;
     ++m_nWholePaints;
     if (r > 0.0f)

@@ -16,6 +16,7 @@
 #include "project/timerservice.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QPoint>
@@ -159,7 +160,9 @@ public:
   int FitToWindow() const { return m_bFitToWindow; }
   // The page image at the render scale r: the screen picture (or white) and the project's
   // scene, with the overlays. Everything the canvas shows or saves is drawn here.
-  QImage RenderPage(float r) const;
+  // `inPieces` (the screen's paints): of what changed on a kept page, only the next piece is
+  // drawn (ESScene::TakeDamagePiece), the rest left to the next paint; else all of it.
+  QImage RenderPage(float r, bool inPieces = false) const;
   // Nothing on the page but white (no project, no screen picture, no marker): the canvas then
   // paints it without a page picture and keeps none.
   bool IsPagePlain() const;
@@ -389,9 +392,17 @@ private:
   int m_bShowGrid = 0, m_bSnapToGrid = 0, m_bShowRulers = 0, m_bRulersToGrid = 0;
   CanvasLayout m_Layout;
   bool m_bSnapshotRequested = false;
+  // What pictures change within a frame is painted once: the repaint asked for, and when the
+  // last one was.
+  bool m_bChangesAsked = false;
+  QElapsedTimer m_ChangesAskedAt;
   std::unique_ptr<PendingSnapshot> m_pSnapshot;  // the page asked, waiting for its pictures
-  // Writes the snapshot (`page`, else the page as it is now) and says what failed.
+  // Writes the snapshot (`page`, else the page as it is now) beside the window and says what
+  // failed; asked (SnapshotRequested) until it is written.
   void WriteSnapshot(const QImage* page);
+  void SayOfSnapshot(const QString& message);
+  bool m_bSnapshotWriting = false;
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // A picture of the program folder, read when it is first needed and only then: a missing
   // file is looked for once, and start-up reads none of them.
   class Picture {

@@ -364,6 +364,8 @@ void ESObject::UpdateBounds() {
   if (a.IsEmpty() || b.IsEmpty()) {
     m_rcVisible = m_rcSource = PanelRect{};
     m_bDrawable = false;
+    if (m_pScene)
+      m_pScene->IndexMoved(this);
     return;
   }
   const int64_t W = visible.Width(), H = visible.Height(), L = visible.left, T = visible.top;
@@ -372,6 +374,8 @@ void ESObject::UpdateBounds() {
                 static_cast<int>((b.right - L) * bw / W), static_cast<int>((b.bottom - T) * bh / H)};
   m_rcVisible = b;
   m_bDrawable = true;
+  if (m_pScene)
+    m_pScene->IndexMoved(this);
 }
 
 void ESObject::InsertIntoDepthTree(int depth) { m_pDepthNode = m_pScene->InsertByDepth(this, depth); }
@@ -621,8 +625,11 @@ unsigned ESObject::HoverTest(int x, int y, unsigned flags) {
 void ESObject::Select() {
   if (!m_bShown || m_bSelected)
     return;
+  // Drawn unclipped while selected: its area changes.
+  ReportArea();
   m_bSelected = true;
   UpdateBounds();
+  ReportArea();
   if (m_pScene)
     m_pScene->SetSelected(this);
   if (m_pElement)
@@ -632,8 +639,10 @@ void ESObject::Select() {
 void ESObject::Deselect() {
   if (!m_bSelected)
     return;
+  ReportArea();
   m_bSelected = false;
   UpdateBounds();
+  ReportArea();
   if (m_pScene)
     m_pScene->ClearSelected(this);
   if (m_pElement)

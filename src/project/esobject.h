@@ -8,6 +8,7 @@
 
 #include <QSize>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class CElement;
@@ -165,5 +166,12 @@ private:
   // The depth run its root is filed in, while m_nFiledIndex is its scene's index.
   unsigned m_nFiledIndex = 0;
   int m_nFiledDepth = 0;
+  // Its place in its scene's grid of cells while m_nCellsIndex is the scene's: the area it is
+  // listed under and its rank in the drawing order (ranks leave room between them, so that an
+  // object going in between two takes one without the others changing).
+  unsigned m_nCellsIndex = 0;
+  unsigned m_nDrawStamp = 0;  // the last draw of a part that took it
+  uint64_t m_nDrawRank = 0;
+  PanelRect m_rcListed;
   friend class ESScene;
 };

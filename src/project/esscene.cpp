@@ -12,6 +12,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -20,6 +21,16 @@ constexpr int kDamageMargin = 2;
 
 PanelRect Inflated(const PanelRect& r) {
   return r.IsEmpty() ? PanelRect{} : r.MoveEdges(-kDamageMargin, -kDamageMargin, kDamageMargin, kDamageMargin);
+}
+
+// The bits of a row's cells c0 to c1.
+uint64_t RowBits(int c0, int c1) {
+  const uint64_t upTo = c1 >= 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 + 1)) - 1;
+  return upTo & ~((uint64_t{1} << c0) - 1);
+}
+
+PanelRect Bounds(const PanelRect& a, const PanelRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // The new state of an edited element, owned by its undo record. Kind 5 records carry the
@@ -67,6 +78,7 @@ bool IsTouchImage(const CElement* e) {
 }  // namespace
 
 ESScene::~ESScene() {
+  DropCells();  // no object leaves the cells' lists one by one
   // Each object's own destruction hides it, so it leaves the tree and the lists first.
   while (!m_Objects.empty()) {
     std::unique_ptr<ESObject> object = std::move(m_Objects.back());
@@ -89,6 +101,8 @@ void ESScene::BeginTeardown() {
   ++m_nDepthIndex;
   m_bDepthIndexed = true;
   m_Touch.clear();
+  DropCells();
+  m_Cells = {};
 }
 
 // --- a page of many objects shown over turns
@@ -259,6 +273,7 @@ CVirtualTreeItem* ESScene::InsertByDepth(ESObject* object, int depth) {
                                  : m_DepthTree.InsertItemBefore(object, nullptr, nullptr);
   if (node && !FileDepthNode(node, depth))
     DropDepthIndex();  // shown at a depth other than its element's: the walk decides from here
+  IndexInserted(node);
   return node;
 }
 
@@ -270,6 +285,7 @@ CVirtualTreeItem* ESScene::InsertByWalk(ESObject* object, int depth) {
   if (!node)
     node = m_DepthTree.InsertItemBefore(object, nullptr, nullptr);
   RebuildDepthIndex();
+  IndexInserted(node);
   return node;
 }
 
@@ -316,6 +332,7 @@ void ESScene::RebuildDepthIndex() {
 void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!node)
     return;
+  IndexRemoved(Payload(node));
   if (m_bDepthIndexed) {
     ESObject* filed = Payload(node);
     const auto run =
@@ -353,7 +370,7 @@ std::vector<ESObject*> ESScene::DepthOrder() const {
 // --- slots and focus
 
 void ESScene::SetSelected(ESObject* object) {
-  DamageAll();
+  NoteMarksChanged();
   if (m_pSelected && m_pSelected != object) {
     ESObject* previous = m_pSelected;
     m_pSelected = nullptr;
@@ -365,13 +382,13 @@ void ESScene::SetSelected(ESObject* object) {
 void ESScene::ClearSelected(ESObject* object) {
   if (!object || m_pSelected != object)
     return;
-  DamageAll();
+  NoteMarksChanged();
   m_pSelected = nullptr;
   object->Deselect();
 }
 
 void ESScene::SetHighlighted(ESObject* object) {
-  DamageAll();
+  NoteMarksChanged();
   if (m_pHighlighted && m_pHighlighted != object) {
     ESObject* previous = m_pHighlighted;
     m_pHighlighted = nullptr;
@@ -383,7 +400,7 @@ void ESScene::SetHighlighted(ESObject* object) {
 void ESScene::ClearHighlighted(ESObject* object) {
   if (!object || m_pHighlighted != object)
     return;
-  DamageAll();
+  NoteMarksChanged();
   m_pHighlighted = nullptr;
   object->Unhighlight();
 }
@@ -391,12 +408,12 @@ void ESScene::ClearHighlighted(ESObject* object) {
 void ESScene::ClearHovered(ESObject* object) {
   if (m_pHovered == object && object) {
     m_pHovered = nullptr;
-    DamageAll();
+    NoteMarksChanged();
   }
 }
 
 void ESScene::AddFocus(ESObject* object) {
-  DamageAll();
+  NoteMarksChanged();
   if (std::find(m_Focus.begin(), m_Focus.end(), object) == m_Focus.end())
     m_Focus.push_back(object);
 }
@@ -405,13 +422,13 @@ void ESScene::RemoveFocus(ESObject* object) {
   auto it = std::find(m_Focus.begin(), m_Focus.end(), object);
   if (it != m_Focus.end()) {
     m_Focus.erase(it);
-    DamageAll();
+    NoteMarksChanged();
   }
 }
 
 void ESScene::ClearFocus() {
   if (!m_Focus.empty())
-    DamageAll();
+    NoteMarksChanged();
   for (ESObject* o : m_Focus)
     o->ClearFocusedFlag();
   m_Focus.clear();
@@ -432,9 +449,19 @@ void ESScene::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) 
 
 void ESScene::DrawApart(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
                         int unused) {
+  DrawObjects(dc, view, zoom, apart, unused);
+  DrawMarks(dc, view, zoom);
+}
+
+void ESScene::DrawObjects(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
+                          int unused) {
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
     if (!apart || !apart(Payload(root)))
       Payload(root)->Draw(dc, view, zoom, unused);
+}
+
+void ESScene::DrawMarks(QPainter& dc, const PanelRect& view, float zoom) {
+  m_bMarksChanged = false;
   if (m_pHighlighted)
     m_pHighlighted->DrawHighlight(dc, view, zoom);
   if (m_pHovered)
@@ -476,22 +503,268 @@ std::vector<std::pair<QFont, QString>> ESScene::TextFontsAt(float zoom) const {
 }
 
 void ESScene::DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area) {
-  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
-    ESObject* o = Payload(root);
-    if (!Inflated(o->GetVisibleRect()).Intersect(area).IsEmpty())
-      o->Draw(dc, view, zoom);
-  }
+  DrawIn(dc, view, zoom, {area});
 }
+
+int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::vector<PanelRect>& areas) {
+  PanelRect bounds;
+  int cells = 0;
+  for (const PanelRect& a : areas) {
+    if (a.IsEmpty())
+      continue;
+    bounds = bounds.IsEmpty() ? a : Bounds(bounds, a);
+    const CellSpan c = CellsOf(a);
+    cells += (c.c1 - c.c0 + 1) * (c.r1 - c.r0 + 1);
+  }
+  m_nLastDrawn = 0;
+  if (bounds.IsEmpty())
+    return 0;
+  const auto reaches = [&](const ESObject* o) {
+    const PanelRect r = Inflated(o->GetVisibleRect());
+    if (r.Intersect(bounds).IsEmpty())
+      return false;
+    for (const PanelRect& a : areas)
+      if (!r.Intersect(a).IsEmpty())
+        return true;
+    return false;
+  };
+  std::vector<ESObject*> drawn;
+  if (cells * 4 >= kGridSide * kGridSide) {
+    // Most of the grid: the drawing order's walk costs less than the lists.
+    for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+      if (reaches(Payload(root)))
+        drawn.push_back(Payload(root));
+  } else {
+    EnsureCells();
+    // Each object once, however many of the cells it reaches.
+    if (++m_nDrawStamp == 0)
+      ++m_nDrawStamp;
+    for (const PanelRect& a : areas) {
+      if (a.IsEmpty())
+        continue;
+      const CellSpan c = CellsOf(a);
+      for (int row = c.r0; row <= c.r1; ++row)
+        for (int col = c.c0; col <= c.c1; ++col)
+          for (ESObject* o : m_Cells[static_cast<size_t>(row * kGridSide + col)])
+            if (o->m_nDrawStamp != m_nDrawStamp) {
+              o->m_nDrawStamp = m_nDrawStamp;
+              if (reaches(o))
+                drawn.push_back(o);
+            }
+    }
+    if (!m_bRanksValid)
+      RankAgain();
+    std::sort(drawn.begin(), drawn.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank < b->m_nDrawRank; });
+  }
+  for (ESObject* o : drawn)
+    o->Draw(dc, view, zoom);
+  m_nLastDrawn = static_cast<int>(drawn.size());
+  return m_nLastDrawn;
+}
+
+// --- the grid of cells
+
+ESScene::CellSpan ESScene::CellsOf(const PanelRect& r) {
+  // Past the grid's edges an area falls in the edge cells, whose rectangles reach on.
+  const auto cell = [](int v) { return v < 0 ? 0 : std::min(kGridSide - 1, v / kCellSide); };
+  return {cell(r.left), cell(r.top), cell(r.right - 1), cell(r.bottom - 1)};
+}
+
+PanelRect ESScene::CellRect(int c, int r) {
+  constexpr int kFar = 1 << 24;
+  return {c == 0 ? -kFar : c * kCellSide, r == 0 ? -kFar : r * kCellSide,
+          c == kGridSide - 1 ? kFar : (c + 1) * kCellSide, r == kGridSide - 1 ? kFar : (r + 1) * kCellSide};
+}
+
+void ESScene::EnsureCells() {
+  if (m_bCellsValid)
+    return;
+  if (m_Cells.empty())
+    m_Cells.resize(static_cast<size_t>(kGridSide) * kGridSide);
+  for (auto& list : m_Cells)
+    list.clear();
+  if (++m_nCellsIndex == 0)
+    ++m_nCellsIndex;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    CellsAdd(Payload(root));
+  // Ranks far apart: objects shown later go in between without the others changing.
+  RankAgain();
+  m_bCellsValid = true;
+}
+
+void ESScene::CellsAdd(ESObject* object) {
+  object->m_nCellsIndex = m_nCellsIndex;
+  object->m_rcListed = Inflated(object->GetVisibleRect());
+  if (object->m_rcListed.IsEmpty())
+    return;
+  const CellSpan c = CellsOf(object->m_rcListed);
+  for (int row = c.r0; row <= c.r1; ++row)
+    for (int col = c.c0; col <= c.c1; ++col)
+      m_Cells[static_cast<size_t>(row * kGridSide + col)].push_back(object);
+}
+
+bool ESScene::CellsRemove(ESObject* object) {
+  object->m_nCellsIndex = 0;
+  if (object->m_rcListed.IsEmpty())
+    return true;
+  const CellSpan c = CellsOf(object->m_rcListed);
+  for (int row = c.r0; row <= c.r1; ++row)
+    for (int col = c.c0; col <= c.c1; ++col) {
+      auto& list = m_Cells[static_cast<size_t>(row * kGridSide + col)];
+      if (list.size() > kLongCell)
+        return false;
+      const auto it = std::find(list.begin(), list.end(), object);
+      if (it != list.end()) {
+        *it = list.back();
+        list.pop_back();
+      }
+    }
+  return true;
+}
+
+void ESScene::IndexInserted(CVirtualTreeItem* node) {
+  if (!m_bCellsValid || !node)
+    return;
+  // A rank between its neighbours' in the drawing order, when they have ranks with room.
+  const ESObject* before = node->m_pPrev ? Payload(node->m_pPrev) : nullptr;
+  const ESObject* after = node->m_pNext ? Payload(node->m_pNext) : nullptr;
+  const bool ranked = (!before || before->m_nCellsIndex == m_nCellsIndex) && (!after || after->m_nCellsIndex == m_nCellsIndex);
+  if (!ranked) {
+    DropCells();
+    return;
+  }
+  ESObject* o = Payload(node);
+  CellsAdd(o);
+  // No room between them (a run of shows at one depth halves it each time): the ranks are
+  // given again, a walk of the drawing order, before the next draw that needs them.
+  const uint64_t low = before ? before->m_nDrawRank : 0;
+  const uint64_t high = after ? after->m_nDrawRank : low + (uint64_t{2} << 24);
+  if (m_bRanksValid && high > low + 1)
+    o->m_nDrawRank = low + (high - low) / 2;
+  else
+    m_bRanksValid = false;
+}
+
+void ESScene::RankAgain() {
+  constexpr uint64_t kRankStep = uint64_t{1} << 24;
+  uint64_t rank = 0;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+    Payload(root)->m_nDrawRank = rank += kRankStep;
+  m_bRanksValid = true;
+}
+
+void ESScene::IndexRemoved(ESObject* object) {
+  if (m_bCellsValid && object->m_nCellsIndex == m_nCellsIndex && !CellsRemove(object))
+    DropCells();
+  object->m_nCellsIndex = 0;
+}
+
+void ESScene::IndexMoved(ESObject* object) {
+  if (!m_bCellsValid || object->m_nCellsIndex != m_nCellsIndex ||
+      Inflated(object->GetVisibleRect()) == object->m_rcListed)
+    return;
+  if (!CellsRemove(object)) {
+    DropCells();
+    return;
+  }
+  CellsAdd(object);
+}
+
+// --- what changed
 
 void ESScene::AddDamage(const PanelRect& area) {
   if (area.IsEmpty())
     return;
   const PanelRect a = Inflated(area);
+  m_rcDamage = m_rcDamage.IsEmpty() ? a : Bounds(m_rcDamage, a);
+  const CellSpan c = CellsOf(a);
+  const uint64_t bits = RowBits(c.c0, c.c1);
+  for (int row = c.r0; row <= c.r1; ++row)
+    m_DamageRows[row] |= bits;
+}
+
+std::vector<PanelRect> ESScene::DamageRects() const {
+  // Runs of cells in a row, a run that spans the same cells as the one above joining it.
+  std::vector<PanelRect> rects;
   if (m_rcDamage.IsEmpty())
-    m_rcDamage = a;
-  else
-    m_rcDamage = {std::min(m_rcDamage.left, a.left), std::min(m_rcDamage.top, a.top),
-                  std::max(m_rcDamage.right, a.right), std::max(m_rcDamage.bottom, a.bottom)};
+    return rects;
+  std::vector<std::pair<uint64_t, size_t>> open;  // a run's bits, its rectangle; of the row above
+  for (int row = 0; row < kGridSide; ++row) {
+    std::vector<std::pair<uint64_t, size_t>> now;
+    uint64_t bits = m_DamageRows[row];
+    while (bits) {
+      const int c0 = std::countr_zero(bits);
+      const int c1 = c0 + std::countr_one(bits >> c0) - 1;
+      const uint64_t run = RowBits(c0, c1);
+      bits &= ~run;
+      const auto above = std::find_if(open.begin(), open.end(), [&](const auto& o) { return o.first == run; });
+      if (above != open.end()) {
+        rects[above->second].bottom = CellRect(c0, row).bottom;
+        now.push_back(*above);
+      } else {
+        rects.push_back({CellRect(c0, row).left, CellRect(c0, row).top, CellRect(c1, row).right, CellRect(c1, row).bottom});
+        now.emplace_back(run, rects.size() - 1);
+      }
+    }
+    open = std::move(now);
+  }
+  std::vector<PanelRect> within;
+  for (const PanelRect& r : rects)
+    if (const PanelRect w = r.Intersect(m_rcDamage); !w.IsEmpty())
+      within.push_back(w);
+  return within;
+}
+
+std::vector<PanelRect> ESScene::TakeDamagePiece(int entries) {
+  std::vector<PanelRect> piece;
+  if (m_rcDamage.IsEmpty())
+    return piece;
+  EnsureCells();
+  size_t taken = 0;
+  bool full = false;
+  for (int row = 0; row < kGridSide && !full; ++row) {
+    uint64_t& bits = m_DamageRows[row];
+    int first = -1, last = -1;
+    for (uint64_t left = bits; left && !full;) {
+      const int col = std::countr_zero(left);
+      left &= left - 1;
+      const size_t cost = m_Cells[static_cast<size_t>(row * kGridSide + col)].size() + 1;
+      if (taken > 0 && taken + cost > static_cast<size_t>(entries)) {
+        full = true;
+        break;
+      }
+      taken += cost;
+      bits &= ~(uint64_t{1} << col);
+      // A gap in the row closes the run.
+      if (first >= 0 && col != last + 1) {
+        piece.push_back(PanelRect{CellRect(first, row).left, CellRect(first, row).top, CellRect(last, row).right,
+                                  CellRect(last, row).bottom});
+        first = -1;
+      }
+      if (first < 0)
+        first = col;
+      last = col;
+    }
+    if (first >= 0)
+      piece.push_back(
+          PanelRect{CellRect(first, row).left, CellRect(first, row).top, CellRect(last, row).right, CellRect(last, row).bottom});
+  }
+  std::vector<PanelRect> within;
+  for (const PanelRect& r : piece)
+    if (const PanelRect w = r.Intersect(m_rcDamage); !w.IsEmpty())
+      within.push_back(w);
+  // What is left is bounded by its cells.
+  PanelRect left;
+  for (int row = 0; row < kGridSide; ++row)
+    if (const uint64_t bits = m_DamageRows[row]) {
+      const PanelRect r{CellRect(std::countr_zero(bits), row).left, CellRect(0, row).top,
+                        CellRect(63 - std::countl_zero(bits), row).right, CellRect(0, row).bottom};
+      left = left.IsEmpty() ? r : Bounds(left, r);
+    }
+  m_rcDamage = left.IsEmpty() ? PanelRect{} : left.Intersect(m_rcDamage);
+  if (m_rcDamage.IsEmpty())
+    std::fill(std::begin(m_DamageRows), std::end(m_DamageRows), 0);
+  return within;
 }
 
 bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {

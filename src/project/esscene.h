@@ -11,6 +11,8 @@
 #include <QFont>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <functional>
 #include <list>
 #include <map>
@@ -77,7 +79,7 @@ public:
   void ClearHighlighted(ESObject* object);
   void SetHovered(ESObject* object) {
     m_pHovered = object;
-    DamageAll();
+    NoteMarksChanged();
   }
   void ClearHovered(ESObject* object);
   void AddFocus(ESObject* object);
@@ -91,6 +93,15 @@ public:
   // in its turn, and may have the painter draw on something else for the objects after).
   void DrawApart(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart,
                  int unused = 0);
+  // The objects alone, and the designer's marks alone (drawn over the objects, apart from the
+  // page the canvas keeps: a mark that comes or goes changes nothing beneath it).
+  void DrawObjects(QPainter& dc, const PanelRect& view, float zoom, const std::function<bool(ESObject*)>& apart = {},
+                   int unused = 0);
+  void DrawMarks(QPainter& dc, const PanelRect& view, float zoom);
+  // A mark came, went or moved since the marks were last drawn.
+  bool MarksChanged() const { return m_bMarksChanged; }
+  void NoteMarksChanged() { m_bMarksChanged = true; }
+  void ClearMarksChanged() { m_bMarksChanged = false; }
   // The whole scene is going with its project: every object leaves the depth tree and the
   // touch list at once, so that each one's own end later costs only itself. Once.
   void BeginTeardown();
@@ -103,6 +114,27 @@ public:
   std::vector<std::pair<QFont, QString>> TextFontsAt(float zoom) const;
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
+  // As DrawArea for several areas, each object once, in depth order; the count drawn.
+  int DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::vector<PanelRect>& areas);
+  // The objects the last DrawIn or DrawArea drew.
+  int LastDrawnCount() const { return m_nLastDrawn; }
+
+  // --- where the objects in the drawing order lie: a grid of cells over the page, each listing
+  // the objects that reach into it, so that a paint of what changed finds what it draws in the
+  // lists of the changed cells, whatever the number of objects elsewhere. Built at the first
+  // paint of a part of the page, kept as objects come, go and move, and built again (a walk of
+  // the drawing order) only after a removal from a long list; an object that comes where its
+  // neighbours' ranks leave no room has the ranks given again at the next draw (a walk, no
+  // list made again).
+  static constexpr int kCellSide = 32;  // page units
+  static constexpr int kGridSide = 64;  // cells a side: the largest clip (2048) over kCellSide
+  static_assert(kGridSide == 64, "a row of damaged cells is a 64-bit word");
+  // A piece of a paint of what changed takes cells until their lists hold this many entries
+  // (at least one cell): about 2 ms of small pictures drawn. What is left is the next piece's.
+  static constexpr int kEntriesAPiece = 6000;
+  // A removal from a list longer than this builds the index again at the next paint instead: a
+  // page that goes hides every object, and each search would be as long as its cell's list.
+  static constexpr size_t kLongCell = 64;
 
   // --- a page of many objects shown over turns. The first kShowsAtOnce objects that come to be
   // shown in a turn are shown there (every shipped panel is whole in the call that shows it);
@@ -158,7 +190,14 @@ public:
   void ClearDamage() {
     m_bAllDamaged = false;
     m_rcDamage = PanelRect{};
+    std::fill(std::begin(m_DamageRows), std::end(m_DamageRows), 0);
   }
+  // The damage as rectangles of whole cells (page units) within its bounds.
+  std::vector<PanelRect> DamageRects() const;
+  // The next piece of the damage to draw (kEntriesAPiece), its cells no longer damaged: its
+  // rectangles, in the damage's bounds. A paint draws the page a piece at a time where what
+  // changed is more than a turn's drawing; GetDamage then bounds what is left.
+  std::vector<PanelRect> TakeDamagePiece(int entries = kEntriesAPiece);
   // A selection, hover, highlight or focus mark is drawn over the objects.
   bool HasMarks() const { return m_pSelected || m_pHovered || m_pHighlighted || !m_Focus.empty(); }
   bool HitTestClick(int x, int y, bool toggleFocus, unsigned flags);
@@ -199,6 +238,23 @@ private:
   bool FileDepthNode(CVirtualTreeItem* node, int key);
   void DropDepthIndex();
   void RebuildDepthIndex();
+  // --- the grid of cells
+  struct CellSpan {
+    int c0, r0, c1, r1;  // inclusive
+  };
+  static CellSpan CellsOf(const PanelRect& r);
+  static PanelRect CellRect(int c, int r);
+  void EnsureCells();
+  void CellsAdd(ESObject* object);
+  // False when a list was too long to search (the index is then built again).
+  bool CellsRemove(ESObject* object);
+  void IndexInserted(CVirtualTreeItem* node);
+  void IndexRemoved(ESObject* object);
+  void DropCells() { m_bCellsValid = false; }
+  // Every object in the drawing order ranked again, far apart, in that order.
+  void RankAgain();
+  friend class ESObject;  // tells the index of its moves (IndexMoved)
+  void IndexMoved(ESObject* object);
 
   using ObjectList = std::list<std::unique_ptr<ESObject>>;
   ObjectList m_Objects;
@@ -232,5 +288,16 @@ private:
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;
+  bool m_bMarksChanged = false;
   PanelRect m_rcDamage;
+  // The damaged cells, a bit a cell, a word a row.
+  uint64_t m_DamageRows[kGridSide] = {};
+  // The cells' lists, row after row (none until a paint of a part needs them); valid while
+  // m_bCellsValid, its objects marked with m_nCellsIndex.
+  std::vector<std::vector<ESObject*>> m_Cells;
+  bool m_bCellsValid = false;
+  bool m_bRanksValid = false;  // while the cells are: each listed object's rank is in order
+  unsigned m_nCellsIndex = 0;
+  unsigned m_nDrawStamp = 0;
+  int m_nLastDrawn = 0;
 };

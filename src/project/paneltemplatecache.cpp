@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -45,10 +46,38 @@ void CPanelTemplateCache::ReadFile(FileRead& read) {
   t.parsed = ReadJsonText(text, *root, &t.why);
   if (t.parsed != JsonRead::Read || !root->isObject())
     return;
+  if (const int elements = CountElements(*root, kMaxPanelElements); elements > kMaxPanelElements) {
+    t.parsed = JsonRead::Refused;
+    t.why = QStringLiteral("holds more than the %1 elements a panel may hold").arg(kMaxPanelElements);
+    return;
+  }
   t.root = std::move(root);
   read.keep = read.stamp.size >= 0 && read.stamp.size == static_cast<qint64>(text.size());
   if (read.keep)
     read.cost = CountJson(text).Bytes();
+}
+
+int CPanelTemplateCache::CountElements(const Json::Value& root, int limit) {
+  // A walk with a stack of its own: the depth is bounded by the parse, but not by much.
+  int count = 0;
+  std::vector<const Json::Value*> left{&root};
+  while (!left.empty() && count <= limit) {
+    const Json::Value* v = left.back();
+    left.pop_back();
+    if (v->isArray()) {
+      for (const Json::Value& item : *v)
+        left.push_back(&item);
+    } else if (v->isObject()) {
+      for (auto it = v->begin(); it != v->end(); ++it) {
+        const std::string key = it.name();
+        // Each entry, as the load makes an element even of one it cannot read.
+        if ((key == "elements" || key == "groups") && it->isArray())
+          count += static_cast<int>(std::min<Json::ArrayIndex>(it->size(), static_cast<Json::ArrayIndex>(limit) + 1));
+        left.push_back(&*it);
+      }
+    }
+  }
+  return count;
 }
 
 const CPanelTemplateCache::Template& CPanelTemplateCache::Take(FileRead& read) {

@@ -22,6 +22,18 @@ public:
   // largest shipped template counts about 7 MB.
   static constexpr uint64_t kKeptCostBytes = uint64_t{16} << 20;
 
+  // The elements a panel may hold (every entry of an "elements" or "groups" list, at any depth:
+  // what the load makes an element of), so that what a shown panel keeps is bounded. An element
+  // costs the window about 2.5 KB (an image element of a name of its own: 1.7 KB loaded, element
+  // and render object; 0.8 KB more shown whole, its picture's entry in the store, its node in the
+  // drawing order and the cells' lists; picture_bench p), so a panel at the bound keeps about
+  // 330 MB, beside the decoded pictures, which the store bounds (ESTextureCache::kKeptBytes). A
+  // template past it is refused whole, and the status log says so (a part of it shown and then
+  // saved would lose the rest). The shipped templates hold at most a few hundred.
+  static constexpr int kMaxPanelElements = 131072;
+  // The elements of a panel's document, counting stopped past `limit`.
+  static int CountElements(const Json::Value& root, int limit);
+
   struct Template {
     std::shared_ptr<const Json::Value> root;  // the parsed object; null unless read and parsed
     qxms::WholeFileRead read = qxms::WholeFileRead::CannotRead;

@@ -213,13 +213,14 @@ TEST_F(DesignerKeys, GlobalSwitches) {
   EXPECT_FALSE(Press(Qt::Key_E, Qt::ControlModifier));
   EXPECT_EQ(frame.m_bEmulation, 0);
 
-  // Ctrl+I: the next paint of the canvas writes the snapshot.
+  // Ctrl+I: the next paint of the canvas writes the snapshot (beside the window).
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("Lobby.qsp");
   EXPECT_FALSE(Press(Qt::Key_I, Qt::ControlModifier));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   frame.View()->viewport()->repaint();
   QApplication::processEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.View()->SnapshotRequested(); }, 4000));
   EXPECT_TRUE(QFileInfo::exists(home.Path() + "Lobby_00.png"));
 }
 

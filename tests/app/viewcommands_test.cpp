@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -193,10 +194,13 @@ TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
   WaitForPictures(frame.TextureCache());  // the snapshot waits for the panel's pictures
   frame.View()->viewport()->repaint();
   QApplication::processEvents();
+  // Written beside the window: asked until it is on disk.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.View()->SnapshotRequested(); }, 4000));
   EXPECT_TRUE(QFileInfo::exists(home.Path() + "Hall_00.png"));
   frame.SendCommand(819);
   frame.View()->viewport()->repaint();
   QApplication::processEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.View()->SnapshotRequested(); }, 4000));
   EXPECT_TRUE(QFileInfo::exists(home.Path() + "Hall_01.png"));
 }
 

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   g_strProjectName = QStringLiteral("Shot.qsp");
   frame.SendCommand(819);
   QTest::qWait(300);
+  QTest::qWaitFor([&] { return !frame.View()->SnapshotRequested(); }, 10000);  // written beside the window
   const QString snapshot = home.path() + "/Shot_00.png";
   QFile::remove(QString::fromLocal8Bit(argv[2]));
   if (!QFile::copy(snapshot, QString::fromLocal8Bit(argv[2]))) {

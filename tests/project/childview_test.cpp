@@ -375,9 +375,11 @@ protected:
     g_strProjectFolder.clear();
     g_strProjectName.clear();
   }
+  // A paint, and the snapshot it takes written (beside the window) when one was asked.
   void PaintNow() {
     view.viewport()->repaint();
     QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.SnapshotRequested(); }, 4000));
   }
   TempHome home;
   FakeCanvasHost host;

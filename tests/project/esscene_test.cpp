@@ -11,7 +11,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -343,6 +350,114 @@ TEST(RenderObject, ClipAndSelectionAndInvisibleElements) {
 
   auto password = h.Make("text", R"({"value":"abc","flags":2})", 0, 0, 50, 50);
   EXPECT_EQ(RenderHarness::Object(password.get())->TextBody()->GetText(), "***");
+}
+
+// A paint of a part of the page finds what it draws in the lists of the cells it covers: through
+// shows, hides, moves and depth changes it draws the pixels a draw of every object gives there,
+// and only the objects that reach into the part.
+TEST(RenderScene, APartDrawnFromItsCellsIsTheWholeDrawThereAndDrawsOnlyWhatReachesIt) {
+  RenderHarness h;
+  std::vector<std::unique_ptr<CElement>> elements;
+  unsigned seed = 4321;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  auto place = [&] {
+    // Mostly small, some across many cells, some past the grid's last cells.
+    const int w = next(8) == 0 ? 200 + next(600) : 6 + next(40), hgt = next(8) == 0 ? 150 + next(400) : 6 + next(30);
+    const int x = next(10) == 0 ? 1900 + next(100) : next(1000), y = next(600);
+    return PanelRect{x, y, x + w, y + hgt};
+  };
+  for (int i = 0; i < 120; ++i) {
+    const PanelRect r = place();
+    const std::string text = R"({"value":")" + std::to_string(i) + R"(","font":"Arial","size":9,"align":"left"})";
+    elements.push_back(h.Make("text", text, r.left, r.top, r.Width(), r.Height(), 1 + next(4), "E"));
+  }
+  const PanelRect view{0, 0, 2048, 2048};
+  auto drawn = [&](const std::vector<PanelRect>& areas, bool part) {
+    QImage image(1100, 800, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QRegion clip;
+    for (const PanelRect& a : areas)
+      clip += QRect(a.left, a.top, a.Width(), a.Height());
+    p.setClipRegion(clip);
+    if (part)
+      h.scene.DrawIn(p, view, 1.0f, areas);
+    else
+      h.scene.Draw(p, view, 1.0f);
+    return image;
+  };
+  for (int step = 0; step < 150; ++step) {
+    CElement* e = elements[static_cast<size_t>(next(static_cast<unsigned>(elements.size())))].get();
+    ESObject* o = RenderHarness::Object(e);
+    switch (next(4)) {
+    case 0:
+      if (o->IsShown())
+        o->Hide();
+      else
+        o->Show(2);
+      break;
+    case 1:
+      o->UpdateDepth(1 + next(4));
+      break;
+    default:
+      o->SetRect(place(), kFullClipRect, PanelPoint{});
+      break;
+    }
+    std::vector<PanelRect> areas;
+    for (int n = 1 + next(3); n > 0; --n) {
+      const int x = next(1050), y = next(750), side = 4 + next(80);
+      areas.push_back({x, y, x + side, y + side});
+    }
+    const QImage part = drawn(areas, true);
+    const int count = h.scene.LastDrawnCount();
+    ASSERT_TRUE(part == drawn(areas, false)) << "step " << step;
+    int reaching = 0;
+    for (const ESObject* shown : h.scene.DepthOrder()) {
+      const PanelRect v = shown->GetVisibleRect();
+      const PanelRect grown{v.left - 2, v.top - 2, v.right + 2, v.bottom + 2};
+      reaching += std::any_of(areas.begin(), areas.end(), [&](const PanelRect& a) { return !v.IsEmpty() && !grown.Intersect(a).IsEmpty(); });
+    }
+    EXPECT_EQ(count, reaching) << "step " << step;
+  }
+}
+
+// What changed is drawn a piece at a time: each piece takes cells until their lists hold the
+// entries asked (at least one cell), and the pieces together are all of it.
+TEST(RenderScene, TheDamageIsTakenInPiecesThatCoverIt) {
+  RenderHarness h;
+  std::vector<std::unique_ptr<CElement>> elements;
+  // Eight deep on each of four cells in a row, and one alone further on.
+  for (int depth = 1; depth <= 8; ++depth)
+    for (int cell = 0; cell < 4; ++cell)
+      elements.push_back(h.Make("text", kText, 40 + cell * 32, 40, 20, 20, depth, "E"));
+  elements.push_back(h.Make("text", kText, 600, 300, 20, 20, 1, "Alone"));
+  QImage image(1100, 800, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&image);
+  h.scene.Draw(p, {0, 0, 2048, 2048}, 1.0f);
+  h.scene.ClearDamage();
+  h.scene.AddDamage({40, 40, 160, 60});
+  h.scene.AddDamage({600, 300, 620, 320});
+  EXPECT_EQ(h.scene.DamageRects().size(), 2u);
+  std::vector<PanelRect> taken;
+  int pieces = 0;
+  while (!h.scene.GetDamage().IsEmpty()) {
+    const std::vector<PanelRect> piece = h.scene.TakeDamagePiece(10);
+    ASSERT_FALSE(piece.empty());
+    taken.insert(taken.end(), piece.begin(), piece.end());
+    ASSERT_LT(++pieces, 20);
+  }
+  // A cell of eight (nine entries with its own) is more than a piece of 10 holds with another.
+  EXPECT_EQ(pieces, 5);
+  for (const PanelRect& changed : {PanelRect{40, 40, 160, 60}, PanelRect{600, 300, 620, 320}})
+    for (int x = changed.left - 2; x < changed.right + 2; x += 3)
+      for (int y = changed.top - 2; y < changed.bottom + 2; y += 3)
+        EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&](const PanelRect& r) { return r.Contains(x, y); }))
+            << x << "," << y;
+  for (const PanelRect& r : taken)  // within the damage's bounds
+    EXPECT_TRUE(r.left >= 38 && r.top >= 38 && r.right <= 622 && r.bottom <= 322);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "project/esscene.h"
 #include "project/esstring.h"
 #include "project/estexture.h"
+#include "project/paneltemplatecache.h"
 #include "project/paneltemplates.h"
 
 #include <QDir>
@@ -205,6 +206,20 @@ TEST_F(LivePanel, AFailedLoadKeepsThePreviousPanelButStopsThePreviews) {
   ASSERT_EQ(host.lines.size(), 2);
   EXPECT_TRUE(host.lines[1].contains("IP_Switcher.qcp' nests deeper than 200 levels: it is not read."))
       << host.lines[1].toStdString();
+  // One of more elements than a panel may hold is refused whole, and says so.
+  {
+    QByteArray many = "{\"deviceName\":\"x\",\"landscapeView\":{\"mainPages\":[{\"name\":\"Main_Page\",\"elements\":[";
+    for (int i = 0; i <= CPanelTemplateCache::kMaxPanelElements; ++i)
+      many += i == 0 ? "{}" : ",{}";
+    WriteTemplate("IP_Switcher.qcp", many + "]}]}}");
+  }
+  view.LoadSwitcherTemplate(&device);
+  EXPECT_EQ(view.GetProject(), shown);
+  ASSERT_EQ(host.lines.size(), 3);
+  EXPECT_TRUE(host.lines[2].contains(QStringLiteral("IP_Switcher.qcp' holds more than the %1 elements a panel may "
+                                                    "hold: it is not read.")
+                                         .arg(CPanelTemplateCache::kMaxPanelElements)))
+      << host.lines[2].toStdString();
   // A template that parses but lacks keys is accepted with the defaults.
   WriteTemplate("IP_Switcher.qcp", "{}");
   view.LoadSwitcherTemplate(&device);

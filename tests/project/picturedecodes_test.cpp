@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -78,8 +81,9 @@ public:
       ++state->asked;
       if (QThread::currentThread() == state->window)
         ++state->onWindowThread;
-      while (!state->open)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int let = 0; !state->open; std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+        if ((let = state->let) > 0 && state->let.compare_exchange_strong(let, let - 1))
+          break;
       return state->stop.load();
     });
   }
@@ -91,13 +95,15 @@ public:
     m_state->stop = stop;
     m_state->open = true;
   }
+  // Lets one more of the decodes' steps go on, the rest still held.
+  void LetOneStep() { ++m_state->let; }
   int Asked() const { return m_state->asked; }
   int OnWindowThread() const { return m_state->onWindowThread; }
 
 private:
   struct State {
     std::atomic<bool> open{false}, stop{false};
-    std::atomic<int> asked{0}, onWindowThread{0};
+    std::atomic<int> asked{0}, onWindowThread{0}, let{0};
     QThread* window = nullptr;
   };
   std::shared_ptr<State> m_state;
@@ -241,6 +247,128 @@ TEST_F(PageOfPictures, ThePageShowsAtOnceAndEachPictureComesWhileTheWindowsTimer
   // As the whole page drawn afresh.
   shown->Scene().DamageAll();
   EXPECT_TRUE(after == KeptPage());
+}
+
+// Notes the area of each paint of the widget it watches.
+class PaintAreas : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      areas.push_back(static_cast<QPaintEvent*>(e)->region());
+    return false;
+  }
+  std::vector<QRegion> areas;
+};
+
+// A picture that comes repaints its own area: the paints after it cover no other picture and
+// draw only the objects that reach into its area, and the page ends as a whole draw leaves it.
+TEST_F(PageOfPictures, APictureThatComesRepaintsOnlyItsOwnArea) {
+  Gate gate;
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  view.viewport()->repaint();
+  ASSERT_EQ(view.Layout().renderScale, 1.0f);
+  ESScene& scene = shown->Scene();
+  const int objects = static_cast<int>(scene.DepthOrder().size());
+  // Where a page point is on the canvas (zoom 100: a page point is a pixel).
+  const CanvasLayout& layout = view.Layout();
+  const auto onCanvas = [&](const PanelRect& r) {
+    return QRect(kLandscapePage.left + r.left + layout.display.left - layout.client.left,
+                 kLandscapePage.top + r.top + layout.display.top - layout.client.top, r.Width(), r.Height());
+  };
+  const auto builtOf = [&] {
+    std::vector<bool> built(kPictures, false);
+    for (const ESObject* o : scene.DepthOrder())
+      for (int i = 0; i < kPictures; ++i)
+        if (o->GetKind() == ESObject::kImage && o->IsBuilt() && o->GetVisibleRect() == PlaceOf(i))
+          built[static_cast<size_t>(i)] = true;
+    return built;
+  };
+  PaintAreas paints;
+  view.viewport()->installEventFilter(&paints);
+  std::vector<bool> before = builtOf();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(testing::Message() << "picture " << round + 1);
+    const int waiting = scene.PicturesWaiting();
+    paints.areas.clear();
+    // A step at a time until a decode ends: none other ends meanwhile.
+    while (scene.PicturesWaiting() == waiting) {
+      gate.LetOneStep();
+      bool turned = false;
+      QTimer::singleShot(1, [&] { turned = true; });
+      TurnUntil([&] { return turned; });
+    }
+    TurnUntil([&] { return !paints.areas.empty(); });
+    bool settled = false;  // any later piece of the paint
+    QTimer::singleShot(50, [&] { settled = true; });
+    TurnUntil([&] { return settled; });
+    const std::vector<bool> after = builtOf();
+    QRegion painted;
+    for (const QRegion& r : paints.areas)
+      painted += r;
+    int came = 0;
+    for (int i = 0; i < kPictures; ++i) {
+      const bool arrived = after[static_cast<size_t>(i)] && !before[static_cast<size_t>(i)];
+      came += arrived;
+      if (arrived)
+        EXPECT_TRUE(painted.contains(onCanvas(PlaceOf(i)))) << "its area painted: " << i;
+      else
+        EXPECT_FALSE(painted.intersects(onCanvas(PlaceOf(i)))) << "another picture's area painted: " << i;
+    }
+    EXPECT_GE(came, 1);
+    EXPECT_GE(scene.LastDrawnCount(), 1);
+    EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + came) << "no other picture drawn";
+    before = after;
+  }
+  gate.Open();
+  TurnUntil([&] { return scene.PicturesWaiting() == 0; });
+  // Two that come within a frame at the page's ends: the pictures between them are not painted.
+  bool settled = false;
+  QTimer::singleShot(50, [&] { settled = true; });
+  TurnUntil([&] { return settled; });
+  paints.areas.clear();
+  for (const int i : {0, kPictures - 1}) {
+    scene.AddDamage(PlaceOf(i));  // as its object reports when its picture comes
+    scene.PictureArrived();
+  }
+  TurnUntil([&] { return !paints.areas.empty(); });
+  QRegion painted;
+  for (const QRegion& r : paints.areas)
+    painted += r;
+  EXPECT_EQ(paints.areas.size(), 1u) << "painted once";
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_EQ(painted.intersects(onCanvas(PlaceOf(i))), i == 0 || i == kPictures - 1) << i;
+  EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + 2);
+  view.viewport()->removeEventFilter(&paints);
+  const QImage page = KeptPage();
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
+  scene.DamageAll();
+  EXPECT_TRUE(page == KeptPage());
+}
+
+// The designer's marks lie over the kept page: a selection that comes or goes draws again only
+// the selected object's area (drawn unclipped while selected), never the whole page.
+TEST_F(PageOfPictures, AMarkThatComesOrGoesDrawsNothingBeneathItAgain) {
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  ESScene& scene = shown->Scene();
+  const int objects = static_cast<int>(scene.DepthOrder().size());
+  const QImage plain = KeptPage();
+  ESObject* picture = nullptr;
+  for (ESObject* o : scene.DepthOrder())
+    if (o->GetVisibleRect() == PlaceOf(3))
+      picture = o;
+  ASSERT_NE(picture, nullptr);
+  picture->Select();
+  EXPECT_FALSE(scene.IsAllDamaged());
+  const QImage selected = KeptPage();
+  EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + 1) << "only its own area drawn again";
+  EXPECT_FALSE(selected == plain) << "the mark shows";
+  picture->Deselect();
+  EXPECT_FALSE(scene.IsAllDamaged());
+  EXPECT_TRUE(KeptPage() == plain) << "and goes without a trace";
+  EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + 1);
 }
 
 TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
