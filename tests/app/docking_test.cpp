@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QStyleOptionComboBox>
@@ -226,10 +227,14 @@ TEST_F(Docking, ASlideDoesNotPaintThePanesContentAtEveryFrame) {
     ASSERT_NE(panel, nullptr);
     // Each frame the window paints what changed.
     int frames = 0;
+    QImage seen;  // what stands over the content halfway
     for (; frames < 40 && f.m_Panes.Sliding(); ++frames) {
       QApplication::processEvents();
       clock.Step(16);
       f.repaint();
+      if (frames == 3)
+        if (QWidget* picture = panel->findChild<QWidget*>("SlidePicture"))
+          seen = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     ASSERT_FALSE(f.m_Panes.Sliding()) << "the slide never ended";
     EXPECT_GE(frames, CDockingPaneManager::kSlideMs / 16);
@@ -257,6 +262,8 @@ TEST_F(Docking, ASlideDoesNotPaintThePanesContentAtEveryFrame) {
     panel->layout()->activate();
     EXPECT_EQ(content->geometry(), placed);
     EXPECT_TRUE(panel->rect().contains(placed));
+    // Halfway the user saw the content as it shows now.
+    EXPECT_EQ(seen, content->grab().toImage().convertToFormat(QImage::Format_RGB32));
     f.m_Panes.SlideIn();
   }
   f.hide();
