@@ -927,10 +927,10 @@ void CDockingPaneManager::SlideOut(int id) {
   m_pPanel->show();
   m_pPanel->raise();
   QPointer<QWidget> picture;
-  if (QWidget* view = pane->Content())
+  if (QWidget* view = pane->Content()) {
     picture = new CSlidePicture(view, m_pPanel);
-  if (picture)
     picture->show();
+  }
   auto* slide = new QVariantAnimation(m_pPanel);
   slide->setDuration(kSlideMs);
   slide->setStartValue(start);
