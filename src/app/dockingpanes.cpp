@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
@@ -394,6 +395,36 @@ CAutoHidePanel::CAutoHidePanel(CDockingPane* pane, QWidget* parent) : QFrame(par
     view->show();
   }
 }
+
+// --- the picture a pane slides out with
+
+namespace {
+
+// Stands over a sliding pane's content with the picture the content gave as the slide began:
+// the content, laid out once at its final size, is neither laid out nor painted again frame by
+// frame (a tree of thousands of rows costs milliseconds each time). Opaque, so that the window
+// skips the content under it; clicks pass through to the content, which is where it will stay.
+class CSlidePicture : public QWidget {
+public:
+  CSlidePicture(QWidget* content, QWidget* parent) : QWidget(parent), m_Picture(content->grab()) {
+    setObjectName(QStringLiteral("SlidePicture"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(content->geometry());
+  }
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.fillRect(e->rect(), palette().window());
+    p.drawPixmap(0, 0, m_Picture);
+  }
+
+private:
+  QPixmap m_Picture;
+};
+
+}  // namespace
 
 // --- the manager
 
@@ -887,9 +918,19 @@ void CDockingPaneManager::SlideOut(int id) {
   } else {
     start.setTop(target.bottom());
   }
+  // The panel is laid out once at its final size and only its edge moves: the layout stays off
+  // while it grows, the panel clips its children, and a picture stands over the content.
+  m_pPanel->setGeometry(target);
+  m_pPanel->layout()->activate();
+  m_pPanel->layout()->setEnabled(false);
   m_pPanel->setGeometry(start);
   m_pPanel->show();
   m_pPanel->raise();
+  QPointer<QWidget> picture;
+  if (QWidget* view = pane->Content()) {
+    picture = new CSlidePicture(view, m_pPanel);
+    picture->show();
+  }
   auto* slide = new QVariantAnimation(m_pPanel);
   slide->setDuration(kSlideMs);
   slide->setStartValue(start);
@@ -898,6 +939,16 @@ void CDockingPaneManager::SlideOut(int id) {
   connect(slide, &QVariantAnimation::valueChanged, m_pPanel, [panel](const QVariant& v) {
     if (panel)
       panel->setGeometry(v.toRect());
+  });
+  connect(slide, &QVariantAnimation::finished, m_pPanel, [this, slide, panel, picture, target] {
+    if (m_pSlide == slide)
+      m_pSlide = nullptr;  // ended, though it is deleted only later
+    if (!panel)
+      return;
+    panel->setGeometry(target);
+    panel->layout()->setEnabled(true);
+    panel->layout()->activate();
+    delete picture.data();  // the content shows itself from now on
   });
   slide->start(QAbstractAnimation::DeleteWhenStopped);
   m_pSlide = slide;

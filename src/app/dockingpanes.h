@@ -210,7 +210,8 @@ public:
   PaneSide StripSide(int id) const;
   CAutoHideStrip* Strip(PaneSide side) const { return m_Strips[static_cast<size_t>(side)]; }
   CAutoHidePanel* SlidOutPanel() const { return m_pPanel; }
-  // A pane is still sliding out: its panel grows to its width.
+  // A pane is still sliding out: its panel, laid out at its final size, grows to its width with
+  // a picture over its content.
   bool Sliding() const { return !m_pSlide.isNull(); }
 
   // Shows the pane and, with `focus`, gives it the focus; an auto-hidden pane slides out.

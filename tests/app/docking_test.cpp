@@ -17,11 +17,14 @@
 #include "platform/filereader.h"
 #include "platform/inifile.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QStyleOptionComboBox>
 #include <QTreeWidgetItemIterator>
 #include <QPushButton>
@@ -36,6 +39,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QToolBar>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -166,6 +170,102 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000)) << "the slide never ended";
   const QRect strip = f.m_Panes.Strip(PaneSide::Left)->parentWidget()->geometry();
   EXPECT_EQ(f.m_Panes.SlidOutPanel()->geometry().left(), strip.right() + 1);
+  f.hide();
+}
+
+// A content that counts its paints.
+class PaintCounter : public QWidget {
+public:
+  PaintCounter() { setFocusPolicy(Qt::StrongFocus); }
+  int paints = 0;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), Qt::darkCyan);
+  }
+};
+
+// Animation frames by a test clock, not the wall's.
+class StepClock : public QAnimationDriver {
+public:
+  void Step(int ms) {
+    m_Now += ms;
+    advance();
+  }
+  qint64 elapsed() const override { return m_Now; }
+
+protected:
+  void start() override {
+    m_Now = 0;
+    QAnimationDriver::start();
+  }
+
+private:
+  qint64 m_Now = 0;
+};
+
+// A pane slides out as a picture of its content: the content, however costly, is painted once
+// for the picture and once when it shows, not at every frame; it ends laid out at the panel's
+// size, shown and focused, from each strip.
+TEST_F(Docking, ASlideDoesNotPaintThePanesContentAtEveryFrame) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QApplication::setActiveWindow(&f);
+  StepClock clock;
+  clock.install();
+  for (const int id : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES,
+                       CDockingPaneManager::ID_PANE_STATUS}) {
+    SCOPED_TRACE(id);
+    auto* content = new PaintCounter;
+    f.m_Panes.AttachView(id, content);
+    f.View()->setFocus();
+    f.m_Panes.ShowPane(id, true);
+    CAutoHidePanel* panel = f.m_Panes.SlidOutPanel();
+    ASSERT_NE(panel, nullptr);
+    // Each frame the window paints what changed.
+    int frames = 0;
+    QImage seen;  // what stands over the content halfway
+    for (; frames < 40 && f.m_Panes.Sliding(); ++frames) {
+      QApplication::processEvents();
+      clock.Step(16);
+      f.repaint();
+      if (frames == 3)
+        if (QWidget* picture = panel->findChild<QWidget*>("SlidePicture"))
+          seen = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    ASSERT_FALSE(f.m_Panes.Sliding()) << "the slide never ended";
+    EXPECT_GE(frames, CDockingPaneManager::kSlideMs / 16);
+    f.repaint();
+    EXPECT_GE(content->paints, 1);
+    EXPECT_LE(content->paints, 2);
+
+    EXPECT_EQ(f.m_Panes.SlidOutPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget*>("SlidePicture"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), content);
+    const QRect area = f.m_Panes.DockingArea();
+    const QRect at = panel->geometry();
+    if (id == CDockingPaneManager::ID_PANE_IP_SYSTEM)
+      EXPECT_EQ((std::array{at.left(), at.top(), at.bottom()}), (std::array{area.left(), area.top(), area.bottom()}));
+    else if (id == CDockingPaneManager::ID_PANE_PROPERTIES)
+      EXPECT_EQ((std::array{at.right(), at.top(), at.bottom()}), (std::array{area.right(), area.top(), area.bottom()}));
+    else
+      EXPECT_EQ((std::array{at.left(), at.right(), at.bottom()}), (std::array{area.left(), area.right(), area.bottom()}));
+    EXPECT_GT(std::min(at.width(), at.height()), 50);
+    // Laid out at the panel's size: a fresh layout moves nothing.
+    const QRect placed = content->geometry();
+    panel->layout()->invalidate();
+    panel->layout()->activate();
+    EXPECT_EQ(content->geometry(), placed);
+    EXPECT_TRUE(panel->rect().contains(placed));
+    // Halfway the user saw the content as it shows now.
+    EXPECT_EQ(seen, content->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    f.m_Panes.SlideIn();
+  }
   f.hide();
 }
 
