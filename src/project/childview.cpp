@@ -1499,8 +1499,9 @@ void CChildView::RequestSnapshot() {
 }
 
 void CChildView::WriteSnapshot(const QImage* page) {
-  const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName,
-                                        [](const QString& p) { return QFileInfo::exists(p); });
+  // The free name is asked of the folder (a link that leads nowhere takes its name too), and the
+  // write claims it: a file that came meanwhile is never written over.
+  const QString path = NextSnapshotPath(g_strProjectFolder, g_strProjectName, qxms::IsNameTaken);
   if (path.isEmpty()) {
     m_bSnapshotRequested = false;
     SayOfSnapshot(QString::fromLatin1(kSnapshotsExhausted));
@@ -1516,7 +1517,7 @@ void CChildView::WriteSnapshot(const QImage* page) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    const bool written = image.save(&buffer, "PNG") && qxms::WriteFileWhole(path, png);
+    const bool written = image.save(&buffer, "PNG") && qxms::WriteFileWhole(path, png, nullptr, qxms::WriteMode::CreateNew);
     if (QCoreApplication* app = QCoreApplication::instance())
       QMetaObject::invokeMethod(app, [alive, this, written, path] {
         if (!alive.lock())
