@@ -107,7 +107,9 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     RefreshSwitcherListAndWait(ip);
     // The list's read-ahead went over the pipe or the device and ended.
     qxms::FileWorkPool().waitForDone();
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "work of ours on the toolkit's pool";
+    // The toolkit's painter splits large fills over that pool and leaves it a moment after its
+    // paint returns; work of ours blocked on the file would never leave it.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs)) << "work of ours on the toolkit's pool";
 
     // A configuration that is one: refused with its box; the one shown stays.
     ChooseConfiguration(ip, "Hall");
@@ -148,7 +150,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
       EXPECT_TRUE(qxms::IsNotRegularFile(at + file)) << file;
     EXPECT_EQ(qxms::FileWorkPool().activeThreadCount(), qxms::FileWorkPool().maxThreadCount())
         << "the end waited for a worker";
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
     // The list read queued behind them runs after its window went, on what it holds, and
     // what it finds is not taken in.
     gate.Open();
