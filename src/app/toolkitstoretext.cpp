@@ -1,5 +1,7 @@
 #include "app/toolkitstoretext.h"
 
+#include "core/texthelpers.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cstring>
@@ -21,15 +23,7 @@ QByteArrayView Trimmed(QByteArrayView v) {
   return v;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
+int HexValue(char c) { return HexDigitValue(static_cast<unsigned char>(c)); }
 
 // A character QSettings made from an escape, as a byte array's byte: what Latin-1 cannot hold
 // becomes '?', as QString::toLatin1 makes it.

@@ -21,16 +21,6 @@ bool IsCSpace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int HexValue(int c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // A character as the 8-bit conversion gives it: above 255 it reads as '?'.
 int CharAt(const std::string& s, size_t i) { return static_cast<unsigned char>(s[i]); }
 int CharAt(std::u16string_view s, size_t i) { return s[i] < 256 ? s[i] : '?'; }
@@ -50,13 +40,13 @@ bool ScanOne(const Text& s, size_t& pos, int base, int& out) {
   if (i < size && (CharAt(s, i) == '+' || CharAt(s, i) == '-'))
     neg = CharAt(s, i++) == '-';
   if (base == 16 && i + 2 < size && CharAt(s, i) == '0' && (CharAt(s, i + 1) == 'x' || CharAt(s, i + 1) == 'X') &&
-      HexValue(CharAt(s, i + 2)) >= 0)
+      HexDigitValue(CharAt(s, i + 2)) >= 0)
     i += 2;
   uint32_t value = 0;
   size_t start = i;
   while (i < size) {
     const int c = CharAt(s, i);
-    const int d = base == 16 ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int d = base == 16 ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (d < 0)
       break;
     value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
@@ -196,8 +186,8 @@ bool IsSameNumber(const QString& a, const QString& b) {
 int HexToBytes(uint8_t* out, const std::string& text, int n) {
   auto at = [&](size_t p) -> int { return p < text.size() ? static_cast<unsigned char>(text[p]) : 0; };
   for (int i = 0; i < n; ++i) {
-    const int hi = HexValue(at(2 * static_cast<size_t>(i)));
-    const int lo = HexValue(at(2 * static_cast<size_t>(i) + 1));
+    const int hi = HexDigitValue(at(2 * static_cast<size_t>(i)));
+    const int lo = HexDigitValue(at(2 * static_cast<size_t>(i) + 1));
     if (hi < 0 || lo < 0) {
       out[i] = 0;
       return i;
@@ -322,3 +312,13 @@ std::array<int, 6> MACAddressNumbers(const QString& text) {
 }
 
 bool IsSameMACAddress(const QString& a, const QString& b) { return MACAddressNumbers(a) == MACAddressNumbers(b); }
+
+int HexDigitValue(int c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}

@@ -20,6 +20,7 @@ constexpr int kMaxPortNumber = 65535;
 uint32_t ParseUnsignedInt(const QString& text);    // wcstoul base 10, 32-bit saturation
 bool IsSameNumber(const QString& a, const QString& b);
 int HexToBytes(uint8_t* out, const std::string& text, int n);
+int HexDigitValue(int c);  // 0-15 for a hexadecimal digit of either case, else -1
 
 bool IsSameIPAddress(const QString& a, const QString& b);
 // The same comparison against an address held as a number (host order, first byte highest),

@@ -1,5 +1,6 @@
 #include "pagemodel/textelement.h"
 
+#include "core/texthelpers.h"
 #include "pagemodel/element.h"
 #include "pagemodel/pagejson.h"
 #include "pagemodel/propertyvalues.h"
@@ -40,15 +41,7 @@ void SplitStyles(int v, int& bold, int& italic, int& underline) {
   underline = v % 10 >= 1;
 }
 
-int HexDigit(char16_t c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
+int HexDigit(char16_t c) { return HexDigitValue(c); }
 
 }  // namespace
 
