@@ -334,9 +334,13 @@ void CStatusView::InsertText(QStringView text, bool replace) {
 }
 
 void CStatusView::ShowNewest() {
+  // A caret at the end moves with the lines put in there: set again, it only asks the edit for
+  // work again (its cursor's repaint, the input method's update) on every show.
   QTextCursor caret = m_pLogEdit->textCursor();
-  caret.movePosition(QTextCursor::End);
-  m_pLogEdit->setTextCursor(caret);
+  if (!caret.atEnd() || caret.hasSelection()) {
+    caret.movePosition(QTextCursor::End);
+    m_pLogEdit->setTextCursor(caret);
+  }
   m_pLogEdit->ensureCursorVisible();
   QScrollBar* bar = m_pLogEdit->verticalScrollBar();
   bar->setValue(bar->maximum());
