@@ -17,7 +17,7 @@
 // A rate written UNITSxRATE ("4x50") is that many registered units each sending at the rate,
 // each within its share of the budget: the lines the pane is given a second are then the
 // budget's whole (200), the case where the pane's own work shows. It runs with the lasting
-// lines as they are, with the Status pane shown and then hidden.
+// lines as they are, with the Status pane slid out and then slid back in.
 // Run it on a screen (bench/logflood.sh: Xvfb, a fresh network namespace). No public tool does
 // this job: the reference is the program before the change, run beside it.
 #include "app/mainfrm.h"
@@ -206,8 +206,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < std::min(units, kSpreadUnits); ++i)
       addresses.push_back(Address(127, 0, 66, static_cast<uint8_t>(3 + i)));
     for (const bool shown : {true, false}) {
-      frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, shown);
+      // The pane is auto-hidden: showing slides it out, hiding slides it back in (ShowPane's
+      // flag is the focus, not the showing).
+      if (shown)
+        frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, false);
+      else
+        frame.m_Panes.SlideIn();
       RunLoopMs(1000);
+      const bool visible = pane->LogEdit()->isVisible();
       const QString lineOf = QStringLiteral(") Group ID:");
       const qint64 linesBefore = log.Text().count(lineOf);
       const qint64 letGoBefore = log.DroppedLines();
@@ -218,10 +224,11 @@ int main(int argc, char** argv) {
       const double lines = static_cast<double>(log.Text().count(lineOf) - linesBefore + letGo) / s.seconds;
       print(QStringLiteral("%1x%2/s,pane-%3").arg(addresses.size()).arg(rate).arg(QLatin1String(shown ? "shown" : "hidden")),
             s, lines, letGo,
-            QStringLiteral("(%1 replies; window CPU %2 s in %3 s)")
+            QStringLiteral("(%1 replies; window CPU %2 s in %3 s; edit %4)")
                 .arg(flood->Stored())
                 .arg(s.cpuPerSecond * s.seconds, 0, 'f', 2)
-                .arg(s.seconds, 0, 'f', 1));
+                .arg(s.seconds, 0, 'f', 1)
+                .arg(QLatin1String(visible ? "visible" : "not visible")));
       RunLoopMs(1500);
     }
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);

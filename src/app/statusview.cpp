@@ -3,6 +3,7 @@
 #include "platform/turnbudget.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -54,6 +55,7 @@ QWidget* CStatusView::CreatePaneContent() {
   m_pLogEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Every appended line would otherwise stay on the undo stack for good.
   m_pLogEdit->setUndoRedoEnabled(false);
+  m_pLogEdit->installEventFilter(this);
   // Typed text is the user's own: the next logged line shows the log itself again.
   connect(m_pLogEdit, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_bUpdating)
@@ -334,10 +336,22 @@ void CStatusView::InsertText(QStringView text, bool replace) {
 }
 
 void CStatusView::ShowNewest() {
+  // A caret at the end moves with the lines put in there: set again, it only asks the edit for
+  // work again (its cursor's repaint, the input method's update) on every show.
   QTextCursor caret = m_pLogEdit->textCursor();
-  caret.movePosition(QTextCursor::End);
-  m_pLogEdit->setTextCursor(caret);
-  m_pLogEdit->ensureCursorVisible();
+  if (!caret.atEnd() || caret.hasSelection()) {
+    caret.movePosition(QTextCursor::End);
+    m_pLogEdit->setTextCursor(caret);
+  }
+  // Bringing the caret into view lays its line out: a pane slid in does that when it shows.
+  if (m_pLogEdit->isVisible())
+    m_pLogEdit->ensureCursorVisible();
   QScrollBar* bar = m_pLogEdit->verticalScrollBar();
   bar->setValue(bar->maximum());
+}
+
+bool CStatusView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pLogEdit && event->type() == QEvent::Show && m_nShownLength >= 0)
+    ShowNewest();
+  return CPaneView::eventFilter(watched, event);
 }

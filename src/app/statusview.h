@@ -75,6 +75,7 @@ public:
 
 protected:
   QWidget* CreatePaneContent() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void FillToolBar(QToolBar* bar) override;
 
 private:

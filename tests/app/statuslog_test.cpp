@@ -476,6 +476,25 @@ TEST_F(StatusPane, NewLinesKeepTheFocusWhereItIsAndShowTheNewestLine) {
   EXPECT_TRUE(Shown().endsWith(QStringLiteral("newest\n")));
 }
 
+// A hidden pane still takes every line; shown again, it shows the newest whole (a wrapped line's
+// last row too), the caret at the end.
+TEST_F(StatusPane, APaneShownAgainShowsTheNewestLine) {
+  CStatusLog log;
+  log.SetView(&view);
+  view.hide();
+  for (int i = 0; i < 200; ++i)
+    log.AddStatusLine(QStringLiteral("line %1 ").arg(i) + QString(150, 'w') + QStringLiteral(" end\r\n"));
+  EXPECT_EQ(Shown(), AsShown(log.Text()));
+  view.show();
+  QApplication::processEvents();
+  QPlainTextEdit* edit = view.LogEdit();
+  EXPECT_EQ(edit->textCursor().position(), edit->document()->characterCount() - 1);
+  EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()));
+  QScrollBar* bar = edit->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
   EXPECT_EQ(view.TypeLimit(), CStatusView::kTypeLimit);
   constexpr int kLimit = 40;  // a full pane of the real size takes a minute to lay out
