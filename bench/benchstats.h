@@ -1,7 +1,10 @@
 // Timing and the min/median/max summary the benches print their ratios from.
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -57,4 +60,25 @@ inline double GrowthExponent(const std::vector<double>& sizes, const std::vector
 // The exponent between two sizes alone.
 inline double GrowthExponent(double size1, double time1, double size2, double time2) {
   return std::log(time2 / time1) / std::log(size2 / size1);
+}
+
+// Runs this bench program again with `arguments` (one measured run in a process of its own) and
+// reads the `count` figures of its "FIG" line into `out`; false when it did not end within
+// `waitMs` or printed no such line.
+inline bool RunFigureChild(const QStringList& arguments, int count, int waitMs, std::vector<double>& out) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), arguments);
+  if (!child.waitForFinished(waitMs))
+    return false;
+  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> p = line.split(' ');
+    if (p.size() == count + 1 && p[0] == "FIG") {
+      out.clear();
+      for (int i = 1; i <= count; ++i)
+        out.push_back(p[i].toDouble());
+      return true;
+    }
+  }
+  return false;
 }

@@ -251,21 +251,7 @@ int RunOne(int addresses, int rate) {
 }
 
 bool Child(int addresses, int rate, std::vector<double>& out) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(), {"one", QString::number(addresses), QString::number(rate)});
-  if (!child.waitForFinished(600000))
-    return false;
-  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> p = line.split(' ');
-    if (p.size() == kFieldCount + 1 && p[0] == "FIG") {
-      out.clear();
-      for (int i = 1; i <= kFieldCount; ++i)
-        out.push_back(p[i].toDouble());
-      return true;
-    }
-  }
-  return false;
+  return RunFigureChild({"one", QString::number(addresses), QString::number(rate)}, kFieldCount, 600000, out);
 }
 
 }  // namespace

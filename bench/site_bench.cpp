@@ -195,22 +195,8 @@ int RunOne(int units, bool shown) {
 
 // One scan in a child process: the figures in the order of kFields (the above-empty one left 0).
 bool Child(int units, bool shown, std::vector<double>& out) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"one", QString::number(units), shown ? "shown" : "closed", QString::number(g_nCycles)});
-  if (!child.waitForFinished(1800000))
-    return false;
-  for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> p = line.split(' ');
-    if (p.size() == kFieldCount + 1 && p[0] == "FIG") {
-      out.clear();
-      for (int i = 1; i <= kFieldCount; ++i)
-        out.push_back(p[i].toDouble());
-      return true;
-    }
-  }
-  return false;
+  return RunFigureChild({"one", QString::number(units), shown ? "shown" : "closed", QString::number(g_nCycles)},
+                        kFieldCount, 1800000, out);
 }
 
 }  // namespace
