@@ -72,7 +72,8 @@ bool CRequestScheduler::OwnReadQueued(uint32_t at, int command, const QString& t
   return false;
 }
 
-CRequestScheduler::OwnRead CRequestScheduler::TryOwnRead(const QString& address, int command, const QString& target) {
+CRequestScheduler::OwnRead CRequestScheduler::TryOwnRead(const QString& address, int command, const QString& target,
+                                                          const IPCommandInfo* waited) {
   if (Refused(address))
     return OwnRead::Refused;
   const uint32_t at = iptv::AddressValue(address);
@@ -86,7 +87,16 @@ CRequestScheduler::OwnRead CRequestScheduler::TryOwnRead(const QString& address,
     return OwnRead::RingFull;
   IPCommandInfo read{address, command, QString(), QString(), target};
   read.Own = true;
-  return AppendLocked(std::move(read)) ? OwnRead::Queued : OwnRead::RingFull;
+  if (!AppendLocked(std::move(read)))
+    return OwnRead::RingFull;
+  if (waited != nullptr && waited->Repeat) {
+    // Held as a repeat while it waited: its ticks go on counting in the ring, whatever left meanwhile.
+    IPCommandInfo& queued = m_ring[static_cast<size_t>((m_head + kRingEntries - 1) % kRingEntries)];
+    queued.Repeat = true;
+    queued.Follows = 0;
+    queued.HeldTicks = waited->HeldTicks;
+  }
+  return OwnRead::Queued;
 }
 
 void CRequestScheduler::QueueOwnRead(const QString& address, int command, const QString& target) {
@@ -114,7 +124,7 @@ void CRequestScheduler::RetryOwnReads() {
   for (int tries = 0; tries < kOwnRetryPerTick && !m_ownWaiting.empty(); ++tries) {
     WaitingRead read = std::move(m_ownWaiting.front());
     m_ownWaiting.pop_front();
-    const OwnRead outcome = TryOwnRead(read.read.Address, read.read.CommandCode, read.read.Target);
+    const OwnRead outcome = TryOwnRead(read.read.Address, read.read.CommandCode, read.read.Target, &read.read);
     if (outcome == OwnRead::RingFull) {
       m_ownWaiting.push_front(std::move(read));
       return;  // no room for any

@@ -150,7 +150,9 @@ private:
   static bool Alone(int command);
   bool AppendLocked(IPCommandInfo entry);
   enum class OwnRead { Queued, AddressFull, RingFull, Refused };
-  OwnRead TryOwnRead(const QString& address, int command, const QString& target);
+  // `waited`: the read that waited for room, whose repeat marks go into the ring with it.
+  OwnRead TryOwnRead(const QString& address, int command, const QString& target,
+                     const IPCommandInfo* waited = nullptr);
   bool OwnReadQueued(uint32_t at, int command, const QString& target) const;
   void DropWaitingReads(uint32_t address);
   bool AnsweredBy(const IPCommandInfo& own, const IPCommandInfo& user) const;

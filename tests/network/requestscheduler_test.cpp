@@ -742,6 +742,29 @@ TEST(RequestScheduler, ARepeatOfTheLastRequestSentIsHeldWhateverWasQueuedBetween
   EXPECT_EQ(wire.TicksOf(unit, iptv::kGetLanStatus), std::vector<int>({1, 1 + CRequestScheduler::kRepeatHoldTicks + 1}));
 }
 
+// An own read that waits for room beside the ring and is held there as a repeat of the last
+// request sent keeps its hold when room frees and it moves into the ring, although another request
+// left meanwhile: it leaves when its ticks have passed, not at the move.
+TEST(RequestScheduler, AWaitingReadHeldAsARepeatKeepsItsHoldWhenItMovesIntoTheRing) {
+  Wire wire;
+  const QString unit = "10.0.0.2", busy = "10.0.0.3";
+  wire.takes[iptv::AddressValue(busy)] = 4;
+  ASSERT_TRUE(wire.scheduler.Append(busy, iptv::kGetLanStatus, {}, {}, {}));
+  wire.Tick();
+  wire.scheduler.QueueOwnRead(unit, iptv::kGetLanStatus, {});
+  wire.Tick();
+  ASSERT_EQ(wire.TicksOf(unit, iptv::kGetLanStatus), std::vector<int>({2}));
+  // The user's requests to the busy unit fill the ring to the own reads' bound; they wait for its send.
+  const int fill = CRequestScheduler::kRingEntries - 1 - CRequestScheduler::kUserReserve;
+  for (int i = 0; i < fill; ++i)
+    ASSERT_TRUE(wire.scheduler.Append(busy, iptv::kGetLanStatus, {}, {}, QString::number(i)));
+  wire.scheduler.QueueOwnRead(unit, iptv::kGetLanStatus, {});
+  ASSERT_EQ(wire.scheduler.OwnReadsWaiting(), 1u);
+  wire.Ticks(12);
+  ASSERT_EQ(wire.scheduler.OwnReadsWaiting(), 0u) << "room freed when the busy unit's next request left";
+  EXPECT_EQ(wire.TicksOf(unit, iptv::kGetLanStatus), std::vector<int>({2, 3 + CRequestScheduler::kRepeatHoldTicks}));
+}
+
 // The same two rules through the engine: the user's address change of a unit, then the program's
 // identity reads of the unit as a scan queues them, the user's Get Group ID equal to the program's
 // right behind it, another unit's read; later a read of the unit, a reboot of another unit and a
