@@ -1,5 +1,6 @@
 #include "app/quitonpaint.h"
 #include "app/qxtool.h"
+#include "platform/fontconfigload.h"
 #include "platform/heaptuning.h"
 #include "platform/workerpool.h"
 #include "project/picturedecodes.h"
@@ -35,7 +36,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qxms::KeepFreedHeap();
+  qxms::BeginFontConfigLoad();  // beside the application's and the window's making
   const int code = Run(argc, argv);
+  qxms::WaitFontConfigLoad();  // a start that ended before its first text
   // The end waits for no worker of ours (one may wait on a file that never answers); one still at
   // work must not find the program's statics destroyed under it, so they are left to the process.
   if (qxms::FileWorkPool().activeThreadCount() > 0 || PictureDecodes::Pool().activeThreadCount() > 0) {

@@ -19,6 +19,7 @@
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "platform/fontconfigload.h"
 #include "platform/inifile.h"
 #include "platform/turnbudget.h"
 #include "ui/dialognetscan.h"
@@ -226,6 +227,9 @@ bool CMainFrame::Create() {
   RegisterIPSystemCommands();
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
+  // The status bar measures the window's first text: the font configuration loaded beside the
+  // start must be whole by then (the toolkit would otherwise load it again).
+  qxms::WaitFontConfigLoad();
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
     return false;
