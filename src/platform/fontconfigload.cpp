@@ -1,33 +1,86 @@
 #include "platform/fontconfigload.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+#include <clocale>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #if defined(QXMS_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
+#include <locale.h>
 #endif
 
 namespace qxms {
 
 namespace {
-std::thread& LoadThread() {
-  static std::thread thread;
-  return thread;
+
+enum class AppState { Waiting, Made, NotComing };
+
+struct FontLoad {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  AppState app = AppState::Waiting;
+};
+
+FontLoad& Load() {
+  static FontLoad load;
+  return load;
 }
+
+void SetAppState(AppState state) {
+  FontLoad& load = Load();
+  {
+    const std::lock_guard<std::mutex> lock(load.mutex);
+    if (load.app != AppState::Waiting)
+      return;
+    load.app = state;
+  }
+  load.changed.notify_all();
+}
+
 }  // namespace
 
 void BeginFontConfigLoad() {
 #if defined(QXMS_HAVE_FONTCONFIG)
-  if (LoadThread().joinable())
+  FontLoad& load = Load();
+  if (load.thread.joinable())
     return;
-  // FcInit loads the default configuration once for the process; the toolkit's own call then
-  // finds it loaded. Were both to load at once, fontconfig keeps one and frees the other.
-  LoadThread() = std::thread([] { FcInit(); });
+  load.thread = std::thread([&load] {
+    // The configuration's numbers read with a '.', as after the start's own setlocale, and this
+    // thread's reads untouched by the application's setlocale meanwhile.
+    const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (plain)
+      uselocale(plain);
+    // FcInit loads the default configuration once for the process; the toolkit's own call then
+    // finds it loaded. Were both to load at once, fontconfig keeps one and frees the other.
+    FcInit();
+    std::unique_lock<std::mutex> lock(load.mutex);
+    load.changed.wait(lock, [&load] { return load.app != AppState::Waiting; });
+    const bool made = load.app == AppState::Made;
+    lock.unlock();
+    if (made)
+      QFontDatabase::families();  // fills the toolkit's list once, under its own lock
+    if (plain) {
+      uselocale(LC_GLOBAL_LOCALE);
+      freelocale(plain);
+    }
+  });
 #endif
 }
 
+void FontConfigLoadApplicationMade() {
+  SetAppState(AppState::Made);
+}
+
 void WaitFontConfigLoad() {
-  if (LoadThread().joinable())
-    LoadThread().join();
+  FontLoad& load = Load();
+  if (!load.thread.joinable())
+    return;
+  SetAppState(AppState::NotComing);  // a start that ends before its application is made
+  load.thread.join();
 }
 
 }  // namespace qxms
