@@ -4,7 +4,7 @@
 #                                  and photograph the window under Xvfb (scripts/run.sh --shots)
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache lld clang libclang-rt-14-dev pkg-config
-      qt6-base-dev libgl1-mesa-dev libx11-dev libfontconfig-dev libjsoncpp-dev libcurl4-openssl-dev
+      qt6-base-dev libgl1-mesa-dev libx11-dev libjsoncpp-dev libcurl4-openssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libjpeg62-turbo-dev libpng-dev
       xvfb xauth fonts-dejavu-core iproute2 util-linux socat openssl python3 curl
       tftpd-hpa tftp-hpa git

@@ -28,7 +28,7 @@ void CDockingPanePaintManager::drawControl(ControlElement element, const QStyleO
   // among the toolkit's painter threads, started for them alone at the window's first paint. The
   // face is the same all along the bar: drawn a piece at a time, each piece as a bar of its own,
   // it is the same picture.
-  constexpr int kPiece = 16;
+  constexpr int kPiece = 31;
   const auto* bar = qstyleoption_cast<const QStyleOptionToolBar*>(option);
   if (element == CE_ToolBar && bar && painter) {
     const QRect face = bar->rect;

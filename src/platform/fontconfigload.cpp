@@ -7,9 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#if defined(QXMS_HAVE_FONTCONFIG)
-#include <fontconfig/fontconfig.h>
+#if __has_include(<dlfcn.h>) && __has_include(<locale.h>)
+#include <dlfcn.h>
 #include <locale.h>
+#define QXMS_FONTCONFIG_LOAD 1
 #endif
 
 namespace qxms {
@@ -44,11 +45,17 @@ void SetAppState(AppState state) {
 }  // namespace
 
 void BeginFontConfigLoad() {
-#if defined(QXMS_HAVE_FONTCONFIG)
+#if defined(QXMS_FONTCONFIG_LOAD)
   FontLoad& load = Load();
   if (load.thread.joinable())
     return;
-  load.thread = std::thread([&load] {
+  // The toolkit's own fontconfig, loaded with it: where the toolkit has none, there is nothing to
+  // load ahead (the font list is then made at the first text, as before).
+  using FcInitFunction = int (*)();
+  const auto FcInit = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit"));
+  if (!FcInit)
+    return;
+  load.thread = std::thread([&load, FcInit] {
     // The configuration's numbers read with a '.', as after the start's own setlocale, and this
     // thread's reads untouched by the application's setlocale meanwhile.
     const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t{});
