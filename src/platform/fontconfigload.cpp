@@ -1,6 +1,8 @@
 #include "platform/fontconfigload.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QStringList>
 #include <clocale>
 #include <condition_variable>
@@ -68,8 +70,12 @@ void BeginFontConfigLoad() {
     load.changed.wait(lock, [&load] { return load.app != AppState::Waiting; });
     const bool made = load.app == AppState::Made;
     lock.unlock();
-    if (made)
+    if (made) {
       QFontDatabase::families();  // fills the toolkit's list once, under its own lock
+      // The application font's family found and its styles read into the same list; the face
+      // this thread opens for it is its own, and goes with the thread.
+      (void)QFontInfo(QGuiApplication::font()).family();
+    }
     if (plain) {
       uselocale(LC_GLOBAL_LOCALE);
       freelocale(plain);
