@@ -27,6 +27,7 @@
 #include "ui/questiondialogs.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -176,8 +177,11 @@ bool CMainFrame::Create() {
     return false;
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
+  const qxms::CIniFile startSettings(m_strIniPath);
+  m_pStartSettings = &startSettings;
+  const auto made = qScopeGuard([this] { m_pStartSettings = nullptr; });
   // Settings that cannot be read are said at once, not only when the window closes.
-  if (const QString refused = qxms::CIniFile(m_strIniPath).Refused(); !refused.isEmpty())
+  if (const QString refused = startSettings.Refused(); !refused.isEmpty())
     AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
   ReadFirmwareSettings();
   ReadWebSettings();
