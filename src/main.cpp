@@ -1,5 +1,6 @@
 #include "app/quitonpaint.h"
 #include "app/qxtool.h"
+#include "platform/fontconfigload.h"
 #include "platform/heaptuning.h"
 #include "platform/workerpool.h"
 #include "project/picturedecodes.h"
@@ -16,13 +17,16 @@ namespace {
 
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
+  qxms::FontConfigLoadApplicationMade();
   std::setlocale(LC_NUMERIC, "C");  // numbers always print with a '.'
   QCoreApplication::setApplicationName("QXMS");
   QGuiApplication::setDesktopFileName("qxms");  // the desktop entry, whose icon is the window's
   QtPrompts::Install();  // message boxes and file dialogs of the real program
   CIconCacheStyle::Install();
   CQXToolApp theApp;
-  if (!theApp.InitInstance(QCoreApplication::arguments()))
+  const bool started = theApp.InitInstance(QCoreApplication::arguments());
+  qxms::WaitFontConfigLoad();  // the font list's thread ends while the application exists
+  if (!started)
     return 0;
   // For the start-up bench only: leave once the window has painted.
   QuitOnFirstPaint quitOnPaint;
@@ -35,7 +39,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   qxms::KeepFreedHeap();
+  qxms::BeginFontConfigLoad();  // beside the application's and the window's making
   const int code = Run(argc, argv);
+  qxms::WaitFontConfigLoad();
   // The end waits for no worker of ours (one may wait on a file that never answers); one still at
   // work must not find the program's statics destroyed under it, so they are left to the process.
   if (qxms::FileWorkPool().activeThreadCount() > 0 || PictureDecodes::Pool().activeThreadCount() > 0) {

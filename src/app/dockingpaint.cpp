@@ -1,6 +1,7 @@
 #include "app/dockingpaint.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPolygon>
 #include <QStyleOption>
 
@@ -18,6 +19,36 @@ int CDockingPanePaintManager::pixelMetric(PixelMetric metric, const QStyleOption
   if (metric == PM_DockWidgetSeparatorExtent)
     return kSplitterWidth;
   return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void CDockingPanePaintManager::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                           const QWidget* widget) const {
+  // A side strip's bar is the window's height or width. Drawn in one piece, its face (a gradient
+  // across, lines along) makes fills and lines of many spans, which the raster engine shares out
+  // among the toolkit's painter threads, started for them alone at the window's first paint. The
+  // face is the same all along the bar: drawn a piece at a time, each piece as a bar of its own,
+  // it is the same picture.
+  constexpr int kPiece = 31;
+  const auto* bar = qstyleoption_cast<const QStyleOptionToolBar*>(option);
+  if (element == CE_ToolBar && bar && painter) {
+    const QRect face = bar->rect;
+    const bool along = bar->state & State_Horizontal;  // pieces side by side, else one over another
+    const int length = along ? face.width() : face.height();
+    if (length > kPiece) {
+      QStyleOptionToolBar piece = *bar;
+      for (int at = 0; at < length; at += kPiece) {
+        const int size = std::min(kPiece, length - at);
+        piece.rect = along ? QRect(face.left() + at, face.top(), size, face.height())
+                           : QRect(face.left(), face.top() + at, face.width(), size);
+        painter->save();
+        painter->setClipRect(piece.rect, Qt::IntersectClip);
+        QProxyStyle::drawControl(element, &piece, painter, widget);
+        painter->restore();
+      }
+      return;
+    }
+  }
+  QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 void CDockingPanePaintManager::drawPrimitive(PrimitiveElement element, const QStyleOption* option,

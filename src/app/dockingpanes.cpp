@@ -496,6 +496,7 @@ bool CDockingPaneManager::CreatePanes(QMainWindow* frame) {
                         QMainWindow::AllowTabbedDocks);
   for (PaneSide side : {PaneSide::Left, PaneSide::Right, PaneSide::Top, PaneSide::Bottom}) {
     auto* bar = new QToolBar(frame);
+    bar->setStyle(CDockingPanePaintManager::Instance());  // its face drawn in bands
     bar->setObjectName(QStringLiteral("AutoHide%1").arg(QLatin1String(SideName(side))));
     bar->setMovable(false);
     bar->setFloatable(false);

@@ -19,6 +19,7 @@
 #include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "platform/fontconfigload.h"
 #include "platform/inifile.h"
 #include "platform/turnbudget.h"
 #include "ui/dialognetscan.h"
@@ -26,6 +27,7 @@
 #include "ui/questiondialogs.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -175,8 +177,11 @@ bool CMainFrame::Create() {
     return false;
   }
   m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
+  const qxms::CIniFile startSettings(m_strIniPath);
+  m_pStartSettings = &startSettings;
+  const auto made = qScopeGuard([this] { m_pStartSettings = nullptr; });
   // Settings that cannot be read are said at once, not only when the window closes.
-  if (const QString refused = qxms::CIniFile(m_strIniPath).Refused(); !refused.isEmpty())
+  if (const QString refused = startSettings.Refused(); !refused.isEmpty())
     AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
   ReadFirmwareSettings();
   ReadWebSettings();
@@ -226,6 +231,9 @@ bool CMainFrame::Create() {
   RegisterIPSystemCommands();
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
+  // The status bar measures the window's first text: the font configuration loaded beside the
+  // start must be whole by then (the toolkit would otherwise load it again).
+  qxms::WaitFontConfigLoad();
   if (!CreateStatusBar()) {
     qDebug("Failed to create status bar\n");
     return false;

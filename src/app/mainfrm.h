@@ -59,6 +59,10 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+namespace qxms {
+class CIniFile;
+}
+
 class QTimer;
 #include <array>
 #include <cstdint>
@@ -707,6 +711,9 @@ public:
   QString m_strProjectPath;
   QString m_strModulePath;
   QString m_strIniPath;
+  // The settings file as the window's making read it, once: its every read until the window is
+  // made takes this copy (nothing writes the file before the close). Null otherwise.
+  const qxms::CIniFile* m_pStartSettings = nullptr;
 
   CStatusLog m_StatusLog;
   CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar

@@ -15,6 +15,7 @@
 #include <QDataStream>
 #include <QTimer>
 #include <QTabBar>
+#include <optional>
 
 namespace {
 
@@ -34,15 +35,20 @@ enum : qint32 { kOptionScreenTips = 1, kOptionShortcutKeys = 2 };
 }  // namespace
 
 int CMainFrame::GetProfileInt(const QString& section, const QString& key, int def) {
+  if (m_pStartSettings)
+    return m_pStartSettings->GetProfileInt(section, key, def);
   return qxms::CIniFile(m_strIniPath).GetProfileInt(section, key, def);
 }
 
 QString CMainFrame::GetProfileString(const QString& section, const QString& key, const QString& def) {
+  if (m_pStartSettings)
+    return m_pStartSettings->GetProfileString(section, key, def);
   return qxms::CIniFile(m_strIniPath).GetProfileString(section, key, def);
 }
 
 void CMainFrame::ReadDockingSettings() {
-  qxms::CIniFile ini(m_strIniPath);
+  std::optional<qxms::CIniFile> own;
+  const qxms::CIniFile& ini = m_pStartSettings ? *m_pStartSettings : own.emplace(m_strIniPath);
   // A value below 0 counts as absent.
   const auto read = [&](const char* key, auto apply) {
     const int value = ini.GetProfileInt(kDocking, QString::fromLatin1(key), -1);

@@ -1,10 +1,14 @@
 #include "app/paneart.h"
 
-#include "app/drawnicon.h"
+#include "ui/drawnicon.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <future>
+#include <map>
+#include <mutex>
 
 namespace paneart {
 
@@ -130,8 +134,63 @@ QCursor StateCursor(bool on) {
 
 namespace paneart {
 
+namespace {
+
+// Toolbar pictures the start's panes show, read on a thread of their own from the start: an icon
+// made from a file name reads it on the window's thread, through the image format plug-ins'
+// look-up at every picture. Each is taken once and kept no longer.
+class ToolbarPictures {
+public:
+  static ToolbarPictures& Instance() {
+    static ToolbarPictures pictures;
+    return pictures;
+  }
+  void Begin(std::vector<const char*> names) {
+    std::call_once(m_Begun, [this, &names] {
+      m_Reading = std::async(std::launch::async, [names = std::move(names)] {
+        std::map<QString, QImage> read;
+        for (const char* name : names) {
+          const QString path = PathOf(name);
+          QImage image;
+          if (QImageReader(path).read(&image))
+            read.emplace(path, std::move(image));
+        }
+        return read;
+      });
+    });
+  }
+  // The picture read ahead under `path`, taken; a null image if it was not read ahead.
+  QImage Take(const QString& path) {
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Reading.valid())
+      m_Read = m_Reading.get();
+    const auto found = m_Read.find(path);
+    if (found == m_Read.end())
+      return {};
+    QImage image = std::move(found->second);
+    m_Read.erase(found);
+    return image;
+  }
+  static QString PathOf(const char* name) { return QStringLiteral(":/Toolbar/%1.png").arg(QLatin1String(name)); }
+
+private:
+  std::once_flag m_Begun;
+  std::mutex m_Mutex;
+  std::future<std::map<QString, QImage>> m_Reading;
+  std::map<QString, QImage> m_Read;
+};
+
+}  // namespace
+
+void ReadToolbarPicturesAhead(std::vector<const char*> names) {
+  ToolbarPictures::Instance().Begin(std::move(names));
+}
+
 QIcon ToolbarIcon(const char* name) {
-  return QIcon(QStringLiteral(":/Toolbar/%1.png").arg(QLatin1String(name)));
+  const QString path = ToolbarPictures::PathOf(name);
+  // The same picture the icon would read from the file itself.
+  const QImage read = ToolbarPictures::Instance().Take(path);
+  return read.isNull() ? QIcon(path) : QIcon(QPixmap::fromImage(read));
 }
 
 QIcon GlyphIcon(QChar glyph) {

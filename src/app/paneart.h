@@ -35,6 +35,8 @@ namespace paneart {
 QIcon GlyphIcon(QChar glyph);
 // A toolbar picture of ours (res/toolbar, drawn by scripts/toolbar_icons.py), by its name.
 QIcon ToolbarIcon(const char* name);
+// Starts reading these toolbar pictures on a thread of their own; ToolbarIcon takes each once.
+void ReadToolbarPicturesAhead(std::vector<const char*> names);
 }  // namespace paneart
 
 namespace paneart {

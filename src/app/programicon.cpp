@@ -7,15 +7,18 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <QImage>
 #include <algorithm>
+#include <future>
 #include <map>
+#include <mutex>
 
 namespace {
 
 // dist/qxms.svg on its 128 x 128 grid: a 3 x 3 matrix whose lit crossings route inputs to
 // outputs. A change there is made here too.
-QPixmap Draw(int size) {
-  QPixmap pixmap(size, size);
+QImage Draw(int size) {
+  QImage pixmap(size, size, QImage::Format_ARGB32_Premultiplied);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
@@ -46,6 +49,45 @@ QPixmap Draw(int size) {
 // scalable icon; asked here, they are drawn too, but are not sent with each window.
 constexpr int kListedSizes[] = {16, 24, 32, 48, 64};
 
+// The listed sizes, drawn on a thread of their own from the icon's making: the window hands them
+// to the window system as it is made, after the rest of the window (pictures are safe to draw on
+// any thread). The first engine to ask takes them.
+class DrawnAhead {
+public:
+  static DrawnAhead& Instance() {
+    static DrawnAhead ahead;
+    return ahead;
+  }
+  void Begin() {
+    std::call_once(m_Begun, [this] {
+      m_Drawing = std::async(std::launch::async, [] {
+        std::map<int, QImage> drawn;
+        for (const int side : kListedSizes)
+          drawn.emplace(side, Draw(side));
+        return drawn;
+      });
+    });
+  }
+  // The picture of `side` if it was drawn ahead and not yet taken; else a null image.
+  QImage Take(int side) {
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Drawing.valid())
+      m_Drawn = m_Drawing.get();
+    const auto drawn = m_Drawn.find(side);
+    if (drawn == m_Drawn.end())
+      return {};
+    QImage image = std::move(drawn->second);
+    m_Drawn.erase(drawn);
+    return image;
+  }
+
+private:
+  std::once_flag m_Begun;
+  std::mutex m_Mutex;
+  std::future<std::map<int, QImage>> m_Drawing;
+  std::map<int, QImage> m_Drawn;
+};
+
 // Draws each size when first asked, not all at the start: the window system takes only the
 // listed ones, and each new window asks for them again.
 class ProgramIconEngine : public QIconEngine {
@@ -55,8 +97,12 @@ public:
     if (side <= 0)
       return {};
     auto drawn = m_Drawn.find(side);
-    if (drawn == m_Drawn.end())
-      drawn = m_Drawn.emplace(side, Draw(side)).first;
+    if (drawn == m_Drawn.end()) {
+      QImage image = DrawnAhead::Instance().Take(side);
+      if (image.isNull())
+        image = Draw(side);
+      drawn = m_Drawn.emplace(side, QPixmap::fromImage(std::move(image))).first;
+    }
     if (mode == QIcon::Normal || mode == QIcon::Active || !qobject_cast<QApplication*>(QCoreApplication::instance()))
       return drawn->second;
     QStyleOption option;
@@ -85,5 +131,6 @@ private:
 }  // namespace
 
 QIcon ProgramIcon() {
+  DrawnAhead::Instance().Begin();
   return QIcon(new ProgramIconEngine);
 }

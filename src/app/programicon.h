@@ -5,5 +5,5 @@
 #include <QIcon>
 
 // The icon, drawn at any size asked; it lists for the window system the sizes a task bar and a
-// window list show.
+// window list show, and those are drawn beside the start from the first call.
 QIcon ProgramIcon();

@@ -2,7 +2,9 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/paneart.h"
 #include "app/programicon.h"
+#include "app/sprojectview.h"
 #include "platform/appglobals.h"
 
 #include <QApplication>
@@ -28,6 +30,8 @@ bool CQXToolApp::InitInstance(const QStringList& arguments) {
   }
   // Every window of the program shows its icon, the one its desktop entry names.
   QApplication::setWindowIcon(ProgramIcon());
+  // The one pane the window shows at start takes its toolbar's pictures as it is made.
+  paneart::ReadToolbarPicturesAhead({std::begin(CSProjectView::kToolbarPictures), std::end(CSProjectView::kToolbarPictures)});
   m_pMainWnd = std::make_unique<CMainFrame>();
   connect(m_pMainWnd.get(), &CMainFrame::AppAboutRequested, this, &CQXToolApp::OnAppAbout);
   if (!m_pMainWnd->Create())

@@ -1,6 +1,6 @@
 #include "app/ribbonart.h"
 
-#include "app/drawnicon.h"
+#include "ui/drawnicon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -62,11 +62,9 @@ void CSProjectView::FillToolBar(QToolBar* bar) {
                                           "Rescan Network to Add Devices",
                                           "Connect to WAN/LAN Device by IP Address",
                                           "Connect to Single Device through the USB"};
-  static constexpr const char* kPictures[] = {"network_tree", "device_icons", "network_scan",
-                                              "add_to_scan",  "lan_device",   "usb_device"};
   for (int i = 0; i < 6; ++i) {
     const int id = ID_SHOW_AS_TREE + i;
-    QAction* action = bar->addAction(paneart::ToolbarIcon(kPictures[i]), QString::fromLatin1(kTips[i]));
+    QAction* action = bar->addAction(paneart::ToolbarIcon(kToolbarPictures[i]), QString::fromLatin1(kTips[i]));
     action->setToolTip(QString::fromLatin1(kTips[i]));
     action->setData(id);
     action->setCheckable(true);

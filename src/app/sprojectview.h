@@ -23,6 +23,10 @@ public:
     ID_CONNECT_LAN = 32924,
     ID_CONNECT_USB = 32925,
   };
+  // The toolbar's pictures (paneart::ToolbarIcon names), in the buttons' order: the pane shows at
+  // start, so the start reads them ahead.
+  static constexpr const char* kToolbarPictures[] = {"network_tree", "device_icons", "network_scan",
+                                                     "add_to_scan",  "lan_device",   "usb_device"};
   // Item images the view acts on.
   enum : int {
     kKindWall = 6,

@@ -10,7 +10,9 @@
 // icons whenever its features change and every toolbar for its extension arrows, about sixty
 // calls before the window's first paint, all for a handful of icons. This style keeps each icon
 // it was asked for without an option and a widget, and for a dock widget's or a toolbar's own
-// buttons (whose icon depends on nothing but the layout direction), by that direction.
+// buttons (whose icon depends on nothing but the layout direction; a toolbar's extension button
+// asks with its own option and no widget), by that direction; and makes
+// its pictures only when the icon is first painted or asked for.
 class CIconCacheStyle : public QProxyStyle {
 public:
   explicit CIconCacheStyle(QStyle* base = nullptr) : QProxyStyle(base) {}

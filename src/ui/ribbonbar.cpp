@@ -186,9 +186,12 @@ QString CRibbonBar::StatusBarStyleOf(const RibbonPalette& c) {
 }
 
 void CRibbonBar::SetPalette(const RibbonPalette& palette) {
-  m_Palette = palette;
   // A sheet set again restyles every control of every tab: the start's theme and the saved one
-  // are most often the same.
+  // are most often the same. The bar's sheet is always its palette's, so the same palette is
+  // known without making the sheet's text again.
+  if (palette == m_Palette)
+    return;
+  m_Palette = palette;
   const QString sheet = StyleSheetOf(palette);
   if (sheet != styleSheet())
     setStyleSheet(sheet);

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QTreeWidgetItemIterator>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -42,6 +44,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -980,6 +983,41 @@ TEST(DockingPaint, QuestionMarkGlyphAndButtonFaces) {
     EXPECT_EQ(face.pixelColor(0, 8), c.hot || c.pushed ? CDockingPanePaintManager::kOutline : QColor(Qt::white));
   }
   EXPECT_EQ(CDockingPanePaintManager::Instance()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, nullptr), 6);
+}
+
+TEST(DockingPaint, AStripBarsFaceDrawnInPiecesIsTheBaseStylesPicture) {
+  // A bar's face drawn in pieces along its length (so that no fill or line is long enough for
+  // the painter's threads) must be what the base style draws in one piece.
+  QMainWindow window;
+  auto* bar = new QToolBar(&window);
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  const struct { Qt::ToolBarArea area; QSize size; } bars[] = {
+      {Qt::LeftToolBarArea, {24, 701}},  {Qt::RightToolBarArea, {23, 640}},
+      {Qt::BottomToolBarArea, {1399, 24}}, {Qt::TopToolBarArea, {1400, 25}},
+      {Qt::LeftToolBarArea, {24, 16}},
+  };
+  for (const auto& c : bars) {
+    QStyleOptionToolBar option;
+    option.initFrom(bar);
+    option.rect = QRect(QPoint(3, 2), c.size);
+    option.toolBarArea = c.area;
+    option.positionOfLine = QStyleOptionToolBar::OnlyOne;
+    const bool across = c.area == Qt::TopToolBarArea || c.area == Qt::BottomToolBarArea;
+    option.state = across ? (option.state | QStyle::State_Horizontal) : (option.state & ~QStyle::State_Horizontal);
+    const auto draw = [&](const QStyle& style) {
+      QImage image(c.size + QSize(6, 4), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      style.drawControl(QStyle::CE_ToolBar, &option, &p, bar);
+      return image;
+    };
+    const QImage pieces = draw(*CDockingPanePaintManager::Instance());
+    const QImage whole = draw(*fusion);
+    EXPECT_EQ(pieces, whole) << c.area << " " << c.size.width() << "x" << c.size.height();
+    QImage blank(pieces.size(), pieces.format());
+    blank.fill(Qt::transparent);
+    EXPECT_NE(pieces, blank);
+  }
 }
 
 // --- the settings file and the close

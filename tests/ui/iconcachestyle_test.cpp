@@ -31,6 +31,20 @@ TEST(IconCacheStyle, KeepsWhatItMayAndAsksTheBaseForTheRest) {
   EXPECT_EQ(Picture(backRtl), Picture(plain->standardIcon(QStyle::SP_ArrowBack, &rtl, &dock)));
   EXPECT_NE(style.standardIcon(QStyle::SP_TitleBarNormalButton, &ltr, &dock).cacheKey(), first.cacheKey());
 
+  // A toolbar's extension arrow, asked with the button's option and no widget: kept per direction.
+  const QIcon more = style.standardIcon(QStyle::SP_ToolBarVerticalExtensionButton, &ltr);
+  EXPECT_EQ(style.standardIcon(QStyle::SP_ToolBarVerticalExtensionButton, &ltr).cacheKey(), more.cacheKey());
+  EXPECT_NE(style.standardIcon(QStyle::SP_ToolBarVerticalExtensionButton, &rtl).cacheKey(), more.cacheKey());
+  EXPECT_EQ(Picture(more), Picture(plain->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton, &ltr)));
+
+  // Made when first asked for, even after the widget that asked first is gone.
+  QIcon minimize;
+  {
+    QDockWidget gone;
+    minimize = style.standardIcon(QStyle::SP_TitleBarMinButton, &ltr, &gone);
+  }
+  EXPECT_EQ(Picture(minimize), Picture(plain->standardIcon(QStyle::SP_TitleBarMinButton, &ltr, &dock)));
+
   // Asked with neither option nor widget: kept apart from the dock widget's.
   const QIcon bare = style.standardIcon(QStyle::SP_DialogSaveButton);
   EXPECT_EQ(style.standardIcon(QStyle::SP_DialogSaveButton).cacheKey(), bare.cacheKey());
