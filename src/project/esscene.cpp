@@ -94,12 +94,9 @@ void ESScene::BeginTeardown() {
     return;
   m_bTearingDown = true;
   StopPictureWaits();  // nothing of it is shown again
-  for (const auto& object : m_Objects)
-    object->ForgetDepthNode();
-  m_DepthTree.DeleteAllItems();
-  m_DepthRuns.clear();
-  ++m_nDepthIndex;
-  m_bDepthIndexed = true;
+  // Without its depth index and its cells' lists an object's node leaves the tree alone (a
+  // walk of a large page's objects here would be more than a turn holds).
+  DropDepthIndex();
   m_Touch.clear();
   DropCells();
   m_Cells = {};

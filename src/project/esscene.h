@@ -102,8 +102,8 @@ public:
   bool MarksChanged() const { return m_bMarksChanged; }
   void NoteMarksChanged() { m_bMarksChanged = true; }
   void ClearMarksChanged() { m_bMarksChanged = false; }
-  // The whole scene is going with its project: every object leaves the depth tree and the
-  // touch list at once, so that each one's own end later costs only itself. Once.
+  // The whole scene is going with its project: the depth index, the cells' lists and the
+  // touch list go at once, so that each object's own end later costs only itself. Once.
   void BeginTeardown();
   // Makes the body bitmaps and loads the fonts Draw needs, in drawing order, until the deadline
   // has passed once one was made; true when none is left to make. `made` is set when one was.
