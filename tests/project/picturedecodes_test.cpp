@@ -264,9 +264,12 @@ public:
 // draw only the objects that reach into its area, and the page ends as a whole draw leaves it.
 TEST_F(PageOfPictures, APictureThatComesRepaintsOnlyItsOwnArea) {
   Gate gate;
+  const int whole = view.WholePagePaints();
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
   view.viewport()->repaint();
   ASSERT_EQ(view.Layout().renderScale, 1.0f);
+  // The page's first paint, which a busy host may draw a piece a turn, all of it shown at its end.
+  TurnUntil([&] { return view.WholePagePaints() > whole; });
   ESScene& scene = shown->Scene();
   const int objects = static_cast<int>(scene.DepthOrder().size());
   // Where a page point is on the canvas (zoom 100: a page point is a pixel).
