@@ -10,6 +10,7 @@
 #include "platform/appglobals.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
+#include "platform/heaptuning.h"
 #include "platform/imagememory.h"
 #include "platform/turnbudget.h"
 #include "platform/workerpool.h"
@@ -335,6 +336,10 @@ void CChildView::DropReleased(bool all) {
     ScheduleDrop();
     return;
   }
+  // What a piece frees is folded into the heap's lists in its own turn, not all at the last free.
+  struct Settle {
+    ~Settle() { qxms::SettleFreedHeap(); }
+  } settle;
   while (!m_Released.empty()) {
     m_Released.front()->BeginTeardown();  // once
     if (CListElement* rows = m_pDropping ? ListWithRows(m_pDropping.get()) : nullptr) {
