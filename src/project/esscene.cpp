@@ -353,6 +353,17 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   // Removing roots keeps them ascending; an empty tree always does.
   if (!m_bDepthIndexed && !m_DepthTree.GetRootItem())
     m_bDepthIndexed = true;
+  // A page that went (its objects hidden one by one dropped the lists): the next page's
+  // objects go into empty lists as they come, not in a walk at its first paint.
+  if (!m_bCellsValid && !m_bTearingDown && !m_DepthTree.GetRootItem()) {
+    for (auto& list : m_Cells)
+      list.clear();
+    if (++m_nCellsIndex == 0)
+      ++m_nCellsIndex;
+    m_bCellsValid = true;
+    m_bRanksValid = true;
+    m_nFrontRank = kFirstFrontRank;
+  }
 }
 
 void ESScene::RemoveTouchObject(ESObject* object) { std::erase(m_Touch, object); }
