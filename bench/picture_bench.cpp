@@ -51,8 +51,10 @@
 // p (asked for by name): a page of many picture names (part 8's page, distinct names; 500, 5,000,
 //    20,000 and 100,000 unless PICTURE_BENCH_PAINT names other counts) shown on the canvas while
 //    its pictures come in: the longest turn from the show until the page is whole (its CPU), the
-//    time until then, the canvas's paints and whole-page paints meanwhile; then the page shown
-//    again and, right after the show's call, a snapshot asked (the longest turn until it is
+//    time until then, the canvas's paints and whole-page paints meanwhile; the whole page at
+//    another scale (the window made smaller, then a zoom to 50 %): the longest turn until the
+//    page at the new scale is whole (its CPU); then the page shown again and, right after the
+//    show's call, a snapshot asked (the longest turn until it is
 //    written, and when), a click on the page (the longest turn in 300 ms), the panel closed as a
 //    user closes it, another (empty) shown in its place (the longest turn in 1.5 s, which takes
 //    it apart); what an element costs in memory in use, loaded and shown whole (the first run's
@@ -931,7 +933,7 @@ void PagesPainted(int runs, const QString& folder) {
     if (!PageOfNames(folder, png, count, count, root))
       return;
     std::vector<double> longest, longestCpu, whole, snapTurn, snapTurnCpu, snapMs, clickTurn, clickTurnCpu, closeTurn,
-        closeTurnCpu;
+        closeTurnCpu, resizeTurns, resizeCpus, zoomTurns, zoomCpus;
     for (int r = 0; r < runs; ++r) {
       BenchCanvas canvas;
       BenchCanvasHost& host = canvas.host;
@@ -957,6 +959,28 @@ void PagesPainted(int runs, const QString& folder) {
       const double wholeBytes = HeapInUse();
       std::printf("  memory in use: %.0f bytes an element loaded, %.0f more shown whole (%d elements)\n",
                   (loadedBytes - emptyBytes) / count, (wholeBytes - loadedBytes) / count, page->Scene().ObjectCount());
+      // The whole page at another scale: the window made smaller (the page fitted to it), then a
+      // zoom to 50 %; the longest turn (its CPU) until the page at the new scale is shown whole.
+      const auto rescaled = [&](const std::function<void()>& change) {
+        TurnMeter meter;
+        meter.Start();
+        const int before = view.WholePagePaints();
+        QTimer::singleShot(0, change);
+        TurnUntil([&] { return view.WholePagePaints() > before; }, 10000);
+        const double longestMs = meter.LongestMs();
+        return std::pair<double, double>{longestMs, meter.LongestCpuMs()};
+      };
+      const auto [resizeTurn, resizeCpu] = rescaled([&] { view.resize(830, 624); });
+      const auto [zoomTurn, zoomCpu] = rescaled([&] {
+        view.SetFitToWindow(0);
+        view.SetZoom(50);
+      });
+      resizeTurns.push_back(resizeTurn);
+      resizeCpus.push_back(resizeCpu);
+      zoomTurns.push_back(zoomTurn);
+      zoomCpus.push_back(zoomCpu);
+      view.resize(1030, 774);  // as before, for what follows
+      view.SetFitToWindow(1);
       view.SetProject(nullptr);
       longest.push_back(s.longestMs);
       longestCpu.push_back(s.longestCpuMs);
@@ -996,6 +1020,8 @@ void PagesPainted(int runs, const QString& folder) {
     std::printf(" written after %.0f / %.0f / %.0f ms;", sn.min, sn.median, sn.max);
     row("click's", clickTurn, clickTurnCpu);
     row("close's", closeTurn, closeTurnCpu);
+    row("a resize's longest turn", resizeTurns, resizeCpus);
+    row("a zoom's", zoomTurns, zoomCpus);
     std::printf("\n");
     std::fflush(stdout);
   }

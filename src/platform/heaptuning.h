@@ -10,4 +10,10 @@ namespace qxms {
 // start-up, before other threads run.
 void KeepFreedHeap();
 
+// Folds the small blocks freed since the last time into the heap's free lists. glibc keeps them
+// apart and folds all of them at the next large free: a page of 20,000 objects taken apart over
+// turns left its last free 20 to 25 ms of folding. Called after each piece of such work, each
+// piece folds its own.
+void SettleFreedHeap();
+
 }  // namespace qxms

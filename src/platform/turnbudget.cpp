@@ -164,6 +164,15 @@ TurnStop TurnDeadline(int ms) {
   return TurnStop(g_pTurnClock, TurnNowNs() + std::max<qint64>(0, std::min(wanted, left)));
 }
 
+TurnStop TurnDeadlineKept(int ms) {
+  const qint64 wanted = qint64{ms} * 1'000'000;
+  TurnClock* turns = WindowTurns();
+  if (!turns)
+    return TurnStop::WallAfter(std::chrono::nanoseconds(wanted));
+  const qint64 left = std::min(wanted, qint64{kTurnAimMs} * 1'000'000 - turns->SinceTurnStart());
+  return TurnStop(g_pTurnClock, TurnNowNs() + std::max<qint64>(0, left));
+}
+
 TurnStop TurnDeadlineWithin(int ms) {
   const qint64 wanted = qint64{ms} * 1'000'000;
   TurnClock* turns = WindowTurns();

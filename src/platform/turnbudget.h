@@ -44,6 +44,7 @@ public:
 private:
   friend TurnStop TurnDeadline(int ms);
   friend TurnStop TurnDeadlineWithin(int ms);
+  friend TurnStop TurnDeadlineKept(int ms);
   TurnStop(const ITurnClock* clock, qint64 atNs) : m_pClock(clock), m_nAtNs(atNs) {}
   qint64 NowNs() const;
   const ITurnClock* m_pClock = nullptr;  // null: the wall clock
@@ -61,6 +62,11 @@ TurnStop TurnDeadline(int ms);
 // `ms` after the turn's start, counting all the turn held before it (other pieces, a command),
 // so that the paint after it still fits in the turn.
 TurnStop TurnDeadlineWithin(int ms);
+
+// For the work a turn's room was kept for (KeepTurnRoom), split into pieces all the same (a page
+// drawn a piece at a time): after `ms` at most, and no later than kTurnAimMs after the turn's
+// start. Off the window's thread, after `ms` on the wall clock.
+TurnStop TurnDeadlineKept(int ms);
 
 // Work that cannot be split (a command, a panel shown, a paint) says where it starts: split
 // work that follows it in the same turn counts it in the turn's share.

@@ -10,6 +10,7 @@
 #include "platform/appglobals.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
+#include "platform/heaptuning.h"
 #include "platform/imagememory.h"
 #include "platform/turnbudget.h"
 #include "platform/workerpool.h"
@@ -84,6 +85,11 @@ constexpr int kZoomStepPercent = 10, kLeastZoomPercent = 10, kMostZoomPercent = 
 // Busy turns in a row after which memory made ahead is left to be made when needed.
 constexpr int kMemoryAheadWaits = 20;
 constexpr int kReleaseTurnMs = 4;  // a released project taken apart in one turn, about
+// What changed on the kept page (a page drawn anew too) is drawn in pieces of this many cell
+// entries (a piece draws some hundreds of objects, milliseconds where their bodies are made
+// then), within this much of a paint's turn or of a turn of its own.
+constexpr int kEntriesAStep = 300;
+constexpr int kDrawTurnMs = 6;
 constexpr int kEditModeElement = 15;    // the Properties pane shows the element
 constexpr int kEditModeElementAlt = 27;
 const char kEmulationStartPage[] = "Main_Page";
@@ -330,6 +336,10 @@ void CChildView::DropReleased(bool all) {
     ScheduleDrop();
     return;
   }
+  // What a piece frees is folded into the heap's lists in its own turn, not all at the last free.
+  struct Settle {
+    ~Settle() { qxms::SettleFreedHeap(); }
+  } settle;
   while (!m_Released.empty()) {
     m_Released.front()->BeginTeardown();  // once
     if (CListElement* rows = m_pDropping ? ListWithRows(m_pDropping.get()) : nullptr) {
@@ -1044,12 +1054,13 @@ bool CChildView::MakePageBackground(float r) const {
   if (!m_pCurrentScreen) {
     // Nothing turned: the background is plain white and is filled where needed, not kept.
     if (!m_PageBackground.isNull())
-      m_PageCache = QImage();
+      KeepPageBefore();
     m_PageBackground = QImage();
     m_BackgroundPixels.Release();
   } else if (m_PageBackground.isNull() || m_fBackgroundScale != r || m_nBackgroundKey != key) {
-    // Both pictures go first, so that their memory is drawn over at the new scale.
-    m_PageCache = QImage();
+    // Both pictures go first, so that their memory is drawn over at the new scale (the page
+    // on screen stays until the next is whole).
+    KeepPageBefore();
     m_PageBackground = QImage();
     QImage background = m_BackgroundPixels.Take(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::white);
@@ -1236,14 +1247,89 @@ void CChildView::MakePanelMemoryAhead() {
   });
 }
 
+void CChildView::DrawChanged(float r, const qxms::TurnStop* stop) const {
+  ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  if (!scene)
+    return;
+  const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
+  // A pixel's edge reaches a little past the page units it stands for: objects reaching that
+  // far are drawn too.
+  const int reach = 1 + static_cast<int>(std::ceil(1.0f / r));
+  while (!scene->GetDamage().IsEmpty()) {
+    std::vector<PanelRect> piece = scene->TakeDamagePiece(stop ? kEntriesAStep : std::numeric_limits<int>::max());
+    QRegion region;
+    for (PanelRect& a : piece) {
+      region += QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
+                       a.Height() * r)
+                    .toAlignedRect()
+                    .intersected(m_PageCache.rect());
+      a = a.MoveEdges(-reach, -reach, reach, reach);
+    }
+    QPainter p(&m_PageCache);
+    p.setClipRegion(region);
+    for (const QRect& area : region) {
+      if (m_PageBackground.isNull()) {
+        p.fillRect(area, Qt::white);
+      } else {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(area.topLeft(), m_PageBackground, area);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
+    }
+    p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
+    scene->DrawIn(p, view, r, piece);
+    if (stop && stop->hasExpired())
+      break;
+  }
+}
+
+bool CChildView::PageBuilding() const {
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  return scene && m_bCacheAnew && m_pCacheScene == scene && !m_PageCache.isNull() && scene->AnewLeft();
+}
+
+void CChildView::KeepPageBefore() const {
+  // The page last shown whole, not a part of one drawn since.
+  if (m_PageBefore.isNull() && !m_bCacheAnew && m_fShownScale > 0.0f)
+    m_PageBefore = std::move(m_PageCache);
+  m_PageCache = QImage();
+}
+
+void CChildView::AskBuildTurn() {
+  if (std::exchange(m_bBuildPosted, true))
+    return;
+  QTimer::singleShot(0, this, [this] {
+    m_bBuildPosted = false;
+    if (!PageBuilding())
+      return;
+    const float r = m_Layout.renderScale;
+    if (!PageKept(r, m_pProject ? &m_pProject->Scene() : nullptr)) {
+      viewport()->update();  // another scale, or all of it changed: the paint begins anew
+      return;
+    }
+    // A piece at least, whatever the turn's other split work took: the page comes in a bounded
+    // number of turns.
+    const qxms::TurnStop stop = qxms::TurnDeadline(kDrawTurnMs);
+    DrawChanged(r, &stop);
+    if (PageBuilding())
+      AskBuildTurn();
+    else
+      viewport()->update();  // whole: shown
+  });
+}
+
 QImage CChildView::RenderPage(float r, bool inPieces) const {
   const QSize size = PagePictureSize(r);
-  MakePageBackground(r);
   // The shown project's scene, in the landscape page: all of it, or only the area its objects
   // report changed since the last page of the same scale.
   ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
   const bool kept = PageKept(r, scene);
+  // For the screen a page drawn anew is drawn a piece a turn, the page shown before staying.
+  const bool anew = !kept && inPieces && scene;
+  if (anew)
+    KeepPageBefore();
+  MakePageBackground(r);
   if (!kept) {
     // The last page's memory is drawn over, at any scale it fits, when nothing else holds it:
     // new memory costs the first touch of its pages, most of a zoom's paint.
@@ -1260,45 +1346,25 @@ QImage CChildView::RenderPage(float r, bool inPieces) const {
       b.setCompositionMode(QPainter::CompositionMode_Source);
       b.drawImage(0, 0, m_PageBackground);
     }
-    if (scene) {
+    m_bCacheAnew = anew;
+    if (anew) {
+      // Every cell is drawn as a change is: a piece of the page a turn, whatever its size.
+      scene->ClearDamage();
+      scene->DamageAnew(view);
+    } else if (scene) {
       QPainter p(&m_PageCache);
       p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
       scene->DrawObjects(p, view, r);
     }
-  } else {
-    // Only the cells that changed; for the screen a piece at a time, each a part of a turn.
-    // A pixel's edge reaches a little past the page units it stands for: objects reaching
-    // that far are drawn too.
-    const int reach = 1 + static_cast<int>(std::ceil(1.0f / r));
-    while (!scene->GetDamage().IsEmpty()) {
-      std::vector<PanelRect> piece =
-          scene->TakeDamagePiece(inPieces ? ESScene::kEntriesAPiece : std::numeric_limits<int>::max());
-      QRegion region;
-      for (PanelRect& a : piece) {
-        region += QRectF((kLandscapePage.left + a.left) * r, (kLandscapePage.top + a.top) * r, a.Width() * r,
-                         a.Height() * r)
-                      .toAlignedRect()
-                      .intersected(m_PageCache.rect());
-        a = a.MoveEdges(-reach, -reach, reach, reach);
-      }
-      QPainter p(&m_PageCache);
-      p.setClipRegion(region);
-      for (const QRect& area : region) {
-        if (m_PageBackground.isNull()) {
-          p.fillRect(area, Qt::white);
-        } else {
-          p.setCompositionMode(QPainter::CompositionMode_Source);
-          p.drawImage(area.topLeft(), m_PageBackground, area);
-          p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-      }
-      p.translate(kLandscapePage.left * r, kLandscapePage.top * r);
-      scene->DrawIn(p, view, r, piece);
-      if (inPieces)
-        break;
-    }
   }
-  if (scene && !kept)
+  if (kept || anew) {
+    // Only the cells that changed; for the screen pieces within the turn's share, or the room
+    // a page that waited for it was kept.
+    const qxms::TurnStop stop =
+        m_bPageWaits ? qxms::TurnDeadlineKept(kPageRoomMs) : qxms::TurnDeadlineWithin(kDrawTurnMs);
+    DrawChanged(r, inPieces ? &stop : nullptr);
+  }
+  if (scene && !kept && !anew)
     scene->ClearDamage();
   m_fCacheScale = r;
   m_pCacheScene = scene;
@@ -1348,6 +1414,7 @@ bool CChildView::LayOutPage(int clientWidth, int clientHeight) {
   if (IsPagePlain()) {
     m_PageBackground = QImage();
     m_PageCache = QImage();
+    m_PageBefore = QImage();
     m_BackgroundPixels.Release();
     m_PagePixels.Release();
     return false;
@@ -1363,8 +1430,9 @@ void CChildView::PaintCanvas(QPainter& p, const QImage& page, const QRect& area)
   const CanvasRect& d = m_Layout.display;
   const float r = m_Layout.renderScale;
   const QPoint at(d.left - m_Layout.client.left, d.top - m_Layout.client.top);
-  // Where the page lies: its picture as it is below 100 %, scaled to the display above.
-  const QSize size = r >= 1.0f ? QSize(d.Width(), d.Height()) : page.isNull() ? PagePictureSize(r) : page.size();
+  // Where the page lies: its picture as it is below 100 %, scaled to the display above (and a
+  // page of another scale, shown until the page of this one is whole, scaled to it).
+  const QSize size = r >= 1.0f ? QSize(d.Width(), d.Height()) : PagePictureSize(r);
   const QRect placed(at, size);
   // The grey only around the page, which covers what it lies on (white under the screen picture
   // and the scene): each pixel is written once, which a page over memory the host let go cold
@@ -1373,7 +1441,7 @@ void CChildView::PaintCanvas(QPainter& p, const QImage& page, const QRect& area)
     p.fillRect(part, kBackground);
   if (page.isNull()) {
     p.fillRect(placed & area, Qt::white);  // the plain page, where its picture would be drawn
-  } else if (r < 1.0f) {
+  } else if (r < 1.0f && page.size() == size) {
     p.drawImage(at, page);
   } else {
     p.setRenderHint(QPainter::SmoothPixmapTransform, m_Layout.scale > 1.0f);
@@ -1393,6 +1461,11 @@ QImage CChildView::RenderCanvas(int clientWidth, int clientHeight) {
 void CChildView::InvalidateChanged() {
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   const float r = m_Layout.renderScale;
+  // A page drawn anew is painted once it is whole; what changes meanwhile is drawn with it.
+  if (PageBuilding() && PageKept(r, scene)) {
+    AskBuildTurn();
+    return;
+  }
   // Nothing on the kept page moved (a touch the element took without a change to show): a
   // paint would put the same page on screen again.
   if (scene && PageKept(r, scene) && scene->GetDamage().IsEmpty() && !scene->MarksChanged())
@@ -1571,31 +1644,38 @@ void CChildView::paintEvent(QPaintEvent* e) {
   // drawn after the panel's own steps in their turn, they kept the window's timers waiting for
   // tens of milliseconds. While it waits, split work leaves its turns room for it. Only where
   // the page shown still fits the layout (the plain page, or a page of this scale): after a
-  // resize or a zoom the whole page is drawn at once. A snapshot, drawn apart from the paint,
-  // is always whole.
+  // resize or a zoom the page is drawn anew at once, a piece a turn. A snapshot, drawn apart
+  // from the paint, is always whole.
   const bool shownFits = m_fShownScale == 0.0f || (m_fShownScale == r && m_fCacheScale == r && !m_PageCache.isNull());
   const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
   // Input that comes meanwhile has the page drawn at once (DrawNewPageBeforeInput).
   const qint64 graceLeft = !m_bPageOverdue && scene && scene->PicturesWaiting() > 0 && m_pCacheScene != scene
                                ? kPictureGraceMs - scene->PicturesWaitedMs()
                                : 0;
+  // The page on screen: the last shown whole while another is drawn anew.
+  const auto shown = [this] { return m_PageBefore.isNull() ? m_PageCache : m_PageBefore; };
   if (r > 0.0f && shownFits && graceLeft > 0) {
     if (m_fShownScale > 0.0f)
-      page = m_PageCache;
+      page = shown();
     // The last picture to come paints; at the frame's end the page is drawn with what it has.
     QTimer::singleShot(static_cast<int>(graceLeft) + 1, this, [this] { viewport()->update(); });
   } else if (r > 0.0f && shownFits && !PageMayBeDrawn(r)) {
     if (m_fShownScale > 0.0f)
-      page = m_PageCache;
+      page = shown();
     m_bPageWaits = true;
     AskPageTurn();
+  } else if (r > 0.0f && (page = RenderPage(r, !m_bPageOverdue), PageBuilding())) {
+    // Drawn anew a piece a turn (input waiting has it drawn whole): the page shown before stays,
+    // scaled to the layout, until this one is whole.
+    page = shown();
+    AskBuildTurn();
   } else {
-    if (r > 0.0f)
-      page = RenderPage(r, true);
     // What changed is drawn a piece a paint: the next in the next turn.
     if (scene && !scene->GetDamage().IsEmpty() && PageKept(r, scene))
       QTimer::singleShot(0, this, [this] { InvalidateChanged(); });
     m_fShownScale = r;
+    m_bCacheAnew = false;
+    m_PageBefore = QImage();
     ++m_nWholePaints;
     if (r > 0.0f)
       m_nShownSerial = m_nProjectSerial;

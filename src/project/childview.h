@@ -7,6 +7,7 @@
 #include "pagemodel/panelgeometry.h"
 #include "pagemodel/touchtimer.h"
 #include "platform/imagememory.h"
+#include "platform/turnbudget.h"
 #include "platform/turnwait.h"
 #include "project/arrangetool.h"
 #include "project/canvaslayout.h"
@@ -348,6 +349,14 @@ private:
   bool MakePageBackground(float r) const;
   // The kept page can be drawn on for the scene at the scale.
   bool PageKept(float r, const ESScene* scene) const;
+  // What changed on the kept page drawn, a piece at a time until `stop` (one at least), or all.
+  void DrawChanged(float r, const qxms::TurnStop* stop) const;
+  // The kept page is a page drawn anew that is not whole yet.
+  bool PageBuilding() const;
+  // The kept page goes; the page last shown whole stays on screen until the next is whole.
+  void KeepPageBefore() const;
+  // A turn of its own for the next pieces of a page drawn anew; the paint once it is whole.
+  void AskBuildTurn();
   // One turn's share of what a whole page at the scale needs made; true when nothing is left
   // and nothing was made in this turn.
   bool PreparePage(float r);
@@ -432,6 +441,12 @@ private:
   // That background with the scene drawn, as the last RenderPage left it (without overlays),
   // and the scale and scene it was drawn for.
   mutable QImage m_PageCache;
+  // The kept page is drawn anew (a first paint, a zoom, a resize, all of it changed), a piece a
+  // turn, its cells left in the scene's damage as cells drawn anew (ESScene::AnewLeft); the page
+  // shown whole before stays on screen meanwhile, scaled to the layout.
+  mutable bool m_bCacheAnew = false;
+  mutable QImage m_PageBefore;
+  bool m_bBuildPosted = false;
   // The memory of the two pictures, kept across scales: a zoom draws into what it has.
   mutable qxms::KeptImageMemory m_BackgroundPixels, m_PagePixels;
   // Released projects not deleted yet: a large panel takes tens of milliseconds to take apart,

@@ -94,12 +94,9 @@ void ESScene::BeginTeardown() {
     return;
   m_bTearingDown = true;
   StopPictureWaits();  // nothing of it is shown again
-  for (const auto& object : m_Objects)
-    object->ForgetDepthNode();
-  m_DepthTree.DeleteAllItems();
-  m_DepthRuns.clear();
-  ++m_nDepthIndex;
-  m_bDepthIndexed = true;
+  // Without its depth index and its cells' lists an object's node leaves the tree alone (a
+  // walk of a large page's objects here would be more than a turn holds).
+  DropDepthIndex();
   m_Touch.clear();
   DropCells();
   m_Cells = {};
@@ -356,6 +353,17 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   // Removing roots keeps them ascending; an empty tree always does.
   if (!m_bDepthIndexed && !m_DepthTree.GetRootItem())
     m_bDepthIndexed = true;
+  // A page that went (its objects hidden one by one dropped the lists): the next page's
+  // objects go into empty lists as they come, not in a walk at its first paint.
+  if (!m_bCellsValid && !m_bTearingDown && !m_DepthTree.GetRootItem()) {
+    for (auto& list : m_Cells)
+      list.clear();
+    if (++m_nCellsIndex == 0)
+      ++m_nCellsIndex;
+    m_bCellsValid = true;
+    m_bRanksValid = true;
+    m_nFrontRank = kFirstFrontRank;
+  }
 }
 
 void ESScene::RemoveTouchObject(ESObject* object) { std::erase(m_Touch, object); }
@@ -577,10 +585,10 @@ PanelRect ESScene::CellRect(int c, int r) {
 }
 
 void ESScene::EnsureCells() {
-  if (m_bCellsValid)
-    return;
   if (m_Cells.empty())
     m_Cells.resize(static_cast<size_t>(kGridSide) * kGridSide);
+  if (m_bCellsValid)
+    return;
   for (auto& list : m_Cells)
     list.clear();
   if (++m_nCellsIndex == 0)
@@ -597,6 +605,8 @@ void ESScene::CellsAdd(ESObject* object) {
   object->m_rcListed = Inflated(object->GetVisibleRect());
   if (object->m_rcListed.IsEmpty())
     return;
+  if (m_Cells.empty())
+    m_Cells.resize(static_cast<size_t>(kGridSide) * kGridSide);
   const CellSpan c = CellsOf(object->m_rcListed);
   for (int row = c.r0; row <= c.r1; ++row)
     for (int col = c.c0; col <= c.c1; ++col)
@@ -635,21 +645,47 @@ void ESScene::IndexInserted(CVirtualTreeItem* node) {
   }
   ESObject* o = Payload(node);
   CellsAdd(o);
-  // No room between them (a run of shows at one depth halves it each time): the ranks are
-  // given again, a walk of the drawing order, before the next draw that needs them.
+  if (!m_bRanksValid)
+    return;
+  // A show puts each object in front of those of its depth: the next rank down within its
+  // depth's, where that lies between its neighbours'. Else half-way between them; with no room
+  // (objects shown between two others, one after another) the ranks are given again, a walk of
+  // the drawing order, before the next draw that needs them.
   const uint64_t low = before ? before->m_nDrawRank : 0;
-  const uint64_t high = after ? after->m_nDrawRank : low + (uint64_t{2} << 24);
-  if (m_bRanksValid && high > low + 1)
-    o->m_nDrawRank = low + (high - low) / 2;
-  else
+  const uint64_t high = after ? after->m_nDrawRank : ~uint64_t{0};
+  const uint64_t front = m_nFrontRank > 0 ? DepthRank(o->GetDepth()) | m_nFrontRank : 0;
+  if (front > low && front < high) {
+    o->m_nDrawRank = front;
+    --m_nFrontRank;
+  } else if (const uint64_t top = after ? high : low + (uint64_t{2} << 24); top > low + 1) {
+    o->m_nDrawRank = low + (top - low) / 2;
+  } else {
     m_bRanksValid = false;
+  }
+}
+
+uint64_t ESScene::DepthRank(int depth) {
+  return uint64_t{static_cast<uint32_t>(depth) ^ 0x80000000u} << 32;
 }
 
 void ESScene::RankAgain() {
-  constexpr uint64_t kRankStep = uint64_t{1} << 24;
+  // While the roots ascend by depth, each rank is its depth's, above those a show gives.
   uint64_t rank = 0;
-  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
-    Payload(root)->m_nDrawRank = rank += kRankStep;
+  uint32_t n = kFirstFrontRank;
+  int previous = 0;
+  bool byDepth = true;
+  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root && byDepth; root = root->m_pNext) {
+    const int depth = Payload(root)->GetDepth();
+    byDepth = (root == m_DepthTree.GetRootItem() || depth >= previous) && n < ~uint32_t{0};
+    previous = depth;
+    Payload(root)->m_nDrawRank = DepthRank(depth) | ++n;
+  }
+  if (!byDepth) {
+    constexpr uint64_t kRankStep = uint64_t{1} << 24;
+    for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
+      Payload(root)->m_nDrawRank = rank += kRankStep;
+  }
+  m_nFrontRank = kFirstFrontRank;
   m_bRanksValid = true;
 }
 
@@ -681,6 +717,20 @@ void ESScene::AddDamage(const PanelRect& area) {
   const uint64_t bits = RowBits(c.c0, c.c1);
   for (int row = c.r0; row <= c.r1; ++row)
     m_DamageRows[row] |= bits;
+}
+
+void ESScene::DamageAnew(const PanelRect& area) {
+  if (area.IsEmpty())
+    return;
+  AddDamage(area);
+  const CellSpan c = CellsOf(Inflated(area));
+  const uint64_t bits = RowBits(c.c0, c.c1);
+  for (int row = c.r0; row <= c.r1; ++row)
+    m_AnewRows[row] |= bits;
+}
+
+bool ESScene::AnewLeft() const {
+  return std::any_of(std::begin(m_AnewRows), std::end(m_AnewRows), [](uint64_t bits) { return bits != 0; });
 }
 
 std::vector<PanelRect> ESScene::DamageRects() const {
@@ -735,6 +785,7 @@ std::vector<PanelRect> ESScene::TakeDamagePiece(int entries) {
       }
       taken += cost;
       bits &= ~(uint64_t{1} << col);
+      m_AnewRows[row] &= ~(uint64_t{1} << col);
       // A gap in the row closes the run.
       if (first >= 0 && col != last + 1) {
         piece.push_back(PanelRect{CellRect(first, row).left, CellRect(first, row).top, CellRect(last, row).right,
@@ -762,8 +813,10 @@ std::vector<PanelRect> ESScene::TakeDamagePiece(int entries) {
       left = left.IsEmpty() ? r : Bounds(left, r);
     }
   m_rcDamage = left.IsEmpty() ? PanelRect{} : left.Intersect(m_rcDamage);
-  if (m_rcDamage.IsEmpty())
+  if (m_rcDamage.IsEmpty()) {
     std::fill(std::begin(m_DamageRows), std::end(m_DamageRows), 0);
+    std::fill(std::begin(m_AnewRows), std::end(m_AnewRows), 0);
+  }
   return within;
 }
 

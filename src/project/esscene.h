@@ -102,8 +102,8 @@ public:
   bool MarksChanged() const { return m_bMarksChanged; }
   void NoteMarksChanged() { m_bMarksChanged = true; }
   void ClearMarksChanged() { m_bMarksChanged = false; }
-  // The whole scene is going with its project: every object leaves the depth tree and the
-  // touch list at once, so that each one's own end later costs only itself. Once.
+  // The whole scene is going with its project: the depth index, the cells' lists and the
+  // touch list go at once, so that each object's own end later costs only itself. Once.
   void BeginTeardown();
   // Makes the body bitmaps and loads the fonts Draw needs, in drawing order, until the deadline
   // has passed once one was made; true when none is left to make. `made` is set when one was.
@@ -121,11 +121,12 @@ public:
 
   // --- where the objects in the drawing order lie: a grid of cells over the page, each listing
   // the objects that reach into it, so that a paint of what changed finds what it draws in the
-  // lists of the changed cells, whatever the number of objects elsewhere. Built at the first
-  // paint of a part of the page, kept as objects come, go and move, and built again (a walk of
-  // the drawing order) only after a removal from a long list; an object that comes where its
-  // neighbours' ranks leave no room has the ranks given again at the next draw (a walk, no
-  // list made again).
+  // lists of the changed cells, whatever the number of objects elsewhere. Kept from the first
+  // object shown on, as objects come, go and move (a walk of a large page's drawing order is
+  // more than a turn holds), and built again (such a walk) only after a removal from a long
+  // list. An object that comes in front of the objects of its depth takes a rank below theirs
+  // (the order a show leaves); one that comes where its neighbours' ranks leave no room has the
+  // ranks given again at the next draw (a walk, no list made again).
   static constexpr int kCellSide = 32;  // page units
   static constexpr int kGridSide = 64;  // cells a side: the largest clip (2048) over kCellSide
   static_assert(kGridSide == 64, "a row of damaged cells is a 64-bit word");
@@ -191,7 +192,12 @@ public:
     m_bAllDamaged = false;
     m_rcDamage = PanelRect{};
     std::fill(std::begin(m_DamageRows), std::end(m_DamageRows), 0);
+    std::fill(std::begin(m_AnewRows), std::end(m_AnewRows), 0);
   }
+  // A page drawn anew a piece at a time (its picture begun blank): the area is damaged, and its
+  // cells stay "anew" until a piece takes them, whatever else changes meanwhile.
+  void DamageAnew(const PanelRect& area);
+  bool AnewLeft() const;
   // The damage as rectangles of whole cells (page units) within its bounds.
   std::vector<PanelRect> DamageRects() const;
   // The next piece of the damage to draw (kEntriesAPiece), its cells no longer damaged: its
@@ -253,6 +259,7 @@ private:
   void DropCells() { m_bCellsValid = false; }
   // Every object in the drawing order ranked again, far apart, in that order.
   void RankAgain();
+  static uint64_t DepthRank(int depth);
   friend class ESObject;  // tells the index of its moves (IndexMoved)
   void IndexMoved(ESObject* object);
 
@@ -290,14 +297,18 @@ private:
   bool m_bAllDamaged = true;
   bool m_bMarksChanged = false;
   PanelRect m_rcDamage;
-  // The damaged cells, a bit a cell, a word a row.
+  // The damaged cells, a bit a cell, a word a row; those of a page drawn anew.
   uint64_t m_DamageRows[kGridSide] = {};
+  uint64_t m_AnewRows[kGridSide] = {};
   // The cells' lists, row after row (none until a paint of a part needs them); valid while
   // m_bCellsValid, its objects marked with m_nCellsIndex.
   std::vector<std::vector<ESObject*>> m_Cells;
-  bool m_bCellsValid = false;
-  bool m_bRanksValid = false;  // while the cells are: each listed object's rank is in order
-  unsigned m_nCellsIndex = 0;
+  bool m_bCellsValid = true;   // an empty scene's lists are whole
+  bool m_bRanksValid = true;   // while the cells are: each listed object's rank is in order
+  unsigned m_nCellsIndex = 1;
+  // The next rank below those given, within a depth (counts down).
+  uint32_t m_nFrontRank = kFirstFrontRank;
+  static constexpr uint32_t kFirstFrontRank = 0x7fffffff;
   unsigned m_nDrawStamp = 0;
   int m_nLastDrawn = 0;
 };

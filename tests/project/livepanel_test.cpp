@@ -693,7 +693,10 @@ TEST_F(LivePanel, TheNextZoomsFontsAreLoadedAfterThePaintAndChangeNoPixel) {
 
   const int zoom = std::max(10, (shown.Zoom() / 10 - 1) * 10);  // as the zoom out command steps
   shown.SetFitToWindow(0);
+  const int whole = shown.WholePagePaints();
   shown.SetZoom(zoom);
+  // The page at the new zoom is drawn a piece a turn where a turn cannot hold it (a busy host).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.WholePagePaints() > whole; }, 4000));
   const QImage drawn = shown.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   CSDevice other;
   other.SetOwner(&deviceHost);

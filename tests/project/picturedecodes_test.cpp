@@ -264,9 +264,12 @@ public:
 // draw only the objects that reach into its area, and the page ends as a whole draw leaves it.
 TEST_F(PageOfPictures, APictureThatComesRepaintsOnlyItsOwnArea) {
   Gate gate;
+  const int whole = view.WholePagePaints();
   shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
   view.viewport()->repaint();
   ASSERT_EQ(view.Layout().renderScale, 1.0f);
+  // The page's first paint, which a busy host may draw a piece a turn, all of it shown at its end.
+  TurnUntil([&] { return view.WholePagePaints() > whole; });
   ESScene& scene = shown->Scene();
   const int objects = static_cast<int>(scene.DepthOrder().size());
   // Where a page point is on the canvas (zoom 100: a page point is a pixel).
@@ -369,6 +372,54 @@ TEST_F(PageOfPictures, AMarkThatComesOrGoesDrawsNothingBeneathItAgain) {
   EXPECT_FALSE(scene.IsAllDamaged());
   EXPECT_TRUE(KeptPage() == plain) << "and goes without a trace";
   EXPECT_LE(scene.LastDrawnCount(), objects - kPictures + 1);
+}
+
+// A page drawn anew (a zoom here, as a first paint or a resize) is drawn a piece a turn, the
+// page shown before staying on screen, and ends as the same page drawn whole at once: whatever
+// changes meanwhile (the zoom again, an element) is drawn with it, nothing left as it was.
+TEST_F(PageOfPictures, APageDrawnAnewInPiecesEndsAsTheWholePage) {
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  view.SetFitToWindow(0);
+  ESScene& scene = shown->Scene();
+  const auto pictureAt = [&](int i) {
+    for (ESObject* o : scene.DepthOrder())
+      if (o->GetVisibleRect() == PlaceOf(i))
+        return o;
+    return static_cast<ESObject*>(nullptr);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> midway;
+  } cases[] = {
+      {"a zoom", [] {}},
+      {"the zoom changed again mid-way", [&] { view.SetZoom(80); }},
+      {"an element hidden mid-way", [&] { pictureAt(kPictures - 1)->Hide(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.SetZoom(100);
+    view.viewport()->repaint();
+    bool settled = false;
+    QTimer::singleShot(50, [&] { settled = true; });
+    TurnUntil([&] { return settled; });
+    const QImage before = view.grab().toImage();
+    {
+      // A look at the turn's clock spends a turn: a paint or a turn of its own draws a piece.
+      TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+      const int whole = view.WholePagePaints();
+      view.SetZoom(50);
+      view.viewport()->repaint();
+      EXPECT_EQ(view.WholePagePaints(), whole) << "not whole in a paint";
+      EXPECT_TRUE(view.grab().toImage() != before) << "the page shown before, scaled";
+      c.midway();
+      TurnUntil([&] { return view.WholePagePaints() > whole; });
+    }
+    const QImage pieces = KeptPage();
+    scene.DamageAll();
+    EXPECT_TRUE(pieces == KeptPage()) << "as the whole page drawn at once";
+  }
 }
 
 TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
