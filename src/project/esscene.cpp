@@ -564,6 +564,11 @@ int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::
 
 // --- the grid of cells
 
+int ESScene::CellOf(int x, int y) {
+  const auto cell = [](int v) { return v < 0 ? 0 : std::min(kGridSide - 1, v / kCellSide); };
+  return cell(y) * kGridSide + cell(x);
+}
+
 ESScene::CellSpan ESScene::CellsOf(const PanelRect& r) {
   // Past the grid's edges an area falls in the edge cells, whose rectangles reach on.
   const auto cell = [](int v) { return v < 0 ? 0 : std::min(kGridSide - 1, v / kCellSide); };
@@ -769,6 +774,29 @@ std::vector<PanelRect> ESScene::TakeDamagePiece(int entries) {
 
 bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {
   FinishShows();  // a point meets the page the show left
+  if (flags & (kHitTook | kHitStillOver))
+    return HitTestClickWalk(x, y, toggleFocus, flags);  // the first object tested ends it
+  // Only an object under the point takes it, and of those above it only the selected one can
+  // change (it loses its mark): the topmost taker among the point's cell, then the selection.
+  EnsureCells();
+  if (!m_bRanksValid)
+    RankAgain();
+  ESObject* taker = nullptr;
+  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))])
+    if (o->IsShown() && o->IsPickable() && o->GetVisibleRect().Contains(x, y) &&
+        (!taker || o->m_nDrawRank > taker->m_nDrawRank))
+      taker = o;
+  ESObject* selected = m_pSelected;
+  if (selected && selected != taker && selected->DepthNode() && selected->m_nCellsIndex == m_nCellsIndex &&
+      (!taker || selected->m_nDrawRank > taker->m_nDrawRank))
+    flags = selected->ClickTest(x, y, toggleFocus, flags);
+  if (taker)
+    flags = taker->ClickTest(x, y, toggleFocus, flags);
+  return flags & (kHitTook | kHitLostMark);
+}
+
+bool ESScene::HitTestClickWalk(int x, int y, bool toggleFocus, unsigned flags) {
+  FinishShows();
   for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root;) {
     // The test may hide nothing, but keep the walk safe against a node going away.
     CVirtualTreeItem* below = root->m_pPrev;

@@ -200,7 +200,11 @@ public:
   std::vector<PanelRect> TakeDamagePiece(int entries = kEntriesAPiece);
   // A selection, hover, highlight or focus mark is drawn over the objects.
   bool HasMarks() const { return m_pSelected || m_pHovered || m_pHighlighted || !m_Focus.empty(); }
+  // Selects (or, with toggleFocus, focuses) the topmost pickable object under the point; the
+  // selection above it, or anywhere when none is under, goes. Looks only at the point's cell.
   bool HitTestClick(int x, int y, bool toggleFocus, unsigned flags);
+  // The same by a walk of the whole drawing order from the top (what the cells must agree with).
+  bool HitTestClickWalk(int x, int y, bool toggleFocus, unsigned flags);
   bool HitTestHover(int x, int y, unsigned flags);
   int HitTestHandles(int x, int y);
   float GetSelectionScale() const;
@@ -243,6 +247,7 @@ private:
     int c0, r0, c1, r1;  // inclusive
   };
   static CellSpan CellsOf(const PanelRect& r);
+  static int CellOf(int x, int y);  // the index of the cell under the point
   static PanelRect CellRect(int c, int r);
   void EnsureCells();
   void CellsAdd(ESObject* object);

@@ -352,6 +352,98 @@ TEST(RenderObject, ClipAndSelectionAndInvisibleElements) {
   EXPECT_EQ(RenderHarness::Object(password.get())->TextBody()->GetText(), "***");
 }
 
+// A click looks only at the objects of the cell under the point: through shows, hides, moves,
+// clips, depth changes, locks, selections and focus it picks what the walk of the whole drawing
+// order picks and leaves the same marks, on twin scenes, one clicked each way.
+TEST(RenderScene, AClickFromItsCellIsTheWalkOfTheWholeOrder) {
+  RenderHarness cells, walk;
+  RenderHarness* both[] = {&cells, &walk};
+  std::vector<std::unique_ptr<CElement>> elements[2];
+  unsigned seed = 2718;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  auto place = [&] {
+    // Crowded, so that cells hold many; some wide; some past the grid's last cells.
+    const int w = next(6) == 0 ? 100 + next(500) : 4 + next(60), hgt = next(6) == 0 ? 80 + next(300) : 4 + next(40);
+    const int x = next(10) == 0 ? 2000 + next(100) : next(300), y = next(200);
+    return PanelRect{x, y, x + w, y + hgt};
+  };
+  for (int i = 0; i < 100; ++i) {
+    const PanelRect r = place();
+    const int depth = 1 + next(4);
+    for (int s = 0; s < 2; ++s)
+      elements[s].push_back(both[s]->Make("text", kText, r.left, r.top, r.Width(), r.Height(), depth, "E"));
+  }
+  auto index = [&](int s, const ESObject* o) {
+    for (size_t i = 0; i < elements[s].size(); ++i)
+      if (RenderHarness::Object(elements[s][i].get()) == o)
+        return static_cast<int>(i);
+    return -1;
+  };
+  auto focus = [&](int s) {
+    std::vector<int> list;
+    for (const ESObject* o : both[s]->scene.FocusList())
+      list.push_back(index(s, o));
+    return list;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const size_t pick = static_cast<size_t>(next(static_cast<unsigned>(elements[0].size())));
+    const int op = next(7), depth = 1 + next(4), lock = next(2);
+    const PanelRect r = place();
+    const PanelRect clip = next(3) == 0 ? PanelRect{0, 0, r.left + r.Width() / 2 + 1, 2048} : kFullClipRect;
+    for (int s = 0; s < 2; ++s) {
+      CElement* e = elements[s][pick].get();
+      ESObject* o = RenderHarness::Object(e);
+      switch (op) {
+      case 0:
+        if (o->IsShown())
+          o->Hide();
+        else
+          o->Show(2);
+        break;
+      case 1:
+        o->UpdateDepth(depth);
+        break;
+      case 2:
+        o->Select();  // even a locked one: the next click takes its mark away
+        break;
+      case 3:
+        o->Focus();
+        break;
+      case 4:
+        e->SetLocked(lock, false, false);
+        break;
+      default:
+        o->SetRect(r, clip, PanelPoint{});
+        break;
+      }
+    }
+    for (int n = 0; n < 4; ++n) {
+      const int x = next(12) == 0 ? 1950 + next(300) : next(700) - 20, y = next(12) == 0 ? 2040 + next(40) : next(500) - 20;
+      const bool toggle = next(4) == 0;
+      for (RenderHarness* h : both)
+        h->scene.ClearMarksChanged();
+      const bool tookFromCells = cells.scene.HitTestClick(x, y, toggle, 0);
+      const bool tookByWalk = walk.scene.HitTestClickWalk(x, y, toggle, 0);
+      const std::string at = "step " + std::to_string(step) + " at " + std::to_string(x) + "," + std::to_string(y);
+      ASSERT_EQ(tookFromCells, tookByWalk) << at;
+      ASSERT_EQ(index(0, cells.scene.GetSelected()), index(1, walk.scene.GetSelected())) << at;
+      ASSERT_EQ(focus(0), focus(1)) << at;
+      ASSERT_EQ(cells.scene.MarksChanged(), walk.scene.MarksChanged()) << at;
+      ASSERT_EQ(cells.scene.GetDamage(), walk.scene.GetDamage()) << at;
+      for (size_t i = 0; i < elements[0].size(); ++i) {
+        const ESObject* a = RenderHarness::Object(elements[0][i].get());
+        const ESObject* b = RenderHarness::Object(elements[1][i].get());
+        ASSERT_EQ(a->IsSelected(), b->IsSelected()) << at << " object " << i;
+        ASSERT_EQ(a->IsHighlighted(), b->IsHighlighted()) << at << " object " << i;
+        ASSERT_EQ(a->GetVisibleRect(), b->GetVisibleRect()) << at << " object " << i;
+      }
+    }
+  }
+}
+
 // A paint of a part of the page finds what it draws in the lists of the cells it covers: through
 // shows, hides, moves and depth changes it draws the pixels a draw of every object gives there,
 // and only the objects that reach into the part.
