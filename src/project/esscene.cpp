@@ -101,6 +101,7 @@ void ESScene::BeginTeardown() {
   ++m_nDepthIndex;
   m_bDepthIndexed = true;
   m_Touch.clear();
+  m_TouchLeft.clear();
   DropCells();
   m_Cells = {};
 }
@@ -358,7 +359,10 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
     m_bDepthIndexed = true;
 }
 
-void ESScene::RemoveTouchObject(ESObject* object) { std::erase(m_Touch, object); }
+void ESScene::RemoveTouchObject(ESObject* object) {
+  std::erase(m_Touch, object);
+  std::erase(m_TouchLeft, object);
+}
 
 std::vector<ESObject*> ESScene::DepthOrder() const {
   std::vector<ESObject*> order;
@@ -915,9 +919,7 @@ PanelRect ESScene::GetSelectedRect() const {
 
 bool ESScene::TouchDown(int x, int y, IElementTimers* view, int flags) {
   FinishShows();  // a point meets the page the show left
-  m_Touch.clear();
-  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root; root = root->m_pPrev)
-    m_Touch.push_back(Payload(root));
+  GatherTouch(x, y);
   CElement *first = nullptr, *pad = nullptr;
   for (ESObject* o : m_Touch) {
     CElement* e = o->GetElement();
@@ -930,6 +932,43 @@ bool ESScene::TouchDown(int x, int y, IElementTimers* view, int flags) {
   }
   CElement* target = pad ? pad : first;
   return target && target->OnTouchDown(x, y, view, flags);
+}
+
+void ESScene::GatherTouch(int x, int y) {
+  EnsureCells();
+  if (!m_bRanksValid)
+    RankAgain();
+  if (++m_nDrawStamp == 0)
+    ++m_nDrawStamp;
+  std::vector<ESObject*> list, left;
+  const auto take = [&](ESObject* o) {
+    if (o->m_nDrawStamp == m_nDrawStamp)
+      return;
+    o->m_nDrawStamp = m_nDrawStamp;
+    if (o->DepthNode())
+      list.push_back(o);
+    else
+      left.push_back(o);
+  };
+  const auto holdsTouch = [](const ESObject* o) {
+    const CElement* e = o->GetElement();
+    return e && (e->IsHeld() || e->IsPressActive() || e->IsScrolling());
+  };
+  for (const std::vector<ESObject*>* from : {&m_Touch, &m_TouchLeft})
+    for (ESObject* o : *from)
+      if (holdsTouch(o))
+        take(o);
+  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))]) {
+    take(o);
+    // A slider takes a touch on its knob wherever the knob lies.
+    const CElement* parent = o->GetElement() ? o->GetElement()->GetParent() : nullptr;
+    auto* slider = parent && parent->HasBodyOfKind(kKindSlider) ? static_cast<ESObject*>(parent->GetRenderObject()) : nullptr;
+    if (slider && slider->m_pScene == this && slider->DepthNode())
+      take(slider);
+  }
+  std::sort(list.begin(), list.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank > b->m_nDrawRank; });
+  m_Touch = std::move(list);
+  m_TouchLeft = std::move(left);
 }
 
 bool ESScene::TouchMove(int x, int y, IElementTimers* view, int flags) {

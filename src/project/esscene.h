@@ -214,7 +214,11 @@ public:
   bool ForwardToSelection(bool flag);
   PanelRect GetSelectedRect() const;
 
-  // --- emulator touch
+  // --- emulator touch. A down reaches the objects listed in the cell under the point (whatever
+  // answers the point lies there), the slider whose knob is one of them and the objects an
+  // earlier touch left held, pressed or scrolling, in drawing order from the top; the move, the
+  // release and the cancel go to those. To every other object the walk of the whole drawing
+  // order would only give touch state it has already (nothing held, nothing pressed).
   bool TouchDown(int x, int y, IElementTimers* view, int flags);
   bool TouchMove(int x, int y, IElementTimers* view, int flags);
   bool TouchUp(int x, int y, int flags);
@@ -277,6 +281,10 @@ private:
   ESObject* m_pHighlighted = nullptr;
   ESTextureCache* m_pCache = nullptr;
   std::vector<ESObject*> m_Touch;
+  // Objects left with touch state while out of the drawing order: they join the next down
+  // that finds them in it, as the whole walk would reach them there.
+  std::vector<ESObject*> m_TouchLeft;
+  void GatherTouch(int x, int y);
   bool m_bTearingDown = false;
   int m_nPicturesWaiting = 0;
   bool m_bPicturesInTurn = false;
