@@ -78,6 +78,7 @@ bool IsTouchImage(const CElement* e) {
 }  // namespace
 
 ESScene::~ESScene() {
+  OrderChanging();
   DropCells();  // no object leaves the cells' lists one by one
   // Each object's own destruction hides it, so it leaves the tree and the lists first.
   while (!m_Objects.empty()) {
@@ -141,6 +142,9 @@ bool ESScene::QueueShow(ESObject* object) {
 void ESScene::UnqueueShow(ESObject* object) {
   if (!object->m_bShowPending)
     return;
+  OrderChanging();
+  if (!object->m_bShowPending)
+    return;  // entered meanwhile, by the watch: it leaves the order as a shown object does
   object->m_bShowPending = false;
   m_ShowQueue[object->m_nShowSlot] = nullptr;
   --m_nShowsPending;
@@ -154,6 +158,13 @@ void ESScene::UnqueueShow(ESObject* object) {
 void ESScene::RequeueShow(ESObject* object) {
   if (!object->m_bShowPending || object->m_nShowSlot + 1 == m_ShowQueue.size())
     return;
+  OrderChanging();
+  if (!object->m_bShowPending) {
+    // Entered meanwhile, by the watch: it moves as a shown object does.
+    object->m_bShowDepthGiven = false;
+    object->UpdateDepth(object->m_nShowDepth);
+    return;
+  }
   m_ShowQueue[object->m_nShowSlot] = nullptr;
   object->m_nShowSlot = m_ShowQueue.size();
   m_ShowQueue.push_back(object);
@@ -170,6 +181,7 @@ void ESScene::ShowTurn(bool whole) {
   // Its objects are then painted in the turn.
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
   int entered = 0;
+  const bool entering = std::exchange(m_bEnteringShows, true);
   while (m_nShowHead < m_ShowQueue.size()) {
     if (!whole && entered >= kShowsAtLeast && entered % kShowsALook == 0 && turn.hasExpired())
       break;
@@ -183,6 +195,7 @@ void ESScene::ShowTurn(bool whole) {
     object->FinishShow();
     NotePictureWaiting(-1);
   }
+  m_bEnteringShows = entering;
   if (m_nShowHead >= m_ShowQueue.size()) {
     m_ShowQueue.clear();
     m_nShowHead = 0;
@@ -210,7 +223,19 @@ void ESScene::DropShows() {
   m_nShowsPending = 0;
 }
 
+void ESScene::OrderChanging() {
+  if (m_OrderWatch)
+    std::exchange(m_OrderWatch, nullptr)();
+}
+
+ESObject* ESScene::NextInOrder(const ESObject* object) const {
+  const CVirtualTreeItem* node = object ? object->DepthNode() : nullptr;
+  CVirtualTreeItem* next = object ? (node ? node->m_pNext : nullptr) : m_DepthTree.GetRootItem();
+  return next ? Payload(next) : nullptr;
+}
+
 void ESScene::StopPictureWaits() {
+  OrderChanging();
   DropShows();  // nothing of it is shown again
   m_PictureArrived = nullptr;
   if (m_nPicturesWaiting == 0)
@@ -260,6 +285,8 @@ void ESScene::ReleaseTexture(ESTexture* texture) {
 // The new root goes after the last root whose object lies lower, in front of every root of
 // equal depth. While the roots ascend, that root ends the run of the next lower depth.
 CVirtualTreeItem* ESScene::InsertByDepth(ESObject* object, int depth) {
+  if (!m_bEnteringShows)
+    OrderChanging();
   if (!m_bDepthIndexed)
     return InsertByWalk(object, depth);
   const auto above = m_DepthRuns.lower_bound(depth);
@@ -333,6 +360,7 @@ void ESScene::RebuildDepthIndex() {
 void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!node)
     return;
+  OrderChanging();
   IndexRemoved(Payload(node));
   if (m_bDepthIndexed) {
     ESObject* filed = Payload(node);

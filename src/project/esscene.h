@@ -158,6 +158,14 @@ public:
   // Every object waiting is entered now: what hit tests and a snapshot read is the whole page.
   void FinishShows();
 
+  // --- the drawing order read a piece at a time (a snapshot drawn over turns). `watch` runs
+  // once, just before the order next changes other than by the show's own turns (an object
+  // enters or leaves it, one waiting to enter is dropped or moved, the scene stops or goes):
+  // the reader takes the rest of what it needs there. One watch at a time; null drops it.
+  void SetOrderWatch(std::function<void()> watch) { m_OrderWatch = std::move(watch); }
+  // The object after `object` in the drawing order (the first for null); null after the last.
+  ESObject* NextInOrder(const ESObject* object) const;
+
   // --- pictures decoded beside the window
   // A scene drawn into a picture in the call that shows its objects (the element library's
   // previews) has its pictures decoded there, as they are shown.
@@ -242,6 +250,7 @@ private:
   // Enters up to what the turn allows (all when `whole`); posts the next turn while some wait.
   void ShowTurn(bool whole);
   void DropShows();
+  void OrderChanging();
   CVirtualTreeItem* InsertByWalk(ESObject* object, int depth);
   bool FileDepthNode(CVirtualTreeItem* node, int key);
   void DropDepthIndex();
@@ -298,6 +307,8 @@ private:
   int m_nShowsPending = 0;
   int m_nShownInTurn = 0;
   bool m_bShowTurnPosted = false;
+  bool m_bEnteringShows = false;  // the show's own turn enters objects
+  std::function<void()> m_OrderWatch;
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;
