@@ -155,7 +155,7 @@ public:
   void RequeueShow(ESObject* object);
   // Objects shown and not yet in the drawing order.
   int ShowsPending() const { return m_nShowsPending; }
-  // Every object waiting is entered now: what hit tests and a snapshot read is the whole page.
+  // Every object waiting is entered now: what hit tests read is the whole page.
   void FinishShows();
 
   // --- the drawing order read a piece at a time (a snapshot drawn over turns). `watch` runs
