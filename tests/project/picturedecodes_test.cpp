@@ -40,6 +40,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -483,9 +484,6 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
       {"another page shown while it is drawn", 4, false},
       {"the panel closed while it is drawn", 10, true},
   };
-  // A turn's share is a few looks at the clock: the snapshot takes many turns, whatever the
-  // machine's speed.
-  TickingTurnClock clock(2'000'000);
   QImage first;
   int number = 0;
   for (const auto& c : cases) {
@@ -498,6 +496,10 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
     shown = project.get();
     view.SetProject(std::move(project));
     Gate gate;
+    // While it is drawn, a turn's share is a few looks at the clock: the snapshot takes many
+    // turns, whatever the machine's speed.
+    std::optional<TickingTurnClock> clock;
+    clock.emplace(2'000'000);
     shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
     ASSERT_GT(shown->Scene().ShowsPending(), 0) << "the page is still entering";
     view.RequestSnapshot();
@@ -514,6 +516,7 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
       TurnUntil([&] { return turned; });
     }
     EXPECT_TRUE(view.SnapshotRequested()) << "not before its pictures came";
+    clock.reset();
     gate.Open();
     TurnUntil([&] { return !view.SnapshotRequested(); });
     const QString file = home.Path() + QStringLiteral("hall_%1.png").arg(number++, 2, 10, QChar('0'));
