@@ -74,8 +74,10 @@ void PendingSnapshot::Turn() {
     m_Step = Step::Compose;
     m_Page = std::move(m_Layers.front());
   }
-  if (!ComposeSome(turn)) {
-    PostTurn();
+  if (m_Step == Step::Compose) {
+    if (ComposeSome(turn))
+      m_Step = Step::Ready;
+    PostTurn();  // the page is handed over in a turn of its own
     return;
   }
   // Last: it may drop the snapshot.
@@ -176,15 +178,22 @@ bool PendingSnapshot::ComposeSome(const qxms::TurnStop& turn) {
          ++m_nComposedPicture) {
       if (++put % kPicturesALook == 0 && turn.hasExpired())
         return false;
-      const Picture& picture = m_Pictures[m_nComposedPicture];
-      if (picture.image.isNull())
-        continue;
-      // The whole picture over its element, as much of it as the element's area shows.
-      p.save();
-      p.setClipRect(QRect(picture.within.left, picture.within.top, picture.within.Width(), picture.within.Height()));
-      p.drawImage(QRect(picture.placed.left, picture.placed.top, picture.placed.Width(), picture.placed.Height()),
-                  picture.image);
-      p.restore();
+      Picture& picture = m_Pictures[m_nComposedPicture];
+      if (!picture.image.isNull()) {
+        // The whole picture over its element, as much of it as the element's area shows.
+        p.save();
+        p.setClipRect(QRect(picture.within.left, picture.within.top, picture.within.Width(), picture.within.Height()));
+        p.drawImage(QRect(picture.placed.left, picture.placed.top, picture.placed.Width(), picture.placed.Height()),
+                    picture.image);
+        p.restore();
+        picture.image = QImage();
+      }
+      // Let go as it is put in, not all at the end in one turn.
+      if (picture.texture && m_CacheAlive.lock()) {
+        picture.texture->Unhold(this);
+        m_pCache->ReleaseTexture(picture.texture);
+      }
+      picture.texture = nullptr;
     }
     // The layer over them; its memory goes once it is in.
     if (++m_nComposedLayer < m_Layers.size()) {

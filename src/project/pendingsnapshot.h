@@ -46,12 +46,12 @@ public:
 
 private:
   struct Picture {
-    ESTexture* texture = nullptr;  // held while its decode is under way
+    ESTexture* texture = nullptr;  // held from its decode until it is put in
     PanelRect placed, within;      // page units of the view
     size_t layer = 0;              // drawn after this layer and before the next
     QImage image;                  // as its decode ended (null: none came)
   };
-  enum class Step { Shows, Draw, Pictures, Compose };
+  enum class Step { Shows, Draw, Pictures, Compose, Ready };
   void PostTurn();
   void Turn();
   // Draws the drawing order on from where the last piece stopped, until `turn` ends (all of
