@@ -986,14 +986,8 @@ void ESScene::GatherTouch(int x, int y) {
     for (ESObject* o : *from)
       if (holdsTouch(o))
         take(o);
-  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))]) {
+  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))])
     take(o);
-    // A slider takes a touch on its knob wherever the knob lies.
-    const CElement* parent = o->GetElement() ? o->GetElement()->GetParent() : nullptr;
-    auto* slider = parent && parent->HasBodyOfKind(kKindSlider) ? static_cast<ESObject*>(parent->GetRenderObject()) : nullptr;
-    if (slider && slider->m_pScene == this && slider->DepthNode())
-      take(slider);
-  }
   std::sort(list.begin(), list.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank > b->m_nDrawRank; });
   m_Touch = std::move(list);
   m_TouchLeft = std::move(left);

@@ -223,10 +223,11 @@ public:
   PanelRect GetSelectedRect() const;
 
   // --- emulator touch. A down reaches the objects listed in the cell under the point (whatever
-  // answers the point lies there), the slider whose knob is one of them and the objects an
-  // earlier touch left held, pressed or scrolling, in drawing order from the top; the move, the
-  // release and the cancel go to those. To every other object the walk of the whole drawing
-  // order would only give touch state it has already (nothing held, nothing pressed).
+  // answers the point lies there; a slider answers only on its own area, its knob never) and
+  // the objects an earlier touch left held, pressed or scrolling, in drawing order from the top;
+  // the move, the release and the cancel go to those. To every other object the walk of the
+  // whole drawing order would only give touch state it has already (nothing held, nothing
+  // pressed).
   bool TouchDown(int x, int y, IElementTimers* view, int flags);
   bool TouchMove(int x, int y, IElementTimers* view, int flags);
   bool TouchUp(int x, int y, int flags);
