@@ -1564,9 +1564,7 @@ void CChildView::RequestSnapshot() {
           const QImage page = done->Page();
           WriteSnapshot(&page);
         });
-    if (!m_pSnapshot->Ready())
-      return;
-    m_pSnapshot.reset();  // none of them was left to wait for
+    return;  // taken over turns
   }
   viewport()->update();
 }

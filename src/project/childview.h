@@ -405,7 +405,7 @@ private:
   // last one was.
   bool m_bChangesAsked = false;
   QElapsedTimer m_ChangesAskedAt;
-  std::unique_ptr<PendingSnapshot> m_pSnapshot;  // the page asked, waiting for its pictures
+  std::unique_ptr<PendingSnapshot> m_pSnapshot;  // the page asked, taken over turns
   // Writes the snapshot (`page`, else the page as it is now) beside the window and says what
   // failed; asked (SnapshotRequested) until it is written.
   void WriteSnapshot(const QImage* page);

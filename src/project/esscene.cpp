@@ -78,6 +78,7 @@ bool IsTouchImage(const CElement* e) {
 }  // namespace
 
 ESScene::~ESScene() {
+  OrderChanging();
   DropCells();  // no object leaves the cells' lists one by one
   // Each object's own destruction hides it, so it leaves the tree and the lists first.
   while (!m_Objects.empty()) {
@@ -98,6 +99,7 @@ void ESScene::BeginTeardown() {
   // walk of a large page's objects here would be more than a turn holds).
   DropDepthIndex();
   m_Touch.clear();
+  m_TouchLeft.clear();
   DropCells();
   m_Cells = {};
 }
@@ -137,6 +139,9 @@ bool ESScene::QueueShow(ESObject* object) {
 void ESScene::UnqueueShow(ESObject* object) {
   if (!object->m_bShowPending)
     return;
+  OrderChanging();
+  if (!object->m_bShowPending)
+    return;  // entered meanwhile, by the watch: it leaves the order as a shown object does
   object->m_bShowPending = false;
   m_ShowQueue[object->m_nShowSlot] = nullptr;
   --m_nShowsPending;
@@ -150,6 +155,13 @@ void ESScene::UnqueueShow(ESObject* object) {
 void ESScene::RequeueShow(ESObject* object) {
   if (!object->m_bShowPending || object->m_nShowSlot + 1 == m_ShowQueue.size())
     return;
+  OrderChanging();
+  if (!object->m_bShowPending) {
+    // Entered meanwhile, by the watch: it moves as a shown object does.
+    object->m_bShowDepthGiven = false;
+    object->UpdateDepth(object->m_nShowDepth);
+    return;
+  }
   m_ShowQueue[object->m_nShowSlot] = nullptr;
   object->m_nShowSlot = m_ShowQueue.size();
   m_ShowQueue.push_back(object);
@@ -166,6 +178,7 @@ void ESScene::ShowTurn(bool whole) {
   // Its objects are then painted in the turn.
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
   int entered = 0;
+  const bool entering = std::exchange(m_bEnteringShows, true);
   while (m_nShowHead < m_ShowQueue.size()) {
     if (!whole && entered >= kShowsAtLeast && entered % kShowsALook == 0 && turn.hasExpired())
       break;
@@ -179,6 +192,7 @@ void ESScene::ShowTurn(bool whole) {
     object->FinishShow();
     NotePictureWaiting(-1);
   }
+  m_bEnteringShows = entering;
   if (m_nShowHead >= m_ShowQueue.size()) {
     m_ShowQueue.clear();
     m_nShowHead = 0;
@@ -206,7 +220,19 @@ void ESScene::DropShows() {
   m_nShowsPending = 0;
 }
 
+void ESScene::OrderChanging() {
+  if (m_OrderWatch)
+    std::exchange(m_OrderWatch, nullptr)();
+}
+
+ESObject* ESScene::NextInOrder(const ESObject* object) const {
+  const CVirtualTreeItem* node = object ? object->DepthNode() : nullptr;
+  CVirtualTreeItem* next = object ? (node ? node->m_pNext : nullptr) : m_DepthTree.GetRootItem();
+  return next ? Payload(next) : nullptr;
+}
+
 void ESScene::StopPictureWaits() {
+  OrderChanging();
   DropShows();  // nothing of it is shown again
   m_PictureArrived = nullptr;
   if (m_nPicturesWaiting == 0)
@@ -256,6 +282,8 @@ void ESScene::ReleaseTexture(ESTexture* texture) {
 // The new root goes after the last root whose object lies lower, in front of every root of
 // equal depth. While the roots ascend, that root ends the run of the next lower depth.
 CVirtualTreeItem* ESScene::InsertByDepth(ESObject* object, int depth) {
+  if (!m_bEnteringShows)
+    OrderChanging();
   if (!m_bDepthIndexed)
     return InsertByWalk(object, depth);
   const auto above = m_DepthRuns.lower_bound(depth);
@@ -329,6 +357,7 @@ void ESScene::RebuildDepthIndex() {
 void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!node)
     return;
+  OrderChanging();
   IndexRemoved(Payload(node));
   if (m_bDepthIndexed) {
     ESObject* filed = Payload(node);
@@ -366,7 +395,10 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   }
 }
 
-void ESScene::RemoveTouchObject(ESObject* object) { std::erase(m_Touch, object); }
+void ESScene::RemoveTouchObject(ESObject* object) {
+  std::erase(m_Touch, object);
+  std::erase(m_TouchLeft, object);
+}
 
 std::vector<ESObject*> ESScene::DepthOrder() const {
   std::vector<ESObject*> order;
@@ -571,6 +603,11 @@ int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::
 }
 
 // --- the grid of cells
+
+int ESScene::CellOf(int x, int y) {
+  const auto cell = [](int v) { return v < 0 ? 0 : std::min(kGridSide - 1, v / kCellSide); };
+  return cell(y) * kGridSide + cell(x);
+}
 
 ESScene::CellSpan ESScene::CellsOf(const PanelRect& r) {
   // Past the grid's edges an area falls in the edge cells, whose rectangles reach on.
@@ -822,6 +859,29 @@ std::vector<PanelRect> ESScene::TakeDamagePiece(int entries) {
 
 bool ESScene::HitTestClick(int x, int y, bool toggleFocus, unsigned flags) {
   FinishShows();  // a point meets the page the show left
+  if (flags & (kHitTook | kHitStillOver))
+    return HitTestClickWalk(x, y, toggleFocus, flags);  // the first object tested ends it
+  // Only an object under the point takes it, and of those above it only the selected one can
+  // change (it loses its mark): the topmost taker among the point's cell, then the selection.
+  EnsureCells();
+  if (!m_bRanksValid)
+    RankAgain();
+  ESObject* taker = nullptr;
+  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))])
+    if (o->IsShown() && o->IsPickable() && o->GetVisibleRect().Contains(x, y) &&
+        (!taker || o->m_nDrawRank > taker->m_nDrawRank))
+      taker = o;
+  ESObject* selected = m_pSelected;
+  if (selected && selected != taker && selected->DepthNode() && selected->m_nCellsIndex == m_nCellsIndex &&
+      (!taker || selected->m_nDrawRank > taker->m_nDrawRank))
+    flags = selected->ClickTest(x, y, toggleFocus, flags);
+  if (taker)
+    flags = taker->ClickTest(x, y, toggleFocus, flags);
+  return flags & (kHitTook | kHitLostMark);
+}
+
+bool ESScene::HitTestClickWalk(int x, int y, bool toggleFocus, unsigned flags) {
+  FinishShows();
   for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root;) {
     // The test may hide nothing, but keep the walk safe against a node going away.
     CVirtualTreeItem* below = root->m_pPrev;
@@ -940,9 +1000,7 @@ PanelRect ESScene::GetSelectedRect() const {
 
 bool ESScene::TouchDown(int x, int y, IElementTimers* view, int flags) {
   FinishShows();  // a point meets the page the show left
-  m_Touch.clear();
-  for (CVirtualTreeItem* root = m_DepthTree.GetLastRootItem(); root; root = root->m_pPrev)
-    m_Touch.push_back(Payload(root));
+  GatherTouch(x, y);
   CElement *first = nullptr, *pad = nullptr;
   for (ESObject* o : m_Touch) {
     CElement* e = o->GetElement();
@@ -955,6 +1013,37 @@ bool ESScene::TouchDown(int x, int y, IElementTimers* view, int flags) {
   }
   CElement* target = pad ? pad : first;
   return target && target->OnTouchDown(x, y, view, flags);
+}
+
+void ESScene::GatherTouch(int x, int y) {
+  EnsureCells();
+  if (!m_bRanksValid)
+    RankAgain();
+  if (++m_nDrawStamp == 0)
+    ++m_nDrawStamp;
+  std::vector<ESObject*> list, left;
+  const auto take = [&](ESObject* o) {
+    if (o->m_nDrawStamp == m_nDrawStamp)
+      return;
+    o->m_nDrawStamp = m_nDrawStamp;
+    if (o->DepthNode())
+      list.push_back(o);
+    else
+      left.push_back(o);
+  };
+  const auto holdsTouch = [](const ESObject* o) {
+    const CElement* e = o->GetElement();
+    return e && (e->IsHeld() || e->IsPressActive() || e->IsScrolling());
+  };
+  for (const std::vector<ESObject*>* from : {&m_Touch, &m_TouchLeft})
+    for (ESObject* o : *from)
+      if (holdsTouch(o))
+        take(o);
+  for (ESObject* o : m_Cells[static_cast<size_t>(CellOf(x, y))])
+    take(o);
+  std::sort(list.begin(), list.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank > b->m_nDrawRank; });
+  m_Touch = std::move(list);
+  m_TouchLeft = std::move(left);
 }
 
 bool ESScene::TouchMove(int x, int y, IElementTimers* view, int flags) {

@@ -156,8 +156,16 @@ public:
   void RequeueShow(ESObject* object);
   // Objects shown and not yet in the drawing order.
   int ShowsPending() const { return m_nShowsPending; }
-  // Every object waiting is entered now: what hit tests and a snapshot read is the whole page.
+  // Every object waiting is entered now: what hit tests read is the whole page.
   void FinishShows();
+
+  // --- the drawing order read a piece at a time (a snapshot drawn over turns). `watch` runs
+  // once, just before the order next changes other than by the show's own turns (an object
+  // enters or leaves it, one waiting to enter is dropped or moved, the scene stops or goes):
+  // the reader takes the rest of what it needs there. One watch at a time; null drops it.
+  void SetOrderWatch(std::function<void()> watch) { m_OrderWatch = std::move(watch); }
+  // The object after `object` in the drawing order (the first for null); null after the last.
+  ESObject* NextInOrder(const ESObject* object) const;
 
   // --- pictures decoded beside the window
   // A scene drawn into a picture in the call that shows its objects (the element library's
@@ -206,7 +214,11 @@ public:
   std::vector<PanelRect> TakeDamagePiece(int entries = kEntriesAPiece);
   // A selection, hover, highlight or focus mark is drawn over the objects.
   bool HasMarks() const { return m_pSelected || m_pHovered || m_pHighlighted || !m_Focus.empty(); }
+  // Selects (or, with toggleFocus, focuses) the topmost pickable object under the point; the
+  // selection above it, or anywhere when none is under, goes. Looks only at the point's cell.
   bool HitTestClick(int x, int y, bool toggleFocus, unsigned flags);
+  // The same by a walk of the whole drawing order from the top (what the cells must agree with).
+  bool HitTestClickWalk(int x, int y, bool toggleFocus, unsigned flags);
   bool HitTestHover(int x, int y, unsigned flags);
   int HitTestHandles(int x, int y);
   float GetSelectionScale() const;
@@ -216,7 +228,12 @@ public:
   bool ForwardToSelection(bool flag);
   PanelRect GetSelectedRect() const;
 
-  // --- emulator touch
+  // --- emulator touch. A down reaches the objects listed in the cell under the point (whatever
+  // answers the point lies there; a slider answers only on its own area, its knob never) and
+  // the objects an earlier touch left held, pressed or scrolling, in drawing order from the top;
+  // the move, the release and the cancel go to those. To every other object the walk of the
+  // whole drawing order would only give touch state it has already (nothing held, nothing
+  // pressed).
   bool TouchDown(int x, int y, IElementTimers* view, int flags);
   bool TouchMove(int x, int y, IElementTimers* view, int flags);
   bool TouchUp(int x, int y, int flags);
@@ -240,6 +257,7 @@ private:
   // Enters up to what the turn allows (all when `whole`); posts the next turn while some wait.
   void ShowTurn(bool whole);
   void DropShows();
+  void OrderChanging();
   CVirtualTreeItem* InsertByWalk(ESObject* object, int depth);
   bool FileDepthNode(CVirtualTreeItem* node, int key);
   void DropDepthIndex();
@@ -249,6 +267,7 @@ private:
     int c0, r0, c1, r1;  // inclusive
   };
   static CellSpan CellsOf(const PanelRect& r);
+  static int CellOf(int x, int y);  // the index of the cell under the point
   static PanelRect CellRect(int c, int r);
   void EnsureCells();
   void CellsAdd(ESObject* object);
@@ -279,6 +298,10 @@ private:
   ESObject* m_pHighlighted = nullptr;
   ESTextureCache* m_pCache = nullptr;
   std::vector<ESObject*> m_Touch;
+  // Objects left with touch state while out of the drawing order: they join the next down
+  // that finds them in it, as the whole walk would reach them there.
+  std::vector<ESObject*> m_TouchLeft;
+  void GatherTouch(int x, int y);
   bool m_bTearingDown = false;
   int m_nPicturesWaiting = 0;
   bool m_bPicturesInTurn = false;
@@ -292,6 +315,8 @@ private:
   int m_nShowsPending = 0;
   int m_nShownInTurn = 0;
   bool m_bShowTurnPosted = false;
+  bool m_bEnteringShows = false;  // the show's own turn enters objects
+  std::function<void()> m_OrderWatch;
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;

@@ -564,18 +564,6 @@ void ESTextureCache::WakeTurn() {
   }
 }
 
-void ESTextureCache::AskQueuedNow() {
-  while (!m_Asks.empty()) {
-    ESObject* holder = m_Asks.front();
-    m_Asks.pop_front();
-    if (m_Queued.erase(holder) > 0)
-      holder->AskPicture();
-  }
-  m_Queued.clear();
-  for (ESTexture* texture : std::exchange(m_Wakes, {}))
-    texture->WakeSome([] { return false; });
-}
-
 ESTexture* ESTextureCache::Find(const QString& name) {
   if (ESTexture* t = Lookup(name)) {
     t->AddRef();

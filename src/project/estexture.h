@@ -283,9 +283,6 @@ public:
   void QueueAsk(ESObject* holder);
   void Unqueue(ESObject* holder);
   int AsksQueued() const { return static_cast<int>(m_Queued.size()); }
-  // Every queued picture asked, and every holder of an ended one woken, at once (a snapshot
-  // waits for them all).
-  void AskQueuedNow();
   // The holders a decode's end wakes (their OnPicture) at once, counted: a picture shown by
   // thousands of elements wakes the rest a share of each later turn, and they wait until then.
   static constexpr int kWakesAtOnce = 256;

@@ -1,5 +1,6 @@
 #include "project/pendingsnapshot.h"
 
+#include "platform/turnbudget.h"
 #include "project/canvaslayout.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
@@ -12,90 +13,195 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+const PanelRect kView{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
+
+}  // namespace
+
 PendingSnapshot::PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready)
-    : m_Offset(offset), m_pCache(scene.GetTextureCache()), m_Ready(std::move(ready)) {
-  scene.FinishShows();  // the page as its show leaves it, whatever is still to enter
-  if (m_pCache) {
+    : m_pScene(&scene), m_Offset(offset), m_pCache(scene.GetTextureCache()), m_Ready(std::move(ready)) {
+  if (m_pCache)
     m_CacheAlive = m_pCache->Alive();
-    m_pCache->AskQueuedNow();  // the pictures still to be asked are waited for too
-  }
-  const PanelRect view{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
   m_Layers.push_back(std::move(base));
-  QPainter p(&m_Layers.back());
-  p.translate(m_Offset);
-  // A run of pictures with nothing drawn between them shares one break between layers.
-  bool drawnSinceBreak = true;
-  scene.DrawApart(p, view, 1.0f, [&](ESObject* o) {
-    if (o->GetKind() != ESObject::kImage || !o->IsWaitingForPicture() || !o->GetTexture() ||
-        !o->GetTexture()->DecodePending() || !m_pCache) {
-      drawnSinceBreak = true;
-      return false;
-    }
-    Picture picture;
-    if (!o->PlaceIn(view, picture.placed, picture.within))
-      return true;
-    if (drawnSinceBreak) {
-      p.end();
-      QImage layer(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
-      layer.fill(Qt::transparent);
-      m_Layers.push_back(std::move(layer));
-      p.begin(&m_Layers.back());
-      p.translate(m_Offset);
-      drawnSinceBreak = false;
-    }
-    picture.texture = o->GetTexture();
-    picture.texture->AddRef();  // kept whatever the canvas shows meanwhile
-    picture.layer = static_cast<int>(m_Layers.size()) - 2;
-    m_Pictures.push_back(picture);
-    ++m_nWaiting;
-    picture.texture->Hold(this, [this, index = m_Pictures.size() - 1] { Ended(index); });
-    return true;
-  });
+  m_pScene->SetOrderWatch([this] { TakeRest(); });
+  PostTurn();
 }
 
 PendingSnapshot::~PendingSnapshot() {
+  if (m_pScene)
+    m_pScene->SetOrderWatch(nullptr);
   if (!m_CacheAlive.lock())
     return;
-  for (const Picture& picture : m_Pictures) {
-    picture.texture->Unhold(this);
-    m_pCache->ReleaseTexture(picture.texture);
-  }
+  for (const Picture& picture : m_Pictures)
+    if (picture.texture) {
+      picture.texture->Unhold(this);
+      m_pCache->ReleaseTexture(picture.texture);
+    }
 }
 
-void PendingSnapshot::Ended(size_t picture) {
-  // Kept here: the store may let the texture's image go before the snapshot is written.
-  if (m_Pictures[picture].texture->HasImage())
-    m_Pictures[picture].image = m_Pictures[picture].texture->Image();
-  if (--m_nWaiting > 0)
+void PendingSnapshot::PostTurn() {
+  if (std::exchange(m_bTurnPosted, true))
     return;
-  // Not in the decode's own ending: the snapshot may be written and dropped.
   QTimer::singleShot(0, [alive = std::weak_ptr<bool>(m_pAlive), this] {
-    if (!alive.lock() || !m_Ready)
+    if (!alive.lock())
       return;
-    const std::function<void()> ready = m_Ready;  // it may drop the snapshot
-    ready();
+    m_bTurnPosted = false;
+    Turn();
   });
 }
 
-QImage PendingSnapshot::Page() const {
-  QImage page = m_Layers.front();
-  QPainter p(&page);
+void PendingSnapshot::Turn() {
+  const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
+  if (m_Step == Step::Shows) {
+    // The show enters the rest a share a turn; the snapshot draws what it leaves.
+    if (m_pScene->ShowsPending() > 0) {
+      PostTurn();
+      return;
+    }
+    m_Step = Step::Draw;
+  }
+  if (m_Step == Step::Draw) {
+    if (!DrawSome(&turn)) {
+      PostTurn();
+      return;
+    }
+    EndDraw();
+  }
+  if (m_Step == Step::Pictures) {
+    if (m_nWaiting > 0)
+      return;  // the last decode to end posts the next turn
+    m_Step = Step::Compose;
+    m_Page = std::move(m_Layers.front());
+  }
+  if (m_Step == Step::Compose) {
+    if (ComposeSome(turn))
+      m_Step = Step::Ready;
+    PostTurn();  // the page is handed over in a turn of its own
+    return;
+  }
+  // Last: it may drop the snapshot.
+  const std::function<void()> ready = m_Ready;
+  if (ready)
+    ready();
+}
+
+bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
+  QPainter p(&m_Layers.back());
   p.translate(m_Offset);
-  size_t next = 0;
-  for (size_t layer = 0; layer < m_Layers.size(); ++layer) {
-    if (layer > 0)
-      p.drawImage(-m_Offset, m_Layers[layer]);
-    for (; next < m_Pictures.size() && m_Pictures[next].layer == static_cast<int>(layer); ++next) {
-      const Picture& picture = m_Pictures[next];
-      if (picture.image.isNull())
-        continue;
-      // The whole picture over its element, as much of it as the element's area shows.
-      p.save();
-      p.setClipRect(QRect(picture.within.left, picture.within.top, picture.within.Width(), picture.within.Height()));
-      p.drawImage(QRect(picture.placed.left, picture.placed.top, picture.placed.Width(), picture.placed.Height()),
-                  picture.image);
-      p.restore();
+  int drawn = 0;
+  for (ESObject* o = m_pScene->NextInOrder(m_pDrawn); o; o = m_pScene->NextInOrder(m_pDrawn)) {
+    if (turn && ++drawn % kObjectsALook == 0 && turn->hasExpired())
+      return false;
+    DrawObject(p, o);
+    m_pDrawn = o;
+  }
+  return true;
+}
+
+void PendingSnapshot::DrawObject(QPainter& p, ESObject* o) {
+  // Its turn to ask for its picture may not have come: asked now, so that it is waited for.
+  if (o->GetKind() == ESObject::kImage && o->IsWaitingForPicture())
+    o->AskPicture();
+  ESTexture* texture = o->GetKind() == ESObject::kImage ? o->GetTexture() : nullptr;
+  if (!texture || !o->IsWaitingForPicture() || !m_pCache) {
+    o->Draw(p, kView, 1.0f);
+    m_bDrawnSinceBreak = true;
+    return;
+  }
+  Picture picture;
+  if (!o->PlaceIn(kView, picture.placed, picture.within))
+    return;
+  // A run of pictures with nothing drawn between them shares one break between layers.
+  if (m_bDrawnSinceBreak) {
+    p.end();
+    QImage layer(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    m_Layers.push_back(std::move(layer));
+    p.begin(&m_Layers.back());
+    p.translate(m_Offset);
+    m_bDrawnSinceBreak = false;
+  }
+  picture.layer = m_Layers.size() - 2;
+  if (!texture->DecodePending()) {
+    // Decoded, its holders not yet told: as it is now.
+    if (texture->HasImage())
+      picture.image = texture->Image();
+    m_Pictures.push_back(std::move(picture));
+    return;
+  }
+  picture.texture = texture;
+  texture->AddRef();  // kept whatever the canvas shows meanwhile
+  m_Pictures.push_back(std::move(picture));
+  ++m_nWaiting;
+  texture->Hold(this, [this, index = m_Pictures.size() - 1] { Ended(index); });
+}
+
+void PendingSnapshot::TakeRest() {
+  // The order changes once this returns: the page as it stands is drawn whole now.
+  if (!m_pScene || m_Step > Step::Draw)
+    return;
+  m_pScene->FinishShows();
+  DrawSome(nullptr);
+  EndDraw();
+  PostTurn();
+}
+
+void PendingSnapshot::EndDraw() {
+  // The designer's marks over the objects, as the canvas draws them.
+  QPainter p(&m_Layers.back());
+  p.translate(m_Offset);
+  m_pScene->DrawMarks(p, kView, 1.0f);
+  p.end();
+  m_pScene->SetOrderWatch(nullptr);
+  m_pScene = nullptr;
+  m_pDrawn = nullptr;
+  m_Step = Step::Pictures;
+}
+
+void PendingSnapshot::Ended(size_t picture) {
+  Picture& p = m_Pictures[picture];
+  // Kept here: the store may let the texture's image go before the snapshot is written.
+  if (p.texture->HasImage())
+    p.image = p.texture->Image();
+  // Not in the decode's own ending: the snapshot may be written and dropped.
+  if (--m_nWaiting == 0 && m_Step == Step::Pictures)
+    PostTurn();
+}
+
+bool PendingSnapshot::ComposeSome(const qxms::TurnStop& turn) {
+  QPainter p(&m_Page);
+  p.translate(m_Offset);
+  int put = 0;
+  while (m_nComposedLayer < m_Layers.size()) {
+    for (; m_nComposedPicture < m_Pictures.size() && m_Pictures[m_nComposedPicture].layer == m_nComposedLayer;
+         ++m_nComposedPicture) {
+      if (++put % kPicturesALook == 0 && turn.hasExpired())
+        return false;
+      Picture& picture = m_Pictures[m_nComposedPicture];
+      if (!picture.image.isNull()) {
+        // The whole picture over its element, as much of it as the element's area shows.
+        p.save();
+        p.setClipRect(QRect(picture.within.left, picture.within.top, picture.within.Width(), picture.within.Height()));
+        p.drawImage(QRect(picture.placed.left, picture.placed.top, picture.placed.Width(), picture.placed.Height()),
+                    picture.image);
+        p.restore();
+        picture.image = QImage();
+      }
+      // Let go as it is put in, not all at the end in one turn.
+      if (picture.texture && m_CacheAlive.lock()) {
+        picture.texture->Unhold(this);
+        m_pCache->ReleaseTexture(picture.texture);
+      }
+      picture.texture = nullptr;
+    }
+    // The layer over them; its memory goes once it is in.
+    if (++m_nComposedLayer < m_Layers.size()) {
+      p.drawImage(-m_Offset, m_Layers[m_nComposedLayer]);
+      m_Layers[m_nComposedLayer] = QImage();
+      if (m_nComposedLayer + 1 < m_Layers.size() && turn.hasExpired())
+        return false;
     }
   }
-  return page;
+  return true;
 }

@@ -1,6 +1,7 @@
 #include "common/fakeelementtimers.h"
 #include "common/panelfixture.h"
 #include "common/testutil.h"
+#include "common/touchrouter.h"
 #include "pagemodel/graphicelement.h"
 #include "pagemodel/screen.h"
 #include "pagemodel/textelement.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -350,6 +352,281 @@ TEST(RenderObject, ClipAndSelectionAndInvisibleElements) {
 
   auto password = h.Make("text", R"({"value":"abc","flags":2})", 0, 0, 50, 50);
   EXPECT_EQ(RenderHarness::Object(password.get())->TextBody()->GetText(), "***");
+}
+
+// A click looks only at the objects of the cell under the point: through shows, hides, moves,
+// clips, depth changes, locks, selections and focus it picks what the walk of the whole drawing
+// order picks and leaves the same marks, on twin scenes, one clicked each way.
+TEST(RenderScene, AClickFromItsCellIsTheWalkOfTheWholeOrder) {
+  RenderHarness cells, walk;
+  RenderHarness* both[] = {&cells, &walk};
+  std::vector<std::unique_ptr<CElement>> elements[2];
+  unsigned seed = 2718;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  auto place = [&] {
+    // Crowded, so that cells hold many; some wide; some past the grid's last cells.
+    const int w = next(6) == 0 ? 100 + next(500) : 4 + next(60), hgt = next(6) == 0 ? 80 + next(300) : 4 + next(40);
+    const int x = next(10) == 0 ? 2000 + next(100) : next(300), y = next(200);
+    return PanelRect{x, y, x + w, y + hgt};
+  };
+  for (int i = 0; i < 100; ++i) {
+    const PanelRect r = place();
+    const int depth = 1 + next(4);
+    for (int s = 0; s < 2; ++s)
+      elements[s].push_back(both[s]->Make("text", kText, r.left, r.top, r.Width(), r.Height(), depth, "E"));
+  }
+  auto index = [&](int s, const ESObject* o) {
+    for (size_t i = 0; i < elements[s].size(); ++i)
+      if (RenderHarness::Object(elements[s][i].get()) == o)
+        return static_cast<int>(i);
+    return -1;
+  };
+  auto focus = [&](int s) {
+    std::vector<int> list;
+    for (const ESObject* o : both[s]->scene.FocusList())
+      list.push_back(index(s, o));
+    return list;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const size_t pick = static_cast<size_t>(next(static_cast<unsigned>(elements[0].size())));
+    const int op = next(7), depth = 1 + next(4), lock = next(2);
+    const PanelRect r = place();
+    const PanelRect clip = next(3) == 0 ? PanelRect{0, 0, r.left + r.Width() / 2 + 1, 2048} : kFullClipRect;
+    for (int s = 0; s < 2; ++s) {
+      CElement* e = elements[s][pick].get();
+      ESObject* o = RenderHarness::Object(e);
+      switch (op) {
+      case 0:
+        if (o->IsShown())
+          o->Hide();
+        else
+          o->Show(2);
+        break;
+      case 1:
+        o->UpdateDepth(depth);
+        break;
+      case 2:
+        o->Select();  // even a locked one: the next click takes its mark away
+        break;
+      case 3:
+        o->Focus();
+        break;
+      case 4:
+        e->SetLocked(lock, false, false);
+        break;
+      default:
+        o->SetRect(r, clip, PanelPoint{});
+        break;
+      }
+    }
+    for (int n = 0; n < 4; ++n) {
+      const int x = next(12) == 0 ? 1950 + next(300) : next(700) - 20, y = next(12) == 0 ? 2040 + next(40) : next(500) - 20;
+      const bool toggle = next(4) == 0;
+      for (RenderHarness* h : both)
+        h->scene.ClearMarksChanged();
+      const bool tookFromCells = cells.scene.HitTestClick(x, y, toggle, 0);
+      const bool tookByWalk = walk.scene.HitTestClickWalk(x, y, toggle, 0);
+      const std::string at = "step " + std::to_string(step) + " at " + std::to_string(x) + "," + std::to_string(y);
+      ASSERT_EQ(tookFromCells, tookByWalk) << at;
+      ASSERT_EQ(index(0, cells.scene.GetSelected()), index(1, walk.scene.GetSelected())) << at;
+      ASSERT_EQ(focus(0), focus(1)) << at;
+      ASSERT_EQ(cells.scene.MarksChanged(), walk.scene.MarksChanged()) << at;
+      ASSERT_EQ(cells.scene.GetDamage(), walk.scene.GetDamage()) << at;
+      for (size_t i = 0; i < elements[0].size(); ++i) {
+        const ESObject* a = RenderHarness::Object(elements[0][i].get());
+        const ESObject* b = RenderHarness::Object(elements[1][i].get());
+        ASSERT_EQ(a->IsSelected(), b->IsSelected()) << at << " object " << i;
+        ASSERT_EQ(a->IsHighlighted(), b->IsHighlighted()) << at << " object " << i;
+        ASSERT_EQ(a->GetVisibleRect(), b->GetVisibleRect()) << at << " object " << i;
+      }
+    }
+  }
+}
+
+// A touch reaches only what lies under its down and what an earlier touch left holding: on
+// crowded pages of buttons, touch pads, lists, sliders, texts and graphics, some in groups, some
+// hidden or invisible, moved and put at other depths between touches (and while one is held),
+// the presses, pad points and slider values it reports and the touch state it leaves are those of
+// the walk of the whole drawing order, on a twin page touched each way.
+TEST(RenderScene, ATouchFromItsCellIsTheWalkOfTheWholeOrder) {
+  TempHome home;
+  qxms::ResetFolders();
+  unsigned seed = 31337;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % n);
+  };
+  // The fixture's page's elements as patterns, copied over the page.
+  Json::Value root = panelfixture::ProjectRoot();
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  const Json::Value patterns = page["elements"];
+  ASSERT_GE(patterns.size(), 6u);
+  auto copy = [&](int i) {
+    Json::Value e = patterns[static_cast<Json::ArrayIndex>(next(patterns.size()))];
+    e["name"] = "E" + std::to_string(i);
+    e["x"] = next(900);
+    e["y"] = next(680);
+    e["depth"] = 1 + next(4);
+    e["visible"] = next(8) == 0 ? 0.0 : 1.0;
+    return e;
+  };
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < 70; ++i)
+    elements.append(copy(i));
+  for (int g = 0; g < 3; ++g) {
+    Json::Value group = patterns[0];
+    group["type"] = "group";
+    group["name"] = "G" + std::to_string(g);
+    group["x"] = next(400);
+    group["y"] = next(300);
+    group["width"] = 600;
+    group["height"] = 400;
+    group["depth"] = 1 + next(4);
+    group["body"] = Json::Value(Json::objectValue);
+    for (int i = 0; i < 6; ++i)
+      group["body"]["elements"].append(copy(100 * (g + 1) + i));
+    elements.append(group);
+  }
+  page["elements"] = elements;
+
+  RenderHarness cells, walk;
+  RenderHarness* both[] = {&cells, &walk};
+  FakeElementTimers timers[2];
+  std::unique_ptr<CScreen> screens[2];
+  for (int s = 0; s < 2; ++s) {
+    both[s]->timers = &timers[s];
+    screens[s] = std::make_unique<CScreen>(both[s], 1);
+    ASSERT_TRUE(screens[s]->LoadJson(root["landscapeView"], 0, false));
+    screens[s]->ShowPage("Main_Page", QString(), QString());
+  }
+  const size_t shown = cells.scene.DepthOrder().size();
+  ASSERT_GT(shown, 100u);
+  ASSERT_EQ(walk.scene.DepthOrder().size(), shown);
+  TouchRouter router(&timers[1], [&] {
+    std::vector<CElement*> list;
+    const std::vector<ESObject*> order = walk.scene.DepthOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      list.push_back((*it)->GetElement());
+    return list;
+  });
+  std::vector<std::pair<ESObject*, ESObject*>> hidden;
+  // The same change on both pages: an object hidden, shown again, moved, put at another depth,
+  // or its element made invisible.
+  // A slider's knob, or what the touch holds: the cases where what takes part in a touch lies
+  // outside the cell under its down.
+  auto knob = [](const ESObject* o) {
+    const CElement* parent = o->GetElement()->GetParent();
+    return parent && parent->HasBodyOfKind(kKindSlider);
+  };
+  auto held = [](const ESObject* o) { return o->GetElement()->IsHeld(); };
+  auto find = [&](const std::vector<ESObject*>& order, const std::function<bool(const ESObject*)>& which) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < order.size(); ++i)
+      if (which(order[i]))
+        found.push_back(i);
+    return found.empty() ? static_cast<size_t>(next(static_cast<unsigned>(order.size())))
+                         : found[static_cast<size_t>(next(static_cast<unsigned>(found.size())))];
+  };
+  auto change = [&](bool whileHeld) {
+    const std::vector<ESObject*> a = cells.scene.DepthOrder(), b = walk.scene.DepthOrder();
+    const int op = whileHeld ? (next(2) ? 0 : 4) : next(5), depth = 1 + next(4), x = next(900), y = next(680);
+    const size_t pick = whileHeld ? find(a, held) : op == 3 && next(2) ? find(a, knob)
+                                                                       : static_cast<size_t>(next(static_cast<unsigned>(a.size())));
+    const PanelRect r{x, y, x + 10 + next(300), y + 10 + next(200)};
+    if (op == 1 && !hidden.empty()) {
+      const size_t back = static_cast<size_t>(next(static_cast<unsigned>(hidden.size())));
+      hidden[back].first->Show(2);
+      hidden[back].second->Show(2);
+      hidden.erase(hidden.begin() + static_cast<std::ptrdiff_t>(back));
+      return;
+    }
+    ESObject* o[2] = {a[pick], b[pick]};
+    for (ESObject* object : o) {
+      switch (op) {
+      case 0:
+        object->Hide();
+        break;
+      case 2:
+        object->UpdateDepth(depth);
+        break;
+      case 3:
+        object->SetRect(r, kFullClipRect, PanelPoint{});
+        break;
+      default:
+        object->GetElement()->SetRuntimeVisible(object->GetElement()->GetRuntimeVisible() == 0.0 ? 1.0 : 0.0);
+        break;
+      }
+    }
+    if (op == 0)
+      hidden.emplace_back(o[0], o[1]);
+  };
+  auto same = [&](const std::string& at) {
+    ASSERT_EQ(cells.events, walk.events) << at;
+    const std::vector<ESObject*> a = cells.scene.DepthOrder(), b = walk.scene.DepthOrder();
+    ASSERT_EQ(a.size(), b.size()) << at;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const CElement* ea = a[i]->GetElement();
+      const CElement* eb = b[i]->GetElement();
+      ASSERT_EQ(ea->GetName(), eb->GetName()) << at;
+      ASSERT_EQ(ea->IsHeld(), eb->IsHeld()) << at << " " << ea->GetName().toStdString();
+      ASSERT_EQ(ea->IsPressActive(), eb->IsPressActive()) << at << " " << ea->GetName().toStdString();
+      ASSERT_EQ(ea->IsScrolling(), eb->IsScrolling()) << at << " " << ea->GetName().toStdString();
+      ASSERT_EQ(timers[0].IsRunning(ea), timers[1].IsRunning(eb)) << at << " " << ea->GetName().toStdString();
+    }
+  };
+  int taken = 0;
+  for (int step = 0; step < 400; ++step) {
+    const std::string at = "step " + std::to_string(step);
+    for (int n = next(3); n > 0; --n)
+      change(false);
+    // A point on an object more often than not, so that most downs are taken.
+    int x = next(1100) - 40, y = next(820) - 40;
+    if (next(3) > 0) {
+      const std::vector<ESObject*> order = cells.scene.DepthOrder();
+      const PanelRect v = order[next(4) == 0 ? find(order, knob) : static_cast<size_t>(next(static_cast<unsigned>(order.size())))]
+                              ->GetVisibleRect();
+      if (!v.IsEmpty()) {
+        x = v.left + next(static_cast<unsigned>(v.Width()));
+        y = v.top + next(static_cast<unsigned>(v.Height()));
+      }
+    }
+    const size_t before = cells.events.size();
+    cells.scene.TouchDown(x, y, &timers[0], 0);
+    router.Down(x, y);
+    taken += cells.events.size() > before;
+    same(at + " down at " + std::to_string(x) + "," + std::to_string(y));
+    if (next(2) == 0)
+      change(true);  // what it holds hidden or made invisible
+    for (int m = next(4); m > 0; --m) {
+      // Within the page or out past its edges.
+      const int mx = x + next(600) - 300, my = y + next(400) - 200;
+      cells.scene.TouchMove(mx, my, &timers[0], 0);
+      router.Move(mx, my);
+      same(at + " move");
+    }
+    const int ux = next(2) ? x : next(1100), uy = next(2) ? y : next(800);
+    if (next(3) == 0) {
+      cells.scene.TouchCancel();
+      router.Cancel();
+    } else {
+      cells.scene.TouchUp(ux, uy, 0);
+      router.Up(ux, uy);
+    }
+    same(at + " up");
+    // The press delays and glides run out before the next down, as the canvas waits for them.
+    for (int tick = 0; tick < 50 && (!timers[0].running.empty() || !timers[1].running.empty()); ++tick) {
+      timers[0].TickAll();
+      timers[1].TickAll();
+    }
+    same(at + " timers");
+  }
+  EXPECT_GT(taken, 30) << "most downs reach something that reports";
+  for (auto& screen : screens)
+    screen.reset();
+  qxms::ResetFolders();
 }
 
 // A paint of a part of the page finds what it draws in the lists of the cells it covers: through

@@ -40,6 +40,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -483,6 +484,101 @@ TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
     for (int i = 0; i < kPictures; ++i)
       EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i << " " << At(saved, PlaceOf(i)).name().toStdString();
     WaitForPictures(canvasHost.cache);
+  }
+}
+
+// A snapshot taken over turns is the one taken in the turn it is asked: asked right after the
+// show of a page larger than a turn shows (the rest still to enter), its pictures still being
+// decoded, it is the same image whether it is taken whole at once (the page changed in the turn
+// it was asked), a turn's share at a time, or partly so and then at once because another page
+// is shown or the panel closes while it is being drawn.
+TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("hall.qsp");
+  // Small texts under and over the pictures, first in the page, among elements that draw
+  // nothing: past a turn's shows, so that the pictures and the title enter in later turns.
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue);
+  const Json::Value title = page["elements"][0];
+  ASSERT_EQ(title["type"].asString(), "text");
+  for (int i = 0; i < ESScene::kShowsAtOnce + 1000; ++i) {
+    // Most draw nothing (a picture element without a picture): cheap to show.
+    Json::Value e = title;
+    e["name"] = "Dot" + std::to_string(i);
+    if (i % 8) {
+      e["type"] = "image";
+      e["body"] = Json::Value(Json::objectValue);
+      e["body"]["value"] = "";
+    } else {
+      e["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+      e["body"]["size"] = 10;
+    }
+    e["x"] = (i * 37) % 1000;
+    e["y"] = (i * 53) % 740;
+    e["width"] = 12;
+    e["height"] = 14;
+    // At the pictures' depth (which enter before them) and over them.
+    e["depth"] = i % 2 ? 2 : 3;
+    elements.append(e);
+  }
+  for (const Json::Value& e : page["elements"])
+    elements.append(e);
+  page["elements"] = elements;
+  const struct {
+    const char* how;
+    int turnsBeforeChange;  // -1: none
+    bool close;
+  } cases[] = {
+      {"at once: another page in the turn it is asked", 0, false},
+      {"a turn's share at a time", -1, false},
+      {"another page shown while it is drawn", 4, false},
+      {"the panel closed while it is drawn", 10, true},
+  };
+  QImage first;
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    view.SetProject(nullptr);
+    WaitForPictures(canvasHost.cache);
+    auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+    ASSERT_TRUE(project->LoadJson(root, 0, false));
+    project->ResetRuntime();
+    shown = project.get();
+    view.SetProject(std::move(project));
+    Gate gate;
+    // While it is drawn, a turn's share is a few looks at the clock: the snapshot takes many
+    // turns, whatever the machine's speed.
+    std::optional<TickingTurnClock> clock;
+    clock.emplace(2'000'000);
+    shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    ASSERT_GT(shown->Scene().ShowsPending(), 0) << "the page is still entering";
+    view.RequestSnapshot();
+    for (int turn = 0; turn <= c.turnsBeforeChange; ++turn) {
+      if (turn == c.turnsBeforeChange) {
+        if (c.close)
+          view.SetProject(nullptr);
+        else
+          shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
+        break;
+      }
+      bool turned = false;
+      QTimer::singleShot(0, [&] { turned = true; });
+      TurnUntil([&] { return turned; });
+    }
+    EXPECT_TRUE(view.SnapshotRequested()) << "not before its pictures came";
+    clock.reset();
+    gate.Open();
+    TurnUntil([&] { return !view.SnapshotRequested(); });
+    const QString file = home.Path() + QStringLiteral("hall_%1.png").arg(number++, 2, 10, QChar('0'));
+    const QImage saved(file);
+    ASSERT_FALSE(saved.isNull()) << file.toStdString();
+    for (int i = 0; i < kPictures; ++i)
+      EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i;
+    if (first.isNull())
+      first = saved;
+    else
+      EXPECT_TRUE(saved == first) << "the same page as taken at once";
   }
 }
 
