@@ -9,6 +9,7 @@
 #include <QSize>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 
 class CElement;
@@ -173,5 +174,8 @@ private:
   unsigned m_nDrawStamp = 0;  // the last draw of a part that took it
   uint64_t m_nDrawRank = 0;
   PanelRect m_rcListed;
+  // Its entry in its scene's list of objects, while m_bListed: found there without a lookup.
+  std::list<std::unique_ptr<ESObject>>::iterator m_itListed{};
+  bool m_bListed = false;
   friend class ESScene;
 };

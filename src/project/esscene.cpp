@@ -84,7 +84,7 @@ ESScene::~ESScene() {
   while (!m_Objects.empty()) {
     std::unique_ptr<ESObject> object = std::move(m_Objects.back());
     m_Objects.pop_back();
-    m_ObjectPlace.erase(object.get());
+    object->m_bListed = false;
     object.reset();
   }
   m_DepthTree.DeleteAllItems();
@@ -246,7 +246,8 @@ ESObject* ESScene::Add(CElement* element) {
     return nullptr;
   m_Objects.push_back(std::make_unique<ESObject>(element, this));
   ESObject* object = m_Objects.back().get();
-  m_ObjectPlace[object] = std::prev(m_Objects.end());
+  object->m_itListed = std::prev(m_Objects.end());
+  object->m_bListed = true;
   return object;
 }
 
@@ -260,11 +261,10 @@ ESObject* ESScene::AddImage(CElement* element, const QString& image) {
 }
 
 void ESScene::Remove(ESObject* object) {
-  const auto place = m_ObjectPlace.find(object);
-  if (place == m_ObjectPlace.end())
+  if (!object || !object->m_bListed || object->m_pScene != this)
     return;
-  const ObjectList::iterator it = place->second;
-  m_ObjectPlace.erase(place);
+  const ObjectList::iterator it = object->m_itListed;
+  object->m_bListed = false;
   object->Deselect();
   object->Unhighlight();
   ClearHovered(object);

@@ -17,7 +17,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -283,8 +282,9 @@ private:
   void IndexMoved(ESObject* object);
 
   using ObjectList = std::list<std::unique_ptr<ESObject>>;
+  // Each object knows its own entry (ESObject::m_itListed): a table of places grown by a
+  // page's load rehashed every object at each doubling, a long turn at 100,000 objects.
   ObjectList m_Objects;
-  std::unordered_map<const ESObject*, ObjectList::iterator> m_ObjectPlace;
   CVirtualTree m_DepthTree;
   // Where the walk of InsertByDepth would stop, found by depth: valid while the roots ascend
   // by their objects' depths, which holds as long as each object goes in at its own depth.
