@@ -301,8 +301,10 @@ void PictureDecodes::AskTakeIn(Shared& shared) {
 
 void PictureDecodes::TakeIn() {
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(kTakeInTurnMs);
-  // A turn whose share of split work is spent leaves them to the next.
-  while (!turn.hasExpired()) {
+  // A turn whose share of split work is spent leaves the rest to the next, but takes one: where
+  // every turn's share goes to other work (a page drawn in pieces, a flood of replies), the
+  // pictures still come, one a turn.
+  for (bool first = true; first || !turn.hasExpired(); first = false) {
     std::pair<std::shared_ptr<Job>, std::shared_ptr<DecodedPicture>> next;
     {
       const std::lock_guard<std::mutex> hold(m_pShared->lock);

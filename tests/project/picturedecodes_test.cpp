@@ -423,6 +423,22 @@ TEST_F(PageOfPictures, APageDrawnAnewInPiecesEndsAsTheWholePage) {
   }
 }
 
+TEST_F(PageOfPictures, PicturesComeOneATurnWhenOtherWorkSpendsEveryTurnsShare) {
+  // A look at the turn's clock spends a turn: no turn has room left when the take-in comes.
+  TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  // A take-in that finds no room asks for the next turn: a run of turns in which no picture came
+  // is a take-in that never takes (a turn between decodes waits for an event).
+  int waiting = shown->Scene().PicturesWaiting(), turnsWithout = 0;
+  while (waiting > 0 && turnsWithout < 1000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int now = shown->Scene().PicturesWaiting();
+    turnsWithout = now < waiting ? 0 : turnsWithout + 1;
+    waiting = now;
+  }
+  EXPECT_EQ(waiting, 0);
+}
+
 TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("hall.qsp");
