@@ -485,7 +485,7 @@ const std::pair<QString, QString>& ESTextureCache::KnowFolders() {
 }
 
 bool ESTextureCache::AsksNow() {
-  if (!m_Asks.empty() || m_nAskedInTurn >= kAsksInTurn)
+  if (m_nAsksQueued > 0 || m_nAskedInTurn >= kAsksInTurn)
     return false;
   // Counted, not timed: a panel shows the same whatever the machine is doing.
   if (m_nAskedInTurn++ == 0)
@@ -497,9 +497,12 @@ bool ESTextureCache::AsksNow() {
 }
 
 void ESTextureCache::QueueAsk(ESObject* holder) {
-  if (!m_Queued.insert(holder).second)
+  if (holder->m_bAskQueued)
     return;
+  holder->m_bAskQueued = true;
+  holder->m_nAskSlot = m_Asks.size();
   m_Asks.push_back(holder);
+  ++m_nAsksQueued;
   if (std::exchange(m_bAskTurnPosted, true))
     return;
   QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
@@ -509,22 +512,30 @@ void ESTextureCache::QueueAsk(ESObject* holder) {
 }
 
 void ESTextureCache::Unqueue(ESObject* holder) {
-  m_Queued.erase(holder);
-  if (m_Queued.empty())
+  if (!holder->m_bAskQueued)
+    return;
+  holder->m_bAskQueued = false;
+  m_Asks[holder->m_nAskSlot] = nullptr;
+  if (--m_nAsksQueued == 0) {
     m_Asks.clear();
+    m_nAskHead = 0;
+  }
 }
 
 void ESTextureCache::AskTurn() {
   m_bAskTurnPosted = false;
   const qxms::TurnStop turn = qxms::TurnDeadline(kAskTurnMs);
-  while (!m_Asks.empty() && !turn.hasExpired()) {
-    ESObject* holder = m_Asks.front();
-    m_Asks.pop_front();
-    if (m_Queued.erase(holder) > 0)
-      holder->AskPicture();
+  while (m_nAskHead < m_Asks.size() && !turn.hasExpired()) {
+    ESObject* holder = m_Asks[m_nAskHead++];
+    if (!holder)
+      continue;
+    holder->m_bAskQueued = false;
+    --m_nAsksQueued;
+    holder->AskPicture();
   }
-  if (m_Queued.empty()) {
+  if (m_nAsksQueued == 0) {
     m_Asks.clear();
+    m_nAskHead = 0;
   } else if (!std::exchange(m_bAskTurnPosted, true)) {
     QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
       if (alive.lock())

@@ -266,9 +266,12 @@ public:
   bool FindOrAdd(const QString& name, const QByteArray& frame, bool flag);
   void ReleaseTexture(ESTexture* texture);
   void Clear();
+  // Up to `count` names may come next (a page's elements, as its load begins them): the table
+  // grows for them at once, while it is small, rather than doubling under a load's later turn.
+  void ExpectNames(size_t count) { m_ByName.reserve(static_cast<qsizetype>(m_ByName.size() + count)); }
   // Pictures still to be asked, decodes queued or under way on the workers, and holders of an
   // ended one still to be woken.
-  bool DecodesPending() const { return !m_Decodes.Idle() || !m_Queued.empty() || !m_Wakes.empty(); }
+  bool DecodesPending() const { return !m_Decodes.Idle() || m_nAsksQueued > 0 || !m_Wakes.empty(); }
   PictureDecodes& Decodes() { return m_Decodes; }
   // --- a page's pictures asked a turn's share at a time: asking costs a look at the file and a
   // decode queued per name, and a page may show thousands of names.
@@ -282,7 +285,7 @@ public:
   // as a decode pending.
   void QueueAsk(ESObject* holder);
   void Unqueue(ESObject* holder);
-  int AsksQueued() const { return static_cast<int>(m_Queued.size()); }
+  int AsksQueued() const { return static_cast<int>(m_nAsksQueued); }
   // The holders a decode's end wakes (their OnPicture) at once, counted: a picture shown by
   // thousands of elements wakes the rest a share of each later turn, and they wait until then.
   static constexpr int kWakesAtOnce = 256;
@@ -341,10 +344,12 @@ private:
   qint64 m_nKept = 0;
   qint64 m_nKeptBound = kKeptBytes;
   bool m_bTryAgainAsked = false;
-  // Holders whose pictures wait for a turn to be asked, in order; one taken out of the set is
-  // passed over (its pointer never read).
-  std::deque<ESObject*> m_Asks;
-  std::unordered_set<ESObject*> m_Queued;
+  // Holders whose pictures wait for a turn to be asked, in order. Each knows its slot
+  // (ESObject::m_nAskSlot); one taken out leaves its slot null, passed over. No table of them:
+  // grown by a page of 100,000 names, it rehashed every holder at each doubling, in one turn.
+  std::vector<ESObject*> m_Asks;
+  size_t m_nAskHead = 0;
+  size_t m_nAsksQueued = 0;
   bool m_bAskTurnPosted = false;
   int m_nAskedInTurn = 0;  // set back at the next pass of the loop
   std::deque<ESTexture*> m_Wakes;  // before the textures: they leave it as they go
