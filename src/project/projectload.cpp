@@ -6,6 +6,7 @@
 #include "pagemodel/screen.h"
 #include "platform/turnbudget.h"
 #include "project/deviceproject.h"
+#include "project/estexture.h"
 
 #include <QString>
 #include <utility>
@@ -141,6 +142,8 @@ void CProjectLoad::Step() {
   if (page->LoadOwnJson(*entry)) {
     next.elements = pagejson::ArrayMember(*entry, "elements");
     next.pages = pagejson::ArrayMember(*entry, "pages");
+    if (next.elements && !m_bNoRender && m_Project.m_Scene.GetTextureCache())
+      m_Project.m_Scene.GetTextureCache()->ExpectNames(next.elements->size());
   }
   next.page = std::move(page);
   m_Frames.push_back(std::move(next));  // `f` is not used after this
