@@ -1550,8 +1550,9 @@ void CChildView::RequestSnapshot() {
   if (m_bSnapshotRequested)
     return;  // the one asked is still to be written
   m_bSnapshotRequested = true;
-  // The page shown now, whatever is shown when its pictures come.
-  if (PicturesPending()) {
+  // The page shown now, whatever is shown when its pictures come; drawn over turns even with
+  // every picture in (a page of thousands of objects drawn whole holds a turn for long).
+  if (m_pProject) {
     MakePageBackground(1.0f);
     QImage base = m_PageBackground.isNull() ? QImage() : m_PageBackground.copy();
     if (base.isNull()) {
@@ -1632,7 +1633,7 @@ void CChildView::paintEvent(QPaintEvent* e) {
     return;
   m_bPainting = true;
   qxms::NoteTurnWork();  // split work after it in the turn leaves it room
-  // A snapshot of a page whose pictures were all in when it was asked.
+  // A snapshot of the canvas without a panel.
   if (m_bSnapshotRequested && !m_pSnapshot && !m_bSnapshotWriting)
     WriteSnapshot(nullptr);
   QImage page;

@@ -18,6 +18,7 @@
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "platform/turnbudget.h"
+#include "platform/workerpool.h"
 #include "project/canvaslayout.h"
 #include "project/childview.h"
 #include "project/deviceproject.h"
@@ -33,6 +34,7 @@
 #include <QImageWriter>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -596,6 +598,23 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
     else
       EXPECT_TRUE(saved == first) << "the same page as taken at once";
   }
+}
+
+// With every picture in, the snapshot is still drawn over turns, not whole in the next paint.
+TEST_F(PageOfPictures, ASnapshotOfAPageWithItsPicturesInIsNotDrawnInAPaint) {
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("hall.qsp");
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  const QImage atOnce = view.RenderPage(1.0f);
+  view.RequestSnapshot();
+  view.viewport()->repaint();
+  qxms::FileWorkPool().waitForDone();
+  const QString file = home.Path() + QStringLiteral("hall_00.png");
+  EXPECT_FALSE(QFile::exists(file)) << "drawn in the paint";
+  TurnUntil([&] { return !view.SnapshotRequested(); });
+  EXPECT_TRUE(QImage(file).convertToFormat(atOnce.format()) == atOnce);
 }
 
 // A panel chosen after another keeps the page shown for at most a frame while its pictures come,
