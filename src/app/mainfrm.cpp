@@ -96,6 +96,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
 
   m_pStatusView = new CStatusView(this);
+  m_pStatusView->SetLogFrame(&m_LogFrame);
   m_pStatusView->hide();
   m_pProjectView = new CSProjectView(this);
   m_pProjectView->hide();

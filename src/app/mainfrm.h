@@ -14,6 +14,7 @@
 #include "app/inputactivity.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
+#include "app/logframe.h"
 #include "app/netidentity.h"
 #include "app/overipview.h"
 #include "app/paneframe.h"
@@ -716,6 +717,8 @@ public:
   const qxms::CIniFile* m_pStartSettings = nullptr;
 
   CStatusLog m_StatusLog;
+  // One frame for the Status pane and the message pane: both show a frame's lines in one paint.
+  CLogFrame m_LogFrame;
   CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar
   CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
   COverIPView* m_pReceiversView = nullptr;     // pane 132

@@ -96,6 +96,7 @@ bool CMainFrame::CreateStatusBar() {
   bar->setSizeGripEnabled(false);
   auto* message = m_pMessagePane = new CMessagePane(bar);
   message->setObjectName(QStringLiteral("MessagePane"));
+  message->SetLogFrame(&m_LogFrame);
   message->setProperty(kPaneIdProperty, 0);
   bar->addWidget(message, 1);
   for (const StatusPane& pane : kIndicators) {

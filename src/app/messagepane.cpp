@@ -1,6 +1,6 @@
 #include "app/messagepane.h"
 
-#include <QMetaObject>
+#include <QFont>
 #include <QPainter>
 #include <QSizePolicy>
 #include <QStyle>
@@ -15,11 +15,11 @@ CMessagePane::CMessagePane(QWidget* parent) : QLabel(parent) {
   // line only repaints the pane. Setting the label's text asks the status bar and the window
   // for a new layout, each time.
   setText(QStringLiteral(" "));
-  m_FrameTimer.setSingleShot(true);
-  m_FrameTimer.callOnTimeout(this, [this] {
-    if (m_strShown != m_strLine && !m_bQueued)
-      Show();
-  });
+  // Log lines are plain text: shaping them costs every paint and gives nothing. The rest of the
+  // font still comes from the status bar.
+  QFont plain;
+  plain.setStyleStrategy(QFont::PreferNoShaping);
+  setFont(plain);
 }
 
 void CMessagePane::ShowStatusText(const QString& text) {
@@ -28,16 +28,8 @@ void CMessagePane::ShowStatusText(const QString& text) {
     return;
   m_strLine = std::move(line);
   // Within the frame of the last line shown, the frame's end shows the newest.
-  if (m_bQueued || m_FrameTimer.isActive())
-    return;
-  m_bQueued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_bQueued = false;
-        Show();
-      },
-      Qt::QueuedConnection);
+  if (!Frame().Waits(this))
+    Frame().Ask(this, [this] { Show(); });
 }
 
 void CMessagePane::Show() {
@@ -45,7 +37,6 @@ void CMessagePane::Show() {
   setToolTip(m_strShown);
   setAccessibleName(m_strShown);  // what a screen reader reads, the label's own text being a blank
   update();
-  m_FrameTimer.start(kFrameMs);
 }
 
 void CMessagePane::paintEvent(QPaintEvent*) {

@@ -3,8 +3,10 @@
 // shows where the user is looking, though the Status pane is a collapsed tab.
 #pragma once
 
+#include "app/logframe.h"
+
 #include <QLabel>
-#include <QTimer>
+#include <QPointer>
 
 class CMessagePane : public QLabel {
   Q_OBJECT
@@ -19,16 +21,20 @@ public:
   QString Line() const { return m_strLine; }
   // What the pane shows.
   QString Shown() const { return m_strShown; }
-  static constexpr int kFrameMs = 16;
+  static constexpr int kFrameMs = CLogFrame::kFrameMs;
+  // The frame it shares with the Status pane (one paint a frame for both); its own until set.
+  void SetLogFrame(CLogFrame* frame) { m_pFrame = frame; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
   void Show();
+  CLogFrame& Frame() { return m_pFrame ? *m_pFrame : m_OwnFrame; }
 
   QString m_strLine;
   QString m_strShown;
-  bool m_bQueued = false;  // a flood of lines sets the pane once a frame, not once a line
-  QTimer m_FrameTimer;     // runs for a frame from each line shown
+  // A flood of lines sets the pane once a frame, not once a line.
+  CLogFrame m_OwnFrame;
+  QPointer<CLogFrame> m_pFrame;
 };

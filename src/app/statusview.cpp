@@ -4,14 +4,19 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFont>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -25,16 +30,111 @@ qsizetype PieceEnd(QStringView text, qsizetype from, qsizetype size) {
 // The edit's characters of log text (each "\r\n" one line break).
 int ShownLength(QStringView text) { return static_cast<int>(text.size() - text.count(QStringLiteral("\r\n"))); }
 
+// The edit's layout. Lines put in at the end hold back its own repaint (of everything from the
+// changed line down, however far that is), and the edit repaints only their rows.
+class CLogLayout : public QPlainTextDocumentLayout {
+public:
+  using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+  bool m_bQuiet = false;
+
+protected:
+  void documentChanged(int from, int charsRemoved, int charsAdded) override {
+    const QSignalBlocker quiet(m_bQuiet ? this : nullptr);
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+  }
+};
+
+// The edit's scroll bar repaints only when it would look different: with a long log, the lines of
+// a frame move its handle by less than a pixel, and each repaint fills the whole bar. While held
+// (lines going in, then the scroll to the newest) it looks only at the end, not at the range that
+// grew before the scroll followed.
+class CLogScrollBar : public QScrollBar {
+public:
+  CLogScrollBar() : QScrollBar(Qt::Vertical) {}
+  void Hold() { ++m_nHeld; }
+  void Release() {
+    if (--m_nHeld > 0 || !std::exchange(m_bChanged, false))
+      return;
+    if (!m_bPainted || Look() != m_Painted)
+      update();
+  }
+
+protected:
+  void sliderChange(SliderChange change) override {
+    if (change != SliderOrientationChange && m_nHeld > 0)
+      m_bChanged = true;
+    else if (change == SliderOrientationChange || !m_bPainted || Look() != m_Painted)
+      QScrollBar::sliderChange(change);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    m_Painted = Look();
+    m_bPainted = true;
+    QScrollBar::paintEvent(event);
+  }
+
+private:
+  struct Looks {
+    QRect handle;
+    bool atMinimum = false, atMaximum = false;  // a style may grey the arrow at an end
+    bool operator!=(const Looks& other) const {
+      return handle != other.handle || atMinimum != other.atMinimum || atMaximum != other.atMaximum;
+    }
+  };
+  Looks Look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+  Looks m_Painted;
+  bool m_bPainted = false;
+  int m_nHeld = 0;
+  bool m_bChanged = false;  // while held
+};
+
+class CLogEdit : public QPlainTextEdit {
+public:
+  explicit CLogEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* document = new QTextDocument(this);
+    document->setDocumentLayout(m_pLayout = new CLogLayout(document));
+    document->setDefaultFont(font());
+    setDocument(document);
+    setVerticalScrollBar(m_pBar = new CLogScrollBar);
+  }
+  // The scroll bar looks at the end of a show only.
+  struct BarHold {
+    explicit BarHold(QPlainTextEdit* edit) : bar(static_cast<CLogEdit*>(edit)->m_pBar) { bar->Hold(); }
+    ~BarHold() { bar->Release(); }
+    BarHold(const BarHold&) = delete;
+    BarHold& operator=(const BarHold&) = delete;
+    CLogScrollBar* bar;
+  };
+  // Puts `text` in at the end and repaints the rows it changed: the line it went on and those
+  // below it (the edit's scroll then moves the rows above).
+  void Append(const QString& text) {
+    QTextDocument* doc = document();
+    const int changed = doc->lastBlock().blockNumber();
+    m_pLayout->m_bQuiet = true;
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    m_pLayout->m_bQuiet = false;
+    emit m_pLayout->documentSizeChanged(m_pLayout->documentSize());  // the scroll bar's range
+    if (!viewport()->isVisible())
+      return;
+    const QRectF rows = blockBoundingGeometry(doc->findBlockByNumber(changed)).translated(contentOffset());
+    const QRect view = viewport()->rect();
+    viewport()->update(view.adjusted(0, std::clamp(static_cast<int>(std::floor(rows.top())), 0, view.height()), 0, 0));
+  }
+
+private:
+  CLogLayout* m_pLayout = nullptr;
+  CLogScrollBar* m_pBar = nullptr;
+};
+
 }  // namespace
 
-CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {
-  m_FrameTimer.setSingleShot(true);
-  m_FrameTimer.setTimerType(Qt::PreciseTimer);
-  m_FrameTimer.callOnTimeout(this, [this] {
-    if (HasPending() && !m_ShowWait.Pending())
-      m_ShowWait.Ask([this] { ShowPending(); });
-  });
-}
+CStatusView::CStatusView(QWidget* parent) : CPaneView(kToolBarId, parent) {}
 
 void CStatusView::FillToolBar(QToolBar* bar) {
   QAction* save = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
@@ -49,8 +149,13 @@ void CStatusView::FillToolBar(QToolBar* bar) {
 }
 
 QWidget* CStatusView::CreatePaneContent() {
-  m_pLogEdit = new QPlainTextEdit(this);
+  m_pLogEdit = new CLogEdit(this);
   m_pLogEdit->setObjectName(QStringLiteral("StatusLogEdit"));
+  // Log lines are plain text: shaping them costs every layout and gives nothing. The rest of the
+  // font still comes from the pane.
+  QFont plain;
+  plain.setStyleStrategy(QFont::PreferNoShaping);
+  m_pLogEdit->setFont(plain);
   m_pLogEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_pLogEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Every appended line would otherwise stay on the undo stack for good.
@@ -93,6 +198,7 @@ void CStatusView::OnStatusCommand(int id) {
 
 void CStatusView::SetLogText(const QString& text) {
   EnsureCreated();
+  const CLogEdit::BarHold hold(m_pLogEdit);
   m_FrontEdits.clear();
   m_bPendingCR = false;
   m_bDroppedLineShown = false;
@@ -117,7 +223,7 @@ void CStatusView::SetLogText(const QString& text) {
     InsertText(QStringView(m_strPending).left(end), false);
     m_strPending.remove(0, end);
     m_nLargestPass = std::max(m_nLargestPass, end);
-    StartFrame();
+    Frame().StartFrame();
   }
   ShowNewest();
   if (!m_strPending.isEmpty() || m_nOldChars > 0)
@@ -130,6 +236,7 @@ QString CStatusView::DroppedLinesText(qint64 lines) {
 
 void CStatusView::LogFrontDropped(const FrontDrop& drop, qint64 droppedLines) {
   EnsureCreated();
+  const CLogEdit::BarHold hold(m_pLogEdit);
   m_nDroppedLines = droppedLines;
   // A view that does not show the log (typed into) shows it whole at the next line.
   if (m_nShownLength < 0) {
@@ -206,14 +313,10 @@ void CStatusView::AppendLogText(const QString& log, qsizetype from) {
 }
 
 void CStatusView::QueueShow() {
-  // Within the frame of the last show, the frame's end asks.
-  if (!m_ShowWait.Pending() && !m_FrameTimer.isActive())
-    m_ShowWait.Ask([this] { ShowPending(); });
-}
-
-void CStatusView::StartFrame() {
-  if (m_nFrameMs > 0)
-    m_FrameTimer.start(m_nFrameMs);
+  // A hidden edit is shown what came when it shows. Within the frame of the last show, the
+  // frame's end shows it.
+  if (m_pLogEdit->isVisible() && !m_ShowWait.Pending() && !Frame().Waits(this))
+    Frame().Ask(this, [this] { ShowPending(); });
 }
 
 bool CStatusView::ShowFrontPiece(qsizetype& done) {
@@ -278,6 +381,9 @@ void CStatusView::ShowPending() {
     m_nOldChars = 0;
     return;
   }
+  if (!m_pLogEdit->isVisible())
+    return;  // it shows what came when it is shown
+  const CLogEdit::BarHold hold(m_pLogEdit);
   // Pieces go in (or out) until the turn's share or the pass's characters are spent, a first
   // piece at least: a scan's burst shares its turn with the reply drains that logged it, and the
   // rest goes in on the next. A turn whose share is spent already takes one line: the pane still
@@ -298,14 +404,15 @@ void CStatusView::ShowPending() {
   m_strPending.remove(0, taken);
   m_nLargestPass = std::max(m_nLargestPass, done);
   ShowNewest();
-  StartFrame();
+  Frame().StartFrame();
   if (!m_strPending.isEmpty() || !m_FrontEdits.empty() || m_nOldChars > 0)
-    m_ShowWait.AskMore([this] { ShowPending(); });
+    m_ShowWait.Ask([this] { ShowPending(); });
 }
 
 // The log's lines end in "\r\n" (device text may hold a lone "\r"); the edit shows each as one
 // line break, also when a pair is split between two appends.
 void CStatusView::Insert(const QString& text, bool replace) {
+  const CLogEdit::BarHold hold(m_pLogEdit);
   InsertText(text, replace);
   ShowNewest();
 }
@@ -328,9 +435,7 @@ void CStatusView::InsertText(QStringView text, bool replace) {
   if (replace) {
     m_pLogEdit->setPlainText(shown);
   } else {
-    QTextCursor end(m_pLogEdit->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(shown);
+    static_cast<CLogEdit*>(m_pLogEdit)->Append(shown);
   }
   m_bUpdating = false;
 }
@@ -351,7 +456,13 @@ void CStatusView::ShowNewest() {
 }
 
 bool CStatusView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_pLogEdit && event->type() == QEvent::Show && m_nShownLength >= 0)
-    ShowNewest();
+  if (watched == m_pLogEdit && event->type() == QEvent::Show && m_nShownLength >= 0) {
+    // What came while it was hidden goes in now (a pass's share, the rest on the passes after),
+    // so that its first paint shows the newest lines.
+    if (HasPending())
+      ShowPending();
+    else
+      ShowNewest();
+  }
   return CPaneView::eventFilter(watched, event);
 }

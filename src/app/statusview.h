@@ -3,11 +3,12 @@
 // focus, and the newest line is always scrolled into view.
 #pragma once
 
+#include "app/logframe.h"
 #include "app/paneview.h"
 #include "app/statuslog.h"
 #include "platform/turnwait.h"
 
-#include <QTimer>
+#include <QPointer>
 #include <deque>
 
 class QPlainTextEdit;
@@ -62,14 +63,19 @@ public:
   static constexpr int kShowMs = 4;
   // What comes is shown at most once a frame: lines that come in the frame after a show wait
   // for its end and go in together (one insert, one layout and paint for them all, not one a
-  // line); a line after a quiet frame goes in at the next pass.
-  static constexpr int kFrameMs = 16;
-  // Lines wait to go in (or out) on a later pass or at the frame's end.
-  bool ShowWaits() const { return m_ShowWait.Pending() || (m_FrameTimer.isActive() && HasPending()); }
+  // line); a line after a quiet frame goes in at the next pass. A hidden edit takes nothing:
+  // what came meanwhile goes in once it is shown.
+  static constexpr int kFrameMs = CLogFrame::kFrameMs;
+  // Lines wait to go in (or out) on a later pass or at the frame's end (not those that wait for
+  // the edit to be shown).
+  bool ShowWaits() const { return m_ShowWait.Pending() || (m_pFrame ? *m_pFrame : m_OwnFrame).Waits(this); }
   // The pane's inserts into the edit so far (a burst of lines one, a backlog one a pass).
   int Inserts() const { return m_nInserts; }
+  // The frame it shares with the status bar's message line (one paint a frame for both); its
+  // own until set.
+  void SetLogFrame(CLogFrame* frame) { m_pFrame = frame; }
   // Tests that step each pass show a pass's lines at the next pass (0), not at the frame's end.
-  void SetFrameMs(int ms) { m_nFrameMs = ms; }
+  void SetFrameMs(int ms) { Frame().SetFrameMs(ms); }
   // The most characters one pass of the event loop put into the edit or took out of it.
   qsizetype LargestPass() const { return m_nLargestPass; }
 
@@ -90,8 +96,7 @@ private:
   bool ShowFrontPiece(qsizetype& done);
   void ShowNewest();
   bool HasPending() const { return !m_strPending.isEmpty() || !m_FrontEdits.empty() || m_nOldChars > 0; }
-  // A show was made: what comes within the frame waits for its end.
-  void StartFrame();
+  CLogFrame& Frame() { return m_pFrame ? *m_pFrame : m_OwnFrame; }
   // Puts, replaces or removes the first line that says how many lines the log let go.
   void ShowDroppedLines();
 
@@ -115,8 +120,8 @@ private:
   // A piece of what is pending goes in on a later pass, however busy: at least one a turn.
   qxms::TurnWait m_ShowWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 0, .giveUp = false, .firstPasses = 0}};
   // The frame's end: what came since the last show goes in then.
-  QTimer m_FrameTimer;  // runs for a frame from each show
-  int m_nFrameMs = kFrameMs;
+  CLogFrame m_OwnFrame;
+  QPointer<CLogFrame> m_pFrame;
   int m_nInserts = 0;
   bool m_bUpdating = false;
   bool m_bPendingCR = false;     // the last text shown ended in "\r"

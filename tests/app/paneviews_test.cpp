@@ -496,10 +496,13 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   }
   EXPECT_TRUE(frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged while hidden\n")));
   frame.AddStatusLineTimed(QStringLiteral("logged once shown\r\n"));
-  // The pane takes the lines of a frame at once.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.m_pStatusView->ShowWaits(); }, 5000));
+  // The pane, slid in again by the panes shown after it, takes the line when it shows (a hidden
+  // edit takes none).
+  frame.show();
+  frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged once shown\n")); }, 5000));
   const QString log = frame.m_pStatusView->LogEdit()->toPlainText();
-  EXPECT_TRUE(log.endsWith(QStringLiteral("logged once shown\n")));
   EXPECT_TRUE(log.contains(QStringLiteral("logged while hidden\n")));
   QTreeWidgetItem* rxRoot = frame.m_pReceiversView->Tree()->topLevelItem(0);
   ASSERT_NE(rxRoot, nullptr);

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -384,22 +386,30 @@ protected:
 
 // Lines that come a pass each (a reply a drain, four units taking turns) go in at most once a
 // frame: those that come in the frame after a show wait for its end and go in together, in one
-// insert, so the pane is laid out and painted once for them, not once a line.
+// insert, so the pane is laid out and painted once for them, not once a line. The status bar's
+// message line keeps the same frame: both show a frame's lines in the same turn (one paint).
 TEST_F(StatusPane, TheLinesOfAFrameGoInTogether) {
   SteppedTurnClock clock;  // every pass has its share, whatever this machine's load
-  view.SetFrameMs(CStatusView::kFrameMs);
+  CLogFrame frame;
+  CMessagePane message(&window);
+  message.SetLogFrame(&frame);
+  view.SetLogFrame(&frame);
   CStatusLog log;
   log.SetView(&view);
   log.AddStatusLine(QStringLiteral("first\r\n"));
   ASSERT_EQ(view.LogEdit()->toPlainText(), QStringLiteral("first\n")) << "the first line at once";
   const int inserts = view.Inserts();
   for (int i = 0; i < 40; ++i) {
-    log.AddStatusLine(QString::asprintf("line %02d\r\n", i));
+    const QString line = QString::asprintf("line %02d\r\n", i);
+    log.AddStatusLine(line);
+    message.ShowStatusText(line);
     QCoreApplication::sendPostedEvents();  // the pass of the next reply
   }
   EXPECT_EQ(view.Inserts(), inserts) << "nothing goes in within the frame of a show";
   EXPECT_TRUE(view.ShowWaits());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.ShowWaits(); }, 5000));
+  EXPECT_EQ(message.Shown(), QString()) << "the message line waits for the same frame's end";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return message.Shown() == message.Line(); }, 5000));
+  EXPECT_FALSE(view.ShowWaits()) << "in the same turn as the message line";
   EXPECT_EQ(view.Inserts(), inserts + 1) << "the frame's 40 lines (a piece) in one insert";
   EXPECT_EQ(view.LogEdit()->toPlainText(), AsShown(log.Text()));
 
@@ -476,23 +486,56 @@ TEST_F(StatusPane, NewLinesKeepTheFocusWhereItIsAndShowTheNewestLine) {
   EXPECT_TRUE(Shown().endsWith(QStringLiteral("newest\n")));
 }
 
-// A hidden pane still takes every line; shown again, it shows the newest whole (a wrapped line's
-// last row too), the caret at the end.
-TEST_F(StatusPane, APaneShownAgainShowsTheNewestLine) {
+// A hidden pane takes what comes when it is shown again: every line that came meanwhile, past
+// a cut of the log's front too, and the newest whole (a wrapped line's last row too), the caret
+// at the end.
+TEST_F(StatusPane, APaneShownAgainShowsWhatCameMeanwhileAndTheNewestLine) {
   CStatusLog log;
   log.SetView(&view);
+  log.SetHoldLimit(16000);
+  log.AddStatusLine(QStringLiteral("before\r\n"));
+  EXPECT_EQ(Shown(), QStringLiteral("before\n"));
   view.hide();
   for (int i = 0; i < 200; ++i)
     log.AddStatusLine(QStringLiteral("line %1 ").arg(i) + QString(150, 'w') + QStringLiteral(" end\r\n"));
-  EXPECT_EQ(Shown(), AsShown(log.Text()));
+  ASSERT_GT(log.DroppedLines(), 0);
   view.show();
-  QApplication::processEvents();
   QPlainTextEdit* edit = view.LogEdit();
+  const QString all = CStatusView::DroppedLinesText(log.DroppedLines()) + QLatin1Char('\n') + AsShown(log.Text());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.ShowWaits() && edit->toPlainText() == all; }, 5000))
+      << edit->toPlainText().right(300).toStdString();
+  QApplication::processEvents();
   EXPECT_EQ(edit->textCursor().position(), edit->document()->characterCount() - 1);
   EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()));
   QScrollBar* bar = edit->verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// Lines put in at the end repaint only their rows, and the scroll bar only when it looks
+// different: what the window shows of the pane is what a whole repaint draws, frame after frame
+// (the edit filling, then scrolling).
+TEST_F(StatusPane, TheWindowShowsWhatAWholeRepaintDraws) {
+  CStatusLog log;
+  log.SetView(&view);
+  QPlainTextEdit* edit = view.LogEdit();
+  const auto onScreen = [&](QWidget* part) {
+    const QPoint at = part->mapTo(&window, QPoint(0, 0));
+    return window.screen()->grabWindow(window.winId(), at.x(), at.y(), part->width(), part->height()).toImage();
+  };
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int i = 0; i <= frame % 4; ++i)
+      log.AddStatusLine(QString::asprintf("12:00:00    R << (10.0.0.%d) Group ID:%d\r\n", i, frame));
+    Shown();
+    QApplication::processEvents();  // painted
+    for (QWidget* part : {edit->viewport(), static_cast<QWidget*>(edit->verticalScrollBar())}) {
+      const QImage shown = onScreen(part).convertToFormat(QImage::Format_RGB32);
+      const QImage whole = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(shown.isNull());
+      ASSERT_EQ(shown, whole) << "frame " << frame << ", " << part->metaObject()->className();
+    }
+  }
+  EXPECT_GT(edit->verticalScrollBar()->maximum(), 0) << "the edit scrolled";
 }
 
 TEST_F(StatusPane, TypingStopsAtTheLimitButTheLogDoesNot) {
