@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPoint>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,7 +70,8 @@ private:
   const ESObject* m_pDrawn = nullptr;  // the last object drawn
   bool m_bDrawnSinceBreak = true;
   std::vector<QImage> m_Layers;
-  std::vector<Picture> m_Pictures;
+  // A deque: a page of 100,000 pictures moved every one at each growth of a vector, in one turn.
+  std::deque<Picture> m_Pictures;
   QPoint m_Offset;
   int m_nWaiting = 0;
   size_t m_nComposedLayer = 0, m_nComposedPicture = 0;
