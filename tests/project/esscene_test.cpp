@@ -24,6 +24,19 @@
 
 namespace {
 
+// The same run of numbers below `n` at every run of the test, from its seed.
+class SeededDraws {
+public:
+  explicit SeededDraws(unsigned seed) : m_nSeed(seed) {}
+  int operator()(unsigned n) {
+    m_nSeed = m_nSeed * 1103515245u + 12345u;
+    return static_cast<int>((m_nSeed >> 16) % n);
+  }
+
+private:
+  unsigned m_nSeed;
+};
+
 const std::string kText = R"({"value":"Hello","font":"Arial","size":12,"align":"left"})";
 const std::string kGraphic =
     R"({"value":"","c_type":"none","flags":3,"radius":0,"n_corners":4,)"
@@ -77,15 +90,11 @@ TEST(RenderScene, DepthOrderFollowsTheWalkThroughEveryChange) {
     want.insert(at, o);
   };
   auto drop = [&](ESObject* o) { std::erase(want, o); };
-  unsigned seed = 12345;
-  auto next = [&](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
+  SeededDraws next(12345);
   for (int step = 0; step < 3000; ++step) {
     CElement* e = elements[next(static_cast<unsigned>(elements.size()))].get();
     ESObject* o = RenderHarness::Object(e);
-    const int depth = 1 + static_cast<int>(next(5));
+    const int depth = 1 + next(5);
     switch (next(step < 1500 ? 4 : 3)) {  // the last half without odd depths, so order returns
     case 0:
       if (o->IsShown()) {
@@ -361,11 +370,7 @@ TEST(RenderScene, AClickFromItsCellIsTheWalkOfTheWholeOrder) {
   RenderHarness cells, walk;
   RenderHarness* both[] = {&cells, &walk};
   std::vector<std::unique_ptr<CElement>> elements[2];
-  unsigned seed = 2718;
-  auto next = [&](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) % n);
-  };
+  SeededDraws next(2718);
   auto place = [&] {
     // Crowded, so that cells hold many; some wide; some past the grid's last cells.
     const int w = next(6) == 0 ? 100 + next(500) : 4 + next(60), hgt = next(6) == 0 ? 80 + next(300) : 4 + next(40);
@@ -454,11 +459,7 @@ TEST(RenderScene, AClickFromItsCellIsTheWalkOfTheWholeOrder) {
 TEST(RenderScene, ATouchFromItsCellIsTheWalkOfTheWholeOrder) {
   TempHome home;
   qxms::ResetFolders();
-  unsigned seed = 31337;
-  auto next = [&](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) % n);
-  };
+  SeededDraws next(31337);
   // The fixture's page's elements as patterns, copied over the page.
   Json::Value root = panelfixture::ProjectRoot();
   Json::Value& page = root["landscapeView"]["mainPages"][0];
@@ -635,11 +636,7 @@ TEST(RenderScene, ATouchFromItsCellIsTheWalkOfTheWholeOrder) {
 TEST(RenderScene, APartDrawnFromItsCellsIsTheWholeDrawThereAndDrawsOnlyWhatReachesIt) {
   RenderHarness h;
   std::vector<std::unique_ptr<CElement>> elements;
-  unsigned seed = 4321;
-  auto next = [&](unsigned n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 16) % n);
-  };
+  SeededDraws next(4321);
   auto place = [&] {
     // Mostly small, some across many cells, some past the grid's last cells.
     const int w = next(8) == 0 ? 200 + next(600) : 6 + next(40), hgt = next(8) == 0 ? 150 + next(400) : 6 + next(30);

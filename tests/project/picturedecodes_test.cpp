@@ -188,6 +188,16 @@ protected:
     g_strProjectFolder.clear();
     g_strProjectName.clear();
   }
+  // The view's panel replaced by a new one loaded from `root`, once the last one's decodes ended.
+  void ShowNewPanel(const Json::Value& root) {
+    view.SetProject(nullptr);
+    WaitForPictures(canvasHost.cache);
+    auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
+    ASSERT_TRUE(project->LoadJson(root, 0, false));
+    project->ResetRuntime();
+    shown = project.get();
+    view.SetProject(std::move(project));
+  }
   // The page as the canvas keeps it, drawn again only where its scene reported a change.
   QImage KeptPage() { return view.RenderPage(view.Layout().renderScale); }
   static QColor At(const QImage& page, const PanelRect& r) {
@@ -480,11 +490,7 @@ TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
     view.SetProject(nullptr);
     WaitForPictures(canvasHost.cache);
     ASSERT_EQ(canvasHost.cache.Count(), 0);
-    auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
-    ASSERT_TRUE(project->LoadJson(json, 0, false));
-    project->ResetRuntime();
-    shown = project.get();
-    view.SetProject(std::move(project));
+    ASSERT_NO_FATAL_FAILURE(ShowNewPanel(json));
     Gate gate;
     shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
     ASSERT_EQ(shown->Scene().PicturesWaiting(), kPictures);
@@ -557,13 +563,7 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    view.SetProject(nullptr);
-    WaitForPictures(canvasHost.cache);
-    auto project = std::make_unique<CDeviceProject>(&device, &canvasHost);
-    ASSERT_TRUE(project->LoadJson(root, 0, false));
-    project->ResetRuntime();
-    shown = project.get();
-    view.SetProject(std::move(project));
+    ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
     Gate gate;
     // While it is drawn, a turn's share is a few looks at the clock: the snapshot takes many
     // turns, whatever the machine's speed.
