@@ -198,6 +198,16 @@ protected:
     shown = project.get();
     view.SetProject(std::move(project));
   }
+  // The snapshot asked, once written: the file of that number, each picture in its colour.
+  QImage WrittenSnapshot(int number) {
+    TurnUntil([&] { return !view.SnapshotRequested(); });
+    const QString file = home.Path() + QStringLiteral("hall_%1.png").arg(number, 2, 10, QChar('0'));
+    QImage saved(file);
+    EXPECT_FALSE(saved.isNull()) << file.toStdString();
+    for (int i = 0; i < kPictures && !saved.isNull(); ++i)
+      EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i << " " << At(saved, PlaceOf(i)).name().toStdString();
+    return saved;
+  }
   // The page as the canvas keeps it, drawn again only where its scene reported a change.
   QImage KeptPage() { return view.RenderPage(view.Layout().renderScale); }
   static QColor At(const QImage& page, const PanelRect& r) {
@@ -464,11 +474,7 @@ TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
   EXPECT_TRUE(view.SnapshotRequested());
 
   gate.Open();
-  TurnUntil([&] { return !view.SnapshotRequested(); });  // the last picture's paint takes it
-  const QImage saved(home.Path() + "hall_00.png");
-  ASSERT_FALSE(saved.isNull());
-  for (int i = 0; i < kPictures; ++i)
-    EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i;
+  WrittenSnapshot(0);
 }
 
 // The snapshot holds the page on screen when it was asked, with its pictures once they come,
@@ -501,12 +507,7 @@ TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
     EXPECT_TRUE(view.SnapshotRequested()) << "not before the asked page's pictures came";
 
     gate.Open();
-    TurnUntil([&] { return !view.SnapshotRequested(); });
-    const QString file = home.Path() + QStringLiteral("hall_%1.png").arg(number++, 2, 10, QChar('0'));
-    const QImage saved(file);
-    ASSERT_FALSE(saved.isNull()) << file.toStdString();
-    for (int i = 0; i < kPictures; ++i)
-      EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i << " " << At(saved, PlaceOf(i)).name().toStdString();
+    WrittenSnapshot(number++);
     WaitForPictures(canvasHost.cache);
   }
 }
@@ -587,12 +588,8 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
     EXPECT_TRUE(view.SnapshotRequested()) << "not before its pictures came";
     clock.reset();
     gate.Open();
-    TurnUntil([&] { return !view.SnapshotRequested(); });
-    const QString file = home.Path() + QStringLiteral("hall_%1.png").arg(number++, 2, 10, QChar('0'));
-    const QImage saved(file);
-    ASSERT_FALSE(saved.isNull()) << file.toStdString();
-    for (int i = 0; i < kPictures; ++i)
-      EXPECT_TRUE(Near(At(saved, PlaceOf(i)), ColourOf(i))) << i;
+    const QImage saved = WrittenSnapshot(number++);
+    ASSERT_FALSE(saved.isNull());
     if (first.isNull())
       first = saved;
     else
