@@ -536,7 +536,15 @@ void ESTextureCache::AskTurn() {
   if (m_nAsksQueued == 0) {
     m_Asks.clear();
     m_nAskHead = 0;
-  } else if (!std::exchange(m_bAskTurnPosted, true)) {
+  } else if (m_nAskHead > kAsksInTurn && m_nAskHead * 2 > m_Asks.size()) {
+    // Asks that keep coming as fast as they go never empty the queue: the slots passed go.
+    m_Asks.erase(m_Asks.begin(), m_Asks.begin() + static_cast<std::ptrdiff_t>(m_nAskHead));
+    m_nAskHead = 0;
+    for (size_t slot = 0; slot < m_Asks.size(); ++slot)
+      if (ESObject* holder = m_Asks[slot])
+        holder->m_nAskSlot = slot;
+  }
+  if (m_nAsksQueued > 0 && !std::exchange(m_bAskTurnPosted, true)) {
     QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
       if (alive.lock())
         AskTurn();
