@@ -500,7 +500,7 @@ void ESTextureCache::QueueAsk(ESObject* holder) {
   if (holder->m_bAskQueued)
     return;
   holder->m_bAskQueued = true;
-  holder->m_nAskSlot = m_Asks.size();
+  holder->m_nAskSlot = m_nAskBase + m_Asks.size();
   m_Asks.push_back(holder);
   ++m_nAsksQueued;
   if (std::exchange(m_bAskTurnPosted, true))
@@ -515,11 +515,15 @@ void ESTextureCache::Unqueue(ESObject* holder) {
   if (!holder->m_bAskQueued)
     return;
   holder->m_bAskQueued = false;
-  m_Asks[holder->m_nAskSlot] = nullptr;
-  if (--m_nAsksQueued == 0) {
-    m_Asks.clear();
-    m_nAskHead = 0;
-  }
+  m_Asks[holder->m_nAskSlot - m_nAskBase] = nullptr;
+  if (--m_nAsksQueued == 0)
+    DropPassedAsks(m_Asks.size());
+}
+
+void ESTextureCache::DropPassedAsks(size_t count) {
+  m_Asks.erase(m_Asks.begin(), m_Asks.begin() + static_cast<std::ptrdiff_t>(count));
+  m_nAskBase += count;  // the slots after them keep their numbers
+  m_nAskHead = 0;
 }
 
 void ESTextureCache::AskTurn() {
@@ -533,17 +537,11 @@ void ESTextureCache::AskTurn() {
     --m_nAsksQueued;
     holder->AskPicture();
   }
-  if (m_nAsksQueued == 0) {
-    m_Asks.clear();
-    m_nAskHead = 0;
-  } else if (m_nAskHead > kAsksInTurn && m_nAskHead * 2 > m_Asks.size()) {
-    // Asks that keep coming as fast as they go never empty the queue: the slots passed go.
-    m_Asks.erase(m_Asks.begin(), m_Asks.begin() + static_cast<std::ptrdiff_t>(m_nAskHead));
-    m_nAskHead = 0;
-    for (size_t slot = 0; slot < m_Asks.size(); ++slot)
-      if (ESObject* holder = m_Asks[slot])
-        holder->m_nAskSlot = slot;
-  }
+  // Asks that keep coming as fast as they go never empty the queue: the slots passed go too.
+  if (m_nAsksQueued == 0)
+    DropPassedAsks(m_Asks.size());
+  else if (m_nAskHead > kAsksInTurn && m_nAskHead * 2 > m_Asks.size())
+    DropPassedAsks(m_nAskHead);
   if (m_nAsksQueued > 0 && !std::exchange(m_bAskTurnPosted, true)) {
     QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
       if (alive.lock())

@@ -345,9 +345,12 @@ private:
   qint64 m_nKeptBound = kKeptBytes;
   bool m_bTryAgainAsked = false;
   // Holders whose pictures wait for a turn to be asked, in order. Each knows its slot
-  // (ESObject::m_nAskSlot); one taken out leaves its slot null, passed over. No table of them:
-  // grown by a page of 100,000 names, it rehashed every holder at each doubling, in one turn.
+  // (ESObject::m_nAskSlot, counted from m_nAskBase); one taken out leaves its slot null, passed
+  // over. No table of them: grown by a page of 100,000 names, it rehashed every holder at each
+  // doubling, in one turn.
+  void DropPassedAsks(size_t count);
   std::vector<ESObject*> m_Asks;
+  size_t m_nAskBase = 0;
   size_t m_nAskHead = 0;
   size_t m_nAsksQueued = 0;
   bool m_bAskTurnPosted = false;
