@@ -1,4 +1,5 @@
 #include "app/mainfrm.h"
+#include "app/sendbeforedrop.h"
 
 #include <QTimer>
 #include "project/deviceproject.h"
@@ -84,6 +85,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
     : QMainWindow(parent),
       m_pNetwork(network ? std::move(network) : std::make_unique<CHostInterfaces>()) {
   InitFolderGlobals(qxms::ProgramFolder());
+  m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
@@ -113,6 +115,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pTransmittersView->hide();
   m_pPropertiesView = new CPropertiesView(this);
   m_pPropertiesView->hide();
+  m_pPropertiesView->Host().SetUnsentRecord(&m_UnsentSettings);
   m_pLibDeviceView = new CLibDeviceView(this);
   m_pLibDeviceView->hide();
   m_pLibGroupView = new CLibGroupView(this);
@@ -205,6 +208,7 @@ bool CMainFrame::Create() {
   m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
   m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_IPSwitcher.OnPassTick(); });
   m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
+  m_wndView->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
   m_LocalAddresses.clear();
   QStringList addresses;
@@ -473,7 +477,7 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
     m_wndView->ReleaseProjectOf(device);
   if (m_pPropertiesView)
     m_pPropertiesView->Host().ForgetObject(device);
-  std::erase(m_CloseSendDevices, device);  // a close waiting for its requests waits no more
+  m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
   for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})

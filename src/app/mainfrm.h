@@ -41,6 +41,7 @@
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
 #include "panels/propertiesframe.h"
+#include "panels/unsentsettings.h"
 #include "platform/message.h"
 #include "platform/turnwait.h"
 #include "project/childview.h"
@@ -85,6 +86,7 @@ class QShortcut;
 class CPaneDragFrame;
 class CToolkitStore;
 
+class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
                    public IControllerLinkHost,
@@ -501,11 +503,14 @@ public:
   CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
-  void OnNetworkScan() override { m_NetworkScan.OnNetworkScan(); }
+  // New Network Scan and the Connect commands drop every unit and its panel: each asks about
+  // the units' settings not sent first (Add to Scan keeps the units).
+  void OnNetworkScan() override;
   void OnAddToScan() override { m_NetworkScan.OnAddToScan(); }
-  void OnConnectLanDevice() override { m_NetworkScan.OnConnectLanDevice(); }
-  void OnConnectUsbDevice() override { m_NetworkScan.OnConnectUsbDevice(); }
-  void OnConnectRs232Device() { m_NetworkScan.OnConnectRs232Device(); }
+  void OnConnectLanDevice() override;
+  void OnConnectUsbDevice() override;
+  void OnConnectRs232Device();
+  CSendBeforeDrop& SendBeforeDrop() { return *m_pSendBeforeDrop; }
   void StartScanTimers() { m_NetworkScan.StartScanTimers(); }
   void OnScanFinished() { m_NetworkScan.OnScanFinished(); }
   CNetworkScan& NetworkScan() { return m_NetworkScan; }
@@ -598,6 +603,12 @@ public:
   int m_nTxReadMask = 0, m_nRxReadMask = 0;
   QStringList m_FolderNames, m_FileNames;
   QStringList m_SwitcherNames;
+
+  // Every unit's settings the user set and the unit does not have; the panels show it. Made
+  // before the devices, so that a device going at the end still finds it.
+  CUnsentSettings m_UnsentSettings;
+  // The question every command that drops units asks first, and the sends of its Yes.
+  std::unique_ptr<CSendBeforeDrop> m_pSendBeforeDrop;
 
   // --- devices (owned) and selection slots (not owned)
   int m_nSwitcherStep = 0;
@@ -885,23 +896,9 @@ public:
   // The close sequence: false when the user kept the window open.
   bool OnClose();
   void OnDestroy();
-  // Settings the user set in a panel (the shown one, or one shown before) and has not sent: the
-  // close asks about them as it asks about the configuration. Yes sends them and keeps the window until the unit's requests
-  // have left (a close that waits); No drops them; Cancel (false) keeps the window.
+  // The close's question about every unit with settings not sent (CSendBeforeDrop): true when
+  // the close may go on; Yes holds it until the units have taken them, then closes again.
   bool ConfirmSendUnitSettings();
-  // A close that waits checks every kCloseSendCheckMs whether the requests it sent are still
-  // queued, at most kCloseSendChecks times (a unit that never takes them does not hold the
-  // window), and then closes the window without asking about them again.
-  static constexpr int kCloseSendCheckMs = 100;
-  static constexpr int kCloseSendChecks = 50;
-  void CheckCloseAfterSend();
-  bool UnitRequestsWaiting() const;
-  int m_nCloseSendChecks = 0;
-  bool m_bCloseWaitsForSend = false;
-  bool m_bClosingAfterSend = false;
-  // What the close waits for: these units' links, and the engine's ring when a record was sent.
-  std::vector<CSDevice*> m_CloseSendDevices;  // a device going leaves it
-  bool m_bCloseSendRecords = false;
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
   // when the file was refused as too large to read.
   bool WriteSettings(QString* problem = nullptr);

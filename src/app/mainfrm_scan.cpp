@@ -1,6 +1,7 @@
 // The main window's side of the network scan: the scan component's host, the discovery
 // socket and the handlers of commands 492 to 496.
 #include "app/mainfrm.h"
+#include "app/sendbeforedrop.h"
 #include "app/windowclosewatch.h"
 
 #include "device/csdevice.h"
@@ -43,6 +44,26 @@ void DeleteAll(std::vector<std::unique_ptr<CSDevice>>& devices) {
 }
 
 }  // namespace
+
+void CMainFrame::OnNetworkScan() {
+  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnNetworkScan(); }))
+    m_NetworkScan.OnNetworkScan();
+}
+
+void CMainFrame::OnConnectLanDevice() {
+  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnConnectLanDevice(); }))
+    m_NetworkScan.OnConnectLanDevice();
+}
+
+void CMainFrame::OnConnectUsbDevice() {
+  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnConnectUsbDevice(); }))
+    m_NetworkScan.OnConnectUsbDevice();
+}
+
+void CMainFrame::OnConnectRs232Device() {
+  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnConnectRs232Device(); }))
+    m_NetworkScan.OnConnectRs232Device();
+}
 
 void CMainFrame::RegisterScanCommands() {
   for (const NetworkCommand& c : kNetworkCommands) {

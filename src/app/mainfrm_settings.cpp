@@ -1,19 +1,15 @@
 // The settings file "QXMS.ini" (window, project and docking choices) and the close sequence.
 #include "app/mainfrm.h"
+#include "app/sendbeforedrop.h"
 
 #include "app/propertiesview.h"
 #include "app/toolkitstore.h"
-#include "device/csdevice.h"
-#include "device/hc_controller.h"
-#include "panels/dialogproperties.h"
-#include "panels/propertypanel.h"
 #include "platform/appglobals.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
 #include "ui/questiondialogs.h"
 
 #include <QDataStream>
-#include <QTimer>
 #include <QTabBar>
 #include <optional>
 
@@ -154,62 +150,9 @@ void CMainFrame::TakeTypedField() {
 }
 
 bool CMainFrame::ConfirmSendUnitSettings() {
-  if (m_bClosingAfterSend)
-    return true;  // answered: what was sent has left, or had its time
-  if (m_bCloseWaitsForSend)
-    return false;  // a close already waits for the sent requests
-  if (!m_pPropertiesView)
-    return true;
-  CDialogProperties& host = m_pPropertiesView->Host();
-  const std::vector<CDialogProperties::Unsent> unsent = host.UnsentSettings();
-  if (unsent.empty())
-    return true;
-  CDialogIsSave dialog(this);
-  dialog.m_nMode = 2;
-  if (dialog.DoModal() != qxms::IDOK)
-    return false;
-  if (dialog.m_bNo)
-    return true;
-  m_CloseSendDevices.clear();
-  m_bCloseSendRecords = false;
-  for (const CDialogProperties::Unsent& u : unsent) {
-    if (u.device)
-      m_CloseSendDevices.push_back(static_cast<CSDevice*>(u.object));
-    else
-      m_bCloseSendRecords = true;
-    u.panel->SendUnsentOf(u.object);
-  }
-  // The Properties pane shows what it showed before the sends.
-  host.ShowProperties(host.CurrentPage(), host.CurrentObject());
-  AddStatusLineTimed(QStringLiteral("Device settings sent: the window closes once the units have them.\r\n"));
-  m_bCloseWaitsForSend = true;
-  m_nCloseSendChecks = 0;
-  QTimer::singleShot(kCloseSendCheckMs, this, &CMainFrame::CheckCloseAfterSend);
-  return false;
-}
-
-bool CMainFrame::UnitRequestsWaiting() const {
-  for (const CSDevice* device : m_CloseSendDevices)
-    if (device->m_pController && !device->m_pController->IsQueueEmpty())
-      return true;
-  return m_bCloseSendRecords && m_IPEngine.QueuedCount() > 0;  // a record's requests go through the engine's ring
-}
-
-void CMainFrame::CheckCloseAfterSend() {
-  if (!m_bCloseWaitsForSend)
-    return;
-  if (UnitRequestsWaiting() && ++m_nCloseSendChecks < kCloseSendChecks) {
-    QTimer::singleShot(kCloseSendCheckMs, this, &CMainFrame::CheckCloseAfterSend);
-    return;
-  }
-  if (UnitRequestsWaiting())
-    AddStatusLineTimed(QStringLiteral("Device settings: the unit has not taken them all; the window closes.\r\n"));
-  m_bCloseWaitsForSend = false;
-  m_CloseSendDevices.clear();
-  m_bCloseSendRecords = false;
-  m_bClosingAfterSend = true;
-  close();  // the configuration's question comes now, once
-  m_bClosingAfterSend = false;
+  // Yes: the close comes again once the units have taken them, and asks again about what was
+  // set meanwhile.
+  return m_pSendBeforeDrop->AskBeforeDrop([this] { close(); });
 }
 
 bool CMainFrame::OnClose() {

@@ -166,7 +166,17 @@ void CSDevice::TakeStatusReport(const QString& reply) {
     return std::make_tuple(m_Edit.m_strName, NormalizeIPAddress(m_Edit.m_strIP), m_nInputs, m_nOutputs);
   };
   const auto before = shown();
+  // What the user set and has not sent stays set: a status report is not the user's Read.
+  const ControllerSettings editBefore = m_Edit;
+  const ControllerSettings devBefore = m_Dev;
   ParseNetworkStatus(reply);
+  for (QString ControllerSettings::*field :
+       {&ControllerSettings::m_strName, &ControllerSettings::m_strMask, &ControllerSettings::m_strGateway,
+        &ControllerSettings::m_strTcpPort})
+    if (editBefore.*field != devBefore.*field)
+      m_Edit.*field = editBefore.*field;
+  if (editBefore.m_nND != devBefore.m_nND)
+    m_Edit.m_nND = editBefore.m_nND;
   // The report gives the address and MAC to the device copies only. One it changed reaches
   // the edit copy as a read's setter does; an unchanged one leaves an edit not yet sent.
   if (!IsSameIPAddress(m_Dev.m_strIP, ip))

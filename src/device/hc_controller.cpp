@@ -438,8 +438,11 @@ void CControllerLink::BeginWrite(const QString& what) {
 
 int CControllerLink::EndWrite() {
   m_nWriteLeft = m_nWriteWords = static_cast<int>(QueuedWords().size()) - m_nWriteAhead;
-  if (m_nWriteWords <= 0)
+  if (m_nWriteWords <= 0) {
     m_strWrite.clear();
+    ++m_nWritesEnded;
+    m_bLastWriteTaken = 1;
+  }
   return std::max(0, m_nWriteWords);
 }
 
@@ -476,6 +479,8 @@ void CControllerLink::EndWriteReport(const QString& failure) {
   const QString what = m_strWrite;
   m_strWrite.clear();
   m_bWriteInFlight = 0;
+  ++m_nWritesEnded;
+  m_bLastWriteTaken = failure.isEmpty() && m_nWriteMissed == 0 ? 1 : 0;
   IDeviceHost* host = MainFrame();
   if (host && m_pDevice)
     host->AddStatusLineTimed(FollowedResultLine(what, failure, m_nWriteMissed, m_nWriteWords));

@@ -103,6 +103,10 @@ public:
   void BeginWrite(const QString& what);
   int EndWrite();
   bool IsWriteFollowed() const { return !m_strWrite.isEmpty(); }
+  // Followed writes that have ended, and whether the last one's every word was answered (a
+  // write that had nothing to send counts as taken): a sender notes the count before it writes.
+  int WritesEnded() const { return m_nWritesEnded; }
+  bool LastWriteTaken() const { return m_bLastWriteTaken != 0; }
   // A read of every setting the user asked for (Read): the session is followed until its last
   // word is answered or given up, and one status line says how it ended.
   void StartFollowedRead();
@@ -152,6 +156,8 @@ public:
   int m_nWriteWords = 0;
   int m_nWriteMissed = 0;
   uint8_t m_bWriteInFlight = 0;
+  int m_nWritesEnded = 0;
+  uint8_t m_bLastWriteTaken = 0;
   // The read being followed: its words sent and those that got no reply.
   uint8_t m_bReadFollowed = 0;
   int m_nReadSent = 0;

@@ -159,6 +159,13 @@ public:
   int FindTransmitterIndex(const CSDevice* device) const;
   int FindReceiverIndex(const CSDevice* device) const;
 
+  // What a unit at `address` still has coming: a request in the ring or under way to it, or a
+  // set request awaiting its answer (from there, or from the address it was asked to take).
+  bool HasRequestsFor(const QString& address) const;
+  // The set requests to `address` that failed so far: not queued, not sent, not reached, or
+  // without an answer in time. A sender notes the count before it sends and compares after.
+  int SetFailuresFor(const QString& address) const;
+
   // Ring inspection (tests, views).
   int QueuedCount() const;
   // Replies held for the lines of the requests to the address's destination (tests).
@@ -303,6 +310,9 @@ private:
   int m_dropLogTick = 0;
 
   std::deque<SetChange> m_setChanges;  // in the order sent
+  // Failed set requests by the address they were for; only the units the user's sets went to.
+  std::map<uint32_t, int> m_setFailures;
+  void CountSetFailure(const QString& address) { ++m_setFailures[iptv::AddressValue(address)]; }
 
   // A request that left the ring: under way until its attempts end, then ended; it stays here
   // until the lines of every request that left before it are written, so that the log shows

@@ -13,6 +13,7 @@ void CIPCommandEngine::ReportNotQueued(const QString& address, int command, cons
   request.CommandCode = command;
   request.Value1 = value1;
   request.Target = target;
+  CountSetFailure(address);
   ReportSetChange(DescribeSetChange(request), QStringLiteral("not sent: the request queue is full"));
 }
 
@@ -74,13 +75,16 @@ void CIPCommandEngine::ReportSetChange(const QString& change, const QString& out
 }
 
 void CIPCommandEngine::ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why) {
-  for (const IPCommandInfo& change : changes)
+  for (const IPCommandInfo& change : changes) {
+    CountSetFailure(change.Address);
     ReportSetChange(DescribeSetChange(change), QStringLiteral("not sent: ") + why);
+  }
 }
 
 void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached) {
   const QString change = DescribeSetChange(request);
   if (!reached) {
+    CountSetFailure(request.Address);
     ReportSetChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
                                 .arg(FormatIPAddress(request.Address))
                                 .arg(iptv::kCommandPort));
@@ -109,8 +113,28 @@ void CIPCommandEngine::AgeSetChanges() {
       ++it;
       continue;
     }
+    ++m_setFailures[it->address];
     ReportSetChange(it->change, QStringLiteral("failed: no reply from the unit within %1 s")
                                     .arg(kSetReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
     it = m_setChanges.erase(it);
   }
+}
+
+bool CIPCommandEngine::HasRequestsFor(const QString& address) const {
+  const uint32_t unit = iptv::AddressValue(address);
+  for (int i = 0, n = QueuedCount(); i < n; ++i) {
+    const IPCommandInfo request = QueuedAt(i);
+    if (request.CommandCode != 0 && iptv::AddressValue(request.Address) == unit)
+      return true;
+  }
+  for (const InFlight& send : m_inFlight)
+    if (!send.ended && send.address == unit)
+      return true;
+  return std::any_of(m_setChanges.begin(), m_setChanges.end(),
+                     [unit](const SetChange& c) { return c.address == unit || c.newAddress == unit; });
+}
+
+int CIPCommandEngine::SetFailuresFor(const QString& address) const {
+  const auto found = m_setFailures.find(iptv::AddressValue(address));
+  return found == m_setFailures.end() ? 0 : found->second;
 }

@@ -3,7 +3,9 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "panels/pendingcontrols.h"
+#include "panels/dialogproperties.h"
 #include "panels/propertiesframe.h"
+#include "panels/taskpanel.h"
 #include "panels/taskemptyproperties.h"
 #include "platform/prompts.h"
 #include "ui/coloredit.h"
@@ -13,6 +15,8 @@
 #include <QComboBox>
 #include <QRegularExpressionValidator>
 #include <QValidator>
+
+#include <utility>
 
 namespace {
 
@@ -199,8 +203,9 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
     return;
   if (frame)
     frame->SetPropertiesToggle(0, 1);
+  if (m_pHost)
+    m_pPending->SetRecord(&m_pHost->UnsentRecord());
   m_pPending->SetObject(m_pDevice);
-  m_Filled.insert(m_pDevice);
   CColorEdit* name = m_Edits[FIELD_NAME];
   if (IsBootloader()) {
     if (name) {
@@ -235,7 +240,6 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
 
 void CTaskDevicePanel::ForgetObject(const void* object) {
   m_pPending->Forget(object);
-  m_Filled.erase(static_cast<CSDevice*>(const_cast<void*>(object)));
   if (object && object == m_pDevice) {
     m_pDevice = nullptr;
     m_pPending->SetObject(nullptr);
@@ -246,32 +250,42 @@ bool CTaskDevicePanel::HasUnsent() {
   return m_pDevice && !IsBootloader() && (IsModified() || m_pPending->HasPending(m_pDevice));
 }
 
-std::vector<void*> CTaskDevicePanel::UnsentObjects() {
-  std::vector<void*> unsent;
-  CSDevice* shown = m_pDevice;
-  for (CSDevice* device : m_Filled) {
-    // The model's own rule reads the shown device: it is given each in turn, with no fill.
-    m_pDevice = device;
-    bool changed = !IsBootloader() && (IsModelModified() || m_pPending->HasPending(device));
-    for (int f = 0; !changed && f < kFieldCount; ++f)
-      changed = m_Edits[f] && !IsBootloader() && IsFieldChanged(static_cast<Field>(f));
-    if (changed)
-      unsent.push_back(device);
-  }
+bool CTaskDevicePanel::IsUnsentOf(void* object) {
+  auto* device = static_cast<CSDevice*>(object);
+  if (!device)
+    return false;
+  // The model's own rule reads the shown device: it is given this one, with no fill.
+  CSDevice* shown = std::exchange(m_pDevice, device);
+  bool changed = !IsBootloader() && (IsModelModified() || m_pPending->HasPending(device));
+  for (int f = 0; !changed && f < kFieldCount; ++f)
+    changed = m_Edits[f] && !IsBootloader() && IsFieldChanged(static_cast<Field>(f));
   m_pDevice = shown;
-  return unsent;
+  return changed;
 }
 
 void CTaskDevicePanel::SendUnsentOf(void* object) {
   auto* device = static_cast<CSDevice*>(object);
-  if (!device || !m_Filled.count(device))
+  if (!device)
     return;
   CSDevice* shown = m_pDevice;
   if (device != shown)
     UpdateFromDevice(device);
   SendUnsent();
-  if (shown && shown != device && m_Filled.count(shown))
+  if (shown && shown != device)
     UpdateFromDevice(shown);
+}
+
+void CTaskDevicePanel::DropUnsentOf(void* object) {
+  auto* device = static_cast<CSDevice*>(object);
+  if (!device)
+    return;
+  CSDevice* shown = std::exchange(m_pDevice, device);
+  for (int f = 0; f < kFieldCount; ++f)
+    if (m_Edits[f])
+      Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
+  CopyReadOverPending();
+  m_pDevice = shown;
+  m_pPending->Forget(device);
 }
 
 bool CTaskDevicePanel::IsModified() {
@@ -374,9 +388,17 @@ void CTaskDevicePanel::OnFieldKillFocus(Field field) {
 void CTaskDevicePanel::OnRead(int) {
   if (!m_pDevice)
     return;
-  // The user asks what the unit has: what the controls kept for them goes, and the reply's
-  // fill shows the unit's values.
-  m_pPending->Forget(m_pDevice);
+  // The user asks what the unit has: every value they set and did not send goes (the fields,
+  // the model's settings, the blocks that wait for their own button), the panel shows what the
+  // unit has now, and the reply's fill what it answers. A text typed and not finished goes
+  // too, Enter or not.
+  if (CTaskPanel* fields = TaskPanel())
+    fields->DropTyping();
+  DropUnsentOf(m_pDevice);
+  if (CTaskPanel* fields = TaskPanel())
+    fields->RefillKeepingTyping([this] { UpdateFromDevice(m_pDevice); });
+  else
+    UpdateFromDevice(m_pDevice);
   m_pDevice->RequestFullRead();
   IsModified();
 }

@@ -10,7 +10,6 @@
 
 #include <QString>
 #include <array>
-#include <set>
 
 class CColorEdit;
 class CFileTaskPanelDlg;
@@ -45,11 +44,14 @@ public:
   bool HasUnsent() override;
   // Sends what HasUnsent counts, as the user's buttons would.
   void SendUnsent() override { OnUpdate(0); }
-  // Every device this panel has filled that HasUnsent would count, were it shown.
-  std::vector<void*> UnsentObjects() override;
+  // Whether the device holds what HasUnsent counts, were it shown; judged without a fill.
+  bool IsUnsentOf(void* object) override;
   // Fills the panel from the device (what the user set comes with it), sends, and fills it again
   // from the device it showed.
   void SendUnsentOf(void* object) override;
+  // What the user set on the device becomes what it has read: its fields and the controls kept
+  // for their own buttons.
+  void DropUnsentOf(void* object) override;
   CPendingControls* PendingControls() const { return m_pPending; }
   CSDevice* Device() const { return m_pDevice; }
   CColorEdit* FieldEdit(Field field) const { return m_Edits[field]; }
@@ -149,7 +151,4 @@ private:
   // Set while a restore writes the field, whose own change notification must not judge the
   // read value as if the user had typed it.
   bool m_bRestoring = false;
-  // The devices this panel has filled: the ones whose pending values the user may have set
-  // (a device never shown keeps what its replies gave both copies). Forgotten with the device.
-  std::set<CSDevice*> m_Filled;
 };

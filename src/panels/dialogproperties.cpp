@@ -4,6 +4,7 @@
 #include "device/devicetables.h"
 #include "panels/propertypanel.h"
 #include "panels/taskpanel.h"
+#include "panels/unsentsettings.h"
 
 #include <QResizeEvent>
 
@@ -202,6 +203,7 @@ bool CDialogProperties::ShowSlot(int slot, void* object) {
     return false;
   m_pShownPanel = Panel(slot);
   m_ShownSize = m_MinSizes[static_cast<size_t>(slot)];
+  UnsentRecord().Note(m_nKind, object);
   m_pShownPanel->UpdateFromDevice(object);
   m_pShownPanel->RepositionTaskPanel();
   return true;
@@ -235,9 +237,14 @@ void CDialogProperties::SetTaskPanelTheme(int theme) {
 }
 
 void CDialogProperties::ReadDeviceSettings() {
-  // Only a shown panel holds an object to read for: one never made has none.
-  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject)))
+  // Only a shown panel holds an object to read for: one never made has none. The toolbar's
+  // button leaves the focus where it is: the text being typed ends as the panel's own Read
+  // button would end it, whose press takes the focus.
+  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject))) {
+    if (CTaskPanel* fields = panel->TaskPanel())
+      fields->EndTyping();
     panel->Read();
+  }
 }
 
 void CDialogProperties::UpdateDeviceSettings() {
@@ -250,24 +257,52 @@ void CDialogProperties::UpdateDeviceSettings() {
   }
 }
 
-std::vector<CDialogProperties::Unsent> CDialogProperties::UnsentSettings() const {
+CUnsentSettings& CDialogProperties::UnsentRecord() {
+  if (m_pUnsent)
+    return *m_pUnsent;
+  if (!m_pOwnUnsent)
+    m_pOwnUnsent = std::make_unique<CUnsentSettings>();
+  return *m_pOwnUnsent;
+}
+
+bool CDialogProperties::IsUnsent(int kind, void* object) {
+  CPropertyPanel* panel = object ? Panel(SlotFor(kind, object)) : nullptr;
+  return panel && panel->IsUnsentOf(object);
+}
+
+std::vector<CDialogProperties::Unsent> CDialogProperties::UnsentUnits() {
   std::vector<Unsent> unsent;
-  std::array<bool, kSlotCount> asked{};  // two device kinds may share a panel
-  for (const auto& entry : kDeviceSlots)
-    if (CPropertyPanel* panel = std::exchange(asked[static_cast<size_t>(entry.slot)], true) ? nullptr
-                                                                                             : PanelIfMade(entry.slot))
-      for (void* object : panel->UnsentObjects())
-        unsent.push_back({panel, object, true});
-  for (const auto& entry : kRecordSlots)
-    if (CPropertyPanel* panel = entry.reads ? PanelIfMade(entry.slot) : nullptr)
-      for (void* object : panel->UnsentObjects())
-        unsent.push_back({panel, object, false});
+  for (const CUnsentSettings::Unit& unit : UnsentRecord().Units())
+    if (IsUnsent(unit.kind, unit.object))
+      unsent.push_back({unit.kind, unit.object});
   return unsent;
+}
+
+void CDialogProperties::SendUnsentOf(int kind, void* object) {
+  CPropertyPanel* panel = object ? Panel(SlotFor(kind, object)) : nullptr;
+  if (!panel)
+    return;
+  const int shownKind = m_nKind;
+  void* shown = m_pObject;
+  panel->SendUnsentOf(object);
+  // The pane shows what it showed before the send.
+  if (shown)
+    ShowProperties(shownKind, shown);
+}
+
+void CDialogProperties::DropUnsentOf(int kind, void* object) {
+  CPropertyPanel* panel = object ? Panel(SlotFor(kind, object)) : nullptr;
+  if (!panel)
+    return;
+  panel->DropUnsentOf(object);
+  if (object == m_pObject)
+    ShowProperties(m_nKind, m_pObject);
 }
 
 void CDialogProperties::ForgetObject(const void* object) {
   if (!object)
     return;
+  UnsentRecord().Forget(object);
   for (const auto& panel : m_Panels)
     if (panel)
       panel->ForgetObject(object);

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CPropertyPanel;
+class CUnsentSettings;
 class IPropertiesFrame;
 
 class CDialogProperties : public QWidget {
@@ -78,14 +79,23 @@ public:
   // The object is about to be deleted: no panel may keep it, and the host shows nothing when it
   // was the shown one.
   void ForgetObject(const void* object);
-  // What the user set in any panel and its unit was not sent, by panel and object; `device`: the
-  // object is a CSDevice (else a record of the engine's tables).
+  // The record of unsent settings the panels show and write to: the window's, given before
+  // Create; without one the host keeps its own.
+  void SetUnsentRecord(CUnsentSettings* record) { m_pUnsent = record; }
+  CUnsentSettings& UnsentRecord();
+  // Every unit the record lists that holds a value the user set and the unit does not have,
+  // judged now by the panel of its kind (whatever is shown), in the order first shown.
   struct Unsent {
-    CPropertyPanel* panel;
+    int kind;
     void* object;
-    bool device;
   };
-  std::vector<Unsent> UnsentSettings() const;
+  std::vector<Unsent> UnsentUnits();
+  bool IsUnsent(int kind, void* object);
+  // Sends the unit's unsent settings as its panel's Update (and the buttons of blocks that keep
+  // their values) would; the pane shows what it showed.
+  void SendUnsentOf(int kind, void* object);
+  // The unit's unsent settings are dropped by the user's answer: it shows what it has.
+  void DropUnsentOf(int kind, void* object);
   void ResizeShownPanel();
   void OnCanvasSelectionChanged() {}
   void OnObjectLockChanged() {}
@@ -129,4 +139,6 @@ private:
   int m_nKind = PAGE_NONE;
   void* m_pObject = nullptr;  // not owned
   bool m_bCreated = false;
+  CUnsentSettings* m_pUnsent = nullptr;  // not owned
+  std::unique_ptr<CUnsentSettings> m_pOwnUnsent;
 };

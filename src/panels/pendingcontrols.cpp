@@ -1,5 +1,7 @@
 #include "panels/pendingcontrols.h"
 
+#include "panels/unsentsettings.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
@@ -13,6 +15,10 @@
 
 CPendingControls::CPendingControls(QObject* parent, std::function<void()> changed)
     : QObject(parent), m_Changed(std::move(changed)) {}
+
+std::map<const void*, std::map<QWidget*, QVariant>>& CPendingControls::Pending() {
+  return m_pRecord ? m_pRecord->ControlValues() : m_Own;
+}
 
 void CPendingControls::Watch(QWidget* control) {
   if (!control)
@@ -100,8 +106,8 @@ void CPendingControls::AfterFill() {
   for (const QPointer<QWidget>& control : m_Controls)
     if (control)
       m_Filled[control] = ValueOf(control);
-  const auto found = m_Pending.find(m_pObject);
-  if (!m_pObject || found == m_Pending.end())
+  const auto found = Pending().find(m_pObject);
+  if (!m_pObject || found == Pending().end())
     return;
   auto& pending = found->second;
   for (auto it = pending.begin(); it != pending.end();) {
@@ -114,20 +120,20 @@ void CPendingControls::AfterFill() {
     ++it;
   }
   if (pending.empty())
-    m_Pending.erase(found);
+    Pending().erase(found);
 }
 
 void CPendingControls::OnUser(QWidget* control) {
   if (!m_pObject)
     return;
   const QVariant value = ValueOf(control);
-  auto& pending = m_Pending[m_pObject];
+  auto& pending = Pending()[m_pObject];
   if (value == m_Filled[control])
     pending.erase(control);  // back to what the unit has
   else
     pending[control] = value;
   if (pending.empty())
-    m_Pending.erase(m_pObject);
+    Pending().erase(m_pObject);
   if (m_Changed)
     m_Changed();
 }
@@ -141,19 +147,24 @@ void CPendingControls::ForgetUnder(const void* object, const QWidget* root) {
     for (const QPointer<QWidget>& control : m_Controls)
       if (control && under(control))
         m_Filled[control] = ValueOf(control);
-  const auto found = m_Pending.find(object);
-  if (found == m_Pending.end())
+  const auto found = Pending().find(object);
+  if (found == Pending().end())
     return;
   std::erase_if(found->second, [&](const auto& entry) { return under(entry.first); });
   if (found->second.empty())
-    m_Pending.erase(found);
+    Pending().erase(found);
 }
 
-bool CPendingControls::HasPending(const void* object) const { return object && m_Pending.count(object) > 0; }
+bool CPendingControls::HasPending(const void* object) const { return object && Pending().count(object) > 0; }
 
 std::vector<const void*> CPendingControls::Objects() const {
   std::vector<const void*> objects;
-  for (const auto& entry : m_Pending)
-    objects.push_back(entry.first);
+  // The record holds other panels' units too: only those with a value of these controls.
+  for (const auto& entry : Pending())
+    for (const auto& value : entry.second)
+      if (std::any_of(m_Controls.begin(), m_Controls.end(), [&](const QPointer<QWidget>& c) { return c == value.first; })) {
+        objects.push_back(entry.first);
+        break;
+      }
   return objects;
 }

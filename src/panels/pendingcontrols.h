@@ -1,6 +1,7 @@
 // The values a panel's controls hold for the user and that live nowhere else until a button
 // sends them (the NV540's wall and audio blocks until Apply, the Vel8x8R's control type until
-// Set): per object shown, each control the user changed keeps its value here. A fill shows the
+// Set): per object shown, each control the user changed keeps its value in the window's record
+// of unsent settings (CUnsentSettings; a panel without a host keeps its own). A fill shows the
 // object's values; the controls then show again what the user set, so a refresh the user did not
 // ask for (a reply, a rescan) never takes it. A Read, an Apply or a Set lets it go.
 //
@@ -16,6 +17,7 @@
 #include <map>
 #include <vector>
 
+class CUnsentSettings;
 class QWidget;
 
 class CPendingControls : public QObject {
@@ -23,6 +25,9 @@ class CPendingControls : public QObject {
 public:
   // `changed` runs after each user change (the panel's Update buttons follow it).
   explicit CPendingControls(QObject* parent = nullptr, std::function<void()> changed = {});
+
+  // Where the values are kept from now on: the window's record (null: this store's own).
+  void SetRecord(CUnsentSettings* record) { m_pRecord = record; }
 
   // Watches the control: an edit, a list, a check box, a slider or a spin box.
   void Watch(QWidget* control);
@@ -50,11 +55,16 @@ public:
 
 private:
   void OnUser(QWidget* control);
+  std::map<const void*, std::map<QWidget*, QVariant>>& Pending();
+  const std::map<const void*, std::map<QWidget*, QVariant>>& Pending() const {
+    return const_cast<CPendingControls*>(this)->Pending();
+  }
 
   std::function<void()> m_Changed;
   const void* m_pObject = nullptr;
   std::vector<QPointer<QWidget>> m_Controls;
   // What the last fill showed in each control.
   std::map<const QWidget*, QVariant> m_Filled;
-  std::map<const void*, std::map<QWidget*, QVariant>> m_Pending;
+  CUnsentSettings* m_pRecord = nullptr;
+  std::map<const void*, std::map<QWidget*, QVariant>> m_Own;  // without a record
 };

@@ -46,10 +46,12 @@ public:
   virtual bool HasUnsent() { return false; }
   // Sends it, as the panel's own buttons would.
   virtual void SendUnsent() { Update(); }
-  // Every object this panel has shown that holds such values, the shown one among them; and
-  // the send of one of them (the panel may fill itself from it to send).
-  virtual std::vector<void*> UnsentObjects() { return {}; }
+  // The same for any object of the panel's kind, shown or not (the panel may fill itself from
+  // it to send, and fills itself again from the one it showed); and the drop of what the user
+  // set on it, which then shows what the unit has.
+  virtual bool IsUnsentOf(void* /*object*/) { return false; }
   virtual void SendUnsentOf(void* /*object*/) {}
+  virtual void DropUnsentOf(void* /*object*/) {}
 
   // Why a field puts a typed value back. Each is worded once, below, as the Load dialog words
   // its refusals: the field, the value typed, and what the field takes.

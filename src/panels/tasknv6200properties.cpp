@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QRegularExpressionValidator>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -313,18 +314,63 @@ void CTaskNV6200Properties::ForgetObject(const void* object) {
     m_pRecord = nullptr;
 }
 
-std::vector<void*> CTaskNV6200Properties::UnsentObjects() {
-  if (m_pRecord && IsModified())
-    return {m_pRecord};
-  return {};
+bool CTaskNV6200Properties::IsListed(const void* record) const {
+  const CIPCommandEngine* engine = Engine();
+  if (!engine || !record)
+    return false;
+  for (int i = 0; i < engine->ReceiverCount; ++i)
+    if (&engine->Receivers[static_cast<size_t>(i)] == record)
+      return !m_bTransmitter;
+  for (int i = 0; i < engine->TransmitterCount; ++i)
+    if (&engine->Transmitters[static_cast<size_t>(i)] == record)
+      return m_bTransmitter;
+  return false;
+}
+
+bool CTaskNV6200Properties::HasChanges() const {
+  bool modified = *m_f.pendingDhcp != *m_f.dhcp || *m_f.pendingGroup != *m_f.group;
+  for (int f = 0; f < kFieldCount; ++f)
+    modified = modified || IsFieldChanged(static_cast<Field>(f));
+  return modified;
+}
+
+bool CTaskNV6200Properties::IsUnsentOf(void* object) {
+  if (!IsListed(object))
+    return false;
+  const NV6200Fields shown = std::exchange(m_f, FieldsOf(object));
+  const bool changed = HasChanges();
+  m_f = shown;
+  return changed;
+}
+
+void CTaskNV6200Properties::SendUnsentOf(void* object) {
+  if (!IsListed(object))
+    return;
+  void* shown = m_pRecord;
+  if (object != shown)
+    UpdateFromDevice(object);
+  SendUnsent();
+  if (shown && shown != object && IsListed(shown))
+    UpdateFromDevice(shown);
+}
+
+void CTaskNV6200Properties::DropUnsentOf(void* object) {
+  if (!IsListed(object))
+    return;
+  const NV6200Fields f = FieldsOf(object);
+  *f.pendingName = *f.name;
+  *f.pendingMac = *f.mac;
+  *f.pendingIp = *f.ip;
+  *f.pendingMask = *f.mask;
+  *f.pendingGateway = *f.gateway;
+  *f.pendingGroup = *f.group;
+  *f.pendingDhcp = *f.dhcp;
 }
 
 bool CTaskNV6200Properties::IsModified() {
   if (!m_pRecord)
     return false;
-  bool modified = *m_f.pendingDhcp != *m_f.dhcp || *m_f.pendingGroup != *m_f.group;
-  for (int f = 0; f < kFieldCount; ++f)
-    modified = modified || IsFieldChanged(static_cast<Field>(f));
+  const bool modified = HasChanges();
   if (m_pUpdateButtons)
     m_pUpdateButtons->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->setEnabled(modified);
   if (IPropertiesFrame* frame = m_pHost ? MainFrame() : nullptr)

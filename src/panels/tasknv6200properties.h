@@ -58,12 +58,12 @@ public:
   void ForgetObject(const void* object) override;
   bool IsModified();
   bool HasUnsent() override { return IsModified(); }
-  // Only the shown record: another keeps its pending values, and its Read answers for them.
-  std::vector<void*> UnsentObjects() override;
-  void SendUnsentOf(void* object) override {
-    if (object && object == m_pRecord)
-      SendUnsent();
-  }
+  // Any record of the engine's tables, judged from its fields without a fill; one no longer
+  // in the tables holds nothing.
+  bool IsUnsentOf(void* object) override;
+  // Fills the panel from the record, sends, and fills it again from the record it showed.
+  void SendUnsentOf(void* object) override;
+  void DropUnsentOf(void* object) override;
 
   // --- the task panel's routing
   void OnDeviceNameChange() override;
@@ -155,6 +155,10 @@ protected:
   bool m_bWriting = false;
 
 private:
+  // Whether the record is one of the engine's tables' records now.
+  bool IsListed(const void* record) const;
+  // Whether the record of m_f holds a value the unit does not have.
+  bool HasChanges() const;
   QString& Pending(Field field) const;
   const QString& ReadValue(Field field) const;
   bool IsFieldChanged(Field field) const;

@@ -332,6 +332,12 @@ void CTaskPanel::EndTyping() {
     OnNotify(id, TaskNotify::KillFocus);
 }
 
+void CTaskPanel::DropTyping() {
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (edit && m_pContent->isAncestorOf(edit))
+    edit->setModified(false);
+}
+
 void CTaskPanel::RefillKeepingTyping(const std::function<void()>& fill) {
   auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (!edit || !m_pContent->isAncestorOf(edit)) {

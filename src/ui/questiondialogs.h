@@ -24,9 +24,12 @@ public:
   void OnNo();
 
   int m_bNo = 0;
-  // 0 the IP switcher configuration, 1 the element library, 2 the shown unit's settings (Yes
-  // sends them)
+  // 0 the IP switcher configuration, 1 the element library, 2 the units' settings not sent
+  // (Yes sends them)
   int m_nMode = 0;
+  // Mode 2: the units it asks about, as a text ("... and 2 more"); shown under the question with
+  // what No does.
+  QString m_strUnits;
 
 protected:
   bool OnInitDialog() override;

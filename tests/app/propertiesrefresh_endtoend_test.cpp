@@ -10,6 +10,7 @@
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
 #include "app/propertiesview.h"
+#include "app/sendbeforedrop.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
 #include "device/hc_controller.h"
@@ -275,6 +276,7 @@ protected:
     unit = std::make_unique<CSDevice>(nullptr);
     unit->SetOwner(&frame);
     unit->m_nKind = KIND_HC4100;
+    unit->m_strModel = "QX-HC4100";
     unit->m_Dev.m_strName = "Main";
     unit->m_Dev.m_strIP = "192.168.001.100";
     unit->m_Dev.m_strTcpPort = "0023";
@@ -311,6 +313,18 @@ protected:
     answer.start();
   }
 
+  // The wait's ticks run out and the box about the units that did not answer gets `button`;
+  // false when no box came.
+  bool FinishWait(int button) {
+    const size_t boxes = prompts.boxes.size();
+    prompts.answers = {button};
+    for (int tick = 0; tick <= CSendBeforeDrop::kTakeTicks && prompts.boxes.size() == boxes; ++tick) {
+      frame.SendBeforeDrop().OnTick();
+      QCoreApplication::processEvents();  // the end of the wait runs on the window's loop
+    }
+    return prompts.boxes.size() > boxes;
+  }
+
   TempHome home;
   FakePrompts prompts;
   CMainFrame frame;
@@ -343,16 +357,19 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "8023");
   EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
 
-  // Yes sends it, and the window closes once the unit's link has taken the write.
+  // Yes sends it, and the window waits for the unit's answer. This unit has no way to answer:
+  // once the wait's ticks are over, the box names it, and Ignore goes on and drops the port.
   AnswerWith("Yes");
   frame.OnExitApplication();
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(frame.isVisible()) << "the write is still queued";
   EXPECT_FALSE(unit->m_pController->IsQueueEmpty());
-  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Device settings sent"));
-  unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);  // sent
+  EXPECT_TRUE(frame.m_StatusLog.Text().contains("Device settings: sending to QX-HC4100 \"Main\""))
+      << frame.m_StatusLog.Text().toStdString();
+  EXPECT_TRUE(FinishWait(qxms::IDIGNORE));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
   EXPECT_EQ(asked, 2) << "asked once";
+  EXPECT_EQ(unit->m_Edit.m_strTcpPort, "0023") << "dropped by the answer";
 }
 
 // The unit's port typed, then another unit chosen: the close still asks, and Yes sends the first
@@ -377,7 +394,9 @@ TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
   EXPECT_TRUE(other.m_pController->IsQueueEmpty()) << "the unit shown has nothing to send";
   EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentObject(), &other);
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_NAME)->text(), "Stage");
-  unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);  // sent
+  // The unit cannot answer here: the box names it once the wait's ticks are over.
+  EXPECT_TRUE(FinishWait(qxms::IDIGNORE));
+  EXPECT_TRUE(prompts.boxes.back().text.contains("QX-HC4100 \"Main\"")) << prompts.boxes.back().text.toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, kStartMs));
   other.m_pController.reset();
 }

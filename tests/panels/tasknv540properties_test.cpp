@@ -600,6 +600,37 @@ TEST_F(NV540Panel, ARefreshKeepsTheWallAndAudioTheUserHasNotApplied) {
   EXPECT_FALSE(UpdateEnabled());
 }
 
+// A wall value typed over the unit's and ended with Enter (the focus stays in the field) or Tab
+// (it moves on), then the Properties toolbar's Read: the field shows what the unit has, nothing
+// is kept as unsent, Update is off; a reply's fill after it shows the unit's value too.
+TEST_F(NV540Panel, TheToolbarsReadShowsTheUnitsWallValueOverATypedOneEnterAndTabAlike) {
+  d.m_OwnEntry.m_aStream[SV_MWH] = 1;
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Enter");
+    Show();
+    QLineEdit* field = Wall(W::IDC_MAIN_H);
+    ASSERT_EQ(field->text(), "1");
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "3");
+    QTest::keyClick(field, key);
+    ASSERT_TRUE(host.IsUnsent(CDialogProperties::PAGE_DEVICE, &d)) << "typed and not sent";
+    ASSERT_TRUE(UpdateEnabled());
+
+    host.ReadDeviceSettings();
+    EXPECT_EQ(field->text(), "1") << "what the unit has";
+    EXPECT_FALSE(host.IsUnsent(CDialogProperties::PAGE_DEVICE, &d));
+    EXPECT_FALSE(UpdateEnabled());
+    ResetQueue();
+    Show();  // the reply's fill
+    EXPECT_EQ(field->text(), "1");
+    EXPECT_FALSE(UpdateEnabled());
+  }
+}
+
 TEST_F(NV540Panel, UpdateAppliesTheSettingsBeforeItWrites) {
   Show();
   d.m_nSystemId = 12;

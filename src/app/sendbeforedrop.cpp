@@ -1,0 +1,317 @@
+#include "app/sendbeforedrop.h"
+
+#include "app/mainfrm.h"
+#include "app/propertiesview.h"
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/hc_controller.h"
+#include "network/ipcommandengine.h"
+#include "platform/prompts.h"
+#include "project/childview.h"
+#include "ui/questiondialogs.h"
+
+#include <algorithm>
+
+namespace {
+
+using H = CDialogProperties;
+
+bool IsRecord(int kind) { return kind == H::PAGE_RX_RECORD || kind == H::PAGE_TX_RECORD; }
+
+// The shared fields of a receiver's or transmitter's record.
+struct RecordFields {
+  QString* name;
+  QString* ip;
+  QString* mask;
+  QString* gateway;
+  QString* mac;
+  int* group;
+  QString* pendingIp;
+};
+
+template <class R>
+RecordFields FieldsOf(R& r) {
+  return {&r.Name, &r.IPAddress, &r.Netmask, &r.Gateway, &r.MACAddress, &r.GroupID, &r.PendingIPAddress};
+}
+
+RecordFields FieldsOf(int kind, void* object) {
+  return kind == H::PAGE_RX_RECORD ? FieldsOf(*static_cast<IPReceiverInfo*>(object))
+                                   : FieldsOf(*static_cast<IPTransmitterInfo*>(object));
+}
+
+// Nothing queued, nothing awaited, no write or read of the user's under way: the unit's turn.
+bool IsIdle(const CControllerLink& link) {
+  return link.IsQueueEmpty() && link.m_bReady && !link.IsWriteFollowed() && !link.IsReadFollowed();
+}
+
+}  // namespace
+
+CSendBeforeDrop::CSendBeforeDrop(CMainFrame& frame) : m_frame(frame) {
+  m_Finish.setSingleShot(true);
+  m_Finish.setInterval(0);
+  QObject::connect(&m_Finish, &QTimer::timeout, [this] {
+    m_bFinishing = false;
+    Finish();
+  });
+}
+
+CDialogProperties& CSendBeforeDrop::Host() const { return m_frame.m_pPropertiesView->Host(); }
+
+QString CSendBeforeDrop::UnitName(int kind, const void* object) {
+  if (kind == H::PAGE_DEVICE) {
+    const auto* d = static_cast<const CSDevice*>(object);
+    return d->m_strModel + QStringLiteral(" \"") + d->m_Dev.m_strName + QLatin1Char('"');
+  }
+  if (kind == H::PAGE_RX_RECORD)
+    return QStringLiteral("QX-NV6200RX \"%1\"").arg(static_cast<const IPReceiverInfo*>(object)->Name);
+  if (kind == H::PAGE_TX_RECORD)
+    return QStringLiteral("QX-NV6200TX \"%1\"").arg(static_cast<const IPTransmitterInfo*>(object)->Name);
+  return QStringLiteral("a unit");
+}
+
+QString CSendBeforeDrop::NameList(const QStringList& names) {
+  if (names.size() <= kNamesShown + 1)
+    return names.size() < 2 ? names.join(QString())
+                            : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                                  names.last();
+  return names.mid(0, kNamesShown).join(QStringLiteral(", ")) +
+         QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
+}
+
+bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
+  if (m_bAsking)
+    return false;
+  if (Waiting()) {
+    QStringList waiting;
+    for (const Send& send : m_Sends)
+      if (send.step == Step::Turn || send.step == Step::Sent)
+        waiting << send.name;
+    m_frame.AddStatusLineTimed(QStringLiteral("Device settings: waiting for %1 to take them.\r\n").arg(NameList(waiting)));
+    return false;
+  }
+  if (!m_frame.m_pPropertiesView)
+    return true;
+  // A text still being typed is whole: the question then knows of it.
+  m_frame.TakeTypedField();
+  const std::vector<H::Unsent> units = Host().UnsentUnits();
+  if (units.empty())
+    return true;
+  QStringList names;
+  for (const H::Unsent& unit : units)
+    names << UnitName(unit.kind, unit.object);
+  CDialogIsSave dialog(&m_frame);
+  dialog.m_nMode = 2;
+  dialog.m_strUnits = QStringLiteral("Not sent to %1.").arg(NameList(names));
+  m_bAsking = true;
+  const int answer = dialog.DoModal();
+  m_bAsking = false;
+  if (answer != qxms::IDOK)
+    return false;
+  if (dialog.m_bNo)
+    return true;  // their settings go with the units
+  m_Again = std::move(again);
+  // Judged again after the modal question: a unit may have gone or answered meanwhile.
+  StartSends(Host().UnsentUnits());
+  return false;
+}
+
+void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
+  m_Sends.clear();
+  for (const H::Unsent& unit : units)
+    m_Sends.push_back({unit.kind, unit.object, UnitName(unit.kind, unit.object)});
+  if (m_Sends.empty()) {
+    Finish();  // nothing left to send: the command goes on at once
+    return;
+  }
+  QStringList names;
+  for (const Send& send : m_Sends)
+    names << send.name;
+  m_frame.AddStatusLineTimed(
+      QStringLiteral("Device settings: sending to %1; the command goes on once the units have taken them.\r\n")
+          .arg(NameList(names)));
+  if (CChildView* view = m_frame.View())
+    view->Timers().AddTimerMs(nullptr, kTimerKind, kTickMs);
+  OnTick();  // the idle units' turn is now
+}
+
+void CSendBeforeDrop::ForgetUnit(const void* object) {
+  for (Send& send : m_Sends)
+    if (send.object == object && (send.step == Step::Turn || send.step == Step::Sent)) {
+      send.step = Step::Failed;
+      send.why = QStringLiteral("the unit left the list");
+      send.object = nullptr;
+    }
+}
+
+void CSendBeforeDrop::OnTick() {
+  if (m_Sends.empty() || m_bAsking || m_bFinishing)
+    return;
+  const CIPCommandEngine& engine = m_frame.IPEngine();
+  // A unit's reboot wait runs: nothing is judged and no question comes over it.
+  if (engine.WaitBusy || engine.WaitDialog)
+    return;
+  bool open = false;
+  for (Send& send : m_Sends) {
+    if (send.step == Step::Turn || send.step == Step::Sent) {
+      if (send.kind == H::PAGE_DEVICE)
+        StepDevice(send);
+      else if (IsRecord(send.kind))
+        StepRecord(send);
+      else
+        send.step = Step::Failed;
+    }
+    open = open || send.step == Step::Turn || send.step == Step::Sent;
+  }
+  if (open)
+    return;
+  // The box and the command that goes on run from the window's loop, not inside a tick.
+  if (CChildView* view = m_frame.View())
+    view->Timers().KillTimerByKind(kTimerKind);
+  m_bFinishing = true;
+  m_Finish.start();
+}
+
+void CSendBeforeDrop::StepDevice(Send& send) {
+  auto* device = static_cast<CSDevice*>(send.object);
+  CControllerLink* link = device->m_pController.get();
+  if (!link) {
+    send.step = Step::Failed;
+    send.why = QStringLiteral("no link to the unit");
+    return;
+  }
+  if (send.step == Step::Turn) {
+    if (!IsIdle(*link)) {
+      if (++send.ticks > kTurnTicks) {
+        send.step = Step::Failed;
+        send.why = QStringLiteral("the unit's link stayed busy");
+      }
+      return;
+    }
+    send.written = link->WritesEnded();
+    Host().SendUnsentOf(send.kind, send.object);
+    send.step = Step::Sent;
+    send.ticks = 0;
+    link = device->m_pController.get();
+    if (!link) {
+      send.step = Step::Failed;
+      send.why = QStringLiteral("no link to the unit");
+      return;
+    }
+    if (!link->IsWriteFollowed() && link->WritesEnded() == send.written) {
+      send.step = Step::Failed;
+      send.why = QStringLiteral("not sent");
+      return;
+    }
+  }
+  if (link->WritesEnded() > send.written && !link->IsWriteFollowed()) {
+    send.step = link->LastWriteTaken() ? Step::Taken : Step::Failed;
+    if (send.step == Step::Failed)
+      send.why = QStringLiteral("the unit did not answer them all");
+    return;
+  }
+  if (++send.ticks > kTakeTicks) {
+    send.step = Step::Failed;
+    send.why = QStringLiteral("no answer in time");
+  }
+}
+
+void CSendBeforeDrop::StepRecord(Send& send) {
+  CIPCommandEngine& engine = m_frame.IPEngine();
+  if (send.step == Step::Turn) {
+    // The engine's ring keeps each unit's requests in their order: the sets queue behind what
+    // the unit already has coming.
+    const RecordFields f = FieldsOf(send.kind, send.object);
+    send.address = FormatIPAddress(*f.ip);
+    send.newAddress = FormatIPAddress(*f.pendingIp);
+    send.failures = engine.SetFailuresFor(send.address) + engine.SetFailuresFor(send.newAddress);
+    send.name0 = *f.name;
+    send.ip0 = *f.ip;
+    send.mask0 = *f.mask;
+    send.gateway0 = *f.gateway;
+    send.mac0 = *f.mac;
+    send.group0 = *f.group;
+    Host().SendUnsentOf(send.kind, send.object);
+    send.step = Step::Sent;
+    send.ticks = 0;
+  }
+  const bool failed = engine.SetFailuresFor(send.address) + engine.SetFailuresFor(send.newAddress) > send.failures;
+  if (!engine.HasRequestsFor(send.address) && !engine.HasRequestsFor(send.newAddress)) {
+    send.step = failed ? Step::Failed : Step::Taken;
+    if (failed)
+      send.why = QStringLiteral("the unit did not answer them all");
+  } else if (++send.ticks > kTakeTicks) {
+    send.step = Step::Failed;
+    send.why = QStringLiteral("no answer in time");
+  }
+  if (send.step == Step::Failed)
+    PutBackRecord(send);
+}
+
+void CSendBeforeDrop::PutBackRecord(const Send& send) {
+  if (!send.object)
+    return;
+  // The panel took the values as sent when it queued them; the unit has what it had.
+  const RecordFields f = FieldsOf(send.kind, send.object);
+  *f.name = send.name0;
+  *f.ip = send.ip0;
+  *f.mask = send.mask0;
+  *f.gateway = send.gateway0;
+  *f.mac = send.mac0;
+  *f.group = send.group0;
+}
+
+void CSendBeforeDrop::Finish() {
+  if (CChildView* view = m_frame.View())
+    view->Timers().KillTimerByKind(kTimerKind);
+  std::vector<Send> sends = std::move(m_Sends);
+  m_Sends.clear();
+  std::function<void()> again = std::move(m_Again);
+  m_Again = nullptr;
+  std::vector<const Send*> failed;
+  for (const Send& send : sends)
+    if (send.step != Step::Taken)
+      failed.push_back(&send);
+  // The pane shows what the units have now.
+  if (CDialogProperties* host = m_frame.m_pPropertiesView ? &Host() : nullptr)
+    if (host->CurrentObject())
+      host->ShowProperties(host->CurrentPage(), host->CurrentObject());
+  if (failed.empty()) {
+    m_frame.AddStatusLineTimed(QStringLiteral("Device settings: every unit has taken them.\r\n"));
+    if (again)
+      again();
+    return;
+  }
+  QStringList lines, names;
+  for (const Send* send : failed) {
+    names << send->name;
+    if (lines.size() < kNamesShown)
+      lines << send->name + QStringLiteral(": ") + send->why;
+  }
+  if (failed.size() > static_cast<size_t>(kNamesShown))
+    lines << QStringLiteral("and %1 more").arg(failed.size() - kNamesShown);
+  m_frame.AddStatusLineTimed(QStringLiteral("Device settings not taken by %1.\r\n").arg(NameList(names)));
+  const QString text = QStringLiteral("These units have not taken their settings:\n") + lines.join(QLatin1Char('\n')) +
+                       QStringLiteral("\n\nRetry: send them again.\nIgnore: go on; their settings are dropped.\n"
+                                      "Abort: stay; their settings stay unsent.");
+  m_bAsking = true;
+  const int answer = qxms::Prompts().MessageBox(&m_frame, text, QStringLiteral("Device Settings were not Sent!"),
+                                                qxms::MB_ABORTRETRYIGNORE | qxms::MB_ICONWARNING);
+  m_bAsking = false;
+  if (answer == qxms::IDRETRY) {
+    m_Again = std::move(again);
+    std::vector<H::Unsent> retry;
+    for (const Send* send : failed)
+      if (send->object && Host().IsUnsent(send->kind, send->object))
+        retry.push_back({send->kind, send->object});
+    StartSends(retry);
+    return;
+  }
+  if (answer == qxms::IDIGNORE) {
+    for (const Send* send : failed)
+      if (send->object)
+        Host().DropUnsentOf(send->kind, send->object);
+    if (again)
+      again();
+  }
+  // Abort: the window stays; the settings stay unsent and shown so.
+}

@@ -1,0 +1,86 @@
+// What every command that drops units or their panels asks first (Exit and the close button,
+// New Network Scan, the Connect commands, USB Device): the units the record of unsent settings
+// names, Yes / No / Cancel. Yes sends each unit's settings through that unit's own queue (a
+// busy link is waited for, never passed over) and holds the command until every unit has
+// answered that it took them; a unit that does not, within its ticks, is named in a box where
+// the user tries again, goes on (its settings dropped) or stays (they stay unsent). The window
+// stays usable meanwhile: what the user sets during the wait is asked about when the command
+// comes again. The main window owns it.
+#pragma once
+
+#include "panels/dialogproperties.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class CMainFrame;
+class CSDevice;
+
+class CSendBeforeDrop {
+public:
+  // The timer service's kind of the wait's tick, its period, and the waits in ticks.
+  static constexpr int kTimerKind = 33;
+  static constexpr int kTickMs = 100;
+  // A unit's link busy with work of its own (a read, its poll) before the unit's turn: 60 s.
+  static constexpr int kTurnTicks = 600;
+  // The unit's answer once its settings have left (the link's own reply waits end sooner): 30 s.
+  // Ticks while a unit's reboot wait shows are not counted.
+  static constexpr int kTakeTicks = 300;
+  // Units named by name in the question and the box; the rest are counted.
+  static constexpr int kNamesShown = 3;
+
+  explicit CSendBeforeDrop(CMainFrame& frame);
+
+  // Asked before a command drops units: true when it may go on now (nothing unsent, or No).
+  // False: Cancel, or Yes (the sends have started, and `again` runs the command anew once they
+  // have ended as the user chose; the command then asks again, about what was set meanwhile),
+  // or a wait already under way.
+  bool AskBeforeDrop(std::function<void()> again);
+  bool Waiting() const { return !m_Sends.empty(); }
+  // One step of the wait (the timer service's tick of kTimerKind).
+  void OnTick();
+  // A unit is about to go: the wait no longer waits for it.
+  void ForgetUnit(const void* object);
+
+  // "QX-HC4100 "Main"" for a device, the model and name of a receiver's or transmitter's record.
+  static QString UnitName(int kind, const void* object);
+  // The names, a few of them, then "and N more".
+  static QString NameList(const QStringList& names);
+
+private:
+  enum class Step { Turn, Sent, Taken, Failed };
+  struct Send {
+    int kind = 0;
+    void* object = nullptr;
+    QString name;
+    Step step = Step::Turn;
+    int ticks = 0;
+    QString why;       // why it failed
+    int written = 0;   // a device link's writes ended before the send
+    int failures = 0;  // a record's failed sets before the send (both addresses)
+    QString address;   // a record's address when sent, and the one it was asked to take
+    QString newAddress;
+    // A record's values before the send: what it has again when the unit did not take them.
+    QString name0, ip0, mask0, gateway0, mac0;
+    int group0 = 0;
+  };
+
+  CDialogProperties& Host() const;
+  void StartSends(const std::vector<CDialogProperties::Unsent>& units);
+  void StepDevice(Send& send);
+  void StepRecord(Send& send);
+  // Every send has ended: the command goes on, or the box asks what to do.
+  void Finish();
+  // A record's send that the unit did not take: its values are unsent again.
+  static void PutBackRecord(const Send& send);
+
+  CMainFrame& m_frame;
+  std::vector<Send> m_Sends;
+  std::function<void()> m_Again;
+  bool m_bAsking = false;
+  bool m_bFinishing = false;  // every send has ended; the end comes on the window's loop
+  QTimer m_Finish;            // runs it there, outside the tick
+};
