@@ -2,8 +2,9 @@
 # Builds the program and the device simulators and opens the program on a simulated site, in a
 # fresh network namespace (loopback only), under Xvfb when there is no display: an HC4100
 # controller on a pty as the USB port, two transmitters and two receivers on 127.0.0.2 to .5,
-# and a configuration of those units ("Site") in the program folder's Switchers. The
-# simulators end with the program.
+# an NV540 decoder on 127.0.0.6 and an NV540 encoder on 127.0.0.7, and two configurations in
+# the program folder's Switchers: "Site" of the transmitters and receivers, "(4K) Wall" of the
+# NV540 units. The simulators end with the program.
 #   scripts/run.sh [program arguments]
 #   scripts/run.sh --usb vel8x8r [...]   a Vel8x8R switcher behind the USB port instead
 #   scripts/run.sh --shots DIR           the pictures of the README and docs/guide.md, a step of the
@@ -78,6 +79,13 @@ entry() { printf '{"host" : "%s", "id" : %d, "mac" : "%s", "name" : "%s"}' "$1" 
              $(entry 0.0.0.0 1 00:00:00:00:00:00 "Output 3")]}}
 JSON
 
+# The NV540 units' own configuration ("(4K) Wall" in the IP System pane's list).
+[ -e "$home/Switchers/Wall.qsw" ] || cat > "$home/Switchers/Wall.qsw" <<JSON
+{"switcher" : {"name" : "Wall", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "127.0.0.7", "id" : 1, "mac" : "00:1A:2B:00:10:07", "name" : "Lobby Enc", "sysid" : 1}],
+"outputs" : [{"host" : "127.0.0.6", "id" : 1, "mac" : "00:1A:2B:00:10:06", "name" : "Wall Dec", "sysid" : 1}]}}
+JSON
+
 sims=build/tests/sim
 # Firmware to try Update Firmware with ("..." on a unit's panel): a file of each simulated model
 # that takes one, made from the program's header layout by the simulator itself. The USB unit's
@@ -107,8 +115,19 @@ mkfifo "$run/iptv.in"
   --unit "rx:127.0.0.5:Screen 2:mac=001C91000005" <"$run/iptv.in" >"$run/iptv.out" 2>&1 &
 pids+=($!)
 exec 4>"$run/iptv.in"  # sim_iptv runs while this end is open
+# Two NV540 units on the master-controller port, found by the scan: the encoder keeps the system
+# table of both, from which the scan builds its NV540 switcher.
+enc_mac=00:1A:2B:00:10:07 dec_mac=00:1A:2B:00:10:06
+"$sims/sim_controller" --profile nv540enc --tcp 127.0.0.7:23 --discovery --name "Lobby Enc" --mac "$enc_mac" \
+  --system-id 1 --row "enc/Lobby Enc/127.0.0.7/$enc_mac/1" --row "dec/Wall Dec/127.0.0.6/$dec_mac/1/1" \
+  --state "$run/nv540enc.json" >"$run/nv540enc.out" 2>&1 &
+pids+=($!)
+"$sims/sim_controller" --profile nv540dec --tcp 127.0.0.6:23 --discovery --name "Wall Dec" --mac "$dec_mac" \
+  --system-id 1 --state "$run/nv540dec.json" >"$run/nv540dec.out" 2>&1 &
+pids+=($!)
 for _ in $(seq 50); do
-  [ -e "$run/tty-usb" ] && grep -q READY "$run/iptv.out" && grep -q "port 8080" "$run/fileserver.out" && break
+  [ -e "$run/tty-usb" ] && grep -q READY "$run/iptv.out" && grep -q "port 8080" "$run/fileserver.out" &&
+    [ -s "$run/nv540enc.out" ] && [ -s "$run/nv540dec.out" ] && break
   sleep 0.1
 done
 # The panel project the program names at start ("NewProject" in its folder), and the server.

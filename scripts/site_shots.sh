@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside scripts/run.sh --shots, on its Xvfb display: starts the program on the simulated site,
 # walks the guide's steps (docs/guide.md: scan, site, link, route, USB, a field put back,
-# firmware, the panel's presses, a project download) and saves the window after each into $1 as
+# firmware, the panel's presses, a project download, the NV540 units' panels) and saves the window after each into $1 as
 # the PNG the README and the guide show. The presses aim at the window as the program opens it
 # on a fresh program folder, moved to 0,0 at 1500x900; a change of layout may move them, so each
 # names what it aims at. The program's own output goes to ${TMPDIR:-/tmp}/qxms-shots.log.
@@ -60,7 +60,7 @@ away
 sleep 1
 click 354 152                     # its combo
 sleep 0.5
-xdotool key Up Return             # "Site"
+xdotool key S Return              # "Site" (typed: the list is in the folder's order)
 away
 shot site 2
 # 3. Link, with the Status pane pinned below the canvas.
@@ -174,3 +174,31 @@ click 687 407                      # "Start Load"
 away
 dialog "Download Switcher configuration is Failed."
 shot load-failed 2
+xdotool key Return                 # OK on the box
+sleep 0.5
+xdotool key Escape                 # the loading dialog closes
+sleep 1
+# 9. The NV540 units: their configuration, and each entry's unit on Properties.
+click 273 152                      # the IP System combo
+sleep 0.5
+xdotool key parenleft Return       # "(4K) Wall"
+away
+sleep 3
+click 330 232                      # "01. Lobby Enc" under Inputs
+away
+sleep 3
+click 1286 510                     # its "Network Settings" group folds
+away
+sleep 1
+click 1286 642                     # its "Video/Audio Settings" group opens
+away
+shot nv540-encoder 2
+click 330 268                      # "01. Wall Dec" under Outputs
+away
+sleep 3
+click 1286 510                     # its "Network Settings" group folds
+away
+sleep 1
+click 1286 675                     # its "Video Wall Settings" group opens
+away
+shot nv540-decoder 2

@@ -539,6 +539,23 @@ void CControllerView::SelectEntry(IODeviceInfo* entry, bool input) {
 
 // --- the tree's notifications
 
+// The unit the entry names opens, found by the model and MAC address the configuration keeps;
+// without one on the network the entry's own definition shows, and its panel says so.
+void CControllerView::OpenEntry(CSDevice& sw, IODeviceInfo* entry, bool input) {
+  IPaneFrame& f = *m_pMainFrame;
+  const CIPSwitcher::EntryUnit unit = f.IPSwitcher().FindEntryUnit(sw, *entry, input);
+  if (unit.device)
+    f.SelectDevice(unit.device, true);
+  else if (unit.position >= 0 && input)
+    f.SelectIPTransmitter(f.TransmitterAt(unit.position), true, false);
+  else if (unit.position >= 0)
+    f.SelectIPReceiver(f.ReceiverAt(unit.position), true, false);
+  else if (input)
+    f.SelectSwitcherInput(entry, true);
+  else
+    f.SelectSwitcherOutput(entry, true);
+}
+
 void CControllerView::OnTreeSelect() {
   CSDevice* sw = Configuration();
   if (!sw)
@@ -573,10 +590,7 @@ void CControllerView::OnTreeSelect() {
       sw->m_nTreeSelectCode = 0x1000 + index;
       sw->m_hTreeSelectItem = item;
       showSwitcherIfEmpty();
-      if (entry->m_nIndex >= 0 && entry->m_nIndex < f.TransmitterCount())
-        f.SelectIPTransmitter(f.TransmitterAt(entry->m_nIndex), true, false);
-      else
-        f.SelectSwitcherInput(entry, true);
+      OpenEntry(*sw, entry, true);
       break;
     }
     case kKindOutput: {
@@ -587,10 +601,7 @@ void CControllerView::OnTreeSelect() {
       sw->m_nTreeSelectCode = 0x2000 + index;
       sw->m_hTreeSelectItem = item;
       showSwitcherIfEmpty();
-      if (entry->m_nIndex >= 0 && entry->m_nIndex < f.ReceiverCount())
-        f.SelectIPReceiver(f.ReceiverAt(entry->m_nIndex), true, false);
-      else
-        f.SelectSwitcherOutput(entry, true);
+      OpenEntry(*sw, entry, false);
       break;
     }
     default: break;

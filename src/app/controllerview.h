@@ -100,6 +100,10 @@ public:
   // rebuild keeps it selected) and shows it on Properties.
   void SelectEntry(IODeviceInfo* entry, bool input);
 
+  // A click on an input or output: the unit it names opens (its own panel), found by identity;
+  // with none on the network, the entry's definition.
+  void OpenEntry(CSDevice& sw, IODeviceInfo* entry, bool input);
+
   // --- the tree's notifications
   void OnTreeSelect();
   void OnTreeDragOver();

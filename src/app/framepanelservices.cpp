@@ -1,6 +1,7 @@
 #include "app/framepanelservices.h"
 
 #include "app/mainfrm.h"
+#include "core/keyindex.h"
 #include "pagemodel/element.h"
 #include "project/deviceproject.h"
 
@@ -46,10 +47,13 @@ int CFramePanelServices::IPReceiverCount() const {
   return std::min(engine.ReceiverCount, static_cast<int>(engine.Receivers.size()));
 }
 
-bool CFramePanelServices::GetIPReceiver(int index, QString& address, int& groupId) const {
+bool CFramePanelServices::GetIPReceiver(int index, const QString& mac, QString& address, int& groupId) const {
   if (index < 0 || index >= IPReceiverCount())
     return false;
   const IPReceiverInfo& r = m_frame.IPEngine().Receivers[static_cast<size_t>(index)];
+  const MACNumbers key = MACAddressNumbers(mac);
+  if (!IsKnownMAC(key) || MACAddressNumbers(r.MACAddress) != key)
+    return false;
   address = r.IPAddress;
   groupId = r.GroupID;
   return true;

@@ -27,7 +27,7 @@ public:
   void ShowObjectProperties(CSDevice* device) override;
   void AddStatusLineTimed(const QString& text) override;
   int IPReceiverCount() const override;
-  bool GetIPReceiver(int index, QString& address, int& groupId) const override;
+  bool GetIPReceiver(int index, const QString& mac, QString& address, int& groupId) const override;
   void SetIPReceiverGroup(int index, int groupId) override;
   int SelectedIPReceiver() const override;
   void SelectIPReceiver(int index) override;

@@ -499,6 +499,7 @@ public:
   void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
   void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
   void ShowEndpointName(IODeviceInfo* record, bool input) override;
+  QString SwitcherEntryUnitText(const IODeviceInfo* entry, bool input) override;
   CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
   CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 

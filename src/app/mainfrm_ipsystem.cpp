@@ -4,6 +4,8 @@
 #include "app/mainfrm.h"
 #include "app/panedragframe.h"
 
+#include "core/keyindex.h"
+#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "platform/appglobals.h"
@@ -155,4 +157,34 @@ void CMainFrame::ShowEndpointName(IODeviceInfo* record, bool input) {
       InvalidateCanvas();
       return;
     }
+}
+
+QString CMainFrame::SwitcherEntryUnitText(const IODeviceInfo* entry, bool input) {
+  const CSDevice* sw = nullptr;
+  for (const auto& each : m_SwitcherDevices)
+    if (each)
+      for (const auto& e : input ? each->m_Inputs : each->m_Outputs)
+        if (e.get() == entry)
+          sw = each.get();
+  if (!sw)
+    return QString();
+  const bool nv540 = sw->m_nKind == KIND_NV540_SWITCHER;
+  const QString unit = nv540 ? (input ? QStringLiteral("NV540 encoder") : QStringLiteral("NV540 decoder"))
+                             : (input ? QStringLiteral("NV6200/NV070 transmitter") : QStringLiteral("NV6200/NV070 receiver"));
+  const CIPSwitcher::EntryUnit found = m_IPSwitcher.FindEntryUnit(*sw, *entry, input);
+  if (found.device)
+    return QStringLiteral("Unit: %1 \"%2\" at %3.").arg(unit, found.device->m_Dev.m_strName,
+                                                         FormatIPAddress(found.device->m_Dev.m_strIP));
+  if (found.Found()) {
+    const QString& name = input ? TransmitterAt(found.position)->Name : ReceiverAt(found.position)->Name;
+    const QString& address = input ? TransmitterAt(found.position)->IPAddress : ReceiverAt(found.position)->IPAddress;
+    return QStringLiteral("Unit: %1 \"%2\" at %3.").arg(unit, name, FormatIPAddress(address));
+  }
+  if (!IsKnownMAC(MACAddressNumbers(entry->m_strMAC)))
+    return QStringLiteral("No unit: this entry names no MAC address. Type the MAC address of an %1 here, or drag "
+                          "one from the Devices pane onto the entry.")
+        .arg(unit);
+  return QStringLiteral("Not on the network: no %1 with MAC address %2 was found. Only the configuration's "
+                        "definition is shown; scan the network (New Network Scan or Add to Scan) to find it.")
+      .arg(unit, entry->m_strMAC);
 }

@@ -1,5 +1,6 @@
 #include "ipswitch/ipswitcher.h"
 
+#include "core/keyindex.h"
 #include "core/texthelpers.h"
 #include "device/controllertcp.h"
 #include "device/csdevice.h"
@@ -42,6 +43,13 @@ QString EntryName(bool input, int number) {
 }
 
 int& Wall(IODeviceInfo& e, StreamValue v) { return e.m_aStream[static_cast<size_t>(v)]; }
+
+// The unit or record at an entry's index is the entry's only while it carries the entry's MAC:
+// an index taken before its list changed names whatever stands there now.
+bool CarriesMAC(const QString& unitMAC, const IODeviceInfo& entry) {
+  const MACNumbers mac = MACAddressNumbers(entry.m_strMAC);
+  return IsKnownMAC(mac) && MACAddressNumbers(unitMAC) == mac;
+}
 
 // The output's wall settings taken from the wall (bytes 5 to 11 of the record) and the
 // decoder's adjustments (bytes 12 to 32), in the entry's order.
@@ -180,9 +188,11 @@ void CIPSwitcher::ReleaseEndpoint(const CSDevice& sw, const IODeviceInfo& entry,
   }
   CIPCommandEngine& engine = m_host->IPEngine();
   if (input) {
-    if (index < engine.TransmitterCount && index < static_cast<int>(engine.Transmitters.size()))
+    if (index < engine.TransmitterCount && index < static_cast<int>(engine.Transmitters.size()) &&
+        CarriesMAC(engine.Transmitters[static_cast<size_t>(index)].MACAddress, entry))
       engine.Transmitters[static_cast<size_t>(index)].BindingState &= ~1;
-  } else if (index < engine.ReceiverCount && index < static_cast<int>(engine.Receivers.size())) {
+  } else if (index < engine.ReceiverCount && index < static_cast<int>(engine.Receivers.size()) &&
+             CarriesMAC(engine.Receivers[static_cast<size_t>(index)].MACAddress, entry)) {
     engine.Receivers[static_cast<size_t>(index)].BindingState &= ~1;
   }
 }
@@ -389,13 +399,15 @@ std::string CIPSwitcher::BuildVideoWallRecord(int sysid, const IODeviceInfo& out
 CSDevice* CIPSwitcher::BoundEncoder(const IODeviceInfo& entry) {
   if (!m_host || entry.m_nIndex < 0 || entry.m_nIndex >= m_host->EncoderCount())
     return nullptr;
-  return m_host->EncoderAt(entry.m_nIndex);
+  CSDevice* unit = m_host->EncoderAt(entry.m_nIndex);
+  return unit && CarriesMAC(unit->m_Dev.m_strMAC, entry) ? unit : nullptr;
 }
 
 CSDevice* CIPSwitcher::BoundDecoder(const IODeviceInfo& entry) {
   if (!m_host || entry.m_nIndex < 0 || entry.m_nIndex >= m_host->DecoderCount())
     return nullptr;
-  return m_host->DecoderAt(entry.m_nIndex);
+  CSDevice* unit = m_host->DecoderAt(entry.m_nIndex);
+  return unit && CarriesMAC(unit->m_Dev.m_strMAC, entry) ? unit : nullptr;
 }
 
 void CIPSwitcher::SendInputSystemIds(CSDevice& sw) {
@@ -440,7 +452,7 @@ void CIPSwitcher::SendInputSystemIds40(CSDevice& sw) {
         index >= static_cast<int>(engine->Transmitters.size()) || sw.m_bLinked <= 0)
       continue;
     IPTransmitterInfo& record = engine->Transmitters[static_cast<size_t>(index)];
-    if (record.GroupID == in.m_nId)
+    if (record.GroupID == in.m_nId || !CarriesMAC(record.MACAddress, in))
       continue;
     // The record shows the group only once its change is queued; a refused one says so.
     const QString address = FormatIPAddress(record.IPAddress), group = QString::number(in.m_nId);
@@ -536,7 +548,7 @@ void CIPSwitcher::SendOutputSystemIds40(CSDevice& sw) {
       continue;
     IPReceiverInfo& record = engine->Receivers[static_cast<size_t>(index)];
     // Receivers all take the starting group id, whatever input the output shows.
-    if (record.GroupID == sw.m_nStart)
+    if (record.GroupID == sw.m_nStart || !CarriesMAC(record.MACAddress, out))
       continue;
     const QString address = FormatIPAddress(record.IPAddress), group = QString::number(sw.m_nStart);
     if (!engine->QueueIPCommand(address, kGroupIdRequest, group, QString(), QString::fromLatin1(kTargetRx))) {

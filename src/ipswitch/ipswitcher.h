@@ -172,6 +172,17 @@ public:
   // An NV540 encoder (decoder) dropped on a slot.
   bool AssignInputDevice(CSDevice& sw, int slot, CSDevice* unit);
   bool AssignOutputDevice(CSDevice& sw, int slot, CSDevice* unit);
+  // The unit an entry names, by what the configuration keeps of it: the model its switcher
+  // binds (an NV540 switcher's inputs are found NV540 encoders and its outputs decoders, any
+  // other kind's the transmitter and receiver records) and the MAC address, compared as six
+  // numbers. The entry's index (the binding's pick among units with that MAC) counts only while
+  // the unit there still carries it. A blank MAC, or one not yet read, names no unit.
+  struct EntryUnit {
+    CSDevice* device = nullptr;  // an NV540 encoder or decoder; null for a record
+    int position = -1;           // in the list of found encoders (decoders) or in the record table
+    bool Found() const { return position >= 0; }
+  };
+  EntryUnit FindEntryUnit(const CSDevice& sw, const IODeviceInfo& entry, bool input);
   // After the entry was edited in its panel (MAC addresses compared as exact text).
   void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry);
   void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry);

@@ -216,7 +216,8 @@ void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
   const bool linked = sw.m_bLinked > 0;
   bool changed = false;
   // The entry follows the endpoint at its own index, once any endpoint carries its MAC (a
-  // second such endpoint would pull the same values again).
+  // second such endpoint would pull the same values again), and only while the endpoint there
+  // carries it: an index taken before the list changed names another unit.
   auto walk = [&](Entries& list, int count, auto mac, auto name, auto address) {
     CBuiltKeyIndex<MACNumbers> byMAC;
     byMAC.Reserve(count);
@@ -224,10 +225,11 @@ void CIPSwitcher::BindIPSwitcherEndpoints(CSDevice& sw) {
       AddKnownMAC(byMAC, mac(k), k);
     byMAC.Build();
     for (auto& e : list) {
-      if (byMAC.At(MACAddressNumbers(e->m_strMAC)).empty())
+      const MACNumbers key = MACAddressNumbers(e->m_strMAC);
+      if (byMAC.At(key).empty())
         continue;
       const int at = e->m_nIndex;
-      if (at >= 0 && at < count && linked)
+      if (at >= 0 && at < count && linked && MACAddressNumbers(mac(at)) == key)
         Pull(*e, name(at), address(at), changed);
     }
   };
@@ -359,6 +361,47 @@ bool CIPSwitcher::AssignDevice(CSDevice& sw, int slot, CSDevice* unit, bool inpu
 bool CIPSwitcher::AssignInputDevice(CSDevice& sw, int slot, CSDevice* unit) { return AssignDevice(sw, slot, unit, true); }
 bool CIPSwitcher::AssignOutputDevice(CSDevice& sw, int slot, CSDevice* unit) { return AssignDevice(sw, slot, unit, false); }
 
+// ===== the unit an entry names ===========================================================
+
+CIPSwitcher::EntryUnit CIPSwitcher::FindEntryUnit(const CSDevice& sw, const IODeviceInfo& entry, bool input) {
+  EntryUnit found;
+  const MACNumbers mac = MACAddressNumbers(entry.m_strMAC);
+  if (!m_host || !IsKnownMAC(mac))
+    return found;
+  // With several carrying the MAC, the last is the one re-binding keeps.
+  const auto pick = [&](int count, int at, auto carries) {
+    if (at >= 0 && at < count && carries(at))
+      return at;
+    for (int k = count - 1; k >= 0; --k)
+      if (carries(k))
+        return k;
+    return -1;
+  };
+  if (sw.m_nKind == KIND_NV540_SWITCHER) {
+    const int model = input ? KIND_NV540ENC : KIND_NV540DEC;
+    const auto unitAt = [&](int k) { return input ? m_host->EncoderAt(k) : m_host->DecoderAt(k); };
+    const int k = pick(input ? m_host->EncoderCount() : m_host->DecoderCount(), entry.m_nIndex, [&](int k) {
+      const CSDevice* unit = unitAt(k);
+      return unit && unit->m_nKind == model && MACAddressNumbers(unit->m_Dev.m_strMAC) == mac;
+    });
+    if (k >= 0) {
+      found.device = unitAt(k);
+      found.position = k;
+    }
+    return found;
+  }
+  CIPCommandEngine& engine = m_host->IPEngine();
+  if (input)
+    found.position = pick(Used(engine.Transmitters, engine.TransmitterCount), entry.m_nIndex, [&](int k) {
+      return MACAddressNumbers(engine.Transmitters[static_cast<size_t>(k)].MACAddress) == mac;
+    });
+  else
+    found.position = pick(Used(engine.Receivers, engine.ReceiverCount), entry.m_nIndex, [&](int k) {
+      return MACAddressNumbers(engine.Receivers[static_cast<size_t>(k)].MACAddress) == mac;
+    });
+  return found;
+}
+
 // ===== the panels' updates ===============================================================
 
 void CIPSwitcher::RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input) {
@@ -387,6 +430,21 @@ void CIPSwitcher::RebuildEntries(CSDevice& sw, IODeviceInfo* entry, bool input) 
   }
   if (p < 0 || !m_host)
     return;
+  if (sw.m_nKind == KIND_NV540_SWITCHER) {
+    // Its entries are found NV540 units, never records of the transmitter and receiver tables:
+    // the entry is bound to the unit with its MAC, and stays shown.
+    const EntryUnit unit = FindEntryUnit(sw, *entry, input);
+    entry->m_nIndex = unit.position;
+    if (unit.device) {
+      entry->m_nState |= kStateBound;
+      unit.device->m_nFlags |= CSDevice::kFlagInUse;
+    } else {
+      entry->m_nState &= ~kStateBound;
+    }
+    m_host->SelectSwitcherEntry(sw, entry, input);
+    m_host->ColorPanelLists(sw);
+    return;
+  }
   CIPCommandEngine& engine = m_host->IPEngine();
   const int count = input ? Used(engine.Transmitters, engine.TransmitterCount)
                           : Used(engine.Receivers, engine.ReceiverCount);
@@ -454,7 +512,8 @@ IODeviceInfo* FirstByText(Entries& list, const QString& mac, int* position = nul
 }  // namespace
 
 bool CIPSwitcher::SetInputStateByDevice(CSDevice& sw, IPTransmitterInfo& record, int value) {
-  IODeviceInfo* e = FirstByText(sw.m_Inputs, record.MACAddress);
+  // A record's position means nothing to an NV540 switcher's entries.
+  IODeviceInfo* e = sw.m_nKind == KIND_NV540_SWITCHER ? nullptr : FirstByText(sw.m_Inputs, record.MACAddress);
   if (!e)
     return false;
   e->m_strName = record.PendingName;
@@ -467,7 +526,8 @@ bool CIPSwitcher::SetInputStateByDevice(CSDevice& sw, IPTransmitterInfo& record,
 }
 
 bool CIPSwitcher::SetOutputStateByDevice(CSDevice& sw, IPReceiverInfo& record, int value) {
-  IODeviceInfo* e = FirstByText(sw.m_Outputs, record.MACAddress);
+  // A record's position means nothing to an NV540 switcher's entries.
+  IODeviceInfo* e = sw.m_nKind == KIND_NV540_SWITCHER ? nullptr : FirstByText(sw.m_Outputs, record.MACAddress);
   if (!e)
     return false;
   e->m_strName = record.PendingName;
@@ -517,10 +577,10 @@ bool Release(CSDevice& sw, Entries& list, const QString& mac, bool input) {
 }  // namespace
 
 bool CIPSwitcher::ReplaceInputMAC(CSDevice& sw, const IPTransmitterInfo& record, const QString& mac) {
-  return ReplaceMAC(sw, sw.m_Inputs, record.MACAddress, mac);
+  return sw.m_nKind != KIND_NV540_SWITCHER && ReplaceMAC(sw, sw.m_Inputs, record.MACAddress, mac);
 }
 bool CIPSwitcher::ReplaceOutputMAC(CSDevice& sw, const IPReceiverInfo& record, const QString& mac) {
-  return ReplaceMAC(sw, sw.m_Outputs, record.MACAddress, mac);
+  return sw.m_nKind != KIND_NV540_SWITCHER && ReplaceMAC(sw, sw.m_Outputs, record.MACAddress, mac);
 }
 bool CIPSwitcher::SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value) {
   return SetStateByUnit(sw, sw.m_Inputs, unit, value, true);

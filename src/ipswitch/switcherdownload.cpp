@@ -11,6 +11,7 @@
 #include "platform/message.h"
 #include "platform/prompts.h"
 #include "platform/text8.h"
+#include "core/keyindex.h"
 #include "core/texthelpers.h"
 #include "ui/dialogswitcherloading.h"
 
@@ -626,6 +627,10 @@ void CIPMatrix::StepVideoWalls(CSDevice& sw) {
       CSDevice* decoder = nullptr;
       if (out->m_nIndex >= 0 && out->m_nIndex < static_cast<int>(m_lists.decoders.size()))
         decoder = m_lists.decoders[static_cast<size_t>(out->m_nIndex)].get();
+      // The decoder at the output's index is the output's only while it carries its MAC.
+      const MACNumbers mac = MACAddressNumbers(out->m_strMAC);
+      if (decoder && (!IsKnownMAC(mac) || MACAddressNumbers(decoder->m_Dev.m_strMAC) != mac))
+        decoder = nullptr;
       Wall(*out, SV_VID) = wall->m_nNumber;
       Wall(*out, SV_MWH) = wall->m_nColumns;
       Wall(*out, SV_MWV) = wall->m_nRows;

@@ -2,10 +2,11 @@
 // main window implements it; tests pass a recording fake.
 #pragma once
 
+#include <QString>
+
 class CIPCommandEngine;
 class CIPSwitcher;
 class CSDevice;
-class QString;
 struct IODeviceInfo;
 
 class IPropertiesFrame {
@@ -36,6 +37,9 @@ public:
   virtual void RefreshIPSystemTree() {}
   // An IP System endpoint's name changed in its panel: the canvas shows the new name at once.
   virtual void ShowEndpointName(IODeviceInfo* /*record*/, bool /*input*/) {}
+  // Where the unit the edited switcher's entry names stands: on the network (its name and
+  // address), not on the network, or none named; empty without a switcher holding the entry.
+  virtual QString SwitcherEntryUnitText(const IODeviceInfo* /*entry*/, bool /*input*/) { return QString(); }
   // --- what the video-over-IP panels use: the request ring, the tables, the selection and
   //     the masks live in the engine; null while there is none
   virtual CIPCommandEngine* IPCommandEngine() { return nullptr; }

@@ -7,6 +7,7 @@
 #include "panels/taskemptyproperties.h"
 #include "ui/coloredit.h"
 
+#include <QLabel>
 #include <QRegularExpressionValidator>
 #include <climits>
 
@@ -50,6 +51,11 @@ bool CTaskVirtualEndpointProperties::OnInitDialog() {
   m_pGroupId->setReadOnly(true);
   m_pMAC = add(QStringLiteral("MAC Address:"), 1528);
   m_pIP = add(QStringLiteral("IP Address:"), 1522);
+  m_pUnitNote = qobject_cast<QLabel*>(group->AddTextItem(QString())->Content());
+  if (m_pUnitNote) {
+    m_pUnitNote->setObjectName(QStringLiteral("UnitNote"));
+    m_pUnitNote->setWordWrap(true);
+  }
   return true;
 }
 
@@ -61,6 +67,8 @@ void CTaskVirtualEndpointProperties::UpdateFromDevice(void* object) {
   m_pMAC->setText(m_pRecord->m_strMAC);
   m_pIP->setText(m_pRecord->m_strHost);
   m_pGroupId->setText(QString::asprintf("%d", m_pRecord->m_nId));
+  if (m_pUnitNote)
+    m_pUnitNote->setText(MainFrame()->SwitcherEntryUnitText(m_pRecord, m_bInput));
 }
 
 void CTaskVirtualEndpointProperties::ForgetObject(const void* object) {

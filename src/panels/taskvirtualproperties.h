@@ -7,6 +7,7 @@
 #include "panels/proptaskpanel.h"
 
 class CColorEdit;
+class QLabel;
 struct IODeviceInfo;
 
 class CTaskVirtualEndpointProperties : public CPropertyPanel, public IPropTaskOwner {
@@ -23,6 +24,8 @@ public:
   CColorEdit* GroupIdEdit() const { return m_pGroupId; }
   CColorEdit* MacEdit() const { return m_pMAC; }
   CColorEdit* IpEdit() const { return m_pIP; }
+  // Where the entry's unit stands: on the network, not on it, or none named.
+  QLabel* UnitNote() const { return m_pUnitNote; }
 
   // --- the task panel's routing
   void OnDeviceNameKillFocus() override;
@@ -51,6 +54,7 @@ private:
   CColorEdit* m_pGroupId = nullptr;
   CColorEdit* m_pMAC = nullptr;
   CColorEdit* m_pIP = nullptr;
+  QLabel* m_pUnitNote = nullptr;
 };
 
 // Item kind 16: an input, a transmitter of the IP system.

@@ -4,6 +4,7 @@
 // decoder, unmute).
 #include "switcherpanel/panellogic.h"
 
+#include "core/keyindex.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -18,6 +19,12 @@
 #include <algorithm>
 
 using namespace panel;
+
+CSDevice* CSwitcherPanelLogic::BoundDecoder(const IODeviceInfo& output) const {
+  CSDevice* decoder = m_pHost ? m_pHost->NV540DecoderAt(output.m_nIndex) : nullptr;
+  const MACNumbers mac = MACAddressNumbers(output.m_strMAC);
+  return decoder && IsKnownMAC(mac) && MACAddressNumbers(decoder->m_Dev.m_strMAC) == mac ? decoder : nullptr;
+}
 
 namespace {
 
@@ -328,7 +335,7 @@ void CSwitcherPanelLogic::OnVideoWallTouchUp(CSDevice& d, const QString& element
     place[SV_SWH] = marked.right - marked.left + 1;
     place[SV_SWV] = marked.bottom - marked.top + 1;
     place[SV_SWP] = k;
-    if (CSDevice* decoder = m_pHost ? m_pHost->NV540DecoderAt(out->m_nIndex) : nullptr) {
+    if (CSDevice* decoder = BoundDecoder(*out)) {
       auto& own = decoder->m_OwnEntry.m_aStream;
       for (int v = kFirstPlacement; v <= kLastPlacement; ++v)
         own[static_cast<size_t>(v)] = place[static_cast<size_t>(v)];

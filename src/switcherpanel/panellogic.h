@@ -20,6 +20,7 @@ class CSDevice;
 class CDeviceProject;
 class ISwitcherPanelHost;
 class ISwitcherPanelProject;
+struct IODeviceInfo;
 
 // The kinds whose outputs show an input by stream group: the controller, the relay interface
 // and the IP switcher.
@@ -76,6 +77,9 @@ public:
                           CDeviceProject* project) override;
 
 private:
+  // The found decoder an NV540 output is bound to: the one at its index, while it carries the
+  // output's MAC; else null.
+  CSDevice* BoundDecoder(const IODeviceInfo& output) const;
   // One property write on "Main_Page" of the project (flag 0, empty group); one to an element
   // of a port line not filled yet is kept for its filling.
   void Set(CDeviceProject* project, const QString& subPage, const QString& element, const QString& property,

@@ -38,7 +38,7 @@ bool CSwitcherPanelLogic::RouteOnIPSwitcher(CSDevice& d, int input, int output) 
   QString address;
   int current = 0;
   if (out->m_nIndex >= 0 && out->m_nIndex < m_pHost->IPReceiverCount() &&
-      m_pHost->GetIPReceiver(out->m_nIndex, address, current)) {
+      m_pHost->GetIPReceiver(out->m_nIndex, out->m_strMAC, address, current)) {
     if (current == group)
       return true;
     // The model keeps the route; the press's status line says why the unit did not get it.

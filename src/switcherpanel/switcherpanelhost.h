@@ -47,8 +47,10 @@ public:
 
   // --- the found receivers (the IP switcher's routing step)
   virtual int IPReceiverCount() const = 0;
-  // The receiver's address text and its group; false outside the table.
-  virtual bool GetIPReceiver(int index, QString& address, int& groupId) const = 0;
+  // The receiver's address text and its group; false outside the table, or when the receiver
+  // at `index` does not carry `mac` (compared as six numbers; a blank MAC names none): an
+  // output's index taken before the table changed names another unit.
+  virtual bool GetIPReceiver(int index, const QString& mac, QString& address, int& groupId) const = 0;
   // Sets the receiver's group and the edited copy its Properties panel shows.
   virtual void SetIPReceiverGroup(int index, int groupId) = 0;
   virtual int SelectedIPReceiver() const = 0;

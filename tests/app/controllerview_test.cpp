@@ -113,7 +113,7 @@ public:
     host.engine.SelectedRx = static_cast<int>(r - host.engine.Receivers.data());
   }
   bool RescanSelectedDevice(const QString&) override { return false; }
-  void SelectDevice(CSDevice*, bool) override { calls << QStringLiteral("select device"); }
+  void SelectDevice(CSDevice* d, bool) override { calls << "device " + (d ? d->m_Dev.m_strIP : QString()); }
   void SelectCanvasDevice(CSDevice*, bool) override {}
 
   const QStringList& SwitcherNameList() const override { return names; }
@@ -449,12 +449,25 @@ TEST_F(ControllerViewTest, ClicksSelectByKindAndTheRebuildSelectsAgain) {
   EXPECT_EQ(Sw().m_nTreeSelectCode, 2);
   EXPECT_EQ(frame.calls, QStringList{"canvas config"});
   frame.calls.clear();
-  Sw().m_Inputs[1]->m_nIndex = 2;  // bound to transmitter record 2
+  // The configuration is an NV540 one: its entries open the NV540 unit with their MAC, never
+  // the transmitter or receiver record at the entry's index.
+  CSDevice& encoder = frame.host.AddUnit(false, 7);
+  encoder.m_Dev.m_strMAC = "00:1C:91:00:00:07";
+  CSDevice& decoder = frame.host.AddUnit(true, 6);
+  decoder.m_Dev.m_strMAC = "00:1C:91:00:00:06";
+  Sw().m_Inputs[1]->m_strMAC = "00:1c:91:0:0:7";
+  Sw().m_Inputs[1]->m_nIndex = 2;  // a transmitter record's position too
+  Sw().m_Outputs[1]->m_strMAC = "00:1C:91:00:00:06";
+  Sw().m_Outputs[1]->m_nIndex = 1;  // no decoder there: the MAC finds it
+  Sw().m_Inputs[0]->m_strMAC = "00:1C:91:00:00:20";  // transmitter record 0's MAC, no encoder's
+  Sw().m_Inputs[0]->m_nIndex = 0;
   Click(Input(1));
+  Click(Output(1));
   Click(Input(0));
   Sw().m_Outputs[3]->m_nIndex = 9;  // past the records: the port itself
   Click(Output(3));
-  EXPECT_EQ(frame.calls, (QStringList{"tx 127.000.000.022", "input port", "output port"}));
+  EXPECT_EQ(frame.calls,
+            (QStringList{"device 127.000.000.007", "device 127.000.000.006", "input port", "output port"}));
   EXPECT_EQ(Sw().m_nTreeSelectCode, 0x2003);
   EXPECT_EQ(Tree()->m_Selection, std::list<QTreeWidgetItem*>{Output(3)});
 

@@ -14,6 +14,8 @@
 #include "device/devicetables.h"
 #include "device/devicetimers.h"
 #include "device/hc_controller.h"
+#include "panels/dialogproperties.h"
+#include "panels/taskvirtualproperties.h"
 #include "pagemodel/element.h"
 #include "platform/folders.h"
 #include "platform/socket.h"
@@ -22,6 +24,7 @@
 #include "project/childview.h"
 #include "project/timerservice.h"
 #include "project/deviceproject.h"
+#include "app/propertiesview.h"
 #include "ui/dialognetscan.h"
 #include "ui/dragdroptreectrl.h"
 
@@ -470,3 +473,114 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
       p->kill();
   }
 }
+
+// An NV540 configuration beside the site's NV6200 units, through the window: the scan finds a
+// transmitter and a receiver (sim_iptv) and an NV540 encoder and decoder, each first of its
+// table or list; the configuration "(4K) Wall" is chosen in the IP System pane. A click on its
+// input opens the encoder's own panel, on the wall's first output the decoder's, never the
+// transmitter or receiver at the same position; an output whose unit is not on the network
+// shows its definition, whose panel says so.
+// (A whole scan against simulated units under the sanitizers: 1 to 10 s, as the scan above.)
+TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex) {
+  TempHome home;
+  ASSERT_TRUE(CopyPanelTemplates(home));
+  ASSERT_TRUE(QDir().mkpath(home.Path() + "Switchers"));
+  {
+    QFile file(home.Path() + "Switchers/Wall.qsw");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"switcher" : {"name" : "Wall", "start" : 1, "n_in" : 1, "n_out" : 3,
+"inputs" : [{"host" : "127.0.0.7", "id" : 1, "mac" : "00:1A:2B:00:10:07", "name" : "Lobby Enc", "sysid" : 1}],
+"outputs" : [{"host" : "127.0.0.6", "id" : 1, "mac" : "00:1A:2B:00:10:06", "name" : "Wall Dec", "sysid" : 1},
+             {"host" : "127.0.0.8", "id" : 1, "mac" : "00:1A:2B:00:10:08", "name" : "Wall Dec 2", "sysid" : 2},
+             {"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 3", "sysid" : 3}],
+"videowalls" : [{"first" : 1, "name" : "Lobby Wall", "nh" : 2, "nv" : 1}]}})");
+  }
+  ASSERT_TRUE(WriteSwitcherFile(home, "Site", R"({"switcher" : {"name" : "Site", "start" : 1, "n_in" : 1, "n_out" : 1,
+"inputs" : [{"host" : "127.0.0.2", "id" : 1, "mac" : "00:1C:91:00:00:02", "name" : "Camera 1"}],
+"outputs" : [{"host" : "127.0.0.4", "id" : 1, "mac" : "00:1C:91:00:00:04", "name" : "Screen 1"}]}})"));
+  ASSERT_TRUE(EnterPrivateNetNamespace());
+  ScopedEnv tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+  ScopedEnv udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  QProcess iptv;
+  iptv.start(SimPath("/sim_iptv"), {"--unit", "tx:127.0.0.2:Camera 1:mac=001C91000002:group=1", "--unit",
+                                    "rx:127.0.0.4:Screen 1:mac=001C91000004"});
+  ASSERT_TRUE(iptv.waitForReadyRead(30000) && iptv.readLine().startsWith("READY"));  // a hang guard
+  const std::string table = SimNV540Table({Row("Lobby Enc", "127.0.0.7", "00:1A:2B:00:10:07", 1)},
+                                          {Row("Wall Dec", "127.0.0.6", "00:1A:2B:00:10:06", 1)});
+  std::vector<std::unique_ptr<SimNV540Server>> units;
+  for (const auto& [address, id, name, decoder] :
+       {std::tuple{"127.0.0.7", "7", "Lobby Enc", false}, {"127.0.0.6", "6", "Wall Dec", true}}) {
+    SimNV540Options o;
+    o.id = id;
+    o.name = name;
+    o.decoder = decoder;
+    o.systemId = 1;
+    o.table = decoder ? "" : table;
+    units.push_back(std::make_unique<SimNV540Server>());
+    ASSERT_TRUE(units.back()->Start(Ip(address), 23, o, "NV540"));
+  }
+  {
+    BindingFrame frame;
+    ASSERT_TRUE(frame.Create());
+    for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
+      frame.m_Panes.ShowPane(pane, true);
+    Scan(frame, false);
+    const std::string log = frame.m_StatusLog.Text().toStdString();
+    ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << log;
+    ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u) << log;
+    ASSERT_EQ(frame.TransmitterCount(), 1) << log;
+    ASSERT_EQ(frame.ReceiverCount(), 1) << log;
+    CSDevice& encoder = *frame.m_TransmitterDevices[0];
+    CSDevice& decoder = *frame.m_ReceiverDevices[0];
+
+    CControllerView& ip = *frame.ControllerView();
+    ChooseConfiguration(ip, "(4K) Wall");
+    ASSERT_EQ(frame.SwitcherCount(), 3);
+    CSDevice& wall = *frame.SwitcherAt(2);
+    ASSERT_EQ(wall.m_nKind, KIND_NV540_SWITCHER);
+    // Each entry bound to its unit: position 0 in the NV540 lists, as the records' in their tables.
+    ASSERT_EQ(wall.m_Inputs[0]->m_nIndex, 0);
+    ASSERT_EQ(wall.m_Outputs[0]->m_nIndex, 0);
+
+    auto& properties = frame.m_pPropertiesView->Host();
+    const auto click = [&](const IODeviceInfo& e) {
+      ip.Tree()->m_hLastSelected = static_cast<QTreeWidgetItem*>(e.m_hItem);
+      ip.OnTreeSelect();
+    };
+    click(*wall.m_Inputs[0]);
+    EXPECT_EQ(frame.SelectedDevice(), &encoder);
+    EXPECT_EQ(frame.IPEngine().SelectedTx, -1) << "Camera 1, the transmitter at the same position";
+    EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV540_TX));
+
+    click(*wall.m_Outputs[0]);
+    EXPECT_EQ(frame.SelectedDevice(), &decoder);
+    EXPECT_EQ(frame.IPEngine().SelectedRx, -1) << "Screen 1, the receiver at the same position";
+    EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV540_RX));
+
+    // Not on the network, and none named: the definition shows and says which.
+    auto* definition = static_cast<CTaskVirtualEndpointProperties*>(properties.Panel(CDialogProperties::SLOT_VIRTUAL_RX));
+    click(*wall.m_Outputs[1]);
+    EXPECT_EQ(frame.SelectedDevice(), nullptr);
+    EXPECT_EQ(frame.m_pSelectedPort, wall.m_Outputs[1].get());
+    ASSERT_EQ(properties.ShownPanel(), definition);
+    EXPECT_EQ(definition->UnitNote()->text(),
+              "Not on the network: no NV540 decoder with MAC address 00:1A:2B:00:10:08 was found. Only the "
+              "configuration's definition is shown; scan the network (New Network Scan or Add to Scan) to find it.");
+    click(*wall.m_Outputs[2]);
+    EXPECT_TRUE(definition->UnitNote()->text().startsWith("No unit: this entry names no MAC address."));
+
+    // The site's own configuration of NV6200 units opens their records.
+    ChooseConfiguration(ip, "Site");
+    CSDevice& sw = *frame.SwitcherAt(2);
+    click(*sw.m_Inputs[0]);
+    EXPECT_EQ(frame.IPEngine().SelectedTx, 0);
+    EXPECT_EQ(frame.SelectedDevice(), nullptr);
+    EXPECT_EQ(properties.ShownPanel(), properties.Panel(CDialogProperties::SLOT_NV6200_TX));
+  }
+  for (auto& u : units)
+    u->Stop();
+  iptv.closeWriteChannel();
+  if (!iptv.waitForFinished(3000))
+    iptv.kill();
+}
+

@@ -452,8 +452,9 @@ bool Pump(CMainFrame& frame, Done done) {
   return done();
 }
 
-// The site that scripts/run.sh starts, less the USB controller: "Site" in the program folder's
-// Switchers and its units in sim_iptv, Screen 1 as the case gives it.
+// The site that scripts/run.sh starts, less the USB controller and the NV540 units (their
+// configuration's walk is FrameEntry's): "Site" in the program folder's Switchers and its units
+// in sim_iptv, Screen 1 as the case gives it.
 class RunSite {
 public:
   ~RunSite() { Stop(); }

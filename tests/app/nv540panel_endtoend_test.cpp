@@ -57,6 +57,7 @@ protected:
     decoder->m_strModel = "QX-NV540DEC";
     decoder->m_Dev.m_strIP = decoder->m_Edit.m_strIP = "127.0.0.2";
     decoder->m_Dev.m_strMask = "255.255.255.0";
+    decoder->m_Dev.m_strMAC = "00:1A:2B:00:10:01";
     decoder->m_OwnEntry.m_aStream[SV_BWL] = 10;  // its own bezel goes into its records
     frame->m_ReceiverDevices.push_back(std::move(decoder));
 
@@ -78,6 +79,7 @@ protected:
       sw->m_Outputs.back()->m_nId = 101;
     }
     sw->m_Outputs[4]->m_nIndex = 0;  // output 5's decoder is the one found
+    sw->m_Outputs[4]->m_strMAC = frame->m_ReceiverDevices[0]->m_Dev.m_strMAC;
     sw->m_VideoWalls.push_back(std::make_unique<VideoWallInfo>());
     sw->m_VideoWalls[0]->m_nFirstOutput = 5;
     sw->m_bLinked = 1;

@@ -6,6 +6,7 @@
 
 #include "common/fakecontrollertcp.h"
 #include "common/fakehost.h"
+#include "core/keyindex.h"
 #include "pagemodel/element.h"
 #include "pagemodel/page.h"
 #include "switcherpanel/switcherpanelhost.h"
@@ -115,6 +116,7 @@ public:
     QString address;
     int groupId = 0;
     int groupIdEdit = 0;
+    QString mac;  // the MAC the receiver carries; an output names it by it
   };
   explicit FakeSwitcherPanelHost(SendStream& stream) : m_stream(stream) {}
 
@@ -122,8 +124,10 @@ public:
   void ShowObjectProperties(CSDevice*) override { calls << "properties"; }
   void AddStatusLineTimed(const QString& text) override { log << text; }
   int IPReceiverCount() const override { return static_cast<int>(receivers.size()); }
-  bool GetIPReceiver(int index, QString& address, int& groupId) const override {
-    if (index < 0 || index >= IPReceiverCount())
+  bool GetIPReceiver(int index, const QString& mac, QString& address, int& groupId) const override {
+    const MACNumbers key = MACAddressNumbers(mac);
+    if (index < 0 || index >= IPReceiverCount() || !IsKnownMAC(key) ||
+        MACAddressNumbers(receivers[static_cast<size_t>(index)].mac) != key)
       return false;
     address = receivers[static_cast<size_t>(index)].address;
     groupId = receivers[static_cast<size_t>(index)].groupId;

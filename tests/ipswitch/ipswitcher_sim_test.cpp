@@ -99,8 +99,12 @@ TEST(IPSwitcherLoopback, InsertedInputRenumbersTheEncodersAndANewWallReachesItsD
   sw.m_nKind = KIND_NV540_SWITCHER;
   host.alive.insert(&sw);
   model.CreateIPSwitcher(sw, "Loop", 2, 1, 13);
-  for (int i = 0; i < 2; ++i)
+  // Bound as binding leaves them: each entry at its unit's position, with its MAC.
+  for (int i = 0; i < 2; ++i) {
+    host.EncoderAt(i)->m_Dev.m_strMAC = sw.m_Inputs[size_t(i)]->m_strMAC = QString::asprintf("00:1A:2B:00:10:%02d", i + 2);
     sw.m_Inputs[size_t(i)]->m_nIndex = i;
+  }
+  host.DecoderAt(0)->m_Dev.m_strMAC = sw.m_Outputs[0]->m_strMAC = "00:1A:2B:00:10:04";
   sw.m_Outputs[0]->m_nIndex = 0;
   sw.m_bLinked = 1;
 

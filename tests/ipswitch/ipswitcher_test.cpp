@@ -54,10 +54,29 @@ protected:
     model.CreateIPSwitcher(sw, QStringLiteral("Lobby"), inputs, outputs, start);
     return sw;
   }
-  // Binds entry `position` to unit `index` of the found units or the records.
-  static void Bind(Entries& list, int position, int index) {
-    list[static_cast<size_t>(position)]->m_nIndex = index;
-    list[static_cast<size_t>(position)]->m_nState = 1;
+  // Binds entry `position` to unit `index` of the found units or the records: the entry takes
+  // the MAC that unit carries (one is made for a unit without one), as binding goes by it.
+  void Bind(Entries& list, int position, int index) {
+    const bool input = &list == &sw.m_Inputs;
+    QString* mac = nullptr;
+    const auto at = [index](auto& table) { return index >= 0 && index < static_cast<int>(table.size()); };
+    if (sw.m_nKind == KIND_NV540_SWITCHER) {
+      auto& units = input ? host.encoders : host.decoders;
+      if (at(units))
+        mac = &units[static_cast<size_t>(index)]->m_Dev.m_strMAC;
+    } else if (input && at(host.engine.Transmitters)) {
+      mac = &host.engine.Transmitters[static_cast<size_t>(index)].MACAddress;
+    } else if (!input && at(host.engine.Receivers)) {
+      mac = &host.engine.Receivers[static_cast<size_t>(index)].MACAddress;
+    }
+    IODeviceInfo& e = *list[static_cast<size_t>(position)];
+    if (mac) {
+      if (mac->isEmpty())
+        *mac = QString::asprintf("00:1A:2B:00:%02X:%02X", input ? 1 : 2, index + 1);
+      e.m_strMAC = *mac;
+    }
+    e.m_nIndex = index;
+    e.m_nState = 1;
   }
 
   RecordingLink link;

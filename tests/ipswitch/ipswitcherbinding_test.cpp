@@ -520,3 +520,75 @@ TEST_F(RefreshTest, RegisteredUnitsReachEveryEditedSwitcher) {
   EXPECT_EQ(host.colored, 4) << "each sync colours, then the refresh again";
   EXPECT_EQ(host.ipTreeRebuilds, 1);
 }
+
+// The unit an entry names is found by its switcher's model and the MAC address: an NV540
+// switcher's entries never reach the transmitter and receiver records, and an index counts
+// only while the unit there still carries the entry's MAC.
+TEST_F(BindingTest, AnEntryFindsItsUnitByModelAndMACNeverByIndexAlone) {
+  Tx("127.0.0.2", "00:1C:91:00:00:02");
+  Tx("127.0.0.3", "00:1C:91:00:00:03");
+  Rx("127.0.0.4", "00:1C:91:00:00:04");
+  CSDevice& enc = host.AddUnit(false, 7);
+  enc.m_Dev.m_strMAC = "00:1C:91:00:00:07";
+  CSDevice& other = host.AddUnit(false, 8);
+  other.m_Dev.m_strMAC = "00:1C:91:00:00:08";
+  CSDevice& dec = host.AddUnit(true, 6);
+  dec.m_Dev.m_strMAC = "00:1C:91:00:00:06";
+  CSDevice& misfiled = host.AddUnit(true, 9);  // a decoder's list holding an encoder's model
+  misfiled.m_nKind = KIND_NV540ENC;
+  misfiled.m_Dev.m_strMAC = "00:1C:91:00:00:09";
+  struct Case {
+    const char* what;
+    int kind;
+    bool input;
+    const char* mac;
+    int index;
+    const CSDevice* device;
+    int position;
+  };
+  const Case cases[] = {
+      {"encoder at its index", KIND_NV540_SWITCHER, true, "00:1C:91:00:00:07", 0, &enc, 0},
+      {"encoder, index of a record", KIND_NV540_SWITCHER, true, "00:1c:91:0:0:7", 1, &enc, 0},
+      {"index of another encoder", KIND_NV540_SWITCHER, true, "00:1C:91:00:00:08", 0, &other, 1},
+      {"a transmitter's MAC", KIND_NV540_SWITCHER, true, "00:1C:91:00:00:02", 0, nullptr, -1},
+      {"decoder", KIND_NV540_SWITCHER, false, "00:1C:91:00:00:06", 5, &dec, 0},
+      {"an encoder's MAC on an output", KIND_NV540_SWITCHER, false, "00:1C:91:00:00:07", 0, nullptr, -1},
+      {"another model in the list", KIND_NV540_SWITCHER, false, "00:1C:91:00:00:09", 1, nullptr, -1},
+      {"blank", KIND_NV540_SWITCHER, true, "00:00:00:00:00:00", 0, nullptr, -1},
+      {"transmitter", KIND_IP_SWITCHER, true, "00:1C:91:00:00:03", 0, nullptr, 1},
+      {"an encoder's MAC on a transmitter input", KIND_IP_SWITCHER, true, "00:1C:91:00:00:07", 0, nullptr, -1},
+      {"receiver", KIND_IP_SWITCHER, false, "00:1C:91:00:00:04", -1, nullptr, 0},
+      {"not read yet", KIND_IP_SWITCHER, false, "", 0, nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    Make(c.kind, 1, 1);
+    IODeviceInfo& e = c.input ? *sw.m_Inputs[0] : *sw.m_Outputs[0];
+    e.m_strMAC = QString::fromLatin1(c.mac);
+    e.m_nIndex = c.index;
+    const CIPSwitcher::EntryUnit unit = model.FindEntryUnit(sw, e, c.input);
+    EXPECT_EQ(unit.device, c.device) << c.what;
+    EXPECT_EQ(unit.position, c.position) << c.what;
+  }
+}
+
+// A MAC typed into an NV540 switcher's entry binds the NV540 unit with it and leaves the entry
+// shown; the transmitter record at the same position is not selected or marked.
+TEST_F(BindingTest, AnNV540EntryEditedInItsPanelBindsItsOwnUnit) {
+  Make(KIND_NV540_SWITCHER, 2, 1);
+  IPTransmitterInfo& t = Tx("127.0.0.2", "00:1C:91:00:00:07");  // the same MAC, another table
+  CSDevice& enc = host.AddUnit(false, 7);
+  enc.m_Dev.m_strMAC = "00:1C:91:00:00:07";
+  sw.m_Inputs[1]->m_strMAC = "00:1C:91:00:00:07";
+  model.RebuildIPInputs(sw, sw.m_Inputs[1].get());
+  EXPECT_EQ(sw.m_Inputs[1]->m_nIndex, 0);
+  EXPECT_EQ(sw.m_Inputs[1]->m_nState & 1, 1);
+  EXPECT_EQ(enc.m_nFlags & CSDevice::kFlagInUse, CSDevice::kFlagInUse);
+  EXPECT_EQ(t.BindingState & 1, 0);
+  EXPECT_TRUE(host.reselected.isEmpty());
+  EXPECT_EQ(host.selectedEntry, sw.m_Inputs[1].get());
+  // The NV6200 panel's update of that record does not touch the NV540 entry.
+  t.PendingName = "Stage";
+  EXPECT_FALSE(model.SetInputStateByDevice(sw, t, 0));
+  EXPECT_FALSE(model.ReplaceInputMAC(sw, t, "11:22:33:44:55:66"));
+  EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:07");
+}

@@ -231,6 +231,8 @@ protected:
     decoder.m_OwnEntry.m_aStream[SV_SWL] = 1920;
     decoder.m_OwnEntry.m_aStream[SV_SRR] = 1;
     host.decoders = {&other1, &decoder};
+    decoder.m_Dev.m_strMAC = Out(5).m_strMAC = "00:1A:2B:00:10:05";
+    other1.m_Dev.m_strMAC = Out(7).m_strMAC = "00:1A:2B:00:10:07";
     Out(5).m_nIndex = 1;
     Out(7).m_nIndex = 0;
     d.m_nSelectedOutput = 5;

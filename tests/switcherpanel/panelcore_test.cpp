@@ -315,10 +315,13 @@ protected:
   void SetUp() override {
     Make(KIND_IP_SWITCHER, 4, 4);
     d.m_bLinked = 1;
-    host.receivers = {{"10.0.0.21", 101, 101}, {"10.0.0.22", 101, 101}, {"0.0.0.0", 101, 101}};
+    host.receivers = {{"10.0.0.21", 101, 101, "00:1C:91:00:00:21"},
+                      {"10.0.0.22", 101, 101, "00:1C:91:00:00:22"},
+                      {"0.0.0.0", 101, 101, "00:1C:91:00:00:23"}};
     for (int o = 0; o < 3; ++o) {
       d.m_Outputs[static_cast<size_t>(o)]->m_nIndex = o;
       d.m_Outputs[static_cast<size_t>(o)]->m_nState = 1;
+      d.m_Outputs[static_cast<size_t>(o)]->m_strMAC = host.receivers[static_cast<size_t>(o)].mac;
     }
   }
 };
@@ -650,10 +653,12 @@ TEST_F(PanelCore, TheControllerSendsOneLineForAllOutputsAndResetsItsIdlePoll) {
 TEST_F(PanelCore, TheIPSwitcherRoutesAllOutputsOnePerChangedOutput) {
   Make(KIND_IP_SWITCHER, 4, 4);
   d.m_bLinked = 1;
-  host.receivers = {{"10.0.0.21", 101, 101}, {"10.0.0.22", 102, 102}, {"10.0.0.23", 101, 101}, {"10.0.0.24", 101, 101}};
+  host.receivers = {{"10.0.0.21", 101, 101, "00:1C:91:00:00:21"}, {"10.0.0.22", 102, 102, "00:1C:91:00:00:22"},
+                    {"10.0.0.23", 101, 101, "00:1C:91:00:00:23"}, {"10.0.0.24", 101, 101, "00:1C:91:00:00:24"}};
   for (int o = 0; o < 4; ++o) {
     d.m_Outputs[static_cast<size_t>(o)]->m_nIndex = o;
     d.m_Outputs[static_cast<size_t>(o)]->m_nState = 1;
+    d.m_Outputs[static_cast<size_t>(o)]->m_strMAC = host.receivers[static_cast<size_t>(o)].mac;
   }
   d.m_Outputs[1]->m_nId = 102;
   d.m_nSelectedOutput = 0;
