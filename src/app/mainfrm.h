@@ -903,7 +903,7 @@ public:
   std::vector<CSDevice*> m_CloseSendDevices;  // a device going leaves it
   bool m_bCloseSendRecords = false;
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
-  // when the file was refused as too large to read.
+  // when the file was refused as too large to read, or is there and cannot be read.
   bool WriteSettings(QString* problem = nullptr);
   QByteArray CommandBarsState() const;
   // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,
