@@ -901,7 +901,7 @@ public:
   // the close may go on; Yes holds it until the units have taken them, then closes again.
   bool ConfirmSendUnitSettings();
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
-  // when the file was refused as too large to read.
+  // when the file was refused as too large to read, or is there and cannot be read.
   bool WriteSettings(QString* problem = nullptr);
   QByteArray CommandBarsState() const;
   // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,

@@ -67,7 +67,7 @@ void CMainFrame::ReadDockingSettings() {
 bool CMainFrame::WriteSettings(QString* problem) {
   qxms::CIniFile ini(m_strIniPath);
   if (problem)
-    *problem = ini.Refused();
+    *problem = ini.NotWritten();
   const QRect r = geometry();
   ini.WriteProfileInt(kWindow, QStringLiteral("left"), r.left());
   ini.WriteProfileInt(kWindow, QStringLiteral("right"), r.left() + r.width());

@@ -370,15 +370,31 @@ bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error) 
   return SaveJsonText(path, WriteStyledJson(root), qxms::kMaxDocumentFileBytes, error);
 }
 
+namespace {
+QString NotSavedText(const QString& path, const QString& refusal) {
+  return QStringLiteral("The file '") + QFileInfo(path).fileName() + QStringLiteral("' is not saved: its text ") +
+         refusal + QStringLiteral(", so it could not be read back. The old file is kept.");
+}
+}  // namespace
+
 bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error,
                   qxms::WriteMode mode) {
   const QString refusal = JsonRefusal(text, byteLimit);
   if (refusal.isEmpty())
     return SaveTextFileAtomic(path, text, error, mode);
   if (error)
-    *error = QStringLiteral("The file '") + QFileInfo(path).fileName() + QStringLiteral("' is not saved: its text ") +
-             refusal + QStringLiteral(", so it could not be read back. The old file is kept.");
+    *error = NotSavedText(path, refusal);
   return false;
+}
+
+qxms::WriteResult SaveJsonTextOver(const QString& path, const std::string& text, qint64 byteLimit,
+                                   const qxms::FileIdentity& read, QString* error, qxms::FileIdentity* written) {
+  const QString refusal = JsonRefusal(text, byteLimit);
+  if (refusal.isEmpty())
+    return qxms::WriteOverFileRead(path, text.data(), static_cast<qint64>(text.size()), read, error, written);
+  if (error)
+    *error = NotSavedText(path, refusal);
+  return qxms::WriteResult::Failed;
 }
 
 namespace {

@@ -43,6 +43,11 @@ bool SaveJsonFile(const QString& path, const Json::Value& root, QString* error =
 // its loader reads with); otherwise nothing is written, the old file stays, and *error says why.
 bool SaveJsonText(const QString& path, const std::string& text, qint64 byteLimit, QString* error = nullptr,
                   qxms::WriteMode mode = qxms::WriteMode::Replace);
+// As SaveJsonText, in place of the file `read` names only while it is still that one
+// (qxms::WriteOverFileRead).
+qxms::WriteResult SaveJsonTextOver(const QString& path, const std::string& text, qint64 byteLimit,
+                                   const qxms::FileIdentity& read, QString* error = nullptr,
+                                   qxms::FileIdentity* written = nullptr);
 
 // Type-checked member access: false (and `out` untouched) when absent or of another type.
 bool JsonGetInt(const Json::Value& obj, const char* key, int& out);

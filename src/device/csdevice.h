@@ -10,6 +10,7 @@
 #include "device/firmware.h"
 #include "device/iorecords.h"
 #include "device/switcherpreset.h"
+#include "platform/filereader.h"
 
 #include <QString>
 #include <array>
@@ -343,6 +344,9 @@ public:
   // when the owner provides it, else the device builds its own records.
   bool CreateIPSwitcher(const QString& name, int inputs, int outputs, int firstId);
   QString m_strSwitcherFile;       // the switcher's file name: name + ".qsw" (kind 39) or ".swt"
+  // That file as it was read or last written: a save writes over it only while it is still that
+  // one. Nothing read: a save only makes a new file.
+  qxms::FileIdentity m_SwitcherFileRead;
 
   // ===== Reply parser: what the controller link's handlers call beyond the setters ========
   // The switcher panel logic's view of this device (switcherpanellogic.h); nothing while the

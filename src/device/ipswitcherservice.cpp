@@ -31,6 +31,7 @@ bool CBasicIPSwitcherService::CreateIPSwitcher(CSDevice& device, const QString& 
                                                int outputs, int firstId) {
   device.m_strSwitcherFile = name + (device.m_nKind == KIND_NV540_SWITCHER ? QStringLiteral(".qsw")
                                                                            : QStringLiteral(".swt"));
+  device.m_SwitcherFileRead = {};
   device.m_Edit.m_strName = name;
   device.m_nInputs = inputs;
   device.m_nOutputs = outputs;

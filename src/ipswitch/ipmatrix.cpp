@@ -46,6 +46,34 @@ QString Extension(int kind) {
   return QString::fromLatin1(kind == KIND_NV540_SWITCHER ? ipswitch::kExtensionNV540 : ipswitch::kExtensionIP);
 }
 
+// A configuration file's listed name: false for any other file (exactly these four endings).
+bool ListedName(const QString& file, QString& listed) {
+  if (file.size() < kExtensionLength)
+    return false;
+  const QString extension = file.right(kExtensionLength);
+  const QString name = file.left(file.size() - kExtensionLength);
+  if (extension == QLatin1String(".swt") || extension == QLatin1String(".SWT"))
+    listed = name;
+  else if (extension == QLatin1String(".qsw") || extension == QLatin1String(".QSW"))
+    listed = QString::fromLatin1(kMark4K) + name;
+  else
+    return false;
+  return true;
+}
+
+
+// Every file the list shows under `listed`: a plain file of that name, whichever the case of its
+// ending; with the 4K mark, also the 4K file of the name after it.
+QStringList FilesOfListedName(const QString& listed) {
+  QStringList files{listed + QLatin1String(".swt"), listed + QLatin1String(".SWT")};
+  const QString mark = QString::fromLatin1(kMark4K);
+  if (listed.startsWith(mark))
+    files << listed.mid(mark.size()) + QLatin1String(".qsw") << listed.mid(mark.size()) + QLatin1String(".QSW");
+  return files;
+}
+
+bool IsNV540File(const QString& file) { return file.endsWith(QLatin1String(".qsw"), Qt::CaseInsensitive); }
+
 }  // namespace
 
 struct CIPMatrix::Listing {
@@ -100,8 +128,9 @@ bool CIPMatrix::AskSaveSwitcher() {
   dialog.m_nMode = 0;
   if (m_host->RunDialog(dialog) != qxms::IDOK)
     return false;
-  // A save that fails (its box said why) keeps the switcher: what asked does not go on.
-  return dialog.m_bNo || m_model.SaveIPSwitcherJson(*sw, QString());
+  // A save that fails (its box said why) or that the user cancels keeps the switcher: what asked
+  // does not go on.
+  return dialog.m_bNo || SaveAsked(*sw, QString(), sw->m_SwitcherFileRead);
 }
 
 // --- 2. a switcher by hand, or copied from the last scan
@@ -190,20 +219,58 @@ std::unique_ptr<VideoWallInfo> CIPMatrix::AddVideoWall(int firstDisplay) {
 
 // --- 4. and 5. writing the file
 
-bool CIPMatrix::WriteSwitcherFile(const QString& file) {
+bool CIPMatrix::WriteSwitcherFile(const QString& file, const qxms::FileIdentity* over) {
   CSDevice* sw = EditedSwitcher();
   if (!sw)
     return false;
+  const bool own = file.isEmpty() || file == sw->m_strSwitcherFile;
+  const QString name = sw->m_Edit.m_strName;
   if (!file.isEmpty())
     sw->m_Edit.m_strName = file.left(file.size() - kExtensionLength);
-  WaitCursor wait;
-  return m_model.SaveIPSwitcherJson(*sw, file);
+  if (SaveAsked(*sw, file, own ? sw->m_SwitcherFileRead : over ? *over : qxms::FileIdentity{}))
+    return true;
+  if (!file.isEmpty())
+    sw->m_Edit.m_strName = name;
+  return false;
 }
 
-void CIPMatrix::SaveSwitcherAs() {
+bool CIPMatrix::SaveAsked(CSDevice& sw, const QString& file, qxms::FileIdentity over) {
+  const QString path = m_host->SwitchersFolder() + (file.isEmpty() ? sw.m_strSwitcherFile : file);
+  const QString caption = sw.m_nKind == KIND_NV540_SWITCHER ? QStringLiteral("Save 4K IP Matrix System Configuration")
+                                                            : QStringLiteral("Save IP Matrix System Configuration");
+  for (;;) {
+    CIPSwitcher::SaveResult result;
+    {
+      WaitCursor wait;
+      result = m_model.WriteIPSwitcherJson(sw, file, over);
+    }
+    if (result != CIPSwitcher::SaveResult::Changed)
+      return result == CIPSwitcher::SaveResult::Saved;
+    // Another writer's file is there (another copy of the program, another tool): it goes only
+    // when the user says so.
+    const QString what = over.Read() ? QStringLiteral("%1 has changed since it was opened or saved here.")
+                                     : QStringLiteral("%1 already exists.");
+    const QString question =
+        what.arg(QDir::toNativeSeparators(path)) +
+        QStringLiteral("\nDo you want to replace it?\n\nYes replaces it, No saves the configuration under another "
+                       "name, Cancel does not save it.");
+    switch (qxms::Prompts().MessageBox(m_host->DialogParent(), question, caption,
+                                       qxms::MB_YESNOCANCEL | qxms::MB_ICONWARNING | qxms::MB_DEFBUTTON3)) {
+    case qxms::IDYES:
+      over = qxms::IdentityOfFileNow(path);  // as it is now, which the user agreed to replace
+      break;
+    case qxms::IDNO:
+      return SaveSwitcherAs();
+    default:
+      return false;
+    }
+  }
+}
+
+bool CIPMatrix::SaveSwitcherAs() {
   CSDevice* sw = EditedSwitcher();
   if (!sw)
-    return;
+    return false;
   const bool nv540 = sw->m_nKind == KIND_NV540_SWITCHER;
   const QString filter = nv540 ? QStringLiteral("4K IP Matrix System Configuration file (*.qsw)")
                                : QStringLiteral("IP Matrix System Configuration file (*.swt)");
@@ -215,17 +282,42 @@ void CIPMatrix::SaveSwitcherAs() {
   const QString chosen =
       qxms::ChooseFileToWrite(m_host->DialogParent(), title, folder, filter, Extension(sw->m_nKind).mid(1), folder);
   if (chosen.isEmpty())
-    return;
-  const QString file = QFileInfo(chosen).fileName();
+    return false;
+  QString file = QFileInfo(chosen).fileName();
   const QString name = file.left(file.size() - kExtensionLength);
   // A name that could leave the folder is refused before it renames the switcher.
   if (file.size() <= kExtensionLength || !CIPSwitcher::IsPlainFileName(file) || !CIPSwitcher::IsPlainFileName(name))
-    return;
-  if (!WriteSwitcherFile(file))
-    return;
+    return false;
+  // The list shows a file by its name, whatever the case of its ending, and a 4K file with its
+  // mark: a file it already shows by this name is the one the name chooses. Of the same kind it is
+  // asked about and written; of the other kind the name is refused.
+  QString listed;
+  if (ListedName(file, listed))
+    for (const QString& other : FilesOfListedName(listed)) {
+      if (other == file || !qxms::IsNameTaken(folder + other))
+        continue;
+      if (IsNV540File(other) != nv540) {
+        qxms::Prompts().MessageBox(m_host->DialogParent(),
+                                   u'"' + listed + QStringLiteral("\" switcher already exist. Please Enter new Name."),
+                                   title, qxms::MB_OK | qxms::MB_ICONERROR);
+        return false;
+      }
+      const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                   .arg(QDir::toNativeSeparators(folder + other));
+      if (qxms::Prompts().MessageBox(m_host->DialogParent(), question, title,
+                                     qxms::MB_YESNO | qxms::MB_ICONWARNING | qxms::MB_DEFBUTTON2) != qxms::IDYES)
+        return false;
+      file = other;
+      break;
+    }
+  // What is there now is what the user agreed to replace (nothing there: only a new file).
+  const qxms::FileIdentity over = qxms::IdentityOfFileNow(folder + file);
+  if (!WriteSwitcherFile(file, &over))
+    return false;
   m_host->ShowDeviceOnCanvas(sw, true);
   // A kind-39 file is listed with its mark: the pane selects it again by that name.
   m_host->RefreshSwitcherList((nv540 ? QString::fromLatin1(kMark4K) : QString()) + name);
+  return true;
 }
 
 // --- 6. to 8. the Switchers folder
@@ -251,13 +343,13 @@ bool CIPMatrix::ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) 
   read.file = ListedFile(listed);
   if (read.file.isEmpty())
     read.file = (nv540 ? listed.mid(mark.size()) : listed) + Extension(read.kind);
-  return m_model.ReadIPSwitcherJson(read.file, read.data);
+  return m_model.ReadIPSwitcherJson(read.file, read.data, &read.identity);
 }
 
 void CIPMatrix::TakeSwitcherFile(const SwitcherFileRead& read) {
   // Loaded into a new switcher first: the one open goes only once the new one is whole.
   std::unique_ptr<CSDevice> sw = NewSwitcher(m_host->SwitcherOwner(), read.kind);
-  m_model.TakeIPSwitcherJson(*sw, read.file, read.data);
+  m_model.TakeIPSwitcherJson(*sw, read.file, read.data, read.identity);
   DestroyEditedSwitchers();
   ResetIPSwitcherLink();
   // Entry 2 may be missing only when the scan switchers are: the list keeps its places.
@@ -266,24 +358,6 @@ void CIPMatrix::TakeSwitcherFile(const SwitcherFileRead& read) {
   m_lists.switchers.push_back(std::move(sw));
 }
 
-namespace {
-
-// A configuration file's listed name: false for any other file (exactly these four endings).
-bool ListedName(const QString& file, QString& listed) {
-  if (file.size() < kExtensionLength)
-    return false;
-  const QString extension = file.right(kExtensionLength);
-  const QString name = file.left(file.size() - kExtensionLength);
-  if (extension == QLatin1String(".swt") || extension == QLatin1String(".SWT"))
-    listed = name;
-  else if (extension == QLatin1String(".qsw") || extension == QLatin1String(".QSW"))
-    listed = QString::fromLatin1(kMark4K) + name;
-  else
-    return false;
-  return true;
-}
-
-}  // namespace
 
 bool CIPMatrix::LoadSwitcherList() {
   const QString folder = m_host->SwitchersFolder();
@@ -356,11 +430,8 @@ bool CIPMatrix::IsSwitcherNameUsed(const QString& name) {
   // The folder itself, under each file name the listing would show by this name: the list may
   // hold only part of the folder, or not have come in yet.
   const QString folder = m_host->SwitchersFolder();
-  const QString mark = QString::fromLatin1(kMark4K);
-  const bool nv540 = name.startsWith(mark);
-  const QString base = folder + (nv540 ? name.mid(mark.size()) : name);
-  for (const char* ending : {nv540 ? ".qsw" : ".swt", nv540 ? ".QSW" : ".SWT"})
-    if (qxms::IsNameTaken(base + QLatin1String(ending)))
+  for (const QString& file : FilesOfListedName(name))
+    if (qxms::IsNameTaken(folder + file))
       return true;
   return false;
 }
@@ -461,7 +532,7 @@ void CIPMatrix::OnSaveSwitcher() {
     LogLine(QStringLiteral("IP Matrix System Configuration \"%1\" saved in \"%2\".")
             .arg(sw->m_Edit.m_strName, path));
   else
-    LogLine(QStringLiteral("IP Matrix System Configuration \"%1\" not saved: \"%2\" could not be written.")
+    LogLine(QStringLiteral("IP Matrix System Configuration \"%1\" not saved: \"%2\" was not written.")
             .arg(sw->m_Edit.m_strName, path));
   m_host->RefreshIPSystemTree();
 }

@@ -26,6 +26,7 @@ struct SwitcherFileRead {
   QString file;  // in the Switchers folder
   int kind = 0;
   SwitcherFileData data;
+  qxms::FileIdentity identity;  // what was read: what a save may write over
 };
 
 namespace ipmatrix {
@@ -87,9 +88,14 @@ public:
   // A new wall from the dialog, `firstDisplay` proposed; null when there is no switcher or the
   // user cancelled.
   std::unique_ptr<VideoWallInfo> AddVideoWall(int firstDisplay);
-  // Empty `file`: the switcher's own file; otherwise the switcher is renamed after it.
-  bool WriteSwitcherFile(const QString& file);
-  void SaveSwitcherAs();
+  // Empty `file`: the switcher's own file; otherwise the switcher is renamed after it (and keeps
+  // its name when nothing is saved). It writes over the switcher's own file as read or last
+  // written, another file only as `over` names it (what the user agreed to replace; null:
+  // nothing, so only a new file); a file that is not that one is asked about: replace it, save
+  // under another name (Save As), or cancel. True when the configuration was saved.
+  bool WriteSwitcherFile(const QString& file, const qxms::FileIdentity* over = nullptr);
+  // Command 582; true when the configuration was saved.
+  bool SaveSwitcherAs();
   // False when the file is refused (its box says why): the open configuration stays.
   bool LoadSwitcherFile(const QString& listed);
   // Its two halves: the listed file read and checked (false as above; nothing changes), then
@@ -105,8 +111,10 @@ public:
   bool SwitcherListUnderway() const { return m_pListing != nullptr; }
   // Configurations the folder held past the list's bound at the last list read.
   int UnlistedSwitcherCount() const { return m_nUnlistedSaid; }
-  // Asks the Switchers folder, under the file names of the listed name: a name the list does not
-  // hold (past its bound, or before it came in) is still used when its file is there.
+  // Asks the Switchers folder, under every file name the list shows by this name (either case of
+  // the ending; with the 4K mark, the 4K file of the name after it and the plain file named with
+  // the mark): a name the list does not hold (past its bound, or before it came in) is still used
+  // when such a file is there.
   bool IsSwitcherNameUsed(const QString& name) override;
   // Command 249: links an unlinked switcher, unlinks a linked one.
   void LinkRealDevices();
@@ -156,6 +164,8 @@ private:
   void DestroyEditedSwitchers();
   // The file the listing found for a listed name; empty when it was not listed.
   QString ListedFile(const QString& listed) const;
+  // The save of WriteSwitcherFile, with its question when another file is there.
+  bool SaveAsked(CSDevice& sw, const QString& file, qxms::FileIdentity over);
 
   // Download pieces.
   void Log(const QString& text);

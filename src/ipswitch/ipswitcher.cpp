@@ -79,6 +79,7 @@ void RenumberWalls(CSDevice& sw) {
 bool CIPSwitcher::CreateIPSwitcher(CSDevice& sw, const QString& name, int inputs, int outputs, int start) {
   sw.m_strSwitcherFile =
       name + QString::fromLatin1(sw.m_nKind == KIND_NV540_SWITCHER ? kExtensionNV540 : kExtensionIP);
+  sw.m_SwitcherFileRead = {};
   sw.m_Edit.m_strName = name;
   sw.m_nInputs = inputs;
   sw.m_nOutputs = outputs;

@@ -129,16 +129,27 @@ public:
   static int RequestPreview(CSDevice& unit, int kind, int parameter);
 
   // --- the configuration file, in the host's Switchers folder
-  // Empty `file` keeps the switcher's file name. false when the switcher has no inputs or
-  // outputs, the name is not a plain file name, or the file cannot be written (the old file
-  // then stays). CreateNew: a new switcher's file, never written over anything there.
+  enum class SaveResult { Saved, Changed, Failed };
+  // Writes the configuration as `file` (empty: the switcher's own file), in place of what is
+  // there only while it is still `over` (the file as it was read or last written, or as the user
+  // agreed to replace it; nothing: only as a new file), asked of the file system as the write
+  // commits. Saved: the switcher takes the file's name and identity and is no longer modified.
+  // Changed: another file is there now; nothing is written, no box (the caller asks the user).
+  // Failed: no inputs or outputs, not a plain file name, or not written whole (its box says
+  // why); the old file stays.
+  // *changed: what is there in its place.
+  SaveResult WriteIPSwitcherJson(CSDevice& sw, const QString& file, const qxms::FileIdentity& over,
+                                 QString* changed = nullptr);
+  // As WriteIPSwitcherJson over the switcher's own file as it read or last wrote it (Replace, the
+  // same name), else only as a new file; a file that is not that one is refused with a box.
   bool SaveIPSwitcherJson(CSDevice& sw, const QString& file, qxms::WriteMode mode = qxms::WriteMode::Replace);
   // `sw` is a newly created switcher device of the kind the file is for.
   bool LoadIPSwitcherJson(CSDevice& sw, const QString& file);
-  // Its two halves: the file read, parsed and checked (false: refused, its box said why), then
-  // taken into `sw` and bound.
-  bool ReadIPSwitcherJson(const QString& file, SwitcherFileData& data);
-  void TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data);
+  // Its two halves: the file read, parsed and checked (false: refused, its box said why; *read
+  // what was read of it), then taken into `sw` and bound.
+  bool ReadIPSwitcherJson(const QString& file, SwitcherFileData& data, qxms::FileIdentity* read = nullptr);
+  void TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data,
+                          const qxms::FileIdentity& read = {});
   // Each listed configuration file (names in the host's Switchers folder) read, parsed and
   // judged on a worker of our own pool (platform/workerpool.h), in list order while their bytes
   // together (each file counted at kReadAheadFileBytes at least) stay within kReadAheadBytes;

@@ -108,13 +108,28 @@ bool CIPSwitcher::IsPlainFileName(const QString& name) {
 }
 
 bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file, qxms::WriteMode mode) {
+  const QString name = file.isEmpty() ? sw.m_strSwitcherFile : file;
+  const qxms::FileIdentity over =
+      mode == qxms::WriteMode::Replace && name == sw.m_strSwitcherFile ? sw.m_SwitcherFileRead : qxms::FileIdentity{};
+  QString why;
+  switch (WriteIPSwitcherJson(sw, file, over, &why)) {
+  case SaveResult::Saved: return true;
+  case SaveResult::Failed: return false;
+  case SaveResult::Changed: break;
+  }
+  qxms::AppMessageBox(
+      QStringLiteral("IP Matrix System Configuration was not Saved!\n%1: %2").arg(m_host->SwitchersFolder() + name, why));
+  return false;
+}
+
+CIPSwitcher::SaveResult CIPSwitcher::WriteIPSwitcherJson(CSDevice& sw, const QString& file,
+                                                         const qxms::FileIdentity& over, QString* changed) {
   if (sw.m_nInputs < 1 || sw.m_nOutputs < 1 || !m_host)
-    return false;
+    return SaveResult::Failed;
   const QString name = file.isEmpty() ? sw.m_strSwitcherFile : file;
   // The name may come from a unit: only a plain name becomes a file in the folder.
   if (!IsPlainFileName(name))
-    return false;
-  sw.m_strSwitcherFile = name;
+    return SaveResult::Failed;
   const bool nv540 = sw.m_nKind == KIND_NV540_SWITCHER;
 
   Json::Value s(Json::objectValue);
@@ -164,20 +179,32 @@ bool CIPSwitcher::SaveIPSwitcherJson(CSDevice& sw, const QString& file, qxms::Wr
   const QString folder = m_host->SwitchersFolder();
   QDir().mkpath(folder);
   // A file that cannot be written whole keeps its old content and the switcher stays modified.
+  const std::string text = WriteStyledJson(root);
   QString error;
-  if (!SaveJsonText(folder + name, WriteStyledJson(root), kMaxFileBytes, &error, mode)) {
-    qxms::AppMessageBox(QStringLiteral("IP Matrix System Configuration was not Saved!\n%1: %2").arg(folder + name, error));
-    return false;
+  qxms::FileIdentity written;
+  const qxms::WriteResult result =
+      SaveJsonTextOver(folder + name, text, kMaxFileBytes, over, &error, &written);
+  if (result == qxms::WriteResult::Changed) {
+    if (changed)
+      *changed = error;
+    return SaveResult::Changed;
   }
+  if (result != qxms::WriteResult::Written) {
+    qxms::AppMessageBox(QStringLiteral("IP Matrix System Configuration was not Saved!\n%1: %2").arg(folder + name, error));
+    return SaveResult::Failed;
+  }
+  sw.m_strSwitcherFile = name;
+  sw.m_SwitcherFileRead = written;
   sw.m_bModified = 0;
-  return true;
+  return SaveResult::Saved;
 }
 
 bool CIPSwitcher::LoadIPSwitcherJson(CSDevice& sw, const QString& file) {
   SwitcherFileData data;
-  if (!ReadIPSwitcherJson(file, data))
+  qxms::FileIdentity read;
+  if (!ReadIPSwitcherJson(file, data, &read))
     return false;
-  TakeIPSwitcherJson(sw, file, data);
+  TakeIPSwitcherJson(sw, file, data, read);
   return true;
 }
 
@@ -275,6 +302,7 @@ void CIPSwitcher::KeepReadAhead(const QString& path, const SwitcherFileParse& pa
   file.parse.verdict = parse.verdict;
   file.parse.why = parse.why;
   file.parse.stamp = parse.stamp;
+  file.parse.read = parse.read;
   if (parse.verdict == SwitcherFileParse::Verdict::Read)
     file.packed = PackSwitcherData(parse.data);
   const std::lock_guard<std::mutex> hold(m_pReadAhead->lock);
@@ -286,7 +314,7 @@ void CIPSwitcher::KeepReadAhead(const QString& path, const SwitcherFileParse& pa
     }
 }
 
-bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data) {
+bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data, qxms::FileIdentity* read) {
   if (!m_host || !IsPlainFileName(file))
     return false;
   const QString path = m_host->SwitchersFolder() + file;
@@ -331,12 +359,16 @@ bool CIPSwitcher::ReadIPSwitcherJson(const QString& file, SwitcherFileData& data
     break;
   }
   data = std::move(parse.data);
+  if (read)
+    *read = parse.read;
   return true;
 }
 
-void CIPSwitcher::TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data) {
+void CIPSwitcher::TakeIPSwitcherJson(CSDevice& sw, const QString& file, const SwitcherFileData& data,
+                                     const qxms::FileIdentity& read) {
   const bool nv540 = sw.m_nKind == KIND_NV540_SWITCHER;
   sw.m_strSwitcherFile = file;
+  sw.m_SwitcherFileRead = read;
   sw.m_Outputs.clear();
   sw.m_Inputs.clear();
   sw.m_Edit.m_strName = data.name.value_or(QString());

@@ -144,6 +144,7 @@ SwitcherFileParse ParseSwitcherFile(const QString& path) {
   case qxms::WholeFileRead::Read:
     break;
   }
+  const qxms::FileIdentity read = qxms::IdentityOfRead(parse.stamp, bytes);
   // A costly text is refused before JsonCpp builds anything.
   Json::Value root;
   switch (ReadJsonText(bytes.toStdString(), root, &parse.why)) {
@@ -172,6 +173,8 @@ SwitcherFileParse ParseSwitcherFile(const QString& path) {
   }
   // Checked whole before anything changes, so that a refused file leaves the switcher as it was.
   parse.verdict = WithinLimits(parse.data) ? Verdict::Read : Verdict::Unknown;
+  if (parse.verdict == Verdict::Read)
+    parse.read = read;
   return parse;
 }
 

@@ -78,6 +78,8 @@ struct SwitcherFileParse {
   // now: another file of the same size and times, as an archive unpacks them, is not this one),
   // its size and times of change. Size -1: no regular file there.
   qxms::FileStamp stamp;
+  // What was read (Read only): what a save of the configuration may write over.
+  qxms::FileIdentity read;
 };
 
 // Reads and judges the file at `path` whole. Touches nothing else: any thread.

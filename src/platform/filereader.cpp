@@ -1,5 +1,6 @@
 #include "platform/filereader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -140,6 +141,50 @@ FileStamp StampOfFile(const QString& path) {
   return FileStamp{static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
                    static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                    static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+FileIdentity IdentityOfRead(const FileStamp& before, const char* bytes, qint64 size) {
+  FileIdentity identity;
+  // A stamp that does not count the bytes read was taken of another state of the file.
+  if (before.size == size)
+    identity.stamp = before;
+  identity.size = size;
+  identity.hash = QCryptographicHash::hash(QByteArrayView(bytes, size), QCryptographicHash::Sha256);
+  return identity;
+}
+
+FileIdentity IdentityOfRead(const FileStamp& before, const QByteArray& bytes) {
+  return IdentityOfRead(before, bytes.constData(), bytes.size());
+}
+
+FileIdentity IdentityOfFileNow(const QString& path) {
+  FileIdentity identity;
+  identity.stamp = StampOfFile(path);
+  identity.size = identity.stamp.size;
+  return identity;
+}
+
+bool IsFileAsRead(const QString& path, const FileIdentity& read) {
+  if (!read.Read())
+    return false;
+  const FileStamp now = StampOfFile(path);
+  if (now.size < 0)
+    return false;
+  // The file system stamps times from a clock that moves a tick (milliseconds) at a time: a file
+  // written again in place with as many bytes within that tick keeps its stamp. So the bytes
+  // decide where they are known; the same bytes written again (a copy put back, a touch) lose
+  // nothing of another writer's.
+  if (read.hash.isEmpty())
+    return read.stamp.size >= 0 && now == read.stamp;
+  if (now.size != read.size)
+    return false;
+  QByteArray bytes;
+  return ReadWholeFile(path, read.size, bytes) == WholeFileRead::Read &&
+         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == read.hash;
+}
+
+QString FileUnreadableText(const QString& name) {
+  return QStringLiteral("The file '") + name + QStringLiteral("' cannot be read: it is not written over.");
 }
 
 QString FileTooLargeText(const QString& name, qint64 limit) {

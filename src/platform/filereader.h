@@ -47,10 +47,32 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOfFile(const QString& path);
+// What was read of a file: the file as a stat saw it just before the read, and the bytes read
+// (their count and SHA-256). A save replaces a file only while it is still this one; `size` -1:
+// nothing was read, so a save may only make a new file.
+struct FileIdentity {
+  FileStamp stamp;   // size -1: not known (the file changed while it was read)
+  qint64 size = -1;  // bytes read
+  QByteArray hash;   // their SHA-256; empty: not known (then only the stamp tells)
+  bool Read() const { return size >= 0; }
+};
+// `bytes` as read from a file that `before` stamped just before the read.
+FileIdentity IdentityOfRead(const FileStamp& before, const char* bytes, qint64 size);
+FileIdentity IdentityOfRead(const FileStamp& before, const QByteArray& bytes);
+// The regular file at `path` as it is now, by its stamp (the user agreed to replace it as it
+// is); nothing read when no regular file is there.
+FileIdentity IdentityOfFileNow(const QString& path);
+// The file at `path` is still the one `read` names, asked of the file system now: the same
+// bytes (read again when as many are there), or where they are not known the same stamp. False
+// when `read` names nothing or no regular file is there.
+bool IsFileAsRead(const QString& path, const FileIdentity& read);
 // "The file 'name' is larger than N MB: it is not read."
 QString FileTooLargeText(const QString& name, qint64 limit);
 // "The file 'name' is not a regular file: it is not read."
 QString FileNotRegularText(const QString& name);
+// "The file 'name' cannot be read: it is not written over." (a file that is there, but that
+// this user may not read: what it holds is not known)
+QString FileUnreadableText(const QString& name);
 // The text of a refusal a user is told of (TooLarge, NotRegular), else empty.
 QString FileRefusedText(WholeFileRead read, const QString& name, qint64 limit);
 // "N MB", "1.5 MB" (a part of one to a tenth), or "N bytes" below a megabyte.

@@ -129,6 +129,50 @@ QString NameTakenText(const QString& path) {
   return QStringLiteral("\"%1\" is already there: a new file is not written over it.").arg(path);
 }
 
+QString ChangedSinceReadText(const QString& path) {
+  return QStringLiteral("\"%1\" has changed since it was read: it is not written over.").arg(path);
+}
+
+WriteResult WriteOverFileRead(const QString& path, const char* data, qint64 size, const FileIdentity& read,
+                              QString* error, FileIdentity* written) {
+  QString why;
+  const auto failed = [&](WriteResult result) {
+    if (error)
+      *error = why;
+    return result;
+  };
+  if (!read.Read() || !IsNameTaken(path)) {
+    // Nothing read there: a file that came meanwhile is another's, and stays.
+    if (!WriteFileWhole(path, data, size, &why, WriteMode::CreateNew))
+      return failed(StampOfFile(path).size >= 0 && IsNameTaken(path) && why == NameTakenText(path) ? WriteResult::Changed
+                                                                                                   : WriteResult::Failed);
+  } else {
+    CFileWriter writer(path);
+    if (!writer.Open() || !writer.Write(data, size)) {
+      why = writer.ErrorString();
+      return failed(WriteResult::Failed);
+    }
+    if (!IsFileAsRead(path, read)) {
+      writer.Cancel();
+      why = ChangedSinceReadText(path);
+      return failed(WriteResult::Changed);
+    }
+    if (!writer.Commit()) {
+      why = writer.ErrorString();
+      return failed(WriteResult::Failed);
+    }
+  }
+  if (written) {
+    // Stamped, then read back: the stamp stands for these bytes only when they are what is there.
+    const FileStamp stamp = StampOfFile(path);
+    QByteArray back;
+    const bool same = ReadWholeFile(path, size, back) == WholeFileRead::Read && back.size() == size &&
+                      (size == 0 || std::memcmp(back.constData(), data, static_cast<size_t>(size)) == 0);
+    *written = IdentityOfRead(same ? stamp : FileStamp{}, data, size);
+  }
+  return WriteResult::Written;
+}
+
 bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString* error, WriteMode mode) {
   if (mode == WriteMode::CreateNew) {
     // The claim is an empty file of our own (O_EXCL: it fails on anything there, a link too); the

@@ -7,6 +7,8 @@
 // file stays as it was and the caller gets false with the reason.
 #pragma once
 
+#include "platform/filereader.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QSaveFile>
@@ -70,5 +72,19 @@ bool WriteFileWhole(const QString& path, const char* data, qint64 size, QString*
                     WriteMode mode = WriteMode::Replace);
 // "'path' is already there: a new file is not written over it."
 QString NameTakenText(const QString& path);
+// "'path' has changed since it was read: it is not written over."
+QString ChangedSinceReadText(const QString& path);
+
+enum class WriteResult { Written, Changed, Failed };
+// Writes the bytes as the whole file in place of the file `read` names, only while it is still
+// that one: asked of the file system (IsFileAsRead) once every byte is in the temporary file,
+// just before the rename. Where nothing was read, or the file read is gone, only as a new file
+// (CreateNew). Changed: a regular file is there that is not the one read (changed since, or come
+// where none was read); nothing is written, and *error says so. Failed: the write failed or was
+// refused (a pipe, a full disk); the old file stays. On Written, *written is the identity of what
+// was written, read back (when it does not read back, only its bytes tell: a later write then
+// asks them).
+WriteResult WriteOverFileRead(const QString& path, const char* data, qint64 size, const FileIdentity& read,
+                              QString* error = nullptr, FileIdentity* written = nullptr);
 
 }  // namespace qxms

@@ -35,10 +35,14 @@ bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt
 
 CIniFile::CIniFile(const QString& path) : m_strPath(path) {
   QByteArray data;
+  const FileStamp before = StampOfFile(path);
   const WholeFileRead read = ReadWholeFile(path, kMaxSettingsFileBytes, data);
   m_strRefused = FileRefusedText(read, path, kMaxSettingsFileBytes);
+  if (read == WholeFileRead::CannotRead && IsNameTaken(path))
+    m_strUnreadable = FileUnreadableText(path);
   if (read != WholeFileRead::Read)
     return;
+  m_Read = IdentityOfRead(before, data);
   qsizetype start = 0;
   while (start < data.size()) {
     qsizetype nl = data.indexOf('\n', start);
@@ -159,8 +163,8 @@ void CIniFile::WriteProfileInt(const QString& section, const QString& key, int v
 }
 
 bool CIniFile::Save() const {
-  // What a refused file held is not known here: written back, it would be lost.
-  if (!m_strRefused.isEmpty())
+  // What a refused or unreadable file holds is not known here: written over, it would be lost.
+  if (!NotWritten().isEmpty())
     return false;
   QByteArray bytes;
   for (const Line& line : m_Lines)
@@ -177,7 +181,9 @@ bool CIniFile::Save() const {
       return false;
     }
   }
-  if (WriteFileWhole(m_strPath, bytes))
+  // The file read, while it is still that one; a file made just now, as it was made.
+  const FileIdentity over = created ? IdentityOfFileNow(m_strPath) : m_Read;
+  if (WriteOverFileRead(m_strPath, bytes.constData(), bytes.size(), over, nullptr, &m_Read) == WriteResult::Written)
     return true;
   if (created)
     QFile::remove(m_strPath);

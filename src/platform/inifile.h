@@ -4,6 +4,8 @@
 // file. Text is 8-bit (Latin-1) at the file.
 #pragma once
 
+#include "platform/filereader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -15,7 +17,8 @@ public:
   static constexpr int kTextLimit = 255;  // characters a text read returns at most
 
   // Reads the file; a missing or unreadable file reads as empty, and so does one above
-  // kMaxSettingsFileBytes, which Save then leaves as it is (Refused says why).
+  // kMaxSettingsFileBytes, which Save then leaves as it is (Refused says why). A file that is
+  // there but cannot be read is left as it is too (NotWritten says why).
   explicit CIniFile(const QString& path);
 
   // Blanks, a sign and leading digits, saturating at the 32-bit limits; a value without digits
@@ -27,12 +30,16 @@ public:
   void WriteProfileString(const QString& section, const QString& key, const QString& value);
   void WriteProfileInt(const QString& section, const QString& key, int value);
 
-  // Writes the whole file to a temporary name and renames it over the old one; false (the old
-  // file untouched) when that fails.
+  // Writes the whole file to a temporary name and renames it over the old one, only while that
+  // is still the file read (a missing one: only as a new file); false (the old file untouched)
+  // when that fails or the file is not the one read.
   bool Save() const;
 
-  // Why the file was not read ("" when it was, or was missing).
+  // Why the file was not read ("" when it was, or was missing): said when it is read.
   const QString& Refused() const { return m_strRefused; }
+  // Why Save leaves the file as it is, known from the read: it was refused, or it is there and
+  // cannot be read, so what it holds is not known ("" when Save writes).
+  const QString& NotWritten() const { return m_strRefused.isEmpty() ? m_strUnreadable : m_strRefused; }
 
   // Reads an integer the way GetProfileInt does.
   static int ParseInt(const QByteArray& text);
@@ -53,6 +60,9 @@ private:
   std::vector<Line> m_Lines;
   QByteArray m_NewLineEnd = "\n";
   QString m_strRefused;
+  QString m_strUnreadable;
+  // The file as read or last saved (a save moves it on); nothing read: Save makes a new one.
+  mutable FileIdentity m_Read;
 };
 
 }  // namespace qxms

@@ -9,6 +9,7 @@
 #include "app/qxtool.h"
 #include "app/toolkitstore.h"
 #include "common/fakeprompts.h"
+#include "common/noreadoverride.h"
 #include "common/testutil.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
@@ -1217,6 +1218,39 @@ TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
   EXPECT_EQ(ini.GetProfileInt("Window", "flags", -9), 2);
   EXPECT_EQ(ini.GetProfileInt("Window", "state", -9), 1);
   EXPECT_EQ(ini.GetProfileInt("Window", "right", -9), 910);
+}
+
+// A settings file that is there but that this user may not read is never written: what it holds
+// is not known, so a session and its close keep it byte for byte, and the close says so once, in
+// its box, as it says the toolkit's file that cannot be read. The tests run as root, which reads
+// any file: the window's thread runs without that power here, and the test checks that the file
+// really cannot be read.
+TEST_F(Docking, ASettingsFileThatCannotBeReadIsKeptAndSaidOnce) {
+  const QByteArray settings = "[Project]\r\nlogin=tech\r\nproject=/p/x.qsp\r\n[Docking]\r\ntheme=2786\r\n";
+  const QString ini = Path("QXMS.ini");
+  WriteFile(ini, settings);
+  ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::Permissions()));
+  FakePrompts prompts;
+  QString log;
+  {
+    NoReadOverride asAUser;
+    QFile probe(ini);
+    ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the file can be read here: the test would show nothing";
+    CMainFrame f;
+    ASSERT_TRUE(f.Create());
+    EXPECT_EQ(f.m_strProjectPath, Path("NewProject.qsp")) << "nothing was read";
+    f.show();
+    QTest::qWait(20);
+    f.close();
+    log = f.m_StatusLog.Text();
+  }
+  ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(ReadFile(ini), settings);
+  const QString said = qxms::FileUnreadableText(ini);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "Settings not saved: " + said);
+  EXPECT_FALSE(log.contains(said)) << "said once";
+  EXPECT_TRUE(CToolkitStore().Contains("CommandBars")) << "the toolkit's file is still written";
 }
 
 TEST_F(Docking, ACancelledSwitcherQuestionOrAFailedCreationWritesNothing) {

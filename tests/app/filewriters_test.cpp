@@ -109,6 +109,9 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        [&] {
          switcher.m_nKind = KIND_IP_SWITCHER;
          ASSERT_TRUE(switcherModel.CreateIPSwitcher(switcher, "Hall", 16, 16, 1));
+         // Its own file, as it wrote it: the one a save replaces.
+         ASSERT_TRUE(switcherModel.SaveIPSwitcherJson(switcher, "Hall.swt"));
+         switcher.m_Inputs[0]->m_strName = big;
          switcher.m_bModified = 1;
        },
        [&] { return switcherModel.SaveIPSwitcherJson(switcher, "Hall.swt"); },

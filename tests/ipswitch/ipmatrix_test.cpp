@@ -9,11 +9,15 @@
 #include "ui/questiondialogs.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QThreadPool>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -23,8 +27,10 @@ protected:
     f.host.folder = dir.path() + "/";
     f.modelHost.folder = f.host.folder;
   }
-  // A configuration file holding a switcher of that many inputs and outputs.
+  // A configuration file holding a switcher of that many inputs and outputs, in place of any
+  // file of that name.
   void WriteFile(const QString& file, int kind, int inputs = 2, int outputs = 2) {
+    QFile::remove(Path(file));
     auto sw = IPMatrixFixture::Switcher(kind);
     ASSERT_TRUE(f.model.CreateIPSwitcher(*sw, "x", inputs, outputs, 1));
     ASSERT_TRUE(f.model.SaveIPSwitcherJson(*sw, file));
@@ -258,6 +264,8 @@ TEST_F(IPMatrixTest, ANewSwitcherNeverReplacesAConfigurationOnDisk) {
   WriteFile(unlisted + ".swt", KIND_IP_SWITCHER, 5, 4);
   WriteFile("Lobby.swt", KIND_IP_SWITCHER, 5, 4);  // after the list read: not in it yet
   WriteFile("Hall.qsw", KIND_NV540_SWITCHER, 5, 4);
+  WriteFile("(4K) Foyer.swt", KIND_IP_SWITCHER, 5, 4);
+  WriteFile("Stage.SWT", KIND_IP_SWITCHER, 5, 4);
   f.names << "(4K) Hall";  // as the list shows it
   // A kind-40 file of that name is another file: a kind-40 "Hall" is no clash.
   const struct Case {
@@ -270,6 +278,10 @@ TEST_F(IPMatrixTest, ANewSwitcherNeverReplacesAConfigurationOnDisk) {
       {"before a list came in", "Lobby", 0, "Lobby.swt"},
       {"a 4K name beside its mark", "Hall", ipmatrix::kOption4K, "Hall.qsw"},
       {"copied from the scan as 4K", "Hall", ipmatrix::kOption4K | ipmatrix::kOptionCopy, "Hall.qsw"},
+      // The list shows a plain file named with the mark as the 4K file of the name after it.
+      {"a plain name with the 4K mark", "(4K) Foyer", 0, "(4K) Foyer.swt"},
+      {"a 4K name beside a plain file with its mark", "Foyer", ipmatrix::kOption4K, "(4K) Foyer.swt"},
+      {"beside its file with the ending in capitals", "Stage", 0, "Stage.SWT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -454,6 +466,189 @@ TEST_F(IPMatrixTest, AFailedSaveAfterYesKeepsTheSwitcherAndStopsWhatAsked) {
   // The same Yes with room on the disk saves and goes on.
   EXPECT_TRUE(f.matrix.ConfirmSaveSwitcher());
   EXPECT_TRUE(Bytes("Desk.swt").contains("Lectern"));
+}
+
+// Save, the save question's Yes and Save As onto the switcher's own file write over it only as it
+// was read: a file another writer saved since (in place, renamed over it, or of the same size
+// with its time put back) is asked about, and stays byte for byte that writer's until the user
+// says to replace it. Cancel keeps the switcher modified and stops what asked; No saves under
+// another name.
+TEST_F(IPMatrixTest, ASaveOverAFileAnotherWriterChangedAsks) {
+  WriteFile("Lobby.swt", KIND_IP_SWITCHER, 5, 4);
+  ASSERT_TRUE(f.ListSwitchers());
+  f.matrix.LoadSwitcherFile("Lobby");
+  CSDevice* edited = f.Edited();
+  ASSERT_NE(edited, nullptr);
+  edited->m_Inputs[0]->m_strName = "Lectern";
+  const QString lobby = Path("Lobby.swt");
+  const auto writeInPlace = [&](const QByteArray& bytes) {
+    QFile file(lobby);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  };
+  const struct Writer {
+    const char* what;
+    std::function<QByteArray()> write;  // answers what is on disk after it
+  } writers[] = {
+      {"in place", [&] {
+         const QByteArray other = Bytes("Lobby.swt").replace("Input 2", "Podium and more");
+         writeInPlace(other);
+         return other;
+       }},
+      {"renamed over it", [&] {
+         const QByteArray other = Bytes("Lobby.swt").replace("Lectern", "Balcony").replace("Input 2", "Podium");
+         QFile file(Path("other.tmp"));
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(other);
+         file.close();
+         EXPECT_EQ(::rename(QFile::encodeName(Path("other.tmp")).constData(), QFile::encodeName(lobby).constData()), 0);
+         return other;
+       }},
+      {"the same size, its time put back", [&] {
+         QFile file(lobby);
+         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+         const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+         file.close();
+         QByteArray other = Bytes("Lobby.swt");
+         other[other.indexOf("Lectern")] = 'S';
+         writeInPlace(other);
+         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+         EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+         return other;
+       }},
+  };
+  const struct SavePath {
+    const char* what;
+    std::function<bool()> save;  // false: what asked does not go on
+    int dialogAnswers;           // answers the save dialog's own question takes first
+  } paths[] = {
+      {"Save (571)", [&] { f.matrix.OnSaveSwitcher(); return edited->m_bModified == 0; }, 0},
+      {"the save question's Yes", [&] {
+         f.host.answer = [](CDialog& d) {
+           if (auto* question = dynamic_cast<CDialogIsSave*>(&d))
+             question->m_bNo = 0;
+           return 1;
+         };
+         return f.matrix.AskSaveSwitcher();
+       }, 0},
+      {"Save As onto its own file", [&] {
+         prompts.files = {Path("Lobby")};
+         return f.matrix.SaveSwitcherAs();
+       }, 1},
+  };
+  for (const SavePath& path : paths)
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(std::string(path.what) + ", another writer " + writer.what);
+      edited->m_Inputs[0]->m_strName = "Lectern";
+      edited->m_bModified = 1;
+      const QByteArray other = writer.write();
+      // Cancel, the default: nothing written.
+      prompts.boxes.clear();
+      prompts.answers.clear();
+      if (path.dialogAnswers)
+        prompts.answers.push_back(qxms::IDYES);
+      EXPECT_FALSE(path.save());
+      ASSERT_EQ(prompts.boxes.size(), 1u + path.dialogAnswers);
+      const auto& asked = prompts.boxes.back();
+      EXPECT_EQ(asked.text, QDir::toNativeSeparators(lobby) +
+                                " has changed since it was opened or saved here.\nDo you want to replace it?\n\nYes "
+                                "replaces it, No saves the configuration under another name, Cancel does not save it.");
+      EXPECT_EQ(asked.caption, "Save IP Matrix System Configuration");
+      EXPECT_EQ(asked.type, qxms::MB_YESNOCANCEL | qxms::MB_ICONWARNING | qxms::MB_DEFBUTTON3);
+      EXPECT_EQ(Bytes("Lobby.swt"), other);
+      EXPECT_EQ(edited->m_bModified, 1);
+      EXPECT_EQ(f.Edited(), edited);
+      // Replace: the edits are written, and the file reads back.
+      prompts.boxes.clear();
+      if (path.dialogAnswers)
+        prompts.answers.push_back(qxms::IDYES);
+      prompts.answers.push_back(qxms::IDYES);
+      EXPECT_TRUE(path.save());
+      EXPECT_EQ(prompts.boxes.size(), 1u + path.dialogAnswers);
+      EXPECT_TRUE(Bytes("Lobby.swt").contains("Lectern"));
+      EXPECT_EQ(edited->m_bModified, 0);
+      EXPECT_EQ(edited->m_strSwitcherFile, "Lobby.swt");
+      f.matrix.LoadSwitcherFile("Lobby");
+      edited = f.Edited();
+      ASSERT_NE(edited, nullptr);
+      EXPECT_EQ(edited->m_Inputs[0]->m_strName, "Lectern");
+    }
+
+  // No: the configuration goes under another name; the changed file stays the other writer's.
+  edited->m_bModified = 1;
+  const QByteArray other = writers[0].write();
+  prompts.boxes.clear();
+  prompts.answers = {qxms::IDNO};
+  prompts.files = {Path("Lobby copy")};
+  f.matrix.OnSaveSwitcher();
+  EXPECT_EQ(Bytes("Lobby.swt"), other);
+  EXPECT_TRUE(Bytes("Lobby copy.swt").contains("Lectern"));
+  EXPECT_EQ(edited->m_strSwitcherFile, "Lobby copy.swt");
+  EXPECT_EQ(edited->m_bModified, 0);
+
+  // The same bytes written again (a copy put back, a touch) lose nothing: no question.
+  edited->m_bModified = 1;
+  const QByteArray same = Bytes("Lobby copy.swt");
+  QFile::remove(Path("Lobby copy.swt"));
+  QFile copy(Path("Lobby copy.swt"));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(same);
+  copy.close();
+  prompts.boxes.clear();
+  f.matrix.OnSaveSwitcher();
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_EQ(edited->m_bModified, 0);
+}
+
+// Save As a name the list already shows for another file: "Lobby" where the folder holds
+// Lobby.SWT is asked about that file, and Yes writes it (never a second "Lobby" beside it); a
+// plain "(4K) Hall" where the 4K "Hall" is there is refused. Each file stays byte for byte until
+// the user says replace.
+TEST_F(IPMatrixTest, SaveAsANameTheListShowsForAnotherFileAsksAboutThatFile) {
+  WriteFile("Lobby.SWT", KIND_IP_SWITCHER, 5, 4);
+  WriteFile("Hall.qsw", KIND_NV540_SWITCHER, 5, 4);
+  WriteFile("Desk.swt", KIND_IP_SWITCHER, 3, 2);
+  ASSERT_TRUE(f.ListSwitchers());
+  f.matrix.LoadSwitcherFile("Desk");
+  ASSERT_NE(f.Edited(), nullptr);
+  f.Edited()->m_Inputs[0]->m_strName = "Lectern";
+  f.Edited()->m_bModified = 1;
+  const QByteArray lobby = Bytes("Lobby.SWT"), hall = Bytes("Hall.qsw"), desk = Bytes("Desk.swt");
+  const auto unchanged = [&] {
+    EXPECT_EQ(Bytes("Lobby.SWT"), lobby);
+    EXPECT_EQ(Bytes("Hall.qsw"), hall);
+    EXPECT_EQ(Bytes("Desk.swt"), desk);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Desk.swt", "Hall.qsw", "Lobby.SWT"}));
+    EXPECT_EQ(f.Edited()->m_strSwitcherFile, "Desk.swt");
+    EXPECT_EQ(f.Edited()->m_Edit.m_strName, "x");
+    EXPECT_EQ(f.Edited()->m_bModified, 1);
+    EXPECT_TRUE(f.host.listRefreshes.isEmpty());
+  };
+
+  prompts.files = {Path("(4K) Hall")};
+  f.matrix.SaveSwitcherAs();
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, "\"(4K) Hall\" switcher already exist. Please Enter new Name.");
+  unchanged();
+
+  prompts.boxes.clear();
+  prompts.files = {Path("Lobby")};
+  prompts.answers = {qxms::IDNO};
+  EXPECT_FALSE(f.matrix.SaveSwitcherAs());
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text,
+            QDir::toNativeSeparators(Path("Lobby.SWT")) + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(prompts.boxes[0].type & qxms::MB_DEFMASK, qxms::MB_DEFBUTTON2) << "No unless the user says Yes";
+  unchanged();
+
+  prompts.boxes.clear();
+  prompts.files = {Path("Lobby")};
+  prompts.answers = {qxms::IDYES};
+  EXPECT_TRUE(f.matrix.SaveSwitcherAs());
+  EXPECT_TRUE(Bytes("Lobby.SWT").contains("Lectern"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Desk.swt", "Hall.qsw", "Lobby.SWT"}));
+  EXPECT_EQ(f.Edited()->m_strSwitcherFile, "Lobby.SWT");
+  EXPECT_EQ(f.host.listRefreshes, QStringList{"Lobby"});
 }
 
 TEST_F(IPMatrixTest, LinkTogglesAndTheButtonFollows) {

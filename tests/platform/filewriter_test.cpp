@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using qxms::CFileWriter;
 using qxms::WriteFileWhole;
 
@@ -175,6 +177,71 @@ TEST(FileWriter, ACreateNeverReplacesWhatIsThere) {
   EXPECT_TRUE(WriteFileWhole(fresh, QByteArray("new"), nullptr, qxms::WriteMode::CreateNew));
   EXPECT_EQ(ReadFile(fresh), "new");
   EXPECT_EQ(QDir(home.Path()).entryList({"Desk*", ".*Desk*"}, QDir::Files | QDir::Hidden), QStringList{"Desk.swt"});
+}
+
+// A write over a file read replaces it only while it is still that one, asked as the write
+// commits: another writer's file (changed in place, renamed over it, or come where nothing was
+// read) stays byte for byte and the write says Changed; the same bytes written again lose nothing
+// and are replaced; a file read and gone since is made anew. What is written reads back as the
+// identity the next write goes by.
+TEST(FileWriter, AWriteOverAFileReadReplacesOnlyThatFile) {
+  TempHome home;
+  const QString path = home.Path() + "Lobby.swt";
+  const auto readNow = [&] {
+    const qxms::FileStamp before = qxms::StampOfFile(path);
+    QByteArray bytes;
+    EXPECT_EQ(qxms::ReadWholeFile(path, 1024, bytes), qxms::WholeFileRead::Read);
+    return qxms::IdentityOfRead(before, bytes);
+  };
+  const struct Case {
+    const char* what;
+    std::function<void()> between;  // what happens after the read
+    qxms::WriteResult result;
+  } cases[] = {
+      {"nothing", [] {}, qxms::WriteResult::Written},
+      {"changed in place", [&] { PutFile(path, "another writer's"); }, qxms::WriteResult::Changed},
+      {"the same size in place", [&] { PutFile(path, "THE USER'S"); }, qxms::WriteResult::Changed},
+      {"renamed over it", [&] {
+         PutFile(path + ".new", "another writer's");
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_TRUE(QFile::rename(path + ".new", path));
+       }, qxms::WriteResult::Changed},
+      {"the same bytes written again", [&] {
+         ASSERT_TRUE(QFile::remove(path));
+         PutFile(path, "the user's");
+       }, qxms::WriteResult::Written},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutFile(path, "the user's");
+    const qxms::FileIdentity read = readNow();
+    c.between();
+    const QByteArray before = ReadFile(path);
+    QString error;
+    qxms::FileIdentity written;
+    EXPECT_EQ(qxms::WriteOverFileRead(path, "saved", 5, read, &error, &written), c.result);
+    if (c.result == qxms::WriteResult::Changed) {
+      EXPECT_EQ(ReadFile(path), before);
+      EXPECT_EQ(error, qxms::ChangedSinceReadText(path));
+      continue;
+    }
+    EXPECT_EQ(ReadFile(path), "saved");
+    EXPECT_TRUE(qxms::IsFileAsRead(path, written));
+    EXPECT_EQ(written.stamp, qxms::StampOfFile(path));
+  }
+
+  // Nothing read: only a new file; one that came is another's.
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(qxms::WriteOverFileRead(path, "new", 3, {}), qxms::WriteResult::Written);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(qxms::WriteOverFileRead(path, "newer", 5, {}), qxms::WriteResult::Changed);
+  EXPECT_EQ(ReadFile(path), "new");
+  // A file read and gone since: made anew.
+  const qxms::FileIdentity read = readNow();
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(qxms::WriteOverFileRead(path, "again", 5, read), qxms::WriteResult::Written);
+  EXPECT_EQ(ReadFile(path), "again");
+  EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Lobby.swt"});
 }
 
 }  // namespace

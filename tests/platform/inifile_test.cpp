@@ -104,6 +104,24 @@ TEST(IniFile, ANewFileIsTheOwnersOnlyAndAnOldOneKeepsItsPermissions) {
   EXPECT_EQ(QFile::permissions(shared) & (ownerOnly | others), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
+// A save replaces the settings file it read, and only while it is still that one: a file another
+// copy of the program wrote since, or made where none was read, stays as it is.
+TEST(IniFile, ASaveReplacesOnlyTheFileItRead) {
+  TempHome home;
+  const QString path = home.Path() + "QXMS.ini";
+  for (const bool wasThere : {true, false}) {
+    SCOPED_TRACE(wasThere);
+    QFile::remove(path);
+    if (wasThere)
+      WriteFile(home, "[A]\na=1\n");
+    CIniFile ini(path);
+    ini.WriteProfileInt("A", "b", 2);
+    WriteFile(home, "[A]\na=9\n");
+    EXPECT_FALSE(ini.Save());
+    EXPECT_EQ(ReadFile(path), QByteArray("[A]\na=9\n"));
+  }
+}
+
 TEST(IniFile, ASaveIntoAMissingFolderFails) {
   TempHome home;
   CIniFile ini(home.Path() + "no/such/folder/QXMS.ini");
