@@ -545,12 +545,16 @@ int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCom
 int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) {
   if (!m_NetworkScan.ScanRunning()) {
-    // Answers to the scan's queries are taken only while it runs; the rest asked nobody.
+    // Answers to the scan's queries are taken only while it runs; the rest asked nobody. The
+    // message is taken all the same, or the rings would announce nothing more (the next scan's).
     std::vector<ReceivedMessage> unasked;
-    m_DiscoverySocket.Ring().Take(unasked);
+    for (CSlotRing* ring : {&m_DiscoverySocket.InsideRing(), &m_DiscoverySocket.Ring()}) {
+      ring->OnMessageTaken();
+      ring->Take(unasked);
+    }
     return 1;
   }
-  m_Discovery.OnDiscoveryData(m_DiscoverySocket.Ring(), m_NetworkScan.m_strOwnIP);
+  m_Discovery.OnDiscoveryData(m_DiscoverySocket.InsideRing(), m_DiscoverySocket.Ring(), m_NetworkScan.m_strOwnIP);
   return 1;
 }
 int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/linesource.h"
+#include "core/seededhash.h"
 
 #include <QString>
 #include <array>
@@ -113,7 +114,7 @@ private:
   Summary& SummaryAt(LineSource kind, int64_t atMs, const char* noun, Said& said);
   void CloseSummary(LineSource kind, int64_t nowMs, Said& said);
 
-  std::unordered_map<uint64_t, Source> m_sources;
+  qxms::SeededMap<uint64_t, Source> m_sources;  // keyed by what outsiders send
   std::array<size_t, kRules.size()> m_held{};
   int64_t m_nextSweepMs = INT64_MAX;
   int64_t m_windowStartMs = INT64_MIN;

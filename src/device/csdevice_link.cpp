@@ -454,7 +454,8 @@ void CSDevice::OnCommRead(uintptr_t, intptr_t) {
   }
   // What a device sends is bounded in the log like any outside source's lines.
   if (m_pOwner->TrafficLogLevel() > 0)
-    m_pOwner->WriteSourceLine(LineSource::Serial, static_cast<uint32_t>(qHash(m_Edit.m_strName)),
+    m_pOwner->WriteSourceLine(LineSource::Serial,
+                              static_cast<uint32_t>(qHash(m_Edit.m_strName, QHashSeed::globalSeed())),
                               [this] { return QStringLiteral("RX USB >> [%1]").arg(m_Edit.m_strName); }, "lines", [&] {
                                 return m_pOwner->FormatTimeStamp() + QStringLiteral("RX USB >>") +
                                        qxms::FromEightBit(buffer) + QStringLiteral("\r\n");

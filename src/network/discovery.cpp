@@ -149,7 +149,7 @@ public:
 
 private:
   ProbeTable& m_probe;
-  std::unordered_map<uint32_t, int> m_first;
+  qxms::SeededMap<uint32_t, int> m_first;
   std::vector<int> m_empty;
   size_t m_next = 0;
 };
@@ -196,13 +196,13 @@ CSDevice* CDiscoveryList::Find(uint32_t address) const {
 CAddressCount::CAddressCount(size_t exactly) : m_limit(exactly) {}
 
 bool CAddressCount::Add(uint32_t address) {
-  if (m_full) {
-    ++m_count;  // only more: a repeat cannot be told from a new one
-    return true;
-  }
   if (address == 0xFFFFFFFFu) {
     if (m_hasAllOnes)
       return false;
+    if (m_count >= m_limit) {
+      m_beyond = true;
+      return true;
+    }
     m_hasAllOnes = true;
     ++m_count;
     return true;
@@ -210,20 +210,29 @@ bool CAddressCount::Add(uint32_t address) {
   if (m_slots.empty())
     m_slots.assign(std::bit_ceil(m_limit * 2), 0);  // half full at most: short probes
   const size_t mask = m_slots.size() - 1;
-  // The addresses of a flood are often consecutive: mixed before they pick a slot.
-  size_t at = static_cast<size_t>((static_cast<uint64_t>(address) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  for (; m_slots[at] != 0; at = (at + 1) & mask)
+  // Where an address lands is the process's secret: chosen addresses fall apart like any others.
+  size_t at = static_cast<size_t>(qxms::SeededHash64(address)) & mask;
+  for (int probe = 0; m_slots[at] != 0; at = (at + 1) & mask) {
+    ++m_probeSteps;
     if (m_slots[at] == address + 1)
       return false;
+    if (++probe >= discovery::kKeptOutProbes) {
+      m_beyond = true;
+      return true;
+    }
+  }
+  if (m_count >= m_limit) {
+    m_beyond = true;  // a unit more than the table counts; the count stays what it knows
+    return true;
+  }
   m_slots[at] = address + 1;
-  if (++m_count >= m_limit)
-    m_full = true;
+  ++m_count;
   return true;
 }
 
 void CAddressCount::Clear() {
   std::vector<uint32_t>().swap(m_slots);
-  m_hasAllOnes = m_full = false;
+  m_hasAllOnes = m_beyond = false;
   m_count = 0;
 }
 
@@ -249,7 +258,7 @@ bool CDiscovery::AddSlot(const ReceivedMessage& message) {
   return true;
 }
 
-void CDiscovery::OnDiscoveryData(CSlotRing& ring, const QString& ownAddress) {
+void CDiscovery::OnDiscoveryData(CSlotRing& inside, CSlotRing& ring, const QString& ownAddress) {
   if (m_busy) {
     // The pass under way takes these datagrams when it ends: the worker posts no more
     // until the message is taken.
@@ -259,8 +268,11 @@ void CDiscovery::OnDiscoveryData(CSlotRing& ring, const QString& ownAddress) {
   m_busy = true;
   do {
     m_drainAgain = false;
+    inside.OnMessageTaken();
     ring.OnMessageTaken();
+    // The units the scan is for come first: what outsiders send takes only the room they leave.
     std::vector<ReceivedMessage> taken;
+    inside.Take(taken);
     ring.Take(taken);
     for (const ReceivedMessage& m : taken)
       if (!AddSlot(m))

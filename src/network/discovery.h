@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/linesource.h"
+#include "core/seededhash.h"
 #include "network/probetable.h"
 #include "network/receivering.h"
 
@@ -42,6 +43,10 @@ constexpr size_t kKeptRelays = 256;
 // Distinct addresses past the bounds counted exactly (a table of 1 MB); past this many the
 // line says "more than".
 constexpr size_t kKeptOutCounted = size_t{1} << 17;
+// Slots one address may look at in that table: with the process's hash key and the table at most
+// half full a run this long does not come by chance, and a datagram's work stays bounded even if
+// it did (the address is then counted as one more, and the line says "more than").
+constexpr int kKeptOutProbes = 64;
 
 struct ProductHeader {
   int kind;
@@ -119,27 +124,32 @@ public:
 
 private:
   Devices m_devices;
-  std::unordered_map<uint32_t, CSDevice*> m_byAddress;
+  qxms::SeededMap<uint32_t, CSDevice*> m_byAddress;
   size_t m_boundedVideo = 0, m_boundedRelays = 0;
   mutable uint64_t m_lookupSteps = 0;
 };
 
 // Distinct addresses, counted exactly up to a fixed number (open addressing in a table made
-// once, so a flood of addresses costs it no allocation); past it only more.
+// once, so a flood of addresses costs it no allocation, its slots picked by the seeded hash);
+// past it the count stays and is "more than": an address answering again is never counted twice.
 class CAddressCount {
 public:
   explicit CAddressCount(size_t exactly);
-  // True when `address` was not counted before (or the table is full).
+  // True when `address` was not counted before (or could not be told from a new one).
   bool Add(uint32_t address);
+  // Distinct addresses counted; with Exact() false, more than this many answered.
   size_t Count() const { return m_count; }
-  bool Exact() const { return !m_full; }
+  bool Exact() const { return !m_beyond; }
   void Clear();
+  // Slots the adds have looked at so far (tests: what one address costs).
+  uint64_t ProbeSteps() const { return m_probeSteps; }
 
 private:
   std::vector<uint32_t> m_slots;  // address + 1, 0 for an empty slot; 255.255.255.255 is a flag
   bool m_hasAllOnes = false;
   size_t m_count = 0, m_limit;
-  bool m_full = false;
+  bool m_beyond = false;  // an address that could not be counted came
+  uint64_t m_probeSteps = 0;
 };
 
 class CDiscovery {
@@ -147,9 +157,10 @@ public:
   CDiscovery(IDiscoveryHost* host, CDiscoveryList& list, ProbeTable& probe)
       : m_host(host), m_list(list), m_probe(probe) {}
 
-  // Message 6306: takes what the ring holds into the slot table and parses it; re-entry
-  // (through a nested message loop) leaves the bytes in the ring for the next message.
-  void OnDiscoveryData(CSlotRing& ring, const QString& ownAddress);
+  // Message 6306: takes what the rings hold into the slot table, the scanned /24's first, and
+  // parses it; re-entry (through a nested message loop) leaves the bytes in the rings for the
+  // next message.
+  void OnDiscoveryData(CSlotRing& inside, CSlotRing& ring, const QString& ownAddress);
   // Parses every filled slot, then empties the slot table.
   void ParseDiscoveryReplies(const QString& ownAddress);
   // A scan starts: nothing kept out yet.

@@ -330,7 +330,8 @@ private:
   uint64_t m_requestsLeft = 0;
   // A reply from a unit whose request line is still to come, parsed once the line of the last
   // of its requests that had left when it came is written (`after`). A unit holds at most one
-  // such reply per request of its own in m_inFlight; it holds nobody else's.
+  // such reply per request of its own in m_inFlight and way it came (a connection, a datagram);
+  // it holds nobody else's.
   struct HeldReply {
     ReceivedMessage message;
     uint64_t after = 0;
@@ -347,7 +348,8 @@ private:
   // The first request in flight whose destination is the address's (-1: none): the two
   // addresses of an address change in doubt share their requests' lines.
   int InFlightIndex(uint32_t address) const;
-  // Held replies beyond one per request in flight to their destination are parsed, oldest first.
+  // Held replies beyond one per request in flight to their destination and way they came are
+  // parsed, oldest first.
   void ParseHeldExcess(uint32_t address, ParseScratch& scratch);
   std::mutex m_upgradeLock;
   std::vector<uint8_t> m_upgradeRecord;

@@ -235,6 +235,8 @@ void CIPCommandEngine::HoldReply(const ReceivedMessage& message, ParseScratch& s
   // Each of its requests waits for one reply. A unit that sent more (the late answer to a
   // request already logged, or a host that sends what nobody asked for) has its oldest held
   // reply parsed now: what one host can hold stays bounded, and its replies keep their order.
+  // Datagrams are counted apart: one that names the unit's address cannot push the unit's
+  // answer out of its wait for the request's line.
   ParseHeldExcess(message.peerAddress, scratch);
 }
 
@@ -242,17 +244,19 @@ void CIPCommandEngine::ParseHeldExcess(uint32_t address, ParseScratch& scratch) 
   const uint32_t to = m_scheduler.Destination(address);
   const auto requests = static_cast<size_t>(
       std::count_if(m_inFlight.begin(), m_inFlight.end(), [&](const InFlight& s) { return m_scheduler.Destination(s.address) == to; }));
-  for (;;) {
-    size_t held = 0;
-    auto oldest = m_heldReplies.end();
-    for (auto it = m_heldReplies.begin(); it != m_heldReplies.end(); ++it)
-      if (m_scheduler.Destination(it->message.peerAddress) == to && held++ == 0)
-        oldest = it;
-    if (held <= requests)
-      return;
-    const ReceivedMessage now = oldest->message;
-    m_heldReplies.erase(oldest);
-    ParseReply(now, scratch);
+  for (const Via via : {Via::Datagram, Via::Connection}) {
+    for (;;) {
+      size_t held = 0;
+      auto oldest = m_heldReplies.end();
+      for (auto it = m_heldReplies.begin(); it != m_heldReplies.end(); ++it)
+        if (it->message.via == via && m_scheduler.Destination(it->message.peerAddress) == to && held++ == 0)
+          oldest = it;
+      if (held <= requests)
+        break;
+      const ReceivedMessage now = oldest->message;
+      m_heldReplies.erase(oldest);
+      ParseReply(now, scratch);
+    }
   }
 }
 
@@ -300,8 +304,11 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   // nothing it was asked alone).
   if (v == iptv::Validation::Valid)
     m_scheduler.Heard(reply.sender, matches.Known() && reply.command != iptv::kScanReply);
-  // A reply to a request the user made is the user's answer: its line is always written.
-  const bool asked = reply.command != iptv::kScanReply &&
+  // A reply to a request the user made is the user's answer: its line is always written. The
+  // protocol carries no sequence: the answer is the reply of the request's code (one per
+  // request) that comes on a connection from the unit, as the request's reply port asks; a
+  // datagram naming the unit's address is only a claim, and shares the unit's own lines.
+  const bool asked = reply.command != iptv::kScanReply && slot.via == Via::Connection &&
                      TakeAskedReply(slot.peerAddress, reply.command, v == iptv::Validation::ProtocolError);
   if (v == iptv::Validation::ProtocolError) {
     auto line = [&] { return ReplyLine(reply.sender, QStringLiteral("Protocol Error.")); };

@@ -254,7 +254,8 @@ void CMasterControllerLink::DrainOnce() {
     return;
   m_host->DeliverControllerData(device, bytes.data(), static_cast<int>(bytes.size()));
   if (!device->m_bDownloading && m_host->VerboseLevel() > 0)
-    m_host->WriteSourceLine(LineSource::Serial, static_cast<uint32_t>(qHash(device->m_Edit.m_strName)),
+    m_host->WriteSourceLine(LineSource::Serial,
+                            static_cast<uint32_t>(qHash(device->m_Edit.m_strName, QHashSeed::globalSeed())),
                             [device] { return "R(" + device->m_Edit.m_strName + ")"; }, "lines", [&] {
                               return m_host->FormatTimeStamp() + "R(" + device->m_Edit.m_strName + ")" +
                                      QString::asprintf("[%d]", static_cast<int>(bytes.size())) + ">> " +

@@ -16,7 +16,7 @@ CSlotRing::CSlotRing(uint32_t count)
     throw std::bad_alloc();
 }
 
-bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort) {
+bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort, Via via) {
   const uint32_t write = m_write.load(std::memory_order_relaxed);
   const uint32_t next = (write + 1) % Slots();
   if (next == m_read.load(std::memory_order_acquire)) {
@@ -31,6 +31,7 @@ bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, 
   slot.received = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
   slot.peerAddress = peerAddress;
   slot.peerPort = peerPort;
+  slot.via = via;
   m_write.store(next, std::memory_order_release);
   return true;
 }

@@ -79,14 +79,19 @@ constexpr int kReceiveRingBytes = 32768;
 constexpr int kSlotBytes = 128;
 constexpr int kSlotCount = kReceiveRingBytes / kSlotBytes;
 
+// How a message came. A datagram's source address is whatever its sender wrote; a connection's
+// peer answered the handshake at that address.
+enum class Via : uint8_t { Datagram, Connection };
+
 // One received message as a slot holds it: at most 128 bytes are kept, the length actually
-// received and the peer it came from are kept beside them.
+// received, the peer it came from and how are kept beside them.
 struct ReceivedMessage {
   std::array<uint8_t, kSlotBytes> bytes{};
   uint16_t kept = 0;         // bytes stored (1 to 128)
   uint32_t received = 0;     // bytes the message really had
   uint32_t peerAddress = 0;  // host byte order
   uint16_t peerPort = 0;
+  Via via = Via::Datagram;
 };
 
 // Slot ring: one message per 128-byte slot. Holds one message less than its slots, 255 by
@@ -98,7 +103,7 @@ public:
   explicit CSlotRing(uint32_t count = kSlotCount);
 
   // Worker side. False when the ring is full: the message is dropped and counted.
-  bool Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort);
+  bool Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort, Via via = Via::Datagram);
   bool IsFull() const;
   // Worker side: true when the ring is still full once the room signal is armed; the worker
   // then waits until RoomFd() is readable and calls ClearRoomSignal().

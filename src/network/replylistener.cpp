@@ -86,7 +86,7 @@ private:
     }
     return m_hosts[address];
   }
-  std::unordered_map<uint32_t, Host> m_hosts;
+  qxms::SeededMap<uint32_t, Host> m_hosts;
 };
 
 // The connections that sent what no unit sends, by address, and those closed for want of
@@ -209,7 +209,7 @@ void CSocketServer::AcceptLoop() {
     int open = 0;  // its open connections
     int lent = 0;  // of them holding lent places
   };
-  std::unordered_map<uint32_t, HostPlaces> hosts;
+  qxms::SeededMap<uint32_t, HostPlaces> hosts;
   std::vector<uint32_t> answered;  // hosts whose replies came, their lent places to be settled
   Clock::time_point lentCheck = Clock::time_point::max();  // when the first awaited reply's wait runs out
   int open = 0;
@@ -274,7 +274,7 @@ void CSocketServer::AcceptLoop() {
         stored = false;
         break;
       }
-      m_ring.Store(c.pending.data() + used, n, c.peer.address, c.peer.port);
+      m_ring.Store(c.pending.data() + used, n, c.peer.address, c.peer.port, Via::Connection);
       used += n;
       ++replies;
       const bool first = lastKept == 0;

@@ -4,6 +4,7 @@
 // engine owns one and forwards to it.
 #pragma once
 
+#include "core/seededhash.h"
 #include "network/iptvrecords.h"
 
 #include <QString>
@@ -139,7 +140,7 @@ private:
     uint64_t firstUser = UINT64_MAX;  // the serial of the user's first request to it
   };
   struct TickView {
-    std::unordered_map<uint32_t, DestinationView> at;
+    qxms::SeededMap<uint32_t, DestinationView> at;
     std::vector<uint32_t> destinations;
     int sending = 0;
     bool aloneUnderWay = false;
@@ -179,12 +180,12 @@ private:
   uint64_t m_lastAppendedSerial = 0;  // its serial, 0 when it is not in the ring
   IPCommandInfo m_lastSent;
   int m_idleTicks = 0;
-  std::unordered_map<uint32_t, int> m_queuedAt;  // live entries by address
-  std::unordered_map<uint32_t, uint64_t> m_lastTurn;  // the turn each destination last sent in
+  qxms::SeededMap<uint32_t, int> m_queuedAt;  // live entries by address
+  qxms::SeededMap<uint32_t, uint64_t> m_lastTurn;  // the turn each destination last sent in
   uint64_t m_turns = 0;
   // The own reads' turns, the destinations whose last own read had no reply since, and those
   // heard from while the ring was busy (all three start again when the ring is idle).
-  std::unordered_map<uint32_t, uint64_t> m_lastOwnTurn;
+  qxms::SeededMap<uint32_t, uint64_t> m_lastOwnTurn;
   std::set<uint32_t> m_ownUnanswered, m_ownHeard;
   int m_userTurnsInRow = 0;  // ticks the user's requests took while own reads could have gone
   std::deque<WaitingRead> m_ownWaiting;

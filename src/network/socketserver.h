@@ -3,6 +3,7 @@
 // datagrams (the scan request) and one-shot TCP messages (every other request).
 #pragma once
 
+#include "core/seededhash.h"
 #include "network/udpserver.h"
 
 #include <QString>
@@ -221,7 +222,7 @@ private:
       Time until;
     };
     mutable std::mutex m_lock;
-    std::unordered_map<uint32_t, std::vector<Request>> m_requests;
+    qxms::SeededMap<uint32_t, std::vector<Request>> m_requests;
     uint64_t m_numbers = 0;
     std::atomic<size_t> m_held{0};  // requests in the table: none lets a reply skip the lock
   };

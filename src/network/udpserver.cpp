@@ -80,9 +80,15 @@ void CUdpReceiveLoop::Run() {
                           ? qxms::net::ReceiveFrom(m_socket, buffer, kReceiveChunk, &peer, &error)
                           : -1;
     if (n > 0) {
+      CSlotRing* ring = m_ring;
+      if (m_insideRing) {
+        const uint32_t network = m_insideNetwork->load(std::memory_order_relaxed);
+        if (network != 0 && (peer.address >> 8) == (network >> 8))
+          ring = m_insideRing;
+      }
       std::lock_guard lock(*m_storeLock);
       // One message per batch: the reader takes everything stored up to its drain.
-      if (m_ring->Store(buffer, static_cast<size_t>(n), peer.address, peer.port) && m_ring->ShouldPost())
+      if (ring->Store(buffer, static_cast<size_t>(n), peer.address, peer.port) && ring->ShouldPost())
         m_poster->PostMessage(m_dataMessage, static_cast<uintptr_t>(n < kSlotBytes ? n : kSlotBytes), 0);
     } else if (n < 0) {
       // A failed socket is reported once; the worker then ends instead of spinning.
@@ -114,6 +120,8 @@ void CUdpServer::Start() {
     return;
   }
   m_ring.Reset();
+  m_insideRing.Reset();
+  m_loop.SetInsideShare(&m_insideRing, &m_insideNetwork);
   m_running = m_loop.Start(std::move(s), &m_ring, &m_storeLock, m_window, qxms::WM_DISCOVERY_REPLY,
                            qxms::WM_DISCOVERY_SOCKET_ERROR);
 }

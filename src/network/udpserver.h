@@ -47,6 +47,12 @@ public:
   // when two workers share one ring.
   bool Start(qxms::net::Socket socket, CSlotRing* ring, std::mutex* storeLock,
              qxms::IMessagePoster* poster, unsigned dataMessage, unsigned errorMessage);
+  // Datagrams from the /24 of `*network` (when not 0) go to `ring` instead, a share of their own
+  // that no other sender fills. Set before Start.
+  void SetInsideShare(CSlotRing* ring, const std::atomic<uint32_t>* network) {
+    m_insideRing = ring;
+    m_insideNetwork = network;
+  }
   // Wakes and joins the worker, then closes the socket.
   void Stop();
   bool IsOpen() const { return m_socket.IsValid(); }
@@ -60,6 +66,8 @@ private:
   qxms::net::Waker m_waker;
   std::thread m_thread;
   CSlotRing* m_ring = nullptr;
+  CSlotRing* m_insideRing = nullptr;
+  const std::atomic<uint32_t>* m_insideNetwork = nullptr;
   std::mutex* m_storeLock = nullptr;
   qxms::IMessagePoster* m_poster = nullptr;
   unsigned m_dataMessage = 0, m_errorMessage = 0;
@@ -81,7 +89,10 @@ public:
   // Where the receiver binds (a setting; default any interface, port 4578).
   void SetListenEndpoint(const qxms::net::Endpoint& endpoint) { m_listen = endpoint; }
   // The local address whose interface the broadcasts leave by (0: the first local address).
-  void SetBroadcastSource(uint32_t localAddress) { m_broadcastSource = localAddress; }
+  void SetBroadcastSource(uint32_t localAddress) {
+    m_broadcastSource = localAddress;
+    m_insideNetwork.store(localAddress, std::memory_order_relaxed);
+  }
 
   void Start();
   bool SendTo(const QString& target, int port, const uint8_t* bytes, size_t length);
@@ -95,6 +106,9 @@ public:
   BindFailure HeldPort() const;
 
   CSlotRing& Ring() { return m_ring; }
+  // The replies from the scanned /24 (that of the broadcast source): the units a scan is for are
+  // taken whatever answers from outside it.
+  CSlotRing& InsideRing() { return m_insideRing; }
   uint16_t BoundPort() const { return m_loop.LocalPort(); }
   int LastError() const { return m_loop.LastError(); }
 
@@ -106,6 +120,9 @@ private:
   qxms::net::Endpoint m_listen{0, kDiscoveryReplyPort};
   uint32_t m_broadcastSource = 0;
   CSlotRing m_ring;
+  // A /24 has at most 254 units, each answering every query of a scan.
+  CSlotRing m_insideRing{1024};
+  std::atomic<uint32_t> m_insideNetwork{0};
   std::mutex m_storeLock;
   CUdpReceiveLoop m_loop;
   bool m_running = false;

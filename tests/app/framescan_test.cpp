@@ -288,13 +288,11 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   EXPECT_FALSE(frame.IPEngine().ScanRunning);
   const QString log = frame.m_StatusLog.Text();
   const size_t listed = frame.m_DiscoveredDevices.size();
-  const int written = frame.DiscoverySocket().Ring().WriteIndex();
+  // 127.0.0.9 is inside the scanned /24: its replies have a ring of their own.
+  CSlotRing& inside = frame.DiscoverySocket().InsideRing();
+  const int written = inside.WriteIndex();
   SendDiscoveryReply("127.0.0.9", "Late", "127.0.0.9");
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        return frame.DiscoverySocket().Ring().WriteIndex() != written && frame.DiscoverySocket().Ring().IsEmpty();
-      },
-      3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return inside.WriteIndex() != written && inside.IsEmpty(); }, 3000));
   EXPECT_EQ(frame.m_DiscoveredDevices.size(), listed);
   EXPECT_EQ(frame.m_StatusLog.Text(), log);
 }

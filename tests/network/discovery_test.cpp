@@ -4,7 +4,9 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -13,6 +15,9 @@ uint32_t Ip(const char* text) {
   EXPECT_TRUE(ParseDottedAddress(QString::fromLatin1(text), a)) << text;
   return a;
 }
+
+// Host h of a LAN outside the scanned 10.0.0.0/24.
+std::string Outside(int h) { return "10.1." + std::to_string(h / 250) + "." + std::to_string(h % 250 + 1); }
 
 ReceivedMessage Datagram(const std::string& text, const char* source) {
   ReceivedMessage m;
@@ -149,14 +154,25 @@ TEST(DiscoveryList, OutsideUnitsTakeProbeEntriesFrom256Once) {
   EXPECT_TRUE(f.probe.entries[258].address.isEmpty());
 }
 
-TEST(DiscoveryList, MessageDrainsTheRingAndParses) {
+// A message drains both rings, the scanned /24's first: 253 units there are all listed while
+// more outside replies wait than a pass takes (the excess is dropped, and it is theirs).
+TEST(DiscoveryList, MessageTakesTheScannedNetworksUnitsFirst) {
   Fixture f;
-  CSlotRing ring;
-  const std::string r = discovery::FormatReply(kEnc, "A", "1", "127.0.0.5");
-  ring.Store(reinterpret_cast<const uint8_t*>(r.data()), r.size(), Ip("127.0.0.5"), 4579);
-  f.discovery.OnDiscoveryData(ring, QStringLiteral("127.0.0.1"));
-  EXPECT_TRUE(ring.IsEmpty());
-  EXPECT_EQ(f.list.size(), 1u);
+  CSlotRing inside(1024), outside(1024);
+  auto store = [](CSlotRing& ring, const std::string& address) {
+    const std::string r = discovery::FormatReply(kEnc, "A", "1", address);
+    ASSERT_TRUE(ring.Store(reinterpret_cast<const uint8_t*>(r.data()), r.size(), Ip(address.c_str()), 4579));
+  };
+  for (int h = 0; h < 1000; ++h)
+    store(outside, Outside(h));
+  for (int h = 2; h <= 254; ++h)
+    store(inside, "127.0.0." + std::to_string(h));
+  f.discovery.OnDiscoveryData(inside, outside, QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(inside.IsEmpty());
+  EXPECT_TRUE(outside.IsEmpty());
+  for (int h = 2; h <= 254; ++h)
+    EXPECT_NE(f.list.Find(Ip(("127.0.0." + std::to_string(h)).c_str())), nullptr) << h;
+  EXPECT_EQ(f.list.size(), static_cast<size_t>(discovery::kSlotTableSize));
 }
 
 // Texts from the network reach the log with no line breaks of their own: a name with CR/LF
@@ -243,9 +259,6 @@ TEST(DiscoveryList, ManyAddressesAreFoundAtOnceWithTheSameDevices) {
 
 namespace {
 
-// Host h of a LAN outside the scanned 10.0.0.0/24.
-std::string Outside(int h) { return "10.1." + std::to_string(h / 250) + "." + std::to_string(h % 250 + 1); }
-
 // Every reply of `hosts` answering `answers` times, in passes of the slot table as the ring
 // gives them.
 void FeedAll(Fixture& f, const std::vector<std::pair<const char*, std::string>>& hosts, int answers) {
@@ -310,18 +323,53 @@ TEST(DiscoveryList, TheLargestSiteIsKeptWhole) {
   EXPECT_TRUE(f.host.lasting.isEmpty());
 }
 
-// The count of kept-out addresses is exact up to its table, and says "more than" past it.
-TEST(DiscoveryList, AddressCountIsExactUpToItsTable) {
-  CAddressCount count(4);
-  const uint32_t adds[] = {7, 0xFFFFFFFFu, 7, 0, 0xFFFFFFFFu, 0};
-  for (uint32_t a : adds)
-    count.Add(a);
-  EXPECT_EQ(count.Count(), 3u);
+// The count of kept-out addresses says units, not replies: an address answering again is
+// counted once, within its table and past it; past it the count stays and says "more than".
+TEST(DiscoveryList, AddressCountSaysUnitsNotReplies) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> adds;
+    size_t count;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"repeats within the table", {7, 0xFFFFFFFFu, 7, 0, 0xFFFFFFFFu, 0}, 3, true},
+      {"the table full, its addresses again", {7, 0xFFFFFFFFu, 0, 9, 7, 9, 0xFFFFFFFFu, 0}, 4, true},
+      // Four addresses answering 14 times past the table are not 14 units.
+      {"four more past the table, 14 replies", {1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6}, 4, false},
+      {"the all-ones address past the table", {1, 2, 3, 4, 0xFFFFFFFFu, 0xFFFFFFFFu}, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAddressCount count(4);
+    for (uint32_t a : c.adds)
+      count.Add(a);
+    EXPECT_EQ(count.Count(), c.count);
+    EXPECT_EQ(count.Exact(), c.exact);
+    count.Clear();
+    EXPECT_EQ(count.Count(), 0u);
+    EXPECT_TRUE(count.Exact());
+  }
+}
+
+// Addresses chosen to fall into one run of the count's slots under the fixed hash it had (each
+// added address then walked the whole run): with the process's key they cost a few slots each,
+// and every one is counted.
+TEST(DiscoveryList, AddressesChosenForOneRunOfTheOldHashSpread) {
+  const size_t tableSize = std::bit_ceil(discovery::kKeptOutCounted * 2);
+  auto oldSlot = [&](uint32_t a) {
+    return static_cast<size_t>((static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ull) >> 32) & (tableSize - 1);
+  };
+  std::vector<uint32_t> chosen;
+  for (uint32_t a = Ip("10.1.0.0"); chosen.size() < 1500; ++a)
+    if (oldSlot(a) < 32)
+      chosen.push_back(a);
+  CAddressCount count(discovery::kKeptOutCounted);
+  for (int round = 0; round < 2; ++round)
+    for (uint32_t a : chosen)
+      count.Add(a);
+  EXPECT_EQ(count.Count(), chosen.size());
   EXPECT_TRUE(count.Exact());
-  count.Add(9);
-  EXPECT_EQ(count.Count(), 4u);
-  EXPECT_FALSE(count.Exact());
-  count.Clear();
-  EXPECT_EQ(count.Count(), 0u);
-  EXPECT_TRUE(count.Exact());
+  // The old hash: 1500 addresses in one run, about 1.1 million slots looked at in each round.
+  EXPECT_LT(count.ProbeSteps(), 4 * 2 * chosen.size());
 }
