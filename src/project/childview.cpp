@@ -260,6 +260,7 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
 void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
+  m_pProject->Scene().SceneStopping();  // a snapshot of its page is dropped, not drawn as it goes
   StopFitTurns();  // the project goes, unfinished
   if (m_bFitLeft) {
     // Its device's logic keeps the lines left, which would outlive the project.

@@ -181,6 +181,9 @@ public:
     virtual void SceneStopping() = 0;
   };
   void SetOrderWatch(IOrderWatch* watch) { m_pOrderWatch = watch; }
+  // The scene is about to stop being shown (its page goes): the watch hears it now, before what
+  // its going changes.
+  void SceneStopping();
   void NoteObjectChanging(ESObject* object) {
     if (m_pOrderWatch)
       m_pOrderWatch->ObjectChanging(object);
@@ -344,7 +347,6 @@ private:
   bool m_bShowTurnPosted = false;
   bool m_bEnteringShows = false;  // the show's own turn enters objects
   IOrderWatch* m_pOrderWatch = nullptr;
-  void SceneStopping();
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;

@@ -126,6 +126,14 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
   OrderChanging();
   if (m_Step != Step::Draw || object->OrderMark() != m_nMark)
     return;
+  if (object->GetKind() == ESObject::kImage && object->GetTexture() && object->IsWaitingForPicture()) {
+    // Its picture still to come is put in between the layers the draw makes as it reaches it:
+    // the rest of the order is drawn now, before the change.
+    DrawSome(nullptr);
+    EndDraw();
+    PostTurn();
+    return;
+  }
   // Drawn now, as it is, apart; put in its place when the draw reaches it.
   object->SetOrderMark(m_nMark + 1);
   Apart apart;

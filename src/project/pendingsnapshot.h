@@ -5,8 +5,9 @@
 // The order is taken once the show has entered all (or at once, should the page change first);
 // an object of it that is about to change or leave before it is drawn is drawn then, as it is,
 // apart, and put in its place when the draw reaches it: two objects moved meanwhile show where
-// they were, never one moved and one not. Should the page go (another panel, the panel closed)
-// before it is drawn, it is dropped (`dropped` runs), with nothing drawn at once.
+// they were, never one moved and one not (one still waiting for its picture has the rest of
+// the order drawn at once, before its change). Should the page go (another panel, the panel
+// closed) before it is drawn, it is dropped (`dropped` runs), with nothing drawn at once.
 #pragma once
 
 #include "pagemodel/panelgeometry.h"

@@ -480,16 +480,18 @@ TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
 }
 
 // The snapshot holds the page on screen when it was asked, with its pictures once they come,
-// whatever is shown by then: another page of the panel, or another panel.
+// whatever is shown by then: another page of the panel (at once), or another panel once the
+// snapshot is drawn (one whose panel goes before it is drawn is dropped: see below).
 TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("hall.qsp");
   const struct {
     const char* then;
     std::function<void()> show;
+    bool drawnFirst;
   } cases[] = {
-      {"another page of the panel", [&] { shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString()); }},
-      {"another panel", [&] { view.SetProject(nullptr); }},
+      {"another page of the panel", [&] { shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString()); }, false},
+      {"another panel", [&] { view.SetProject(nullptr); }, true},
   };
   int number = 0;
   for (const auto& c : cases) {
@@ -503,6 +505,12 @@ TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
     shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
     ASSERT_EQ(shown->Scene().PicturesWaiting(), kPictures);
     view.RequestSnapshot();
+    if (c.drawnFirst) {
+      // A page of a few objects is drawn in the snapshot's first turn.
+      bool turned = false;
+      QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+      TurnUntil([&] { return turned; });
+    }
     c.show();
     view.viewport()->repaint();
     QApplication::processEvents();
