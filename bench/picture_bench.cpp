@@ -685,8 +685,10 @@ void PageOfPhotographs(const QString& folder) {
 
 // The small panel's first page holding `count` image elements of 8 x 8 in rows of 125 over the
 // page (the 94th row starts again at the top), showing `names` distinct names in turn, each a
-// copy of `picture` in the program folder's res/.
-bool PageOfNames(const QString& folder, const QByteArray& picture, int count, int names, Json::Value& root) {
+// copy of `picture` in the program folder's res/. With `stack`, they lie `stack` a spot on one
+// place, the spots 40 apart in rows of 25.
+bool PageOfNames(const QString& folder, const QByteArray& picture, int count, int names, Json::Value& root,
+                 int stack = 0) {
   QDir(folder + "res").removeRecursively();
   QDir().mkpath(folder + "res");
   qputenv("QXMS_HOME", folder.toLocal8Bit());
@@ -708,8 +710,9 @@ bool PageOfNames(const QString& folder, const QByteArray& picture, int count, in
     e["visible"] = 1.0;
     e["name"] = QStringLiteral("Name%1").arg(i).toStdString();
     e["type"] = "image";
-    e["x"] = 10 + (i % 125) * 8;
-    e["y"] = 10 + (i / 125 % 93) * 8;
+    const int spot = stack > 0 ? i / stack : 0;
+    e["x"] = stack > 0 ? 10 + (spot % 25) * 40 : 10 + (i % 125) * 8;
+    e["y"] = stack > 0 ? 10 + (spot / 25 % 18) * 40 : 10 + (i / 125 % 93) * 8;
     e["width"] = 8;
     e["height"] = 8;
     elements.append(e);
@@ -922,18 +925,88 @@ RightAfter SnapshotClickClose(CChildView& view, std::unique_ptr<CDeviceProject> 
   return out;
 }
 
+// What is asked of a page of `project` right after its show: a click, the panel closed; or,
+// once it is whole, a snapshot and the panel closed two turns later (the snapshot then dropped).
+enum class RightAfterShow { Click, Close, CloseDuringSnapshot };
+
+// The longest turn (and its CPU) from the ask on, for `ms`.
+std::pair<double, double> AskedRightAfterShow(CChildView& view, std::unique_ptr<CDeviceProject> project,
+                                              BenchCanvasHost& host, const QString& folder, RightAfterShow what) {
+  view.SetMainFrame(&host);
+  CDeviceProject* shown = project.get();
+  view.SetProject(std::move(project));
+  QApplication::processEvents();
+  g_strProjectFolder = folder;
+  g_strProjectName = QStringLiteral("bench.qcp");
+  CSDevice* device = shown->GetControllingDevice();
+  TurnMeter meter;
+  bool asked = false;
+  const auto close = [&] { view.SetProject(std::make_unique<CDeviceProject>(device, &host)); };
+  const auto click = [&] {
+    const QPointF middle(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
+    const QPointF global = view.viewport()->mapToGlobal(middle);
+    QCoreApplication::postEvent(view.viewport(), new QMouseEvent(QEvent::MouseButtonPress, middle, global,
+                                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(view.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, middle, global,
+                                                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  };
+  QTimer::singleShot(0, [&] {
+    shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    view.viewport()->update();
+    if (what == RightAfterShow::CloseDuringSnapshot)
+      return;
+    QTimer::singleShot(0, [&] {
+      meter.Start();
+      asked = true;
+      if (what == RightAfterShow::Click)
+        click();
+      else
+        close();
+    });
+  });
+  if (what == RightAfterShow::CloseDuringSnapshot) {
+    const int whole = view.WholePagePaints();
+    TurnUntil([&] { return view.WholePagePaints() > whole && ShowsIn(shown->Scene()); }, 60000);
+    view.RequestSnapshot();
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(0, [&] {
+        meter.Start();
+        asked = true;
+        close();
+      });
+    });
+  }
+  TurnUntil([&] { return asked; }, 60000);
+  bool over = false;
+  QTimer::singleShot(1500, [&] { over = true; });
+  while (!over)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double longest = meter.LongestMs();
+  const std::pair<double, double> out{longest, meter.LongestCpuMs()};
+  QTimer::singleShot(0, [&] { view.SetProject(nullptr); });
+  TurnsFor(50);
+  return out;
+}
+
 void PagesPainted(int runs, const QString& folder) {
   const std::vector<int> counts = CountsAsked("PICTURE_BENCH_PAINT", {500, 5000, 20000, 100000});
   if (const int asked = qEnvironmentVariableIntValue("PICTURE_BENCH_PAINT_RUNS"); asked > 0)
     runs = asked;
   const QByteArray png = Png(QSize(8, 8));
-  std::printf("an empty step of 2 s: longest turn %.1f ms\n", EmptyStepMs());
+  // PICTURE_BENCH_STACK: the pictures that many a spot, on one place each.
+  const int stack = qEnvironmentVariableIntValue("PICTURE_BENCH_STACK");
+  // PICTURE_BENCH_RIGHT_AFTER=1: a click, a close right after the show, and a close during a
+  // snapshot, each on a page loaded again.
+  const bool rightAfter = qEnvironmentVariableIntValue("PICTURE_BENCH_RIGHT_AFTER") != 0;
+  std::printf("an empty step of 2 s: longest turn %.1f ms%s\n", EmptyStepMs(),
+              stack > 0 ? QStringLiteral(" (pictures stacked %1 a spot)").arg(stack).toLatin1().constData() : "");
   for (const int count : counts) {
     Json::Value root;
-    if (!PageOfNames(folder, png, count, count, root))
+    if (!PageOfNames(folder, png, count, count, root, stack))
       return;
     std::vector<double> longest, longestCpu, whole, snapTurn, snapTurnCpu, snapMs, clickTurn, clickTurnCpu, closeTurn,
         closeTurnCpu, resizeTurns, resizeCpus, zoomTurns, zoomCpus;
+    std::vector<double> afterClick, afterClickCpu, afterClose, afterCloseCpu, snapClose, snapCloseCpu;
     for (int r = 0; r < runs; ++r) {
       BenchCanvas canvas;
       BenchCanvasHost& host = canvas.host;
@@ -999,6 +1072,27 @@ void PagesPainted(int runs, const QString& folder) {
       clickTurnCpu.push_back(a.clickTurnCpu);
       closeTurn.push_back(a.closeTurn);
       closeTurnCpu.push_back(a.closeTurnCpu);
+      if (rightAfter) {
+        for (const RightAfterShow what : {RightAfterShow::Click, RightAfterShow::Close, RightAfterShow::CloseDuringSnapshot}) {
+          auto page = std::make_unique<CDeviceProject>(&canvas.device, &host);
+          if (!LoadOnTurns(*page, root).loaded)
+            return;
+          page->ResetRuntime();
+          const auto [turn, cpu] = AskedRightAfterShow(view, std::move(page), host, folder, what);
+          std::vector<double>& turns = what == RightAfterShow::Click ? afterClick
+                                       : what == RightAfterShow::Close ? afterClose
+                                                                       : snapClose;
+          std::vector<double>& cpus = what == RightAfterShow::Click ? afterClickCpu
+                                      : what == RightAfterShow::Close ? afterCloseCpu
+                                                                      : snapCloseCpu;
+          turns.push_back(turn);
+          cpus.push_back(cpu);
+        }
+        std::printf("  right after the show: click's longest turn %.1f ms (CPU %.1f), close's %.1f (CPU %.1f); a close "
+                    "during a snapshot %.1f (CPU %.1f)\n",
+                    afterClick.back(), afterClickCpu.back(), afterClose.back(), afterCloseCpu.back(), snapClose.back(),
+                    snapCloseCpu.back());
+      }
       std::printf("  %d names, run %d: longest turn %.1f ms (CPU %.1f), whole after %.0f ms (%d of %d shown), %d paints "
                   "(%d whole); right after the show: snapshot's longest turn %.1f ms (CPU %.1f), written after %.0f ms; "
                   "click's %.1f ms (CPU %.1f); close's %.1f ms (CPU %.1f)\n",
@@ -1022,6 +1116,11 @@ void PagesPainted(int runs, const QString& folder) {
     row("close's", closeTurn, closeTurnCpu);
     row("a resize's longest turn", resizeTurns, resizeCpus);
     row("a zoom's", zoomTurns, zoomCpus);
+    if (rightAfter) {
+      row("right after the show: a click's longest turn", afterClick, afterClickCpu);
+      row("a close's", afterClose, afterCloseCpu);
+      row("a close during a snapshot", snapClose, snapCloseCpu);
+    }
     std::printf("\n");
     std::fflush(stdout);
   }

@@ -75,6 +75,8 @@ constexpr int kPageWaitTurns = 3;
 // for at most a frame while they come, so that pictures that take less come with their page in
 // one paint; then the page is drawn with what it has, and each picture as it comes.
 constexpr int kPictureGraceMs = 16;
+// How often held mouse input looks whether its page is there.
+constexpr int kHeldInputLookMs = 2;
 // A frame: what changes within one is painted once.
 constexpr qint64 kFrameMs = 16;
 // The next zooms' fonts are loaded in pieces of about this long, in turns where nothing else of
@@ -258,6 +260,7 @@ void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
 void CChildView::FreeProject(bool later) {
   if (!m_pProject)
     return;
+  m_pProject->Scene().SceneStopping();  // a snapshot of its page is dropped, not drawn as it goes
   StopFitTurns();  // the project goes, unfinished
   if (m_bFitLeft) {
     // Its device's logic keeps the lines left, which would outlive the project.
@@ -944,33 +947,94 @@ unsigned MouseFlags(const QMouseEvent* e) {
 }  // namespace
 
 void CChildView::mousePressEvent(QMouseEvent* e) {
-  DrawNewPageBeforeInput();
-  const QPoint p = e->position().toPoint();
-  if (e->button() == Qt::LeftButton)
-    OnLButtonDown(MouseFlags(e), p.x(), p.y());
-  else if (e->button() == Qt::RightButton)
-    OnRButtonDown(MouseFlags(e), p.x(), p.y());
+  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
 }
 
 void CChildView::mouseReleaseEvent(QMouseEvent* e) {
-  DrawNewPageBeforeInput();
-  const QPoint p = e->position().toPoint();
-  if (e->button() == Qt::LeftButton)
-    OnLButtonUp(MouseFlags(e), p.x(), p.y());
+  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* e) {
-  if (e->buttons() != Qt::NoButton)
-    DrawNewPageBeforeInput();  // a drag; a hover only marks, and waits with the page
-  const QPoint p = e->position().toPoint();
-  OnMouseMove(MouseFlags(e), p.x(), p.y());
+  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
 }
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* e) {
-  DrawNewPageBeforeInput();
-  const QPoint p = e->position().toPoint();
-  if (e->button() == Qt::LeftButton)
-    OnLButtonDblClk(MouseFlags(e), p.x(), p.y());
+  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
+}
+
+bool CChildView::InputWaits() const {
+  if (!m_pProject || m_bPainting)
+    return false;
+  if (m_pProject->Scene().ShowsPending() > 0)
+    return true;
+  return m_nShownSerial != m_nProjectSerial && viewport()->isVisible();
+}
+
+void CChildView::TakeInput(const HeldInput& input) {
+  if (m_HeldInput.empty() && !InputWaits()) {
+    HandleInput(input);
+    return;
+  }
+  const bool move = input.type == QEvent::MouseMove;
+  if (move && !m_HeldInput.empty() && m_HeldInput.back().type == QEvent::MouseMove &&
+      m_HeldInput.back().buttons == input.buttons)
+    m_HeldInput.back() = input;
+  else if (!move || m_HeldInput.size() < kMostHeldInput)
+    m_HeldInput.push_back(input);
+  PostHeldInputTurn();
+}
+
+void CChildView::PostHeldInputTurn() {
+  if (std::exchange(m_bHeldTurnPosted, true))
+    return;
+  // A look each few milliseconds: the show's and the page's own turns bring what it waits for.
+  QTimer::singleShot(kHeldInputLookMs, Qt::PreciseTimer, this, [this] {
+    m_bHeldTurnPosted = false;
+    if (InputWaits()) {
+      if (m_pProject && m_nShownSerial != m_nProjectSerial)
+        viewport()->update();
+      PostHeldInputTurn();
+      return;
+    }
+    // In order; what one does may have another page wait (a panel shown by a press).
+    while (!m_HeldInput.empty() && !InputWaits()) {
+      const HeldInput input = m_HeldInput.front();
+      m_HeldInput.erase(m_HeldInput.begin());
+      HandleInput(input);
+    }
+    if (!m_HeldInput.empty())
+      PostHeldInputTurn();
+  });
+}
+
+void CChildView::HandleInput(const HeldInput& input) {
+  const int x = input.at.x(), y = input.at.y();
+  switch (input.type) {
+  case QEvent::MouseButtonPress:
+    DrawNewPageBeforeInput();
+    if (input.button == Qt::LeftButton)
+      OnLButtonDown(input.flags, x, y);
+    else if (input.button == Qt::RightButton)
+      OnRButtonDown(input.flags, x, y);
+    break;
+  case QEvent::MouseButtonRelease:
+    DrawNewPageBeforeInput();
+    if (input.button == Qt::LeftButton)
+      OnLButtonUp(input.flags, x, y);
+    break;
+  case QEvent::MouseMove:
+    if (input.buttons != Qt::NoButton)
+      DrawNewPageBeforeInput();  // a drag; a hover only marks, and waits with the page
+    OnMouseMove(input.flags, x, y);
+    break;
+  case QEvent::MouseButtonDblClick:
+    DrawNewPageBeforeInput();
+    if (input.button == Qt::LeftButton)
+      OnLButtonDblClk(input.flags, x, y);
+    break;
+  default:
+    break;
+  }
 }
 
 bool CChildView::viewportEvent(QEvent* e) {
@@ -1560,10 +1624,18 @@ void CChildView::RequestSnapshot() {
       base.fill(Qt::white);
     }
     m_pSnapshot = std::make_unique<PendingSnapshot>(
-        m_pProject->Scene(), std::move(base), QPoint(kLandscapePage.left, kLandscapePage.top), [this] {
+        m_pProject->Scene(), std::move(base), QPoint(kLandscapePage.left, kLandscapePage.top),
+        [this] {
           const std::unique_ptr<PendingSnapshot> done = std::move(m_pSnapshot);
           const QImage page = done->Page();
           WriteSnapshot(&page);
+        },
+        [this] {
+          // Its page went before it was drawn (another panel, the panel closed).
+          const std::unique_ptr<PendingSnapshot> done = std::move(m_pSnapshot);
+          m_bSnapshotRequested = false;
+          if (m_pMainWnd)
+            m_pMainWnd->AddStatusLineTimed(QString::fromLatin1(kSnapshotDropped));
         });
     return;  // taken over turns
   }
@@ -1598,6 +1670,8 @@ void CChildView::WriteSnapshot(const QImage* page) {
         m_bSnapshotRequested = false;
         if (!written)
           SayOfSnapshot(QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path));
+        else if (m_pMainWnd)
+          m_pMainWnd->AddStatusLineTimed(QStringLiteral("Snapshot saved: \"%1\"").arg(path));
       }, Qt::QueuedConnection);
   });
 }

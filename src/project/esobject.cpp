@@ -118,7 +118,9 @@ ESObject::~ESObject() {
   }
 }
 
-void ESObject::ReportArea() {
+void ESObject::ReportArea(bool changing) {
+  if (changing && m_pScene && m_pDepthNode)
+    m_pScene->NoteObjectChanging(this);
   if (m_pScene && m_pDepthNode && m_bBuilt && m_bVisible && m_bDrawable)
     m_pScene->AddDamage(m_rcVisible);
 }
@@ -134,7 +136,7 @@ bool ESObject::Build() {
   // Reported once built, however it ends.
   struct Report {
     ESObject* o;
-    ~Report() { o->ReportArea(); }
+    ~Report() { o->ReportArea(false); }
   } report{this};
   switch (m_nKind) {
   case kNone:
@@ -209,8 +211,8 @@ void ESObject::AskPicture() {
     return;
   // Still counted as waiting while the store is asked: the count goes down only when it ends.
   m_bWaiting = false;
-  if (m_pTexture && RequestPicture())
-    ReportArea();
+  if (m_pTexture && RequestPicture() && (!m_pScene || !m_pScene->ArrivesCovered(this)))
+    ReportArea(false);
   if (m_bWaiting)
     return;
   if (m_pScene) {
@@ -254,7 +256,9 @@ void ESObject::OnPicture(bool shown, bool replaced) {
     return;
   if (shown && !m_bBuilt) {
     TakePicture();
-    ReportArea();
+    // Wholly under an opaque picture above it, it changes nothing on the page.
+    if (!m_pScene || !m_pScene->ArrivesCovered(this))
+      ReportArea(false);
   }
   // Every object showing the older image shows the new one.
   if (m_pScene && replaced)
@@ -276,7 +280,7 @@ void ESObject::TryPictureAgain() {
     return;
   if (!m_bBuilt) {
     Build();
-    ReportArea();
+    ReportArea(false);
   } else {
     m_pTexture->Fit(this, DrawnSize());
   }
@@ -408,7 +412,7 @@ void ESObject::FinishShow() {
     Build();
   if (!m_pDepthNode)
     InsertIntoDepthTree(std::exchange(m_bShowDepthGiven, false) ? m_nShowDepth : GetDepth());
-  ReportArea();
+  ReportArea(false);  // its entry is the order's change
 }
 
 void ESObject::Hide() {
@@ -451,11 +455,13 @@ void ESObject::UpdateDepth(int depth) {
     m_pScene->RequeueShow(this);
     return;
   }
+  if (m_pScene && m_pDepthNode)
+    m_pScene->NoteObjectChanging(this);
   if (!m_bBuilt)
     Build();
   RemoveFromDepthTree();
   InsertIntoDepthTree(depth);
-  ReportArea();
+  ReportArea(false);
 }
 
 bool ESObject::TakeView(const PanelRect& view, float zoom) {
@@ -482,6 +488,11 @@ bool ESObject::PrepareBody(const PanelRect& view, float zoom) {
   if (m_pText)
     return TakeView(view, zoom) && m_pText->Prepare(m_rcSource, zoom);
   return m_pGraphic && TakeView(view, zoom) && m_pGraphic->Prepare();
+}
+
+bool ESObject::DrawsOpaque() const {
+  return m_nKind == kImage && m_pTexture && m_bVisible && m_bBuilt && m_bDrawable && m_pDepthNode &&
+         m_pTexture->DrawsOpaque();
 }
 
 void ESObject::Draw(QPainter& dc, const PanelRect& view, float zoom, int unused) {
@@ -725,6 +736,8 @@ void ESObject::RefreshImage() {
   if (m_nKind != kImage || !m_pTexture)
     return;
   // The picture is shared: every object showing it changes.
+  if (m_pScene && m_pDepthNode)
+    m_pScene->NoteObjectChanging(this);
   if (m_pScene)
     m_pScene->DamageAll();
   StopWaiting();

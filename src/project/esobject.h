@@ -112,18 +112,27 @@ public:
   bool IsHighlighted() const { return m_bHighlighted; }
   bool IsFocused() const { return m_bFocused; }
   bool IsBuilt() const { return m_bBuilt; }
+  // A reader of the drawing order's own mark (PendingSnapshot).
+  unsigned OrderMark() const { return m_nOrderMark; }
+  void SetOrderMark(unsigned mark) { m_nOrderMark = mark; }
   bool IsDrawable() const { return m_bDrawable; }
   void ClearFocusedFlag() { m_bFocused = false; }
   bool IsPickable() const;
   PanelRect GetSourceRect() const { return m_rcSource; }
+  // Drawn now, it covers its visible rect with an opaque picture (ESTexture::DrawsOpaque).
+  bool DrawsOpaque() const;
+  // The view its visible rect was taken in.
+  const PanelRect& ViewTaken() const { return m_rcView; }
+  float ZoomTaken() const { return m_fZoom; }
   QSize GetBodySize() const { return m_BodySize; }
   ESString* TextBody() const { return m_pText.get(); }
   ESGraphic* GraphicBody() const { return m_pGraphic.get(); }
 
 private:
   // Tells the scene the area the object covers on the page (nothing while it is not drawn);
-  // called before and after each change of what it draws.
-  void ReportArea();
+  // called before and after each change of what it draws. `changing`: a change of what the
+  // page shows (its scene's watch hears of it first), not a picture that came.
+  void ReportArea(bool changing = true);
   // Takes the size of the picture its texture holds: built.
   void TakePicture();
   // Asks the store for its picture: true when built with it now.
@@ -172,6 +181,7 @@ private:
   // object going in between two takes one without the others changing).
   unsigned m_nCellsIndex = 0;
   unsigned m_nDrawStamp = 0;  // the last draw of a part that took it
+  unsigned m_nOrderMark = 0;
   uint64_t m_nDrawRank = 0;
   PanelRect m_rcListed;
   // Its entry in its scene's list of objects, while m_bListed: found there without a lookup.

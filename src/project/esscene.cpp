@@ -11,8 +11,11 @@
 #include "project/estexture.h"
 
 #include <QTimer>
+#include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +30,21 @@ PanelRect Inflated(const PanelRect& r) {
 uint64_t RowBits(int c0, int c1) {
   const uint64_t upTo = c1 >= 63 ? ~uint64_t{0} : (uint64_t{1} << (c1 + 1)) - 1;
   return upTo & ~((uint64_t{1} << c0) - 1);
+}
+
+// The area an object's drawing may change at the zoom: an opaque picture its visible rect (the
+// same rect gives the same pixels), anything else a margin of a pixel's rounding more.
+PanelRect DrawnReach(const ESObject* o, float zoom) {
+  const PanelRect v = o->GetVisibleRect();
+  if (v.IsEmpty() || o->DrawsOpaque())
+    return v;
+  const int m = kDamageMargin + 1 + static_cast<int>(std::ceil(1.0f / std::max(zoom, 0.01f)));
+  return v.MoveEdges(-m, -m, m, m);
+}
+
+bool Holds(const PanelRect& outer, const PanelRect& inner) {
+  return !inner.IsEmpty() && outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
 }
 
 PanelRect Bounds(const PanelRect& a, const PanelRect& b) {
@@ -78,7 +96,7 @@ bool IsTouchImage(const CElement* e) {
 }  // namespace
 
 ESScene::~ESScene() {
-  OrderChanging();
+  SceneStopping();
   DropCells();  // no object leaves the cells' lists one by one
   // Each object's own destruction hides it, so it leaves the tree and the lists first.
   while (!m_Objects.empty()) {
@@ -102,6 +120,8 @@ void ESScene::BeginTeardown() {
   m_TouchLeft.clear();
   DropCells();
   m_Cells = {};
+  m_CellTop = {};
+  m_CellTopKnown = {};
 }
 
 // --- a page of many objects shown over turns
@@ -221,8 +241,13 @@ void ESScene::DropShows() {
 }
 
 void ESScene::OrderChanging() {
-  if (m_OrderWatch)
-    std::exchange(m_OrderWatch, nullptr)();
+  if (m_pOrderWatch)
+    m_pOrderWatch->OrderChanging();
+}
+
+void ESScene::SceneStopping() {
+  if (IOrderWatch* watch = std::exchange(m_pOrderWatch, nullptr))
+    watch->SceneStopping();
 }
 
 ESObject* ESScene::NextInOrder(const ESObject* object) const {
@@ -232,7 +257,7 @@ ESObject* ESScene::NextInOrder(const ESObject* object) const {
 }
 
 void ESScene::StopPictureWaits() {
-  OrderChanging();
+  SceneStopping();
   DropShows();  // nothing of it is shown again
   m_PictureArrived = nullptr;
   if (m_nPicturesWaiting == 0)
@@ -357,7 +382,7 @@ void ESScene::RebuildDepthIndex() {
 void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!node)
     return;
-  OrderChanging();
+  NoteObjectChanging(Payload(node));
   IndexRemoved(Payload(node));
   if (m_bDepthIndexed) {
     ESObject* filed = Payload(node);
@@ -387,6 +412,7 @@ void ESScene::RemoveDepthNode(CVirtualTreeItem* node) {
   if (!m_bCellsValid && !m_bTearingDown && !m_DepthTree.GetRootItem()) {
     for (auto& list : m_Cells)
       list.clear();
+    ForgetCellTops();
     if (++m_nCellsIndex == 0)
       ++m_nCellsIndex;
     m_bCellsValid = true;
@@ -596,10 +622,113 @@ int ESScene::DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::
       RankAgain();
     std::sort(drawn.begin(), drawn.end(), [](const ESObject* a, const ESObject* b) { return a->m_nDrawRank < b->m_nDrawRank; });
   }
-  for (ESObject* o : drawn)
-    o->Draw(dc, view, zoom);
+  DropCovered(drawn, view, zoom, bounds);
+  const QRegion clip = dc.hasClipping() ? dc.clipRegion() : QRegion();
+  if (clip.rectCount() <= 1) {
+    for (ESObject* o : drawn)
+      o->Draw(dc, view, zoom);
+  } else {
+    dc.save();
+    for (const QRect& part : clip) {
+      dc.setClipRect(part);
+      for (ESObject* o : drawn) {
+        const PanelRect r = Inflated(o->GetVisibleRect());
+        if (QRectF(r.left * zoom, r.top * zoom, r.Width() * zoom, r.Height() * zoom)
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1)
+                .intersects(part))
+          o->Draw(dc, view, zoom);
+      }
+    }
+    dc.restore();
+  }
   m_nLastDrawn = static_cast<int>(drawn.size());
   return m_nLastDrawn;
+}
+
+void ESScene::DropCovered(std::vector<ESObject*>& drawn, const PanelRect& view, float zoom, const PanelRect& bounds) {
+  // From the top down: an object is looked for among the covers kept in the cell of its first
+  // point within the bounds, which any picture holding it holds too.
+  if (m_CellCovers.empty())
+    m_CellCovers.resize(static_cast<size_t>(kGridSide) * kGridSide);
+  if (++m_nCoverStamp == 0)
+    ++m_nCoverStamp;
+  size_t kept = drawn.size();
+  for (size_t i = drawn.size(); i-- > 0;) {
+    ESObject* o = drawn[i];
+    if (!o->TakeView(view, zoom))
+      continue;  // draws nothing
+    const PanelRect reach = DrawnReach(o, zoom);
+    const PanelRect in = reach.Intersect(bounds);
+    const PanelRect at = in.IsEmpty() ? reach : in;
+    const CellCovers& here = m_CellCovers[static_cast<size_t>(CellOf(at.left, at.top))];
+    bool covered = false;
+    for (int k = 0; here.stamp == m_nCoverStamp && k < here.count && !covered; ++k)
+      covered = Holds(here.covers[k]->GetVisibleRect(), reach);
+    if (covered)
+      continue;
+    drawn[--kept] = o;
+    if (!o->DrawsOpaque() || in.IsEmpty())
+      continue;
+    const CellSpan c = CellsOf(in);
+    for (int row = c.r0; row <= c.r1; ++row)
+      for (int col = c.c0; col <= c.c1; ++col) {
+        CellCovers& cell = m_CellCovers[static_cast<size_t>(row * kGridSide + col)];
+        if (cell.stamp != m_nCoverStamp) {
+          cell.stamp = m_nCoverStamp;
+          cell.count = 0;
+        }
+        if (cell.count < kCoversACell)
+          cell.covers[cell.count++] = o;
+      }
+  }
+  drawn.erase(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
+ESObject* ESScene::CellTop(size_t cell) {
+  if (m_CellTop.size() != m_Cells.size()) {
+    m_CellTop.assign(m_Cells.size(), nullptr);
+    m_CellTopKnown.assign(m_Cells.size(), 0);
+  }
+  ESObject* top = m_CellTopKnown[cell] ? m_CellTop[cell] : nullptr;
+  if (m_CellTopKnown[cell] && (!top || top->DrawsOpaque()))
+    return top;
+  top = nullptr;
+  for (ESObject* o : m_Cells[cell])
+    if (o->DrawsOpaque() && (!top || o->m_nDrawRank > top->m_nDrawRank))
+      top = o;
+  m_CellTop[cell] = top;
+  m_CellTopKnown[cell] = 1;
+  return top;
+}
+
+bool ESScene::ArrivesCovered(ESObject* object) {
+  if (!m_bCellsValid || !m_bRanksValid || m_Cells.empty() || !object->DepthNode() ||
+      object->m_nCellsIndex != m_nCellsIndex)
+    return false;
+  const PanelRect v = object->GetVisibleRect();
+  if (v.IsEmpty())
+    return false;
+  const ESObject* top = CellTop(static_cast<size_t>(CellOf(v.left, v.top)));
+  if (top && top != object && top->m_nDrawRank > object->m_nDrawRank) {
+    // Not drawn before, it takes the view the page is drawn in.
+    object->TakeView(top->ViewTaken(), top->ZoomTaken());
+    if (top->ViewTaken() == object->ViewTaken() && Holds(top->GetVisibleRect(), DrawnReach(object, top->ZoomTaken())))
+      return true;
+  }
+  if (!m_bCellsValid || object->m_nCellsIndex != m_nCellsIndex)
+    return false;
+  // It may be the topmost opaque picture of its cells now.
+  if (object->DrawsOpaque()) {
+    const CellSpan c = CellsOf(object->m_rcListed);
+    for (int row = c.r0; row <= c.r1; ++row)
+      for (int col = c.c0; col <= c.c1; ++col) {
+        const size_t i = static_cast<size_t>(row * kGridSide + col);
+        if (m_CellTopKnown[i] && (!m_CellTop[i] || m_CellTop[i]->m_nDrawRank < object->m_nDrawRank))
+          m_CellTop[i] = object;
+      }
+  }
+  return false;
 }
 
 // --- the grid of cells
@@ -628,6 +757,7 @@ void ESScene::EnsureCells() {
     return;
   for (auto& list : m_Cells)
     list.clear();
+  ForgetCellTops();
   if (++m_nCellsIndex == 0)
     ++m_nCellsIndex;
   for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext)
@@ -657,7 +787,10 @@ bool ESScene::CellsRemove(ESObject* object) {
   const CellSpan c = CellsOf(object->m_rcListed);
   for (int row = c.r0; row <= c.r1; ++row)
     for (int col = c.c0; col <= c.c1; ++col) {
-      auto& list = m_Cells[static_cast<size_t>(row * kGridSide + col)];
+      const size_t i = static_cast<size_t>(row * kGridSide + col);
+      if (i < m_CellTop.size() && m_CellTop[i] == object)
+        m_CellTopKnown[i] = 0;
+      auto& list = m_Cells[i];
       if (list.size() > kLongCell)
         return false;
       const auto it = std::find(list.begin(), list.end(), object);

@@ -113,10 +113,20 @@ public:
   std::vector<std::pair<QFont, QString>> TextFontsAt(float zoom) const;
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
-  // As DrawArea for several areas, each object once, in depth order; the count drawn.
+  // As DrawArea for several areas, each object once, in depth order; the count drawn. An object
+  // wholly under an opaque picture drawn above it is not drawn (a stack of pictures costs its
+  // visible top), and under a clip of several rectangles each is drawn under a clip of its own,
+  // so that the pixels are those of the whole draw (Qt draws a scaled picture by another path
+  // under a clip of many rectangles, its edges a pixel apart).
+  // A paint's work is thus bounded whatever the overlap: the entries of its cells' lists looked
+  // at, and the objects drawn, none of them under an opaque picture above it.
   int DrawIn(QPainter& dc, const PanelRect& view, float zoom, const std::vector<PanelRect>& areas);
   // The objects the last DrawIn or DrawArea drew.
   int LastDrawnCount() const { return m_nLastDrawn; }
+  // A picture that came for `object` (built with it now): true when an opaque picture above it
+  // covers all it draws, so that nothing on the page changes and no area is damaged. Asks the
+  // topmost opaque picture of the cell under its first point, kept from arrival to arrival.
+  bool ArrivesCovered(ESObject* object);
 
   // --- where the objects in the drawing order lie: a grid of cells over the page, each listing
   // the objects that reach into it, so that a paint of what changed finds what it draws in the
@@ -158,11 +168,26 @@ public:
   // Every object waiting is entered now: what hit tests read is the whole page.
   void FinishShows();
 
-  // --- the drawing order read a piece at a time (a snapshot drawn over turns). `watch` runs
-  // once, just before the order next changes other than by the show's own turns (an object
-  // enters or leaves it, one waiting to enter is dropped or moved, the scene stops or goes):
-  // the reader takes the rest of what it needs there. One watch at a time; null drops it.
-  void SetOrderWatch(std::function<void()> watch) { m_OrderWatch = std::move(watch); }
+  // --- the drawing order read over turns (a snapshot drawn over turns). The watch is told,
+  // before each happens, of a change of the order other than by the show's own turns (an object
+  // enters or leaves it, one waiting to enter is dropped or moved), of a change of what an
+  // object in the order draws or of its leaving (with the object, while it lives), and of the
+  // scene no longer being shown or going. One watch at a time; null drops it.
+  class IOrderWatch {
+  public:
+    virtual ~IOrderWatch() = default;
+    virtual void OrderChanging() = 0;
+    virtual void ObjectChanging(ESObject* object) = 0;
+    virtual void SceneStopping() = 0;
+  };
+  void SetOrderWatch(IOrderWatch* watch) { m_pOrderWatch = watch; }
+  // The scene is about to stop being shown (its page goes): the watch hears it now, before what
+  // its going changes.
+  void SceneStopping();
+  void NoteObjectChanging(ESObject* object) {
+    if (m_pOrderWatch)
+      m_pOrderWatch->ObjectChanging(object);
+  }
   // The object after `object` in the drawing order (the first for null); null after the last.
   ESObject* NextInOrder(const ESObject* object) const;
 
@@ -277,6 +302,11 @@ private:
   void DropCells() { m_bCellsValid = false; }
   // Every object in the drawing order ranked again, far apart, in that order.
   void RankAgain();
+  // Of `drawn` (lowest first) those wholly under an opaque picture kept above them go.
+  void DropCovered(std::vector<ESObject*>& drawn, const PanelRect& view, float zoom, const PanelRect& bounds);
+  // The topmost opaque picture listed in the cell (null: none), looked for when not known.
+  ESObject* CellTop(size_t cell);
+  void ForgetCellTops() { std::fill(m_CellTopKnown.begin(), m_CellTopKnown.end(), 0); }
   static uint64_t DepthRank(int depth);
   friend class ESObject;  // tells the index of its moves (IndexMoved)
   void IndexMoved(ESObject* object);
@@ -316,7 +346,7 @@ private:
   int m_nShownInTurn = 0;
   bool m_bShowTurnPosted = false;
   bool m_bEnteringShows = false;  // the show's own turn enters objects
-  std::function<void()> m_OrderWatch;
+  IOrderWatch* m_pOrderWatch = nullptr;
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // Nothing drawn yet: the first draw is of the whole page.
   bool m_bAllDamaged = true;
@@ -336,4 +366,18 @@ private:
   static constexpr uint32_t kFirstFrontRank = 0x7fffffff;
   unsigned m_nDrawStamp = 0;
   int m_nLastDrawn = 0;
+  // Each cell's topmost opaque picture, while known (a cell's own value, kept as pictures come,
+  // and forgotten as its objects leave it).
+  std::vector<ESObject*> m_CellTop;
+  std::vector<uint8_t> m_CellTopKnown;
+  // The opaque pictures a DrawIn keeps, by the cells they lie over (while stamp is its stamp):
+  // the first few, topmost first.
+  static constexpr int kCoversACell = 4;
+  struct CellCovers {
+    unsigned stamp = 0;
+    int count = 0;
+    ESObject* covers[kCoversACell] = {};
+  };
+  std::vector<CellCovers> m_CellCovers;
+  unsigned m_nCoverStamp = 0;
 };

@@ -187,6 +187,9 @@ public:
   void ClearExported() { m_bExported = false; }
   bool HasImage() const { return !m_Image.isNull(); }
   const QImage& Image() const { return m_Image; }
+  // Draw covers every pixel of its place with the picture's own, nothing of what lies beneath
+  // showing: a picture without alpha, in the format Qt draws scaled by one path whatever the clip.
+  bool DrawsOpaque() const { return m_bValid && m_Image.format() == QImage::Format_RGB32; }
   static bool IsPreviewName(const QString& name);
 
 private:

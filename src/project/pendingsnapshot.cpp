@@ -16,15 +16,22 @@
 namespace {
 
 const PanelRect kView{0, 0, kLandscapePage.Width(), kLandscapePage.Height()};
+// What an object drawn apart may draw past its visible rect.
+constexpr int kApartMargin = 2;
+
+// Objects in a taken order and not yet drawn carry their snapshot's mark; drawn, the next.
+unsigned g_nNextMark = 0;
 
 }  // namespace
 
-PendingSnapshot::PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready)
-    : m_pScene(&scene), m_Offset(offset), m_pCache(scene.GetTextureCache()), m_Ready(std::move(ready)) {
+PendingSnapshot::PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready,
+                                 std::function<void()> dropped)
+    : m_pScene(&scene), m_Offset(offset), m_pCache(scene.GetTextureCache()), m_Ready(std::move(ready)),
+      m_Dropped(std::move(dropped)) {
   if (m_pCache)
     m_CacheAlive = m_pCache->Alive();
   m_Layers.push_back(std::move(base));
-  m_pScene->SetOrderWatch([this] { TakeRest(); });
+  m_pScene->SetOrderWatch(this);
   PostTurn();
 }
 
@@ -52,6 +59,13 @@ void PendingSnapshot::PostTurn() {
 }
 
 void PendingSnapshot::Turn() {
+  if (m_Step == Step::Dropped) {
+    // Last: it may drop the snapshot.
+    const std::function<void()> dropped = m_Dropped;
+    if (dropped)
+      dropped();
+    return;
+  }
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
   if (m_Step == Step::Shows) {
     // The show enters the rest a share a turn; the snapshot draws what it leaves.
@@ -59,7 +73,7 @@ void PendingSnapshot::Turn() {
       PostTurn();
       return;
     }
-    m_Step = Step::Draw;
+    TakeOrder();
   }
   if (m_Step == Step::Draw) {
     if (!DrawSome(&turn)) {
@@ -86,15 +100,89 @@ void PendingSnapshot::Turn() {
     ready();
 }
 
+void PendingSnapshot::TakeOrder() {
+  // A mark no object carries yet (two values: to draw, drawn).
+  g_nNextMark += 2;
+  if (g_nNextMark == 0)
+    g_nNextMark = 2;
+  m_nMark = g_nNextMark;
+  for (ESObject* o = m_pScene->NextInOrder(nullptr); o; o = m_pScene->NextInOrder(o)) {
+    o->SetOrderMark(m_nMark);
+    m_Order.push_back(o);
+  }
+  m_Step = Step::Draw;
+}
+
+void PendingSnapshot::OrderChanging() {
+  // Before the show has entered all, the page as it stands is the page asked: the rest of the
+  // show is entered now and the order taken.
+  if (m_Step != Step::Shows || !m_pScene)
+    return;
+  m_pScene->FinishShows();
+  TakeOrder();
+}
+
+void PendingSnapshot::ObjectChanging(ESObject* object) {
+  OrderChanging();
+  if (m_Step != Step::Draw || object->OrderMark() != m_nMark)
+    return;
+  if (object->GetKind() == ESObject::kImage && object->GetTexture() && object->IsWaitingForPicture()) {
+    // Its picture still to come is put in between the layers the draw makes as it reaches it:
+    // the rest of the order is drawn now, before the change.
+    DrawSome(nullptr);
+    EndDraw();
+    PostTurn();
+    return;
+  }
+  // Drawn now, as it is, apart; put in its place when the draw reaches it.
+  object->SetOrderMark(m_nMark + 1);
+  Apart apart;
+  if (object->TakeView(kView, 1.0f)) {
+    const PanelRect v = object->GetVisibleRect();
+    const PanelRect r = v.MoveEdges(-kApartMargin, -kApartMargin, kApartMargin, kApartMargin);
+    if (!v.IsEmpty()) {
+      apart.image = QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied);
+      apart.image.fill(Qt::transparent);
+      apart.at = QPoint(r.left, r.top);
+      QPainter p(&apart.image);
+      p.translate(-r.left, -r.top);
+      object->Draw(p, kView, 1.0f);
+    }
+  }
+  m_Apart[object] = std::move(apart);
+}
+
+void PendingSnapshot::SceneStopping() {
+  // The page goes before it is drawn: nothing of it is drawn at once.
+  if (m_Step > Step::Draw)
+    return;
+  m_pScene = nullptr;
+  m_Order = {};
+  m_Apart.clear();
+  m_Step = Step::Dropped;
+  PostTurn();
+}
+
 bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
   QPainter p(&m_Layers.back());
   p.translate(m_Offset);
   int drawn = 0;
-  for (ESObject* o = m_pScene->NextInOrder(m_pDrawn); o; o = m_pScene->NextInOrder(m_pDrawn)) {
+  for (; m_nNext < m_Order.size(); ++m_nNext) {
     if (turn && ++drawn % kObjectsALook == 0 && turn->hasExpired())
       return false;
+    // One drawn apart may have gone since: it is not looked at.
+    ESObject* o = m_Order[m_nNext];
+    if (!m_Apart.empty())
+      if (const auto apart = m_Apart.find(o); apart != m_Apart.end()) {
+        if (!apart->second.image.isNull()) {
+          p.drawImage(apart->second.at, apart->second.image);
+          m_bDrawnSinceBreak = true;
+        }
+        m_Apart.erase(apart);
+        continue;
+      }
+    o->SetOrderMark(m_nMark + 1);
     DrawObject(p, o);
-    m_pDrawn = o;
   }
   return true;
 }
@@ -137,16 +225,6 @@ void PendingSnapshot::DrawObject(QPainter& p, ESObject* o) {
   texture->Hold(this, [this, index = m_Pictures.size() - 1] { Ended(index); });
 }
 
-void PendingSnapshot::TakeRest() {
-  // The order changes once this returns: the page as it stands is drawn whole now.
-  if (!m_pScene || m_Step > Step::Draw)
-    return;
-  m_pScene->FinishShows();
-  DrawSome(nullptr);
-  EndDraw();
-  PostTurn();
-}
-
 void PendingSnapshot::EndDraw() {
   // The designer's marks over the objects, as the canvas draws them.
   QPainter p(&m_Layers.back());
@@ -155,7 +233,8 @@ void PendingSnapshot::EndDraw() {
   p.end();
   m_pScene->SetOrderWatch(nullptr);
   m_pScene = nullptr;
-  m_pDrawn = nullptr;
+  m_Order = {};
+  m_Apart.clear();
   m_Step = Step::Pictures;
 }
 

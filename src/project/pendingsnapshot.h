@@ -1,13 +1,17 @@
-// A snapshot of the shown page, taken over turns of the window's loop: the page as its show
-// leaves it (the objects still to enter are waited for, as the show enters them), drawn a turn's
+// A snapshot of the shown page, taken over turns of the window's loop: the page as it was asked
+// (the objects still to enter then are waited for, as the show enters them), drawn a turn's
 // share of the drawing order at a time, then the pictures still being decoded when it was drawn,
 // each put between the layers drawn under and over it as its decode ends, a share at a time.
-// Should the drawing order change before it is drawn (another page, the panel closed, an object
-// hidden or put at another depth), the rest is drawn at once, before the change: the snapshot is
-// the page shown when it was asked, whatever the canvas shows by the time its pictures come.
+// The order is taken once the show has entered all (or at once, should the page change first);
+// an object of it that is about to change or leave before it is drawn is drawn then, as it is,
+// apart, and put in its place when the draw reaches it: two objects moved meanwhile show where
+// they were, never one moved and one not (one still waiting for its picture has the rest of
+// the order drawn at once, before its change). Should the page go (another panel, the panel
+// closed) before it is drawn, it is dropped (`dropped` runs), with nothing drawn at once.
 #pragma once
 
 #include "pagemodel/panelgeometry.h"
+#include "project/esscene.h"
 
 #include <QImage>
 #include <QPoint>
@@ -15,10 +19,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class ESObject;
-class ESScene;
 class ESTexture;
 class ESTextureCache;
 class QPainter;
@@ -26,14 +30,16 @@ namespace qxms {
 class TurnStop;
 }
 
-class PendingSnapshot {
+class PendingSnapshot : private ESScene::IOrderWatch {
 public:
   // Draws the shown objects of `scene` over `base` (the page without them, at scale 1; its top
   // left is the view's origin at `offset` page pixels), leaving out the pictures still being
   // decoded; `ready` runs in a later turn of the window's thread once the page is whole with
-  // the pictures that came (a picture refused or left out for room is not drawn).
-  PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready);
-  ~PendingSnapshot();
+  // the pictures that came (a picture refused or left out for room is not drawn), `dropped` in
+  // a later turn when the page went before it was drawn. Either may delete the snapshot.
+  PendingSnapshot(ESScene& scene, QImage base, QPoint offset, std::function<void()> ready,
+                  std::function<void()> dropped = {});
+  ~PendingSnapshot() override;
   PendingSnapshot(const PendingSnapshot&) = delete;
   PendingSnapshot& operator=(const PendingSnapshot&) = delete;
 
@@ -52,22 +58,35 @@ private:
     size_t layer = 0;              // drawn after this layer and before the next
     QImage image;                  // as its decode ended (null: none came)
   };
-  enum class Step { Shows, Draw, Pictures, Compose, Ready };
+  // An object drawn apart before it changed or left the order (null image: it drew nothing).
+  struct Apart {
+    QImage image;
+    QPoint at;  // page units of the view
+  };
+  enum class Step { Shows, Draw, Pictures, Compose, Ready, Dropped };
   void PostTurn();
   void Turn();
-  // Draws the drawing order on from where the last piece stopped, until `turn` ends (all of
-  // it without one); true once the last object is drawn.
+  // The order as it stands, each object of it marked.
+  void TakeOrder();
+  // Draws the order on from where the last piece stopped, until `turn` ends; true once the
+  // last object is drawn.
   bool DrawSome(const qxms::TurnStop* turn);
   void DrawObject(QPainter& p, ESObject* o);
-  // The order is about to change: the rest is taken now.
-  void TakeRest();
   void EndDraw();
   void Ended(size_t picture);
   bool ComposeSome(const qxms::TurnStop& turn);
+  // ESScene::IOrderWatch
+  void OrderChanging() override;
+  void ObjectChanging(ESObject* object) override;
+  void SceneStopping() override;
 
-  ESScene* m_pScene;  // null once the page is drawn
+  ESScene* m_pScene;  // null once the page is drawn or went
   Step m_Step = Step::Shows;
-  const ESObject* m_pDrawn = nullptr;  // the last object drawn
+  // The drawing order taken, and the next to draw; its objects not yet drawn carry m_nMark.
+  std::vector<ESObject*> m_Order;
+  size_t m_nNext = 0;
+  unsigned m_nMark = 0;
+  std::unordered_map<const ESObject*, Apart> m_Apart;
   bool m_bDrawnSinceBreak = true;
   std::vector<QImage> m_Layers;
   // A deque: a page of 100,000 pictures moved every one at each growth of a vector, in one turn.
@@ -79,6 +98,7 @@ private:
   ESTextureCache* m_pCache = nullptr;
   std::weak_ptr<bool> m_CacheAlive;
   std::function<void()> m_Ready;
+  std::function<void()> m_Dropped;
   bool m_bTurnPosted = false;
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

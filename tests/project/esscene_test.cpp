@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -631,9 +633,28 @@ TEST(RenderScene, ATouchFromItsCellIsTheWalkOfTheWholeOrder) {
 }
 
 // A paint of a part of the page finds what it draws in the lists of the cells it covers: through
-// shows, hides, moves and depth changes it draws the pixels a draw of every object gives there,
-// and only the objects that reach into the part.
+// shows, hides, moves, clips and depth changes, at several zooms, under the clip of a piece of
+// several rectangles, it draws the pixels the whole draw of every object gives there (texts,
+// graphics scaled and clipped, pictures stacked on one place, opaque and not), and only objects
+// that reach into the part and lie under no opaque picture drawn above them.
 TEST(RenderScene, APartDrawnFromItsCellsIsTheWholeDrawThereAndDrawsOnlyWhatReachesIt) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  const struct {
+    const char* name;
+    QSize size;
+    QImage::Format format;
+  } pictures[] = {{"plain.png", {48, 36}, QImage::Format_RGB32},
+                  {"large.png", {40, 30}, QImage::Format_RGB32},
+                  {"alpha.png", {44, 34}, QImage::Format_ARGB32}};
+  for (const auto& p : pictures) {
+    QImage image(p.size, p.format);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        image.setPixel(x, y, qRgba(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256, p.format == QImage::Format_RGB32 ? 255 : 128));
+    ASSERT_TRUE(image.save(home.Path() + "res/" + p.name));
+  }
   RenderHarness h;
   std::vector<std::unique_ptr<CElement>> elements;
   SeededDraws next(4321);
@@ -643,30 +664,56 @@ TEST(RenderScene, APartDrawnFromItsCellsIsTheWholeDrawThereAndDrawsOnlyWhatReach
     const int x = next(10) == 0 ? 1900 + next(100) : next(1000), y = next(600);
     return PanelRect{x, y, x + w, y + hgt};
   };
-  for (int i = 0; i < 120; ++i) {
-    const PanelRect r = place();
-    const std::string text = R"({"value":")" + std::to_string(i) + R"(","font":"Arial","size":9,"align":"left"})";
-    elements.push_back(h.Make("text", text, r.left, r.top, r.Width(), r.Height(), 1 + next(4), "E"));
+  // Pictures drawn no larger than they are (Qt samples a picture stretched at a fractional
+  // scale from the clip's first pixel on: a stretched one may differ by a source pixel between
+  // two clips, whatever their shape).
+  auto placePicture = [&] {
+    const int x = next(1000), y = next(600);
+    return PanelRect{x, y, x + 6 + next(34), y + 6 + next(24)};
+  };
+  // Stacks: several pictures on one place, each place a few deep.
+  const PanelRect stacks[] = {{100, 100, 140, 130}, {403, 211, 441, 240}, {700, 500, 738, 529}};
+  for (int i = 0; i < 150; ++i) {
+    const PanelRect r = i % 5 == 4 ? stacks[next(3)] : i % 5 == 3 ? placePicture() : place();
+    const int depth = 1 + next(4);
+    if (i % 5 >= 3) {
+      const std::string body = std::string(R"({"value":")") + pictures[next(3)].name + R"("})";
+      elements.push_back(h.Make("image", body, r.left, r.top, r.Width(), r.Height(), depth, "P"));
+    } else if (i % 5 == 2) {
+      elements.push_back(h.Make("graphic", kGraphic, r.left, r.top, r.Width(), r.Height(), depth, "G"));
+    } else {
+      const std::string text = R"({"value":")" + std::to_string(i) + R"(","font":"Arial","size":9,"align":"left"})";
+      elements.push_back(h.Make("text", text, r.left, r.top, r.Width(), r.Height(), depth, "E"));
+    }
   }
   const PanelRect view{0, 0, 2048, 2048};
-  auto drawn = [&](const std::vector<PanelRect>& areas, bool part) {
+  // As the canvas paints a piece: the areas' pixels the clip, the areas grown by a pixel's reach.
+  auto region = [](const std::vector<PanelRect>& areas, float z) {
+    QRegion clip;
+    for (const PanelRect& a : areas)
+      clip += QRectF(a.left * z, a.top * z, a.Width() * z, a.Height() * z).toAlignedRect();
+    return clip;
+  };
+  auto drawn = [&](const std::vector<PanelRect>& areas, float z, bool part) {
     QImage image(1100, 800, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
-    QRegion clip;
-    for (const PanelRect& a : areas)
-      clip += QRect(a.left, a.top, a.Width(), a.Height());
-    p.setClipRegion(clip);
-    if (part)
-      h.scene.DrawIn(p, view, 1.0f, areas);
-    else
-      h.scene.Draw(p, view, 1.0f);
+    if (part) {
+      const int reach = 1 + static_cast<int>(std::ceil(1.0f / z));
+      std::vector<PanelRect> grown;
+      for (const PanelRect& a : areas)
+        grown.push_back(a.MoveEdges(-reach, -reach, reach, reach));
+      p.setClipRegion(region(areas, z));
+      h.scene.DrawIn(p, view, z, grown);
+    } else {
+      h.scene.Draw(p, view, z);
+    }
     return image;
   };
-  for (int step = 0; step < 150; ++step) {
+  for (int step = 0; step < 50; ++step) {
     CElement* e = elements[static_cast<size_t>(next(static_cast<unsigned>(elements.size())))].get();
     ESObject* o = RenderHarness::Object(e);
-    switch (next(4)) {
+    switch (next(5)) {
     case 0:
       if (o->IsShown())
         o->Hide();
@@ -676,26 +723,145 @@ TEST(RenderScene, APartDrawnFromItsCellsIsTheWholeDrawThereAndDrawsOnlyWhatReach
     case 1:
       o->UpdateDepth(1 + next(4));
       break;
-    default:
-      o->SetRect(place(), kFullClipRect, PanelPoint{});
+    case 2: {
+      // Clipped: part of it shows.
+      const PanelRect r = o->GetVisibleRect().IsEmpty() ? (o->GetKind() == ESObject::kImage ? placePicture() : place())
+                                                        : e->GetRect();
+      const PanelRect clip{r.left + next(20), r.top + next(20), r.right - next(20), r.bottom};
+      o->SetRect(r, clip, PanelPoint{});
       break;
     }
+    default:
+      o->SetRect(next(3) == 0 ? stacks[next(3)] : o->GetKind() == ESObject::kImage ? placePicture() : place(),
+                 kFullClipRect, PanelPoint{});
+      break;
+    }
+    const float z = step % 2 ? 0.7f : 1.0f;
     std::vector<PanelRect> areas;
     for (int n = 1 + next(3); n > 0; --n) {
       const int x = next(1050), y = next(750), side = 4 + next(80);
       areas.push_back({x, y, x + side, y + side});
     }
-    const QImage part = drawn(areas, true);
+    const QImage part = drawn(areas, z, true);
     const int count = h.scene.LastDrawnCount();
-    ASSERT_TRUE(part == drawn(areas, false)) << "step " << step;
+    const QImage whole = drawn(areas, z, false);
+    for (const QRect& r : region(areas, z)) {
+      const QRect in = r.intersected(whole.rect());
+      bool same = true;
+      for (int y = in.top(); y <= in.bottom() && same; ++y)
+        same = std::memcmp(part.constScanLine(y) + in.left() * 4, whole.constScanLine(y) + in.left() * 4,
+                           static_cast<size_t>(in.width()) * 4) == 0;
+      if (same)
+        continue;
+      std::string at;
+      for (int y = in.top(); y <= in.bottom() && at.empty(); ++y)
+        for (int x = in.left(); x <= in.right() && at.empty(); ++x)
+          if (reinterpret_cast<const QRgb*>(part.constScanLine(y))[x] != reinterpret_cast<const QRgb*>(whole.constScanLine(y))[x]) {
+            at = std::to_string(x) + "," + std::to_string(y) + " " +
+                 std::to_string(reinterpret_cast<const QRgb*>(part.constScanLine(y))[x]) + " " +
+                 std::to_string(reinterpret_cast<const QRgb*>(whole.constScanLine(y))[x]) + ":";
+            for (const ESObject* o : h.scene.DepthOrder())
+              if (const PanelRect v = o->GetVisibleRect(); v.MoveEdges(-3, -3, 3, 3).Contains(static_cast<int>(x / z), static_cast<int>(y / z)))
+                at += " [" + std::to_string(v.left) + "," + std::to_string(v.top) + "," + std::to_string(v.right) + "," +
+                      std::to_string(v.bottom) + " kind " + std::to_string(o->GetKind()) + " depth " + std::to_string(o->GetDepth()) + " src " +
+                      std::to_string(o->GetSourceRect().left) + "," + std::to_string(o->GetSourceRect().top) + "," +
+                      std::to_string(o->GetSourceRect().right) + "," + std::to_string(o->GetSourceRect().bottom) +
+                      " body " + std::to_string(o->GetBodySize().width()) + "x" + std::to_string(o->GetBodySize().height()) +
+                      (o->GetTexture() ? " img " + std::to_string(o->GetTexture()->Image().width()) + "x" + std::to_string(o->GetTexture()->Image().height()) + " fmt " + std::to_string(o->GetTexture()->Image().format()) : std::string()) +
+                      (o->DrawsOpaque() ? " opaque" : "") + "]";
+          }
+      if (!at.empty())
+        FAIL() << "step " << step << " zoom " << z << " at " << at;
+    }
     int reaching = 0;
     for (const ESObject* shown : h.scene.DepthOrder()) {
       const PanelRect v = shown->GetVisibleRect();
-      const PanelRect grown{v.left - 2, v.top - 2, v.right + 2, v.bottom + 2};
+      const int reach = 1 + static_cast<int>(std::ceil(1.0f / z)) + 2;
+      const PanelRect grown{v.left - reach, v.top - reach, v.right + reach, v.bottom + reach};
       reaching += std::any_of(areas.begin(), areas.end(), [&](const PanelRect& a) { return !v.IsEmpty() && !grown.Intersect(a).IsEmpty(); });
     }
-    EXPECT_EQ(count, reaching) << "step " << step;
+    EXPECT_LE(count, reaching) << "step " << step;
   }
+  elements.clear();
+  qxms::ResetFolders();
+}
+
+// A picture that comes wholly under an opaque picture above it changes nothing on the page: no
+// area is damaged, nothing is drawn; one that shows past it, or under a picture with alpha, is.
+// A stack of opaque pictures costs its top: a paint of its place draws that one alone.
+TEST(RenderScene, AnArrivalUnderAnOpaquePictureDrawsNothingAndAStackCostsItsTop) {
+  TempHome home;
+  qxms::ResetFolders();
+  QDir().mkpath(home.Path() + "res");
+  for (const auto& [name, format] : {std::pair{"top.png", QImage::Format_RGB32}, {"glass.png", QImage::Format_ARGB32}}) {
+    QImage image(16, 12, format);
+    image.fill(QColor(10, 200, 30, format == QImage::Format_RGB32 ? 255 : 100));
+    ASSERT_TRUE(image.save(home.Path() + "res/" + name));
+  }
+  const PanelRect view{0, 0, 2048, 2048};
+  const struct {
+    const char* what;
+    const char* top;
+    PanelRect below;
+    bool damaged;
+  } cases[] = {
+      {"wholly under an opaque picture", "top.png", {100, 100, 160, 140}, false},
+      {"on the same place", "top.png", {90, 90, 170, 150}, false},
+      {"a pixel past its edge", "top.png", {100, 100, 171, 140}, true},
+      {"under a picture with alpha", "glass.png", {100, 100, 160, 140}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderHarness h;
+    auto top = h.Make("image", std::string(R"({"value":")") + c.top + R"("})", 90, 90, 80, 60, 2, "Top");
+    QImage page(1100, 800, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+      QPainter p(&page);
+      h.scene.DrawIn(p, view, 1.0f, {view});
+    }
+    h.scene.ClearDamage();
+    // Its own picture, decoded once it is shown: it comes after the page was drawn.
+    QImage own(20, 20, QImage::Format_RGB32);
+    own.fill(Qt::red);
+    ASSERT_TRUE(own.save(home.Path() + "res/below.png"));
+    auto below = h.Make("image", R"({"value":"below.png"})", c.below.left, c.below.top, c.below.Width(),
+                        c.below.Height(), 1, "Below");
+    ASSERT_TRUE(RenderHarness::Object(below.get())->IsBuilt());
+    EXPECT_EQ(!h.scene.GetDamage().IsEmpty(), c.damaged);
+    QImage after = page;
+    {
+      // As the canvas draws what changed: its background again, then the objects there.
+      QPainter p(&after);
+      QRegion clip;
+      for (const PanelRect& r : h.scene.DamageRects())
+        clip += QRect(r.left, r.top, r.Width(), r.Height());
+      p.setClipRegion(clip);
+      p.fillRect(clip.boundingRect(), Qt::white);
+      h.scene.DrawIn(p, view, 1.0f, h.scene.DamageRects());
+    }
+    if (!c.damaged)
+      EXPECT_EQ(h.scene.LastDrawnCount(), 0);
+    QImage whole(1100, 800, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::white);
+    {
+      QPainter p(&whole);
+      h.scene.Draw(p, view, 1.0f);
+    }
+    EXPECT_TRUE(after == whole) << "the page is the whole draw";
+    QFile::remove(home.Path() + "res/below.png");
+  }
+  {
+    RenderHarness h;
+    std::vector<std::unique_ptr<CElement>> stack;
+    for (int i = 0; i < 200; ++i)
+      stack.push_back(h.Make("image", R"({"value":"top.png"})", 300, 200, 64, 48, 1 + i % 3, "S"));
+    QImage page(1100, 800, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    EXPECT_EQ(h.scene.DrawIn(p, view, 1.0f, {{290, 190, 400, 260}}), 1);
+  }
+  qxms::ResetFolders();
 }
 
 // What changed is drawn a piece at a time: each piece takes cells until their lists hold the

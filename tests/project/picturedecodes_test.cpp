@@ -53,7 +53,9 @@ namespace {
 class ImageCanvasHost : public UndoCanvasHost {
 public:
   ESTextureCache* ImageStore() override { return &cache; }
+  void AddStatusLineTimed(const QString& line) override { lines << line; }
   ESTextureCache cache;
+  QStringList lines;
 };
 
 // A JPEG of one colour in progressive scans, as Qt writes it.
@@ -478,16 +480,18 @@ TEST_F(PageOfPictures, ASnapshotWaitsForThePagesPictures) {
 }
 
 // The snapshot holds the page on screen when it was asked, with its pictures once they come,
-// whatever is shown by then: another page of the panel, or another panel.
+// whatever is shown by then: another page of the panel (at once), or another panel once the
+// snapshot is drawn (one whose panel goes before it is drawn is dropped: see below).
 TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("hall.qsp");
   const struct {
     const char* then;
     std::function<void()> show;
+    bool drawnFirst;
   } cases[] = {
-      {"another page of the panel", [&] { shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString()); }},
-      {"another panel", [&] { view.SetProject(nullptr); }},
+      {"another page of the panel", [&] { shown->ShowPage(QStringLiteral("Other_Page"), QString(), QString()); }, false},
+      {"another panel", [&] { view.SetProject(nullptr); }, true},
   };
   int number = 0;
   for (const auto& c : cases) {
@@ -501,6 +505,12 @@ TEST_F(PageOfPictures, ASnapshotAskedWhileThePicturesComeHoldsThePageAsked) {
     shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
     ASSERT_EQ(shown->Scene().PicturesWaiting(), kPictures);
     view.RequestSnapshot();
+    if (c.drawnFirst) {
+      // A page of a few objects is drawn in the snapshot's first turn.
+      bool turned = false;
+      QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { turned = true; }); });
+      TurnUntil([&] { return turned; });
+    }
     c.show();
     view.viewport()->repaint();
     QApplication::processEvents();
@@ -558,7 +568,6 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
       {"at once: another page in the turn it is asked", 0, false},
       {"a turn's share at a time", -1, false},
       {"another page shown while it is drawn", 4, false},
-      {"the panel closed while it is drawn", 10, true},
   };
   QImage first;
   int number = 0;
@@ -595,6 +604,87 @@ TEST_F(PageOfPictures, ASnapshotTakenOverTurnsIsTheOneTakenAtOnce) {
     else
       EXPECT_TRUE(saved == first) << "the same page as taken at once";
   }
+}
+
+// A snapshot is the page as it was asked: two objects moved while it is drawn over turns (one
+// before the draw reached it, one after) show where they were, as in a snapshot of the page
+// left alone; the written file is named in the Status log. Should the panel close before it is
+// drawn, it is dropped: no file, nothing drawn at once, and a line says so.
+TEST_F(PageOfPictures, ASnapshotWithObjectsMovedWhileItIsDrawnIsThePageAsked) {
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("hall.qsp");
+  // Texts above and below the pictures' rows, enough for the draw to take many turns.
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  const Json::Value title = page["elements"][0];
+  ASSERT_EQ(title["type"].asString(), "text");
+  for (int i = 0; i < 2000; ++i) {
+    Json::Value e = title;
+    e["name"] = "Dot" + std::to_string(i);
+    e["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    e["body"]["size"] = 10;
+    e["x"] = (i * 37) % 900;
+    e["y"] = i % 2 ? (i * 53) % 70 : 460 + (i * 53) % 260;
+    e["width"] = 12;
+    e["height"] = 14;
+    e["depth"] = 3;
+    page["elements"].append(e);
+  }
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+  const std::vector<ESObject*> order = shown->Scene().DepthOrder();
+  ASSERT_GT(order.size(), 1000u);
+  // Two texts: one the draw has passed by the move, one it has not reached.
+  const auto text = std::find_if(order.begin(), order.end(), [&](const ESObject* o) { return o->GetDepth() == order.back()->GetDepth(); });
+  ASSERT_LT(text - order.begin(), 100);
+  ESObject* first = *text;
+  ESObject* late = order[order.size() - 3];
+  const auto snapshot = [&](int number, const std::function<void()>& midway) {
+    {
+      // A look at the clock spends a turn's share: the draw takes many turns.
+      TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+      view.RequestSnapshot();
+      for (int turn = 0; turn < 5; ++turn) {
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        TurnUntil([&] { return turned; });
+      }
+      EXPECT_TRUE(view.SnapshotRequested()) << "still being drawn";
+      midway();
+    }
+    return WrittenSnapshot(number);
+  };
+  const auto move = [](ESObject* o, int dx) {
+    const PanelRect r = o->GetVisibleRect();
+    o->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, kFullClipRect, PanelPoint{});
+  };
+  const QImage alone = snapshot(0, [] {});
+  const QString written = home.Path() + "hall_00.png";
+  EXPECT_TRUE(canvasHost.lines.contains(QStringLiteral("Snapshot saved: \"%1\"").arg(written)))
+      << canvasHost.lines.join('\n').toStdString();
+  const QImage moved = snapshot(1, [&] {
+    move(first, 60);
+    move(late, 60);
+  });
+  EXPECT_TRUE(moved == alone) << "the page as it was asked";
+  const QImage after = snapshot(2, [] {});
+  EXPECT_FALSE(after == alone) << "the objects did move";
+
+  // The panel closed while its snapshot is drawn.
+  canvasHost.lines.clear();
+  {
+    TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+    view.RequestSnapshot();
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    TurnUntil([&] { return turned; });
+    view.SetProject(nullptr);
+  }
+  TurnUntil([&] { return !view.SnapshotRequested(); });
+  EXPECT_FALSE(QFile::exists(home.Path() + "hall_03.png"));
+  EXPECT_EQ(canvasHost.lines, QStringList{QString::fromLatin1(CChildView::kSnapshotDropped)});
 }
 
 // With every picture in, the snapshot is still drawn over turns, not whole in the next paint.
