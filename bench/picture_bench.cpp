@@ -514,6 +514,14 @@ PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project,
     // A paint of the page is asked for as it shows, as the panel's own steps ask.
     view.viewport()->update();
   });
+  // Pictures that come wholly under opaque pictures change nothing and ask for no paint: the
+  // page is whole once they are in and nothing is left to draw.
+  QTimer settled;
+  QObject::connect(&settled, &QTimer::timeout, [&] {
+    paintedIn = paintedIn || (started && ShowsIn(shown->Scene()) && PicturesIn(host.cache) && !view.PicturesPending() &&
+                              view.ShowsThePanelsPage() && shown->Scene().GetDamage().IsEmpty());
+  });
+  settled.start(2);
   while (!over) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (paintedIn && out.shownMs == 0) {
