@@ -8,6 +8,7 @@
 
 #include <array>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -170,10 +171,15 @@ void CSDevice::TakeStatusReport(const QString& reply) {
   const ControllerSettings editBefore = m_Edit;
   const ControllerSettings devBefore = m_Dev;
   ParseNetworkStatus(reply);
-  for (QString ControllerSettings::*field :
-       {&ControllerSettings::m_strName, &ControllerSettings::m_strMask, &ControllerSettings::m_strGateway,
-        &ControllerSettings::m_strTcpPort})
-    if (editBefore.*field != devBefore.*field)
+  using Same = bool (*)(const QString&, const QString&);
+  const std::pair<QString ControllerSettings::*, Same> kept[] = {
+      {&ControllerSettings::m_strName, [](const QString& a, const QString& b) { return IsSameString(a, b); }},
+      {&ControllerSettings::m_strMask, [](const QString& a, const QString& b) { return IsSameIPAddress(a, b); }},
+      {&ControllerSettings::m_strGateway, [](const QString& a, const QString& b) { return IsSameIPAddress(a, b); }},
+      {&ControllerSettings::m_strTcpPort, [](const QString& a, const QString& b) { return IsSameNumber(a, b); }},
+  };
+  for (const auto& [field, same] : kept)
+    if (!same(editBefore.*field, devBefore.*field))
       m_Edit.*field = editBefore.*field;
   if (editBefore.m_nND != devBefore.m_nND)
     m_Edit.m_nND = editBefore.m_nND;

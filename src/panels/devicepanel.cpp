@@ -390,10 +390,8 @@ void CTaskDevicePanel::OnRead(int) {
     return;
   // The user asks what the unit has: every value they set and did not send goes (the fields,
   // the model's settings, the blocks that wait for their own button), the panel shows what the
-  // unit has now, and the reply's fill what it answers. A text typed and not finished goes
-  // too, Enter or not.
-  if (CTaskPanel* fields = TaskPanel())
-    fields->DropTyping();
+  // unit has now, and the reply's fill what it answers. A field still under the user's keys
+  // keeps its text, and counts again as set.
   DropUnsentOf(m_pDevice);
   if (CTaskPanel* fields = TaskPanel())
     fields->RefillKeepingTyping([this] { UpdateFromDevice(m_pDevice); });

@@ -237,14 +237,9 @@ void CDialogProperties::SetTaskPanelTheme(int theme) {
 }
 
 void CDialogProperties::ReadDeviceSettings() {
-  // Only a shown panel holds an object to read for: one never made has none. The toolbar's
-  // button leaves the focus where it is: the text being typed ends as the panel's own Read
-  // button would end it, whose press takes the focus.
-  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject))) {
-    if (CTaskPanel* fields = panel->TaskPanel())
-      fields->EndTyping();
+  // Only a shown panel holds an object to read for: one never made has none.
+  if (CPropertyPanel* panel = PanelIfMade(ReadingSlot(m_nKind, m_pObject)))
     panel->Read();
-  }
 }
 
 void CDialogProperties::UpdateDeviceSettings() {

@@ -332,12 +332,6 @@ void CTaskPanel::EndTyping() {
     OnNotify(id, TaskNotify::KillFocus);
 }
 
-void CTaskPanel::DropTyping() {
-  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  if (edit && m_pContent->isAncestorOf(edit))
-    edit->setModified(false);
-}
-
 void CTaskPanel::RefillKeepingTyping(const std::function<void()>& fill) {
   auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (!edit || !m_pContent->isAncestorOf(edit)) {
@@ -358,8 +352,10 @@ void CTaskPanel::RefillKeepingTyping(const std::function<void()>& fill) {
   if (!field)
     return;  // the fill took the field's row away
   if (user && !edit->isReadOnly() && edit->isEnabled()) {
-    if (edit->text() != typed)
+    if (edit->text() != typed) {
       edit->setText(typed);  // its rule runs as after the user's last key
+      emit edit->textEdited(typed);  // and what keeps the user's values takes it again
+    }
     edit->setModified(true);
   }
   // The caret and the selection as they were, within the text the field now holds.

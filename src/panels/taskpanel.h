@@ -128,9 +128,6 @@ public:
   // notification, as when the focus leaves it or Enter is pressed there. Nothing when no field
   // of the panel has the focus.
   void EndTyping();
-  // The text typed in the focused field of this panel is no longer the user's to keep: the next
-  // fill (a Read's) writes it as it writes every other field.
-  void DropTyping();
   // Runs `fill`, the panel filling its fields from its object again (a reply, a Read, a
   // rescan), around what the user is typing: a field of this panel that has the focus and was
   // typed in keeps its text, caret and selection, takes the fill's value only once the user

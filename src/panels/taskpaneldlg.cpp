@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -71,6 +72,12 @@ void CTaskPanelDlg::paintEvent(QPaintEvent*) {
 bool CTaskPanelDlg::eventFilter(QObject* watched, QEvent* event) {
   if (IsSwallowedKey(event)) {
     event->accept();
+    // Enter ends the typing as leaving the field does: a refresh (a Read's) then fills the field
+    // as it fills one the user left.
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (auto* field = qobject_cast<QLineEdit*>(watched);
+        field && event->type() == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter))
+      field->setModified(false);
     return true;
   }
   return QWidget::eventFilter(watched, event);
