@@ -452,12 +452,9 @@ void CMainFrame::AddStatusLineTimed(const QString& text) {
 void CMainFrame::ShowNewestStatusLine(const QString& text) {
   if (!m_pMessagePane)
     return;
-  // Lines written together (a scan's clash lines) show their last one.
-  QStringView shown(text);
-  while (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
-    shown.chop(1);
-  const qsizetype lastEnd = shown.lastIndexOf(QLatin1Char('\n'));
-  m_pMessagePane->ShowStatusText((lastEnd < 0 ? shown : shown.mid(lastEnd + 1)).toString());
+  // Lines written together (a scan's clash lines) show their last one, an entry of more
+  // lines (a unit's text) all of them on one line.
+  m_pMessagePane->ShowStatusText(CStatusLog::NewestEntry(text).left(CMessagePane::kLongestText).toString());
 }
 void CMainFrame::ClearStatusLog() { m_StatusLog.ClearStatusLog(); }
 

@@ -22,6 +22,8 @@ public:
   // What the pane shows.
   QString Shown() const { return m_strShown; }
   static constexpr int kFrameMs = CLogFrame::kFrameMs;
+  // What the status bar shows of an entry at most: a line is laid out at each paint.
+  static constexpr qsizetype kLongestText = 1024;
   // The frame it shares with the Status pane (one paint a frame for both); its own until set.
   void SetLogFrame(CLogFrame* frame) { m_pFrame = frame; }
 

@@ -27,6 +27,25 @@ QString CStatusLog::FormatTimeStamp() {
   return stamp;
 }
 
+QStringView CStatusLog::NewestEntry(QStringView text) {
+  // "HH:MM:SS" and a blank, as FormatTimeStamp makes it.
+  const auto stamped = [](QStringView line) {
+    if (line.size() < 9 || line[2] != u':' || line[5] != u':' || line[8] != u' ')
+      return false;
+    for (const qsizetype i : {0, 1, 3, 4, 6, 7})
+      if (!line[i].isDigit())
+        return false;
+    return true;
+  };
+  for (qsizetype end = text.size(); end > 0;) {
+    const qsizetype start = text.left(end).lastIndexOf(u'\n') + 1;
+    if (stamped(text.mid(start)))
+      return text.mid(start);
+    end = start - 1;
+  }
+  return text;
+}
+
 CStatusLog::CStatusLog() {
   m_CountTimer.setSingleShot(true);
   m_CountTimer.callOnTimeout([this] { SayDueCounts(); });

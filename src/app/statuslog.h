@@ -51,6 +51,10 @@ public:
   static QString FormatTimeStamp();
   // Line breaks of the text as a view shows it: each "\r\n", lone "\r" or lone "\n" one.
   static qsizetype ShownBreaks(QStringView text);
+  // The newest entry of a text logged at once: from its last line that begins with a time
+  // stamp to its end (an entry's own lines, device text, go with it), or all of it when no
+  // line does.
+  static QStringView NewestEntry(QStringView text);
 
   // The view shows the log from now on; one set after lines were logged shows them at once.
   void SetView(IStatusLogView* view);

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -127,6 +128,20 @@ public:
     viewport()->update(view.adjusted(0, std::clamp(static_cast<int>(std::floor(rows.top())), 0, view.height()), 0, 0));
   }
 
+  // Runs once the edit has laid its lines out for a new size.
+  std::function<void()> m_AfterResize;
+  // The scroll bar's range counts each line not laid out yet as one row: lines laid out since
+  // (a paint, a new width) leave its end short of the text's. Its range is made again from the
+  // layout of the rows at the end.
+  void RangeToLayout() { emit m_pLayout->documentSizeChanged(m_pLayout->documentSize()); }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    if (m_AfterResize)
+      m_AfterResize();
+  }
+
 private:
   CLogLayout* m_pLayout = nullptr;
   CLogScrollBar* m_pBar = nullptr;
@@ -181,9 +196,34 @@ QWidget* CStatusView::CreatePaneContent() {
             cut.removeSelectedText();
             m_bUpdating = false;
           });
+  // Whether the view follows the newest line is the user's choice: a scroll (the bar, the wheel,
+  // a key) or a caret put elsewhere leaves it, one back to the end takes it up again. What else
+  // moves the end (a narrower pane wrapping the lines again, lines laid out as they are painted)
+  // takes a following view along.
+  QScrollBar* bar = m_pLogEdit->verticalScrollBar();
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar] {
+    // The slider's position is the action's; its value follows after this signal.
+    m_bFollow = bar->sliderPosition() >= bar->maximum();
+  });
+  connect(m_pLogEdit, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    if (!m_bUpdating && m_nOwnScroll == 0)
+      m_bFollow = m_pLogEdit->textCursor().atEnd();
+  });
+  connect(bar, &QAbstractSlider::rangeChanged, this, [this] { FollowNewest(); });
+  static_cast<CLogEdit*>(m_pLogEdit)->m_AfterResize = [this] { FollowNewest(); };
   Insert(QString::fromLatin1(kStartText), true);
   m_nShownLength = -1;  // not the log's text
   return m_pLogEdit;
+}
+
+void CStatusView::FollowNewest() {
+  if (!m_bFollow || m_nOwnScroll > 0)
+    return;
+  ++m_nOwnScroll;
+  static_cast<CLogEdit*>(m_pLogEdit)->RangeToLayout();
+  QScrollBar* bar = m_pLogEdit->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  --m_nOwnScroll;
 }
 
 void CStatusView::OnStatusCommand(int id) {
@@ -441,6 +481,10 @@ void CStatusView::InsertText(QStringView text, bool replace) {
 }
 
 void CStatusView::ShowNewest() {
+  // Scrolled away by the user: the view and the caret stay where the user put them.
+  if (!m_bFollow)
+    return;
+  ++m_nOwnScroll;
   // A caret at the end moves with the lines put in there: set again, it only asks the edit for
   // work again (its cursor's repaint, the input method's update) on every show.
   QTextCursor caret = m_pLogEdit->textCursor();
@@ -451,8 +495,10 @@ void CStatusView::ShowNewest() {
   // Bringing the caret into view lays its line out: a pane slid in does that when it shows.
   if (m_pLogEdit->isVisible())
     m_pLogEdit->ensureCursorVisible();
+  static_cast<CLogEdit*>(m_pLogEdit)->RangeToLayout();
   QScrollBar* bar = m_pLogEdit->verticalScrollBar();
   bar->setValue(bar->maximum());
+  --m_nOwnScroll;
 }
 
 bool CStatusView::eventFilter(QObject* watched, QEvent* event) {

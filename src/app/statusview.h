@@ -1,6 +1,8 @@
 // The Status pane's view: the whole status log in a multi-line edit, with "Save Status to the
 // File" and "Clear Status" on its toolbar. New lines are appended without taking the keyboard
-// focus, and the newest line is always scrolled into view.
+// focus, and the view follows the newest line (through new lines, a pane docked beside it or
+// sliding over it, a resize) unless the user has scrolled away from it; back at the end, it
+// follows again.
 #pragma once
 
 #include "app/logframe.h"
@@ -78,6 +80,8 @@ public:
   void SetFrameMs(int ms) { Frame().SetFrameMs(ms); }
   // The most characters one pass of the event loop put into the edit or took out of it.
   qsizetype LargestPass() const { return m_nLargestPass; }
+  // The view follows the newest line: false while the user has scrolled away from it.
+  bool FollowsNewest() const { return m_bFollow; }
 
 protected:
   QWidget* CreatePaneContent() override;
@@ -95,6 +99,8 @@ private:
   // none waits.
   bool ShowFrontPiece(qsizetype& done);
   void ShowNewest();
+  // A following view whose end moved (a resize, lines laid out) is scrolled to it again.
+  void FollowNewest();
   bool HasPending() const { return !m_strPending.isEmpty() || !m_FrontEdits.empty() || m_nOldChars > 0; }
   CLogFrame& Frame() { return m_pFrame ? *m_pFrame : m_OwnFrame; }
   // Puts, replaces or removes the first line that says how many lines the log let go.
@@ -124,6 +130,8 @@ private:
   QPointer<CLogFrame> m_pFrame;
   int m_nInserts = 0;
   bool m_bUpdating = false;
+  bool m_bFollow = true;
+  int m_nOwnScroll = 0;          // the view's own scrolls under way: not the user's
   bool m_bPendingCR = false;     // the last text shown ended in "\r"
   qint64 m_nDroppedLines = 0;    // as the log last said; above 0 the first line says so
   bool m_bDroppedLineShown = false;  // the edit's first line says it

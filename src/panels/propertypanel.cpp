@@ -240,6 +240,10 @@ QString CPropertyPanel::PutBackLine(const QString& label, const QString& typed, 
   case PutBack::Number:
     refusal = QStringLiteral("is not a number it takes (%1 to %2)").arg(low).arg(high);
     break;
+  case PutBack::Bound:
+    refusal = QStringLiteral("is not taken while the unit is bound to an input of the IP switcher (it keeps the "
+                             "input's id)");
+    break;
   }
   return QStringLiteral("%1: %2 %3; put back %4.").arg(field, Quoted(typed), refusal, Quoted(shown));
 }

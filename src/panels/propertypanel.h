@@ -67,6 +67,7 @@ public:
     MacInUse,        // another unit has it
     Port,            // not 1 to 65535
     Number,          // outside low..high
+    Bound,           // the switcher's value while the unit is bound to it (the field is read-only)
   };
   // The line that says so: "<label>: '<typed>' is not ... (<limit>); put back '<shown>'." `label`
   // is the field's label as the panel shows it (a trailing ':' is dropped); `low`..`high` is the

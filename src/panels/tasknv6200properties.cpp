@@ -11,6 +11,7 @@
 #include "ui/coloredit.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <limits>
 #include <utility>
@@ -139,8 +140,30 @@ CColorEdit* CTaskNV6200Properties::AddGroupIdEdit(CTaskPanelGroup* group) {
   m_pGroupId->setFixedHeight(CTaskPanel::kItemHeight);
   PaintChanged(m_pGroupId, false);
   m_pGroupId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pGroupId));
+  m_pGroupId->installEventFilter(this);
   group->AddControlItem(m_pGroupId, IDC_GROUP_ID);
   return m_pGroupId;
+}
+
+bool CTaskNV6200Properties::eventFilter(QObject* watched, QEvent* event) {
+  // A bound transmitter's Group ID is read-only: a key that would change it says why where the
+  // user looks, rather than seeming lost.
+  if (watched == m_pGroupId && event->type() == QEvent::KeyPress && m_pGroupId->isReadOnly() && m_pRecord) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const QString shown = m_pGroupId->text();
+    const bool selected = m_pGroupId->hasSelectedText();
+    const qsizetype at = selected ? m_pGroupId->selectionStart() : m_pGroupId->cursorPosition();
+    const qsizetype count = selected ? m_pGroupId->selectedText().size() : 0;
+    QString typed = shown;
+    if (!key->text().isEmpty() && key->text().at(0).isPrint())
+      typed.replace(at, count, key->text());
+    else if (key->key() == Qt::Key_Backspace && (selected || at > 0))
+      typed.remove(selected ? at : at - 1, selected ? count : 1);
+    else if (key->key() == Qt::Key_Delete && (selected || at < shown.size()))
+      typed.remove(at, selected ? count : 1);
+    ReportPutBack(m_pGroupId, typed, PutBack::Bound, shown);  // nothing when the key changes nothing
+  }
+  return CPropertyPanel::eventFilter(watched, event);
 }
 
 QLineEdit* CTaskNV6200Properties::AddLine(CTaskPanelGroup* group, const QString& label, int id) {

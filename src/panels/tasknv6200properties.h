@@ -104,6 +104,7 @@ protected:
   explicit CTaskNV6200Properties(bool transmitter);
 
   bool OnInitDialog() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   virtual void BuildGroups() = 0;
   virtual void FillLines() = 0;
   virtual NV6200Fields FieldsOf(void* record) const = 0;

@@ -1540,6 +1540,14 @@ void CChildView::InvalidateChanged() {
     viewport()->update();
     return;
   }
+  viewport()->update(DamageOnScreen());
+}
+
+QRegion CChildView::DamageOnScreen() const {
+  const ESScene* scene = m_pProject ? &m_pProject->Scene() : nullptr;
+  const float r = m_Layout.renderScale;
+  if (!scene || !PageKept(r, scene))
+    return {};
   // The changed cells in client points, where PaintCanvas puts the page.
   const CanvasRect& d = m_Layout.display;
   const double sx = r < 1.0f ? 1.0 : double(d.Width()) / m_PageCache.width();
@@ -1551,7 +1559,7 @@ void CChildView::InvalidateChanged() {
                       a.Height() * r * sy);
     changed += area.toAlignedRect().adjusted(-1, -1, 1, 1);
   }
-  viewport()->update(changed);
+  return changed;
 }
 
 void CChildView::ApplyScrollRanges() {
@@ -1727,6 +1735,13 @@ void CChildView::paintEvent(QPaintEvent* e) {
                                : 0;
   // The page on screen: the last shown whole while another is drawn anew.
   const auto shown = [this] { return m_PageBefore.isNull() ? m_PageCache : m_PageBefore; };
+  // What this paint draws on the kept page may lie beyond its own area (what changed after the
+  // repaint of this area was asked, a picture that came meanwhile): that is painted too. So is
+  // all of the canvas when the page is whole in a paint of a part of it, the page before having
+  // stood on the rest.
+  const QRegion changed = r > 0.0f && !m_bCacheAnew ? DamageOnScreen() : QRegion();
+  const bool showedBefore = !m_PageBefore.isNull() || m_bCacheAnew;
+  bool whole = false;
   if (r > 0.0f && shownFits && graceLeft > 0) {
     if (m_fShownScale > 0.0f)
       page = shown();
@@ -1746,6 +1761,7 @@ void CChildView::paintEvent(QPaintEvent* e) {
     // What changed is drawn a piece a paint: the next in the next turn.
     if (scene && !scene->GetDamage().IsEmpty() && PageKept(r, scene))
       QTimer::singleShot(0, this, [this] { InvalidateChanged(); });
+    whole = true;
     m_fShownScale = r;
     m_bCacheAnew = false;
     m_PageBefore = QImage();
@@ -1761,5 +1777,11 @@ void CChildView::paintEvent(QPaintEvent* e) {
   }
   QPainter p(viewport());
   PaintCanvas(p, page, e->rect());
+  p.end();
+  if (whole) {
+    const QRegion rest = (showedBefore ? QRegion(viewport()->rect()) : changed).subtracted(e->region());
+    if (!rest.isEmpty())
+      viewport()->update(rest);
+  }
   m_bPainting = false;
 }

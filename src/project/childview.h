@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -339,6 +340,8 @@ private:
   // Repaints the area of the page the scene reports changed, or all of the canvas when it
   // cannot tell.
   void InvalidateChanged();
+  // The kept page's damage in client points (none when the page is not kept).
+  QRegion DamageOnScreen() const;
   // A picture of the shown page came: its area is repainted, and a snapshot waiting for the
   // page's pictures is taken once the last has come.
   void OnPictureArrived();

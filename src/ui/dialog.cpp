@@ -139,6 +139,13 @@ QRect DialogUnits::Map(int x, int y, int cx, int cy) const {
   return QRect(X(x), Y(y), X(cx), Y(cy));
 }
 
+int TitleBarWidth(const QString& title, const QFont& font) {
+  constexpr int kFrameRoom = 150;  // the frame's icon and boxes beside the title
+  QFont bold = font;
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(title) + kFrameRoom;
+}
+
 QFont DialogFont(qreal pointSize, bool bold) {
   QFont font(QStringLiteral("Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
@@ -237,6 +244,16 @@ QWidget* CDialog::AddControl(int id, QWidget* control, int x, int y, int cx, int
     m_items[id] = control;
   }
   return control;
+}
+
+void CDialog::WidenForTitle() {
+  const int wanted = TitleBarWidth(windowTitle(), font());
+  const int added = wanted - width();
+  if (added <= 0)
+    return;
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->move(child->x() + added / 2, child->y());
+  setFixedWidth(wanted);
 }
 
 void CDialog::customEvent(QEvent* event) {

@@ -52,6 +52,10 @@ private:
 // installed here, so every template font maps to this.
 QFont DialogFont(qreal pointSize, bool bold = false);
 
+// The width a window's frame needs to show `title` whole: its text, drawn bold as title bars
+// commonly draw it, beside the frame's icon and its close, maximise and minimise boxes.
+int TitleBarWidth(const QString& title, const QFont& font);
+
 class CDialog : public QDialog {
   Q_OBJECT
 public:
@@ -82,6 +86,9 @@ public:
   // (dialog units). Labels show plain text.
   void SetTemplate(int cx, int cy, const QFont& font);
   QWidget* AddControl(int id, QWidget* control, int x, int y, int cx, int cy);
+  // A template narrower than its title bar needs is widened to show the title whole, its
+  // controls moved along to stay centred; a wide enough one stays as it is.
+  void WidenForTitle();
 
   virtual void OnOK();      // button 1: takes the controls into the members and ends with OK
   virtual void OnCancel();  // button 2 and Esc: ends with Cancel, members untouched

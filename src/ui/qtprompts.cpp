@@ -1,5 +1,6 @@
 #include "ui/qtprompts.h"
 
+#include "ui/dialog.h"
 #include "ui/questiondialogs.h"
 
 #include <QDesktopServices>
@@ -47,15 +48,10 @@ QMessageBox::Icon IconOf(unsigned type) {
   }
 }
 
-// The window frame's own room beside the title: its icon and close, maximise and minimise boxes.
-constexpr int kTitleBarRoom = 150;
-
 }  // namespace
 
 void WidenForTitle(QMessageBox& box) {
-  QFont font = box.font();
-  font.setBold(true);  // title bars commonly draw their text bold
-  const int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+  const int wanted = TitleBarWidth(box.windowTitle(), box.font());
   // The box sets its own size from its layout: a spacer across the grid holds the width.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,

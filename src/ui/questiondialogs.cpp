@@ -76,6 +76,12 @@ void CDialogIsSave::OnNo() {
   OnOK();
 }
 
+void CDialogIsSave::showEvent(QShowEvent* event) {
+  // The modes' titles are longer than the template is wide: the frame would cut them.
+  WidenForTitle();
+  CDialog::showEvent(event);
+}
+
 // ---- CDialogIsCustom ----
 
 CDialogIsCustom::CDialogIsCustom(QWidget* parent) : CDialog(IDD, parent) {

@@ -33,6 +33,7 @@ public:
 
 protected:
   bool OnInitDialog() override;
+  void showEvent(QShowEvent* event) override;
 };
 
 // Yes or No: OK with m_bNo 0 is Yes, OK with m_bNo 1 is No; Esc still gives Cancel.

@@ -5,6 +5,7 @@
 #include "app/propertiesview.h"
 #include "app/dockingpaint.h"
 #include "app/sprojectview.h"
+#include "app/statusview.h"
 #include "app/mainfrm.h"
 #include "app/qxtool.h"
 #include "app/toolkitstore.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QPlainTextEdit>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QContextMenuEvent>
@@ -174,6 +177,96 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000)) << "the slide never ended";
   const QRect strip = f.m_Panes.Strip(PaneSide::Left)->parentWidget()->geometry();
   EXPECT_EQ(f.m_Panes.SlidOutPanel()->geometry().left(), strip.right() + 1);
+  f.hide();
+}
+
+// The Status pane shows its newest line through what moves its end: a pane pinned beside it (its
+// lines wrap again, narrower), a pane sliding out over it and back, the pane itself slid out
+// after lines came while it was a tab, a scan's burst of lines laid out as they are painted. A
+// user who scrolled away keeps the place, until back at the end.
+TEST_F(Docking, TheStatusPaneStaysAtItsNewestLine) {
+  CMainFrame f;
+  ASSERT_TRUE(f.Create());
+  f.resize(1500, 900);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QApplication::setActiveWindow(&f);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_STATUS);
+  QApplication::processEvents();
+  CStatusView* view = f.m_pStatusView;
+  QPlainTextEdit* edit = view->LogEdit();
+  QScrollBar* bar = edit->verticalScrollBar();
+  IDeviceHost& host = f;
+  int serial = 0;
+  // A scan's lines: two a unit, the first long enough to wrap in a narrow pane.
+  const auto burst = [&](int units) {
+    for (int i = 0; i < units; ++i, ++serial)
+      host.AddStatusLineTimed(QStringLiteral("R << (127.0.0.%1) Scan Return >> TX Device Name:Camera %2 %3\r\n"
+                                          "          IP Address:127.0.0.%1    Port:9001    Group ID:%2\r\n")
+                               .arg(i % 250 + 2)
+                               .arg(serial)
+                               .arg(QString(90, QLatin1Char('w'))));
+    host.AddStatusLineTimed(QStringLiteral("newest %1\r\n").arg(serial));
+  };
+  // The end of the newest line (before the line end that closes the text).
+  const auto NewestLineEnd = [&] {
+    QTextCursor end(edit->document());
+    end.setPosition(edit->document()->characterCount() - 2);
+    return end;
+  };
+  // Every line in, laid out and painted, the newest in view.
+  const auto atNewest = [&] {
+    if (view->ShowWaits() || !edit->toPlainText().endsWith(QStringLiteral("newest %1\n").arg(serial)))
+      return false;
+    return bar->value() == bar->maximum() && edit->viewport()->rect().contains(edit->cursorRect(NewestLineEnd()));
+  };
+  const auto settled = [&](const char* what) {
+    EXPECT_TRUE(QTest::qWaitFor(atNewest, 5000))
+        << what << ": at " << bar->value() << " of " << bar->maximum() << ", the newest line's end at "
+        << edit->cursorRect(NewestLineEnd()).bottom() << " in " << edit->viewport()->height();
+  };
+  burst(120);
+  settled("a scan's lines");
+
+  const int wide = edit->width();
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_PROPERTIES);
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+  QApplication::processEvents();
+  ASSERT_LT(edit->width(), wide) << "the panes pinned beside it narrow it";
+  settled("panes pinned beside it");
+
+  f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+  f.m_Panes.SlideOut(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000));
+  burst(3);
+  settled("a pane slid out over it");
+  f.View()->setFocus();
+  ASSERT_EQ(f.m_Panes.SlidOutPanel(), nullptr);
+  settled("the pane slid back");
+
+  // A tab while lines come, then slid out.
+  f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_STATUS);
+  burst(60);
+  f.m_Panes.SlideOut(CDockingPaneManager::ID_PANE_STATUS);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000));
+  settled("the pane slid out after lines came");
+  f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_STATUS);
+  burst(60);
+  settled("a scan's lines again");
+
+  // Scrolled away, the place stays; back at the end, the view follows again.
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  const int place = bar->value();
+  ASSERT_LT(place, bar->maximum());
+  burst(5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->ShowWaits(); }, 5000));
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), place);
+  EXPECT_FALSE(view->FollowsNewest());
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_TRUE(view->FollowsNewest());
+  burst(5);
+  settled("back at the end");
   f.hide();
 }
 

@@ -1,5 +1,6 @@
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/messagepane.h"
 #include "app/qxtool.h"
 #include "common/fakeprompts.h"
 #include "common/testutil.h"
@@ -301,6 +302,29 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
   EXPECT_EQ(host.TrafficLogLevel(), 0);
   f.m_bDetailLog = 1;
   EXPECT_EQ(host.TrafficLogLevel(), 1);
+}
+
+// The status bar shows the newest entry of what was logged at once: an entry of several lines
+// (a unit's text after its stamped line) whole on one line, never its last line alone; lines
+// logged together (a scan's clash lines) their last.
+TEST_F(MainFrameTest, TheStatusBarShowsTheNewestEntryWhole) {
+  CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}));
+  ASSERT_TRUE(f.Create());
+  IDeviceHost& host = f;
+  const struct {
+    const char* logged;
+    const char* shown;
+  } cases[] = {
+      {"09:05:07    RX USB >>Input 01's Name : Hall\r\nInput 02's Name : Lobby\r\n\r\n",
+       "09:05:07 RX USB >>Input 01's Name : Hall Input 02's Name : Lobby"},
+      {"09:05:07    Clash: 10.0.0.7 one\r\n09:05:07    Clash: 10.0.0.7 two\r\n", "09:05:07 Clash: 10.0.0.7 two"},
+      {"09:05:07    first\r\n09:05:08    second, its own\r\n  next line\r\n", "09:05:08 second, its own next line"},
+      {"Read failed:\r\n  2 requests\r\n", "Read failed: 2 requests"},
+  };
+  for (const auto& c : cases) {
+    host.AddStatusLine(QString::fromLatin1(c.logged));
+    EXPECT_EQ(f.MessagePane()->Line(), QString::fromLatin1(c.shown)) << c.logged;
+  }
 }
 
 TEST_F(MainFrameTest, ProjectClockTickRefreshesTheTitle) {

@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -332,6 +334,32 @@ TEST_F(NV6200Panel, EditRules) {
   EXPECT_TRUE(tx->GroupIdEdit()->isReadOnly());
   EXPECT_EQ(tx->GroupIdEdit()->text(), "3");
   EXPECT_EQ(Tx().PendingGroupID, 3);
+  // A key there is refused with a line that says why, the value staying.
+  const struct {
+    const char* what;
+    std::function<void(QLineEdit*)> place;
+    Qt::Key key;
+    const char* typed;
+  } keys[] = {
+      {"'5' over the selected value", [](QLineEdit* e) { e->selectAll(); }, Qt::Key_5, "5"},
+      {"'3' after it", [](QLineEdit* e) { e->end(false); }, Qt::Key_3, "33"},
+      {"Backspace", [](QLineEdit* e) { e->end(false); }, Qt::Key_Backspace, ""},
+  };
+  for (const auto& k : keys) {
+    frame.log.clear();
+    k.place(tx->GroupIdEdit());
+    QTest::keyClick(tx->GroupIdEdit(), k.key);
+    EXPECT_EQ(tx->GroupIdEdit()->text(), "3") << k.what;
+    EXPECT_EQ(LastLine(), QStringLiteral("Group ID: '%1' is not taken while the unit is bound to an input of the IP "
+                                         "switcher (it keeps the input's id); put back '3'.")
+                              .arg(QString::fromLatin1(k.typed)))
+        << k.what;
+  }
+  // A key that changes nothing says nothing.
+  frame.log.clear();
+  tx->GroupIdEdit()->home(false);
+  QTest::keyClick(tx->GroupIdEdit(), Qt::Key_Left);
+  EXPECT_TRUE(frame.log.isEmpty());
 }
 
 TEST_F(NV6200Panel, FirmwareFilesAndTheDialogsTheyOpen) {

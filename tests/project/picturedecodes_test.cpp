@@ -34,6 +34,7 @@
 #include <QImageWriter>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScreen>
 #include <QThreadPool>
 #include <QThread>
 #include <QTimer>
@@ -445,6 +446,62 @@ TEST_F(PageOfPictures, APageDrawnAnewInPiecesEndsAsTheWholePage) {
     scene.DamageAll();
     EXPECT_TRUE(pieces == KeptPage()) << "as the whole page drawn at once";
   }
+}
+
+// What a paint draws on the page reaches the screen though the paint was asked for another part
+// of it: a change that came after that repaint was asked (a picture hidden, one that arrived),
+// and a page drawn anew whose last piece a small paint drew (the page before stood on the rest).
+// Left to a later paint that nothing asks, the panel stayed half-drawn until a resize.
+TEST_F(PageOfPictures, WhatAPaintOfAPartDrawsReachesTheScreen) {
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  view.SetFitToWindow(0);
+  view.SetZoom(100);
+  ESScene& scene = shown->Scene();
+  QWidget* port = view.viewport();
+  const QRect corner(0, 0, 8, 8);  // far from every picture
+  const auto settle = [] {
+    bool settled = false;
+    QTimer::singleShot(50, [&] { settled = true; });
+    TurnUntil([&] { return settled; });
+  };
+  const auto onScreen = [&] {
+    const QPoint at = port->mapTo(&view, QPoint(0, 0));
+    return view.screen()->grabWindow(view.winId(), at.x(), at.y(), port->width(), port->height()).toImage();
+  };
+  // The screen as it stands, then as a whole repaint draws it.
+  const auto expectTrue = [&](const char* what) {
+    settle();
+    const QImage seen = onScreen();
+    port->repaint();
+    EXPECT_TRUE(seen == onScreen()) << what;
+  };
+  port->repaint();
+  settle();
+
+  ESObject* hidden = nullptr;
+  for (ESObject* o : scene.DepthOrder())
+    if (o->GetVisibleRect() == PlaceOf(kPictures - 1))
+      hidden = o;
+  ASSERT_NE(hidden, nullptr);
+  hidden->Hide();
+  scene.PictureArrived();  // its area asked at the frame's end
+  port->repaint(corner);   // a paint of another part in between
+  expectTrue("a change that came after the repaint of another part was asked");
+
+  {
+    // A look at the turn's clock spends a turn: each paint draws a piece.
+    TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+    const int whole = view.WholePagePaints();
+    view.SetZoom(50);
+    port->repaint();
+    ASSERT_EQ(view.WholePagePaints(), whole) << "not whole in a paint";
+    for (int paint = 0; paint < 100000 && view.WholePagePaints() == whole; ++paint)
+      port->repaint(corner);
+    ASSERT_GT(view.WholePagePaints(), whole);
+  }
+  expectTrue("a page drawn anew whose last piece a paint of a corner drew");
 }
 
 TEST_F(PageOfPictures, PicturesComeOneATurnWhenOtherWorkSpendsEveryTurnsShare) {

@@ -38,15 +38,24 @@ TEST(QuestionDialogs, IsSaveTextsFollowTheMode) {
     CDialogIsSave dlg;
     dlg.m_nMode = c.mode;
     QString caption, question;
+    int width = 0, titleWidth = 0, rowLeft = 0, rowRight = 0;
     const int result = RunModal(dlg, [&] {
       caption = dlg.windowTitle();
       question = TextOf(dlg, IDC_QUESTION);
+      width = dlg.width();
+      titleWidth = TitleBarWidth(caption, dlg.font());
+      rowLeft = dlg.GetDlgItem(qxms::IDOK)->geometry().left();
+      rowRight = dlg.GetDlgItem(qxms::IDCANCEL)->geometry().right();
       Click(dlg, qxms::IDCANCEL);
     });
     EXPECT_EQ(result, qxms::IDCANCEL) << c.mode;
     EXPECT_EQ(caption, c.caption) << c.mode;
     EXPECT_EQ(question, c.question) << c.mode;
     EXPECT_EQ(dlg.m_bNo, 0);
+    // The frame shows the whole title (it was cut to "IP Matrix System ... on was not Saved!"),
+    // the buttons staying in the middle.
+    EXPECT_GE(width, titleWidth) << c.mode;
+    EXPECT_NEAR(rowLeft + rowRight, width, 4) << c.mode;
   }
 }
 
