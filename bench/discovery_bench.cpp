@@ -97,8 +97,8 @@ std::vector<ReceivedMessage> Flood(int count, bool chosen) {
       out.push_back(Message(discovery::FormatReply(discovery::kProducts[2].header, "Real", "1", Dotted(a)), a));
       ++unit;
     }
-    out.push_back(Message(discovery::FormatReply(discovery::kProducts[i % 2 ? 2 : 0].header, "Flood", "1", Dotted(from[i])),
-                          from[i]));
+    const char* header = discovery::kProducts[i % 2 ? 2 : 0].header;
+    out.push_back(Message(discovery::FormatReply(header, "Flood", "1", Dotted(from[i])), from[i]));
   }
   return out;
 }
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   const int chosen = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
-  std::printf("\n| %d addresses once, 253 units inside | CPU ms min / median / max | per reply us (median) | units inside listed |\n"
-              "|---|---|---|---|\n",
+  std::printf("\n| %d addresses once, 253 units inside | CPU ms min / median / max | per reply us (median) "
+              "| units inside listed |\n|---|---|---|---|\n",
               chosen);
   const std::vector<ReceivedMessage> floods[2] = {Flood(chosen, false), Flood(chosen, true)};
   std::vector<double> ms[2];

@@ -204,7 +204,8 @@ uint32_t RealUnitAddress(int u) { return (127u << 24) | static_cast<uint32_t>(u 
     (real ? unit : flood)++;
     char dotted[16];
     std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", from >> 24, (from >> 16) & 255, (from >> 8) & 255, from & 255);
-    const std::string text = discovery::FormatReply(discovery::kProducts[product].header, real ? "Real" : "Flood", id, dotted);
+    const std::string text =
+        discovery::FormatReply(discovery::kProducts[product].header, real ? "Real" : "Flood", id, dotted);
     iovec io{const_cast<char*>(text.data()), text.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     msghdr m{};
@@ -389,7 +390,8 @@ int main(int argc, char** argv) {
     return RunOne(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])), argc > 4 && std::atoi(argv[4]) != 0,
                   argc > 5 ? std::max(0, std::atoi(argv[5])) : 0);
   if (argc >= 2 && QByteArray(argv[1]) == "chosen")
-    return CompareChosen(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000,
+    return CompareChosen(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
+                         argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000,
                          argc > 4 ? std::max(1, std::atoi(argv[4])) : 36000);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int addresses = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
