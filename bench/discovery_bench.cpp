@@ -2,12 +2,17 @@
 // every reply of N distinct addresses, each answering twice (a scan's queries), through the
 // discovery list (one device per address) and the probe's outside entries, the lines within
 // the log's budget. Four sizes and the exponent of the growth (1: each reply costs the same).
-//   discovery_bench [runs]
+// Then 100,000 addresses answering once each beside 253 units of the scanned /24 (answering
+// once each, spread through them): ordinary addresses, and addresses chosen to fall into one run
+// of slots of the fixed hash the count of units kept out had (computed here against that
+// function); the CPU a reply and the units of the /24 listed.
+//   discovery_bench [runs] [chosen addresses, default 100000]
 #include "core/linebudget.h"
 #include "device/csdevice.h"
 #include "network/discovery.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +61,50 @@ std::vector<ReceivedMessage> Replies(int hosts) {
   return out;
 }
 
+ReceivedMessage Message(const std::string& text, uint32_t from) {
+  ReceivedMessage m;
+  m.kept = static_cast<uint16_t>(text.size());
+  m.received = static_cast<uint32_t>(text.size());
+  std::memcpy(m.bytes.data(), text.data(), text.size());
+  m.peerAddress = from;
+  return m;
+}
+
+std::string Dotted(uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) + "." +
+         std::to_string(a & 255);
+}
+
+// The slot the count of units kept out gave an address before its hash was seeded.
+size_t OldCountSlot(uint32_t address) {
+  const size_t mask = std::bit_ceil(discovery::kKeptOutCounted * 2) - 1;
+  return static_cast<size_t>((static_cast<uint64_t>(address) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+// `count` replies from 10.1.0.1 on (never .0 or .255 last), ordinary or all in the first few
+// slots of the old count, with the 253 units of 10.0.0.0/24 spread through them.
+std::vector<ReceivedMessage> Flood(int count, bool chosen) {
+  std::vector<uint32_t> from;
+  for (uint32_t a = (10u << 24) | (1u << 16); from.size() < static_cast<size_t>(count); ++a)
+    if ((a & 255) != 0 && (a & 255) != 255 && (!chosen || OldCountSlot(a) < 2048))
+      from.push_back(a);
+  std::vector<ReceivedMessage> out;
+  constexpr int kUnits = 253;
+  int unit = 0;
+  for (size_t i = 0; i < from.size(); ++i) {
+    while (unit < kUnits && static_cast<int64_t>(i) * (kUnits + 1) >= static_cast<int64_t>(unit + 1) * count) {
+      const uint32_t a = (10u << 24) | static_cast<uint32_t>(unit + 2);
+      out.push_back(Message(discovery::FormatReply(discovery::kProducts[2].header, "Real", "1", Dotted(a)), a));
+      ++unit;
+    }
+    const char* header = discovery::kProducts[i % 2 ? 2 : 0].header;
+    out.push_back(Message(discovery::FormatReply(header, "Flood", "1", Dotted(from[i])), from[i]));
+  }
+  return out;
+}
+
 // CPU ms of the window's thread to take the replies (twice each), in passes of the slot table.
-double Run(const std::vector<ReceivedMessage>& replies, size_t& listed) {
+double Run(const std::vector<ReceivedMessage>& replies, size_t& listed, int rounds = 2, size_t* inside = nullptr) {
   Host host;
 #if defined(QXMS_DISCOVERY_VECTOR)
   std::vector<std::unique_ptr<CSDevice>> list;
@@ -68,7 +115,7 @@ double Run(const std::vector<ReceivedMessage>& replies, size_t& listed) {
   CDiscovery discovery(&host, list, probe);
   const QString own = QStringLiteral("10.0.0.1");
   const double start = ThreadCpuMs();
-  for (int round = 0; round < 2; ++round)
+  for (int round = 0; round < rounds; ++round)
     for (const ReceivedMessage& m : replies) {
       discovery.AddSlot(m);
       if (discovery.SlotCount() == discovery::kSlotTableSize)
@@ -77,6 +124,14 @@ double Run(const std::vector<ReceivedMessage>& replies, size_t& listed) {
   discovery.ParseDiscoveryReplies(own);
   const double ms = ThreadCpuMs() - start;
   listed = list.size();
+  if (inside) {
+    *inside = 0;
+    for (const auto& device : list) {
+      uint32_t at = 0;
+      if (ParseDottedAddress(device->m_Dev.m_strIP, at) && (at >> 8) == (10u << 16))
+        ++*inside;
+    }
+  }
   return ms;
 }
 
@@ -105,6 +160,23 @@ int main(int argc, char** argv) {
                   std::log(median / first) / std::log(n / firstN));
     }
     std::fflush(stdout);
+  }
+  const int chosen = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
+  std::printf("\n| %d addresses once, 253 units inside | CPU ms min / median / max | per reply us (median) "
+              "| units inside listed |\n|---|---|---|---|\n",
+              chosen);
+  const std::vector<ReceivedMessage> floods[2] = {Flood(chosen, false), Flood(chosen, true)};
+  std::vector<double> ms[2];
+  size_t inside[2] = {0, 0}, listed = 0;
+  for (int r = 0; r < runs; ++r)
+    for (int pick : {r % 2, 1 - r % 2})
+      ms[pick].push_back(Run(floods[pick], listed, 1, &inside[pick]));
+  for (int pick : {0, 1}) {
+    std::sort(ms[pick].begin(), ms[pick].end());
+    const double median = ms[pick][ms[pick].size() / 2];
+    std::printf("| %s | %.1f / %.1f / %.1f | %.2f | %zu |\n", pick ? "chosen for the old hash" : "ordinary",
+                ms[pick].front(), median, ms[pick].back(), median * 1e3 / static_cast<double>(floods[pick].size()),
+                inside[pick]);
   }
   return 0;
 }

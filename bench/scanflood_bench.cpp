@@ -12,8 +12,18 @@
 // thread's CPU in one turn of each step (ours, apart from the host's pauses); the discovery list and the
 // controllers at the end, whether the log says the units kept out; resident memory before the
 // click and after the scan, and peak RSS.
+// `chosen` compares two floods of the same size and rate, each beside 253 real units inside the
+// scanned /24 (127.0.0.2 to 127.0.0.254, each answering once, spread through the flood): ordinary
+// addresses, and addresses chosen to fall into one run of slots of the fixed hash the count of
+// units kept out had (computed here against that function); it adds the real units listed and
+// the window thread's CPU of the scan a reply, and the datagrams dropped by the scanned network's
+// ring, the other ring and the system at the socket. SCANFLOOD_FLOOD_CPU=n puts the flood on core
+// n alone (the flood is another machine's; sharing the program's cores it starves the receive
+// worker, and the system drops at the socket what the worker could not take).
 //   scanflood_bench [runs] [addresses, default 100000] [rate a second, default 36000]
-//   scanflood_bench one <addresses> <rate>     (inside a fresh network namespace: bench/scanflood.sh)
+//   scanflood_bench chosen [runs] [addresses, default 100000] [rate a second, default 36000]
+//   scanflood_bench one <addresses> <rate> [chosen 0/1] [real units]   (inside a fresh network
+//   namespace: bench/scanflood.sh)
 #include "benchstats.h"
 #include "common/sitescan.h"
 #include "network/discovery.h"
@@ -22,6 +32,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <bit>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +44,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +58,8 @@ const Field kFields[] = {
     {"turn: empty step ms"},      {"discovery list"},      {"controllers"},          {"kept-out line"},
     {"RSS before MB"},            {"RSS after MB"},        {"peak RSS MB"},          {"scan s"},
     {"turn CPU: click ms"},       {"turn CPU: scan ms"},   {"turn CPU: after ms"},   {"turn CPU: empty ms"},
+    {"real units listed"},        {"scan CPU ms"},         {"scan CPU us a reply"},   {"dropped: inside ring"},
+    {"dropped: outside ring"},    {"dropped: socket"},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
 
@@ -110,9 +124,63 @@ uint32_t FloodAddress(int i) {
          (static_cast<uint32_t>(i / 254 % 256) << 8) | static_cast<uint32_t>(i % 254 + 1);
 }
 
+// The slot the count of units kept out gave an address before its hash was seeded: a fixed
+// multiply into a table of twice kKeptOutCounted slots, probed on linearly.
+size_t OldCountSlot(uint32_t address) {
+  const size_t mask = std::bit_ceil(discovery::kKeptOutCounted * 2) - 1;
+  return static_cast<size_t>((static_cast<uint64_t>(address) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+// `count` addresses from 127.32.0.1 on (never .0 or .255 in the last place) whose old slot is
+// among the first few: all of them fell into one run of the old table.
+std::vector<uint32_t> ChosenAddresses(int count) {
+  std::vector<uint32_t> out;
+  out.reserve(static_cast<size_t>(count));
+  for (size_t window = 1024; out.size() < static_cast<size_t>(count) && window <= (size_t{1} << 18); window *= 2) {
+    out.clear();
+    for (uint32_t a = (127u << 24) | (32u << 16); a < 0x7FFFFFFFu && out.size() < static_cast<size_t>(count); ++a)
+      if ((a & 255) != 0 && (a & 255) != 255 && OldCountSlot(a) < window)
+        out.push_back(a);
+  }
+  return out;
+}
+
+// Datagrams the system dropped at the discovery socket for want of room in its buffer.
+double SocketDrops() {
+  FILE* f = std::fopen("/proc/net/udp", "r");
+  if (!f)
+    return -1;
+  char line[512];
+  double drops = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned port = 0;
+    if (std::sscanf(line, " %*d: %*x:%x", &port) == 1 && port == CUdpServer::kDiscoveryReplyPort) {
+      const QList<QByteArray> fields = QByteArray(line).simplified().split(' ');
+      drops += fields.back().toDouble();
+    }
+  }
+  std::fclose(f);
+  return drops;
+}
+
+// Real unit u of the scanned /24: 127.0.0.2 on.
+uint32_t RealUnitAddress(int u) { return (127u << 24) | static_cast<uint32_t>(u + 2); }
+
 // The child: waits for a byte on `go`, then sends one reply a source address to the discovery
-// reply port of 127.0.0.1, `rate` a second, from one socket (IP_PKTINFO names the source).
-[[noreturn]] void Flood(int go, int addresses, int rate) {
+// reply port of 127.0.0.1, `rate` a second, from one socket (IP_PKTINFO names the source); the
+// real units answer once each, spread through the flood (at once when there is none).
+[[noreturn]] void Flood(int go, int addresses, int rate, bool chosen, int units) {
+  // The flood is another machine's: given cores of its own (SCANFLOOD_FLOOD_CPU), it takes none
+  // of the program's.
+  if (const char* cpu = std::getenv("SCANFLOOD_FLOOD_CPU")) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(std::atoi(cpu), &set);
+    sched_setaffinity(0, sizeof set, &set);
+  }
+  const std::vector<uint32_t> picked = chosen ? ChosenAddresses(addresses) : std::vector<uint32_t>{};
+  if (chosen && picked.size() < static_cast<size_t>(addresses))
+    std::fprintf(stderr, "only %zu chosen addresses\n", picked.size());
   char b;
   if (::read(go, &b, 1) != 1)
     ::_exit(0);
@@ -123,12 +191,21 @@ uint32_t FloodAddress(int i) {
   to.sin_addr.s_addr = htonl(0x7F000001u);
   const auto start = std::chrono::steady_clock::now();
   constexpr int kBatch = 100;
-  for (int i = 0; i < addresses; ++i) {
-    const uint32_t from = FloodAddress(i);
+  const int total = addresses + units;
+  int unit = 0;
+  for (int i = 0, flood = 0; i < total; ++i) {
+    // Unit u goes out after (u + 1) / (units + 1) of the flood.
+    const bool real = unit < units && (addresses == 0 || static_cast<int64_t>(flood) * (units + 1) >=
+                                                             static_cast<int64_t>(unit + 1) * addresses);
+    const uint32_t from = real ? RealUnitAddress(unit) : chosen ? picked[static_cast<size_t>(flood) % picked.size()]
+                                                                : FloodAddress(flood);
+    const int product = real ? 2 : flood % 2 ? 2 : 0;
+    const std::string id = std::to_string(real ? unit : flood);
+    (real ? unit : flood)++;
     char dotted[16];
     std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", from >> 24, (from >> 16) & 255, (from >> 8) & 255, from & 255);
     const std::string text =
-        discovery::FormatReply(discovery::kProducts[i % 2 ? 2 : 0].header, "Flood", std::to_string(i), dotted);
+        discovery::FormatReply(discovery::kProducts[product].header, real ? "Real" : "Flood", id, dotted);
     iovec io{const_cast<char*>(text.data()), text.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     msghdr m{};
@@ -153,14 +230,14 @@ uint32_t FloodAddress(int i) {
   ::_exit(0);
 }
 
-int RunOne(int addresses, int rate) {
+int RunOne(int addresses, int rate, bool chosen, int units) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0)
     return 1;
-  const pid_t child = addresses > 0 ? ::fork() : -1;
+  const pid_t child = addresses + units > 0 ? ::fork() : -1;
   if (child == 0) {
     ::close(pipeFds[1]);
-    Flood(pipeFds[0], addresses, rate);
+    Flood(pipeFds[0], addresses, rate, chosen, units);
   }
   ::close(pipeFds[0]);
 
@@ -218,7 +295,10 @@ int RunOne(int addresses, int rate) {
       g_pApp->clickAtNs = g_pApp->clock.nsecsElapsed();
       frame.SendCommand(scan::kCmdNetworkScan);
     });
+    const double scanCpuStart = sitescan::ThreadCpuMs();
     runUntil([&] { return frame.m_bScanDone; }, 300000);
+    f[17] = sitescan::ThreadCpuMs() - scanCpuStart;
+    f[18] = addresses + units > 0 ? f[17] * 1e3 / (addresses + units) : 0;
     flood.stop();
     f[0] = g_pApp->shownAtNs >= 0 ? (g_pApp->shownAtNs - g_pApp->clickAtNs) / 1e6 : -1;
     f[11] = (g_pApp->clock.nsecsElapsed() - g_pApp->clickAtNs - frame.m_ScanEnded.nsecsElapsed()) / 1e9;
@@ -239,6 +319,14 @@ int RunOne(int addresses, int rate) {
     f[13] = scanCpu;
     f[14] = afterCpu;
     f[15] = emptyCpu;
+    f[19] = static_cast<double>(frame.DiscoverySocket().InsideRing().Dropped());
+    f[20] = static_cast<double>(frame.DiscoverySocket().Ring().Dropped());
+    f[21] = SocketDrops();
+    for (const auto& device : frame.m_DiscoveredDevices) {
+      uint32_t at = 0;
+      if (ParseDottedAddress(device->m_Dev.m_strIP, at) && (at >> 8) == (127u << 16) && (at & 255) >= 2)
+        ++f[16];
+    }
   }
   ::close(pipeFds[1]);
   if (child > 0)
@@ -250,8 +338,45 @@ int RunOne(int addresses, int rate) {
   return 0;
 }
 
-bool Child(int addresses, int rate, std::vector<double>& out) {
-  return RunFigureChild({"one", QString::number(addresses), QString::number(rate)}, kFieldCount, 600000, out);
+bool Child(int addresses, int rate, bool chosen, int units, std::vector<double>& out) {
+  return RunFigureChild({"one", QString::number(addresses), QString::number(rate), QString::number(chosen ? 1 : 0),
+                         QString::number(units)},
+                        kFieldCount, 600000, out);
+}
+
+// Two floods of the same size taking turns, ordinary and chosen addresses, each beside the real
+// units of the scanned /24.
+int CompareChosen(int runs, int addresses, int rate) {
+  constexpr int kRealUnits = 253;
+  std::map<int, std::vector<std::vector<double>>> figures;  // [chosen][field][run]
+  for (int run = 0; run < runs; ++run) {
+    for (int pick : {run % 2, 1 - run % 2}) {
+      std::vector<double> f;
+      if (!Child(addresses, rate, pick == 1, kRealUnits, f)) {
+        std::fprintf(stderr, "a scan answered from %d %s addresses failed\n", addresses, pick ? "chosen" : "ordinary");
+        return 1;
+      }
+      std::fprintf(stderr, "run %d, %s: real units listed %.0f of %d, turns scan %.1f / after %.1f beside the empty "
+                           "step's %.1f ms (their CPU %.1f / %.1f, empty %.1f); scan CPU %.0f ms, %.2f us a reply; "
+                           "list %.0f, peak %.1f MB\n",
+                   run + 1, pick ? "chosen" : "ordinary", f[16], kRealUnits, f[2], f[3], f[4], f[13], f[14], f[15],
+                   f[17], f[18], f[5], f[10]);
+      figures[pick].resize(kFieldCount);
+      for (int i = 0; i < kFieldCount; ++i)
+        figures[pick][i].push_back(f[i]);
+    }
+  }
+  std::printf("%-28s%28s%28s\n", qPrintable(QString::asprintf("%d addresses, %d a s", addresses, rate)), "ordinary",
+              "chosen for the old hash");
+  for (int i = 0; i < kFieldCount; ++i) {
+    std::printf("%-28s", kFields[i].name);
+    for (int pick : {0, 1}) {
+      const Summary s = Summarise(figures[pick][i]);
+      std::printf("%28s", qPrintable(QString::asprintf("%.1f / %.1f / %.1f", s.min, s.median, s.max)));
+    }
+    std::printf("\n");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -262,7 +387,12 @@ int main(int argc, char** argv) {
   app.clock.start();
   g_pApp = &app;
   if (argc >= 4 && QByteArray(argv[1]) == "one")
-    return RunOne(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
+    return RunOne(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])), argc > 4 && std::atoi(argv[4]) != 0,
+                  argc > 5 ? std::max(0, std::atoi(argv[5])) : 0);
+  if (argc >= 2 && QByteArray(argv[1]) == "chosen")
+    return CompareChosen(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
+                         argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000,
+                         argc > 4 ? std::max(1, std::atoi(argv[4])) : 36000);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int addresses = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
   const int rate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 36000;
@@ -273,7 +403,7 @@ int main(int argc, char** argv) {
       std::swap(order[0], order[1]);
     for (int n : order) {
       std::vector<double> f;
-      if (!Child(n, rate, f)) {
+      if (!Child(n, rate, false, 0, f)) {
         std::fprintf(stderr, "a scan answered from %d addresses failed\n", n);
         return 1;
       }

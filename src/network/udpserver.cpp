@@ -8,6 +8,7 @@ namespace {
 // Each receive asks for at most this many bytes; a longer datagram is cut by the system.
 constexpr size_t kReceiveChunk = 1024;
 constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFFu;  // 127.255.255.255
+constexpr int kReceiveBufferBytes = 4 << 20;
 }  // namespace
 
 uint32_t ResolveBroadcastTarget(uint32_t chosenLocalAddress) {
@@ -119,6 +120,9 @@ void CUdpServer::Start() {
       m_bindFailure = {m_listen.port, error};  // the caller says so; Start itself stays silent
     return;
   }
+  // A scan's answers come as one burst: room for it while the worker waits for a core (the
+  // command socket's UDP side asks the same).
+  qxms::net::SetReceiveBuffer(s, kReceiveBufferBytes);
   m_ring.Reset();
   m_insideRing.Reset();
   m_loop.SetInsideShare(&m_insideRing, &m_insideNetwork);

@@ -293,6 +293,11 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   const int written = inside.WriteIndex();
   SendDiscoveryReply("127.0.0.9", "Late", "127.0.0.9");
   EXPECT_TRUE(QTest::qWaitFor([&] { return inside.WriteIndex() != written && inside.IsEmpty(); }, 3000));
+  // Taking it took the message too: the next datagram is announced and taken (the next scan's
+  // replies would otherwise wait unannounced).
+  const int second = inside.WriteIndex();
+  SendDiscoveryReply("127.0.0.9", "Later", "127.0.0.9");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return inside.WriteIndex() != second && inside.IsEmpty(); }, 3000));
   EXPECT_EQ(frame.m_DiscoveredDevices.size(), listed);
   EXPECT_EQ(frame.m_StatusLog.Text(), log);
 }
