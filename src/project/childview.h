@@ -175,6 +175,8 @@ public:
   int WholePagePaints() const { return m_nWholePaints; }
   // The page on screen is the page of the panel shown (its whole page does not wait).
   bool ShowsThePanelsPage() const { return !m_pProject || m_nShownSerial == m_nProjectSerial; }
+  // Mouse input taken and not yet handled (it waits for the page it goes to).
+  int HeldInputCount() const { return static_cast<int>(m_HeldInput.size()); }
   // The fonts of the zooms one step either side are being loaded in idle turns; loaded for the
   // page shown.
   bool NextZoomsFontsPending() const { return m_bWarmPosted; }

@@ -764,8 +764,9 @@ TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
 
 // What the user presses is what the user sees. A second configuration's panel comes while every
 // turn is busy (each holds 10 ms of work that cannot be split): its whole page waits, the page
-// before it staying on the canvas. A press on the canvas then has the new page drawn before it
-// goes in, so that the press reaches the page on screen; and that page is the panel's whole page.
+// before it staying on the canvas. A press on the canvas then waits for the new page to be drawn
+// and goes in only once it is on screen, so that the press reaches the page on screen; and that
+// page is the panel's whole page.
 TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) {
   HallToChoose hall;
   ASSERT_TRUE(WriteSwitcherFile(hall.home, "Lobby", R"({"switcher" : {"name" : "Lobby", "n_in" : 4, "n_out" : 4}})"));
@@ -795,7 +796,7 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
   // From here every turn is busy; the second configuration is chosen in one of them.
   int busyTurns = 0;
   bool chosen = false, pressed = false, stop = false;
-  bool onScreenAtPress = false;
+  bool onScreenAtPress = false, heldAtPress = false, taken = false;
   QImage atPress;
   std::function<void()> turn = [&] {
     qxms::NoteTurnWork();
@@ -811,18 +812,24 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
       pressed = true;
       const QPoint middle = canvas.viewport()->rect().center();
       QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, middle);
+      QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, middle);
+      heldAtPress = canvas.HeldInputCount() == 2;
+    } else if (pressed && !taken && canvas.HeldInputCount() == 0) {
+      // The press and its release have gone in since the last turn: the page they met.
+      taken = true;
       onScreenAtPress = canvas.ShowsThePanelsPage();
       atPress = shot();
-      QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, middle);
     }
     if (!stop)
       QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
   };
   QMetaObject::invokeMethod(&frame, turn, Qt::QueuedConnection);
-  const bool reached = QTest::qWaitFor([&] { return pressed; }, 20000);
+  const bool reached = QTest::qWaitFor([&] { return pressed && (taken || !heldAtPress); }, 20000);
   stop = true;
   QCoreApplication::processEvents();
-  ASSERT_TRUE(reached) << "the new page was drawn before any press could come: the fixture tests nothing";
+  ASSERT_TRUE(pressed) << "the new page was drawn before any press could come: the fixture tests nothing";
+  EXPECT_TRUE(heldAtPress) << "the press went in while the page before it was on screen";
+  ASSERT_TRUE(reached) << "the press never went in";
   EXPECT_TRUE(onScreenAtPress) << "the press went in while the page before it was on screen";
   canvas.update();
   ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.WholePagePaints() > before && canvas.ShowsThePanelsPage(); }, 20000));
