@@ -134,6 +134,7 @@ void CLibrary::Clear() {
   m_TabPreviews.clear();
   m_strName = QStringLiteral("common");
   m_strPath.clear();
+  m_Read = {};
   m_nSizeMode = 5;
 }
 
@@ -144,8 +145,11 @@ int CLibrary::GetIconSize() const { return IconSizeOf(m_nSizeMode); }
 void CLibrary::ShowMessage(const QString& text) const { qxms::AppMessageBox(text, qxms::MB_OK); }
 
 bool CLibrary::Save(const QString& path) {
-  if (!path.isEmpty())
+  // A file under another name is not the one read: only a new file is written there.
+  if (!path.isEmpty() && path != m_strPath) {
     m_strPath = path;
+    m_Read = {};
+  }
   if (m_strPath.isEmpty())
     return false;
   Json::Value root(Json::objectValue);
@@ -177,8 +181,11 @@ bool CLibrary::Save(const QString& path) {
   root["tabs"] = tabs;
   // A file that cannot be written whole, or that its load would refuse, keeps its old content,
   // and the library stays modified.
+  // Another writer's file (changed since it was read, or come where none was) is kept as well.
   QString why;
-  if (!SaveJsonText(m_strPath, WriteStyledJson(root), qxms::kMaxDocumentFileBytes, &why)) {
+  const qxms::FileIdentity over = m_Read;
+  if (SaveJsonTextOver(m_strPath, WriteStyledJson(root), qxms::kMaxDocumentFileBytes, over, &why, &m_Read) !=
+      qxms::WriteResult::Written) {
     QString text = QStringLiteral("Library (") + m_strPath + QStringLiteral(") save failed!");
     if (!why.isEmpty())
       text += QLatin1Char('\n') + why;
@@ -207,6 +214,7 @@ bool CLibrary::Load(const QString& path) {
   if (path.isEmpty())
     return false;
   QByteArray bytes;
+  const qxms::FileStamp before = qxms::StampOfFile(path);
   const qxms::WholeFileRead read = qxms::ReadWholeFile(path, qxms::kMaxDocumentFileBytes, bytes);
   if (const QString refused = qxms::FileRefusedText(read, path, qxms::kMaxDocumentFileBytes); !refused.isEmpty()) {
     // Refused before anything changes: the open library stays as it was.
@@ -233,6 +241,8 @@ bool CLibrary::Load(const QString& path) {
   Clear();
   m_nModified = 0;
   m_strPath = path;
+  // What a save may write over: the file read, while it is still that one; a missing file, nothing.
+  m_Read = read == qxms::WholeFileRead::Read ? qxms::IdentityOfRead(before, bytes) : qxms::FileIdentity{};
   if (!root.isObject())
     return false;
   if (const Json::Value* v = JsonGet(root, "name", Json::stringValue))

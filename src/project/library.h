@@ -5,6 +5,7 @@
 
 #include "device/csdevice.h"
 #include "pagemodel/page.h"
+#include "platform/filereader.h"
 #include "project/deviceproject.h"
 
 #include <QImage>
@@ -69,6 +70,8 @@ public:
 
   // --- files
   // False when nothing was written (no path, or the file could not be written: the flag stays).
+  // The file is written over only while it is the one this library read or last wrote; one that
+  // another writer changed since (or that came where none was read) is kept, and the box says so.
   virtual bool Save(const QString& path);
   virtual bool Load(const QString& path);
   void SaveIfModified(const QString& path);
@@ -165,6 +168,7 @@ private:
   CPage m_Page{nullptr, &m_Project, nullptr};
   QString m_strName;
   QString m_strPath;
+  qxms::FileIdentity m_Read;  // m_strPath as read or last written here (nothing: only a new file)
   std::vector<QString> m_TabNames;
   std::vector<QString> m_TabPreviews;
   std::array<Slot, kSlots> m_Slots;

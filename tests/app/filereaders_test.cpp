@@ -91,6 +91,7 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
         {"element library", Path("big.json"), qxms::kMaxDocumentFileBytes,
          [&] {
            library.AddTab("Kept");
+           QFile::remove(Path("lib.json"));  // the last round's: a new library makes a new file
            ASSERT_TRUE(library.Save(Path("lib.json")));
          },
          [&] {

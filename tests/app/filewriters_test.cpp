@@ -96,7 +96,8 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
          return SaveJsonFile(Path("data.json"), root);
        },
        nullptr},
-      {"element library", Path("lib.json"), nullptr,
+      {"element library", Path("lib.json"),
+       [&] { ASSERT_TRUE(library.Save(Path("lib.json"))); },  // its own file, as it wrote it
        [&] {
          library.AddTab(big);
          return library.Save(Path("lib.json"));

@@ -171,6 +171,7 @@ TEST_F(JsonDocuments, HostileDocumentsAreRefusedWithTheReason) {
 
     CLibrary library;
     library.AddTab("Kept");
+    QFile::remove(Path("kept.json"));  // the last round's: a new library makes a new file
     ASSERT_TRUE(library.Save(Path("kept.json")));
     EXPECT_FALSE(library.Load(path));
     EXPECT_EQ(Boxes(), JsonFileRefusedText(path, why) + "\n");

@@ -191,6 +191,57 @@ TEST(Library, FixturesRoundTripToTheirGoldenFiles) {
   EXPECT_EQ(f.lib.GetElement(0, 0)->GetDisplayText(), "Hi");
 }
 
+// Another copy of the program (or another tool) wrote the library's file after this one read or
+// wrote it: the save keeps that file byte for byte, says so, and the library stays modified.
+TEST(Library, ASaveKeepsAFileAnotherWriterChangedSinceItWasRead) {
+  struct Case {
+    const char* name;
+    bool read;          // the file was there when the library was loaded
+    bool savedFirst;    // the library wrote it once before the other writer came
+    bool otherWriter;   // another writer wrote the file after that
+    const char* said;   // what the box says, empty when the save is written
+  };
+  const Case cases[] = {
+      {"unchanged", true, false, false, ""},
+      {"unchanged after its own save", true, true, false, ""},
+      {"changed since it was read", true, false, true, "has changed since it was read"},
+      {"changed since it was saved here", true, true, true, "has changed since it was read"},
+      {"come where none was read", false, false, true, "is already there"},
+  };
+  const QByteArray others = ElementLibraryText({{"Theirs"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePrompts prompts;
+    LibraryFixture f;
+    const QString path = f.Path("lib.json");
+    if (c.read)
+      ASSERT_TRUE(f.LoadText(ElementLibraryText({{"Mine"}})));
+    else
+      f.lib.Load(path);  // no file there: an empty library of that name
+    ASSERT_EQ(f.lib.GetPath(), path);
+    if (c.savedFirst) {
+      f.lib.AddTab("First");
+      ASSERT_TRUE(f.lib.Save(path));
+    }
+    if (c.otherWriter)
+      WriteAll(path, others);
+    f.lib.AddTab("Added");
+    const bool written = f.lib.Save(path);
+    EXPECT_EQ(written, std::string(c.said).empty());
+    if (written) {
+      EXPECT_TRUE(prompts.boxes.empty());
+      EXPECT_FALSE(f.lib.IsModified());
+      EXPECT_TRUE(ReadAll(path).contains("\"Added\""));
+    } else {
+      EXPECT_EQ(ReadAll(path), others);
+      EXPECT_TRUE(f.lib.IsModified());
+      ASSERT_EQ(prompts.boxes.size(), 1u);
+      EXPECT_TRUE(prompts.boxes[0].text.startsWith("Library (" + path + ") save failed!\n"));
+      EXPECT_TRUE(prompts.boxes[0].text.contains(c.said)) << prompts.boxes[0].text.toStdString();
+    }
+  }
+}
+
 TEST(Library, PreviewGeometryAndBackground) {
   const CLibrary::PreviewGeometry page = CLibrary::ComputePreviewGeometry({0, 0, 320, 480}, 5);
   EXPECT_EQ(page.view.left, 53);
