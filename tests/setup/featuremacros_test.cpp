@@ -210,7 +210,8 @@ TEST(FeatureMacros, TheMarkersTellATestAboveItsHeader) {
 }
 
 // Every source of the program and the simulators, as this build compiles it without the
-// precompiled header: no macro is tested above the header that defines it.
+// precompiled header: no macro is tested above the header that defines it. (A few seconds: the
+// preprocessor runs over each of about 300 sources; a sample would miss the one file at fault.)
 TEST(FeatureMacros, NoFileTestsAMacroAboveTheHeaderThatDefinesIt) {
   const std::map<QString, Compile> commands = CompileCommands();
   ASSERT_FALSE(commands.empty()) << "no compile_commands.json in " << BuildFolder().toStdString();

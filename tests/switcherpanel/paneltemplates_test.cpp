@@ -422,7 +422,8 @@ TEST(PanelTemplates, TheLongestTextsFitTheirElements) {
 // elements and apart from each other as drawn, at every zoom of the canvas (the font's size is
 // rounded to whole pixels there, so a text is relatively wider at some zooms than at others): an
 // address does not run into the routed input's "In" label, nor a name into the number or the
-// routed input beside it.
+// routed input beside it. (A few seconds under the sanitizers: a port line is laid out and its
+// texts measured at every zoom step, since the widest zoom cannot be told in advance.)
 TEST(PanelTemplates, APortLinesLongestTextsStayApart) {
   const struct {
     const char* element;
