@@ -262,6 +262,8 @@ private:
   bool ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const;
   // "<time stamp>R << (<sender>)" and the text that follows it.
   QString ReplyLine(uint32_t sender, const QString& text) const;
+  // The text of a datagram's line: what it says, and that nothing was taken from it.
+  QString DatagramText(const iptv::Reply& reply, const SenderMatches& matches) const;
   void ParseReply(const ReceivedMessage& slot, ParseScratch& scratch);
   void ReportDrops();
 
@@ -277,7 +279,9 @@ private:
   QString DescribeSetChange(const IPCommandInfo& request) const;
   void ReportSetChange(const QString& change, const QString& outcome);
   void AwaitSetChange(const IPCommandInfo& request, bool reached);
-  void SettleSetChange(uint32_t sender, int reply);
+  // The answer to a set on the unit's connection: its oldest change of that kind ends, and a
+  // "Failed" counts as a failed set.
+  void SettleSetChange(uint32_t sender, const iptv::Reply& reply);
   void AgeSetChanges();
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
 

@@ -302,7 +302,10 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   // A unit heard at the address it was asked to take has taken it; one that answered what it was
   // asked has its own reads go before those of hosts that answer none (a scan reply answers
   // nothing it was asked alone).
-  if (v == iptv::Validation::Valid)
+  // A datagram is anyone's word: the units answer their requests on a connection, and only the
+  // scan's replies come as datagrams (they answer the scan's broadcast).
+  const bool datagram = slot.via == Via::Datagram && reply.command != iptv::kScanReply;
+  if (v == iptv::Validation::Valid && !datagram)
     m_scheduler.Heard(reply.sender, matches.Known() && reply.command != iptv::kScanReply);
   // A reply to a request the user made is the user's answer: its line is always written. The
   // protocol carries no sequence: the answer is the reply of the request's code (one per
@@ -321,8 +324,14 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
   auto line = [&](const QString& text) {
     return ReplyLine(reply.sender, text.isNull() ? QStringLiteral("Protocol Error.") : text);
   };
+  // Any other datagram settles no set, answers no wait and changes no record: its line says so.
+  if (datagram) {
+    LogLimited(matches.Known() ? LineSource::Unit : LineSource::Unasked, slot.peerAddress,
+               [&] { return line(DatagramText(reply, matches)); });
+    return;
+  }
   if (reply.command % 2 == 0 && IsFollowedSet(reply.command - 1))
-    SettleSetChange(slot.peerAddress, reply.command);
+    SettleSetChange(slot.peerAddress, reply);
   if (ChangesNothing(reply, matches)) {
     LogLimited(asked ? LineSource::Asked : LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
@@ -349,6 +358,17 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
              : reply.command == iptv::kScanReply ? LineSource::Scan
                                                  : LineSource::Unit,
              slot.peerAddress, [&] { return line(text); });
+}
+
+QString CIPCommandEngine::DatagramText(const iptv::Reply& reply, const SenderMatches& matches) const {
+  const iptv::Form form = !matches.receivers.empty()      ? iptv::Form::Receiver
+                          : !matches.transmitters.empty() ? iptv::Form::Transmitter
+                                                          : iptv::Form::None;
+  QString text = iptv::PayloadFits(reply, form) ? iptv::ReplyLogText(reply, form) : QString();
+  if (text.isNull())
+    text = QStringLiteral("Protocol Error.");
+  return text + QStringLiteral("\r\n") + QString(12, QLatin1Char(' ')) +
+         QStringLiteral("Not taken: a datagram; the units answer on a connection.");
 }
 
 QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const {

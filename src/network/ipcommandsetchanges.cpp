@@ -95,16 +95,21 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
   m_setChanges.push_back({iptv::AddressValue(request.Address), newAddress, request.CommandCode + 1, change, kSetReplyWaitTicks});
 }
 
-void CIPCommandEngine::SettleSetChange(uint32_t sender, int reply) {
+void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply) {
   // Answers carry nothing of their request but their code: a unit's answer settles its oldest
-  // change of that kind. The answer's own line says whether the unit took it.
-  const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(),
-                               [&](const SetChange& c) {
-                                 return (c.address == sender || (c.newAddress != 0 && c.newAddress == sender)) &&
-                                        c.reply == reply;
-                               });
-  if (it != m_setChanges.end())
-    m_setChanges.erase(it);
+  // change of that kind. The caller gives only answers that came on a connection from the unit.
+  const auto it = std::find_if(m_setChanges.begin(), m_setChanges.end(), [&](const SetChange& c) {
+    return (c.address == sender || (c.newAddress != 0 && c.newAddress == sender)) && c.reply == reply.command;
+  });
+  if (it == m_setChanges.end())
+    return;
+  const SetChange change = *it;
+  m_setChanges.erase(it);
+  // Status 0 is Done; anything else (or no status at all) is the unit's word that it did not take it.
+  if (reply.payload.empty() || reply.payload[0] != 0) {
+    ++m_setFailures[change.address];
+    ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
+  }
 }
 
 void CIPCommandEngine::AgeSetChanges() {

@@ -316,7 +316,7 @@ protected:
   // One reply into the command socket's ring, as its worker stores it.
   void Deliver(uint32_t sender, int code, const std::vector<uint8_t>& payload) {
     const std::vector<uint8_t> p = ReplyPacket(sender, code, payload);
-    frame.CommandSockets().Ring().Store(p.data(), p.size(), sender, 9001);
+    frame.CommandSockets().Ring().Store(p.data(), p.size(), sender, 9001, Via::Connection);
   }
   // A few passes of the window's loop: the pane takes what the log gave.
   void Passes(int n) {

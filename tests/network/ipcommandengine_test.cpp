@@ -40,7 +40,7 @@ protected:
   }
   void Deliver(uint32_t named, int code, const std::vector<uint8_t>& payload, uint32_t peer = 0) {
     const auto p = ReplyPacket(named, code, payload);
-    sockets.ring.Store(p.data(), p.size(), peer ? peer : named, 9001);
+    sockets.ring.Store(p.data(), p.size(), peer ? peer : named, 9001, Via::Connection);
     engine.OnIPCommandData();
   }
   void Tick(int n = 1) {
@@ -364,7 +364,7 @@ TEST(EngineGroupChange, EndsInTheUnitsAnswerOrAFailureLine) {
     engine.OnCommandTimer();
     for (uint32_t unit : c.answers) {
       const auto p = ReplyPacket(unit, 6, {0});
-      sockets.ring.Store(p.data(), p.size(), unit, 9001);
+      sockets.ring.Store(p.data(), p.size(), unit, 9001, Via::Connection);
       engine.OnIPCommandData();
     }
     for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks - 1; ++i)
@@ -385,9 +385,11 @@ TEST(EngineGroupChange, EndsInTheUnitsAnswerOrAFailureLine) {
   }
 }
 
-// Every write the properties panels send ends the same way: a unit that stays silent, or that
-// answers another request only, gets its failure line; the request's own answer closes it.
-TEST(EngineSetChange, EachWriteIsFollowedByItsOwnAnswer) {
+// Every write the properties panels send ends the same way: only the request's own answer, on
+// the unit's connection, ends its wait; "Failed" is a failed set, counted and said; a unit that
+// stays silent, answers another request only, or whose answer comes as a datagram (anyone can
+// send one from the unit's address) gets the line of no reply.
+TEST(EngineSetChange, EachWriteIsSettledOnlyByItsOwnAnswerOnTheUnitsConnection) {
   struct Case {
     int code;
     const char* v1;
@@ -400,10 +402,26 @@ TEST(EngineSetChange, EachWriteIsFollowedByItsOwnAnswer) {
       {3, "192.168.1.77", "192.168.1.1", "Address change of transmitter \"Camera 1\" (192.168.1.30) to 192.168.1.77"},
       {1, "1", "", "DHCP change of transmitter \"Camera 1\" (192.168.1.30) to on"},
       {7, "115200", "", "Baud rate change of transmitter \"Camera 1\" (192.168.1.30) to 115200"},
+      {5, "7", "TX", "Group change of transmitter \"Camera 1\" (192.168.1.30) to group 7"},
+  };
+  struct Answer {
+    const char* what;
+    bool own;  // its own code, or another set's
+    uint8_t status;
+    Via via;
+    bool settles;       // the wait ends with the answer
+    const char* line;   // the closing line's end; null: none
+  };
+  const char* const kSilent = " failed: no reply from the unit within 3 s.\r\n";
+  const Answer answers[] = {
+      {"Done", true, 0, Via::Connection, true, nullptr},
+      {"Failed", true, 1, Via::Connection, true, " failed: the unit answered that it did not take it.\r\n"},
+      {"Done as a datagram", true, 0, Via::Datagram, false, kSilent},
+      {"another set's Done", false, 0, Via::Connection, false, kSilent},
   };
   for (const Case& c : cases) {
-    for (const int answer : {c.code + 1, 6}) {  // its own answer, or a group change's
-      SCOPED_TRACE(std::to_string(c.code) + " answered by " + std::to_string(answer));
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(std::to_string(c.code) + ": " + a.what);
       FakeIPHost host;
       FakeIPSockets sockets;
       CIPCommandEngine engine(&host, &sockets);
@@ -414,19 +432,54 @@ TEST(EngineSetChange, EachWriteIsFollowedByItsOwnAnswer) {
       ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", c.code, c.v1, {}, c.target));
       engine.OnCommandTimer();
       const uint32_t unit = (192u << 24) | (168u << 16) | (1u << 8) | 30u;
-      const auto p = ReplyPacket(unit, answer, {0});
-      sockets.ring.Store(p.data(), p.size(), unit, 9001);
+      const auto p = ReplyPacket(unit, a.own ? c.code + 1 : (c.code == 5 ? 30 : 6), {a.status});
+      sockets.ring.Store(p.data(), p.size(), unit, 9001, a.via);
       engine.OnIPCommandData();
+      EXPECT_EQ(engine.HasRequestsFor("192.168.1.30"), !a.settles);
       for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
         engine.OnCommandTimer();
+      EXPECT_FALSE(engine.HasRequestsFor("192.168.1.30"));
       const QStringList failed = host.log.filter("failed:");
-      if (answer == c.code + 1)
+      if (!a.line) {
         EXPECT_TRUE(failed.isEmpty()) << failed.join("").toStdString();
-      else
-        EXPECT_EQ(failed, QStringList{QStringLiteral("12:00:00    ") + c.change +
-                                      " failed: no reply from the unit within 3 s.\r\n"});
+        EXPECT_EQ(engine.SetFailuresFor("192.168.1.30"), 0);
+      } else {
+        EXPECT_EQ(failed, QStringList{QStringLiteral("12:00:00    ") + c.change + a.line});
+        EXPECT_EQ(engine.SetFailuresFor("192.168.1.30"), 1);
+      }
     }
   }
+}
+
+// A datagram from a unit's address changes no record, even one the unit's own connection
+// answered a moment before, and its line says that it was not taken.
+TEST_F(EngineTest, ADatagramNeverWritesOverWhatTheUnitsConnectionAnswered) {
+  host.everyLine = true;
+  const int rx = AddRx("Screen 1", "192.168.1.20");
+  const int tx = AddTx("Camera 1", "192.168.1.21");
+  const auto deliver = [&](uint32_t unit, int code, const std::vector<uint8_t>& payload, Via via) {
+    const auto p = ReplyPacket(unit, code, payload);
+    sockets.ring.Store(p.data(), p.size(), unit, 9001, via);
+    engine.OnIPCommandData();
+  };
+  deliver(kUnitA, 20, {0, 0, 7}, Via::Connection);
+  deliver(kUnitA, 20, {0, 0, 66}, Via::Datagram);
+  deliver(kUnitA, 32, {'F', 'a', 'k', 'e', 0}, Via::Datagram);
+  deliver(kUnitA, 22, {0, 1}, Via::Datagram);
+  deliver(kUnitB, 20, {0, 0, 66}, Via::Datagram);
+  deliver(kUnitB, 28, {0, 1, 2, 3, 4, 5, 6}, Via::Datagram);
+  deliver(kUnitB, 6, {0}, Via::Datagram);  // a set's Done: TakeReportedGroups is not asked
+  const IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(rx)];
+  const IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(tx)];
+  EXPECT_EQ(r.GroupID, 7);
+  EXPECT_EQ(r.PendingGroupID, 7);
+  EXPECT_EQ(r.Name, "Screen 1");
+  EXPECT_EQ(r.DHCPMode, 0);
+  EXPECT_EQ(t.GroupID, 0);
+  EXPECT_FALSE(t.GroupRead);
+  EXPECT_TRUE(t.MACAddress.isEmpty());
+  EXPECT_TRUE(host.groupsTaken.empty());
+  EXPECT_EQ(host.log.filter("Not taken: a datagram").size(), 6) << host.log.join("").toStdString();
 }
 
 // Group changes dropped from the queue before they are sent say so, each with its reason.
@@ -510,7 +563,7 @@ TEST_F(EngineTest, ValueRepliesFillTheRecords) {
       payload.insert(payload.end(), {'E', '3', 0});
     }
     const auto p = ReplyPacket(kUnitA, c.code, payload);
-    s.ring.Store(p.data(), p.size(), kUnitA, 9001);
+    s.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection);
     e.OnIPCommandData();
     EXPECT_TRUE(c.check(e));
     EXPECT_EQ((c.receiver ? e.RxReadMask : e.TxReadMask) & c.bit, 0);
@@ -777,7 +830,7 @@ TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
   host.everyLine = true;  // the lines show the order of the drain
   const auto p = ReplyPacket(kUnitA, 22, {0, 1});
   for (int i = 0; i < kSlotCount + 2; ++i)
-    sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+    sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection);
   engine.OnIPCommandData();
   sockets.RunPosted(engine);
   ASSERT_EQ(host.log.size(), kSlotCount);
@@ -789,7 +842,7 @@ TEST_F(EngineTest, RepliesTheRingHadNoRoomForAreCountedInTheLog) {
   // told once the interval is over, by a scheduler tick if no reply comes.
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < kSlotCount + 1; ++i)
-      sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+      sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection);
     engine.OnIPCommandData();
     sockets.RunPosted(engine);
   }
@@ -809,7 +862,7 @@ TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
   const int kReplies = 200;
   for (int i = 0; i < kReplies; ++i) {
     const auto p = ReplyPacket(kUnitA, 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
-    ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001));
+    ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection));
   }
   engine.OnIPCommandData();
   EXPECT_EQ(host.log.size(), CIPCommandEngine::kSpentDrainMinimum) << "a budget of nothing has come at the start";
@@ -827,7 +880,7 @@ TEST_F(EngineTest, APassStopsAtItsBudgetAndPostsItselfForTheRest) {
   // Reply slots that are still full leave the ring's messages where they are.
   engine.ReplySlots.assign(CIPCommandEngine::kReplySlotCount, ReceivedMessage{});
   const auto p = ReplyPacket(kUnitA, 20, {0, 0, 7});
-  sockets.ring.Store(p.data(), p.size(), kUnitA, 9001);
+  sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection);
   sockets.posted = 0;
   engine.OnIPCommandData();
   EXPECT_FALSE(sockets.ring.IsEmpty());
@@ -848,7 +901,7 @@ TEST_F(EngineTest, APassStopsAtTheDeadlineItIsGivenAndItsOwnIsThePlainBudget) {
   auto store = [&] {
     for (int i = 0; i < kReplies; ++i) {
       const auto p = ReplyPacket(kUnitA, 20, {0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
-      ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001));
+      ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), kUnitA, 9001, Via::Connection));
     }
   };
   // The turn's share is spent: the first few replies, then the rest in later passes, in order.
@@ -911,7 +964,7 @@ TEST_F(EngineTest, RepliesThatChangeNothingAreLoggedOncePerSenderPerInterval) {
     auto deliver = [&](int times) {
       for (int i = 0; i < times; ++i) {
         const auto p = ReplyPacket(c.sender, c.code, c.payload);
-        s.ring.Store(p.data(), p.size(), c.sender, 9001);
+        s.ring.Store(p.data(), p.size(), c.sender, 9001, Via::Connection);
         e.OnIPCommandData();
       }
     };
@@ -1033,7 +1086,7 @@ TEST(EngineRequestLine, IsStampedWhenItIsWritten) {
   EXPECT_TRUE(host.log.isEmpty()) << "its connect still waits";
   // Another unit answers meanwhile.
   const auto p = ReplyPacket(kUnitB, 20, {0, 0, 7});
-  sockets.ring.Store(p.data(), p.size(), kUnitB, 9001);
+  sockets.ring.Store(p.data(), p.size(), kUnitB, 9001, Via::Connection);
   engine.OnIPCommandData();
   sockets.ended = true;
   engine.OnIPCommandData();
@@ -1203,7 +1256,7 @@ TEST(EngineOwnReads, ReadsWaitingForRoomLeaveWhileTheUserKeepsTheRingFull) {
     engine.ScanRunning = true;
     for (int i = 0; i < units; ++i) {
       const auto p = ReplyPacket(unit(i), 0xFF, ScanReply("Unit " + std::to_string(i), unit(i)));
-      sockets.ring.Store(p.data(), p.size(), unit(i), 9001);
+      sockets.ring.Store(p.data(), p.size(), unit(i), 9001, Via::Connection);
       engine.OnIPCommandData();
     }
     engine.ScanRunning = false;

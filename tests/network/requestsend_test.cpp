@@ -561,7 +561,7 @@ TEST(QueueOrder, EachAddressSendsOneAtATime) {
        [=](TimedQueue& q) {
          moveC(q);
          const auto p = ReplyPacket(Address(10, 0, 0, 40), 14, {0, 1});
-         q.sockets.ring.Store(p.data(), p.size(), Address(10, 0, 0, 40), 9001);
+         q.sockets.ring.Store(p.data(), p.size(), Address(10, 0, 0, 40), 9001, Via::Connection);
          q.engine.OnIPCommandData();
        },
        {{X, 13}}, {{1, C, 3}, {4, C, 29}, {5, X, 13}}},
@@ -625,7 +625,7 @@ TEST_F(QueueTest, AReplyWaitsForItsOwnRequestsLineOnly) {
   Tick();
   auto deliver = [&](uint32_t from, int code) {
     const auto p = ReplyPacket(from, code, {0, 1});
-    ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), from, 9001));
+    ASSERT_TRUE(sockets.ring.Store(p.data(), p.size(), from, 9001, Via::Connection));
   };
   const uint32_t A = Address(10, 0, 0, 2), B = Address(10, 0, 0, 3), D = Address(10, 0, 0, 5);
   deliver(B, 14);
@@ -658,7 +658,7 @@ namespace {
 
 void DeliverTo(TimedQueue& q, uint32_t from, int code, const std::vector<uint8_t>& payload) {
   const auto p = ReplyPacket(from, code, payload);
-  q.sockets.ring.Store(p.data(), p.size(), from, 9001);
+  q.sockets.ring.Store(p.data(), p.size(), from, 9001, Via::Connection);
   q.engine.OnIPCommandData();
   q.NoteLines();
 }

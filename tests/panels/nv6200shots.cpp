@@ -29,7 +29,7 @@ void Answer(FakeNV6200Frame& frame, size_t& seen) {
     if (code != 37 && code != 39)
       continue;
     const auto p = ReplyPacket(Address(192, 168, 1, 20), code + 1, {static_cast<uint8_t>(code == 39 ? 2 : 0)});
-    frame.sockets.ring.Store(p.data(), p.size(), Address(192, 168, 1, 20), 9001);
+    frame.sockets.ring.Store(p.data(), p.size(), Address(192, 168, 1, 20), 9001, Via::Connection);
     frame.engine.OnIPCommandData();
   }
 }

@@ -49,7 +49,7 @@ protected:
   }
   void Deliver(int code, uint8_t status) {
     const auto p = ReplyPacket(kUnit, code, {status});
-    frame.sockets.ring.Store(p.data(), p.size(), kUnit, 9001);
+    frame.sockets.ring.Store(p.data(), p.size(), kUnit, 9001, Via::Connection);
     frame.engine.OnIPCommandData();
   }
   // The unit's side of each request the engine sent since the last call.
