@@ -463,6 +463,7 @@ TEST_F(EngineTest, ADatagramNeverWritesOverWhatTheUnitsConnectionAnswered) {
     engine.OnIPCommandData();
   };
   deliver(kUnitA, 20, {0, 0, 7}, Via::Connection);
+  const size_t groupsTaken = host.groupsTaken.size();
   deliver(kUnitA, 20, {0, 0, 66}, Via::Datagram);
   deliver(kUnitA, 32, {'F', 'a', 'k', 'e', 0}, Via::Datagram);
   deliver(kUnitA, 22, {0, 1}, Via::Datagram);
@@ -478,7 +479,7 @@ TEST_F(EngineTest, ADatagramNeverWritesOverWhatTheUnitsConnectionAnswered) {
   EXPECT_EQ(t.GroupID, 0);
   EXPECT_FALSE(t.GroupRead);
   EXPECT_TRUE(t.MACAddress.isEmpty());
-  EXPECT_TRUE(host.groupsTaken.empty());
+  EXPECT_EQ(host.groupsTaken.size(), groupsTaken);
   EXPECT_EQ(host.log.filter("Not taken: a datagram").size(), 6) << host.log.join("").toStdString();
 }
 
