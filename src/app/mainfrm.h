@@ -504,10 +504,10 @@ public:
   CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 
   // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
-  // New Network Scan and the Connect commands drop every unit and its panel: each asks about
-  // the units' settings not sent first (Add to Scan keeps the units).
+  // New Network Scan and the Connect commands drop every unit and its panel, Add to Scan the
+  // USB unit: each asks about the units' settings not sent first.
   void OnNetworkScan() override;
-  void OnAddToScan() override { m_NetworkScan.OnAddToScan(); }
+  void OnAddToScan() override;
   void OnConnectLanDevice() override;
   void OnConnectUsbDevice() override;
   void OnConnectRs232Device();

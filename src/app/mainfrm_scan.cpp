@@ -50,6 +50,12 @@ void CMainFrame::OnNetworkScan() {
     m_NetworkScan.OnNetworkScan();
 }
 
+// Add to Scan closes the USB unit and drops it with what was set on it: asked first as well.
+void CMainFrame::OnAddToScan() {
+  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnAddToScan(); }))
+    m_NetworkScan.OnAddToScan();
+}
+
 void CMainFrame::OnConnectLanDevice() {
   if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnConnectLanDevice(); }))
     m_NetworkScan.OnConnectLanDevice();

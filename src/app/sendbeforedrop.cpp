@@ -10,6 +10,10 @@
 #include "project/childview.h"
 #include "ui/questiondialogs.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+
 #include <algorithm>
 
 namespace {
@@ -45,6 +49,48 @@ bool IsIdle(const CControllerLink& link) {
 }
 
 }  // namespace
+
+class CSendBeforeDrop::InputWatch : public QObject {
+public:
+  explicit InputWatch(CSendBeforeDrop& owner) : m_owner(owner) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+      // The box's own buttons are not a setting.
+      if (!m_owner.m_bAsking && m_owner.m_frame.m_pPropertiesView)
+        if (const void* shown = m_owner.Host().CurrentObject())
+          m_owner.m_Touched.insert(shown);
+      break;
+    default:
+      break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  CSendBeforeDrop& m_owner;
+};
+
+CSendBeforeDrop::~CSendBeforeDrop() { StopWatch(); }
+
+void CSendBeforeDrop::StartWatch() {
+  m_Touched.clear();
+  if (!m_pWatch) {
+    m_pWatch = std::make_unique<InputWatch>(*this);
+    qApp->installEventFilter(m_pWatch.get());
+  }
+}
+
+void CSendBeforeDrop::StopWatch() {
+  if (m_pWatch && qApp)
+    qApp->removeEventFilter(m_pWatch.get());
+  m_pWatch.reset();
+  m_Touched.clear();
+}
 
 CSendBeforeDrop::CSendBeforeDrop(CMainFrame& frame) : m_frame(frame) {
   m_Finish.setSingleShot(true);
@@ -120,9 +166,10 @@ void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
   for (const H::Unsent& unit : units)
     m_Sends.push_back({unit.kind, unit.object, UnitName(unit.kind, unit.object)});
   if (m_Sends.empty()) {
-    Finish();  // nothing left to send: the command goes on at once
+    Finish();  // nothing left to send (the units went or were set meanwhile): the command goes on
     return;
   }
+  StartWatch();
   QStringList names;
   for (const Send& send : m_Sends)
     names << send.name;
@@ -135,6 +182,7 @@ void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
 }
 
 void CSendBeforeDrop::ForgetUnit(const void* object) {
+  m_Touched.erase(object);
   for (Send& send : m_Sends)
     if (send.object == object && (send.step == Step::Turn || send.step == Step::Sent)) {
       send.step = Step::Failed;
@@ -188,6 +236,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       return;
     }
     send.written = link->WritesEnded();
+    m_Touched.erase(send.object);  // what is set from now on was not in this send
     Host().SendUnsentOf(send.kind, send.object);
     send.step = Step::Sent;
     send.ticks = 0;
@@ -203,11 +252,25 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       return;
     }
   }
+  // Taken: the followed write ended with every word answered, whatever the send queued beside
+  // it (a control's type) has left and had its answer, and nothing of what was sent is still
+  // unsent. An empty write ("nothing to write") ends at once as answered: it is no answer
+  // while the unit still holds settings it did not send.
   if (link->WritesEnded() > send.written && !link->IsWriteFollowed()) {
-    send.step = link->LastWriteTaken() ? Step::Taken : Step::Failed;
-    if (send.step == Step::Failed)
+    if (!link->LastWriteTaken()) {
+      send.step = Step::Failed;
       send.why = QStringLiteral("the unit did not answer them all");
-    return;
+      return;
+    }
+    if (IsIdle(*link)) {
+      if (Host().IsUnsent(send.kind, send.object) && !SetSinceSent(send.object)) {
+        send.step = Step::Failed;
+        send.why = QStringLiteral("not sent: the unit's update had nothing to write for them");
+      } else {
+        send.step = Step::Taken;
+      }
+      return;
+    }
   }
   if (++send.ticks > kTakeTicks) {
     send.step = Step::Failed;
@@ -230,6 +293,7 @@ void CSendBeforeDrop::StepRecord(Send& send) {
     send.gateway0 = *f.gateway;
     send.mac0 = *f.mac;
     send.group0 = *f.group;
+    m_Touched.erase(send.object);  // what is set from now on was not in this send
     Host().SendUnsentOf(send.kind, send.object);
     send.step = Step::Sent;
     send.ticks = 0;
@@ -276,7 +340,9 @@ void CSendBeforeDrop::Finish() {
     if (host->CurrentObject())
       host->ShowProperties(host->CurrentPage(), host->CurrentObject());
   if (failed.empty()) {
-    m_frame.AddStatusLineTimed(QStringLiteral("Device settings: every unit has taken them.\r\n"));
+    StopWatch();
+    if (!sends.empty())
+      m_frame.AddStatusLineTimed(QStringLiteral("Device settings: every unit has taken them.\r\n"));
     if (again)
       again();
     return;
@@ -297,21 +363,43 @@ void CSendBeforeDrop::Finish() {
   const int answer = qxms::Prompts().MessageBox(&m_frame, text, QStringLiteral("Device Settings were not Sent!"),
                                                 qxms::MB_ABORTRETRYIGNORE | qxms::MB_ICONWARNING);
   m_bAsking = false;
+  // Units that left the list meanwhile have nothing left to send or drop: said, never counted
+  // as taken.
+  QStringList gone;
+  for (const Send* send : failed)
+    if (!send->object)
+      gone << send->name;
   if (answer == qxms::IDRETRY) {
-    m_Again = std::move(again);
     std::vector<H::Unsent> retry;
     for (const Send* send : failed)
       if (send->object && Host().IsUnsent(send->kind, send->object))
         retry.push_back({send->kind, send->object});
-    StartSends(retry);
+    if (!gone.isEmpty())
+      m_frame.AddStatusLineTimed(
+          QStringLiteral("Device settings: not sent again to %1: the unit left the list.\r\n").arg(NameList(gone)));
+    if (!retry.empty()) {
+      m_Again = std::move(again);
+      StartSends(retry);
+      return;
+    }
+    // Nothing is left to send again: the command goes on, and asks about what was set meanwhile.
+    StopWatch();
+    m_frame.AddStatusLineTimed(QStringLiteral("Device settings: nothing is left to send again.\r\n"));
+    if (again)
+      again();
     return;
   }
   if (answer == qxms::IDIGNORE) {
+    // Only what was sent and not taken goes: a unit set again after Yes keeps its settings,
+    // and the command asks about it.
     for (const Send* send : failed)
-      if (send->object)
+      if (send->object && !SetSinceSent(send->object))
         Host().DropUnsentOf(send->kind, send->object);
+    StopWatch();
     if (again)
       again();
+    return;
   }
+  StopWatch();
   // Abort: the window stays; the settings stay unsent and shown so.
 }

@@ -1,11 +1,11 @@
 // What every command that drops units or their panels asks first (Exit and the close button,
-// New Network Scan, the Connect commands, USB Device): the units the record of unsent settings
+// New Network Scan, Add to Scan, the Connect commands, USB Device): the units the record of unsent settings
 // names, Yes / No / Cancel. Yes sends each unit's settings through that unit's own queue (a
 // busy link is waited for, never passed over) and holds the command until every unit has
 // answered that it took them; a unit that does not, within its ticks, is named in a box where
-// the user tries again, goes on (its settings dropped) or stays (they stay unsent). The window
-// stays usable meanwhile: what the user sets during the wait is asked about when the command
-// comes again. The main window owns it.
+// the user tries again, goes on (what was sent and not taken dropped) or stays (they stay
+// unsent). The window stays usable meanwhile: what the user sets during the wait is asked about
+// when the command comes again. The main window owns it.
 #pragma once
 
 #include "panels/dialogproperties.h"
@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 class CMainFrame;
@@ -33,6 +35,7 @@ public:
   static constexpr int kNamesShown = 3;
 
   explicit CSendBeforeDrop(CMainFrame& frame);
+  ~CSendBeforeDrop();
 
   // Asked before a command drops units: true when it may go on now (nothing unsent, or No).
   // False: Cancel, or Yes (the sends have started, and `again` runs the command anew once they
@@ -77,7 +80,16 @@ private:
   // A record's send that the unit did not take: its values are unsent again.
   static void PutBackRecord(const Send& send);
 
+  // The user's keys, clicks and wheel while the sends wait, on the unit the pane shows: a unit
+  // set again after Yes is never dropped by Ignore, and the command asks about it again.
+  class InputWatch;
+  void StartWatch();
+  void StopWatch();
+  bool SetSinceSent(const void* object) const { return object && m_Touched.count(object) > 0; }
+
   CMainFrame& m_frame;
+  std::unique_ptr<InputWatch> m_pWatch;
+  std::set<const void*> m_Touched;
   std::vector<Send> m_Sends;
   std::function<void()> m_Again;
   bool m_bAsking = false;

@@ -533,10 +533,15 @@ void CControllerLink::DispatchReply() {
     d->OnDownloadStep(code, 0);
     break;
   default:
-    if (code >= 112 && code <= 125)
+    if (code >= 112 && code <= 125) {
       d->OnDownloadStep(code, p);
-    else if (ReceptionModeOf(code) != ReceptionMode::Framed && ReceptionModeOf(code) != ReceptionMode::Raw)
-      m_Reply.Clear();  // 24, 26-29, 100-111
+    } else if (code >= 106 && code <= 110) {
+      // A control's type and source: the unit's prompt is its answer, which a followed Set waits for.
+      m_Reply.Clear();
+      MarkReplyAccepted();
+    } else if (ReceptionModeOf(code) != ReceptionMode::Framed && ReceptionModeOf(code) != ReceptionMode::Raw) {
+      m_Reply.Clear();  // 24, 26-29, 100-105, 111
+    }
     break;
   }
 }

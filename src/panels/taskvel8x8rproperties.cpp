@@ -223,20 +223,20 @@ void CTaskVel8x8RProperties::OnAddNewControl(int, int group, int index, int type
   SetControl(group, index, type, value, true);
 }
 
-void CTaskVel8x8RProperties::SetControl(int group, int index, int type, int value, bool add) {
+void CTaskVel8x8RProperties::SetControl(int group, int index, int type, int value, bool add, CControllerLink* within) {
   if (!m_pDevice || !IsGroupIndex(group, index) || type < kTypeIr || type > kTypeTrigger || value < 0)
     return;
   if (IsBootloader()) {
     UpdateFromDevice(m_pDevice);
     return;
   }
-  SendControl(group, index, type, value, add);
+  SendControl(group, index, type, value, add, within);
   // Sent, or put back to what the unit has: nothing chosen is left pending.
   if (m_pDevice)
     m_pPending->Forget(m_pDevice);
 }
 
-void CTaskVel8x8RProperties::SendControl(int group, int index, int type, int value, bool add) {
+void CTaskVel8x8RProperties::SendControl(int group, int index, int type, int value, bool add, CControllerLink* within) {
   m_pDevice->m_nControlType = group;
   m_pDevice->m_nControlValue = index;
   int& storedType = TypeTable(group)[static_cast<size_t>(index)];
@@ -248,20 +248,23 @@ void CTaskVel8x8RProperties::SendControl(int group, int index, int type, int val
   storedType = type;
   storedValue = value;  // the command reads the value when it is sent
   const int control = group * kGroupSize + index;
-  CSDevice& d = *m_pDevice;
+  const int code = type == kTypeRS232 ? (add ? 109 : 108) : type == kTypeTrigger ? 110 : (add ? 107 : 106);
+  const QString what = QStringLiteral("%1 %2 control").arg(QString::fromLatin1(kGroupNames[group])).arg(index + 1);
   bool queued = false;
-  if (type == kTypeRS232)
-    queued = add ? d.QueueRS232Send(control) : d.QueueRS232Repeat(control);
-  else if (type == kTypeTrigger)
-    queued = d.QueueTriggerOut(control);
-  else
-    queued = add ? d.QueueIRSend(control) : d.QueueIRRepeat(control);
+  if (within) {
+    queued = within->QueueCommand(control, code);
+  } else if (CControllerLink* link = m_pDevice->m_pController.get(); link && link->IsQueueEmpty()) {
+    // Followed to the unit's answer: the link's line says whether the unit took it.
+    link->BeginWrite(what);
+    queued = link->QueueCommand(control, code);
+    link->EndWrite();
+  }
   if (queued)
     return;
   storedType = typeBefore;
   storedValue = valueBefore;
   m_pControl->SetControlSelections(group, index, typeBefore, valueBefore);
-  ReportNotSent(QStringLiteral("%1 %2 control").arg(QString::fromLatin1(kGroupNames[group])).arg(index + 1));
+  ReportNotSent(what);
 }
 
 void CTaskVel8x8RProperties::SetRelay(int, int relay, int checked) {
@@ -284,12 +287,22 @@ void CTaskVel8x8RProperties::SetRelay(int, int relay, int checked) {
 }
 
 void CTaskVel8x8RProperties::SendUnsent() {
-  OnUpdate(0);
-  // A type or value chosen and not set goes as Set New would send it.
-  if (m_pDevice && m_pPending->HasPending(m_pDevice)) {
-    const CQX8x8RControlTaskPanelDlg::Selection s = m_pControl->Current();
-    SetControl(s.group, s.number, s.type, s.value, false);
+  CControllerLink* link = m_pDevice ? m_pDevice->m_pController.get() : nullptr;
+  if (!m_pPending->HasPending(m_pDevice) || !link || !link->IsQueueEmpty() || IsBootloader()) {
+    OnUpdate(0);  // says why nothing goes; a type still chosen stays unsent
+    return;
   }
+  // A type or value chosen and not set goes as Set New would send it, in the same followed
+  // write as the fields: the write ends at the unit's answer to every word, the type's too, and
+  // an Update with no field to write is still the type's.
+  const CQX8x8RControlTaskPanelDlg::Selection s = m_pControl->Current();
+  link->BeginWrite(QStringLiteral("Update"));
+  link->QueueChangedSettings();
+  SetControl(s.group, s.number, s.type, s.value, false, link);
+  if (link->EndWrite() == 0)
+    if (IDeviceHost* host = m_pDevice ? m_pDevice->m_pOwner : nullptr)
+      host->AddStatusLineTimed(QStringLiteral("Update of %1 \"%2\" not sent: nothing to write.\r\n")
+                                   .arg(m_pDevice->m_strModel, m_pDevice->m_Dev.m_strName));
 }
 
 // --- renaming and firmware

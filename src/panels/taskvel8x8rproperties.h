@@ -9,6 +9,7 @@
 
 #include <array>
 
+class CControllerLink;
 class QPushButton;
 
 class CTaskVel8x8RProperties : public CTaskDevicePanel, public IMatrixPanelDlgOwner {
@@ -56,8 +57,10 @@ protected:
 private:
   void SetPortValue(const PortSetting& setting, int port, int value);
   void ChooseControl(int group, int index);
-  void SetControl(int group, int index, int type, int value, bool add);
-  void SendControl(int group, int index, int type, int value, bool add);
+  // A control's type and source go to the unit as a followed write of their own, or inside
+  // `within` (a followed write already begun on the unit's link).
+  void SetControl(int group, int index, int type, int value, bool add, CControllerLink* within = nullptr);
+  void SendControl(int group, int index, int type, int value, bool add, CControllerLink* within);
   // The type and value tables of a control group.
   std::array<int, 8>& TypeTable(int group) const;
   std::array<int, 8>& ValueTable(int group) const;

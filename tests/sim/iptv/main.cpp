@@ -6,11 +6,12 @@
 // from its own address to the sender's address and reply port. Values that a request sets
 // are kept and read back by the matching get request.
 //
-//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum|:mac=HEX|:group=N|:ignore=CODE] [--unit tx:127.0.0.3:Cam]
+//   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum|:mac=HEX|:group=N|:ignore=CODE|:fail=CODE] [--unit tx:127.0.0.3:Cam]
 //            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001]
 //
 // :ignore=CODE leaves every request with that code unanswered and unapplied (a unit that
 // lost it).
+// :fail=CODE answers every request with that code "Failed" (status 1) and keeps its value.
 // :mac= takes twelve hex digits, dashes allowed (00-1C-91-00-00-05); two units may share one.
 // Firmware upgrade: :image=PATH assembles the upgrade records (request 37; kind, size,
 // position and length checked, answered 240-243 when wrong) into PATH and prints
@@ -71,6 +72,7 @@ struct Unit {
   size_t stateAt = 0;
   int drop37 = 0, late37 = 0, records37 = 0, refuseRecord = 0, refuseCode = 0;
   int ignored = -1;  // a request code the unit never answers
+  int failed = -1;   // a request code the unit answers Failed
   uint32_t askedAddress = 0;
   Socket moving;  // listens at the asked address from request 3 until the reboot
 };
@@ -182,6 +184,8 @@ std::vector<uint8_t> Answer(Unit& u, int command, const std::vector<uint8_t>& P,
   auto at = [&](size_t i) -> int { return i < P.size() ? P[i] : 0; };
   std::vector<uint8_t> r;
   replyCode = command + 1;
+  if (command == u.failed)
+    return {1};
   switch (command) {
   case 1: u.dhcp = at(0); r = {0}; break;
   case 3: u.askedAddress = P.size() >= 4 ? Get32(P.data()) : 0; u.mask = P.size() >= 12 ? Get32(P.data() + 4) : u.mask; u.gateway = P.size() >= 12 ? Get32(P.data() + 8) : u.gateway; r = {0}; break;
@@ -287,6 +291,7 @@ bool ParseUnit(const std::string& option, Unit& u) {
     else if (parts[i].rfind("drop37=", 0) == 0) u.drop37 = std::atoi(parts[i].c_str() + 7);
     else if (parts[i].rfind("late37=", 0) == 0) u.late37 = std::atoi(parts[i].c_str() + 7);
     else if (parts[i].rfind("ignore=", 0) == 0) u.ignored = std::atoi(parts[i].c_str() + 7);
+    else if (parts[i].rfind("fail=", 0) == 0) u.failed = std::atoi(parts[i].c_str() + 5);
     else if (parts[i].rfind("refuse=", 0) == 0) {
       if (std::sscanf(parts[i].c_str() + 7, "%d/%d", &u.refuseRecord, &u.refuseCode) != 2)
         return false;

@@ -1,0 +1,308 @@
+// What ends the wait of Exit's Yes, through the main window with the simulated HC4100 behind
+// the USB port and a sim_iptv receiver in the engine's tables: only the unit's own Done, on its
+// connection, takes a set. A "Failed", or a Done that comes as a datagram from the unit's address
+// (anyone can send one), keeps the window and names the unit; a datagram never writes over what
+// the unit's connection answered. Ignore drops only what was sent; Retry says when the unit
+// went; Add to Scan asks as the other commands that drop units do.
+// (Each case starts its simulators and runs the window under the sanitizers: a few seconds each.)
+#include "app/propertiesview.h"
+#include "app/sendbeforedrop.h"
+#include "common/paneloverusb.h"
+#include "common/scanframe.h"
+#include "common/testutil.h"
+#include "common/typekeys.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "network/ipcommandengine.h"
+#include "network/iptvfakes.h"
+#include "network/iptvpacket.h"
+#include "network/receivering.h"
+#include "panels/devicepanel.h"
+#include "panels/dialogproperties.h"
+#include "panels/matrixpaneldlg.h"
+#include "panels/tasknv6200properties.h"
+#include "panels/taskvel8x8rproperties.h"
+#include "ui/coloredit.h"
+#include "ui/questiondialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using F = CTaskDevicePanel::Field;
+using H = CDialogProperties;
+
+const uint32_t kScreen = (127u << 24) | 2u;  // 127.0.0.2
+
+class SettleSends : public PanelOverUsb<ScanFrame> {
+protected:
+  explicit SettleSends(QString profile = QStringLiteral("hc4100"), int kind = KIND_HC4100, int slot = H::SLOT_HC4100)
+      : PanelOverUsb(std::move(profile), kind, slot, true),
+        tcp("QXMS_IPTV_TCP_LISTEN", "127.0.0.1"),
+        udp("QXMS_IPTV_UDP_LISTEN", "127.0.0.1") {}
+  // The request scheduler's ticks run too, about as often as the window's own timer runs them.
+  bool WaitUntil(const std::function<bool()>& done) override {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+          if (since.elapsed() >= 100) {
+            frame.OnCommandTimer();
+            since.restart();
+          }
+          return done();
+        },
+        paneloverusb::kStartMs);
+  }
+  void SetUp() override {
+    PanelOverUsb::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [this] {
+      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
+      if (!question || answers.empty())
+        return;
+      ++asked;
+      const auto* units = question->findChild<QLabel*>(QString::number(IDC_QUESTION2));
+      named = units ? units->text() : QString();
+      const QString button = answers.front();
+      answers.pop_front();
+      for (QPushButton* b : question->findChildren<QPushButton*>())
+        if (b->text() == button)
+          b->click();
+    });
+    answer.start();
+  }
+  void TearDown() override {
+    answer.stop();
+    if (stopped)
+      ::kill(static_cast<pid_t>(sim.processId()), SIGCONT);
+    if (iptv.state() != QProcess::NotRunning) {
+      iptv.terminate();
+      if (!iptv.waitForFinished(paneloverusb::kStartMs))
+        iptv.kill();
+    }
+    PanelOverUsb::TearDown();
+  }
+
+  bool Idle() const {
+    return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&
+           unit->m_LinkSteps.empty();
+  }
+  static void Type(QLineEdit* field, const QString& text) {
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+  }
+  bool Received(const QByteArray& text) {
+    simLog += sim.readAllStandardError();
+    return simLog.contains(text);
+  }
+  QString Logged() const { return frame.m_StatusLog.Text(); }
+  bool Unsent(int kind, void* object) { return frame.m_pPropertiesView->Host().IsUnsent(kind, object); }
+
+  // Receiver "Screen 1" at 127.0.0.2 (its options after the group), read and shown.
+  IPReceiverInfo& StartScreen(const QString& options = {}) {
+    iptv.start(SimPath("/sim_iptv"),
+               {"--unit", "rx:127.0.0.2:Screen 1:mac=001C91000002:group=1" + options, "--scan-port", "19002"});
+    EXPECT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+    CIPCommandEngine& engine = frame.IPEngine();
+    IPReceiverInfo& r = engine.Receivers[0];
+    r.Name = QStringLiteral("Screen 1");
+    r.IPAddress = QStringLiteral("127.0.0.2");
+    engine.ReceiverCount = 1;
+    ReadScreen();
+    return r;
+  }
+  void ReadScreen() {
+    CIPCommandEngine& engine = frame.IPEngine();
+    frame.SelectIPReceiver(&engine.Receivers[0], true, true);
+    ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.RxReadMask == 0; })) << Logged().toStdString();
+  }
+  CTaskNV6200RXProperties* ScreenPanel() {
+    return dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  }
+  // A datagram into the command socket's ring, from `from`, as its UDP side stores one.
+  void Datagram(uint32_t from, int code, const std::vector<uint8_t>& payload) {
+    const std::vector<uint8_t> p = ReplyPacket(from, code, payload);
+    ASSERT_TRUE(frame.CommandSockets().Ring().Store(p.data(), p.size(), from, 9001, Via::Datagram));
+    frame.IPEngine().OnIPCommandData();
+  }
+  // Exit, Yes; then the wait's ticks until its box comes.
+  void ExitYesUntilTheBox(const std::function<void()>& duringWait = {}) {
+    answers.push_front("Yes");
+    EXPECT_FALSE(frame.close());
+    ASSERT_TRUE(frame.SendBeforeDrop().Waiting());
+    if (duringWait)
+      duringWait();
+    ASSERT_TRUE(WaitUntil([&] {
+      frame.SendBeforeDrop().OnTick();
+      return !prompts.boxes.empty();
+    })) << Logged().right(3000).toStdString();
+  }
+
+  ScopedEnv tcp, udp;
+  QProcess iptv;
+  QTimer answer;
+  std::deque<QString> answers;  // the device question's buttons, in turn
+  int asked = 0;
+  QString named;
+  bool stopped = false;
+};
+
+// Group 5 typed on Screen 1, Exit, Yes: the unit answers "Failed", or never answers while a
+// datagram of Done comes from its address. Either way the window stays, the box names the unit,
+// and after Abort the group is still the user's and unsent, the record what the unit has.
+struct NotTaken {
+  const char* what;
+  const char* options;  // the receiver's simulator options
+  bool forgedDone;
+};
+
+class NotTakenCase : public SettleSends, public ::testing::WithParamInterface<NotTaken> {};
+
+TEST_P(NotTakenCase, KeepsTheWindowAndNamesTheUnit) {
+  IPReceiverInfo& r = StartScreen(QString::fromLatin1(GetParam().options));
+  ASSERT_NE(ScreenPanel(), nullptr);
+  Type(ScreenPanel()->GroupIdEdit(), "5");
+  ASSERT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
+  prompts.answers = {qxms::IDABORT};
+  ExitYesUntilTheBox([&] {
+    if (!GetParam().forgedDone)
+      return;
+    ASSERT_TRUE(WaitUntil([&] { return frame.IPEngine().SetChangeAwaited(); })) << Logged().toStdString();
+    Datagram(kScreen, iptv::kSetGroupId + 1, {0});
+  });
+  const FakePrompts::Box& box = prompts.boxes.back();
+  EXPECT_EQ(box.caption, "Device Settings were not Sent!");
+  EXPECT_TRUE(box.text.contains("QX-NV6200RX \"Screen 1\": ")) << box.text.toStdString();
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_FALSE(Logged().contains("every unit has taken them")) << Logged().toStdString();
+  EXPECT_TRUE(Logged().contains("Device settings not taken by QX-NV6200RX \"Screen 1\"."));
+  EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r)) << "the group stays the user's";
+  EXPECT_EQ(r.GroupID, 1);
+  EXPECT_EQ(r.PendingGroupID, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotTakenCase,
+                         ::testing::Values(NotTaken{"Failed", ":fail=5", false},
+                                           NotTaken{"ForgedDone", ":ignore=5", true}),
+                         [](const ::testing::TestParamInfo<NotTaken>& info) { return std::string(info.param.what); });
+
+// The unit's own answer to a read gives group 7; a datagram from its address after it, with
+// group 66, changes neither the record nor the panel.
+TEST_F(SettleSends, ADatagramAfterTheUnitsAnswerChangesNothing) {
+  IPReceiverInfo& r = StartScreen(":group=7");
+  ASSERT_EQ(r.GroupID, 7);
+  Datagram(kScreen, iptv::kGetGroupId + 1, {0, 0, 66});
+  Datagram(kScreen, 32, {'F', 'a', 'k', 'e', 0});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(r.GroupID, 7);
+  EXPECT_EQ(r.Name, "Screen 1");
+  ASSERT_NE(ScreenPanel(), nullptr);
+  EXPECT_EQ(ScreenPanel()->GroupIdEdit()->text(), "7");
+  EXPECT_FALSE(Unsent(H::PAGE_RX_RECORD, &r));
+  EXPECT_TRUE(Logged().contains("Not taken: a datagram")) << Logged().toStdString();
+}
+
+// A name typed on Screen 1 while Yes waits for its group: Ignore does not drop it; the close
+// asks again, naming the unit, and Cancel keeps the name unsent.
+TEST_F(SettleSends, IgnoreKeepsANameTypedAfterYesAndAsksAboutIt) {
+  IPReceiverInfo& r = StartScreen(":ignore=5");
+  Type(ScreenPanel()->GroupIdEdit(), "5");
+  prompts.answers = {qxms::IDIGNORE};
+  answers = {"Cancel"};
+  ExitYesUntilTheBox([&] {
+    ASSERT_NE(ScreenPanel(), nullptr);
+    Type(ScreenPanel()->FieldEdit(CTaskNV6200Properties::FIELD_NAME), "Stage");
+    ASSERT_EQ(r.PendingName, "Stage");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return asked == 2; })) << Logged().right(2000).toStdString();
+  EXPECT_TRUE(named.contains("QX-NV6200RX \"Screen 1\"")) << named.toStdString();
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_EQ(r.PendingName, "Stage");
+  EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
+}
+
+// The HC4100 leaves the list while Yes waits for its port: Retry says so and never says that
+// every unit has taken them.
+TEST_F(SettleSends, RetryWithTheUnitGoneSaysSo) {
+  Type(panel->FieldEdit(F::FIELD_PORT), "8023");
+  ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), SIGSTOP), 0);
+  stopped = true;
+  prompts.answers = {qxms::IDRETRY};
+  answers = {"Cancel"};
+  ExitYesUntilTheBox([&] { frame.SendBeforeDrop().ForgetUnit(unit); });
+  EXPECT_TRUE(prompts.boxes.back().text.contains("QX-HC4100 \"Main\": the unit left the list"))
+      << prompts.boxes.back().text.toStdString();
+  EXPECT_TRUE(Logged().contains("Device settings: not sent again to QX-HC4100 \"Main\": the unit left the list."))
+      << Logged().right(2000).toStdString();
+  EXPECT_FALSE(Logged().contains("every unit has taken them"));
+  EXPECT_TRUE(frame.isVisible());
+}
+
+// Add to Scan drops the USB unit: it asks first, and Cancel keeps the unit and its port.
+TEST_F(SettleSends, AddToScanAsksFirst) {
+  Type(panel->FieldEdit(F::FIELD_PORT), "8023");
+  answers = {"Cancel"};
+  frame.OnAddToScan();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
+  EXPECT_EQ(frame.DirectConnectionDevice(), unit);
+  EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+}
+
+// The Vel8x8R with only a control's type chosen (no field typed): Exit, Yes. Its Update has no
+// field to write, and that is no answer: the window closes once the unit has answered the
+// type's own word, which went in the same followed write.
+class Vel8x8RSettle : public SettleSends {
+protected:
+  Vel8x8RSettle() : SettleSends(QStringLiteral("vel8x8r"), KIND_VEL8X8R, H::SLOT_VEL8X8R) {}
+  static void Choose(QComboBox* list, int entry) {
+    list->setCurrentIndex(entry);
+    emit list->activated(entry);
+  }
+};
+
+TEST_F(Vel8x8RSettle, ExitYesWaitsForTheUnitsAnswerToAChosenControlType) {
+  using C = CQX8x8RControlTaskPanelDlg;
+  auto* vel = static_cast<CTaskVel8x8RProperties*>(panel);
+  Choose(vel->ControlDialog()->List(C::IDC_GROUP), 3);  // CAT5e/6 Output 3
+  Choose(vel->ControlDialog()->List(C::IDC_NUMBER), 2);
+  Choose(vel->ControlDialog()->List(C::IDC_TYPE), 1);   // RS-232
+  ASSERT_TRUE(Unsent(H::PAGE_DEVICE, unit));
+  ASSERT_NE(unit->m_aCtrlTypeCat5Out[2], 1);
+  answers = {"Yes"};
+  EXPECT_FALSE(frame.close());
+  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(2000).toStdString();
+  const QString log = Logged();
+  const qsizetype done = log.indexOf(QStringLiteral("Update of QX-Vel8x8R \"%1\" done: the unit answered 1 command(s).")
+                                         .arg(unit->m_Dev.m_strName));
+  ASSERT_GE(done, 0) << log.right(2000).toStdString();
+  EXPECT_GT(log.indexOf(QStringLiteral("Device settings: every unit has taken them.")), done);
+  EXPECT_FALSE(log.contains("not sent: nothing to write")) << log.right(2000).toStdString();
+  EXPECT_EQ(unit->m_aCtrlTypeCat5Out[2], 1);
+  EXPECT_TRUE(WaitUntil([&] { return Received("SPOC03RSS"); })) << simLog.toStdString();
+}
+
+}  // namespace
