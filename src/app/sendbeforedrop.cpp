@@ -148,6 +148,7 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
   CDialogIsSave dialog(&m_frame);
   dialog.m_nMode = 2;
   dialog.m_strUnits = QStringLiteral("Not sent to %1.").arg(NameList(names));
+  dialog.m_nUnits = static_cast<int>(names.size());
   m_bAsking = true;
   const int answer = dialog.DoModal();
   m_bAsking = false;
@@ -163,8 +164,13 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
 
 void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
   m_Sends.clear();
-  for (const H::Unsent& unit : units)
-    m_Sends.push_back({unit.kind, unit.object, UnitName(unit.kind, unit.object)});
+  for (const H::Unsent& unit : units) {
+    Send send;
+    send.kind = unit.kind;
+    send.object = unit.object;
+    send.name = UnitName(unit.kind, unit.object);
+    m_Sends.push_back(std::move(send));
+  }
   if (m_Sends.empty()) {
     Finish();  // nothing left to send (the units went or were set meanwhile): the command goes on
     return;
@@ -219,8 +225,28 @@ void CSendBeforeDrop::OnTick() {
   m_Finish.start();
 }
 
+bool CSendBeforeDrop::NetworkLinkHeld(const Send& except) const {
+  return std::any_of(m_Sends.begin(), m_Sends.end(), [&](const Send& send) {
+    return &send != &except && send.step == Step::Sent && send.kind == H::PAGE_DEVICE && send.object &&
+           !static_cast<const CSDevice*>(send.object)->m_pComm;
+  });
+}
+
 void CSendBeforeDrop::StepDevice(Send& send) {
   auto* device = static_cast<CSDevice*>(send.object);
+  if (send.step == Step::Turn && !device->m_pComm) {
+    // Over the network one link serves the unit the window has chosen, as a panel's press
+    // chooses its unit: this one is chosen for its send once no other unit's send holds it.
+    if (NetworkLinkHeld(send)) {
+      if (++send.ticks > kTurnTicks) {
+        send.step = Step::Failed;
+        send.why = QStringLiteral("the unit's link stayed busy");
+      }
+      return;
+    }
+    if (m_frame.GetSelectedDevice() != device && m_frame.CanvasDevice() != device)
+      m_frame.SelectDevice(device, false);
+  }
   CControllerLink* link = device->m_pController.get();
   if (!link) {
     send.step = Step::Failed;
@@ -228,7 +254,8 @@ void CSendBeforeDrop::StepDevice(Send& send) {
     return;
   }
   if (send.step == Step::Turn) {
-    if (!IsIdle(*link)) {
+    // Its link's own steps (a connect, the read that opening it starts) go first.
+    if (!IsIdle(*link) || !device->m_LinkSteps.empty()) {
       if (++send.ticks > kTurnTicks) {
         send.step = Step::Failed;
         send.why = QStringLiteral("the unit's link stayed busy");

@@ -12,6 +12,7 @@
 #include "device/switcherpreset.h"
 #include "platform/filereader.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -276,6 +277,14 @@ public:
   bool QueueTriggerOut(int control);
   bool QueueRelaySet(int relay);     // 0 or 1
   void WriteChangedSettings();
+  // A line for the unit, whole, and what it does once the unit's prompt answers it.
+  struct UnitLine {
+    QByteArray bytes;
+    std::function<void()> taken;
+  };
+  // One followed write (`what`: "Update", "Apply") of the lines, in their order, and, with
+  // `changed`, the changed settings after them; the status log says why it cannot start.
+  void WriteUnitLines(const QString& what, std::vector<UnitLine> lines, bool changed);
   void SyncControllerClock();
   void ResetLinkIdleTicks();
 

@@ -256,7 +256,12 @@ void CSDevice::OnLinkOpened(bool fullRead) {
   m_LinkSteps.push_back({LinkTicks(kNetworkOpenWaitMs), true, [this, fullRead, recentReply] {
                            if (!m_pController)
                              return;
-                           if (KindKeepsNetworkSession(m_nKind)) {
+                           if (IsUnitKind(m_nKind) && !fullRead) {
+                             // An NV540's panel shows what the unit has: opening the unit reads
+                             // it, followed to its status line, as the panel's Read does.
+                             m_pController->StartFollowedRead();
+                             m_bFirstReadDone = 1;
+                           } else if (KindKeepsNetworkSession(m_nKind)) {
                              const bool firstRead =
                                  (m_nKind == KIND_HC4100 || m_nKind == KIND_RL300) && !m_bFirstReadDone;
                              const bool read =

@@ -156,6 +156,16 @@ void CSDevice::WriteChangedSettings() {
   StartFollowedWrite(*this, QStringLiteral("Update"), [](CControllerLink& link) { link.QueueChangedSettings(); });
 }
 
+void CSDevice::WriteUnitLines(const QString& what, std::vector<UnitLine> lines, bool changed) {
+  StartFollowedWrite(*this, what, [&](CControllerLink& link) {
+    for (UnitLine& line : lines)
+      if (!link.QueueUnitLine(std::move(line.bytes), std::move(line.taken)))
+        return;  // the ring said it is full
+    if (changed)
+      link.QueueChangedSettings();
+  });
+}
+
 void CSDevice::SyncControllerClock() {
   StartFollowedWrite(*this, QStringLiteral("Set Time"), [](CControllerLink& link) { link.QueueSetDate(); });
 }

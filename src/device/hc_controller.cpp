@@ -89,6 +89,25 @@ bool CControllerLink::Push(int word) {
 
 bool CControllerLink::QueueCommand(int parameter, int code) { return Push(MakeWord(parameter, code)); }
 
+bool CControllerLink::QueueUnitLine(QByteArray bytes, std::function<void()> taken) {
+  if (!Push(kUnitLineWord))
+    return false;
+  m_UnitLines.push_back({std::move(bytes), std::move(taken)});
+  return true;
+}
+
+std::vector<QByteArray> CControllerLink::QueuedUnitLines() const {
+  std::vector<QByteArray> lines;
+  for (const UnitLine& line : m_UnitLines)
+    lines.push_back(line.bytes);
+  return lines;
+}
+
+void CControllerLink::DropQueue() {
+  m_nTail = m_nHead;
+  m_UnitLines.clear();
+}
+
 void CControllerLink::QueueWord(int word) { Push(word); }
 
 void CControllerLink::QueueReadModelName() { Push(1); }
@@ -346,7 +365,7 @@ void CControllerLink::OnLinkReconnected() {
       m_bReady = 0;
     } else {
       m_nCurrentCommand = 0;
-      m_nTail = m_nHead;
+      DropQueue();
     }
   }
 }
@@ -386,10 +405,21 @@ void CControllerLink::SendNextWord() {
   m_nParameter = 0;
   m_nGroup = 0;
   m_nIdleTicks = 0;
+  m_LineTaken = nullptr;  // the line before got no prompt in time
   int code = 0;
   int parameter = 0;
   SplitCommandWord(m_Ring[static_cast<size_t>(m_nTail)], code, parameter);
-  const CommandText command = BuildCommandText(code, parameter, *m_pDevice, m_nLinkKind);
+  CommandText command;
+  std::function<void()> taken;
+  if (code == kUnitLineWord) {
+    if (!m_UnitLines.empty()) {
+      command.text = QString::fromLatin1(m_UnitLines.front().bytes);  // byte for byte
+      taken = std::move(m_UnitLines.front().taken);
+      m_UnitLines.pop_front();
+    }
+  } else {
+    command = BuildCommandText(code, parameter, *m_pDevice, m_nLinkKind);
+  }
   m_nParameter = command.parameter;
   m_nGroup = command.group;
   if (command.text.isEmpty()) {
@@ -405,6 +435,7 @@ void CControllerLink::SendNextWord() {
     m_strSentFrame = command.text.mid(1, command.text.size() - 2).toUpper();
   if (t && t->SendCommand(command.text) > 0) {
     m_nCurrentCommand = code;
+    m_LineTaken = std::move(taken);
     m_bReady = 0;
     m_nTail = (m_nTail + 1) % kCommandRingSize;
     CountWriteWord(true);
@@ -412,7 +443,7 @@ void CControllerLink::SendNextWord() {
       ++m_nReadSent;
   } else {
     m_nCurrentCommand = 0;
-    m_nTail = m_nHead;
+    DropQueue();
     if (IsWriteFollowed())
       EndWriteReport(QStringLiteral("the link to the unit is closed"));
     if (IsReadFollowed())
@@ -501,6 +532,7 @@ QString CControllerLink::FollowedResultLine(const QString& what, const QString& 
 }
 
 void CControllerLink::NoteMissedReply() {
+  m_LineTaken = nullptr;  // a prompt after the wait answers nothing of it
   SettleWriteWord(false);
   if (IsReadFollowed())
     ++m_nReadMissed;

@@ -5,9 +5,12 @@
 
 #include "device/replyparser.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <vector>
 
 class CSDevice;
@@ -97,6 +100,15 @@ public:
   void QueueReadAllSettings();
   void QueueChangedSettings();
 
+  // A line a unit's panel makes whole (an NV540's audio, output and wall lines, its 36-byte wall
+  // record) rides the ring as this word: sent as it is when its turn comes, and taken when the
+  // unit's prompt answers it. `taken` then runs (the value becomes the unit's), before a followed
+  // write counts the answer. False when the ring is full.
+  static constexpr int kUnitLineWord = 128;
+  bool QueueUnitLine(QByteArray bytes, std::function<void()> taken);
+  // The lines queued and not yet sent, oldest first.
+  std::vector<QByteArray> QueuedUnitLines() const;
+
   // A write the user asked for (Update, Set Time): the words queued between BeginWrite and
   // EndWrite are followed to their replies, and one status line says how the write ended.
   // EndWrite gives the number of words queued; with none, no line follows.
@@ -164,7 +176,14 @@ public:
   int m_nReadMissed = 0;
 
 private:
+  struct UnitLine {
+    QByteArray bytes;
+    std::function<void()> taken;
+  };
+
   IControllerTransport* Transport() const;
+  // Every queued word goes (a closed link): their lines with them.
+  void DropQueue();
   // Writes the word at head; false (with the status-log line) when the ring is full.
   bool Push(int word);
   bool ReportIfFull();
@@ -208,4 +227,8 @@ private:
   bool IsLateNameReply(int code, int p, const QString& reply) const;
 
   PromptMatcher m_PromptMatcher;
+  // The lines of the queued unit-line words, in their order; what the one in flight does once
+  // the unit takes it.
+  std::deque<UnitLine> m_UnitLines;
+  std::function<void()> m_LineTaken;
 };

@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 // --- tables --------------------------------------------------------------------------------
 
@@ -429,6 +431,15 @@ void CControllerLink::DispatchReply() {
 
   if (const char* word = AckWordOf(code)) {
     AcceptAcknowledgement(code, p, word);
+    return;
+  }
+  if (code == kUnitLineWord) {
+    // The unit's prompt after a unit's line: it took it. The value is the unit's before the
+    // write's result line counts the answer.
+    m_Reply.Clear();
+    if (std::function<void()> taken = std::exchange(m_LineTaken, nullptr))
+      taken();
+    MarkReplyAccepted();
     return;
   }
 

@@ -21,7 +21,8 @@ enum class ReceptionMode : uint8_t {
 
 // Inline: the parser asks at every byte.
 inline ReceptionMode ReceptionModeOf(int code) {
-  if (code == 95 || (code >= 100 && code <= 111))
+  // 128: a unit's line (CControllerLink::kUnitLineWord), answered by the prompt.
+  if (code == 95 || (code >= 100 && code <= 111) || code == 128)
     return ReceptionMode::Prompt;
   if ((code >= 96 && code <= 99) || code == 126 || code == 127)
     return ReceptionMode::TaggedText;

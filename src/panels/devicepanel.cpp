@@ -246,8 +246,10 @@ void CTaskDevicePanel::ForgetObject(const void* object) {
   }
 }
 
+bool CTaskDevicePanel::HasPendingControls(const CSDevice& d) const { return m_pPending->HasPending(&d); }
+
 bool CTaskDevicePanel::HasUnsent() {
-  return m_pDevice && !IsBootloader() && (IsModified() || m_pPending->HasPending(m_pDevice));
+  return m_pDevice && !IsBootloader() && (IsModified() || HasPendingControls(*m_pDevice));
 }
 
 bool CTaskDevicePanel::IsUnsentOf(void* object) {
@@ -256,7 +258,7 @@ bool CTaskDevicePanel::IsUnsentOf(void* object) {
     return false;
   // The model's own rule reads the shown device: it is given this one, with no fill.
   CSDevice* shown = std::exchange(m_pDevice, device);
-  bool changed = !IsBootloader() && (IsModelModified() || m_pPending->HasPending(device));
+  bool changed = !IsBootloader() && (IsModelModified() || HasPendingControls(*device));
   for (int f = 0; !changed && f < kFieldCount; ++f)
     changed = m_Edits[f] && !IsBootloader() && IsFieldChanged(static_cast<Field>(f));
   m_pDevice = shown;

@@ -93,6 +93,8 @@ protected:
   virtual void CopyReadOverPending() {}
   // The model's further settings that count for IsModified.
   virtual bool IsModelModified() const { return false; }
+  // Whether the controls kept for their own buttons hold a value a send would carry.
+  virtual bool HasPendingControls(const CSDevice& d) const;
   // The main window the panel reports its toolbar states to; null: none.
   virtual IPropertiesFrame* PanelFrame() const { return MainFrame(); }
   // Whether a fill stops without a main window.

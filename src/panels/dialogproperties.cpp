@@ -5,6 +5,7 @@
 #include "panels/propertypanel.h"
 #include "panels/taskpanel.h"
 #include "panels/unsentsettings.h"
+#include "panels/wheelguard.h"
 
 #include <QResizeEvent>
 
@@ -65,7 +66,9 @@ int ReadingSlot(int kind, const void* object) {
 }  // namespace
 
 CDialogProperties::CDialogProperties(QWidget* parent, PanelFactory factory)
-    : QWidget(parent), m_Factory(factory ? std::move(factory) : PanelFactory(&MakePanel)) {}
+    : QWidget(parent), m_Factory(factory ? std::move(factory) : PanelFactory(&MakePanel)) {
+  new CWheelGuard(this);  // owned by the host
+}
 
 CDialogProperties::~CDialogProperties() {
   // Panels go in the reverse of their order, before the host's children are deleted.

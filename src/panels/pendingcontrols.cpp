@@ -157,6 +157,26 @@ void CPendingControls::ForgetUnder(const void* object, const QWidget* root) {
 
 bool CPendingControls::HasPending(const void* object) const { return object && Pending().count(object) > 0; }
 
+const std::map<QWidget*, QVariant>* CPendingControls::ValuesOf(const void* object) const {
+  const auto found = Pending().find(object);
+  return object && found != Pending().end() ? &found->second : nullptr;
+}
+
+void CPendingControls::Taken(const void* object, QWidget* control, const QVariant& value) {
+  if (object && object == m_pObject)
+    m_Filled[control] = value;
+  const auto found = Pending().find(object);
+  if (found != Pending().end()) {
+    const auto entry = found->second.find(control);
+    if (entry != found->second.end() && entry->second == value)
+      found->second.erase(entry);
+    if (found->second.empty())
+      Pending().erase(found);
+  }
+  if (m_Changed)
+    m_Changed();
+}
+
 std::vector<const void*> CPendingControls::Objects() const {
   std::vector<const void*> objects;
   // The record holds other panels' units too: only those with a value of these controls.

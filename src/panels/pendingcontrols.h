@@ -42,10 +42,17 @@ public:
   // notifications.
   void AfterFill();
 
+  // The control's value, set by the panel for the user (a number clamped), is the user's.
+  void UserSet(QWidget* control) { OnUser(control); }
   // The object's pending values go: all of them, or those of the controls under `root`.
   void Forget(const void* object);
   void ForgetUnder(const void* object, const QWidget* root);
   bool HasPending(const void* object) const;
+  // The object's pending values by control; null with none.
+  const std::map<QWidget*, QVariant>* ValuesOf(const void* object) const;
+  // The unit took `value` of the control: it is the object's from here on, and no longer
+  // pending unless the user has set another value since.
+  void Taken(const void* object, QWidget* control, const QVariant& value);
   // The objects that hold a pending value.
   std::vector<const void*> Objects() const;
 

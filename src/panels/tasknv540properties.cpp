@@ -14,10 +14,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSlider>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 const NV540Model CTaskNV540RXProperties::kModel = {
     "QX-NV540RX Information", "QX-NV540DEC", "Select QX-NV540RX Firmware", "Select QX-NV540RX Video Firmware",
@@ -61,6 +67,7 @@ QString Number(int value) { return QString::asprintf("%d", value); }
 const char* const kVideoLabels[] = {"Video IP Address:", "Video IP Mask:", "Video Gateway:"};
 
 int& Stream(IODeviceInfo& record, StreamValue value) { return record.m_aStream[static_cast<size_t>(value)]; }
+int Stream(const IODeviceInfo& record, StreamValue value) { return record.m_aStream[static_cast<size_t>(value)]; }
 
 // The video/audio edits that send a level, in the order they are applied.
 struct LevelApplier {
@@ -452,7 +459,7 @@ bool CTaskNV540Properties::IsModelModified() const {
   if (d.m_nSystemId != d.m_nSystemIdDev || e.m_nND != r.m_nND || d.m_nAuxNetMode != d.m_nAuxNetModeDev ||
       !IsSameIPAddress(d.m_strAuxIP, d.m_strAuxIPDev) || !IsSameIPAddress(d.m_strAuxMask, d.m_strAuxMaskDev) ||
       !IsSameIPAddress(d.m_strAuxGateway, d.m_strAuxGatewayDev) || e.m_nGlobalTcpPort != r.m_nGlobalTcpPort ||
-      e.m_nRC != r.m_nRC || m_pPending->HasPending(&d))
+      e.m_nRC != r.m_nRC || HasUnsentBlockValues(d))
     return true;  // Update applies the wall and audio blocks too
   for (size_t port = 1; port <= kPorts; ++port) {
     if (e.m_aPortControlMode[port] != r.m_aPortControlMode[port] || e.m_aPortTcpPort[port] != r.m_aPortTcpPort[port] ||
@@ -736,11 +743,15 @@ void CTaskNV540Properties::OnUpdate(int) {
       MainFrame()->ConfirmInitWarning(NV540FirmwareWarning(m_model.warningModel, version[0], version[1], version[2])) ==
           0)
     return;
-  OnApplyVideoAudio();
+  // The blocks' lines, then the changed settings: one write, followed to the unit's answers.
+  std::vector<CSDevice::UnitLine> lines;
+  CollectVideoAudio(lines);
   if (m_pVideoWall)
-    OnApplyVideoWall();
+    CollectVideoWall(lines);
   if (m_pDevice)
-    m_pDevice->WriteChangedSettings();
+    m_pDevice->WriteUnitLines(QStringLiteral("Update"), std::move(lines), true);
+  if (m_pDevice)
+    IsModified();
 }
 
 void CTaskNV540Properties::OnUpdateFirmware(int fileKind) {
@@ -782,24 +793,38 @@ void CTaskNV540Properties::OnWebFirmware(int fileKind) {
 
 // --- the appliers
 
-void CTaskNV540Properties::SendLine(const QString& text) {
-  if (m_model.encoder)
-    m_pDevice->SendCommandIfLinked(text);
-  else
-    m_pDevice->SendCommand(text);
-}
-
-void CTaskNV540Properties::RefreshAudioPage() {
-  if (IPropertiesFrame* frame = PanelFrame())
-    frame->RefreshCanvasAudioPage();
+CSDevice::UnitLine CTaskNV540Properties::MakeLine(const QByteArray& bytes, const std::vector<QWidget*>& controls,
+                                                 std::function<void(IODeviceInfo&)> store, bool audioPage) {
+  // What the controls show now is what the line carries: once the unit takes it, that is the
+  // unit's value, and the user's only where they set another since.
+  std::vector<std::pair<QWidget*, QVariant>> sent;
+  for (QWidget* control : controls)
+    sent.emplace_back(control, CPendingControls::ValueOf(control));
+  CSDevice* device = m_pDevice;
+  QPointer<CPendingControls> pending = m_pPending;
+  IPropertiesFrame* frame = audioPage ? PanelFrame() : nullptr;
+  return {bytes, [device, pending, sent = std::move(sent), store = std::move(store), frame] {
+            store(device->m_OwnEntry);
+            if (pending)
+              for (const auto& [control, value] : sent)
+                pending->Taken(device, control, value);
+            if (frame)
+              frame->RefreshCanvasAudioPage();
+          }};
 }
 
 int CTaskNV540Properties::ClampEdit(QLineEdit* edit, int lo, int hi) {
   const int value = ParseSignedInt(edit->text());
   const int clamped = std::clamp(value, lo, std::max(lo, hi));
   if (clamped != value)
-    edit->setText(Number(clamped));
+    ShowNumber(edit, clamped);
   return clamped;
+}
+
+void CTaskNV540Properties::ShowNumber(QLineEdit* edit, int value) {
+  edit->setText(Number(value));
+  // The number shown is what the user's text comes to: that is what stays set until sent.
+  m_pPending->UserSet(edit);
 }
 
 bool CTaskNV540Properties::Differs(int value, int recorded) {
@@ -812,45 +837,62 @@ bool CTaskNV540Properties::Differs(int value, int recorded) {
   return true;
 }
 
-void CTaskNV540Properties::OnApplyVideoAudio() {
-  if (!m_pDevice)
-    return;
+bool CTaskNV540Properties::HasUnsentBlockValues(const CSDevice& d) const {
+  const std::map<QWidget*, QVariant>* values = m_pPending->ValuesOf(&d);
+  if (!values)
+    return false;
+  if (!m_pVideoWall)
+    return true;
+  // The wall's values go only in its record, which turns the wall on: while "Video Wall On" is
+  // clear they are kept and shown, and wait for it.
+  QWidget* on = m_pVideoWall->Check(W::IDC_WALL_ON);
+  const auto box = values->find(on);
+  const bool wallOn = box != values->end() ? box->second.toBool() : d.m_OwnEntry.m_aStream[SV_VW] != 0;
+  return std::any_of(values->begin(), values->end(), [&](const auto& entry) {
+    return wallOn || entry.first == on || !m_pVideoWall->isAncestorOf(entry.first);
+  });
+}
+
+void CTaskNV540Properties::CollectVideoAudio(std::vector<CSDevice::UnitLine>& lines) {
   using V = CNV540VASTaskPanelDlg;
   CNV540VASTaskPanelDlg* v = m_pVideoAudio;
-  IODeviceInfo& r = m_pDevice->m_OwnEntry;
-  // What the block shows is sent now (or, in the bootloader, the record shows again).
-  m_pPending->ForgetUnder(m_pDevice, v);
+  const IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  const int sysid = r.m_nSystemId;
   const char* prefix = m_model.commandPrefix;
+  const auto line = [](const QString& text) { return text.toLatin1(); };
 
   if (!m_model.encoder) {
-    const int on = v->Check(V::IDC_OUTPUT_ON)->isChecked() ? 1 : 0;
-    if (Differs(on, Stream(r, SV_OUT))) {
-      Stream(r, SV_OUT) = on;
-      SendLine(QString::asprintf(on ? "SPO%02dON\r\n" : "SPO%02dOFF\r\n", r.m_nSystemId));
-      RefreshAudioPage();
-    }
+    QCheckBox* box = v->Check(V::IDC_OUTPUT_ON);
+    const int on = box->isChecked() ? 1 : 0;
+    if (Differs(on, Stream(r, SV_OUT)))
+      lines.push_back(MakeLine(line(QString::asprintf(on ? "SPO%02dON\r\n" : "SPO%02dOFF\r\n", sysid)), {box},
+                               [on](IODeviceInfo& e) { Stream(e, SV_OUT) = on; }, true));
+  } else {
+    // Shown only on the encoder: what the user set there goes at Apply.
+    m_pPending->ForgetUnder(m_pDevice, v->Check(V::IDC_OUTPUT_ON));
+    m_pPending->ForgetUnder(m_pDevice, v->Edit(V::IDC_INPUT_ID));
   }
   // Shown only: the boxes follow the record.
   for (const auto& [id, value] : {std::pair{int(V::IDC_HPD), SV_HPD}, std::pair{int(V::IDC_HDCP), SV_HCP}}) {
     if ((v->Check(id)->isChecked() ? 1 : 0) != (Stream(r, value) != 0 ? 1 : 0))
       v->Check(id)->setChecked(Stream(r, value) != 0);
+    m_pPending->ForgetUnder(m_pDevice, v->Check(id));
   }
-  const int mute = v->Check(V::IDC_MUTE)->isChecked() ? 1 : 0;
-  if (Differs(mute, Stream(r, SV_MUTE))) {
-    Stream(r, SV_MUTE) = mute;
-    SendLine(QString::asprintf(mute ? "%s%02dAE\r\n" : "%s%02dAD\r\n", prefix, r.m_nSystemId));
-    RefreshAudioPage();
-  }
-  const int entry = v->List(V::IDC_CHOICE)->currentIndex();
+  QCheckBox* muteBox = v->Check(V::IDC_MUTE);
+  const int mute = muteBox->isChecked() ? 1 : 0;
+  if (Differs(mute, Stream(r, SV_MUTE)))
+    lines.push_back(MakeLine(line(QString::asprintf(mute ? "%s%02dAE\r\n" : "%s%02dAD\r\n", prefix, sysid)), {muteBox},
+                             [mute](IODeviceInfo& e) { Stream(e, SV_MUTE) = mute; }, true));
+  QComboBox* choice = v->List(V::IDC_CHOICE);
+  const int entry = choice->currentIndex();
   if (entry >= 0) {
     if (m_model.encoder) {
-      if (Differs(entry + 1, Stream(r, SV_AS))) {
-        Stream(r, SV_AS) = entry + 1;
-        SendLine(QString::asprintf("SPE%04dAS%d\r\n", r.m_nSystemId, entry + 1));
-      }
+      if (Differs(entry + 1, Stream(r, SV_AS)))
+        lines.push_back(MakeLine(line(QString::asprintf("SPE%04dAS%d\r\n", sysid, entry + 1)), {choice},
+                                 [entry](IODeviceInfo& e) { Stream(e, SV_AS) = entry + 1; }, false));
     } else if (Differs(entry, Stream(r, SV_DG))) {
-      Stream(r, SV_DG) = entry;
-      SendLine(QString::asprintf(entry ? "SPO%04dDBG ON\r\n" : "SPO%04dDBG OFF\r\n", r.m_nSystemId));
+      lines.push_back(MakeLine(line(QString::asprintf(entry ? "SPO%04dDBG ON\r\n" : "SPO%04dDBG OFF\r\n", sysid)),
+                               {choice}, [entry](IODeviceInfo& e) { Stream(e, SV_DG) = entry; }, false));
     }
   }
   if (!m_model.encoder) {
@@ -858,28 +900,91 @@ void CTaskNV540Properties::OnApplyVideoAudio() {
     int input = ParseSignedInt(edit->text());
     if (input <= 0) {
       input = 1;
-      edit->setText(QStringLiteral("1"));
+      ShowNumber(edit, input);
     }
     const int inputs = static_cast<int>(m_pDevice->m_Inputs.size());
     if (inputs > 0 && input > inputs) {
       input = inputs;
-      edit->setText(Number(input));
+      ShowNumber(edit, input);
     }
-    if (Differs(input, r.m_nId)) {
-      r.m_nId = input;
-      SendLine(QString::asprintf("SPO%04dSI%04d\r\n", r.m_nSystemId, input));
-    }
+    if (Differs(input, r.m_nId))
+      lines.push_back(MakeLine(line(QString::asprintf("SPO%04dSI%04d\r\n", sysid, input)), {edit},
+                               [input](IODeviceInfo& e) { e.m_nId = input; }, false));
   }
   for (const LevelApplier& a : kLevelAppliers) {
-    if (!m_pDevice)
-      return;
-    const int value = ClampEdit(v->Edit(a.id), 0, a.upper);
-    if (!Differs(value, Stream(r, a.value)))
-      continue;
-    Stream(r, a.value) = value;
-    SendLine(QString::asprintf("%s%04d%s%02d\r\n", prefix, r.m_nSystemId, a.code, value));
-    RefreshAudioPage();
+    QLineEdit* edit = v->Edit(a.id);
+    const int value = ClampEdit(edit, 0, a.upper);
+    if (Differs(value, Stream(r, a.value)))
+      lines.push_back(MakeLine(line(QString::asprintf("%s%04d%s%02d\r\n", prefix, sysid, a.code, value)), {edit},
+                               [field = a.value, value](IODeviceInfo& e) { Stream(e, field) = value; }, true));
   }
+}
+
+void CTaskNV540Properties::CollectVideoWall(std::vector<CSDevice::UnitLine>& lines) {
+  const IODeviceInfo& r = m_pDevice->m_OwnEntry;
+  // The values as this Apply takes them; the record stays the unit's until it answers.
+  IODeviceInfo next = r;
+  std::vector<QWidget*> controls;
+  QLineEdit* idEdit = m_pVideoWall->Edit(W::IDC_WALL_ID);
+  const int id = ClampEdit(idEdit, 0, kMaxWallId);
+  if (Differs(id, Stream(r, SV_VID)))
+    Stream(next, SV_VID) = id;
+  controls.push_back(idEdit);
+  QComboBox* rotationList = m_pVideoWall->List(W::IDC_ROTATION);
+  const int rotation = rotationList->currentIndex();
+  if (rotation >= 0 && Differs(rotation, Stream(r, SV_SRR)))
+    Stream(next, SV_SRR) = rotation;
+  controls.push_back(rotationList);
+  for (const WallApplier& a : kWallCounts) {
+    int upper = a.upper;
+    // Bounds from the counts taken earlier in this Apply.
+    if (upper == kMainProduct)
+      upper = Stream(next, SV_MWH) * Stream(next, SV_MWV);
+    else if (upper == kMainH)
+      upper = Stream(next, SV_MWH);
+    else if (upper == kMainV)
+      upper = Stream(next, SV_MWV);
+    else if (upper == kSubProduct)
+      upper = Stream(next, SV_SWH) * Stream(next, SV_SWV);
+    QLineEdit* edit = m_pVideoWall->Edit(a.id);
+    const int value = ClampEdit(edit, a.lower, upper);
+    if (Differs(value, Stream(r, a.value)))
+      Stream(next, a.value) = value;
+    controls.push_back(edit);
+  }
+  if (IsBootloaderMode()) {
+    // A unit in its bootloader takes no wall: the dialog shows the record again.
+    Refill();
+    return;
+  }
+  // "Video Wall On" and the wall go at every Apply, changed or not.
+  QCheckBox* on = m_pVideoWall->Check(W::IDC_WALL_ON);
+  if (on->isChecked()) {
+    Stream(next, SV_VW) = 1;
+    const std::string frame = CIPSwitcher::BuildVideoWallRecord(next.m_nSystemId, next);
+    controls.push_back(on);
+    lines.push_back(MakeLine(QByteArray(frame.data(), static_cast<qsizetype>(frame.size())), controls,
+                             [next](IODeviceInfo& e) {
+                               for (const auto& f : kWallFields)
+                                 Stream(e, f.value) = Stream(next, f.value);
+                               Stream(e, SV_SRR) = Stream(next, SV_SRR);
+                               Stream(e, SV_VW) = 1;
+                             },
+                             false));
+  } else {
+    // The wall's values stay the user's: only the line that turns the wall off goes.
+    lines.push_back(MakeLine(QString::asprintf("SPO%04dVWD\r\n", r.m_nSystemId).toLatin1(), {on},
+                             [](IODeviceInfo& e) { Stream(e, SV_VW) = 0; }, false));
+  }
+}
+
+void CTaskNV540Properties::OnApplyVideoAudio() {
+  if (!m_pDevice)
+    return;
+  std::vector<CSDevice::UnitLine> lines;
+  CollectVideoAudio(lines);
+  if (m_pDevice && !lines.empty())
+    m_pDevice->WriteUnitLines(QStringLiteral("Apply"), std::move(lines), false);
   if (m_pDevice)
     IsModified();
 }
@@ -887,49 +992,10 @@ void CTaskNV540Properties::OnApplyVideoAudio() {
 void CTaskNV540Properties::OnApplyVideoWall() {
   if (!m_pDevice || !m_pVideoWall)
     return;
-  IODeviceInfo& r = m_pDevice->m_OwnEntry;
-  m_pPending->ForgetUnder(m_pDevice, m_pVideoWall);
-  const int id = ClampEdit(m_pVideoWall->Edit(W::IDC_WALL_ID), 0, kMaxWallId);
-  if (Differs(id, Stream(r, SV_VID)))
-    Stream(r, SV_VID) = id;
-  const int rotation = m_pVideoWall->List(W::IDC_ROTATION)->currentIndex();
-  if (rotation >= 0 && Differs(rotation, Stream(r, SV_SRR)))
-    Stream(r, SV_SRR) = rotation;
-  for (const WallApplier& a : kWallCounts) {
-    int upper = a.upper;
-    // Bounds from the counts stored earlier in this Apply.
-    if (upper == kMainProduct)
-      upper = Stream(r, SV_MWH) * Stream(r, SV_MWV);
-    else if (upper == kMainH)
-      upper = Stream(r, SV_MWH);
-    else if (upper == kMainV)
-      upper = Stream(r, SV_MWV);
-    else if (upper == kSubProduct)
-      upper = Stream(r, SV_SWH) * Stream(r, SV_SWV);
-    const int value = ClampEdit(m_pVideoWall->Edit(a.id), a.lower, upper);
-    if (Differs(value, Stream(r, a.value)))
-      Stream(r, a.value) = value;
-  }
-  SendVideoWall();
+  std::vector<CSDevice::UnitLine> lines;
+  CollectVideoWall(lines);
+  if (m_pDevice && !lines.empty())
+    m_pDevice->WriteUnitLines(QStringLiteral("Apply"), std::move(lines), false);
   if (m_pDevice)
     IsModified();
-}
-
-void CTaskNV540Properties::SendVideoWall() {
-  if (!m_pDevice || !m_pVideoWall)
-    return;
-  if (IsBootloaderMode()) {
-    // A unit in its bootloader takes no wall: the dialog shows the record again.
-    Refill();
-    return;
-  }
-  IODeviceInfo& r = m_pDevice->m_OwnEntry;
-  const bool on = m_pVideoWall->Check(W::IDC_WALL_ON)->isChecked();
-  Stream(r, SV_VW) = on ? 1 : 0;
-  if (on) {
-    const std::string frame = CIPSwitcher::BuildVideoWallRecord(r.m_nSystemId, r);
-    m_pDevice->WriteRaw(reinterpret_cast<const uint8_t*>(frame.data()), static_cast<int>(frame.size()));
-  } else {
-    m_pDevice->SendCommand(QString::asprintf("SPO%04dVWD\r\n", r.m_nSystemId));
-  }
 }

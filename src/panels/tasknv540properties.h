@@ -2,14 +2,18 @@
 // (kind 37) share one body, their differences held as data. Beyond the frame's identity,
 // firmware and network groups they show the unit's system id, its video network, the main
 // extension TCP port, three control ports whose items follow their configuration, and the video
-// and audio settings (the decoder also its video wall), which are applied to the unit at once.
+// and audio settings (the decoder also its video wall), which go to the unit at their Apply.
 #pragma once
 
+#include "device/csdevice.h"
 #include "panels/devicepanel.h"
 #include "panels/nv540settingsdlg.h"
 
+#include <QByteArray>
 #include <array>
 #include <climits>
+#include <functional>
+#include <vector>
 
 class CLevelTaskPanelDlg;
 class CRS232TaskPanelDlg;
@@ -99,11 +103,10 @@ public:
   void OnBrowseFirmware(int fileKind) override;
   void OnWebFirmware(int fileKind) override;
 
-  // --- the settings sub-dialogs
+  // --- the settings sub-dialogs: each value that differs from what the unit has goes as its
+  // line in one followed write, and becomes the unit's once the unit answers it
   void OnApplyVideoAudio() override;
   void OnApplyVideoWall() override;
-  // Stores "Video Wall On" and sends the wall: the 36-byte frame, or the line that turns it off.
-  void SendVideoWall();
 
   const NV540Model& Model() const { return m_model; }
   const Port& PortControls(int index) const { return m_Ports[static_cast<size_t>(index)]; }
@@ -124,6 +127,7 @@ protected:
   void BuildGroups() override;
   void FillControls() override;
   bool IsModelModified() const override;
+  bool HasPendingControls(const CSDevice& d) const override { return HasUnsentBlockValues(d); }
   IPropertiesFrame* PanelFrame() const override;
   bool FillNeedsFrame() const override { return false; }
 
@@ -159,12 +163,24 @@ private:
   void Refill() { UpdateFromDevice(m_pDevice); }
 
   // --- appliers
-  // Sends a line to the unit: through its link on the decoder, only while linked on the encoder.
-  void SendLine(const QString& text);
-  void RefreshAudioPage();
+  // A line for the unit carrying the values the controls show; once taken, `store` writes them
+  // into the unit's record and the user's values that were sent are no longer pending (the
+  // canvas's audio page is refreshed with `audioPage`).
+  CSDevice::UnitLine MakeLine(const QByteArray& bytes, const std::vector<QWidget*>& controls,
+                              std::function<void(IODeviceInfo&)> store, bool audioPage);
+  // The video/audio block's lines, then the wall's: the record (m_OwnEntry) is what the unit
+  // has, and stays so until the unit answers.
+  void CollectVideoAudio(std::vector<CSDevice::UnitLine>& lines);
+  // Stores "Video Wall On" in the line: the 36-byte frame, or the line that turns the wall off.
+  void CollectVideoWall(std::vector<CSDevice::UnitLine>& lines);
+  // Whether the blocks hold a value the user set that a send would carry: the wall's values
+  // wait while "Video Wall On" (the user's, else the unit's) is clear.
+  bool HasUnsentBlockValues(const CSDevice& d) const;
   // The clamp step of the applier family on an edit: the value within [lo, hi], written back
   // when it was outside.
   int ClampEdit(QLineEdit* edit, int lo, int hi);
+  // A number written back into an edit: the user's value from now on.
+  void ShowNumber(QLineEdit* edit, int value);
   // Steps 4 and 5: true when the value is new and the unit can take it (else the dialogs are
   // refilled from the record in bootloader mode).
   bool Differs(int value, int recorded);

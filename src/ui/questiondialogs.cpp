@@ -61,7 +61,8 @@ bool CDialogIsSave::OnInitDialog() {
       // The units named, and what No does, between the question and the buttons.
       constexpr int kExtra = 40;
       AddText(*this, IDC_QUESTION2, "", 7, 26, 160, kExtra - 2, Qt::AlignLeft | Qt::AlignTop);
-      Item<QLabel>(IDC_QUESTION2)->setText(m_strUnits + QStringLiteral("\nNo drops their settings."));
+      Item<QLabel>(IDC_QUESTION2)->setText(m_strUnits + (m_nUnits == 1 ? QStringLiteral("\nNo drops its settings.")
+                                                                                : QStringLiteral("\nNo drops their settings.")));
       for (int id : {static_cast<int>(IDOK), static_cast<int>(IDC_BUTTON_NO), static_cast<int>(IDCANCEL)})
         if (QWidget* button = GetDlgItem(id))
           button->move(button->x(), button->y() + Units().Y(kExtra));

@@ -30,6 +30,7 @@ public:
   // Mode 2: the units it asks about, as a text ("... and 2 more"); shown under the question with
   // what No does.
   QString m_strUnits;
+  int m_nUnits = 0;  // how many it names: one is "its", more "their"
 
 protected:
   bool OnInitDialog() override;

@@ -148,7 +148,7 @@ TEST_P(ExitYes, TheWindowClosesOnceTheUnitHasTakenThePort) {
   EXPECT_FALSE(frame.close());
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
-  EXPECT_TRUE(named.contains("No drops their settings.")) << named.toStdString();
+  EXPECT_TRUE(named.contains("No drops its settings.")) << named.toStdString();
   EXPECT_TRUE(frame.isVisible()) << "the window waits for the unit's answer";
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(2000).toStdString();
   EXPECT_TRUE(WaitUntil([&] { return Received(kPortSent); })) << simLog.toStdString();
@@ -284,6 +284,7 @@ TEST_F(ThreeUnits, ExitYesReachesEveryUnit) {
   EXPECT_EQ(asked, 1);
   for (const char* unitName : {"QX-HC4100 \"Main\"", "QX-NV6200RX \"Screen 1\"", "QX-NV6200RX \"Screen 2\""})
     EXPECT_TRUE(named.contains(unitName)) << named.toStdString();
+  EXPECT_TRUE(named.contains("No drops their settings.")) << named.toStdString();
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
   EXPECT_TRUE(WaitUntil([&] { return Received(kPortSent); })) << simLog.toStdString();
   // What each receiver reports now.

@@ -199,6 +199,11 @@ protected:
   static bool Unchanged(const CColorEdit* e) {
     return e->GetTextColor() == FieldColors::kAsReadText && e->GetBkColor() == FieldColors::kAsReadBack;
   }
+  // The last followed write has ended, every line of it answered.
+  bool WriteTaken() const {
+    return d.m_pController && !d.m_pController->IsWriteFollowed() && d.m_pController->WritesEnded() > 0 &&
+           d.m_pController->LastWriteTaken();
+  }
   bool UpdateEnabled() const { return panel->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled(); }
   const P::Port& Port(int i) const { return panel->PortControls(i); }
   QLineEdit* Vas(int id) const { return panel->VideoAudio()->Edit(id); }
@@ -286,11 +291,15 @@ TEST_F(NV540Session, DecoderVideoAudioAndWallAreAppliedAndReadBack) {
   Vas(V::IDC_BALANCE)->setText("25");
   panel->VideoAudio()->Check(V::IDC_MUTE)->setChecked(true);
   static_cast<QPushButton*>(panel->VideoAudio()->GetDlgItem(V::IDC_APPLY))->click();
+  ASSERT_TRUE(RunUntilQuiet([&] { return WriteTaken(); })) << "the unit answers each line";
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_AV], 30);
   panel->VideoWall()->Check(W::IDC_WALL_ON)->setChecked(true);
   panel->VideoWall()->Edit(W::IDC_WALL_ID)->setText("3");
   panel->VideoWall()->Edit(W::IDC_MAIN_H)->setText("2");
   panel->VideoWall()->Edit(W::IDC_MAIN_POS)->setText("2");
   static_cast<QPushButton*>(panel->VideoWall()->GetDlgItem(W::IDC_APPLY))->click();
+  ASSERT_TRUE(RunUntilQuiet([&] { return WriteTaken(); })) << "the record is answered";
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_VW], 1);
   ASSERT_TRUE(StateSays([](const Json::Value& v) {
     const Json::Value& o = v["settings"]["own"];
     return o["av"] == 30 && o["ab"] == 25 && o["mute"] == 1 && o["vw"] == 1 && o["vid"] == 3 && o["mwh"] == 2 &&
@@ -315,6 +324,7 @@ TEST_F(NV540Session, EncoderAudioSourceIsAppliedAndReadBack) {
   Choose(panel->VideoAudio()->List(V::IDC_CHOICE), "External");
   Vas(V::IDC_VOLUME)->setText("30");
   static_cast<QPushButton*>(panel->VideoAudio()->GetDlgItem(V::IDC_APPLY))->click();
+  ASSERT_TRUE(RunUntilQuiet([&] { return WriteTaken(); })) << "the unit answers each line";
   ASSERT_TRUE(StateSays([](const Json::Value& v) {
     return v["settings"]["own"]["as"] == 2 && v["settings"]["own"]["av"] == 30;
   })) << WriteStyledJson(State());

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,9 +111,40 @@ protected:
   QStringList Sent() const { return owner.tcp.sent; }
   QLineEdit* Vas(int id) const { return panel->VideoAudio()->Edit(id); }
   QLineEdit* Wall(int id) const { return panel->VideoWall()->Edit(id); }
-  void ApplyVas() { static_cast<QPushButton*>(panel->VideoAudio()->GetDlgItem(V::IDC_APPLY))->click(); }
-  void ApplyWall() { static_cast<QPushButton*>(panel->VideoWall()->GetDlgItem(W::IDC_APPLY))->click(); }
+  // The link sends what is queued on its ticks; the unit answers each of the panel's lines with
+  // its prompt (the other words get no reply and their wait runs out).
+  void Drive() {
+    CControllerLink& link = *d.m_pController;
+    for (int tick = 0; tick < 4 * kReplyWaitTicks && !(link.IsQueueEmpty() && link.m_bReady); ++tick) {
+      link.OnTick();
+      if (!link.m_bReady && link.m_nCurrentCommand == CControllerLink::kUnitLineWord) {
+        const QByteArray prompt("\r\nQX-NV540>");
+        link.OnReceiveBytes(reinterpret_cast<const uint8_t*>(prompt.data()), static_cast<size_t>(prompt.size()));
+      }
+    }
+  }
+  void ApplyVas() {
+    static_cast<QPushButton*>(panel->VideoAudio()->GetDlgItem(V::IDC_APPLY))->click();
+    Drive();
+  }
+  void ApplyWall() {
+    static_cast<QPushButton*>(panel->VideoWall()->GetDlgItem(W::IDC_APPLY))->click();
+    Drive();
+  }
   std::vector<int> Queued() const { return d.m_pController->QueuedWords(); }
+  QStringList QueuedLines() const {
+    QStringList lines;
+    for (const QByteArray& line : d.m_pController->QueuedUnitLines())
+      lines << QString::fromLatin1(line);
+    return lines;
+  }
+  // The last wall record sent, byte for byte; empty with none.
+  std::string Frame() const {
+    for (qsizetype i = Sent().size() - 1; i >= 0; --i)
+      if (Sent()[i].startsWith("SVW"))
+        return Sent()[i].toLatin1().toStdString();
+    return {};
+  }
   static std::string Hex(const std::string& bytes) {
     std::string out;
     char b[4];
@@ -386,7 +418,7 @@ TEST_F(NV540Panel, OutdatedFirmwareIsWarnedFirst) {
     } else {
       EXPECT_TRUE(frame.warnings.isEmpty());
     }
-    EXPECT_EQ(Queued(), std::vector<int>{32});
+    EXPECT_EQ(Queued(), (std::vector<int>{CControllerLink::kUnitLineWord, 32})) << "the wall's line, the new id";
   }
   // "No" applies and writes nothing.
   ResetQueue();
@@ -489,10 +521,10 @@ TEST_F(NV540Panel, WallFrames) {
   // Wall on with the defaults.
   panel->VideoWall()->Check(W::IDC_WALL_ON)->setChecked(true);
   ApplyWall();
-  EXPECT_EQ(Hex(owner.tcp.raw), "53 56 57 07 00 00 01 01 01 01 01 01 01 00 01 00 01 00 01 00 00 00 00 00 00 00 00 "
-                                "00 01 00 01 00 00 ED FF 0D");
+  EXPECT_EQ(Hex(Frame()), "53 56 57 07 00 00 01 01 01 01 01 01 01 00 01 00 01 00 01 00 00 00 00 00 00 00 00 "
+                          "00 01 00 01 00 00 ED FF 0D");
   // System id 300, id 300, main 3 x 1 at 3, bezel H 1000, rotation 2.
-  owner.tcp.raw.clear();
+  owner.tcp.sent.clear();
   d.m_OwnEntry.m_nSystemId = 300;
   Wall(W::IDC_WALL_ID)->setText("300");
   Wall(W::IDC_MAIN_H)->setText("3");
@@ -502,23 +534,27 @@ TEST_F(NV540Panel, WallFrames) {
   ApplyWall();
   EXPECT_EQ(Wall(W::IDC_WALL_ID)->text(), "255");
   EXPECT_EQ(Wall(W::IDC_MAIN_POS)->text(), "3") << "the counts are stored before the position is tested";
-  EXPECT_EQ(Hex(owner.tcp.raw), "53 56 57 2C 01 FF 03 01 03 01 01 01 E8 03 01 00 01 00 01 00 00 00 00 00 00 00 00 "
-                                "00 01 00 01 00 02 D8 FD 0D");
+  EXPECT_EQ(Hex(Frame()), "53 56 57 2C 01 FF 03 01 03 01 01 01 E8 03 01 00 01 00 01 00 00 00 00 00 00 00 00 "
+                          "00 01 00 01 00 02 D8 FD 0D");
   // Off: the line, though nothing changed.
   d.m_OwnEntry.m_nSystemId = 7;
-  owner.tcp.raw.clear();
+  owner.tcp.sent.clear();
   panel->VideoWall()->Check(W::IDC_WALL_ON)->setChecked(false);
   ApplyWall();
   ApplyWall();
   EXPECT_EQ(Sent(), (QStringList{"SPO0007VWD\r\n", "SPO0007VWD\r\n"}));
-  EXPECT_TRUE(owner.tcp.raw.empty());
-  // 2 x 2 with position 9 and sub count 3 stores 4 and 2.
+  // 2 x 2 with position 9 and sub count 3 shows 4 and 2 at once; the wall off, they stay the
+  // user's, and the record the unit's until a record with them is answered.
   Wall(W::IDC_MAIN_H)->setText("2");
   Wall(W::IDC_MAIN_V)->setText("2");
   Wall(W::IDC_MAIN_POS)->setText("9");
   Wall(W::IDC_SUB_H)->setText("3");
   Wall(W::IDC_MOVE_U)->setText("999");
   Wall(W::IDC_SCALE_V)->setText("");
+  ApplyWall();
+  EXPECT_EQ(Wall(W::IDC_MAIN_POS)->text(), "4");
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_MWP], 3) << "not sent with the wall off";
+  panel->VideoWall()->Check(W::IDC_WALL_ON)->setChecked(true);
   ApplyWall();
   EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_MWP], 4);
   EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_SWH], 2);
@@ -527,11 +563,11 @@ TEST_F(NV540Panel, WallFrames) {
   EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_SUV], 0);
   // Any frame: bytes 3 to 32 plus the check sum to 0 mod 0x10000.
   for (const char* bezel : {"9999", "1", "4321"}) {
-    owner.tcp.raw.clear();
+    owner.tcp.sent.clear();
     panel->VideoWall()->Check(W::IDC_WALL_ON)->setChecked(true);
     Wall(W::IDC_BEZEL_V)->setText(bezel);
     ApplyWall();
-    const std::string& f = owner.tcp.raw;
+    const std::string f = Frame();
     ASSERT_EQ(f.size(), 36u);
     unsigned sum = 0;
     for (size_t i = 3; i <= 32; ++i)
@@ -589,7 +625,7 @@ TEST_F(NV540Panel, ARefreshKeepsTheWallAndAudioTheUserHasNotApplied) {
   EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_MWH], 3);
   EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_SRR], 2);
   EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_VW], 1);
-  EXPECT_EQ(owner.tcp.raw.size(), 36u);
+  EXPECT_EQ(Frame().size(), 36u);
 
   // A Read the user asks for: the audio block shows the unit's values at the fill after it.
   panel->Read();
@@ -605,6 +641,7 @@ TEST_F(NV540Panel, ARefreshKeepsTheWallAndAudioTheUserHasNotApplied) {
 // is kept as unsent, Update is off; a reply's fill after it shows the unit's value too.
 TEST_F(NV540Panel, TheToolbarsReadShowsTheUnitsWallValueOverATypedOneEnterAndTabAlike) {
   d.m_OwnEntry.m_aStream[SV_MWH] = 1;
+  d.m_OwnEntry.m_aStream[SV_VW] = 1;  // a value typed into a wall that is off waits for it
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
@@ -631,13 +668,52 @@ TEST_F(NV540Panel, TheToolbarsReadShowsTheUnitsWallValueOverATypedOneEnterAndTab
   }
 }
 
+// The wheel over a list of Properties goes on to the pane (it scrolls) unless the list has the
+// focus, Qt's convention for property editors: Rotation under the pointer keeps the unit's value
+// and nothing counts as unsent; clicked into, the list takes the wheel.
+TEST_F(NV540Panel, TheWheelTurnsOnlyAFocusedList) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Show();
+  for (int g = 0; g < panel->TaskPanel()->GroupCount(); ++g)
+    panel->TaskPanel()->Group(g)->SetExpanded(true);
+  QComboBox* rotation = panel->VideoWall()->List(W::IDC_ROTATION);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rotation->isVisible(); }));
+  EXPECT_EQ(rotation->focusPolicy(), Qt::StrongFocus) << "the wheel gives no focus";
+  const auto wheel = [&](QWidget* target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+  };
+  ASSERT_EQ(rotation->currentIndex(), 0);
+  panel->DeviceIdEdit()->setFocus(Qt::MouseFocusReason);
+  EXPECT_FALSE(wheel(rotation)) << "left to the pane";
+  EXPECT_EQ(rotation->currentIndex(), 0);
+  EXPECT_FALSE(host.IsUnsent(CDialogProperties::PAGE_DEVICE, &d));
+  QComboBox* mode = Port(0).mode;
+  EXPECT_FALSE(wheel(mode));
+  EXPECT_EQ(mode->currentIndex(), 0) << "every list of the pane alike";
+
+  rotation->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rotation->hasFocus(); }));
+  wheel(rotation);
+  EXPECT_EQ(rotation->currentIndex(), 1);
+}
+
 TEST_F(NV540Panel, UpdateAppliesTheSettingsBeforeItWrites) {
   Show();
   d.m_nSystemId = 12;
   Vas(V::IDC_VOLUME)->setText("30");
   panel->Update();
-  EXPECT_EQ(Sent(), (QStringList{"SPD0007AV30\r\n", "SPO0007VWD\r\n"}));
-  EXPECT_EQ(Queued(), std::vector<int>{32}) << "queued behind, sent on the link's ticks";
+  EXPECT_EQ(QueuedLines(), (QStringList{"SPD0007AV30\r\n", "SPO0007VWD\r\n"}));
+  EXPECT_EQ(Queued(), (std::vector<int>{CControllerLink::kUnitLineWord, CControllerLink::kUnitLineWord, 32}))
+      << "one write, sent on the link's ticks";
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_AV], 0) << "the unit's until it answers";
+  Drive();
+  EXPECT_EQ(Sent().mid(0, 2), (QStringList{"SPD0007AV30\r\n", "SPO0007VWD\r\n"}));
+  EXPECT_EQ(d.m_OwnEntry.m_aStream[SV_AV], 30);
 
   // In bootloader mode neither Apply sends anything and the dialogs show the record.
   owner.tcp.sent.clear();
@@ -649,7 +725,6 @@ TEST_F(NV540Panel, UpdateAppliesTheSettingsBeforeItWrites) {
   ApplyVas();
   ApplyWall();
   EXPECT_TRUE(Sent().isEmpty());
-  EXPECT_TRUE(owner.tcp.raw.empty());
   EXPECT_EQ(Vas(V::IDC_VOLUME)->text(), "30");
   EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "1");
   EXPECT_FALSE(panel->VideoWall()->Check(W::IDC_WALL_ON)->isChecked());

@@ -38,6 +38,10 @@ TEST(SimNV540Switcher, TakesIdsRoutesAndWholeWallRecords) {
   EXPECT_EQ(s.lastRecord[3], 13);
   EXPECT_EQ(unit.Feed("SPO0014VWD\r\n", close), "\r\nQX-NV540>");
   EXPECT_EQ(unit.State().wallOn, 0);
+  // A record taken is answered with the prompt, as a line is; a wrong one with nothing.
+  EXPECT_EQ(unit.Feed(Record(true), close), "\r\nQX-NV540>");
+  EXPECT_EQ(unit.Feed(Record(false), close), "");
+  EXPECT_EQ(unit.State().wallRecords, 2);
 }
 
 // The decoder as its property panel meets it: frames answered from the values kept, settings

@@ -202,7 +202,7 @@ bool SimNV540::TakeLockedSettingsLine(const std::string& line, std::string& answ
   return taken;
 }
 
-void SimNV540::TakeRecord() {
+bool SimNV540::TakeRecord() {
   std::array<uint8_t, SimNV540State::kRecordBytes> r{};
   std::memcpy(r.data(), m_record.data(), r.size());
   m_record.clear();
@@ -222,6 +222,7 @@ void SimNV540::TakeRecord() {
     ++m_state->wallRejected;
   }
   SaveState();
+  return good;
 }
 
 std::string SimNV540::Mac() const {
@@ -309,8 +310,9 @@ std::string SimNV540::Feed(std::string_view bytes, bool& close) {
   for (char c : bytes) {
     if (!m_record.empty()) {
       m_record += c;
-      if (m_record.size() == SimNV540State::kRecordBytes)
-        TakeRecord();
+      // A record taken is answered with the prompt, as a line is; a wrong one gets nothing.
+      if (m_record.size() == SimNV540State::kRecordBytes && TakeRecord())
+        out += std::string("\r\n") + kPrompt;
       continue;
     }
     if (c == '(' || !m_frames.empty()) {

@@ -2,7 +2,8 @@
 // property panel meet it: on TCP port 23 of its own loopback address it answers "\r", "STA\r",
 // the identity commands and "STAA\r", and takes the switcher's "SPCSID%04d\r\n",
 // "SPO%04dSI%04d\r\n", "SPO%04dVWD\r\n" and the 36-byte video-wall settings record (recognised
-// by "SVW" and taken whole, whatever bytes it holds), and the switcher panel's wall mute,
+// by "SVW" and taken whole, whatever bytes it holds; answered with the prompt when its check
+// value is right), and the switcher panel's wall mute,
 // rotation, level, audio mute and power lines at any number width; a discovery responder answers its
 // family's query on UDP 4579 from the unit's own address. The relay interface's responder
 // answers "name=QX-RL300" the same way.
@@ -121,7 +122,7 @@ private:
   std::string PortsBlock() const;
   std::string OwnStatus() const;
   void TakeRecordValues(const std::array<uint8_t, SimNV540State::kRecordBytes>& r);
-  void TakeRecord();
+  bool TakeRecord();  // false: its check value was wrong
   void SaveState();
 
   SimNV540Options m_options;

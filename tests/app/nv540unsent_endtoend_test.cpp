@@ -1,0 +1,185 @@
+// An NV540 decoder on the network, through the main window: its panel reads the unit when it is
+// shown; the wall and audio values the user set reach the unit through Exit's Yes whatever the
+// Properties pane shows, and count as taken once the unit has answered them; "Video Wall On"
+// shows what the user set until a Read, and then what the unit has.
+#include "app/dockingpanes.h"
+#include "app/mainfrm.h"
+#include "app/propertiesview.h"
+#include "common/loopbacknetwork.h"
+#include "common/testutil.h"
+#include "common/typekeys.h"
+#include "controller/simnv540.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "panels/dialogproperties.h"
+#include "panels/nv540settingsdlg.h"
+#include "panels/tasknv540properties.h"
+#include "ui/questiondialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+constexpr int kWaitMs = 30000;  // a hang guard: a wait ends when it holds; a loaded machine is slow
+
+using H = CDialogProperties;
+using P = CTaskNV540Properties;
+using V = CNV540VASTaskPanelDlg;
+using W = CNV540VWallTaskPanelDlg;
+
+uint32_t Ip(const char* text) {
+  uint32_t a = 0;
+  EXPECT_TRUE(ParseDottedAddress(QString::fromLatin1(text), a));
+  return a;
+}
+
+class NV540Unsent : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnterPrivateNetNamespace());
+    ASSERT_TRUE(CopyPanelTemplates(home));
+    SimNV540Options o;
+    o.decoder = true;
+    o.id = "6";
+    o.name = "Wall Dec";
+    o.systemId = 6;
+    ASSERT_TRUE(unit.Start(Ip("127.0.0.6"), 23, o, ""));
+
+    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    ASSERT_TRUE(frame->Create());
+    auto decoder = std::make_unique<CSDevice>();
+    decoder->SetOwner(frame.get());
+    decoder->m_nKind = KIND_NV540DEC;
+    decoder->m_strModel = "QX-NV540DEC";
+    decoder->m_Dev.m_strName = "Wall Dec";
+    decoder->m_Dev.m_strIP = "127.0.0.6";
+    decoder->m_Dev.m_strTcpPort = "23";
+    decoder->m_Dev.m_strMAC = "00:1A:2B:00:10:06";
+    decoder->m_Edit = decoder->m_Dev;
+    d = decoder.get();
+    frame->m_ReceiverDevices.push_back(std::move(decoder));
+    frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    panel = static_cast<P*>(Host().Panel(H::SLOT_NV540_RX));
+
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [this] {
+      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
+      if (!question || answers.empty())
+        return;
+      const QString button = answers.front();
+      answers.pop_front();
+      for (QPushButton* b : question->findChildren<QPushButton*>())
+        if (b->text() == button)
+          b->click();
+    });
+    answer.start();
+
+    // Chosen as an entry of its configuration chooses it: the panel reads the unit.
+    frame->SelectDevice(d, true);
+    ASSERT_EQ(Host().ShownPanel(), panel);
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Log().toStdString();
+  }
+  void TearDown() override {
+    answer.stop();
+    frame.reset();
+    unit.Stop();
+  }
+
+  H& Host() const { return frame->m_pPropertiesView->Host(); }
+  QString Log() const { return frame->m_StatusLog.Text().right(3000); }
+  static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
+  bool Idle() const {
+    const CControllerLink* link = d->m_pController.get();
+    return link && link->IsQueueEmpty() && link->m_bReady && !link->IsReadFollowed() && !link->IsWriteFollowed() &&
+           d->m_LinkSteps.empty();
+  }
+  Json::Value Own() const { return unit.State().settings["own"]; }
+  // Typed over, as the user types: the field keeps it for the user.
+  static void Type(QLineEdit* field, const char* text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  }
+  QLineEdit* Wall(int id) const { return panel->VideoWall()->Edit(id); }
+  QCheckBox* WallOn() const { return panel->VideoWall()->Check(W::IDC_WALL_ON); }
+  bool Unsent() const { return Host().IsUnsent(H::PAGE_DEVICE, d); }
+
+  TempHome home;
+  SimNV540Server unit;
+  std::unique_ptr<CMainFrame> frame;
+  CSDevice* d = nullptr;
+  P* panel = nullptr;
+  QTimer answer;
+  std::deque<QString> answers;
+};
+
+TEST_F(NV540Unsent, ThePanelReadsTheUnitWhenShown) {
+  EXPECT_EQ(panel->VideoVersionEdit()->text(), "2.1");
+  EXPECT_TRUE(Log().contains("Read of QX-NV540DEC \"Wall Dec\" done")) << Log().toStdString();
+  EXPECT_EQ(panel->VideoAudio()->Edit(V::IDC_VOLUME)->text(), "40") << "the unit's own status";
+}
+
+// The wall and the volume set on the decoder, then another panel shown (the decoder's link
+// closed with it): Exit's Yes sends them over the decoder's own link and the window closes once
+// the unit has answered each.
+TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
+  Type(Wall(W::IDC_MAIN_H), "3");
+  WallOn()->click();
+  Type(panel->VideoAudio()->Edit(V::IDC_VOLUME), "30");
+  ASSERT_TRUE(Unsent());
+  frame->SelectDevice(nullptr, false);
+  Host().ShowProperties(H::PAGE_NONE, nullptr);
+  ASSERT_TRUE(Unsent()) << "the unit's, not the pane's";
+
+  answers = {"Yes"};
+  EXPECT_FALSE(frame->close());
+  ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); })) << Log().toStdString();
+  const Json::Value own = Own();
+  EXPECT_EQ(own["mwh"].asInt(), 3);
+  EXPECT_EQ(own["vw"].asInt(), 1);
+  EXPECT_EQ(own["av"].asInt(), 30);
+  EXPECT_FALSE(Log().contains("nothing to write")) << Log().toStdString();
+  EXPECT_TRUE(Log().contains("Device settings: every unit has taken them.")) << Log().toStdString();
+  EXPECT_FALSE(Unsent());
+  EXPECT_EQ(d->m_OwnEntry.m_aStream[SV_MWH], 3) << "the unit's answer made it the unit's";
+}
+
+// The unit's wall on; the user clears the box and types a count: both stay shown, and unsent,
+// across another panel shown; a Read shows the unit's box and count again.
+TEST_F(NV540Unsent, TheWallBoxShowsTheUsersValueUntilARead) {
+  Type(Wall(W::IDC_MAIN_H), "2");
+  WallOn()->click();
+  static_cast<QPushButton*>(panel->VideoWall()->GetDlgItem(W::IDC_APPLY))->click();
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && d->m_OwnEntry.m_aStream[SV_VW] == 1; })) << Log().toStdString();
+  EXPECT_EQ(Own()["vw"].asInt(), 1);
+  EXPECT_EQ(Own()["mwh"].asInt(), 2);
+  EXPECT_FALSE(Unsent());
+
+  WallOn()->click();
+  Type(Wall(W::IDC_MAIN_H), "4");
+  Host().ShowProperties(H::PAGE_NONE, nullptr);
+  Host().ShowProperties(H::PAGE_DEVICE, d);
+  EXPECT_FALSE(WallOn()->isChecked()) << "what the user set";
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "4");
+  EXPECT_TRUE(Unsent());
+
+  panel->Read();
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Log().toStdString();
+  EXPECT_TRUE(WallOn()->isChecked()) << "what the unit has";
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "2");
+  EXPECT_FALSE(Unsent());
+}
+
+}  // namespace
