@@ -151,6 +151,7 @@ void CMainFrame::PrepareScanHeader(const QString& ownAddress, bool full) {
   }
   m_NetIdentity.m_strOwnPort = QString::number(CNetworkIdentity::kOwnPort);
   m_IPEngine.PrepareRequestHeader(m_nIptvReplyListen ? m_nIptvReplyListen : own, m_NetIdentity.m_strOwnPort);
+  m_IPEngine.ScannedNetwork = own;
   m_DiscoverySocket.SetBroadcastSource(own);
   m_CommandSockets.SetBroadcastSource(own);
 }
