@@ -22,11 +22,19 @@
 // worker, and the system drops at the socket what the worker could not take).
 //   scanflood_bench [runs] [addresses, default 100000] [rate a second, default 36000]
 //   scanflood_bench chosen [runs] [addresses, default 100000] [rate a second, default 36000]
-//   scanflood_bench one <addresses> <rate> [chosen 0/1] [real units]   (inside a fresh network
-//   namespace: bench/scanflood.sh)
+// `iptv` floods the video-over-IP scan in place of discovery: IPTV_CMD scan replies to UDP 9002
+// from N addresses outside the scanned /24 (receivers and transmitters in turn, each once), with
+// 253 real units inside it answering once each, spread through the flood or before it, beside
+// the same units alone; it adds the real units registered in the tables and the records from
+// outside.
+//   scanflood_bench iptv [runs] [addresses, default 2048] [rate a second, default 36000]
+//   scanflood_bench one <addresses> <rate> [chosen 0/1] [real units] [iptv 0/1]   (inside a fresh
+//   network namespace: bench/scanflood.sh)
 #include "benchstats.h"
 #include "common/sitescan.h"
 #include "network/discovery.h"
+#include "network/iptvfakes.h"
+#include "network/socketserver.h"
 #include "network/udpserver.h"
 #include "platform/heaptuning.h"
 
@@ -59,7 +67,7 @@ const Field kFields[] = {
     {"RSS before MB"},            {"RSS after MB"},        {"peak RSS MB"},          {"scan s"},
     {"turn CPU: click ms"},       {"turn CPU: scan ms"},   {"turn CPU: after ms"},   {"turn CPU: empty ms"},
     {"real units listed"},        {"scan CPU ms"},         {"scan CPU us a reply"},   {"dropped: inside ring"},
-    {"dropped: outside ring"},    {"dropped: socket"},
+    {"dropped: outside ring"},    {"dropped: socket"},       {"iptv: real units"},      {"iptv: outside records"},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
 
@@ -169,7 +177,18 @@ uint32_t RealUnitAddress(int u) { return (127u << 24) | static_cast<uint32_t>(u 
 // The child: waits for a byte on `go`, then sends one reply a source address to the discovery
 // reply port of 127.0.0.1, `rate` a second, from one socket (IP_PKTINFO names the source); the
 // real units answer once each, spread through the flood (at once when there is none).
-[[noreturn]] void Flood(int go, int addresses, int rate, bool chosen, int units) {
+// An IPTV_CMD scan reply of a receiver (or a transmitter) at `from`.
+std::string IptvScanReply(uint32_t from, const std::string& name, bool transmitter) {
+  std::vector<uint8_t> p(32, 0);
+  std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
+  p.insert(p.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 8),
+                     static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, static_cast<uint8_t>(transmitter ? 1 : 0)});
+  const std::vector<uint8_t> packet = ReplyPacket(from, iptv::kScanReply, p);
+  return std::string(packet.begin(), packet.end());
+}
+
+// `iptv`: the replies are the video-over-IP scan's, to its UDP port.
+[[noreturn]] void Flood(int go, int addresses, int rate, bool chosen, int units, bool iptv) {
   // The flood is another machine's: given cores of its own (SCANFLOOD_FLOOD_CPU), it takes none
   // of the program's.
   if (const char* cpu = std::getenv("SCANFLOOD_FLOOD_CPU")) {
@@ -182,12 +201,12 @@ uint32_t RealUnitAddress(int u) { return (127u << 24) | static_cast<uint32_t>(u 
   if (chosen && picked.size() < static_cast<size_t>(addresses))
     std::fprintf(stderr, "only %zu chosen addresses\n", picked.size());
   char b;
-  if (::read(go, &b, 1) != 1)
-    ::_exit(0);
+  // A byte on `go` for each scan the flood answers (two in `iptv`).
+  while (::read(go, &b, 1) == 1) {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(CUdpServer::kDiscoveryReplyPort);
+  to.sin_port = htons(iptv ? CSocketServer::kScanPort : CUdpServer::kDiscoveryReplyPort);
   to.sin_addr.s_addr = htonl(0x7F000001u);
   const auto start = std::chrono::steady_clock::now();
   constexpr int kBatch = 100;
@@ -205,7 +224,8 @@ uint32_t RealUnitAddress(int u) { return (127u << 24) | static_cast<uint32_t>(u 
     char dotted[16];
     std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", from >> 24, (from >> 16) & 255, (from >> 8) & 255, from & 255);
     const std::string text =
-        discovery::FormatReply(discovery::kProducts[product].header, real ? "Real" : "Flood", id, dotted);
+        iptv ? IptvScanReply(from, (real ? "Real " : "Flood ") + id, product == 2)
+             : discovery::FormatReply(discovery::kProducts[product].header, real ? "Real" : "Flood", id, dotted);
     iovec io{const_cast<char*>(text.data()), text.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     msghdr m{};
@@ -227,17 +247,18 @@ uint32_t RealUnitAddress(int u) { return (127u << 24) | static_cast<uint32_t>(u 
       std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i + 1) * 1000000 / rate));
   }
   ::close(s);
+  }
   ::_exit(0);
 }
 
-int RunOne(int addresses, int rate, bool chosen, int units) {
+int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0)
     return 1;
   const pid_t child = addresses + units > 0 ? ::fork() : -1;
   if (child == 0) {
     ::close(pipeFds[1]);
-    Flood(pipeFds[0], addresses, rate, chosen, units);
+    Flood(pipeFds[0], addresses, rate, chosen, units, iptv);
   }
   ::close(pipeFds[0]);
 
@@ -297,6 +318,15 @@ int RunOne(int addresses, int rate, bool chosen, int units) {
     });
     const double scanCpuStart = sitescan::ThreadCpuMs();
     runUntil([&] { return frame.m_bScanDone; }, 300000);
+    if (iptv) {
+      // Rescan Network to Add Devices with the tables as the first scan left them (its start
+      // asks which addresses are known), answered as the first was.
+      runUntil([] { return false; }, 500);
+      frame.m_bScanDone = false;
+      started = false;
+      QTimer::singleShot(0, &frame, [&frame] { frame.SendCommand(scan::kCmdAddToScan); });
+      runUntil([&] { return frame.m_bScanDone; }, 300000);
+    }
     f[17] = sitescan::ThreadCpuMs() - scanCpuStart;
     f[18] = addresses + units > 0 ? f[17] * 1e3 / (addresses + units) : 0;
     flood.stop();
@@ -322,6 +352,20 @@ int RunOne(int addresses, int rate, bool chosen, int units) {
     f[19] = static_cast<double>(frame.DiscoverySocket().InsideRing().Dropped());
     f[20] = static_cast<double>(frame.DiscoverySocket().Ring().Dropped());
     f[21] = SocketDrops();
+    CIPCommandEngine& engine = frame.IPEngine();
+    auto countRecords = [&](const auto& table, int count) {
+      for (int i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        if (!ParseDottedAddress(table[static_cast<size_t>(i)].IPAddress, at))
+          continue;
+        if ((at >> 8) == (127u << 16) && (at & 255) >= 2)
+          ++f[22];
+        else
+          ++f[23];
+      }
+    };
+    countRecords(engine.Receivers, engine.ReceiverCount);
+    countRecords(engine.Transmitters, engine.TransmitterCount);
     for (const auto& device : frame.m_DiscoveredDevices) {
       uint32_t at = 0;
       if (ParseDottedAddress(device->m_Dev.m_strIP, at) && (at >> 8) == (127u << 16) && (at & 255) >= 2)
@@ -338,10 +382,45 @@ int RunOne(int addresses, int rate, bool chosen, int units) {
   return 0;
 }
 
-bool Child(int addresses, int rate, bool chosen, int units, std::vector<double>& out) {
+bool Child(int addresses, int rate, bool chosen, int units, std::vector<double>& out, bool iptv = false) {
   return RunFigureChild({"one", QString::number(addresses), QString::number(rate), QString::number(chosen ? 1 : 0),
-                         QString::number(units)},
+                         QString::number(units), QString::number(iptv ? 1 : 0)},
                         kFieldCount, 600000, out);
+}
+
+// The video-over-IP scan answered by the 253 real units of the scanned /24 alone, and beside
+// replies from `addresses` outside it (the units spread through them), taking turns.
+int CompareIptv(int runs, int addresses, int rate) {
+  constexpr int kRealUnits = 253;
+  std::map<int, std::vector<std::vector<double>>> figures;  // [flood][field][run]
+  for (int run = 0; run < runs; ++run) {
+    for (int pick : {run % 2, 1 - run % 2}) {
+      std::vector<double> f;
+      if (!Child(pick ? addresses : 0, rate, false, kRealUnits, f, true)) {
+        std::fprintf(stderr, "a video-over-IP scan beside %d addresses failed\n", pick ? addresses : 0);
+        return 1;
+      }
+      std::fprintf(stderr, "run %d, %d outside: real units registered %.0f of %d, outside records %.0f; turns scan "
+                           "%.1f / after %.1f beside the empty step's %.1f ms (their CPU %.1f / %.1f, empty %.1f); scan "
+                           "CPU %.0f ms\n",
+                   run + 1, pick ? addresses : 0, f[22], kRealUnits, f[23], f[2], f[3], f[4], f[13], f[14], f[15],
+                   f[17]);
+      figures[pick].resize(kFieldCount);
+      for (int i = 0; i < kFieldCount; ++i)
+        figures[pick][i].push_back(f[i]);
+    }
+  }
+  std::printf("%-28s%28s%28s\n", "video-over-IP scan", "units alone",
+              qPrintable(QString::asprintf("%d outside (%d a s)", addresses, rate)));
+  for (int i = 0; i < kFieldCount; ++i) {
+    std::printf("%-28s", kFields[i].name);
+    for (int pick : {0, 1}) {
+      const Summary s = Summarise(figures[pick][i]);
+      std::printf("%28s", qPrintable(QString::asprintf("%.1f / %.1f / %.1f", s.min, s.median, s.max)));
+    }
+    std::printf("\n");
+  }
+  return 0;
 }
 
 // Two floods of the same size taking turns, ordinary and chosen addresses, each beside the real
@@ -388,7 +467,10 @@ int main(int argc, char** argv) {
   g_pApp = &app;
   if (argc >= 4 && QByteArray(argv[1]) == "one")
     return RunOne(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])), argc > 4 && std::atoi(argv[4]) != 0,
-                  argc > 5 ? std::max(0, std::atoi(argv[5])) : 0);
+                  argc > 5 ? std::max(0, std::atoi(argv[5])) : 0, argc > 6 && std::atoi(argv[6]) != 0);
+  if (argc >= 2 && QByteArray(argv[1]) == "iptv")
+    return CompareIptv(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, argc > 3 ? std::max(1, std::atoi(argv[3])) : 2048,
+                       argc > 4 ? std::max(1, std::atoi(argv[4])) : 36000);
   if (argc >= 2 && QByteArray(argv[1]) == "chosen")
     return CompareChosen(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
                          argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000,

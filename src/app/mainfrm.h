@@ -555,7 +555,7 @@ public:
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection() override;
   void PumpControllerData() override { m_ControllerLink.OnControllerData(); }
-  bool IsKnownAddress(const QString& address) override;
+  std::vector<uint32_t> KnownAddresses() override;
   void RegisterFoundDevices(ProbeTable& table) override;
   int VideoOverIPCount() override;
   int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }

@@ -157,6 +157,7 @@ void CMainFrame::PrepareScanHeader(const QString& ownAddress, bool full) {
   }
   m_NetIdentity.m_strOwnPort = QString::number(CNetworkIdentity::kOwnPort);
   m_IPEngine.PrepareRequestHeader(m_nIptvReplyListen ? m_nIptvReplyListen : own, m_NetIdentity.m_strOwnPort);
+  m_IPEngine.ScannedNetwork = own;
   m_DiscoverySocket.SetBroadcastSource(own);
   m_CommandSockets.SetBroadcastSource(own);
 }
@@ -297,18 +298,21 @@ bool CMainFrame::StopScanForClose() {
   return true;
 }
 
-bool CMainFrame::IsKnownAddress(const QString& address) {
+std::vector<uint32_t> CMainFrame::KnownAddresses() {
+  std::vector<uint32_t> known;
+  auto note = [&known](const QString& text) {
+    uint32_t address = 0;
+    if (ParseDottedAddress(text, address))
+      known.push_back(address);
+  };
   for (int i = 0; i < m_IPEngine.TransmitterCount && i < static_cast<int>(m_IPEngine.Transmitters.size()); ++i)
-    if (SameAddress(m_IPEngine.Transmitters[i].IPAddress, address))
-      return true;
+    note(m_IPEngine.Transmitters[i].IPAddress);
   for (int i = 0; i < m_IPEngine.ReceiverCount && i < static_cast<int>(m_IPEngine.Receivers.size()); ++i)
-    if (SameAddress(m_IPEngine.Receivers[i].IPAddress, address))
-      return true;
+    note(m_IPEngine.Receivers[i].IPAddress);
   for (const auto* list : {&m_TransmitterDevices, &m_ReceiverDevices, &m_FoundDevices})
     for (const auto& device : *list)
-      if (SameAddress(device->m_Edit.m_strIP, address))
-        return true;
-  return false;
+      note(device->m_Edit.m_strIP);
+  return known;
 }
 
 void CMainFrame::OnScanRunning(bool running) {

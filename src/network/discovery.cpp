@@ -174,12 +174,12 @@ void CDiscoveryList::Add(std::unique_ptr<CSDevice> device, bool bounded) {
   uint32_t address = 0;
   // An address that does not read as four numbers equals nothing: it is listed, not indexed.
   if (device && ParseDottedAddress(device->m_Dev.m_strIP, address))
-    m_byAddress.emplace(address, device.get());
+    m_byAddress.Add(address, device.get());
   m_devices.push_back(std::move(device));
 }
 
 void CDiscoveryList::Clear() {
-  m_byAddress.clear();
+  m_byAddress.Clear();
   m_boundedVideo = m_boundedRelays = 0;
   for (auto it = m_devices.rbegin(); it != m_devices.rend(); ++it)
     it->reset();
@@ -187,10 +187,8 @@ void CDiscoveryList::Clear() {
 }
 
 CSDevice* CDiscoveryList::Find(uint32_t address) const {
-  if (m_byAddress.bucket_count() > 0)
-    m_lookupSteps += m_byAddress.bucket_size(m_byAddress.bucket(address));
-  const auto found = m_byAddress.find(address);
-  return found == m_byAddress.end() ? nullptr : found->second;
+  CSDevice* const* found = m_byAddress.Find(address);
+  return found ? *found : nullptr;
 }
 
 CAddressCount::CAddressCount(size_t exactly) : m_limit(exactly) {}

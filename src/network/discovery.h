@@ -2,6 +2,7 @@
 // replies become (one device per distinct replying address).
 #pragma once
 
+#include "core/addressindex.h"
 #include "core/linesource.h"
 #include "core/seededhash.h"
 #include "network/probetable.h"
@@ -119,14 +120,13 @@ public:
   // The first listed device whose address (device copy, four numbers as ParseDottedAddress
   // reads them) is `address`; null when none.
   CSDevice* Find(uint32_t address) const;
-  // Entries that lookups have looked at so far (the index's bucket of each address asked).
-  uint64_t LookupSteps() const { return m_lookupSteps; }
+  // Slots of the index that lookups have read so far.
+  uint64_t LookupSteps() const { return m_byAddress.ProbeSteps(); }
 
 private:
   Devices m_devices;
-  qxms::SeededMap<uint32_t, CSDevice*> m_byAddress;
+  qxms::AddressIndex<CSDevice*> m_byAddress;  // the first device listed at each address
   size_t m_boundedVideo = 0, m_boundedRelays = 0;
-  mutable uint64_t m_lookupSteps = 0;
 };
 
 // Distinct addresses, counted exactly up to a fixed number (open addressing in a table made

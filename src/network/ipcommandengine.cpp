@@ -457,6 +457,8 @@ void CIPCommandEngine::ClearTables() {
   ReceiverCount = 0;
   m_sharedRecords[0] = m_sharedRecords[1] = 0;
   m_askedAddress.clear();
+  m_indexChecked = false;
+  ForgetHeldOutside();
 }
 
 bool CIPCommandEngine::IsMACAddressUsed(const void* record, const QString& mac) const {

@@ -4,6 +4,8 @@
 // its timers and messages.
 #pragma once
 
+#include "core/keyindex.h"
+#include "network/discovery.h"
 #include "network/ipcommandhost.h"
 #include "network/iptvpacket.h"
 #include "network/iptvrecords.h"
@@ -71,6 +73,16 @@ public:
   // a factory address, a host answering under many names): the rest are kept for units at
   // addresses of their own.
   static constexpr int kSharedAddressRecords = 512;
+  // While a scan runs, each address of the scanned /24 (what the scan asks) not heard yet keeps a
+  // record in both tables, whatever answers first: the rest of a table is taken only while it
+  // leaves that many places. Units from outside the /24 past that room wait, up to this many of
+  // each kind, for the scan's end, when the places left go to them in the order they came; the
+  // rest are counted in one line.
+  static constexpr int kScannedAddresses = 254;  // .1 to .254 of the scanned /24
+  static constexpr int kHeldOutside = kScannedAddresses;
+  // While a network is scanned, records of each table one address may hold: a sender under many
+  // names takes no more of the shared records (twenty units left at one factory address fit).
+  static constexpr int kAddressRecords = 64;
   // Units a scan found that the tables could not take are each named in a line of their own,
   // up to this many a scan; beyond it they are counted. The first such unit at an address is
   // named at once; the others at an address are named when the scan ends, by rounds over the
@@ -192,6 +204,9 @@ public:
   bool ScanStarted = false;
   // Set by the owner while a network scan runs: scan replies are taken only then.
   bool ScanRunning = false;
+  // The address whose /24 the scan is for, set by the owner before it broadcasts; 0: none, and
+  // then no reply counts as from outside (the tables keep no places for a network).
+  uint32_t ScannedNetwork = 0;
   int WaitSeconds = 0;
   bool WaitBusy = false;     // the wait dialog's modal loop runs
   bool WaitDialog = false;   // a wait dialog exists and counts down
@@ -215,11 +230,18 @@ private:
     std::vector<int> transmitters;
     bool Known() const { return !receivers.empty() || !transmitters.empty(); }
   };
-  // What a scan reply does: names a unit registered already, registers one, or finds no room.
-  enum class ScanFate { Known, Register, KeptOut };
-  ScanFate FateOfScanReply(const iptv::Reply& reply, const SenderMatches& matches) const;
+  // What a scan reply does: names a unit registered already, registers one, finds no room
+  // (named), or comes from outside the scanned /24 past the room the /24 leaves: waits for the
+  // scan's end, or is counted.
+  enum class ScanFate { Known, Register, KeptOut, Outside, Hold };
+  // Why a unit of the scanned network, or any unit while no network is set, was kept out.
+  enum class KeptOutWhy { TableFull, SharedFull, KeptForScanned, AddressFull };
+  ScanFate FateOfScanReply(const iptv::Reply& reply, const SenderMatches& matches, KeptOutWhy* why = nullptr) const;
+  // The reply would take a record beyond the first at its address (the shared records' share).
+  bool IsSharedRecord(const iptv::Reply& reply, const SenderMatches& matches) const;
+  bool IsScannedAddress(uint32_t address) const;
   // The line of its own that names a unit the tables could not take (bounded a scan).
-  void NameKeptOut(const iptv::Reply& reply);
+  void NameKeptOut(const iptv::Reply& reply, KeptOutWhy why);
   // Counts a unit kept out and not named; a line says how many, at most once an interval
   // (`atEnd`: counts none, and says what is counted whatever the interval).
   void CountKeptOut(bool atEnd);
@@ -231,18 +253,41 @@ private:
   std::map<std::pair<int, uint64_t>, QString> m_keptOutLater;
   uint64_t m_keptOutArrivals = 0;
   int m_keptOutNamed = 0, m_keptOutUnnamed = 0, m_keptOutCountTick = 0;
+  // Addresses outside the scanned /24 whose units were not registered this scan: said in one
+  // line at its end.
+  CAddressCount m_outsideKeptOut{discovery::kKeptOutCounted};
+  // Units from outside the /24 waiting for the scan's end, in the order they came.
+  std::vector<iptv::Reply> m_heldOutside;
+  std::set<std::pair<uint32_t, QString>> m_heldKeys;
+  int m_heldCount[2] = {0, 0};  // receivers, transmitters
+  void HoldOutside(const iptv::Reply& reply);
+  // The scan ended: the units waiting take the places left, the rest are counted.
+  void RegisterHeldOutside();
+  void ForgetHeldOutside();
 
   void FindSender(uint32_t address, SenderMatches& matches) const;
-  // The numbers of each table slot's address, kept with a shared copy of the text they were
-  // read from: the tables are written in many places, and a write gives the slot's text a new
-  // buffer, so a slot is read again only when its text changed. Every reply looks up its
-  // sender in both tables; reading 2048 addresses for each made a large site's scan quadratic.
+  // The records of each table by address, and the scanned /24's addresses that hold one. Every reply looks up its sender;
+  // a walk of 2048 records for each made a large site's scan quadratic. The tables are public
+  // and written elsewhere too (a panel's values, the switchers' sort), on the window's thread
+  // and never while a reply is parsed: a pass checks them once (a slot written since has a new
+  // text buffer) and again after anything it applied, which may have called out; a change
+  // makes the index again.
   struct AddressCache {
-    QString text;
-    std::array<int, 4> numbers{};
-    bool Matches(const QString& current, uint32_t address);
+    QString text;  // shared with the slot's: the same buffer and size is the same text
+    uint32_t address = 0;
+    bool valid = false;  // four numbers of 0 to 255; else it matches no sender
   };
-  mutable std::vector<AddressCache> m_receiverAddresses, m_transmitterAddresses;
+  struct TableIndex {
+    CKeyIndex<uint32_t> at;
+    std::vector<AddressCache> cached;
+    int scannedAddresses = 0;  // addresses of the scanned /24 that hold a record
+  };
+  mutable TableIndex m_index[2];  // receivers, transmitters
+  mutable bool m_indexChecked = false;
+  mutable uint32_t m_indexNetwork = 0;
+  void CheckIndex() const;
+  // Adds the table's record at `position` (the last) to the index.
+  void IndexRecord(int table, int position) const;
   // What parsing one reply needs, kept by a pass for all its replies so that their
   // buffers are made once (a nested pass has its own).
   struct ParseScratch {

@@ -6,7 +6,9 @@
 #include "core/texthelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace {
@@ -193,6 +195,7 @@ bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline, siz
   std::vector<ReceivedMessage> filled;
   filled.swap(ReplySlots);
   ParseScratch scratch;
+  m_indexChecked = false;  // the tables may have been written since the last pass
   size_t done = 0;
   for (; done < filled.size(); ++done) {
     // The clock is read every few replies: a reply costs far less than reading it.
@@ -203,6 +206,7 @@ bool CIPCommandEngine::ParseIPCommandReplies(const qxms::TurnStop& deadline, siz
     // line comes first. Only that unit's reply waits; the others' go on.
     if (!m_inFlight.empty() && InFlightIndex(filled[done].peerAddress) >= 0) {
       FinishRequestSends();
+      m_indexChecked = false;  // a reboot's wait may have run
       if (InFlightIndex(filled[done].peerAddress) >= 0) {
         HoldReply(filled[done], scratch);
         continue;
@@ -272,6 +276,7 @@ void CIPCommandEngine::ParseHeldReplies(uint64_t after) {
     it = m_heldReplies.erase(it);
   }
   ParseScratch scratch;
+  m_indexChecked = false;
   for (const ReceivedMessage& m : due)
     ParseReply(m, scratch);
 }
@@ -340,20 +345,30 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
     });
     return;
   }
-  // A unit the tables cannot take is named in a line of its own; the reply's line is limited
-  // as any that changes nothing.
-  if (reply.command == iptv::kScanReply && FateOfScanReply(reply, matches) == ScanFate::KeptOut) {
+  // A unit the tables cannot take is named in a line of its own, or counted when it answered
+  // from outside the scanned network; the reply's line is limited as any that changes nothing.
+  KeptOutWhy why = KeptOutWhy::TableFull;
+  const ScanFate fate = reply.command == iptv::kScanReply ? FateOfScanReply(reply, matches, &why) : ScanFate::Register;
+  if (fate == ScanFate::KeptOut || fate == ScanFate::Outside || fate == ScanFate::Hold) {
     LogLimited(LineSource::Unasked, slot.peerAddress, [&] {
       QString text;
       ApplyReply(reply, matches, text);
       return line(text);
     });
-    NameKeptOut(reply);
+    if (fate == ScanFate::KeptOut)
+      NameKeptOut(reply, why);
+    else if (fate == ScanFate::Hold)
+      HoldOutside(reply);
+    else
+      m_outsideKeptOut.Add(reply.sender);
     return;
   }
-  // Applied whether or not its line is written.
+  // Applied whether or not its line is written. What a value reply calls (a panel, the
+  // switchers) may write the tables; a scan reply's registration says so itself.
   QString text;
   ApplyReply(reply, matches, text);
+  if (reply.command != iptv::kScanReply)
+    m_indexChecked = false;
   LogLimited(asked                                  ? LineSource::Asked
              : reply.command == iptv::kScanReply ? LineSource::Scan
                                                  : LineSource::Unit,
@@ -384,31 +399,75 @@ QString CIPCommandEngine::ReplyLine(uint32_t sender, const QString& text) const 
   return line;
 }
 
-bool CIPCommandEngine::AddressCache::Matches(const QString& current, uint32_t address) {
-  // The same buffer and size is the same text: the copy held here keeps the buffer alive, and
-  // any change to the slot's text detaches it from this copy.
-  if (current.constData() != text.constData() || current.size() != text.size()) {
-    text = current;
-    numbers = IPAddressNumbers(current);
+namespace {
+
+// The slot's address as four numbers of 0 to 255, read again only when its text changed.
+void Refresh(const QString& current, uint32_t& address, bool& valid) {
+  const std::array<int, 4> n = IPAddressNumbers(current);
+  valid = std::all_of(n.begin(), n.end(), [](int v) { return v >= 0 && v <= 255; });
+  address = valid ? (static_cast<uint32_t>(n[0]) << 24) | (static_cast<uint32_t>(n[1]) << 16) |
+                        (static_cast<uint32_t>(n[2]) << 8) | static_cast<uint32_t>(n[3])
+                  : 0;
+}
+
+}  // namespace
+
+bool CIPCommandEngine::IsScannedAddress(uint32_t address) const {
+  const uint32_t host = address & 0xFF;
+  return ScannedNetwork != 0 && (address >> 8) == (ScannedNetwork >> 8) && host >= 1 && host <= kScannedAddresses;
+}
+
+void CIPCommandEngine::IndexRecord(int table, int position) const {
+  TableIndex& index = m_index[table];
+  const QString& text = table == 0 ? Receivers[static_cast<size_t>(position)].IPAddress
+                                   : Transmitters[static_cast<size_t>(position)].IPAddress;
+  if (index.cached.size() <= static_cast<size_t>(position))
+    index.cached.resize(static_cast<size_t>(position) + 1);
+  AddressCache& slot = index.cached[static_cast<size_t>(position)];
+  if (text.constData() != slot.text.constData() || text.size() != slot.text.size()) {
+    slot.text = text;
+    Refresh(text, slot.address, slot.valid);
   }
-  for (int i = 0; i < 4; ++i)
-    if (numbers[static_cast<size_t>(i)] != static_cast<int>((address >> (24 - 8 * i)) & 0xFF))
-      return false;
-  return true;
+  if (!slot.valid)
+    return;
+  if (IsScannedAddress(slot.address) && index.at.At(slot.address).empty())
+    ++index.scannedAddresses;
+  index.at.Add(slot.address, position);
+}
+
+void CIPCommandEngine::CheckIndex() const {
+  const int counts[2] = {std::clamp(ReceiverCount, 0, kTableSize), std::clamp(TransmitterCount, 0, kTableSize)};
+  bool same = m_indexNetwork == ScannedNetwork;
+  if (m_indexChecked && same)
+    return;
+  for (int t = 0; t < 2 && same; ++t) {
+    const std::vector<AddressCache>& cached = m_index[t].cached;
+    same = cached.size() == static_cast<size_t>(counts[t]);
+    for (int i = 0; i < counts[t] && same; ++i) {
+      const QString& text = t == 0 ? Receivers[static_cast<size_t>(i)].IPAddress : Transmitters[static_cast<size_t>(i)].IPAddress;
+      same = text.constData() == cached[static_cast<size_t>(i)].text.constData() &&
+             text.size() == cached[static_cast<size_t>(i)].text.size();
+    }
+  }
+  if (!same) {
+    for (int t = 0; t < 2; ++t) {
+      TableIndex& index = m_index[t];
+      index.at = {};
+      index.scannedAddresses = 0;
+      index.cached.resize(static_cast<size_t>(counts[t]));
+      for (int i = 0; i < counts[t]; ++i)
+        IndexRecord(t, i);
+    }
+  }
+  m_indexNetwork = ScannedNetwork;
+  m_indexChecked = true;
 }
 
 void CIPCommandEngine::FindSender(uint32_t address, SenderMatches& m) const {
-  m.receivers.clear();
-  m.transmitters.clear();
-  auto find = [address](const auto& table, int count, std::vector<AddressCache>& cache, std::vector<int>& out) {
-    if (cache.size() < static_cast<size_t>(count))
-      cache.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-      if (cache[static_cast<size_t>(i)].Matches(table[static_cast<size_t>(i)].IPAddress, address))
-        out.push_back(i);
-  };
-  find(Receivers, ReceiverCount, m_receiverAddresses, m.receivers);
-  find(Transmitters, TransmitterCount, m_transmitterAddresses, m.transmitters);
+  CheckIndex();
+  const std::span<const int> rx = m_index[0].at.At(address), tx = m_index[1].at.At(address);
+  m.receivers.assign(rx.begin(), rx.end());
+  m.transmitters.assign(tx.begin(), tx.end());
 }
 
 bool CIPCommandEngine::ChangesNothing(const iptv::Reply& reply, const SenderMatches& matches) const {

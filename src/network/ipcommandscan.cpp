@@ -13,8 +13,16 @@ int Big16(const std::vector<uint8_t>& p, size_t i) { return (p[i] << 8) | p[i + 
 
 }  // namespace
 
-CIPCommandEngine::ScanFate CIPCommandEngine::FateOfScanReply(const iptv::Reply& reply,
-                                                             const SenderMatches& matches) const {
+bool CIPCommandEngine::IsSharedRecord(const iptv::Reply& reply, const SenderMatches& matches) const {
+  // A unit of the scanned network shares only with records of its own kind at its address: each
+  // of those addresses keeps a place in both tables.
+  if (IsScannedAddress(reply.sender))
+    return !(reply.payload[40] == 0 ? matches.receivers : matches.transmitters).empty();
+  return matches.Known();
+}
+
+CIPCommandEngine::ScanFate CIPCommandEngine::FateOfScanReply(const iptv::Reply& reply, const SenderMatches& matches,
+                                                             KeptOutWhy* why) const {
   const auto& P = reply.payload;
   if (P.size() < 41)
     return ScanFate::Register;  // too short: its line says so, nothing is registered
@@ -26,27 +34,60 @@ CIPCommandEngine::ScanFate CIPCommandEngine::FateOfScanReply(const iptv::Reply& 
     if (IsSameString(receiver ? Receivers[static_cast<size_t>(i)].Name : Transmitters[static_cast<size_t>(i)].Name,
                      name))
       return ScanFate::Known;
+  auto keptOut = [why](KeptOutWhy reason) {
+    if (why)
+      *why = reason;
+    return ScanFate::KeptOut;
+  };
+  const int kind = receiver ? 0 : 1;
   const int count = receiver ? ReceiverCount : TransmitterCount;
+  const bool scanned = IsScannedAddress(reply.sender);
+  const bool outside = ScannedNetwork != 0 && !scanned;
   if (count >= kTableSize)
-    return ScanFate::KeptOut;
+    return outside ? ScanFate::Outside : keptOut(KeptOutWhy::TableFull);
+  CheckIndex();
+  const bool shared = IsSharedRecord(reply, matches);
+  // The first record at each address of the scanned network waits for it: it is the one place
+  // that only a reply from that address takes, however many others answer first.
+  if (scanned && !shared)
+    return ScanFate::Register;
+  const int kept =
+      ScanRunning && ScannedNetwork != 0 ? std::max(0, kScannedAddresses - m_index[kind].scannedAddresses) : 0;
+  const bool addressFull = ScannedNetwork != 0 && static_cast<int>(here.size()) >= kAddressRecords;
   // Units sharing an address are registered each, up to the table's share for them.
-  if (matches.Known() && m_sharedRecords[receiver ? 0 : 1] >= kSharedAddressRecords)
-    return ScanFate::KeptOut;
+  const bool sharedFull = shared && m_sharedRecords[kind] >= kSharedAddressRecords;
+  if (outside) {
+    if (addressFull || sharedFull)
+      return ScanFate::Outside;
+    if (count + kept >= kTableSize)
+      return m_heldCount[kind] < kHeldOutside ? ScanFate::Hold : ScanFate::Outside;
+    return ScanFate::Register;
+  }
+  if (addressFull)
+    return keptOut(KeptOutWhy::AddressFull);
+  if (sharedFull)
+    return keptOut(KeptOutWhy::SharedFull);
+  if (count + kept >= kTableSize)
+    return keptOut(KeptOutWhy::KeptForScanned);
   return ScanFate::Register;
 }
 
-void CIPCommandEngine::NameKeptOut(const iptv::Reply& reply) {
+void CIPCommandEngine::NameKeptOut(const iptv::Reply& reply, KeptOutWhy reason) {
   const auto& P = reply.payload;
   const QString name = iptv::TextField(P.data(), 32);
   const bool receiver = P[40] == 0;
   if (m_keptOut.count({reply.sender, name}) > 0)
     return;  // named in this scan already, or waiting to be
   const QString kind = QLatin1String(receiver ? "receiver" : "transmitter");
-  const QString why = (receiver ? ReceiverCount : TransmitterCount) >= kTableSize
-                          ? QStringLiteral("the %1 table is full").arg(kind)
-                          : QStringLiteral("%1 records of the %2 table hold units at shared addresses already")
-                                .arg(kSharedAddressRecords)
-                                .arg(kind);
+  const QString why =
+      reason == KeptOutWhy::TableFull ? QStringLiteral("the %1 table is full").arg(kind)
+      : reason == KeptOutWhy::SharedFull
+          ? QStringLiteral("%1 records of the %2 table hold units at shared addresses already")
+                .arg(kSharedAddressRecords)
+                .arg(kind)
+          : reason == KeptOutWhy::AddressFull
+          ? QStringLiteral("%1 %2s at this address are registered already").arg(kAddressRecords).arg(kind)
+          : QStringLiteral("the rest of the %1 table is kept for the scanned network's units").arg(kind);
   auto line = [&] {
     return QStringLiteral("Not registered: %1 \"%2\" at %3: %4.\r\n")
         .arg(kind, name, iptv::FormatAddress(reply.sender), why);
@@ -94,7 +135,38 @@ void CIPCommandEngine::CountKeptOut(bool atEnd) {
   m_keptOutUnnamed = 0;
 }
 
+void CIPCommandEngine::HoldOutside(const iptv::Reply& reply) {
+  const QString name = iptv::TextField(reply.payload.data(), 32);
+  if (!m_heldKeys.insert({reply.sender, name}).second)
+    return;  // waiting already (a scan asks twice)
+  ++m_heldCount[reply.payload[40] == 0 ? 0 : 1];
+  m_heldOutside.push_back(reply);
+}
+
+void CIPCommandEngine::RegisterHeldOutside() {
+  std::vector<iptv::Reply> held;
+  held.swap(m_heldOutside);
+  ForgetHeldOutside();
+  SenderMatches matches;
+  QString text;
+  for (const iptv::Reply& reply : held) {
+    FindSender(reply.sender, matches);
+    const ScanFate fate = FateOfScanReply(reply, matches);
+    if (fate == ScanFate::Register)
+      RegisterScanReply(reply, matches, text);
+    else if (fate != ScanFate::Known)
+      m_outsideKeptOut.Add(reply.sender);
+  }
+}
+
+void CIPCommandEngine::ForgetHeldOutside() {
+  m_heldOutside.clear();
+  m_heldKeys.clear();
+  m_heldCount[0] = m_heldCount[1] = 0;
+}
+
 void CIPCommandEngine::NameKeptOutAtScanEnd() {
+  RegisterHeldOutside();
   QString lines;
   const QString stamp = m_host->FormatTimeStamp();
   for (const auto& [order, line] : m_keptOutLater) {
@@ -109,6 +181,14 @@ void CIPCommandEngine::NameKeptOutAtScanEnd() {
   if (!lines.isEmpty())
     m_host->AddLastingStatusLine(lines);
   CountKeptOut(true);
+  if (m_outsideKeptOut.Count() > 0)
+    m_host->AddLastingStatusLine(
+        m_host->FormatTimeStamp() +
+        QStringLiteral("Not registered: units at %1%2 addresses outside the scanned network answered the scan; "
+                       "the tables had no room left for them once its own units had theirs.\r\n")
+            .arg(m_outsideKeptOut.Exact() ? QString() : QStringLiteral("more than "))
+            .arg(m_outsideKeptOut.Count()));
+  m_outsideKeptOut.Clear();
 }
 
 void CIPCommandEngine::ForgetKeptOut() {
@@ -118,6 +198,8 @@ void CIPCommandEngine::ForgetKeptOut() {
   m_keptOutArrivals = 0;
   m_keptOutNamed = 0;
   m_keptOutUnnamed = 0;
+  m_outsideKeptOut.Clear();
+  ForgetHeldOutside();
 }
 
 void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderMatches& matches, QString& logText) {
@@ -133,13 +215,13 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
   const ScanFate fate = FateOfScanReply(reply, matches);
   if (fate == ScanFate::Known)
     return;
-  if (fate == ScanFate::KeptOut) {
+  if (fate != ScanFate::Register) {
     if ((receiver ? ReceiverCount : TransmitterCount) >= kTableSize)
       logText += QString::fromLatin1(receiver ? "\r\nError: RX Devices number reach maximum."
                                               : "\r\nError: TX Devices number reach maximum.");
     return;
   }
-  if (matches.Known())
+  if (IsSharedRecord(reply, matches))
     ++m_sharedRecords[receiver ? 0 : 1];
   auto registerIn = [&](auto& table, int& count) -> int {
     auto& rec = table[static_cast<size_t>(count)];
@@ -150,6 +232,10 @@ void CIPCommandEngine::RegisterScanReply(const iptv::Reply& reply, const SenderM
     return count++;
   };
   const int index = receiver ? registerIn(Receivers, ReceiverCount) : registerIn(Transmitters, TransmitterCount);
+  // The index was checked for this reply's lookup: the new record is its last entry.
+  if (m_indexChecked && m_indexNetwork == ScannedNetwork)
+    IndexRecord(receiver ? 0 : 1, index);
+  // Neither writes an address or moves a record: the index stays as the new record left it.
   if (!ScanStarted)
     m_host->RefreshAllSwitchers();
   m_host->RefreshDevicesTree();

@@ -155,10 +155,14 @@ void CNetworkScan::StartScanTimers() {
       entry.address = m_strSubnetPrefix + QString::number(e);
     }
   }
-  // Known units are not probed again (the host's lists are read outside the table's lock).
+  // Known units are not probed again (the host's lists are read outside the table's lock, once
+  // for every address: a walk of them per address held a large site's scan start).
+  std::vector<uint32_t> known = m_host->KnownAddresses();
+  std::sort(known.begin(), known.end());
   for (int e = 1; e < kFirstOutsideEntry; ++e) {
-    const QString address = m_Table.entries[e].address;
-    if (m_host->IsKnownAddress(address)) {
+    uint32_t address = 0;
+    if (ParseDottedAddress(m_Table.entries[e].address, address) &&
+        std::binary_search(known.begin(), known.end(), address)) {
       std::lock_guard lock(m_Table.lock);
       m_Table.entries[e].address.clear();
     }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 class CDialogNetScan;
@@ -103,8 +104,9 @@ public:
   virtual void StartDirectConnection() = 0;
   // The controller link's data, taken without a message.
   virtual void PumpControllerData() = 0;
-  // An address of a known transmitter, receiver, encoder, decoder or controller.
-  virtual bool IsKnownAddress(const QString& address) = 0;
+  // The addresses of the known transmitters, receivers, encoders, decoders and controllers
+  // (as four numbers; in any order, repeats allowed): asked once a scan, not once an address.
+  virtual std::vector<uint32_t> KnownAddresses() = 0;
   virtual void RegisterFoundDevices(ProbeTable& table) = 0;
   virtual int VideoOverIPCount() = 0;
   virtual int OtherDeviceCount() = 0;

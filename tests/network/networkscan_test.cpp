@@ -87,7 +87,14 @@ public:
   QStringList ahead;
   void StartDirectConnection() override {}
   void PumpControllerData() override {}
-  bool IsKnownAddress(const QString&) override { return true; }  // nothing to probe
+  std::vector<uint32_t> KnownAddresses() override {  // every address of the scanned /24: nothing to probe
+    uint32_t own = 0;
+    ParseDottedAddress(scan->m_strOwnIP, own);
+    std::vector<uint32_t> all;
+    for (uint32_t host = 0; host < 256; ++host)
+      all.push_back((own & ~0xFFu) | host);
+    return all;
+  }
   void RegisterFoundDevices(ProbeTable&) override { ++registered; }
   int VideoOverIPCount() override { return video; }
   int OtherDeviceCount() override { return other; }

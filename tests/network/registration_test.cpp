@@ -262,16 +262,20 @@ TEST(Registration, ControllerClashesKnowOnlyReadMACs) {
 
 namespace {
 
-// A receiver's (or a transmitter's) scan reply, delivered to the engine as the command socket
-// stores it.
-void DeliverScanReply(CIPCommandEngine& engine, FakeIPSockets& sockets, uint32_t from, const std::string& name,
-                      bool transmitter = false) {
+// A receiver's (or a transmitter's) scan reply, stored as the command socket stores it.
+void StoreScanReply(FakeIPSockets& sockets, uint32_t from, const std::string& name, bool transmitter = false) {
   std::vector<uint8_t> p(32, 0);
   std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
   p.insert(p.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 8),
                      static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, static_cast<uint8_t>(transmitter ? 1 : 0)});
   const auto packet = ReplyPacket(from, iptv::kScanReply, p);
   sockets.ring.Store(packet.data(), packet.size(), from, 9001);
+}
+
+// The same, delivered to the engine at once.
+void DeliverScanReply(CIPCommandEngine& engine, FakeIPSockets& sockets, uint32_t from, const std::string& name,
+                      bool transmitter = false) {
+  StoreScanReply(sockets, from, name, transmitter);
   engine.OnIPCommandData();
 }
 
@@ -472,4 +476,122 @@ TEST(Registration, KeptOutUnitsAreNamedByRoundsOverAddresses) {
     counted += count.match(line).captured(1).toInt();
   EXPECT_EQ(counted, 4 * keptOutAt + 3 - CIPCommandEngine::kKeptOutNamed);
   EXPECT_EQ(s.host.lasting.size(), s.Lines("Not registered:").size());
+}
+
+// A scan of 10.0.0.0/24 (the program at .1) with 253 units at .2 to .254, receivers and
+// transmitters in turn, and 2048 replies from addresses outside it, one each, half of them
+// receivers: sent before the units, among them, or after them. Every unit is registered whatever
+// came first; the outsiders take what the units leave (some at the scan's end), and those that
+// find no room are counted in one line at the scan's end, not named one by one. (Seconds under the
+// sanitizers: 2,301 replies a case through the engine's whole path.)
+TEST(Registration, TheScannedNetworkKeepsItsPlacesWhateverAnswersFirst) {
+  constexpr int kUnits = 253, kOutsiders = 2048;
+  const struct Case {
+    const char* name;
+    int unitEvery;  // a unit after this many outsiders; 0: the units first, -1: the units last
+  } cases[] = {{"outsiders before the units", -1}, {"outsiders among the units", 8}, {"the units first", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scan s;
+    s.engine.ScannedNetwork = Address(10, 0, 0, 1);
+    // Stored a burst at a time and taken in passes, as a flood reaches the engine.
+    int stored = 0;
+    auto store = [&](uint32_t from, const std::string& name, bool transmitter) {
+      StoreScanReply(s.sockets, from, name, transmitter);
+      if (++stored % 128 == 0)
+        while (!s.sockets.ring.IsEmpty() || !s.engine.ReplySlots.empty())
+          s.engine.OnIPCommandData();
+    };
+    int sent = 0;
+    auto unit = [&] {
+      store(Address(10, 0, 0, 2 + sent), "Unit " + std::to_string(sent), sent % 2 == 1);
+      ++sent;
+    };
+    if (c.unitEvery == 0)
+      while (sent < kUnits)
+        unit();
+    for (int o = 0; o < kOutsiders; ++o) {
+      store(Address(10, 1, o / 250, 1 + o % 250), "Outsider " + std::to_string(o), o % 2 == 1);
+      if (c.unitEvery > 0 && (o + 1) % c.unitEvery == 0 && sent < kUnits)
+        unit();
+    }
+    while (sent < kUnits)
+      unit();
+    while (!s.sockets.ring.IsEmpty() || !s.engine.ReplySlots.empty())
+      s.engine.OnIPCommandData();
+    s.End();
+    for (int u = 0; u < kUnits; ++u) {
+      const QString name = QStringLiteral("Unit %1").arg(u), at = QStringLiteral("10.0.0.%1").arg(2 + u);
+      bool found = false;
+      if (u % 2 == 0) {
+        for (int i = 0; i < s.engine.ReceiverCount && !found; ++i)
+          found = s.engine.Receivers[static_cast<size_t>(i)].Name == name && s.engine.Receivers[static_cast<size_t>(i)].IPAddress == at;
+      } else {
+        for (int i = 0; i < s.engine.TransmitterCount && !found; ++i)
+          found = s.engine.Transmitters[static_cast<size_t>(i)].Name == name &&
+                  s.engine.Transmitters[static_cast<size_t>(i)].IPAddress == at;
+      }
+      EXPECT_TRUE(found) << name.toStdString();
+    }
+    EXPECT_EQ(s.engine.ReceiverCount, CIPCommandEngine::kTableSize);
+    EXPECT_EQ(s.engine.TransmitterCount, CIPCommandEngine::kTableSize);
+    EXPECT_EQ(s.Lines("Not registered:"),
+              QStringList{QStringLiteral("12:00:00    Not registered: units at %1 addresses outside the scanned network "
+                                         "answered the scan; the tables had no room left for them once its own units "
+                                         "had theirs.\r\n")
+                              .arg(kOutsiders + kUnits - 2 * CIPCommandEngine::kTableSize)});
+  }
+}
+
+// A sender inside the scanned /24 answering under 2048 receiver names from its own address, and
+// another under one name from each address of the /24 the units do not use, both before the
+// units: the first takes its address's share, the second a record at each of its addresses, and
+// every unit is still registered; the first's names past its share are named (a bounded number)
+// with the reason.
+TEST(Registration, ASenderInsideTheScannedNetworkTakesItsAddressesShareOnly) {
+  Scan s;
+  s.engine.ScannedNetwork = Address(10, 0, 0, 1);
+  constexpr int kUnits = 200;  // .2 to .201
+  for (int n = 0; n < 2048; ++n)
+    s.Answer(Address(10, 0, 0, 254), "Many " + std::to_string(n));
+  for (int a = 202; a < 254; ++a)
+    s.Answer(Address(10, 0, 0, a), "Forged", true);
+  for (int u = 0; u < kUnits; ++u)
+    s.Answer(Address(10, 0, 0, 2 + u), "Unit " + std::to_string(u), u % 2 == 1);
+  EXPECT_EQ(s.engine.ReceiverCount, CIPCommandEngine::kAddressRecords + kUnits / 2);
+  EXPECT_EQ(s.engine.TransmitterCount, 254 - 202 + kUnits / 2);
+  for (int u = 0; u < kUnits; u += 2)
+    EXPECT_EQ(s.engine.Receivers[static_cast<size_t>(CIPCommandEngine::kAddressRecords + u / 2)].Name,
+              QStringLiteral("Unit %1").arg(u));
+  EXPECT_EQ(s.Lines("Not registered: receiver \"Many 64\" at 10.0.0.254: 64 receivers at this address are registered "
+                    "already.\r\n")
+                .size(),
+            1);
+  EXPECT_TRUE(s.Lines("\"Unit ").filter("Not registered").isEmpty());
+}
+
+// The tables are written outside the engine too (the switchers' sort moves records, a panel's
+// send puts an address back): a reply finds the record at its address as it is now.
+TEST(Registration, ARecordMovedOrReaddressedIsFoundWhereItIsNow) {
+  Scan s;
+  s.engine.ScannedNetwork = Address(10, 0, 0, 1);
+  s.Answer(Address(10, 0, 0, 2), "A");
+  s.Answer(Address(10, 0, 0, 3), "B");
+  std::swap(s.engine.Receivers[0], s.engine.Receivers[1]);
+  s.engine.Receivers[0].IPAddress = QStringLiteral("10.0.0.4");  // "B" moved
+  auto group = [&](uint32_t from, int value) {
+    const auto packet = ReplyPacket(from, iptv::kGetGroupId + 1, {0, 0, static_cast<uint8_t>(value)});
+    s.sockets.ring.Store(packet.data(), packet.size(), from, 9001);
+    s.engine.OnIPCommandData();
+  };
+  group(Address(10, 0, 0, 4), 7);
+  group(Address(10, 0, 0, 2), 9);
+  group(Address(10, 0, 0, 3), 5);  // nobody there now
+  EXPECT_EQ(s.engine.Receivers[0].Name, "B");
+  EXPECT_EQ(s.engine.Receivers[0].GroupID, 7);
+  EXPECT_EQ(s.engine.Receivers[1].Name, "A");
+  EXPECT_EQ(s.engine.Receivers[1].GroupID, 9);
+  // A scan reply under the old address is a unit of its own now.
+  s.Answer(Address(10, 0, 0, 3), "B");
+  EXPECT_EQ(s.engine.ReceiverCount, 3);
 }
