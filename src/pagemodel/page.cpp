@@ -283,14 +283,14 @@ void CPage::HideTree() {
 
 // --- elements
 
-std::unique_ptr<CElement> CPage::TakeFirstElement() {
+std::unique_ptr<CElement> CPage::TakeLastElement() {
   if (m_Elements.empty())
     return nullptr;
-  std::unique_ptr<CElement> first = std::move(m_Elements.front());
-  m_Elements.erase(m_Elements.begin());
-  if (m_pLastAdded == first.get())
+  std::unique_ptr<CElement> last = std::move(m_Elements.back());
+  m_Elements.pop_back();
+  if (m_pLastAdded == last.get())
     m_pLastAdded = nullptr;
-  return first;
+  return last;
 }
 
 bool CPage::InsertElement(std::unique_ptr<CElement>& element, int index) {

@@ -210,8 +210,9 @@ public:
   const std::vector<std::unique_ptr<CPage>>& SubPages() const { return m_SubPages; }
   int ElementCount() const { return static_cast<int>(m_Elements.size()); }
   CElement* GetElement(int i) const;
-  // The first element of the list, taken out whole: a page that goes piece by piece.
-  std::unique_ptr<CElement> TakeFirstElement();
+  // The last element of the list, taken out whole: a page that goes piece by piece (from the
+  // end: taking the first moved every other, a page of 100,000 elements 5e9 moves).
+  std::unique_ptr<CElement> TakeLastElement();
   int SubPageCount() const { return static_cast<int>(m_SubPages.size()); }
   CPage* GetSubPage(int i) const;
 

@@ -281,7 +281,11 @@ void CChildView::FreeProject(bool later) {
   std::unique_ptr<CDeviceProject> old = std::move(m_pProject);
   qxms::TurnWait::ObjectGone(&old->Scene());  // a page waiting for it is not made
   old->SetCanvas(nullptr, {});
-  old->Scene().StopPictureWaits();  // its pictures' decodes are dropped
+  // Its pictures' decodes are dropped (over later turns when it is taken apart later).
+  if (later)
+    old->Scene().StopPictureWaitsLater();
+  else
+    old->Scene().StopPictureWaits();
   if (CSDevice* device = old->GetControllingDevice(); device && device->m_pProject == old.get())
     device->m_pProject = nullptr;
   old->StopActions();
@@ -344,6 +348,10 @@ void CChildView::DropReleased(bool all) {
     ~Settle() { qxms::SettleFreedHeap(); }
   } settle;
   while (!m_Released.empty()) {
+    if (!m_Released.front()->Scene().StopSomePictureWaits(deadline)) {
+      ScheduleDrop();
+      return;
+    }
     m_Released.front()->BeginTeardown();  // once
     if (CListElement* rows = m_pDropping ? ListWithRows(m_pDropping.get()) : nullptr) {
       rows->TakeLastRow().reset();
@@ -366,7 +374,11 @@ void CChildView::DropReleased(bool all) {
 void CChildView::ReleaseProjectOf(const CSDevice* device) {
   if (!device || !m_pProject || m_pProject->GetControllingDevice() != device)
     return;
-  FreeProject();
+  // Taken apart over later turns as a replaced panel is (a page of 100,000 pictures freed in
+  // one call held the window 140-200 ms); the device goes now, so the project forgets it.
+  CDeviceProject* going = m_pProject.get();
+  FreeProject(true);
+  going->ForgetControllingDevice();
   viewport()->update();
 }
 

@@ -95,11 +95,19 @@ CDeviceProject::~CDeviceProject() {
   Clear();
 }
 
+// An element of the page's tree, its sub-pages' first.
+static std::unique_ptr<CElement> TakeElementOf(CPage* page) {
+  for (const auto& sub : page->SubPages())
+    if (std::unique_ptr<CElement> element = TakeElementOf(sub.get()))
+      return element;
+  return page->TakeLastElement();
+}
+
 std::unique_ptr<CElement> CDeviceProject::TakeTopElement() {
   for (CScreen* screen : {m_pLandscape.get(), m_pPortrait.get()})
     if (screen)
       for (const auto& page : screen->Pages())
-        if (std::unique_ptr<CElement> element = page->TakeFirstElement())
+        if (std::unique_ptr<CElement> element = TakeElementOf(page.get()))
           return element;
   return nullptr;
 }

@@ -151,6 +151,8 @@ public:
   // --- IPanelProject
   bool IsAttached() const override;
   CSDevice* GetControllingDevice() const override { return m_pDevice; }
+  // Its device goes before it does (a released project taken apart later).
+  void ForgetControllingDevice() { m_pDevice = nullptr; }
   IElementTimers* ElementTimers() override { return m_pTimers; }
   void RedrawCanvas() override;
   IRenderObject* CreateRenderObject(CElement* element) override;
@@ -197,7 +199,7 @@ public:
   CScreen* GetPortraitScreen() const { return m_pPortrait.get(); }
   CScreen* GetLandscapeScreen() const { return m_pLandscape.get(); }
   // A project that goes piece by piece: its scene lets go of every object first, then its
-  // screens' top-level elements are taken out one at a time (null when none is left).
+  // pages' elements are taken out one at a time, sub-pages' first (null when none is left).
   void BeginTeardown() { m_Scene.BeginTeardown(); }
   std::unique_ptr<CElement> TakeTopElement();
   CSDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }

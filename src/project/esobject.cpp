@@ -209,6 +209,8 @@ bool ESObject::RequestPicture() {
 void ESObject::AskPicture() {
   if (!std::exchange(m_pAskQueue, nullptr))
     return;
+  if (m_pScene && m_pScene->IsLetGo())
+    return;  // still counted as waiting: the scene's walk ends the wait
   // Still counted as waiting while the store is asked: the count goes down only when it ends.
   m_bWaiting = false;
   if (m_pTexture && RequestPicture() && (!m_pScene || !m_pScene->ArrivesCovered(this)))

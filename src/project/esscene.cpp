@@ -128,7 +128,7 @@ void ESScene::BeginTeardown() {
 
 bool ESScene::QueueShow(ESObject* object) {
   // A scene drawn in the call that shows it (a preview), or going, shows at once.
-  if (m_bPicturesInTurn || m_bTearingDown)
+  if (m_bPicturesInTurn || m_bTearingDown || m_bLetGo)
     return false;
   if (m_nShowsPending == 0) {
     if (m_nShownInTurn < kShowsAtOnce) {
@@ -195,6 +195,8 @@ void ESScene::FinishShows() {
 void ESScene::ShowTurn(bool whole) {
   if (!whole)
     m_bShowTurnPosted = false;
+  if (m_bLetGo)
+    return;  // its shows are dropped a share a turn
   // Its objects are then painted in the turn.
   const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
   int entered = 0;
@@ -256,6 +258,38 @@ ESObject* ESScene::NextInOrder(const ESObject* object) const {
   return next ? Payload(next) : nullptr;
 }
 
+void ESScene::StopPictureWaitsLater() {
+  SceneStopping();
+  m_PictureArrived = nullptr;
+  m_bLetGo = true;
+}
+
+bool ESScene::StopSomePictureWaits(const qxms::TurnStop& turn) {
+  int looked = 0;
+  // The shows still queued first: none of them enters now.
+  while (m_nShowHead < m_ShowQueue.size()) {
+    if (++looked % kShowsALook == 0 && turn.hasExpired())
+      return false;
+    if (ESObject* object = m_ShowQueue[m_nShowHead++]) {
+      object->m_bShowPending = false;
+      object->m_bShowDepthGiven = false;
+      NotePictureWaiting(-1);
+    }
+  }
+  m_ShowQueue.clear();
+  m_nShowHead = 0;
+  m_nShowsPending = 0;
+  // Nothing leaves the list meanwhile: the project's pieces go only after this.
+  if (!std::exchange(m_bStopWalkBegun, true))
+    m_itStopNext = m_Objects.begin();
+  while (m_nPicturesWaiting > 0 && m_itStopNext != m_Objects.end()) {
+    if (++looked % kShowsALook == 0 && turn.hasExpired())
+      return false;
+    (*m_itStopNext++)->StopWaiting();
+  }
+  return true;
+}
+
 void ESScene::StopPictureWaits() {
   SceneStopping();
   DropShows();  // nothing of it is shown again
@@ -289,6 +323,8 @@ void ESScene::Remove(ESObject* object) {
   if (!object || !object->m_bListed || object->m_pScene != this)
     return;
   const ObjectList::iterator it = object->m_itListed;
+  if (m_bStopWalkBegun && m_itStopNext == it)
+    ++m_itStopNext;
   object->m_bListed = false;
   object->Deselect();
   object->Unhighlight();

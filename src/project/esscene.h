@@ -28,6 +28,9 @@ class ESTextureCache;
 class ICanvasHost;
 class IElementTimers;
 class QPainter;
+namespace qxms {
+class TurnStop;
+}
 
 // Handle codes of HitTestHandles.
 enum ESHandle {
@@ -209,6 +212,14 @@ public:
   void SetPictureArrived(std::function<void()> arrived) { m_PictureArrived = std::move(arrived); }
   // The scene is no longer shown: no object waits for its picture, and none is said to come.
   void StopPictureWaits();
+  // The same for a scene let go for good (its project taken apart over later turns): from now
+  // nothing of it is shown, asked or said, and its objects stop waiting over later turns
+  // (StopSomePictureWaits), a share a turn: walked in one call, a page of 100,000 objects held
+  // the window for tens of milliseconds.
+  void StopPictureWaitsLater();
+  bool IsLetGo() const { return m_bLetGo; }
+  // Stops the waits left until `turn` ends; true once none is left.
+  bool StopSomePictureWaits(const qxms::TurnStop& turn);
   void PictureArrived() {
     if (m_PictureArrived)
       m_PictureArrived();
@@ -333,6 +344,9 @@ private:
   std::vector<ESObject*> m_TouchLeft;
   void GatherTouch(int x, int y);
   bool m_bTearingDown = false;
+  bool m_bLetGo = false;
+  bool m_bStopWalkBegun = false;
+  std::list<std::unique_ptr<ESObject>>::iterator m_itStopNext;  // the next object whose wait stops
   int m_nPicturesWaiting = 0;
   bool m_bPicturesInTurn = false;
   QElapsedTimer m_PicturesAsked;

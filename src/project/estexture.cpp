@@ -43,7 +43,8 @@ bool IsBareImageName(const QString& name) {
          !name.contains(QChar(0));
 }
 
-ESTexture::ESTexture(const QString& name, const QString& folder) : m_strName(name), m_strFolder(folder) {}
+ESTexture::ESTexture(const QString& name, const QString& folder)
+    : m_strName(name), m_strFolder(folder), m_bPreview(IsPreviewName(name)) {}
 
 bool ESTexture::IsPreviewName(const QString& name) {
   return name.startsWith(QLatin1String(kPreviewInput)) || name.startsWith(QLatin1String(kPreviewOutput));
@@ -102,14 +103,50 @@ ESTexture::~ESTexture() {
   if (m_pCache)
     m_pCache->UnqueueWake(this);
   SetLeftOut(false);
+  m_Image = QImage();
+  NoteLists();
+}
+
+void ESTexture::NoteLists() {
+  if (!m_pCache)
+    return;
+  ESTextureCache& c = *m_pCache;
+  const bool idle = !m_Image.isNull() && m_Shown.empty() && !m_bPreview;
+  if (m_bIdle) {
+    c.m_nIdleBytes -= m_nIdleBytes;
+    if (idle) {
+      m_nIdleBytes = KeptBytes();
+      c.m_nIdleBytes += m_nIdleBytes;
+    } else {
+      c.m_Idle.erase(m_itIdle);
+      m_nIdleBytes = 0;
+    }
+  } else if (idle) {
+    m_itIdle = c.m_Idle.insert(c.m_Idle.end(), this);
+    m_nIdleBytes = KeptBytes();
+    c.m_nIdleBytes += m_nIdleBytes;
+  }
+  m_bIdle = idle;
+  const bool waited = m_bLeftOut && !m_Shown.empty();
+  if (waited == m_bLeftOutShown)
+    return;
+  if (waited)
+    m_itLeftOutShown = c.m_LeftOutShown.insert(c.m_LeftOutShown.end(), this);
+  else
+    c.m_LeftOutShown.erase(m_itLeftOutShown);
+  m_bLeftOutShown = waited;
 }
 
 void ESTexture::SetLeftOut(bool leftOut) {
   if (m_bLeftOut == leftOut)
     return;
   m_bLeftOut = leftOut;
-  if (m_pCache)
+  if (m_pCache) {
     m_pCache->m_nLeftOut += leftOut ? 1 : -1;
+    if (m_pCache->m_nLeftOut == 0)
+      m_pCache->m_nLeftOutNamed = 0;  // every one shown: the next are named again
+  }
+  NoteLists();
 }
 
 bool ESTexture::Load() {
@@ -147,6 +184,7 @@ void ESTexture::SetImage(QImage image, QSize whole) {
   const qint64 change = image.sizeInBytes() - m_Image.sizeInBytes();
   m_Image = std::move(image);
   m_Whole = m_Image.isNull() ? QSize() : whole;
+  NoteLists();
   if (m_pCache && change != 0)
     m_pCache->NoteKept(change);
 }
@@ -262,9 +300,11 @@ void ESTexture::Forget(ESObject* holder) {
 void ESTexture::NoteShown(ESObject* holder, bool shown) {
   if (shown) {
     m_Shown.Add(holder);
+    NoteLists();
     return;
   }
   m_Shown.Remove(holder);
+  NoteLists();
   if (m_Shown.empty() && m_pCache)
     m_pCache->AskTryAgain();  // its image may now give room
 }
@@ -326,10 +366,7 @@ void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
     SetLeftOut(true);
     m_nLeftOutBytes = result.image.sizeInBytes();
     if (m_pDecodes && !std::exchange(m_bLeftOutSaid, true))
-      m_pDecodes->Log(QStringLiteral("Picture \"%1\" is not shown for now: the pictures shown hold %2 of the %3 kept "
-                                     "for pictures; it is shown when there is room.")
-                          .arg(m_strName, qxms::ByteSizeText(m_pCache->KeptBytes()),
-                               qxms::ByteSizeText(m_pCache->KeptBound())));
+      m_pCache->SayLeftOut(m_strName);
     Wake(false, false);
     EndHolds();
     return;
@@ -442,18 +479,44 @@ void ESTextureCache::NoteKept(qint64 change) {
 bool ESTextureCache::MakeRoom(const ESTexture* asking, qint64 more) {
   if (more <= 0 || m_nKept + more <= m_nKeptBound)
     return true;
-  for (const auto& t : m_Textures) {
-    if (t.get() == asking || t->IsShown() || !t->HasImage() || ESTexture::IsPreviewName(t->GetName()))
-      continue;
-    t->LetGo();
-    if (m_nKept + more <= m_nKeptBound)
-      return true;
+  // What letting go every idle image would give, without a walk: none is let go in vain.
+  const qint64 given = m_nIdleBytes - (asking && asking->m_bIdle ? asking->m_nIdleBytes : 0);
+  ++m_nRoomLooks;
+  if (m_nKept - given + more > m_nKeptBound)
+    return false;
+  auto next = m_Idle.begin();
+  while (m_nKept + more > m_nKeptBound && next != m_Idle.end()) {
+    ESTexture* t = *next++;  // letting it go takes it off the list
+    ++m_nRoomLooks;
+    if (t != asking)
+      t->LetGo();
   }
-  return false;
+  return m_nKept + more <= m_nKeptBound;
+}
+
+void ESTextureCache::SayLeftOut(const QString& name) {
+  if (m_nLeftOutNamed < kLeftOutNamed) {
+    ++m_nLeftOutNamed;
+    m_Decodes.Log(QStringLiteral("Picture \"%1\" is not shown for now: the pictures shown hold %2 of the %3 kept for "
+                                 "pictures; it is shown when there is room.")
+                      .arg(name, qxms::ByteSizeText(m_nKept), qxms::ByteSizeText(m_nKeptBound)));
+    return;
+  }
+  // The rest counted, and said in one line a turn.
+  if (m_nLeftOutUnsaid++ > 0)
+    return;
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
+    if (!alive.lock())
+      return;
+    m_Decodes.Log(QStringLiteral("%1 more pictures are not shown for now: the pictures shown hold %2 of the %3 kept for "
+                                 "pictures; they are shown when there is room.")
+                      .arg(std::exchange(m_nLeftOutUnsaid, 0))
+                      .arg(qxms::ByteSizeText(m_nKept), qxms::ByteSizeText(m_nKeptBound)));
+  });
 }
 
 void ESTextureCache::AskTryAgain() {
-  if (m_bTryAgainAsked || m_nLeftOut == 0)
+  if (m_bTryAgainAsked || m_LeftOutShown.empty())
     return;
   m_bTryAgainAsked = true;
   QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(m_pAlive)] {
@@ -464,13 +527,17 @@ void ESTextureCache::AskTryAgain() {
 
 void ESTextureCache::TryAgainLeftOut() {
   m_bTryAgainAsked = false;
-  std::vector<ESTexture*> leftOut;
-  for (const auto& t : m_Textures)
-    if (t->IsLeftOut())
-      leftOut.push_back(t.get());
-  for (ESTexture* t : leftOut)
-    if (t->IsShown() && MakeRoom(t, t->LeftOutBytes() - t->KeptBytes()))
-      t->TryAgain();
+  // In the order they were left out, as many as the room holds together (their decodes have not
+  // ended yet: each counts the room of those before it); the first that does not fit waits.
+  qint64 promised = 0;
+  while (!m_LeftOutShown.empty()) {
+    ESTexture* t = m_LeftOutShown.front();
+    const qint64 need = std::max<qint64>(0, t->LeftOutBytes() - t->KeptBytes());
+    if (!MakeRoom(t, promised + need))
+      return;
+    promised += need;
+    t->TryAgain();  // off the list
+  }
 }
 
 const std::pair<QString, QString>& ESTextureCache::KnowFolders() {

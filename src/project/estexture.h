@@ -249,6 +249,14 @@ private:
   bool m_bLeftOut = false;
   qint64 m_nLeftOutBytes = 0;
   bool m_bLeftOutSaid = false, m_bStopSaid = false;  // each said once until it shows
+  // Its place in its store's lists: the images no shown holder draws, oldest first (let go first
+  // for room), and the pictures left out for room that shown holders wait for, in the order they
+  // were left out. Kept as it changes, so that room is made and tried without a walk of the store.
+  void NoteLists();
+  bool m_bPreview = false;
+  bool m_bIdle = false, m_bLeftOutShown = false;
+  qint64 m_nIdleBytes = 0;  // what it holds as counted among the idle images
+  std::list<ESTexture*>::iterator m_itIdle, m_itLeftOutShown;
   // Its waiting holders told of the decode's end: ESTextureCache::kWakesAtOnce now, the rest in
   // the store's later turns (all now outside a store).
   void Wake(bool shown, bool replaced);
@@ -312,8 +320,20 @@ public:
   // A test's smaller bound.
   void SetKeptBound(qint64 bytes) { m_nKeptBound = bytes; }
   // Room for `more` bytes beside what is kept, letting go the images no shown object draws
-  // (`asking`'s own apart); true when there is.
+  // (`asking`'s own apart), those hidden longest first; true when there is. Nothing is let go
+  // when all of them would not give the room. Its cost is the images let go, whatever the store
+  // holds.
   bool MakeRoom(const ESTexture* asking, qint64 more);
+  // Pictures left out for room are named in the log up to this many (until every one is shown
+  // again); the rest are counted in one line a turn: a page of 100,000 pictures past the bound
+  // named 83,000.
+  static constexpr int kLeftOutNamed = 16;
+  // The images no shown object draws, and what they hold.
+  int IdleCount() const { return static_cast<int>(m_Idle.size()); }
+  qint64 IdleBytes() const { return m_nIdleBytes; }
+  // The textures room-making and its tries looked at, all told: each one looked at is let go or
+  // tried, or ends the look.
+  qint64 RoomLooks() const { return m_nRoomLooks; }
 
   // The project's resource folder (where "_prj.png" goes); empty without a project.
   void SetResourceFolder(const QString& folder) { m_strResourceFolder = folder; }
@@ -363,6 +383,13 @@ private:
   std::pair<QString, QString> m_Folders;  // default, shipped: known until the next pass
   bool m_bFoldersKnown = false;
   int m_nLeftOut = 0;  // textures left out for room
+  int m_nLeftOutNamed = 0, m_nLeftOutUnsaid = 0;
+  void SayLeftOut(const QString& name);
+  // Before the textures: they leave the lists as they go.
+  std::list<ESTexture*> m_Idle;           // images no shown holder draws, oldest first
+  qint64 m_nIdleBytes = 0;
+  std::list<ESTexture*> m_LeftOutShown;   // left out for room while shown, in that order
+  qint64 m_nRoomLooks = 0;
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);  // for the turn that tries again
   // In the order of their creation, found by name at once: a page of thousands of names asks
   // for each of them.

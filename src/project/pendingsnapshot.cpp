@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -135,11 +136,20 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     return;
   }
   // Drawn now, as it is, apart; put in its place when the draw reaches it.
-  object->SetOrderMark(m_nMark + 1);
   Apart apart;
   if (object->TakeView(kView, 1.0f)) {
     const PanelRect v = object->GetVisibleRect();
     const PanelRect r = v.MoveEdges(-kApartMargin, -kApartMargin, kApartMargin, kApartMargin);
+    const qint64 bytes = v.IsEmpty() ? 0 : qint64{r.Width()} * r.Height() * 4;
+    if (m_nApartBytes + bytes + kApartEntryBytes > kApartBytes) {
+      // No more room apart: the order is drawn up to it now (those drawn apart before it are
+      // put in on the way, and their room goes), it last, as it is.
+      if (DrawSome(nullptr, object)) {
+        EndDraw();
+        PostTurn();
+      }
+      return;
+    }
     if (!v.IsEmpty()) {
       apart.image = QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied);
       apart.image.fill(Qt::transparent);
@@ -149,6 +159,9 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
       object->Draw(p, kView, 1.0f);
     }
   }
+  object->SetOrderMark(m_nMark + 1);
+  m_nApartBytes += ApartBytes(apart.image);
+  m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
   m_Apart[object] = std::move(apart);
 }
 
@@ -159,32 +172,36 @@ void PendingSnapshot::SceneStopping() {
   m_pScene = nullptr;
   m_Order = {};
   m_Apart.clear();
+  m_nApartBytes = 0;
   m_Step = Step::Dropped;
   PostTurn();
 }
 
-bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn) {
+bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last) {
   QPainter p(&m_Layers.back());
   p.translate(m_Offset);
   int drawn = 0;
-  for (; m_nNext < m_Order.size(); ++m_nNext) {
+  while (m_nNext < m_Order.size()) {
     if (turn && ++drawn % kObjectsALook == 0 && turn->hasExpired())
       return false;
     // One drawn apart may have gone since: it is not looked at.
-    ESObject* o = m_Order[m_nNext];
+    ESObject* o = m_Order[m_nNext++];
     if (!m_Apart.empty())
       if (const auto apart = m_Apart.find(o); apart != m_Apart.end()) {
         if (!apart->second.image.isNull()) {
           p.drawImage(apart->second.at, apart->second.image);
           m_bDrawnSinceBreak = true;
         }
+        m_nApartBytes -= ApartBytes(apart->second.image);
         m_Apart.erase(apart);
         continue;
       }
     o->SetOrderMark(m_nMark + 1);
     DrawObject(p, o);
+    if (o == last)
+      break;
   }
-  return true;
+  return m_nNext == m_Order.size();
 }
 
 void PendingSnapshot::DrawObject(QPainter& p, ESObject* o) {
@@ -235,6 +252,7 @@ void PendingSnapshot::EndDraw() {
   m_pScene = nullptr;
   m_Order = {};
   m_Apart.clear();
+  m_nApartBytes = 0;
   m_Step = Step::Pictures;
 }
 

@@ -50,6 +50,11 @@ public:
   static constexpr int kObjectsALook = 64;
   // Pictures put in a turn before the clock is asked again.
   static constexpr int kPicturesALook = 64;
+  // What the objects drawn apart may keep together (their images and entries): past it, the draw
+  // goes on at once up to the object about to change, which is then drawn in its place.
+  static constexpr qint64 kApartBytes = qint64{16} << 20;
+  // The most the objects drawn apart kept together, so far.
+  qint64 MostApartBytes() const { return m_nMostApartBytes; }
 
 private:
   struct Picture {
@@ -68,9 +73,12 @@ private:
   void Turn();
   // The order as it stands, each object of it marked.
   void TakeOrder();
-  // Draws the order on from where the last piece stopped, until `turn` ends; true once the
-  // last object is drawn.
-  bool DrawSome(const qxms::TurnStop* turn);
+  // Draws the order on from where the last piece stopped, until `turn` ends (or once `last` is
+  // drawn); true once the last object is drawn.
+  bool DrawSome(const qxms::TurnStop* turn, const ESObject* last = nullptr);
+  // What an object drawn apart keeps beside its image (its entry).
+  static constexpr qint64 kApartEntryBytes = 128;
+  static qint64 ApartBytes(const QImage& image) { return image.sizeInBytes() + kApartEntryBytes; }
   void DrawObject(QPainter& p, ESObject* o);
   void EndDraw();
   void Ended(size_t picture);
@@ -87,6 +95,7 @@ private:
   size_t m_nNext = 0;
   unsigned m_nMark = 0;
   std::unordered_map<const ESObject*, Apart> m_Apart;
+  qint64 m_nApartBytes = 0, m_nMostApartBytes = 0;
   bool m_bDrawnSinceBreak = true;
   std::vector<QImage> m_Layers;
   // A deque: a page of 100,000 pictures moved every one at each growth of a vector, in one turn.

@@ -7,6 +7,7 @@
 #include "common/fakeelementtimers.h"
 #include "common/fakehost.h"
 #include "common/fakeswitcherpanel.h"
+#include "common/heapcount.h"
 #include "common/panelfixture.h"
 #include "common/steppedturnclock.h"
 #include "common/testutil.h"
@@ -24,6 +25,7 @@
 #include "project/deviceproject.h"
 #include "project/esobject.h"
 #include "project/esscene.h"
+#include "project/pendingsnapshot.h"
 #include "project/projectload.h"
 #include "renderharness.h"
 
@@ -40,10 +42,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -744,6 +748,75 @@ TEST_F(PageOfPictures, ASnapshotWithObjectsMovedWhileItIsDrawnIsThePageAsked) {
   EXPECT_EQ(canvasHost.lines, QStringList{QString::fromLatin1(CChildView::kSnapshotDropped)});
 }
 
+// Every object of a page moved while its snapshot is drawn over turns: the snapshot is still the
+// page asked, and what it keeps of the objects that changed stays within its bound (past it the
+// draw goes on at once up to the object about to change), however many change: the heap the
+// moves take beside the snapshot is theirs alone and the bound at most, where the objects drawn
+// apart would take several times the bound. About 9 s in the sanitizer build at a load of 40:
+// three snapshots of 1,200 texts drawn over turns.
+TEST_F(PageOfPictures, ASnapshotWithEveryObjectMovedKeepsWithinItsBoundAndIsThePageAsked) {
+  g_strProjectFolder = home.Path();
+  g_strProjectName = QStringLiteral("hall.qsp");
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  const Json::Value title = page["elements"][0];
+  ASSERT_EQ(title["type"].asString(), "text");
+  constexpr int kTexts = 1200;
+  constexpr int kWidth = 120, kHeight = 90;
+  for (int i = 0; i < kTexts; ++i) {
+    Json::Value e = title;
+    e["name"] = "Word" + std::to_string(i);
+    e["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    e["body"]["size"] = 10;
+    e["x"] = (i * 37) % 880;
+    e["y"] = (i * 53) % 660;
+    e["width"] = kWidth;
+    e["height"] = kHeight;
+    e["depth"] = 3;
+    page["elements"].append(e);
+  }
+  // Drawn apart, each would keep its image of (120 + 4) x (90 + 4) pixels.
+  ASSERT_GT(qint64{kTexts} * (kWidth + 4) * (kHeight + 4) * 4, 3 * PendingSnapshot::kApartBytes);
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+  const std::vector<ESObject*> order = shown->Scene().DepthOrder();
+  ASSERT_GT(order.size(), static_cast<size_t>(kTexts));
+  const auto snapshot = [&](int number, const std::function<void()>& midway) {
+    {
+      TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+      view.RequestSnapshot();
+      for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        TurnUntil([&] { return turned; });
+      }
+      EXPECT_TRUE(view.SnapshotRequested()) << "still being drawn";
+      midway();
+    }
+    return WrittenSnapshot(number);
+  };
+  // Every object, the last drawn first (the draw reaches the first moved last).
+  const auto moveAll = [&](int dx) {
+    for (auto o = order.rbegin(); o != order.rend(); ++o) {
+      const PanelRect r = (*o)->GetVisibleRect();
+      (*o)->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, kFullClipRect, PanelPoint{});
+    }
+  };
+  const QImage alone = snapshot(0, [] {});
+  std::optional<HeapUse> withSnapshot;
+  const QImage moved = snapshot(1, [&] { withSnapshot = AllThreadsHeapUse([&] { moveAll(30); }); });
+  EXPECT_TRUE(moved == alone) << "the page as it was asked";
+  const std::optional<HeapUse> movesAlone = AllThreadsHeapUse([&] { moveAll(-30); });
+  // Beside the bound, a little for its table and the painter that draws on at once.
+  if (withSnapshot && movesAlone)
+    EXPECT_LE(withSnapshot->peak, movesAlone->peak + PendingSnapshot::kApartBytes + (qint64{2} << 20))
+        << "the moves alone " << movesAlone->peak;
+  const QImage back = snapshot(2, [] {});
+  EXPECT_TRUE(back == alone) << "moved back";
+}
+
 // With every picture in, the snapshot is still drawn over turns, not whole in the next paint.
 TEST_F(PageOfPictures, ASnapshotOfAPageWithItsPicturesInIsNotDrawnInAPaint) {
   g_strProjectFolder = home.Path();
@@ -1205,6 +1278,72 @@ TEST(PageShownOverTurns, AHideASecondShowADeletionOrTheProjectsEndMeanwhile) {
     EXPECT_EQ(static_cast<int>(scene->DepthOrder().size()), c.drawnAfter == -2 ? before : c.drawnAfter);
     EXPECT_TRUE(f.DrawsOnlyTheShownPage());
     EXPECT_EQ(scene->PicturesWaiting(), 0);
+  }
+}
+
+// A page of many pictures closed right after its show, its shows and pictures still to come:
+// replaced by another panel, and as its device goes. From the close until the last of the page
+// is gone no turn holds the window's thread past a frame (16 ms of its own CPU, as a busy
+// machine's waits for a core are not the program's), and nothing freed is touched (the
+// sanitizers watch). 10,000 here, about 9 s in the sanitizer build at a load of 40, most of it
+// the two loads (a load of 100,000 takes a minute; the bench closes 100,000): taken apart in
+// one call, as a device's deletion did, they held the thread about 120 ms here.
+TEST(PageOfManyNames, APageClosedRightAfterItsShowGoesWithinAFrameATurn) {
+  constexpr int kElements = 10000;
+  const Json::Value root = PageOfNames(kElements, [](int i) { return QStringLiteral("n%1.png").arg(i); });
+  const auto threadCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  for (const bool deviceGoes : {false, true}) {
+    SCOPED_TRACE(deviceGoes ? "its device deleted" : "another panel shown");
+    TempHome home;
+    qxms::ResetFolders();
+    FakeDeviceHost host;
+    ImageCanvasHost canvasHost;
+    auto device = std::make_unique<CSDevice>();
+    device->SetOwner(&host);
+    CSDevice other;
+    other.SetOwner(&host);
+    CChildView view;
+    view.SetMainFrame(&canvasHost);
+    auto project = std::make_unique<CDeviceProject>(device.get(), &canvasHost);
+    ASSERT_TRUE(project->LoadJson(root, 0, false));
+    project->ResetRuntime();
+    CDeviceProject* page = project.get();
+    device->m_pProject = page;
+    view.SetProject(std::move(project));
+    page->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+    ASSERT_GT(page->Scene().ShowsPending(), 0) << "right after the show";
+
+    // The window thread's CPU between passes of its loop.
+    double most = 0, last = threadCpuMs();
+    QTimer pass;
+    pass.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pass, &QTimer::timeout, [&] {
+      const double now = threadCpuMs();
+      most = std::max(most, now - last);
+      last = now;
+    });
+    pass.start(1);
+    QTimer::singleShot(0, [&] {
+      if (deviceGoes) {
+        view.ReleaseProjectOf(device.get());
+        device.reset();
+      } else {
+        view.SetProject(std::make_unique<CDeviceProject>(&other, &canvasHost));
+      }
+    });
+    TurnUntil([&] { return !device || view.GetProject() != page; });
+    TurnUntil([&] { return !view.ReleasePending(); });
+    pass.stop();
+    most = std::max(most, threadCpuMs() - last);
+    EXPECT_LE(most, 16.0) << "the most CPU in one turn, ms";
+    EXPECT_EQ(canvasHost.cache.Count(), 0) << "every picture let go";
+    view.SetProject(nullptr);
+    WaitForPictures(canvasHost.cache);
+    qxms::ResetFolders();
   }
 }
 

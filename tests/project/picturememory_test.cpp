@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,6 +182,77 @@ TEST_F(KeptPictures, APictureLeftOutForRoomIsSaidAndShownWhenThereIsRoom) {
   EXPECT_FALSE(RenderHarness::Object(e1.get())->GetTexture()->HasImage()) << "let go for room";
   EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
   EXPECT_EQ(log.size(), 1);
+}
+
+// Room for a picture comes from the images no shown element draws, those hidden longest first,
+// one let go for each picture that needs room: a look for each let go and one for each picture
+// that came, never a walk of the store, however many pictures it holds. Past that room a
+// picture waits, said once, and nothing is let go in vain.
+TEST_F(KeptPictures, RoomComesFromThePicturesHiddenLongestAtTheCostOfThoseLetGo) {
+  const QSize size(16, 16);
+  const qint64 each = qint64{size.width()} * size.height() * 4;
+  constexpr int kHidden = 32, kShown = 240;
+  for (int i = 0; i < kHidden + kShown; ++i)
+    Write(Res() + QStringLiteral("p%1.png").arg(i), Png(size));
+  RenderHarness h;
+  QStringList log;
+  h.cache.SetLog([&log](const QString& line) { log << line; });
+  h.cache.SetKeptBound(kHidden * each);
+  const auto make = [&h](int i) {
+    return h.Make("image", "{\"value\": \"p" + std::to_string(i) + ".png\"}", (i % 60) * 16, (i / 60) * 16, 16, 16);
+  };
+  std::vector<std::unique_ptr<CElement>> hidden, shown;
+  for (int i = 0; i < kHidden; ++i)
+    hidden.push_back(make(i));
+  for (const auto& e : hidden)
+    e->Deactivate();  // the first hidden longest
+  EXPECT_EQ(h.cache.IdleCount(), kHidden);
+  EXPECT_EQ(h.cache.IdleBytes(), kHidden * each);
+  const qint64 looksBefore = h.cache.RoomLooks();
+
+  // A quarter as many come: the first quarter hidden is let go for them, the rest kept.
+  for (int i = 0; i < kHidden / 4; ++i)
+    shown.push_back(make(kHidden + i));
+  for (int i = 0; i < kHidden; ++i)
+    EXPECT_EQ(RenderHarness::Object(hidden[static_cast<size_t>(i)].get())->GetTexture()->HasImage(), i >= kHidden / 4) << i;
+
+  // Then many more than the room: the hidden ones' room goes to the first, the rest wait.
+  for (int i = kHidden / 4; i < kShown; ++i)
+    shown.push_back(make(kHidden + i));
+  int built = 0;
+  for (const auto& e : shown)
+    built += RenderHarness::Object(e.get())->IsBuilt() ? 1 : 0;
+  EXPECT_EQ(built, kHidden);
+  // The first left out named, the rest counted (in one line a turn).
+  bool turned = false;
+  QTimer::singleShot(0, [&] { turned = true; });
+  TurnUntil([&] { return turned; });
+  int named = 0, counted = 0;
+  for (const QString& line : log) {
+    if (line.startsWith("Picture \"") && line.contains("is not shown for now"))
+      ++named;
+    else if (line.contains(" more pictures are not shown for now"))
+      counted += line.section(' ', 0, 0).toInt();
+  }
+  EXPECT_EQ(named, ESTextureCache::kLeftOutNamed);
+  EXPECT_EQ(named + counted, kShown - kHidden) << log.join('\n').toStdString();
+  EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
+  EXPECT_EQ(h.cache.IdleCount(), 0);
+  EXPECT_LE(h.cache.RoomLooks() - looksBefore, 2 * kShown) << "a walk of the store would look at "
+                                                            << kHidden + kShown << " for each picture left out";
+
+  // One shown hidden again: its room goes to the one left out longest.
+  shown.front()->Deactivate();
+  ESObject* first = nullptr;
+  for (const auto& e : shown)
+    if (!RenderHarness::Object(e.get())->IsBuilt()) {
+      first = RenderHarness::Object(e.get());
+      break;
+    }
+  ASSERT_NE(first, nullptr);
+  TurnUntil([&] { return first->IsBuilt() && !h.cache.DecodesPending(); });
+  EXPECT_FALSE(RenderHarness::Object(shown.front().get())->GetTexture()->HasImage());
+  EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
 }
 
 }  // namespace
