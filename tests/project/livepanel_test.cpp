@@ -907,7 +907,8 @@ TEST_F(HeldInput, APressHeldAcrossAZoomOrAScrollLandsWherePressed) {
     std::function<void()> then;
   } cases[] = {
       {"zoomed out", 100, [&] { view.SetZoom(50); }},
-      {"zoomed in", 100, [&] { view.SetZoom(150); }},
+      {"zoomed in", 50, [&] { view.SetZoom(100); }},
+      {"zoomed in past the page's scale", 100, [&] { view.SetZoom(150); }},
       {"scrolled", 200,
        [&] {
          QScrollBar* bar = view.horizontalScrollBar();
