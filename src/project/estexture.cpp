@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -45,9 +46,10 @@ quint16 Le16(const QByteArray& b, int at) {
 // source's first; within the source rect and the image.
 void SourceIndexes(int from, int to, int edge, double start, double scale, int first, int last, std::vector<int>& out) {
   out.resize(static_cast<size_t>(to - from));
-  for (int d = from; d < to; ++d)
-    out[static_cast<size_t>(d - from)] =
-        std::clamp(static_cast<int>(std::floor(start + (d - edge + 0.5) * scale)), first, last);
+  for (int d = from; d < to; ++d) {
+    const double at = start + (d - edge + 0.5) * scale;  // never below the source's first (d >= edge)
+    out[static_cast<size_t>(d - from)] = std::clamp(at < 0.0 ? first : static_cast<int>(at), first, last);
+  }
 }
 
 // A picture scaled onto device pixels `edges` under a painter that only moves: each device
@@ -75,14 +77,28 @@ bool DrawSampled(QPainter& dc, const QTransform& m, const QRect& edges, const QI
                 std::min(image.height(), static_cast<int>(std::ceil(source.bottom()))) - 1, rows);
   if (columns.front() > columns.back() || rows.front() > rows.back())
     return true;  // no source pixel within the image
-  // Drawn from memory kept for the next: a page draws thousands of pictures.
-  const qsizetype line = (static_cast<qsizetype>(shown.width()) * bytes + 3) & ~qsizetype{3};
-  thread_local std::vector<uchar> pixels;
-  pixels.resize(static_cast<size_t>(line * shown.height()));
+  // Drawn from a picture kept for the next of its format (a page draws thousands of them), as
+  // large as the largest part drawn, which the device bounds.
+  thread_local std::array<QImage, 4> kept;
+  auto slot = std::find_if(kept.begin(), kept.end(), [&](const QImage& k) { return k.format() == image.format(); });
+  if (slot == kept.end())
+    slot = std::find_if(kept.begin(), kept.end(), [](const QImage& k) { return k.isNull(); });
+  if (slot == kept.end())
+    slot = kept.begin();
+  QImage& part = *slot;
+  if (part.format() != image.format() || part.width() < shown.width() || part.height() < shown.height())
+    part = QImage(std::max(shown.width(), part.format() == image.format() ? part.width() : 0),
+                  std::max(shown.height(), part.format() == image.format() ? part.height() : 0), image.format());
+  if (part.isNull())
+    return false;
+  if (image.colorCount() > 0)
+    part.setColorTable(image.colorTable());
+  const qsizetype line = part.bytesPerLine();
+  uchar* bits = part.bits();
   for (int y = 0; y < shown.height(); ++y) {
-    uchar* to = pixels.data() + line * y;
+    uchar* to = bits + line * y;
     if (y > 0 && rows[static_cast<size_t>(y)] == rows[static_cast<size_t>(y - 1)]) {
-      std::memcpy(to, to - line, static_cast<size_t>(line));
+      std::memcpy(to, to - line, static_cast<size_t>(shown.width() * bytes));
       continue;
     }
     const uchar* from = image.constScanLine(rows[static_cast<size_t>(y)]);
@@ -96,11 +112,8 @@ bool DrawSampled(QPainter& dc, const QTransform& m, const QRect& edges, const QI
         std::memcpy(to + x * bytes, from + columns[static_cast<size_t>(x)] * bytes, static_cast<size_t>(bytes));
     }
   }
-  QImage part(pixels.data(), shown.width(), shown.height(), line, image.format());
-  if (!image.colorTable().isEmpty())
-    part.setColorTable(image.colorTable());
   // One to one at a whole device pixel: nothing left for the engine to sample.
-  dc.drawImage(QPointF(shown.left() - m.dx(), shown.top() - m.dy()), part);
+  dc.drawImage(QPointF(shown.left() - m.dx(), shown.top() - m.dy()), part, QRectF(0, 0, shown.width(), shown.height()));
   return true;
 }
 
