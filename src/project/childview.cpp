@@ -244,6 +244,7 @@ void CChildView::OnBlinkTick() {
 }
 
 void CChildView::SetProject(std::unique_ptr<CDeviceProject> project) {
+  DropHeldInput(project != nullptr);
   FreeProject(project != nullptr);
   if (!project)
     DropReleased(true);  // the window may be going, and the picture store with it
@@ -709,10 +710,40 @@ void CChildView::SetTool(int mode, bool clearFocus) {
   InvalidateNoErase();
 }
 
+QPoint CChildView::PageAt(QPoint client) const {
+  int x = client.x(), y = client.y();
+  ClientToPage(m_Layout.display, m_Layout.zoom, x, y);
+  return {x, y};
+}
+
 void CChildView::OnLButtonDown(unsigned flags, int x, int y) {
+  const QPoint at = PageAt({x, y});
+  LButtonDownAt(flags, at.x(), at.y());
+}
+
+void CChildView::OnMouseMove(unsigned flags, int x, int y) {
+  const QPoint at = PageAt({x, y});
+  MouseMoveAt(flags, at.x(), at.y());
+}
+
+void CChildView::OnLButtonUp(unsigned flags, int x, int y) {
+  const QPoint at = PageAt({x, y});
+  LButtonUpAt(flags, at.x(), at.y());
+}
+
+void CChildView::OnRButtonDown(unsigned flags, int x, int y) {
+  const QPoint at = PageAt({x, y});
+  RButtonDownAt(flags, at.x(), at.y(), x, y);
+}
+
+void CChildView::OnLButtonDblClk(unsigned flags, int x, int y) {
+  const QPoint at = PageAt({x, y});
+  LButtonDblClkAt(flags, at.x(), at.y());
+}
+
+void CChildView::LButtonDownAt(unsigned flags, int x, int y) {
   if (!m_pMainWnd)
     return;
-  ClientToPage(m_Layout.display, m_nZoom, x, y);
   m_bPointerInside = 1;
   m_bLeftButtonHeld = 1;
   m_ptPress[0] = x;
@@ -732,12 +763,11 @@ void CChildView::OnLButtonDown(unsigned flags, int x, int y) {
     InvalidateNoErase();
 }
 
-void CChildView::OnMouseMove(unsigned flags, int x, int y) {
+void CChildView::MouseMoveAt(unsigned flags, int x, int y) {
   if (!m_pMainWnd || m_bMoving)
     return;
   m_bMoving = true;
   m_bPointerInside = 1;
-  ClientToPage(m_Layout.display, m_nZoom, x, y);
   m_bLeaveTracking = 1;  // the viewport reports every leave
   if (!m_pMainWnd->IsCanvasOwner()) {
     DesignMouseMove(flags, x, y);
@@ -755,10 +785,9 @@ void CChildView::OnMouseMove(unsigned flags, int x, int y) {
   m_bMoving = false;
 }
 
-void CChildView::OnLButtonUp(unsigned flags, int x, int y) {
+void CChildView::LButtonUpAt(unsigned flags, int x, int y) {
   if (!m_pMainWnd)
     return;
-  ClientToPage(m_Layout.display, m_nZoom, x, y);
   m_bPointerInside = 1;
   if (!m_pMainWnd->IsCanvasOwner()) {
     DesignLButtonUp(flags, x, y);
@@ -794,11 +823,9 @@ void CChildView::OnMouseLeave() {
   SetArrowCursor();
 }
 
-void CChildView::OnRButtonDown(unsigned flags, int x, int y) {
+void CChildView::RButtonDownAt(unsigned flags, int x, int y, int clientX, int clientY) {
   if (!m_pMainWnd)
     return;
-  const int clientX = x, clientY = y;
-  ClientToPage(m_Layout.display, m_nZoom, x, y);
   m_bPointerInside = 1;
   if (!m_pMainWnd->IsCanvasOwner()) {
     (void)flags;
@@ -814,10 +841,9 @@ void CChildView::OnRButtonDown(unsigned flags, int x, int y) {
   SetArrowCursor();
 }
 
-void CChildView::OnLButtonDblClk(unsigned, int x, int y) {
+void CChildView::LButtonDblClkAt(unsigned, int x, int y) {
   if (!m_pMainWnd || m_pMainWnd->IsCanvasOwner())
     return;
-  ClientToPage(m_Layout.display, m_nZoom, x, y);
   if (m_nToolMode != 0 && m_nHandleCode == 0)
     ApplyArrangeTool(x, y);
 }
@@ -959,19 +985,19 @@ unsigned MouseFlags(const QMouseEvent* e) {
 }  // namespace
 
 void CChildView::mousePressEvent(QMouseEvent* e) {
-  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
+  TakeInput(e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint());
 }
 
 void CChildView::mouseReleaseEvent(QMouseEvent* e) {
-  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
+  TakeInput(e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint());
 }
 
 void CChildView::mouseMoveEvent(QMouseEvent* e) {
-  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
+  TakeInput(e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint());
 }
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* e) {
-  TakeInput({e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint()});
+  TakeInput(e->type(), e->button(), e->buttons(), MouseFlags(e), e->position().toPoint());
 }
 
 bool CChildView::InputWaits() const {
@@ -982,7 +1008,10 @@ bool CChildView::InputWaits() const {
   return m_nShownSerial != m_nProjectSerial && viewport()->isVisible();
 }
 
-void CChildView::TakeInput(const HeldInput& input) {
+void CChildView::TakeInput(int type, Qt::MouseButton button, Qt::MouseButtons buttons, unsigned flags, QPoint at) {
+  // The page point under the pointer as the page is on screen now: a zoom or a scroll before
+  // the input is handled moves the page, not what was pressed.
+  const HeldInput input{type, button, buttons, flags, at, PageAt(at)};
   if (m_HeldInput.empty() && !InputWaits()) {
     HandleInput(input);
     return;
@@ -994,6 +1023,17 @@ void CChildView::TakeInput(const HeldInput& input) {
   else if (!move || m_HeldInput.size() < kMostHeldInput)
     m_HeldInput.push_back(input);
   PostHeldInputTurn();
+}
+
+void CChildView::DropHeldInput(bool say) {
+  // Made on the panel that goes: at the same point of the next it would press something else.
+  const auto presses = std::count_if(m_HeldInput.begin(), m_HeldInput.end(), [](const HeldInput& input) {
+    return input.type == QEvent::MouseButtonPress || input.type == QEvent::MouseButtonDblClick;
+  });
+  m_HeldInput.clear();
+  if (say && presses > 0 && m_pMainWnd)
+    m_pMainWnd->AddStatusLineTimed(
+        QStringLiteral("%1 presses on the canvas not taken: the panel they were made on went.\r\n").arg(presses));
 }
 
 void CChildView::PostHeldInputTurn() {
@@ -1020,29 +1060,29 @@ void CChildView::PostHeldInputTurn() {
 }
 
 void CChildView::HandleInput(const HeldInput& input) {
-  const int x = input.at.x(), y = input.at.y();
+  const int x = input.page.x(), y = input.page.y();
   switch (input.type) {
   case QEvent::MouseButtonPress:
     DrawNewPageBeforeInput();
     if (input.button == Qt::LeftButton)
-      OnLButtonDown(input.flags, x, y);
+      LButtonDownAt(input.flags, x, y);
     else if (input.button == Qt::RightButton)
-      OnRButtonDown(input.flags, x, y);
+      RButtonDownAt(input.flags, x, y, input.at.x(), input.at.y());
     break;
   case QEvent::MouseButtonRelease:
     DrawNewPageBeforeInput();
     if (input.button == Qt::LeftButton)
-      OnLButtonUp(input.flags, x, y);
+      LButtonUpAt(input.flags, x, y);
     break;
   case QEvent::MouseMove:
     if (input.buttons != Qt::NoButton)
       DrawNewPageBeforeInput();  // a drag; a hover only marks, and waits with the page
-    OnMouseMove(input.flags, x, y);
+    MouseMoveAt(input.flags, x, y);
     break;
   case QEvent::MouseButtonDblClick:
     DrawNewPageBeforeInput();
     if (input.button == Qt::LeftButton)
-      OnLButtonDblClk(input.flags, x, y);
+      LButtonDblClkAt(input.flags, x, y);
     break;
   default:
     break;

@@ -259,12 +259,15 @@ public:
   static constexpr unsigned kFlagShift = 0x04, kFlagControl = 0x08, kFlagAlt = 0x1000;
   // A template's zoom is kept within these before it reaches the canvas.
   static constexpr int kMinTemplateZoom = 10, kMaxTemplateZoom = 500;
+  // The pointer's handlers take client points, read against the page as it is on screen.
   void OnLButtonDown(unsigned flags, int x, int y);
   void OnLButtonUp(unsigned flags, int x, int y);
   void OnMouseMove(unsigned flags, int x, int y);
   void OnMouseLeave();
   void OnRButtonDown(unsigned flags, int x, int y);
   void OnLButtonDblClk(unsigned flags, int x, int y);
+  // The page point (page units, at 100 %) under a client point of the page on screen.
+  QPoint PageAt(QPoint client) const;
   void SetTool(int mode, bool clearFocus);
   int GetTool() const { return m_nToolMode; }
   int GetPreviousTool() const { return m_nPrevToolMode; }
@@ -373,6 +376,12 @@ private:
   // The grey canvas with the page placed as the layout has it, within `area` (client points);
   // a null page is the plain white page.
   void PaintCanvas(QPainter& p, const QImage& page, const QRect& area) const;
+  // The handlers at a page point.
+  void LButtonDownAt(unsigned flags, int x, int y);
+  void LButtonUpAt(unsigned flags, int x, int y);
+  void MouseMoveAt(unsigned flags, int x, int y);
+  void RButtonDownAt(unsigned flags, int x, int y, int clientX, int clientY);
+  void LButtonDblClkAt(unsigned flags, int x, int y);
   // The design paths, taken only when the main window does not own the canvas.
   void DesignLButtonDown(unsigned flags, int x, int y);
   void DesignMouseMove(unsigned flags, int x, int y);
@@ -480,19 +489,24 @@ private:
   // show still to enter (a point meets the page the show leaves), or the page not yet on screen
   // (a press goes to the page on screen). Both come over turns, each within a frame; the input
   // is handled in the first turn after (a run of moves as its last). Entering a page of 100,000
-  // objects, or drawing it whole, in the press's own call held the window 57-114 ms.
+  // objects, or drawing it whole, in the press's own call held the window 57-114 ms. Each keeps
+  // the page point it was made at (a zoom or a scroll meanwhile moves the page, not the press),
+  // and it goes with the panel it was made for: another panel shown drops it.
   struct HeldInput {
     int type;  // QEvent::Type
     Qt::MouseButton button;
     Qt::MouseButtons buttons;
     unsigned flags;
-    QPoint at;
+    QPoint at;    // client point, where a menu it opens shows
+    QPoint page;  // page point
   };
   static constexpr size_t kMostHeldInput = 256;  // past it, further moves are dropped
   std::vector<HeldInput> m_HeldInput;
   bool m_bHeldTurnPosted = false;
   bool InputWaits() const;
-  void TakeInput(const HeldInput& input);
+  void TakeInput(int type, Qt::MouseButton button, Qt::MouseButtons buttons, unsigned flags, QPoint at);
+  // Held input goes; `say`: the presses among it are counted in the Status log.
+  void DropHeldInput(bool say);
   void HandleInput(const HeldInput& input);
   void PostHeldInputTurn();
   // The fonts of the zooms one step either side of the page shown, loaded in idle turns before

@@ -11,10 +11,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QRect>
+#include <QRectF>
 #include <QTimer>
+#include <QTransform>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -31,6 +39,82 @@ constexpr int kMaxPreviewSide = 4096;
 
 quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
+}
+
+// The source pixel under the centre of each device pixel from `from` to `to` of a picture
+// drawn over device pixels from `edge` on, `scale` source pixels a device pixel, `start` the
+// source's first; within the source rect and the image.
+void SourceIndexes(int from, int to, int edge, double start, double scale, int first, int last, std::vector<int>& out) {
+  out.resize(static_cast<size_t>(to - from));
+  for (int d = from; d < to; ++d) {
+    const double at = start + (d - edge + 0.5) * scale;  // never below the source's first (d >= edge)
+    out[static_cast<size_t>(d - from)] = std::clamp(at < 0.0 ? first : static_cast<int>(at), first, last);
+  }
+}
+
+// A picture scaled onto device pixels `edges` under a painter that only moves: each device
+// pixel takes the source pixel under its centre, the same whatever part of the picture the clip
+// lets through. The raster engine's own scaled draw steps from the clip's edge in fixed point,
+// so a page drawn in pieces differed from the whole draw by a source row or column where a
+// piece's edge crossed a picture. False where the image's pixels are not whole bytes.
+bool DrawSampled(QPainter& dc, const QTransform& m, const QRect& edges, const QImage& image, const QRectF& source) {
+  const int bytes = image.depth() / 8;
+  if (bytes < 1 || image.depth() % 8 != 0)
+    return false;
+  QRect shown = edges;
+  if (const QPaintDevice* device = dc.device())
+    shown &= QRect(0, 0, device->width(), device->height());
+  if (dc.hasClipping())
+    shown &= m.mapRect(dc.clipBoundingRect()).toAlignedRect();
+  if (shown.isEmpty())
+    return true;
+  thread_local std::vector<int> columns, rows;
+  SourceIndexes(shown.left(), shown.right() + 1, edges.left(), source.left(), source.width() / edges.width(),
+                std::max(0, static_cast<int>(std::floor(source.left()))),
+                std::min(image.width(), static_cast<int>(std::ceil(source.right()))) - 1, columns);
+  SourceIndexes(shown.top(), shown.bottom() + 1, edges.top(), source.top(), source.height() / edges.height(),
+                std::max(0, static_cast<int>(std::floor(source.top()))),
+                std::min(image.height(), static_cast<int>(std::ceil(source.bottom()))) - 1, rows);
+  if (columns.front() > columns.back() || rows.front() > rows.back())
+    return true;  // no source pixel within the image
+  // Drawn from a picture kept for the next of its format (a page draws thousands of them), as
+  // large as the largest part drawn, which the device bounds.
+  thread_local std::array<QImage, 4> kept;
+  auto slot = std::find_if(kept.begin(), kept.end(), [&](const QImage& k) { return k.format() == image.format(); });
+  if (slot == kept.end())
+    slot = std::find_if(kept.begin(), kept.end(), [](const QImage& k) { return k.isNull(); });
+  if (slot == kept.end())
+    slot = kept.begin();
+  QImage& part = *slot;
+  if (part.format() != image.format() || part.width() < shown.width() || part.height() < shown.height())
+    part = QImage(std::max(shown.width(), part.format() == image.format() ? part.width() : 0),
+                  std::max(shown.height(), part.format() == image.format() ? part.height() : 0), image.format());
+  if (part.isNull())
+    return false;
+  if (image.colorCount() > 0)
+    part.setColorTable(image.colorTable());
+  const qsizetype line = part.bytesPerLine();
+  uchar* bits = part.bits();
+  for (int y = 0; y < shown.height(); ++y) {
+    uchar* to = bits + line * y;
+    if (y > 0 && rows[static_cast<size_t>(y)] == rows[static_cast<size_t>(y - 1)]) {
+      std::memcpy(to, to - line, static_cast<size_t>(shown.width() * bytes));
+      continue;
+    }
+    const uchar* from = image.constScanLine(rows[static_cast<size_t>(y)]);
+    if (bytes == 4) {
+      const auto* in = reinterpret_cast<const quint32*>(from);
+      auto* out = reinterpret_cast<quint32*>(to);
+      for (int x = 0; x < shown.width(); ++x)
+        out[x] = in[columns[static_cast<size_t>(x)]];
+    } else {
+      for (int x = 0; x < shown.width(); ++x)
+        std::memcpy(to + x * bytes, from + columns[static_cast<size_t>(x)] * bytes, static_cast<size_t>(bytes));
+    }
+  }
+  // One to one at a whole device pixel: nothing left for the engine to sample.
+  dc.drawImage(QPointF(shown.left() - m.dx(), shown.top() - m.dy()), part, QRectF(0, 0, shown.width(), shown.height()));
+  return true;
 }
 
 }  // namespace
@@ -422,8 +506,31 @@ void ESTexture::Draw(QPainter& dc, const PanelRect& v, const PanelRect& s, float
   // The source is in the picture's own pixels; the image may keep fewer.
   const double kx = m_Whole.width() > 0 ? static_cast<double>(m_Image.width()) / m_Whole.width() : 1.0;
   const double ky = m_Whole.height() > 0 ? static_cast<double>(m_Image.height()) / m_Whole.height() : 1.0;
-  dc.drawImage(QRectF(v.left * z, v.top * z, v.Width() * z, v.Height() * z), m_Image,
-               QRectF(s.left * kx, s.top * ky, s.Width() * kx, s.Height() * ky));
+  QRectF target(v.left * z, v.top * z, v.Width() * z, v.Height() * z);
+  const QRectF source(s.left * kx, s.top * ky, s.Width() * kx, s.Height() * ky);
+  // Each edge on the device pixel its own page unit lands nearest. The raster engine rounds the
+  // corner and the size apart (and a sum of the two lands a rounding either side of the same
+  // edge of another picture), so a picture within another's rect could reach a pixel past it,
+  // where a page drawn in pieces, taking it for covered, left the picture beneath showing.
+  const QTransform m = dc.combinedTransform();
+  if (m.type() <= QTransform::TxScale) {
+    const double zx = static_cast<double>(z) * m.m11(), zy = static_cast<double>(z) * m.m22();
+    const auto at = [](int unit, double scale, double offset) {
+      return static_cast<int>(std::floor(unit * scale + offset + 0.5));
+    };
+    const int x0 = at(v.left, zx, m.dx()), x1 = at(v.right, zx, m.dx());
+    const int y0 = at(v.top, zy, m.dy()), y1 = at(v.bottom, zy, m.dy());
+    const QRect edges(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1) - 1, std::max(y0, y1) - 1));
+    if (edges.isEmpty())
+      return;
+    const bool scaled = QSizeF(edges.size()) != source.size() || source.left() != std::floor(source.left()) ||
+                        source.top() != std::floor(source.top());
+    if (scaled && m.type() <= QTransform::TxTranslate && !dc.testRenderHint(QPainter::SmoothPixmapTransform) &&
+        DrawSampled(dc, m, edges, m_Image, source))
+      return;
+    target = m.inverted().mapRect(QRectF(edges));
+  }
+  dc.drawImage(target, m_Image, source);
 }
 
 bool ESTexture::LoadFromPreview(const QByteArray& frame, bool flag) {

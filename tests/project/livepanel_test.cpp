@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <ctime>
 #include <QDeadlineTimer>
@@ -860,6 +861,97 @@ TEST_F(LivePanel, DesignPathsSelectAndMoveInsteadOfTouching) {
   view.SetTool(4, false);
   view.OnRButtonDown(0, p.x(), p.y());
   EXPECT_EQ(view.GetTool(), 4);
+}
+
+// Mouse input that waits for the page it goes to (a panel's page not yet on screen).
+class HeldInput : public LivePanel {
+protected:
+  // The device's panel shown at the zoom and painted whole; the client point of the button's
+  // centre on screen, scrolled into view.
+  QPoint ShowAndFindButton(int zoom) {
+    view.LoadSwitcherTemplate(&device);
+    view.SetFitToWindow(0);
+    view.SetZoom(zoom);
+    view.viewport()->repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.ShowsThePanelsPage(); }, 10000));
+    const QPoint page = Centre("ButtonOutput_1");
+    QScrollBar* bar = view.horizontalScrollBar();
+    if (bar->maximum() > 0) {
+      bar->setValue(page.x() * zoom / 100 - view.viewport()->width() / 2);
+      view.viewport()->repaint();
+    }
+    const CanvasRect& d = view.Layout().display;
+    const QPoint client(d.left + page.x() * zoom / 100, d.top + page.y() * zoom / 100);
+    EXPECT_EQ(view.PageAt(client), page);
+    EXPECT_TRUE(view.viewport()->rect().contains(client));
+    return client;
+  }
+  // A click at the client point while a new panel of the device waits to be drawn: held.
+  void ClickOnNewPanel(QPoint client) {
+    view.LoadSwitcherTemplate(&device);
+    view.SetFitToWindow(0);  // the template's own fit, undone before any paint
+    ASSERT_FALSE(view.ShowsThePanelsPage());
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, client);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, client);
+    ASSERT_EQ(view.HeldInputCount(), 2) << "held for the new page";
+  }
+};
+
+// Held input keeps the page point it was made at, which is what the user pressed: a zoom or a
+// scroll before it is handled moves the page under the pointer, not the press.
+TEST_F(HeldInput, APressHeldAcrossAZoomOrAScrollLandsWherePressed) {
+  ASSERT_NO_FATAL_FAILURE(ShowCanvas(view));
+  const struct {
+    const char* what;
+    int zoom;
+    std::function<void()> then;
+  } cases[] = {
+      {"zoomed out", 100, [&] { view.SetZoom(50); }},
+      {"zoomed in", 50, [&] { view.SetZoom(100); }},
+      {"zoomed in past the page's scale", 100, [&] { view.SetZoom(150); }},
+      {"scrolled", 200,
+       [&] {
+         QScrollBar* bar = view.horizontalScrollBar();
+         bar->setValue(bar->value() > bar->maximum() / 2 ? bar->value() - 400 : bar->value() + 400);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.pressed.clear();
+    logic.panelEvents.clear();
+    const QPoint client = ShowAndFindButton(c.zoom);
+    ASSERT_NO_FATAL_FAILURE(ClickOnNewPanel(client));
+    view.SetZoom(c.zoom);
+    c.then();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.HeldInputCount() == 0; }, 10000));
+    TickTouchTimers();
+    EXPECT_EQ(host.pressed, QStringList{"ButtonOutput_1"});
+    EXPECT_EQ(logic.panelEvents, std::vector<QString>{"press ButtonOutput_1"});
+  }
+}
+
+// Input held for one panel goes with it: another panel shown before it is handled drops it (the
+// same point of that panel is another thing), and the Status log says so.
+TEST_F(HeldInput, APressHeldForOnePanelIsNotTakenByTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(ShowCanvas(view));
+  const QPoint client = ShowAndFindButton(100);
+  ASSERT_NO_FATAL_FAILURE(ClickOnNewPanel(client));
+  // Another unit's panel, of the same template: the point holds the same button there.
+  CSDevice other;
+  other.SetOwner(&deviceHost);
+  other.m_nKind = 34;
+  view.LoadSwitcherTemplate(&other);
+  view.SetFitToWindow(0);
+  view.SetZoom(100);
+  EXPECT_EQ(view.HeldInputCount(), 0);
+  view.viewport()->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.ShowsThePanelsPage(); }, 10000));
+  QCoreApplication::processEvents();
+  TickTouchTimers();
+  EXPECT_TRUE(host.pressed.isEmpty());
+  EXPECT_TRUE(logic.panelEvents.empty());
+  EXPECT_EQ(host.lines, QStringList{"1 presses on the canvas not taken: the panel they were made on went.\r\n"});
+  view.SetProject(nullptr);  // before its device goes
 }
 
 }  // namespace
