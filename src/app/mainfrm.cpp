@@ -446,8 +446,7 @@ void CMainFrame::WriteSourceLine(LineSource kind, uint32_t sender, const std::fu
     ShowNewestStatusLine(written);
 }
 void CMainFrame::AddStatusLineTimed(const QString& text) {
-  m_StatusLog.AddStatusLineTimed(text);
-  ShowNewestStatusLine(text);
+  ShowNewestStatusLine(m_StatusLog.AddStatusLineTimed(text));
 }
 void CMainFrame::ShowNewestStatusLine(const QString& text) {
   if (!m_pMessagePane)

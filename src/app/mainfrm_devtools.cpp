@@ -169,7 +169,7 @@ void EncipherFolder(FolderWork& work) {
                       length < static_cast<uint64_t>(source.size()) + kRoundTripSlack &&
                       plain.left(source.size()) == source;
     if (!same || !WriteWhole(back + name, plain.constData(), static_cast<qint64>(length)))
-      work.Say(QStringLiteral("Encipher check failed: ") + name);
+      work.Say(QStringLiteral("Encipher check failed: ") + name + QStringLiteral("\r\n"));
   }
 }
 

@@ -255,8 +255,13 @@ void CStatusLog::KeepWithinLimit() {
     m_pView->LogFrontDropped(drop, m_nDroppedLines);
 }
 
-void CStatusLog::AddStatusLineTimed(const QString& text) {
-  AddStatusLine(FormatTimeStamp() + text);
+QString CStatusLog::AddStatusLineTimed(const QString& text) {
+  QString line = FormatTimeStamp() + text;
+  // A line without its end would run into the next entry, in the pane and in status.txt.
+  if (!line.endsWith(QLatin1Char('\n')) && !line.endsWith(QLatin1Char('\r')))
+    line += QStringLiteral("\r\n");
+  AddStatusLine(line);
+  return line;
 }
 
 void CStatusLog::ClearStatusLog() {

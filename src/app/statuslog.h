@@ -82,8 +82,9 @@ public:
   // Writes the count lines whose interval has ended (a timer does it when no line comes).
   void SayDueCounts();
   const CLineBudget& Budget() const { return m_Budget; }
-  // AddStatusLine(FormatTimeStamp() + text).
-  void AddStatusLineTimed(const QString& text);
+  // AddStatusLine(FormatTimeStamp() + text), with "\r\n" after a text that has no line end.
+  // Gives the line written.
+  QString AddStatusLineTimed(const QString& text);
   void ClearStatusLog();
   // Writes the log to `path` as 8-bit text and empties it. A write that fails keeps the log
   // and says so in it; the answer is false.

@@ -142,13 +142,31 @@ void CLineBudget::Sweep(int64_t nowMs) {
     m_due.push_back(std::move(text));
 }
 
+QString CLineBudget::WrittenNow(QString line, const QString& stamp) {
+  // The log goes in the order of its times: a line kept from an earlier second is written under
+  // the time it is written, and says the time it came.
+  if (stamp.isEmpty() || line.startsWith(stamp))
+    return line;
+  const qsizetype n = stamp.size();
+  bool stamped = line.size() >= n;
+  for (qsizetype i = 0; stamped && i < n; ++i)
+    stamped = stamp[i].isDigit() ? line[i].isDigit() : line[i] == stamp[i];
+  if (!stamped)
+    return stamp + QStringLiteral("(late) ") + line;
+  QString late = stamp + QStringLiteral("(late, from ");
+  late += QStringView(line).left(n).trimmed();
+  late += QStringLiteral(") ");
+  late += QStringView(line).mid(n);
+  return late;
+}
+
 std::vector<QString> CLineBudget::TakeDue(int64_t nowMs, const QString& stamp) {
   if (nowMs >= m_nextSweepMs)
     Sweep(nowMs);
   std::vector<QString> lines;
   lines.reserve(m_due.size());
   for (Due& due : m_due)
-    lines.push_back(due.whole ? std::move(due.text) : stamp + due.text + QStringLiteral("\r\n"));
+    lines.push_back(due.whole ? WrittenNow(std::move(due.text), stamp) : stamp + due.text + QStringLiteral("\r\n"));
   m_due.clear();
   return lines;
 }

@@ -62,7 +62,9 @@ public:
             MakeLine line = nullptr);
 
   // The lines due by `nowMs`, oldest first, whole: the count lines of the intervals ended,
-  // each `stamp` + its text + "\r\n", and the lines kept in place of a count of one.
+  // each `stamp` + its text + "\r\n", and the lines kept in place of a count of one. A kept
+  // line made under another stamp is late: it gets `stamp` and says its own time
+  // ("<stamp>(late, from 09:05:09) <its text>"), so the log stays in the order of its times.
   std::vector<QString> TakeDue(int64_t nowMs, const QString& stamp = {});
   // Lines are due by `nowMs` (TakeDue has some to give, or a sweep to make).
   bool HasDue(int64_t nowMs) const { return nowMs >= m_nextSweepMs || !m_due.empty(); }
@@ -102,6 +104,7 @@ private:
     bool whole = false;
   };
   using Said = std::vector<std::pair<int64_t, Due>>;
+  static QString WrittenNow(QString line, const QString& stamp);
   static Due CountOrLine(const QString& label, int64_t counted, const char* noun, QString first);
   static const Rule& RuleOf(LineSource kind) { return kRules[static_cast<size_t>(kind)]; }
   Source* Find(LineSource kind, uint32_t key, int64_t nowMs, bool& isNew);

@@ -84,10 +84,30 @@ void CNetworkScan::BeginCommand(int command) {
     m_host->RecreateIPSwitchers();
     m_host->ShowScanDialogAhead(ScanNetworkText());
   }
-  // The 300 ms wait is the next step of the continuation timer.
+  // The 300 ms wait is the next step of the continuation timer. A connect command shows its
+  // mode at once (the links are closed already, so nothing in the lists it empties still
+  // talks); its USB scan starts after the wait, when the ports the links held are free.
   m_nCommand = command;
   m_nStage = 1;
+  if (!isScan)
+    EnterMode(command);
   m_host->AddTimer(kTimerKindScanCommand, kLinkCloseWait);
+}
+
+void CNetworkScan::EnterMode(int command) {
+  m_host->SetConnectionChecks(command);
+  m_nConnectionMode = command == kCmdNetworkScan ? 1 : command == kCmdAddToScan ? 2 : command == kCmdConnectLan ? 4 : 3;
+  m_host->ClearProperties();
+  if (IsScanCommand(command))
+    m_bScanStarted = 1;
+  // A connect command ends a scan that still runs; a scan command begins one.
+  SetScanRunning(IsScanCommand(command));
+  if (command != kCmdAddToScan)
+    m_host->ClearScanLists();
+  m_host->KillTimerByKind(kTimerKindRequests);
+  m_host->KillTimerByKind(kTimerKindScan);
+  if (!IsScanCommand(command) && command != kCmdConnectRs232)
+    m_host->RefreshScanPanes(true);
 }
 
 void CNetworkScan::OnCommandStep() {
@@ -96,24 +116,12 @@ void CNetworkScan::OnCommandStep() {
   if (command == 0)
     return;
   if (m_nStage == 1) {
-    m_host->SetConnectionChecks(command);
-    m_nConnectionMode = command == kCmdNetworkScan ? 1 : command == kCmdAddToScan ? 2 : command == kCmdConnectLan ? 4 : 3;
-    m_host->ClearProperties();
-    if (IsScanCommand(command))
-      m_bScanStarted = 1;
-    // A connect command ends a scan that still runs; a scan command begins one.
-    SetScanRunning(IsScanCommand(command));
-    if (command != kCmdAddToScan)
-      m_host->ClearScanLists();
-    m_host->KillTimerByKind(kTimerKindRequests);
-    m_host->KillTimerByKind(kTimerKindScan);
     if (!IsScanCommand(command)) {
-      if (command != kCmdConnectRs232)
-        m_host->RefreshScanPanes(true);
       m_host->StartDirectConnection();
       m_nCommand = 0;
       return;
     }
+    EnterMode(command);
     m_host->ResetRequestRing();
     // The outside entries are emptied before the first query, not when the dialog starts:
     // a unit that answers during the spacing below keeps the entry its reply took.

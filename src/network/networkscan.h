@@ -151,6 +151,8 @@ public:
 
 private:
   void BeginCommand(int command);
+  // The command's mode on screen: its mark, the connection mode, the lists and panes emptied.
+  void EnterMode(int command);
   QString ScanNetworkText() const { return m_strSubnetPrefix + QStringLiteral("***"); }
   // Probe entries 256 to 511: alive 0, address, reply and captures emptied.
   void ClearOutsideEntries();

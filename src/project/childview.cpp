@@ -1695,7 +1695,7 @@ void CChildView::RequestSnapshot() {
           const std::unique_ptr<PendingSnapshot> done = std::move(m_pSnapshot);
           m_bSnapshotRequested = false;
           if (m_pMainWnd)
-            m_pMainWnd->AddStatusLineTimed(QString::fromLatin1(kSnapshotDropped));
+            m_pMainWnd->AddStatusLineTimed(QString::fromLatin1(kSnapshotDropped) + QStringLiteral("\r\n"));
         });
     return;  // taken over turns
   }
@@ -1731,7 +1731,7 @@ void CChildView::WriteSnapshot(const QImage* page) {
         if (!written)
           SayOfSnapshot(QStringLiteral("Snapshot not saved: cannot write \"%1\"").arg(path));
         else if (m_pMainWnd)
-          m_pMainWnd->AddStatusLineTimed(QStringLiteral("Snapshot saved: \"%1\"").arg(path));
+          m_pMainWnd->AddStatusLineTimed(QStringLiteral("Snapshot saved: \"%1\"\r\n").arg(path));
       }, Qt::QueuedConnection);
   });
 }

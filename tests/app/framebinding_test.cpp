@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTreeWidgetItemIterator>
 #include <QProcess>
 #include <QTest>

@@ -367,7 +367,7 @@ private:
   int m_nextTag = 1;
 };
 
-TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
+TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
   TempHome home;
   ASSERT_TRUE(EnterPrivateNetNamespace());  // command 492 below starts the scan sockets
   DeletionLogFrame frame;
@@ -391,6 +391,11 @@ TEST(FrameScan, ConnectCommandsReplaceTheDirectDeviceAndMarkTheirButton) {
     const int found = frame.Tag(frame.m_FoundDevices.back().get());
     frame.deleted.clear();
     (frame.*c.command)();
+    // The command shows its mode at once; its USB scan waits for the ports the links held.
+    EXPECT_EQ(Checks(frame), c.afterCommand);
+    EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, c.mode);
+    EXPECT_TRUE(frame.m_FoundDevices.empty());
+    EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
     frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
     CSDevice* direct = frame.DirectConnectionDevice();
     ASSERT_NE(direct, nullptr);

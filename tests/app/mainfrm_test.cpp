@@ -325,6 +325,13 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheNewestEntryWhole) {
     host.AddStatusLine(QString::fromLatin1(c.logged));
     EXPECT_EQ(f.MessagePane()->Line(), QString::fromLatin1(c.shown)) << c.logged;
   }
+  // A line the window stamps shows with its time, as the log has it.
+  qxms::FakeClock clock{QDateTime(QDate(2024, 1, 7), QTime(9, 5, 9))};
+  qxms::SetClock(&clock);
+  host.AddStatusLineTimed(QStringLiteral("Snapshot saved: \"a.png\""));
+  EXPECT_EQ(f.MessagePane()->Line(), QStringLiteral("09:05:09 Snapshot saved: \"a.png\""));
+  EXPECT_TRUE(f.m_StatusLog.Text().endsWith(QStringLiteral("09:05:09    Snapshot saved: \"a.png\"\r\n")));
+  qxms::SetClock(nullptr);
 }
 
 TEST_F(MainFrameTest, ProjectClockTickRefreshesTheTitle) {

@@ -77,6 +77,18 @@ TEST_F(StatusLog, StampIsTheLocalTimePaddedToTwelveCharacters) {
   EXPECT_EQ(log.Text().mid(12, 1), QStringLiteral("T"));
 }
 
+// A timed line without its end is ended, so that the next entry starts on a line of its own
+// (in status.txt too); one with its end, or a lone "\r", is written as given.
+TEST_F(StatusLog, ATimedLineEndsItsLine) {
+  CStatusLog log;
+  EXPECT_EQ(log.AddStatusLineTimed(QStringLiteral("Snapshot saved: \"a.png\"")),
+            QStringLiteral("09:05:07    Snapshot saved: \"a.png\"\r\n"));
+  log.AddStatusLineTimed(QStringLiteral("Rescan:\r"));
+  log.AddStatusLineTimed(QStringLiteral("Timeout Error.\r\n"));
+  EXPECT_EQ(log.Text(), QStringLiteral("09:05:07    Snapshot saved: \"a.png\"\r\n09:05:07    Rescan:\r"
+                                       "09:05:07    Timeout Error.\r\n"));
+}
+
 TEST_F(StatusLog, LinesAreAppendedUnchanged) {
   CStatusLog log;
   log.AddStatusLine(QStringLiteral("A"));
@@ -258,13 +270,20 @@ TEST_F(StatusLog, AnOutsideSourcePastItsShareIsCountedAndSaid) {
   log.SayDueCounts();
   EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1) << "said once";
 
-  // One line past the share: that line, with its own stamp, in place of "1 more".
+  // One line past the share: that line in place of "1 more", written when the interval ends
+  // under that time, and saying its own: the log stays in the order of its times.
   clock.Advance(1000);
   write(share + 1);
   clock.Advance(1000);
   log.SayDueCounts();
-  EXPECT_TRUE(log.Text().endsWith(QString::asprintf("09:05:09    R << (10.0.0.7) Group ID:%d\r\n", share)))
+  EXPECT_TRUE(log.Text().endsWith(
+      QString::asprintf("09:05:10    (late, from 09:05:09) R << (10.0.0.7) Group ID:%d\r\n", share)))
       << log.Text().right(80).toStdString();
+  QString last;
+  for (const QStringView line : QStringView(log.Text()).split(u'\n', Qt::SkipEmptyParts)) {
+    EXPECT_GE(line.left(8).toString(), last) << line.toString().toStdString();
+    last = line.left(8).toString();
+  }
   EXPECT_EQ(log.Text().count(QStringLiteral("more lines not written")), 1);
 }
 

@@ -723,7 +723,7 @@ TEST_F(PageOfPictures, ASnapshotWithObjectsMovedWhileItIsDrawnIsThePageAsked) {
   };
   const QImage alone = snapshot(0, [] {});
   const QString written = home.Path() + "hall_00.png";
-  EXPECT_TRUE(canvasHost.lines.contains(QStringLiteral("Snapshot saved: \"%1\"").arg(written)))
+  EXPECT_TRUE(canvasHost.lines.contains(QStringLiteral("Snapshot saved: \"%1\"\r\n").arg(written)))
       << canvasHost.lines.join('\n').toStdString();
   const QImage moved = snapshot(1, [&] {
     move(first, 60);
@@ -745,7 +745,7 @@ TEST_F(PageOfPictures, ASnapshotWithObjectsMovedWhileItIsDrawnIsThePageAsked) {
   }
   TurnUntil([&] { return !view.SnapshotRequested(); });
   EXPECT_FALSE(QFile::exists(home.Path() + "hall_03.png"));
-  EXPECT_EQ(canvasHost.lines, QStringList{QString::fromLatin1(CChildView::kSnapshotDropped)});
+  EXPECT_EQ(canvasHost.lines, QStringList{QString::fromLatin1(CChildView::kSnapshotDropped) + QStringLiteral("\r\n")});
 }
 
 // Every object of a page moved while its snapshot is drawn over turns: the snapshot is still the
