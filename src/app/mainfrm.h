@@ -5,10 +5,9 @@
 // call it by name.
 #pragma once
 
-#include "app/dockinglayout.h"
 #include "app/controllerview.h"
+#include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
-#include "app/editpane.h"
 #include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
@@ -222,7 +221,6 @@ public:
   void OnToggleFilter(int id);
   void UpdateFilterButtons();
   void SetRibbonContext(int id);
-  void OnOffice2007Theme(int id);
   void OnUpdateColorGallery(CCmdUI& ui);
   int OnColorGallerySelect(QObject* control);
   void OnUpdateUndoGallery(CCmdUI& ui);
@@ -490,8 +488,8 @@ public:
   void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
-  // The task-panel theme of the docking manager's current theme (mainfrm_themes.cpp).
-  int GetTaskPanelTheme() override;
+  // The task-panel theme of the docking manager's current theme.
+  int GetTaskPanelTheme() override { return m_pDocking->TaskPanelTheme(); }
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
   CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
@@ -691,30 +689,13 @@ public:
   int m_bLimitsRelease = 0;
   int m_bEmulation = 0, m_bEmulationSwitching = 0;
   CUndoHistory m_UndoHistory{100};  // the designer's edits; 64 deep once constructed
-  uint8_t m_bFloatingEnabled = 0;
   uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
   CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
   int m_nModuleEditDepth = 0;
-  int m_nThemeId = 0;
-  int m_nOffice2007Scheme = 2789;
 
-  // --- visual themes (mainfrm_themes.cpp): commands 2771-2792
-  void RegisterThemeCommands();
-  void OnTheme(int id);
-  void OnThemeOffice2003() { OnTheme(2773); }
-  void OnThemeOffice2007() { OnTheme(2780); }
-  // Window creation: the ribbon look in its silver set, shown as 2791.
-  void ApplyStartTheme();
-  void SetPaneBorderStyle(int style);
-  void SetDockingTheme(int theme);
-  void SetCommandBarTheme(int theme);
-  int m_nCommandBarTheme = 0;
-  int m_nRibbonScheme = 2791;  // the ribbon's colour set, as the start theme shows it
-  QFont m_PaneEditFont;
   std::array<int, 3> m_bSampleCheck = {1, 0, 0};
   int m_nSampleRadio = 1, m_nGalleryColor = 0, m_bSampleToggle = 0;
   int m_nDevicesViewMode = 0;
-  int m_nLayoutSaveMode = 0;
   int m_nZoom = 100;
   int m_bFitToWindow = 0;
   CPage* m_pSelectedPage = nullptr;
@@ -748,38 +729,11 @@ public:
   CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); },
                                      [this](const QString& line) { AddStatusLineTimed(line); }};
 
-  // --- docking panes, layout files and the docking options (mainfrm_docking.cpp)
-  static constexpr char kControlLayoutFile[] = "ControlLayout.xml";
-  static constexpr char kControlLayoutSection[] = "MNControlLayout";
-  static constexpr int kEditPaneCount = 22;
-  std::unique_ptr<CDockingPaneLayout> m_pDockingLayout;
-  std::array<CEditPane*, kEditPaneCount> m_editPanes{};  // only 16 and 17 ever get a window
-  int m_nCheckedLayoutButton = 0;  // the layout button 338-346 last checked
-  bool m_bFrameFlag32807 = false, m_bFrameFlag32808 = false;  // nothing reads them
-  // Notification 1 (a pane is about to be shown; attaches its view) and 5 (the pane menu).
-  int OnDockingPaneNotify(int code, int paneId, const QPoint& at = {});
-  void OnShowPane(int id);
-  void OnShowPaneWindow(int command);
-  void LoadLayoutFromFile(const QString& path, const QString& section);
-  void SaveLayoutToFile(const QString& path, const QString& section);
-  void OnSaveLayout();
-  void OnDefaultLayout();
-  void OnLayoutPreset(int n);
-  void UpdateSaveLayoutButtons();
-  void CheckLayoutButton(int id);
-  void SaveSmartLayout(const QString& section);
-  void LoadSmartLayout(const QString& section);
-  void OnExportLayout();
-  void OnImportLayout();
-  void OnResetLayout();
-  void OnToggleFloating();
-  void OnDockingOption(int command);
-  void OnUpdateDockingOption(CCmdUI& ui);
-  void OnTogglePaneSizeLimits();
-  // Each pane's caption and its options from the floating switch.
-  void ApplyPaneCaptionsAndOptions();
-  // The layout file name `name` in the program folder (a shipped one from the resources).
-  static QString LayoutPath(const QString& name);
+  // --- docking panes, layout files, docking options and themes (docking/framedocking.h)
+  CFrameDocking& Docking() { return *m_pDocking; }
+  class DockingHostAdapter;
+  std::unique_ptr<DockingHostAdapter> m_pDockingHost;
+  std::unique_ptr<CFrameDocking> m_pDocking;
   // Ends any canvas tool or emulation (mainfrm_designer.cpp).
   virtual void CancelCanvasTool();
 
@@ -1090,10 +1044,13 @@ private:
     CMainFrame& m_frame;
   };
   void AttachPaneViews();
+  // A pane about to show first: its view made, attached and told the window.
+  void AttachPaneView(int paneId);
+  // Every pane view knows the window and takes `border` as its frame.
+  void ApplyPaneViewBorder(const themes::PaneBorder& border);
   void CreateShortcuts();
   // The main window's command map (mainfrm_commands.cpp).
   void RegisterCommandMap();
-  void RegisterDockingCommands();
   bool m_bDestroyed = false;
   std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // shown at the command, before the scan runs in it
   // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
