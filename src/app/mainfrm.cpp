@@ -88,6 +88,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   InitFolderGlobals(qxms::ProgramFolder());
   m_pDockingHost = std::make_unique<DockingHostAdapter>(*this);
   m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
+  m_pCustomizeHost = std::make_unique<CustomizeHostAdapter>(*this);
+  m_pCustomize = std::make_unique<CCommandBarCustomize>(*m_pCustomizeHost, *this, m_Router, BuiltInAccelerators());
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
 
   m_pProject = std::make_unique<CSProject>();
@@ -258,7 +260,7 @@ bool CMainFrame::Create() {
     const CToolkitStore& store = *m_pToolkitStore;
     if (!store.Refused().isEmpty())
       AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
-    RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
+    m_pCustomize->RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
   }
 
   connect(&m_Panes, &CDockingPaneManager::AboutRequested, this, &CMainFrame::AppAboutRequested);
@@ -302,6 +304,18 @@ public:
   void CancelCanvasTool() override { m_frame.CancelCanvasTool(); }
   void SetRibbonContext(int id) override { m_frame.SetRibbonContext(id); }
   void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// What customizing asks of the window.
+class CMainFrame::CustomizeHostAdapter : public ICustomizeHost {
+public:
+  explicit CustomizeHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
+  void PostCommand(int id) override { m_frame.PostCommand(id); }
+  QString DesignerKeyUse(QKeyCombination keys) override { return CMainFrame::DesignerKeyUse(keys); }
 
 private:
   CMainFrame& m_frame;

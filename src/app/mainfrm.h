@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/controllerview.h"
+#include "app/customize/commandbarcustomize.h"
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
 #include "app/framepanelservices.h"
@@ -48,7 +49,6 @@
 #include "project/library.h"
 #include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
-#include "ui/customizesheet.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 #include "ui/ribbonbar.h"
@@ -182,29 +182,15 @@ public:
   // The accelerator table the window is built with, and where a reset of the keys returns.
   static std::vector<CShortcutTable::Entry> BuiltInAccelerators();
 
-  // --- customizing the command bars (mainfrm_customize.cpp)
-  static constexpr int kCustomizeCommand = 35001;
-  // Command 35001: the customize sheet, modal; nothing without command bars.
-  void OnCustomize();
-  // What the sheet lists: the categories of the commands menu and every command.
-  CustomizeCatalogue CustomizeCommands() const;
-  // True for the commands the keyboard page offers (a stored key of any other is dropped).
-  static bool IsKeyboardCommand(int id);
-  // The shortcuts in force become the window's keys; the options reach the ribbon.
-  void ApplyShortcuts();
-  void ApplyCommandBarOptions();
-  // The ribbon's context menu ("Customize..."), popped up at a screen position.
-  void OnRibbonContextMenu(const QPoint& globalPos);
-  // Shortcut keys of `id` as the tips name them ("Ctrl+N, F2"); empty when it has none.
-  QString ShortcutText(int id) const;
-  CShortcutTable m_Shortcuts{BuiltInAccelerators()};
-  CommandBarOptions m_CommandBarOptions;
-  bool m_bCustomizing = false;
+  // --- customizing the command bars, their keys and the control factory
+  //     (customize/commandbarcustomize.h)
+  static constexpr int kCustomizeCommand = CCommandBarCustomize::kCustomizeCommand;
+  CCommandBarCustomize& Customize() { return *m_pCustomize; }
+  class CustomizeHostAdapter;
+  std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
+  std::unique_ptr<CCommandBarCustomize> m_pCustomize;
 
-  // --- the control factory and the print-preview hook
-  // A command bar asks for the control of record.id: 1 when made here (record.control and
-  // record.kind filled), 0 when the bar builds its own.
-  int OnCreateControl(CreateControlRecord& record);
+  // --- the print-preview hook (mainfrm_ribbon.cpp)
   // What the frame's own preview switch restores.
   struct CPrintPreviewState {
     bool statusBarHidden = false;
@@ -857,11 +843,9 @@ public:
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
   // when the file was refused as too large to read, or is there and cannot be read.
   bool WriteSettings(QString* problem = nullptr);
-  QByteArray CommandBarsState() const;
   // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,
   // when the store did not take it whole (a full disk, a file that cannot be written).
   bool SaveCommandBarsState(QString* problem);
-  void RestoreCommandBarsState(const QByteArray& state);
   // Read at the start and kept for the close, which then parses the file again only when it
   // changed in between.
   std::unique_ptr<CToolkitStore> m_pToolkitStore;
@@ -1065,7 +1049,6 @@ private:
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
   CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
-  std::vector<QPointer<QShortcut>> m_KeyObjects;  // the shortcuts in force as the window's keys
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;

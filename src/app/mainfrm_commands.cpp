@@ -77,7 +77,7 @@ void CMainFrame::RegisterCommandMap() {
   map.OnCommand(ID_STOP_COMMUNICATIONS, [this] { m_IPEngine.OnStopCommunications(); });
   map.OnCommand(ID_APP_ABOUT, [this] { emit AppAboutRequested(); });
   map.OnCommand(ID_APP_EXIT, [this] { close(); });
-  map.OnCommand(kCustomizeCommand, [this] { OnCustomize(); });
+  map.OnCommand(kCustomizeCommand, [this] { m_pCustomize->OnCustomize(); });
   map.OnCommand(ID_NEXT_PANE, [this] { OnNextPane(false); });
   map.OnCommand(ID_PREV_PANE, [this] { OnNextPane(true); });
   map.OnNotify(467, kGallerySelect, [this](QObject* control) { return OnColorGallerySelect(control); });

@@ -9,8 +9,6 @@
 #include "platform/prompts.h"
 #include "ui/questiondialogs.h"
 
-#include <QDataStream>
-#include <QTabBar>
 #include <optional>
 
 namespace {
@@ -21,11 +19,6 @@ const QString kProject = QStringLiteral("Project");
 // The show states and the flag of the classic window placement.
 constexpr int SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
 constexpr int WPF_RESTORETOMAXIMIZED = 2;
-constexpr quint32 kCommandBarsMagic = 0x51584342;  // "QXCB"
-// 1: the current tab; 2: then the shortcut table and the option bits.
-constexpr qint32 kCommandBarsVersion = 2;
-constexpr qint32 kTabOnlyVersion = 1;
-enum : qint32 { kOptionScreenTips = 1, kOptionShortcutKeys = 2 };
 
 }  // namespace
 
@@ -73,50 +66,10 @@ bool CMainFrame::WriteSettings(QString* problem) {
   return ini.Save();  // a file that cannot be written keeps what it held
 }
 
-QByteArray CMainFrame::CommandBarsState() const {
-  QByteArray state;
-  QDataStream out(&state, QIODevice::WriteOnly);
-  const QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
-  out << kCommandBarsMagic << kCommandBarsVersion << qint32(tabs ? tabs->currentIndex() : -1);
-  m_Shortcuts.Write(out);
-  out << qint32((m_CommandBarOptions.showScreenTips ? kOptionScreenTips : 0) |
-                (m_CommandBarOptions.showShortcutKeys ? kOptionShortcutKeys : 0));
-  return state;
-}
-
-void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
-  QDataStream in(state);
-  quint32 magic = 0;
-  qint32 version = 0, tab = -1;
-  in >> magic >> version >> tab;
-  if (in.status() != QDataStream::Ok || magic != kCommandBarsMagic ||
-      (version != kCommandBarsVersion && version != kTabOnlyVersion))
-    return;  // absent or not ours: the bars stay as built
-  QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
-  if (tabs && tab >= 0 && tab < tabs->count())
-    tabs->setCurrentIndex(tab);
-  if (version == kTabOnlyVersion)
-    return;
-  // What the keyboard page could not have assigned is dropped; a short table keeps the
-  // built-in keys.
-  if (!m_Shortcuts.Read(in, [](const CShortcutTable::Entry& e) {
-        return IsKeyboardCommand(e.id) && DesignerKeyUse(e.keys).isEmpty();
-      }))
-    return;
-  ApplyShortcuts();
-  qint32 options = 0;
-  in >> options;
-  if (in.status() != QDataStream::Ok)
-    return;
-  m_CommandBarOptions.showScreenTips = options & kOptionScreenTips;
-  m_CommandBarOptions.showShortcutKeys = options & kOptionShortcutKeys;
-  ApplyCommandBarOptions();
-}
-
 bool CMainFrame::SaveCommandBarsState(QString* problem) {
   if (!m_pToolkitStore)
     m_pToolkitStore = std::make_unique<CToolkitStore>();
-  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), CommandBarsState(), problem);
+  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), m_pCustomize->CommandBarsState(), problem);
 }
 
 void CMainFrame::TakeTypedField() {

@@ -1257,8 +1257,8 @@ TEST_F(Docking, AToolkitStoreLineThatCannotBeReadNeverStopsTheSave) {
     ASSERT_TRUE(f.Create());
     f.close();
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
-    EXPECT_EQ(ReadFile(store), c.keyThen + CToolkitStoreText::EncodeByteArray(f.CommandBarsState()) + c.after);
-    EXPECT_EQ(CToolkitStore().Value("CommandBars"), f.CommandBarsState());
+    EXPECT_EQ(ReadFile(store), c.keyThen + CToolkitStoreText::EncodeByteArray(f.Customize().CommandBarsState()) + c.after);
+    EXPECT_EQ(CToolkitStore().Value("CommandBars"), f.Customize().CommandBarsState());
   }
 }
 
@@ -1278,7 +1278,7 @@ TEST_F(Docking, ALargeToolkitStoreIsParsedOnceAndKept) {
   f.close();
   EXPECT_TRUE(prompts.boxes.empty());
   EXPECT_EQ(f.m_pToolkitStore->Parses(), 1);
-  EXPECT_EQ(ReadFile(store), keys + "CommandBars=" + CToolkitStoreText::EncodeByteArray(f.CommandBarsState()) + "\n");
+  EXPECT_EQ(ReadFile(store), keys + "CommandBars=" + CToolkitStoreText::EncodeByteArray(f.Customize().CommandBarsState()) + "\n");
 }
 
 TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
