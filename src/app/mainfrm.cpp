@@ -26,6 +26,7 @@
 #include "ui/dialognetscan.h"
 #include "ui/firstexpose.h"
 #include "ui/questiondialogs.h"
+#include "ui/themes.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -85,6 +86,10 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
     : QMainWindow(parent),
       m_pNetwork(network ? std::move(network) : std::make_unique<CHostInterfaces>()) {
   InitFolderGlobals(qxms::ProgramFolder());
+  m_pDockingHost = std::make_unique<DockingHostAdapter>(*this);
+  m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
+  m_pCustomizeHost = std::make_unique<CustomizeHostAdapter>(*this);
+  m_pCustomize = std::make_unique<CCommandBarCustomize>(*m_pCustomizeHost, *this, m_Router, BuiltInAccelerators());
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
 
   m_pProject = std::make_unique<CSProject>();
@@ -230,7 +235,7 @@ bool CMainFrame::Create() {
   // takes its text first, so that a save writes it and a close asks for it.
   m_Router.SetBeforeCommand([this](int) { TakeTypedField(); });
   RegisterCommandMap();
-  RegisterDockingCommands();
+  m_pDocking->RegisterCommands(m_FrameCommands);
   RegisterScanCommands();
   RegisterDesignerCommands();
   RegisterIPSystemCommands();
@@ -255,26 +260,20 @@ bool CMainFrame::Create() {
     const CToolkitStore& store = *m_pToolkitStore;
     if (!store.Refused().isEmpty())
       AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
-    RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
+    m_pCustomize->RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
   }
 
-  connect(&m_Panes, &CDockingPaneManager::PaneShowing, this, [this](int id) { OnDockingPaneNotify(1, id); });
-  connect(&m_Panes, &CDockingPaneManager::PaneContextMenu, this,
-          [this](int id, const QPoint& at) { OnDockingPaneNotify(5, id, at); });
   connect(&m_Panes, &CDockingPaneManager::AboutRequested, this, &CMainFrame::AppAboutRequested);
-  m_Panes.CreatePanes(this);
-  m_pDockingLayout = std::make_unique<CDockingPaneLayout>();
-  m_Panes.CaptureLayout(*m_pDockingLayout);
+  m_pDocking->CreatePanes();
   m_bLimitsRelease = 1;
-  ApplyStartTheme();
+  m_pDocking->ApplyStartTheme();
   ReadDockingSettings();
 
-  ApplyPaneCaptionsAndOptions();
+  m_pDocking->ApplyPaneCaptionsAndOptions();
   // The log keeps every line until the Status pane first shows and takes them all.
   m_pStatusView->SetMainFrame(this);
   AttachPaneViews();
-  LoadLayoutFromFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
-                     QString::fromLatin1(kControlLayoutSection));
+  m_pDocking->LoadControlLayout();
 
   const int left = GetProfileInt(QStringLiteral("Window"), QStringLiteral("left"), -1);
   const int right = GetProfileInt(QStringLiteral("Window"), QStringLiteral("right"), -1);
@@ -291,6 +290,100 @@ bool CMainFrame::Create() {
   new CPaneWidths(this);  // owned by the window
   m_bFrameReady = 1;
   return true;
+}
+
+// What the docking asks of the window: the pane views are the window's.
+class CMainFrame::DockingHostAdapter : public IDockingHost {
+public:
+  explicit DockingHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void AttachPaneView(int paneId) override { m_frame.AttachPaneView(paneId); }
+  void ApplyPaneViewBorder(const themes::PaneBorder& border) override { m_frame.ApplyPaneViewBorder(border); }
+  void SetPanelTheme(int theme) override { m_frame.m_pPropertiesView->SetPanelTheme(theme); }
+  CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
+  void RunCommand(int id) override { m_frame.SendCommand(id); }
+  void CancelCanvasTool() override { m_frame.CancelCanvasTool(); }
+  void SetRibbonContext(int id) override { m_frame.SetRibbonContext(id); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// What customizing asks of the window.
+class CMainFrame::CustomizeHostAdapter : public ICustomizeHost {
+public:
+  explicit CustomizeHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
+  void PostCommand(int id) override { m_frame.PostCommand(id); }
+  QString DesignerKeyUse(QKeyCombination keys) override { return CMainFrame::DesignerKeyUse(keys); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+void CMainFrame::AttachPaneView(int paneId) {
+  switch (paneId) {
+  case CDockingPaneManager::ID_PANE_IP_SYSTEM:
+    m_Panes.AttachView(paneId, m_pControllerView->EnsureCreated());
+    // Again now that the toolbar's combo exists: it lists the switchers and shows the chosen one.
+    m_pControllerView->SetMainFrame(this);
+    m_pControllerView->UpdateToolbar();
+    break;
+  case CDockingPaneManager::ID_PANE_IP_RECEIVERS:
+    m_Panes.AttachView(paneId, m_pReceiversView->EnsureCreated());
+    m_pReceiversView->SetMainFrame(this);
+    break;
+  case CDockingPaneManager::ID_PANE_IP_TRANSMITTERS:
+    m_Panes.AttachView(paneId, m_pTransmittersView->EnsureCreated());
+    m_pTransmittersView->SetMainFrame(this);
+    break;
+  case CDockingPaneManager::ID_PANE_STATUS:
+    m_Panes.AttachView(paneId, m_pStatusView->EnsureCreated());
+    m_pStatusView->SetMainFrame(this);
+    m_StatusLog.SetView(m_pStatusView);  // shows every line logged so far
+    break;
+  case CDockingPaneManager::ID_PANE_PROPERTIES:
+    m_Panes.AttachView(paneId, m_pPropertiesView->EnsureCreated());
+    m_pPropertiesView->SetMainFrame(this);
+    break;
+  case CDockingPaneManager::ID_PANE_DEVICES_LIBRARY:
+    m_Panes.AttachView(paneId, m_pLibDeviceView->EnsureCreated());
+    m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
+    break;
+  case CDockingPaneManager::ID_PANE_GROUPS_LIBRARY:
+    m_Panes.AttachView(paneId, m_pLibGroupView->EnsureCreated());
+    m_pLibGroupView->SetMainFrame(this);
+    break;
+  default:
+    break;
+  }
+}
+
+void CMainFrame::ApplyPaneViewBorder(const themes::PaneBorder& border) {
+  // The video-over-IP views know the window and their side before their first fill.
+  m_pReceiversView->SetMainFrame(this);
+  m_pReceiversView->SetReceiverList(1);
+  m_pTransmittersView->SetMainFrame(this);
+  m_pTransmittersView->SetReceiverList(0);
+  // The border is the view's own frame: a view whose content is not made yet (its pane not yet
+  // shown) takes it now and lays its content out inside it when it comes.
+  const auto apply = [&border](CPaneView* view) { themes::ApplyPaneBorder(*view, border); };
+  // Each view knows the window before its content is made: the content's first fill needs it.
+  m_pProjectView->SetMainFrame(this);
+  apply(m_pProjectView);
+  m_pControllerView->SetMainFrame(this);
+  apply(m_pControllerView);
+  apply(m_pReceiversView);
+  apply(m_pTransmittersView);
+  m_pStatusView->SetMainFrame(this);
+  apply(m_pStatusView);
+  // The panels take the window's task-panel theme when they are made.
+  m_pPropertiesView->SetMainFrame(this);
+  apply(m_pPropertiesView);
+  m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
+  apply(m_pLibDeviceView);
+  m_pLibGroupView->SetMainFrame(this);
+  apply(m_pLibGroupView);
 }
 
 void CMainFrame::AttachPaneViews() {

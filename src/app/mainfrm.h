@@ -5,10 +5,10 @@
 // call it by name.
 #pragma once
 
-#include "app/dockinglayout.h"
 #include "app/controllerview.h"
+#include "app/customize/commandbarcustomize.h"
+#include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
-#include "app/editpane.h"
 #include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
@@ -49,7 +49,6 @@
 #include "project/library.h"
 #include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
-#include "ui/customizesheet.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
 #include "ui/ribbonbar.h"
@@ -183,29 +182,15 @@ public:
   // The accelerator table the window is built with, and where a reset of the keys returns.
   static std::vector<CShortcutTable::Entry> BuiltInAccelerators();
 
-  // --- customizing the command bars (mainfrm_customize.cpp)
-  static constexpr int kCustomizeCommand = 35001;
-  // Command 35001: the customize sheet, modal; nothing without command bars.
-  void OnCustomize();
-  // What the sheet lists: the categories of the commands menu and every command.
-  CustomizeCatalogue CustomizeCommands() const;
-  // True for the commands the keyboard page offers (a stored key of any other is dropped).
-  static bool IsKeyboardCommand(int id);
-  // The shortcuts in force become the window's keys; the options reach the ribbon.
-  void ApplyShortcuts();
-  void ApplyCommandBarOptions();
-  // The ribbon's context menu ("Customize..."), popped up at a screen position.
-  void OnRibbonContextMenu(const QPoint& globalPos);
-  // Shortcut keys of `id` as the tips name them ("Ctrl+N, F2"); empty when it has none.
-  QString ShortcutText(int id) const;
-  CShortcutTable m_Shortcuts{BuiltInAccelerators()};
-  CommandBarOptions m_CommandBarOptions;
-  bool m_bCustomizing = false;
+  // --- customizing the command bars, their keys and the control factory
+  //     (customize/commandbarcustomize.h)
+  static constexpr int kCustomizeCommand = CCommandBarCustomize::kCustomizeCommand;
+  CCommandBarCustomize& Customize() { return *m_pCustomize; }
+  class CustomizeHostAdapter;
+  std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
+  std::unique_ptr<CCommandBarCustomize> m_pCustomize;
 
-  // --- the control factory and the print-preview hook
-  // A command bar asks for the control of record.id: 1 when made here (record.control and
-  // record.kind filled), 0 when the bar builds its own.
-  int OnCreateControl(CreateControlRecord& record);
+  // --- the print-preview hook (mainfrm_ribbon.cpp)
   // What the frame's own preview switch restores.
   struct CPrintPreviewState {
     bool statusBarHidden = false;
@@ -222,7 +207,6 @@ public:
   void OnToggleFilter(int id);
   void UpdateFilterButtons();
   void SetRibbonContext(int id);
-  void OnOffice2007Theme(int id);
   void OnUpdateColorGallery(CCmdUI& ui);
   int OnColorGallerySelect(QObject* control);
   void OnUpdateUndoGallery(CCmdUI& ui);
@@ -490,8 +474,8 @@ public:
   void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
-  // The task-panel theme of the docking manager's current theme (mainfrm_themes.cpp).
-  int GetTaskPanelTheme() override;
+  // The task-panel theme of the docking manager's current theme.
+  int GetTaskPanelTheme() override { return m_pDocking->TaskPanelTheme(); }
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
   CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
@@ -691,30 +675,13 @@ public:
   int m_bLimitsRelease = 0;
   int m_bEmulation = 0, m_bEmulationSwitching = 0;
   CUndoHistory m_UndoHistory{100};  // the designer's edits; 64 deep once constructed
-  uint8_t m_bFloatingEnabled = 0;
   uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
   CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
   int m_nModuleEditDepth = 0;
-  int m_nThemeId = 0;
-  int m_nOffice2007Scheme = 2789;
 
-  // --- visual themes (mainfrm_themes.cpp): commands 2771-2792
-  void RegisterThemeCommands();
-  void OnTheme(int id);
-  void OnThemeOffice2003() { OnTheme(2773); }
-  void OnThemeOffice2007() { OnTheme(2780); }
-  // Window creation: the ribbon look in its silver set, shown as 2791.
-  void ApplyStartTheme();
-  void SetPaneBorderStyle(int style);
-  void SetDockingTheme(int theme);
-  void SetCommandBarTheme(int theme);
-  int m_nCommandBarTheme = 0;
-  int m_nRibbonScheme = 2791;  // the ribbon's colour set, as the start theme shows it
-  QFont m_PaneEditFont;
   std::array<int, 3> m_bSampleCheck = {1, 0, 0};
   int m_nSampleRadio = 1, m_nGalleryColor = 0, m_bSampleToggle = 0;
   int m_nDevicesViewMode = 0;
-  int m_nLayoutSaveMode = 0;
   int m_nZoom = 100;
   int m_bFitToWindow = 0;
   CPage* m_pSelectedPage = nullptr;
@@ -748,38 +715,11 @@ public:
   CProjectTransfer m_ProjectTransfer{this, [this] { return m_pProject.get(); },
                                      [this](const QString& line) { AddStatusLineTimed(line); }};
 
-  // --- docking panes, layout files and the docking options (mainfrm_docking.cpp)
-  static constexpr char kControlLayoutFile[] = "ControlLayout.xml";
-  static constexpr char kControlLayoutSection[] = "MNControlLayout";
-  static constexpr int kEditPaneCount = 22;
-  std::unique_ptr<CDockingPaneLayout> m_pDockingLayout;
-  std::array<CEditPane*, kEditPaneCount> m_editPanes{};  // only 16 and 17 ever get a window
-  int m_nCheckedLayoutButton = 0;  // the layout button 338-346 last checked
-  bool m_bFrameFlag32807 = false, m_bFrameFlag32808 = false;  // nothing reads them
-  // Notification 1 (a pane is about to be shown; attaches its view) and 5 (the pane menu).
-  int OnDockingPaneNotify(int code, int paneId, const QPoint& at = {});
-  void OnShowPane(int id);
-  void OnShowPaneWindow(int command);
-  void LoadLayoutFromFile(const QString& path, const QString& section);
-  void SaveLayoutToFile(const QString& path, const QString& section);
-  void OnSaveLayout();
-  void OnDefaultLayout();
-  void OnLayoutPreset(int n);
-  void UpdateSaveLayoutButtons();
-  void CheckLayoutButton(int id);
-  void SaveSmartLayout(const QString& section);
-  void LoadSmartLayout(const QString& section);
-  void OnExportLayout();
-  void OnImportLayout();
-  void OnResetLayout();
-  void OnToggleFloating();
-  void OnDockingOption(int command);
-  void OnUpdateDockingOption(CCmdUI& ui);
-  void OnTogglePaneSizeLimits();
-  // Each pane's caption and its options from the floating switch.
-  void ApplyPaneCaptionsAndOptions();
-  // The layout file name `name` in the program folder (a shipped one from the resources).
-  static QString LayoutPath(const QString& name);
+  // --- docking panes, layout files, docking options and themes (docking/framedocking.h)
+  CFrameDocking& Docking() { return *m_pDocking; }
+  class DockingHostAdapter;
+  std::unique_ptr<DockingHostAdapter> m_pDockingHost;
+  std::unique_ptr<CFrameDocking> m_pDocking;
   // Ends any canvas tool or emulation (mainfrm_designer.cpp).
   virtual void CancelCanvasTool();
 
@@ -903,11 +843,9 @@ public:
   // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
   // when the file was refused as too large to read, or is there and cannot be read.
   bool WriteSettings(QString* problem = nullptr);
-  QByteArray CommandBarsState() const;
   // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,
   // when the store did not take it whole (a full disk, a file that cannot be written).
   bool SaveCommandBarsState(QString* problem);
-  void RestoreCommandBarsState(const QByteArray& state);
   // Read at the start and kept for the close, which then parses the file again only when it
   // changed in between.
   std::unique_ptr<CToolkitStore> m_pToolkitStore;
@@ -1090,10 +1028,13 @@ private:
     CMainFrame& m_frame;
   };
   void AttachPaneViews();
+  // A pane about to show first: its view made, attached and told the window.
+  void AttachPaneView(int paneId);
+  // Every pane view knows the window and takes `border` as its frame.
+  void ApplyPaneViewBorder(const themes::PaneBorder& border);
   void CreateShortcuts();
   // The main window's command map (mainfrm_commands.cpp).
   void RegisterCommandMap();
-  void RegisterDockingCommands();
   bool m_bDestroyed = false;
   std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // shown at the command, before the scan runs in it
   // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
@@ -1108,7 +1049,6 @@ private:
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
   CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
-  std::vector<QPointer<QShortcut>> m_KeyObjects;  // the shortcuts in force as the window's keys
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;

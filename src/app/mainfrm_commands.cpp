@@ -67,8 +67,8 @@ void CMainFrame::RegisterCommandMap() {
   map.AppendCommand(4200, 4208, [this](int id) { OnLayoutSwitch(id); });
   for (const Range& r : kConsumed)
     map.OnConsumed(r.first, r.last);
-  map.OnCommand(2789, 2792, [this](int id) { OnOffice2007Theme(id); });
-  RegisterThemeCommands();
+  map.OnCommand(2789, 2792, [this](int id) { m_pDocking->OnOffice2007Theme(id); });
+  m_pDocking->RegisterThemeCommands(map);
   map.OnCommand(607, 609, [this](int id) { OnToggleFilter(id); });
   map.OnCommand(442, 444, [this](int id) { OnSampleCheck(id); });
   map.OnCommand(445, 447, [this](int id) { OnSampleRadio(id); });
@@ -77,7 +77,7 @@ void CMainFrame::RegisterCommandMap() {
   map.OnCommand(ID_STOP_COMMUNICATIONS, [this] { m_IPEngine.OnStopCommunications(); });
   map.OnCommand(ID_APP_ABOUT, [this] { emit AppAboutRequested(); });
   map.OnCommand(ID_APP_EXIT, [this] { close(); });
-  map.OnCommand(kCustomizeCommand, [this] { OnCustomize(); });
+  map.OnCommand(kCustomizeCommand, [this] { m_pCustomize->OnCustomize(); });
   map.OnCommand(ID_NEXT_PANE, [this] { OnNextPane(false); });
   map.OnCommand(ID_PREV_PANE, [this] { OnNextPane(true); });
   map.OnNotify(467, kGallerySelect, [this](QObject* control) { return OnColorGallerySelect(control); });
@@ -100,7 +100,7 @@ void CMainFrame::RegisterCommandMap() {
     map.OnUpdate(f.id, [this, flag](CCmdUI& ui) { ui.SetCheck(m_wndView && (m_wndView->*flag)() ? 1 : 0); });
   }
   map.OnUpdate(266, [this](CCmdUI& ui) { ui.SetCheck(m_bFitToWindow ? 1 : 0); });
-  map.OnUpdate(337, [this](CCmdUI& ui) { ui.SetCheck(m_nLayoutSaveMode ? 1 : 0); });
+  map.OnUpdate(337, [this](CCmdUI& ui) { ui.SetCheck(m_pDocking->m_nLayoutSaveMode ? 1 : 0); });
   for (const Range& r : kAlwaysEnabled)
     map.OnUpdate(r.first, r.last, enable);
   map.OnUpdate(442, 444, [this](CCmdUI& ui) { ui.SetCheck(m_bSampleCheck[static_cast<size_t>(ui.m_nID - 442)]); });
@@ -108,7 +108,7 @@ void CMainFrame::RegisterCommandMap() {
   map.OnUpdate(484, [this](CCmdUI& ui) { ui.SetCheck(m_bSampleToggle ? 1 : 0); });
   map.OnUpdate(467, [this](CCmdUI& ui) { OnUpdateColorGallery(ui); });
   map.OnUpdate(468, [this](CCmdUI& ui) { OnUpdateUndoGallery(ui); });
-  map.OnUpdate(2771, 2792, [this](CCmdUI& ui) { ui.SetCheck(ui.m_nID == m_nThemeId ? 1 : 0); });
+  map.OnUpdate(2771, 2792, [this](CCmdUI& ui) { ui.SetCheck(ui.m_nID == m_pDocking->ThemeId() ? 1 : 0); });
   for (const Range& r : kDockingUpdates)
     map.OnUpdatePending(r.first, r.last);
   RegisterIPMatrixCommands();

@@ -212,7 +212,7 @@ bool CMainFrame::CreateRibbonBar() {
     record.id = m.id;
     record.bar = project;
     record.action = item;
-    if (OnCreateControl(record) && record.control)
+    if (m_pCustomize->OnCreateControl(record) && record.control)
       project->AddControl(record.control, record.kind);
     else
       project->AddItem(item);
@@ -262,12 +262,14 @@ bool CMainFrame::CreateRibbonBar() {
   ribbon->AddCornerButton(about);
 
   // Right clicks on the ribbon offer the customize sheet; tips may name a command's keys.
-  connect(ribbon, &CRibbonBar::contextMenuRequested, this, &CMainFrame::OnRibbonContextMenu);
-  ribbon->SetShortcutTextSource([this](const QAction* action) { return ShortcutText(action->data().toInt()); });
+  connect(ribbon, &CRibbonBar::contextMenuRequested, this,
+          [this](const QPoint& at) { m_pCustomize->OnRibbonContextMenu(at); });
+  ribbon->SetShortcutTextSource(
+      [this](const QAction* action) { return m_pCustomize->ShortcutText(action->data().toInt()); });
 
   setMenuWidget(ribbon);
   m_pRibbon = ribbon;
-  ApplyCommandBarOptions();
+  m_pCustomize->ApplyCommandBarOptions();
   return true;
 }
 
@@ -280,7 +282,7 @@ std::vector<CShortcutTable::Entry> CMainFrame::BuiltInAccelerators() {
   };
 }
 
-void CMainFrame::CreateShortcuts() { ApplyShortcuts(); }
+void CMainFrame::CreateShortcuts() { m_pCustomize->ApplyShortcuts(); }
 
 void CMainFrame::OnNextPane(bool previous) {
   // The canvas, then the panes that show, in the order they were made.
@@ -383,4 +385,27 @@ void CMainFrame::OnLayoutSwitch(int id) {
   const int index = layouts->findData(id);
   if (index >= 0)
     layouts->setCurrentIndex(index);
+}
+
+// --- print preview
+
+void CMainFrame::OnSetPreviewMode(bool preview, CPrintPreviewState* state) {
+  if (m_pRibbon)
+    m_pRibbon->SetPreviewMode(preview);
+  m_Panes.OnSetPreviewMode(preview);
+  SetFramePreviewMode(preview, state);
+}
+
+void CMainFrame::SetFramePreviewMode(bool preview, CPrintPreviewState* state) {
+  m_bPreviewMode = preview;
+  QStatusBar* bar = findChild<QStatusBar*>();
+  if (!bar || !state)
+    return;
+  if (preview) {
+    state->statusBarHidden = !bar->isHidden();
+    bar->hide();
+  } else if (state->statusBarHidden) {
+    bar->show();
+    state->statusBarHidden = false;
+  }
 }

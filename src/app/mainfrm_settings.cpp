@@ -9,24 +9,16 @@
 #include "platform/prompts.h"
 #include "ui/questiondialogs.h"
 
-#include <QDataStream>
-#include <QTabBar>
 #include <optional>
 
 namespace {
 
 const QString kWindow = QStringLiteral("Window");
 const QString kProject = QStringLiteral("Project");
-const QString kDocking = QStringLiteral("Docking");
 
 // The show states and the flag of the classic window placement.
 constexpr int SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
 constexpr int WPF_RESTORETOMAXIMIZED = 2;
-constexpr quint32 kCommandBarsMagic = 0x51584342;  // "QXCB"
-// 1: the current tab; 2: then the shortcut table and the option bits.
-constexpr qint32 kCommandBarsVersion = 2;
-constexpr qint32 kTabOnlyVersion = 1;
-enum : qint32 { kOptionScreenTips = 1, kOptionShortcutKeys = 2 };
 
 }  // namespace
 
@@ -45,23 +37,7 @@ QString CMainFrame::GetProfileString(const QString& section, const QString& key,
 void CMainFrame::ReadDockingSettings() {
   std::optional<qxms::CIniFile> own;
   const qxms::CIniFile& ini = m_pStartSettings ? *m_pStartSettings : own.emplace(m_strIniPath);
-  // A value below 0 counts as absent.
-  const auto read = [&](const char* key, auto apply) {
-    const int value = ini.GetProfileInt(kDocking, QString::fromLatin1(key), -1);
-    if (value >= 0)
-      apply(value);
-  };
-  read("side", [this](int v) { m_Panes.m_bSideDocking = v > 0; });
-  read("opacity", [this](int v) { m_Panes.SetFloatingOpacity(v == 255 ? 255 : 200); });
-  read("ShowWhileDragging", [this](int v) { m_Panes.m_bShowContentsWhileDragging = v > 0; });
-  read("sticky", [this](int v) { m_Panes.m_bStickyFloatingFrames = v > 0; });
-  read("alpha", [this](int v) { m_Panes.m_bAlphaContext = v > 0; });
-  read("lefttoright", [this](int v) { setLayoutDirection(v == 0 ? Qt::LeftToRight : Qt::RightToLeft); });
-  read("theme", [this](int v) {
-    m_nThemeId = v;
-    SendCommand(v);
-  });
-  read("float", [this](int v) { m_bFloatingEnabled = v > 0 ? 1 : 0; });
+  m_pDocking->ReadSettings(ini);
 }
 
 bool CMainFrame::WriteSettings(QString* problem) {
@@ -86,62 +62,14 @@ bool CMainFrame::WriteSettings(QString* problem) {
                       : (states & Qt::WindowMaximized) ? SW_SHOWMAXIMIZED
                                                        : SW_SHOWNORMAL);
   ini.WriteProfileInt(kWindow, QStringLiteral("flags"), flags);
-  const CDockingPaneManager& m = m_Panes;
-  ini.WriteProfileInt(kDocking, QStringLiteral("side"), m.m_bSideDocking ? 1 : 0);
-  ini.WriteProfileInt(kDocking, QStringLiteral("opacity"), m.FloatingOpacity());
-  ini.WriteProfileInt(kDocking, QStringLiteral("ShowWhileDragging"), m.m_bShowContentsWhileDragging ? 1 : 0);
-  ini.WriteProfileInt(kDocking, QStringLiteral("sticky"), m.m_bStickyFloatingFrames ? 1 : 0);
-  ini.WriteProfileInt(kDocking, QStringLiteral("float"), m_bFloatingEnabled ? 1 : 0);
-  ini.WriteProfileInt(kDocking, QStringLiteral("alpha"), m.m_bAlphaContext ? 1 : 0);
-  ini.WriteProfileInt(kDocking, QStringLiteral("lefttoright"), layoutDirection() == Qt::RightToLeft ? 1 : 0);
-  ini.WriteProfileInt(kDocking, QStringLiteral("theme"), m_nThemeId);
+  m_pDocking->WriteSettings(ini);
   return ini.Save();  // a file that cannot be written keeps what it held
-}
-
-QByteArray CMainFrame::CommandBarsState() const {
-  QByteArray state;
-  QDataStream out(&state, QIODevice::WriteOnly);
-  const QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
-  out << kCommandBarsMagic << kCommandBarsVersion << qint32(tabs ? tabs->currentIndex() : -1);
-  m_Shortcuts.Write(out);
-  out << qint32((m_CommandBarOptions.showScreenTips ? kOptionScreenTips : 0) |
-                (m_CommandBarOptions.showShortcutKeys ? kOptionShortcutKeys : 0));
-  return state;
-}
-
-void CMainFrame::RestoreCommandBarsState(const QByteArray& state) {
-  QDataStream in(state);
-  quint32 magic = 0;
-  qint32 version = 0, tab = -1;
-  in >> magic >> version >> tab;
-  if (in.status() != QDataStream::Ok || magic != kCommandBarsMagic ||
-      (version != kCommandBarsVersion && version != kTabOnlyVersion))
-    return;  // absent or not ours: the bars stay as built
-  QTabBar* tabs = menuWidget() ? menuWidget()->findChild<QTabBar*>() : nullptr;
-  if (tabs && tab >= 0 && tab < tabs->count())
-    tabs->setCurrentIndex(tab);
-  if (version == kTabOnlyVersion)
-    return;
-  // What the keyboard page could not have assigned is dropped; a short table keeps the
-  // built-in keys.
-  if (!m_Shortcuts.Read(in, [](const CShortcutTable::Entry& e) {
-        return IsKeyboardCommand(e.id) && DesignerKeyUse(e.keys).isEmpty();
-      }))
-    return;
-  ApplyShortcuts();
-  qint32 options = 0;
-  in >> options;
-  if (in.status() != QDataStream::Ok)
-    return;
-  m_CommandBarOptions.showScreenTips = options & kOptionScreenTips;
-  m_CommandBarOptions.showShortcutKeys = options & kOptionShortcutKeys;
-  ApplyCommandBarOptions();
 }
 
 bool CMainFrame::SaveCommandBarsState(QString* problem) {
   if (!m_pToolkitStore)
     m_pToolkitStore = std::make_unique<CToolkitStore>();
-  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), CommandBarsState(), problem);
+  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), m_pCustomize->CommandBarsState(), problem);
 }
 
 void CMainFrame::TakeTypedField() {
@@ -183,11 +111,5 @@ void CMainFrame::OnDestroy() {
   if (m_bDestroyed)
     return;
   m_bDestroyed = true;
-  if (g_bPaneSizeLimits)
-    OnTogglePaneSizeLimits();
-  if (m_bFrameReady && m_pDockingLayout)
-    SaveLayoutToFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
-                     QString::fromLatin1(kControlLayoutSection));
-  m_Panes.SlideIn();
-  m_pDockingLayout.reset();
+  m_pDocking->OnDestroy(m_bFrameReady != 0);
 }

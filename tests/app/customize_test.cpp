@@ -108,7 +108,7 @@ TEST_F(Customize, TheSheetOpensFromItsCommandAndFromTheRibbonsContextMenu) {
   {
     // No command bars, no sheet: a window never created has no ribbon.
     CMainFrame bare;
-    bare.OnCustomize();
+    bare.Customize().OnCustomize();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
   ShownFrame s;
@@ -210,10 +210,10 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
     EXPECT_EQ(s.sent.back(), 558);
     QAction* scan = s.frame.Router().FindAction(492);
     EXPECT_EQ(s.frame.RibbonBar()->TipTitle(scan), QStringLiteral("Network Scan"));
-    s.frame.m_CommandBarOptions.showShortcutKeys = true;
-    s.frame.ApplyCommandBarOptions();
+    s.frame.Customize().m_CommandBarOptions.showShortcutKeys = true;
+    s.frame.Customize().ApplyCommandBarOptions();
     EXPECT_EQ(s.frame.RibbonBar()->TipTitle(scan), QStringLiteral("Network Scan (Ctrl+N, F2)"));
-    s.frame.m_CommandBarOptions.showShortcutKeys = false;
+    s.frame.Customize().m_CommandBarOptions.showShortcutKeys = false;
     EXPECT_TRUE(s.frame.close());
   }
   // The next start restores the keys and the options from the command bars' state.
@@ -222,8 +222,8 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
   for (QKeyCombination k : {f2, ctrlN, ctrlX})
     again.Press(k);
   EXPECT_EQ(again.sent, (std::vector<int>{492, 492}));
-  EXPECT_FALSE(again.frame.m_CommandBarOptions.showShortcutKeys);
-  EXPECT_TRUE(again.frame.m_CommandBarOptions.showScreenTips);
+  EXPECT_FALSE(again.frame.Customize().m_CommandBarOptions.showShortcutKeys);
+  EXPECT_TRUE(again.frame.Customize().m_CommandBarOptions.showScreenTips);
   EXPECT_EQ(again.frame.RibbonBar()->TipTitle(again.frame.Router().FindAction(492)), QStringLiteral("Network Scan"));
 
   // Reset All asks first; "No" keeps the keys, "Yes" brings back the built-in table.
@@ -231,9 +231,9 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
   bool afterNo = false, afterYes = false;
   WhenSheetOpens([&](CCustomizeSheet& sheet) {
     sheet.ResetButton()->click();
-    afterNo = again.frame.m_Shortcuts.IsBuiltIn();
+    afterNo = again.frame.Customize().m_Shortcuts.IsBuiltIn();
     sheet.ResetButton()->click();
-    afterYes = again.frame.m_Shortcuts.IsBuiltIn();
+    afterYes = again.frame.Customize().m_Shortcuts.IsBuiltIn();
   });
   again.frame.SendCommand(CMainFrame::kCustomizeCommand);
   EXPECT_FALSE(afterNo);
@@ -280,12 +280,12 @@ TEST_F(Customize, StoredStateIsCheckedAsItIsRead) {
       {"an empty table and no tips", state(2, {}, 0), {}, false},
   };
   for (const auto& c : cases) {
-    f.m_Shortcuts.Reset();
-    f.ApplyShortcuts();
-    f.m_CommandBarOptions = CommandBarOptions{};
-    f.RestoreCommandBarsState(c.bytes);
-    EXPECT_EQ(f.m_Shortcuts.Entries(), c.expected) << c.what;
-    EXPECT_EQ(f.m_CommandBarOptions.showScreenTips, c.tips) << c.what;
+    f.Customize().m_Shortcuts.Reset();
+    f.Customize().ApplyShortcuts();
+    f.Customize().m_CommandBarOptions = CommandBarOptions{};
+    f.Customize().RestoreCommandBarsState(c.bytes);
+    EXPECT_EQ(f.Customize().m_Shortcuts.Entries(), c.expected) << c.what;
+    EXPECT_EQ(f.Customize().m_CommandBarOptions.showScreenTips, c.tips) << c.what;
     EXPECT_EQ(KeyObjects(f), c.expected.size()) << c.what;
     EXPECT_EQ(f.RibbonBar()->TabBar()->currentIndex(), 1) << c.what;
     f.RibbonBar()->TabBar()->setCurrentIndex(0);
@@ -330,7 +330,7 @@ TEST_F(Customize, TheControlFactoryMakesOnlyItsFourIds) {
     CreateControlRecord record;
     record.id = c.id;
     record.bar = &bar;
-    EXPECT_EQ(f.OnCreateControl(record), c.kind == CreateControlRecord::None ? 0 : 1) << c.id;
+    EXPECT_EQ(f.Customize().OnCreateControl(record), c.kind == CreateControlRecord::None ? 0 : 1) << c.id;
     EXPECT_EQ(record.kind, c.kind) << c.id;
     EXPECT_EQ(record.control != nullptr, c.kind != CreateControlRecord::None) << c.id;
     if (record.control)

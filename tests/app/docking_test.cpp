@@ -4,6 +4,7 @@
 #include "app/libgroupview.h"
 #include "app/propertiesview.h"
 #include "app/dockingpaint.h"
+#include "app/editpane.h"
 #include "app/sprojectview.h"
 #include "app/statusview.h"
 #include "app/mainfrm.h"
@@ -790,7 +791,7 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
   CMainFrame f;
   ASSERT_TRUE(f.Create());
   const Arrangement start = ArrangementOf(f);
-  f.SaveLayoutToFile(Path("DefaultLayout.xml"), "DefaultLayout");
+  f.Docking().SaveLayoutToFile(Path("DefaultLayout.xml"), "DefaultLayout");
   const QByteArray defaultFile = ReadFile(Path("DefaultLayout.xml"));
 
   // Preset 5 was never saved: nothing moves.
@@ -798,27 +799,27 @@ TEST_F(Docking, PresetsSaveModeAndTheDefaultLayout) {
   const Arrangement moved = ArrangementOf(f);
   f.SendCommand(343);
   EXPECT_EQ(ArrangementOf(f), moved);
-  EXPECT_EQ(f.m_nLayoutSaveMode, 0);
-  EXPECT_EQ(f.m_nCheckedLayoutButton, 343);
+  EXPECT_EQ(f.Docking().m_nLayoutSaveMode, 0);
+  EXPECT_EQ(f.Docking().m_nCheckedLayoutButton, 343);
 
   // Save mode, then the default: restored, never written, save mode off.
   f.SendCommand(337);
-  EXPECT_EQ(f.m_nLayoutSaveMode, 1);
+  EXPECT_EQ(f.Docking().m_nLayoutSaveMode, 1);
   f.SendCommand(338);
   EXPECT_EQ(ArrangementOf(f), start);
-  EXPECT_EQ(f.m_nLayoutSaveMode, 0);
+  EXPECT_EQ(f.Docking().m_nLayoutSaveMode, 0);
   EXPECT_EQ(ReadFile(Path("DefaultLayout.xml")), defaultFile);
-  EXPECT_EQ(f.m_nCheckedLayoutButton, 338);
+  EXPECT_EQ(f.Docking().m_nCheckedLayoutButton, 338);
 
   // Save mode, then preset 2: one save of its own section, then loads again.
   f.m_Panes.DockPane(131);
   f.SendCommand(4220);
   f.SendCommand(4202);
-  EXPECT_EQ(f.m_nLayoutSaveMode, 0);
+  EXPECT_EQ(f.Docking().m_nLayoutSaveMode, 0);
   const QByteArray two = ReadFile(Path("Layout2.xml"));
   EXPECT_EQ(two.count("<ProjectLayout2>"), 1);
   EXPECT_EQ(two.count("<State>"), 1);
-  EXPECT_EQ(f.m_nCheckedLayoutButton, 340);
+  EXPECT_EQ(f.Docking().m_nCheckedLayoutButton, 340);
   const Arrangement withSystem = ArrangementOf(f);
   f.SendCommand(338);
   EXPECT_EQ(ArrangementOf(f), start);
@@ -861,7 +862,7 @@ TEST_F(Docking, HostileLayoutFilesChangeNothing) {
     f.SendCommand(339);
     EXPECT_EQ(ArrangementOf(f), before);
     EXPECT_EQ(f.saveState(), state);
-    EXPECT_EQ(f.m_nCheckedLayoutButton, 339);
+    EXPECT_EQ(f.Docking().m_nCheckedLayoutButton, 339);
   }
 }
 
@@ -870,7 +871,7 @@ TEST_F(Docking, FloatingSwitchGivesThePanesTheirOptions) {
   ASSERT_TRUE(f.Create());
   struct { int floating; int devices; int others; } cases[] = {{0, 7, 4}, {1, 3, 0}, {0, 7, 4}};
   for (const auto& c : cases) {
-    if (f.m_bFloatingEnabled != c.floating)
+    if (f.Docking().m_bFloatingEnabled != c.floating)
       f.SendCommand(32815);
     EXPECT_EQ(Checked(f, 32815), c.floating);
     for (CDockingPane* pane : f.m_Panes.Panes()) {
@@ -1256,8 +1257,8 @@ TEST_F(Docking, AToolkitStoreLineThatCannotBeReadNeverStopsTheSave) {
     ASSERT_TRUE(f.Create());
     f.close();
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
-    EXPECT_EQ(ReadFile(store), c.keyThen + CToolkitStoreText::EncodeByteArray(f.CommandBarsState()) + c.after);
-    EXPECT_EQ(CToolkitStore().Value("CommandBars"), f.CommandBarsState());
+    EXPECT_EQ(ReadFile(store), c.keyThen + CToolkitStoreText::EncodeByteArray(f.Customize().CommandBarsState()) + c.after);
+    EXPECT_EQ(CToolkitStore().Value("CommandBars"), f.Customize().CommandBarsState());
   }
 }
 
@@ -1277,7 +1278,7 @@ TEST_F(Docking, ALargeToolkitStoreIsParsedOnceAndKept) {
   f.close();
   EXPECT_TRUE(prompts.boxes.empty());
   EXPECT_EQ(f.m_pToolkitStore->Parses(), 1);
-  EXPECT_EQ(ReadFile(store), keys + "CommandBars=" + CToolkitStoreText::EncodeByteArray(f.CommandBarsState()) + "\n");
+  EXPECT_EQ(ReadFile(store), keys + "CommandBars=" + CToolkitStoreText::EncodeByteArray(f.Customize().CommandBarsState()) + "\n");
 }
 
 TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
@@ -1294,9 +1295,9 @@ TEST_F(Docking, SettingsReadAtStartAndWrittenBack) {
   EXPECT_TRUE(f.m_Panes.m_bStickyFloatingFrames);  // -3 leaves it as set up
   EXPECT_FALSE(f.m_Panes.m_bAlphaContext);
   EXPECT_EQ(f.layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(f.m_nThemeId, 2786);
+  EXPECT_EQ(f.Docking().m_nThemeId, 2786);
   EXPECT_EQ(sent, std::vector<int>{2786});
-  EXPECT_EQ(f.m_bFloatingEnabled, 1);
+  EXPECT_EQ(f.Docking().m_bFloatingEnabled, 1);
   EXPECT_EQ(f.m_Panes.FindPane(130)->Options(), 3);
   EXPECT_EQ(f.geometry(), QRect(10, 20, 900, 600));
   EXPECT_EQ(f.m_strProjectPath, "/p/x.qsp");

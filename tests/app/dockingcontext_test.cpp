@@ -326,10 +326,10 @@ TEST_F(DockingDrag, SideDockingLetsAPaneDockBesideAnotherAndItsLayoutLoadsWithIt
   const QPoint beside(ScreenRect(Pane(kDevices)).right() - 10, ScreenRect(Pane(kDevices)).center().y());
   Drag(kLibrary, {beside});
   ASSERT_EQ(f.dockWidgetArea(Pane(kLibrary)), Qt::LeftDockWidgetArea);
-  f.SaveLayoutToFile(home.Path() + "Side.xml", "Side");
+  f.Docking().SaveLayoutToFile(home.Path() + "Side.xml", "Side");
   Set(ID_SIDE, false);
   f.m_Panes.HidePane(kLibrary);
-  f.LoadLayoutFromFile(home.Path() + "Side.xml", "Side");
+  f.Docking().LoadLayoutFromFile(home.Path() + "Side.xml", "Side");
   QApplication::processEvents();
   EXPECT_EQ(f.m_Panes.Mode(kLibrary), PaneMode::Docked);
   EXPECT_EQ(f.dockWidgetArea(Pane(kLibrary)), Qt::LeftDockWidgetArea);

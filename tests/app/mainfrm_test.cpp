@@ -64,7 +64,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
       {"TxReadMask", f.IPEngine().TxReadMask, 0},
       {"RxReadMask", f.IPEngine().RxReadMask, 0},
       {"m_nTxCount", f.m_nTxCount, 0},
-      {"m_nOffice2007Scheme", f.m_nOffice2007Scheme, 2789},
+      {"m_nOffice2007Scheme", f.Docking().m_nOffice2007Scheme, 2789},
       {"m_nZoom", f.m_nZoom, 100},
       {"m_bFitToWindow", f.m_bFitToWindow, 0},
       {"m_bSampleCheck[0]", f.m_bSampleCheck[0], 1},

@@ -433,11 +433,11 @@ TEST_F(RibbonTest, UpdateStates) {
   f.View()->SetShowGrid(1);
   f.View()->SetShowRulers(1);
   f.m_bFitToWindow = 1;
-  f.m_nLayoutSaveMode = 1;
+  f.Docking().m_nLayoutSaveMode = 1;
   f.m_bSampleCheck = {0, 1, 0};
   f.m_nSampleRadio = 2;
   f.m_bSampleToggle = 1;
-  f.m_nThemeId = 2790;
+  f.Docking().m_nThemeId = 2790;
   const struct {
     int id;
     State state;
@@ -474,7 +474,7 @@ TEST_F(RibbonTest, UpdateStates) {
   EXPECT_EQ(f.m_bSampleCheck, (std::array<int, 3>{1, 0, 0}));
   EXPECT_EQ(f.m_nSampleRadio, 2);
   EXPECT_EQ(f.m_bSampleToggle, 0);
-  EXPECT_EQ(f.m_nThemeId, 2792);
+  EXPECT_EQ(f.Docking().m_nThemeId, 2792);
   EXPECT_EQ(StateOf(f, 2792).check, 1);
   EXPECT_EQ(StateOf(f, 2790).check, 0);
 }

@@ -3,6 +3,7 @@
 // program's own caption in pixels.
 #include "app/dockingpaint.h"
 #include "app/dockingtheme.h"
+#include "app/editpane.h"
 #include "app/keylocks.h"
 #include "app/mainfrm.h"
 #include "common/testutil.h"
@@ -42,7 +43,7 @@ std::vector<int> CheckedThemes(CMainFrame& f) {
 
 std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
   return {f.m_pProjectView,  f.m_pControllerView, f.m_pReceiversView, f.m_pTransmittersView, f.m_pStatusView,
-          f.m_pPropertiesView, f.m_pLibDeviceView, f.m_pLibGroupView, f.m_editPanes[16],    f.m_editPanes[17]};
+          f.m_pPropertiesView, f.m_pLibDeviceView, f.m_pLibGroupView, f.Docking().EditPane(16),    f.Docking().EditPane(17)};
 }
 
 // The themes of the property panels that have a task panel (one value when they agree).
@@ -115,7 +116,7 @@ TEST_P(ThemeRun, EachCommandSetsBordersPanesPanelsAndRibbon) {
     EXPECT_EQ(f.Router().ClassOf(c.id), CommandClass::Acts);
     f.SendCommand(c.id);
     EXPECT_EQ(CheckedThemes(f), std::vector<int>{c.checked});
-    EXPECT_EQ(f.m_nThemeId, c.checked);
+    EXPECT_EQ(f.Docking().m_nThemeId, c.checked);
     for (QFrame* window : BorderedWindows(f)) {
       ASSERT_NE(window, nullptr);
       EXPECT_EQ(themes::PaneBorderShown(*window), c.border) << window->metaObject()->className();
@@ -125,12 +126,12 @@ TEST_P(ThemeRun, EachCommandSetsBordersPanesPanelsAndRibbon) {
       panels = {c.panels};
     EXPECT_EQ(PanelThemes(f), panels);
     // The ribbon and the status bar take the command-bar theme's colours.
-    const RibbonPalette bars = themes::CommandBarPalette(c.bars, f.m_nRibbonScheme);
+    const RibbonPalette bars = themes::CommandBarPalette(c.bars, f.Docking().m_nRibbonScheme);
     EXPECT_TRUE(f.RibbonBar()->Palette() == bars);
     EXPECT_TRUE(f.statusBar()->styleSheet().contains(QColor(bars.row).name()));
     // The pane area takes the docking theme's colour.
     const QColor back = c.docking == kDockNative ? QApplication::palette().color(QPalette::Window)
-                                                 : QColor(CDockingTheme::PaletteOf(c.docking, f.m_nRibbonScheme).back);
+                                                 : QColor(CDockingTheme::PaletteOf(c.docking, f.Docking().m_nRibbonScheme).back);
     EXPECT_EQ(f.palette().color(QPalette::Window), back);
   }
   EXPECT_EQ(f.Router().ClassOf(2776), CommandClass::UpdateOnly) << "2776 has no handler";
@@ -166,7 +167,7 @@ TEST_F(Themes, TabsMarginAndColourSets) {
     SCOPED_TRACE(id);
     f.SendCommand(id);
     EXPECT_EQ(CheckedThemes(f), std::vector<int>{id});
-    EXPECT_EQ(f.m_nOffice2007Scheme, id);
+    EXPECT_EQ(f.Docking().m_nOffice2007Scheme, id);
     const RibbonPalette& colours = f.RibbonBar()->Palette();
     EXPECT_TRUE(colours == themes::CommandBarPalette(themes::kBarsRibbon, id));
     EXPECT_TRUE(f.RibbonBar()->styleSheet().contains(QColor(colours.row).name()));
@@ -177,7 +178,7 @@ TEST_F(Themes, TabsMarginAndColourSets) {
   }
   // 2780 takes the last colour set and keeps the id.
   f.SendCommand(2780);
-  EXPECT_EQ(f.m_nThemeId, 2792);
+  EXPECT_EQ(f.Docking().m_nThemeId, 2792);
   EXPECT_TRUE(f.RibbonBar()->Palette() == themes::CommandBarPalette(themes::kBarsRibbon, 2792));
 }
 

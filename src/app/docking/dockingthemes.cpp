@@ -1,12 +1,16 @@
 // The visual themes: each theme command sets the pane border style, the docking theme (with the
 // property panels' theme), the ribbon's colours and, for the ribbon colour sets, the set.
-#include "app/mainfrm.h"
-#include "app/panedragframe.h"
+#include "app/docking/framedocking.h"
+#include "app/dockingpanes.h"
+#include "app/editpane.h"
 
+#include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"
 #include "ui/themes.h"
 
+#include <QMainWindow>
 #include <QStatusBar>
+#include <memory>
 
 namespace {
 
@@ -76,16 +80,16 @@ int TaskPanelThemeOf(int docking) {
 
 }  // namespace
 
-void CMainFrame::RegisterThemeCommands() {
+void CFrameDocking::RegisterThemeCommands(CCommandMap& map) {
   for (const ThemeRow& row : kRows) {
     const int id = row.id;
-    m_FrameCommands.OnCommand(id, [this, id] { OnTheme(id); });
+    map.OnCommand(id, [this, id] { OnTheme(id); });
   }
 }
 
-int CMainFrame::GetTaskPanelTheme() { return TaskPanelThemeOf(m_Panes.CurrentTheme()); }
+int CFrameDocking::TaskPanelTheme() const { return TaskPanelThemeOf(m_Panes.CurrentTheme()); }
 
-void CMainFrame::OnTheme(int id) {
+void CFrameDocking::OnTheme(int id) {
   const ThemeRow* row = nullptr;
   for (const ThemeRow& r : kRows)
     if (r.id == id)
@@ -111,29 +115,29 @@ void CMainFrame::OnTheme(int id) {
   SetCommandBarTheme(row->commandBar);
 }
 
-void CMainFrame::OnOffice2007Theme(int id) {
+void CFrameDocking::OnOffice2007Theme(int id) {
   m_nThemeId = id;
   SetPaneBorderStyle(1);
   SetCommandBarTheme(themes::kBarsRibbon);
   m_nRibbonScheme = id;
   OnThemeOffice2007();
-  update();
+  m_window.update();
   m_nOffice2007Scheme = id;
 }
 
-void CMainFrame::ApplyStartTheme() {
+void CFrameDocking::ApplyStartTheme() {
   // Our own looks are always there: the ribbon look in its silver set.
   m_nRibbonScheme = themes::kRibbonSilver;
   OnThemeOffice2007();
   m_nThemeId = themes::kRibbonSilver;
 }
 
-void CMainFrame::SetPaneBorderStyle(int style) {
+void CFrameDocking::SetPaneBorderStyle(int style) {
   const themes::PaneBorder border = themes::PaneBorderOf(style);
   for (size_t index : {size_t{16}, size_t{17}}) {
     CEditPane*& edit = m_editPanes[index];
     if (!edit) {
-      edit = new CEditPane(130 + static_cast<int>(index), &m_Panes, this);
+      edit = new CEditPane(130 + static_cast<int>(index), &m_Panes, &m_window);
       edit->hide();
       edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -142,47 +146,24 @@ void CMainFrame::SetPaneBorderStyle(int style) {
     edit->setFont(m_PaneEditFont);
     themes::ApplyPaneBorder(*edit, border);
   }
-  // The video-over-IP views know the window and their side before their first fill.
-  m_pReceiversView->SetMainFrame(this);
-  m_pReceiversView->SetReceiverList(1);
-  m_pTransmittersView->SetMainFrame(this);
-  m_pTransmittersView->SetReceiverList(0);
-  // The border is the view's own frame: a view whose content is not made yet (its pane not yet
-  // shown) takes it now and lays its content out inside it when it comes.
-  const auto apply = [&border](CPaneView* view) { themes::ApplyPaneBorder(*view, border); };
-  // Each view knows the window before its content is made: the content's first fill needs it.
-  m_pProjectView->SetMainFrame(this);
-  apply(m_pProjectView);
-  m_pControllerView->SetMainFrame(this);
-  apply(m_pControllerView);
-  apply(m_pReceiversView);
-  apply(m_pTransmittersView);
-  m_pStatusView->SetMainFrame(this);
-  apply(m_pStatusView);
-  // The panels take the window's task-panel theme when they are made.
-  m_pPropertiesView->SetMainFrame(this);
-  apply(m_pPropertiesView);
-  m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
-  apply(m_pLibDeviceView);
-  m_pLibGroupView->SetMainFrame(this);
-  apply(m_pLibGroupView);
+  m_host.ApplyPaneViewBorder(border);
 }
 
-void CMainFrame::SetDockingTheme(int theme) {
+void CFrameDocking::SetDockingTheme(int theme) {
   m_Panes.SetThemeMargin(theme == kDockRibbon ? 3 : 0);
   m_Panes.SetTheme(std::make_unique<CDockingTheme>(theme, m_nRibbonScheme));
-  m_pPropertiesView->SetPanelTheme(TaskPanelThemeOf(theme));
-  update();
-  for (QWidget* child : findChildren<QWidget*>())
+  m_host.SetPanelTheme(TaskPanelThemeOf(theme));
+  m_window.update();
+  for (QWidget* child : m_window.findChildren<QWidget*>())
     child->update();
 }
 
-void CMainFrame::SetCommandBarTheme(int theme) {
+void CFrameDocking::SetCommandBarTheme(int theme) {
   m_nCommandBarTheme = theme;
   const RibbonPalette palette = themes::CommandBarPalette(theme, m_nRibbonScheme);
-  if (m_pRibbon)
-    m_pRibbon->SetPalette(palette);
-  if (QStatusBar* bar = findChild<QStatusBar*>())
+  if (CRibbonBar* ribbon = m_host.RibbonBar())
+    ribbon->SetPalette(palette);
+  if (QStatusBar* bar = m_window.findChild<QStatusBar*>())
     if (const QString sheet = CRibbonBar::StatusBarStyleOf(palette); sheet != bar->styleSheet())
       bar->setStyleSheet(sheet);
 }

@@ -1,17 +1,22 @@
 // The main window's docking panes: attaching views, the pane menu and show-pane commands, the
-// layout files with the save mode and presets, export, import and reset, and the docking option
-// commands with their update states.
-#include "app/mainfrm.h"
-#include "app/panedragframe.h"
+// layout files with the save mode and presets, export, import and reset, the docking option
+// commands with their update states, and the [Docking] settings.
+#include "app/docking/framedocking.h"
+#include "app/dockingpanes.h"
+#include "app/editpane.h"
 
 #include "platform/appglobals.h"
 #include "platform/folders.h"
+#include "platform/inifile.h"
 #include "platform/prompts.h"
+#include "ui/commandrouter.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
+#include <utility>
 
 namespace {
 
@@ -25,6 +30,7 @@ constexpr int ID_TOGGLE_FLOATING = 32815;
 constexpr char kLayoutFilter[] = "XML Document(*.xml);;All files (*.*)";
 constexpr char kCommonSection[] = "Common";
 constexpr int kSizeLimitsOff = 32000;
+const QString kDocking = QStringLiteral("Docking");
 
 // Show-pane commands and the pane each sends.
 constexpr std::pair<int, int> kShowPaneWindows[] = {{299, 130}, {300, 131}, {301, 132}, {302, 133},
@@ -50,8 +56,13 @@ const QByteArray kBuiltInLayout;
 
 }  // namespace
 
-void CMainFrame::RegisterDockingCommands() {
-  CCommandMap& map = m_FrameCommands;
+CFrameDocking::CFrameDocking(IDockingHost& host, QMainWindow& window, CDockingPaneManager& panes,
+                             CCommandRouter& router)
+    : m_host(host), m_window(window), m_Panes(panes), m_Router(router) {}
+
+CFrameDocking::~CFrameDocking() = default;
+
+void CFrameDocking::RegisterCommands(CCommandMap& map) {
   map.OnCommand(ID_SHOW_PANE_FIRST, ID_SHOW_PANE_LAST, [this](int id) { OnShowPane(id); });
   for (const auto& [command, pane] : kShowPaneWindows)
     map.OnCommand(command, [this, command = command] { OnShowPaneWindow(command); });
@@ -78,70 +89,35 @@ void CMainFrame::RegisterDockingCommands() {
 
 // --- views and the pane menu
 
-int CMainFrame::OnDockingPaneNotify(int code, int paneId, const QPoint& at) {
+int CFrameDocking::OnDockingPaneNotify(int code, int paneId, const QPoint& at) {
   if (code == 1) {
     CDockingPane* pane = m_Panes.FindPane(paneId);
     if (!pane || pane->HasView())
       return 1;
-    // The panes whose views exist; the others keep their placeholder.
-    switch (paneId) {
-    case CDockingPaneManager::ID_PANE_IP_SYSTEM:
-      m_Panes.AttachView(paneId, m_pControllerView->EnsureCreated());
-      // Again now that the toolbar's combo exists: it lists the switchers and shows the chosen one.
-      m_pControllerView->SetMainFrame(this);
-      m_pControllerView->UpdateToolbar();
-      break;
-    case CDockingPaneManager::ID_PANE_IP_RECEIVERS:
-      m_Panes.AttachView(paneId, m_pReceiversView->EnsureCreated());
-      m_pReceiversView->SetMainFrame(this);
-      break;
-    case CDockingPaneManager::ID_PANE_IP_TRANSMITTERS:
-      m_Panes.AttachView(paneId, m_pTransmittersView->EnsureCreated());
-      m_pTransmittersView->SetMainFrame(this);
-      break;
-    case CDockingPaneManager::ID_PANE_STATUS:
-      m_Panes.AttachView(paneId, m_pStatusView->EnsureCreated());
-      m_pStatusView->SetMainFrame(this);
-      m_StatusLog.SetView(m_pStatusView);  // shows every line logged so far
-      break;
-    case CDockingPaneManager::ID_PANE_PROPERTIES:
-      m_Panes.AttachView(paneId, m_pPropertiesView->EnsureCreated());
-      m_pPropertiesView->SetMainFrame(this);
-      break;
-    case CDockingPaneManager::ID_PANE_DEVICES_LIBRARY:
-      m_Panes.AttachView(paneId, m_pLibDeviceView->EnsureCreated());
-      m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
-      break;
-    case CDockingPaneManager::ID_PANE_GROUPS_LIBRARY:
-      m_Panes.AttachView(paneId, m_pLibGroupView->EnsureCreated());
-      m_pLibGroupView->SetMainFrame(this);
-      break;
-    default:
-      break;
-    }
+    m_host.AttachPaneView(paneId);
     return 1;
   }
   if (code == 5) {
     // Menu 400, "Panes": a choice arrives as its command 130-137.
-    QMenu menu(this);
+    QMenu menu(&m_window);
     for (int id = CDockingPaneManager::ID_PANE_DEVICES; id <= CDockingPaneManager::ID_PANE_GROUPS_LIBRARY; ++id)
       menu.addAction(CDockingPaneManager::Caption(id))->setData(id);
     if (const int chosen = m_Panes.RunMenu(menu, at); chosen > 0)
-      SendCommand(chosen);
+      m_host.RunCommand(chosen);
     return 1;
   }
   return 0;
 }
 
-void CMainFrame::OnShowPane(int id) { m_Panes.ShowPane(id, true); }
+void CFrameDocking::OnShowPane(int id) { m_Panes.ShowPane(id, true); }
 
-void CMainFrame::OnShowPaneWindow(int command) {
+void CFrameDocking::OnShowPaneWindow(int command) {
   for (const auto& [c, pane] : kShowPaneWindows)
     if (c == command)
-      SendCommand(pane);
+      m_host.RunCommand(pane);
 }
 
-void CMainFrame::ApplyPaneCaptionsAndOptions() {
+void CFrameDocking::ApplyPaneCaptionsAndOptions() {
   for (int id = CDockingPaneManager::ID_PANE_DEVICES; id <= CDockingPaneManager::ID_PANE_GROUPS_LIBRARY; ++id) {
     CDockingPane* pane = m_Panes.FindPane(id);
     if (!pane)
@@ -157,7 +133,7 @@ void CMainFrame::ApplyPaneCaptionsAndOptions() {
 
 // --- layout files
 
-QString CMainFrame::LayoutPath(const QString& name) {
+QString CFrameDocking::LayoutPath(const QString& name) {
   const QString path = g_strAppFolder + name;
   // The shipped default layout lies with the program's other run-time data.
   if (!QFileInfo::exists(path) && name == QLatin1String("DefaultLayout.xml"))
@@ -165,7 +141,7 @@ QString CMainFrame::LayoutPath(const QString& name) {
   return path;
 }
 
-void CMainFrame::LoadLayoutFromFile(const QString& path, const QString& section) {
+void CFrameDocking::LoadLayoutFromFile(const QString& path, const QString& section) {
   CDockingPaneLayout loaded;
   QString problem;
   if (loaded.Load(path, section, &problem) && m_Panes.ApplyLayout(loaded, true)) {
@@ -174,27 +150,27 @@ void CMainFrame::LoadLayoutFromFile(const QString& path, const QString& section)
     return;
   }
   if (!problem.isEmpty())
-    AddStatusLineTimed(QStringLiteral("Layout not loaded: ") + problem + QStringLiteral("\r\n"));
+    m_host.AddStatusLineTimed(QStringLiteral("Layout not loaded: ") + problem + QStringLiteral("\r\n"));
   m_Panes.CaptureLayout(*m_pDockingLayout);
 }
 
-void CMainFrame::SaveLayoutToFile(const QString& path, const QString& section) {
+void CFrameDocking::SaveLayoutToFile(const QString& path, const QString& section) {
   m_Panes.CaptureLayout(*m_pDockingLayout);
   if (!m_pDockingLayout->Save(path, section))
-    AddStatusLineTimed(QStringLiteral("Layout not saved: cannot write \"%1\"\r\n").arg(path));
+    m_host.AddStatusLineTimed(QStringLiteral("Layout not saved: cannot write \"%1\"\r\n").arg(path));
 }
 
-void CMainFrame::OnSaveLayout() {
-  CancelCanvasTool();
+void CFrameDocking::OnSaveLayout() {
+  m_host.CancelCanvasTool();
   m_nLayoutSaveMode = m_nLayoutSaveMode ? 0 : 1;
   UpdateSaveLayoutButtons();
 }
 
-void CMainFrame::UpdateSaveLayoutButtons() {
+void CFrameDocking::UpdateSaveLayoutButtons() {
   // Neither the status bar's pane 4220 nor a ribbon control 337 exists to show the mode.
 }
 
-void CMainFrame::CheckLayoutButton(int id) {
+void CFrameDocking::CheckLayoutButton(int id) {
   m_nCheckedLayoutButton = id;
   for (int button = ID_DEFAULT_LAYOUT; button <= ID_DEFAULT_LAYOUT + kPresetCount; ++button)
     if (QAction* action = m_Router.FindAction(button)) {
@@ -203,20 +179,20 @@ void CMainFrame::CheckLayoutButton(int id) {
     }
 }
 
-void CMainFrame::OnDefaultLayout() {
-  CancelCanvasTool();
-  SetRibbonContext(0);
+void CFrameDocking::OnDefaultLayout() {
+  m_host.CancelCanvasTool();
+  m_host.SetRibbonContext(0);
   LoadLayoutFromFile(LayoutPath(QStringLiteral("DefaultLayout.xml")), QStringLiteral("DefaultLayout"));
   m_nLayoutSaveMode = 0;
   UpdateSaveLayoutButtons();
   CheckLayoutButton(ID_DEFAULT_LAYOUT);
 }
 
-void CMainFrame::OnLayoutPreset(int n) {
+void CFrameDocking::OnLayoutPreset(int n) {
   if (n < 1 || n > kPresetCount)
     return;
-  CancelCanvasTool();
-  SetRibbonContext(0);
+  m_host.CancelCanvasTool();
+  m_host.SetRibbonContext(0);
   const QString path = LayoutPath(QStringLiteral("Layout%1.xml").arg(n));
   const QString section = QStringLiteral("ProjectLayout%1").arg(n);
   if (m_nLayoutSaveMode == 1)
@@ -228,27 +204,27 @@ void CMainFrame::OnLayoutPreset(int n) {
   CheckLayoutButton(ID_DEFAULT_LAYOUT + n);
 }
 
-void CMainFrame::SaveSmartLayout(const QString& section) {
+void CFrameDocking::SaveSmartLayout(const QString& section) {
   SaveLayoutToFile(LayoutPath(QStringLiteral("SmartLayout.xml")), section);
 }
 
-void CMainFrame::LoadSmartLayout(const QString& section) {
+void CFrameDocking::LoadSmartLayout(const QString& section) {
   LoadLayoutFromFile(LayoutPath(QStringLiteral("SmartLayout.xml")), section);
   m_nLayoutSaveMode = 0;
   UpdateSaveLayoutButtons();
   CheckLayoutButton(ID_DEFAULT_LAYOUT);
 }
 
-void CMainFrame::OnExportLayout() {
-  const QString path = qxms::ChooseFileToWrite(this, QStringLiteral("Save As"), QString(),
+void CFrameDocking::OnExportLayout() {
+  const QString path = qxms::ChooseFileToWrite(&m_window, QStringLiteral("Save As"), QString(),
                                                QString::fromLatin1(kLayoutFilter), QStringLiteral("xml"));
   if (path.isEmpty())
     return;
   SaveLayoutToFile(path, QString::fromLatin1(kCommonSection));
 }
 
-void CMainFrame::OnImportLayout() {
-  const QString path = qxms::Prompts().GetOpenFileName(this, QStringLiteral("Open"), QString(),
+void CFrameDocking::OnImportLayout() {
+  const QString path = qxms::Prompts().GetOpenFileName(&m_window, QStringLiteral("Open"), QString(),
                                                        QString::fromLatin1(kLayoutFilter));
   if (path.isEmpty())
     return;
@@ -258,10 +234,10 @@ void CMainFrame::OnImportLayout() {
   if (loaded.Load(path, QString::fromLatin1(kCommonSection), &problem) && m_Panes.ApplyLayout(loaded, true))
     *m_pDockingLayout = std::move(loaded);
   else if (!problem.isEmpty())
-    AddStatusLineTimed(QStringLiteral("Layout not loaded: ") + problem + QStringLiteral("\r\n"));
+    m_host.AddStatusLineTimed(QStringLiteral("Layout not loaded: ") + problem + QStringLiteral("\r\n"));
 }
 
-void CMainFrame::OnResetLayout() {
+void CFrameDocking::OnResetLayout() {
   CDockingPaneLayout builtIn;
   if (builtIn.LoadFromBytes(kBuiltInLayout, QString::fromLatin1(kCommonSection)) &&
       m_Panes.ApplyLayout(builtIn, true))
@@ -270,18 +246,18 @@ void CMainFrame::OnResetLayout() {
 
 // --- docking options
 
-void CMainFrame::OnToggleFloating() {
+void CFrameDocking::OnToggleFloating() {
   m_bFloatingEnabled = m_bFloatingEnabled ? 0 : 1;
   ApplyPaneCaptionsAndOptions();
 }
 
-void CMainFrame::OnDockingOption(int command) {
+void CFrameDocking::OnDockingOption(int command) {
   CDockingPaneManager& m = m_Panes;
   switch (command) {
   case 32791:
     m.m_bClientHidden = !m.m_bClientHidden;
-    if (centralWidget())
-      centralWidget()->setVisible(!m.m_bClientHidden);
+    if (m_window.centralWidget())
+      m_window.centralWidget()->setVisible(!m.m_bClientHidden);
     break;
   case 32792: m.m_bThemedFloatingFrames = !m.m_bThemedFloatingFrames; break;
   case 32793:
@@ -303,14 +279,14 @@ void CMainFrame::OnDockingOption(int command) {
   case 32812: m.SetFloatingOpacity(m.FloatingOpacity() == 255 ? 200 : 255); break;
   case 32814: m.m_bSideDocking = !m.m_bSideDocking; break;
   case 32839:
-    setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    m_window.setLayoutDirection(m_window.layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
     break;
   default:
     break;
   }
 }
 
-void CMainFrame::OnUpdateDockingOption(CCmdUI& ui) {
+void CFrameDocking::OnUpdateDockingOption(CCmdUI& ui) {
   const CDockingPaneManager& m = m_Panes;
   int check = 0;
   switch (ui.m_nID) {
@@ -336,13 +312,13 @@ void CMainFrame::OnUpdateDockingOption(CCmdUI& ui) {
   case 32812: check = m.FloatingOpacity() != 255; break;
   case 32814: check = m.m_bSideDocking; break;
   case 32815: check = m_bFloatingEnabled == 1; break;
-  case 32839: check = layoutDirection() == Qt::RightToLeft; break;  // mirroring is always there
+  case 32839: check = m_window.layoutDirection() == Qt::RightToLeft; break;  // mirroring is always there
   default: break;
   }
   ui.SetCheck(check);
 }
 
-void CMainFrame::OnTogglePaneSizeLimits() {
+void CFrameDocking::OnTogglePaneSizeLimits() {
   g_bPaneSizeLimits = !g_bPaneSizeLimits;
   CDockingPane* devices = m_Panes.FindPane(CDockingPaneManager::ID_PANE_DEVICES);
   CDockingPane* system = m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
@@ -370,6 +346,64 @@ void CMainFrame::OnTogglePaneSizeLimits() {
   for (CDockingPane* pane : m_Panes.Panes())
     if (pane->HasView())
       pane->Content()->update();
-  if (layout())
-    layout()->activate();
+  if (m_window.layout())
+    m_window.layout()->activate();
+}
+
+// --- the window's making and end, and the settings
+
+void CFrameDocking::CreatePanes() {
+  QObject::connect(&m_Panes, &CDockingPaneManager::PaneShowing, &m_window,
+                   [this](int id) { OnDockingPaneNotify(1, id); });
+  QObject::connect(&m_Panes, &CDockingPaneManager::PaneContextMenu, &m_window,
+                   [this](int id, const QPoint& at) { OnDockingPaneNotify(5, id, at); });
+  m_Panes.CreatePanes(&m_window);
+  m_pDockingLayout = std::make_unique<CDockingPaneLayout>();
+  m_Panes.CaptureLayout(*m_pDockingLayout);
+}
+
+void CFrameDocking::LoadControlLayout() {
+  LoadLayoutFromFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
+                     QString::fromLatin1(kControlLayoutSection));
+}
+
+void CFrameDocking::OnDestroy(bool frameReady) {
+  if (g_bPaneSizeLimits)
+    OnTogglePaneSizeLimits();
+  if (frameReady && m_pDockingLayout)
+    SaveLayoutToFile(g_strAppFolder + QString::fromLatin1(kControlLayoutFile),
+                     QString::fromLatin1(kControlLayoutSection));
+  m_Panes.SlideIn();
+  m_pDockingLayout.reset();
+}
+
+void CFrameDocking::ReadSettings(const qxms::CIniFile& ini) {
+  const auto read = [&](const char* key, auto apply) {
+    const int value = ini.GetProfileInt(kDocking, QString::fromLatin1(key), -1);
+    if (value >= 0)
+      apply(value);
+  };
+  read("side", [this](int v) { m_Panes.m_bSideDocking = v > 0; });
+  read("opacity", [this](int v) { m_Panes.SetFloatingOpacity(v == 255 ? 255 : 200); });
+  read("ShowWhileDragging", [this](int v) { m_Panes.m_bShowContentsWhileDragging = v > 0; });
+  read("sticky", [this](int v) { m_Panes.m_bStickyFloatingFrames = v > 0; });
+  read("alpha", [this](int v) { m_Panes.m_bAlphaContext = v > 0; });
+  read("lefttoright", [this](int v) { m_window.setLayoutDirection(v == 0 ? Qt::LeftToRight : Qt::RightToLeft); });
+  read("theme", [this](int v) {
+    m_nThemeId = v;
+    m_host.RunCommand(v);
+  });
+  read("float", [this](int v) { m_bFloatingEnabled = v > 0 ? 1 : 0; });
+}
+
+void CFrameDocking::WriteSettings(qxms::CIniFile& ini) const {
+  const CDockingPaneManager& m = m_Panes;
+  ini.WriteProfileInt(kDocking, QStringLiteral("side"), m.m_bSideDocking ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("opacity"), m.FloatingOpacity());
+  ini.WriteProfileInt(kDocking, QStringLiteral("ShowWhileDragging"), m.m_bShowContentsWhileDragging ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("sticky"), m.m_bStickyFloatingFrames ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("float"), m_bFloatingEnabled ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("alpha"), m.m_bAlphaContext ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("lefttoright"), m_window.layoutDirection() == Qt::RightToLeft ? 1 : 0);
+  ini.WriteProfileInt(kDocking, QStringLiteral("theme"), m_nThemeId);
 }

@@ -1,18 +1,23 @@
 // Customizing the command bars: the customize sheet (its commands, keyboard and options
 // pages), the shortcuts in force, the ribbon's context menu, the control factory that makes
-// the application menu's special controls, and the print-preview hook.
-#include "app/mainfrm.h"
+// the application menu's special controls, and the bars' stored state.
+#include "app/customize/commandbarcustomize.h"
 #include "app/ribbonart.h"
 #include "app/stringtable.h"
+#include "ui/commandrouter.h"
 #include "ui/galleryitems.h"
+#include "ui/ribbonbar.h"
 
 #include <QAction>
+#include <QDataStream>
+#include <QMainWindow>
 #include <QMenu>
 #include <QShortcut>
-#include <QStatusBar>
+#include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -49,18 +54,30 @@ CustomizeCommand CommandOf(int id) {
   return c;
 }
 
+constexpr quint32 kCommandBarsMagic = 0x51584342;  // "QXCB"
+// 1: the current tab; 2: then the shortcut table and the option bits.
+constexpr qint32 kCommandBarsVersion = 2;
+constexpr qint32 kTabOnlyVersion = 1;
+enum : qint32 { kOptionScreenTips = 1, kOptionShortcutKeys = 2 };
+
 }  // namespace
+
+CCommandBarCustomize::CCommandBarCustomize(ICustomizeHost& host, QMainWindow& window, CCommandRouter& router,
+                                           std::vector<CShortcutTable::Entry> builtIn)
+    : m_Shortcuts(std::move(builtIn)), m_host(host), m_window(window), m_Router(router) {}
+
+CCommandBarCustomize::~CCommandBarCustomize() = default;
 
 // --- the customize sheet
 
-bool CMainFrame::IsKeyboardCommand(int id) {
+bool CCommandBarCustomize::IsKeyboardCommand(int id) {
   for (const MenuPopup& popup : kCommandsMenu)
     if (std::find(popup.ids.begin(), popup.ids.end(), id) != popup.ids.end())
       return true;
   return false;
 }
 
-CustomizeCatalogue CMainFrame::CustomizeCommands() const {
+CustomizeCatalogue CCommandBarCustomize::CustomizeCommands() const {
   CustomizeCatalogue catalogue;
   catalogue.allCommandsName = stringtable::Load(kAllCommandsString);
   catalogue.builtInMenusName = stringtable::Load(kBuiltInMenusString);
@@ -76,8 +93,8 @@ CustomizeCatalogue CMainFrame::CustomizeCommands() const {
     catalogue.categories.push_back(std::move(category));
   }
   // Every other command a control of the ribbon carries, as the control names it.
-  if (m_pRibbon)
-    for (const QAction* action : m_pRibbon->findChildren<QAction*>()) {
+  if (const CRibbonBar* ribbon = m_host.RibbonBar())
+    for (const QAction* action : ribbon->findChildren<QAction*>()) {
       const int id = action->data().toInt();
       if (id <= 0 || action->text().isEmpty() || std::find(seen.begin(), seen.end(), id) != seen.end())
         continue;
@@ -95,57 +112,58 @@ CustomizeCatalogue CMainFrame::CustomizeCommands() const {
   return catalogue;
 }
 
-void CMainFrame::OnCustomize() {
-  if (!m_pRibbon || m_bCustomizing)
+void CCommandBarCustomize::OnCustomize() {
+  if (!m_host.RibbonBar() || m_bCustomizing)
     return;
   m_bCustomizing = true;
-  CCustomizeSheet sheet(CustomizeCommands(), m_Shortcuts, m_CommandBarOptions, this);
-  sheet.SetReservedKeys([](QKeyCombination keys) {
-    const QString use = DesignerKeyUse(keys);
+  CCustomizeSheet sheet(CustomizeCommands(), m_Shortcuts, m_CommandBarOptions, &m_window);
+  sheet.SetReservedKeys([this](QKeyCombination keys) {
+    const QString use = m_host.DesignerKeyUse(keys);
     return use.isEmpty() ? use : QStringLiteral("Used by the designer keyboard: ") + use;
   });
-  connect(&sheet, &CCustomizeSheet::shortcutsChanged, this, &CMainFrame::ApplyShortcuts);
-  connect(&sheet, &CCustomizeSheet::optionsChanged, this, &CMainFrame::ApplyCommandBarOptions);
+  QObject::connect(&sheet, &CCustomizeSheet::shortcutsChanged, &m_window, [this] { ApplyShortcuts(); });
+  QObject::connect(&sheet, &CCustomizeSheet::optionsChanged, &m_window, [this] { ApplyCommandBarOptions(); });
   sheet.DoModal();
   m_bCustomizing = false;
 }
 
-void CMainFrame::ApplyShortcuts() {
+void CCommandBarCustomize::ApplyShortcuts() {
   for (const QPointer<QShortcut>& key : m_KeyObjects)
     delete key.data();
   m_KeyObjects.clear();
   for (const CShortcutTable::Entry& e : m_Shortcuts.Entries())
-    m_KeyObjects.emplace_back(m_Router.AddShortcut(this, QKeySequence(e.keys), e.id));
+    m_KeyObjects.emplace_back(m_Router.AddShortcut(&m_window, QKeySequence(e.keys), e.id));
 }
 
-void CMainFrame::ApplyCommandBarOptions() {
-  if (m_pRibbon)
-    m_pRibbon->SetTipOptions(m_CommandBarOptions.showScreenTips, m_CommandBarOptions.showShortcutKeys);
+void CCommandBarCustomize::ApplyCommandBarOptions() {
+  if (CRibbonBar* ribbon = m_host.RibbonBar())
+    ribbon->SetTipOptions(m_CommandBarOptions.showScreenTips, m_CommandBarOptions.showShortcutKeys);
 }
 
-QString CMainFrame::ShortcutText(int id) const {
+QString CCommandBarCustomize::ShortcutText(int id) const {
   QStringList keys;
   for (QKeyCombination k : m_Shortcuts.KeysOf(id))
     keys << CCustomizeSheet::KeysText(k);
   return keys.join(QStringLiteral(", "));
 }
 
-void CMainFrame::OnRibbonContextMenu(const QPoint& globalPos) {
-  if (!m_pRibbon)
+void CCommandBarCustomize::OnRibbonContextMenu(const QPoint& globalPos) {
+  CRibbonBar* ribbon = m_host.RibbonBar();
+  if (!ribbon)
     return;
-  auto* menu = new QMenu(m_pRibbon);
+  auto* menu = new QMenu(ribbon);
   menu->setObjectName(QStringLiteral("RibbonContextMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* customize = menu->addAction(QStringLiteral("Customize..."));
   customize->setData(kCustomizeCommand);
   // The sheet opens once the menu has gone, as a command from a closed menu does.
-  connect(customize, &QAction::triggered, this, [this] { PostCommand(kCustomizeCommand); });
+  QObject::connect(customize, &QAction::triggered, &m_window, [this] { m_host.PostCommand(kCustomizeCommand); });
   menu->popup(globalPos);
 }
 
 // --- the control factory
 
-int CMainFrame::OnCreateControl(CreateControlRecord& record) {
+int CCommandBarCustomize::OnCreateControl(CreateControlRecord& record) {
   switch (record.id) {
   case ID_RECENT_FILE_LIST:
     record.control = NewRecentFileList(record.bar);
@@ -176,25 +194,44 @@ int CMainFrame::OnCreateControl(CreateControlRecord& record) {
   }
 }
 
-// --- print preview
+// --- the stored state
 
-void CMainFrame::OnSetPreviewMode(bool preview, CPrintPreviewState* state) {
-  if (m_pRibbon)
-    m_pRibbon->SetPreviewMode(preview);
-  m_Panes.OnSetPreviewMode(preview);
-  SetFramePreviewMode(preview, state);
+QByteArray CCommandBarCustomize::CommandBarsState() const {
+  QByteArray state;
+  QDataStream out(&state, QIODevice::WriteOnly);
+  const QTabBar* tabs = m_window.menuWidget() ? m_window.menuWidget()->findChild<QTabBar*>() : nullptr;
+  out << kCommandBarsMagic << kCommandBarsVersion << qint32(tabs ? tabs->currentIndex() : -1);
+  m_Shortcuts.Write(out);
+  out << qint32((m_CommandBarOptions.showScreenTips ? kOptionScreenTips : 0) |
+                (m_CommandBarOptions.showShortcutKeys ? kOptionShortcutKeys : 0));
+  return state;
 }
 
-void CMainFrame::SetFramePreviewMode(bool preview, CPrintPreviewState* state) {
-  m_bPreviewMode = preview;
-  QStatusBar* bar = findChild<QStatusBar*>();
-  if (!bar || !state)
+void CCommandBarCustomize::RestoreCommandBarsState(const QByteArray& state) {
+  QDataStream in(state);
+  quint32 magic = 0;
+  qint32 version = 0, tab = -1;
+  in >> magic >> version >> tab;
+  if (in.status() != QDataStream::Ok || magic != kCommandBarsMagic ||
+      (version != kCommandBarsVersion && version != kTabOnlyVersion))
+    return;  // absent or not ours: the bars stay as built
+  QTabBar* tabs = m_window.menuWidget() ? m_window.menuWidget()->findChild<QTabBar*>() : nullptr;
+  if (tabs && tab >= 0 && tab < tabs->count())
+    tabs->setCurrentIndex(tab);
+  if (version == kTabOnlyVersion)
     return;
-  if (preview) {
-    state->statusBarHidden = !bar->isHidden();
-    bar->hide();
-  } else if (state->statusBarHidden) {
-    bar->show();
-    state->statusBarHidden = false;
-  }
+  // What the keyboard page could not have assigned is dropped; a short table keeps the
+  // built-in keys.
+  if (!m_Shortcuts.Read(in, [this](const CShortcutTable::Entry& e) {
+        return IsKeyboardCommand(e.id) && m_host.DesignerKeyUse(e.keys).isEmpty();
+      }))
+    return;
+  ApplyShortcuts();
+  qint32 options = 0;
+  in >> options;
+  if (in.status() != QDataStream::Ok)
+    return;
+  m_CommandBarOptions.showScreenTips = options & kOptionScreenTips;
+  m_CommandBarOptions.showShortcutKeys = options & kOptionShortcutKeys;
+  ApplyCommandBarOptions();
 }
