@@ -16,11 +16,12 @@ void TakeUnitValue(T& user, T& unit, const T& answer) {
   unit = value;
 }
 
-// A text compared as its field reads it (an address by its numbers, a port by its number).
+// A text compared as its field reads it (an address by its numbers, a port by its number); a
+// user's text that already means the answer keeps its spelling.
 inline void TakeUnitText(QString& user, QString& unit, const QString& answer,
                          bool (*same)(const QString&, const QString&) = IsSameString) {
   const QString value = answer;
-  if (user.isEmpty() || same(user, unit))
+  if (user.isEmpty() || (same(user, unit) && !same(user, value)))
     user = value;
   unit = value;
 }

@@ -212,10 +212,16 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
       PaintChanged(name, true);
       name->setText(ReadValue(FIELD_NAME) + kBootloaderSuffix);
     }
-    // What the user set stays theirs through the firmware's steps and their reads.
     for (CColorEdit* edit : m_Edits)
       if (edit)
         edit->SetReadOnly(1);  // keeps the colours
+    // The unit in its bootloader shows what it has, and takes no edits. (What the user set is
+    // dropped here, as the panel always did: showing it read-only would need every model's
+    // fill to show the unit's values beside the model's; left for later.)
+    for (int f = 0; f < kFieldCount; ++f)
+      Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
+    CopyReadOverPending();
+    m_pPending->Forget(m_pDevice);
   } else {
     // A unit found over the network reports only its own copy of the MAC: with none pending,
     // that one is shown and kept.

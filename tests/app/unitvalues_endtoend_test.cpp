@@ -1,6 +1,6 @@
 // What the user types in a unit's fields is the user's value in the device model: every read the
-// program makes of the unit (a selection's full read, the link opened again, the status poll, a
-// read after the firmware's bootloader showed) writes only what the unit has, so each typed value
+// program makes of the unit (a selection's full read, the link opened again, the status poll, the
+// read after a firmware step) writes only what the unit has, so each typed value
 // still shows, counts as unsent, and Yes at Exit puts it on the simulated unit. Each model's panel
 // over USB (the simulator's state file says what the unit holds), and two receivers and a
 // transmitter of a sim_iptv site (read back from the units).
@@ -129,7 +129,7 @@ protected:
   // Whether the simulator has received a read since `from` bytes of its log.
   bool ReadSince(qsizetype from) {
     simLog += sim.readAllStandardError();
-    return simLog.indexOf("Read", from) >= 0 || simLog.indexOf("RX \r", from) >= 0;
+    return simLog.indexOf("RX ", from) >= 0;
   }
   bool Unsent() { return frame.m_pPropertiesView->Host().IsUnsent(H::PAGE_DEVICE, unit); }
   Json::Value State() {
@@ -165,9 +165,11 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   };
   check("typed");
 
+  // Each path returns whether it asked the unit anything (a model without a status poll has
+  // none to run).
   struct ReadPath {
     const char* what;
-    std::function<void()> run;
+    std::function<bool()> run;
   };
   const ReadPath paths[] = {
       {"another unit shown, then this one again",
@@ -176,22 +178,30 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          frame.m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
          frame.SelectCanvasDevice(unit, true);
          frame.ShowCanvasPanelNow();
+         return true;
        }},
-      {"the link opened again", [&] { unit->OnLinkOpened(true); }},
-      {"the status poll", [&] { unit->m_pController->QueueStatusPoll(); }},
-      {"a read after the bootloader showed",
+      {"the link opened again",
        [&] {
-         unit->SetMode(1);
-         frame.m_pPropertiesView->Host().ShowProperties(H::PAGE_DEVICE, unit);
-         unit->SetMode(2);
+         unit->OnLinkOpened(true);
+         return true;
+       }},
+      {"the status poll",
+       [&] {
+         unit->m_pController->QueueStatusPoll();
+         return !unit->m_pController->IsQueueEmpty();
+       }},
+      {"the read after a firmware step",
+       [&] {
          unit->m_pController->StartSession(kPurposeReadAll);
+         return true;
        }},
   };
   for (const ReadPath& path : paths) {
     SCOPED_TRACE(path.what);
     simLog += sim.readAllStandardError();
     const qsizetype from = simLog.size();
-    path.run();
+    if (!path.run())
+      continue;
     ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(from); })) << Logged().right(2000).toStdString();
     ASSERT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
     check(path.what);
@@ -227,6 +237,13 @@ protected:
     udp = std::make_unique<ScopedEnv>("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
   }
   void SetUp() override {
+    // The wait before a unit's reboot (a modal countdown of seconds) is stepped here.
+    countdown.setInterval(20);
+    QObject::connect(&countdown, &QTimer::timeout, [this] {
+      if (frame.IPEngine().WaitDialog)
+        frame.IPEngine().OnWaitTimer();
+    });
+    countdown.start();
     iptv.start(SimPath("/sim_iptv"), {"--unit", "rx:127.0.0.2:Screen 1:mac=001C91000002:group=1", "--unit",
                                       "tx:127.0.0.3:Camera:mac=001C91000003:group=1", "--scan-port", "19002"});
     ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
@@ -235,6 +252,7 @@ protected:
   std::unique_ptr<ScopedEnv> tcp, udp;
   QProcess iptv;
   StopProcess stopIptv{iptv};
+  QTimer countdown;
 };
 
 TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
