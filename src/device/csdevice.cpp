@@ -79,6 +79,43 @@ void CSDevice::SetMode(int mode) {
     m_pOwner->ShowDevicePropertiesIfSelected(this);
 }
 
+void CSDevice::DropModelSettings() {
+  const ControllerSettings user = m_Edit;
+  const bool dropped = [&] {
+    ControllerSettings identity = m_Dev;
+    for (QString ControllerSettings::*text :
+         {&ControllerSettings::m_strName, &ControllerSettings::m_strMAC, &ControllerSettings::m_strIP,
+          &ControllerSettings::m_strMask, &ControllerSettings::m_strGateway, &ControllerSettings::m_strTcpPort})
+      identity.*text = user.*text;
+    identity.m_nND = user.m_nND;
+    m_Edit = identity;
+    return !IsSameModelSettings(user, m_Edit) || m_nAuxNetMode != m_nAuxNetModeDev || m_strAuxIP != m_strAuxIPDev ||
+           m_strAuxMask != m_strAuxMaskDev || m_strAuxGateway != m_strAuxGatewayDev || m_nExpInputs != m_nExpInputsDev ||
+           m_nExpOutputs != m_nExpOutputsDev || m_nExpMode != m_nExpModeDev || m_nSystemId != m_nSystemIdDev;
+  }();
+  m_nAuxNetMode = m_nAuxNetModeDev;
+  m_strAuxIP = m_strAuxIPDev;
+  m_strAuxMask = m_strAuxMaskDev;
+  m_strAuxGateway = m_strAuxGatewayDev;
+  m_nExpInputs = m_nExpInputsDev;
+  m_nExpOutputs = m_nExpOutputsDev;
+  m_nExpMode = m_nExpModeDev;
+  m_nSystemId = m_nSystemIdDev;
+  if (dropped && m_pOwner)
+    m_pOwner->AddStatusLineTimed(QStringLiteral("%1 \"%2\" answers as another model now: the settings of the former "
+                                                "model that were not sent are dropped.\r\n")
+                                     .arg(m_strModel, m_Dev.m_strName));
+}
+
+bool CSDevice::IsSameModelSettings(const ControllerSettings& a, const ControllerSettings& b) {
+  return a.m_nDC == b.m_nDC && a.m_nRC == b.m_nRC && a.m_nPC == b.m_nPC && a.m_nGlobalTcpPort == b.m_nGlobalTcpPort &&
+         a.m_aPortIOType == b.m_aPortIOType && a.m_aPortControlMode == b.m_aPortControlMode &&
+         a.m_aPortIRS == b.m_aPortIRS && a.m_aPortIRTX == b.m_aPortIRTX && a.m_aPortRSTX == b.m_aPortRSTX &&
+         a.m_aPortTrigTX == b.m_aPortTrigTX && a.m_aPortBaud == b.m_aPortBaud && a.m_aPortDataBits == b.m_aPortDataBits &&
+         a.m_aPortParity == b.m_aPortParity && a.m_aPortStopBits == b.m_aPortStopBits &&
+         a.m_aPortTcpPort == b.m_aPortTcpPort && a.m_aPortGroupA == b.m_aPortGroupA && a.m_aPortGroupB == b.m_aPortGroupB;
+}
+
 void CSDevice::StampReplyTime() { m_tLastReply = qxms::Clock().NowSeconds(); }
 
 void CSDevice::ClearIOLists(int) {

@@ -1,9 +1,10 @@
 // One device as the program knows it: a matrix switcher, the relay interface, the master
 // controller, a video-over-IP unit, or an IP switcher built from such units.
 //
-// Settings the user can change are held twice: the edited value (what the panels show and
-// change) and the device copy (what was last read from the device). Writing sends only the
-// settings whose two copies differ.
+// Settings the user can change are held twice: the user's value (what the panels show and
+// change) and the unit's (its last answer). A read writes the unit's value only; the user's
+// follows it where the user set none (core/unitvalue.h). Writing sends only the settings whose
+// two values differ.
 #pragma once
 
 #include "device/controllertransport.h"
@@ -89,6 +90,11 @@ public:
   virtual int Reserved(int, int) { return 0; }
 
   void SetOwner(IDeviceHost* owner);
+  // Another model now answers as this device (a serial rescan): what the user set that only the
+  // former model had goes, with a line; the identity and network fields every model has stay.
+  void DropModelSettings();
+  // The settings beyond the identity and network fields, compared.
+  static bool IsSameModelSettings(const ControllerSettings& a, const ControllerSettings& b);
   void SetMode(int mode);
   int GetMode() const { return m_nMode; }
   void StampReplyTime();
@@ -288,8 +294,8 @@ public:
   void SyncControllerClock();
   void ResetLinkIdleTicks();
 
-  // Reply setters: each stores the value read into the edited value and the device copy,
-  // then lets the main window show the properties again. Port values outside the port
+  // Reply setters: each stores the value read as the unit's, and as the user's where the user set
+  // none, then lets the main window show the properties again. Port values outside the port
   // tables are dropped.
   void SetNameFromReply(const QString& text);
   void SetBootVersion(const QString& text);

@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <thread>
 
@@ -538,16 +539,16 @@ void CSDevice::OnIdentified() {
   if (!m_pOwner || m_nKind == KIND_UNKNOWN)
     return;
   StampReplyTime();
-  m_Edit.m_strIP = m_Dev.m_strIP;
-  m_Edit.m_strName = m_Dev.m_strName;
-  m_Edit.m_strMAC = m_Dev.m_strMAC;
-  m_Edit.m_strMask = m_Dev.m_strMask;
-  m_Edit.m_strGateway = m_Dev.m_strGateway;
-  m_nAuxNetMode = m_nAuxNetModeDev;
-  m_strAuxIP = m_strAuxIPDev;
-  m_strAuxMask = m_strAuxMaskDev;
-  m_strAuxGateway = m_strAuxGatewayDev;
-  m_Edit.m_strTcpPort = m_Dev.m_strTcpPort;
+  // The identification's reads wrote what the unit has; a text the user never set shows it.
+  for (QString ControllerSettings::*text : {&ControllerSettings::m_strIP, &ControllerSettings::m_strName,
+                                             &ControllerSettings::m_strMAC, &ControllerSettings::m_strMask,
+                                             &ControllerSettings::m_strGateway, &ControllerSettings::m_strTcpPort})
+    if ((m_Edit.*text).isEmpty())
+      m_Edit.*text = m_Dev.*text;
+  for (auto [user, unit] : {std::pair{&m_strAuxIP, &m_strAuxIPDev}, std::pair{&m_strAuxMask, &m_strAuxMaskDev},
+                            std::pair{&m_strAuxGateway, &m_strAuxGatewayDev}})
+    if (user->isEmpty())
+      *user = *unit;
   // A panel the canvas already shows for this device is not fitted again by the selection.
   RetitlePanel();
 
@@ -574,6 +575,10 @@ bool CSDevice::IdentifyFromReply(const QString& reply) {
   }
   if (!match)
     return false;
+  // Another model answers on this port now: what the user set for the former one is dropped,
+  // but for the identity and network fields every model has.
+  if (m_nKind != KIND_UNKNOWN && m_nKind != match->kind)
+    DropModelSettings();
   m_nKind = match->kind;
   m_strModel = match->model ? QString::fromLatin1(match->model) : DeviceModelText(match->kind);
   if (match->inputs >= 0) {

@@ -1,6 +1,7 @@
 // The device's requests to its controller link, and the setters the reply parser calls.
 #include "core/nettext.h"
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 #include "device/controllertransport.h"
 #include "device/csdevice.h"
 #include "device/devicehost.h"
@@ -30,12 +31,13 @@ QString DottedFromHex(const QString& hex) {
   return QString::asprintf("%03d.%03d.%03d.%03d", b[0], b[1], b[2], b[3]);
 }
 
+// A port's value the unit answered: the unit's, and the user's where they set none.
 template <typename Array, typename Value>
-bool StoreBoth(Array& edit, Array& dev, int port, Value value) {
+bool TakePortValue(Array& edit, Array& dev, int port, Value value) {
   if (!IsPortIndex(port))
     return false;
-  edit[static_cast<size_t>(port)] = value;
-  dev[static_cast<size_t>(port)] = value;
+  const size_t p = static_cast<size_t>(port);
+  TakeUnitValue(edit[p], dev[p], static_cast<typename Array::value_type>(value));
   return true;
 }
 
@@ -171,34 +173,12 @@ void CSDevice::SyncControllerClock() {
 }
 
 void CSDevice::TakeStatusReport(const QString& reply) {
-  const QString ip = m_Dev.m_strIP;
-  const QString mac = m_Dev.m_strMAC;
   const auto shown = [this] {
     return std::make_tuple(m_Edit.m_strName, NormalizeIPAddress(m_Edit.m_strIP), m_nInputs, m_nOutputs);
   };
   const auto before = shown();
-  // What the user set and has not sent stays set: a status report is not the user's Read.
-  const ControllerSettings editBefore = m_Edit;
-  const ControllerSettings devBefore = m_Dev;
+  // The report writes what the unit has; what the user set and has not sent stays set.
   ParseNetworkStatus(reply);
-  using Same = bool (*)(const QString&, const QString&);
-  const std::pair<QString ControllerSettings::*, Same> kept[] = {
-      {&ControllerSettings::m_strName, [](const QString& a, const QString& b) { return IsSameString(a, b); }},
-      {&ControllerSettings::m_strMask, [](const QString& a, const QString& b) { return IsSameIPAddress(a, b); }},
-      {&ControllerSettings::m_strGateway, [](const QString& a, const QString& b) { return IsSameIPAddress(a, b); }},
-      {&ControllerSettings::m_strTcpPort, [](const QString& a, const QString& b) { return IsSameNumber(a, b); }},
-  };
-  for (const auto& [field, same] : kept)
-    if (!same(editBefore.*field, devBefore.*field))
-      m_Edit.*field = editBefore.*field;
-  if (editBefore.m_nND != devBefore.m_nND)
-    m_Edit.m_nND = editBefore.m_nND;
-  // The report gives the address and MAC to the device copies only. One it changed reaches
-  // the edit copy as a read's setter does; an unchanged one leaves an edit not yet sent.
-  if (!IsSameIPAddress(m_Dev.m_strIP, ip))
-    m_Edit.m_strIP = m_Dev.m_strIP;
-  if (!IsSameString(m_Dev.m_strMAC, mac))
-    m_Edit.m_strMAC = m_Dev.m_strMAC;
   if (shown() != before)
     RefreshViews();
 }
@@ -215,8 +195,7 @@ void CSDevice::SetNameFromReply(const QString& text) {
   // The name reaches the trees, the panels and the log on one line.
   const QString name = ReplaceControlCharacters(TrimRightBlanks(text));
   const bool changed = name != m_Dev.m_strName;
-  m_Edit.m_strName = name;
-  m_Dev.m_strName = name;
+  TakeUnitText(m_Edit.m_strName, m_Dev.m_strName, name);
   if (changed)
     RefreshViews();
   ShowAgain(*this);
@@ -251,16 +230,14 @@ void CSDevice::SetClockText(const QString& text) {
 void CSDevice::SetMACFromHex(const QString& hex) {
   const auto b = DecodeHex<6>(hex);
   const QString mac = QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
-  m_Edit.m_strMAC = mac;
-  m_Dev.m_strMAC = mac;
+  TakeUnitText(m_Edit.m_strMAC, m_Dev.m_strMAC, mac, IsSameMACAddress);
   ShowAgain(*this);
 }
 
 void CSDevice::SetIPFromHex(const QString& hex) {
   const QString ip = DottedFromHex(hex);
   const bool changed = ip != m_Dev.m_strIP;
-  m_Edit.m_strIP = ip;
-  m_Dev.m_strIP = ip;
+  TakeUnitText(m_Edit.m_strIP, m_Dev.m_strIP, ip, IsSameIPAddress);
   if (changed)
     RefreshViews();
   ShowAgain(*this);
@@ -268,78 +245,75 @@ void CSDevice::SetIPFromHex(const QString& hex) {
 
 void CSDevice::SetMaskFromHex(const QString& hex) {
   const QString mask = DottedFromHex(hex);
-  m_Edit.m_strMask = mask;
-  m_Dev.m_strMask = mask;
+  TakeUnitText(m_Edit.m_strMask, m_Dev.m_strMask, mask, IsSameIPAddress);
   ShowAgain(*this);
 }
 
 void CSDevice::SetGatewayFromHex(const QString& hex) {
   const QString gateway = DottedFromHex(hex);
-  m_Edit.m_strGateway = gateway;
-  m_Dev.m_strGateway = gateway;
+  TakeUnitText(m_Edit.m_strGateway, m_Dev.m_strGateway, gateway, IsSameIPAddress);
   ShowAgain(*this);
 }
 
 void CSDevice::SetTcpPortFromHex(const QString& hex) {
   const auto b = DecodeHex<2>(hex);  // low byte first
   const QString port = QString::asprintf("%d", b[0] + 256 * b[1]);
-  m_Edit.m_strTcpPort = port;
-  m_Dev.m_strTcpPort = port;
+  TakeUnitText(m_Edit.m_strTcpPort, m_Dev.m_strTcpPort, port, IsSameNumber);
   ShowAgain(*this);
 }
 
 void CSDevice::SetNDValue(int value) {
-  m_Edit.m_nND = m_Dev.m_nND = value;
+  TakeUnitValue(m_Edit.m_nND, m_Dev.m_nND, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetSAValue(int value) {
-  m_nSystemId = m_nSystemIdDev = value;
+  TakeUnitValue(m_nSystemId, m_nSystemIdDev, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetExpansionInputs(int value) {
-  m_nExpInputs = m_nExpInputsDev = value;
+  TakeUnitValue(m_nExpInputs, m_nExpInputsDev, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetExpansionOutputs(int value) {
-  m_nExpOutputs = m_nExpOutputsDev = value;
+  TakeUnitValue(m_nExpOutputs, m_nExpOutputsDev, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetExpansionMode(int value) {
-  m_nExpMode = m_nExpModeDev = value;
+  TakeUnitValue(m_nExpMode, m_nExpModeDev, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetDCValue(int value) {
-  m_Edit.m_nDC = m_Dev.m_nDC = value;
+  TakeUnitValue(m_Edit.m_nDC, m_Dev.m_nDC, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetRS232ControlMode(int value) {
-  m_Edit.m_nRC = m_Dev.m_nRC = value;
+  TakeUnitValue(m_Edit.m_nRC, m_Dev.m_nRC, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetPortIRValue(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortIRTX, m_Dev.m_aPortIRTX, port, static_cast<float>(value)))
+  if (TakePortValue(m_Edit.m_aPortIRTX, m_Dev.m_aPortIRTX, port, static_cast<float>(value)))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortTriggerValue(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortTrigTX, m_Dev.m_aPortTrigTX, port, static_cast<float>(value)))
+  if (TakePortValue(m_Edit.m_aPortTrigTX, m_Dev.m_aPortTrigTX, port, static_cast<float>(value)))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortRSValue(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortRSTX, m_Dev.m_aPortRSTX, port, static_cast<float>(value)))
+  if (TakePortValue(m_Edit.m_aPortRSTX, m_Dev.m_aPortRSTX, port, static_cast<float>(value)))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortIOType(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortIOType, m_Dev.m_aPortIOType, port, value))
+  if (TakePortValue(m_Edit.m_aPortIOType, m_Dev.m_aPortIOType, port, value))
     ShowAgain(*this);
 }
 
@@ -349,22 +323,22 @@ void CSDevice::SetPortMode(int port, int value) {
 }
 
 void CSDevice::SetPortTcpPort(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortTcpPort, m_Dev.m_aPortTcpPort, port, value))
+  if (TakePortValue(m_Edit.m_aPortTcpPort, m_Dev.m_aPortTcpPort, port, value))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPCValue(int, int value) {
-  m_Edit.m_nPC = m_Dev.m_nPC = value;
+  TakeUnitValue(m_Edit.m_nPC, m_Dev.m_nPC, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetPortGNValueA(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortGroupA, m_Dev.m_aPortGroupA, port, value))
+  if (TakePortValue(m_Edit.m_aPortGroupA, m_Dev.m_aPortGroupA, port, value))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortGNValueB(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortGroupB, m_Dev.m_aPortGroupB, port, value))
+  if (TakePortValue(m_Edit.m_aPortGroupB, m_Dev.m_aPortGroupB, port, value))
     ShowAgain(*this);
 }
 
@@ -383,37 +357,37 @@ void CSDevice::EndSequenceMode(const QString&) {
 }
 
 void CSDevice::SetGlobalTcpPort(int value) {
-  m_Edit.m_nGlobalTcpPort = m_Dev.m_nGlobalTcpPort = value;
+  TakeUnitValue(m_Edit.m_nGlobalTcpPort, m_Dev.m_nGlobalTcpPort, value);
   ShowAgain(*this);
 }
 
 void CSDevice::SetPortSerialSettings(int port, int baud, int dataBits, int parity, int stopBits) {
   if (!IsPortIndex(port))
     return;
-  StoreBoth(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, baud);
-  StoreBoth(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, dataBits);
-  StoreBoth(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, parity);
-  StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, stopBits);
+  TakePortValue(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, baud);
+  TakePortValue(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, dataBits);
+  TakePortValue(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, parity);
+  TakePortValue(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, stopBits);
   ShowAgain(*this);
 }
 
 void CSDevice::SetPortBaudRate(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, value))
+  if (TakePortValue(m_Edit.m_aPortBaud, m_Dev.m_aPortBaud, port, value))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortDataBits(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, value))
+  if (TakePortValue(m_Edit.m_aPortDataBits, m_Dev.m_aPortDataBits, port, value))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortParity(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, value))
+  if (TakePortValue(m_Edit.m_aPortParity, m_Dev.m_aPortParity, port, value))
     ShowAgain(*this);
 }
 
 void CSDevice::SetPortStopBits(int port, int value) {
-  if (StoreBoth(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, value))
+  if (TakePortValue(m_Edit.m_aPortStopBits, m_Dev.m_aPortStopBits, port, value))
     ShowAgain(*this);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/nettext.h"
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/replytext.h"
@@ -93,7 +94,7 @@ void CSDevice::ParseDeviceReply(const QString& reply) {
     return;
   }
 
-  m_Edit.m_strName = m_Dev.m_strName = QStringLiteral("unknown");
+  TakeUnitText(m_Edit.m_strName, m_Dev.m_strName, QStringLiteral("unknown"));
   const ModelTag* match = nullptr;
   for (const ModelTag& t : kModelTags) {
     if (text.startsWith(t.tag)) {
@@ -112,7 +113,7 @@ void CSDevice::ParseDeviceReply(const QString& reply) {
   text = text.sliced(1);
   const qsizetype close = text.indexOf(u')');
   if (close >= 1)  // an empty name is not taken; the log and the trees show it on one line
-    m_Edit.m_strName = m_Dev.m_strName = ReplaceControlCharacters(text.first(close).toString());
+    TakeUnitText(m_Edit.m_strName, m_Dev.m_strName, ReplaceControlCharacters(text.first(close).toString()));
 }
 
 void CSDevice::ParseScanReply(const QString& reply) {
@@ -140,10 +141,10 @@ void CSDevice::ParseScanReply(const QString& reply) {
     m_strModel = ModelText(type);
     if (m_strModel == kIdentifiedController) {
       m_nKind = KIND_HC4100;
-      m_Edit.m_strName = m_strModel;
+      TakeUnitText(m_Edit.m_strName, m_Dev.m_strName, m_strModel);
       m_nInputs = m_nOutputs = 0;
     }
-    m_Edit.m_strMAC = ReportedText(mac);
+    TakeUnitText(m_Edit.m_strMAC, m_Dev.m_strMAC, ReportedText(mac), IsSameMACAddress);
     m_strFirmwareVersion = ReportedText(version);
     return;
   }
@@ -172,8 +173,8 @@ void CSDevice::ParseScanReply(const QString& reply) {
         if (id.size() >= 3) {
           // Read from the header's third character on, as the devices' own tool does: with a
           // model text in front ("QX-...") this gives 0.
-          m_nSystemId = m_nSystemIdDev =
-              static_cast<int>(ParseUnsignedInt(RemoveBlanksFrom(id.sliced(2))));
+          TakeUnitValue(m_nSystemId, m_nSystemIdDev,
+                        static_cast<int>(ParseUnsignedInt(RemoveBlanksFrom(id.sliced(2)))));
         }
         m_strFirmwareVersion = ReportedText(version);
       }
@@ -190,7 +191,7 @@ void CSDevice::ParseScanReply(const QString& reply) {
       m_strModel = ModelText(before);
       if (const ModelName* m = FindModel(kStatusModels, m_strModel)) {
         TakeModel(*this, *m);
-        m_Edit.m_strName = m_strModel;
+        TakeUnitText(m_Edit.m_strName, m_Dev.m_strName, m_strModel);
         if (m_nKind == KIND_VEL6X6NT || m_nKind == KIND_VEL8X8NT || m_nKind == KIND_VEL8X8R)
           CreateIPSwitcher(m_Edit.m_strName, m_nInputs, m_nOutputs, 1);
       }

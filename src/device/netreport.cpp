@@ -3,6 +3,7 @@
 
 #include "core/nettext.h"
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/replytext.h"
@@ -29,17 +30,18 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
     if (c.Consume(kDeviceName)) {
       nameField = c.Mid(0, kDeviceNameWidth);
       if (c.Consume(kSystemGroupId) || c.Consume(kSystemId))
-        d.m_nSystemId = d.m_nSystemIdDev =
-            static_cast<int>(ReadNumberField(RemoveBlanksFrom(c.Mid(0, kSystemIdWidth))));
+        TakeUnitValue(d.m_nSystemId, d.m_nSystemIdDev,
+                      static_cast<int>(ReadNumberField(RemoveBlanksFrom(c.Mid(0, kSystemIdWidth)))));
     }
   }
 
   if (d.m_nKind == KIND_TAR8X8) {
     ReplyCursor c(text);
     if (c.Consume(kExpansion)) {
-      d.m_nExpInputs = d.m_nExpInputsDev = static_cast<int>(c.Number(kExpansionWidth, kExpansionInputsAt));
-      d.m_nExpOutputs = d.m_nExpOutputsDev = static_cast<int>(c.Number(kExpansionWidth, kExpansionOutputsAt));
-      d.m_nExpMode = d.m_nExpModeDev = static_cast<int>(c.Number(kExpansionWidth, kExpansionModeAt));
+      TakeUnitValue(d.m_nExpInputs, d.m_nExpInputsDev, static_cast<int>(c.Number(kExpansionWidth, kExpansionInputsAt)));
+      TakeUnitValue(d.m_nExpOutputs, d.m_nExpOutputsDev,
+                    static_cast<int>(c.Number(kExpansionWidth, kExpansionOutputsAt)));
+      TakeUnitValue(d.m_nExpMode, d.m_nExpModeDev, static_cast<int>(c.Number(kExpansionWidth, kExpansionModeAt)));
     }
   }
 
@@ -50,44 +52,44 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
     return;
 
   if (d.m_nKind == KIND_TAR8X8) {
-    d.m_Dev.m_strMAC = ReportedText(mac);
-    d.m_Dev.m_strIP = RemoveBlanksFrom(host);
+    TakeUnitText(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC, ReportedText(mac), IsSameMACAddress);
+    TakeUnitText(d.m_Edit.m_strIP, d.m_Dev.m_strIP, RemoveBlanksFrom(host), IsSameIPAddress);
     if (TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
-      d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
-    d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
-    d.m_Edit.m_strGateway = d.m_Dev.m_strGateway = RemoveBlanksFrom(router);
-    d.m_Edit.m_strTcpPort = d.m_Dev.m_strTcpPort = kFixedTcpPort.toString();
+      TakeUnitText(d.m_Edit.m_strName, d.m_Dev.m_strName, d.m_strModel);
+    TakeUnitText(d.m_Edit.m_strMask, d.m_Dev.m_strMask, RemoveBlanksFrom(mask), IsSameIPAddress);
+    TakeUnitText(d.m_Edit.m_strGateway, d.m_Dev.m_strGateway, RemoveBlanksFrom(router), IsSameIPAddress);
+    TakeUnitText(d.m_Edit.m_strTcpPort, d.m_Dev.m_strTcpPort, kFixedTcpPort.toString(), IsSameNumber);
     return;
   }
 
   const qsizetype port = c.Find(kTcpPort);
   if (port >= 0) {
-    d.m_Dev.m_strMAC = ReportedText(mac);
-    d.m_Dev.m_strIP = RemoveBlanksFrom(host);
+    TakeUnitText(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC, ReportedText(mac), IsSameMACAddress);
+    TakeUnitText(d.m_Edit.m_strIP, d.m_Dev.m_strIP, RemoveBlanksFrom(host), IsSameIPAddress);
     if (unit540)
-      d.m_Edit.m_strName = d.m_Dev.m_strName = ReplaceControlCharacters(TrimRightBlanks(nameField.toString()));
+      TakeUnitText(d.m_Edit.m_strName, d.m_Dev.m_strName, ReplaceControlCharacters(TrimRightBlanks(nameField.toString())));
     else if (!HasNameOfItsOwn(d.m_nKind) || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
-      d.m_Edit.m_strName = d.m_Dev.m_strName = d.m_strModel;
-    d.m_Edit.m_strMask = d.m_Dev.m_strMask = RemoveBlanksFrom(mask);
-    d.m_Edit.m_strGateway = d.m_Dev.m_strGateway = RemoveBlanksFrom(router);
-    d.m_Edit.m_strTcpPort = d.m_Dev.m_strTcpPort =
-        RemoveBlanksFrom(c.Mid(port + kTcpPort.size(), kTcpPortWidth));
+      TakeUnitText(d.m_Edit.m_strName, d.m_Dev.m_strName, d.m_strModel);
+    TakeUnitText(d.m_Edit.m_strMask, d.m_Dev.m_strMask, RemoveBlanksFrom(mask), IsSameIPAddress);
+    TakeUnitText(d.m_Edit.m_strGateway, d.m_Dev.m_strGateway, RemoveBlanksFrom(router), IsSameIPAddress);
+    TakeUnitText(d.m_Edit.m_strTcpPort, d.m_Dev.m_strTcpPort, RemoveBlanksFrom(c.Mid(port + kTcpPort.size(), kTcpPortWidth)),
+                 IsSameNumber);
   }
 
   const qsizetype dhcp = c.Find(kDhcp);
   if (dhcp >= 0) {
     const QString value = RemoveBlanksFrom(c.Mid(dhcp + kDhcp.size(), kDhcpWidth));
-    d.m_Edit.m_nND = d.m_Dev.m_nND = MidClamped(value, 0, kDhcpOn.size()) == kDhcpOn ? 1 : 0;
+    TakeUnitValue(d.m_Edit.m_nND, d.m_Dev.m_nND, MidClamped(value, 0, kDhcpOn.size()) == kDhcpOn ? 1 : 0);
   }
 
   if (unit540 && c.Consume(kAuxSection) && c.Consume(kAuxMode)) {
-    d.m_nAuxNetMode = d.m_nAuxNetModeDev = c.Mid(0, kAuxStatic.size()) == kAuxStatic ? 1 : 0;
+    TakeUnitValue(d.m_nAuxNetMode, d.m_nAuxNetModeDev, c.Mid(0, kAuxStatic.size()) == kAuxStatic ? 1 : 0);
     QStringView auxHost, auxMask, auxRouter;
     if (c.TakeTerminated(kHostIp, auxHost) && c.TakeTerminated(kNetMask, auxMask) &&
         c.TakeTerminated(kRouterIp, auxRouter)) {
-      d.m_strAuxIP = d.m_strAuxIPDev = RemoveBlanksFrom(auxHost);
-      d.m_strAuxMask = d.m_strAuxMaskDev = RemoveBlanksFrom(auxMask);
-      d.m_strAuxGateway = d.m_strAuxGatewayDev = RemoveBlanksFrom(auxRouter);
+      TakeUnitText(d.m_strAuxIP, d.m_strAuxIPDev, RemoveBlanksFrom(auxHost), IsSameIPAddress);
+      TakeUnitText(d.m_strAuxMask, d.m_strAuxMaskDev, RemoveBlanksFrom(auxMask), IsSameIPAddress);
+      TakeUnitText(d.m_strAuxGateway, d.m_strAuxGatewayDev, RemoveBlanksFrom(auxRouter), IsSameIPAddress);
     }
   }
 }
@@ -102,8 +104,9 @@ void ReadUnitBlock(CSDevice& d, QStringView text) {
   if (firmware < 0)
     return;
   if (name >= 0 && firmware >= name + nameKey.size())
-    d.m_Edit.m_strName = ReplaceControlCharacters(
-        TrimRightBlanks(text.sliced(name + nameKey.size(), firmware - name - nameKey.size()).toString()));
+    TakeUnitText(d.m_Edit.m_strName, d.m_Dev.m_strName,
+                 ReplaceControlCharacters(
+                     TrimRightBlanks(text.sliced(name + nameKey.size(), firmware - name - nameKey.size()).toString())));
 
   ReplyCursor c(text, firmware);
   QStringView version, mac;
@@ -111,7 +114,7 @@ void ReadUnitBlock(CSDevice& d, QStringView text) {
     return;
   d.m_strFirmwareVersion = ReportedText(version);
   if (c.TakeTerminated(kMac, mac))
-    d.m_Edit.m_strMAC = ReportedText(mac);
+    TakeUnitText(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC, ReportedText(mac), IsSameMACAddress);
 }
 
 }  // namespace

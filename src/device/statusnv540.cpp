@@ -2,6 +2,7 @@
 // the unit's own video and audio status, and the tables of every NV540 encoder and decoder the
 // unit knows, which become the input list, the output list and the video walls.
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/replytext.h"
@@ -82,22 +83,23 @@ int WordValue(const ReplyCursor& c, const Word (&words)[N], int otherwise) {
 void ReadControlPorts(CSDevice& d, ReplyCursor& c) {
   if (!c.Consume(kPortsTitle))
     return;
-  ReadNumber(c, kMainTcp, kTcpWidth, d.m_Edit.m_nGlobalTcpPort);
-  d.m_Dev.m_nGlobalTcpPort = d.m_Edit.m_nGlobalTcpPort;
+  if (int tcp = 0; ReadNumber(c, kMainTcp, kTcpWidth, tcp))
+    TakeUnitValue(d.m_Edit.m_nGlobalTcpPort, d.m_Dev.m_nGlobalTcpPort, tcp);
   for (int k = 1; k <= kControlPorts; ++k) {
     const size_t p = static_cast<size_t>(k);
     if (!c.Consume(PortKey(kPortKey, k)))
       continue;
-    d.m_Edit.m_aPortControlMode[p] = d.m_Dev.m_aPortControlMode[p] = WordValue(c, kControlModes, kOtherControlMode);
+    TakeUnitValue(d.m_Edit.m_aPortControlMode[p], d.m_Dev.m_aPortControlMode[p],
+                  WordValue(c, kControlModes, kOtherControlMode));
     if (!c.Consume(kConfig))
       continue;
-    d.m_Edit.m_aPortIOType[p] = d.m_Dev.m_aPortIOType[p] = WordValue(c, kIOTypes, 0);
+    TakeUnitValue(d.m_Edit.m_aPortIOType[p], d.m_Dev.m_aPortIOType[p], WordValue(c, kIOTypes, 0));
     if (!c.Consume(kOutputLevel))
       continue;
-    d.m_Edit.m_aPortRSTX[p] = d.m_Dev.m_aPortRSTX[p] = static_cast<float>(c.Number(kOutputLevelWidth));
+    TakeUnitValue(d.m_Edit.m_aPortRSTX[p], d.m_Dev.m_aPortRSTX[p], static_cast<float>(c.Number(kOutputLevelWidth)));
     for (const PortValue& v : kPortValues) {
-      ReadNumber(c, v.key, v.width, (d.m_Dev.*v.member)[p]);
-      (d.m_Edit.*v.member)[p] = (d.m_Dev.*v.member)[p];
+      if (int value = 0; ReadNumber(c, v.key, v.width, value))
+        TakeUnitValue((d.m_Edit.*v.member)[p], (d.m_Dev.*v.member)[p], value);
     }
   }
 }

@@ -310,7 +310,7 @@ void CDiscovery::ParseDiscoveryReplies(const QString& ownAddress) {
         outside.emplace(m_probe);
       outside->Take(address, reply.address);
     }
-    device->m_Edit.m_strName = device->m_strModel;
+    device->m_Edit.m_strName = device->m_Dev.m_strName = device->m_strModel;  // no read yet: the label
     m_list.Add(std::move(device), outsideNetwork);
     // Each unit is a line once a scan, but the hosts that answer set how many: the lines share
     // the log's budget as one source, the rest counted and said. A unit found is routine: one

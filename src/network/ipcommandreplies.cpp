@@ -4,6 +4,7 @@
 #include "network/ipcommandlinelimit.h"
 
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 
 #include <algorithm>
 #include <array>
@@ -36,15 +37,14 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   case 16: rec.HDCPStatus = P[1]; e = {CIPCommandEngine::kReadHdcp, false, true}; return true;
   case 18: rec.VideoLock = P[1]; e = {CIPCommandEngine::kReadVideoLock, false, true}; return true;
   case 20:
-    rec.GroupID = Big16(P, 1);
+    // Each value read is the unit's; what the user set and the unit lacks stays theirs.
+    TakeUnitValue(rec.PendingGroupID, rec.GroupID, Big16(P, 1));
     rec.GroupRead = true;
     rec.IdentityReads &= ~2;
-    rec.PendingGroupID = rec.GroupID;
     e = {CIPCommandEngine::kReadGroupId, true, true};
     return true;
   case 22:
-    rec.DHCPMode = P[1];
-    rec.PendingDHCPMode = rec.DHCPMode;
+    TakeUnitValue(rec.PendingDHCPMode, rec.DHCPMode, static_cast<int>(P[1]));
     e = {CIPCommandEngine::kReadDhcp, true, true};
     return true;
   case 24:
@@ -54,26 +54,22 @@ bool ApplyCommon(Record& rec, const iptv::Reply& r, Effect& e) {
   case 26:
     // The record's key (IPAddress) is the engine's to choose: see ApplyReply.
     rec.ReportedAddress = iptv::FormatAddress(P.data() + 1);
-    rec.Netmask = iptv::FormatAddress(P.data() + 5);
-    rec.Gateway = iptv::FormatAddress(P.data() + 9);
+    TakeUnitText(rec.PendingNetmask, rec.Netmask, iptv::FormatAddress(P.data() + 5), IsSameIPAddress);
+    TakeUnitText(rec.PendingGateway, rec.Gateway, iptv::FormatAddress(P.data() + 9), IsSameIPAddress);
     rec.Port = r.port;
-    rec.PendingNetmask = rec.Netmask;
-    rec.PendingGateway = rec.Gateway;
     e = {CIPCommandEngine::kReadIpSettings, true, true};
     return true;
   case 28: {
     const QString mac = Mac(P);
     if (rec.BindingState == 3)
       rec.BindingState = IsSameString(mac, rec.MACAddress) ? 1 : 2;
-    rec.MACAddress = mac;
+    TakeUnitText(rec.PendingMACAddress, rec.MACAddress, mac, IsSameMACAddress);
     rec.IdentityReads &= ~1;
-    rec.PendingMACAddress = mac;
     e = {CIPCommandEngine::kReadMac, true, true};
     return true;
   }
   case 32:
-    rec.Name = iptv::TextField(P.data(), P.size());
-    rec.PendingName = rec.Name;
+    TakeUnitText(rec.PendingName, rec.Name, iptv::TextField(P.data(), P.size()));
     e = {CIPCommandEngine::kReadName, true, true};
     return true;
   default:
@@ -557,9 +553,8 @@ void CIPCommandEngine::ApplyReply(const iptv::Reply& reply, const SenderMatches&
       if (!apply(record, reply, e))
         return;
       if (command == 26) {
-        if (!movedTo.isEmpty())
-          record.IPAddress = movedTo;
-        record.PendingIPAddress = record.IPAddress;
+        TakeUnitText(record.PendingIPAddress, record.IPAddress, movedTo.isEmpty() ? record.IPAddress : movedTo,
+                     IsSameIPAddress);
       }
       if (i == selected && e.refresh) {
         readMask &= ~e.bit;

@@ -2,6 +2,7 @@
 
 #include "core/keyindex.h"
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/ipcommandengine.h"
@@ -123,7 +124,7 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
       if (known->m_nKind == KIND_UNKNOWN) {
         known->m_nKind = KIND_RL300;
         known->m_strModel = L(kRelayModel);
-        known->m_Edit.m_strName = known->m_strModel;
+        TakeUnitText(known->m_Edit.m_strName, known->m_Dev.m_strName, known->m_strModel);
       }
       continue;
     }
@@ -134,7 +135,7 @@ void CDeviceRegistration::RegisterDiscoveryResults() {
     device->m_Edit.m_strTcpPort = device->m_Dev.m_strTcpPort = found->m_Dev.m_strTcpPort;
     device->m_nKind = KIND_RL300;
     device->m_strModel = L(kRelayModel);
-    device->m_Edit.m_strName = device->m_strModel;
+    device->m_Edit.m_strName = device->m_Dev.m_strName = device->m_strModel;  // no read yet: the label
     // Every relay is listed (the discovery list keeps a bounded number of them, so this list
     // is bounded too); its line is routine, within the budget.
     m_host->WriteSourceLine(LineSource::Found, kRelayLineSource, [] { return L(kRelayCountLabel); }, "units found",

@@ -215,6 +215,9 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
     for (CColorEdit* edit : m_Edits)
       if (edit)
         edit->SetReadOnly(1);  // keeps the colours
+    // The unit in its bootloader shows what it has, and takes no edits. (What the user set is
+    // dropped here, as the panel always did: showing it read-only would need every model's
+    // fill to show the unit's values beside the model's; left for later.)
     for (int f = 0; f < kFieldCount; ++f)
       Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
     CopyReadOverPending();

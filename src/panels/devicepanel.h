@@ -89,7 +89,8 @@ protected:
   // Fills the model's controls after the frame has shown the name. The controls the pending
   // store watches then show again what the user set and has not sent.
   virtual void FillControls() = 0;
-  // In bootloader mode: the model's further pending values become their read values.
+  // The user's Read, or No to sending: the model's further pending values become their read
+  // values.
   virtual void CopyReadOverPending() {}
   // The model's further settings that count for IsModified.
   virtual bool IsModelModified() const { return false; }

@@ -155,7 +155,19 @@ void CPendingControls::ForgetUnder(const void* object, const QWidget* root) {
     Pending().erase(found);
 }
 
-bool CPendingControls::HasPending(const void* object) const { return object && Pending().count(object) > 0; }
+bool CPendingControls::HasPending(const void* object) const {
+  if (!object)
+    return false;
+  // Only values of these controls: a unit that another kind of panel showed before (its model
+  // changed in place) holds none that this panel could send.
+  const auto values = Pending().find(object);
+  if (values == Pending().end())
+    return false;
+  for (const auto& value : values->second)
+    if (std::any_of(m_Controls.begin(), m_Controls.end(), [&](const QPointer<QWidget>& c) { return c == value.first; }))
+      return true;
+  return false;
+}
 
 const std::map<QWidget*, QVariant>* CPendingControls::ValuesOf(const void* object) const {
   const auto found = Pending().find(object);

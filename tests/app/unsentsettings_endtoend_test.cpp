@@ -4,9 +4,8 @@
 // Properties pane shows; Yes sends each unit's settings through its own queue and the command
 // goes on only once every unit has answered that it took them; a unit that does not is named in
 // a box and the window stays.
-// (Each case starts its simulators and runs the window under the sanitizers. A unit given a new
-// port restarts its link, and the window's close then waits for it: the cases that close the
-// window after a port was taken take 15-20 s, the others a few seconds.)
+// (Each case starts its simulators and runs the window under the sanitizers, a few seconds each.
+// A unit given a new port restarts its link; the restart's wait is stepped in ticks by the test.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
@@ -59,6 +58,10 @@ protected:
             frame.OnCommandTimer();
             since.restart();
           }
+          // The unit's restart after its new port is waited for in the link's ticks: stepped
+          // here, so that what runs after it (the link again, a read of every setting) comes now.
+          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
+            unit->RunPendingSteps();
           return done();
         },
         paneloverusb::kStartMs);
@@ -205,7 +208,8 @@ TEST_F(UnsentSettings, AUnitThatDoesNotTakeThePortIsNamedAndTheWindowStays) {
 }
 
 // A name typed while the close waits for the unit's answer is not closed over: the close asks
-// again, naming the unit, once the port is taken; Cancel keeps the window and the name.
+// again, naming the unit, once the port is taken; Cancel keeps the window and the name. The
+// unit's restart after its new port reads its name again: that read keeps the name typed.
 TEST_F(UnsentSettings, ANameTypedWhileTheCloseWaitsIsAskedAbout) {
   TypePort();
   answers = {"Yes", "Cancel"};
@@ -214,11 +218,16 @@ TEST_F(UnsentSettings, ANameTypedWhileTheCloseWaitsIsAskedAbout) {
   Type(panel->FieldEdit(F::FIELD_NAME), "Stage");
   ASSERT_EQ(unit->m_Edit.m_strName, "Stage");
   ASSERT_TRUE(WaitUntil([&] { return asked == 2; })) << Logged().right(2000).toStdString();
+  // The restart's read of every setting, name included, has come and gone.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Idle() && Received("AppNET") && simLog.indexOf("ReadUN", simLog.lastIndexOf("AppNET")) >= 0;
+  })) << simLog.toStdString();
   EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
   EXPECT_TRUE(frame.isVisible());
   EXPECT_TRUE(Received(kPortSent)) << simLog.toStdString();
   EXPECT_EQ(unit->m_Dev.m_strTcpPort, "8023");
   EXPECT_EQ(unit->m_Edit.m_strName, "Stage");
+  EXPECT_EQ(panel->FieldEdit(F::FIELD_NAME)->text(), "Stage");
   EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit));
 }
 

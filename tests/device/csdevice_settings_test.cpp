@@ -29,6 +29,16 @@ struct Rig {
   CSDevice device{&host};
 };
 
+// An HC4100's status report with the mask given.
+QString StatusReport(const char* mask) {
+  return QStringLiteral("\r\nTessaly Technology\r\nQX-HC4100        F/W Version : 1.05 --\r\n"
+                        "------------------------------------------------------------\r\n"
+                        "-- MAC Address = 00:1A:2B:3C:4D:5E --\r\n-- Host IP Address = 192.168.1.100 --\r\n"
+                        "-- Net Mask = %1 --\r\n-- Router IP Address = 192.168.1.1 --\r\n-- TCP Port =   23 --\r\n"
+                        "-- DHCP = Disable --\r\n------------------------------------------------------------\r\n")
+      .arg(QLatin1String(mask));
+}
+
 // --- requests ------------------------------------------------------------------------------
 
 struct RequestCase {
@@ -160,6 +170,73 @@ TEST(ReplySetters, TextAndHexSettersStoreBothCopies) {
     EXPECT_EQ(c.member(d.m_Dev), c.stored) << c.what;
     EXPECT_EQ(host.shown, std::vector<CSDevice*>{&d}) << c.what;
   }
+}
+
+// A read writes what the unit has; what the user set and the unit lacks stays the user's, and
+// a value the user never set follows the unit. The status poll's report reads the same way.
+TEST(ReplySetters, AReadKeepsWhatTheUserSet) {
+  using M = QString ControllerSettings::*;
+  struct Case {
+    const char* what;
+    M member;
+    std::function<void(CSDevice&)> first, again;
+    const char* user;     // typed by the user between the two reads
+    const char* unitNow;  // what the unit has after the second
+  } cases[] = {
+      {"name", &ControllerSettings::m_strName, [](CSDevice& d) { d.SetNameFromReply("Main"); },
+       [](CSDevice& d) { d.SetNameFromReply("Hall"); }, "Stage", "Hall"},
+      {"MAC", &ControllerSettings::m_strMAC, [](CSDevice& d) { d.SetMACFromHex("001A2B030405"); },
+       [](CSDevice& d) { d.SetMACFromHex("001A2B030406"); }, "00:1A:2B:03:04:99", "00:1A:2B:03:04:06"},
+      {"IP", &ControllerSettings::m_strIP, [](CSDevice& d) { d.SetIPFromHex("C0A80064"); },
+       [](CSDevice& d) { d.SetIPFromHex("C0A80065"); }, "192.168.1.50", "192.168.000.101"},
+      {"mask", &ControllerSettings::m_strMask, [](CSDevice& d) { d.SetMaskFromHex("FFFFFF00"); },
+       [](CSDevice& d) { d.SetMaskFromHex("FFFF0000"); }, "255.255.255.128", "255.255.000.000"},
+      {"gateway", &ControllerSettings::m_strGateway, [](CSDevice& d) { d.SetGatewayFromHex("C0A80001"); },
+       [](CSDevice& d) { d.SetGatewayFromHex("C0A80002"); }, "192.168.1.254", "192.168.000.002"},
+      {"port", &ControllerSettings::m_strTcpPort, [](CSDevice& d) { d.SetTcpPortFromHex("1700"); },
+       [](CSDevice& d) { d.SetTcpPortFromHex("1800"); }, "8023", "24"},
+      {"the status report's mask", &ControllerSettings::m_strMask,
+       [](CSDevice& d) { d.TakeStatusReport(StatusReport("255.255.255.0")); },
+       [](CSDevice& d) { d.TakeStatusReport(StatusReport("255.255.0.0")); }, "255.255.255.128", "255.255.0.0"},
+  };
+  for (const Case& c : cases) {
+    FakeDeviceHost host;
+    CSDevice d(&host);
+    d.SetOwner(&host);
+    d.m_nKind = 34;
+    c.first(d);
+    const QString unitBefore = d.m_Dev.*c.member;
+    EXPECT_EQ(d.m_Edit.*c.member, unitBefore) << c.what << ": none set, the unit's shows";
+    d.m_Edit.*c.member = c.user;
+    c.again(d);
+    EXPECT_EQ(d.m_Dev.*c.member, c.unitNow) << c.what;
+    EXPECT_EQ(d.m_Edit.*c.member, c.user) << c.what << ": the read keeps what the user set";
+    // The user's Read (or No) drops it: then reads show the unit's value again.
+    d.m_Edit.*c.member = d.m_Dev.*c.member;
+    c.first(d);
+    EXPECT_EQ(d.m_Edit.*c.member, d.m_Dev.*c.member) << c.what;
+  }
+}
+
+TEST(ReplySetters, AReadOfANumberOrAPortKeepsWhatTheUserSet) {
+  FakeDeviceHost host;
+  CSDevice d(&host);
+  d.SetOwner(&host);
+  d.SetDCValue(1);
+  d.SetSAValue(3);
+  d.SetPortBaudRate(2, 9600);
+  d.SetPortRSValue(2, 5);
+  d.m_Edit.m_nDC = 2;
+  d.m_nSystemId = 7;
+  d.m_Edit.m_aPortBaud[2] = 19200;
+  d.SetDCValue(4);
+  d.SetSAValue(5);
+  d.SetPortBaudRate(2, 38400);
+  d.SetPortRSValue(2, 6);
+  EXPECT_EQ(std::pair(d.m_Edit.m_nDC, d.m_Dev.m_nDC), std::pair(2, 4));
+  EXPECT_EQ(std::pair(d.m_nSystemId, d.m_nSystemIdDev), std::pair(7, 5));
+  EXPECT_EQ(std::pair(d.m_Edit.m_aPortBaud[2], d.m_Dev.m_aPortBaud[2]), std::pair(19200, 38400));
+  EXPECT_EQ(std::pair(d.m_Edit.m_aPortRSTX[2], d.m_Dev.m_aPortRSTX[2]), std::pair(6.0f, 6.0f)) << "none set there";
 }
 
 TEST(ReplySetters, VersionTexts) {

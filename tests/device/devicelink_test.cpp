@@ -595,6 +595,38 @@ TEST_F(DeviceLink, IdentificationByModelName) {
   }
 }
 
+// Another model answers on the port (a serial rescan): what the user set for the former model
+// alone goes, with a line; the identity and network fields every model has stay the user's.
+TEST_F(DeviceLink, AnotherModelOnThePortDropsOnlyTheFormerModelsSettings) {
+  FakeDeviceHost h;
+  CSDevice d;
+  d.SetOwner(&h);
+  d.m_nLinkType = 0;
+  d.m_nPortIndex = 2;
+  d.m_pController = std::make_unique<CControllerLink>(&d, 0);
+  ASSERT_TRUE(d.IdentifyFromReply("RL300"));
+  d.SetNameFromReply("Relay");
+  d.SetPortBaudRate(2, 9600);
+  d.m_Edit.m_strName = "Stage";
+  d.m_Edit.m_aPortBaud[2] = 19200;
+  d.m_Edit.m_nDC = d.m_Dev.m_nDC + 1;
+  h.log.clear();
+  ASSERT_TRUE(d.IdentifyFromReply("QX-HC4100       "));
+  EXPECT_EQ(d.m_Edit.m_strName, "Stage");
+  EXPECT_EQ(d.m_Edit.m_aPortBaud[2], 9600);
+  EXPECT_EQ(d.m_Edit.m_nDC, d.m_Dev.m_nDC);
+  EXPECT_TRUE(h.log.contains("QX-RL300 \"Relay\" answers as another model now")) << h.log.toStdString();
+  // The same model again, or nothing the user set: no line.
+  h.log.clear();
+  d.m_Edit.m_aPortBaud[2] = 19200;
+  ASSERT_TRUE(d.IdentifyFromReply("QX-HC4100       "));
+  EXPECT_EQ(d.m_Edit.m_aPortBaud[2], 19200);
+  ASSERT_TRUE(d.IdentifyFromReply("RL300"));
+  h.log.clear();
+  ASSERT_TRUE(d.IdentifyFromReply("QX-Vel8x8R      "));
+  EXPECT_FALSE(h.log.contains("another model")) << h.log.toStdString();
+}
+
 TEST_F(DeviceLink, IdentificationByStatusReply) {
   struct Case { int kind; int linkType; const char* model; const char* line; };
   const Case cases[] = {
@@ -613,7 +645,7 @@ TEST_F(DeviceLink, IdentificationByStatusReply) {
     d.m_Dev.m_strIP = "192.168.000.020";
     d.m_Dev.m_strName = "Hall";
     d.m_strAuxIPDev = "10.1.1.1";
-    d.m_Dev.m_strTcpPort = "5000";
+    d.SetTcpPortFromHex("8813");  // the identification's read: the unit's 5000, and the user's (none set)
     d.OnIdentified();
     EXPECT_EQ(h.log, "12:00:00    " + QString(c.line).arg(ComPortName(0))) << c.kind;
     EXPECT_EQ(d.m_Edit.m_strIP, "192.168.000.020");

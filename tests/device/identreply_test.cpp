@@ -89,8 +89,8 @@ TEST(ParseScanReply, Forms) {
   const std::vector<ScanCase> cases = {
       {"99 characters", Long(ident, 99), {}},
       {"100 characters", Long(ident, 100),
-       {"fw=2.07", "kind=34", "mac=00:1A:2B:3C:4D:5E/", "model=QXS-HC4100", "name=QXS-HC4100/ ", "ports=0/0"}},
-      {"another device type", Long(other), {"fw=9", "mac=0A/", "model=QX-Thing2"}},
+       {"fw=2.07", "kind=34", "mac=00:1A:2B:3C:4D:5E/00:1A:2B:3C:4D:5E", "model=QXS-HC4100", "name=QXS-HC4100/QXS-HC4100", "ports=0/0"}},
+      {"another device type", Long(other), {"fw=9", "mac=0A/0A", "model=QX-Thing2"}},
       {"no Firmware key", Long(Replaced(ident, "Firmware:", "Version:")), {}},
       {"no closing Done after the version", Long(QStringLiteral("Done ") + ident.left(ident.size() - 4)), {}},
       {"Done at position 0", QStringLiteral("Done") + Long(ident), {}},
@@ -104,9 +104,9 @@ TEST(ParseScanReply, Forms) {
       // An unknown model's control characters are replaced, as a name's are.
       {"unlisted model with a return", Banner("QX\r System Address : 01"), {"model=QX?"}},
       {"MAC and version with control characters", Long(QStringLiteral("Device Type: QX-Thing Mac: 0A\x1b:0B Firmware: 9\r1 Done")),
-       {"fw=9?1", "mac=0A?:0B/", "model=QX-Thing"}},
+       {"fw=9?1", "mac=0A?:0B/0A?:0B", "model=QX-Thing"}},
       {"versions with control characters", Banner("QX-RL300  F/W Version : 1\a.5"), {"fw=1?.5", "kind=32", "model=QX-RL300", "ports=0/0"}},
-      {"device type with a bell", Long(Replaced(other, "QX-Thing", "QX\aThing")), {"fw=9", "mac=0A/", "model=QX?Thing2"}},
+      {"device type with a bell", Long(Replaced(other, "QX-Thing", "QX\aThing")), {"fw=9", "mac=0A/0A", "model=QX?Thing2"}},
       {"unit versions", Banner("QX-NV540ENC F/W Version : BV1.0,MV2.1,AV3.2"),
        {"boot=1.0", "fw=2.1", "kind=37", "model=QX-NV540ENC", "mv=3.2", "ports=0/0"}},
       {"unit versions without AV", Banner("QX-NV540ENC F/W Version : BV1.0,MV2.1"),
@@ -115,7 +115,7 @@ TEST(ParseScanReply, Forms) {
        {"fw=1.2.3", "kind=38", "model=QX-NV540DEC", "mv=1.2.3", "ports=0/0"}},
       {"relay interface", Banner("QX-RL300  F/W Version : 1 .5"), {"fw=1.5", "kind=32", "model=QX-RL300", "ports=0/0"}},
       {"control matrix without switcher view", Banner("QX-BR8x8SLIM Status"),
-       {"kind=33", "model=QX-BR8x8SLIM", "name=QX-BR8x8SLIM/ ", "ports=8/8"}},
+       {"kind=33", "model=QX-BR8x8SLIM", "name=QX-BR8x8SLIM/QX-BR8x8SLIM", "ports=8/8"}},
       {"unlisted control matrix", Banner("QX-Vel9x9NT Status"), {"model=QX-Vel9x9NT"}},
   };
   for (const ScanCase& c : cases) {

@@ -18,7 +18,7 @@ const QString kAddresses = QStringLiteral(
     "MAC Address = 00:01:02:03:04:05--\rHost IP Address = 10.0.0.9--\rNet Mask = 255.0.0.0--\r"
     "Router IP Address = 10.0.0.1--\r");
 const std::vector<std::string> kAddressChanges = {
-    "gateway=10.0.0.1/10.0.0.1", "ip=/10.0.0.9", "mac=/00:01:02:03:04:05", "mask=255.0.0.0/255.0.0.0"};
+    "gateway=10.0.0.1/10.0.0.1", "ip=10.0.0.9/10.0.0.9", "mac=00:01:02:03:04:05/00:01:02:03:04:05", "mask=255.0.0.0/255.0.0.0"};
 
 std::vector<std::string> With(std::vector<std::string> a, std::vector<std::string> b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -57,39 +57,39 @@ TEST(ParseNetworkStatus, Blocks) {
       {"kind 14 reads nothing", 14, nv540, {}},
       {"encoder with System ID only", 37, Replaced(nv540, "System Group ID = 0012", "                      "),
        {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
-        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33:44:55",
+        "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "mac=00:11:22:33:44:55/00:11:22:33:44:55",
         "mask=255.255.255.000/255.255.255.000", "name=Lobby/Lobby", "port=5000/5000", "sysid=99/99"}},
       {"decoder without Device Name", 38, Replaced(nv540, "Device Name = ", "Device Label "),
        {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
-        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33:44:55",
+        "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "mac=00:11:22:33:44:55/00:11:22:33:44:55",
         "mask=255.255.255.000/255.255.255.000", "name=/", "port=5000/5000"}},
       {"aux block missing its mask", 38, Replaced(Replaced(nv540, "255.255.000.000--", "255.255.000.000"), "IP Mode = Static", "IP Mode = DHCP  "),
-       {"gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33:44:55",
+       {"gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "mac=00:11:22:33:44:55/00:11:22:33:44:55",
         "mask=255.255.255.000/255.255.255.000", "name=Lobby/Lobby", "port=5000/5000", "sysid=12/12"}},
       {"aux section missing", 38, Replaced(nv540, "Video over IP Network", "Video over IP Net"),
-       {"gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33:44:55",
+       {"gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "mac=00:11:22:33:44:55/00:11:22:33:44:55",
         "mask=255.255.255.000/255.255.255.000", "name=Lobby/Lobby", "port=5000/5000", "sysid=12/12"}},
       // Kind 10 looks for its keys with one blank more.
       {"pro matrix keys without the blank", 10, Replaced(Replaced(vel8x8r, "Unit Name : ", "Unit Name :"), "F/W Version : ", "F/W Version :"), {}},
       {"name key behind the firmware key", 2,
        Dump("F/W Version :3.3--\rMAC Address = 00:00:00:00:00:09--\rUnit Name :Late"),
-       {"fw=3.3", "mac=00:00:00:00:00:09/"}},
-      {"unit firmware without terminator", 33, Dump("Unit Name :A F/W Version :3.3\rMAC Address = 1\r"), {"name=A/ "}},
+       {"fw=3.3", "mac=00:00:00:00:00:09/00:00:00:00:00:09"}},
+      {"unit firmware without terminator", 33, Dump("Unit Name :A F/W Version :3.3\rMAC Address = 1\r"), {"name=A/A"}},
       {"unit name with trailing blanks", 9, Dump("Unit Name : Pro 6  F/W Version :2 . 0--\r"),
-       {"fw=2.0", "name= Pro 6/ "}},
+       {"fw=2.0", "name= Pro 6/ Pro 6"}},
       {"unit name with control characters", 9, Dump("Unit Name : Pro\n6\x1b F/W Version :2 . 0--\r"),
-       {"fw=2.0", "name= Pro?6?/ "}},
+       {"fw=2.0", "name= Pro?6?/ Pro?6?"}},
       // The firmware version and the MAC reach the log too: their control characters are replaced.
       {"unit firmware and MAC with control characters", 9,
        Dump("Unit Name : Pro 6  F/W Version :2\a.0--\rMAC Address = 00:11\t:22\x1b--\r"),
-       {"fw=2?.0", "mac=00:11?:22?/", "name= Pro 6/ "}},
+       {"fw=2?.0", "mac=00:11?:22?/00:11?:22?", "name= Pro 6/ Pro 6"}},
       {"decoder MAC with control characters", 38, Replaced(nv540, "00:11:22:33:44:55", "00:11:22:33\b44:55"),
        {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
-        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33?44:55",
+        "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "mac=00:11:22:33?44:55/00:11:22:33?44:55",
         "mask=255.255.255.000/255.255.255.000", "name=Lobby/Lobby", "port=5000/5000", "sysid=12/12"}},
       {"decoder name with control characters", 38, Replaced(nv540, "Device Name = Lobby ", "Device Name = Lob\rby"),
        {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
-        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "mac=/00:11:22:33:44:55",
+        "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "mac=00:11:22:33:44:55/00:11:22:33:44:55",
         "mask=255.255.255.000/255.255.255.000", "name=Lob?by/Lob?by", "port=5000/5000", "sysid=12/12"}},
   };
   for (const NetCase& c : cases) {

@@ -39,68 +39,68 @@ struct FixtureCase {
 const std::vector<FixtureCase>& FixtureCases() {
   static const std::vector<FixtureCase> cases = {
       {"probe_hc4100.txt", {"kind=34", "model=QX-HC4100", "name=Main/Main"}},
-      {"ident_hc4100.txt", {"fw=2.07", "kind=34", "mac=00:1A:2B:3C:4D:5E/", "model=QXS-HC4100", "name=QXS-HC4100/ "}},
+      {"ident_hc4100.txt", {"fw=2.07", "kind=34", "mac=00:1A:2B:3C:4D:5E/00:1A:2B:3C:4D:5E", "model=QXS-HC4100", "name=QXS-HC4100/QXS-HC4100"}},
       {"status_hc4100.txt",
-       {"fw=3.12", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.020", "kind=34",
-        "mac=/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000", "model=QX-HC4100", "name=QX-HC4100/QX-HC4100",
+       {"fw=3.12", "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.020/192.168.001.020", "kind=34",
+        "mac=00:1A:2B:3C:4D:5E/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000", "model=QX-HC4100", "name=QX-HC4100/QX-HC4100",
         "nd=1/1", "port=2323/2323"}},
       // No "TCP Port =": the addresses and the name stay, the DHCP flag is still read.
       {"status_rl300.txt", {"fw=1.04", "kind=32", "model=QX-RL300", "nd=1/1"}},
       {"status_nv540dec.txt",
        {"aux=1/1 169.254.010.041/169.254.010.041 255.255.000.000/255.255.000.000 169.254.000.001/169.254.000.001",
-        "boot=1.0", "fw=2.1", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.041", "kind=38",
-        "mac=/00:11:22:33:44:55", "mask=255.255.255.000/255.255.255.000", "model=QX-NV540DEC", "mv=3.2",
+        "boot=1.0", "fw=2.1", "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.041/192.168.001.041", "kind=38",
+        "mac=00:11:22:33:44:55/00:11:22:33:44:55", "mask=255.255.255.000/255.255.255.000", "model=QX-NV540DEC", "mv=3.2",
         "name=Lobby/Lobby", "port=5000/5000", "sysid=12/12"}},
       // The audio matrix: fixed port 23, the model as name, the DHCP line not read, one entry
       // per analog input.
       {"status_tar8x8.txt",
        {"expansion=4/4 2/2 1/1", "fw=1.05", "gateway=192.168.001.001/192.168.001.001",
-        "inputs=" + AnalogInputRecords(8), "ip=/192.168.001.050", "kind=11", "mac=/00:1A:2B:3C:4D:70",
+        "inputs=" + AnalogInputRecords(8), "ip=192.168.001.050/192.168.001.050", "kind=11", "mac=00:1A:2B:3C:4D:70/00:1A:2B:3C:4D:70",
         "mask=255.255.255.000/255.255.255.000", "model=QX-Tar8x8", "name=QX-Tar8x8/QX-Tar8x8", "ports=8/8"}},
       {"status_vel2x1.txt",
-       {"fw=2.00", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.051", "kind=5", "mac=/00:1A:2B:3C:4D:71",
+       {"fw=2.00", "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.051/192.168.001.051", "kind=5", "mac=00:1A:2B:3C:4D:71/00:1A:2B:3C:4D:71",
         "mask=255.255.255.000/255.255.255.000", "model=QX-Vel2x1", "name=QX-Vel2x1/QX-Vel2x1", "ports=2/1",
         "video=2,1,1,1,1,1,1,1"}},
       // Output 3 asks for input 9 (kept), output 6 has no line. The system id is read from the
       // header's third character on, so "-8x8PAQ..." reads as -8.
       {"status_8x8paq.txt",
-       {"fw=1.10", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.052", "kind=8", "mac=/00:1A:2B:3C:4D:72",
+       {"fw=1.10", "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.052/192.168.001.052", "kind=8", "mac=00:1A:2B:3C:4D:72/00:1A:2B:3C:4D:72",
         "mask=255.255.255.000/255.255.255.000", "model=QX-8x8PAQ", "name=QX-8x8PAQ/QX-8x8PAQ", "nd=1/1", "ports=8/8",
         "sysid=-8/-8", "video=3,8,1,1,5,1,6,2"}},
       {"status_lu4x4e.txt",
        {"audio=3,2,4,1,1,1,1,1", "balanced=1,0,0,1,0,0,0,0", "edid=19,2,0,0,0,0,0,0", "fw=1.20",
-        "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.053", "kind=12", "mac=/00:1A:2B:3C:4D:73",
+        "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.053/192.168.001.053", "kind=12", "mac=00:1A:2B:3C:4D:73/00:1A:2B:3C:4D:73",
         "mask=255.255.255.000/255.255.255.000", "model=QX-LU4x4E", "name=QX-LU4x4E/QX-LU4x4E", "on=0,1,0,0,0,0,0,0",
         "pcm=0,1,0,0,0,0,0,0", "ports=4/4", "video=2,4,1,1,1,1,1,1"}},
       // The unit block writes the edited name and MAC only.
       {"status_vel8x8nt.txt",
-       {"fw=1.02", "inputs=" + BlankRecords("Input", 8), "kind=2", "mac=00:1A:2B:3C:4D:74/", "model=QX-Vel8x8NT",
-        "name=Lobby Matrix/ ", "outputs=" + BlankRecords("Output", 8), "ports=8/8",
+       {"fw=1.02", "inputs=" + BlankRecords("Input", 8), "kind=2", "mac=00:1A:2B:3C:4D:74/00:1A:2B:3C:4D:74", "model=QX-Vel8x8NT",
+        "name=Lobby Matrix/Lobby Matrix", "outputs=" + BlankRecords("Output", 8), "ports=8/8",
         "switcher=QX-Vel8x8NT.swt start=1 modified=1", "video=3,8,1,5,1,2,7,1"}},
       {"status_vel8x8r.txt",
-       {"fw=4.10", "inputs=" + BlankRecords("Input", 8), "kind=10", "mac=00:1A:2B:3C:4D:75/", "model=QX-Vel8x8R",
-        "name=Stage Left/ ", "outputs=" + BlankRecords("Output", 8), "ports=8/8",
+       {"fw=4.10", "inputs=" + BlankRecords("Input", 8), "kind=10", "mac=00:1A:2B:3C:4D:75/00:1A:2B:3C:4D:75", "model=QX-Vel8x8R",
+        "name=Stage Left/Stage Left", "outputs=" + BlankRecords("Output", 8), "ports=8/8",
         "switcher=QX-Vel8x8R.swt start=1 modified=1"}},
       {"report_qrn4x2.txt",
-       {"audio=3,1,1,1,1,1,1,1", "fw=1.00", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.080", "kind=3",
-        "mac=/00:1A:2B:3C:4D:80", "mask=255.255.255.000/255.255.255.000", "model=QX-QRN4x2", "name=QX-QRN4x2/QX-QRN4x2",
+       {"audio=3,1,1,1,1,1,1,1", "fw=1.00", "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.080/192.168.001.080", "kind=3",
+        "mac=00:1A:2B:3C:4D:80/00:1A:2B:3C:4D:80", "mask=255.255.255.000/255.255.255.000", "model=QX-QRN4x2", "name=QX-QRN4x2/QX-QRN4x2",
         "pcm=9,11,0,0,0,0,0,0", "port=4001/4001", "ports=4/2", "video=2,4,1,1,1,1,1,1"}},
       {"report_zq4x4vel.txt",
-       {"audio=2,2,2,1,1,1,1,1", "fw=1.00", "gateway=192.168.001.001/192.168.001.001", "ip=/192.168.001.081", "kind=4",
-        "mac=/00:1A:2B:3C:4D:81", "mask=255.255.255.000/255.255.255.000", "model=QX-ZQ4x4VEL",
+       {"audio=2,2,2,1,1,1,1,1", "fw=1.00", "gateway=192.168.001.001/192.168.001.001", "ip=192.168.001.081/192.168.001.081", "kind=4",
+        "mac=00:1A:2B:3C:4D:81/00:1A:2B:3C:4D:81", "mask=255.255.255.000/255.255.255.000", "model=QX-ZQ4x4VEL",
         "name=QX-ZQ4x4VEL/QX-ZQ4x4VEL", "port=4001/4001", "ports=4/4", "video=2,2,2,4,1,1,1,1"}},
       // No status header names the 6 x 6 pro matrix: the dump identifies nothing.
       {"report_vel6x6r.txt", {"model=QX-Vel6x6R"}},
       // The pro matrix's DSP balance shares its storage with the HDMI matrices' balanced flag.
       {"report_vel8x8r.txt",
        {"balanced=19,20,21,22,23,24,25,26", "edid=1,2,3,4,5,6,7,8", "fw=4.10", "inputs=" + BlankRecords("Input", 8),
-        "kind=10", "mac=00:1A:2B:3C:4D:88/", "model=QX-Vel8x8R", "name=Stage Right/ ", "on=1,1,0,1,1,1,1,1",
+        "kind=10", "mac=00:1A:2B:3C:4D:88/00:1A:2B:3C:4D:88", "model=QX-Vel8x8R", "name=Stage Right/Stage Right", "on=1,1,0,1,1,1,1,1",
         "outputs=" + BlankRecords("Output", 8), "ports=8/8", "switcher=QX-Vel8x8R.swt start=1 modified=1",
         "video=8,7,6,5,4,3,2,1"}},
       {"report_tar8x8.txt",
        {"audio=1,2,3,4,5,6,7,8", "balanced=20,20,20,20,20,20,20,20", "fw=1.05",
-        "gateway=192.168.001.001/192.168.001.001", "inputs=" + AnalogInputRecords(8), "ip=/192.168.001.050", "kind=11",
-        "mac=/00:1A:2B:3C:4D:70", "mask=255.255.255.000/255.255.255.000", "model=QX-Tar8x8", "name=QX-Tar8x8/QX-Tar8x8",
+        "gateway=192.168.001.001/192.168.001.001", "inputs=" + AnalogInputRecords(8), "ip=192.168.001.050/192.168.001.050", "kind=11",
+        "mac=00:1A:2B:3C:4D:70/00:1A:2B:3C:4D:70", "mask=255.255.255.000/255.255.255.000", "model=QX-Tar8x8", "name=QX-Tar8x8/QX-Tar8x8",
         "on=1,1,1,1,1,1,1,0",
         "outputs=Output 0|||-1|0|0|0;"
         "Output 1|||-1|0|0|0;"
@@ -116,7 +116,7 @@ const std::vector<FixtureCase>& FixtureCases() {
         "inputs=Lobby Camera|00:11:22:33:66:11|192.168.001.011|1|101|0|1;"
         "Laptop|00:11:22:33:66:12|192.168.001.012|2|102|0|0;"
         "Blu-ray  Player|00:11:22:33:66:15|192.168.001.015|5|105|0|1",
-        "ip=/192.168.001.020", "kind=32", "mac=/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000",
+        "ip=192.168.001.020/192.168.001.020", "kind=32", "mac=00:1A:2B:3C:4D:5E/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000",
         "model=QX-RL300", "name=QX-RL300/QX-RL300", "nd=1/1",
         "outputs=Projector|00:11:22:33:77:21|192.168.001.021|1|1|0|1;"
         "Bar TV|00:11:22:33:77:22|192.168.001.022|2|5|0|1;"
@@ -127,7 +127,7 @@ const std::vector<FixtureCase>& FixtureCases() {
         "inputs=Lobby Camera|00:11:22:33:66:11|192.168.001.011|1|101|0|1;"
         "Laptop|00:11:22:33:66:12|192.168.001.012|2|102|0|0;"
         "Blu-ray  Player|00:11:22:33:66:15|192.168.001.015|5|105|0|1",
-        "ip=/192.168.001.020", "kind=34", "mac=/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000",
+        "ip=192.168.001.020/192.168.001.020", "kind=34", "mac=00:1A:2B:3C:4D:5E/00:1A:2B:3C:4D:5E", "mask=255.255.255.000/255.255.255.000",
         "model=QX-HC4100", "name=QX-HC4100/QX-HC4100", "nd=1/1",
         "outputs=Projector|00:11:22:33:77:21|192.168.001.021|1|1|0|1;"
         "Bar TV|00:11:22:33:77:22|192.168.001.022|2|5|0|1;"
@@ -137,7 +137,7 @@ const std::vector<FixtureCase>& FixtureCases() {
        {"boot=1.0", "fw=2.1", "gateway=192.168.001.001/192.168.001.001",
         "inputs=Lobby Cam|00:11:22:33:44:01|192.168.001.041|1|101|101|0;"
         "Rack PC|00:11:22:33:44:02|192.168.001.042|2|102|102|0",
-        "ip=/192.168.001.041", "kind=37", "mac=/00:11:22:33:44:01", "mask=255.255.255.000/255.255.255.000",
+        "ip=192.168.001.041/192.168.001.041", "kind=37", "mac=00:11:22:33:44:01/00:11:22:33:44:01", "mask=255.255.255.000/255.255.255.000",
         "model=QX-NV540ENC", "mv=3.2", "name=Lobby Cam/Lobby Cam",
         "outputs=Wall TL|00:11:22:33:55:01|192.168.001.061|1|2|201|0;"
         "Wall TR|00:11:22:33:55:02|192.168.001.062|2|1|202|0;"
@@ -148,7 +148,7 @@ const std::vector<FixtureCase>& FixtureCases() {
        {"boot=1.0", "fw=2.1", "gateway=192.168.001.001/192.168.001.001",
         "inputs=Lobby Cam|00:11:22:33:44:01|192.168.001.041|1|101|101|0;"
         "Rack PC|00:11:22:33:44:02|192.168.001.042|2|102|102|0",
-        "ip=/192.168.001.041", "kind=38", "mac=/00:11:22:33:55:01", "mask=255.255.255.000/255.255.255.000",
+        "ip=192.168.001.041/192.168.001.041", "kind=38", "mac=00:11:22:33:55:01/00:11:22:33:55:01", "mask=255.255.255.000/255.255.255.000",
         "model=QX-NV540DEC", "mv=3.2", "name=Wall TL/Wall TL",
         "outputs=Wall TL|00:11:22:33:55:01|192.168.001.041|1|0|201|0;"
         "Wall TR|00:11:22:33:55:02|192.168.001.062|2|1|202|0;"

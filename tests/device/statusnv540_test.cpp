@@ -65,13 +65,18 @@ TEST(NV540Section, ControlPorts) {
   });
 }
 
-// A missing value key copies the device copy into the edited copy.
-TEST(NV540Section, MissingPortValueTakesTheDeviceCopy) {
+// A report writes what the unit has: a value it does not carry changes nothing, and what the
+// user set stays theirs (the report's own values too).
+TEST(NV540Section, AReportKeepsWhatTheUserSet) {
   auto d = DeviceOfKind(KIND_NV540ENC, 0, 0);
   d->m_Edit.m_aPortBaud[1] = 1200;
+  d->m_Edit.m_aPortRSTX[1] = 5.0f;
   d->ParseStatusReport(SectionReport(Ports("-- I/O1: CM=Varnak, CFG=IR IN,OSL=3\r")));
-  EXPECT_EQ(d->m_Edit.m_aPortBaud[1], 57600);
+  EXPECT_EQ(d->m_Edit.m_aPortBaud[1], 1200);
   EXPECT_EQ(d->m_Dev.m_aPortBaud[1], 57600);
+  EXPECT_EQ(d->m_Edit.m_aPortRSTX[1], 5.0f);
+  EXPECT_EQ(d->m_Dev.m_aPortRSTX[1], 3.0f);
+  EXPECT_EQ(d->m_Edit.m_aPortIOType[1], d->m_Dev.m_aPortIOType[1]) << "none set: the unit's";
 }
 
 // --- tables, walls and the own status

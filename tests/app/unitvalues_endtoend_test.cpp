@@ -1,0 +1,346 @@
+// What the user types in a unit's fields is the user's value in the device model: every read the
+// program makes of the unit (a selection's full read, the link opened again, the status poll, the
+// read after a firmware step) writes only what the unit has, so each typed value
+// still shows, counts as unsent, and Yes at Exit puts it on the simulated unit. Each model's panel
+// over USB (the simulator's state file says what the unit holds), and two receivers and a
+// transmitter of a sim_iptv site (read back from the units).
+// (Each case starts its simulators and runs the window under the sanitizers; the network
+// restart after the address is written is stepped by the test, not waited for.)
+#include "app/propertiesview.h"
+#include "app/sendbeforedrop.h"
+#include "common/paneloverusb.h"
+#include "common/scanframe.h"
+#include "common/stopprocess.h"
+#include "common/testutil.h"
+#include "common/typekeys.h"
+#include "core/jsonfile.h"
+#include "core/texthelpers.h"
+#include "device/csdevice.h"
+#include "device/devicetables.h"
+#include "device/hc_controller.h"
+#include "network/ipcommandengine.h"
+#include "panels/devicepanel.h"
+#include "panels/dialogproperties.h"
+#include "panels/tasknv6200properties.h"
+#include "ui/coloredit.h"
+#include "ui/questiondialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using F = CTaskDevicePanel::Field;
+using H = CDialogProperties;
+
+// The field clicked into, typed over, and left with Tab.
+void Type(QLineEdit* field, const QString& text) {
+  field->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  TypeKeys(field, text);
+  QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// Yes (or another button) on the device question whenever it shows.
+class QuestionAnswers {
+public:
+  QuestionAnswers() {
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
+      if (!question || buttons.empty())
+        return;
+      ++asked;
+      const QString button = buttons.front();
+      buttons.pop_front();
+      for (QPushButton* b : question->findChildren<QPushButton*>())
+        if (b->text() == button)
+          b->click();
+    });
+    m_timer.start();
+  }
+  std::deque<QString> buttons;
+  int asked = 0;
+
+private:
+  QTimer m_timer;
+};
+
+struct Model {
+  const char* profile;
+  int kind;
+  int slot;
+};
+
+struct FieldCase {
+  F field;
+  const char* typed;
+  const char* key;  // in the simulator's state
+  bool (*same)(const QString&, const QString&);
+};
+
+// Every field of a device panel that the user can type in.
+const FieldCase kFields[] = {
+    {F::FIELD_NAME, "Stage", "name", IsSameString},
+    {F::FIELD_MAC, "00:1A:2B:3C:4D:77", "mac", IsSameMACAddress},
+    {F::FIELD_IP, "192.168.1.150", "ip", IsSameIPAddress},
+    {F::FIELD_MASK, "255.255.0.0", "mask", IsSameIPAddress},
+    {F::FIELD_GATEWAY, "192.168.1.254", "gateway", IsSameIPAddress},
+    {F::FIELD_PORT, "8023", "tcp_port", IsSameNumber},
+};
+
+class UnitValues : public PanelOverUsb<ScanFrame>, public ::testing::WithParamInterface<Model> {
+protected:
+  UnitValues() : PanelOverUsb(GetParam().profile, GetParam().kind, GetParam().slot, true) {
+    state = home.Path() + "state.json";
+    m_extraArgs = {"--state", state};
+  }
+  // The window's timers run; the device's link steps (a restart's wait) are stepped here too, so
+  // the restart after the network settings comes in ticks, not in its seconds.
+  bool WaitUntil(const std::function<bool()>& done) override {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+          if (since.elapsed() >= 100) {
+            frame.OnCommandTimer();
+            since.restart();
+          }
+          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
+            unit->RunPendingSteps();
+          return done();
+        },
+        paneloverusb::kStartMs);
+  }
+  bool Idle() const {
+    return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&
+           unit->m_LinkSteps.empty();
+  }
+  // Whether the simulator has received a read since `from` bytes of its log.
+  bool ReadSince(qsizetype from) {
+    simLog += sim.readAllStandardError();
+    return simLog.indexOf("RX ", from) >= 0;
+  }
+  bool Unsent() { return frame.m_pPropertiesView->Host().IsUnsent(H::PAGE_DEVICE, unit); }
+  Json::Value State() {
+    QFile f(state);
+    Json::Value root;
+    if (f.open(QIODevice::ReadOnly))
+      ParseJson(f.readAll().toStdString(), root);
+    return root;
+  }
+  QString Logged() const { return frame.m_StatusLog.Text(); }
+
+  QString state;
+};
+
+TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QuestionAnswers question;
+  for (const FieldCase& c : kFields)
+    if (panel->FieldEdit(c.field))
+      Type(panel->FieldEdit(c.field), c.typed);
+  const auto check = [&](const char* path) {
+    for (const FieldCase& c : kFields) {
+      CColorEdit* edit = panel->FieldEdit(c.field);
+      if (!edit)
+        continue;
+      EXPECT_TRUE(c.same(edit->text(), c.typed)) << path << ": " << c.key << " shows " << edit->text().toStdString();
+      EXPECT_EQ(edit->GetTextColor(), FieldColors::kEditedText) << path << ": " << c.key;
+    }
+    EXPECT_TRUE(Unsent()) << path;
+  };
+  check("typed");
+
+  // Each path returns whether it asked the unit anything (a model without a status poll has
+  // none to run).
+  struct ReadPath {
+    const char* what;
+    std::function<bool()> run;
+  };
+  const ReadPath paths[] = {
+      {"another unit shown, then this one again",
+       [&] {
+         frame.SelectCanvasDevice(nullptr, true);
+         frame.m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
+         frame.SelectCanvasDevice(unit, true);
+         frame.ShowCanvasPanelNow();
+         return true;
+       }},
+      {"the link opened again",
+       [&] {
+         unit->OnLinkOpened(true);
+         return true;
+       }},
+      {"the status poll",
+       [&] {
+         unit->m_pController->QueueStatusPoll();
+         return !unit->m_pController->IsQueueEmpty();
+       }},
+      {"the read after a firmware step",
+       [&] {
+         unit->m_pController->StartSession(kPurposeReadAll);
+         return true;
+       }},
+  };
+  for (const ReadPath& path : paths) {
+    SCOPED_TRACE(path.what);
+    simLog += sim.readAllStandardError();
+    const qsizetype from = simLog.size();
+    if (!path.run())
+      continue;
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(from); })) << Logged().right(2000).toStdString();
+    ASSERT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
+    check(path.what);
+  }
+
+  question.buttons = {"Yes"};
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(question.asked, 1);
+  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  const Json::Value held = State();
+  for (const FieldCase& c : kFields) {
+    if (!panel->FieldEdit(c.field))
+      continue;
+    const Json::Value& v = held[c.key];
+    const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
+    EXPECT_TRUE(c.same(text, c.typed)) << c.key << ": the unit holds " << text.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, UnitValues,
+                         ::testing::Values(Model{"hc4100", KIND_HC4100, H::SLOT_HC4100},
+                                           Model{"rl300", KIND_RL300, H::SLOT_RL300},
+                                           Model{"vel8x8r", KIND_VEL8X8R, H::SLOT_VEL8X8R}),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.profile); });
+
+// A receiver and a transmitter of a sim_iptv site, each typed into right after its panel opened
+// (before the answers to the panel's first read), then shown again after the other (the read of
+// a selection). Yes at Exit sends them; a read afterwards finds them on the units.
+class RecordValues : public UnitValues {
+protected:
+  RecordValues() {
+    tcp = std::make_unique<ScopedEnv>("QXMS_IPTV_TCP_LISTEN", "127.0.0.1");
+    udp = std::make_unique<ScopedEnv>("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
+  }
+  void SetUp() override {
+    // The wait before a unit's reboot (a modal countdown of seconds) is stepped here.
+    countdown.setInterval(20);
+    QObject::connect(&countdown, &QTimer::timeout, [this] {
+      if (frame.IPEngine().WaitDialog)
+        frame.IPEngine().OnWaitTimer();
+    });
+    countdown.start();
+    iptv.start(SimPath("/sim_iptv"), {"--unit", "rx:127.0.0.2:Screen 1:mac=001C91000002:group=1", "--unit",
+                                      "tx:127.0.0.3:Camera:mac=001C91000003:group=1", "--scan-port", "19002"});
+    ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+    UnitValues::SetUp();
+  }
+  std::unique_ptr<ScopedEnv> tcp, udp;
+  QProcess iptv;
+  StopProcess stopIptv{iptv};
+  QTimer countdown;
+};
+
+TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
+  using P = CTaskNV6200Properties;
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QuestionAnswers question;
+  CIPCommandEngine& engine = frame.IPEngine();
+  engine.Receivers[0].IPAddress = QStringLiteral("127.0.0.2");
+  engine.ReceiverCount = 1;
+  engine.Transmitters[0].IPAddress = QStringLiteral("127.0.0.3");
+  engine.TransmitterCount = 1;
+  const auto readDone = [&] { return engine.QueuedCount() == 0 && engine.RxReadMask == 0 && engine.TxReadMask == 0; };
+  const auto select = [&](bool receiver) {
+    if (receiver)
+      frame.SelectIPReceiver(&engine.Receivers[0], true, true);
+    else
+      frame.SelectIPTransmitter(&engine.Transmitters[0], true, true);
+    return dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
+  };
+  struct Typed {
+    P::Field field;
+    QString text;
+  };
+  const std::vector<Typed> typed[2] = {
+      {{P::FIELD_NAME, "Hall"}, {P::FIELD_MASK, "255.255.0.0"}, {P::FIELD_GATEWAY, "127.0.0.254"}},
+      {{P::FIELD_NAME, "Stage Cam"}, {P::FIELD_MASK, "255.255.252.0"}, {P::FIELD_GATEWAY, "127.0.0.253"}},
+  };
+  const int groups[2] = {5, 6};
+  const auto check = [&](bool receiver, const char* path) {
+    P* shown = select(receiver);
+    ASSERT_NE(shown, nullptr) << path;
+    ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
+    const int u = receiver ? 0 : 1;
+    for (const Typed& t : typed[u]) {
+      const QString text = shown->FieldEdit(t.field)->text();
+      EXPECT_TRUE(t.field == P::FIELD_NAME ? text == t.text : IsSameIPAddress(text, t.text))
+          << path << ": " << text.toStdString();
+    }
+    EXPECT_EQ(shown->GroupIdEdit()->text(), QString::number(groups[u])) << path;
+    void* record = receiver ? static_cast<void*>(&engine.Receivers[0]) : static_cast<void*>(&engine.Transmitters[0]);
+    EXPECT_TRUE(frame.m_pPropertiesView->Host().IsUnsent(receiver ? H::PAGE_RX_RECORD : H::PAGE_TX_RECORD, record))
+        << path;
+  };
+  // Typed at once, while the answers to the panel's first read are on their way.
+  for (const bool receiver : {true, false}) {
+    P* shown = select(receiver);
+    ASSERT_NE(shown, nullptr);
+    for (const Typed& t : typed[receiver ? 0 : 1])
+      Type(shown->FieldEdit(t.field), t.text);
+    Type(shown->GroupIdEdit(), QString::number(groups[receiver ? 0 : 1]));
+    ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
+  }
+  // Each shown again after the other: the selection's read.
+  check(true, "the receiver again");
+  check(false, "the transmitter again");
+  check(true, "the receiver once more");
+
+  question.buttons = {"Yes"};
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(question.asked, 1);
+  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  // What each unit reports now.
+  IPReceiverInfo& rx = engine.Receivers[0];
+  rx.Name = rx.PendingName = QString();
+  rx.GroupID = rx.PendingGroupID = 0;
+  rx.Netmask = rx.PendingNetmask = rx.Gateway = rx.PendingGateway = QString();
+  IPTransmitterInfo& tx = engine.Transmitters[0];
+  tx.Name = tx.PendingName = QString();
+  tx.GroupID = tx.PendingGroupID = 0;
+  tx.Netmask = tx.PendingNetmask = tx.Gateway = tx.PendingGateway = QString();
+  frame.SelectIPReceiver(&rx, true, true);
+  ASSERT_TRUE(WaitUntil(readDone));
+  frame.SelectIPTransmitter(&tx, true, true);
+  ASSERT_TRUE(WaitUntil(readDone));
+  EXPECT_EQ(rx.Name, "Hall");
+  EXPECT_EQ(rx.GroupID, 5);
+  EXPECT_TRUE(IsSameIPAddress(rx.Netmask, "255.255.0.0")) << rx.Netmask.toStdString();
+  EXPECT_TRUE(IsSameIPAddress(rx.Gateway, "127.0.0.254")) << rx.Gateway.toStdString();
+  EXPECT_EQ(tx.Name, "Stage Cam");
+  EXPECT_EQ(tx.GroupID, 6);
+  EXPECT_TRUE(IsSameIPAddress(tx.Netmask, "255.255.252.0")) << tx.Netmask.toStdString();
+  EXPECT_TRUE(IsSameIPAddress(tx.Gateway, "127.0.0.253")) << tx.Gateway.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Site, RecordValues, ::testing::Values(Model{"hc4100", KIND_HC4100, H::SLOT_HC4100}),
+                         [](const ::testing::TestParamInfo<Model>&) { return std::string("NV6200"); });
+
+}  // namespace
