@@ -4,6 +4,7 @@
 #include "app/propertiesview.h"
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
+#include "device/devicetables.h"
 #include "device/hc_controller.h"
 #include "network/ipcommandengine.h"
 #include "platform/prompts.h"
@@ -234,9 +235,11 @@ bool CSendBeforeDrop::NetworkLinkHeld(const Send& except) const {
 
 void CSendBeforeDrop::StepDevice(Send& send) {
   auto* device = static_cast<CSDevice*>(send.object);
-  if (send.step == Step::Turn && !device->m_pComm) {
-    // Over the network one link serves the unit the window has chosen, as a panel's press
-    // chooses its unit: this one is chosen for its send once no other unit's send holds it.
+  const bool nv540 = device->m_nKind == KIND_NV540ENC || device->m_nKind == KIND_NV540DEC;
+  if (send.step == Step::Turn && nv540 && !device->m_pComm) {
+    // Over the network one link serves the unit the window has chosen, as a press on an NV540
+    // switcher's panel chooses its unit: this one is chosen for its send once no other unit's
+    // send holds the link.
     if (NetworkLinkHeld(send)) {
       if (++send.ticks > kTurnTicks) {
         send.step = Step::Failed;

@@ -1,8 +1,8 @@
 // What every command that drops units or their panels asks first (Exit and the close button,
 // New Network Scan, Add to Scan, the Connect commands, USB Device): the units the record of unsent settings
 // names, Yes / No / Cancel. Yes sends each unit's settings through that unit's own queue (a
-// busy link is waited for, never passed over; a unit on the network link is chosen for its
-// send, one at a time, as a panel's press chooses its unit) and holds the command until every unit has
+// busy link is waited for, never passed over; an NV540 unit on the network link is chosen for
+// its send, one at a time, as a switcher panel's press chooses it) and holds the command until every unit has
 // answered that it took them; a unit that does not, within its ticks, is named in a box where
 // the user tries again, goes on (what was sent and not taken dropped) or stays (they stay
 // unsent). The window stays usable meanwhile: what the user sets during the wait is asked about
