@@ -228,7 +228,7 @@ TEST(DiscoveryList, UnitsFoundAreLinesWithinTheBudget) {
 }
 
 // A LAN of many answering addresses, each answering twice: every reply finds its address in the
-// list at once (a lookup looks at one bucket of the index, however long the list; a walk of the
+// list at once (a lookup reads a few slots of the index, however long the list; a walk of the
 // list looked at half of it), and the list and the probe's outside entries are what the walk gave.
 TEST(DiscoveryList, ManyAddressesAreFoundAtOnceWithTheSameDevices) {
   constexpr int kHosts = static_cast<int>(discovery::kKeptVideoUnits);
