@@ -90,6 +90,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
   m_pCustomizeHost = std::make_unique<CustomizeHostAdapter>(*this);
   m_pCustomize = std::make_unique<CCommandBarCustomize>(*m_pCustomizeHost, *this, m_Router, BuiltInAccelerators());
+  m_pDesignerKeysHost = std::make_unique<DesignerKeysHostAdapter>(*this);
+  m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost);
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
 
   m_pProject = std::make_unique<CSProject>();
@@ -126,7 +128,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pLibGroupView = new CLibGroupView(this);
   m_pLibGroupView->hide();
   m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pProject.get(); });
-  m_pInputActivity->SetKeyHook([this](const QKeyEvent& key, bool& activity) { return PreTranslateMessage(key, activity); });
+  m_pInputActivity->SetKeyHook(
+      [this](const QKeyEvent& key, bool& activity) { return m_pDesignerKeys->PreTranslateMessage(key, activity); });
 
   LoadSwitcherList();
 }
@@ -315,7 +318,49 @@ public:
   explicit CustomizeHostAdapter(CMainFrame& frame) : m_frame(frame) {}
   CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
   void PostCommand(int id) override { m_frame.PostCommand(id); }
-  QString DesignerKeyUse(QKeyCombination keys) override { return CMainFrame::DesignerKeyUse(keys); }
+  QString DesignerKeyUse(QKeyCombination keys) override { return CDesignerKeys::DesignerKeyUse(keys); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// What the designer keyboard drives.
+class CMainFrame::DesignerKeysHostAdapter : public IDesignerKeysHost {
+public:
+  explicit DesignerKeysHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  ICanvasHost* CanvasHost() override { return &m_frame; }
+  CElement* SelectedElement() override { return m_frame.m_pSelectedElement; }
+  bool IsElementMode() override { return m_frame.m_nEditMode == kEditModeElement; }
+  bool IsInPlaceEdit() override { return m_frame.m_bInPlaceEdit != 0; }
+  bool IsElementSelected() override { return m_frame.IsElementSelected(); }
+  bool HasProject() override { return m_frame.m_pProject != nullptr; }
+  int ModuleEditDepth() override { return m_frame.m_nModuleEditDepth; }
+  void OnCanvasSelectionChanged() override {
+    if (m_frame.m_pPropertiesView)
+      m_frame.m_pPropertiesView->Host().OnCanvasSelectionChanged();
+  }
+  void CancelCanvasTool() override { m_frame.CancelCanvasTool(); }
+  void SelectArrangeTool(int tool) override { m_frame.SelectArrangeTool(tool); }
+  void CopySelection() override { m_frame.CopySelection(); }
+  void DeleteSelection() override { m_frame.DeleteSelection(); }
+  void PasteClipboard() override { m_frame.PasteClipboard(m_frame.m_pClipboardRecord.get()); }
+  void ToggleEmulation() override { m_frame.ToggleEmulation(); }
+  void SetStandardCursor(Qt::CursorShape shape) override { m_frame.SetStandardCursor(shape); }
+  void OnSnapshot() override { m_frame.OnSnapshot(); }
+  void ToggleFirmwareControls() override {
+    m_frame.m_bFirmwareControls = m_frame.m_bFirmwareControls <= 0 ? 1 : 0;
+    // The shown panel fills again and reads the flag.
+    if (CPropertiesView* view = m_frame.m_pPropertiesView)
+      view->ShowObject(view->Host().CurrentPage(), view->Host().CurrentObject());
+  }
+  void ToggleDetailLog() override { m_frame.m_bDetailLog = m_frame.m_bDetailLog <= 0 ? 1 : 0; }
+  void ChangeElementText() override { m_frame.ChangeElementText(); }
+  void OnZoomFitToWindow() override { m_frame.OnZoomFitToWindow(); }
+  void UndoEdit() override { m_frame.UndoEdit(); }
+  void RedoEdit() override { m_frame.RedoEdit(); }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  void PostCommand(int id) override { m_frame.PostCommand(id); }
 
 private:
   CMainFrame& m_frame;

@@ -12,6 +12,7 @@
 #include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
+#include "app/keys/designerkeys.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
 #include "app/logframe.h"
@@ -665,7 +666,7 @@ public:
   std::vector<std::unique_ptr<CSDevice>> m_ReceiverDevices;
 
   // --- user interface and designer state
-  int m_bKeyBusy = 0, m_bInPlaceEdit = 0;
+  int m_bInPlaceEdit = 0;
   int m_bFrameReady = 0;       // set when Create() completes
   bool m_bFirstExposePrepared = false;
   int m_nUserFilter = 0;
@@ -793,21 +794,14 @@ public:
   }
   int m_nLastSequence = 0, m_nNextSequence = 1;
 
-  // --- the designer keyboard (mainfrm_keys.cpp): each key press of the window's own widgets
-  //     comes here before the window's shortcuts; true when taken (it then goes no further),
-  //     `activity` whether the press counts as user input for the idle clock
-  bool PreTranslateMessage(const QKeyEvent& key, bool& activity);
-  bool OnDesignerKey(int key, Qt::KeyboardModifiers modifiers);
-  // Tool stepping or the one-pixel nudge; `arrow` 0 Left, 1 Up, 2 Right, 3 Down.
-  bool OnArrowKey(int arrow);
-  void OnArrangeToolKey(int first, int last, int fallback);
-  // The arrange tool an arrow key steps to from `tool`; any tool but 1..18 stays.
-  static int SteppedTool(int tool, int arrow);
+  // --- the designer keyboard (keys/designerkeys.h): each key press of the window's own widgets
+  //     goes there before the window's shortcuts
+  CDesignerKeys& DesignerKeys() { return *m_pDesignerKeys; }
+  class DesignerKeysHostAdapter;
+  std::unique_ptr<DesignerKeysHostAdapter> m_pDesignerKeysHost;
+  std::unique_ptr<CDesignerKeys> m_pDesignerKeys;
   // The command runs once the current event is done.
   virtual void PostCommand(int id);
-  // What the designer keyboard does with `keys` in every state of the canvas, so that no
-  // shortcut of the window can have them; empty when a shortcut may.
-  static QString DesignerKeyUse(QKeyCombination keys);
 
   // --- view, help and file commands (mainfrm_view.cpp)
   void RegisterViewCommands();

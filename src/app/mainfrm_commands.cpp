@@ -6,6 +6,7 @@
 #include "ui/ribbongallery.h"
 
 #include <QAction>
+#include <QMetaObject>
 
 namespace {
 
@@ -195,4 +196,8 @@ void CMainFrame::SetRibbonContext(int id) {
     }
   if (m_nRibbonContext == 581)
     m_nRibbonContext = 0;
+}
+
+void CMainFrame::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
 }

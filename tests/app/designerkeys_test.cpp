@@ -152,7 +152,7 @@ TEST_F(DesignerKeys, TheTableTakesItsKeysAndPassesTheRest) {
   for (const auto& c : cases) {
     frame.m_bInPlaceEdit = c.inPlaceEdit;
     EXPECT_EQ(Press(c.key, c.modifiers), c.passed) << c.key << " " << c.modifiers << " edit " << c.inPlaceEdit;
-    EXPECT_EQ(frame.m_bKeyBusy, 0);
+    EXPECT_EQ(frame.DesignerKeys().m_bKeyBusy, 0);
   }
   frame.m_bInPlaceEdit = 0;
 
@@ -473,10 +473,10 @@ TEST_F(DesignerKeys, PassedOnInputStampsTheIdleClockAndTakenKeysDoNot) {
 
   // A press that comes while another is being handled goes on untouched and unstamped.
   idle();
-  frame.m_bKeyBusy = 1;
+  frame.DesignerKeys().m_bKeyBusy = 1;
   EXPECT_TRUE(Press(Qt::Key_Escape));
   EXPECT_FALSE(stamped());
-  EXPECT_EQ(frame.m_bKeyBusy, 0);
+  EXPECT_EQ(frame.DesignerKeys().m_bKeyBusy, 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The designer keyboard: every key press of the window's own widgets reaches the window here
 // before its shortcuts (the input filter hands it over). Arrow keys step the arrange tool or
 // nudge the selection; the key table drives the designer and a few global switches.
-#include "app/mainfrm.h"
+#include "app/keys/designerkeys.h"
 #include "pagemodel/element.h"
 #include "pagemodel/elementkinds.h"
 #include "project/childview.h"
@@ -9,7 +9,6 @@
 #include "project/esscene.h"
 
 #include <QKeyEvent>
-#include <QMetaObject>
 
 namespace {
 
@@ -65,7 +64,7 @@ constexpr ControlKeyUse kControlKeyUses[] = {
 
 }  // namespace
 
-QString CMainFrame::DesignerKeyUse(QKeyCombination keys) {
+QString CDesignerKeys::DesignerKeyUse(QKeyCombination keys) {
   const Qt::KeyboardModifiers m = keys.keyboardModifiers();
   switch (keys.key()) {
   case Qt::Key_Backspace:
@@ -84,17 +83,13 @@ QString CMainFrame::DesignerKeyUse(QKeyCombination keys) {
   return {};
 }
 
-int CMainFrame::SteppedTool(int tool, int arrow) {
+int CDesignerKeys::SteppedTool(int tool, int arrow) {
   if (tool < 1 || tool > 18 || arrow < 0 || arrow >= kArrows)
     return tool;
   return kToolSteps[tool - 1][arrow];
 }
 
-void CMainFrame::PostCommand(int id) {
-  QMetaObject::invokeMethod(this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
-}
-
-bool CMainFrame::PreTranslateMessage(const QKeyEvent& key, bool& activity) {
+bool CDesignerKeys::PreTranslateMessage(const QKeyEvent& key, bool& activity) {
   // A press that arrives while another one is being handled goes on untouched.
   if (m_bKeyBusy) {
     m_bKeyBusy = 0;
@@ -108,8 +103,8 @@ bool CMainFrame::PreTranslateMessage(const QKeyEvent& key, bool& activity) {
   return handled;
 }
 
-bool CMainFrame::OnArrowKey(int arrow) {
-  CChildView* view = m_wndView;
+bool CDesignerKeys::OnArrowKey(int arrow) {
+  CChildView* view = m_host.CanvasView();
   if (!view || view->IsLeftButtonHeld() || !view->GetProject())
     return false;
   const int tool = view->GetTool();
@@ -119,27 +114,27 @@ bool CMainFrame::OnArrowKey(int arrow) {
       view->SetTool(next, false);
     return true;
   }
-  if (!(m_nEditMode == kEditModeElement || view->IsPointerInside()) || !m_pSelectedElement ||
-      m_pSelectedElement->GetLock())
+  CElement* selected = m_host.SelectedElement();
+  if (!(m_host.IsElementMode() || view->IsPointerInside()) || !selected || selected->GetLock())
     return false;
   ESScene& scene = view->GetProject()->Scene();
   const PanelRect before = scene.GetSelectedRect();
-  scene.CommitSelectionEdit(kNudges[arrow], this, false, 0);
+  scene.CommitSelectionEdit(kNudges[arrow], m_host.CanvasHost(), false, 0);
   // The commit answers FALSE even when its record moved the element: the rectangle tells.
   if (scene.GetSelectedRect() == before)
     return false;
-  if (m_pPropertiesView)
-    m_pPropertiesView->Host().OnCanvasSelectionChanged();
+  m_host.OnCanvasSelectionChanged();
   view->viewport()->update();
   return true;
 }
 
-void CMainFrame::OnArrangeToolKey(int first, int last, int fallback) {
-  const int previous = m_wndView ? m_wndView->GetPreviousTool() : 0;
-  SelectArrangeTool(previous >= first && previous <= last ? previous : fallback);
+void CDesignerKeys::OnArrangeToolKey(int first, int last, int fallback) {
+  CChildView* view = m_host.CanvasView();
+  const int previous = view ? view->GetPreviousTool() : 0;
+  m_host.SelectArrangeTool(previous >= first && previous <= last ? previous : fallback);
 }
 
-bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
+bool CDesignerKeys::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool control = modifiers & Qt::ControlModifier;
   const bool alt = modifiers & Qt::AltModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
@@ -151,14 +146,14 @@ bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   case Qt::Key_Delete:
     // Shift+Delete is also the window's shortcut for deleting the IP switcher's item: the
     // designer takes it only while an element on the canvas is selected.
-    if (m_bInPlaceEdit || (shift && !IsElementSelected()))
+    if (m_host.IsInPlaceEdit() || (shift && !m_host.IsElementSelected()))
       return false;
-    DeleteSelection();
+    m_host.DeleteSelection();
     return true;
   case Qt::Key_Escape:
-    CancelCanvasTool();
-    if (m_wndView && m_wndView->GetTool() != 0)
-      m_wndView->SetTool(0, true);
+    m_host.CancelCanvasTool();
+    if (CChildView* view = m_host.CanvasView(); view && view->GetTool() != 0)
+      view->SetTool(0, true);
     return true;
   default:
     break;
@@ -174,81 +169,82 @@ bool CMainFrame::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   // Letters by their key codes, whatever Shift does to them.
   switch (key) {
   case Qt::Key_C:
-    if (m_bInPlaceEdit)
+    if (m_host.IsInPlaceEdit())
       return false;
-    CopySelection();
+    m_host.CopySelection();
     return true;
   case Qt::Key_V:
-    if (m_bInPlaceEdit)
+    if (m_host.IsInPlaceEdit())
       return false;
-    PasteClipboard(m_pClipboardRecord.get());
+    m_host.PasteClipboard();
     return true;
   case Qt::Key_X:
     // Likewise Ctrl+X, the IP switcher's delete.
-    if (m_bInPlaceEdit || !IsElementSelected())
+    if (m_host.IsInPlaceEdit() || !m_host.IsElementSelected())
       return false;
-    CopySelection();
-    DeleteSelection();
+    m_host.CopySelection();
+    m_host.DeleteSelection();
     return true;
   case Qt::Key_D:
-    if (m_bInPlaceEdit)
+    if (m_host.IsInPlaceEdit())
       return false;
-    CopySelection();
-    PasteClipboard(m_pClipboardRecord.get());
+    m_host.CopySelection();
+    m_host.PasteClipboard();
     return true;
   case Qt::Key_E:
-    ToggleEmulation();
+    m_host.ToggleEmulation();
     return true;
   case Qt::Key_I:
-    if (m_pProject) {
-      SetStandardCursor(Qt::WaitCursor);
-      OnSnapshot();
-      SetStandardCursor(Qt::ArrowCursor);
+    if (m_host.HasProject()) {
+      m_host.SetStandardCursor(Qt::WaitCursor);
+      m_host.OnSnapshot();
+      m_host.SetStandardCursor(Qt::ArrowCursor);
     }
     return true;
   case Qt::Key_K:
     if (!alt)
       return false;
-    m_bFirmwareControls = m_bFirmwareControls <= 0 ? 1 : 0;
-    // The shown panel fills again and reads the flag.
-    if (m_pPropertiesView)
-      m_pPropertiesView->ShowObject(m_pPropertiesView->Host().CurrentPage(), m_pPropertiesView->Host().CurrentObject());
+    m_host.ToggleFirmwareControls();
     return true;
-  case Qt::Key_L:
-    CancelCanvasTool();
-    if (!m_pSelectedElement)
+  case Qt::Key_L: {
+    m_host.CancelCanvasTool();
+    CElement* selected = m_host.SelectedElement();
+    if (!selected)
       return false;
-    m_pSelectedElement->SetLocked(m_pSelectedElement->GetLock() ? 0 : 1, true, !shift);
+    selected->SetLocked(selected->GetLock() ? 0 : 1, true, !shift);
     return true;
+  }
   case Qt::Key_M:
-    CancelCanvasTool();
-    PostCommand(m_nModuleEditDepth <= 0 ? kEditModuleCommand : kExitCommand);
+    m_host.CancelCanvasTool();
+    m_host.PostCommand(m_host.ModuleEditDepth() <= 0 ? kEditModuleCommand : kExitCommand);
     return true;
   case Qt::Key_P:
     if (!alt)
       return false;
-    m_bDetailLog = m_bDetailLog <= 0 ? 1 : 0;
+    m_host.ToggleDetailLog();
     return true;
   case Qt::Key_Q:
     return alt;
   case Qt::Key_S:
     // Ctrl+S saves the IP switcher unless an element on the canvas is selected.
-    return IsElementSelected();
-  case Qt::Key_T:
-    if (m_nEditMode != kEditModeElement || !m_pSelectedElement || !m_pSelectedElement->HasBodyOfKind(kKindButton))
+    return m_host.IsElementSelected();
+  case Qt::Key_T: {
+    CElement* selected = m_host.SelectedElement();
+    if (!m_host.IsElementMode() || !selected || !selected->HasBodyOfKind(kKindButton))
       return false;
-    ChangeElementText();
+    m_host.ChangeElementText();
     return true;
+  }
   case Qt::Key_W:
-    OnZoomFitToWindow();
+    m_host.OnZoomFitToWindow();
     return true;
   case Qt::Key_Y:
-    RedoEdit();
-    InvalidateCanvas();
+    m_host.RedoEdit();
+    m_host.InvalidateCanvas();
     return true;
   case Qt::Key_Z:
-    UndoEdit();
-    InvalidateCanvas();
+    m_host.UndoEdit();
+    m_host.InvalidateCanvas();
     return true;
   default:
     return false;
