@@ -16,12 +16,13 @@ void TakeUnitValue(T& user, T& unit, const T& answer) {
   unit = value;
 }
 
-// A text compared as its field reads it (an address by its numbers, a port by its number); a
-// user's text that already means the answer keeps its spelling.
+// A text compared as its field reads it (an address by its numbers, a port by its number). With
+// `keepSpelling` a user's text that already means the answer keeps its spelling (an address the
+// program found a unit by, which the log shows as found).
 inline void TakeUnitText(QString& user, QString& unit, const QString& answer,
-                         bool (*same)(const QString&, const QString&) = IsSameString) {
+                         bool (*same)(const QString&, const QString&) = IsSameString, bool keepSpelling = false) {
   const QString value = answer;
-  if (user.isEmpty() || (same(user, unit) && !same(user, value)))
+  if (user.isEmpty() || (same(user, unit) && !(keepSpelling && same(user, value))))
     user = value;
   unit = value;
 }

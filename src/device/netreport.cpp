@@ -53,7 +53,7 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
 
   if (d.m_nKind == KIND_TAR8X8) {
     TakeUnitText(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC, ReportedText(mac), IsSameMACAddress);
-    TakeUnitText(d.m_Edit.m_strIP, d.m_Dev.m_strIP, RemoveBlanksFrom(host), IsSameIPAddress);
+    TakeUnitText(d.m_Edit.m_strIP, d.m_Dev.m_strIP, RemoveBlanksFrom(host), IsSameIPAddress, true);
     if (TrimRightBlanks(d.m_Dev.m_strName).isEmpty())
       TakeUnitText(d.m_Edit.m_strName, d.m_Dev.m_strName, d.m_strModel);
     TakeUnitText(d.m_Edit.m_strMask, d.m_Dev.m_strMask, RemoveBlanksFrom(mask), IsSameIPAddress);
@@ -65,7 +65,7 @@ void ReadNetworkBlock(CSDevice& d, QStringView text) {
   const qsizetype port = c.Find(kTcpPort);
   if (port >= 0) {
     TakeUnitText(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC, ReportedText(mac), IsSameMACAddress);
-    TakeUnitText(d.m_Edit.m_strIP, d.m_Dev.m_strIP, RemoveBlanksFrom(host), IsSameIPAddress);
+    TakeUnitText(d.m_Edit.m_strIP, d.m_Dev.m_strIP, RemoveBlanksFrom(host), IsSameIPAddress, true);
     if (unit540)
       TakeUnitText(d.m_Edit.m_strName, d.m_Dev.m_strName, ReplaceControlCharacters(TrimRightBlanks(nameField.toString())));
     else if (!HasNameOfItsOwn(d.m_nKind) || TrimRightBlanks(d.m_Dev.m_strName).isEmpty())

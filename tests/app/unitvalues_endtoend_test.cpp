@@ -4,8 +4,9 @@
 // still shows, counts as unsent, and Yes at Exit puts it on the simulated unit. Each model's panel
 // over USB (the simulator's state file says what the unit holds), and two receivers and a
 // transmitter of a sim_iptv site (read back from the units).
-// (Each case starts its simulators and runs the window under the sanitizers; the network
-// restart after the address is written is stepped by the test, not waited for.)
+// (Each case starts its simulators and runs the window under the sanitizers and reads the unit
+// five times over its link: 30-40 s a case on a busy machine. The network restart after the
+// address is written, and the wait before a receiver's reboot, are stepped by the test.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"

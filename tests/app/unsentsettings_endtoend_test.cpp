@@ -4,8 +4,9 @@
 // Properties pane shows; Yes sends each unit's settings through its own queue and the command
 // goes on only once every unit has answered that it took them; a unit that does not is named in
 // a box and the window stays.
-// (Each case starts its simulators and runs the window under the sanitizers, a few seconds each.
-// A unit given a new port restarts its link; the restart's wait is stepped in ticks by the test.)
+// (Each case starts its simulators and runs the window under the sanitizers: 10-20 s a case on a
+// busy machine, most of it the unit's first connection and reads. A unit given a new port
+// restarts its link; the restart's wait is stepped in ticks by the test, not waited for.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
