@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -163,8 +164,13 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
 
 void CSendBeforeDrop::StartSends(const std::vector<H::Unsent>& units) {
   m_Sends.clear();
-  for (const H::Unsent& unit : units)
-    m_Sends.push_back({unit.kind, unit.object, UnitName(unit.kind, unit.object)});
+  for (const H::Unsent& unit : units) {
+    Send send;
+    send.kind = unit.kind;
+    send.object = unit.object;
+    send.name = UnitName(unit.kind, unit.object);
+    m_Sends.push_back(std::move(send));
+  }
   if (m_Sends.empty()) {
     Finish();  // nothing left to send (the units went or were set meanwhile): the command goes on
     return;
