@@ -372,12 +372,20 @@ void CIPCommandEngine::ParseReply(const ReceivedMessage& slot, ParseScratch& scr
 }
 
 QString CIPCommandEngine::DatagramText(const iptv::Reply& reply, const SenderMatches& matches) const {
+  // Read as ApplyReply reads a reply, without applying it.
   const iptv::Form form = !matches.receivers.empty()      ? iptv::Form::Receiver
                           : !matches.transmitters.empty() ? iptv::Form::Transmitter
                                                           : iptv::Form::None;
-  QString text = iptv::PayloadFits(reply, form) ? iptv::ReplyLogText(reply, form) : QString();
-  if (text.isNull())
-    text = QStringLiteral("Protocol Error.");
+  const bool toReceivers = !matches.receivers.empty() && reply.command != 272;
+  const iptv::Form applied = toReceivers                      ? iptv::Form::Receiver
+                             : !matches.transmitters.empty() ? iptv::Form::Transmitter
+                                                             : iptv::Form::None;
+  QString text = QStringLiteral("Protocol Error.");
+  if (iptv::PayloadFits(reply, form) && iptv::PayloadFits(reply, applied)) {
+    text = iptv::ReplyLogText(reply, form);
+    if (text.isNull())
+      text = QStringLiteral("");
+  }
   return text + QStringLiteral("\r\n") + QString(12, QLatin1Char(' ')) +
          QStringLiteral("Not taken: a datagram; the units answer on a connection.");
 }

@@ -67,7 +67,13 @@ protected:
     EXPECT_TRUE(SendDatagramFrom(from, {kProgram, server.BoundUdpPort()}, std::string(p.begin(), p.end())));
     EXPECT_TRUE(poster.WaitFor(qxms::WM_IPTV_REPLY, ++m_posted));
     engine.OnIPCommandData();
-    return host.log;
+    // Each reply comes as a datagram: the second line of its entry, which says that nothing
+    // was taken from it, is left out; the first says what was read.
+    QStringList lines = host.log;
+    for (QString& line : lines)
+      if (const qsizetype end = line.indexOf(QStringLiteral("\r\n")); end >= 0)
+        line.truncate(end + 2);
+    return lines;
   }
 
   RecordingPoster poster;
