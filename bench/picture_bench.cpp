@@ -59,7 +59,12 @@
 //    user closes it, another (empty) shown in its place (the longest turn in 1.5 s, which takes
 //    it apart); what an element costs in memory in use, loaded and shown whole (the first run's
 //    is the one to read); an empty step's longest turn beside. PICTURE_BENCH_PAINT_RUNS
-//    sets its runs (the runs given otherwise).
+//    sets its runs (the runs given otherwise). The peak resident memory from the show until the
+//    page is whole, and what the image store keeps then. PICTURE_BENCH_SIZE=WxH: pictures and
+//    elements of that size (72x54 at 100,000 names is 1.5 GB decoded, past the store's 256 MB);
+//    PICTURE_BENCH_ZOOM: the rescale step's zoom (50); PICTURE_BENCH_SNAPSHOT_MOVES=1: once
+//    whole, every render object moved while a snapshot is drawn, against the same moves alone
+//    (the heap they take, the peak resident memory).
 //
 // g (asked for by name): one group of 20,000 image elements of one name on a page, loaded on
 //    posted steps as in part 8: the load's wall and CPU time, its steps and its longest turn.
@@ -696,7 +701,7 @@ void PageOfPhotographs(const QString& folder) {
 // copy of `picture` in the program folder's res/. With `stack`, they lie `stack` a spot on one
 // place, the spots 40 apart in rows of 25.
 bool PageOfNames(const QString& folder, const QByteArray& picture, int count, int names, Json::Value& root,
-                 int stack = 0) {
+                 int stack = 0, QSize element = QSize(8, 8)) {
   QDir(folder + "res").removeRecursively();
   QDir().mkpath(folder + "res");
   qputenv("QXMS_HOME", folder.toLocal8Bit());
@@ -721,8 +726,8 @@ bool PageOfNames(const QString& folder, const QByteArray& picture, int count, in
     const int spot = stack > 0 ? i / stack : 0;
     e["x"] = stack > 0 ? 10 + (spot % 25) * 40 : 10 + (i % 125) * 8;
     e["y"] = stack > 0 ? 10 + (spot / 25 % 18) * 40 : 10 + (i / 125 % 93) * 8;
-    e["width"] = 8;
-    e["height"] = 8;
+    e["width"] = element.width();
+    e["height"] = element.height();
     elements.append(e);
   }
   page["elements"] = elements;
@@ -996,11 +1001,76 @@ std::pair<double, double> AskedRightAfterShow(CChildView& view, std::unique_ptr<
   return out;
 }
 
+// The bytes the snapshot's page keeps beside every object moved while it is drawn, against the
+// same moves alone: each render object of the shown page moved 30 pixels (the last drawn first),
+// the heap in use after the moves (the snapshot keeps what it keeps of them until its draw reaches
+// them) less before, and the peak resident memory from the ask until the snapshot is written.
+struct MovedSnapshot {
+  double movesBytes = 0, withSnapshotBytes = 0, peakMb = 0, peakAloneMb = 0, longestCpu = 0;
+  bool same = false;
+};
+
+MovedSnapshot SnapshotOfEveryObjectMoved(CChildView& view, CDeviceProject& shown, const QString& folder) {
+  MovedSnapshot out;
+  g_strProjectFolder = folder;
+  g_strProjectName = QStringLiteral("bench.qcp");
+  const std::vector<ESObject*> order = shown.Scene().DepthOrder();
+  const auto moveAll = [&](int dx) {
+    for (auto o = order.rbegin(); o != order.rend(); ++o) {
+      const PanelRect r = (*o)->GetVisibleRect();
+      (*o)->SetRect({r.left + dx, r.top, r.right + dx, r.bottom}, kFullClipRect, PanelPoint{});
+    }
+  };
+  const auto settle = [] { TurnsFor(200); };
+  malloc_trim(0);
+  ResetPeak();
+  double before = HeapInUse();
+  moveAll(30);
+  out.movesBytes = HeapInUse() - before;
+  settle();
+  out.peakAloneMb = StatusKb("VmHWM:") / 1024.0;
+  moveAll(-30);
+  settle();
+  malloc_trim(0);
+  ResetPeak();
+  const QString file = folder + QStringLiteral("bench_00.png");
+  QFile::remove(file);
+  TurnMeter meter;
+  meter.Start();
+  view.RequestSnapshot();
+  for (int turn = 0; turn < 3; ++turn) {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    TurnUntil([&] { return turned; }, 1000);
+  }
+  before = HeapInUse();
+  moveAll(30);
+  out.withSnapshotBytes = HeapInUse() - before;
+  TurnUntil([&] { return QFileInfo::exists(file) && !view.SnapshotRequested(); }, 120000);
+  out.longestCpu = meter.LongestCpuMs();
+  out.peakMb = StatusKb("VmHWM:") / 1024.0;
+  moveAll(-30);
+  settle();
+  QFile::remove(file);
+  return out;
+}
+
 void PagesPainted(int runs, const QString& folder) {
   const std::vector<int> counts = CountsAsked("PICTURE_BENCH_PAINT", {500, 5000, 20000, 100000});
   if (const int asked = qEnvironmentVariableIntValue("PICTURE_BENCH_PAINT_RUNS"); asked > 0)
     runs = asked;
-  const QByteArray png = Png(QSize(8, 8));
+  // PICTURE_BENCH_SIZE=WxH: pictures of that size in elements of that size (8 x 8 by default);
+  // 72x54 at 100,000 names is 1.5 GB decoded, past the image store's bound.
+  QSize size(8, 8);
+  if (const QList<QByteArray> wh = qgetenv("PICTURE_BENCH_SIZE").split('x'); wh.size() == 2 && wh[0].toInt() > 0 &&
+                                                                              wh[1].toInt() > 0)
+    size = QSize(wh[0].toInt(), wh[1].toInt());
+  // PICTURE_BENCH_SNAPSHOT_MOVES=1: once whole, a snapshot with every object moved while it is
+  // drawn, against the same moves alone.
+  const bool snapshotMoves = qEnvironmentVariableIntValue("PICTURE_BENCH_SNAPSHOT_MOVES") != 0;
+  // PICTURE_BENCH_ZOOM: the zoom of the rescale step (50 % by default).
+  const int zoomTo = qEnvironmentVariableIntValue("PICTURE_BENCH_ZOOM") > 0 ? qEnvironmentVariableIntValue("PICTURE_BENCH_ZOOM") : 50;
+  const QByteArray png = Png(size);
   // PICTURE_BENCH_STACK: the pictures that many a spot, on one place each.
   const int stack = qEnvironmentVariableIntValue("PICTURE_BENCH_STACK");
   // PICTURE_BENCH_RIGHT_AFTER=1: a click, a close right after the show, and a close during a
@@ -1010,8 +1080,9 @@ void PagesPainted(int runs, const QString& folder) {
               stack > 0 ? QStringLiteral(" (pictures stacked %1 a spot)").arg(stack).toLatin1().constData() : "");
   for (const int count : counts) {
     Json::Value root;
-    if (!PageOfNames(folder, png, count, count, root, stack))
+    if (!PageOfNames(folder, png, count, count, root, stack, size))
       return;
+    std::vector<double> peaks, peaksBefore;
     std::vector<double> longest, longestCpu, whole, snapTurn, snapTurnCpu, snapMs, clickTurn, clickTurnCpu, closeTurn,
         closeTurnCpu, resizeTurns, resizeCpus, zoomTurns, zoomCpus;
     std::vector<double> afterClick, afterClickCpu, afterClose, afterCloseCpu, snapClose, snapCloseCpu;
@@ -1033,8 +1104,22 @@ void PagesPainted(int runs, const QString& folder) {
       view.viewport()->installEventFilter(&seen);
       const int wholeBefore = view.WholePagePaints();
       CDeviceProject* page = project.get();
+      peaksBefore.push_back(StatusKb("VmRSS:") / 1024.0);
+      ResetPeak();
       const PageShow s = ShowOnCanvas(view, std::move(project), host, QStringLiteral("Main_Page"), false);
+      peaks.push_back(StatusKb("VmHWM:") / 1024.0);
       view.viewport()->removeEventFilter(&seen);
+      std::printf("  %d names of %d x %d: peak RSS %.0f MB from the show until whole (%.0f MB before), %d of %d "
+                  "pictures shown, the store keeping %.0f MB\n",
+                  count, size.width(), size.height(), peaks.back(), peaksBefore.back(), s.built, s.pictures,
+                  static_cast<double>(host.cache.KeptBytes()) / 1048576.0);
+      if (snapshotMoves) {
+        const MovedSnapshot m = SnapshotOfEveryObjectMoved(view, *page, folder);
+        std::printf("  every object moved: the moves alone %.1f MB of heap (peak RSS %.0f MB), with a snapshot drawn "
+                    "%.1f MB (peak RSS %.0f MB, %.2fx), the longest turn's CPU %.1f ms\n",
+                    m.movesBytes / 1048576.0, m.peakAloneMb, m.withSnapshotBytes / 1048576.0, m.peakMb,
+                    m.movesBytes > 0 ? m.withSnapshotBytes / m.movesBytes : 0.0, m.longestCpu);
+      }
       // What an element costs: the load's (its element and render object) and, shown whole with
       // its picture decoded, the show's (its picture in the store, its place in the drawing).
       const double wholeBytes = HeapInUse();
@@ -1046,15 +1131,19 @@ void PagesPainted(int runs, const QString& folder) {
         TurnMeter meter;
         meter.Start();
         const int before = view.WholePagePaints();
+        QElapsedTimer clock;
+        clock.start();
         QTimer::singleShot(0, change);
-        TurnUntil([&] { return view.WholePagePaints() > before; }, 10000);
+        const bool wholeAgain = TurnUntil([&] { return view.WholePagePaints() > before; }, 10000);
         const double longestMs = meter.LongestMs();
+        std::printf("    rescaled: whole %s %.0f ms, longest turn %.1f ms (CPU %.1f)\n", wholeAgain ? "after" : "not after",
+                    static_cast<double>(clock.nsecsElapsed()) / 1e6, longestMs, meter.LongestCpuMs());
         return std::pair<double, double>{longestMs, meter.LongestCpuMs()};
       };
       const auto [resizeTurn, resizeCpu] = rescaled([&] { view.resize(830, 624); });
       const auto [zoomTurn, zoomCpu] = rescaled([&] {
         view.SetFitToWindow(0);
-        view.SetZoom(50);
+        view.SetZoom(zoomTo);
       });
       resizeTurns.push_back(resizeTurn);
       resizeCpus.push_back(resizeCpu);
@@ -1114,8 +1203,9 @@ void PagesPainted(int runs, const QString& folder) {
       std::printf(" %s %.1f / %.1f / %.1f ms (CPU %.1f / %.1f / %.1f);", what, t.min, t.median, t.max, c.min, c.median,
                   c.max);
     };
-    const Summary w = Summarise(whole), sn = Summarise(snapMs);
-    std::printf("page of %d names:", count);
+    const Summary w = Summarise(whole), sn = Summarise(snapMs), pk = Summarise(peaks);
+    std::printf("page of %d names of %d x %d: peak RSS %.0f / %.0f / %.0f MB;", count, size.width(), size.height(),
+                pk.min, pk.median, pk.max);
     row("longest turn until whole", longest, longestCpu);
     std::printf(" whole after %.0f / %.0f / %.0f ms;", w.min, w.median, w.max);
     row("snapshot's longest turn", snapTurn, snapTurnCpu);
