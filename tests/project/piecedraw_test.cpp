@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
