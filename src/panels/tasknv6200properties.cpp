@@ -510,8 +510,7 @@ int CTaskNV6200Properties::RunUpgrade(CUpgradeDialog& dialog) {
 }
 
 CTaskPanelGroup* CTaskNV6200Properties::AddInfoGroup(const std::function<void(CTaskPanelGroup*)>& afterVersion) {
-  CTaskPanelGroup* info = AddGroup(m_bTransmitter ? QStringLiteral("QX-NV6200TX Information")
-                                                  : QStringLiteral("QX-NV6200RX Information"));
+  CTaskPanelGroup* info = AddGroup(QStringLiteral("QX-NV6200RX Information"));
   info->SetExpandable(false);
   AddFieldEdit(info, QStringLiteral("Device Name:"), FIELD_NAME);
   AddGroupIdEdit(info);

@@ -116,7 +116,7 @@ protected:
   QLineEdit* AddLine(CTaskPanelGroup* group, const QString& label, int id = 0);
   void AddSubDialog(CTaskPanelGroup* group, CTaskPanelDlg* dialog);
   CFileTaskPanelDlg* AddFileButtons(CTaskPanelGroup* group, int fileKind);
-  // "QX-NV6200RX Information" ("...TX..." on the transmitter) with its update buttons, and
+  // "QX-NV6200RX Information" (the transmitter has no caption of its own) with its update buttons, and
   // the collapsed "Firmware Update" group with the firmware file row; the transmitter adds its
   // encoder lines through the two hooks.
   CTaskPanelGroup* AddInfoGroup(const std::function<void(CTaskPanelGroup*)>& afterVersion);
