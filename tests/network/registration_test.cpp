@@ -581,7 +581,7 @@ TEST(Registration, ARecordMovedOrReaddressedIsFoundWhereItIsNow) {
   s.engine.Receivers[0].IPAddress = QStringLiteral("10.0.0.4");  // "B" moved
   auto group = [&](uint32_t from, int value) {
     const auto packet = ReplyPacket(from, iptv::kGetGroupId + 1, {0, 0, static_cast<uint8_t>(value)});
-    s.sockets.ring.Store(packet.data(), packet.size(), from, 9001);
+    s.sockets.ring.Store(packet.data(), packet.size(), from, 9001, Via::Connection);
     s.engine.OnIPCommandData();
   };
   group(Address(10, 0, 0, 4), 7);
