@@ -61,7 +61,8 @@ def main():
 
     def check(item):
         path, directory, args = item
-        run = subprocess.run(args, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        run = subprocess.run(args, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             encoding="utf-8", errors="replace")
         return path, run.returncode, run.stdout
 
     failed = 0
