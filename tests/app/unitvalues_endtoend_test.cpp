@@ -1,9 +1,10 @@
 // What the user types in a unit's fields is the user's value in the device model: every read the
 // program makes of the unit (a selection's full read, the link opened again, the status poll, the
-// read after a firmware step) writes only what the unit has, so each typed value
-// still shows, counts as unsent, and Yes at Exit puts it on the simulated unit. Each model's panel
-// over USB (the simulator's state file says what the unit holds), and two receivers and a
-// transmitter of a sim_iptv site (read back from the units).
+// read after a firmware step) writes only what the unit has, so each typed value still shows,
+// counts as unsent, and Yes at Exit puts it on the simulated unit; the fill while the unit runs
+// its bootloader shows it too. Each model's panel over USB (the simulator's state file says what
+// the unit holds), and two receivers and a transmitter of a sim_iptv site (read back from the
+// units).
 // (Each case starts its simulators and runs the window under the sanitizers and reads the unit
 // five times over its link: 30-40 s a case on a busy machine. The network restart after the
 // address is written, and the wait before a receiver's reboot, are stepped by the test.)
@@ -191,8 +192,18 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          unit->m_pController->QueueStatusPoll();
          return !unit->m_pController->IsQueueEmpty();
        }},
-      {"the read after a firmware step",
+      {"a firmware step: the bootloader's fill, then the read after it",
        [&] {
+         // The unit in its bootloader: the panel is filled read-only and still shows what was
+         // typed (the name with the bootloader's mark).
+         unit->SetMode(1);
+         CColorEdit* name = panel->FieldEdit(F::FIELD_NAME);
+         EXPECT_TRUE(WaitUntil([&] { return name->isReadOnly(); }));
+         EXPECT_EQ(name->text(), QStringLiteral("Stage (Bootloader)"));
+         for (const FieldCase& c : kFields)
+           if (CColorEdit* edit = panel->FieldEdit(c.field); edit && c.field != F::FIELD_NAME)
+             EXPECT_TRUE(c.same(edit->text(), c.typed)) << c.key << " shows " << edit->text().toStdString();
+         unit->SetMode(2);
          unit->m_pController->StartSession(kPurposeReadAll);
          return true;
        }},
