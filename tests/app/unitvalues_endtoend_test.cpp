@@ -292,8 +292,19 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     QString text;
   };
   const std::vector<Typed> typed[2] = {
-      {{P::FIELD_NAME, "Hall"}, {P::FIELD_MASK, "255.255.0.0"}, {P::FIELD_GATEWAY, "127.0.0.254"}},
-      {{P::FIELD_NAME, "Stage Cam"}, {P::FIELD_MASK, "255.255.252.0"}, {P::FIELD_GATEWAY, "127.0.0.253"}},
+      {{P::FIELD_NAME, "Hall"},
+       {P::FIELD_MAC, "00:1C:91:00:00:12"},
+       {P::FIELD_MASK, "255.255.0.0"},
+       {P::FIELD_GATEWAY, "127.0.0.254"}},
+      {{P::FIELD_NAME, "Stage Cam"},
+       {P::FIELD_MAC, "00:1C:91:00:00:13"},
+       {P::FIELD_MASK, "255.255.252.0"},
+       {P::FIELD_GATEWAY, "127.0.0.253"}},
+  };
+  const auto same = [](P::Field field, const QString& shown, const QString& typed) {
+    if (field == P::FIELD_NAME)
+      return shown == typed;
+    return field == P::FIELD_MAC ? IsSameMACAddress(shown, typed) : IsSameIPAddress(shown, typed);
   };
   const int groups[2] = {5, 6};
   const auto check = [&](bool receiver, const char* path) {
@@ -303,8 +314,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     const int u = receiver ? 0 : 1;
     for (const Typed& t : typed[u]) {
       const QString text = shown->FieldEdit(t.field)->text();
-      EXPECT_TRUE(t.field == P::FIELD_NAME ? text == t.text : IsSameIPAddress(text, t.text))
-          << path << ": " << text.toStdString();
+      EXPECT_TRUE(same(t.field, text, t.text)) << path << ": " << text.toStdString();
     }
     EXPECT_EQ(shown->GroupIdEdit()->text(), QString::number(groups[u])) << path;
     void* record = receiver ? static_cast<void*>(&engine.Receivers[0]) : static_cast<void*>(&engine.Transmitters[0]);
@@ -334,10 +344,12 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   rx.Name = rx.PendingName = QString();
   rx.GroupID = rx.PendingGroupID = 0;
   rx.Netmask = rx.PendingNetmask = rx.Gateway = rx.PendingGateway = QString();
+  rx.MACAddress = rx.PendingMACAddress = QString();
   IPTransmitterInfo& tx = engine.Transmitters[0];
   tx.Name = tx.PendingName = QString();
   tx.GroupID = tx.PendingGroupID = 0;
   tx.Netmask = tx.PendingNetmask = tx.Gateway = tx.PendingGateway = QString();
+  tx.MACAddress = tx.PendingMACAddress = QString();
   frame.SelectIPReceiver(&rx, true, true);
   ASSERT_TRUE(WaitUntil(readDone));
   frame.SelectIPTransmitter(&tx, true, true);
@@ -346,10 +358,12 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   EXPECT_EQ(rx.GroupID, 5);
   EXPECT_TRUE(IsSameIPAddress(rx.Netmask, "255.255.0.0")) << rx.Netmask.toStdString();
   EXPECT_TRUE(IsSameIPAddress(rx.Gateway, "127.0.0.254")) << rx.Gateway.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(rx.MACAddress, "00:1C:91:00:00:12")) << rx.MACAddress.toStdString();
   EXPECT_EQ(tx.Name, "Stage Cam");
   EXPECT_EQ(tx.GroupID, 6);
   EXPECT_TRUE(IsSameIPAddress(tx.Netmask, "255.255.252.0")) << tx.Netmask.toStdString();
   EXPECT_TRUE(IsSameIPAddress(tx.Gateway, "127.0.0.253")) << tx.Gateway.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(tx.MACAddress, "00:1C:91:00:00:13")) << tx.MACAddress.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, RecordValues, ::testing::Values(Model{"hc4100", KIND_HC4100, H::SLOT_HC4100}),
