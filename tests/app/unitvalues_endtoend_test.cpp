@@ -24,6 +24,8 @@
 #include "panels/devicepanel.h"
 #include "panels/dialogproperties.h"
 #include "panels/tasknv6200properties.h"
+#include "panels/taskpaneldlg.h"
+#include "panels/taskrl300properties.h"
 #include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
 
@@ -85,21 +87,44 @@ struct Model {
 };
 
 struct FieldCase {
-  F field;
+  const char* key;  // where the simulator's state holds it ("ports.1.rs_tx": a port's entry)
   const char* typed;
-  const char* key;  // in the simulator's state
   bool (*same)(const QString&, const QString&);
+  CColorEdit* (*edit)(CTaskDevicePanel*);  // null: the model has no such field
 };
 
-// Every field of a device panel that the user can type in.
+template <F field>
+CColorEdit* FieldOf(CTaskDevicePanel* panel) {
+  return panel->FieldEdit(field);
+}
+
+CColorEdit* RL300Port1Level(CTaskDevicePanel* panel) {
+  auto* rl300 = dynamic_cast<CTaskRL300Properties*>(panel);
+  return rl300 ? rl300->PortControls(0).level->LevelEdit() : nullptr;
+}
+
+// Every field of a device panel that the user can type in, and the models' own number fields
+// whose value the simulator keeps.
 const FieldCase kFields[] = {
-    {F::FIELD_NAME, "Stage", "name", IsSameString},
-    {F::FIELD_MAC, "00:1A:2B:3C:4D:77", "mac", IsSameMACAddress},
-    {F::FIELD_IP, "192.168.1.150", "ip", IsSameIPAddress},
-    {F::FIELD_MASK, "255.255.0.0", "mask", IsSameIPAddress},
-    {F::FIELD_GATEWAY, "192.168.1.254", "gateway", IsSameIPAddress},
-    {F::FIELD_PORT, "8023", "tcp_port", IsSameNumber},
+    {"name", "Stage", IsSameString, FieldOf<F::FIELD_NAME>},
+    {"mac", "00:1A:2B:3C:4D:77", IsSameMACAddress, FieldOf<F::FIELD_MAC>},
+    {"ip", "192.168.1.150", IsSameIPAddress, FieldOf<F::FIELD_IP>},
+    {"mask", "255.255.0.0", IsSameIPAddress, FieldOf<F::FIELD_MASK>},
+    {"gateway", "192.168.1.254", IsSameIPAddress, FieldOf<F::FIELD_GATEWAY>},
+    {"tcp_port", "8023", IsSameNumber, FieldOf<F::FIELD_PORT>},
+    {"ports.1.rs_tx", "3", IsSameNumber, RL300Port1Level},
 };
+
+// The value at a dotted path of the state; a number segment indexes an array.
+Json::Value HeldAt(const Json::Value& root, const char* key) {
+  Json::Value v = root;
+  for (const QString& part : QString::fromLatin1(key).split(QLatin1Char('.'))) {
+    bool number = false;
+    const int index = part.toInt(&number);
+    v = number ? (v.isArray() ? v[static_cast<Json::ArrayIndex>(index)] : Json::Value()) : v[part.toStdString()];
+  }
+  return v;
+}
 
 class UnitValues : public PanelOverUsb<ScanFrame>, public ::testing::WithParamInterface<Model> {
 protected:
@@ -152,12 +177,14 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   frame.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
   QuestionAnswers question;
+  if (GetParam().kind == KIND_RL300)
+    ASSERT_NE(RL300Port1Level(panel), nullptr);
   for (const FieldCase& c : kFields)
-    if (panel->FieldEdit(c.field))
-      Type(panel->FieldEdit(c.field), c.typed);
+    if (CColorEdit* edit = c.edit(panel))
+      Type(edit, c.typed);
   const auto check = [&](const char* path) {
     for (const FieldCase& c : kFields) {
-      CColorEdit* edit = panel->FieldEdit(c.field);
+      CColorEdit* edit = c.edit(panel);
       if (!edit)
         continue;
       EXPECT_TRUE(c.same(edit->text(), c.typed)) << path << ": " << c.key << " shows " << edit->text().toStdString();
@@ -201,7 +228,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          EXPECT_TRUE(WaitUntil([&] { return name->isReadOnly(); }));
          EXPECT_EQ(name->text(), QStringLiteral("Stage (Bootloader)"));
          for (const FieldCase& c : kFields)
-           if (CColorEdit* edit = panel->FieldEdit(c.field); edit && c.field != F::FIELD_NAME)
+           if (CColorEdit* edit = c.edit(panel); edit && edit != name)
              EXPECT_TRUE(c.same(edit->text(), c.typed)) << c.key << " shows " << edit->text().toStdString();
          unit->SetMode(2);
          unit->m_pController->StartSession(kPurposeReadAll);
@@ -225,9 +252,9 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
   const Json::Value held = State();
   for (const FieldCase& c : kFields) {
-    if (!panel->FieldEdit(c.field))
+    if (!c.edit(panel))
       continue;
-    const Json::Value& v = held[c.key];
+    const Json::Value v = HeldAt(held, c.key);
     const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
     EXPECT_TRUE(c.same(text, c.typed)) << c.key << ": the unit holds " << text.toStdString();
   }
