@@ -79,7 +79,10 @@ private:
 }  // namespace
 
 CTaskDevicePanel::CTaskDevicePanel(const QString& model)
-    : m_strModel(model), m_pPending(new CPendingControls(this, [this] { IsModified(); })) {}
+    : m_strModel(model), m_pPending(new CPendingControls(this, [this] { IsModified(); })) {
+  // A unit in its bootloader takes nothing: a control the user changes then is filled back.
+  m_pPending->SetTakes([this] { return !IsBootloader(); });
+}
 
 CTaskDevicePanel::~CTaskDevicePanel() = default;
 
@@ -208,20 +211,16 @@ void CTaskDevicePanel::UpdateFromDevice(void* object) {
   m_pPending->SetObject(m_pDevice);
   CColorEdit* name = m_Edits[FIELD_NAME];
   if (IsBootloader()) {
-    if (name) {
-      PaintChanged(name, true);
-      name->setText(ReadValue(FIELD_NAME) + kBootloaderSuffix);
-    }
+    // The unit in its bootloader takes no edits, and what the user set stays theirs: each
+    // field shows the user's value where set, else the unit's, read-only; the model's fill does
+    // the same with its own settings. The values count again once the application runs.
     for (CColorEdit* edit : m_Edits)
       if (edit)
         edit->SetReadOnly(1);  // keeps the colours
-    // The unit in its bootloader shows what it has, and takes no edits. (What the user set is
-    // dropped here, as the panel always did: showing it read-only would need every model's
-    // fill to show the unit's values beside the model's; left for later.)
-    for (int f = 0; f < kFieldCount; ++f)
-      Pending(static_cast<Field>(f)) = ReadValue(static_cast<Field>(f));
-    CopyReadOverPending();
-    m_pPending->Forget(m_pDevice);
+    if (name) {
+      PaintChanged(name, true);
+      name->setText(Pending(FIELD_NAME) + kBootloaderSuffix);
+    }
   } else {
     // A unit found over the network reports only its own copy of the MAC: with none pending,
     // that one is shown and kept.
@@ -375,14 +374,15 @@ void CTaskDevicePanel::TakeNumberField(CColorEdit* edit, int& pending, int read,
 }
 
 void CTaskDevicePanel::OnFieldChange(Field field) {
-  if (!m_pDevice || !m_Edits[field] || m_bRestoring)
+  // In the bootloader the fields are the fill's (the name with its mark), never the user's.
+  if (!m_pDevice || !m_Edits[field] || m_bRestoring || IsBootloader())
     return;
   TakeFieldText(field, false);
   IsModified();
 }
 
 void CTaskDevicePanel::OnFieldKillFocus(Field field) {
-  if (!m_pDevice || !m_Edits[field] || m_bRestoring)
+  if (!m_pDevice || !m_Edits[field] || m_bRestoring || IsBootloader())
     return;
   TakeFieldText(field, true);
   IsModified();

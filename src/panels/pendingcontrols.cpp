@@ -124,7 +124,7 @@ void CPendingControls::AfterFill() {
 }
 
 void CPendingControls::OnUser(QWidget* control) {
-  if (!m_pObject)
+  if (!m_pObject || (m_Takes && !m_Takes()))
     return;
   const QVariant value = ValueOf(control);
   auto& pending = Pending()[m_pObject];

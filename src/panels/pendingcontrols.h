@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 class CUnsentSettings;
@@ -26,6 +27,8 @@ public:
   // `changed` runs after each user change (the panel's Update buttons follow it).
   explicit CPendingControls(QObject* parent = nullptr, std::function<void()> changed = {});
 
+  // Whether a user's change is taken now (none: always); one not taken leaves what was set.
+  void SetTakes(std::function<bool()> takes) { m_Takes = std::move(takes); }
   // Where the values are kept from now on: the window's record (null: this store's own).
   void SetRecord(CUnsentSettings* record) { m_pRecord = record; }
 
@@ -68,6 +71,7 @@ private:
   }
 
   std::function<void()> m_Changed;
+  std::function<bool()> m_Takes;
   const void* m_pObject = nullptr;
   std::vector<QPointer<QWidget>> m_Controls;
   // What the last fill showed in each control.

@@ -15,6 +15,7 @@
 #include "panels/dialogproperties.h"
 #include "panels/nv540settingsdlg.h"
 #include "panels/tasknv540properties.h"
+#include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
 
 #include <QApplication>
@@ -131,13 +132,26 @@ TEST_F(NV540Unsent, ThePanelReadsTheUnitWhenShown) {
   EXPECT_EQ(panel->VideoAudio()->Edit(V::IDC_VOLUME)->text(), "40") << "the unit's own status";
 }
 
-// The wall and the volume set on the decoder, then another panel shown (the decoder's link
-// closed with it): Exit's Yes sends them over the decoder's own link and the window closes once
-// the unit has answered each.
+// The wall, the volume, a port's TCP port and the device id set on the decoder, kept through the
+// read of the panel shown again, then another panel shown (the decoder's link closed with it):
+// Exit's Yes sends them over the decoder's own link and the window closes once the unit has
+// answered each.
 TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
   Type(Wall(W::IDC_MAIN_H), "3");
   WallOn()->click();
   Type(panel->VideoAudio()->Edit(V::IDC_VOLUME), "30");
+  // The fields Update writes go with them.
+  Type(panel->PortControls(0).tcpPort, "6001");
+  Type(panel->DeviceIdEdit(), "9");
+  ASSERT_TRUE(Unsent());
+  // Shown again, the panel reads the unit: the unit's answers leave what the user set.
+  frame->SelectDevice(nullptr, false);
+  Host().ShowProperties(H::PAGE_NONE, nullptr);
+  frame->SelectDevice(d, true);
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && Log().count("Read of QX-NV540DEC") >= 2; })) << Log().toStdString();
+  EXPECT_EQ(panel->PortControls(0).tcpPort->text(), "6001");
+  EXPECT_EQ(panel->DeviceIdEdit()->text(), "9");
+  EXPECT_EQ(Wall(W::IDC_MAIN_H)->text(), "3");
   ASSERT_TRUE(Unsent());
   frame->SelectDevice(nullptr, false);
   Host().ShowProperties(H::PAGE_NONE, nullptr);
@@ -150,6 +164,8 @@ TEST_F(NV540Unsent, ExitYesSendsTheWallAndAudioWhateverIsShown) {
   EXPECT_EQ(own["mwh"].asInt(), 3);
   EXPECT_EQ(own["vw"].asInt(), 1);
   EXPECT_EQ(own["av"].asInt(), 30);
+  EXPECT_EQ(unit.State().settings["ports"][0]["tcp"].asInt(), 6001);
+  EXPECT_EQ(unit.State().systemId, 9);
   EXPECT_FALSE(Log().contains("nothing to write")) << Log().toStdString();
   EXPECT_TRUE(Log().contains("Device settings: every unit has taken them.")) << Log().toStdString();
   EXPECT_FALSE(Unsent());

@@ -1,9 +1,10 @@
 // What the user types in a unit's fields is the user's value in the device model: every read the
 // program makes of the unit (a selection's full read, the link opened again, the status poll, the
-// read after a firmware step) writes only what the unit has, so each typed value
-// still shows, counts as unsent, and Yes at Exit puts it on the simulated unit. Each model's panel
-// over USB (the simulator's state file says what the unit holds), and two receivers and a
-// transmitter of a sim_iptv site (read back from the units).
+// read after a firmware step) writes only what the unit has, so each typed value still shows,
+// counts as unsent, and Yes at Exit puts it on the simulated unit; the fill while the unit runs
+// its bootloader shows it too. Each model's panel over USB (the simulator's state file says what
+// the unit holds), and two receivers and a transmitter of a sim_iptv site (read back from the
+// units).
 // (Each case starts its simulators and runs the window under the sanitizers and reads the unit
 // five times over its link: 30-40 s a case on a busy machine. The network restart after the
 // address is written, and the wait before a receiver's reboot, are stepped by the test.)
@@ -23,6 +24,8 @@
 #include "panels/devicepanel.h"
 #include "panels/dialogproperties.h"
 #include "panels/tasknv6200properties.h"
+#include "panels/taskpaneldlg.h"
+#include "panels/taskrl300properties.h"
 #include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
 
@@ -84,21 +87,44 @@ struct Model {
 };
 
 struct FieldCase {
-  F field;
+  const char* key;  // where the simulator's state holds it ("ports.1.rs_tx": a port's entry)
   const char* typed;
-  const char* key;  // in the simulator's state
   bool (*same)(const QString&, const QString&);
+  CColorEdit* (*edit)(CTaskDevicePanel*);  // null: the model has no such field
 };
 
-// Every field of a device panel that the user can type in.
+template <F field>
+CColorEdit* FieldOf(CTaskDevicePanel* panel) {
+  return panel->FieldEdit(field);
+}
+
+CColorEdit* RL300Port1Level(CTaskDevicePanel* panel) {
+  auto* rl300 = dynamic_cast<CTaskRL300Properties*>(panel);
+  return rl300 ? rl300->PortControls(0).level->LevelEdit() : nullptr;
+}
+
+// Every field of a device panel that the user can type in, and the models' own number fields
+// whose value the simulator keeps.
 const FieldCase kFields[] = {
-    {F::FIELD_NAME, "Stage", "name", IsSameString},
-    {F::FIELD_MAC, "00:1A:2B:3C:4D:77", "mac", IsSameMACAddress},
-    {F::FIELD_IP, "192.168.1.150", "ip", IsSameIPAddress},
-    {F::FIELD_MASK, "255.255.0.0", "mask", IsSameIPAddress},
-    {F::FIELD_GATEWAY, "192.168.1.254", "gateway", IsSameIPAddress},
-    {F::FIELD_PORT, "8023", "tcp_port", IsSameNumber},
+    {"name", "Stage", IsSameString, FieldOf<F::FIELD_NAME>},
+    {"mac", "00:1A:2B:3C:4D:77", IsSameMACAddress, FieldOf<F::FIELD_MAC>},
+    {"ip", "192.168.1.150", IsSameIPAddress, FieldOf<F::FIELD_IP>},
+    {"mask", "255.255.0.0", IsSameIPAddress, FieldOf<F::FIELD_MASK>},
+    {"gateway", "192.168.1.254", IsSameIPAddress, FieldOf<F::FIELD_GATEWAY>},
+    {"tcp_port", "8023", IsSameNumber, FieldOf<F::FIELD_PORT>},
+    {"ports.1.rs_tx", "3", IsSameNumber, RL300Port1Level},
 };
+
+// The value at a dotted path of the state; a number segment indexes an array.
+Json::Value HeldAt(const Json::Value& root, const char* key) {
+  Json::Value v = root;
+  for (const QString& part : QString::fromLatin1(key).split(QLatin1Char('.'))) {
+    bool number = false;
+    const int index = part.toInt(&number);
+    v = number ? (v.isArray() ? v[static_cast<Json::ArrayIndex>(index)] : Json::Value()) : v[part.toStdString()];
+  }
+  return v;
+}
 
 class UnitValues : public PanelOverUsb<ScanFrame>, public ::testing::WithParamInterface<Model> {
 protected:
@@ -151,12 +177,14 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   frame.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
   QuestionAnswers question;
+  if (GetParam().kind == KIND_RL300)
+    ASSERT_NE(RL300Port1Level(panel), nullptr);
   for (const FieldCase& c : kFields)
-    if (panel->FieldEdit(c.field))
-      Type(panel->FieldEdit(c.field), c.typed);
+    if (CColorEdit* edit = c.edit(panel))
+      Type(edit, c.typed);
   const auto check = [&](const char* path) {
     for (const FieldCase& c : kFields) {
-      CColorEdit* edit = panel->FieldEdit(c.field);
+      CColorEdit* edit = c.edit(panel);
       if (!edit)
         continue;
       EXPECT_TRUE(c.same(edit->text(), c.typed)) << path << ": " << c.key << " shows " << edit->text().toStdString();
@@ -191,8 +219,18 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          unit->m_pController->QueueStatusPoll();
          return !unit->m_pController->IsQueueEmpty();
        }},
-      {"the read after a firmware step",
+      {"a firmware step: the bootloader's fill, then the read after it",
        [&] {
+         // The unit in its bootloader: the panel is filled read-only and still shows what was
+         // typed (the name with the bootloader's mark).
+         unit->SetMode(1);
+         CColorEdit* name = panel->FieldEdit(F::FIELD_NAME);
+         EXPECT_TRUE(WaitUntil([&] { return name->isReadOnly(); }));
+         EXPECT_EQ(name->text(), QStringLiteral("Stage (Bootloader)"));
+         for (const FieldCase& c : kFields)
+           if (CColorEdit* edit = c.edit(panel); edit && edit != name)
+             EXPECT_TRUE(c.same(edit->text(), c.typed)) << c.key << " shows " << edit->text().toStdString();
+         unit->SetMode(2);
          unit->m_pController->StartSession(kPurposeReadAll);
          return true;
        }},
@@ -214,9 +252,9 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
   const Json::Value held = State();
   for (const FieldCase& c : kFields) {
-    if (!panel->FieldEdit(c.field))
+    if (!c.edit(panel))
       continue;
-    const Json::Value& v = held[c.key];
+    const Json::Value v = HeldAt(held, c.key);
     const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
     EXPECT_TRUE(c.same(text, c.typed)) << c.key << ": the unit holds " << text.toStdString();
   }
@@ -281,8 +319,19 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     QString text;
   };
   const std::vector<Typed> typed[2] = {
-      {{P::FIELD_NAME, "Hall"}, {P::FIELD_MASK, "255.255.0.0"}, {P::FIELD_GATEWAY, "127.0.0.254"}},
-      {{P::FIELD_NAME, "Stage Cam"}, {P::FIELD_MASK, "255.255.252.0"}, {P::FIELD_GATEWAY, "127.0.0.253"}},
+      {{P::FIELD_NAME, "Hall"},
+       {P::FIELD_MAC, "00:1C:91:00:00:12"},
+       {P::FIELD_MASK, "255.255.0.0"},
+       {P::FIELD_GATEWAY, "127.0.0.254"}},
+      {{P::FIELD_NAME, "Stage Cam"},
+       {P::FIELD_MAC, "00:1C:91:00:00:13"},
+       {P::FIELD_MASK, "255.255.252.0"},
+       {P::FIELD_GATEWAY, "127.0.0.253"}},
+  };
+  const auto same = [](P::Field field, const QString& shown, const QString& typed) {
+    if (field == P::FIELD_NAME)
+      return shown == typed;
+    return field == P::FIELD_MAC ? IsSameMACAddress(shown, typed) : IsSameIPAddress(shown, typed);
   };
   const int groups[2] = {5, 6};
   const auto check = [&](bool receiver, const char* path) {
@@ -292,8 +341,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     const int u = receiver ? 0 : 1;
     for (const Typed& t : typed[u]) {
       const QString text = shown->FieldEdit(t.field)->text();
-      EXPECT_TRUE(t.field == P::FIELD_NAME ? text == t.text : IsSameIPAddress(text, t.text))
-          << path << ": " << text.toStdString();
+      EXPECT_TRUE(same(t.field, text, t.text)) << path << ": " << text.toStdString();
     }
     EXPECT_EQ(shown->GroupIdEdit()->text(), QString::number(groups[u])) << path;
     void* record = receiver ? static_cast<void*>(&engine.Receivers[0]) : static_cast<void*>(&engine.Transmitters[0]);
@@ -323,10 +371,12 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   rx.Name = rx.PendingName = QString();
   rx.GroupID = rx.PendingGroupID = 0;
   rx.Netmask = rx.PendingNetmask = rx.Gateway = rx.PendingGateway = QString();
+  rx.MACAddress = rx.PendingMACAddress = QString();
   IPTransmitterInfo& tx = engine.Transmitters[0];
   tx.Name = tx.PendingName = QString();
   tx.GroupID = tx.PendingGroupID = 0;
   tx.Netmask = tx.PendingNetmask = tx.Gateway = tx.PendingGateway = QString();
+  tx.MACAddress = tx.PendingMACAddress = QString();
   frame.SelectIPReceiver(&rx, true, true);
   ASSERT_TRUE(WaitUntil(readDone));
   frame.SelectIPTransmitter(&tx, true, true);
@@ -335,10 +385,12 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   EXPECT_EQ(rx.GroupID, 5);
   EXPECT_TRUE(IsSameIPAddress(rx.Netmask, "255.255.0.0")) << rx.Netmask.toStdString();
   EXPECT_TRUE(IsSameIPAddress(rx.Gateway, "127.0.0.254")) << rx.Gateway.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(rx.MACAddress, "00:1C:91:00:00:12")) << rx.MACAddress.toStdString();
   EXPECT_EQ(tx.Name, "Stage Cam");
   EXPECT_EQ(tx.GroupID, 6);
   EXPECT_TRUE(IsSameIPAddress(tx.Netmask, "255.255.252.0")) << tx.Netmask.toStdString();
   EXPECT_TRUE(IsSameIPAddress(tx.Gateway, "127.0.0.253")) << tx.Gateway.toStdString();
+  EXPECT_TRUE(IsSameMACAddress(tx.MACAddress, "00:1C:91:00:00:13")) << tx.MACAddress.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, RecordValues, ::testing::Values(Model{"hc4100", KIND_HC4100, H::SLOT_HC4100}),

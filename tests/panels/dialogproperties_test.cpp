@@ -365,8 +365,8 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
   EXPECT_EQ(hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.007");
   EXPECT_EQ(rx.PendingIPAddress, "192.168.1.9");
 
-  // A field that has the focus but was not typed in takes the new value; so does one the fill
-  // makes read-only (the unit went into its bootloader).
+  // A field that has the focus but was not typed in takes the new value; one the fill makes
+  // read-only (the unit went into its bootloader) shows what was typed with the unit's mark.
   host.ShowProperties(H::PAGE_DEVICE, &unit);
   CColorEdit* ip = hc4100->FieldEdit(CTaskDevicePanel::FIELD_IP);
   ip->setFocus(Qt::MouseFocusReason);
@@ -380,7 +380,8 @@ TEST(PropertiesHost, ARefreshFillsThePanelAroundTheFieldBeingTyped) {
   unit.m_nMode = 1;
   host.ShowProperties(H::PAGE_DEVICE, &unit);
   EXPECT_EQ(QApplication::focusWidget(), name);
-  EXPECT_EQ(name->text(), "Stage (Bootloader)");
+  EXPECT_EQ(name->text(), "Stagex (Bootloader)");  // the user's name stays theirs
+  EXPECT_EQ(unit.m_Edit.m_strName, "Stagex");
   EXPECT_TRUE(name->isReadOnly());
 }
 

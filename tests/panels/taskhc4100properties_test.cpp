@@ -255,19 +255,32 @@ TEST_F(HC4100Panel, BootloaderModeTakesNoEdits) {
   d.m_Edit.m_nRC = 7;
   Show();
 
-  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "ABCDEFGHIJKLMNOP (Bootloader)");
+  // What the user set stays theirs and shows, read-only; the rest shows what the unit has.
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "Other (Bootloader)");
   EXPECT_TRUE(Changed(Edit(F::FIELD_NAME)));
+  EXPECT_EQ(Edit(F::FIELD_MAC)->text(), "00:00:00:00:00:01");
+  EXPECT_TRUE(Changed(Edit(F::FIELD_MAC)));
+  EXPECT_EQ(Edit(F::FIELD_IP)->text(), d.m_Dev.m_strIP);
+  EXPECT_TRUE(Unchanged(Edit(F::FIELD_IP)));
   for (int f = 0; f < CTaskDevicePanel::kFieldCount; ++f)
     EXPECT_TRUE(Edit(static_cast<F>(f))->isReadOnly()) << f;
-  EXPECT_EQ(d.m_Edit.m_strName, "ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(d.m_Edit.m_strMAC, d.m_Dev.m_strMAC);
-  EXPECT_EQ(d.m_Edit.m_nRC, 0);
+  EXPECT_EQ(d.m_Edit.m_strName, "Other");
+  EXPECT_EQ(d.m_Edit.m_strMAC, "00:00:00:00:00:01");
+  EXPECT_EQ(d.m_Edit.m_nRC, 7);
+  EXPECT_EQ(panel->ModeList()->currentIndex(), 2);
   EXPECT_FALSE(UpdateEnabled());
   EXPECT_FALSE(panel->IsModified());
 
-  Choose(2);  // snaps back to the unit's mode
-  EXPECT_EQ(panel->ModeList()->currentIndex(), 0);
-  EXPECT_EQ(d.m_Edit.m_nRC, 0);
+  Choose(0);  // snaps back to the mode shown
+  EXPECT_EQ(panel->ModeList()->currentIndex(), 2);
+  EXPECT_EQ(d.m_Edit.m_nRC, 7);
+  // Out of the bootloader, what the user set counts again.
+  d.m_nMode = 2;
+  Show();
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), "Other");
+  EXPECT_TRUE(panel->IsModified());
+  d.m_nMode = 1;
+  Show();
 
   // Set Time and Update send nothing; Read asks the device, which decides.
   auto click = [&](int id) { static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(id))->click(); };
@@ -278,11 +291,11 @@ TEST_F(HC4100Panel, BootloaderModeTakesNoEdits) {
   click(1004);
   EXPECT_FALSE(d.m_pController->IsQueueEmpty());
 
-  // Back in its application the unit is editable again.
+  // Back in its application the unit is editable again; the user's Read dropped their values.
   d.m_nMode = 2;
-  d.m_Edit.m_strName = d.m_Dev.m_strName;
   Show();
   EXPECT_FALSE(Edit(F::FIELD_NAME)->isReadOnly());
+  EXPECT_EQ(Edit(F::FIELD_NAME)->text(), d.m_Dev.m_strName);
   EXPECT_TRUE(Unchanged(Edit(F::FIELD_NAME)));
 }
 

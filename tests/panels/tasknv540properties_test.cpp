@@ -367,11 +367,14 @@ TEST_F(NV540Panel, BootloaderModeTakesNothing) {
   d.m_Edit.m_strIP = "10.0.0.1";
   d.SetMode(1);
   Show();
-  EXPECT_EQ(panel->FieldEdit(F::FIELD_NAME)->text(), "Hall (Bootloader)");
+  // What the user set stays theirs and shows; the rest shows what the unit has.
+  EXPECT_EQ(panel->FieldEdit(F::FIELD_NAME)->text(), "Other (Bootloader)");
   for (int f = 0; f < CTaskDevicePanel::kFieldCount; ++f)
     EXPECT_TRUE(panel->FieldEdit(static_cast<F>(f))->isReadOnly()) << f;
-  EXPECT_EQ(d.m_Edit.m_strName, "Hall");
-  EXPECT_EQ(d.m_Edit.m_strIP, d.m_Dev.m_strIP);
+  EXPECT_EQ(d.m_Edit.m_strName, "Other");
+  EXPECT_EQ(d.m_Edit.m_strIP, "10.0.0.1");
+  EXPECT_EQ(panel->FieldEdit(F::FIELD_IP)->text(), "10.0.0.1");
+  EXPECT_EQ(panel->FieldEdit(F::FIELD_MASK)->text(), d.m_Dev.m_strMask);
   EXPECT_FALSE(panel->DeviceIdEdit()->isReadOnly());
 
   Choose(Port(0).mode, "Open API");

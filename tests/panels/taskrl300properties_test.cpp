@@ -290,22 +290,26 @@ TEST_F(RL300Panel, IsModifiedByControlMode) {
   }
 }
 
+// The unit in its bootloader takes nothing; what the user set stays theirs and shows, the rest
+// shows what the unit has.
 TEST_F(RL300Panel, BootloaderModeShowsTheReadValues) {
   FakeControllerTransport transport;
   d.m_pTransport = &transport;
   d.m_pController = std::make_unique<CControllerLink>(&d, KIND_RL300);
   d.m_nMode = 1;
   d.m_Edit.m_strIP = "10.0.0.9";
-  d.m_Edit.m_nDC = P::kOpenAPI;
   d.m_Edit.m_aPortRSTX[1] = 2;
   Show();
-  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "192.168.001.130");
-  EXPECT_EQ(d.m_Edit.m_nDC, P::kControlExtension);
-  EXPECT_EQ(Port(0).level->LevelEdit()->text(), "5");
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_IP)->text(), "10.0.0.9");
+  EXPECT_EQ(d.m_Edit.m_strIP, "10.0.0.9");
+  EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_MASK)->text(), "255.255.255.000");
+  EXPECT_EQ(Port(0).level->LevelEdit()->text(), "2");
+  EXPECT_EQ(d.m_Edit.m_aPortRSTX[1], 2.0f);
   EXPECT_TRUE(Port(0).level->LevelEdit()->isReadOnly());
   EXPECT_TRUE(Port(1).rxGroup->isReadOnly());
   Choose(panel->ControlModeList(), "Open API");
   EXPECT_EQ(panel->ControlModeList()->currentText(), "Control Extension");
+  EXPECT_EQ(d.m_Edit.m_nDC, P::kControlExtension);
   Choose(Port(1).rs232->List(1544), "7 bits");
   EXPECT_EQ(Port(1).rs232->List(1544)->currentText(), "8 bits");
   EXPECT_EQ(d.m_Edit.m_aPortDataBits[2], 8);

@@ -222,12 +222,13 @@ TEST_F(MatrixPanel, ExpansionEdits) {
     EXPECT_EQ(Exp(E::EXP_UNIT)->text(), "1");
     EXPECT_EQ(d->m_nExpMode, 1);
 
-    // Bootloader: the six identity and network edits go back to the read values and lock; the
+    // Bootloader: the six identity and network edits lock, the user's name kept and shown; the
     // expansion edits stay writable and keep what is pending.
     d->m_Edit.m_strName = "Other";
     d->m_nMode = 1;
     Show();
-    EXPECT_EQ(d->m_Edit.m_strName, "Hall");
+    EXPECT_EQ(d->m_Edit.m_strName, "Other");
+    EXPECT_EQ(panel->FieldEdit(F::FIELD_NAME)->text(), "Other (Bootloader)");
     for (int f = 0; f < CTaskDevicePanel::kFieldCount; ++f)
       EXPECT_TRUE(panel->FieldEdit(static_cast<F>(f))->isReadOnly()) << f;
     EXPECT_FALSE(Exp(E::EXP_INPUTS)->isReadOnly());
