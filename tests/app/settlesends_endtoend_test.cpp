@@ -261,16 +261,46 @@ TEST_F(SettleSends, RetryWithTheUnitGoneSaysSo) {
   EXPECT_TRUE(frame.isVisible());
 }
 
-// Add to Scan drops the USB unit: it asks first, and Cancel keeps the unit and its port.
-TEST_F(SettleSends, AddToScanAsksFirst) {
-  Type(panel->FieldEdit(F::FIELD_PORT), "8023");
+// Add to Scan drops the USB unit and keeps the receivers: with the unit's port unsent it asks
+// first, and Cancel keeps the unit and its port; with only a receiver's group unsent it asks
+// nothing, and the group stays the user's.
+struct AddToScanRow {
+  const char* what;
+  bool port;  // the USB unit's port typed (else Screen 1's group)
+};
+
+class AddToScanCase : public SettleSends, public ::testing::WithParamInterface<AddToScanRow> {};
+
+TEST_P(AddToScanCase, AsksOnlyAboutTheUnitsItDrops) {
+  if (GetParam().port) {
+    Type(panel->FieldEdit(F::FIELD_PORT), "8023");
+    answers = {"Cancel"};
+    frame.OnAddToScan();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
+    EXPECT_EQ(frame.DirectConnectionDevice(), unit);
+    EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+    return;
+  }
+  IPReceiverInfo& r = StartScreen();
+  ASSERT_NE(ScreenPanel(), nullptr);
+  Type(ScreenPanel()->GroupIdEdit(), "5");
+  ASSERT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
   answers = {"Cancel"};
   frame.OnAddToScan();
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
-  EXPECT_EQ(frame.DirectConnectionDevice(), unit);
-  EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+  EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
+  unit = nullptr;  // gone with the USB link
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked, 0) << named.toStdString();
+  EXPECT_FALSE(frame.SendBeforeDrop().Waiting());
+  EXPECT_EQ(r.GroupID, 1);
+  EXPECT_EQ(r.PendingGroupID, 5);
+  EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddToScanCase,
+                         ::testing::Values(AddToScanRow{"UsbUnitsPort", true}, AddToScanRow{"ReceiversGroupOnly", false}),
+                         [](const ::testing::TestParamInfo<AddToScanRow>& info) { return std::string(info.param.what); });
 
 // The Vel8x8R with only a control's type chosen (no field typed): Exit, Yes. Its Update has no
 // field to write, and that is no answer: the window closes once the unit has answered the
