@@ -7,6 +7,7 @@
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "network/registration.h"
+#include "panels/dialogproperties.h"
 #include "platform/prompts.h"
 #include "platform/turnbudget.h"
 #include "ui/dialognetscan.h"
@@ -17,6 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -50,9 +54,19 @@ void CMainFrame::OnNetworkScan() {
     m_NetworkScan.OnNetworkScan();
 }
 
-// Add to Scan closes the USB unit and drops it with what was set on it: asked first as well.
+// Add to Scan drops the USB or direct unit and the switchers with what was set on them: asked
+// first about those only. The scanned units, receivers and transmitters stay, and so do their
+// unsent settings.
 void CMainFrame::OnAddToScan() {
-  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnAddToScan(); }))
+  const auto drops = [this](int kind, const void* object) {
+    if (kind != CDialogProperties::PAGE_DEVICE)
+      return false;
+    if (object == m_DirectDevice.get())
+      return true;
+    return std::any_of(m_SwitcherDevices.begin(), m_SwitcherDevices.end(),
+                       [object](const std::unique_ptr<CSDevice>& d) { return d.get() == object; });
+  };
+  if (m_pSendBeforeDrop->AskBeforeDrop([this] { OnAddToScan(); }, drops))
     m_NetworkScan.OnAddToScan();
 }
 

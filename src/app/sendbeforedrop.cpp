@@ -126,7 +126,14 @@ QString CSendBeforeDrop::NameList(const QStringList& names) {
          QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
 }
 
-bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
+std::vector<H::Unsent> CSendBeforeDrop::DroppedUnsent(const Drops& drops) {
+  std::vector<H::Unsent> units = Host().UnsentUnits();
+  if (drops)
+    std::erase_if(units, [&](const H::Unsent& unit) { return !drops(unit.kind, unit.object); });
+  return units;
+}
+
+bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& drops) {
   if (m_bAsking)
     return false;
   if (Waiting()) {
@@ -141,7 +148,7 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
     return true;
   // A text still being typed is whole: the question then knows of it.
   m_frame.TakeTypedField();
-  const std::vector<H::Unsent> units = Host().UnsentUnits();
+  const std::vector<H::Unsent> units = DroppedUnsent(drops);
   if (units.empty())
     return true;
   QStringList names;
@@ -160,7 +167,7 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again) {
     return true;  // their settings go with the units
   m_Again = std::move(again);
   // Judged again after the modal question: a unit may have gone or answered meanwhile.
-  StartSends(Host().UnsentUnits());
+  StartSends(DroppedUnsent(drops));
   return false;
 }
 

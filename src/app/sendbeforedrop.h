@@ -42,7 +42,10 @@ public:
   // False: Cancel, or Yes (the sends have started, and `again` runs the command anew once they
   // have ended as the user chose; the command then asks again, about what was set meanwhile),
   // or a wait already under way.
-  bool AskBeforeDrop(std::function<void()> again);
+  // `drops` chooses the units the command drops (by their page kind and object); without it,
+  // every unit with unsent settings. The others keep theirs, unasked.
+  using Drops = std::function<bool(int kind, const void* object)>;
+  bool AskBeforeDrop(std::function<void()> again, const Drops& drops = {});
   bool Waiting() const { return !m_Sends.empty(); }
   // One step of the wait (the timer service's tick of kTimerKind).
   void OnTick();
@@ -74,6 +77,8 @@ private:
 
   CDialogProperties& Host() const;
   void StartSends(const std::vector<CDialogProperties::Unsent>& units);
+  // The units with unsent settings that the command drops.
+  std::vector<CDialogProperties::Unsent> DroppedUnsent(const Drops& drops);
   // Whether another unit's send over the network link is under way.
   bool NetworkLinkHeld(const Send& except) const;
   void StepDevice(Send& send);

@@ -3,6 +3,7 @@
 #include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicehost.h"
+#include "device/hc_commands.h"
 #include "device/hc_controller.h"
 #include "panels/pendingcontrols.h"
 #include "panels/taskpanel.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 // The four per-port settings of the I/O lists.
@@ -230,41 +232,66 @@ void CTaskVel8x8RProperties::SetControl(int group, int index, int type, int valu
     UpdateFromDevice(m_pDevice);
     return;
   }
-  SendControl(group, index, type, value, add, within);
-  // Sent, or put back to what the unit has: nothing chosen is left pending.
-  if (m_pDevice)
+  // Sent: what was chosen stays the user's until the unit answers that it took it. Nothing to
+  // send, or put back to what the unit has: nothing chosen is left pending.
+  if (!SendControl(group, index, type, value, add, within) && m_pDevice)
     m_pPending->Forget(m_pDevice);
 }
 
-void CTaskVel8x8RProperties::SendControl(int group, int index, int type, int value, bool add, CControllerLink* within) {
+bool CTaskVel8x8RProperties::SendControl(int group, int index, int type, int value, bool add, CControllerLink* within) {
   m_pDevice->m_nControlType = group;
   m_pDevice->m_nControlValue = index;
   int& storedType = TypeTable(group)[static_cast<size_t>(index)];
   int& storedValue = ValueTable(group)[static_cast<size_t>(index)];
   if (storedType == type && storedValue == value)
-    return;
-  const int typeBefore = storedType;
-  const int valueBefore = storedValue;
-  storedType = type;
-  storedValue = value;  // the command reads the value when it is sent
+    return false;
   const int control = group * kGroupSize + index;
   const int code = type == kTypeRS232 ? (add ? 109 : 108) : type == kTypeTrigger ? 110 : (add ? 107 : 106);
   const QString what = QStringLiteral("%1 %2 control").arg(QString::fromLatin1(kGroupNames[group])).arg(index + 1);
+  CControllerLink* link = within ? within : m_pDevice->m_pController.get();
   bool queued = false;
-  if (within) {
-    queued = within->QueueCommand(control, code);
-  } else if (CControllerLink* link = m_pDevice->m_pController.get(); link && link->IsQueueEmpty()) {
+  if (link && (within || link->IsQueueEmpty())) {
+    // The command's text is made from the tables, which hold what the unit has: it is made now
+    // with the chosen values, and the tables take them only at the unit's answer.
+    const int typeBefore = storedType;
+    const int valueBefore = storedValue;
+    storedType = type;
+    storedValue = value;
+    const QByteArray text = BuildCommandText(code, control, *m_pDevice, link->m_nLinkKind).text.toLatin1();
+    storedType = typeBefore;
+    storedValue = valueBefore;
     // Followed to the unit's answer: the link's line says whether the unit took it.
-    link->BeginWrite(what);
-    queued = link->QueueCommand(control, code);
-    link->EndWrite();
+    if (!within)
+      link->BeginWrite(what);
+    queued = !text.isEmpty() && link->QueueUnitLine(text, TakenControl(group, index, type, value));
+    if (!within)
+      link->EndWrite();
   }
   if (queued)
-    return;
-  storedType = typeBefore;
-  storedValue = valueBefore;
-  m_pControl->SetControlSelections(group, index, typeBefore, valueBefore);
+    return true;
+  m_pControl->SetControlSelections(group, index, storedType, storedValue);
   ReportNotSent(what);
+  return false;
+}
+
+std::function<void()> CTaskVel8x8RProperties::TakenControl(int group, int index, int type, int value) const {
+  // The chosen values of the control lists as they went: the unit's once it takes them, and no
+  // longer the user's unless the user has chosen others since.
+  std::vector<std::pair<QWidget*, QVariant>> sent;
+  if (const std::map<QWidget*, QVariant>* values = m_pPending->ValuesOf(m_pDevice))
+    for (const auto& [control, chosen] : *values)
+      if (m_pControl->isAncestorOf(control))
+        sent.emplace_back(control, chosen);
+  CSDevice* device = m_pDevice;
+  QPointer<CPendingControls> pending = m_pPending;
+  const auto at = static_cast<size_t>(index);
+  return [device, pending, sent = std::move(sent), group, at, type, value] {
+    (device->*kTypeTables[group])[at] = type;
+    (device->*kValueTables[group])[at] = value;
+    if (pending)
+      for (const auto& [control, chosen] : sent)
+        pending->Taken(device, control, chosen);
+  };
 }
 
 void CTaskVel8x8RProperties::SetRelay(int, int relay, int checked) {

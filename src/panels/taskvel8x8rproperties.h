@@ -8,6 +8,7 @@
 #include "panels/matrixpaneldlg.h"
 
 #include <array>
+#include <functional>
 
 class CControllerLink;
 class QPushButton;
@@ -60,7 +61,10 @@ private:
   // A control's type and source go to the unit as a followed write of their own, or inside
   // `within` (a followed write already begun on the unit's link).
   void SetControl(int group, int index, int type, int value, bool add, CControllerLink* within = nullptr);
-  void SendControl(int group, int index, int type, int value, bool add, CControllerLink* within);
+  // False when nothing was queued (the unit has these values, or they could not go).
+  bool SendControl(int group, int index, int type, int value, bool add, CControllerLink* within);
+  // What the unit's answer to a control's line does: its tables take the values.
+  std::function<void()> TakenControl(int group, int index, int type, int value) const;
   // The type and value tables of a control group.
   std::array<int, 8>& TypeTable(int group) const;
   std::array<int, 8>& ValueTable(int group) const;

@@ -261,48 +261,112 @@ TEST_F(SettleSends, RetryWithTheUnitGoneSaysSo) {
   EXPECT_TRUE(frame.isVisible());
 }
 
-// Add to Scan drops the USB unit: it asks first, and Cancel keeps the unit and its port.
-TEST_F(SettleSends, AddToScanAsksFirst) {
-  Type(panel->FieldEdit(F::FIELD_PORT), "8023");
+// Add to Scan drops the USB unit and keeps the receivers: with the unit's port unsent it asks
+// first, and Cancel keeps the unit and its port; with only a receiver's group unsent it asks
+// nothing, and the group stays the user's.
+struct AddToScanRow {
+  const char* what;
+  bool port;  // the USB unit's port typed (else Screen 1's group)
+};
+
+class AddToScanCase : public SettleSends, public ::testing::WithParamInterface<AddToScanRow> {};
+
+TEST_P(AddToScanCase, AsksOnlyAboutTheUnitsItDrops) {
+  if (GetParam().port) {
+    Type(panel->FieldEdit(F::FIELD_PORT), "8023");
+    answers = {"Cancel"};
+    frame.OnAddToScan();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
+    EXPECT_EQ(frame.DirectConnectionDevice(), unit);
+    EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+    return;
+  }
+  IPReceiverInfo& r = StartScreen();
+  ASSERT_NE(ScreenPanel(), nullptr);
+  Type(ScreenPanel()->GroupIdEdit(), "5");
+  ASSERT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
   answers = {"Cancel"};
   frame.OnAddToScan();
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
-  EXPECT_EQ(frame.DirectConnectionDevice(), unit);
-  EXPECT_EQ(unit->m_Edit.m_strTcpPort, "8023");
+  EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
+  unit = nullptr;  // gone with the USB link
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked, 0) << named.toStdString();
+  EXPECT_FALSE(frame.SendBeforeDrop().Waiting());
+  EXPECT_EQ(r.GroupID, 1);
+  EXPECT_EQ(r.PendingGroupID, 5);
+  EXPECT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddToScanCase,
+                         ::testing::Values(AddToScanRow{"UsbUnitsPort", true}, AddToScanRow{"ReceiversGroupOnly", false}),
+                         [](const ::testing::TestParamInfo<AddToScanRow>& info) { return std::string(info.param.what); });
 
 // The Vel8x8R with only a control's type chosen (no field typed): Exit, Yes. Its Update has no
 // field to write, and that is no answer: the window closes once the unit has answered the
-// type's own word, which went in the same followed write.
-class Vel8x8RSettle : public SettleSends {
+// type's own word, which went in the same followed write. A unit that answers "Failed" or
+// nothing keeps the window and is named; its tables keep what it has, the type stays the user's,
+// shown, and Exit asks about it again. (Those two rows wait out the link's reply wait, 3 s.)
+struct ControlAnswer {
+  const char* what;
+  const char* answer;  // the simulator's --control-answer; empty: it takes the line
+};
+
+class Vel8x8RSettle : public SettleSends, public ::testing::WithParamInterface<ControlAnswer> {
 protected:
-  Vel8x8RSettle() : SettleSends(QStringLiteral("vel8x8r"), KIND_VEL8X8R, H::SLOT_VEL8X8R) {}
+  Vel8x8RSettle() : SettleSends(QStringLiteral("vel8x8r"), KIND_VEL8X8R, H::SLOT_VEL8X8R) {
+    if (*GetParam().answer)
+      m_extraArgs << "--control-answer" << GetParam().answer;
+  }
   static void Choose(QComboBox* list, int entry) {
     list->setCurrentIndex(entry);
     emit list->activated(entry);
   }
 };
 
-TEST_F(Vel8x8RSettle, ExitYesWaitsForTheUnitsAnswerToAChosenControlType) {
+TEST_P(Vel8x8RSettle, ExitYesWaitsForTheUnitsAnswerToAChosenControlType) {
   using C = CQX8x8RControlTaskPanelDlg;
   auto* vel = static_cast<CTaskVel8x8RProperties*>(panel);
   Choose(vel->ControlDialog()->List(C::IDC_GROUP), 3);  // CAT5e/6 Output 3
   Choose(vel->ControlDialog()->List(C::IDC_NUMBER), 2);
   Choose(vel->ControlDialog()->List(C::IDC_TYPE), 1);   // RS-232
   ASSERT_TRUE(Unsent(H::PAGE_DEVICE, unit));
-  ASSERT_NE(unit->m_aCtrlTypeCat5Out[2], 1);
-  answers = {"Yes"};
+  const int had = unit->m_aCtrlTypeCat5Out[2];
+  ASSERT_NE(had, 1);
+  if (!*GetParam().answer) {
+    answers = {"Yes"};
+    EXPECT_FALSE(frame.close());
+    ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(2000).toStdString();
+    const QString log = Logged();
+    const qsizetype done = log.indexOf(
+        QStringLiteral("Update of QX-Vel8x8R \"%1\" done: the unit answered 1 command(s).").arg(unit->m_Dev.m_strName));
+    ASSERT_GE(done, 0) << log.right(2000).toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("Device settings: every unit has taken them.")), done);
+    EXPECT_FALSE(log.contains("not sent: nothing to write")) << log.right(2000).toStdString();
+    EXPECT_EQ(unit->m_aCtrlTypeCat5Out[2], 1);
+    EXPECT_FALSE(Unsent(H::PAGE_DEVICE, unit));
+    EXPECT_TRUE(WaitUntil([&] { return Received("SPOC03RSS"); })) << simLog.toStdString();
+    return;
+  }
+  prompts.answers = {qxms::IDABORT};
+  ExitYesUntilTheBox();
+  EXPECT_TRUE(prompts.boxes.back().text.contains(QStringLiteral("QX-Vel8x8R \"%1\": ").arg(unit->m_Dev.m_strName)))
+      << prompts.boxes.back().text.toStdString();
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(Received("SPOC03RSS")) << simLog.toStdString();
+  EXPECT_EQ(unit->m_aCtrlTypeCat5Out[2], had) << "the unit's tables keep what it has";
+  EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit)) << "the type stays the user's";
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
+  EXPECT_EQ(vel->ControlDialog()->List(C::IDC_TYPE)->currentIndex(), 1);
+  answers = {"Cancel"};
   EXPECT_FALSE(frame.close());
-  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(2000).toStdString();
-  const QString log = Logged();
-  const qsizetype done = log.indexOf(QStringLiteral("Update of QX-Vel8x8R \"%1\" done: the unit answered 1 command(s).")
-                                         .arg(unit->m_Dev.m_strName));
-  ASSERT_GE(done, 0) << log.right(2000).toStdString();
-  EXPECT_GT(log.indexOf(QStringLiteral("Device settings: every unit has taken them.")), done);
-  EXPECT_FALSE(log.contains("not sent: nothing to write")) << log.right(2000).toStdString();
-  EXPECT_EQ(unit->m_aCtrlTypeCat5Out[2], 1);
-  EXPECT_TRUE(WaitUntil([&] { return Received("SPOC03RSS"); })) << simLog.toStdString();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(named.contains("QX-Vel8x8R")) << named.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Vel8x8RSettle,
+                         ::testing::Values(ControlAnswer{"Taken", ""}, ControlAnswer{"Failed", "refuse"},
+                                           ControlAnswer{"NoAnswer", "silent"}),
+                         [](const ::testing::TestParamInfo<ControlAnswer>& info) { return std::string(info.param.what); });
 
 }  // namespace

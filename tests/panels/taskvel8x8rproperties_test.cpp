@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -71,9 +73,25 @@ protected:
   // The texts of the queued words, with the device's values now.
   QStringList Sent() const {
     QStringList texts;
+    const std::vector<QByteArray> lines = d.m_pController->QueuedUnitLines();
+    size_t line = 0;
     for (int w : d.m_pController->QueuedWords())
-      texts << BuildCommandText(w & 0xFF, w >> 8, d, KIND_VEL8X8R).text;
+      if ((w & 0xFF) == CControllerLink::kUnitLineWord)
+        texts << (line < lines.size() ? QString::fromLatin1(lines[line++]) : QString());
+      else
+        texts << BuildCommandText(w & 0xFF, w >> 8, d, KIND_VEL8X8R).text;
     return texts;
+  }
+  // The link sends what is queued on its ticks, and the unit answers each line with its prompt.
+  void Answer() {
+    CControllerLink& link = *d.m_pController;
+    for (int tick = 0; tick < 4 * kReplyWaitTicks && !(link.IsQueueEmpty() && link.m_bReady); ++tick) {
+      link.OnTick();
+      if (!link.m_bReady && link.m_nCurrentCommand == CControllerLink::kUnitLineWord) {
+        const QByteArray prompt("\r\nQX-Vel8x8R>");
+        link.OnReceiveBytes(reinterpret_cast<const uint8_t*>(prompt.data()), static_cast<size_t>(prompt.size()));
+      }
+    }
   }
   static void Choose(QComboBox* list, int entry) {
     list->setCurrentIndex(entry);
@@ -248,6 +266,8 @@ TEST_F(Vel8x8RPanel, TheReportedSourcesShowAndSendAfterAFill) {
   Choose(ControlList(C::IDC_TYPE), 1);
   Click(C::IDC_SET_NEW);
   EXPECT_EQ(Sent(), QStringList{"SPOH04RSS2S06\r"});
+  EXPECT_EQ(d.m_aCtrlTypeOutput[3], 0) << "the unit's until it answers";
+  Answer();
   EXPECT_EQ(d.m_aCtrlTypeOutput[3], 1);
   EXPECT_EQ(d.m_aCtrlSrcOutput[3], 261);
 
@@ -279,9 +299,13 @@ TEST_F(Vel8x8RPanel, ARefreshKeepsTheControlTypeNotYetSet) {
   EXPECT_TRUE(panel->HasUnsent());
   EXPECT_TRUE(Sent().isEmpty());
   Click(C::IDC_SET_NEW);
+  EXPECT_EQ(Sent().size(), 1);
+  EXPECT_EQ(d.m_aCtrlTypeCat5Out[2], 0) << "the unit's until it answers";
+  EXPECT_EQ(d.m_aCtrlSrcCat5Out[2], 4);
+  EXPECT_TRUE(panel->HasUnsent());
+  Answer();
   EXPECT_EQ(d.m_aCtrlTypeCat5Out[2], 1);
   EXPECT_EQ(d.m_aCtrlSrcCat5Out[2], 257);
-  EXPECT_EQ(Sent().size(), 1);
   EXPECT_FALSE(panel->HasUnsent());
 
   Choose(ControlList(C::IDC_TYPE), 2);
@@ -309,6 +333,7 @@ TEST_F(Vel8x8RPanel, ControlOutputsAndRelays) {
     Idle();
     Control(c.group, c.number, c.type, c.value, c.button);
     EXPECT_EQ(Sent(), c.sent ? QStringList{c.sent} : QStringList{});
+    Answer();
     EXPECT_EQ(d.m_nControlType, c.group);
     EXPECT_EQ(d.m_nControlValue, c.number);
   }

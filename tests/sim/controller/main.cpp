@@ -23,6 +23,8 @@
 //   --verbose    write every command received and answer sent to stderr
 //   --refuse-output N  output N answers routing lines but keeps its input (a matrix keeps the
 //                routes of "SPO%02dSI%02d", "SPOASI%02d" and "SPOAPT" in its outputs' "input")
+//   --control-answer refuse|silent  a control output's line ("SPOC03RSS...") is kept out of the
+//                unit's values and answered "Failed" without the prompt, or not at all
 //   --discovery  answer the discovery query of the unit's family on UDP 4579 (bound to
 //                127.255.255.255, shared) from the --tcp address; "rl300" answers "name=QX-RL300"
 //   NV540 units: --profile nv540enc or nv540dec on --tcp ADDRESS:23 answer the probe's "\r",
@@ -112,6 +114,7 @@ struct Options {
   int awayMs = 0;
   SimSwitcherLoadOptions switcherLoad;
   int refusedOutput = 0;
+  std::string controlAnswer;
   std::string firmwareFile;  // --write-firmware: the file to write, and nothing else is done
   std::string firmwareVersion = "9.99";
 };
@@ -145,6 +148,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.firmwareFile = argv[++i];
     } else if (a == "--firmware-version" && i + 1 < argc) {
       o.firmwareVersion = argv[++i];
+    } else if (a == "--control-answer" && i + 1 < argc) {
+      o.controlAnswer = argv[++i];
+      if (o.controlAnswer != "refuse" && o.controlAnswer != "silent")
+        return false;
     } else if (a == "--refuse-output" && i + 1 < argc) {
       o.refusedOutput = std::atoi(argv[++i]);
     } else if (a == "--away" && i + 1 < argc) {
@@ -660,6 +667,7 @@ int main(int argc, char** argv) {
   sim.SetFaults(o.faults);
   sim.SetSwitcherLoad(o.switcherLoad);
   sim.SetRefusedOutput(o.refusedOutput);
+  sim.SetControlAnswer(o.controlAnswer);
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: poll returns and the loop ends

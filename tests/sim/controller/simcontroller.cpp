@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -679,6 +680,11 @@ bool SimController::AnswerDirect(const std::string& line, std::string& out) {
   if (!StartsWith(line, "SP"))
     return false;
   if (KeepAudioPanelLine(line) || KeepWallLine(line) || KeepAudioMatrixLine(line) || KeepProMatrixLine(line)) {
+    if (std::exchange(m_bControlHeld, false)) {
+      if (m_controlAnswer == "refuse")
+        out += "\r\nFailed\r\n";
+      return true;
+    }
     out += "\r\n" + m_profile.prompt;
     return true;
   }
@@ -854,6 +860,10 @@ bool SimController::KeepProMatrixLine(const std::string& line) {
     if (value < 0 || value / 256 >= 4 || !list.isArray() || number < 1 || number > static_cast<int>(list.size()) ||
         !list[number - 1].isObject())
       return false;
+    if (!m_controlAnswer.empty()) {
+      m_bControlHeld = true;
+      return true;
+    }
     char source[32];
     std::snprintf(source, sizeof source, "%s%02d]", kSourceWords[value / 256], value % 256);
     Json::Value& entry = list[number - 1];

@@ -19,6 +19,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class SimController {
@@ -38,6 +39,8 @@ public:
   void AddReplyDelay(const std::string& prefix, int ms);
   // Output `output` (from 1) answers routes but keeps its input; 0: every output routes.
   void SetRefusedOutput(int output) { m_refusedOutput = output; }
+  // "refuse" or "silent": control output lines are not taken (empty: they are).
+  void SetControlAnswer(std::string how) { m_controlAnswer = std::move(how); }
   // A new connection: half-received commands are forgotten, the settings stay.
   void ResetLink();
 
@@ -107,6 +110,8 @@ private:
   std::vector<std::pair<std::string, int>> m_delays;
   int m_lastDelay = 0;  // of the command completed last
   int m_refusedOutput = 0;
+  std::string m_controlAnswer;
+  bool m_bControlHeld = false;  // the line just read was a control output's, not taken
 
   // Receive state.
   bool m_inFrame = false;
