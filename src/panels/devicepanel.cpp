@@ -259,10 +259,12 @@ bool CTaskDevicePanel::IsUnsentOf(void* object) {
   if (!device)
     return false;
   // The model's own rule reads the shown device: it is given this one, with no fill.
+  // A unit in its bootloader takes nothing, but what the user set is still theirs and unsent:
+  // a command that drops the unit asks about it (and its Yes names the unit as not taking it).
   CSDevice* shown = std::exchange(m_pDevice, device);
-  bool changed = !IsBootloader() && (IsModelModified() || HasPendingControls(*device));
+  bool changed = IsModelModified() || HasPendingControls(*device);
   for (int f = 0; !changed && f < kFieldCount; ++f)
-    changed = m_Edits[f] && !IsBootloader() && IsFieldChanged(static_cast<Field>(f));
+    changed = m_Edits[f] && IsFieldChanged(static_cast<Field>(f));
   m_pDevice = shown;
   return changed;
 }

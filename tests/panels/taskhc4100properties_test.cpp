@@ -270,6 +270,8 @@ TEST_F(HC4100Panel, BootloaderModeTakesNoEdits) {
   EXPECT_EQ(panel->ModeList()->currentIndex(), 2);
   EXPECT_FALSE(UpdateEnabled());
   EXPECT_FALSE(panel->IsModified());
+  // Nothing can be sent now, but what the user set is still unsent: Exit asks about it.
+  EXPECT_TRUE(panel->IsUnsentOf(&d));
 
   Choose(0);  // snaps back to the mode shown
   EXPECT_EQ(panel->ModeList()->currentIndex(), 2);
