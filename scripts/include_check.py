@@ -11,13 +11,13 @@ the release and fuzz builds).
 It knows the names of cmake/pch/*.h: a Qt class by its header, the standard library's by the
 header that declares them, JsonCpp's and GoogleTest's. A name it does not know is not checked:
 scripts/nopch_check.py compiles every file without the precompiled header (slow, but whole)."""
-import json
 import os
 import re
-import shlex
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+
+from nopch_check import flags_without_pch, our_files
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -57,21 +57,16 @@ def pch_qt_names():
 
 
 def flags_for_depends(args):
+    """The compile's flags without the precompiled header, asking for the list of headers read."""
     out = []
-    i = 0
-    while i < len(args):
-        a = args[i]
-        if a == "-Xclang" and i + 1 < len(args) and args[i + 1] in ("-include-pch", "-include"):
-            i += 4
-            continue
-        if a in ("-include", "-include-pch", "-o", "-MT", "-MF", "-MQ"):
-            i += 2
-            continue
-        if a in ("-c", "-Winvalid-pch", "-MD", "-MMD", "-fsyntax-only"):
-            i += 1
-            continue
-        out.append(a)
-        i += 1
+    skip = 0
+    for a in flags_without_pch(args):
+        if skip:
+            skip -= 1
+        elif a in ("-MT", "-MF", "-MQ"):
+            skip = 1
+        elif a not in ("-MD", "-MMD"):
+            out.append(a)
     return out + ["-M"]
 
 
@@ -122,23 +117,7 @@ def qt_header_of(name, include_dirs):
 def main():
     build = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else len(os.sched_getaffinity(0))
-    with open(os.path.join(build, "compile_commands.json")) as f:
-        entries = json.load(f)
-    work = []
-    seen = set()
-    for e in entries:
-        path = os.path.normpath(os.path.join(e["directory"], e["file"]))
-        if not path.startswith(SOURCE + os.sep) or path.startswith(build + os.sep):
-            continue
-        # Generated files (moc, resources) are the build's, wherever its folder is.
-        top = os.path.relpath(path, SOURCE).split(os.sep)[0]
-        if top not in ("src", "tests", "bench") or path in seen:
-            continue
-        seen.add(path)
-        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-        if os.path.basename(args[0]) == "ccache":
-            args = args[1:]
-        work.append((path, e["directory"], flags_for_depends(args)))
+    work = [(path, directory, flags_for_depends(args)) for path, directory, args in our_files(build, SOURCE)]
     if not work:
         print("include_check: no files in %s/compile_commands.json" % build)
         return 1

@@ -37,27 +37,33 @@ def flags_without_pch(args):
     return out
 
 
+def our_files(build, source):
+    """(file, folder, compiler arguments) of each file of src/, tests/ and bench/ in the build's
+    compile database, once each: generated files (moc, resources) and the headers' own targets
+    are the build's."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    seen = set()
+    for e in entries:
+        path = os.path.normpath(os.path.join(e["directory"], e["file"]))
+        if not path.startswith(source + os.sep) or path.startswith(build + os.sep) or path in seen:
+            continue
+        if os.path.relpath(path, source).split(os.sep)[0] not in ("src", "tests", "bench"):
+            continue
+        seen.add(path)
+        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
+        # The compiler cache in front has nothing to keep from a check.
+        if os.path.basename(args[0]) == "ccache":
+            args = args[1:]
+        yield path, e["directory"], args
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else len(os.sched_getaffinity(0))
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    with open(os.path.join(build, "compile_commands.json")) as f:
-        entries = json.load(f)
-    work = []
-    seen = set()
-    for e in entries:
-        path = os.path.normpath(os.path.join(e["directory"], e["file"]))
-        if not path.startswith(source + os.sep) or path.startswith(build + os.sep):
-            continue
-        if path.startswith(os.path.join(source, "cmake") + os.sep) or path in seen:
-            continue
-        seen.add(path)
-        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-        # The compiler cache in front has nothing to keep from a syntax check.
-        if os.path.basename(args[0]) == "ccache":
-            args = args[1:]
-        args = flags_without_pch(args) + ["-fsyntax-only"]
-        work.append((path, e["directory"], args))
+    work = [(path, directory, flags_without_pch(args) + ["-fsyntax-only"])
+            for path, directory, args in our_files(build, source)]
 
     def check(item):
         path, directory, args = item

@@ -6,6 +6,7 @@
 #include "app/mainfrm.h"
 #include "app/propertiesview.h"
 #include "common/loopbacknetwork.h"
+#include "common/questionanswers.h"
 #include "common/testutil.h"
 #include "common/typekeys.h"
 #include "controller/simnv540.h"
@@ -44,7 +45,7 @@ uint32_t Ip(const char* text) {
   return a;
 }
 
-class NV540Unsent : public ::testing::Test {
+class NV540Unsent : public ::testing::Test, protected QuestionAnswers {
 protected:
   void SetUp() override {
     ASSERT_TRUE(EnterPrivateNetNamespace());
@@ -75,18 +76,6 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     panel = static_cast<P*>(Host().Panel(H::SLOT_NV540_RX));
 
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [this] {
-      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
-      if (!question || answers.empty())
-        return;
-      const QString button = answers.front();
-      answers.pop_front();
-      for (QPushButton* b : question->findChildren<QPushButton*>())
-        if (b->text() == button)
-          b->click();
-    });
-    answer.start();
 
     // Chosen as an entry of its configuration chooses it: the panel reads the unit.
     frame->SelectDevice(d, true);
@@ -94,7 +83,7 @@ protected:
     ASSERT_TRUE(WaitUntil([&] { return Idle() && panel->VersionEdit()->text() == "1.0.0"; })) << Log().toStdString();
   }
   void TearDown() override {
-    answer.stop();
+    StopAnswering();
     frame.reset();
     unit.Stop();
   }
@@ -122,8 +111,6 @@ protected:
   std::unique_ptr<CMainFrame> frame;
   CSDevice* d = nullptr;
   P* panel = nullptr;
-  QTimer answer;
-  std::deque<QString> answers;
 };
 
 TEST_F(NV540Unsent, ThePanelReadsTheUnitWhenShown) {

@@ -8,6 +8,7 @@
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
+#include "common/questionanswers.h"
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "common/typekeys.h"
@@ -48,7 +49,7 @@ using H = CDialogProperties;
 
 const uint32_t kScreen = (127u << 24) | 2u;  // 127.0.0.2
 
-class SettleSends : public PanelOverUsb<ScanFrame> {
+class SettleSends : public PanelOverUsb<ScanFrame>, protected QuestionAnswers {
 protected:
   explicit SettleSends(QString profile = QStringLiteral("hc4100"), int kind = KIND_HC4100, int slot = H::SLOT_HC4100)
       : PanelOverUsb(std::move(profile), kind, slot, true),
@@ -76,24 +77,9 @@ protected:
     frame.show();
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [this] {
-      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
-      if (!question || answers.empty())
-        return;
-      ++asked;
-      const auto* units = question->findChild<QLabel*>(QString::number(IDC_QUESTION2));
-      named = units ? units->text() : QString();
-      const QString button = answers.front();
-      answers.pop_front();
-      for (QPushButton* b : question->findChildren<QPushButton*>())
-        if (b->text() == button)
-          b->click();
-    });
-    answer.start();
   }
   void TearDown() override {
-    answer.stop();
+    StopAnswering();
     if (stopped)
       ::kill(static_cast<pid_t>(sim.processId()), SIGCONT);
     if (iptv.state() != QProcess::NotRunning) {
@@ -163,10 +149,6 @@ protected:
 
   ScopedEnv tcp, udp;
   QProcess iptv;
-  QTimer answer;
-  std::deque<QString> answers;  // the device question's buttons, in turn
-  int asked = 0;
-  QString named;
   bool stopped = false;
 };
 

@@ -11,6 +11,7 @@
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
+#include "common/questionanswers.h"
 #include "common/scanframe.h"
 #include "common/stopprocess.h"
 #include "common/testutil.h"
@@ -54,31 +55,6 @@ void Type(QLineEdit* field, const QString& text) {
   TypeKeys(field, text);
   QTest::keyClick(field, Qt::Key_Tab);
 }
-
-// Yes (or another button) on the device question whenever it shows.
-class QuestionAnswers {
-public:
-  QuestionAnswers() {
-    m_timer.setInterval(20);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
-      if (!question || buttons.empty())
-        return;
-      ++asked;
-      const QString button = buttons.front();
-      buttons.pop_front();
-      for (QPushButton* b : question->findChildren<QPushButton*>())
-        if (b->text() == button)
-          b->click();
-    });
-    m_timer.start();
-  }
-  std::deque<QString> buttons;
-  int asked = 0;
-
-private:
-  QTimer m_timer;
-};
 
 struct Model {
   const char* profile;
@@ -246,7 +222,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     check(path.what);
   }
 
-  question.buttons = {"Yes"};
+  question.answers = {"Yes"};
   EXPECT_FALSE(frame.close());
   EXPECT_EQ(question.asked, 1);
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
@@ -362,7 +338,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   check(false, "the transmitter again");
   check(true, "the receiver once more");
 
-  question.buttons = {"Yes"};
+  question.answers = {"Yes"};
   EXPECT_FALSE(frame.close());
   EXPECT_EQ(question.asked, 1);
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();

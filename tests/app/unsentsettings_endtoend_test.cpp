@@ -10,6 +10,7 @@
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
+#include "common/questionanswers.h"
 #include "common/scanframe.h"
 #include "common/stopprocess.h"
 #include "common/testutil.h"
@@ -45,7 +46,7 @@ using H = CDialogProperties;
 // The port typed, as the unit is sent it: 8023, low byte first.
 constexpr char kPortSent[] = "SavePT<571F>";
 
-class UnsentSettings : public PanelOverUsb<ScanFrame> {
+class UnsentSettings : public PanelOverUsb<ScanFrame>, protected QuestionAnswers {
 protected:
   UnsentSettings() : PanelOverUsb("hc4100", KIND_HC4100, H::SLOT_HC4100, true) {}
   // The request scheduler's ticks run too (the engine's records' requests), about as often as
@@ -75,24 +76,9 @@ protected:
     frame.show();
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [this] {
-      auto* question = qobject_cast<CDialogIsSave*>(QApplication::activeModalWidget());
-      if (!question || answers.empty())
-        return;
-      ++asked;
-      const auto* units = question->findChild<QLabel*>(QString::number(IDC_QUESTION2));
-      named = units ? units->text() : QString();
-      const QString button = answers.front();
-      answers.pop_front();
-      for (QPushButton* b : question->findChildren<QPushButton*>())
-        if (b->text() == button)
-          b->click();
-    });
-    answer.start();
   }
   void TearDown() override {
-    answer.stop();
+    StopAnswering();
     if (stopped)
       ::kill(static_cast<pid_t>(sim.processId()), SIGCONT);
     PanelOverUsb::TearDown();
@@ -125,10 +111,6 @@ protected:
     stopped = true;
   }
 
-  QTimer answer;
-  std::deque<QString> answers;  // the device question's buttons, in turn
-  int asked = 0;
-  QString named;  // the units the last question named
   bool stopped = false;
 };
 
