@@ -90,13 +90,14 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
   m_pCustomizeHost = std::make_unique<CustomizeHostAdapter>(*this);
   m_pCustomize = std::make_unique<CCommandBarCustomize>(*m_pCustomizeHost, *this, m_Router, BuiltInAccelerators());
+  m_pDesignerHost = std::make_unique<DesignerHostAdapter>(*this);
+  m_pDesigner = std::make_unique<CDesigner>(*m_pDesignerHost, *this, m_Router);
   m_pDesignerKeysHost = std::make_unique<DesignerKeysHostAdapter>(*this);
-  m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost);
+  m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost, *m_pDesigner);
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
-  m_UndoHistory.SetLimit(kUndoDepth);
   m_TextureCache.SetLog([this](const QString& line) { AddStatusLine(line); });
   for (CLibrary& library : m_Libraries)
     library.SetOwner(this);
@@ -112,8 +113,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pControllerView = new CControllerView(this);
   m_pControllerView->hide();
   m_pPaneDrag = std::make_unique<CPaneDragFrame>(m_pProjectView, m_pControllerView, [this] { return m_nZoom; });
-  m_pPaneDrag->SetWindowHooks([this](QPoint p, Qt::KeyboardModifiers m) { return IsOverLibraryView(p, m); },
-                              [this](int mode, bool show) { SetEditMode(mode, show); });
+  m_pPaneDrag->SetWindowHooks([this](QPoint p, Qt::KeyboardModifiers m) { return m_pDesigner->IsOverLibraryView(p, m); },
+                              [this](int mode, bool show) { m_pDesigner->SetEditMode(mode, show); });
   m_pProjectView->Tree()->m_pMainFrame = m_pPaneDrag.get();
   m_pControllerView->Tree()->m_pMainFrame = m_pPaneDrag.get();
   m_pReceiversView = new COverIPView(this);
@@ -166,7 +167,7 @@ CMainFrame::~CMainFrame() {
   m_NetworkScan.Probe().Stop();
   m_DiscoverySocket.Close();
   m_pNetwork->CloseSockets();
-  m_bEmulation = 0;
+  m_pDesigner->m_bEmulation = 0;
   m_DiscoveredDevices.Clear();
   DeleteDevices(m_TransmitterDevices);
   DeleteDevices(m_ReceiverDevices);
@@ -240,7 +241,7 @@ bool CMainFrame::Create() {
   RegisterCommandMap();
   m_pDocking->RegisterCommands(m_FrameCommands);
   RegisterScanCommands();
-  RegisterDesignerCommands();
+  m_pDesigner->RegisterCommands(m_FrameCommands);
   RegisterIPSystemCommands();
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
@@ -304,7 +305,7 @@ public:
   void SetPanelTheme(int theme) override { m_frame.m_pPropertiesView->SetPanelTheme(theme); }
   CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
-  void CancelCanvasTool() override { m_frame.CancelCanvasTool(); }
+  void CancelCanvasTool() override { m_frame.m_pDesigner->CancelCanvasTool(); }
   void SetRibbonContext(int id) override { m_frame.SetRibbonContext(id); }
   void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
 
@@ -324,28 +325,36 @@ private:
   CMainFrame& m_frame;
 };
 
-// What the designer keyboard drives.
+// What the designer asks of the window.
+class CMainFrame::DesignerHostAdapter : public IDesignerHost {
+public:
+  explicit DesignerHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  ICanvasHost* CanvasHost() override { return &m_frame; }
+  CLibDeviceView* LibraryDeviceView() override { return m_frame.m_pLibDeviceView; }
+  CSDevice* CanvasDevice() override { return m_frame.m_pCanvasDevice; }
+  int DetailLogLevel() override { return m_frame.m_bDetailLog; }
+  void RunCommand(int id) override { m_frame.SendCommand(id); }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void ClearSequenceNumber() override { m_frame.ClearSequenceNumber(); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// What the designer keyboard asks of the window (the designer answers for itself).
 class CMainFrame::DesignerKeysHostAdapter : public IDesignerKeysHost {
 public:
   explicit DesignerKeysHostAdapter(CMainFrame& frame) : m_frame(frame) {}
   CChildView* CanvasView() override { return m_frame.m_wndView; }
   ICanvasHost* CanvasHost() override { return &m_frame; }
-  CElement* SelectedElement() override { return m_frame.m_pSelectedElement; }
-  bool IsElementMode() override { return m_frame.m_nEditMode == kEditModeElement; }
-  bool IsInPlaceEdit() override { return m_frame.m_bInPlaceEdit != 0; }
-  bool IsElementSelected() override { return m_frame.IsElementSelected(); }
   bool HasProject() override { return m_frame.m_pProject != nullptr; }
-  int ModuleEditDepth() override { return m_frame.m_nModuleEditDepth; }
   void OnCanvasSelectionChanged() override {
     if (m_frame.m_pPropertiesView)
       m_frame.m_pPropertiesView->Host().OnCanvasSelectionChanged();
   }
-  void CancelCanvasTool() override { m_frame.CancelCanvasTool(); }
-  void SelectArrangeTool(int tool) override { m_frame.SelectArrangeTool(tool); }
-  void CopySelection() override { m_frame.CopySelection(); }
-  void DeleteSelection() override { m_frame.DeleteSelection(); }
-  void PasteClipboard() override { m_frame.PasteClipboard(m_frame.m_pClipboardRecord.get()); }
-  void ToggleEmulation() override { m_frame.ToggleEmulation(); }
   void SetStandardCursor(Qt::CursorShape shape) override { m_frame.SetStandardCursor(shape); }
   void OnSnapshot() override { m_frame.OnSnapshot(); }
   void ToggleFirmwareControls() override {
@@ -355,10 +364,7 @@ public:
       view->ShowObject(view->Host().CurrentPage(), view->Host().CurrentObject());
   }
   void ToggleDetailLog() override { m_frame.m_bDetailLog = m_frame.m_bDetailLog <= 0 ? 1 : 0; }
-  void ChangeElementText() override { m_frame.ChangeElementText(); }
   void OnZoomFitToWindow() override { m_frame.OnZoomFitToWindow(); }
-  void UndoEdit() override { m_frame.UndoEdit(); }
-  void RedoEdit() override { m_frame.RedoEdit(); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   void PostCommand(int id) override { m_frame.PostCommand(id); }
 
@@ -897,51 +903,6 @@ TreeItemHandle CMainFrame::BuildReceiverList(IDeviceTree* tree, TreeItemHandle p
 }
 
 int CMainFrame::FillControllerCombo(IComboList* combo) { return combo ? ::FillControllerCombo(*combo, TreeSource()) : 0; }
-
-// --- the emulator's action log
-
-namespace {
-
-QString PointText(int x, int y) { return QString::asprintf("%d-%d\r\n", x, y); }
-
-}  // namespace
-
-// Writes T + Device:"D" + what; only with a canvas device and the detail log on.
-static void LogEmulatorAction(CMainFrame& frame, const QString& what) {
-  frame.AddStatusLine(frame.FormatTimeStamp() + QStringLiteral("Device:\"") +
-                      frame.m_pCanvasDevice->m_Edit.m_strName + QStringLiteral("\" ") + what);
-}
-
-void CMainFrame::LogButtonPressed(const QString& name) {
-  if (!m_pCanvasDevice || m_bDetailLog <= 0)
-    return;
-  LogEmulatorAction(*this, QStringLiteral("Pressed Button:\"") + name + QStringLiteral("\"\r\n"));
-}
-
-void CMainFrame::LogSliderMoved(const QString& name, const QString& value) {
-  if (!m_pCanvasDevice || m_bDetailLog <= 0)
-    return;
-  LogEmulatorAction(*this, QStringLiteral("Move Slider:\"") + name + QStringLiteral("\" to Value:") +
-                               value + QStringLiteral("\r\n"));
-}
-
-void CMainFrame::LogImagePressed(const QString& name, int x, int y) {
-  if (!m_pCanvasDevice || m_bDetailLog <= 0)
-    return;
-  LogEmulatorAction(*this, QStringLiteral("Pressed Image:\"") + name + QStringLiteral("\" at ") + PointText(x, y));
-}
-
-void CMainFrame::LogImageReleased(const QString& name, int x, int y) {
-  if (!m_pCanvasDevice || m_bDetailLog <= 0)
-    return;
-  LogEmulatorAction(*this, QStringLiteral("Released Image:\"") + name + QStringLiteral("\" at ") + PointText(x, y));
-}
-
-void CMainFrame::LogImageMoved(const QString& name, int x, int y) {
-  if (!m_pCanvasDevice || m_bDetailLog <= 0)
-    return;
-  LogEmulatorAction(*this, QStringLiteral("Move Image:\"") + name + QStringLiteral("\" to ") + PointText(x, y));
-}
 
 // --- the Devices and IP System panes' side
 

@@ -7,6 +7,7 @@
 
 #include "app/controllerview.h"
 #include "app/customize/commandbarcustomize.h"
+#include "app/designer/designer.h"
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
 #include "app/framepanelservices.h"
@@ -106,7 +107,6 @@ public:
   static constexpr char kVersion[] = " v.1.1.0";
   static constexpr int kCanvasViewId = 59648;
   static constexpr int kProjectPathLimit = 255;
-  static constexpr int kUndoDepth = 64;  // designer edits kept for undo
 
   // `network` replaces the host's interface list (tests give their own addresses).
   explicit CMainFrame(std::unique_ptr<IFrameNetwork> network = nullptr, QWidget* parent = nullptr);
@@ -331,18 +331,12 @@ public:
   virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
 
-  // --- the designer's undo history (records are owned by the history from the push on)
-  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { m_UndoHistory.Push(std::move(record)); }
-  void UndoEdit() { m_UndoHistory.Undo(); }
-  void RedoEdit() { m_UndoHistory.Redo(); }
+  // --- the designer's undo history (designer/designer.h)
+  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { m_pDesigner->PushUndoCommand(std::move(record)); }
 
-  // --- the emulator's action log: detail lines about the canvas device's panel
-  void LogButtonPressed(const QString& name) override;
+  // --- the emulator's action log (designer/emulatorlog.cpp)
+  void LogButtonPressed(const QString& name) override { m_pDesigner->LogButtonPressed(name); }
   ESTextureCache* ImageStore() override { return &m_TextureCache; }
-  void LogSliderMoved(const QString& name, const QString& value);
-  void LogImagePressed(const QString& name, int x, int y);
-  void LogImageReleased(const QString& name, int x, int y);
-  void LogImageMoved(const QString& name, int x, int y);
 
   // --- the network trees (the panes empty their tree first) and the controller choice
   TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) override;
@@ -372,10 +366,10 @@ public:
   // The switcher panel logic the devices drive their panels through (tests may put a fake).
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
   ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
-  void OnProjectReleased(CDeviceProject* project) override;
+  void OnProjectReleased(CDeviceProject* project) override { m_pDesigner->OnProjectReleased(project); }
   bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override;
-  CElement* GetSelectedElement() const override { return m_pSelectedElement; }
-  int GetEditMode() const override { return m_nEditMode; }
+  CElement* GetSelectedElement() const override { return m_pDesigner->m_pSelectedElement; }
+  int GetEditMode() const override { return m_pDesigner->m_nEditMode; }
 
   // --- the IP matrix commands, the edited switcher's files and its download (CIPMatrix)
   CIPMatrix& IPMatrix() { return m_IPMatrix; }
@@ -456,7 +450,7 @@ public:
   CSProjectView* ProjectView() const { return m_pProjectView; }
   int RibbonContext() const override { return m_nRibbonContext; }
   CSProject* ControlProject() const override { return m_pProject.get(); }
-  void SetInPlaceEdit(bool on) override { m_bInPlaceEdit = on ? 1 : 0; }
+  void SetInPlaceEdit(bool on) override { m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
   // --- the IP System pane's side (mainfrm_ipsystem.cpp)
   CControllerView* ControllerView() const { return m_pControllerView; }
   const QStringList& SwitcherNameList() const override { return m_SwitcherNames; }
@@ -666,7 +660,6 @@ public:
   std::vector<std::unique_ptr<CSDevice>> m_ReceiverDevices;
 
   // --- user interface and designer state
-  int m_bInPlaceEdit = 0;
   int m_bFrameReady = 0;       // set when Create() completes
   bool m_bFirstExposePrepared = false;
   int m_nUserFilter = 0;
@@ -674,20 +667,14 @@ public:
   int m_nManualSwitcher = 0;
   int m_nRibbonContext = 0;
   int m_bLimitsRelease = 0;
-  int m_bEmulation = 0, m_bEmulationSwitching = 0;
-  CUndoHistory m_UndoHistory{100};  // the designer's edits; 64 deep once constructed
   uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
   CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
-  int m_nModuleEditDepth = 0;
 
   std::array<int, 3> m_bSampleCheck = {1, 0, 0};
   int m_nSampleRadio = 1, m_nGalleryColor = 0, m_bSampleToggle = 0;
   int m_nDevicesViewMode = 0;
   int m_nZoom = 100;
   int m_bFitToWindow = 0;
-  CPage* m_pSelectedPage = nullptr;
-  CElement* m_pSelectedElement = nullptr;
-  int m_nEditMode = 0, m_nPrevEditMode = 0;
   std::unique_ptr<CSProject> m_pProject;
   QString m_strProjectPath;
   QString m_strModulePath;
@@ -721,53 +708,17 @@ public:
   class DockingHostAdapter;
   std::unique_ptr<DockingHostAdapter> m_pDockingHost;
   std::unique_ptr<CFrameDocking> m_pDocking;
-  // Ends any canvas tool or emulation (mainfrm_designer.cpp).
-  virtual void CancelCanvasTool();
 
-  // --- the designer: edit commands, the Element and New Element menus, emulation on and off
-  //     (mainfrm_designer.cpp); the developer file utilities (mainfrm_devtools.cpp)
-  static constexpr int kEditModePage = 14, kEditModeElement = 15;
-  void RegisterDesignerCommands();
-  void EndEmulation();
-  void StartEmulation();
-  void ToggleEmulation();
-  void SetEditMode(int mode, bool showProperties) override;
-  void SelectArrangeTool(int tool);
-  // Places a new element on the selected page, which keeps it; nothing without a page.
-  void InsertNewElement(std::unique_ptr<CElement> element, int x, int y);
-  bool IsOverLibraryView(QPoint screen, Qt::KeyboardModifiers modifiers);
-  void ListElementProperties(QStringList& list, int flags);
-  void SetClipboardRecord(std::unique_ptr<CUndoRecord> record);
-  CUndoRecord* GetClipboardRecord(int kind);
-  void CopySelection() {}
-  void DeleteSelection() {}
-  void PasteClipboard(CUndoRecord*) {}
-  void AddSelectionToLibrary() {}
-  void* LinkElementToDevice(CElement*) { return nullptr; }
-  // An element (or null) chosen on the canvas: it and its page become the selection.
-  void OnCanvasHook(CElement* element, bool notify) override;
-  void RedrawCanvas() { InvalidateCanvas(); }
-  int CloseModuleEdit() { return 0; }
-  bool IsElementSelected() const { return m_nEditMode == kEditModeElement && m_pSelectedElement; }
-  // Lock or unlock the selected element; without `elementOnly` its parts too.
-  void LockSelection(bool lock, bool elementOnly);
-  void ToggleElementVisible();
-  void SetDefaultDepth();
-  // The depth question: IDYES, IDNO, or IDCANCEL when closed without an answer.
-  virtual int AskDefaultDepth();
-  void ChangeElementText();
-  void OnElementCommand(int id);
-  void OnUpdateElementMenu(CCmdUI& ui);
-  void OnNewElement(int id);
-  void OnDeveloperFix(int fixType);
-  void ShowElementMenu(int x, int y) override;
-  void ShowNewElementMenu();
-  // The Element menu as it pops up (the caller owns it).
-  QMenu* BuildElementMenu();
-  QMenu* BuildNewElementMenu();
-  void* m_pMode5Object = nullptr;
-  std::unique_ptr<CUndoRecord> m_pClipboardRecord;
-  int m_nClipboardKind = 0;
+  // --- the designer: edit commands, the Element and New Element menus, emulation on and off,
+  //     its undo history and the emulator's log (designer/designer.h); the developer file
+  //     utilities (mainfrm_devtools.cpp)
+  CDesigner& Designer() { return *m_pDesigner; }
+  class DesignerHostAdapter;
+  std::unique_ptr<DesignerHostAdapter> m_pDesignerHost;
+  std::unique_ptr<CDesigner> m_pDesigner;
+  void SetEditMode(int mode, bool showProperties) override { m_pDesigner->SetEditMode(mode, showProperties); }
+  void OnCanvasHook(CElement* element, bool notify) override { m_pDesigner->OnCanvasHook(element, notify); }
+  void ShowElementMenu(int x, int y) override { m_pDesigner->ShowElementMenu(x, y); }
 
   // Developer file utilities. A folder's or a file's work runs beside the window, the wait cursor
   // shown until it ends; one at a time.

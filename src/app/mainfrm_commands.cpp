@@ -142,14 +142,14 @@ int CMainFrame::OnColorGallerySelect(QObject* control) {
 }
 
 void CMainFrame::OnUpdateUndoGallery(CCmdUI& ui) {
-  if (m_bEmulation)
+  if (m_pDesigner->m_bEmulation)
     return;
   ui.Enable();
   IRibbonGallery* gallery = AsGallery(ui.m_pOther);
   if (!gallery)
     return;
   // One entry for each edit the history can undo.
-  const int count = static_cast<int>(m_UndoHistory.UndoCount());
+  const int count = static_cast<int>(m_pDesigner->m_UndoHistory.UndoCount());
   gallery->RemoveAllItems();
   // Ids from 0: pointing at item k lights items 0 to k and announces k + 1 actions.
   for (int i = 1; i <= count; ++i)
@@ -159,7 +159,7 @@ void CMainFrame::OnUpdateUndoGallery(CCmdUI& ui) {
 }
 
 int CMainFrame::OnUndoGallerySelect(QObject* control) {
-  if (m_bEmulation)
+  if (m_pDesigner->m_bEmulation)
     return 0;
   IRibbonGallery* gallery = AsGallery(control);
   if (!gallery)

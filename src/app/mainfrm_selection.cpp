@@ -144,7 +144,7 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
     m_pCanvasDevice = device;
     if (!device)
       return;
-    m_pSelectedElement = nullptr;
+    m_pDesigner->m_pSelectedElement = nullptr;
     m_pCanvasObject = nullptr;
     m_pSelectedPort = nullptr;
     m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
@@ -532,13 +532,4 @@ void CMainFrame::RefreshAllDevices(int, int) {
 void CMainFrame::RefreshCanvasAudioPage() {
   if (m_pCanvasObject)
     m_pCanvasObject->RefreshAudioPage();
-}
-
-void CMainFrame::OnProjectReleased(CDeviceProject* project) {
-  // The history's records and the designer's selection name the project's elements.
-  m_UndoHistory.ClearAll();
-  if (m_pSelectedElement && m_pSelectedElement->GetProject() == project)
-    m_pSelectedElement = nullptr;
-  if (m_pSelectedPage && m_pSelectedPage->GetProject() == project)
-    m_pSelectedPage = nullptr;
 }

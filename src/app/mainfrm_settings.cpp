@@ -86,12 +86,12 @@ bool CMainFrame::ConfirmSendUnitSettings() {
 bool CMainFrame::OnClose() {
   // A text still being typed is taken first: the questions below then know of it.
   TakeTypedField();
-  CancelCanvasTool();
+  m_pDesigner->CancelCanvasTool();
   if (!ConfirmSendUnitSettings())
     return false;
   if (!ConfirmSaveSwitcher())
     return false;
-  m_UndoHistory.ClearAll();
+  m_pDesigner->m_UndoHistory.ClearAll();
   if (m_bFrameReady) {
     // The window is going: the status log would not be seen.
     QStringList problems;

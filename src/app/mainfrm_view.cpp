@@ -139,8 +139,8 @@ void CMainFrame::OnAbout() { SendCommand(ID_APP_ABOUT); }
 // --- the window
 
 void CMainFrame::OnExitApplication() {
-  if (m_nModuleEditDepth > 0) {
-    CloseModuleEdit();
+  if (m_pDesigner->m_nModuleEditDepth > 0) {
+    m_pDesigner->CloseModuleEdit();
     return;
   }
   close();  // the close box's way, with its questions
@@ -157,14 +157,7 @@ void CMainFrame::OnLocalNetwork() {
   m_bLanControl = 1;
 }
 
-void CMainFrame::OnEmulator() {
-  m_bEmulationSwitching = 1;
-  m_bEmulation = 1;
-  const bool ok = m_wndView && m_wndView->SetEmulateMode(true);
-  m_bEmulationSwitching = 0;
-  if (!ok)
-    EndEmulation();
-}
+void CMainFrame::OnEmulator() { m_pDesigner->OnEmulator(); }
 
 void CMainFrame::OnSnapshot() {
   if (m_wndView)

@@ -12,7 +12,7 @@
 #include <vector>
 
 class CElement;    // a page element; the record keeps its address and reads nothing of it
-class CMainFrame;  // the main window that owns the history; kept, never called
+class ICanvasHost;  // the window whose canvas the edit was made on; kept, never called
 
 // A state an element saved for undo. The record owns its saved states and deletes them with
 // itself, so the element types derive their state objects from this.
@@ -55,12 +55,12 @@ public:
   QString m_strText;
   int32_t m_nValue = 0;
   QPoint m_ptPoint{2048, 2048};
-  CMainFrame* m_pOwner = nullptr;  // set by every builder before the record is handed over
+  ICanvasHost* m_pOwner = nullptr;  // set by every builder before the record is handed over
   QString m_strText2;
 };
 
-// The undo and redo histories of the designer: the main window owns one and hands it every
-// record (its PushUndoCommand forwards to Push). Records are owned here from the push on.
+// The undo and redo histories of the designer: the designer owns one and hands it every record
+// (the window's PushUndoCommand forwards to Push). Records are owned here from the push on.
 class CUndoHistory {
 public:
   // Keeps at most `limit` undo records.

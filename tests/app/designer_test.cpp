@@ -35,10 +35,11 @@ namespace {
 
 class DesignerFrame : public CMainFrame {
 public:
-  DesignerFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  int AskDefaultDepth() override {
-    ++asked;
-    return depthAnswer;
+  DesignerFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {
+    Designer().m_AskDefaultDepth = [this] {
+      ++asked;
+      return depthAnswer;
+    };
   }
   int depthAnswer = qxms::IDYES;
   int asked = 0;
@@ -66,7 +67,7 @@ protected:
 
   CElement* Find(const char* name) { return shown->FindElement(name, "Main_Page", QString(), QString()); }
   void Select(CElement* e) {
-    frame.m_nEditMode = CMainFrame::kEditModeElement;
+    frame.Designer().m_nEditMode = CDesigner::kEditModeElement;
     frame.OnCanvasHook(e, true);
   }
   MenuState State(int id) {
@@ -100,7 +101,7 @@ TEST_F(DesignerTest, ElementMenuStatesWithoutAndWithASelection) {
   // Tools and rows: exactly the current one checked.
   frame.SendCommand(414);
   EXPECT_EQ(frame.View()->GetTool(), 8);
-  EXPECT_EQ(frame.m_pSelectedElement, nullptr);  // choosing a tool deselects
+  EXPECT_EQ(frame.Designer().m_pSelectedElement, nullptr);  // choosing a tool deselects
   for (int id = 407; id <= 424; ++id)
     EXPECT_EQ(State(id).check, id == 414 ? 1 : 0) << id;
   EXPECT_TRUE(State(406).enabled);
@@ -142,10 +143,10 @@ TEST_F(DesignerTest, VisibleRecordsTheToggleAndUndoRestoresIt) {
     frame.SendCommand(438);
     EXPECT_EQ(text->GetVisible(), c.after);
   }
-  frame.m_pSelectedElement = nullptr;
-  const size_t kept = frame.m_UndoHistory.UndoCount();
+  frame.Designer().m_pSelectedElement = nullptr;
+  const size_t kept = frame.Designer().m_UndoHistory.UndoCount();
   frame.SendCommand(405);
-  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), kept);
+  EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), kept);
 }
 
 TEST_F(DesignerTest, TextOnAButtonRecordsEachTextPart) {
@@ -166,7 +167,7 @@ TEST_F(DesignerTest, TextOnAButtonRecordsEachTextPart) {
   frame.SendCommand(430);
   ASSERT_EQ(prompts.textPrompts.size(), 1u);
   EXPECT_EQ(prompts.textPrompts[0].caption, "Change Element Text");
-  const CUndoRecord* record = frame.m_UndoHistory.NewestUndo();
+  const CUndoRecord* record = frame.Designer().m_UndoHistory.NewestUndo();
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->m_nKind, 5);
   EXPECT_EQ(record->m_nSubKind, 15);
@@ -178,7 +179,7 @@ TEST_F(DesignerTest, TextOnAButtonRecordsEachTextPart) {
     EXPECT_EQ(dynamic_cast<CTextElement*>(parts[i]->GetBody())->GetDesignText(), before[i]);
   // Cancel records nothing.
   frame.SendCommand(430);
-  EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
+  EXPECT_FALSE(frame.Designer().m_UndoHistory.CanUndo());
 }
 
 TEST_F(DesignerTest, DefaultDepthUnlessNo) {
@@ -194,7 +195,7 @@ TEST_F(DesignerTest, DefaultDepthUnlessNo) {
     frame.SendCommand(448);
     EXPECT_EQ(text->GetDepth(), c.depth) << c.answer;
   }
-  frame.m_pSelectedElement = nullptr;
+  frame.Designer().m_pSelectedElement = nullptr;
   frame.SendCommand(448);
   EXPECT_EQ(frame.asked, 3);
 }
@@ -205,10 +206,10 @@ TEST_F(DesignerTest, LockWithAndWithoutTheParts) {
   CElement* part = button->GetPart(1);
   ASSERT_NE(part, nullptr);
   Select(element);
-  frame.LockSelection(true, true);
+  frame.Designer().LockSelection(true, true);
   EXPECT_EQ(element->GetLock(), 1);
   EXPECT_EQ(part->GetLock(), 0);
-  frame.LockSelection(true, false);
+  frame.Designer().LockSelection(true, false);
   EXPECT_EQ(part->GetLock(), 1);
   frame.SendCommand(241);  // no Shift held: the parts too
   EXPECT_EQ(element->GetLock(), 0);
@@ -220,22 +221,22 @@ TEST_F(DesignerTest, NewElementsTakeTheNextDepthUpTo32766) {
   ASSERT_NE(page, nullptr);
   frame.SendCommand(634);  // no page selected: nothing
   EXPECT_EQ(page->GetInsertedElement(), nullptr);
-  frame.m_pSelectedPage = page;
+  frame.Designer().m_pSelectedPage = page;
   const unsigned deepest = page->GetMaxDepth();
   frame.SendCommand(634);
   CElement* first = page->GetInsertedElement();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetDepth(), deepest + 1);
   EXPECT_EQ(first->GetPage(), page);
-  EXPECT_EQ(frame.m_pSelectedElement, first);
-  EXPECT_EQ(frame.m_nEditMode, CMainFrame::kEditModeElement);
+  EXPECT_EQ(frame.Designer().m_pSelectedElement, first);
+  EXPECT_EQ(frame.Designer().m_nEditMode, CDesigner::kEditModeElement);
   EXPECT_EQ(first->GetRect().TopLeft(), (PanelPoint{0, 0}));
 
   page->Elements().front()->SetDepth(32766);
   frame.SendCommand(642);  // replaces (and frees) the first
   ASSERT_NE(page->GetInsertedElement(), nullptr);
   EXPECT_EQ(page->GetInsertedElement()->GetDepth(), 32766u);
-  frame.m_pSelectedElement = nullptr;
+  frame.Designer().m_pSelectedElement = nullptr;
 }
 
 // A new element replaces (and frees) the one inserted before: the history forgets the edits
@@ -243,37 +244,37 @@ TEST_F(DesignerTest, NewElementsTakeTheNextDepthUpTo32766) {
 TEST_F(DesignerTest, ReplacingTheInsertedElementDropsItsUndoRecords) {
   CElement* title = Find("Title");
   CPage* page = title->GetPage();
-  frame.m_pSelectedPage = page;
+  frame.Designer().m_pSelectedPage = page;
   frame.SendCommand(634);
   CElement* first = page->GetInsertedElement();
-  ASSERT_EQ(frame.m_pSelectedElement, first);
+  ASSERT_EQ(frame.Designer().m_pSelectedElement, first);
   frame.SendCommand(405);  // recorded against the inserted element
   Select(title);
   frame.SendCommand(405);  // and one against a page element
   frame.SendCommand(437);  // that one into the redo history
-  ASSERT_EQ(frame.m_UndoHistory.UndoCount(), 1u);
-  ASSERT_EQ(frame.m_UndoHistory.RedoCount(), 1u);
+  ASSERT_EQ(frame.Designer().m_UndoHistory.UndoCount(), 1u);
+  ASSERT_EQ(frame.Designer().m_UndoHistory.RedoCount(), 1u);
 
   frame.SendCommand(634);
   ASSERT_NE(page->GetInsertedElement(), first);
-  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), 0u);
-  EXPECT_EQ(frame.m_UndoHistory.RedoCount(), 1u);  // names only the title
+  EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), 0u);
+  EXPECT_EQ(frame.Designer().m_UndoHistory.RedoCount(), 1u);  // names only the title
   frame.SendCommand(437);
   frame.SendCommand(438);
   EXPECT_EQ(title->GetVisible(), 0.0);
-  frame.m_pSelectedElement = nullptr;
+  frame.Designer().m_pSelectedElement = nullptr;
 }
 
 TEST_F(DesignerTest, DeveloperFixByEditMode) {
   CPage* page = Find("Title")->GetPage();
   CElement* text = Find("Title");
-  frame.m_pSelectedPage = page;
-  frame.m_pSelectedElement = text;
-  frame.m_nEditMode = 3;
+  frame.Designer().m_pSelectedPage = page;
+  frame.Designer().m_pSelectedElement = text;
+  frame.Designer().m_nEditMode = 3;
   frame.SendCommand(821);
   EXPECT_EQ(page->GetFixType(), 0);
   EXPECT_EQ(text->GetFixType(), 0);
-  frame.m_nEditMode = CMainFrame::kEditModePage;
+  frame.Designer().m_nEditMode = CDesigner::kEditModePage;
   frame.SendCommand(821);
   EXPECT_EQ(page->GetFixType(), 3);
   for (const auto& e : page->Elements())
@@ -286,22 +287,22 @@ TEST_F(DesignerTest, DeveloperFixByEditMode) {
 
 TEST_F(DesignerTest, EmulationOnAndOffAndCancellingTheTool) {
   frame.TakeSequenceNumber();
-  frame.StartEmulation();
-  EXPECT_EQ(frame.m_bEmulation, 1);
+  frame.Designer().StartEmulation();
+  EXPECT_EQ(frame.Designer().m_bEmulation, 1);
   EXPECT_EQ(frame.m_nLastSequence, 0);
-  frame.CancelCanvasTool();
-  EXPECT_EQ(frame.m_bEmulation, 0);
-  frame.ToggleEmulation();
-  EXPECT_EQ(frame.m_bEmulation, 1);
-  frame.ToggleEmulation();
-  EXPECT_EQ(frame.m_bEmulation, 0);
+  frame.Designer().CancelCanvasTool();
+  EXPECT_EQ(frame.Designer().m_bEmulation, 0);
+  frame.Designer().ToggleEmulation();
+  EXPECT_EQ(frame.Designer().m_bEmulation, 1);
+  frame.Designer().ToggleEmulation();
+  EXPECT_EQ(frame.Designer().m_bEmulation, 0);
   frame.View()->SetTool(5, false);
-  frame.SetEditMode(CMainFrame::kEditModePage, false);
+  frame.SetEditMode(CDesigner::kEditModePage, false);
   EXPECT_EQ(frame.View()->GetTool(), 0);
   frame.SetEditMode(3, false);
-  EXPECT_EQ(frame.m_nPrevEditMode, CMainFrame::kEditModePage);
+  EXPECT_EQ(frame.Designer().m_nPrevEditMode, CDesigner::kEditModePage);
   frame.SetEditMode(4, false);
-  EXPECT_EQ(frame.m_nPrevEditMode, CMainFrame::kEditModePage);  // 3 is not remembered
+  EXPECT_EQ(frame.Designer().m_nPrevEditMode, CDesigner::kEditModePage);  // 3 is not remembered
 }
 
 // The design double click applies the tool as one record; Undo puts every element back.
@@ -318,7 +319,7 @@ TEST_F(DesignerTest, ArrangeAppliesAsOneUndoableStep) {
   for (CElement* e : others)
     before.push_back(e->GetRect());
   frame.View()->ApplyArrangeTool(-5000, -5000);
-  ASSERT_EQ(frame.m_UndoHistory.UndoCount(), 1u);
+  ASSERT_EQ(frame.Designer().m_UndoHistory.UndoCount(), 1u);
   for (CElement* e : others) {
     EXPECT_EQ(e->GetAbsoluteOrigin().x, reference->GetAbsoluteOrigin().x) << e->GetName().toStdString();
   }
@@ -332,7 +333,7 @@ TEST_F(DesignerTest, ArrangeAppliesAsOneUndoableStep) {
   others[0]->SetFocus();
   EXPECT_FALSE(frame.View()->CheckArrangeTool());
   frame.View()->ApplyArrangeTool(-5000, -5000);
-  EXPECT_FALSE(frame.m_UndoHistory.CanUndo());
+  EXPECT_FALSE(frame.Designer().m_UndoHistory.CanUndo());
 }
 
 // A tool that arranges nothing (19) is never ready and takes back the reference marks.
@@ -359,8 +360,8 @@ TEST_F(DesignerTest, LibraryListsReachTheWindowsEditModeAndLibraryView) {
   CDragDropListCtrl* list = frame.m_pLibDeviceView->List(0);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->m_pMainFrame, nullptr);
-  list->m_pMainFrame->SetEditMode(CMainFrame::kEditModeElement, false);
-  EXPECT_EQ(frame.m_nEditMode, CMainFrame::kEditModeElement);
+  list->m_pMainFrame->SetEditMode(CDesigner::kEditModeElement, false);
+  EXPECT_EQ(frame.Designer().m_nEditMode, CDesigner::kEditModeElement);
   frame.m_pLibDeviceView->hide();
   EXPECT_FALSE(list->m_pMainFrame->IsOverLibraryView(frame.m_pLibDeviceView->mapToGlobal(QPoint(5, 5)), {}));
 }

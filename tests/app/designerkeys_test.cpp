@@ -119,7 +119,7 @@ protected:
     const int y = layout.display.top + (r.top + r.bottom) / 2 * zoom / 100;
     frame.View()->OnLButtonDown(0, x, y);
     frame.View()->OnLButtonUp(0, x, y);
-    frame.m_nEditMode = CMainFrame::kEditModeElement;
+    frame.Designer().m_nEditMode = CDesigner::kEditModeElement;
   }
   // The pointer rests on the canvas away from the page.
   void PointerInside() { frame.View()->OnMouseMove(0, 1, 1); }
@@ -150,11 +150,11 @@ TEST_F(DesignerKeys, TheTableTakesItsKeysAndPassesTheRest) {
       {Qt::Key_F9, {}, 0, true},         {Qt::Key_Left, {}, 0, true},        {Qt::Key_Z, {}, 0, true},
   };
   for (const auto& c : cases) {
-    frame.m_bInPlaceEdit = c.inPlaceEdit;
+    frame.Designer().m_bInPlaceEdit = c.inPlaceEdit;
     EXPECT_EQ(Press(c.key, c.modifiers), c.passed) << c.key << " " << c.modifiers << " edit " << c.inPlaceEdit;
     EXPECT_EQ(frame.DesignerKeys().m_bKeyBusy, 0);
   }
-  frame.m_bInPlaceEdit = 0;
+  frame.Designer().m_bInPlaceEdit = 0;
 
   // Without a selection F6 and Ctrl+L reach the window's shortcuts.
   EXPECT_EQ(Fired(57680, Qt::Key_F6, {}), 1);
@@ -176,15 +176,15 @@ TEST_F(DesignerKeys, TheSwitcherShortcutsWorkUnlessAnElementIsSelected) {
     if (state == 1)
       ClickOn(button);
     if (state == 2)
-      frame.m_nEditMode = CMainFrame::kEditModePage;
-    ASSERT_EQ(frame.m_pSelectedElement, state == 0 ? nullptr : button);
+      frame.Designer().m_nEditMode = CDesigner::kEditModePage;
+    ASSERT_EQ(frame.Designer().m_pSelectedElement, state == 0 ? nullptr : button);
     for (const auto& k : keys) {
       frame.View()->setFocus();
       EXPECT_EQ(Fired(k.id, k.key, k.modifiers), state == 1 ? 0 : 1) << k.key << " in state " << state;
     }
   }
   // Delete alone is no shortcut: the designer takes it in every case.
-  frame.m_pSelectedElement = nullptr;
+  frame.Designer().m_pSelectedElement = nullptr;
   EXPECT_FALSE(Press(Qt::Key_Delete));
 }
 
@@ -197,11 +197,11 @@ TEST_F(DesignerKeys, GlobalSwitches) {
 
   // Ctrl+M posts Edit Module, or Exit while a module is edited; nothing runs at once.
   EXPECT_FALSE(Press(Qt::Key_M, Qt::ControlModifier));
-  frame.m_nModuleEditDepth = 1;
+  frame.Designer().m_nModuleEditDepth = 1;
   EXPECT_FALSE(Press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier));
   EXPECT_EQ(frame.posted, (std::vector<int>{479, 212}));
   EXPECT_TRUE(frame.isVisible());
-  frame.m_nModuleEditDepth = 0;
+  frame.Designer().m_nModuleEditDepth = 0;
 
   // Ctrl+W toggles fit-to-window; Ctrl+E the emulation of the shown panel.
   const int fit = frame.m_bFitToWindow;
@@ -209,9 +209,9 @@ TEST_F(DesignerKeys, GlobalSwitches) {
   EXPECT_EQ(frame.m_bFitToWindow, !fit);
   EXPECT_EQ(frame.View()->FitToWindow(), !fit);
   EXPECT_FALSE(Press(Qt::Key_E, Qt::ControlModifier));
-  EXPECT_EQ(frame.m_bEmulation, 1);
+  EXPECT_EQ(frame.Designer().m_bEmulation, 1);
   EXPECT_FALSE(Press(Qt::Key_E, Qt::ControlModifier));
-  EXPECT_EQ(frame.m_bEmulation, 0);
+  EXPECT_EQ(frame.Designer().m_bEmulation, 0);
 
   // Ctrl+I: the next paint of the canvas writes the snapshot (beside the window).
   g_strProjectFolder = home.Path();
@@ -296,7 +296,7 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
   CElement* button = Find("ButtonOutput_1");
   ASSERT_NE(button, nullptr);
   ClickOn(button);
-  ASSERT_EQ(frame.m_pSelectedElement, button);
+  ASSERT_EQ(frame.Designer().m_pSelectedElement, button);
   ASSERT_EQ(shown->Scene().GetSelected()->GetElement(), button);
   frame.View()->OnMouseLeave();  // the element edit mode alone lets the arrows nudge
 
@@ -306,12 +306,12 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
   } nudges[] = {{Qt::Key_Left, -1, 0}, {Qt::Key_Up, 0, -1}, {Qt::Key_Right, 1, 0}, {Qt::Key_Down, 0, 1}};
   for (const auto& n : nudges) {
     const PanelRect before = button->GetRect();
-    const size_t undo = frame.m_UndoHistory.UndoCount();
+    const size_t undo = frame.Designer().m_UndoHistory.UndoCount();
     EXPECT_FALSE(Press(n.key)) << n.key;
     const PanelRect after = button->GetRect();
     EXPECT_EQ(after, (PanelRect{before.left + n.dx, before.top + n.dy, before.right + n.dx, before.bottom + n.dy}))
         << n.key;
-    EXPECT_EQ(frame.m_UndoHistory.UndoCount(), undo + 1) << n.key;
+    EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), undo + 1) << n.key;
   }
   EXPECT_EQ(button->GetRect(), start);
   // Ctrl+Z takes back one pixel, Ctrl+Y gives it again; each repaints the canvas as the
@@ -325,17 +325,17 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
   EXPECT_EQ(frame.repaints, 2);
 
   // Locked, it stays and the key goes on; Ctrl+L unlocks it (Shift: the element alone).
-  const size_t undo = frame.m_UndoHistory.UndoCount();
+  const size_t undo = frame.Designer().m_UndoHistory.UndoCount();
   EXPECT_FALSE(Press(Qt::Key_L, Qt::ControlModifier));
   EXPECT_NE(button->GetLock(), 0);
   EXPECT_TRUE(Press(Qt::Key_Right));
   EXPECT_EQ(button->GetRect(), start);
-  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), undo);
+  EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), undo);
   EXPECT_FALSE(Press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier));
   EXPECT_EQ(button->GetLock(), 0);
 
   // Outside the element edit mode the pointer must be on the canvas.
-  frame.m_nEditMode = CMainFrame::kEditModePage;
+  frame.Designer().m_nEditMode = CDesigner::kEditModePage;
   EXPECT_TRUE(Press(Qt::Key_Right));
   EXPECT_EQ(button->GetRect(), start);
   PointerInside();
@@ -345,7 +345,7 @@ TEST_F(DesignerKeys, ArrowNudgesTheSelectionOnePixelAsOneUndoStep) {
   // Ctrl+T asks for a button's text in the element edit mode only.
   EXPECT_TRUE(Press(Qt::Key_T, Qt::ControlModifier));
   EXPECT_TRUE(prompts.textPrompts.empty());
-  frame.m_nEditMode = CMainFrame::kEditModeElement;
+  frame.Designer().m_nEditMode = CDesigner::kEditModeElement;
   EXPECT_FALSE(Press(Qt::Key_T, Qt::ControlModifier));
   ASSERT_EQ(prompts.textPrompts.size(), 1u);
   EXPECT_EQ(prompts.textPrompts[0].caption, "Change Element Text");
@@ -357,20 +357,20 @@ TEST_F(DesignerKeys, EscapeAndTheArrangeKeys) {
   CElement* button = Find("ButtonOutput_1");
   ASSERT_NE(button, nullptr);
   ClickOn(button);
-  ASSERT_EQ(frame.m_pSelectedElement, button);
-  frame.StartEmulation();
-  ASSERT_EQ(frame.m_bEmulation, 1);
+  ASSERT_EQ(frame.Designer().m_pSelectedElement, button);
+  frame.Designer().StartEmulation();
+  ASSERT_EQ(frame.Designer().m_bEmulation, 1);
   EXPECT_TRUE(Press(Qt::Key_F6));
-  EXPECT_EQ(frame.m_pSelectedElement, nullptr);
-  EXPECT_EQ(frame.m_bEmulation, 0);
+  EXPECT_EQ(frame.Designer().m_pSelectedElement, nullptr);
+  EXPECT_EQ(frame.Designer().m_bEmulation, 0);
   EXPECT_EQ(view->GetTool(), 5);
 
   // Escape: always taken; it ends the tool and the emulation.
-  frame.StartEmulation();
-  ASSERT_EQ(frame.m_bEmulation, 1);
+  frame.Designer().StartEmulation();
+  ASSERT_EQ(frame.Designer().m_bEmulation, 1);
   EXPECT_FALSE(Press(Qt::Key_Escape));
   EXPECT_EQ(view->GetTool(), 0);
-  EXPECT_EQ(frame.m_bEmulation, 0);
+  EXPECT_EQ(frame.Designer().m_bEmulation, 0);
   EXPECT_FALSE(Press(Qt::Key_Escape));
 
   // An F key returns to the group's last tool, else its default, and goes on.
@@ -398,7 +398,7 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
   edit->setFocus();
   edit->setText(QStringLiteral("Lobby"));
   frame.View()->SetTool(5, false);
-  const size_t undo = frame.m_UndoHistory.UndoCount();
+  const size_t undo = frame.Designer().m_UndoHistory.UndoCount();
 
   // End, then Backspace erases; Home, Delete erases.
   QTest::keyClick(edit, Qt::Key_End);
@@ -423,7 +423,7 @@ TEST_F(DesignerKeys, ATextInputKeepsItsEditingKeys) {
   // Undo with nothing left to undo in the input is still the input's.
   edit->setText(QStringLiteral("fresh"));
   EXPECT_TRUE(Press(Qt::Key_Z, Qt::ControlModifier, edit));
-  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), undo);
+  EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), undo);
 
   // The keys it does not claim are the table's.
   EXPECT_FALSE(Press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, edit));

@@ -1,5 +1,5 @@
-// The designer keyboard alone, with a fake host in place of the window: which keys the table
-// takes in which state, and what each one asks of the designer.
+// The designer keyboard alone, with a fake in place of the window and the designer: which keys
+// the table takes in which state, and what each one asks of them.
 #include "app/keys/designerkeys.h"
 
 #include <QString>
@@ -8,7 +8,7 @@
 
 namespace {
 
-class FakeHost : public IDesignerKeysHost {
+class FakeHost : public IDesignerKeysHost, public IDesignerEdits {
 public:
   bool inPlaceEdit = false, elementSelected = false;
   int moduleDepth = 0;
@@ -89,7 +89,7 @@ TEST(DesignerKeyTable, EachKeyAsksWhatItsStateAllows) {
     host.inPlaceEdit = c.inPlaceEdit;
     host.elementSelected = c.selected;
     host.moduleDepth = c.moduleDepth;
-    CDesignerKeys keys(host);
+    CDesignerKeys keys(host, host);
     EXPECT_EQ(keys.OnDesignerKey(c.key, c.modifiers), c.taken) << c.key << " " << c.modifiers;
     EXPECT_EQ(host.calls.join(','), QString::fromLatin1(c.calls)) << c.key << " " << c.modifiers;
   }

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       selected = e;
     }
   frame.View()->SetTool(8, false);
-  frame.m_nEditMode = CMainFrame::kEditModeElement;
+  frame.Designer().m_nEditMode = CDesigner::kEditModeElement;
   frame.OnCanvasHook(selected, true);
   frame.View()->viewport()->update();
   QTest::qWait(300);

@@ -1355,7 +1355,7 @@ TEST_F(Docking, ACancelledSwitcherQuestionOrAFailedCreationWritesNothing) {
     f.PushUndoCommand(std::make_unique<CUndoRecord>());
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.m_UndoHistory.UndoCount(), 1u);
+    EXPECT_EQ(f.Designer().m_UndoHistory.UndoCount(), 1u);
     f.hide();
   }
   {

@@ -29,11 +29,11 @@ TEST_F(EmulatorLogTest, LinesAsExactText) {
   } cases[] = {
       {[&] { frame.LogButtonPressed(QStringLiteral("Btn1")); }, "Device:\"Rack\" Pressed Button:\"Btn1\"\r\n"},
       {[&] { frame.LogButtonPressed(QString()); }, "Device:\"Rack\" Pressed Button:\"\"\r\n"},
-      {[&] { frame.LogSliderMoved(QStringLiteral("Vol"), QStringLiteral("42")); },
+      {[&] { frame.Designer().LogSliderMoved(QStringLiteral("Vol"), QStringLiteral("42")); },
        "Device:\"Rack\" Move Slider:\"Vol\" to Value:42\r\n"},
-      {[&] { frame.LogImagePressed(QStringLiteral("Map"), 12, 340); }, "Device:\"Rack\" Pressed Image:\"Map\" at 12-340\r\n"},
-      {[&] { frame.LogImageReleased(QStringLiteral("Map"), -1, 0); }, "Device:\"Rack\" Released Image:\"Map\" at -1-0\r\n"},
-      {[&] { frame.LogImageMoved(QStringLiteral("Map"), 7, 8); }, "Device:\"Rack\" Move Image:\"Map\" to 7-8\r\n"},
+      {[&] { frame.Designer().LogImagePressed(QStringLiteral("Map"), 12, 340); }, "Device:\"Rack\" Pressed Image:\"Map\" at 12-340\r\n"},
+      {[&] { frame.Designer().LogImageReleased(QStringLiteral("Map"), -1, 0); }, "Device:\"Rack\" Released Image:\"Map\" at -1-0\r\n"},
+      {[&] { frame.Designer().LogImageMoved(QStringLiteral("Map"), 7, 8); }, "Device:\"Rack\" Move Image:\"Map\" to 7-8\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -49,10 +49,10 @@ TEST_F(EmulatorLogTest, NothingWithoutDetailLogOrCanvasDevice) {
     frame.m_bDetailLog = detail;
     frame.m_pCanvasDevice = withDevice ? &device : nullptr;
     frame.LogButtonPressed(QStringLiteral("Btn1"));
-    frame.LogSliderMoved(QStringLiteral("S"), QStringLiteral("1"));
-    frame.LogImagePressed(QStringLiteral("I"), 1, 2);
-    frame.LogImageReleased(QStringLiteral("I"), 1, 2);
-    frame.LogImageMoved(QStringLiteral("I"), 1, 2);
+    frame.Designer().LogSliderMoved(QStringLiteral("S"), QStringLiteral("1"));
+    frame.Designer().LogImagePressed(QStringLiteral("I"), 1, 2);
+    frame.Designer().LogImageReleased(QStringLiteral("I"), 1, 2);
+    frame.Designer().LogImageMoved(QStringLiteral("I"), 1, 2);
     EXPECT_TRUE(frame.m_StatusLog.Text().isEmpty());
   }
   frame.m_pCanvasDevice = nullptr;
@@ -67,17 +67,17 @@ struct CountedRecord : CUndoRecord {
 
 TEST_F(EmulatorLogTest, UndoForwardsKeepSixtyFour) {
   int deleted = 0;
-  EXPECT_EQ(frame.m_UndoHistory.Limit(), CMainFrame::kUndoDepth);
+  EXPECT_EQ(frame.Designer().m_UndoHistory.Limit(), CDesigner::kUndoDepth);
   for (int i = 0; i < 65; ++i)
     frame.PushUndoCommand(std::make_unique<CountedRecord>(&deleted));
-  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), 64u);
+  EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), 64u);
   EXPECT_EQ(deleted, 1);
-  frame.UndoEdit();
-  frame.RedoEdit();
-  EXPECT_EQ(frame.m_UndoHistory.UndoCount(), 64u);
+  frame.Designer().UndoEdit();
+  frame.Designer().RedoEdit();
+  EXPECT_EQ(frame.Designer().m_UndoHistory.UndoCount(), 64u);
   EXPECT_EQ(deleted, 1);
-  frame.UndoEdit();
-  EXPECT_TRUE(frame.m_UndoHistory.CanRedo());
+  frame.Designer().UndoEdit();
+  EXPECT_TRUE(frame.Designer().m_UndoHistory.CanRedo());
   frame.close();  // closing clears the history
   EXPECT_EQ(deleted, 65);
 }

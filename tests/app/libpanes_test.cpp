@@ -346,11 +346,11 @@ TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
   view.StartLabelEdit();
   auto* box = view.List(1)->viewport()->findChild<CMyEditBox*>();
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(frame.m_bInPlaceEdit, 1);
+  EXPECT_EQ(frame.Designer().m_bInPlaceEdit, 1);
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Escape);
   Settle();
-  EXPECT_EQ(frame.m_bInPlaceEdit, 0);
+  EXPECT_EQ(frame.Designer().m_bInPlaceEdit, 0);
   frame.hide();
 }
 
@@ -379,7 +379,7 @@ TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
   EXPECT_EQ(drive->currentIndex(), -1);
 
   const QString title = frame.windowTitle();
-  const int edit = frame.m_bInPlaceEdit, mode = frame.m_nEditMode, context = frame.m_nRibbonContext;
+  const int edit = frame.Designer().m_bInPlaceEdit, mode = frame.Designer().m_nEditMode, context = frame.m_nRibbonContext;
   QTest::keyClicks(view.FileNameField(), "*.qsp");
   QTest::keyClick(view.FileNameField(), Qt::Key_Return);
   QTest::keyClicks(view.PhraseField(), "lobby");
@@ -388,8 +388,8 @@ TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
     CCommandSender::SendCommandTo(&view, id);
   EXPECT_EQ(view.FileNameField()->text(), "*.qsp");
   EXPECT_EQ(frame.windowTitle(), title);
-  EXPECT_EQ(frame.m_bInPlaceEdit, edit);
-  EXPECT_EQ(frame.m_nEditMode, mode);
+  EXPECT_EQ(frame.Designer().m_bInPlaceEdit, edit);
+  EXPECT_EQ(frame.Designer().m_nEditMode, mode);
   EXPECT_EQ(frame.m_nRibbonContext, context);
   frame.hide();
 }

@@ -74,9 +74,9 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
       {"m_nDevicesViewMode", f.m_nDevicesViewMode, 0},
       {"m_bFrameReady", f.m_bFrameReady, 0},
       {"m_bLimitsRelease", f.m_bLimitsRelease, 0},
-      {"m_bEmulation", f.m_bEmulation, 0},
-      {"m_nEditMode", f.m_nEditMode, 0},
-      {"undo limit", f.m_UndoHistory.Limit(), 64},
+      {"m_bEmulation", f.Designer().m_bEmulation, 0},
+      {"m_nEditMode", f.Designer().m_nEditMode, 0},
+      {"undo limit", f.Designer().m_UndoHistory.Limit(), 64},
   };
   for (const auto& c : ints)
     EXPECT_EQ(c.value, c.expected) << c.name;

@@ -563,7 +563,7 @@ TEST_F(RibbonTest, GalleriesOverTheirInterface) {
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Undo last 2 actions"));
 
   // While the emulator runs the undo gallery is neither refilled nor answers.
-  f.m_bEmulation = 1;
+  f.Designer().m_bEmulation = 1;
   f.PushUndoCommand(std::make_unique<CUndoRecord>());
   f.Router().RunUpdatePass();
   EXPECT_EQ(undo.items.size(), 3);
@@ -591,11 +591,11 @@ TEST_F(RibbonTest, KeysGoThroughTheRouterButNotOutOfATextField) {
   QTest::keyClick(f.View(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_EQ(sent, (std::vector<int>{552, 558, 558}));
-  f.m_bInPlaceEdit = 1;
+  f.Designer().m_bInPlaceEdit = 1;
   QTest::keyClick(f.View(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(f.View(), Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_EQ(sent, (std::vector<int>{552, 558, 558, 558, 558}));
-  f.m_bInPlaceEdit = 0;
+  f.Designer().m_bInPlaceEdit = 0;
 
   // A line edit in a pane keeps its editing keys.
   QDockWidget* pane = f.m_Panes.FindPane(CDockingPaneManager::ID_PANE_DEVICES);

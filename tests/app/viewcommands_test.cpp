@@ -179,12 +179,12 @@ TEST_F(ViewCommands, WebPagesAboutAndLocalNetwork) {
 
 TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
   frame.SendCommand(595);
-  EXPECT_EQ(frame.m_bEmulation, 0) << "no panel: the emulation ends again";
-  EXPECT_EQ(frame.m_bEmulationSwitching, 0);
+  EXPECT_EQ(frame.Designer().m_bEmulation, 0) << "no panel: the emulation ends again";
+  EXPECT_EQ(frame.Designer().m_bEmulationSwitching, 0);
   ShowPanel();
   frame.SendCommand(595);
-  EXPECT_EQ(frame.m_bEmulation, 1);
-  EXPECT_EQ(frame.m_bEmulationSwitching, 0);
+  EXPECT_EQ(frame.Designer().m_bEmulation, 1);
+  EXPECT_EQ(frame.Designer().m_bEmulationSwitching, 0);
 
   g_strProjectFolder = home.Path();
   g_strProjectName = QStringLiteral("Hall.qsp");
@@ -206,11 +206,11 @@ TEST_F(ViewCommands, EmulatorNeedsAPanelAndSnapshotKeepsTheProjectName) {
 
 TEST_F(ViewCommands, ExitClosesAsTheCloseBoxUnlessTheSwitcherQuestionKeepsTheWindow) {
   frame.show();
-  frame.m_nModuleEditDepth = 1;
+  frame.Designer().m_nModuleEditDepth = 1;
   frame.SendCommand(212);
   EXPECT_EQ(frame.questions, 0) << "a module edit only closes the module";
   EXPECT_TRUE(frame.isVisible());
-  frame.m_nModuleEditDepth = 0;
+  frame.Designer().m_nModuleEditDepth = 0;
   frame.keepGoing = false;
   frame.SendCommand(212);
   EXPECT_EQ(frame.questions, 1);

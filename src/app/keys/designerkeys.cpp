@@ -114,8 +114,8 @@ bool CDesignerKeys::OnArrowKey(int arrow) {
       view->SetTool(next, false);
     return true;
   }
-  CElement* selected = m_host.SelectedElement();
-  if (!(m_host.IsElementMode() || view->IsPointerInside()) || !selected || selected->GetLock())
+  CElement* selected = m_designer.SelectedElement();
+  if (!(m_designer.IsElementMode() || view->IsPointerInside()) || !selected || selected->GetLock())
     return false;
   ESScene& scene = view->GetProject()->Scene();
   const PanelRect before = scene.GetSelectedRect();
@@ -131,7 +131,7 @@ bool CDesignerKeys::OnArrowKey(int arrow) {
 void CDesignerKeys::OnArrangeToolKey(int first, int last, int fallback) {
   CChildView* view = m_host.CanvasView();
   const int previous = view ? view->GetPreviousTool() : 0;
-  m_host.SelectArrangeTool(previous >= first && previous <= last ? previous : fallback);
+  m_designer.SelectArrangeTool(previous >= first && previous <= last ? previous : fallback);
 }
 
 bool CDesignerKeys::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -146,12 +146,12 @@ bool CDesignerKeys::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   case Qt::Key_Delete:
     // Shift+Delete is also the window's shortcut for deleting the IP switcher's item: the
     // designer takes it only while an element on the canvas is selected.
-    if (m_host.IsInPlaceEdit() || (shift && !m_host.IsElementSelected()))
+    if (m_designer.IsInPlaceEdit() || (shift && !m_designer.IsElementSelected()))
       return false;
-    m_host.DeleteSelection();
+    m_designer.DeleteSelection();
     return true;
   case Qt::Key_Escape:
-    m_host.CancelCanvasTool();
+    m_designer.CancelCanvasTool();
     if (CChildView* view = m_host.CanvasView(); view && view->GetTool() != 0)
       view->SetTool(0, true);
     return true;
@@ -169,30 +169,30 @@ bool CDesignerKeys::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
   // Letters by their key codes, whatever Shift does to them.
   switch (key) {
   case Qt::Key_C:
-    if (m_host.IsInPlaceEdit())
+    if (m_designer.IsInPlaceEdit())
       return false;
-    m_host.CopySelection();
+    m_designer.CopySelection();
     return true;
   case Qt::Key_V:
-    if (m_host.IsInPlaceEdit())
+    if (m_designer.IsInPlaceEdit())
       return false;
-    m_host.PasteClipboard();
+    m_designer.PasteClipboard();
     return true;
   case Qt::Key_X:
     // Likewise Ctrl+X, the IP switcher's delete.
-    if (m_host.IsInPlaceEdit() || !m_host.IsElementSelected())
+    if (m_designer.IsInPlaceEdit() || !m_designer.IsElementSelected())
       return false;
-    m_host.CopySelection();
-    m_host.DeleteSelection();
+    m_designer.CopySelection();
+    m_designer.DeleteSelection();
     return true;
   case Qt::Key_D:
-    if (m_host.IsInPlaceEdit())
+    if (m_designer.IsInPlaceEdit())
       return false;
-    m_host.CopySelection();
-    m_host.PasteClipboard();
+    m_designer.CopySelection();
+    m_designer.PasteClipboard();
     return true;
   case Qt::Key_E:
-    m_host.ToggleEmulation();
+    m_designer.ToggleEmulation();
     return true;
   case Qt::Key_I:
     if (m_host.HasProject()) {
@@ -207,16 +207,16 @@ bool CDesignerKeys::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
     m_host.ToggleFirmwareControls();
     return true;
   case Qt::Key_L: {
-    m_host.CancelCanvasTool();
-    CElement* selected = m_host.SelectedElement();
+    m_designer.CancelCanvasTool();
+    CElement* selected = m_designer.SelectedElement();
     if (!selected)
       return false;
     selected->SetLocked(selected->GetLock() ? 0 : 1, true, !shift);
     return true;
   }
   case Qt::Key_M:
-    m_host.CancelCanvasTool();
-    m_host.PostCommand(m_host.ModuleEditDepth() <= 0 ? kEditModuleCommand : kExitCommand);
+    m_designer.CancelCanvasTool();
+    m_host.PostCommand(m_designer.ModuleEditDepth() <= 0 ? kEditModuleCommand : kExitCommand);
     return true;
   case Qt::Key_P:
     if (!alt)
@@ -227,23 +227,23 @@ bool CDesignerKeys::OnDesignerKey(int key, Qt::KeyboardModifiers modifiers) {
     return alt;
   case Qt::Key_S:
     // Ctrl+S saves the IP switcher unless an element on the canvas is selected.
-    return m_host.IsElementSelected();
+    return m_designer.IsElementSelected();
   case Qt::Key_T: {
-    CElement* selected = m_host.SelectedElement();
-    if (!m_host.IsElementMode() || !selected || !selected->HasBodyOfKind(kKindButton))
+    CElement* selected = m_designer.SelectedElement();
+    if (!m_designer.IsElementMode() || !selected || !selected->HasBodyOfKind(kKindButton))
       return false;
-    m_host.ChangeElementText();
+    m_designer.ChangeElementText();
     return true;
   }
   case Qt::Key_W:
     m_host.OnZoomFitToWindow();
     return true;
   case Qt::Key_Y:
-    m_host.RedoEdit();
+    m_designer.RedoEdit();
     m_host.InvalidateCanvas();
     return true;
   case Qt::Key_Z:
-    m_host.UndoEdit();
+    m_designer.UndoEdit();
     m_host.InvalidateCanvas();
     return true;
   default:

@@ -12,37 +12,43 @@ class CElement;
 class ICanvasHost;
 class QKeyEvent;
 
-// What the designer keyboard drives: the canvas, its selection and the designer's commands.
-class IDesignerKeysHost {
+// What the designer keyboard asks of the designer: its selection and mode, and its edits.
+class IDesignerEdits {
 public:
-  virtual ~IDesignerKeysHost() = default;
-  virtual CChildView* CanvasView() = 0;
-  // Where a nudge's edit goes (its undo record among it).
-  virtual ICanvasHost* CanvasHost() = 0;
+  virtual ~IDesignerEdits() = default;
   virtual CElement* SelectedElement() = 0;
   // The canvas edits elements (not the page).
   virtual bool IsElementMode() = 0;
   virtual bool IsInPlaceEdit() = 0;
   virtual bool IsElementSelected() = 0;
-  virtual bool HasProject() = 0;
   virtual int ModuleEditDepth() = 0;
-  // Properties follows a selection the keyboard moved.
-  virtual void OnCanvasSelectionChanged() = 0;
   virtual void CancelCanvasTool() = 0;
   virtual void SelectArrangeTool(int tool) = 0;
   virtual void CopySelection() = 0;
   virtual void DeleteSelection() = 0;
   virtual void PasteClipboard() = 0;
   virtual void ToggleEmulation() = 0;
+  virtual void ChangeElementText() = 0;
+  virtual void UndoEdit() = 0;
+  virtual void RedoEdit() = 0;
+};
+
+// What the designer keyboard asks of the window: the canvas and a few global switches.
+class IDesignerKeysHost {
+public:
+  virtual ~IDesignerKeysHost() = default;
+  virtual CChildView* CanvasView() = 0;
+  // Where a nudge's edit goes (its undo record among it).
+  virtual ICanvasHost* CanvasHost() = 0;
+  virtual bool HasProject() = 0;
+  // Properties follows a selection the keyboard moved.
+  virtual void OnCanvasSelectionChanged() = 0;
   virtual void SetStandardCursor(Qt::CursorShape shape) = 0;
   virtual void OnSnapshot() = 0;
   // The firmware controls switch; the shown panel fills again and reads it.
   virtual void ToggleFirmwareControls() = 0;
   virtual void ToggleDetailLog() = 0;
-  virtual void ChangeElementText() = 0;
   virtual void OnZoomFitToWindow() = 0;
-  virtual void UndoEdit() = 0;
-  virtual void RedoEdit() = 0;
   virtual void InvalidateCanvas() = 0;
   // The command runs once the current event is done.
   virtual void PostCommand(int id) = 0;
@@ -50,7 +56,7 @@ public:
 
 class CDesignerKeys {
 public:
-  explicit CDesignerKeys(IDesignerKeysHost& host) : m_host(host) {}
+  CDesignerKeys(IDesignerKeysHost& host, IDesignerEdits& designer) : m_host(host), m_designer(designer) {}
 
   // A key press before the window's shortcuts: true when taken (it then goes no further),
   // `activity` whether the press counts as user input for the idle clock.
@@ -69,4 +75,5 @@ public:
 
 private:
   IDesignerKeysHost& m_host;
+  IDesignerEdits& m_designer;
 };
