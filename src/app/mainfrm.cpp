@@ -93,6 +93,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pDesignerKeysHost = std::make_unique<DesignerKeysHostAdapter>(*this);
   m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost);
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
+  m_pFirmwareHost = std::make_unique<FirmwareDeliveryHostAdapter>(*this);
+  m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
@@ -143,7 +145,7 @@ CMainFrame::~CMainFrame() {
       QApplication::focusWidget()->clearFocus();
       break;
     }
-  m_Previews.StopPreview();
+  m_pFirmware->Previews().StopPreview();
   CloseDeviceLinks();
   // The direct device's ticks and serial thread end before the window's services do.
   if (m_DirectDevice)
@@ -195,7 +197,7 @@ bool CMainFrame::Create() {
   // Settings that cannot be read are said at once, not only when the window closes.
   if (const QString refused = startSettings.Refused(); !refused.isEmpty())
     AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
-  ReadFirmwareSettings();
+  m_pFirmware->ReadSettings(startSettings);
   ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(
       m_strIniPath, qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
@@ -704,7 +706,7 @@ int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
   m_ControllerLink.OnBootloaderDone();
   return 1;
 }
-int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_Previews.OnPreviewImage(lParam); }
+int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_pFirmware->Previews().OnPreviewImage(lParam); }
 
 // --- the device layer's links
 
@@ -738,6 +740,47 @@ void CMainFrame::RunLoadingDialog(CSDevice* device) {
 std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& device, const QString& status) {
   return std::make_unique<CLoadingDialog>(this, this, device, status);
 }
+
+// --- firmware delivery
+
+void CMainFrame::OnWaitTimer() {
+  if (m_IPEngine.OnWaitTimer() || m_pFirmware->Upload().OnWaitTick())
+    return;
+  KillTimerByKind(CIPCommandEngine::kTimerWait);
+  m_IPEngine.WaitSeconds = 0;
+}
+
+void CMainFrame::PostStatusLine(const QString& line) {
+  // Dropped with the window when it goes first.
+  QMetaObject::invokeMethod(this, [this, line] { AddStatusLineTimed(line); }, Qt::QueuedConnection);
+}
+
+// What firmware delivery asks of the window: the timers, the log, the canvas device and the
+// loading dialog of the device the upload is for.
+class CMainFrame::FirmwareDeliveryHostAdapter : public IFirmwareDeliveryHost {
+public:
+  explicit FirmwareDeliveryHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
+  ILoadingDialog* FirmwareLoadingDialog() override {
+    for (CSDevice* device : {m_frame.m_pCanvasDevice, m_frame.m_pSelectedDevice, m_frame.m_pDirectDevice})
+      if (device)
+        return device->m_pProgressDialog.get();
+    return nullptr;
+  }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
+  QWidget* DialogParent() override { return &m_frame; }
+  CSDevice* CanvasObject() override { return m_frame.m_pCanvasObject; }
+  int RequestNextPreview(CSDevice& sw) override { return m_frame.m_IPSwitcher.RequestNextPreview(sw); }
+  ESTextureCache& TextureCache() override { return m_frame.m_TextureCache; }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
+
+private:
+  CMainFrame& m_frame;
+};
 
 void CMainFrame::ShowWaitDialog(int unused, int seconds) {
   QMetaObject::invokeMethod(
