@@ -14,6 +14,7 @@
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
 #include "app/keys/designerkeys.h"
+#include "app/settings/framesettings.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
 #include "app/logframe.h"
@@ -58,10 +59,6 @@
 #include <QPointer>
 #include <QStringList>
 
-namespace qxms {
-class CIniFile;
-}
-
 class QTimer;
 #include <array>
 #include <cstdint>
@@ -81,7 +78,6 @@ class QStatusBar;
 class QKeyEvent;
 class QShortcut;
 class CPaneDragFrame;
-class CToolkitStore;
 
 class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
@@ -683,10 +679,6 @@ public:
   std::unique_ptr<CSProject> m_pProject;
   QString m_strProjectPath;
   QString m_strModulePath;
-  QString m_strIniPath;
-  // The settings file as the window's making read it, once: its every read until the window is
-  // made takes this copy (nothing writes the file before the close). Null otherwise.
-  const qxms::CIniFile* m_pStartSettings = nullptr;
 
   CStatusLog m_StatusLog;
   // One frame for the Status pane and the message pane: both show a frame's lines in one paint.
@@ -817,24 +809,12 @@ public:
   // file fails or a read or write comes short (the destination is then as it was).
   static bool CopyFileWhole(const QString& source, const QString& destination);
 
-  // --- settings file and shut-down (mainfrm_settings.cpp)
-  int m_nPlacementFlags = 0;  // [Window] "flags": kept and written back
-  void ReadDockingSettings();
-  // The close sequence: false when the user kept the window open.
-  bool OnClose();
-  void OnDestroy();
-  // The close's question about every unit with settings not sent (CSendBeforeDrop): true when
-  // the close may go on; Yes holds it until the units have taken them, then closes again.
-  bool ConfirmSendUnitSettings();
-  // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
-  // when the file was refused as too large to read, or is there and cannot be read.
-  bool WriteSettings(QString* problem = nullptr);
-  // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,
-  // when the store did not take it whole (a full disk, a file that cannot be written).
-  bool SaveCommandBarsState(QString* problem);
-  // Read at the start and kept for the close, which then parses the file again only when it
-  // changed in between.
-  std::unique_ptr<CToolkitStore> m_pToolkitStore;
+  // --- settings file and shut-down (settings/framesettings.h): "QXMS.ini", the toolkit store
+  //     and the close's questions
+  CFrameSettings& Settings() { return *m_pSettings; }
+  class FrameSettingsHostAdapter;
+  std::unique_ptr<FrameSettingsHostAdapter> m_pSettingsHost;
+  std::unique_ptr<CFrameSettings> m_pSettings;
 
 protected:
   // The frame's own print-preview switch: the status bar goes while the preview shows.
@@ -844,10 +824,6 @@ protected:
   // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
   virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;
-
-  // The settings file, read at each call as the private-profile functions do.
-  virtual int GetProfileInt(const QString& section, const QString& key, int def);
-  virtual QString GetProfileString(const QString& section, const QString& key, const QString& def);
 
 private:
   struct PostedMessageEntry {
@@ -993,7 +969,6 @@ private:
   void CreateShortcuts();
   // The main window's command map (mainfrm_commands.cpp).
   void RegisterCommandMap();
-  bool m_bDestroyed = false;
   std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // shown at the command, before the scan runs in it
   // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
   static constexpr int kProbeWorkersAPass = 4;
