@@ -86,7 +86,7 @@ bool CFramePanelServices::QueueIPCommand(const QString& address, int command, co
 
 CSDevice* CFramePanelServices::NV540DecoderAt(int index) const { return m_frame.DecoderAt(index); }
 
-bool CFramePanelServices::IsPreviewRunning() const { return m_frame.Previews().IsRunning(); }
+bool CFramePanelServices::IsPreviewRunning() const { return m_frame.Firmware().Previews().IsRunning(); }
 
 void CFramePanelServices::StartPreview() { m_frame.StartPreview(); }
 

@@ -95,6 +95,10 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pDesignerKeysHost = std::make_unique<DesignerKeysHostAdapter>(*this);
   m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost, *m_pDesigner);
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
+  m_pFirmwareHost = std::make_unique<FirmwareDeliveryHostAdapter>(*this);
+  m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
+  m_pSettingsHost = std::make_unique<FrameSettingsHostAdapter>(*this);
+  m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(kVersion));
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
@@ -144,7 +148,7 @@ CMainFrame::~CMainFrame() {
       QApplication::focusWidget()->clearFocus();
       break;
     }
-  m_Previews.StopPreview();
+  m_pFirmware->Previews().StopPreview();
   CloseDeviceLinks();
   // The direct device's ticks and serial thread end before the window's services do.
   if (m_DirectDevice)
@@ -189,17 +193,17 @@ bool CMainFrame::Create() {
     qDebug("Failed to create view window\n");
     return false;
   }
-  m_strIniPath = g_strAppFolder + QStringLiteral("QXMS.ini");
-  const qxms::CIniFile startSettings(m_strIniPath);
-  m_pStartSettings = &startSettings;
-  const auto made = qScopeGuard([this] { m_pStartSettings = nullptr; });
+  m_pSettings->SetIniPath(g_strAppFolder + QStringLiteral("QXMS.ini"));
+  const qxms::CIniFile startSettings(m_pSettings->IniPath());
+  m_pSettings->SetStartSettings(&startSettings);
+  const auto made = qScopeGuard([this] { m_pSettings->SetStartSettings(nullptr); });
   // Settings that cannot be read are said at once, not only when the window closes.
   if (const QString refused = startSettings.Refused(); !refused.isEmpty())
     AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
-  ReadFirmwareSettings();
+  m_pFirmware->ReadSettings(startSettings);
   ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(
-      m_strIniPath, qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
+      m_pSettings->IniPath(), qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
   m_wndView->StartClockTimer(kClockSeconds);
   m_pInputActivity->Install();
 
@@ -260,8 +264,7 @@ bool CMainFrame::Create() {
 
   {
     // Read through our own guards: a file refused there leaves the bars as built, and says so.
-    m_pToolkitStore = std::make_unique<CToolkitStore>();
-    const CToolkitStore& store = *m_pToolkitStore;
+    const CToolkitStore& store = m_pSettings->ReadToolkitStore();
     if (!store.Refused().isEmpty())
       AddStatusLineTimed(QStringLiteral("Settings not read: ") + store.Refused() + QStringLiteral("\r\n"));
     m_pCustomize->RestoreCommandBarsState(store.Value(QStringLiteral("CommandBars")));
@@ -271,7 +274,7 @@ bool CMainFrame::Create() {
   m_pDocking->CreatePanes();
   m_bLimitsRelease = 1;
   m_pDocking->ApplyStartTheme();
-  ReadDockingSettings();
+  m_pSettings->ReadDockingSettings();
 
   m_pDocking->ApplyPaneCaptionsAndOptions();
   // The log keeps every line until the Status pane first shows and takes them all.
@@ -279,16 +282,9 @@ bool CMainFrame::Create() {
   AttachPaneViews();
   m_pDocking->LoadControlLayout();
 
-  const int left = GetProfileInt(QStringLiteral("Window"), QStringLiteral("left"), -1);
-  const int right = GetProfileInt(QStringLiteral("Window"), QStringLiteral("right"), -1);
-  const int top = GetProfileInt(QStringLiteral("Window"), QStringLiteral("top"), -1);
-  const int bottom = GetProfileInt(QStringLiteral("Window"), QStringLiteral("bottom"), -1);
-  if (left != -1 && right != -1 && top != -1 && bottom != -1)
-    setGeometry(left, top, right - left, bottom - top);
+  m_pSettings->ReadWindowPlace();
 
   FormProjectPaths();
-  // The window always starts in its normal state; the stored flags are kept for the close.
-  m_nPlacementFlags = GetProfileInt(QStringLiteral("Window"), QStringLiteral("flags"), 0);
   UpdateTitle();
   m_Router.StartIdleUpdates();
   new CPaneWidths(this);  // owned by the window
@@ -525,7 +521,7 @@ void CMainFrame::AskOverIPPane(size_t pane, bool keepRoom) {
 void CMainFrame::FormProjectPaths() {
   m_strProjectPath = g_strProjectFolder + QStringLiteral("NewProject.qsp");
   m_strModulePath = g_strProjectFolder + QStringLiteral("NewModule.mod");
-  m_strProjectPath = GetProfileString(QStringLiteral("Project"), QStringLiteral("project"),
+  m_strProjectPath = m_pSettings->GetProfileString(QStringLiteral("Project"), QStringLiteral("project"),
                                       m_strProjectPath)
                          .left(kProjectPathLimit);
   const QString fromCommandLine = ProjectPathFromArguments(g_strCommandLine);
@@ -710,7 +706,7 @@ int CMainFrame::OnBootloaderDone(uintptr_t, intptr_t) {
   m_ControllerLink.OnBootloaderDone();
   return 1;
 }
-int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_Previews.OnPreviewImage(lParam); }
+int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_pFirmware->Previews().OnPreviewImage(lParam); }
 
 // --- the device layer's links
 
@@ -745,6 +741,47 @@ std::unique_ptr<ILoadingDialog> CMainFrame::CreateLoadingDialog(const QString& d
   return std::make_unique<CLoadingDialog>(this, this, device, status);
 }
 
+// --- firmware delivery
+
+void CMainFrame::OnWaitTimer() {
+  if (m_IPEngine.OnWaitTimer() || m_pFirmware->Upload().OnWaitTick())
+    return;
+  KillTimerByKind(CIPCommandEngine::kTimerWait);
+  m_IPEngine.WaitSeconds = 0;
+}
+
+void CMainFrame::PostStatusLine(const QString& line) {
+  // Dropped with the window when it goes first.
+  QMetaObject::invokeMethod(this, [this, line] { AddStatusLineTimed(line); }, Qt::QueuedConnection);
+}
+
+// What firmware delivery asks of the window: the timers, the log, the canvas device and the
+// loading dialog of the device the upload is for.
+class CMainFrame::FirmwareDeliveryHostAdapter : public IFirmwareDeliveryHost {
+public:
+  explicit FirmwareDeliveryHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
+  ILoadingDialog* FirmwareLoadingDialog() override {
+    for (CSDevice* device : {m_frame.m_pCanvasDevice, m_frame.m_pSelectedDevice, m_frame.m_pDirectDevice})
+      if (device)
+        return device->m_pProgressDialog.get();
+    return nullptr;
+  }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
+  QWidget* DialogParent() override { return &m_frame; }
+  CSDevice* CanvasObject() override { return m_frame.m_pCanvasObject; }
+  int RequestNextPreview(CSDevice& sw) override { return m_frame.m_IPSwitcher.RequestNextPreview(sw); }
+  ESTextureCache& TextureCache() override { return m_frame.m_TextureCache; }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
+
+private:
+  CMainFrame& m_frame;
+};
+
 void CMainFrame::ShowWaitDialog(int unused, int seconds) {
   QMetaObject::invokeMethod(
       this, [this, unused, seconds] { m_IPEngine.ShowWaitDialog(unused, seconds); }, Qt::QueuedConnection);
@@ -756,7 +793,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  if (!OnClose()) {
+  if (!m_pSettings->OnClose()) {
     e->ignore();
     return;
   }
@@ -765,8 +802,39 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   DropCanvasSoon();
   if (m_pControllerView)
     m_pControllerView->DropPendingChoice();
-  OnDestroy();
+  m_pSettings->OnDestroy();
   QMainWindow::closeEvent(e);
+}
+
+// What the settings and the close ask of the window.
+class CMainFrame::FrameSettingsHostAdapter : public IFrameSettingsHost {
+public:
+  explicit FrameSettingsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void TakeTypedField() override { m_frame.TakeTypedField(); }
+  void CancelCanvasTool() override { m_frame.m_pDesigner->CancelCanvasTool(); }
+  bool ConfirmSendUnitSettings() override {
+    // Yes: the close comes again once the units have taken them, and asks again about what was
+    // set meanwhile.
+    return m_frame.m_pSendBeforeDrop->AskBeforeDrop([frame = &m_frame] { frame->close(); });
+  }
+  bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
+  void ClearUndoHistory() override { m_frame.m_pDesigner->m_UndoHistory.ClearAll(); }
+  bool IsFrameReady() override { return m_frame.m_bFrameReady != 0; }
+  QString Login() override { return m_frame.m_strLogin; }
+  QString ProjectPath() override { return m_frame.m_strProjectPath; }
+  int UserFilter() override { return m_frame.m_nUserFilter; }
+  void ReadDockingSettings(const qxms::CIniFile& ini) override { m_frame.m_pDocking->ReadSettings(ini); }
+  void WriteDockingSettings(qxms::CIniFile& ini) override { m_frame.m_pDocking->WriteSettings(ini); }
+  void CloseDocking(bool frameReady) override { m_frame.m_pDocking->OnDestroy(frameReady); }
+  QByteArray CommandBarsState() override { return m_frame.m_pCustomize->CommandBarsState(); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+void CMainFrame::TakeTypedField() {
+  if (m_pPropertiesView)
+    m_pPropertiesView->Host().EndTyping();
 }
 
 void CMainFrame::CloseDeviceLinks() {

@@ -10,10 +10,12 @@
 #include "app/designer/designer.h"
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
+#include "app/firmware/firmwaredelivery.h"
 #include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
 #include "app/keys/designerkeys.h"
+#include "app/settings/framesettings.h"
 #include "app/libdeviceview.h"
 #include "app/libgroupview.h"
 #include "app/logframe.h"
@@ -32,9 +34,6 @@
 #include "ipswitch/ipmatrix.h"
 #include "ipswitch/ipswitcher.h"
 #include "network/discovery.h"
-#include "network/firmwareupload.h"
-#include "network/firmwareweb.h"
-#include "network/previews.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
 #include "network/networktrees.h"
@@ -59,12 +58,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QStringList>
-
-namespace qxms {
-class CIniFile;
-}
 
 class QTimer;
 #include <array>
@@ -85,7 +79,6 @@ class QStatusBar;
 class QKeyEvent;
 class QShortcut;
 class CPaneDragFrame;
-class CToolkitStore;
 
 class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
@@ -152,7 +145,7 @@ public:
   // Without a wait dialog the tick steps the TFTP upload; with neither, kind 4 stops.
   void OnWaitTimer() override;
   void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
-  void OnPreviewTimer() override { m_Previews.OnPreviewTimer(); }
+  void OnPreviewTimer() override { m_pFirmware->Previews().OnPreviewTimer(); }
   void OnSwitcherLoadTimer() override { m_IPMatrix.StepSwitcherDownload(); }
   void OnProjectClockTick() override;
   void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
@@ -257,29 +250,24 @@ public:
   void RunLoadingDialog(CSDevice* device) override;
   void StartLinkTimer(double seconds) override { AddTimer(kTimerKindControllerLink, seconds); }
 
-  // --- the firmware download's needs (the web copies and the TFTP upload are the firmware
-  //     delivery's: until it is built there is no record and the transfer is refused)
+  // --- the firmware download's needs: the web copies, the TFTP upload and the previews are
+  //     firmware delivery's (firmware/firmwaredelivery.h)
   std::unique_ptr<ILoadingDialog> CreateLoadingDialog(const QString& device, const QString& status) override;
-  // The web copies of the firmware and the TFTP upload of a video image (mainfrm_firmware.cpp).
-  const FirmwareRecord* DownloadFirmware(int kind) override { return m_FirmwareWeb.DownloadFirmware(kind); }
-  const FirmwareRecord* DownloadVideoFirmware(int kind) override { return m_FirmwareWeb.DownloadVideoFirmware(kind); }
-  QString FirmwareWebServer() override { return m_strFirmwareServer; }
+  CFirmwareDelivery& Firmware() { return *m_pFirmware; }
+  const FirmwareRecord* DownloadFirmware(int kind) override { return m_pFirmware->Web().DownloadFirmware(kind); }
+  const FirmwareRecord* DownloadVideoFirmware(int kind) override { return m_pFirmware->Web().DownloadVideoFirmware(kind); }
+  QString FirmwareWebServer() override { return m_pFirmware->WebServer(); }
   int StartFirmwareTransfer(const QString& ip, const QString& remoteName, const FirmwareBytes& image,
                             int length) override {
-    return m_FirmwareUpload.StartFirmwareTransfer(ip, remoteName, image, length);
+    return m_pFirmware->Upload().StartFirmwareTransfer(ip, remoteName, image, length);
   }
-  int StartFirmwareTimer() { return m_FirmwareUpload.StartFirmwareTimer(); }
-  void OnFirmwareLoadProgress(int result) { m_FirmwareUpload.OnFirmwareLoadProgress(result); }
-  void OnFirmwareLoadFinished() { m_FirmwareUpload.OnFirmwareLoadFinished(); }
-  CFirmwareUpload& FirmwareUpload() { return m_FirmwareUpload; }
   // The preview pictures of an NV540 switcher's panel.
-  int StartPreview() override { return m_Previews.StartPreview(); }
-  void StopPreview() override { m_Previews.StopPreview(); }
+  int StartPreview() override { return m_pFirmware->Previews().StartPreview(); }
+  void StopPreview() override { m_pFirmware->Previews().StopPreview(); }
   int OnPreviewResponse(const QString& address, uint32_t channel, int kind) override {
-    return m_Previews.OnPreviewResponse(address, static_cast<int>(channel), kind);
+    return m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
   }
-  void OnPreviewFailed(uint32_t channel) override { m_Previews.OnPreviewFailed(static_cast<int>(channel)); }
-  CPreviewReceivers& Previews() { return m_Previews; }
+  void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
   ESTextureCache& TextureCache() { return m_TextureCache; }
   CLibrary& Library(int i) { return m_Libraries[i]; }
   // Any file as one pack entry; false (with a message) when it cannot be read, false when it
@@ -678,10 +666,6 @@ public:
   std::unique_ptr<CSProject> m_pProject;
   QString m_strProjectPath;
   QString m_strModulePath;
-  QString m_strIniPath;
-  // The settings file as the window's making read it, once: its every read until the window is
-  // made takes this copy (nothing writes the file before the close). Null otherwise.
-  const qxms::CIniFile* m_pStartSettings = nullptr;
 
   CStatusLog m_StatusLog;
   // One frame for the Status pane and the message pane: both show a frame's lines in one paint.
@@ -776,24 +760,12 @@ public:
   // file fails or a read or write comes short (the destination is then as it was).
   static bool CopyFileWhole(const QString& source, const QString& destination);
 
-  // --- settings file and shut-down (mainfrm_settings.cpp)
-  int m_nPlacementFlags = 0;  // [Window] "flags": kept and written back
-  void ReadDockingSettings();
-  // The close sequence: false when the user kept the window open.
-  bool OnClose();
-  void OnDestroy();
-  // The close's question about every unit with settings not sent (CSendBeforeDrop): true when
-  // the close may go on; Yes holds it until the units have taken them, then closes again.
-  bool ConfirmSendUnitSettings();
-  // False when "QXMS.ini" could not be written whole (the old file is kept); *problem says why
-  // when the file was refused as too large to read, or is there and cannot be read.
-  bool WriteSettings(QString* problem = nullptr);
-  // Stores CommandBarsState in the toolkit state and reads it back; false, with why in *problem,
-  // when the store did not take it whole (a full disk, a file that cannot be written).
-  bool SaveCommandBarsState(QString* problem);
-  // Read at the start and kept for the close, which then parses the file again only when it
-  // changed in between.
-  std::unique_ptr<CToolkitStore> m_pToolkitStore;
+  // --- settings file and shut-down (settings/framesettings.h): "QXMS.ini", the toolkit store
+  //     and the close's questions
+  CFrameSettings& Settings() { return *m_pSettings; }
+  class FrameSettingsHostAdapter;
+  std::unique_ptr<FrameSettingsHostAdapter> m_pSettingsHost;
+  std::unique_ptr<CFrameSettings> m_pSettings;
 
 protected:
   // The frame's own print-preview switch: the status bar goes while the preview shows.
@@ -803,10 +775,6 @@ protected:
   // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
   virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;
-
-  // The settings file, read at each call as the private-profile functions do.
-  virtual int GetProfileInt(const QString& section, const QString& key, int def);
-  virtual QString GetProfileString(const QString& section, const QString& key, const QString& def);
 
 private:
   struct PostedMessageEntry {
@@ -930,36 +898,8 @@ private:
     CMainFrame& m_frame;
   };
 
-  // What the TFTP upload, the firmware web copies and the previews ask of the window.
-  class FirmwareHostAdapter : public IFirmwareUploadHost, public IFirmwareWebHost, public IPreviewHost {
-  public:
-    explicit FirmwareHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-    void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-    void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
-    void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
-    ILoadingDialog* FirmwareLoadingDialog() override;
-    void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
-    void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
-    QString FirmwareWebServer() override { return m_frame.m_strFirmwareServer; }
-    QString FirmwareDataFolder() override;
-    void ShowDownloadWait(const QString& text, std::function<void()> cancel) override;
-    void HideDownloadWait() override;
-    bool HasCanvasObject() override { return m_frame.m_pCanvasObject != nullptr; }
-    int RequestNextPreview() override;
-    void FindOrAddTexture(const QString& name, const uint8_t* bytes, int size) override {
-      m_frame.m_TextureCache.FindOrAdd(name, QByteArray(reinterpret_cast<const char*>(bytes), size), true);
-    }
-    void SetInputPreviewImage(const QString& element, const QString& texture) override;
-    void SetOutputPreviewImage(const QString& element, const QString& texture) override;
-    void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
-    qxms::IMessagePoster* PreviewWindow() override { return &m_frame.m_Poster; }
-
-  private:
-    CMainFrame& m_frame;
-    std::unique_ptr<QProgressDialog> m_downloadWait;
-  };
-  // Reads the firmware server, its proxy and the TFTP port from the settings.
-  void ReadFirmwareSettings();
+  // What firmware delivery asks of the window.
+  class FirmwareDeliveryHostAdapter;
 
   // The scan dialog's owner: the window's own save-log answers a result the dialog ignores.
   class DialogOwnerAdapter : public IDialogOwner {
@@ -980,7 +920,6 @@ private:
   void CreateShortcuts();
   // The main window's command map (mainfrm_commands.cpp).
   void RegisterCommandMap();
-  bool m_bDestroyed = false;
   std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // shown at the command, before the scan runs in it
   // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
   static constexpr int kProbeWorkersAPass = 4;
@@ -1015,11 +954,8 @@ private:
   // The element libraries, drawing with the texture cache above; the first is the current one.
   CLibrary m_Libraries[2];
   CLibrary* m_pCurrentLibrary = &m_Libraries[0];
-  QString m_strFirmwareServer;  // scheme and host of the maker's web server; empty: none
-  FirmwareHostAdapter m_FirmwareHost{*this};
-  CFirmwareUpload m_FirmwareUpload{&m_FirmwareHost};
-  CFirmwareWebCache m_FirmwareWeb{&m_FirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3)};
-  CPreviewReceivers m_Previews{&m_FirmwareHost};
+  std::unique_ptr<FirmwareDeliveryHostAdapter> m_pFirmwareHost;
+  std::unique_ptr<CFirmwareDelivery> m_pFirmware;
   RescanHostAdapter m_RescanHost{*this};
   CRescan m_Rescan{&m_RescanHost, this,
                    FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};

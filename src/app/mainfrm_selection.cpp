@@ -318,7 +318,7 @@ void CMainFrame::DropHeldPresses() {
   m_HeldPresses.clear();
   m_nHeldPressesOver = 0;
   m_pHeldPressDevice = nullptr;
-  if (dropped > 0 && !m_bDestroyed)
+  if (dropped > 0 && !m_pSettings->IsDestroyed())
     AddStatusLineTimed(QStringLiteral("%1 presses on the panel not taken: the panel they were made on went.\r\n")
                            .arg(dropped));
 }

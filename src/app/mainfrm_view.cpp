@@ -57,7 +57,7 @@ void CMainFrame::RegisterViewCommands() {
 
 void CMainFrame::ReadWebSettings() {
   qxms::SetWebBaseAddress(
-      GetProfileString(QStringLiteral("Web"), QStringLiteral("BaseAddress"), QString::fromLatin1(qxms::kDefaultWebBase)));
+      m_pSettings->GetProfileString(QStringLiteral("Web"), QStringLiteral("BaseAddress"), QString::fromLatin1(qxms::kDefaultWebBase)));
 }
 
 void CMainFrame::CheckRibbonButton(int id, bool checked) {

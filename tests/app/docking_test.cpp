@@ -1277,7 +1277,7 @@ TEST_F(Docking, ALargeToolkitStoreIsParsedOnceAndKept) {
   ASSERT_TRUE(f.Create());
   f.close();
   EXPECT_TRUE(prompts.boxes.empty());
-  EXPECT_EQ(f.m_pToolkitStore->Parses(), 1);
+  EXPECT_EQ(f.Settings().ToolkitStore()->Parses(), 1);
   EXPECT_EQ(ReadFile(store), keys + "CommandBars=" + CToolkitStoreText::EncodeByteArray(f.Customize().CommandBarsState()) + "\n");
 }
 

@@ -100,13 +100,13 @@ TEST_F(FrameTftp, VideoFirmwareUploadRunsInTheLoadingDialog) {
   d.StartVideoFirmwareUpload();
   ASSERT_NE(d.m_pProgressDialog, nullptr);
   CDialogMCLoading* dlg = static_cast<CLoadingDialog*>(d.m_pProgressDialog.get())->Dialog();
-  ASSERT_EQ(frame.FirmwareUpload().TransferTicks(), 1);
+  ASSERT_EQ(frame.Firmware().Upload().TransferTicks(), 1);
 
   // Message 6309 runs the dialog modally; the kind-4 ticks go on inside its loop, here by hand.
   bool savedMid = false;
   QTimer::singleShot(0, [&] {
     const auto end = Clock::now() + std::chrono::seconds(4);
-    while (frame.FirmwareUpload().TransferTicks() != 0 && Clock::now() < end) {
+    while (frame.Firmware().Upload().TransferTicks() != 0 && Clock::now() < end) {
       frame.OnWaitTimer();
       if (!savedMid && dlg->m_nProgress >= 50) {
         EXPECT_EQ(dlg->m_strStatus, QStringLiteral("Loading... (%1%)").arg(dlg->m_nProgress));
@@ -119,7 +119,7 @@ TEST_F(FrameTftp, VideoFirmwareUploadRunsInTheLoadingDialog) {
   });
   QCoreApplication::processEvents();  // the posted 6309
   EXPECT_TRUE(savedMid);
-  EXPECT_EQ(frame.FirmwareUpload().TransferTicks(), 0);
+  EXPECT_EQ(frame.Firmware().Upload().TransferTicks(), 0);
   QFile written(dir.filePath("allc.bin"));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray bytes = written.readAll();
@@ -147,10 +147,10 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   ASSERT_TRUE(frame.m_StatusLog.Text().contains(QString::asprintf("Preview 7 ch-%d Requested.", channel)));
   unit.ParsePreviewAddress(KIND_NV540ENC, static_cast<uint32_t>(channel),
                            "ASPEED preview image is being generated at: 127.0.35.2");
-  ASSERT_EQ(frame.Previews().Step(7), 1);
+  ASSERT_EQ(frame.Firmware().Previews().Step(7), 1);
   for (int tick = 0; tick < 20; ++tick)
     frame.OnPreviewTimer();
-  ASSERT_EQ(frame.Previews().Step(7), 21);
+  ASSERT_EQ(frame.Firmware().Previews().Step(7), 21);
 
   const QString texture = QString::asprintf("ImagePreviewInput_%d.bmp", channel);
   const auto end = Clock::now() + std::chrono::seconds(4);

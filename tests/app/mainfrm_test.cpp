@@ -148,7 +148,7 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     EXPECT_EQ(f.m_bLimitsRelease, 1);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tessaly Management Software  v.1.1.0"));
     EXPECT_EQ(f.size(), QSize(1400, 800));
-    EXPECT_EQ(f.m_strIniPath, home.Path() + "QXMS.ini");
+    EXPECT_EQ(f.Settings().IniPath(), home.Path() + "QXMS.ini");
 
     // Every network object posts to this window, and so does anyone holding g_hMainWnd.
     EXPECT_EQ(net->poster, f.MessagePoster());

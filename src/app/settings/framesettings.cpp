@@ -1,15 +1,15 @@
 // The settings file "QXMS.ini" (window, project and docking choices) and the close sequence.
-#include "app/mainfrm.h"
-#include "app/sendbeforedrop.h"
+#include "app/settings/framesettings.h"
 
-#include "app/propertiesview.h"
 #include "app/toolkitstore.h"
-#include "platform/appglobals.h"
 #include "platform/inifile.h"
 #include "platform/prompts.h"
-#include "ui/questiondialogs.h"
 
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -22,38 +22,58 @@ constexpr int WPF_RESTORETOMAXIMIZED = 2;
 
 }  // namespace
 
-int CMainFrame::GetProfileInt(const QString& section, const QString& key, int def) {
+CFrameSettings::CFrameSettings(IFrameSettingsHost& host, QWidget& window, QString version)
+    : m_host(host), m_window(window), m_strVersion(std::move(version)) {}
+
+CFrameSettings::~CFrameSettings() = default;
+
+int CFrameSettings::GetProfileInt(const QString& section, const QString& key, int def) const {
   if (m_pStartSettings)
     return m_pStartSettings->GetProfileInt(section, key, def);
   return qxms::CIniFile(m_strIniPath).GetProfileInt(section, key, def);
 }
 
-QString CMainFrame::GetProfileString(const QString& section, const QString& key, const QString& def) {
+QString CFrameSettings::GetProfileString(const QString& section, const QString& key, const QString& def) const {
   if (m_pStartSettings)
     return m_pStartSettings->GetProfileString(section, key, def);
   return qxms::CIniFile(m_strIniPath).GetProfileString(section, key, def);
 }
 
-void CMainFrame::ReadDockingSettings() {
+void CFrameSettings::ReadDockingSettings() {
   std::optional<qxms::CIniFile> own;
   const qxms::CIniFile& ini = m_pStartSettings ? *m_pStartSettings : own.emplace(m_strIniPath);
-  m_pDocking->ReadSettings(ini);
+  m_host.ReadDockingSettings(ini);
 }
 
-bool CMainFrame::WriteSettings(QString* problem) {
+void CFrameSettings::ReadWindowPlace() {
+  const int left = GetProfileInt(kWindow, QStringLiteral("left"), -1);
+  const int right = GetProfileInt(kWindow, QStringLiteral("right"), -1);
+  const int top = GetProfileInt(kWindow, QStringLiteral("top"), -1);
+  const int bottom = GetProfileInt(kWindow, QStringLiteral("bottom"), -1);
+  if (left != -1 && right != -1 && top != -1 && bottom != -1)
+    m_window.setGeometry(left, top, right - left, bottom - top);
+  m_nPlacementFlags = GetProfileInt(kWindow, QStringLiteral("flags"), 0);
+}
+
+const CToolkitStore& CFrameSettings::ReadToolkitStore() {
+  m_pToolkitStore = std::make_unique<CToolkitStore>();
+  return *m_pToolkitStore;
+}
+
+bool CFrameSettings::WriteSettings(QString* problem) {
   qxms::CIniFile ini(m_strIniPath);
   if (problem)
     *problem = ini.NotWritten();
-  const QRect r = geometry();
+  const QRect r = m_window.geometry();
   ini.WriteProfileInt(kWindow, QStringLiteral("left"), r.left());
   ini.WriteProfileInt(kWindow, QStringLiteral("right"), r.left() + r.width());
   ini.WriteProfileInt(kWindow, QStringLiteral("top"), r.top());
   ini.WriteProfileInt(kWindow, QStringLiteral("bottom"), r.top() + r.height());
-  ini.WriteProfileString(kProject, QStringLiteral("login"), m_strLogin);
-  ini.WriteProfileString(kProject, QStringLiteral("project"), m_strProjectPath);
-  ini.WriteProfileInt(kProject, QStringLiteral("user_filtr"), m_nUserFilter);
-  ini.WriteProfileString(kProject, QStringLiteral("version"), QString::fromLatin1(kVersion));
-  const Qt::WindowStates states = windowState();
+  ini.WriteProfileString(kProject, QStringLiteral("login"), m_host.Login());
+  ini.WriteProfileString(kProject, QStringLiteral("project"), m_host.ProjectPath());
+  ini.WriteProfileInt(kProject, QStringLiteral("user_filtr"), m_host.UserFilter());
+  ini.WriteProfileString(kProject, QStringLiteral("version"), m_strVersion);
+  const Qt::WindowStates states = m_window.windowState();
   int flags = m_nPlacementFlags;
   if ((states & Qt::WindowMinimized) && (states & Qt::WindowMaximized))
     flags |= WPF_RESTORETOMAXIMIZED;
@@ -62,37 +82,26 @@ bool CMainFrame::WriteSettings(QString* problem) {
                       : (states & Qt::WindowMaximized) ? SW_SHOWMAXIMIZED
                                                        : SW_SHOWNORMAL);
   ini.WriteProfileInt(kWindow, QStringLiteral("flags"), flags);
-  m_pDocking->WriteSettings(ini);
+  m_host.WriteDockingSettings(ini);
   return ini.Save();  // a file that cannot be written keeps what it held
 }
 
-bool CMainFrame::SaveCommandBarsState(QString* problem) {
+bool CFrameSettings::SaveCommandBarsState(QString* problem) {
   if (!m_pToolkitStore)
     m_pToolkitStore = std::make_unique<CToolkitStore>();
-  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), m_pCustomize->CommandBarsState(), problem);
+  return m_pToolkitStore->SetValue(QStringLiteral("CommandBars"), m_host.CommandBarsState(), problem);
 }
 
-void CMainFrame::TakeTypedField() {
-  if (m_pPropertiesView)
-    m_pPropertiesView->Host().EndTyping();
-}
-
-bool CMainFrame::ConfirmSendUnitSettings() {
-  // Yes: the close comes again once the units have taken them, and asks again about what was
-  // set meanwhile.
-  return m_pSendBeforeDrop->AskBeforeDrop([this] { close(); });
-}
-
-bool CMainFrame::OnClose() {
+bool CFrameSettings::OnClose() {
   // A text still being typed is taken first: the questions below then know of it.
-  TakeTypedField();
-  m_pDesigner->CancelCanvasTool();
-  if (!ConfirmSendUnitSettings())
+  m_host.TakeTypedField();
+  m_host.CancelCanvasTool();
+  if (!m_host.ConfirmSendUnitSettings())
     return false;
-  if (!ConfirmSaveSwitcher())
+  if (!m_host.ConfirmSaveSwitcher())
     return false;
-  m_pDesigner->m_UndoHistory.ClearAll();
-  if (m_bFrameReady) {
+  m_host.ClearUndoHistory();
+  if (m_host.IsFrameReady()) {
     // The window is going: the status log would not be seen.
     QStringList problems;
     QString problem;
@@ -102,14 +111,15 @@ bool CMainFrame::OnClose() {
     if (!WriteSettings(&problem))
       problems << (problem.isEmpty() ? QStringLiteral("cannot write \"%1\"").arg(m_strIniPath) : problem);
     if (!problems.isEmpty())
-      qxms::AppMessageBox(QStringLiteral("Settings not saved: ") + problems.join(QStringLiteral("; ")), qxms::MB_OK, this);
+      qxms::AppMessageBox(QStringLiteral("Settings not saved: ") + problems.join(QStringLiteral("; ")), qxms::MB_OK,
+                          &m_window);
   }
   return true;
 }
 
-void CMainFrame::OnDestroy() {
+void CFrameSettings::OnDestroy() {
   if (m_bDestroyed)
     return;
   m_bDestroyed = true;
-  m_pDocking->OnDestroy(m_bFrameReady != 0);
+  m_host.CloseDocking(m_host.IsFrameReady());
 }
