@@ -305,7 +305,7 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
     bool started = false;
     QTimer flood;
     QObject::connect(&flood, &QTimer::timeout, [&] {
-      if (!started && frame.NetworkScan().ScanRunning()) {
+      if (!started && frame.Scan().NetworkScan().ScanRunning()) {
         started = true;
         if (child > 0 && ::write(pipeFds[1], "g", 1) != 1)
           std::fprintf(stderr, "the flood did not start\n");
@@ -349,8 +349,8 @@ int RunOne(int addresses, int rate, bool chosen, int units, bool iptv) {
     f[13] = scanCpu;
     f[14] = afterCpu;
     f[15] = emptyCpu;
-    f[19] = static_cast<double>(frame.DiscoverySocket().InsideRing().Dropped());
-    f[20] = static_cast<double>(frame.DiscoverySocket().Ring().Dropped());
+    f[19] = static_cast<double>(frame.Scan().DiscoverySocket().InsideRing().Dropped());
+    f[20] = static_cast<double>(frame.Scan().DiscoverySocket().Ring().Dropped());
     f[21] = SocketDrops();
     CIPCommandEngine& engine = frame.IPEngine();
     auto countRecords = [&](const auto& table, int count) {

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     return 1;
   for (int r = 0; r < runs; ++r) {
     // No mode: no button marked, the window quiet.
-    frame.NetworkScan().m_nConnectionMode = 0;
+    frame.Scan().NetworkScan().m_nConnectionMode = 0;
     frame.Router().RunUpdatePass();
     benchwindow::RunLoopMs(300);
     if (action->isChecked()) {

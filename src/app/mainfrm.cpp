@@ -15,9 +15,9 @@
 #include "app/projectpath.h"
 #include "app/qxtool.h"
 #include "app/toolkitstore.h"
+#include "app/windowclosewatch.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
-#include "network/iptvsettings.h"
 #include "platform/appglobals.h"
 #include "platform/folders.h"
 #include "platform/fontconfigload.h"
@@ -45,6 +45,9 @@
 namespace {
 
 constexpr double kClockSeconds = 60.0;  // the project clock ticks every minute
+// When a scan's switcher panel's memory is made ahead: after the scan's first turns, while it
+// waits for replies.
+constexpr int kPanelMemoryAheadMs = 1000;
 
 std::unique_ptr<CSDevice> MakeBuiltInSwitcher(CMainFrame* owner, int kind) {
   auto device = std::make_unique<CSDevice>(nullptr);
@@ -83,8 +86,7 @@ const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages 
 }};
 
 CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
-    : QMainWindow(parent),
-      m_pNetwork(network ? std::move(network) : std::make_unique<CHostInterfaces>()) {
+    : QMainWindow(parent) {
   InitFolderGlobals(qxms::ProgramFolder());
   m_pDockingHost = std::make_unique<DockingHostAdapter>(*this);
   m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
@@ -99,6 +101,12 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
   m_pSettingsHost = std::make_unique<FrameSettingsHostAdapter>(*this);
   m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(kVersion));
+  m_pScanHost = std::make_unique<ScanHostAdapter>(*this);
+  m_pScan = std::make_unique<CScanConnections>(
+      *m_pScanHost, *this, m_Router, m_IPEngine, m_CommandSockets,
+      ScanLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices,
+                m_pConfigDevice},
+      network ? std::move(network) : std::make_unique<CHostInterfaces>());
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
@@ -168,9 +176,7 @@ CMainFrame::~CMainFrame() {
   }
   m_pCanvasDevice = nullptr;
   m_pSelectedDevice = nullptr;
-  m_NetworkScan.Probe().Stop();
-  m_DiscoverySocket.Close();
-  m_pNetwork->CloseSockets();
+  m_pScan->Shutdown();
   m_pDesigner->m_bEmulation = 0;
   m_DiscoveredDevices.Clear();
   DeleteDevices(m_TransmitterDevices);
@@ -208,13 +214,12 @@ bool CMainFrame::Create() {
   m_pInputActivity->Install();
 
   g_hMainWnd = &m_Poster;
-  m_pNetwork->SetNotifyWindow(&m_Poster);
+  m_pScan->SetWindow(&m_Poster);
   m_ControllerLink.SetWindow(&m_Poster);
   m_ControllerLink.SetDrainDeadline(TurnDrainDeadline);
   m_CommandSockets.SetWindow(&m_Poster);
   m_IPEngine.SetDrainDeadline(TurnDrainDeadline);
   m_CommandSockets.SetStatusLinePoster([this](const QString& line) { PostStatusLine(line); });
-  m_DiscoverySocket.SetWindow(&m_Poster);
   m_wndView->Timers().SetOwnerHandler(kTimerKindDeviceLink, [](void* owner) {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
@@ -223,19 +228,8 @@ bool CMainFrame::Create() {
   m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
   m_wndView->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
-  m_LocalAddresses.clear();
-  QStringList addresses;
-  if (m_pNetwork->GetLocalAddresses(addresses))
-    m_LocalAddresses = addresses;
-  m_NetIdentity.Prepare(m_LocalAddresses);
-  const CIptvSettings iptvSettings =
-      CIptvSettings::FromEnvironment([](const QString& text) { qWarning("%s", qPrintable(text)); });
-  iptvSettings.ApplyTo(m_CommandSockets, m_IPEngine);
-  m_IPEngine.PrepareRequestHeader(iptvSettings.ReplyAddress(m_NetIdentity.m_nOwnAddress), m_NetIdentity.m_strOwnPort);
-  m_nIptvReplyListen = iptvSettings.tcpListen.address;
-  m_NetworkScan.m_strOwnIP = m_NetIdentity.m_strOwnIP;
-  m_NetworkScan.m_strSubnetPrefix = m_NetIdentity.m_strSubnetPrefix;
-  m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_NetworkScan.OnCommandStep(); });
+  m_pScan->ReadNetworkIdentity();
+  m_wndView->Timers().SetJobHandler(scan::kTimerKindScanCommand, [this] { m_pScan->NetworkScan().OnCommandStep(); });
 
   m_Router.AddTarget(&m_CanvasCommands);
   m_Router.AddTarget(&m_FrameCommands);
@@ -680,21 +674,11 @@ int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
 int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }
 int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) {
-  if (!m_NetworkScan.ScanRunning()) {
-    // Answers to the scan's queries are taken only while it runs; the rest asked nobody. The
-    // message is taken all the same, or the rings would announce nothing more (the next scan's).
-    std::vector<ReceivedMessage> unasked;
-    for (CSlotRing* ring : {&m_DiscoverySocket.InsideRing(), &m_DiscoverySocket.Ring()}) {
-      ring->OnMessageTaken();
-      ring->Take(unasked);
-    }
-    return 1;
-  }
-  m_Discovery.OnDiscoveryData(m_DiscoverySocket.InsideRing(), m_DiscoverySocket.Ring(), m_NetworkScan.m_strOwnIP);
+  m_pScan->OnDiscoveryData();
   return 1;
 }
 int CMainFrame::OnDiscoveryError(uintptr_t, intptr_t) {
-  m_DiscoverySocket.Close();  // the next scan command starts it again
+  m_pScan->OnDiscoveryError();
   return 1;
 }
 int CMainFrame::OnCommData(uintptr_t wParam, intptr_t lParam) {
@@ -789,7 +773,7 @@ void CMainFrame::ShowWaitDialog(int unused, int seconds) {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
-  if (StopScanForClose()) {
+  if (m_pScan->StopScanForClose()) {
     e->ignore();
     return;
   }
@@ -936,12 +920,110 @@ void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
     m_frame.ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
 }
 
+// --- the network scan and the connect commands (scan/scanconnections.h)
+
+// What the scan and connections ask of the window.
+class CMainFrame::ScanHostAdapter : public IScanConnectionsHost {
+public:
+  explicit ScanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  bool AskBeforeDrop(std::function<void()> again, const Drops& drops) override {
+    return m_frame.m_pSendBeforeDrop->AskBeforeDrop(std::move(again), drops);
+  }
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    m_frame.WriteSourceLine(kind, source, label, noun, line);
+  }
+  void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+  int VerboseLevel() override { return m_frame.m_bDetailLog; }
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  IDeviceHost* DeviceOwner() override { return &m_frame; }
+  void CloseScanLinks(bool keepConfiguration, bool allSlots) override {
+    m_frame.CloseScanLinks(keepConfiguration, allSlots);
+  }
+  void ClearProperties() override { m_frame.ClearProperties(); }
+  void StartDirectConnection() override { m_frame.StartDirectConnection(); }
+  const CSDevice* DirectDevice() override { return m_frame.m_DirectDevice.get(); }
+  bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
+  void ResetIPSwitcherLink() override { m_frame.m_IPMatrix.ResetIPSwitcherLink(); }
+  bool LoadSwitcherList() override { return m_frame.LoadSwitcherList(); }
+  void PumpControllerData() override { m_frame.m_ControllerLink.OnControllerData(); }
+  void RefreshProjectViewSoon() override { m_frame.RefreshProjectViewSoon(); }
+  void RefreshIPSystemTreeSoon() override {
+    if (m_frame.m_pControllerView->ContentWindow())
+      m_frame.m_pControllerView->RefreshTreeSoon();
+  }
+  void RefreshScanPanes() override {
+    m_frame.m_pControllerView->RefreshSwitcherList();
+    m_frame.RefreshOverIPViews();
+  }
+  // The Devices tree and the tables (sorted anew) are built on later turns, each a turn of its
+  // own, as the panes make them: registration's own turn holds only what it registered. The
+  // scan's dialog holds the window's input until then.
+  void ScanRegistered() override {
+    m_frame.UpdateFilterButtons();
+    m_frame.BuildIPSwitcherFromScan();
+    m_frame.RefreshAllSwitchers();
+    m_frame.RefreshProjectViewSoon();
+    m_frame.RefreshOverIPViewsSoon();
+  }
+  void ScanRunningChanged(bool running) override { m_frame.OnScanRunning(running); }
+  void RunScanDialogModal(CDialogNetScan& dialog) override { m_frame.RunScanDialogModal(dialog); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+void CMainFrame::RegisterScanCommands() { m_pScan->RegisterCommands(m_FrameCommands); }
+
+void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
+  if (!keepConfiguration)
+    m_pConfigDevice = nullptr;
+  if (m_DirectDevice)
+    m_DirectDevice->CloseLink();
+  m_pDirectDevice = nullptr;
+  m_DirectDevice.reset();
+  CloseDeviceLinks();
+  m_pCanvasDevice = nullptr;
+  m_pSelectedDevice = nullptr;
+  if (allSlots) {
+    m_pCanvasObject = nullptr;
+    m_pSelectedPort = nullptr;
+    m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
+  }
+}
+
+void CMainFrame::StartDirectConnection() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_DirectDevice = std::make_unique<CSDevice>(this);
+  m_pDirectDevice = m_DirectDevice.get();
+  m_pDirectDevice->StartUsbScan();
+  QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::OnScanRunning(bool running) {
+  // The scan's end shows its switcher's panel: its memory is made while the scan waits for
+  // replies, a second in.
+  if (running && m_wndView)
+    QTimer::singleShot(kPanelMemoryAheadMs, m_wndView, [view = m_wndView] { view->MakePanelMemoryAhead(); });
+}
+
+void CMainFrame::RunScanDialogModal(CDialogNetScan& dialog) {
+  // The dialog blocks the window: its close button is watched for the dialog's life.
+  const CWindowCloseWatch watch(this);
+  dialog.DoModal();
+}
+
 // --- the network trees
 
 NetworkTreeSource CMainFrame::TreeSource() {
   NetworkTreeSource s;
-  s.connectionMode = m_NetworkScan.m_nConnectionMode;
-  s.subnetPrefix = m_NetworkScan.m_strSubnetPrefix;
+  s.connectionMode = m_pScan->NetworkScan().m_nConnectionMode;
+  s.subnetPrefix = m_pScan->NetworkScan().m_strSubnetPrefix;
   s.controllers = &m_FoundDevices;
   s.encoders = &m_TransmitterDevices;
   s.decoders = &m_ReceiverDevices;

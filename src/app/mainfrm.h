@@ -25,6 +25,7 @@
 #include "app/sprojectview.h"
 #include "app/projecttransfer.h"
 #include "app/propertiesview.h"
+#include "app/scan/scanconnections.h"
 #include "app/sproject.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
@@ -88,8 +89,6 @@ class CMainFrame : public QMainWindow,
                    public IStatusCommands,
                    public ISProjectOwner,
                    public ICanvasHost,
-                   public INetworkScanHost,
-                   public IDiscoveryHost,
                    public IPropertiesFrame,
                    public IPaneFrame {
   Q_OBJECT
@@ -144,12 +143,12 @@ public:
   void OnReplyTimeout() override { m_IPEngine.OnReplyTimeout(); }
   // Without a wait dialog the tick steps the TFTP upload; with neither, kind 4 stops.
   void OnWaitTimer() override;
-  void OnScanTimer() override { m_NetworkScan.OnScanTimer(); }
+  void OnScanTimer() override { m_pScan->NetworkScan().OnScanTimer(); }
   void OnPreviewTimer() override { m_pFirmware->Previews().OnPreviewTimer(); }
   void OnSwitcherLoadTimer() override { m_IPMatrix.StepSwitcherDownload(); }
   void OnProjectClockTick() override;
   void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
-  bool IsNetworkMode() const override { return m_bLanControl != 0; }
+  bool IsNetworkMode() const override { return m_pScan->m_bLanControl != 0; }
   void ShowCanvasMessage(const QString& text) override;
   // The zoom control's state; `apply` passes a change on to the canvas.
   void SetZoom(int percent, bool apply) override;
@@ -426,7 +425,7 @@ public:
   TreeItemHandle DeviceGroupItem(int group) const override;
   bool IsTreeObjectAlive(int image, const void* data) const override;
   int DevicesViewMode() const override { return m_nDevicesViewMode; }
-  int ConnectionMode() const override { return m_NetworkScan.m_nConnectionMode; }
+  int ConnectionMode() const override { return m_pScan->NetworkScan().m_nConnectionMode; }
   CSDevice* GetSelectedDevice() const override { return m_pSelectedDevice; }
   CSDevice* CanvasSelectedDevice() const override { return m_pCanvasDevice; }
   IPTransmitterInfo* SelectedTransmitter() const override;
@@ -470,66 +469,27 @@ public:
   CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
   CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
 
-  // --- the network scan (mainfrm_scan.cpp); commands 492 to 496
-  // New Network Scan and the Connect commands drop every unit and its panel, Add to Scan the
-  // USB unit: each asks about the units' settings not sent first.
-  void OnNetworkScan() override;
-  void OnAddToScan() override;
-  void OnConnectLanDevice() override;
-  void OnConnectUsbDevice() override;
-  void OnConnectRs232Device();
+  // --- the network scan and the connect commands 492 to 496 (scan/scanconnections.h); the
+  //     selection slots and the direct device they close and make are the window's
+  CScanConnections& Scan() { return *m_pScan; }
+  void OnNetworkScan() override { m_pScan->OnNetworkScan(); }
+  void OnAddToScan() override { m_pScan->OnAddToScan(); }
+  void OnConnectLanDevice() override { m_pScan->OnConnectLanDevice(); }
+  void OnConnectUsbDevice() override { m_pScan->OnConnectUsbDevice(); }
   CSendBeforeDrop& SendBeforeDrop() { return *m_pSendBeforeDrop; }
-  void StartScanTimers() { m_NetworkScan.StartScanTimers(); }
-  void OnScanFinished() { m_NetworkScan.OnScanFinished(); }
-  CNetworkScan& NetworkScan() { return m_NetworkScan; }
-  CUdpServer& DiscoverySocket() { return m_DiscoverySocket; }
-  IDialogOwner* DialogOwner() { return &m_DialogOwner; }
-
   bool ConfirmSaveSwitcher() override { return m_IPMatrix.ConfirmSaveSwitcher(); }
-  void CloseScanLinks(bool keepConfiguration, bool allSlots) override;
-  void CloseCommandSockets() override { m_CommandSockets.Close(); }
+  // Closes the direct device (deleted), the canvas and selected devices' links and empties the
+  // selection; `keepConfiguration` for command 493, `allSlots` false for 494-496.
+  void CloseScanLinks(bool keepConfiguration, bool allSlots);
   CSocketServer& CommandSockets() { return m_CommandSockets; }
-  bool GetLocalAddresses(QStringList& addresses) override;
-  int ChooseNetwork(const QStringList& addresses, int preselected) override;
-  void ShowScanError(const QString& text, const QString& caption) override;
-  void PrepareScanHeader(const QString& ownAddress, bool full) override;
-  std::vector<scan::UnboundPort> StartScanSockets() override;
-  // At start: names the scan's ports that another program (another copy, most often) holds, in
-  // a box and the log, since this copy's scans would not hear the units' replies on them.
-  void SayHeldScanPorts();
-  void RecreateIPSwitchers() override;
-  void SetConnectionChecks(int command) override;
-  // The update handler of 492, 493, 495 and 496: marks 492 to 495 after the connection mode
-  // (496 keeps the mark its command gave it) and enables `item` when there is one.
-  void UpdateConnectionButtons(CCmdUI* item);
-  void ClearProperties() override { m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr); }
-  void ClearScanLists() override;
-  void ResetRequestRing() override { m_IPEngine.ResetRequestRing(); }
-  void SendDiscoveryQuery(const char* query) override;
-  void SendScanRequest() override;
-  void ResetIPSwitcherLink() override { m_IPMatrix.ResetIPSwitcherLink(); }
-  void RefreshScanPanes(bool) override;
-  void RunScanDialog(const QString& network) override;
-  void ShowScanDialogAhead(const QString& network) override;
-  // Starts the probe's workers a few a turn in the same spacing.
-  void PrepareProbeWorkers() override;
-  void StandProbeWorkers();
-  // The scan's dialog shown at the command, or a new one when none was.
-  std::unique_ptr<CDialogNetScan> TakeScanDialog();
-  // The window is being closed while the scan's dialog shows: stops the scan and ends the
-  // dialog, the close following once it has; false when no scan dialog shows.
-  bool StopScanForClose();
+  void ClearProperties() { m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr); }
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
-  void StartDirectConnection() override;
-  void PumpControllerData() override { m_ControllerLink.OnControllerData(); }
-  std::vector<uint32_t> KnownAddresses() override;
-  void RegisterFoundDevices(ProbeTable& table) override;
-  int VideoOverIPCount() override;
-  int OtherDeviceCount() override { return static_cast<int>(m_FoundDevices.size()); }
-  void OnScanRunning(bool running) override;
-  IDeviceHost* DiscoveryDeviceOwner() override { return this; }
-  int m_nRegisteredAlive = 0;  // entries the last registration found alive
-  uint32_t m_nIptvReplyListen = 0;  // where replies are listened for when set (else the own address)
+  void StartDirectConnection();
+  // A scan began or ended: while it runs the canvas makes the scan switcher's panel memory
+  // ahead (tests watch the end).
+  virtual void OnScanRunning(bool running);
+  // The scan's dialog, modal over the window with its close button watched (tests drive it).
+  virtual void RunScanDialogModal(CDialogNetScan& dialog);
 
 signals:
   // The About command; the application object answers it.
@@ -537,32 +497,12 @@ signals:
 
 public:
 
-  // --- connection and display switches
-  int m_nConnectionMode = 0;    // 0 none, 1 scan, 2 added to a scan, 3 USB/RS-232, 4 LAN
-  int m_nCommandPeriod = 300;   // ms between IPTV_CMD requests
-  int m_bLanControl = 1;
+  // --- display switches
   int m_nDeviceFilter = 65535;
   int m_bDetailLog = 0;
   int m_bFirmwareControls = 0;
 
-  // --- network state that the network subsystem reads and writes
-  int m_bTftpRunning = 0;
-  int m_bPreviewRunning = 0;
-  int m_nReplyCapture = 0;       // 0 idle, 1 draining, 2 taken
-  QString m_strControllerReply;
-  int m_nUpgradeAck = -1;        // -1 pending, 0 reply, 1 timed out
-  int m_nUpgradeReply = 0;
-  int m_nWaitCountdown = 0;
-  int m_bWaitDialog = 0;
-  int m_nScanTicks = 0;
-  int m_nScanProgress = 0;
-  QString m_strPreviewFile = QStringLiteral("capture.bmp");
-  int m_nPreviewChannel = 0;
-  int m_nSwitcherLoadState = 0;
-  int m_nControllerPort = 23;
-  QString m_strControllerIP = QStringLiteral("192.168.0.239");
-  CNetworkIdentity m_NetIdentity;  // own address, port, subnet prefix, request header
-  QStringList m_LocalAddresses;
+  int m_bWaitDialog = 0;  // while the wait countdown shows
 
   // --- records and selection
   int m_nTxCount = 0, m_nRxCount = 0;
@@ -772,7 +712,7 @@ protected:
   virtual void SetFramePreviewMode(bool preview, CPrintPreviewState* state);
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
-  // The handlers of the scan and connect commands 492 to 496 (mainfrm_scan.cpp).
+  // The handlers of the scan and connect commands 492 to 496 (the scan and connections register them).
   virtual void RegisterScanCommands();
   void closeEvent(QCloseEvent* e) override;
 
@@ -880,8 +820,8 @@ private:
   };
   void RegisterIPMatrixCommands();
 
-  // What the rescan asks of the window.
-  class RescanHostAdapter : public IRescanHost {
+  // What the rescan asks of the window, its log for what it registers among it.
+  class RescanHostAdapter : public IRescanHost, public IDiscoveryHost {
   public:
     explicit RescanHostAdapter(CMainFrame& frame) : m_frame(frame) {}
     CMasterControllerLink& RescanLink() override { return m_frame.m_ControllerLink; }
@@ -893,6 +833,13 @@ private:
     void StartRescanTimer(double seconds) override { m_frame.AddTimer(rescan::kTimerKind, seconds); }
     void StopRescanTimer() override { m_frame.KillTimerByKind(rescan::kTimerKind); }
     void OnRescanFound(CSDevice* device) override;
+    QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+    void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+    void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                         const std::function<QString()>& line) override {
+      m_frame.WriteSourceLine(kind, source, label, noun, line);
+    }
+    IDeviceHost* DiscoveryDeviceOwner() override { return &m_frame; }
 
   private:
     CMainFrame& m_frame;
@@ -901,17 +848,6 @@ private:
   // What firmware delivery asks of the window.
   class FirmwareDeliveryHostAdapter;
 
-  // The scan dialog's owner: the window's own save-log answers a result the dialog ignores.
-  class DialogOwnerAdapter : public IDialogOwner {
-  public:
-    explicit DialogOwnerAdapter(CMainFrame& frame) : m_frame(frame) {}
-    void SaveStatusLog() override { m_frame.SaveStatusLog(); }
-    void StartScanTimers() override { m_frame.StartScanTimers(); }
-    void OnScanFinished() override { m_frame.OnScanFinished(); }
-
-  private:
-    CMainFrame& m_frame;
-  };
   void AttachPaneViews();
   // A pane about to show first: its view made, attached and told the window.
   void AttachPaneView(int paneId);
@@ -920,15 +856,6 @@ private:
   void CreateShortcuts();
   // The main window's command map (mainfrm_commands.cpp).
   void RegisterCommandMap();
-  std::unique_ptr<CDialogNetScan> m_pNextScanDialog;  // shown at the command, before the scan runs in it
-  // Probe workers started on a pass: a thread costs this host about 0.3 ms to start.
-  static constexpr int kProbeWorkersAPass = 4;
-  // Each pass waits for a turn whose share is not spent, a few turns at most; the first tick
-  // starts any still missing.
-  qxms::TurnWait m_ProbeWorkersWait{this, {.roomMs = 0, .keepMs = 0, .busyTurns = 3, .firstPasses = 1}};
-  bool m_bCloseAfterScan = false;  // the window was closed while a scan ran: it closes once the scan's dialog ends
-
-  std::unique_ptr<IFrameNetwork> m_pNetwork;
   CCommandMap m_CanvasCommands;
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
@@ -942,10 +869,10 @@ private:
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
   CChildView* m_wndView = nullptr;  // the canvas; a child of this window
-  CUdpServer m_DiscoverySocket;
-  CNetworkScan m_NetworkScan{this};
-  CDiscovery m_Discovery{this, m_DiscoveredDevices, m_NetworkScan.Table()};
-  DialogOwnerAdapter m_DialogOwner{*this};
+  // The scan and connections (made in the constructor): they go before the ring and its sockets.
+  class ScanHostAdapter;
+  std::unique_ptr<ScanHostAdapter> m_pScanHost;
+  std::unique_ptr<CScanConnections> m_pScan;
   IPSwitcherHostAdapter m_IPSwitcherHost{*this};
   CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
   CFramePanelServices m_PanelServices{*this};
@@ -957,7 +884,7 @@ private:
   std::unique_ptr<FirmwareDeliveryHostAdapter> m_pFirmwareHost;
   std::unique_ptr<CFirmwareDelivery> m_pFirmware;
   RescanHostAdapter m_RescanHost{*this};
-  CRescan m_Rescan{&m_RescanHost, this,
+  CRescan m_Rescan{&m_RescanHost, &m_RescanHost,
                    FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
   IPMatrixHostAdapter m_IPMatrixHost{*this};
   CIPMatrix m_IPMatrix{&m_IPMatrixHost, m_IPSwitcher,

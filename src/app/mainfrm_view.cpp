@@ -154,7 +154,7 @@ void CMainFrame::RestartProjectClock() {
 void CMainFrame::OnLocalNetwork() {
   CheckRibbonButton(499, true);
   CheckRibbonButton(494, false);
-  m_bLanControl = 1;
+  m_pScan->m_bLanControl = 1;
 }
 
 void CMainFrame::OnEmulator() { m_pDesigner->OnEmulator(); }

@@ -38,7 +38,7 @@ bool CQXToolApp::InitInstance(const QStringList& arguments) {
     return false;
   m_pMainWnd->showNormal();
   // A second copy learns at once, not at its first scan, that the first one holds the ports.
-  m_pMainWnd->SayHeldScanPorts();
+  m_pMainWnd->Scan().SayHeldScanPorts();
   return true;
 }
 

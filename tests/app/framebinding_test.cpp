@@ -122,13 +122,13 @@ bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
 
 // A new network scan or Add to Scan with its dialog loop, both of its command steps taken.
 void Scan(CMainFrame& frame, bool add) {
-  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   if (add)
     frame.OnAddToScan();
   else
     frame.OnNetworkScan();
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   ShowScanPanel(frame);
 }
 
@@ -186,10 +186,10 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+    frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
-    frame.NetworkScan().OnCommandStep();
-    frame.NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
 
     const QString log = frame.m_StatusLog.Text();
     EXPECT_TRUE(log.contains("NV6200/NV070: Same MAC Address:00:1C:91:00:00:10 - \"CamA\" and \"CamB\r\n"))
@@ -246,7 +246,7 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
     BindingFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    frame.RecreateIPSwitchers();
+    frame.Scan().RecreateIPSwitchers();
     qsizetype before = frame.m_StatusLog.Text().size();
     ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.5"));
     EXPECT_FALSE(frame.RescanSelectedDevice("127.0.0.5")) << "one rescan at a time";
@@ -322,12 +322,12 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
   BindingFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  frame.RecreateIPSwitchers();
+  frame.Scan().RecreateIPSwitchers();
   frame.m_TransmitterDevices.push_back(std::make_unique<CSDevice>(&frame));
   frame.m_SwitcherDevices[1]->m_pLinkedUnit = frame.m_TransmitterDevices[0].get();
   frame.m_pConfigDevice = frame.m_TransmitterDevices[0].get();
   frame.OnConnectLanDevice();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_TRUE(frame.m_TransmitterDevices.empty());
   EXPECT_EQ(frame.m_SwitcherDevices[1]->m_pLinkedUnit, nullptr);
   EXPECT_EQ(frame.m_pConfigDevice, nullptr);

@@ -420,7 +420,7 @@ TEST(FrameIPSystem, AddToScanAsksBeforeItReadsTheConfigurationOverAnEdit) {
   frame.OnAddToScan();
   answer.stop();
   EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(frame.NetworkScan().CommandRunning());
+  EXPECT_FALSE(frame.Scan().NetworkScan().CommandRunning());
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(frame.SwitcherAt(2), hall);
   EXPECT_EQ(hall->m_Inputs[0]->m_strName, "Lectern");
@@ -547,7 +547,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     CMainFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    frame.RecreateIPSwitchers();
+    frame.Scan().RecreateIPSwitchers();
     CControllerView& ip = *frame.ControllerView();
     RefreshSwitcherListAndWait(ip);
     const auto choose = [&](const char* name) {
@@ -574,7 +574,7 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
       break;
     case Before::SecondChoice: choose("Lobby"); break;
     case Before::OtherDeviceShown: frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true); break;
-    case Before::SwitchersMadeAgain: frame.RecreateIPSwitchers(); break;
+    case Before::SwitchersMadeAgain: frame.Scan().RecreateIPSwitchers(); break;
     case Before::WindowClosed: EXPECT_TRUE(frame.close()); break;
     }
     FinishChoice(ip);
@@ -609,7 +609,7 @@ struct HallToChoose {
     if (!frame->Create())
       return false;
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    frame->RecreateIPSwitchers();
+    frame->Scan().RecreateIPSwitchers();
     RefreshSwitcherListAndWait(*frame->ControllerView());
     return true;
   }
@@ -661,7 +661,7 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  frame.RecreateIPSwitchers();
+  frame.Scan().RecreateIPSwitchers();
   CControllerView& ip = *frame.ControllerView();
   RefreshSwitcherListAndWait(ip);
   CIPCommandEngine& engine = frame.IPEngine();

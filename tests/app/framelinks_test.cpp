@@ -153,7 +153,7 @@ TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
 
 TEST_F(FrameLinks, RequestHeaderCarriesTheOwnAddressAndReplyPort) {
   const uint8_t want[] = {'I', 'P', 'T', 'V', '_', 'C', 'M', 'D', 127, 0, 0, 1, 0x23, 0x2A};
-  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), frame.m_NetIdentity.m_Header.begin()));
+  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), frame.Scan().m_NetIdentity.m_Header.begin()));
   EXPECT_TRUE(std::equal(std::begin(want), std::end(want), frame.IPEngine().RequestBuffer()));
 }
 

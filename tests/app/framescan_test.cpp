@@ -87,13 +87,8 @@ bool PumpUntil(QObject* window, Done done) {
 class ScanFrame : public CMainFrame {
 public:
   ScanFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RunScanDialog(const QString& network) override {
-    // The dialog the window showed at the command.
-    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
-    CDialogNetScan& dialog = *made;
-    dialog.m_pOwner = DialogOwner();
-    dialog.m_strNetwork = network;
-    NetworkScan().SetScanDialog(&dialog);
+  // The dialog the window showed at the command, the scan reporting into it.
+  void RunScanDialogModal(CDialogNetScan& dialog) override {
     dialog.m_pOwner->StartScanTimers();
     SendForgedReply();
     const auto end = std::chrono::steady_clock::now() + kHangGuard;
@@ -104,17 +99,16 @@ public:
       }
       OnScanTimer();
       QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
-      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+      if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;
-      if (NetworkScan().m_nScanTicks == awaitAtTick && !awaitAfterQuery.isEmpty())
+      if (Scan().NetworkScan().m_nScanTicks == awaitAtTick && !awaitAfterQuery.isEmpty())
         awaited = PumpUntil(this, [&] { return m_StatusLog.Text().contains(awaitAfterQuery); });
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     status = dialog.m_strStatus;
     result = dialog.m_nResult;
-    shownNetwork = network;
-    busyAfter = NetworkScan().Probe().BusySlots();
-    NetworkScan().SetScanDialog(nullptr);
+    shownNetwork = dialog.m_strNetwork;
+    busyAfter = Scan().NetworkScan().Probe().BusySlots();
   }
   int stopAtTick = -1;
   int awaitAtTick = -1;
@@ -129,12 +123,7 @@ public:
 class ShotFrame : public CMainFrame {
 public:
   ShotFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RunScanDialog(const QString& network) override {
-    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
-    CDialogNetScan& dialog = *made;
-    dialog.m_pOwner = DialogOwner();
-    dialog.m_strNetwork = network;
-    NetworkScan().SetScanDialog(&dialog);
+  void RunScanDialogModal(CDialogNetScan& dialog) override {
     QTimer::singleShot(0, &dialog, [&] {
       KillTimerByKind(scan::kTimerKindScan);
       const auto end = std::chrono::steady_clock::now() + kHangGuard;
@@ -146,7 +135,7 @@ public:
           running = dialog.grab().toImage();
           runningStatus = dialog.m_strStatus;
         }
-        if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+        if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
           break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
@@ -156,7 +145,6 @@ public:
       dialog.EndDialog(1);
     });
     dialogResult = dialog.DoModal();
-    NetworkScan().SetScanDialog(nullptr);
   }
   QImage running, summary;
   QString runningStatus, summaryStatus;
@@ -199,17 +187,17 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
 
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   // The relay interface answers only the query of tick 256.
   frame.awaitAtTick = 256;
   frame.awaitAfterQuery = QStringLiteral("UDP Scan found RL300:Relay6");
   frame.OnNetworkScan();
-  frame.NetworkScan().OnCommandStep();  // after the 300 ms wait: the query
+  frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait: the query
   // Messages flow during the 100 ms spacing, as they do in the program: the units' replies to
   // the first query are parsed before the dialog starts, the outside unit's among them. (Only
   // the posted messages: the spacing's own timer is the explicit step below.)
   ASSERT_TRUE(PumpUntil(&frame, [&] { return frame.m_StatusLog.Text().contains(QStringLiteral(" IP:127.0.1.9\r\n")); }));
-  frame.NetworkScan().OnCommandStep();  // after the spacing: the scan request, the dialog
+  frame.Scan().NetworkScan().OnCommandStep();  // after the spacing: the scan request, the dialog
   EXPECT_TRUE(frame.awaited) << "the relay interface did not answer its query";
 
   const QString log = frame.m_StatusLog.Text();
@@ -220,7 +208,7 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   EXPECT_FALSE(log.contains(QStringLiteral("192.0.2.7")));
   EXPECT_EQ(log.count(QStringLiteral("T >> \"Scan\"\r\n")), 3);
 
-  ProbeTable& table = frame.NetworkScan().Table();
+  ProbeTable& table = frame.Scan().NetworkScan().Table();
   EXPECT_EQ(table.entries[256].address, "127.0.1.9");
   EXPECT_EQ(table.entries[256].alive, 1);
   for (int e = 2; e <= 6; ++e)
@@ -229,7 +217,7 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   EXPECT_EQ(frame.shownNetwork, "127.0.0.***");
   EXPECT_EQ(frame.status, "Found Tessaly Devices:  Video over IP - 5 ,  Other - 1");
   EXPECT_EQ(frame.result, 1);
-  EXPECT_EQ(frame.m_nRegisteredAlive, 6);
+  EXPECT_EQ(frame.Scan().m_nRegisteredAlive, 6);
 
   // The Devices pane lists what was found under the scan root, built on later passes than
   // registration's own, as the pane makes it.
@@ -256,7 +244,7 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   tree->m_hLastSelected = relay;
   frame.ProjectView()->OnTreeSelect();
   EXPECT_TRUE(frame.CanvasSelectedDevice());
-  frame.ClearScanLists();
+  frame.Scan().ClearScanLists();
   EXPECT_FALSE(frame.CanvasSelectedDevice());
   for (QTreeWidgetItemIterator it(tree); *it; ++it)
     EXPECT_FALSE((*it)->text(0).startsWith(QStringLiteral("127.000.000.006")));
@@ -275,21 +263,21 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   ASSERT_TRUE(frame.Create());
   frame.stopAtTick = 30;
   frame.OnNetworkScan();
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_EQ(frame.status, "Network Scan was Terminated");
   EXPECT_EQ(frame.result, 0);
   EXPECT_EQ(frame.busyAfter, 0);
-  EXPECT_EQ(frame.NetworkScan().Probe().Cursor(), probe::kCursorEnd);
+  EXPECT_EQ(frame.Scan().NetworkScan().Probe().Cursor(), probe::kCursorEnd);
 
   // Once the scan is over its replies are not taken: a late discovery answer, though well
   // formed, lists nothing and writes nothing.
-  EXPECT_FALSE(frame.NetworkScan().ScanRunning());
+  EXPECT_FALSE(frame.Scan().NetworkScan().ScanRunning());
   EXPECT_FALSE(frame.IPEngine().ScanRunning);
   const QString log = frame.m_StatusLog.Text();
   const size_t listed = frame.m_DiscoveredDevices.size();
   // 127.0.0.9 is inside the scanned /24: its replies have a ring of their own.
-  CSlotRing& inside = frame.DiscoverySocket().InsideRing();
+  CSlotRing& inside = frame.Scan().DiscoverySocket().InsideRing();
   const int written = inside.WriteIndex();
   SendDiscoveryReply("127.0.0.9", "Late", "127.0.0.9");
   EXPECT_TRUE(QTest::qWaitFor([&] { return inside.WriteIndex() != written && inside.IsEmpty(); }, 3000));
@@ -312,10 +300,10 @@ TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
   units.Add("127.0.0.3", true, "NV540", "Dec3");
   ShotFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame.OnNetworkScan();
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_EQ(frame.dialogResult, 1);
   EXPECT_TRUE(frame.runningStatus.startsWith("Scanning ... ( ")) << frame.runningStatus.toStdString();
   EXPECT_EQ(frame.summaryStatus, "Found Tessaly Devices:  Video over IP - 2 ,  Other - 0");
@@ -373,15 +361,15 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
   DeletionLogFrame frame;
   ASSERT_TRUE(frame.Create());
   struct Case {
-    void (CMainFrame::*command)();
+    void (CScanConnections::*command)();
     int mode;
     std::vector<bool> afterCommand, afterUpdate;
   };
   const Case cases[] = {
-      {&CMainFrame::OnConnectUsbDevice, 3, {0, 0, 0, 1}, {0, 0, 0, 1}},
+      {&CScanConnections::OnConnectUsbDevice, 3, {0, 0, 0, 1}, {0, 0, 0, 1}},
       // The RS-232 scan is the USB scan: its command clears every mark, the update marks 495.
-      {&CMainFrame::OnConnectRs232Device, 3, {0, 0, 0, 0}, {0, 0, 0, 1}},
-      {&CMainFrame::OnConnectLanDevice, 4, {0, 0, 1, 0}, {0, 0, 1, 0}},
+      {&CScanConnections::OnConnectRs232Device, 3, {0, 0, 0, 0}, {0, 0, 0, 1}},
+      {&CScanConnections::OnConnectLanDevice, 4, {0, 0, 1, 0}, {0, 0, 1, 0}},
   };
   int previous = 0;  // the tag of the direct device the last command made
   QAction* usb = frame.Router().FindAction(scan::kCmdConnectUsb);
@@ -390,13 +378,13 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
     frame.m_FoundDevices.push_back(std::make_unique<CSDevice>(&frame));
     const int found = frame.Tag(frame.m_FoundDevices.back().get());
     frame.deleted.clear();
-    (frame.*c.command)();
+    (frame.Scan().*c.command)();
     // The command shows its mode at once; its USB scan waits for the ports the links held.
     EXPECT_EQ(Checks(frame), c.afterCommand);
-    EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, c.mode);
+    EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, c.mode);
     EXPECT_TRUE(frame.m_FoundDevices.empty());
     EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
-    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+    frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
     CSDevice* direct = frame.DirectConnectionDevice();
     ASSERT_NE(direct, nullptr);
     EXPECT_TRUE(frame.WasDeleted(found));
@@ -407,7 +395,7 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
     EXPECT_EQ(direct->m_bScanning, 1);
     EXPECT_EQ(frame.LinkedDevice(), direct);
     EXPECT_TRUE(frame.m_FoundDevices.empty());
-    EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, c.mode);
+    EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, c.mode);
     EXPECT_EQ(Checks(frame), c.afterCommand);
     EXPECT_FALSE(frame.IsNetworkMode());
     // The update pass marks the buttons and enables the shared handler's items.
@@ -423,7 +411,7 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
   EXPECT_TRUE(frame.WasDeleted(previous));
   EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
-  frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+  frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
   EXPECT_TRUE(frame.IsNetworkMode());
   EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0}));
 }
@@ -433,9 +421,9 @@ TEST(FrameScan, RegistrationPutsTheMarkBackOnNewNetworkScan) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.OnConnectUsbDevice();
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnScanFinished();  // registers what an ended scan found
-  EXPECT_EQ(frame.NetworkScan().m_nConnectionMode, 1);
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnScanFinished();  // registers what an ended scan found
+  EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, 1);
   EXPECT_EQ(Checks(frame), (std::vector<bool>{1, 0, 0, 0}));
 }
 
@@ -470,7 +458,7 @@ TEST(FrameScan, NetworkChoiceThroughTheDialog) {
         }
       ADD_FAILURE() << "no button";
     });
-    EXPECT_EQ(frame.ChooseNetwork(addresses, c.preselected), c.chosen) << c.preselected << c.keyUps;
+    EXPECT_EQ(frame.Scan().ChooseNetwork(addresses, c.preselected), c.chosen) << c.preselected << c.keyUps;
     EXPECT_EQ(caption, "Select Network for Scan.");
     EXPECT_EQ(shown, addresses[c.preselected]);
   }
@@ -487,10 +475,10 @@ TEST(FrameScan, PortsHeldByAnotherProgramAreNamed) {
   ASSERT_TRUE(commands.IsValid() && discovery.IsValid());
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
   frame.OnNetworkScan();
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   const QString text = "Port 9001 is held by another program: its replies cannot be received.\r\n"
                        "Port 4578 is held by another program: its replies cannot be received.";
   ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -515,17 +503,17 @@ TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
   bool dialogShown = false;
   // The first pass of the dialog's own loop.
   QTimer::singleShot(0, &frame, [&] {
-    scanRan = frame.NetworkScan().ScanRunning();
-    dialogShown = frame.NetworkScan().ScanDialog() && frame.NetworkScan().ScanDialog()->isVisible();
+    scanRan = frame.Scan().NetworkScan().ScanRunning();
+    dialogShown = frame.Scan().NetworkScan().ScanDialog() && frame.Scan().NetworkScan().ScanDialog()->isVisible();
     frame.close();
   });
   frame.OnNetworkScan();
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();  // the dialog, until the close ends it
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();  // the dialog, until the close ends it
   EXPECT_TRUE(scanRan);
   EXPECT_TRUE(dialogShown);
-  EXPECT_FALSE(frame.NetworkScan().ScanRunning());
-  EXPECT_EQ(frame.NetworkScan().ScanDialog(), nullptr);
+  EXPECT_FALSE(frame.Scan().NetworkScan().ScanRunning());
+  EXPECT_EQ(frame.Scan().NetworkScan().ScanDialog(), nullptr);
   EXPECT_TRUE(frame.m_StatusLog.Text().contains("Network scan stopped: the window is closing."));
   EXPECT_TRUE(frame.isVisible()) << "the close follows the dialog's end";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 3000));
@@ -558,7 +546,7 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   controller->m_nKind = 34;
   controller->m_Dev.m_strIP = QStringLiteral("127.0.0.7");
   frame.m_FoundDevices.push_back(std::move(controller));
-  frame.NetworkScan().m_nConnectionMode = 1;
+  frame.Scan().NetworkScan().m_nConnectionMode = 1;
   frame.RefreshProjectView();
   frame.ControllerView()->RefreshTree(false);
 
@@ -601,7 +589,7 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   // The first step deletes the units found before.
   const std::set<const void*> units = dataOf(devices);
   ASSERT_TRUE(units.count(frame.m_FoundDevices[0].get()));
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_TRUE(frame.m_FoundDevices.empty());
   EXPECT_EQ(devices.topLevelItemCount(), 0);
   EXPECT_LE(passesUntilBuilt(), 6);
@@ -624,7 +612,7 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   units.Add("127.0.0.2", false, "NV540", "Enc2");
   CMainFrame frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
-  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   const auto dialogs = [&] { return frame.findChildren<CDialogNetScan*>(); };
   frame.OnNetworkScan();
   ASSERT_EQ(dialogs().size(), 1);
@@ -636,10 +624,10 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(made->GetDlgItem(progress::IDC_EDIT_TARGET))->text(), "127.0.0.***");
   QTest::keyClick(made, Qt::Key_Escape);
   EXPECT_TRUE(made->isVisible()) << "Esc ended the dialog before the scan ran in it";
-  EXPECT_EQ(frame.NetworkScan().m_nScanTicks, 0);
+  EXPECT_EQ(frame.Scan().NetworkScan().m_nScanTicks, 0);
 
-  frame.NetworkScan().OnCommandStep();  // the query; the spacing begins
-  CDeviceProbe& probe = frame.NetworkScan().Probe();
+  frame.Scan().NetworkScan().OnCommandStep();  // the query; the spacing begins
+  CDeviceProbe& probe = frame.Scan().NetworkScan().Probe();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(probe.StandingWorkers(), 0) << "started in the query's own turn";
   for (int pass = 0; pass < 40 && probe.StandingWorkers() < probe::kWorkers; ++pass)
@@ -655,29 +643,29 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   int standingAfterFirstTick = -1;
   QString midScan, summary;
   QTimer::singleShot(0, &frame, [&] {
-    shown = frame.NetworkScan().ScanDialog();
+    shown = frame.Scan().NetworkScan().ScanDialog();
     if (!shown)
       return;
     visible = shown->isVisible();
-    ticksAtStart = frame.NetworkScan().m_nScanTicks;
+    ticksAtStart = frame.Scan().NetworkScan().m_nScanTicks;
     standingAtStart = probe.StandingWorkers();
     frame.KillTimerByKind(scan::kTimerKindScan);
     const auto end = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < end) {
-      frame.NetworkScan().OnScanTimer();
+      frame.Scan().NetworkScan().OnScanTimer();
       if (standingAfterFirstTick < 0)
         standingAfterFirstTick = probe.StandingWorkers();
       QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
-      if (frame.NetworkScan().m_nScanTicks == 100)
+      if (frame.Scan().NetworkScan().m_nScanTicks == 100)
         midScan = shown->m_strStatus;
-      if (frame.NetworkScan().m_nScanProgress == 0 && frame.NetworkScan().m_nScanTicks > 0)
+      if (frame.Scan().NetworkScan().m_nScanProgress == 0 && frame.Scan().NetworkScan().m_nScanTicks > 0)
         break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     summary = shown->m_strStatus;
     shown->EndDialog(1);
   });
-  frame.NetworkScan().OnCommandStep();  // the scan request, then the dialog until it ends
+  frame.Scan().NetworkScan().OnCommandStep();  // the scan request, then the dialog until it ends
   EXPECT_EQ(shown, made);
   EXPECT_TRUE(visible);
   EXPECT_EQ(ticksAtStart, 0);
@@ -685,7 +673,7 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   EXPECT_EQ(standingAfterFirstTick, probe::kWorkers);
   EXPECT_TRUE(midScan.startsWith("Scanning ... (")) << midScan.toStdString();
   EXPECT_EQ(summary, "Found Tessaly Devices:  Video over IP - 1 ,  Other - 0");
-  EXPECT_EQ(frame.NetworkScan().ScanDialog(), nullptr);
+  EXPECT_EQ(frame.Scan().NetworkScan().ScanDialog(), nullptr);
   EXPECT_TRUE(dialogs().isEmpty()) << "the dialog goes with its scan";
   EXPECT_TRUE(prompts.boxes.empty());
 }
@@ -705,8 +693,8 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
     controller->m_Dev.m_strIP = QStringLiteral("127.0.1.%1").arg(i + 1);
     frame.m_FoundDevices.push_back(std::move(controller));
   }
-  frame.NetworkScan().m_nConnectionMode = 1;
-  frame.NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
+  frame.Scan().NetworkScan().m_nConnectionMode = 1;
+  frame.Scan().NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
   frame.RefreshProjectView();
   CDragDropTreeCtrl& devices = *frame.ProjectView()->Tree();
   CSDevice* const placed = frame.m_FoundDevices[40].get();
@@ -723,7 +711,7 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
     QCoreApplication::sendPostedEvents();
   ASSERT_FALSE(frame.ProjectView()->TreeBuildPending());
   EXPECT_EQ(topData(), placed);
-  frame.NetworkScan().OnCommandStep();  // Add to Scan's first step keeps the lists and the place
+  frame.Scan().NetworkScan().OnCommandStep();  // Add to Scan's first step keeps the lists and the place
   for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
     QCoreApplication::sendPostedEvents();
   EXPECT_EQ(topData(), placed);

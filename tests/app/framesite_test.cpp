@@ -106,7 +106,7 @@ public:
   // "Connect to Single Device through the USB"; the device it connects.
   CSDevice* Connect(CMainFrame& frame) {
     frame.OnConnectUsbDevice();
-    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+    frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
     return frame.DirectConnectionDevice();
   }
 
@@ -143,10 +143,10 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     ASSERT_TRUE(WaitForSwitcherList(ip));
     ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed beside the window, a moment after the start
 
-    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+    frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
-    frame.NetworkScan().OnCommandStep();
-    frame.NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
     // The Devices tree comes a few passes after registration.
     for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
       QCoreApplication::sendPostedEvents();
@@ -218,10 +218,10 @@ TEST(FrameSite, AScanOfTheSiteSaysNoCountThatStandsForOneLine) {
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
-    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+    frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
-    frame.NetworkScan().OnCommandStep();
-    frame.NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
     ASSERT_EQ(frame.TransmitterCount() + frame.ReceiverCount(), 4);
     // The units' own reads answered, then their sources' intervals over.
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -318,10 +318,10 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
-    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+    frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
-    frame.NetworkScan().OnCommandStep();
-    frame.NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
     ASSERT_EQ(frame.TransmitterCount(), 1);
     ASSERT_EQ(frame.TransmitterAt(0)->GroupID, 7);
 
@@ -376,7 +376,7 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
   ASSERT_TRUE(frame.Create());
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
-  frame.RecreateIPSwitchers();
+  frame.Scan().RecreateIPSwitchers();
   CControllerView& ip = *frame.ControllerView();
   ChooseConfiguration(ip, "Hall");
   ASSERT_EQ(frame.SwitcherCount(), 3);
@@ -494,10 +494,10 @@ private:
 void ScanSite(ScanFrame& frame) {
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
-  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   ASSERT_EQ(frame.TransmitterCount(), 2);
   ASSERT_EQ(frame.ReceiverCount(), 2);
   // A configuration binds a unit by its MAC address, which comes from the unit after the scan:
@@ -723,8 +723,8 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   // A new scan reads "Site" again from its file (Screen 1 on input 1 there): the unit's report
   // of its group leaves it so; the scan's own switcher shows Camera 2 on Screen 1.
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   ASSERT_GT(frame.SwitcherCount(), 2);
   ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
   const int screen1Now = ReceiverIndex(frame, "127.0.0.4");
@@ -1029,10 +1029,10 @@ TEST(FrameWalk, Pictures) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   // 1. The scan: the Devices pane and the units in the IP Transmitters pane.
-  frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
-  frame.NetworkScan().OnCommandStep();
-  frame.NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
+  frame.Scan().NetworkScan().OnCommandStep();
   Pump(frame, [&] { return GroupsRead(frame); });
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, true);
   Shoot(frame, "walk1_scan");

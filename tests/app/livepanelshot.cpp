@@ -59,10 +59,10 @@ enum class Link { Usb, Rs232, Scan };
 // The matrix is shown once identified; then its report, or its names, are drawn.
 bool ShowMatrix(ScanFrame& frame, Link via) {
   if (via == Link::Scan) {
-    frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+    frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
     frame.OnNetworkScan();
-    frame.NetworkScan().OnCommandStep();
-    frame.NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
+    frame.Scan().NetworkScan().OnCommandStep();
     if (frame.m_FoundDevices.empty())
       return false;
     frame.SelectCanvasDevice(frame.m_FoundDevices.front().get(), true);

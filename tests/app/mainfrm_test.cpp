@@ -50,15 +50,10 @@ protected:
 TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   CMainFrame f;
   struct { const char* name; int value; int expected; } ints[] = {
-      {"m_nConnectionMode", f.m_nConnectionMode, 0},
-      {"m_nCommandPeriod", f.m_nCommandPeriod, 300},
-      {"m_bLanControl", f.m_bLanControl, 1},
+      {"m_bLanControl", f.Scan().m_bLanControl, 1},
       {"m_nDeviceFilter", f.m_nDeviceFilter, 65535},
       {"m_bDetailLog", f.m_bDetailLog, 0},
       {"m_bFirmwareControls", f.m_bFirmwareControls, 0},
-      {"m_nUpgradeAck", f.m_nUpgradeAck, -1},
-      {"m_nReplyCapture", f.m_nReplyCapture, 0},
-      {"m_nControllerPort", f.m_nControllerPort, 23},
       {"SelectedTx", f.IPEngine().SelectedTx, -1},
       {"SelectedRx", f.IPEngine().SelectedRx, -1},
       {"TxReadMask", f.IPEngine().TxReadMask, 0},
@@ -80,8 +75,6 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   };
   for (const auto& c : ints)
     EXPECT_EQ(c.value, c.expected) << c.name;
-  EXPECT_EQ(f.m_strControllerIP, QStringLiteral("192.168.0.239"));
-  EXPECT_EQ(f.m_strPreviewFile, QStringLiteral("capture.bmp"));
   EXPECT_EQ(f.m_pSelectedPort, nullptr);
   EXPECT_EQ(f.m_pSelectedDevice, nullptr);
   EXPECT_EQ(f.m_pCanvasDevice, nullptr);
@@ -153,11 +146,11 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     // Every network object posts to this window, and so does anyone holding g_hMainWnd.
     EXPECT_EQ(net->poster, f.MessagePoster());
     EXPECT_EQ(g_hMainWnd, f.MessagePoster());
-    EXPECT_EQ(f.m_LocalAddresses, (QStringList{"192.168.1.20", "127.0.0.1"}));
-    EXPECT_EQ(f.m_NetIdentity.m_strOwnIP, QStringLiteral("192.168.1.20"));
-    EXPECT_EQ(f.m_NetIdentity.m_Header[8], 192);
-    EXPECT_EQ(f.m_NetIdentity.m_Header[11], 20);
-    EXPECT_EQ(f.m_NetIdentity.m_strSubnetPrefix, QStringLiteral("192.168.1."));
+    EXPECT_EQ(f.Scan().m_LocalAddresses, (QStringList{"192.168.1.20", "127.0.0.1"}));
+    EXPECT_EQ(f.Scan().m_NetIdentity.m_strOwnIP, QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(f.Scan().m_NetIdentity.m_Header[8], 192);
+    EXPECT_EQ(f.Scan().m_NetIdentity.m_Header[11], 20);
+    EXPECT_EQ(f.Scan().m_NetIdentity.m_strSubnetPrefix, QStringLiteral("192.168.1."));
 
     // The eight panes with their captions.
     QStringList captions;
@@ -195,12 +188,12 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
 TEST_F(MainFrameTest, WithoutAddressesTheHeaderCarriesZeros) {
   CMainFrame f(std::make_unique<FakeNetwork>(QStringList{}, false));
   ASSERT_TRUE(f.Create());
-  EXPECT_TRUE(f.m_NetIdentity.m_strOwnIP.isEmpty());
-  EXPECT_EQ(f.m_NetIdentity.m_strSubnetPrefix, QStringLiteral("0.0.0."));
+  EXPECT_TRUE(f.Scan().m_NetIdentity.m_strOwnIP.isEmpty());
+  EXPECT_EQ(f.Scan().m_NetIdentity.m_strSubnetPrefix, QStringLiteral("0.0.0."));
   for (int i = 8; i < 12; ++i)
-    EXPECT_EQ(f.m_NetIdentity.m_Header[i], 0) << i;
-  EXPECT_EQ(f.m_NetIdentity.m_Header[12], 0x23);
-  EXPECT_EQ(f.m_NetIdentity.m_Header[13], 0x2A);
+    EXPECT_EQ(f.Scan().m_NetIdentity.m_Header[i], 0) << i;
+  EXPECT_EQ(f.Scan().m_NetIdentity.m_Header[12], 0x23);
+  EXPECT_EQ(f.Scan().m_NetIdentity.m_Header[13], 0x2A);
 }
 
 // What the program runs with: the host's interfaces, the loopback address last (the test
@@ -212,8 +205,8 @@ TEST_F(MainFrameTest, WithoutANetworkGivenTheWindowTakesTheHostsInterfaces) {
   EXPECT_EQ(listed.last(), QStringLiteral("127.0.0.1"));
   CMainFrame f;
   ASSERT_TRUE(f.Create());
-  EXPECT_EQ(f.m_LocalAddresses, listed);
-  EXPECT_EQ(f.m_NetIdentity.m_strOwnIP, listed.first());
+  EXPECT_EQ(f.Scan().m_LocalAddresses, listed);
+  EXPECT_EQ(f.Scan().m_NetIdentity.m_strOwnIP, listed.first());
 }
 
 TEST_F(MainFrameTest, CommandLineNamesTheProject) {

@@ -102,7 +102,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs));
 
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    frame.RecreateIPSwitchers();
+    frame.Scan().RecreateIPSwitchers();
     CControllerView& ip = *frame.ControllerView();
     RefreshSwitcherListAndWait(ip);
     // The list's read-ahead went over the pipe or the device and ended.

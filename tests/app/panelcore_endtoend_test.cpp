@@ -335,10 +335,10 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   profile = LoadJson(FixturePath("/sim/controller/profiles/8x8slim.json"))["settings"];
   frame = std::make_unique<ScanFrame>();
   ASSERT_TRUE(frame->Create());
-  frame->NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+  frame->Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   frame->OnNetworkScan();
-  frame->NetworkScan().OnCommandStep();
-  frame->NetworkScan().OnCommandStep();
+  frame->Scan().NetworkScan().OnCommandStep();
+  frame->Scan().NetworkScan().OnCommandStep();
   for (const auto& found : frame->m_FoundDevices)
     if (found->m_nKind == KIND_8X8SLIM)
       device = found.get();

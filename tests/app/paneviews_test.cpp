@@ -451,7 +451,7 @@ TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
   QTimer hog;  // other work that spends every turn's share
   QObject::connect(&hog, &QTimer::timeout, [&] { clock.SpendTurnShare(); });
   hog.start(0);
-  frame.NetworkScan().OnScanFinished();  // registers, and sorts the tables by address
+  frame.Scan().NetworkScan().OnScanFinished();  // registers, and sorts the tables by address
   EXPECT_EQ(engine.Receivers[0].IPAddress, "127.0.0.2");
   EXPECT_TRUE(QTest::qWaitFor([&] { return listed(rx, engine.Receivers, 3) && listed(tx, engine.Transmitters, 2); },
                               5000));

@@ -523,7 +523,7 @@ TEST_F(RibbonTest, WithoutTheScanItsButtonIsGreyAndDoesNothingUntilRegistered) {
   f.Router().RunUpdatePass();
   EXPECT_FALSE(scan->isEnabled());
   f.SendCommand(492);
-  EXPECT_EQ(f.NetworkScan().m_nConnectionMode, 0);
+  EXPECT_EQ(f.Scan().NetworkScan().m_nConnectionMode, 0);
   int scans = 0;
   f.FrameCommands().OnCommand(492, [&] { ++scans; });
   EXPECT_FALSE(scan->isEnabled()) << "until the next update pass";

@@ -167,13 +167,13 @@ TEST_F(ViewCommands, WebPagesAboutAndLocalNetwork) {
   frame.SendCommand(359);
   EXPECT_EQ(about.count(), 1);
 
-  frame.m_bLanControl = 0;
+  frame.Scan().m_bLanControl = 0;
   if (QAction* a = frame.Router().FindAction(494)) {
     a->setCheckable(true);
     a->setChecked(true);
   }
   frame.SendCommand(499);
-  EXPECT_EQ(frame.m_bLanControl, 1);
+  EXPECT_EQ(frame.Scan().m_bLanControl, 1);
   EXPECT_FALSE(Checked(494));
 }
 

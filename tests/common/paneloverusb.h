@@ -50,7 +50,7 @@ protected:
     ReloadComPortTable();
     ASSERT_TRUE(frame.Create());
     frame.OnConnectUsbDevice();
-    frame.NetworkScan().OnCommandStep();  // after the 300 ms wait
+    frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
     unit = frame.DirectConnectionDevice();
     ASSERT_NE(unit, nullptr);
     CDialogProperties& host = frame.m_pPropertiesView->Host();

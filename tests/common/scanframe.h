@@ -16,13 +16,8 @@
 class ScanFrame : public CMainFrame {
 public:
   explicit ScanFrame(int limitMs = 40000) : CMainFrame(std::make_unique<LoopbackNetwork>()), m_limitMs(limitMs) {}
-  void RunScanDialog(const QString& network) override {
-    // The dialog the window showed at the command.
-    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();
-    CDialogNetScan& dialog = *made;
-    dialog.m_pOwner = DialogOwner();
-    dialog.m_strNetwork = network;
-    NetworkScan().SetScanDialog(&dialog);
+  // The dialog the window showed at the command, the scan reporting into it.
+  void RunScanDialogModal(CDialogNetScan& dialog) override {
     dialog.m_pOwner->StartScanTimers();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limitMs);
     for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
@@ -30,11 +25,10 @@ public:
       if (pass % 4 == 0)
         OnCommandTimer();
       QCoreApplication::sendPostedEvents(this, qxms::QxmsMessageEvent::EventType());
-      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+      if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         break;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    NetworkScan().SetScanDialog(nullptr);
   }
 
 private:

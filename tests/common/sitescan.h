@@ -384,20 +384,15 @@ inline bool StartSite(QProcess& sim, const QString& program, int units) {
 class SiteFrame : public CMainFrame {
 public:
   SiteFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RunScanDialog(const QString& network) override {
-    const std::unique_ptr<CDialogNetScan> made = TakeScanDialog();  // the one the window made ahead
-    CDialogNetScan& dialog = *made;
-    dialog.m_pOwner = DialogOwner();
-    dialog.m_strNetwork = network;
-    NetworkScan().SetScanDialog(&dialog);
+  // The one the window made ahead, the scan reporting into it.
+  void RunScanDialogModal(CDialogNetScan& dialog) override {
     QTimer over;
     QObject::connect(&over, &QTimer::timeout, [&] {
-      if (NetworkScan().m_nScanProgress == 0 && NetworkScan().m_nScanTicks > 0)
+      if (Scan().NetworkScan().m_nScanProgress == 0 && Scan().NetworkScan().m_nScanTicks > 0)
         dialog.EndDialog(1);
     });
     over.start(50);
     dialog.DoModal();
-    NetworkScan().SetScanDialog(nullptr);
     m_bScanDone = true;
     m_ScanEnded.start();
   }
@@ -407,10 +402,11 @@ public:
       m_dWatchedAtS = m_ScanEnded.isValid() ? m_ScanEnded.nsecsElapsed() / 1e9 : 0;
     CMainFrame::AddStatusLine(text);
   }
-  void RegisterFoundDevices(ProbeTable& table) override {
-    if (m_dEndOfScanCpu < 0)
+  // The scan's end: what was found is registered next.
+  void OnScanRunning(bool running) override {
+    if (!running && m_dEndOfScanCpu < 0)
       m_dEndOfScanCpu = ThreadCpuMs();
-    CMainFrame::RegisterFoundDevices(table);
+    CMainFrame::OnScanRunning(running);
   }
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
     const double t0 = ThreadCpuMs();
