@@ -516,7 +516,7 @@ void CMainFrame::FormProjectPaths() {
   m_strProjectPath = g_strProjectFolder + QStringLiteral("NewProject.qsp");
   m_strModulePath = g_strProjectFolder + QStringLiteral("NewModule.mod");
   m_strProjectPath = m_pSettings->GetProfileString(QStringLiteral("Project"), QStringLiteral("project"),
-                                      m_strProjectPath)
+                                                   m_strProjectPath)
                          .left(kProjectPathLimit);
   const QString fromCommandLine = ProjectPathFromArguments(g_strCommandLine);
   if (!fromCommandLine.isEmpty())

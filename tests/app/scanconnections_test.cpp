@@ -10,6 +10,7 @@
 #include "ui/commandrouter.h"
 
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>

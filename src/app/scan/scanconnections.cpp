@@ -14,7 +14,6 @@
 #include "ui/namingdialogs.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
