@@ -1006,7 +1006,7 @@ std::pair<double, double> AskedRightAfterShow(CChildView& view, std::unique_ptr<
 // the heap in use after the moves (the snapshot keeps what it keeps of them until its draw reaches
 // them) less before, and the peak resident memory from the ask until the snapshot is written.
 struct MovedSnapshot {
-  double movesBytes = 0, withSnapshotBytes = 0, peakMb = 0, peakAloneMb = 0, longestCpu = 0;
+  double movesBytes = 0, withSnapshotBytes = 0, peakMb = 0, peakAloneMb = 0, longestCpu = 0, longestAloneCpu = 0;
   bool same = false;
 };
 
@@ -1025,9 +1025,12 @@ MovedSnapshot SnapshotOfEveryObjectMoved(CChildView& view, CDeviceProject& shown
   malloc_trim(0);
   ResetPeak();
   double before = HeapInUse();
+  TurnMeter alone;
+  alone.Start();
   moveAll(30);
   out.movesBytes = HeapInUse() - before;
   settle();
+  out.longestAloneCpu = alone.LongestCpuMs();
   out.peakAloneMb = StatusKb("VmHWM:") / 1024.0;
   moveAll(-30);
   settle();
@@ -1115,10 +1118,10 @@ void PagesPainted(int runs, const QString& folder) {
                   static_cast<double>(host.cache.KeptBytes()) / 1048576.0);
       if (snapshotMoves) {
         const MovedSnapshot m = SnapshotOfEveryObjectMoved(view, *page, folder);
-        std::printf("  every object moved: the moves alone %.1f MB of heap (peak RSS %.0f MB), with a snapshot drawn "
-                    "%.1f MB (peak RSS %.0f MB, %.2fx), the longest turn's CPU %.1f ms\n",
-                    m.movesBytes / 1048576.0, m.peakAloneMb, m.withSnapshotBytes / 1048576.0, m.peakMb,
-                    m.movesBytes > 0 ? m.withSnapshotBytes / m.movesBytes : 0.0, m.longestCpu);
+        std::printf("  every object moved: the moves alone %.1f MB of heap (peak RSS %.0f MB, the longest turn's CPU "
+                    "%.1f ms), with a snapshot drawn %.1f MB (peak RSS %.0f MB, %.2fx), the longest turn's CPU %.1f ms\n",
+                    m.movesBytes / 1048576.0, m.peakAloneMb, m.longestAloneCpu, m.withSnapshotBytes / 1048576.0,
+                    m.peakMb, m.peakAloneMb > 0 ? m.peakMb / m.peakAloneMb : 0.0, m.longestCpu);
       }
       // What an element costs: the load's (its element and render object) and, shown whole with
       // its picture decoded, the show's (its picture in the store, its place in the drawing).

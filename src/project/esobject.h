@@ -187,6 +187,7 @@ private:
   // Its entry in its scene's list of objects, while m_bListed: found there without a lookup.
   std::list<std::unique_ptr<ESObject>>::iterator m_itListed{};
   bool m_bListed = false;
+  size_t m_nTextSlot = 0;  // among its scene's texts, when a text
   // Its slot in its picture store's queue of asks, while m_bAskQueued.
   size_t m_nAskSlot = 0;
   bool m_bAskQueued = false;

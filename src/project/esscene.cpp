@@ -98,6 +98,7 @@ bool IsTouchImage(const CElement* e) {
 ESScene::~ESScene() {
   SceneStopping();
   DropCells();  // no object leaves the cells' lists one by one
+  m_Texts.clear();
   // Each object's own destruction hides it, so it leaves the tree and the lists first.
   while (!m_Objects.empty()) {
     std::unique_ptr<ESObject> object = std::move(m_Objects.back());
@@ -307,6 +308,10 @@ ESObject* ESScene::Add(CElement* element) {
   ESObject* object = m_Objects.back().get();
   object->m_itListed = std::prev(m_Objects.end());
   object->m_bListed = true;
+  if (object->GetKind() == ESObject::kText) {
+    object->m_nTextSlot = m_Texts.size();
+    m_Texts.push_back(object);
+  }
   return object;
 }
 
@@ -326,6 +331,11 @@ void ESScene::Remove(ESObject* object) {
   if (m_bStopWalkBegun && m_itStopNext == it)
     ++m_itStopNext;
   object->m_bListed = false;
+  if (object->GetKind() == ESObject::kText) {
+    m_Texts[object->m_nTextSlot] = m_Texts.back();
+    m_Texts[object->m_nTextSlot]->m_nTextSlot = object->m_nTextSlot;
+    m_Texts.pop_back();
+  }
   object->Deselect();
   object->Unhighlight();
   ClearHovered(object);
@@ -588,11 +598,11 @@ bool ESScene::PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTi
 std::vector<std::pair<QFont, QString>> ESScene::TextFontsAt(float zoom) const {
   constexpr int kCharsAFont = 256;  // enough for the texts of a panel; more only costs the load
   std::vector<std::pair<QFont, QString>> fonts;
-  for (CVirtualTreeItem* root = m_DepthTree.GetRootItem(); root; root = root->m_pNext) {
-    const ESObject* o = Payload(root);
+  for (size_t i = 0; i < m_Texts.size() && i < kTextsForFonts; ++i) {
+    const ESObject* o = m_Texts[i];
     const ESString* text = o->TextBody();
     QFont font;
-    if (!text || !o->IsDrawable() || !text->TextFontAt(o->GetSourceRect(), zoom, font))
+    if (!text || !o->DepthNode() || !o->IsDrawable() || !text->TextFontAt(o->GetSourceRect(), zoom, font))
       continue;
     auto it = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return f.first == font; });
     if (it == fonts.end())

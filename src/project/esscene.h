@@ -112,8 +112,10 @@ public:
   bool PrepareBodies(const PanelRect& view, float zoom, const QDeadlineTimer& deadline, bool& made);
   // The fonts the shown texts are drawn in at `zoom`, each with the characters drawn in it: a
   // font's first use at a size loads it and its glyphs (milliseconds a font), which can be done
-  // beforehand, apart from the scene.
+  // beforehand, apart from the scene. Its texts only, and at most kTextsForFonts of them: a page
+  // of 100,000 pictures was walked whole, twice, in one turn after each zoom or resize.
   std::vector<std::pair<QFont, QString>> TextFontsAt(float zoom) const;
+  static constexpr size_t kTextsForFonts = 4096;
   // Draws the objects that reach into `area` (page units); the caller clips to it.
   void DrawArea(QPainter& dc, const PanelRect& view, float zoom, const PanelRect& area);
   // As DrawArea for several areas, each object once, in depth order; the count drawn. An object
@@ -326,6 +328,8 @@ private:
   // Each object knows its own entry (ESObject::m_itListed): a table of places grown by a
   // page's load rehashed every object at each doubling, a long turn at 100,000 objects.
   ObjectList m_Objects;
+  // Its text objects, each at its ESObject::m_nTextSlot.
+  std::vector<ESObject*> m_Texts;
   CVirtualTree m_DepthTree;
   // Where the walk of InsertByDepth would stop, found by depth: valid while the roots ascend
   // by their objects' depths, which holds as long as each object goes in at its own depth.

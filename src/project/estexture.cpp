@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -189,13 +190,15 @@ ESTexture::~ESTexture() {
   SetLeftOut(false);
   m_Image = QImage();
   NoteLists();
+  if (m_pCache && m_nAsideBytes > 0)
+    m_pCache->NoteKept(-m_nAsideBytes);
 }
 
 void ESTexture::NoteLists() {
   if (!m_pCache)
     return;
   ESTextureCache& c = *m_pCache;
-  const bool idle = !m_Image.isNull() && m_Shown.empty() && !m_bPreview;
+  const bool idle = !m_Image.isNull() && m_Shown.empty() && !m_bPreview && m_nKeeps == 0;
   if (m_bIdle) {
     c.m_nIdleBytes -= m_nIdleBytes;
     if (idle) {
@@ -265,7 +268,12 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
 }
 
 void ESTexture::SetImage(QImage image, QSize whole) {
-  const qint64 change = image.sizeInBytes() - m_Image.sizeInBytes();
+  qint64 change = image.sizeInBytes() - m_Image.sizeInBytes();
+  // One kept elsewhere to be drawn stays counted: its pixels live on.
+  if (m_nKeeps > 0 && !m_Image.isNull() && !m_Image.isDetached() && m_Image.cacheKey() != image.cacheKey()) {
+    m_nAsideBytes += m_Image.sizeInBytes();
+    change += m_Image.sizeInBytes();
+  }
   m_Image = std::move(image);
   m_Whole = m_Image.isNull() ? QSize() : whole;
   NoteLists();
@@ -500,12 +508,36 @@ bool ESTexture::Release() {
 
 QSize ESTexture::GetSize() const { return m_bValid && !m_Image.isNull() ? m_Whole : QSize(0, 0); }
 
+void ESTexture::Keep() {
+  if (m_nKeeps++ == 0)
+    NoteLists();
+}
+
+void ESTexture::Unkeep() {
+  if (m_nKeeps == 0 || --m_nKeeps > 0)
+    return;
+  NoteLists();
+  if (m_pCache) {
+    // Its image may now give room, and what was replaced goes.
+    if (const qint64 aside = std::exchange(m_nAsideBytes, 0); aside > 0)
+      m_pCache->NoteKept(-aside);
+    else if (m_bIdle)
+      m_pCache->AskTryAgain();
+  }
+}
+
 void ESTexture::Draw(QPainter& dc, const PanelRect& v, const PanelRect& s, float z) {
-  if (m_Image.isNull() || !m_bValid)
+  if (m_bValid)
+    DrawImage(dc, m_Image, m_Whole, v, s, z);
+}
+
+void ESTexture::DrawImage(QPainter& dc, const QImage& image, QSize whole, const PanelRect& v, const PanelRect& s,
+                          float z) {
+  if (image.isNull())
     return;
   // The source is in the picture's own pixels; the image may keep fewer.
-  const double kx = m_Whole.width() > 0 ? static_cast<double>(m_Image.width()) / m_Whole.width() : 1.0;
-  const double ky = m_Whole.height() > 0 ? static_cast<double>(m_Image.height()) / m_Whole.height() : 1.0;
+  const double kx = whole.width() > 0 ? static_cast<double>(image.width()) / whole.width() : 1.0;
+  const double ky = whole.height() > 0 ? static_cast<double>(image.height()) / whole.height() : 1.0;
   QRectF target(v.left * z, v.top * z, v.Width() * z, v.Height() * z);
   const QRectF source(s.left * kx, s.top * ky, s.Width() * kx, s.Height() * ky);
   // Each edge on the device pixel its own page unit lands nearest. The raster engine rounds the
@@ -526,11 +558,11 @@ void ESTexture::Draw(QPainter& dc, const PanelRect& v, const PanelRect& s, float
     const bool scaled = QSizeF(edges.size()) != source.size() || source.left() != std::floor(source.left()) ||
                         source.top() != std::floor(source.top());
     if (scaled && m.type() <= QTransform::TxTranslate && !dc.testRenderHint(QPainter::SmoothPixmapTransform) &&
-        DrawSampled(dc, m, edges, m_Image, source))
+        DrawSampled(dc, m, edges, image, source))
       return;
     target = m.inverted().mapRect(QRectF(edges));
   }
-  dc.drawImage(target, m_Image, source);
+  dc.drawImage(target, image, source);
 }
 
 bool ESTexture::LoadFromPreview(const QByteArray& frame, bool flag) {

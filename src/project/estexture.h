@@ -168,6 +168,14 @@ public:
   // What its image holds in memory.
   qint64 KeptBytes() const { return m_Image.sizeInBytes(); }
   void Draw(QPainter& dc, const PanelRect& visible, const PanelRect& source, float zoom);
+  // Draw of `image`, a picture of `whole` pixels (GetSize) kept as it was (Image).
+  static void DrawImage(QPainter& dc, const QImage& image, QSize whole, const PanelRect& visible,
+                        const PanelRect& source, float zoom);
+  // Its image is kept by reference to be drawn later as it is now (a snapshot's object that
+  // changed): while kept it is not let go for room, and an image replaced meanwhile by a new
+  // decode stays counted among the store's until the last keep ends.
+  void Keep();
+  void Unkeep();
   bool LoadFromPreview(const QByteArray& frame, bool flag);
 
   bool ExportToPack(QIODevice& file);
@@ -254,6 +262,8 @@ private:
   // were left out. Kept as it changes, so that room is made and tried without a walk of the store.
   void NoteLists();
   bool m_bPreview = false;
+  int m_nKeeps = 0;
+  qint64 m_nAsideBytes = 0;  // images replaced while kept, still counted
   bool m_bIdle = false, m_bLeftOutShown = false;
   qint64 m_nIdleBytes = 0;  // what it holds as counted among the idle images
   std::list<ESTexture*>::iterator m_itIdle, m_itLeftOutShown;

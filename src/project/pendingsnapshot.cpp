@@ -41,11 +41,10 @@ PendingSnapshot::~PendingSnapshot() {
     m_pScene->SetOrderWatch(nullptr);
   if (!m_CacheAlive.lock())
     return;
-  for (const Picture& picture : m_Pictures)
-    if (picture.texture) {
-      picture.texture->Unhold(this);
-      m_pCache->ReleaseTexture(picture.texture);
-    }
+  for (auto& [object, apart] : m_Apart)
+    LetGoApart(apart);
+  for (Picture& picture : m_Pictures)
+    LetGoPicture(picture);
 }
 
 void PendingSnapshot::PostTurn() {
@@ -61,6 +60,17 @@ void PendingSnapshot::PostTurn() {
 
 void PendingSnapshot::Turn() {
   if (m_Step == Step::Dropped) {
+    // The pictures kept let go a share a turn: a page of 100,000 may have kept each.
+    const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
+    int let = 0;
+    while (!m_Apart.empty()) {
+      if (++let % kObjectsALook == 0 && turn.hasExpired()) {
+        PostTurn();
+        return;
+      }
+      LetGoApart(m_Apart.begin()->second);
+      m_Apart.erase(m_Apart.begin());
+    }
     // Last: it may drop the snapshot.
     const std::function<void()> dropped = m_Dropped;
     if (dropped)
@@ -78,7 +88,8 @@ void PendingSnapshot::Turn() {
   }
   if (m_Step == Step::Draw) {
     if (!DrawSome(&turn)) {
-      PostTurn();
+      if (!m_bFlatten || m_nWaiting == 0)
+        PostTurn();  // else the last picture to come posts it
       return;
     }
     EndDraw();
@@ -130,13 +141,33 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
   if (object->GetKind() == ESObject::kImage && object->GetTexture() && object->IsWaitingForPicture()) {
     // Its picture still to come is put in between the layers the draw makes as it reaches it:
     // the rest of the order is drawn now, before the change.
+    ++m_nDrawsAtOnce;
     DrawSome(nullptr);
     EndDraw();
     PostTurn();
     return;
   }
-  // Drawn now, as it is, apart; put in its place when the draw reaches it.
   Apart apart;
+  ESTexture* texture = object->GetKind() == ESObject::kImage ? object->GetTexture() : nullptr;
+  if (texture && m_pCache && m_CacheAlive.lock()) {
+    // Its drawing kept: the image shared (the store keeps it for the snapshot) and its place.
+    if (object->TakeView(kView, 1.0f) && !object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() &&
+        !texture->GetSize().isEmpty()) {
+      apart.texture = texture;
+      texture->AddRef();
+      texture->Keep();
+      apart.picture = texture->Image();
+      apart.whole = texture->GetSize();
+      apart.visible = object->GetVisibleRect();
+      apart.source = object->GetSourceRect();
+    }
+    object->SetOrderMark(m_nMark + 1);
+    if (m_Apart.empty())
+      m_Apart.reserve(m_Order.size() - m_nNext);  // grown once, not doubled under a turn of moves
+    m_Apart[object] = std::move(apart);
+    return;
+  }
+  // Drawn now, as it is, apart; put in its place when the draw reaches it.
   if (object->TakeView(kView, 1.0f)) {
     const PanelRect v = object->GetVisibleRect();
     const PanelRect r = v.MoveEdges(-kApartMargin, -kApartMargin, kApartMargin, kApartMargin);
@@ -144,6 +175,7 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     if (m_nApartBytes + bytes + kApartEntryBytes > kApartBytes) {
       // No more room apart: the order is drawn up to it now (those drawn apart before it are
       // put in on the way, and their room goes), it last, as it is.
+      ++m_nDrawsAtOnce;
       if (DrawSome(nullptr, object)) {
         EndDraw();
         PostTurn();
@@ -162,7 +194,17 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
   object->SetOrderMark(m_nMark + 1);
   m_nApartBytes += ApartBytes(apart.image);
   m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
+  if (m_Apart.empty())
+    m_Apart.reserve(m_Order.size() - m_nNext);
   m_Apart[object] = std::move(apart);
+}
+
+void PendingSnapshot::LetGoApart(Apart& apart) {
+  apart.picture = QImage();
+  if (ESTexture* texture = std::exchange(apart.texture, nullptr); texture && m_CacheAlive.lock()) {
+    texture->Unkeep();
+    m_pCache->ReleaseTexture(texture);
+  }
 }
 
 void PendingSnapshot::SceneStopping() {
@@ -171,13 +213,16 @@ void PendingSnapshot::SceneStopping() {
     return;
   m_pScene = nullptr;
   m_Order = {};
-  m_Apart.clear();
-  m_nApartBytes = 0;
+  m_nApartBytes = 0;  // what is kept is let go over the next turns
   m_Step = Step::Dropped;
   PostTurn();
 }
 
 bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last) {
+  // Drawn at once (an object about to change) with pictures still to come, the layers go past
+  // their bound until the next turn of the draw.
+  if (m_bFlatten && !FlattenSome(turn ? *turn : qxms::TurnStop::Never()) && turn)
+    return false;
   QPainter p(&m_Layers.back());
   p.translate(m_Offset);
   int drawn = 0;
@@ -191,20 +236,74 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
         if (!apart->second.image.isNull()) {
           p.drawImage(apart->second.at, apart->second.image);
           m_bDrawnSinceBreak = true;
+        } else if (apart->second.texture) {
+          ESTexture::DrawImage(p, apart->second.picture, apart->second.whole, apart->second.visible,
+                               apart->second.source, 1.0f);
+          m_bDrawnSinceBreak = true;
         }
-        m_nApartBytes -= ApartBytes(apart->second.image);
+        if (apart->second.texture)
+          LetGoApart(apart->second);
+        else
+          m_nApartBytes -= ApartBytes(apart->second.image);
         m_Apart.erase(apart);
         continue;
       }
     o->SetOrderMark(m_nMark + 1);
-    DrawObject(p, o);
+    if (!DrawObject(p, o, turn != nullptr)) {
+      o->SetOrderMark(m_nMark);
+      --m_nNext;  // drawn once the layers are put in one
+      m_bFlatten = true;
+      return false;
+    }
     if (o == last)
       break;
   }
   return m_nNext == m_Order.size();
 }
 
-void PendingSnapshot::DrawObject(QPainter& p, ESObject* o) {
+bool PendingSnapshot::FlattenSome(const qxms::TurnStop& turn) {
+  if (m_nWaiting > 0)
+    return false;
+  if (m_Page.isNull()) {
+    m_Page = std::move(m_Layers.front());
+    m_nComposedLayer = m_nComposedPicture = 0;
+  }
+  if (!ComposeSome(turn))
+    return false;
+  m_Layers.clear();
+  m_Layers.push_back(std::move(m_Page));
+  m_Page = QImage();
+  m_Pictures.clear();
+  m_nComposedLayer = m_nComposedPicture = 0;
+  m_bDrawnSinceBreak = true;
+  m_bFlatten = false;
+  return true;
+}
+
+void PendingSnapshot::TakeImage(Picture& picture, ESTexture* texture) {
+  if (!texture->HasImage() || !m_CacheAlive.lock())
+    return;
+  picture.image = texture->Image();
+  if (!picture.texture) {
+    texture->AddRef();
+    picture.texture = texture;
+  }
+  texture->Keep();  // the store may not let it go meanwhile: it stays under the store's bound
+  picture.kept = true;
+}
+
+void PendingSnapshot::LetGoPicture(Picture& picture) {
+  picture.image = QImage();
+  ESTexture* texture = std::exchange(picture.texture, nullptr);
+  if (!texture || !m_CacheAlive.lock())
+    return;
+  texture->Unhold(this);
+  if (std::exchange(picture.kept, false))
+    texture->Unkeep();
+  m_pCache->ReleaseTexture(texture);
+}
+
+bool PendingSnapshot::DrawObject(QPainter& p, ESObject* o, bool mayWait) {
   // Its turn to ask for its picture may not have come: asked now, so that it is waited for.
   if (o->GetKind() == ESObject::kImage && o->IsWaitingForPicture())
     o->AskPicture();
@@ -212,13 +311,15 @@ void PendingSnapshot::DrawObject(QPainter& p, ESObject* o) {
   if (!texture || !o->IsWaitingForPicture() || !m_pCache) {
     o->Draw(p, kView, 1.0f);
     m_bDrawnSinceBreak = true;
-    return;
+    return true;
   }
   Picture picture;
   if (!o->PlaceIn(kView, picture.placed, picture.within))
-    return;
+    return true;
   // A run of pictures with nothing drawn between them shares one break between layers.
   if (m_bDrawnSinceBreak) {
+    if (mayWait && m_Layers.size() >= kMostLayers)
+      return false;
     p.end();
     QImage layer(m_Layers.front().size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -226,20 +327,21 @@ void PendingSnapshot::DrawObject(QPainter& p, ESObject* o) {
     p.begin(&m_Layers.back());
     p.translate(m_Offset);
     m_bDrawnSinceBreak = false;
+    m_nMostLayers = std::max(m_nMostLayers, m_Layers.size());
   }
   picture.layer = m_Layers.size() - 2;
   if (!texture->DecodePending()) {
     // Decoded, its holders not yet told: as it is now.
-    if (texture->HasImage())
-      picture.image = texture->Image();
+    TakeImage(picture, texture);
     m_Pictures.push_back(std::move(picture));
-    return;
+    return true;
   }
   picture.texture = texture;
   texture->AddRef();  // kept whatever the canvas shows meanwhile
   m_Pictures.push_back(std::move(picture));
   ++m_nWaiting;
   texture->Hold(this, [this, index = m_Pictures.size() - 1] { Ended(index); });
+  return true;
 }
 
 void PendingSnapshot::EndDraw() {
@@ -251,6 +353,10 @@ void PendingSnapshot::EndDraw() {
   m_pScene->SetOrderWatch(nullptr);
   m_pScene = nullptr;
   m_Order = {};
+  m_bFlatten = false;  // the pictures and layers are put in next
+  // Each kept one was put in as the draw passed it.
+  for (auto& [object, apart] : m_Apart)
+    LetGoApart(apart);
   m_Apart.clear();
   m_nApartBytes = 0;
   m_Step = Step::Pictures;
@@ -259,10 +365,10 @@ void PendingSnapshot::EndDraw() {
 void PendingSnapshot::Ended(size_t picture) {
   Picture& p = m_Pictures[picture];
   // Kept here: the store may let the texture's image go before the snapshot is written.
-  if (p.texture->HasImage())
-    p.image = p.texture->Image();
+  if (p.texture)
+    TakeImage(p, p.texture);
   // Not in the decode's own ending: the snapshot may be written and dropped.
-  if (--m_nWaiting == 0 && m_Step == Step::Pictures)
+  if (--m_nWaiting == 0 && (m_Step == Step::Pictures || (m_Step == Step::Draw && m_bFlatten)))
     PostTurn();
 }
 
@@ -283,14 +389,9 @@ bool PendingSnapshot::ComposeSome(const qxms::TurnStop& turn) {
         p.drawImage(QRect(picture.placed.left, picture.placed.top, picture.placed.Width(), picture.placed.Height()),
                     picture.image);
         p.restore();
-        picture.image = QImage();
       }
       // Let go as it is put in, not all at the end in one turn.
-      if (picture.texture && m_CacheAlive.lock()) {
-        picture.texture->Unhold(this);
-        m_pCache->ReleaseTexture(picture.texture);
-      }
-      picture.texture = nullptr;
+      LetGoPicture(picture);
     }
     // The layer over them; its memory goes once it is in.
     if (++m_nComposedLayer < m_Layers.size()) {

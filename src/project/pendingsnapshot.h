@@ -3,10 +3,12 @@
 // share of the drawing order at a time, then the pictures still being decoded when it was drawn,
 // each put between the layers drawn under and over it as its decode ends, a share at a time.
 // The order is taken once the show has entered all (or at once, should the page change first);
-// an object of it that is about to change or leave before it is drawn is drawn then, as it is,
-// apart, and put in its place when the draw reaches it: two objects moved meanwhile show where
-// they were, never one moved and one not (one still waiting for its picture has the rest of
-// the order drawn at once, before its change). Should the page go (another panel, the panel
+// an object of it that is about to change or leave before it is drawn is kept then, as it is,
+// and drawn as it was when the draw reaches it: two objects moved meanwhile show where they
+// were, never one moved and one not. A picture is kept as its drawing (its image shared, kept
+// by the store, and its place), a text or a shape as its pixels under a bound (past it the rest
+// of the order up to it is drawn at once), one still waiting for its picture has the rest of
+// the order drawn at once, before its change. Should the page go (another panel, the panel
 // closed) before it is drawn, it is dropped (`dropped` runs), with nothing drawn at once.
 #pragma once
 
@@ -50,11 +52,21 @@ public:
   static constexpr int kObjectsALook = 64;
   // Pictures put in a turn before the clock is asked again.
   static constexpr int kPicturesALook = 64;
-  // What the objects drawn apart may keep together (their images and entries): past it, the draw
-  // goes on at once up to the object about to change, which is then drawn in its place.
+  // What the texts and shapes drawn apart may keep together (their pixels): past it, the draw
+  // goes on at once up to the object about to change, which is then drawn in its place. A
+  // picture kept costs its entry (its image is the store's, under the store's bound), at most
+  // one for each object of the page.
   static constexpr qint64 kApartBytes = qint64{16} << 20;
   // The most the objects drawn apart kept together, so far.
   qint64 MostApartBytes() const { return m_nMostApartBytes; }
+  // Whole-page layers the draw holds at most: past them it waits for the pictures under way
+  // between them, puts them and the layers into the first (over turns) and goes on from there.
+  static constexpr size_t kMostLayers = 8;
+  // The most layers it held at once, so far.
+  size_t MostLayers() const { return m_nMostLayers; }
+  // Times the draw went on at once for an object about to change (past the bound, or one
+  // still waiting for its picture).
+  int DrawsAtOnce() const { return m_nDrawsAtOnce; }
 
 private:
   struct Picture {
@@ -62,11 +74,17 @@ private:
     PanelRect placed, within;      // page units of the view
     size_t layer = 0;              // drawn after this layer and before the next
     QImage image;                  // as its decode ended (null: none came)
+    bool kept = false;             // the texture keeps its image for it (ESTexture::Keep)
   };
-  // An object drawn apart before it changed or left the order (null image: it drew nothing).
+  // An object kept before it changed or left the order: its pixels (a text, a shape), or its
+  // picture's drawing (null image and no texture: it drew nothing).
   struct Apart {
     QImage image;
     QPoint at;  // page units of the view
+    ESTexture* texture = nullptr;  // referenced and kept (ESTexture::Keep) until drawn
+    QImage picture;                // the texture's image as it was, shared
+    QSize whole;
+    PanelRect visible, source;  // at scale 1 in the view
   };
   enum class Step { Shows, Draw, Pictures, Compose, Ready, Dropped };
   void PostTurn();
@@ -79,7 +97,17 @@ private:
   // What an object drawn apart keeps beside its image (its entry).
   static constexpr qint64 kApartEntryBytes = 128;
   static qint64 ApartBytes(const QImage& image) { return image.sizeInBytes() + kApartEntryBytes; }
-  void DrawObject(QPainter& p, ESObject* o);
+  // Its picture's texture let go (its keep ended); null when none.
+  void LetGoApart(Apart& apart);
+  // False, nothing drawn, when it is a picture still to come that needs a layer past the
+  // bound and `mayWait`.
+  bool DrawObject(QPainter& p, ESObject* o, bool mayWait);
+  // Puts the pictures so far and the layers over them into the first layer, until `turn` ends,
+  // once every one has come; true once done.
+  bool FlattenSome(const qxms::TurnStop& turn);
+  // A picture's image taken: kept by its texture until put in.
+  void TakeImage(Picture& picture, ESTexture* texture);
+  void LetGoPicture(Picture& picture);
   void EndDraw();
   void Ended(size_t picture);
   bool ComposeSome(const qxms::TurnStop& turn);
@@ -96,7 +124,10 @@ private:
   unsigned m_nMark = 0;
   std::unordered_map<const ESObject*, Apart> m_Apart;
   qint64 m_nApartBytes = 0, m_nMostApartBytes = 0;
+  int m_nDrawsAtOnce = 0;
   bool m_bDrawnSinceBreak = true;
+  bool m_bFlatten = false;  // the draw waits for the layers to be put in one
+  size_t m_nMostLayers = 1;
   std::vector<QImage> m_Layers;
   // A deque: a page of 100,000 pictures moved every one at each growth of a vector, in one turn.
   std::deque<Picture> m_Pictures;

@@ -817,6 +817,133 @@ TEST_F(PageOfPictures, ASnapshotWithEveryObjectMovedKeepsWithinItsBoundAndIsTheP
   EXPECT_TRUE(back == alone) << "moved back";
 }
 
+// A snapshot of the shown scene of its own, drawn over turns (a look at the clock spends a
+// turn's share); `midway` runs after `turnsBefore` turns, while it is still being drawn.
+struct DrawnSnapshot {
+  QImage page;
+  int drawsAtOnce = 0;
+  size_t mostLayers = 0;
+};
+DrawnSnapshot DrawSnapshot(ESScene& scene, const std::function<void()>& midway, int turnsBefore = 3) {
+  QImage base(kLandscapePage.right + 2, kLandscapePage.bottom + 2, QImage::Format_ARGB32_Premultiplied);
+  base.fill(Qt::white);
+  bool ready = false;
+  DrawnSnapshot out;
+  PendingSnapshot snapshot(scene, base, QPoint(kLandscapePage.left, kLandscapePage.top), [&] { ready = true; });
+  {
+    TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+    for (int turn = 0; turn < turnsBefore; ++turn) {
+      bool turned = false;
+      QTimer::singleShot(0, [&] { turned = true; });
+      TurnUntil([&] { return turned; });
+    }
+    EXPECT_FALSE(ready) << "still being drawn";
+    midway();
+  }
+  TurnUntil([&] { return ready; });
+  out.page = snapshot.Page();
+  out.drawsAtOnce = snapshot.DrawsAtOnce();
+  out.mostLayers = snapshot.MostLayers();
+  return out;
+}
+
+// Every picture of a page moved, then hidden, while its snapshot is drawn over turns: each is
+// kept as it was drawn (its image shared, its place), never drawn at once, however many (as
+// pixels they would pass the bound kept for texts and shapes twice over); the page is the one
+// asked, and the store counts the images kept and lets none of them go for room until the
+// snapshot is done.
+TEST_F(PageOfPictures, ASnapshotKeepsThePicturesThatChangeAsTheyWereDrawn) {
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value picture;
+  for (const Json::Value& e : page["elements"])
+    if (e["type"].asString() == "image")
+      picture = e;
+  ASSERT_FALSE(picture.isNull());
+  constexpr int kCopies = 600;
+  for (int i = 0; i < kCopies; ++i) {
+    Json::Value e = picture;
+    e["name"] = "Copy" + std::to_string(i);
+    e["body"]["value"] = QStringLiteral("heavy%1.jpg").arg(i % kPictures).toStdString();
+    e["x"] = (i * 37) % 880;
+    e["y"] = (i * 53) % 620;
+    page["elements"].append(e);
+  }
+  ASSERT_GT(qint64{kCopies} * (kSide + 4) * (kSide + 4) * 4, 2 * PendingSnapshot::kApartBytes);
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+  ESScene& scene = shown->Scene();
+  const std::vector<ESObject*> order = scene.DepthOrder();
+  ASSERT_GT(order.size(), static_cast<size_t>(kCopies));
+  const DrawnSnapshot alone = DrawSnapshot(scene, [] {});
+  ESTextureCache& store = canvasHost.cache;
+  const DrawnSnapshot changed = DrawSnapshot(scene, [&] {
+    for (auto o = order.rbegin(); o != order.rend(); ++o) {
+      const PanelRect r = (*o)->GetVisibleRect();
+      (*o)->SetRect({r.left + 30, r.top, r.right + 30, r.bottom}, kFullClipRect, PanelPoint{});
+    }
+    for (ESObject* o : order)
+      o->Hide();
+    // No shown object draws the pictures now; the snapshot's keep them.
+    EXPECT_EQ(store.IdleBytes(), 0);
+    store.SetKeptBound(store.KeptBytes());
+    EXPECT_FALSE(store.MakeRoom(nullptr, 1)) << "a kept image let go";
+  });
+  EXPECT_TRUE(changed.page == alone.page) << "the page as it was asked";
+  EXPECT_EQ(changed.drawsAtOnce, 0);
+  EXPECT_GT(store.IdleBytes(), 0) << "the images given back to the store once drawn";
+}
+
+// Pictures still to come between texts in the drawing order: the snapshot's whole-page layers
+// stay within their bound (at it, the draw waits for the pictures under way and puts them and
+// the layers in one before it goes on), and the page is the one asked.
+TEST_F(PageOfPictures, ASnapshotOfPicturesToComeBetweenTextsKeepsItsLayersWithinTheirBound) {
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value picture, text;
+  for (const Json::Value& e : page["elements"])
+    (e["type"].asString() == "image" ? picture : text) = e;
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_FALSE(text.isNull());
+  // Each picture under a text of its own: every picture still to come needs a layer.
+  const int kPairs = static_cast<int>(3 * PendingSnapshot::kMostLayers);
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < kPairs; ++i) {
+    const PanelRect r = PlaceOf(i % kPictures);
+    Json::Value p = picture, t = text;
+    p["name"] = "Under" + std::to_string(i);
+    p["body"]["value"] = QStringLiteral("heavy%1.jpg").arg(i % kPictures).toStdString();
+    p["x"] = r.left + (i / kPictures) * 10;
+    p["y"] = r.top + (i / kPictures) * 10;
+    p["depth"] = 2 + 2 * i;
+    t["name"] = "Over" + std::to_string(i);
+    t["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    t["x"] = r.left + (i / kPictures) * 10 + 20;
+    t["y"] = r.top + (i / kPictures) * 10 + 20;
+    t["width"] = 40;
+    t["height"] = 30;
+    t["depth"] = 3 + 2 * i;
+    elements.append(p);
+    elements.append(t);
+  }
+  page["elements"] = elements;
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  std::optional<Gate> gate;
+  gate.emplace();
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  ASSERT_TRUE(view.PicturesPending()) << "the pictures still to come";
+  const DrawnSnapshot waited = DrawSnapshot(shown->Scene(), [&] { gate.reset(); }, 10);
+  // It met the bound, and held no more.
+  EXPECT_EQ(waited.mostLayers, PendingSnapshot::kMostLayers);
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending(); });
+  const DrawnSnapshot whole = DrawSnapshot(shown->Scene(), [] {}, 0);
+  EXPECT_TRUE(waited.page == whole.page) << "the page with its pictures";
+  EXPECT_EQ(waited.drawsAtOnce, 0);
+}
+
 // With every picture in, the snapshot is still drawn over turns, not whole in the next paint.
 TEST_F(PageOfPictures, ASnapshotOfAPageWithItsPicturesInIsNotDrawnInAPaint) {
   g_strProjectFolder = home.Path();
