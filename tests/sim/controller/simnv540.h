@@ -9,9 +9,11 @@
 // answers "name=QX-RL300" the same way.
 //
 // A controller session reads the unit's versions and addresses in frames and its settings from
-// the status report, and writes the name ("SaveUN"), the main extension port ("SaveAP" with
-// port 0), the system id ("SPCSID"), the control ports ("SPB" forms) and the video network
-// ("SPAET" lines); the panel's lines to the unit's own system id (audio, output, debugging,
+// the status report, and writes the name ("SaveUN"), the MAC, mask, gateway and DHCP flag
+// ("SaveMC", "SaveSM", "SaveDG", "SaveND"; the address and port are acknowledged, the unit stays
+// where it listens; "AppNET" is acknowledged), the main extension port ("SaveAP" with port 0),
+// the system id ("SPCSID"), the control ports ("SPB" forms) and the video network ("SPAET"
+// lines); the panel's lines to the unit's own system id (audio, output, debugging,
 // input, audio source) and the wall record change its own status. The report is rendered from
 // the values kept, which the state file shows under "settings".
 #pragma once

@@ -4,6 +4,7 @@
 #include "controller/simnv540.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -266,7 +267,10 @@ std::string SimNV540::AnswerFrame(const std::string& body) {
   } else if (name == "SaveMC" || name == "SaveSM" || name == "SaveDG") {
     s[name == "SaveMC" ? "mac" : name == "SaveSM" ? "mask" : "gateway"] = FromHex(args, name == "SaveMC");
     answer(kDone);
-  } else if (name == "SaveIP" || name == "SavePT" || name == "SaveND") {
+  } else if (name == "SaveND") {
+    s["dhcp"] = std::atoi(args.c_str()) != 0 ? 1 : 0;
+    answer(kDone);
+  } else if (name == "SaveIP" || name == "SavePT" || name == "AppNET") {
     answer(kDone);  // the address and port stay those the unit listens at
   }
   return out;
