@@ -323,9 +323,10 @@ std::vector<uint32_t> CMainFrame::KnownAddresses() {
     note(m_IPEngine.Transmitters[i].IPAddress);
   for (int i = 0; i < m_IPEngine.ReceiverCount && i < static_cast<int>(m_IPEngine.Receivers.size()); ++i)
     note(m_IPEngine.Receivers[i].IPAddress);
+  // Where each unit answers: an address the user typed and has not sent is not the unit's yet.
   for (const auto* list : {&m_TransmitterDevices, &m_ReceiverDevices, &m_FoundDevices})
     for (const auto& device : *list)
-      note(device->m_Edit.m_strIP);
+      note(device->m_Dev.m_strIP.isEmpty() ? device->m_Edit.m_strIP : device->m_Dev.m_strIP);
   return known;
 }
 

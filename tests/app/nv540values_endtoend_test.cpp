@@ -1,21 +1,21 @@
 // What the user sets on an NV540 decoder's or encoder's panel is the user's value in the device
 // model: every control set at once, while the panel's read on being shown is on its way, then
 // each read path that reaches the unit (the panel shown again, the link opened again, the status poll, a
-// firmware step's bootloader fill and the read after it): each value still shows, the unit
-// counts as unsent, and Yes at Exit puts every value on the simulated unit (its state says what
-// it holds).
-// Not in the table: the IP address and the port (the unit moves there at its network restart,
-// and the simulator keeps listening where it started), HPD and HDCP (shown only), and on the
-// encoder the output box and the audio type (shown only) and the group ids of a port that is not
-// a control extension (disabled). Read paths that do not reach an NV540 unit shown here: a scan's
-// refresh and Add to Scan (a scan registers new units only and writes nothing to a listed one).
+// firmware step's bootloader fill and the read after it, Add to Scan with the unit listed):
+// each value still shows, the unit counts as unsent, and Yes at Exit puts every value on the
+// simulated unit (its state says what it holds); the unit moves to the address and port it was
+// given at its network restart, and the program follows it there.
+// Not in the table: HPD and HDCP (shown only), and on the encoder the output box and the audio
+// type (shown only) and the group ids of a port that is not a control extension (disabled). A
+// scan's refresh is Add to Scan's scan here (a New Network Scan drops the unit, after asking).
 // (The window runs under the sanitizers and reads the unit five times over its link, with two
 // network restarts stepped in ticks: 10-20 s a case.)
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
 #include "app/propertiesview.h"
-#include "common/loopbacknetwork.h"
+#include "common/probetimings.h"
 #include "common/questionanswers.h"
+#include "common/scanframe.h"
 #include "common/testutil.h"
 #include "common/typekeys.h"
 #include "controller/simnv540.h"
@@ -126,6 +126,8 @@ const Control kControls[] = {
     {"system_id", kBoth, How::Type, [](P& p) -> QWidget* { return p.DeviceIdEdit(); }, "9", "9", IsSameNumber},
     {"mac", kBoth, How::Type, FieldOf<F::FIELD_MAC>, "00:1A:2B:00:10:66", "00:1A:2B:00:10:66", IsSameMACAddress},
     {"dhcp", kBoth, How::Click, [](P& p) -> QWidget* { return p.DhcpCheck(); }, "1", "1", IsSameNumber},
+    {"ip", kBoth, How::Type, FieldOf<F::FIELD_IP>, "127.0.0.16", "127.0.0.16", IsSameIPAddress},
+    {"tcp_port", kBoth, How::Type, FieldOf<F::FIELD_PORT>, "2323", "2323", IsSameNumber},
     {"mask", kBoth, How::Type, FieldOf<F::FIELD_MASK>, "255.255.0.0", "255.255.0.0", IsSameIPAddress},
     {"gateway", kBoth, How::Type, FieldOf<F::FIELD_GATEWAY>, "127.0.0.254", "127.0.0.254", IsSameIPAddress},
     {"aux.mode", kBoth, How::Click, [](P& p) -> QWidget* { return p.StaticVideoIpCheck(); }, "0", "0", IsSameNumber},
@@ -252,7 +254,7 @@ protected:
     o.systemId = 6;
     ASSERT_TRUE(sim.Start(Ip("127.0.0.6"), 23, o, ""));
 
-    frame = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
+    frame = std::make_unique<ScanFrame>();
     ASSERT_TRUE(frame->Create());
     auto unit = std::make_unique<CSDevice>();
     unit->SetOwner(frame.get());
@@ -339,7 +341,7 @@ protected:
   TempHome home;
   QTimer countdown;
   SimNV540Server sim;
-  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<ScanFrame> frame;
   CSDevice* d = nullptr;
   P* panel = nullptr;
 };
@@ -402,6 +404,22 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
          ASSERT_FALSE(Idle());
          ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Log().toStdString();
        }},
+      {"Add to Scan with the unit listed, then the unit chosen again",
+       [&] {
+         frame->NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+         frame->OnAddToScan();
+         frame->NetworkScan().OnCommandStep();
+         frame->NetworkScan().OnCommandStep();
+         EXPECT_EQ(asked, 0) << "it keeps the unit";
+         // The unit stays listed once: the scan does not probe where a listed unit answers.
+         const auto& listed = GetParam().decoder ? frame->m_ReceiverDevices : frame->m_TransmitterDevices;
+         ASSERT_EQ(listed.size(), 1u) << Log().toStdString();
+         ASSERT_EQ(listed.front().get(), d);
+         const qsizetype reads = frame->m_StatusLog.Text().count("Read of ");
+         frame->SelectDevice(d, true);
+         ASSERT_TRUE(WaitUntil([&] { return Idle() && frame->m_StatusLog.Text().count("Read of ") > reads; }))
+             << Log().toStdString();
+       }},
   };
   for (const ReadPath& path : paths) {
     SCOPED_TRACE(path.what);
@@ -423,6 +441,10 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
     EXPECT_TRUE(c.same(text, QString::fromLatin1(c.held))) << c.key << ": the unit holds " << text.toStdString();
   }
   EXPECT_FALSE(Log().contains("nothing to write")) << Log().toStdString();
+  // The unit moved at its network restart, and the program followed it.
+  EXPECT_EQ(sim.State().listenAddress, "127.0.0.16");
+  EXPECT_EQ(sim.State().listenPort, 2323);
+  EXPECT_TRUE(IsSameIPAddress(d->m_Dev.m_strIP, "127.0.0.16")) << d->m_Dev.m_strIP.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, NV540Values, ::testing::Values(Unit{"Decoder", true}, Unit{"Encoder", false}),
