@@ -30,10 +30,13 @@
 #include "panels/tasknv540properties.h"
 #include "ui/coloredit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -54,7 +57,7 @@ using V = CNV540VASTaskPanelDlg;
 using W = CNV540VWallTaskPanelDlg;
 
 enum Models { kDecoder = 1, kEncoder = 2, kBoth = 3 };
-enum class How { Type, Click, Choose };
+enum class How { Type, Click, Choose, Press, Slide };
 
 // One control the user can set, what is set, and where the unit's state holds it afterwards.
 struct Control {
@@ -65,6 +68,7 @@ struct Control {
   const char* value;  // typed; a list's entry; a box's state after the click ("1" ticked)
   const char* held;   // what the unit then holds
   bool (*same)(const QString&, const QString&);
+  QWidget* (*shows)(P&) = nullptr;  // where the value shows, when not in the control itself
 };
 
 template <F field>
@@ -86,6 +90,14 @@ QWidget* TcpOf(P& p) {
 template <int port>
 QWidget* LevelOf(P& p) {
   return p.PortControls(port).level->LevelEdit();
+}
+template <int port>
+QWidget* SliderOf(P& p) {
+  return p.PortControls(port).level->Slider();
+}
+template <int port>
+QWidget* MinimumOf(P& p) {
+  return p.PortControls(port).level->GetDlgItem(2903);
 }
 template <int port>
 QWidget* RxGroupOf(P& p) {
@@ -143,8 +155,9 @@ const Control kControls[] = {
     {"ports.1.tcp", kBoth, How::Type, TcpOf<1>, "6002", "6002", IsSameNumber},
     {"ports.2.tcp", kBoth, How::Type, TcpOf<2>, "6003", "6003", IsSameNumber},
     {"ports.0.osl", kBoth, How::Type, LevelOf<0>, "3", "3", IsSameNumber},
-    {"ports.1.osl", kBoth, How::Type, LevelOf<1>, "4", "4", IsSameNumber},
-    {"ports.2.osl", kBoth, How::Type, LevelOf<2>, "5", "5", IsSameNumber},
+    // Port 2's level one step down its slider, port 3's at its Minimum button.
+    {"ports.1.osl", kBoth, How::Slide, SliderOf<1>, "6", "6", IsSameNumber, LevelOf<1>},
+    {"ports.2.osl", kBoth, How::Press, MinimumOf<2>, "1", "1", IsSameNumber, LevelOf<2>},
     {"ports.0.igd", kBoth, How::Type, RxGroupOf<0>, "41", "41", IsSameNumber},
     {"ports.0.ogd", kBoth, How::Type, TxGroupOf<0>, "42", "42", IsSameNumber},
     {"ports.1.igd", kDecoder, How::Type, RxGroupOf<1>, "43", "43", IsSameNumber},
@@ -319,6 +332,14 @@ protected:
       auto* box = static_cast<QCheckBox*>(control);
       ASSERT_NE(Shown(box), QString::fromLatin1(c.value)) << c.key << ": a click that changes nothing";
       box->click();
+    } else if (c.how == How::Press) {
+      static_cast<QAbstractButton*>(control)->click();
+    } else if (c.how == How::Slide) {
+      // One step down, as the arrow key moves it; the panel takes the move on a later turn.
+      auto* slider = static_cast<QSlider*>(control);
+      ASSERT_EQ(slider->value() - 1, QString::fromLatin1(c.value).toInt()) << c.key;
+      slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      QCoreApplication::processEvents();
     } else {
       auto* list = static_cast<QComboBox*>(control);
       const int entry = QString::fromLatin1(c.value).toInt();
@@ -331,8 +352,9 @@ protected:
     ASSERT_EQ(Host().ShownPanel(), panel) << path;
     for (const Control& c : kControls)
       if (Mine(c)) {
-        const QString shown = Shown(c.find(*panel));
-        EXPECT_TRUE(c.how == How::Type ? c.same(shown, QString::fromLatin1(c.value)) : shown == c.value)
+        const QString shown = Shown((c.shows ? c.shows : c.find)(*panel));
+        EXPECT_TRUE(c.how == How::Click || c.how == How::Choose ? shown == c.value
+                                                                : c.same(shown, QString::fromLatin1(c.value)))
             << path << ": " << c.key << " shows " << shown.toStdString();
       }
     EXPECT_TRUE(Unsent()) << path;

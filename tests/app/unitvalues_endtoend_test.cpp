@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Models, UnitValues,
 // baud rate (read, with no control). Read paths that do not reach these units: a reconnect (each
 // request has a connection of its own) and a firmware step's re-read (the upgrade dialogs send
 // the image and ask its state; they read no setting).
-// (The scan of Add to Scan walks the /24 for its replies: a few seconds.)
+// (About 15 s on a loaded machine: the sanitizers, the units read about ten times over, and the
+// scan of Add to Scan, which walks the /24 for its replies.)
 class RecordValues : public UnitValues {
 protected:
   RecordValues() {
@@ -271,6 +272,21 @@ protected:
                                       "tx:127.0.0.3:Camera:mac=001C91000003:group=1", "--state", iptvState});
     ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
     UnitValues::SetUp();
+  }
+  // The request scheduler's ticks come five times as often as the window's timer gives them:
+  // the units' reads and sends leave one a tick, and nothing here waits on a tick's length.
+  bool WaitUntil(const std::function<bool()>& done) override {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+          if (since.elapsed() >= 20) {
+            frame.OnCommandTimer();
+            since.restart();
+          }
+          return done();
+        },
+        paneloverusb::kStartMs);
   }
   // What the simulator says each unit holds (0 the receiver, 1 the transmitter).
   Json::Value Held(int unit) {
@@ -312,6 +328,20 @@ const RecordField kRecordFields[] = {
     {"gateway", {"127.0.0.254", "127.0.0.253"}, IsSameIPAddress, RecordFieldOf<P::FIELD_GATEWAY>},
 };
 
+// The user's value of a field in a receiver's or transmitter's record.
+template <class Record>
+QString PendingOf(const Record& r, const std::string& key) {
+  if (key == "name")
+    return r.PendingName;
+  if (key == "group")
+    return QString::number(r.PendingGroupID);
+  if (key == "mac")
+    return r.PendingMACAddress;
+  if (key == "ip")
+    return r.PendingIPAddress;
+  return key == "mask" ? r.PendingNetmask : r.PendingGateway;
+}
+
 TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
   frame.show();
@@ -335,21 +365,27 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
       frame.SelectIPTransmitter(&tx, true, true);
     return dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
   };
+  // Each unit's record holds the user's values and counts as unsent; the panel shown shows them.
   const auto check = [&](const char* path) {
     for (const bool receiver : {true, false}) {
       const int u = receiver ? 0 : 1;
       void* record = receiver ? static_cast<void*>(&rx) : static_cast<void*>(&tx);
       EXPECT_TRUE(frame.m_pPropertiesView->Host().IsUnsent(receiver ? H::PAGE_RX_RECORD : H::PAGE_TX_RECORD, record))
           << path << ": unit " << u;
-      P* shown = select(receiver);
-      ASSERT_NE(shown, nullptr) << path;
-      ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
       for (const RecordField& f : kRecordFields) {
-        CColorEdit* edit = f.edit(shown);
-        EXPECT_TRUE(f.same(edit->text(), f.typed[u])) << path << ": unit " << u << " " << f.key << " shows "
-                                                      << edit->text().toStdString();
-        EXPECT_EQ(edit->GetTextColor(), FieldColors::kEditedText) << path << ": unit " << u << " " << f.key;
+        const QString pending = receiver ? PendingOf(rx, f.key) : PendingOf(tx, f.key);
+        EXPECT_TRUE(f.same(pending, f.typed[u])) << path << ": unit " << u << " " << f.key << " holds "
+                                                 << pending.toStdString();
       }
+    }
+    auto* shown = dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
+    ASSERT_NE(shown, nullptr) << path;
+    const int u = shown->Record() == &rx ? 0 : 1;
+    for (const RecordField& f : kRecordFields) {
+      CColorEdit* edit = f.edit(shown);
+      EXPECT_TRUE(f.same(edit->text(), f.typed[u])) << path << ": unit " << u << " " << f.key << " shows "
+                                                    << edit->text().toStdString();
+      EXPECT_EQ(edit->GetTextColor(), FieldColors::kEditedText) << path << ": unit " << u << " " << f.key;
     }
   };
   // Typed at once, while the answers to the panel's first read are on their way.
@@ -372,6 +408,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          for (const bool receiver : {true, false, true}) {
            ASSERT_NE(select(receiver), nullptr);
            ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
+           check(receiver ? "the receiver shown again" : "the transmitter shown again");
          }
        }},
       {"the idle poll: what a read has not had yet, and the identity reads",
@@ -403,6 +440,8 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          ASSERT_EQ(engine.ReceiverCount, 1);
          ASSERT_EQ(engine.TransmitterCount, 1);
          ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
+         // The scan cleared Properties: the receiver shown again, without a read of its own.
+         frame.SelectIPReceiver(&rx, true, false);
        }},
   };
   for (const ReadPath& path : paths) {
