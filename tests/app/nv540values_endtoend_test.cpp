@@ -1,15 +1,17 @@
 // What the user sets on an NV540 decoder's or encoder's panel is the user's value in the device
 // model: every control set at once, while the panel's read on being shown is on its way, then
-// each read path that reaches the unit (the panel shown again, the link opened again, the status poll, a
-// firmware step's bootloader fill and the read after it, Add to Scan with the unit listed):
-// each value still shows, the unit counts as unsent, and Yes at Exit puts every value on the
-// simulated unit (its state says what it holds); the unit moves to the address and port it was
-// given at its network restart, and the program follows it there.
-// Not in the table: HPD and HDCP (shown only), and on the encoder the output box and the audio
-// type (shown only) and the group ids of a port that is not a control extension (disabled). A
-// scan's refresh is Add to Scan's scan here (a New Network Scan drops the unit, after asking).
-// (The window runs under the sanitizers and reads the unit five times over its link, with two
-// network restarts stepped in ticks: 10-20 s a case.)
+// each read path that reaches the unit (the panel shown again, the link opened again, the status
+// poll, a firmware step's bootloader fill and the read after it, Add to Scan with the unit
+// listed): each value still shows, the unit counts as unsent, and Yes at Exit puts every value on
+// the simulated unit (its state says what it holds); the unit moves to the address and port it
+// was given at its network restart, and the program follows it there.
+// Not in the table: HPD and HDCP (shown only); on the encoder the output box and the audio type
+// (shown only) and the group ids of a port that is not a control extension (disabled); port 1's
+// configuration (it keeps IR Input, where its IR source counts), port 3's serial lists (port 2's
+// lists, shown only with RS-232) and a level's Maximum button (its Minimum's twin). A scan's
+// refresh is Add to Scan's scan here (a New Network Scan drops the unit, after asking).
+// (The window runs under the sanitizers and reads the unit six times over its link, with the
+// network restart stepped in ticks: 10-15 s a case on a loaded machine.)
 #include "app/dockingpanes.h"
 #include "app/mainfrm.h"
 #include "app/propertiesview.h"
