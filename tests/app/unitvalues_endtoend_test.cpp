@@ -461,10 +461,12 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     for (const RecordField& f : kRecordFields) {
       const Json::Value& v = held[f.key];
       const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
-      EXPECT_TRUE(f.same(text, f.typed[u])) << "unit " << u << " " << f.key << ": the unit holds " << text.toStdString();
+      EXPECT_TRUE(f.same(text, f.typed[u])) << "unit " << u << " " << f.key << ": the unit holds "
+                                            << text.toStdString();
     }
     // The reboot moved it there, and the program follows it.
-    EXPECT_EQ(held["address"].asString(), std::string(u == 0 ? "127.0.0.12" : "127.0.0.13")) << Logged().right(3000).toStdString();
+    EXPECT_EQ(held["address"].asString(), std::string(u == 0 ? "127.0.0.12" : "127.0.0.13"))
+        << Logged().right(3000).toStdString();
   }
   EXPECT_TRUE(IsSameIPAddress(rx.IPAddress, "127.0.0.12")) << rx.IPAddress.toStdString();
   EXPECT_TRUE(IsSameIPAddress(tx.IPAddress, "127.0.0.13")) << tx.IPAddress.toStdString();
