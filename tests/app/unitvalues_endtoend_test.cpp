@@ -2,15 +2,15 @@
 // program makes of the unit (a selection's full read, the link opened again, the status poll, the
 // read after a firmware step) writes only what the unit has, so each typed value still shows,
 // counts as unsent, and Yes at Exit puts it on the simulated unit; the fill while the unit runs
-// its bootloader shows it too. Each model's panel over USB (the simulator's state file says what
-// the unit holds), and two receivers and a transmitter of a sim_iptv site (read back from the
-// units).
+// its bootloader shows it too. Each model's panel over USB, and a receiver and a transmitter of
+// a sim_iptv site (each simulator's state file says what the unit holds).
 // (Each case starts its simulators and runs the window under the sanitizers and reads the unit
 // five times over its link: 30-40 s a case on a busy machine. The network restart after the
 // address is written, and the wait before a receiver's reboot, are stepped by the test.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
+#include "common/probetimings.h"
 #include "common/questionanswers.h"
 #include "common/scanframe.h"
 #include "common/stopprocess.h"
@@ -242,9 +242,16 @@ INSTANTIATE_TEST_SUITE_P(Models, UnitValues,
                                            Model{"vel8x8r", KIND_VEL8X8R, H::SLOT_VEL8X8R}),
                          [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.profile); });
 
-// A receiver and a transmitter of a sim_iptv site, each typed into right after its panel opened
-// (before the answers to the panel's first read), then shown again after the other (the read of
-// a selection). Yes at Exit sends them; a read afterwards finds them on the units.
+// A receiver and a transmitter of a sim_iptv site: every field of their panels typed right after
+// the panel opened (before the answers to the panel's first read), then each read path that
+// reaches these units; Yes at Exit sends them, and the simulator's state says what each unit
+// holds. The program follows a unit to the address it was given (the reboot moves it there).
+// Not in the table: the DHCP box (the panels never enable it and never send the mode) and the
+// baud rate (read, with no control). Read paths that do not reach these units: a reconnect (each
+// request has a connection of its own) and a firmware step's re-read (the upgrade dialogs send
+// the image and ask its state; they read no setting).
+// (About 15 s on a loaded machine: the sanitizers, the units read about ten times over, and the
+// scan of Add to Scan, which walks the /24 for its replies.)
 class RecordValues : public UnitValues {
 protected:
   RecordValues() {
@@ -259,19 +266,83 @@ protected:
         frame.IPEngine().OnWaitTimer();
     });
     countdown.start();
+    // The units answer the scan too, as a site's units do.
+    iptvState = home.Path() + "iptv.json";
     iptv.start(SimPath("/sim_iptv"), {"--unit", "rx:127.0.0.2:Screen 1:mac=001C91000002:group=1", "--unit",
-                                      "tx:127.0.0.3:Camera:mac=001C91000003:group=1", "--scan-port", "19002"});
+                                      "tx:127.0.0.3:Camera:mac=001C91000003:group=1", "--state", iptvState});
     ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
     UnitValues::SetUp();
   }
+  // The request scheduler's ticks come five times as often as the window's timer gives them:
+  // the units' reads and sends leave one a tick, and nothing here waits on a tick's length.
+  bool WaitUntil(const std::function<bool()>& done) override {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+          if (since.elapsed() >= 20) {
+            frame.OnCommandTimer();
+            since.restart();
+          }
+          return done();
+        },
+        paneloverusb::kStartMs);
+  }
+  // What the simulator says each unit holds (0 the receiver, 1 the transmitter).
+  Json::Value Held(int unit) {
+    QFile f(iptvState);
+    Json::Value root;
+    if (f.open(QIODevice::ReadOnly))
+      ParseJson(f.readAll().toStdString(), root);
+    return root["units"][static_cast<Json::ArrayIndex>(unit)];
+  }
   std::unique_ptr<ScopedEnv> tcp, udp;
+  QString iptvState;
   QProcess iptv;
   StopProcess stopIptv{iptv};
   QTimer countdown;
 };
 
+using P = CTaskNV6200Properties;
+
+struct RecordField {
+  const char* key;  // in the simulator's state
+  const char* typed[2];  // receiver, transmitter
+  bool (*same)(const QString&, const QString&);
+  CColorEdit* (*edit)(P*);
+};
+
+template <P::Field field>
+CColorEdit* RecordFieldOf(P* panel) {
+  return panel->FieldEdit(field);
+}
+CColorEdit* RecordGroup(P* panel) { return panel->GroupIdEdit(); }
+
+// Every field of the NV6200 panels the user can type in.
+const RecordField kRecordFields[] = {
+    {"name", {"Hall", "Stage Cam"}, IsSameString, RecordFieldOf<P::FIELD_NAME>},
+    {"group", {"5", "6"}, IsSameNumber, RecordGroup},
+    {"mac", {"00:1C:91:00:00:12", "00:1C:91:00:00:13"}, IsSameMACAddress, RecordFieldOf<P::FIELD_MAC>},
+    {"ip", {"127.0.0.12", "127.0.0.13"}, IsSameIPAddress, RecordFieldOf<P::FIELD_IP>},
+    {"mask", {"255.255.0.0", "255.255.252.0"}, IsSameIPAddress, RecordFieldOf<P::FIELD_MASK>},
+    {"gateway", {"127.0.0.254", "127.0.0.253"}, IsSameIPAddress, RecordFieldOf<P::FIELD_GATEWAY>},
+};
+
+// The user's value of a field in a receiver's or transmitter's record.
+template <class Record>
+QString PendingOf(const Record& r, const std::string& key) {
+  if (key == "name")
+    return r.PendingName;
+  if (key == "group")
+    return QString::number(r.PendingGroupID);
+  if (key == "mac")
+    return r.PendingMACAddress;
+  if (key == "ip")
+    return r.PendingIPAddress;
+  return key == "mask" ? r.PendingNetmask : r.PendingGateway;
+}
+
 TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
-  using P = CTaskNV6200Properties;
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << Logged().toStdString();
   frame.show();
   frame.activateWindow();
@@ -279,94 +350,126 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   QuestionAnswers question;
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Receivers[0].IPAddress = QStringLiteral("127.0.0.2");
+  engine.Receivers[0].Name = engine.Receivers[0].PendingName = QStringLiteral("Screen 1");
   engine.ReceiverCount = 1;
   engine.Transmitters[0].IPAddress = QStringLiteral("127.0.0.3");
+  engine.Transmitters[0].Name = engine.Transmitters[0].PendingName = QStringLiteral("Camera");
   engine.TransmitterCount = 1;
+  IPReceiverInfo& rx = engine.Receivers[0];
+  IPTransmitterInfo& tx = engine.Transmitters[0];
   const auto readDone = [&] { return engine.QueuedCount() == 0 && engine.RxReadMask == 0 && engine.TxReadMask == 0; };
   const auto select = [&](bool receiver) {
     if (receiver)
-      frame.SelectIPReceiver(&engine.Receivers[0], true, true);
+      frame.SelectIPReceiver(&rx, true, true);
     else
-      frame.SelectIPTransmitter(&engine.Transmitters[0], true, true);
+      frame.SelectIPTransmitter(&tx, true, true);
     return dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
   };
-  struct Typed {
-    P::Field field;
-    QString text;
-  };
-  const std::vector<Typed> typed[2] = {
-      {{P::FIELD_NAME, "Hall"},
-       {P::FIELD_MAC, "00:1C:91:00:00:12"},
-       {P::FIELD_MASK, "255.255.0.0"},
-       {P::FIELD_GATEWAY, "127.0.0.254"}},
-      {{P::FIELD_NAME, "Stage Cam"},
-       {P::FIELD_MAC, "00:1C:91:00:00:13"},
-       {P::FIELD_MASK, "255.255.252.0"},
-       {P::FIELD_GATEWAY, "127.0.0.253"}},
-  };
-  const auto same = [](P::Field field, const QString& shown, const QString& typed) {
-    if (field == P::FIELD_NAME)
-      return shown == typed;
-    return field == P::FIELD_MAC ? IsSameMACAddress(shown, typed) : IsSameIPAddress(shown, typed);
-  };
-  const int groups[2] = {5, 6};
-  const auto check = [&](bool receiver, const char* path) {
-    P* shown = select(receiver);
-    ASSERT_NE(shown, nullptr) << path;
-    ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
-    const int u = receiver ? 0 : 1;
-    for (const Typed& t : typed[u]) {
-      const QString text = shown->FieldEdit(t.field)->text();
-      EXPECT_TRUE(same(t.field, text, t.text)) << path << ": " << text.toStdString();
+  // Each unit's record holds the user's values and counts as unsent; the panel shown shows them.
+  const auto check = [&](const char* path) {
+    for (const bool receiver : {true, false}) {
+      const int u = receiver ? 0 : 1;
+      void* record = receiver ? static_cast<void*>(&rx) : static_cast<void*>(&tx);
+      EXPECT_TRUE(frame.m_pPropertiesView->Host().IsUnsent(receiver ? H::PAGE_RX_RECORD : H::PAGE_TX_RECORD, record))
+          << path << ": unit " << u;
+      for (const RecordField& f : kRecordFields) {
+        const QString pending = receiver ? PendingOf(rx, f.key) : PendingOf(tx, f.key);
+        EXPECT_TRUE(f.same(pending, f.typed[u])) << path << ": unit " << u << " " << f.key << " holds "
+                                                 << pending.toStdString();
+      }
     }
-    EXPECT_EQ(shown->GroupIdEdit()->text(), QString::number(groups[u])) << path;
-    void* record = receiver ? static_cast<void*>(&engine.Receivers[0]) : static_cast<void*>(&engine.Transmitters[0]);
-    EXPECT_TRUE(frame.m_pPropertiesView->Host().IsUnsent(receiver ? H::PAGE_RX_RECORD : H::PAGE_TX_RECORD, record))
-        << path;
+    auto* shown = dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
+    ASSERT_NE(shown, nullptr) << path;
+    const int u = shown->Record() == &rx ? 0 : 1;
+    for (const RecordField& f : kRecordFields) {
+      CColorEdit* edit = f.edit(shown);
+      EXPECT_TRUE(f.same(edit->text(), f.typed[u])) << path << ": unit " << u << " " << f.key << " shows "
+                                                    << edit->text().toStdString();
+      EXPECT_EQ(edit->GetTextColor(), FieldColors::kEditedText) << path << ": unit " << u << " " << f.key;
+    }
   };
   // Typed at once, while the answers to the panel's first read are on their way.
   for (const bool receiver : {true, false}) {
     P* shown = select(receiver);
     ASSERT_NE(shown, nullptr);
-    for (const Typed& t : typed[receiver ? 0 : 1])
-      Type(shown->FieldEdit(t.field), t.text);
-    Type(shown->GroupIdEdit(), QString::number(groups[receiver ? 0 : 1]));
+    for (const RecordField& f : kRecordFields)
+      Type(f.edit(shown), f.typed[receiver ? 0 : 1]);
     ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
   }
-  // Each shown again after the other: the selection's read.
-  check(true, "the receiver again");
-  check(false, "the transmitter again");
-  check(true, "the receiver once more");
+  check("the panel's first read");
+
+  struct ReadPath {
+    const char* what;
+    std::function<void()> run;
+  };
+  const ReadPath paths[] = {
+      {"each shown again after the other (the selection's read)",
+       [&] {
+         for (const bool receiver : {true, false, true}) {
+           ASSERT_NE(select(receiver), nullptr);
+           ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
+           check(receiver ? "the receiver shown again" : "the transmitter shown again");
+         }
+       }},
+      {"the idle poll: what a read has not had yet, and the identity reads",
+       [&] {
+         engine.SelectedRx = 0;
+         engine.SelectedTx = 0;
+         engine.RxReadMask = 0x11FF;
+         engine.TxReadMask = 0x1DFF;
+         rx.IdentityReads = tx.IdentityReads = 3;
+         // The poll is due after the scheduler's idle ticks: stepped here until it has asked.
+         for (int tick = 0; tick <= 4 * CIPCommandEngine::kIdlePollTicks && engine.QueuedCount() == 0; ++tick)
+           frame.OnCommandTimer();
+         ASSERT_GT(engine.QueuedCount(), 0);
+         ASSERT_TRUE(WaitUntil([&] { return readDone() && rx.IdentityReads == 0 && tx.IdentityReads == 0; }))
+             << Logged().right(2000).toStdString();
+       }},
+      {"Add to Scan: the scan's replies from the units it knows",
+       [&] {
+         ASSERT_EQ(Held(0)["scans"].asInt(), 0);
+         frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+         frame.OnAddToScan();
+         frame.NetworkScan().OnCommandStep();
+         frame.NetworkScan().OnCommandStep();
+         unit = nullptr;  // the USB unit went with its link
+         EXPECT_EQ(question.asked, 0);
+         // Both units answered the scan, which knows them.
+         EXPECT_GT(Held(0)["scans"].asInt(), 0);
+         EXPECT_GT(Held(1)["scans"].asInt(), 0);
+         ASSERT_EQ(engine.ReceiverCount, 1);
+         ASSERT_EQ(engine.TransmitterCount, 1);
+         ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
+         // The scan cleared Properties: the receiver shown again, without a read of its own.
+         frame.SelectIPReceiver(&rx, true, false);
+       }},
+  };
+  for (const ReadPath& path : paths) {
+    SCOPED_TRACE(path.what);
+    path.run();
+    if (HasFatalFailure())
+      return;
+    check(path.what);
+  }
 
   question.answers = {"Yes"};
   EXPECT_FALSE(frame.close());
   EXPECT_EQ(question.asked, 1);
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
-  // What each unit reports now.
-  IPReceiverInfo& rx = engine.Receivers[0];
-  rx.Name = rx.PendingName = QString();
-  rx.GroupID = rx.PendingGroupID = 0;
-  rx.Netmask = rx.PendingNetmask = rx.Gateway = rx.PendingGateway = QString();
-  rx.MACAddress = rx.PendingMACAddress = QString();
-  IPTransmitterInfo& tx = engine.Transmitters[0];
-  tx.Name = tx.PendingName = QString();
-  tx.GroupID = tx.PendingGroupID = 0;
-  tx.Netmask = tx.PendingNetmask = tx.Gateway = tx.PendingGateway = QString();
-  tx.MACAddress = tx.PendingMACAddress = QString();
-  frame.SelectIPReceiver(&rx, true, true);
-  ASSERT_TRUE(WaitUntil(readDone));
-  frame.SelectIPTransmitter(&tx, true, true);
-  ASSERT_TRUE(WaitUntil(readDone));
-  EXPECT_EQ(rx.Name, "Hall");
-  EXPECT_EQ(rx.GroupID, 5);
-  EXPECT_TRUE(IsSameIPAddress(rx.Netmask, "255.255.0.0")) << rx.Netmask.toStdString();
-  EXPECT_TRUE(IsSameIPAddress(rx.Gateway, "127.0.0.254")) << rx.Gateway.toStdString();
-  EXPECT_TRUE(IsSameMACAddress(rx.MACAddress, "00:1C:91:00:00:12")) << rx.MACAddress.toStdString();
-  EXPECT_EQ(tx.Name, "Stage Cam");
-  EXPECT_EQ(tx.GroupID, 6);
-  EXPECT_TRUE(IsSameIPAddress(tx.Netmask, "255.255.252.0")) << tx.Netmask.toStdString();
-  EXPECT_TRUE(IsSameIPAddress(tx.Gateway, "127.0.0.253")) << tx.Gateway.toStdString();
-  EXPECT_TRUE(IsSameMACAddress(tx.MACAddress, "00:1C:91:00:00:13")) << tx.MACAddress.toStdString();
+  for (const int u : {0, 1}) {
+    const Json::Value held = Held(u);
+    for (const RecordField& f : kRecordFields) {
+      const Json::Value& v = held[f.key];
+      const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
+      EXPECT_TRUE(f.same(text, f.typed[u])) << "unit " << u << " " << f.key << ": the unit holds "
+                                            << text.toStdString();
+    }
+    // The reboot moved it there, and the program follows it.
+    EXPECT_EQ(held["address"].asString(), std::string(u == 0 ? "127.0.0.12" : "127.0.0.13"))
+        << Logged().right(3000).toStdString();
+  }
+  EXPECT_TRUE(IsSameIPAddress(rx.IPAddress, "127.0.0.12")) << rx.IPAddress.toStdString();
+  EXPECT_TRUE(IsSameIPAddress(tx.IPAddress, "127.0.0.13")) << tx.IPAddress.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, RecordValues, ::testing::Values(Model{"hc4100", KIND_HC4100, H::SLOT_HC4100}),

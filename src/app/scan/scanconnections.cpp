@@ -348,9 +348,10 @@ std::vector<uint32_t> CScanConnections::KnownAddresses() {
     note(m_engine.Transmitters[i].IPAddress);
   for (int i = 0; i < m_engine.ReceiverCount && i < static_cast<int>(m_engine.Receivers.size()); ++i)
     note(m_engine.Receivers[i].IPAddress);
+  // Where each unit answers: an address the user typed and has not sent is not the unit's yet.
   for (const auto* list : {&m_lists.transmitters, &m_lists.receivers, &m_lists.found})
     for (const auto& device : *list)
-      note(device->m_Edit.m_strIP);
+      note(device->m_Dev.m_strIP.isEmpty() ? device->m_Edit.m_strIP : device->m_Dev.m_strIP);
   return known;
 }
 

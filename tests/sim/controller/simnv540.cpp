@@ -388,6 +388,8 @@ bool SimNV540Server::Start(uint32_t address, uint16_t port, SimNV540Options opti
   m_state = std::make_shared<SimNV540State>();
   m_state->systemId = m_options.systemId;
   m_state->settings = SimNV540::InitialSettings(m_options);
+  m_state->listenAddress = m_options.address;
+  m_state->settings["ip"] = m_options.address;
   if (!m_options.stateFile.empty()) {
     std::ofstream f(m_options.stateFile, std::ios::binary | std::ios::trunc);
     f << SimNV540::StateJson(*m_state);
@@ -405,6 +407,8 @@ bool SimNV540Server::Start(uint32_t address, uint16_t port, SimNV540Options opti
     socklen_t length = sizeof a;
     ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
     m_port = ntohs(a.sin_port);
+    m_state->listenPort = m_port;
+    m_state->settings["tcp_port"] = m_port;
     m_tcpThread = std::thread([this] { ServeTcp(); });
   }
   if (!discovery.empty()) {
@@ -461,7 +465,43 @@ void SimNV540Server::ServeTcp() {
         break;
     }
     ::close(client);
+    MoveAfterRestart();
   }
+}
+
+void SimNV540Server::MoveAfterRestart() {
+  std::string address;
+  int port = 0;
+  {
+    std::lock_guard guard(*m_lock);
+    if (!m_state->netRestart)
+      return;
+    m_state->netRestart = false;
+    address = m_state->toldAddress.empty() ? m_state->listenAddress : m_state->toldAddress;
+    port = m_state->toldPort ? m_state->toldPort : m_state->listenPort;
+  }
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+    return;
+  const uint32_t to = ntohl(parsed.s_addr);
+  if ((to >> 24) != 127 || port <= 0 || port > 65535 || (to == m_address && port == m_port))
+    return;  // a simulated unit stays on loopback
+  const int one = 1;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = Addr(to, static_cast<uint16_t>(port));
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 8) != 0) {
+    ::close(listener);
+    return;
+  }
+  ::close(m_listener);
+  m_listener = listener;
+  m_address = to;
+  m_port = static_cast<uint16_t>(port);
+  m_options.address = Dotted(to);
+  std::lock_guard guard(*m_lock);
+  m_state->listenAddress = m_options.address;
+  m_state->listenPort = port;
 }
 
 void SimNV540Server::ServeDiscovery() {

@@ -9,9 +9,12 @@
 // answers "name=QX-RL300" the same way.
 //
 // A controller session reads the unit's versions and addresses in frames and its settings from
-// the status report, and writes the name ("SaveUN"), the main extension port ("SaveAP" with
-// port 0), the system id ("SPCSID"), the control ports ("SPB" forms) and the video network
-// ("SPAET" lines); the panel's lines to the unit's own system id (audio, output, debugging,
+// the status report, and writes the name ("SaveUN"), the MAC, mask, gateway and DHCP flag
+// ("SaveMC", "SaveSM", "SaveDG", "SaveND"), the address and port ("SPCETIPA", "SavePT": kept as
+// "ip" and "tcp_port"; after "SPCETIPB" or "SPAETIPB" the server listens there once that link
+// closes, as the unit restarts its network), the main extension port ("SaveAP" with port 0),
+// the system id ("SPCSID"), the control ports ("SPB" forms) and the video network ("SPAET"
+// lines); the panel's lines to the unit's own system id (audio, output, debugging,
 // input, audio source) and the wall record change its own status. The report is rendered from
 // the values kept, which the state file shows under "settings".
 #pragma once
@@ -84,6 +87,13 @@ struct SimNV540State {
   std::vector<std::string> lineLog;
   // The unit's settings and own status (simnv540settings.cpp); null until a unit starts.
   Json::Value settings;
+  // Where the unit listens, and where "SPCETIPA" and "SavePT" told it to: it moves there when
+  // the link that applied a network ("SPCETIPB", "SPAETIPB") closes.
+  std::string listenAddress;
+  int listenPort = 23;
+  std::string toldAddress;
+  int toldPort = 0;
+  bool netRestart = false;
 };
 
 // The protocol side: bytes in, the unit's answer out; `close` asks the link to end.
@@ -149,9 +159,11 @@ public:
 
 private:
   void ServeTcp();
+  // After a link that applied a network closed: listens where the unit was told to.
+  void MoveAfterRestart();
   void ServeDiscovery();
 
-  uint32_t m_address = 0;
+  std::atomic<uint32_t> m_address{0};  // the discovery responder answers from it
   uint16_t m_port = 0;
   SimNV540Options m_options;
   std::shared_ptr<SimNV540State> m_state;

@@ -4,6 +4,7 @@
 #include "controller/simnv540.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ std::string FromHex(const std::string& hex, bool mac) {
     out += b;
   }
   return out;
+}
+
+std::string Port4(int port) {
+  char b[12];
+  std::snprintf(b, sizeof b, "%04d", port);
+  return b;
 }
 
 std::string Flag(int value) { return value ? "ON" : "OF"; }
@@ -159,7 +166,8 @@ std::string SimNV540::NetworkBlock(const std::string& ip) const {
   std::string b = "Device Name = " + Name16(Text(s, "name")) + id;
   const std::string mac = s.isMember("mac") ? Text(s, "mac") : Mac();
   b += "MAC Address = " + mac + "--\rHost IP Address = " + ip + "--\rNet Mask = " + Padded(Text(s, "mask")) +
-       "--\rRouter IP Address = " + Padded(Text(s, "gateway")) + "--\rTCP Port = 0023\rDHCP = " +
+       "--\rRouter IP Address = " + Padded(Text(s, "gateway")) + "--\rTCP Port = " + Port4(m_state->listenPort) +
+       "\rDHCP = " +
        (Int(s, "dhcp") ? "Enable " : "Disable") + "\r";
   const Json::Value& aux = s["aux"];
   b += std::string("Video over IP Network Setting Status\rIP Mode = ") + (Int(aux, "mode") ? "Static" : "DHCP  ") +
@@ -266,8 +274,18 @@ std::string SimNV540::AnswerFrame(const std::string& body) {
   } else if (name == "SaveMC" || name == "SaveSM" || name == "SaveDG") {
     s[name == "SaveMC" ? "mac" : name == "SaveSM" ? "mask" : "gateway"] = FromHex(args, name == "SaveMC");
     answer(kDone);
-  } else if (name == "SaveIP" || name == "SavePT" || name == "SaveND") {
-    answer(kDone);  // the address and port stay those the unit listens at
+  } else if (name == "SaveND") {
+    s["dhcp"] = std::atoi(args.c_str()) != 0 ? 1 : 0;
+    answer(kDone);
+  } else if (name == "SaveIP") {
+    answer(kDone);  // its address comes in "SPCETIPA"
+  } else if (name == "SavePT") {
+    // Two bytes, low first.
+    const long low = std::strtol(args.substr(0, 2).c_str(), nullptr, 16);
+    const long high = args.size() >= 4 ? std::strtol(args.substr(2, 2).c_str(), nullptr, 16) : 0;
+    m_state->toldPort = static_cast<int>(low | (high << 8));
+    s["tcp_port"] = m_state->toldPort;
+    answer(kDone);
   }
   return out;
 }
@@ -321,8 +339,21 @@ bool SimNV540::TakeSettingsLine(const std::string& line, std::string& answer) {
       return true;
     }
   }
+  if (StartsWith(line, "SPCETIPA") && line.size() > 8) {
+    int a4[4] = {};
+    if (std::sscanf(line.c_str() + 8, "%d.%d.%d.%d", &a4[0], &a4[1], &a4[2], &a4[3]) != 4)
+      return false;
+    char plain[20];
+    std::snprintf(plain, sizeof plain, "%d.%d.%d.%d", a4[0] & 255, a4[1] & 255, a4[2] & 255, a4[3] & 255);
+    m_state->toldAddress = plain;
+    s["ip"] = plain;
+    answer = tagged;
+    return true;
+  }
   for (const char* bare : {"SPAETIPB", "SPCETIPB", "SPCRST"}) {
     if (line == bare) {
+      // Either network applied: the unit restarts it, where it was told to listen.
+      m_state->netRestart = m_state->netRestart || line != "SPCRST";
       answer = tagged;
       return true;
     }

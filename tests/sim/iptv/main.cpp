@@ -7,7 +7,13 @@
 // are kept and read back by the matching get request.
 //
 //   sim_iptv --unit rx:127.0.0.2:Lobby[:silent|:late=MS|:badsum|:mac=HEX|:group=N|:ignore=CODE|:fail=CODE] [--unit tx:127.0.0.3:Cam]
-//            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001]
+//            [--scan-bind 127.255.255.255] [--scan-port 9002] [--command-port 9001] [--state PATH]
+//
+// --state PATH: what each unit holds, rewritten whole (then renamed) at the start and after
+// every request it takes: a JSON object whose "units" list follows the --unit options, each
+// with "address" (where it answers now), "ip" (the address it keeps: the one request 3 gave,
+// pending the reboot), "mask", "gateway", "mac", "name", "group", "dhcp", "baud", and "scans"
+// (the scan requests it answered).
 //
 // :ignore=CODE leaves every request with that code unanswered and unapplied (a unit that
 // lost it).
@@ -74,6 +80,7 @@ struct Unit {
   int ignored = -1;  // a request code the unit never answers
   int failed = -1;   // a request code the unit answers Failed
   uint32_t askedAddress = 0;
+  int scans = 0;  // scan requests answered
   Socket moving;  // listens at the asked address from request 3 until the reboot
 };
 
@@ -255,6 +262,57 @@ std::vector<uint8_t> Answer(Unit& u, int command, const std::vector<uint8_t>& P,
   return r;
 }
 
+std::string Dotted(uint32_t a) {
+  char b[20];
+  std::snprintf(b, sizeof b, "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255);
+  return b;
+}
+
+// A text as a JSON string: the names hold what a request carried, any byte.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void SaveState(const std::string& path, const std::vector<Unit>& units) {
+  if (path.empty())
+    return;
+  std::string text = "{\"units\": [";
+  for (size_t i = 0; i < units.size(); ++i) {
+    const Unit& u = units[i];
+    char mac[20];
+    std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", u.mac[0], u.mac[1], u.mac[2], u.mac[3], u.mac[4],
+                  u.mac[5]);
+    text += std::string(i ? ", " : "") + "{\"role\": " + Quoted(u.receiver ? "rx" : "tx") +
+            ", \"address\": " + Quoted(Dotted(u.address)) +
+            ", \"ip\": " + Quoted(Dotted(u.askedAddress ? u.askedAddress : u.address)) +
+            ", \"mask\": " + Quoted(Dotted(u.mask)) + ", \"gateway\": " + Quoted(Dotted(u.gateway)) +
+            ", \"mac\": " + Quoted(mac) + ", \"name\": " + Quoted(u.name) +
+            ", \"group\": " + std::to_string(u.group) + ", \"dhcp\": " + std::to_string(u.dhcp) +
+            ", \"baud\": " + std::to_string(u.baud) + ", \"scans\": " + std::to_string(u.scans) + "}";
+  }
+  text += "]}\n";
+  const std::string temporary = path + ".new";
+  FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f)
+    return;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) == 0 && written)
+    std::rename(temporary.c_str(), path.c_str());
+}
+
 void Deliver(const Pending& p) {
   if ((p.to.address >> 24) != 127)
     return;  // a simulated unit never talks beyond loopback
@@ -325,6 +383,7 @@ int main(int argc, char** argv) {
   std::vector<Unit> units;
   uint32_t scanBind = 0x7FFFFFFFu;
   uint16_t scanPort = 9002, commandPort = 9001;
+  std::string statePath;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
     if (key == "--unit") {
@@ -337,6 +396,8 @@ int main(int argc, char** argv) {
       qxms::net::ParseIPv4(value, scanBind);
     } else if (key == "--scan-port") {
       scanPort = static_cast<uint16_t>(std::atoi(value.c_str()));
+    } else if (key == "--state") {
+      statePath = value;
     } else if (key == "--command-port") {
       commandPort = static_cast<uint16_t>(std::atoi(value.c_str()));
     } else {
@@ -369,6 +430,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  SaveState(statePath, units);
   std::printf("READY\n");
   std::fflush(stdout);
 
@@ -405,10 +467,11 @@ int main(int argc, char** argv) {
       int command = 0;
       std::vector<uint8_t> payload;
       Endpoint replyTo;
-      if (n > 0 && ParseRequest(buffer, static_cast<size_t>(n), command, payload, replyTo) && command == kScanRequest)
-        for (const Unit& u : units) {
+      if (n > 0 && ParseRequest(buffer, static_cast<size_t>(n), command, payload, replyTo) && command == kScanRequest) {
+        for (Unit& u : units) {
           if (u.silent)
             continue;
+          ++u.scans;
           std::vector<uint8_t> r;
           Text(r, u.name, 32);
           Put32(r, u.address);
@@ -417,6 +480,8 @@ int main(int argc, char** argv) {
           r.push_back(u.receiver ? 0 : 1);
           queue(u, true, replyTo, Packet(u, commandPort, kScanReply, r));
         }
+        SaveState(statePath, units);
+      }
     }
     for (size_t k = 0; k < listeners.size(); ++k) {
       if (!fds[k + 2].revents)
@@ -454,8 +519,10 @@ int main(int argc, char** argv) {
         u.listener = std::move(u.moving);
         u.moving = Socket();
         u.address = u.askedAddress;
+        SaveState(statePath, units);
         break;  // the listeners changed
       }
+      SaveState(statePath, units);
     }
     const auto later = std::chrono::steady_clock::now();
     for (size_t i = 0; i < pending.size();) {
