@@ -430,10 +430,10 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
        }},
       {"Add to Scan with the unit listed, then the unit chosen again",
        [&] {
-         frame->NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+         frame->Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
          frame->OnAddToScan();
-         frame->NetworkScan().OnCommandStep();
-         frame->NetworkScan().OnCommandStep();
+         frame->Scan().NetworkScan().OnCommandStep();
+         frame->Scan().NetworkScan().OnCommandStep();
          EXPECT_EQ(asked, 0) << "it keeps the unit";
          // The unit stays listed once: the scan does not probe where a listed unit answers.
          const auto& listed = GetParam().decoder ? frame->m_ReceiverDevices : frame->m_TransmitterDevices;

@@ -428,10 +428,10 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
       {"Add to Scan: the scan's replies from the units it knows",
        [&] {
          ASSERT_EQ(Held(0)["scans"].asInt(), 0);
-         frame.NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+         frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
          frame.OnAddToScan();
-         frame.NetworkScan().OnCommandStep();
-         frame.NetworkScan().OnCommandStep();
+         frame.Scan().NetworkScan().OnCommandStep();
+         frame.Scan().NetworkScan().OnCommandStep();
          unit = nullptr;  // the USB unit went with its link
          EXPECT_EQ(question.asked, 0);
          // Both units answered the scan, which knows them.
