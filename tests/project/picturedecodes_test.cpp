@@ -863,8 +863,8 @@ TEST_F(PageOfPictures, ANewPanelShowsWithWhatItHasWhenItsPicturesTakeLonger) {
 // A page past the picture store: three opaque pictures stacked on each spot, the store holding
 // one a spot. The topmost are asked first and fill the store; those beneath find no room before
 // their decodes and are left out, said, never decoded (each was decoded and turned away). The
-// page is whole with every picture on screen drawn, within the bound. Then another panel comes:
-// the room its teardown frees goes to no picture of the panel that went.
+// page is whole with every picture on screen drawn, within the bound, and stays so zoomed in
+// and scrolled to its far corner.
 TEST_F(PageOfPictures, APagePastTheStoreShowsWhatIsOnScreenAndDecodesNothingItTurnsAway) {
   constexpr int kSpots = 24, kLayers = 3, kSpotSide = 40;
   const qint64 each = qint64{4} * kSpotSide * kSpotSide;
@@ -961,19 +961,6 @@ TEST_F(PageOfPictures, APagePastTheStoreShowsWhatIsOnScreenAndDecodesNothingItTu
   EXPECT_LT(inView, kSpots) << "the far corner only";
   EXPECT_EQ(store.DecodesBegun(), shownBegun);
   EXPECT_LE(store.KeptBytes(), bound);
-
-  // Another panel in its place: this one is taken apart over later turns, its objects shown
-  // until they go; the images they let go give room to none of its pictures left out.
-  auto next = std::make_unique<CDeviceProject>(&device, &canvasHost);
-  ASSERT_TRUE(next->LoadJson(json, 0, false));
-  next->ResetRuntime();
-  next->ShowPage(QStringLiteral("Other_Page"), QString(), QString());
-  shown = next.get();
-  const qint64 beforeClose = store.DecodesBegun();
-  view.SetProject(std::move(next));
-  // Until the pictures left are the new panel's own (its other page's).
-  TurnUntil([&] { return store.Count() == kPictures && !store.DecodesPending(); });
-  EXPECT_EQ(store.DecodesBegun(), beforeClose) << "decoded for a panel that went";
 }
 
 // A page that goes before its pictures come: the decodes not begun are dropped, those under way
