@@ -250,6 +250,31 @@ TEST_F(KeptPictures, APictureLetGoWhileHiddenIsDrawnWhenShownAgain) {
   EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
 }
 
+// A page that went is taken apart over later turns, its objects shown until then: the room its
+// teardown frees goes to none of its pictures left out (each was decoded for a page that went).
+TEST_F(KeptPictures, ThePicturesLeftOutOfAPageThatWentAskForNoRoom) {
+  const QSize size(64, 48);
+  for (int i = 1; i <= 3; ++i)
+    Write(Res() + QStringLiteral("p%1.png").arg(i), Png(size));
+  RenderHarness h;
+  h.cache.SetKeptBound(2 * qint64{size.width()} * size.height() * 4);
+  auto e1 = h.Make("image", R"({"value": "p1.png"})", 10, 10, 64, 48);
+  auto e2 = h.Make("image", R"({"value": "p2.png"})", 100, 10, 64, 48);
+  auto e3 = h.Make("image", R"({"value": "p3.png"})", 200, 10, 64, 48);
+  ESObject* third = RenderHarness::Object(e3.get());
+  ASSERT_TRUE(third->GetTexture()->IsLeftOut());
+  const qint64 begun = h.cache.DecodesBegun();
+  h.scene.StopPictureWaitsLater();  // the page went
+  e1->Deactivate();  // its room comes as the teardown hides it
+  for (int turn = 0; turn < 3; ++turn) {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    TurnUntil([&] { return turned && !h.cache.DecodesPending(); });
+  }
+  EXPECT_EQ(h.cache.DecodesBegun(), begun);
+  EXPECT_FALSE(third->IsBuilt());
+}
+
 // Room for a picture comes from the images no shown element draws, those hidden longest first,
 // one let go for each picture that needs room: a look for each let go and one for each picture
 // that came, never a walk of the store, however many pictures it holds. Past that room a
