@@ -450,6 +450,15 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The decodes the store began, where it counts them.
+template <class Cache>
+long long DecodesBegun(const Cache& cache) {
+  if constexpr (requires { cache.DecodesBegun(); })
+    return static_cast<long long>(cache.DecodesBegun());
+  else
+    return -1;
+}
+
 // No decode of the store is still to come: the pictures asked for are in (the window decodes
 // them beside itself), or were decoded in the show's own turn (as it did before).
 bool PicturesIn(ESTextureCache& cache) {
@@ -487,6 +496,7 @@ private:
 
 struct PageShow {
   double longestMs = 0, longestCpuMs = 0, shownMs = 0, cpuMs = 0;
+  double processCpuMs = 0;  // every thread's, the workers' with the window's
   double showCallMs = 0, showCallCpuMs = 0;  // the show's own call (ShowPage), wall and CPU
   int pictures = 0, built = 0;
 };
@@ -507,7 +517,7 @@ PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project,
   // The pictures show when the canvas has painted after they came.
   PaintSeen seen([&] { paintedIn = paintedIn || (started && ShowsIn(shown->Scene()) && PicturesIn(host.cache)); });
   view.viewport()->installEventFilter(&seen);
-  const double cpu = ThreadCpuMs();
+  const double cpu = ThreadCpuMs(), processCpu = CpuSeconds() * 1e3;
   meter.Start();
   QTimer::singleShot(0, [&] {
     clock.start();
@@ -539,6 +549,7 @@ PageShow ShowOnCanvas(CChildView& view, std::unique_ptr<CDeviceProject> project,
   out.longestMs = meter.LongestMs();
   out.longestCpuMs = meter.LongestCpuMs();
   out.cpuMs = ThreadCpuMs() - cpu;
+  out.processCpuMs = CpuSeconds() * 1e3 - processCpu;
   for (const ESObject* o : shown->Scene().DepthOrder())
     if (o->GetKind() == ESObject::kImage && o->GetTexture()) {
       ++out.pictures;
@@ -1116,6 +1127,20 @@ void PagesPainted(int runs, const QString& folder) {
                   "pictures shown, the store keeping %.0f MB\n",
                   count, size.width(), size.height(), peaks.back(), peaksBefore.back(), s.built, s.pictures,
                   static_cast<double>(host.cache.KeptBytes()) / 1048576.0);
+      if (stack == 0) {
+        // The page's spots (125 x 93) each hold the element of the first layer on top of those
+        // after it, in the same place: the first layer is what the screen shows.
+        constexpr int kSpots = 125 * 93;
+        int onScreen = 0, drawn = 0;
+        for (const ESObject* o : page->Scene().DepthOrder())
+          if (o->GetElement() && o->GetElement()->GetName().mid(4).toInt() < kSpots) {
+            ++onScreen;
+            drawn += o->IsBuilt() && o->GetTexture() && o->GetTexture()->HasImage() ? 1 : 0;
+          }
+        std::printf("  the pictures on screen (each spot's topmost): %d of %d drawn; %lld decodes begun; CPU from the "
+                    "show until whole: the window's %.0f ms, every thread's %.0f ms\n",
+                    drawn, onScreen, DecodesBegun(host.cache), s.cpuMs, s.processCpuMs);
+      }
       if (snapshotMoves) {
         const MovedSnapshot m = SnapshotOfEveryObjectMoved(view, *page, folder);
         std::printf("  every object moved: the moves alone %.1f MB of heap (peak RSS %.0f MB, the longest turn's CPU "

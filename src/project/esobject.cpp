@@ -199,6 +199,7 @@ bool ESObject::RequestPicture() {
     m_bWaiting = true;
     break;
   case ESTexture::Picture::Failed:
+  case ESTexture::Picture::LeftOut:  // asked again when there is room (TryPictureAgain)
     break;
   }
   m_BodySize = QSize(0, 0);
@@ -278,7 +279,8 @@ bool ESObject::PlaceIn(const PanelRect& view, PanelRect& placed, PanelRect& with
 }
 
 void ESObject::TryPictureAgain() {
-  if (m_nKind != kImage || !m_pTexture || !m_bShown || m_bWaiting)
+  // A closed page's objects, shown until they are taken apart, ask for nothing.
+  if (m_nKind != kImage || !m_pTexture || !m_bShown || m_bWaiting || (m_pScene && m_pScene->IsLetGo()))
     return;
   if (!m_bBuilt) {
     Build();
@@ -409,6 +411,12 @@ void ESObject::FinishShow() {
   if (m_nKind == kImage && m_pTexture) {
     m_pTexture->NoteShown(this, true);
     m_bNotedShown = true;
+    // Its image let go for room while it was hidden: asked again.
+    if (m_bBuilt && !m_pTexture->HasImage() && !ESTexture::IsPreviewName(m_pTexture->GetName())) {
+      ReportArea();
+      m_bBuilt = false;
+      m_bDrawable = false;
+    }
   }
   if (!m_bBuilt)
     Build();

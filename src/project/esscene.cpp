@@ -912,8 +912,12 @@ void ESScene::IndexRemoved(ESObject* object) {
 }
 
 void ESScene::IndexMoved(ESObject* object) {
-  if (!m_bCellsValid || object->m_nCellsIndex != m_nCellsIndex ||
-      Inflated(object->GetVisibleRect()) == object->m_rcListed)
+  if (!m_bCellsValid || object->m_nCellsIndex != m_nCellsIndex)
+    return;
+  // Drawn within where it is listed (clipped by the page at its first draw, or gone from it):
+  // left there, as every reader of the lists tests the object's own rect. A page of pictures
+  // past its edge took each out of long lists as it came, the index built again at each paint.
+  if (const PanelRect now = Inflated(object->GetVisibleRect()); now.IsEmpty() || Holds(object->m_rcListed, now))
     return;
   if (!CellsRemove(object)) {
     DropCells();

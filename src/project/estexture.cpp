@@ -185,6 +185,7 @@ ESTexture::FileStamp ESTexture::StampNow() const {
 ESTexture::~ESTexture() {
   if (m_pDecode)
     m_pDecode->dead = true;
+  EndReservation();
   if (m_pCache)
     m_pCache->UnqueueWake(this);
   SetLeftOut(false);
@@ -262,9 +263,23 @@ bool ESTexture::ReadAndDecode(const FileStamp& stamp) {
     m_Stamp = {};
     return false;
   }
+  // No room for what a decode of it gave: left out without a decode.
+  if (const qint64 room = std::max<qint64>(0, DecodeRoom() - KeptBytes());
+      m_pCache && room > 0 && !m_pCache->MakeRoom(this, room)) {
+    LeaveOut(room + KeptBytes());
+    return false;
+  }
   const std::function<bool()> never = [] { return false; };
-  return TakeDecode(stamp, ReadAndDecodePicture(Files(m_strFolder), never, PictureDecodes::Guard(),
-                                                m_bWholeAsked ? QSize() : m_Asked));
+  const DecodedPicture result =
+      ReadAndDecodePicture(Files(m_strFolder), never, PictureDecodes::Guard(), m_bWholeAsked ? QSize() : m_Asked);
+  // The store's bound holds here as at a decode's end on its workers.
+  if (result.end == PictureEnd::Shown && m_pCache &&
+      !m_pCache->MakeRoom(this, result.image.sizeInBytes() - m_Image.sizeInBytes())) {
+    m_KnownWhole = result.whole;
+    LeaveOut(result.image.sizeInBytes());
+    return false;
+  }
+  return TakeDecode(stamp, result);
 }
 
 void ESTexture::SetImage(QImage image, QSize whole) {
@@ -303,6 +318,7 @@ bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result)
     SetLeftOut(false);
     m_bLeftOutSaid = m_bStopSaid = false;
     SetImage(result.image, result.whole);
+    m_KnownWhole = result.whole;
     // Taken before the read: a change while reading shows as a new stamp at the next load. A
     // file read from elsewhere than the stamp says (the first was unreadable) is never taken as
     // current.
@@ -310,6 +326,7 @@ bool ESTexture::TakeDecode(const FileStamp& stamp, const DecodedPicture& result)
     return true;
   case PictureEnd::Refused:
     m_RefusedStamp = result.from == stamp.path ? stamp : FileStamp{};
+    m_KnownWhole = QSize();
     break;
   case PictureEnd::Stopped:
     // Not a verdict: tried again at the next build, said once.
@@ -335,18 +352,17 @@ ESTexture::Picture ESTexture::Request(ESObject* holder, QSize drawn) {
   if (!m_pDecode) {
     const FileStamp now = StampNow();
     if (HasImage() && now.size > 0 && now == m_Stamp) {
-      // Drawn larger than kept: shown as it is until the larger image comes.
-      if (!Covers() && m_pDecodes) {
-        StartDecode(now);
+      // Drawn larger than kept: shown as it is until the larger image comes (if there is room).
+      if (!Covers() && m_pDecodes && StartDecode(now))
         Wait(holder);
-      }
       return Picture::Ready;
     }
     if (!HasImage() && now.size > 0 && now == m_RefusedStamp)
       return Picture::Failed;
     if (!m_pDecodes || !IsBareImageName(m_strName))
-      return ReadAndDecode(now) ? Picture::Ready : Picture::Failed;
-    StartDecode(now);
+      return ReadAndDecode(now) ? Picture::Ready : m_bLeftOut ? Picture::LeftOut : Picture::Failed;
+    if (!StartDecode(now))
+      return Picture::LeftOut;
   } else if (HasImage() && m_Stamp.size > 0 && StampNow() == m_Stamp) {
     // A larger image of the same file is on its way: shown as it is meanwhile.
     Wait(holder);
@@ -362,8 +378,8 @@ void ESTexture::Fit(ESObject* holder, QSize drawn) {
   Ask(drawn);
   if (Covers())
     return;
-  if (!m_pDecode)
-    StartDecode(StampNow());
+  if (!m_pDecode && !StartDecode(StampNow()))
+    return;  // shown as it is; drawn larger when there is room
   Wait(holder);
 }
 
@@ -377,10 +393,50 @@ void ESTexture::UpdateWanted() {
     m_pDecode->wanted = static_cast<int>(m_Waiters.size() + m_Holds.size());
 }
 
-void ESTexture::StartDecode(const FileStamp& stamp) {
+qint64 ESTexture::DecodeRoom() const {
+  QSize kept;
+  if (m_KnownWhole.isValid())
+    kept = m_bWholeAsked ? m_KnownWhole : KeptSize(m_KnownWhole, m_Asked);
+  else if (!m_bWholeAsked && m_Asked.isValid())
+    kept = m_Asked;  // at most what its holders draw
+  const qint64 bytes = kept.isValid() ? qint64{4} * kept.width() * kept.height() : 0;
+  // Drawn larger than the store holds, a picture never decoded may still be small: its end decides.
+  return !m_KnownWhole.isValid() && m_pCache && bytes > m_pCache->KeptBound() ? 0 : bytes;
+}
+
+bool ESTexture::StartDecode(const FileStamp& stamp) {
+  // Asked before the decode, not at its end: a page past the bound decoded every picture it
+  // then turned away.
+  EndReservation();
+  const qint64 room = std::max<qint64>(0, DecodeRoom() - KeptBytes());
+  if (m_pCache && room > 0 && !m_pCache->MakeRoom(this, room)) {
+    LeaveOut(room + KeptBytes());
+    return false;
+  }
+  m_nReserved = m_pCache ? room : 0;
+  if (m_pCache) {
+    m_pCache->m_nReserved += m_nReserved;
+    ++m_pCache->m_nDecodesBegun;
+  }
   m_pDecode = m_pDecodes->Start(Files(m_strFolder), stamp.size, m_bWholeAsked ? QSize() : m_Asked,
                                 [this, stamp](const DecodedPicture& result) { Finished(stamp, result); });
   UpdateWanted();
+  return true;
+}
+
+void ESTexture::EndReservation() {
+  if (m_pCache && m_nReserved > 0) {
+    m_pCache->m_nReserved -= m_nReserved;
+    m_pCache->AskTryAgain();  // what its image holds may be less than was held for it
+  }
+  m_nReserved = 0;
+}
+
+void ESTexture::LeaveOut(qint64 bytes) {
+  SetLeftOut(true);
+  m_nLeftOutBytes = bytes;
+  if (m_pDecodes && m_pCache && !std::exchange(m_bLeftOutSaid, true))
+    m_pCache->SayLeftOut(m_strName);
 }
 
 void ESTexture::Forget(ESObject* holder) {
@@ -433,32 +489,38 @@ void ESTexture::Invalidate() {
   m_Stamp = {};
   m_RefusedStamp = {};
   // A decode under way may have read the file before it changed: its holders wait for a new one.
+  m_KnownWhole = QSize();
   if (m_pDecode) {
     m_pDecode->dead = true;
     m_pDecode.reset();
-    if ((!m_Waiters.empty() || !m_Holds.empty()) && m_pDecodes)
-      StartDecode(StampNow());
+    EndReservation();
+    if ((!m_Waiters.empty() || !m_Holds.empty()) && m_pDecodes && !StartDecode(StampNow())) {
+      Wake(false, false);
+      EndHolds();
+    }
   }
 }
 
 void ESTexture::Finished(const FileStamp& stamp, const DecodedPicture& result) {
   m_pDecode.reset();
+  EndReservation();
   if (result.end == PictureEnd::Dropped) {
     // Its holders went, and some came back before it ended.
-    if (!m_Waiters.empty() || !m_Holds.empty())
-      StartDecode(StampNow());
+    if ((!m_Waiters.empty() || !m_Holds.empty()) && !StartDecode(StampNow())) {
+      Wake(false, false);
+      EndHolds();
+    }
     return;
   }
-  // Room for it among the pictures kept, else it is left out until there is.
+  // Room for it among the pictures kept (it was held for what its holders draw; a picture
+  // never decoded may keep more), else it is left out until there is.
   if (result.end == PictureEnd::Shown && m_pCache &&
       !m_pCache->MakeRoom(this, result.image.sizeInBytes() - m_Image.sizeInBytes())) {
+    m_KnownWhole = result.whole;
     // Ended for a page that went: not kept, and nothing to say (its next show decodes it).
     if (m_Waiters.empty() && m_Holds.empty() && !IsShown())
       return;
-    SetLeftOut(true);
-    m_nLeftOutBytes = result.image.sizeInBytes();
-    if (m_pDecodes && !std::exchange(m_bLeftOutSaid, true))
-      m_pCache->SayLeftOut(m_strName);
+    LeaveOut(result.image.sizeInBytes());
     Wake(false, false);
     EndHolds();
     return;
@@ -616,21 +678,22 @@ void ESTextureCache::NoteKept(qint64 change) {
 }
 
 bool ESTextureCache::MakeRoom(const ESTexture* asking, qint64 more) {
-  if (more <= 0 || m_nKept + more <= m_nKeptBound)
+  const qint64 held = m_nKept + m_nReserved;
+  if (more <= 0 || held + more <= m_nKeptBound)
     return true;
   // What letting go every idle image would give, without a walk: none is let go in vain.
   const qint64 given = m_nIdleBytes - (asking && asking->m_bIdle ? asking->m_nIdleBytes : 0);
   ++m_nRoomLooks;
-  if (m_nKept - given + more > m_nKeptBound)
+  if (held - given + more > m_nKeptBound)
     return false;
   auto next = m_Idle.begin();
-  while (m_nKept + more > m_nKeptBound && next != m_Idle.end()) {
+  while (m_nKept + m_nReserved + more > m_nKeptBound && next != m_Idle.end()) {
     ESTexture* t = *next++;  // letting it go takes it off the list
     ++m_nRoomLooks;
     if (t != asking)
       t->LetGo();
   }
-  return m_nKept + more <= m_nKeptBound;
+  return m_nKept + m_nReserved + more <= m_nKeptBound;
 }
 
 void ESTextureCache::SayLeftOut(const QString& name) {
@@ -666,16 +729,22 @@ void ESTextureCache::AskTryAgain() {
 
 void ESTextureCache::TryAgainLeftOut() {
   m_bTryAgainAsked = false;
-  // In the order they were left out, as many as the room holds together (their decodes have not
-  // ended yet: each counts the room of those before it); the first that does not fit waits.
+  // In the order they were left out, as many as the room holds together (their holders may ask
+  // in later turns: each counts the room of those before it); the first that does not fit
+  // waits. A turn's share: a closed page's holders, not yet taken apart, are passed over one by one.
+  const qxms::TurnStop turn = qxms::TurnDeadline(kAskTurnMs);
   qint64 promised = 0;
-  while (!m_LeftOutShown.empty()) {
+  for (size_t tries = m_LeftOutShown.size(); tries > 0 && !m_LeftOutShown.empty(); --tries) {
     ESTexture* t = m_LeftOutShown.front();
     const qint64 need = std::max<qint64>(0, t->LeftOutBytes() - t->KeptBytes());
     if (!MakeRoom(t, promised + need))
       return;
     promised += need;
-    t->TryAgain();  // off the list
+    t->TryAgain();  // off the list (at its end again when its holder's ask finds no room)
+    if (turn.hasExpired()) {
+      AskTryAgain();
+      return;
+    }
   }
 }
 

@@ -112,7 +112,9 @@ public:
   // that judge an image pack's pictures (core/picturecheck.h): a texture whose image came from
   // the file as it is now (same path, size and change times, one stat) answers at once, so every
   // render object that shows it shares that one decode; a file changed on disk is read again. A
-  // page's render objects ask with Request instead, which decodes on the store's workers.
+  // page's render objects ask with Request instead, which decodes on the store's workers. In a
+  // store, the image is kept only where the store has room for it, as every decode's is: else it
+  // is left out (false) and tried again when room comes.
   virtual bool Load();
   // Reads and decodes the file again, whatever it held.
   bool Reload();
@@ -122,11 +124,13 @@ public:
   static void SetDecodeStop(std::function<bool()> stop) { PictureDecodes::SetGuard(std::move(stop)); }
 
   // --- for the render objects that show it, on the window's thread
-  enum class Picture { Ready, Pending, Failed };
+  enum class Picture { Ready, Pending, Failed, LeftOut };
   // As Load, without decoding here: Ready when the image of the file as it is now is held (or
-  // the texture is a preview's), Failed when this version of the file was refused, else Pending:
-  // the file is read and decoded on a worker of its store (one decode for every holder), and
-  // each holder's OnPicture runs when it ends. A texture outside a store decodes here.
+  // the texture is a preview's), Failed when this version of the file was refused, LeftOut when
+  // the store has no room for what its decode would keep (nothing is decoded; it is tried again
+  // for its shown holders when room comes), else Pending: the file is read and decoded on a
+  // worker of its store (one decode for every holder), and each holder's OnPicture runs when it
+  // ends. A texture outside a store decodes here.
   // `drawn`: the holder's size at the largest scale the canvas draws it (its element's size in
   // page units): of a larger picture the store keeps only as much as its holders draw, and a
   // holder drawing more than is kept gets the image held now while a larger one is decoded.
@@ -147,8 +151,8 @@ public:
   void Unhold(const void* by);
   // The image is let go for room: the next request decodes it again.
   void LetGo();
-  // Left out for room at its last decode (it is tried again when there is room), and the room
-  // that image would take.
+  // Left out for room at its last decode or ask for one (it is tried again when there is room),
+  // and the room that image would take.
   bool IsLeftOut() const { return m_bLeftOut; }
   qint64 LeftOutBytes() const { return m_nLeftOutBytes; }
   // Tries again a picture left out for room, for the holders that show it.
@@ -226,7 +230,17 @@ private:
   void EndHolds();
   // The store counts the pictures left out, so that room coming costs nothing while there are none.
   void SetLeftOut(bool leftOut);
-  void StartDecode(const FileStamp& stamp);
+  // Begins a decode once the store has room for what it would keep (the room is held for it
+  // until it ends); false when there is none: the picture is left out and said, nothing begun.
+  bool StartDecode(const FileStamp& stamp);
+  // What the decode asked now would keep, at most, at 4 bytes a pixel: of the picture's size
+  // where a decode of it gave it, else of the size its holders draw; 0 where neither bounds it
+  // (the whole picture asked of a file never decoded): the decode's end then decides.
+  qint64 DecodeRoom() const;
+  // The room held for the decode under way goes back to the store.
+  void EndReservation();
+  // No room for `bytes`: left out until there is, said once.
+  void LeaveOut(qint64 bytes);
   void Finished(const FileStamp& stamp, const DecodedPicture& result);
 
   // The file's bytes from `first` + name, else the default folder; a zero-length first file
@@ -237,6 +251,8 @@ private:
   QString m_strName;
   QImage m_Image;
   QSize m_Whole;  // of the picture m_Image keeps
+  QSize m_KnownWhole;  // the picture's own size at its last decode, kept when its image goes
+  qint64 m_nReserved = 0;  // the room its store holds for the decode under way
   QString m_strFolder;
   int m_nRefCount = 1;
   bool m_bExported = false;
@@ -329,7 +345,13 @@ public:
   qint64 KeptBound() const { return m_nKeptBound; }
   // A test's smaller bound.
   void SetKeptBound(qint64 bytes) { m_nKeptBound = bytes; }
-  // Room for `more` bytes beside what is kept, letting go the images no shown object draws
+  // Room held for the decodes under way: a decode begins only once the store has room for what
+  // it will keep (ESTexture::DecodeRoom), so a page past the bound decodes no picture that would
+  // be turned away at its end.
+  qint64 ReservedBytes() const { return m_nReserved; }
+  // The decodes it began, all told.
+  qint64 DecodesBegun() const { return m_nDecodesBegun; }
+  // Room for `more` bytes beside what is kept and held, letting go the images no shown object draws
   // (`asking`'s own apart), those hidden longest first; true when there is. Nothing is let go
   // when all of them would not give the room. Its cost is the images let go, whatever the store
   // holds.
@@ -375,6 +397,8 @@ private:
   const std::pair<QString, QString>& KnowFolders();
   PictureDecodes m_Decodes;  // before the textures: they go first
   qint64 m_nKept = 0;
+  qint64 m_nReserved = 0;
+  qint64 m_nDecodesBegun = 0;
   qint64 m_nKeptBound = kKeptBytes;
   bool m_bTryAgainAsked = false;
   // Holders whose pictures wait for a turn to be asked, in order. Each knows its slot

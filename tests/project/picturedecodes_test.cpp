@@ -10,6 +10,7 @@
 #include "common/heapcount.h"
 #include "common/panelfixture.h"
 #include "common/steppedturnclock.h"
+#include "common/testpictures.h"
 #include "common/testutil.h"
 #include "common/waitpictures.h"
 #include "device/csdevice.h"
@@ -37,6 +38,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QThread>
 #include <QTimer>
@@ -983,6 +985,109 @@ TEST_F(PageOfPictures, ANewPanelShowsWithWhatItHasWhenItsPicturesTakeLonger) {
   const QImage page = KeptPage();
   for (int i = 0; i < kPictures; ++i)
     EXPECT_TRUE(Near(At(page, PlaceOf(i)), ColourOf(i))) << i;
+}
+
+// A page past the picture store: three opaque pictures stacked on each spot, the store holding
+// one a spot. The topmost are asked first and fill the store; those beneath find no room before
+// their decodes and are left out, said, never decoded (each was decoded and turned away). The
+// page is whole with every picture on screen drawn, within the bound, and stays so zoomed in
+// and scrolled to its far corner.
+TEST_F(PageOfPictures, APagePastTheStoreShowsWhatIsOnScreenAndDecodesNothingItTurnsAway) {
+  constexpr int kSpots = 24, kLayers = 3, kSpotSide = 40;
+  const qint64 each = qint64{4} * kSpotSide * kSpotSide;
+  const auto colour = [](int spot, int layer) { return QColor::fromHsv(spot * 360 / kSpots, 80 + 60 * layer, 230 - 60 * layer); };
+  const auto place = [](int spot) {
+    const int x = 20 + (spot % 8) * 125, y = 120 + (spot / 8) * 220;
+    return PanelRect{x, y, x + kSpotSide, y + kSpotSide};
+  };
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value elements(Json::arrayValue), model;
+  for (const Json::Value& e : page["elements"])
+    if (e["type"].asString() == "image")
+      model = e;
+  ASSERT_TRUE(model.isObject());
+  // The first listed is shown first and drawn on top: the topmost layer first.
+  for (int layer = 0; layer < kLayers; ++layer)
+    for (int spot = 0; spot < kSpots; ++spot) {
+      const QString name = QStringLiteral("stack%1_%2.png").arg(layer).arg(spot);
+      QImage picture(kSpotSide, kSpotSide, QImage::Format_RGB32);
+      picture.fill(colour(spot, layer));
+      QFile file(home.Path() + "res/" + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(testpictures::Png(picture));
+      Json::Value e = model;
+      const PanelRect r = place(spot);
+      e["body"]["value"] = name.toStdString();
+      e["name"] = QStringLiteral("Stack%1_%2").arg(layer).arg(spot).toStdString();
+      e["x"] = r.left;
+      e["y"] = r.top;
+      e["width"] = kSpotSide;
+      e["height"] = kSpotSide;
+      elements.append(e);
+    }
+  page["elements"] = elements;
+  ESTextureCache& store = canvasHost.cache;
+  QStringList said;
+  store.SetLog([&said](const QString& line) { said << line; });
+  const qint64 bound = kSpots * each + each / 2;
+  store.SetKeptBound(bound);
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  const qint64 begun = store.DecodesBegun();
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(store);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+
+  const QImage kept = KeptPage();
+  for (int spot = 0; spot < kSpots; ++spot)
+    EXPECT_TRUE(Near(At(kept, place(spot)), colour(spot, 0))) << spot << " " << At(kept, place(spot)).name().toStdString();
+  shown->Scene().DamageAll();
+  EXPECT_TRUE(kept == KeptPage()) << "as the whole page drawn afresh";
+  EXPECT_LE(store.KeptBytes(), bound);
+  EXPECT_EQ(store.ReservedBytes(), 0);
+  EXPECT_EQ(store.DecodesBegun() - begun, kSpots) << "a decode for each picture on screen, none for those beneath";
+  // Those left out are said: the first named, the rest counted.
+  int leftOut = 0;
+  for (const QString& line : said) {
+    if (line.startsWith("Picture \"stack") && line.contains("is not shown for now"))
+      ++leftOut;
+    else if (line.contains(" more pictures are not shown for now"))
+      leftOut += line.section(' ', 0, 0).toInt();
+  }
+  EXPECT_EQ(leftOut, (kLayers - 1) * kSpots) << said.join('\n').toStdString();
+
+  // Zoomed in and scrolled to the page's far corner: what comes into view is drawn, from the
+  // pictures kept.
+  const qint64 shownBegun = store.DecodesBegun();
+  view.SetFitToWindow(0);
+  view.SetZoom(200);
+  QApplication::processEvents();
+  view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+  for (int turn = 0; turn < 3; ++turn) {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    TurnUntil([&] { return turned; });
+  }
+  TurnUntil([&] { return !view.PicturesPending() && !store.DecodesPending(); });
+  const QImage screen = view.viewport()->grab().toImage();
+  const CanvasLayout& layout = view.Layout();
+  ASSERT_EQ(layout.zoom, 200);
+  ASSERT_GT(layout.scrollX, 0);
+  int inView = 0;
+  for (int spot = 0; spot < kSpots; ++spot) {
+    const PanelRect r = place(spot);
+    const QPoint at(layout.display.left + static_cast<int>((kLandscapePage.left + (r.left + r.right) / 2) * layout.scale),
+                    layout.display.top + static_cast<int>((kLandscapePage.top + (r.top + r.bottom) / 2) * layout.scale));
+    if (!screen.rect().contains(at))
+      continue;
+    ++inView;
+    EXPECT_TRUE(Near(screen.pixelColor(at), colour(spot, 0))) << spot << " " << screen.pixelColor(at).name().toStdString();
+  }
+  EXPECT_GT(inView, 0);
+  EXPECT_LT(inView, kSpots) << "the far corner only";
+  EXPECT_EQ(store.DecodesBegun(), shownBegun);
+  EXPECT_LE(store.KeptBytes(), bound);
 }
 
 // A page that goes before its pictures come: the decodes not begun are dropped, those under way

@@ -184,6 +184,97 @@ TEST_F(KeptPictures, APictureLeftOutForRoomIsSaidAndShownWhenThereIsRoom) {
   EXPECT_EQ(log.size(), 1);
 }
 
+// A page decoded in the call that shows it (the element library's previews) keeps the same
+// bound: a picture past the room is left out, said once, and shown when room comes.
+TEST_F(KeptPictures, APictureLoadedInTheShowsOwnCallKeepsTheBound) {
+  const QSize size(64, 48);
+  const qint64 each = qint64{size.width()} * size.height() * 4;
+  for (int i = 1; i <= 3; ++i)
+    Write(Res() + QStringLiteral("p%1.png").arg(i), Png(size));
+  RenderHarness h;
+  h.scene.SetPicturesInTurn(true);
+  QStringList log;
+  h.cache.SetLog([&log](const QString& line) { log << line; });
+  h.cache.SetKeptBound(2 * each);
+  auto e1 = h.Make("image", R"({"value": "p1.png"})", 10, 10, 64, 48);
+  auto e2 = h.Make("image", R"({"value": "p2.png"})", 100, 10, 64, 48);
+  auto e3 = h.Make("image", R"({"value": "p3.png"})", 200, 10, 64, 48);
+  ESObject* third = RenderHarness::Object(e3.get());
+  EXPECT_TRUE(RenderHarness::Object(e1.get())->IsBuilt());
+  EXPECT_TRUE(RenderHarness::Object(e2.get())->IsBuilt());
+  EXPECT_FALSE(third->IsBuilt());
+  EXPECT_TRUE(third->GetTexture()->IsLeftOut());
+  EXPECT_EQ(h.cache.KeptBytes(), 2 * each);
+  EXPECT_EQ(h.cache.DecodesBegun(), 0) << "decoded in the call";
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].contains("\"p3.png\"")) << log[0].toStdString();
+  // The texture's own load, asked again: still no room.
+  EXPECT_FALSE(third->GetTexture()->Load());
+  EXPECT_EQ(h.cache.KeptBytes(), 2 * each);
+
+  e1->Deactivate();
+  TurnUntil([&] { return third->IsBuilt(); });
+  EXPECT_EQ(third->GetBodySize(), size);
+  EXPECT_FALSE(RenderHarness::Object(e1.get())->GetTexture()->HasImage()) << "let go for room";
+  EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
+  EXPECT_EQ(log.size(), 1);
+}
+
+// A picture let go for room while its element was hidden is asked again when the element is
+// shown again, and drawn: it was counted built and drew nothing.
+TEST_F(KeptPictures, APictureLetGoWhileHiddenIsDrawnWhenShownAgain) {
+  const QSize size(64, 48);
+  for (const auto& [name, colour] : {std::pair{"red.png", Qt::red}, std::pair{"blue.png", Qt::blue}}) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    Write(Res() + name, Png(picture));
+  }
+  RenderHarness h;
+  h.cache.SetKeptBound(qint64{size.width()} * size.height() * 4);
+  auto red = h.Make("image", R"({"value": "red.png"})", 10, 10, 64, 48);
+  red->Deactivate();
+  auto blue = h.Make("image", R"({"value": "blue.png"})", 100, 10, 64, 48);
+  ASSERT_TRUE(RenderHarness::Object(blue.get())->IsBuilt());
+  ASSERT_FALSE(RenderHarness::Object(red.get())->GetTexture()->HasImage()) << "let go for room";
+  blue->Deactivate();
+  red->Activate(1);
+  h.Settle();
+  TurnUntil([&] { return !h.cache.DecodesPending() && h.scene.ShowsPending() == 0; });
+  QImage page(200, 100, QImage::Format_ARGB32_Premultiplied);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    h.scene.Draw(p, PanelRect{0, 0, 200, 100}, 1.0f);
+  }
+  EXPECT_EQ(page.pixelColor(40, 30), QColor(Qt::red));
+  EXPECT_LE(h.cache.KeptBytes(), h.cache.KeptBound());
+}
+
+// A page that went is taken apart over later turns, its objects shown until then: the room its
+// teardown frees goes to none of its pictures left out (each was decoded for a page that went).
+TEST_F(KeptPictures, ThePicturesLeftOutOfAPageThatWentAskForNoRoom) {
+  const QSize size(64, 48);
+  for (int i = 1; i <= 3; ++i)
+    Write(Res() + QStringLiteral("p%1.png").arg(i), Png(size));
+  RenderHarness h;
+  h.cache.SetKeptBound(2 * qint64{size.width()} * size.height() * 4);
+  auto e1 = h.Make("image", R"({"value": "p1.png"})", 10, 10, 64, 48);
+  auto e2 = h.Make("image", R"({"value": "p2.png"})", 100, 10, 64, 48);
+  auto e3 = h.Make("image", R"({"value": "p3.png"})", 200, 10, 64, 48);
+  ESObject* third = RenderHarness::Object(e3.get());
+  ASSERT_TRUE(third->GetTexture()->IsLeftOut());
+  const qint64 begun = h.cache.DecodesBegun();
+  h.scene.StopPictureWaitsLater();  // the page went
+  e1->Deactivate();  // its room comes as the teardown hides it
+  for (int turn = 0; turn < 3; ++turn) {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    TurnUntil([&] { return turned && !h.cache.DecodesPending(); });
+  }
+  EXPECT_EQ(h.cache.DecodesBegun(), begun);
+  EXPECT_FALSE(third->IsBuilt());
+}
+
 // Room for a picture comes from the images no shown element draws, those hidden longest first,
 // one let go for each picture that needs room: a look for each let go and one for each picture
 // that came, never a walk of the store, however many pictures it holds. Past that room a
