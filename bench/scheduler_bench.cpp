@@ -61,9 +61,10 @@ public:
   void Start() override {}
   void Close() override {}
   CSlotRing& Ring() override { return ring; }
+  CSlotRing& InsideRing() override { return inside; }
   void PostReplyData() override {}
   size_t sends = 0;
-  CSlotRing ring;
+  CSlotRing ring, inside;
 };
 
 double ThreadSeconds() {

@@ -5,6 +5,7 @@
 #include "device/netreport.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -205,8 +206,11 @@ bool CAddressCount::Add(uint32_t address) {
     ++m_count;
     return true;
   }
-  if (m_slots.empty())
-    m_slots.assign(std::bit_ceil(m_limit * 2), 0);  // half full at most: short probes
+  // Half full at most (short probes). The table grows with what it counts: one that made its
+  // whole bound at the first address zeroed a megabyte in that turn, for however few came.
+  const size_t most = std::bit_ceil(m_limit * 2);
+  if (m_slots.size() < most && (m_count + 1) * 2 > m_slots.size())
+    Grow(std::min(most, std::max(kFirstSlots, m_slots.size() * 2)));
   const size_t mask = m_slots.size() - 1;
   // Where an address lands is the process's secret: chosen addresses fall apart like any others.
   size_t at = static_cast<size_t>(qxms::SeededHash64(address)) & mask;
@@ -226,6 +230,20 @@ bool CAddressCount::Add(uint32_t address) {
   m_slots[at] = address + 1;
   ++m_count;
   return true;
+}
+
+void CAddressCount::Grow(size_t size) {
+  std::vector<uint32_t> old(size, 0);
+  old.swap(m_slots);
+  const size_t mask = m_slots.size() - 1;
+  for (uint32_t stored : old) {
+    if (stored == 0)
+      continue;
+    size_t at = static_cast<size_t>(qxms::SeededHash64(stored - 1)) & mask;
+    while (m_slots[at] != 0)
+      at = (at + 1) & mask;
+    m_slots[at] = stored;
+  }
 }
 
 void CAddressCount::Clear() {

@@ -145,6 +145,9 @@ public:
   uint64_t ProbeSteps() const { return m_probeSteps; }
 
 private:
+  static constexpr size_t kFirstSlots = 256;
+  // The same addresses in a table of `size` slots (a power of two).
+  void Grow(size_t size);
   std::vector<uint32_t> m_slots;  // address + 1, 0 for an empty slot; 255.255.255.255 is a flag
   bool m_hasAllOnes = false;
   size_t m_count = 0, m_limit;

@@ -31,6 +31,7 @@ bool CSocketServerSockets::IsAnyLoopRunning() const { return m_server.IsRunning(
 void CSocketServerSockets::Start() { m_server.Start(); }
 void CSocketServerSockets::Close() { m_server.Close(); }
 CSlotRing& CSocketServerSockets::Ring() { return m_server.Ring(); }
+CSlotRing& CSocketServerSockets::InsideRing() { return m_server.InsideRing(); }
 void CSocketServerSockets::PostReplyData() { m_server.PostReplyData(); }
 
 namespace {

@@ -353,6 +353,7 @@ private:
   std::map<uint32_t, uint32_t> m_askedAddress;
   int m_tick = 0;  // scheduler ticks so far
   uint64_t m_reportedDrops = 0;
+  uint64_t m_reportedShareDrops = 0;  // of the scanned network's ring
   std::chrono::nanoseconds m_drainBudget = kReceiveDrainBudget;
   DrainDeadline m_drainDeadline = PlainDrainDeadline;
   bool m_dropLogged = false;

@@ -95,6 +95,8 @@ public:
   virtual void Start() = 0;
   virtual void Close() = 0;
   virtual CSlotRing& Ring() = 0;
+  // The scanned network's datagrams, each sender within its share; taken before the rest.
+  virtual CSlotRing& InsideRing() = 0;
   // Posts 6303 once more: the engine left replies for a later pass.
   virtual void PostReplyData() = 0;
 
@@ -116,6 +118,7 @@ public:
   void Start() override;
   void Close() override;
   CSlotRing& Ring() override;
+  CSlotRing& InsideRing() override;
   void PostReplyData() override;
 
 private:

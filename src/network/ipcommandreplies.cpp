@@ -141,19 +141,30 @@ void CIPCommandEngine::ReportDrops() {
   // Datagrams that found the ring full are gone; the count is told at most once per
   // kDropLogTicks, so that a flood does not write a line per pass.
   const uint64_t dropped = m_sockets->Ring().Dropped();
-  if (dropped <= m_reportedDrops || (m_dropLogged && m_tick - m_dropLogTick < kDropLogTicks))
+  const uint64_t shareDropped = m_sockets->InsideRing().Dropped();
+  if ((dropped <= m_reportedDrops && shareDropped <= m_reportedShareDrops) ||
+      (m_dropLogged && m_tick - m_dropLogTick < kDropLogTicks))
     return;
-  m_host->AddStatusLine(m_host->FormatTimeStamp() +
-                        QString::asprintf("R << %llu replies lost: the receive ring was full.\r\n",
-                                          static_cast<unsigned long long>(dropped - m_reportedDrops)));
+  if (dropped > m_reportedDrops)
+    m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                          QString::asprintf("R << %llu replies lost: the receive ring was full.\r\n",
+                                            static_cast<unsigned long long>(dropped - m_reportedDrops)));
+  if (shareDropped > m_reportedShareDrops)
+    m_host->AddStatusLine(m_host->FormatTimeStamp() +
+                          QString::asprintf("R << %llu replies lost: their senders in the scanned network had their "
+                                            "share of the receive ring waiting.\r\n",
+                                            static_cast<unsigned long long>(shareDropped - m_reportedShareDrops)));
   m_reportedDrops = dropped;
+  m_reportedShareDrops = shareDropped;
   m_dropLogged = true;
   m_dropLogTick = m_tick;
 }
 
 int CIPCommandEngine::OnIPCommandData() {
+  CSlotRing& inside = m_sockets->InsideRing();
   CSlotRing& ring = m_sockets->Ring();
   // What is stored from now on brings a new 6303.
+  inside.OnMessageTaken();
   ring.OnMessageTaken();
   // A request whose attempts have ended is logged before any reply to it.
   FinishRequestSends();
@@ -167,13 +178,16 @@ int CIPCommandEngine::OnIPCommandData() {
   const size_t minimum = deadline.hasExpired() ? kSpentDrainMinimum : kDrainMinimum;
   bool ringLeft = false;
   bool parsed = true;
+  // The scanned network's units come first: the rest takes the room they leave.
+  auto empty = [&] { return inside.IsEmpty() && ring.IsEmpty(); };
   do {
     const size_t room = static_cast<size_t>(kReplySlotCount) - std::min(ReplySlots.size(), size_t{kReplySlotCount});
-    const size_t taken = ring.Take(ReplySlots, room);
-    ringLeft = taken == room && !ring.IsEmpty();
+    const size_t fromInside = inside.Take(ReplySlots, room);
+    const size_t taken = fromInside + ring.Take(ReplySlots, room - fromInside);
+    ringLeft = taken == room && !empty();
     parsed = ReplySlots.empty() || ParseIPCommandReplies(deadline, minimum);
-  } while (parsed && !ring.IsEmpty() && !deadline.hasExpired());
-  ringLeft = ringLeft || !ring.IsEmpty();
+  } while (parsed && !empty() && !deadline.hasExpired());
+  ringLeft = ringLeft || !empty();
   // Work left for a later pass: post once more, unless a worker's 6303 is already on its way.
   if ((!parsed || ringLeft) && ring.ShouldPost())
     m_sockets->PostReplyData();

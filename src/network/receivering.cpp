@@ -16,12 +16,28 @@ CSlotRing::CSlotRing(uint32_t count)
     throw std::bad_alloc();
 }
 
+CSlotRing::CSlotRing(uint32_t count, uint32_t share) : CSlotRing(share > 0 ? 256 * share + 1 : count) {
+  m_share = share;
+  if (share > 0)
+    m_waiting = std::make_unique<std::atomic<uint32_t>[]>(256);
+}
+
 bool CSlotRing::Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort, Via via) {
   const uint32_t write = m_write.load(std::memory_order_relaxed);
   const uint32_t next = (write + 1) % Slots();
   if (next == m_read.load(std::memory_order_acquire)) {
     m_dropped.fetch_add(1, std::memory_order_relaxed);
     return false;
+  }
+  if (m_waiting) {
+    std::atomic<uint32_t>& waiting = m_waiting[peerAddress & 255];
+    if (waiting.load(std::memory_order_acquire) >= m_share) {
+      m_dropped.fetch_add(1, std::memory_order_relaxed);
+      m_droppedForShare.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    }
+    // Before the slot is published: the reader lowers it only for messages it took.
+    waiting.fetch_add(1, std::memory_order_relaxed);
   }
   ReceivedMessage& slot = m_slots[write];
   const size_t kept = std::min<size_t>(length, kSlotBytes);
@@ -42,6 +58,8 @@ size_t CSlotRing::Take(std::vector<ReceivedMessage>& out, size_t max) {
   size_t n = 0;
   while (read != write && n < max) {
     out.push_back(m_slots[read]);
+    if (m_waiting)
+      m_waiting[m_slots[read].peerAddress & 255].fetch_sub(1, std::memory_order_release);
     read = (read + 1) % Slots();
     ++n;
   }
@@ -72,6 +90,8 @@ size_t CSlotRing::Count() const {
 void CSlotRing::Reset() {
   m_write.store(0, std::memory_order_release);
   m_read.store(0, std::memory_order_release);
+  for (uint32_t i = 0; m_waiting && i < 256; ++i)
+    m_waiting[i].store(0, std::memory_order_release);
   m_room.Clear();
   m_posted.Clear();
 }

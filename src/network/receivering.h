@@ -101,6 +101,11 @@ struct ReceivedMessage {
 class CSlotRing {
 public:
   explicit CSlotRing(uint32_t count = kSlotCount);
+  // A ring that one /24 fills may give each sender a share: at most `share` of its messages
+  // wait at once, counted by the last byte of the address; past it a datagram is dropped and
+  // counted as when the ring is full. Its slots then number 256 * share + 1, so that no
+  // sender's messages leave another without its share. 0: none (every sender may fill it).
+  CSlotRing(uint32_t count, uint32_t share);
 
   // Worker side. False when the ring is full: the message is dropped and counted.
   bool Store(const uint8_t* data, size_t length, uint32_t peerAddress, uint16_t peerPort, Via via = Via::Datagram);
@@ -128,6 +133,9 @@ public:
   void Reset();
   // How many slots it has; one stays free, so it holds one message fewer.
   uint32_t Slots() const { return m_slotCount; }
+  uint32_t Share() const { return m_share; }
+  // Datagrams dropped because their sender had its share waiting (counted in Dropped too).
+  uint64_t DroppedForShare() const { return m_droppedForShare.load(std::memory_order_relaxed); }
 
 private:
   struct Free {
@@ -142,6 +150,11 @@ private:
   std::atomic<uint64_t> m_dropped{0};
   CRoomSignal m_room;
   CPostedFlag m_posted;
+  // Per sender (the address's last byte): messages stored and not taken yet. Raised only by
+  // the worker, lowered only by the reader.
+  uint32_t m_share = 0;
+  std::unique_ptr<std::atomic<uint32_t>[]> m_waiting;
+  std::atomic<uint64_t> m_droppedForShare{0};
 };
 
 // Byte ring: received bytes in arrival order, wrapping at 32768. Holds at most 32767 bytes.

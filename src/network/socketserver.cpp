@@ -154,6 +154,8 @@ void CSocketServer::Start() {
   // Room in the system's buffer for a burst that comes while the worker waits for the CPU
   // (as much as the system grants).
   qxms::net::SetReceiveBuffer(udp, kReplyBufferBytes);
+  m_insideRing.Reset();
+  m_udp.SetInsideShare(&m_insideRing, &m_insideNetwork);
   m_running = m_udp.Start(std::move(udp), &m_ring, &m_storeLock, m_window, qxms::WM_IPTV_REPLY,
                           qxms::WM_IPTV_SOCKET_ERROR);
   if (!m_running)

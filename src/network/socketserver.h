@@ -141,7 +141,11 @@ public:
     m_tcpListen = tcp;
     m_udpListen = udp;
   }
-  void SetBroadcastSource(uint32_t localAddress) { m_broadcastSource = localAddress; }
+  // Also the scanned /24: its replies go to a ring of their own (InsideRing).
+  void SetBroadcastSource(uint32_t localAddress) {
+    m_broadcastSource = localAddress;
+    m_insideNetwork.store(localAddress, std::memory_order_relaxed);
+  }
   // The reply time-out of reply connections; taken at Start.
   void SetReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
   // Reply connections served at once (0: from the descriptor limit); taken at Start.
@@ -192,6 +196,13 @@ public:
   static bool GetLocalAddresses(std::vector<std::unique_ptr<CNetworkData>>& list);
 
   CSlotRing& Ring() { return m_ring; }
+  // The datagrams from the scanned /24 (that of the broadcast source), each sender within its
+  // share: what others send, or one sender of the /24 under many names, cannot keep a unit's
+  // scan reply out.
+  CSlotRing& InsideRing() { return m_insideRing; }
+  // Messages from one address of the scanned /24 that wait in its ring at once: a unit sends a
+  // datagram only to answer a scan request, and a scan asks twice.
+  static constexpr uint32_t kInsideShare = 4;
   // Posts 6303 once more: the reader left replies for a later pass, so that the window's
   // timers and painting run in between.
   void PostReplyData();
@@ -241,6 +252,8 @@ private:
   // window registers them; the ring holds such a burst whole.
   static constexpr uint32_t kReplySlots = 4096;
   CSlotRing m_ring{kReplySlots};
+  CSlotRing m_insideRing{0, kInsideShare};
+  std::atomic<uint32_t> m_insideNetwork{0};
   std::mutex m_storeLock;  // the accept and UDP workers share the ring
   CUdpReceiveLoop m_udp;
   qxms::net::Socket m_listener;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -119,4 +120,58 @@ TEST_F(IptvEndToEnd, AScannedReceiverIsRegisteredAndItsValuesComeBack) {
   EXPECT_EQ(engine.Receivers[0].Name, "Hall");
   EXPECT_FALSE(Logged("Evil"));
   EXPECT_TRUE(Logged("R << (127.0.1.9) Ignored: the packet names 127.0.1.2."));
+}
+
+// Three senders inside the scanned /24 send scan replies faster than the window takes them (it
+// takes none meanwhile), 4,200 before the units answer and more among them: every unit's reply
+// is still there when the window drains, and each unit is registered. The three keep their
+// share each; the rest is counted in one line. (Sent in batches, each taken by the worker before
+// the next, so that the system's buffer drops none.)
+TEST_F(IptvEndToEnd, AFloodFromInsideTheScannedNetworkKeepsNoUnitOut) {
+  engine.ScanRunning = true;
+  engine.ScannedNetwork = kProgram;
+  const uint32_t forgers[] = {Loopback(0, 1, 250), Loopback(0, 1, 251), Loopback(0, 1, 252)};
+  constexpr int kUnits = 40, kBefore = 4200, kAmong = 25;
+  size_t sent = 0;
+  auto accounted = [&] {
+    size_t n = 0;
+    for (CSlotRing* ring : {&server.InsideRing(), &server.Ring()})
+      n += ring->Count() + static_cast<size_t>(ring->Dropped());
+    return n;
+  };
+  auto send = [&](uint32_t from, const std::string& name, bool transmitter) {
+    const auto packet = ScanReplyPacket(from, name, transmitter);
+    ASSERT_TRUE(SendDatagramFrom(from, {kProgram, iptv::kScanPort}, std::string(packet.begin(), packet.end())));
+    if (++sent % 64 == 0)
+      ASSERT_TRUE(WaitUntil([&] { return accounted() == sent; }, 10000)) << accounted() << " of " << sent;
+  };
+  int flood = 0;
+  auto forge = [&] {
+    send(forgers[flood % 3], "Forged", flood % 2 == 1);
+    ++flood;
+  };
+  while (flood < kBefore)
+    forge();
+  for (int u = 0; u < kUnits; ++u) {
+    send(Loopback(0, 1, 2 + u), "Unit " + std::to_string(u), u % 2 == 1);
+    for (int i = 0; i < kAmong; ++i)
+      forge();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return accounted() == sent; }, 10000)) << accounted() << " of " << sent;
+
+  while (!server.InsideRing().IsEmpty() || !server.Ring().IsEmpty() || !engine.ReplySlots.empty())
+    engine.OnIPCommandData();
+  for (int u = 0; u < kUnits; ++u) {
+    const QString name = QStringLiteral("Unit %1").arg(u), at = QStringLiteral("127.0.1.%1").arg(2 + u);
+    bool found = false;
+    for (int i = 0; i < engine.ReceiverCount && !found; ++i)
+      found = engine.Receivers[static_cast<size_t>(i)].Name == name && engine.Receivers[static_cast<size_t>(i)].IPAddress == at;
+    for (int i = 0; i < engine.TransmitterCount && !found; ++i)
+      found = engine.Transmitters[static_cast<size_t>(i)].Name == name && engine.Transmitters[static_cast<size_t>(i)].IPAddress == at;
+    EXPECT_TRUE(found) << name.toStdString();
+  }
+  EXPECT_EQ(host.log.filter(QStringLiteral("R << ")).filter(QStringLiteral("lost")),
+            QStringList{QStringLiteral("12:00:00    R << %1 replies lost: their senders in the scanned network had "
+                                       "their share of the receive ring waiting.\r\n")
+                            .arg(flood - 3 * static_cast<int>(CSocketServer::kInsideShare))});
 }

@@ -6,8 +6,10 @@
 #include "network/ipcommandengine.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 class FakeIPHost : public IIPCommandHost {
@@ -100,6 +102,7 @@ public:
     running = false;
   }
   CSlotRing& Ring() override { return ring; }
+  CSlotRing& InsideRing() override { return inside; }
   // As the window's queue: the engine asked for another 6303.
   void PostReplyData() override { ++posted; }
   // Runs the 6303s the engine posted to itself, as the window's event loop would.
@@ -116,7 +119,7 @@ public:
   bool sendSucceeds = true;
   bool running = true;
   int starts = 0, closes = 0;
-  CSlotRing ring;
+  CSlotRing ring, inside;
 };
 
 // A reply packet as a unit sends it; `sender` is both the named and the real address.
@@ -138,6 +141,15 @@ inline std::vector<uint8_t> ReplyPacket(uint32_t sender, int code, const std::ve
   }
   p.push_back(sum);
   return p;
+}
+
+// A receiver's (or a transmitter's) scan reply as a unit at `from` sends it.
+inline std::vector<uint8_t> ScanReplyPacket(uint32_t from, const std::string& name, bool transmitter = false) {
+  std::vector<uint8_t> p(32, 0);
+  std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
+  p.insert(p.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 8),
+                     static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, static_cast<uint8_t>(transmitter ? 1 : 0)});
+  return ReplyPacket(from, iptv::kScanReply, p);
 }
 
 inline uint32_t Address(int a, int b, int c, int d) {

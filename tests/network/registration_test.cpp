@@ -264,11 +264,7 @@ namespace {
 
 // A receiver's (or a transmitter's) scan reply, stored as the command socket stores it.
 void StoreScanReply(FakeIPSockets& sockets, uint32_t from, const std::string& name, bool transmitter = false) {
-  std::vector<uint8_t> p(32, 0);
-  std::memcpy(p.data(), name.data(), std::min<size_t>(name.size(), 31));
-  p.insert(p.end(), {static_cast<uint8_t>(from >> 24), static_cast<uint8_t>(from >> 16), static_cast<uint8_t>(from >> 8),
-                     static_cast<uint8_t>(from), 0x23, 0x29, 0, 1, static_cast<uint8_t>(transmitter ? 1 : 0)});
-  const auto packet = ReplyPacket(from, iptv::kScanReply, p);
+  const auto packet = ScanReplyPacket(from, name, transmitter);
   sockets.ring.Store(packet.data(), packet.size(), from, 9001);
 }
 
