@@ -120,15 +120,17 @@ template <E e>
 QWidget* Expansion(CTaskDevicePanel* panel) {
   return static_cast<CTaskExpansionMatrixPanel*>(panel)->ExpansionEdit(e);
 }
-// The Vel8x8R's control type, on CAT5e/6 Output 3: chosen, it waits for Set New (or Yes).
-QWidget* Cat5Output3Type(CTaskDevicePanel* panel) {
+// The Vel8x8R's control type and source, on CAT5e/6 Output 3: chosen, they wait for Set New
+// (or Yes).
+template <int list>
+QWidget* Cat5Output3(CTaskDevicePanel* panel) {
   using C = CQX8x8RControlTaskPanelDlg;
   C* control = static_cast<CTaskVel8x8RProperties*>(panel)->ControlDialog();
   if (control->List(C::IDC_GROUP)->currentIndex() != 3 || control->List(C::IDC_NUMBER)->currentIndex() != 2) {
     Choose(control->List(C::IDC_GROUP), 3);
     Choose(control->List(C::IDC_NUMBER), 2);
   }
-  return control->List(C::IDC_TYPE);
+  return control->List(list);
 }
 
 // One thing the user can set on a panel: an edit typed into or a list's entry chosen.
@@ -187,7 +189,11 @@ const Row kRL300AVoverIP[] = {
     {PortSerial<2, 1543>, "38400", "ports.2.baud_rate", "38400", IsSameNumber},
 };
 
-const Row kVel8x8R[] = {{Cat5Output3Type, "RS232", "outputs.2.c5type", "RS232", IsSameString}};
+const Row kVel8x8R[] = {
+    {Cat5Output3<CQX8x8RControlTaskPanelDlg::IDC_TYPE>, "RS232", "outputs.2.c5type", "RS232", IsSameString},
+    {Cat5Output3<CQX8x8RControlTaskPanelDlg::IDC_VALUE>, "HDMI Input 4", "outputs.2.c5src", "HDMI Input[04]",
+     IsSameString},
+};
 
 // The Tar8x8's Port field only shows a port: the unit's commands neither read nor write one.
 const Row kTar8x8[] = {
