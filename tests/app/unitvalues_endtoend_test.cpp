@@ -7,7 +7,8 @@
 // Not rows, and why: the HC4100's Main RS232 Mode and the Tar8x8's Port are shown only (no
 // command carries them to the unit); the DHCP boxes are the unit's, shown; the Vel8x8R's inputs,
 // outputs, relays and names and the Tar8x8's input modes and names go to the unit when chosen,
-// so nothing is left unsent for a read to write over; the LU8x8E panel is the Tar8x8's.
+// so nothing is left unsent for a read to write over. The LU8x8E (the Tar8x8's panel with a
+// Port) is reached by its address, not over USB: LU8x8ESession types into it.
 // (Each case starts its simulator and runs the window under the sanitizers, and reads the unit
 // five times over its link: 10-25 s a case. The network restart after the address is written,
 // and the wait before a receiver's reboot, are stepped by the test.)
