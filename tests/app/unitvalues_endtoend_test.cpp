@@ -10,8 +10,8 @@
 // so nothing is left unsent for a read to write over. The LU8x8E (the Tar8x8's panel with a
 // Port) is reached by its address, not over USB: LU8x8ESession types into it.
 // (Each case starts its simulator and runs the window under the sanitizers, and reads the unit
-// five times over its link: 10-25 s a case. The network restart after the address is written,
-// and the wait before a receiver's reboot, are stepped by the test.)
+// six times over its link: 6-15 s a case. The network restarts and their waits, and the wait
+// before a receiver's reboot, are stepped by the test.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
@@ -258,6 +258,13 @@ protected:
     m_extraArgs = {"--state", state};
     if (GetParam().extra)
       m_extraArgs << GetParam().extra;
+    // The wait of a network restart (a modal countdown of seconds) is stepped here.
+    countdown.setInterval(20);
+    QObject::connect(&countdown, &QTimer::timeout, [this] {
+      if (frame.IPEngine().WaitDialog)
+        frame.IPEngine().OnWaitTimer();
+    });
+    countdown.start();
   }
   // The window's timers run; the device's link steps (a restart's wait) are stepped here too, so
   // the restart after the network settings comes in ticks, not in its seconds.
@@ -296,6 +303,7 @@ protected:
   QString Logged() const { return frame.m_StatusLog.Text(); }
 
   QString state;
+  QTimer countdown;
 };
 
 TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
@@ -360,16 +368,11 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          unit->OnLinkOpened(true);
          return true;
        }},
-      {"the link's restart after the unit took new network settings",
+      {"the link's restart after the unit applied its network settings",
        [&] {
-         // The unit's own answer to a network write lets the link go and opens it again after
-         // the restart: a case whose rows hold network fields has that restart at Yes, once
-         // the unit took them, so it runs here only where none is typed.
-         const ControllerSettings& e = unit->m_Edit;
-         const ControllerSettings& d = unit->m_Dev;
-         if (!IsSameIPAddress(e.m_strIP, d.m_strIP) || !IsSameIPAddress(e.m_strMask, d.m_strMask) ||
-             !IsSameIPAddress(e.m_strGateway, d.m_strGateway) || !IsSameNumber(e.m_strTcpPort, d.m_strTcpPort))
-           return false;
+         // As at the unit's answer to AppNET: the link goes, and after the restart it opens
+         // again and reads the unit. The network fields typed went with no write: they stay
+         // the user's.
          unit->OnNetworkSettingsApplied(23);
          return true;
        }},
@@ -421,15 +424,21 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   }
 }
 
+std::string NameOf(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+
+// Two entries of three cases each, so that each stays well inside the run's time-out on a busy
+// machine.
 INSTANTIATE_TEST_SUITE_P(Models, UnitValues,
                          ::testing::Values(Of("hc4100", "hc4100", KIND_HC4100, H::SLOT_HC4100),
-                                           Of("rl300", "rl300", KIND_RL300, H::SLOT_RL300, true, kRL300),
-                                           Of("rl300OpenApi", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300OpenApi),
-                                           Of("rl300AVoverIP", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300AVoverIP),
                                            Of("vel8x8r", "vel8x8r", KIND_VEL8X8R, H::SLOT_VEL8X8R, true, kVel8x8R),
                                            Of("tar8x8", "tar8x8", KIND_TAR8X8, H::SLOT_TAR8X8, false, kTar8x8,
                                               "--no-echo")),
-                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(RL300, UnitValues,
+                         ::testing::Values(Of("rl300", "rl300", KIND_RL300, H::SLOT_RL300, true, kRL300),
+                                           Of("OpenApi", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300OpenApi),
+                                           Of("AVoverIP", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300AVoverIP)),
+                         NameOf);
 
 // A receiver and a transmitter of a sim_iptv site, each typed into right after its panel opened
 // (before the answers to the panel's first read), then shown again after the other (the read of
@@ -441,13 +450,6 @@ protected:
     udp = std::make_unique<ScopedEnv>("QXMS_IPTV_UDP_LISTEN", "127.0.0.1");
   }
   void SetUp() override {
-    // The wait before a unit's reboot (a modal countdown of seconds) is stepped here.
-    countdown.setInterval(20);
-    QObject::connect(&countdown, &QTimer::timeout, [this] {
-      if (frame.IPEngine().WaitDialog)
-        frame.IPEngine().OnWaitTimer();
-    });
-    countdown.start();
     iptv.start(SimPath("/sim_iptv"), {"--unit", "rx:127.0.0.2:Screen 1:mac=001C91000002:group=1", "--unit",
                                       "tx:127.0.0.3:Camera:mac=001C91000003:group=1", "--scan-port", "19002"});
     ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
@@ -456,7 +458,6 @@ protected:
   std::unique_ptr<ScopedEnv> tcp, udp;
   QProcess iptv;
   StopProcess stopIptv{iptv};
-  QTimer countdown;
 };
 
 TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
