@@ -69,11 +69,17 @@ void CSDevice::OnNetworkSettingsApplied(int code) {
     m_strAuxMaskDev = m_strAuxMask;
     m_strAuxGatewayDev = m_strAuxGateway;
   }
-  m_Dev.m_strIP = m_Edit.m_strIP;
-  m_Dev.m_strMask = m_Edit.m_strMask;
-  m_Dev.m_strGateway = m_Edit.m_strGateway;
-  m_Dev.m_strTcpPort = m_Edit.m_strTcpPort;
-  m_Dev.m_nND = m_Edit.m_nND;
+  // AppNET follows network writes that each had their own answer (18-22, 71), which took the
+  // value then: a field no write carried (the Tar8x8 has no port command) or a value typed since
+  // stays the user's. SPCETIPB and SPAETIPB follow writes with no answer of their own (the
+  // NV540's address, the AV network) and take the group here.
+  if (code != 23) {
+    m_Dev.m_strIP = m_Edit.m_strIP;
+    m_Dev.m_strMask = m_Edit.m_strMask;
+    m_Dev.m_strGateway = m_Edit.m_strGateway;
+    m_Dev.m_strTcpPort = m_Edit.m_strTcpPort;
+    m_Dev.m_nND = m_Edit.m_nND;
+  }
   // Without a main window there is no tick to wait with, and no link to open again.
   if (!m_pOwner)
     return;

@@ -160,6 +160,12 @@ void CControllerLink::QueueChangedSettings() {
     return;
 
   default:
+    // The expansion values and system address the LU8x8E and LU4x4E panels edit, in their
+    // framed forms (no other model of this sequence edits them).
+    write(d.m_nExpInputs != d.m_nExpInputsDev, 90);
+    write(d.m_nExpOutputs != d.m_nExpOutputsDev, 92);
+    write(d.m_nExpMode != d.m_nExpModeDev, 94);
+    write(d.m_nSystemId != d.m_nSystemIdDev, 88);
     for (int p = 1; p <= 3; ++p)
       write(At(e.m_aPortRSTX, p) != At(v.m_aPortRSTX, p), Word(p, 55));
     write(e.m_nDC != v.m_nDC, 73);

@@ -102,6 +102,8 @@ void CTaskExpansionMatrixPanel::FillControls() {
   m_pDhcp->setChecked(false);
   m_pDhcp->setEnabled(false);
   FillField(FIELD_PORT);
+  if (!TakesPort())
+    m_Edits[FIELD_PORT]->SetReadOnly(1);
   for (int i = 0; i < kInputLists; ++i)
     m_pInputs->SetInputValue(i, d.m_aAnalogType[static_cast<size_t>(i)]);
   for (int e = 0; e < kExpansionCount; ++e) {

@@ -47,6 +47,9 @@ protected:
   // Whether the unit takes a new input mode at once (the Tar8x8); otherwise the mode is kept
   // in the device only.
   virtual bool SendsInputModes() const { return false; }
+  // Whether the unit takes a TCP port; otherwise the Port field only shows one (the Tar8x8's
+  // commands neither read nor write it, so a port typed there could never be taken).
+  virtual bool TakesPort() const { return true; }
 
 private:
   void OnExpansionChange(Expansion e, bool whole = false);

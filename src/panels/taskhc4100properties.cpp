@@ -63,6 +63,9 @@ void CTaskHC4100Properties::BuildGroups() {
     entries << QString::fromLatin1(e.text);
   m_pMode = AddChoice(serial, QStringLiteral("Main RS232 Mode:"), IDC_MODE, entries);
   m_pMode->setCurrentIndex(1);  // "Zigbee Control Mode"
+  // The unit's mode, shown: no command carries a mode to the unit (Update only reads it back),
+  // so a mode chosen here could never be taken.
+  m_pMode->setEnabled(false);
   serial->SetExpanded(false);
 }
 
@@ -99,27 +102,9 @@ void CTaskHC4100Properties::CopyReadOverPending() { m_pDevice->m_Edit.m_nRC = m_
 bool CTaskHC4100Properties::IsModelModified() const { return m_pDevice->m_Edit.m_nRC != m_pDevice->m_Dev.m_nRC; }
 
 void CTaskHC4100Properties::OnControlModeSelEndOk() {
-  if (!m_pDevice)
-    return;
-  if (m_pDevice->GetMode() == 1) {
-    UpdateFromDevice(m_pDevice);  // puts the unit's mode back
-    return;
-  }
-  const int index = m_pMode->currentIndex();
-  if (index < 0)
-    return;
-  const QString text = m_pMode->itemText(index);
-  if (text.isEmpty())
-    return;
-  for (const ModeEntry& e : kModes) {
-    if (!IsSameString(text, QString::fromLatin1(e.text)))
-      continue;
-    if (m_pDevice->m_Edit.m_nRC != e.mode) {
-      m_pDevice->m_Edit.m_nRC = e.mode;
-      UpdateFromDevice(m_pDevice);
-    }
-    return;
-  }
+  // The list takes no choice (see BuildGroups): it shows the mode again.
+  if (m_pDevice)
+    UpdateFromDevice(m_pDevice);
 }
 
 void CTaskHC4100Properties::OnSetTime(int) {

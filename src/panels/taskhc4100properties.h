@@ -1,5 +1,5 @@
 // The panel of the HC4100 master controller (device kind 34): identity, firmware, the unit's
-// clock with Set Time, the network settings and the mode of the main RS-232 port.
+// clock with Set Time, the network settings and, shown only, the mode of the main RS-232 port.
 #pragma once
 
 #include "panels/devicepanel.h"

@@ -37,6 +37,7 @@ protected:
   void FillFirmware() override;
   void AddInputsExtras(CTaskPanelGroup* group) override;
   bool SendsInputModes() const override { return true; }
+  bool TakesPort() const override { return false; }
 
 private:
   // Stores `name` in the chosen entry's record and sends it; false when nothing changed.

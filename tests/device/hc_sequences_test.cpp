@@ -159,6 +159,14 @@ const std::vector<ChangeCase>& ChangeCases() {
          d.m_Edit.m_strIP = "192.168.1.32";
        },
        {112, 113, 114, 88, 71, 19, 23}},
+      {"LU expansion and system address", 13,
+       [](CSDevice& d) {
+         d.m_nExpInputs = 12;
+         d.m_nExpOutputs = 16;
+         d.m_nExpMode = 2;
+         d.m_nSystemId = 5;
+       },
+       {90, 92, 94, 88}},
       {"Tar TCP port is not written", 11, [](CSDevice& d) { d.m_Edit.m_strTcpPort = "24"; }, {}},
       {"NV540 aux and main address", 38,
        [](CSDevice& d) {

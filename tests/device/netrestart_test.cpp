@@ -54,6 +54,17 @@ TEST_F(NetRestart, WaitsByKindAndCodeThenReconnectsToTheNewAddress) {
     host = FirmwareHost();
     host.tcp.connected = true;
     d.m_Dev.m_strIP = "127.0.0.2";
+    d.m_Dev.m_strTcpPort = "23";
+    d.m_Dev.m_strMask = d.m_Dev.m_strGateway = QString();
+    d.m_Dev.m_nND = 0;
+    // AppNET follows writes that each took their value at their own answer.
+    if (c.code == 23) {
+      d.m_Dev.m_strIP = d.m_Edit.m_strIP;
+      d.m_Dev.m_strTcpPort = d.m_Edit.m_strTcpPort;
+      d.m_Dev.m_strMask = d.m_Edit.m_strMask;
+      d.m_Dev.m_strGateway = d.m_Edit.m_strGateway;
+      d.m_Dev.m_nND = d.m_Edit.m_nND;
+    }
     d.m_nAuxNetModeDev = 0;
     d.m_nAuxNetMode = 1;
     d.m_strAuxIP = "10.0.0.9";
@@ -103,10 +114,25 @@ TEST_F(NetRestart, APortThatDoesNotComeBackIsReportedAndTheTickStops) {
   EXPECT_TRUE(d.m_pController->IsQueueEmpty()) << "no read";
 }
 
+// A value no write carried, or typed after its write was answered, is not the unit's because
+// the unit restarted its network: it stays the user's, and the link opens at what the unit took.
+TEST_F(NetRestart, AppNETTakesNothingItsWritesDidNotCarry) {
+  Network(KIND_TAR8X8);
+  d.m_Dev.m_strIP = d.m_Edit.m_strIP;  // answered
+  const QString mask = d.m_Dev.m_strMask;
+  d.OnDownloadStep(23, 0);
+  EXPECT_EQ(d.m_Dev.m_strTcpPort, "23");
+  EXPECT_EQ(d.m_Edit.m_strTcpPort, "4001");
+  EXPECT_EQ(d.m_Dev.m_nND, 0);
+  EXPECT_EQ(d.m_Dev.m_strMask, mask);
+  host.ticker.Tick(5 * 100);
+  EXPECT_EQ(host.tcp.reconnects, QStringList{"127.0.0.3:23"});
+}
+
 TEST_F(NetRestart, WithoutAMainWindowOnlyTheCopiesChange) {
   CSDevice lone;
   lone.m_Edit.m_strIP = "127.0.0.9";
-  lone.OnDownloadStep(23, 0);
+  lone.OnDownloadStep(25, 0);
   EXPECT_EQ(lone.m_Dev.m_strIP, "127.0.0.9");
   EXPECT_TRUE(lone.m_LinkSteps.empty());
 }

@@ -208,6 +208,29 @@ TEST_F(LU8x8ESession, ANewGatewayIsWrittenAndReadBackAfterTheRestart) {
   EXPECT_FALSE(UpdateEnabled());
 }
 
+// The expansion values typed are written by Update and taken at the unit's answers: the unit
+// holds them and nothing is left unsent.
+TEST_F(LU8x8ESession, TheExpansionValuesTypedAreWrittenAndTaken) {
+  using E = CTaskExpansionMatrixPanel::Expansion;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  panel->ExpansionEdit(E::EXP_INPUTS)->setText("12");
+  panel->ExpansionEdit(E::EXP_OUTPUTS)->setText("16");
+  panel->ExpansionEdit(E::EXP_UNIT)->setText("2");
+  panel->ExpansionEdit(E::EXP_SYSTEM_ADDRESS)->setText("5");
+  ASSERT_TRUE(UpdateEnabled());
+  static_cast<QPushButton*>(panel->UpdateButtons()->GetDlgItem(1329))->click();
+  ASSERT_TRUE(Run([&] { return Idle(); })) << window.log.toStdString();
+  const Json::Value held = SimState();
+  EXPECT_EQ(held["exp_inputs"].asInt(), 12) << held.toStyledString();
+  EXPECT_EQ(held["exp_outputs"].asInt(), 16);
+  EXPECT_EQ(held["exp_mode"].asInt(), 2);
+  EXPECT_EQ(held["system_id"].asInt(), 5);
+  EXPECT_FALSE(panel->IsUnsentOf(&d));
+  ASSERT_NO_FATAL_FAILURE(ReadAgain());
+  EXPECT_EQ(panel->ExpansionEdit(E::EXP_SYSTEM_ADDRESS)->text(), "5");
+  EXPECT_FALSE(UpdateEnabled());
+}
+
 // Reached by its address alone, the unit's status report gives only the unit's copy of its MAC:
 // the panel shows that one, and Update writes no empty MAC.
 TEST_F(LU8x8ESession, AUnitReachedByAddressNeverGetsAnEmptyMac) {

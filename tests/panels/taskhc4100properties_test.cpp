@@ -194,12 +194,12 @@ TEST_F(HC4100Panel, TheOldValueTypedBackAndTheModeList) {
   EXPECT_FALSE(UpdateEnabled());
   EXPECT_EQ(frame.toggles[1], 0);
 
+  // The mode is the unit's, shown: no command carries a mode to the unit, so a chosen one could
+  // never be taken. The list takes no choice; one that reaches it anyway is put back.
+  EXPECT_FALSE(panel->ModeList()->isEnabled());
   Choose(2);  // "AV over IP Control Mode"
-  EXPECT_EQ(d.m_Edit.m_nRC, 7);
-  EXPECT_TRUE(UpdateEnabled());
-  EXPECT_EQ(frame.toggles[1], 1);
-  Choose(0);  // "RS232 Port Mode"
   EXPECT_EQ(d.m_Edit.m_nRC, 0);
+  EXPECT_EQ(panel->ModeList()->currentText(), "RS232 Port Mode");
   EXPECT_FALSE(UpdateEnabled());
   EXPECT_EQ(frame.toggles[1], 0);
 

@@ -168,6 +168,8 @@ TEST_F(MatrixPanel, GroupsCaptionsAndFill) {
     EXPECT_EQ(Labels(tp->Group(tar ? 4 : 3)),
               (QStringList{"Number of Inputs:", "Number of Outputs:", "Unit Expantion Number:", "System Address:"}));
     EXPECT_EQ(panel->findChild<QPushButton*>("id1562") != nullptr, tar);
+    // The Tar8x8's commands neither read nor write a TCP port: its Port field only shows one.
+    EXPECT_EQ(panel->FieldEdit(F::FIELD_PORT)->isReadOnly(), tar);
     EXPECT_FALSE(panel->UpdateButtons()->GetDlgItem(1330)->isVisible());
     EXPECT_FALSE(panel->UpdateButtons()->GetDlgItem(1331)->isVisible());
     EXPECT_EQ(panel->VersionEdit()->text(), "1.05");
