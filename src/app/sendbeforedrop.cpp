@@ -140,7 +140,7 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& dr
     QStringList waiting;
     for (const Send& send : m_Sends)
       if (send.step == Step::Turn || send.step == Step::Sent)
-        waiting << send.name;
+        waiting << (send.object ? UnitName(send.kind, send.object) : send.name);
     m_frame.AddStatusLineTimed(QStringLiteral("Device settings: waiting for %1 to take them.\r\n").arg(NameList(waiting)));
     return false;
   }
@@ -370,9 +370,13 @@ void CSendBeforeDrop::Finish() {
   std::function<void()> again = std::move(m_Again);
   m_Again = nullptr;
   std::vector<const Send*> failed;
-  for (const Send& send : sends)
-    if (send.step != Step::Taken)
+  for (Send& send : sends)
+    if (send.step != Step::Taken) {
+      // Named as the window names the unit now: a part of the send it took may have renamed it.
+      if (send.object)
+        send.name = UnitName(send.kind, send.object);
       failed.push_back(&send);
+    }
   // The pane shows what the units have now.
   if (CDialogProperties* host = m_frame.m_pPropertiesView ? &Host() : nullptr)
     if (host->CurrentObject())

@@ -214,6 +214,34 @@ TEST_F(UnsentSettings, ANameTypedWhileTheCloseWaitsIsAskedAbout) {
   EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit));
 }
 
+// Exit, Yes with a new name and port: the unit takes the name, and its answer for the port does
+// not come in time. The box and the status line name the unit by the name it took, as the
+// link's own line about the write does and as the Devices pane shows it.
+class RenamedUnit : public UnsentSettings {
+protected:
+  RenamedUnit() { m_extraArgs = {"--slow", "SavePT:600000"}; }
+};
+
+TEST_F(RenamedUnit, ANotTakenUnitIsNamedByTheNameItTook) {
+  Type(panel->FieldEdit(F::FIELD_NAME), "Stage");
+  TypePort();
+  prompts.answers = {qxms::IDABORT};
+  answers = {"Yes"};
+  EXPECT_FALSE(frame.close());
+  EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return unit->m_Dev.m_strName == "Stage"; })) << Logged().right(2000).toStdString();
+  // The wait's ticks: the unit's own reply wait is longer than these steps.
+  for (int tick = 0; tick <= CSendBeforeDrop::kTakeTicks && prompts.boxes.empty(); ++tick) {
+    frame.SendBeforeDrop().OnTick();
+    QCoreApplication::processEvents();  // the end of the wait runs on the window's loop
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); })) << Logged().right(2000).toStdString();
+  const FakePrompts::Box& box = prompts.boxes.back();
+  EXPECT_TRUE(box.text.contains("QX-HC4100 \"Stage\": ")) << box.text.toStdString();
+  EXPECT_TRUE(Logged().contains("Device settings not taken by QX-HC4100 \"Stage\".")) << Logged().right(2000).toStdString();
+  EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit)) << "the port stays unsent";
+}
+
 // New Network Scan and USB Device drop the unit and its panel: each asks first, and Cancel
 // leaves the unit and its port.
 TEST_F(UnsentSettings, NewNetworkScanAndUsbDeviceAskFirst) {
