@@ -5,6 +5,8 @@
 // listed): each value still shows, the unit counts as unsent, and Yes at Exit puts every value on
 // the simulated unit (its state says what it holds); the unit moves to the address and port it
 // was given at its network restart, and the program follows it there.
+// The encoder's ports 2 and 3 take group ids only as control extensions: a third case (encoder
+// ports) keeps port 2 one (the unit's mode) and makes port 3 one, and sets their group ids.
 // Not in the table: HPD and HDCP (shown only); on the encoder the output box and the audio type
 // (shown only) and the group ids of a port that is not a control extension (disabled); port 1's
 // configuration (it keeps IR Input, where its IR source counts), port 3's serial lists (port 2's
@@ -44,7 +46,9 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -58,7 +62,9 @@ using F = CTaskDevicePanel::Field;
 using V = CNV540VASTaskPanelDlg;
 using W = CNV540VWallTaskPanelDlg;
 
-enum Models { kDecoder = 1, kEncoder = 2, kBoth = 3 };
+// kEncoderPorts: the encoder's case whose ports 2 and 3 are control extensions, the only mode
+// in which it takes their group ids (port 2 is one as the unit starts).
+enum Models { kDecoder = 1, kEncoder = 2, kBoth = 3, kEncoderPorts = 4 };
 enum class How { Type, Click, Choose, Press, Slide };
 
 // One control the user can set, what is set, and where the unit's state holds it afterwards.
@@ -153,6 +159,7 @@ const Control kControls[] = {
     {"ports.0.cm", kBoth, How::Choose, ModeOf<0>, "3", "4", IsSameNumber},
     {"ports.1.cm", kBoth, How::Choose, ModeOf<1>, "1", "2", IsSameNumber},
     {"ports.2.cm", kBoth, How::Choose, ModeOf<2>, "0", "1", IsSameNumber},
+    {"ports.2.cm", kEncoderPorts, How::Choose, ModeOf<2>, "3", "4", IsSameNumber},
     {"ports.0.tcp", kBoth, How::Type, TcpOf<0>, "6001", "6001", IsSameNumber},
     {"ports.1.tcp", kBoth, How::Type, TcpOf<1>, "6002", "6002", IsSameNumber},
     {"ports.2.tcp", kBoth, How::Type, TcpOf<2>, "6003", "6003", IsSameNumber},
@@ -162,10 +169,10 @@ const Control kControls[] = {
     {"ports.2.osl", kBoth, How::Press, MinimumOf<2>, "1", "1", IsSameNumber, LevelOf<2>},
     {"ports.0.igd", kBoth, How::Type, RxGroupOf<0>, "41", "41", IsSameNumber},
     {"ports.0.ogd", kBoth, How::Type, TxGroupOf<0>, "42", "42", IsSameNumber},
-    {"ports.1.igd", kDecoder, How::Type, RxGroupOf<1>, "43", "43", IsSameNumber},
-    {"ports.1.ogd", kDecoder, How::Type, TxGroupOf<1>, "44", "44", IsSameNumber},
-    {"ports.2.igd", kDecoder, How::Type, RxGroupOf<2>, "45", "45", IsSameNumber},
-    {"ports.2.ogd", kDecoder, How::Type, TxGroupOf<2>, "46", "46", IsSameNumber},
+    {"ports.1.igd", kDecoder | kEncoderPorts, How::Type, RxGroupOf<1>, "43", "43", IsSameNumber},
+    {"ports.1.ogd", kDecoder | kEncoderPorts, How::Type, TxGroupOf<1>, "44", "44", IsSameNumber},
+    {"ports.2.igd", kDecoder | kEncoderPorts, How::Type, RxGroupOf<2>, "45", "45", IsSameNumber},
+    {"ports.2.ogd", kDecoder | kEncoderPorts, How::Type, TxGroupOf<2>, "46", "46", IsSameNumber},
     // Configurations by entry: None, IR Input, IR Output, RS232, Trigger Input, Trigger Output.
     {"ports.1.cfg", kBoth, How::Choose, ConfigurationOf<1>, "3", "3", IsSameNumber},
     {"ports.2.cfg", kBoth, How::Choose, ConfigurationOf<2>, "5", "5", IsSameNumber},
@@ -246,6 +253,7 @@ uint32_t Ip(const char* text) {
 struct Unit {
   const char* name;
   bool decoder;
+  int models;  // the table's rows of this case
 };
 
 class NV540Values : public ::testing::TestWithParam<Unit>, protected QuestionAnswers {
@@ -265,7 +273,7 @@ protected:
     SimNV540Options o;
     o.decoder = decoder;
     o.id = "6";
-    o.name = decoder ? "Wall Dec" : "Wall Enc";
+    o.name = name0 = decoder ? "Wall Dec" : "Wall Enc";
     o.systemId = 6;
     ASSERT_TRUE(sim.Start(Ip("127.0.0.6"), 23, o, ""));
 
@@ -313,7 +321,11 @@ protected:
            d->m_LinkSteps.empty();
   }
   bool Unsent() const { return Host().IsUnsent(H::PAGE_DEVICE, d); }
-  bool Mine(const Control& c) const { return (c.models & (GetParam().decoder ? kDecoder : kEncoder)) != 0; }
+  bool Mine(const Control& c) const { return (c.models & GetParam().models) != 0; }
+  bool Sets(const char* key) const {
+    return std::any_of(std::begin(kControls), std::end(kControls),
+                       [&](const Control& c) { return Mine(c) && std::string(c.key) == key; });
+  }
   Json::Value Held() const {
     const SimNV540State state = sim.State();
     Json::Value held = state.settings;
@@ -363,6 +375,7 @@ protected:
   }
 
   TempHome home;
+  std::string name0;  // the unit's name before the case
   QTimer countdown;
   SimNV540Server sim;
   std::unique_ptr<ScanFrame> frame;
@@ -422,7 +435,8 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
          d->SetMode(1);
          CColorEdit* name = panel->FieldEdit(F::FIELD_NAME);
          ASSERT_TRUE(WaitUntil([&] { return name->isReadOnly(); }));
-         EXPECT_EQ(name->text(), QStringLiteral("Stage (Bootloader)"));
+         EXPECT_EQ(name->text(), (Sets("name") ? QStringLiteral("Stage") : QString::fromStdString(name0)) +
+                                     QStringLiteral(" (Bootloader)"));
          d->SetMode(2);
          d->m_pController->StartSession(kPurposeReadAll);
          ASSERT_FALSE(Idle());
@@ -465,13 +479,17 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
     EXPECT_TRUE(c.same(text, QString::fromLatin1(c.held))) << c.key << ": the unit holds " << text.toStdString();
   }
   EXPECT_FALSE(Log().contains("nothing to write")) << Log().toStdString();
+  if (!Sets("ip"))
+    return;
   // The unit moved at its network restart, and the program followed it.
   EXPECT_EQ(sim.State().listenAddress, "127.0.0.16");
   EXPECT_EQ(sim.State().listenPort, 2323);
   EXPECT_TRUE(IsSameIPAddress(d->m_Dev.m_strIP, "127.0.0.16")) << d->m_Dev.m_strIP.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, NV540Values, ::testing::Values(Unit{"Decoder", true}, Unit{"Encoder", false}),
+INSTANTIATE_TEST_SUITE_P(Units, NV540Values,
+                         ::testing::Values(Unit{"Decoder", true, kDecoder}, Unit{"Encoder", false, kEncoder},
+                                           Unit{"EncoderPorts", false, kEncoderPorts}),
                          [](const ::testing::TestParamInfo<Unit>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,17 +2,21 @@
 // program makes of the unit writes only what the unit has, so each value typed or chosen still
 // shows, counts as unsent, and Yes at Exit puts it on the simulated unit (its state file says
 // what it holds). A table of every field and control the user can set, per model over USB:
-// HC4100, RL300 in each control mode that shows other fields, Vel8x8R and Tar8x8. Then a receiver
-// and a transmitter of a sim_iptv site (the NV540 units have a table of their own,
+// HC4100, RL300 in each of its four control modes (a level by its edit, its slider and its
+// buttons), Vel8x8R and Tar8x8; the LU8x8E reached by its address as a scan lists it. Then a
+// receiver and a transmitter of a sim_iptv site (the NV540 units have a table of their own,
 // nv540values_endtoend_test.cpp).
 // Not rows, and why: the HC4100's Main RS232 Mode and the Tar8x8's Port are shown only (no
-// command carries them to the unit); the DHCP boxes are the unit's, shown; the Vel8x8R's inputs,
-// outputs, relays and names and the Tar8x8's input modes and names go to the unit when chosen,
-// so nothing is left unsent for a read to write over. The LU8x8E (the Tar8x8's panel with a
-// Port) is reached by its address, not over USB: LU8x8ESession types into it.
+// command carries them to the unit); the DHCP boxes are the unit's, shown; the HC4100's Set Time,
+// the Vel8x8R's inputs, outputs, relays and names and the Tar8x8's input modes and names go to
+// the unit when chosen, so nothing is left unsent for a read to write over; the LU8x8E's input
+// modes are kept in the device and sent nowhere. A list with one entry in a mode (the RL300's
+// port 3 configuration outside AV over IP, its port modes "Dynamic" and port 2's "RS232" under
+// AV over IP) offers no choice.
 // (Each case starts its simulator and runs the window under the sanitizers, and reads the unit
 // six times over its link: 6-15 s a case. The network restarts and their waits, and the wait
 // before a receiver's reboot, are stepped by the test.)
+#include "app/dockingpanes.h"
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
 #include "common/paneloverusb.h"
@@ -39,19 +43,23 @@
 #include "ui/coloredit.h"
 #include "ui/questiondialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -96,6 +104,15 @@ QWidget* PortLevel(CTaskDevicePanel* panel) {
   return PortOf(panel, port).level->LevelEdit();
 }
 template <int port>
+QWidget* PortSlider(CTaskDevicePanel* panel) {
+  return PortOf(panel, port).level->Slider();
+}
+// A level's Minimum (2903) or Maximum (2904) button.
+template <int port, int button>
+QWidget* PortLevelButton(CTaskDevicePanel* panel) {
+  return PortOf(panel, port).level->GetDlgItem(button);
+}
+template <int port>
 QWidget* PortTcp(CTaskDevicePanel* panel) {
   return PortOf(panel, port).tcpPort;
 }
@@ -136,13 +153,19 @@ QWidget* Cat5Output3(CTaskDevicePanel* panel) {
   return control->List(list);
 }
 
-// One thing the user can set on a panel: an edit typed into or a list's entry chosen.
+// How a row's control is set: an edit typed into or a list's entry chosen; a slider moved a
+// step towards the value; a button pressed.
+enum class How { Set, Slide, Press };
+
+// One thing the user can set on a panel.
 struct Row {
   QWidget* (*control)(CTaskDevicePanel*);
-  const char* value;  // typed, or the entry chosen
+  const char* value;  // typed, the entry chosen, or what shows after a slide or a press
   const char* key;    // where the simulator's state holds it ("ports.1.rs_tx": a port's entry)
   const char* held;   // what the state holds then
   bool (*same)(const QString&, const QString&);
+  How how = How::Set;
+  QWidget* (*shows)(CTaskDevicePanel*) = nullptr;  // where the value shows, when not in the control
 };
 
 // The identity and network fields of every device panel but the Tar8x8's.
@@ -156,12 +179,14 @@ const Row kNetwork[] = {
 };
 
 // The RL300 in the unit's own control mode (Control Extension): each port's mode, level, group
-// ids and the serial settings of the ports in RS-232 mode.
+// ids and the serial settings of the ports in RS-232 mode. Port 2's level is moved a step down
+// its slider (the unit's 5).
 const Row kRL300[] = {
     {PortLevel<1>, "3", "ports.1.rs_tx", "3", IsSameNumber},
     {PortMode<1>, "Trigger In/Out", "ports.1.io_type", "2", IsSameNumber},
     {PortTxGroup<1>, "11", "ports.1.group_a", "11", IsSameNumber},
     {PortRxGroup<1>, "12", "ports.1.group_b", "12", IsSameNumber},
+    {PortSlider<2>, "4", "ports.2.rs_tx", "4", IsSameNumber, How::Slide, PortLevel<2>},
     {PortTxGroup<2>, "21", "ports.2.group_a", "21", IsSameNumber},
     {PortRxGroup<2>, "22", "ports.2.group_b", "22", IsSameNumber},
     {PortSerial<2, 1543>, "19200", "ports.2.baud_rate", "19200", IsSameNumber},
@@ -169,10 +194,16 @@ const Row kRL300[] = {
     {PortSerial<2, 1545>, "EVEN", "ports.2.parity", "2", IsSameNumber},
     {PortSerial<2, 1546>, "2", "ports.2.stop_bits", "2", IsSameNumber},
     {PortMode<3>, "RS232", "ports.3.io_type", "1", IsSameNumber},
+    {PortTxGroup<3>, "31", "ports.3.group_a", "31", IsSameNumber},
+    {PortRxGroup<3>, "32", "ports.3.group_b", "32", IsSameNumber},
     {PortSerial<3, 1543>, "4800", "ports.3.baud_rate", "4800", IsSameNumber},
+    {PortSerial<3, 1544>, "7 bits", "ports.3.data_bits", "7", IsSameNumber},
+    {PortSerial<3, 1545>, "ODD", "ports.3.parity", "1", IsSameNumber},
+    {PortSerial<3, 1546>, "2", "ports.3.stop_bits", "2", IsSameNumber},
     {PortLevel<3>, "2", "ports.3.rs_tx", "2", IsSameNumber},
 };
-// Open API chosen: the control TCP port and each port's TCP port show.
+// Open API chosen: the control TCP port and each port's TCP port show. Port 2's level at its
+// Maximum button.
 const Row kRL300OpenApi[] = {
     {ControlMode, "Open API", "dc", "4", IsSameNumber},
     {ControlTcp, "6000", "ports.0.tcp_port", "6000", IsSameNumber},
@@ -181,15 +212,41 @@ const Row kRL300OpenApi[] = {
     {PortTcp<3>, "6003", "ports.3.tcp_port", "6003", IsSameNumber},
     {PortMode<1>, "IR Sensor In", "ports.1.io_type", "3", IsSameNumber},
     {PortMode<2>, "IR Out", "ports.2.io_type", "4", IsSameNumber},
+    {PortMode<3>, "RS232", "ports.3.io_type", "1", IsSameNumber},
+    {PortLevelButton<2, 2904>, "7", "ports.2.rs_tx", "7", IsSameNumber, How::Press, PortLevel<2>},
 };
 // AV over IP chosen: port 3's configuration, and under Open API its TCP port; port 1's input
-// and port 2's serial settings.
+// and port 2's serial settings; port 1's level at its Minimum button.
 const Row kRL300AVoverIP[] = {
     {ControlMode, "AV over IP Controller", "dc", "3", IsSameNumber},
     {Port3Configuration, "Open API", "pc", "5", IsSameNumber},
     {PortTcp<3>, "7003", "ports.3.tcp_port", "7003", IsSameNumber},
     {PortMode<1>, "Serial IR In", "ports.1.io_type", "5", IsSameNumber},
     {PortSerial<2, 1543>, "38400", "ports.2.baud_rate", "38400", IsSameNumber},
+    {PortSerial<2, 1544>, "7 bits", "ports.2.data_bits", "7", IsSameNumber},
+    {PortSerial<2, 1545>, "ODD", "ports.2.parity", "1", IsSameNumber},
+    {PortSerial<2, 1546>, "1.5", "ports.2.stop_bits", "1", IsSameNumber},
+    {PortLevelButton<1, 2903>, "1", "ports.1.rs_tx", "1", IsSameNumber, How::Press, PortLevel<1>},
+};
+// Varnak Control chosen: only the ports' levels show.
+const Row kRL300Varnak[] = {
+    {ControlMode, "Varnak Control", "dc", "1", IsSameNumber},
+    {PortLevel<1>, "2", "ports.1.rs_tx", "2", IsSameNumber},
+    {PortLevel<2>, "3", "ports.2.rs_tx", "3", IsSameNumber},
+    {PortLevel<3>, "4", "ports.3.rs_tx", "4", IsSameNumber},
+};
+// Control Extension chosen on a unit in Open API (the simulator starts so): the modes and
+// group ids it shows.
+const Row kRL300Extension[] = {
+    {ControlMode, "Control Extension", "dc", "2", IsSameNumber},
+    {PortMode<1>, "Trigger In/Out", "ports.1.io_type", "2", IsSameNumber},
+    {PortTxGroup<1>, "13", "ports.1.group_a", "13", IsSameNumber},
+    {PortRxGroup<1>, "14", "ports.1.group_b", "14", IsSameNumber},
+    {PortMode<2>, "Trigger In/Out", "ports.2.io_type", "2", IsSameNumber},
+    {PortTxGroup<2>, "23", "ports.2.group_a", "23", IsSameNumber},
+    {PortRxGroup<2>, "24", "ports.2.group_b", "24", IsSameNumber},
+    {PortMode<3>, "IR Out", "ports.3.io_type", "4", IsSameNumber},
+    {PortRxGroup<3>, "34", "ports.3.group_b", "34", IsSameNumber},
 };
 
 const Row kVel8x8R[] = {
@@ -220,9 +277,13 @@ struct Model {
   const Row* rows;
   size_t count;
   const char* extra = nullptr;  // one more simulator argument
+  int startMode = 0;            // the control mode the simulated RL300 starts in; 0 its profile's
 };
 
 void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
+
+// Where the row's value shows.
+QWidget* ShowingOf(const Row& row, CTaskDevicePanel* panel) { return (row.shows ? row.shows : row.control)(panel); }
 
 // Whether the control shows the row's value: a list its entry, an edit as its field reads it.
 bool Shows(const Row& row, QWidget* control) {
@@ -231,15 +292,6 @@ bool Shows(const Row& row, QWidget* control) {
     return list->currentText() == value;
   return row.control == FieldOf<F::FIELD_NAME> ? ShownBy(control) == value
                                                : row.same(ShownBy(control), value);
-}
-
-template <size_t n>
-Model Of(const char* name, const char* profile, int kind, int slot, bool network, const Row (&rows)[n],
-         const char* extra = nullptr) {
-  return {name, profile, kind, slot, network, rows, n, extra};
-}
-Model Of(const char* name, const char* profile, int kind, int slot) {
-  return {name, profile, kind, slot, true, nullptr, 0, nullptr};
 }
 
 // The value at a dotted path of the state; a number segment indexes an array.
@@ -253,6 +305,65 @@ Json::Value HeldAt(const Json::Value& root, const char* key) {
   return v;
 }
 
+// The row's control set as the user sets it.
+void SetRow(const Row& row, CTaskDevicePanel* panel) {
+  QWidget* control = row.control(panel);
+  ASSERT_NE(control, nullptr) << row.key;
+  ASSERT_TRUE(control->isEnabled()) << row.key;
+  if (row.how == How::Slide) {
+    // One step, as an arrow key moves it; the panel takes the move on a later turn.
+    auto* slider = static_cast<QSlider*>(control);
+    const int to = QString::fromLatin1(row.value).toInt();
+    ASSERT_EQ(std::abs(slider->value() - to), 1) << row.key;
+    slider->triggerAction(to < slider->value() ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+  } else if (row.how == How::Press) {
+    ASSERT_NE(ShownBy(ShowingOf(row, panel)), QString::fromLatin1(row.value)) << row.key << ": a press that changes nothing";
+    static_cast<QAbstractButton*>(control)->click();
+  } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+    const int entry = list->findText(QString::fromLatin1(row.value));
+    ASSERT_GE(entry, 0) << row.key << ": no entry " << row.value;
+    ASSERT_NE(list->currentIndex(), entry) << row.key << ": a choice that changes nothing";
+    Choose(list, entry);
+  } else {
+    Type(static_cast<QLineEdit*>(control), QString::fromLatin1(row.value));
+  }
+}
+
+// Every row's value shows, an edit's in the colour of a value the unit does not have.
+void CheckRows(const std::vector<Row>& rows, CTaskDevicePanel* panel, const char* path) {
+  for (const Row& row : rows) {
+    QWidget* control = ShowingOf(row, panel);
+    EXPECT_TRUE(Shows(row, control)) << path << ": " << row.key << " shows " << ShownBy(control).toStdString();
+    if (auto* edit = qobject_cast<CColorEdit*>(control))
+      EXPECT_EQ(edit->GetTextColor(), FieldColors::kEditedText) << path << ": " << row.key;
+  }
+}
+
+// What the state holds at each row's key is the row's value.
+void ExpectHeld(const std::vector<Row>& rows, const Json::Value& held) {
+  for (const Row& row : rows) {
+    const Json::Value v = HeldAt(held, row.key);
+    const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
+    EXPECT_TRUE(row.same(text, QString::fromLatin1(row.held))) << row.key << ": the unit holds " << text.toStdString();
+  }
+}
+
+template <size_t n>
+Model Of(const char* name, const char* profile, int kind, int slot, bool network, const Row (&rows)[n],
+         const char* extra = nullptr) {
+  return {name, profile, kind, slot, network, rows, n, extra};
+}
+Model StartedIn(Model model, int mode) {
+  model.startMode = mode;
+  return model;
+}
+Model Of(const char* name, const char* profile, int kind, int slot) {
+  return {name, profile, kind, slot, true, nullptr, 0, nullptr};
+}
+
+
 class UnitValues : public PanelOverUsb<ScanFrame>, public ::testing::WithParamInterface<Model> {
 protected:
   UnitValues() : PanelOverUsb(GetParam().profile, GetParam().kind, GetParam().slot, true) {
@@ -260,6 +371,14 @@ protected:
     m_extraArgs = {"--state", state};
     if (GetParam().extra)
       m_extraArgs << GetParam().extra;
+    if (GetParam().startMode) {
+      // The model's profile, in another control mode.
+      Json::Value profile;
+      EXPECT_TRUE(LoadJsonFile(FixturePath("/sim/controller/profiles/") + m_profile + ".json", profile));
+      profile["settings"]["dc"] = GetParam().startMode;
+      m_profile = home.Path() + m_profile + ".json";
+      EXPECT_TRUE(SaveJsonFile(m_profile, profile));
+    }
     // The wait of a network restart (a modal countdown of seconds) is stepped here.
     countdown.setInterval(20);
     QObject::connect(&countdown, &QTimer::timeout, [this] {
@@ -319,23 +438,12 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     rows.assign(std::begin(kNetwork), std::end(kNetwork));
   rows.insert(rows.end(), GetParam().rows, GetParam().rows + GetParam().count);
   for (const Row& row : rows) {
-    QWidget* control = row.control(panel);
-    ASSERT_NE(control, nullptr) << row.key;
-    if (auto* list = qobject_cast<QComboBox*>(control)) {
-      const int entry = list->findText(QString::fromLatin1(row.value));
-      ASSERT_GE(entry, 0) << row.key << ": no entry " << row.value;
-      Choose(list, entry);
-    } else {
-      Type(static_cast<QLineEdit*>(control), QString::fromLatin1(row.value));
-    }
+    SetRow(row, panel);
+    if (HasFatalFailure())
+      return;
   }
   const auto check = [&](const char* path) {
-    for (const Row& row : rows) {
-      QWidget* control = row.control(panel);
-      EXPECT_TRUE(Shows(row, control)) << path << ": " << row.key << " shows " << ShownBy(control).toStdString();
-      if (auto* edit = qobject_cast<CColorEdit*>(control))
-        EXPECT_EQ(edit->GetTextColor(), FieldColors::kEditedText) << path << ": " << row.key;
-    }
+    CheckRows(rows, panel, path);
     EXPECT_TRUE(Unsent()) << path;
   };
   check("typed");
@@ -380,6 +488,8 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
        }},
       {"New Network Scan, Cancel at its question", [&] { return cancelled(&CMainFrame::OnNetworkScan); }},
       {"Add to Scan, Cancel at its question", [&] { return cancelled(&CMainFrame::OnAddToScan); }},
+      {"USB Device (the USB rescan), Cancel at its question",
+       [&] { return cancelled(&CMainFrame::OnConnectUsbDevice); }},
       {"the status poll",
        [&] {
          unit->m_pController->QueueStatusPoll();
@@ -394,7 +504,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          EXPECT_TRUE(WaitUntil([&] { return name->isReadOnly(); }));
          EXPECT_TRUE(name->text().endsWith(QStringLiteral(" (Bootloader)"))) << name->text().toStdString();
          for (const Row& row : rows)
-           if (QWidget* control = row.control(panel); control != name)
+           if (QWidget* control = ShowingOf(row, panel); control != name)
              EXPECT_TRUE(Shows(row, control)) << row.key << " shows " << ShownBy(control).toStdString();
            else
              EXPECT_EQ(name->text(), QString::fromLatin1(row.value) + QStringLiteral(" (Bootloader)"));
@@ -418,12 +528,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   EXPECT_FALSE(frame.close());
   EXPECT_EQ(question.asked, asked + 1);
   ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
-  const Json::Value held = State();
-  for (const Row& row : rows) {
-    const Json::Value v = HeldAt(held, row.key);
-    const QString text = v.isString() ? QString::fromStdString(v.asString()) : QString::number(v.asInt());
-    EXPECT_TRUE(row.same(text, QString::fromLatin1(row.held))) << row.key << ": the unit holds " << text.toStdString();
-  }
+  ExpectHeld(rows, State());
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
@@ -441,6 +546,212 @@ INSTANTIATE_TEST_SUITE_P(RL300, UnitValues,
                                            Of("OpenApi", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300OpenApi),
                                            Of("AVoverIP", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300AVoverIP)),
                          NameOf);
+INSTANTIATE_TEST_SUITE_P(RL300Modes, UnitValues,
+                         ::testing::Values(Of("Varnak", "rl300", KIND_RL300, H::SLOT_RL300, false, kRL300Varnak),
+                                           StartedIn(Of("Extension", "rl300", KIND_RL300, H::SLOT_RL300, false,
+                                                        kRL300Extension),
+                                                     CTaskRL300Properties::kOpenAPI)),
+                         NameOf);
+
+// The LU8x8E, listed as a scan lists it and reached by its address: every field of its panel
+// typed, then each read path that reaches it (the panel shown again, the link opened again, the
+// link's restart after the unit applied its network settings, the status poll, New Network Scan
+// with Cancel at its question, and Add to Scan, which keeps it and scans the rest); Yes at Exit
+// puts every value on the unit, which moves to the address and port it was given. Its panel has
+// no firmware group: no firmware step reads it. Its input modes are kept in the device and sent
+// nowhere: no row.
+// (The window runs under the sanitizers and reads the unit six times over its link, and Add to
+// Scan walks the /24 for its replies: 10-15 s on a loaded machine.)
+const Row kLU8x8E[] = {
+    {FieldOf<F::FIELD_NAME>, "Stage", "name", "Stage", IsSameString},
+    {FieldOf<F::FIELD_MAC>, "00:1A:2B:3C:4D:77", "mac", "00:1A:2B:3C:4D:77", IsSameMACAddress},
+    {FieldOf<F::FIELD_IP>, "127.0.0.16", "ip", "127.0.0.16", IsSameIPAddress},
+    {FieldOf<F::FIELD_MASK>, "255.255.0.0", "mask", "255.255.0.0", IsSameIPAddress},
+    {FieldOf<F::FIELD_GATEWAY>, "127.0.0.254", "gateway", "127.0.0.254", IsSameIPAddress},
+    {FieldOf<F::FIELD_PORT>, "2323", "tcp_port", "2323", IsSameNumber},
+    {Expansion<E::EXP_INPUTS>, "12", "exp_inputs", "12", IsSameNumber},
+    {Expansion<E::EXP_OUTPUTS>, "16", "exp_outputs", "16", IsSameNumber},
+    {Expansion<E::EXP_UNIT>, "2", "exp_mode", "2", IsSameNumber},
+    {Expansion<E::EXP_SYSTEM_ADDRESS>, "5", "system_id", "5", IsSameNumber},
+};
+
+class LU8x8EValues : public ::testing::Test, protected QuestionAnswers {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnterPrivateNetNamespace());
+    ASSERT_TRUE(CopyPanelTemplates(home));
+    state = home.Path() + "state.json";
+    sim.setProcessChannelMode(QProcess::SeparateChannels);
+    sim.start(SimPath("/sim_controller"),
+              {"--profile", "lu8x8e", "--tcp", "127.0.0.6:23", "--state", state, "--verbose"});
+    while (!sim.canReadLine() && sim.waitForReadyRead(paneloverusb::kStartMs)) {
+    }
+    ASSERT_FALSE(sim.readLine().trimmed().isEmpty());
+    // The wait of a network restart (a modal countdown of seconds) is stepped here.
+    countdown.setInterval(20);
+    QObject::connect(&countdown, &QTimer::timeout, [this] {
+      if (frame.IPEngine().WaitDialog)
+        frame.IPEngine().OnWaitTimer();
+    });
+    countdown.start();
+    ASSERT_TRUE(frame.Create());
+    // As the scan lists it: its address, port and MAC, the rest read from the unit.
+    auto found = std::make_unique<CSDevice>(&frame);
+    found->m_nKind = KIND_LU8X8E;
+    found->m_strModel = DeviceModelText(KIND_LU8X8E);
+    found->m_nInputs = found->m_nOutputs = 8;
+    found->m_Dev.m_strName = found->m_strModel;
+    found->m_Dev.m_strIP = "127.0.0.6";
+    found->m_Dev.m_strTcpPort = "23";
+    found->m_Dev.m_strMAC = "00:1A:2B:3C:4D:8E";
+    found->m_Edit = found->m_Dev;
+    unit = found.get();
+    frame.m_FoundDevices.push_back(std::move(found));
+    frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    panel = static_cast<CTaskDevicePanel*>(Host().Panel(H::SLOT_LU8X8E));
+  }
+  void TearDown() override {
+    StopAnswering();
+    countdown.stop();
+    if (unit)
+      unit->StopTimer();
+    sim.terminate();
+    if (!sim.waitForFinished(paneloverusb::kStartMs))
+      sim.kill();
+  }
+
+  H& Host() { return frame.m_pPropertiesView->Host(); }
+  // The window's timers run; the device's link steps (a restart's wait) are stepped here too.
+  bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer since;
+    since.start();
+    return QTest::qWaitFor(
+        [&] {
+          if (since.elapsed() >= 100) {
+            frame.OnCommandTimer();
+            since.restart();
+          }
+          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
+            unit->RunPendingSteps();
+          return done();
+        },
+        paneloverusb::kStartMs);
+  }
+  bool Idle() const {
+    return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&
+           unit->m_LinkSteps.empty();
+  }
+  // Whether the simulator has received a command since `from` bytes of its log.
+  bool ReadSince(qsizetype from) {
+    simLog += sim.readAllStandardError();
+    return simLog.indexOf("RX ", from) >= 0;
+  }
+  qsizetype LogEnd() {
+    simLog += sim.readAllStandardError();
+    return simLog.size();
+  }
+  bool Unsent() { return Host().IsUnsent(H::PAGE_DEVICE, unit); }
+  Json::Value State() {
+    Json::Value root;
+    LoadJsonFile(state, root);
+    return root;
+  }
+  QString Logged() const { return frame.m_StatusLog.Text(); }
+  // Chosen in the Devices pane: the link opens and the unit is read.
+  void Choose() {
+    const qsizetype from = LogEnd();
+    frame.SelectCanvasDevice(unit, true);
+    ASSERT_EQ(Host().ShownPanel(), panel);
+    ASSERT_EQ(panel->Device(), unit);
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(from); })) << Logged().right(2000).toStdString();
+  }
+
+  TempHome home;
+  QString state;
+  QProcess sim;
+  QByteArray simLog;
+  QTimer countdown;
+  ScanFrame frame;
+  CSDevice* unit = nullptr;
+  CTaskDevicePanel* panel = nullptr;
+};
+
+TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
+  ASSERT_NO_FATAL_FAILURE(Choose());
+  const std::vector<Row> rows(std::begin(kLU8x8E), std::end(kLU8x8E));
+  for (const Row& row : rows)
+    ASSERT_NO_FATAL_FAILURE(SetRow(row, panel));
+  CheckRows(rows, panel, "typed");
+  EXPECT_TRUE(Unsent());
+
+  struct ReadPath {
+    const char* what;
+    std::function<void()> run;  // returns once the unit was asked and the link is idle again
+  };
+  const auto read = [&](const std::function<void()>& ask) {
+    const qsizetype from = LogEnd();
+    ask();
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(from); })) << Logged().right(2000).toStdString();
+  };
+  const ReadPath paths[] = {
+      {"another unit shown, then this one again",
+       [&] {
+         frame.SelectCanvasDevice(nullptr, true);
+         Host().ShowProperties(H::PAGE_NONE, nullptr);
+         ASSERT_NO_FATAL_FAILURE(Choose());
+       }},
+      {"the link opened again", [&] { read([&] { unit->OnLinkOpened(true); }); }},
+      {"the link's restart after the unit applied its network settings",
+       [&] { read([&] { unit->OnNetworkSettingsApplied(23); }); }},
+      {"the status poll",
+       [&] {
+         read([&] {
+           unit->m_pController->QueueStatusPoll();
+           ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
+         });
+       }},
+      {"New Network Scan, Cancel at its question",
+       [&] {
+         answers = {"Cancel"};
+         frame.OnNetworkScan();
+         EXPECT_EQ(asked, 1);
+         ASSERT_EQ(frame.m_FoundDevices.size(), 1u);
+         ASSERT_EQ(frame.m_FoundDevices.front().get(), unit);
+       }},
+      {"Add to Scan, which keeps the unit, then the unit chosen again",
+       [&] {
+         frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
+         frame.OnAddToScan();
+         frame.Scan().NetworkScan().OnCommandStep();
+         frame.Scan().NetworkScan().OnCommandStep();
+         EXPECT_EQ(asked, 1) << "no question: it keeps the unit";
+         ASSERT_EQ(frame.m_FoundDevices.size(), 1u) << Logged().right(2000).toStdString();
+         ASSERT_EQ(frame.m_FoundDevices.front().get(), unit);
+         Host().ShowProperties(H::PAGE_NONE, nullptr);
+         frame.SelectCanvasDevice(nullptr, true);
+         ASSERT_NO_FATAL_FAILURE(Choose());
+       }},
+  };
+  for (const ReadPath& path : paths) {
+    SCOPED_TRACE(path.what);
+    path.run();
+    if (HasFatalFailure())
+      return;
+    ASSERT_EQ(Host().ShownPanel(), panel);
+    CheckRows(rows, panel, path.what);
+    EXPECT_TRUE(Unsent()) << path.what;
+  }
+
+  answers = {"Yes"};
+  EXPECT_FALSE(frame.close());
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(WaitUntil([&] { return !frame.isVisible(); })) << Logged().right(3000).toStdString();
+  ExpectHeld(rows, State());
+  EXPECT_TRUE(Logged().contains("Device settings: every unit has taken them.")) << Logged().right(3000).toStdString();
+}
 
 // A receiver and a transmitter of a sim_iptv site: every field of their panels typed right after
 // the panel opened (before the answers to the panel's first read), then each read path that
