@@ -319,7 +319,8 @@ void SetRow(const Row& row, CTaskDevicePanel* panel) {
                                                : QAbstractSlider::SliderSingleStepAdd);
     QCoreApplication::processEvents();
   } else if (row.how == How::Press) {
-    ASSERT_NE(ShownBy(ShowingOf(row, panel)), QString::fromLatin1(row.value)) << row.key << ": a press that changes nothing";
+    ASSERT_NE(ShownBy(ShowingOf(row, panel)), QString::fromLatin1(row.value))
+        << row.key << ": a press that changes nothing";
     static_cast<QAbstractButton*>(control)->click();
   } else if (auto* list = qobject_cast<QComboBox*>(control)) {
     const int entry = list->findText(QString::fromLatin1(row.value));

@@ -238,7 +238,8 @@ TEST_F(RenamedUnit, ANotTakenUnitIsNamedByTheNameItTook) {
   ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); })) << Logged().right(2000).toStdString();
   const FakePrompts::Box& box = prompts.boxes.back();
   EXPECT_TRUE(box.text.contains("QX-HC4100 \"Stage\": ")) << box.text.toStdString();
-  EXPECT_TRUE(Logged().contains("Device settings not taken by QX-HC4100 \"Stage\".")) << Logged().right(2000).toStdString();
+  EXPECT_TRUE(Logged().contains("Device settings not taken by QX-HC4100 \"Stage\"."))
+      << Logged().right(2000).toStdString();
   EXPECT_TRUE(Unsent(H::PAGE_DEVICE, unit)) << "the port stays unsent";
 }
 
