@@ -556,12 +556,12 @@ INSTANTIATE_TEST_SUITE_P(RL300Modes, UnitValues,
                          NameOf);
 
 // The LU8x8E, listed as a scan lists it and reached by its address: every field of its panel
-// typed, then each read path that reaches it (the panel shown again, the link opened again, the
-// link's restart after the unit applied its network settings, the status poll, New Network Scan
-// with Cancel at its question, and Add to Scan, which keeps it and scans the rest); Yes at Exit
-// puts every value on the unit, which moves to the address and port it was given. Its panel has
-// no firmware group: no firmware step reads it. Its input modes are kept in the device and sent
-// nowhere: no row.
+// typed while the panel's first read is on its way, then each read path that reaches it (the
+// panel shown again, the link opened again, the link's restart after the unit applied its
+// network settings, the status poll, New Network Scan with Cancel at its question, and Add to
+// Scan, which keeps it and scans the rest); Yes at Exit puts every value on the unit, which
+// moves to the address and port it was given. Its panel has no firmware group: no firmware step
+// reads it. Its input modes are kept in the device and sent nowhere: no row.
 // (The window runs under the sanitizers and reads the unit six times over its link, and Add to
 // Scan walks the /24 for its replies: 10-15 s on a loaded machine.)
 const Row kLU8x8E[] = {
@@ -682,11 +682,16 @@ protected:
 };
 
 TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
-  ASSERT_NO_FATAL_FAILURE(Choose());
+  // Typed at once, while the panel's first read of the unit is on its way.
+  const qsizetype first = LogEnd();
+  frame.SelectCanvasDevice(unit, true);
+  ASSERT_EQ(Host().ShownPanel(), panel);
+  ASSERT_FALSE(Idle());
   const std::vector<Row> rows(std::begin(kLU8x8E), std::end(kLU8x8E));
   for (const Row& row : rows)
     ASSERT_NO_FATAL_FAILURE(SetRow(row, panel));
-  CheckRows(rows, panel, "typed");
+  ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(first); })) << Logged().right(2000).toStdString();
+  CheckRows(rows, panel, "the panel's first read");
   EXPECT_TRUE(Unsent());
 
   struct ReadPath {
