@@ -7,11 +7,11 @@
 // was given at its network restart, and the program follows it there.
 // The encoder's ports 2 and 3 take group ids only as control extensions: a third case (encoder
 // ports) keeps port 2 one (the unit's mode) and makes port 3 one, and sets their group ids; it
-// also gives port 3 RS-232 with its serial lists, and port 3's level at its Maximum button.
+// also makes port 1 a trigger input (the other cases keep its IR Input, where its IR source
+// counts) and gives port 3 RS-232 with its serial lists, and port 3's level at its Maximum.
 // Not in the table: HPD and HDCP (shown only); on the encoder the output box and the audio type
-// (shown only) and the group ids of a port that is not a control extension (disabled); port 1's
-// configuration (it keeps IR Input, where its IR source counts). A scan's refresh is Add to
-// Scan's scan here (a New Network Scan drops the unit, after asking).
+// (shown only) and the group ids of a port that is not a control extension (disabled). A scan's
+// refresh is Add to Scan's scan here (a New Network Scan drops the unit, after asking).
 // (The window runs under the sanitizers and reads the unit six times over its link, with the
 // network restart stepped in ticks: 10-15 s a case on a loaded machine.)
 #include "app/dockingpanes.h"
@@ -187,7 +187,9 @@ const Control kControls[] = {
     {"ports.1.bits", kBoth, How::Choose, SerialOf<1, 1544>, "1", "7", IsSameNumber},
     {"ports.1.parity", kBoth, How::Choose, SerialOf<1, 1545>, "2", "2", IsSameNumber},
     {"ports.1.stop", kBoth, How::Choose, SerialOf<1, 1546>, "2", "2", IsSameNumber},
-    // The encoder ports' case: port 3 in RS-232 with its own lists, its level at its Maximum.
+    // The encoder ports' case: port 1 a trigger input, port 3 in RS-232 with its own lists, its
+    // level at its Maximum.
+    {"ports.0.cfg", kEncoderPorts, How::Choose, ConfigurationOf<0>, "4", "4", IsSameNumber},
     {"ports.2.cfg", kEncoderPorts, How::Choose, ConfigurationOf<2>, "3", "3", IsSameNumber},
     {"ports.2.baud", kEncoderPorts, How::Choose, SerialOf<2, 1543>, "4", "9600", IsSameNumber},
     {"ports.2.bits", kEncoderPorts, How::Choose, SerialOf<2, 1544>, "1", "7", IsSameNumber},
