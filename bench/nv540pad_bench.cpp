@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     wall->m_Cells[size_t(k)].m_nInput = 1 + k % 4;
   sw->m_VideoWalls.push_back(std::move(wall));
   frame.ShowDeviceOnCanvas(sw, true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   CDeviceProject* project = frame.View()->GetProject();
   if (!project)
     return 1;

@@ -38,7 +38,7 @@ void CFramePanelServices::SetFoundElementProperty(CDeviceProject* project, CElem
 
 void CFramePanelServices::InvalidateCanvas() { m_frame.InvalidateCanvas(); }
 
-void CFramePanelServices::ShowObjectProperties(CSDevice* device) { m_frame.ShowObjectProperties(device); }
+void CFramePanelServices::ShowObjectProperties(CSDevice* device) { m_frame.Selection().ShowObjectProperties(device); }
 
 void CFramePanelServices::AddStatusLineTimed(const QString& text) { m_frame.AddStatusLineTimed(text); }
 
@@ -73,7 +73,7 @@ void CFramePanelServices::SelectIPReceiver(int index) {
     m_frame.SelectIPReceiver(&m_frame.IPEngine().Receivers[static_cast<size_t>(index)], true, false);
 }
 
-IODeviceInfo* CFramePanelServices::SelectedSwitcherOutput() const { return m_frame.m_pSelectedPort; }
+IODeviceInfo* CFramePanelServices::SelectedSwitcherOutput() const { return m_frame.Selection().m_pSelectedPort; }
 
 void CFramePanelServices::SelectSwitcherOutput(IODeviceInfo* output, bool force) {
   m_frame.SelectSwitcherOutput(output, force);

@@ -101,6 +101,8 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
   m_pSettingsHost = std::make_unique<FrameSettingsHostAdapter>(*this);
   m_pSettings = std::make_unique<CFrameSettings>(*m_pSettingsHost, *this, QString::fromLatin1(kVersion));
+  m_pSelectionHost = std::make_unique<SelectionHostAdapter>(*this);
+  m_pSelection = std::make_unique<CSelectionRouting>(*m_pSelectionHost, *this, m_IPEngine);
   m_pScanHost = std::make_unique<ScanHostAdapter>(*this);
   m_pScan = std::make_unique<CScanConnections>(
       *m_pScanHost, *this, m_Router, m_IPEngine, m_CommandSockets,
@@ -166,16 +168,14 @@ CMainFrame::~CMainFrame() {
   // Nothing may post to this window any more.
   qxms::IMessagePoster* mine = &m_Poster;
   g_hMainWnd.compare_exchange_strong(mine, nullptr);
-  m_HeldPresses.clear();  // unsaid: the window is going
-  m_nHeldPressesOver = 0;
-  DropCanvasSoon();  // a panel read for a later turn goes before the image store too
+  m_pSelection->DropForWindowEnd();  // a panel read for a later turn goes before the image store too
   if (m_wndView) {
     m_wndView->SetProject(nullptr);  // before the image store its pictures come from
     m_wndView->StopClockTimer();
     m_wndView->SetMainFrame(nullptr);
   }
-  m_pCanvasDevice = nullptr;
-  m_pSelectedDevice = nullptr;
+  m_pSelection->m_pCanvasDevice = nullptr;
+  m_pSelection->m_pSelectedDevice = nullptr;
   m_pScan->Shutdown();
   m_pDesigner->m_bEmulation = 0;
   m_DiscoveredDevices.Clear();
@@ -184,7 +184,7 @@ CMainFrame::~CMainFrame() {
   DeleteDevices(m_FoundDevices);
   DeleteDevices(m_SwitcherDevices);
   m_pDirectDevice = nullptr;
-  m_pCanvasObject = nullptr;
+  m_pSelection->m_pCanvasObject = nullptr;
   m_pProject.reset();
   m_StatusLog.SetView(nullptr);
   m_pMessagePane = nullptr;
@@ -322,7 +322,7 @@ public:
   CChildView* CanvasView() override { return m_frame.m_wndView; }
   ICanvasHost* CanvasHost() override { return &m_frame; }
   CLibDeviceView* LibraryDeviceView() override { return m_frame.m_pLibDeviceView; }
-  CSDevice* CanvasDevice() override { return m_frame.m_pCanvasDevice; }
+  CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
   int DetailLogLevel() override { return m_frame.m_bDetailLog; }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
@@ -610,20 +610,19 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
-  for (CSDevice** slot : {&m_pSelectedDevice, &m_pCanvasDevice, &m_pCanvasObject, &m_pConfigDevice, &m_pDirectDevice})
+  // Its inputs and outputs go with it from the port slot.
+  m_pSelection->ForgetDevice(device);
+  for (CSDevice** slot : {&m_pConfigDevice, &m_pDirectDevice})
     if (*slot == device)
       *slot = nullptr;
   // Nor may work waiting for a later turn reach it (a panel asked for it, and read for it, goes
   // now).
   qxms::TurnWait::ObjectGone(device);
-  // Its inputs and outputs go with it: a selected one and the page that shows it.
+  // And the page that shows one of its inputs and outputs.
   for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
-    for (const auto& port : *list) {
-      if (port.get() == m_pSelectedPort)
-        m_pSelectedPort = nullptr;
+    for (const auto& port : *list)
       if (m_pPropertiesView)
         m_pPropertiesView->Host().ForgetObject(port.get());
-    }
 }
 
 // --- posted messages
@@ -697,7 +696,7 @@ int CMainFrame::OnPreviewImage(uintptr_t, intptr_t lParam) { return m_pFirmware-
 CSDevice* CMainFrame::LinkedDevice() const {
   if (m_pDirectDevice)
     return m_pDirectDevice;
-  return m_pCanvasDevice ? m_pCanvasDevice : m_pSelectedDevice;
+  return m_pSelection->m_pCanvasDevice ? m_pSelection->m_pCanvasDevice : m_pSelection->m_pSelectedDevice;
 }
 
 void CMainFrame::InvalidateCanvas() {
@@ -748,7 +747,8 @@ public:
   void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
   void DropReplySlots() override { m_frame.m_IPEngine.ReplySlots.clear(); }
   ILoadingDialog* FirmwareLoadingDialog() override {
-    for (CSDevice* device : {m_frame.m_pCanvasDevice, m_frame.m_pSelectedDevice, m_frame.m_pDirectDevice})
+    for (CSDevice* device :
+         {m_frame.m_pSelection->m_pCanvasDevice, m_frame.m_pSelection->m_pSelectedDevice, m_frame.m_pDirectDevice})
       if (device)
         return device->m_pProgressDialog.get();
     return nullptr;
@@ -756,7 +756,7 @@ public:
   void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
   void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
   QWidget* DialogParent() override { return &m_frame; }
-  CSDevice* CanvasObject() override { return m_frame.m_pCanvasObject; }
+  CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
   int RequestNextPreview(CSDevice& sw) override { return m_frame.m_IPSwitcher.RequestNextPreview(sw); }
   ESTextureCache& TextureCache() override { return m_frame.m_TextureCache; }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
@@ -783,7 +783,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   }
   CloseDeviceLinks();
   // Nothing asked for a later turn runs on a window that has closed.
-  DropCanvasSoon();
+  m_pSelection->DropCanvasSoon();
   if (m_pControllerView)
     m_pControllerView->DropPendingChoice();
   m_pSettings->OnDestroy();
@@ -816,18 +816,37 @@ private:
   CMainFrame& m_frame;
 };
 
-void CMainFrame::TakeTypedField() {
-  if (m_pPropertiesView)
-    m_pPropertiesView->Host().EndTyping();
-}
+// What the selection asks of the window.
+class CMainFrame::SelectionHostAdapter : public ISelectionHost {
+public:
+  explicit SelectionHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CPropertiesView* PropertiesView() override { return m_frame.m_pPropertiesView; }
+  void FitPropertiesPane() override { m_frame.m_Panes.FitToContent(CDockingPaneManager::ID_PANE_PROPERTIES); }
+  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
+  void ShowEveryDeviceCategory() override {
+    if (m_frame.m_pProjectView && m_frame.m_pProjectView->ContentWindow())
+      m_frame.m_pProjectView->RefreshTree(false);
+    m_frame.m_nDeviceFilter = kAllDeviceCategories;
+    m_frame.UpdateFilterButtons();
+  }
+  void ClearSelectedElement() override { m_frame.m_pDesigner->m_pSelectedElement = nullptr; }
+  CSDevice* EditedIPSwitcher() override { return m_frame.SwitcherAt(2); }
+  void StopPreview() override { m_frame.StopPreview(); }
+  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+  void RefreshAllDevices(int kind, int index) override { m_frame.RefreshAllDevices(kind, index); }
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  bool IsWindowGoing() override { return m_frame.m_pSettings->IsDestroyed(); }
+
+private:
+  static constexpr int kAllDeviceCategories = 255;
+  CMainFrame& m_frame;
+};
 
 void CMainFrame::CloseDeviceLinks() {
-  for (CSDevice** slot : {&m_pCanvasDevice, &m_pSelectedDevice}) {
-    CSDevice* device = *slot;
-    *slot = nullptr;
-    if (device)
-      device->CloseLink();
-  }
+  m_pSelection->CloseLinks();
   // The link's pauses would outlive the window: what it holds goes out now.
   m_ControllerLink.CloseNow();
 }
@@ -887,7 +906,7 @@ CSDevice* CMainFrame::DecoderAt(int index) {
 bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
   if (!device)
     return false;
-  if (device == m_pSelectedDevice || device == m_pCanvasDevice || device == m_pDirectDevice)
+  if (device == m_pSelection->m_pSelectedDevice || device == m_pSelection->m_pCanvasDevice || device == m_pDirectDevice)
     return true;
   using Devices = std::vector<std::unique_ptr<CSDevice>>;
   for (const Devices* list : std::initializer_list<const Devices*>{
@@ -988,11 +1007,9 @@ void CMainFrame::CloseScanLinks(bool keepConfiguration, bool allSlots) {
   m_pDirectDevice = nullptr;
   m_DirectDevice.reset();
   CloseDeviceLinks();
-  m_pCanvasDevice = nullptr;
-  m_pSelectedDevice = nullptr;
   if (allSlots) {
-    m_pCanvasObject = nullptr;
-    m_pSelectedPort = nullptr;
+    m_pSelection->m_pCanvasObject = nullptr;
+    m_pSelection->m_pSelectedPort = nullptr;
     m_IPEngine.SelectedTx = m_IPEngine.SelectedRx = -1;
   }
 }
@@ -1093,18 +1110,15 @@ bool CMainFrame::IsTreeObjectAlive(int image, const void* data) const {
   }
 }
 
-IPTransmitterInfo* CMainFrame::SelectedTransmitter() const {
-  const int i = m_IPEngine.SelectedTx;
-  auto& list = const_cast<CIPCommandEngine&>(m_IPEngine).Transmitters;
-  return i >= 0 && i < m_IPEngine.TransmitterCount && i < static_cast<int>(list.size()) ? &list[static_cast<size_t>(i)]
-                                                                                        : nullptr;
-}
-
-IPReceiverInfo* CMainFrame::SelectedReceiver() const {
-  const int i = m_IPEngine.SelectedRx;
-  auto& list = const_cast<CIPCommandEngine&>(m_IPEngine).Receivers;
-  return i >= 0 && i < m_IPEngine.ReceiverCount && i < static_cast<int>(list.size()) ? &list[static_cast<size_t>(i)]
-                                                                                     : nullptr;
+// A lost unit that is selected again: the IP switchers bound to the found units once more.
+void CMainFrame::RefreshAllDevices(int, int) {
+  for (const auto& sw : m_SwitcherDevices)
+    if (sw)
+      m_IPSwitcher.SyncIPSwitcher(*sw);
+  RefreshProjectView();
+  if (m_pControllerView)
+    m_pControllerView->RefreshTree(true);
+  InvalidateCanvas();
 }
 
 void CMainFrame::RefreshProjectView() {

@@ -26,6 +26,7 @@
 #include "app/projecttransfer.h"
 #include "app/propertiesview.h"
 #include "app/scan/scanconnections.h"
+#include "app/selection/selectionrouting.h"
 #include "app/sproject.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
@@ -65,6 +66,7 @@ class QTimer;
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CSDevice;
@@ -130,7 +132,7 @@ public:
   bool SaveStatusLog() override;
 
   // --- the device layer's view of the main window
-  void ShowDevicePropertiesIfSelected(CSDevice* device) override;
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_pSelection->ShowDevicePropertiesIfSelected(device); }
   // A deleted device leaves Properties first.
   void OnDeviceDeleted(CSDevice* device) override;
   int TrafficLogLevel() const override { return m_bDetailLog; }
@@ -208,7 +210,7 @@ public:
   // The canvas always emulates; a test clears m_bCanvasOwner to reach the designer paths.
   bool IsCanvasOwner() const override { return m_bCanvasOwner; }
   bool m_bCanvasOwner = true;
-  CSDevice* GetCanvasObject() const override { return m_pCanvasObject; }
+  CSDevice* GetCanvasObject() const override { return m_pSelection->m_pCanvasObject; }
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
   static QString GetTagValue(const QString& text, const QString& tag);
@@ -217,8 +219,10 @@ public:
 
   // --- the device layer's links: selection slots, the timer service, the controller TCP link
   bool IsControllerConnected() const { return m_ControllerLink.IsControllerConnected(); }
-  void SelectDevice(CSDevice* device, bool showAgain) override;
-  void SelectCanvasDevice(CSDevice* device, bool showAgain) override;
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_pSelection->SelectDevice(device, showAgain); }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
+    m_pSelection->SelectCanvasDevice(device, showAgain);
+  }
   void RefreshProjectView() override;
   // The Devices tree empty at once and built again on a later turn: its items point at what
   // is about to be deleted.
@@ -239,8 +243,8 @@ public:
 
   // --- what the controller TCP link needs of the window
   int VerboseLevel() const override { return m_bDetailLog; }
-  CSDevice* CanvasDevice() override { return m_pCanvasDevice; }
-  CSDevice* SelectedDevice() override { return m_pSelectedDevice; }
+  CSDevice* CanvasDevice() override { return m_pSelection->m_pCanvasDevice; }
+  CSDevice* SelectedDevice() override { return m_pSelection->m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
   bool IsDownloadCaptureActive() override { return m_IPMatrix.IsDownloadCaptureActive(); }
   bool IsRescanActive() override { return m_Rescan.IsActive(); }
@@ -288,8 +292,8 @@ public:
   void RunWaitDialog(int totalSeconds) override;
   void SetWaitDialogSeconds(int seconds) override;
   void EndWaitDialog() override;
-  void ShowTransmitterProperties(int index) override;
-  void ShowReceiverProperties(int index) override;
+  void ShowTransmitterProperties(int index) override { m_pSelection->ShowTransmitterProperties(index); }
+  void ShowReceiverProperties(int index) override { m_pSelection->ShowReceiverProperties(index); }
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
   // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
@@ -335,26 +339,30 @@ public:
   // The Devices tree's group handles: the two switcher items, Controllers, Switchers, Processors.
   std::array<TreeItemHandle, nettree::kGroups> m_DeviceGroups{};
 
-  // --- selection and Properties routing (mainfrm_selection.cpp): one selection for the
-  //     whole program decides what Properties shows and which device link is open
-  void SelectSwitcherInput(IODeviceInfo* port, bool show) override;
-  void SelectSwitcherOutput(IODeviceInfo* port, bool show) override;
-  void ClearSelections() override;
-  void ShowObjectProperties(void* object);
+  // --- selection and Properties routing (selection/selectionrouting.h): one selection for the
+  //     whole program decides what Properties shows and which device link is open, and brings
+  //     a device's panel onto the canvas; the window forwards what its interfaces are asked
+  CSelectionRouting& Selection() { return *m_pSelection; }
+  class SelectionHostAdapter;
+  std::unique_ptr<SelectionHostAdapter> m_pSelectionHost;
+  std::unique_ptr<CSelectionRouting> m_pSelection;
+  void SelectSwitcherInput(IODeviceInfo* port, bool show) override { m_pSelection->SelectSwitcherInput(port, show); }
+  void SelectSwitcherOutput(IODeviceInfo* port, bool show) override { m_pSelection->SelectSwitcherOutput(port, show); }
+  void ClearSelections() override { m_pSelection->ClearSelections(); }
   // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
   // both arguments are informative only.
   void RefreshAllDevices(int kind = 0, int index = 0) override;
-  void RefreshCanvasAudioPage() override;
+  void RefreshCanvasAudioPage() override { m_pSelection->RefreshCanvasAudioPage(); }
   void OnProjectNodeChanged(void*) {}
-  // Properties shows the object on the page (Properties is not there before Create()).
-  void ShowPropertiesPage(int page, void* object);
   // --- what the canvas's live panel asks of the window
   bool HasWindow() const override { return m_bFrameReady != 0; }
   // The switcher panel logic the devices drive their panels through (tests may put a fake).
   ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
   ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
   void OnProjectReleased(CDeviceProject* project) override { m_pDesigner->OnProjectReleased(project); }
-  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override;
+  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override {
+    return m_pSelection->HoldPanelPress(project, std::move(press));
+  }
   CElement* GetSelectedElement() const override { return m_pDesigner->m_pSelectedElement; }
   int GetEditMode() const override { return m_pDesigner->m_nEditMode; }
 
@@ -378,17 +386,10 @@ public:
   // --- the scan switchers (entries 0 and 1 of the IP switcher list)
   void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
   void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
-  // Makes the device the one drawn on the canvas; without `force` nothing when it already is.
-  // The device is the canvas object at return; its panel comes on the turns after, as a panel
-  // shown soon comes (its template read beside the window, its project loaded a turn's share a
-  // step), fitted to the device as it stands then. A panel of the same device still coming stays
-  // asked; a device without a panel template leaves a panel coming as it leaves one shown.
-  void ShowDeviceOnCanvas(CSDevice* device, bool force) override;
-  void ShowDeviceOnCanvasSoon(CSDevice* device) override;
-  bool CanvasShowPending() const override { return m_pCanvasSoon || m_CanvasWait.Pending(); }
-  // The panel asked for and still coming, shown now: its template read and its project loaded in
-  // this turn (for code and tests that need the panel at once, never a user's path).
-  void ShowCanvasPanelNow();
+  // The device drawn on the canvas, its panel on the turns after (CSelectionRouting).
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_pSelection->ShowDeviceOnCanvas(device, force); }
+  void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_pSelection->ShowDeviceOnCanvasSoon(device); }
+  bool CanvasShowPending() const override { return m_pSelection->CanvasShowPending(); }
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
@@ -426,14 +427,18 @@ public:
   bool IsTreeObjectAlive(int image, const void* data) const override;
   int DevicesViewMode() const override { return m_nDevicesViewMode; }
   int ConnectionMode() const override { return m_pScan->NetworkScan().m_nConnectionMode; }
-  CSDevice* GetSelectedDevice() const override { return m_pSelectedDevice; }
-  CSDevice* CanvasSelectedDevice() const override { return m_pCanvasDevice; }
-  IPTransmitterInfo* SelectedTransmitter() const override;
-  IPReceiverInfo* SelectedReceiver() const override;
+  CSDevice* GetSelectedDevice() const override { return m_pSelection->m_pSelectedDevice; }
+  CSDevice* CanvasSelectedDevice() const override { return m_pSelection->m_pCanvasDevice; }
+  IPTransmitterInfo* SelectedTransmitter() const override { return m_pSelection->SelectedTransmitter(); }
+  IPReceiverInfo* SelectedReceiver() const override { return m_pSelection->SelectedReceiver(); }
   void ShowDevicesAsTree() override;
   void ShowDevicesAsIcons() override;
-  void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override;
-  void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override;
+  void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override {
+    m_pSelection->SelectIPTransmitter(record, show, read);
+  }
+  void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override {
+    m_pSelection->SelectIPReceiver(record, show, read);
+  }
   CSProjectView* ProjectView() const { return m_pProjectView; }
   int RibbonContext() const override { return m_nRibbonContext; }
   CSProject* ControlProject() const override { return m_pProject.get(); }
@@ -445,13 +450,13 @@ public:
   int ReceiverCount() const override;
   IPTransmitterInfo* TransmitterAt(int index) const override;
   IPReceiverInfo* ReceiverAt(int index) const override;
-  int SelectedTransmitterIndex() const override { return SelectedTransmitter() ? m_IPEngine.SelectedTx : -1; }
-  int SelectedReceiverIndex() const override { return SelectedReceiver() ? m_IPEngine.SelectedRx : -1; }
-  IODeviceInfo* SelectedPort() const override { return m_pSelectedPort; }
+  int SelectedTransmitterIndex() const override { return m_pSelection->SelectedTransmitterIndex(); }
+  int SelectedReceiverIndex() const override { return m_pSelection->SelectedReceiverIndex(); }
+  IODeviceInfo* SelectedPort() const override { return m_pSelection->m_pSelectedPort; }
   bool IsCommandBuilt(int id) const override { return m_Router.ClassOf(id) == CommandClass::Acts; }
   void RunCommand(int id) override { SendCommand(id); }
   // The field being typed in the Properties pane is judged whole, the focus left where it is.
-  void TakeTypedField() override;
+  void TakeTypedField() override { m_pSelection->TakeTypedField(); }
   // Commands 552, 555, 556 and 558: the IP System pane's edits.
   void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
@@ -518,69 +523,12 @@ public:
   // The question every command that drops units asks first, and the sends of its Yes.
   std::unique_ptr<CSendBeforeDrop> m_pSendBeforeDrop;
 
-  // --- devices (owned) and selection slots (not owned)
+  // --- devices (owned); the selection slots are CSelectionRouting's
   int m_nSwitcherStep = 0;
   int m_nScanRegistration = 0;
   CSDevice* m_pDirectDevice = nullptr;
   CSDevice* m_pConfigDevice = nullptr;  // the encoder whose probe gave a configuration text
   std::unique_ptr<CSDevice> m_DirectDevice;  // owns what m_pDirectDevice points at
-  CSDevice* m_pSelectedDevice = nullptr;
-  CSDevice* m_pCanvasDevice = nullptr;
-  CSDevice* m_pCanvasObject = nullptr;
-  // The device ShowDeviceOnCanvasSoon shows on later turns, its panel once read, and their
-  // wait: a direct show or the window's end drop them (DropCanvasSoon); the device's deletion
-  // drops them too, and the configuration's panel is asked again for the one that replaces it.
-  // ShowDeviceOnCanvas and SelectCanvasDevice ask for their panels the same way, having set the
-  // slots in their own step: the step that shows it then shows only the panel.
-  enum class CanvasSoon { Object, Panel, DevicePanel };
-  CSDevice* m_pCanvasSoon = nullptr;
-  CanvasSoon m_CanvasSoonKind = CanvasSoon::Object;
-  bool m_bCanvasSoonBegun = false;  // its template taken in and its load begun
-  bool m_bCanvasWaitCursor = false;  // the wait cursor is set while a panel comes
-  // Presses on the shown panel of the device whose new panel comes (Link shows the configuration
-  // again): each runs on the new panel once it is shown, in order. A few hands' worth is kept;
-  // they go, said, with a panel that does not come.
-  static constexpr size_t kHeldPressesMax = 64;
-  std::vector<std::function<void(CDeviceProject&)>> m_HeldPresses;
-  CSDevice* m_pHeldPressDevice = nullptr;
-  size_t m_nHeldPressesOver = 0;
-  void RunHeldPresses(CSDevice* device);
-  void DropHeldPresses();
-  void AskCanvasSoon(CSDevice* device, CanvasSoon kind);
-  // A panel for the device, asked by a show that set the slots itself.
-  void AskPanelOnCanvas(CSDevice* device, CanvasSoon kind);
-  // The step that shows the panel asked for.
-  void ShowCanvasSoonPanel();
-  void SetCanvasWaitCursor(bool on);
-  // A panel shown soon would set the canvas object when it comes: what is asked now drops it.
-  // (A panel asked by a show that set the slots itself stays, as the panel would stay shown.)
-  void DropCanvasObjectSoon();
-  std::unique_ptr<CDeviceProject> m_pCanvasSoonPanel;
-  // Its load, while elements are left to load (a step a turn's share): it goes before the panel.
-  std::unique_ptr<CProjectLoad> m_pCanvasSoonLoad;
-  // What the load reads, let go beside the window once the load ends.
-  std::shared_ptr<const Json::Value> m_pCanvasSoonRoot;
-  void EndCanvasSoonLoad();
-  // Its template's read on the file pool, from the ask until the first step takes it in: the
-  // canvas wait is held until it is in.
-  std::shared_ptr<CChildView::TemplateRead> m_pCanvasSoonRead;
-  void BeginCanvasSoonLoad(CChildView::TemplateLoad begun);
-  static constexpr int kCanvasLoadTurnMs = 8;
-  // A step of a panel shown soon (its template read, or fitted and shown) takes about this much at
-  // thousands of ports, with the window's paint after it: it waits for a turn that holds little so
-  // far, a few passes at most.
-  static constexpr int kCanvasStepRoomMs = 9;
-  static constexpr int kCanvasStepWaits = 3;
-  qxms::TurnWait m_CanvasWait{this, {.roomMs = kCanvasStepRoomMs, .keepMs = kCanvasStepRoomMs, .busyTurns = kCanvasStepWaits}};
-  void DropCanvasSoon();
-  void AskCanvasStep(bool read);
-  // A share of the soon panel's load; false once it is whole.
-  bool LoadCanvasSoonPiece();
-  // The configuration's panel, for whatever configuration is entry 2 when its turn comes.
-  void ShowConfigurationSoon();
-  // The canvas object and its panel, read on an earlier turn (null: none to show).
-  void ShowPanelOnCanvas(CSDevice* device, bool force, std::unique_ptr<CDeviceProject> panel);
-  IODeviceInfo* m_pSelectedPort = nullptr;
   std::vector<std::unique_ptr<CSDevice>> m_FoundDevices;
   CDiscoveryList m_DiscoveredDevices;
   std::vector<std::unique_ptr<CSDevice>> m_SwitcherDevices;  // the two built-in IP switchers first
@@ -754,9 +702,13 @@ private:
     int DecoderCount() override { return m_frame.DecoderCount(); }
     CSDevice* DecoderAt(int index) override { return m_frame.DecoderAt(index); }
     CIPCommandEngine& IPEngine() override { return m_frame.m_IPEngine; }
-    void SelectIPTransmitter(int index, bool show, bool read) override;
-    void SelectIPReceiver(int index, bool show, bool read) override;
-    CSDevice* SelectedDevice() override { return m_frame.m_pSelectedDevice; }
+    void SelectIPTransmitter(int index, bool show, bool read) override {
+      m_frame.m_pSelection->SelectIPTransmitterAt(index, show, read);
+    }
+    void SelectIPReceiver(int index, bool show, bool read) override {
+      m_frame.m_pSelection->SelectIPReceiverAt(index, show, read);
+    }
+    CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
     bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
     IControllerTcpLink* ControllerTcpLink() override { return &m_frame.m_ControllerTcp; }
     QString SwitchersFolder() override;
@@ -787,10 +739,10 @@ private:
     QWidget* DialogParent() override { return &m_frame; }
     int RunDialog(CDialog& dialog) override;
     QString SwitchersFolder() override;
-    CSDevice* CanvasObject() override { return m_frame.m_pCanvasObject; }
+    CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
     void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
-    CSDevice* CanvasDevice() override { return m_frame.m_pCanvasDevice; }
-    CSDevice* SelectedDevice() override { return m_frame.m_pSelectedDevice; }
+    CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
+    CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
     CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
     IDeviceHost* SwitcherOwner() override { return &m_frame; }
     void SetRibbonCheck(int id, bool checked) override;

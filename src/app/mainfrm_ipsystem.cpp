@@ -62,7 +62,7 @@ bool CMainFrame::LoadSwitcherFile(const QString& name) {
   // place on the canvas to the one loaded, not to an empty canvas. One whose panel is still to
   // come is asked again where it waits (ShowDeviceOnCanvasSoon).
   CSDevice* going = SwitcherAt(2);
-  const bool drawn = going && m_pCanvasObject == going;
+  const bool drawn = going && GetCanvasObject() == going;
   TakeSwitcherFile(read);
   if (CSDevice* sw = SwitcherAt(2); drawn && sw)
     ShowDeviceOnCanvasSoon(sw);
@@ -74,8 +74,8 @@ bool CMainFrame::LoadSwitcherFile(const QString& name) {
 
 bool CMainFrame::ReadSwitcherFile(const QString& name, SwitcherFileRead& read) {
   // A port of the configuration that goes may not stay selected or shown.
-  if (m_pSelectedPort && IsPortOfConfiguration(m_SwitcherDevices, m_pSelectedPort)) {
-    m_pSelectedPort = nullptr;
+  if (SelectedPort() && IsPortOfConfiguration(m_SwitcherDevices, SelectedPort())) {
+    m_pSelection->m_pSelectedPort = nullptr;
     ClearProperties();
   }
   return m_IPMatrix.ReadSwitcherFile(name, read);
@@ -148,7 +148,7 @@ void CMainFrame::IPSwitcherHostAdapter::SelectSwitcherEntry(CSDevice& sw, IODevi
 void CMainFrame::ShowEndpointName(IODeviceInfo* record, bool input) {
   CSDevice* sw = EditedIPSwitcher();
   // Only the panel the canvas shows has lines to rename; another is made from the records.
-  if (!sw || !record || m_pCanvasObject != sw || !sw->m_pProject || !m_pPanelLogic)
+  if (!sw || !record || GetCanvasObject() != sw || !sw->m_pProject || !m_pPanelLogic)
     return;
   const auto& records = input ? sw->m_Inputs : sw->m_Outputs;
   for (size_t i = 0; i < records.size(); ++i)

@@ -228,7 +228,7 @@ TEST_F(DesignerKeys, FirmwareControlsKeyFillsTheShownPanelAgain) {
   CSDevice decoder(&frame);
   decoder.m_nKind = KIND_NV540DEC;
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
-  frame.ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &decoder);
+  frame.Selection().ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &decoder);
   auto* panel = dynamic_cast<CTaskNV540Properties*>(frame.m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   const auto enabled = [&] {

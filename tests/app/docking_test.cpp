@@ -683,7 +683,7 @@ TEST_F(Docking, APanelShownAfterThePinGetsItsRoomAndTheCanvasItsZoom) {
       QApplication::processEvents();
       ASSERT_EQ(properties->width(), handWidth);
     }
-    f.ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &hc);  // as choosing the unit does
+    f.Selection().ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &hc);  // as choosing the unit does
     QApplication::processEvents();
     CPropertyPanel* panel = f.m_pPropertiesView->Host().ShownPanel();
     ASSERT_TRUE(panel && panel->TaskPanel());

@@ -21,7 +21,7 @@ protected:
 
 TEST_F(EmulatorLogTest, LinesAsExactText) {
   device.m_Edit.m_strName = QStringLiteral("Rack");
-  frame.m_pCanvasDevice = &device;
+  frame.Selection().m_pCanvasDevice = &device;
   frame.m_bDetailLog = 1;
   struct {
     std::function<void()> log;
@@ -47,7 +47,7 @@ TEST_F(EmulatorLogTest, LinesAsExactText) {
 TEST_F(EmulatorLogTest, NothingWithoutDetailLogOrCanvasDevice) {
   for (const auto& [detail, withDevice] : {std::pair{0, true}, {-1, true}, {1, false}}) {
     frame.m_bDetailLog = detail;
-    frame.m_pCanvasDevice = withDevice ? &device : nullptr;
+    frame.Selection().m_pCanvasDevice = withDevice ? &device : nullptr;
     frame.LogButtonPressed(QStringLiteral("Btn1"));
     frame.Designer().LogSliderMoved(QStringLiteral("S"), QStringLiteral("1"));
     frame.Designer().LogImagePressed(QStringLiteral("I"), 1, 2);
@@ -55,7 +55,7 @@ TEST_F(EmulatorLogTest, NothingWithoutDetailLogOrCanvasDevice) {
     frame.Designer().LogImageMoved(QStringLiteral("I"), 1, 2);
     EXPECT_TRUE(frame.m_StatusLog.Text().isEmpty());
   }
-  frame.m_pCanvasDevice = nullptr;
+  frame.Selection().m_pCanvasDevice = nullptr;
 }
 
 // A record that counts its deletions, for the main window's forwards.

@@ -41,7 +41,7 @@ class FirmwareDialog : public ::testing::Test {
 protected:
   FirmwareDialog() : frame(std::make_unique<LoopbackNetwork>()) { EXPECT_TRUE(frame.Create()); }
   ~FirmwareDialog() override {
-    frame.m_pCanvasDevice = nullptr;
+    frame.Selection().m_pCanvasDevice = nullptr;
     g_strCommandLine.clear();
   }
   void Feed(const std::string& bytes) {
@@ -71,7 +71,7 @@ TEST_F(FirmwareDialog, TheLoadingDialogRunsWhileTheDownloadGoesOnAndShowsTheRefu
     image[i] = static_cast<uint8_t>(i * 31);
   d.m_pFirmwareImage = std::make_shared<std::vector<uint8_t>>(image);
   d.m_nFirmwareLength = 700;
-  frame.m_pCanvasDevice = &d;
+  frame.Selection().m_pCanvasDevice = &d;
 
   d.StartBootloader();
   ASSERT_NE(d.m_pProgressDialog, nullptr);

@@ -464,7 +464,7 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
 
     // Drawn again, the configuration shows the late unit's row in the bound colour.
     frame.ShowDeviceOnCanvas(&hall, true);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
     EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_2", "color"), kBound);
     EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_1", "color"), kBound);
   }
@@ -562,7 +562,7 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
     auto* definition = static_cast<CTaskVirtualEndpointProperties*>(properties.Panel(CDialogProperties::SLOT_VIRTUAL_RX));
     click(*wall.m_Outputs[1]);
     EXPECT_EQ(frame.SelectedDevice(), nullptr);
-    EXPECT_EQ(frame.m_pSelectedPort, wall.m_Outputs[1].get());
+    EXPECT_EQ(frame.Selection().m_pSelectedPort, wall.m_Outputs[1].get());
     ASSERT_EQ(properties.ShownPanel(), definition);
     EXPECT_EQ(definition->UnitNote()->text(),
               "Not on the network: no NV540 decoder with MAC address 00:1A:2B:00:10:08 was found. Only the "

@@ -72,8 +72,8 @@ protected:
   }
   void TearDown() override {
     frame.StopPreview();
-    frame.m_pCanvasDevice = nullptr;
-    frame.m_pCanvasObject = nullptr;
+    frame.Selection().m_pCanvasDevice = nullptr;
+    frame.Selection().m_pCanvasObject = nullptr;
   }
 
   TempHome home;
@@ -95,7 +95,7 @@ TEST_F(FrameTftp, VideoFirmwareUploadRunsInTheLoadingDialog) {
     (*image)[i] = static_cast<uint8_t>(i * 7 + i / 300);
   d.m_pVideoImage = image;
   d.m_nVideoLength = static_cast<int>(image->size());
-  frame.m_pCanvasDevice = &d;
+  frame.Selection().m_pCanvasDevice = &d;
 
   d.StartVideoFirmwareUpload();
   ASSERT_NE(d.m_pProgressDialog, nullptr);
@@ -139,7 +139,7 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   sw.m_nKind = KIND_NV540_SWITCHER;
   ASSERT_TRUE(frame.IPSwitcher().CreateIPSwitcher(sw, "Hall", 2, 1, 13));
   sw.m_pLinkedUnit = &unit;
-  frame.m_pCanvasObject = &sw;
+  frame.Selection().m_pCanvasObject = &sw;
 
   frame.StartPreview();
   frame.OnPreviewTimer();

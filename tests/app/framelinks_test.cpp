@@ -54,13 +54,13 @@ TEST_F(FrameLinks, SelectionSlotsHoldOneDeviceAtATime) {
     d->m_Dev.m_strTcpPort = "9";
   }
   frame.SelectDevice(&a, false);
-  EXPECT_EQ(frame.m_pSelectedDevice, &a);
+  EXPECT_EQ(frame.Selection().m_pSelectedDevice, &a);
   frame.SelectCanvasDevice(&b, false);
-  EXPECT_EQ(frame.m_pCanvasDevice, &b);
-  EXPECT_EQ(frame.m_pSelectedDevice, nullptr);  // the canvas takes over the link
+  EXPECT_EQ(frame.Selection().m_pCanvasDevice, &b);
+  EXPECT_EQ(frame.Selection().m_pSelectedDevice, nullptr);  // the canvas takes over the link
   EXPECT_EQ(frame.LinkedDevice(), &b);
   frame.SelectCanvasDevice(nullptr, false);
-  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
   frame.View()->Timers().KillTimerForObject(&a);
   frame.View()->Timers().KillTimerForObject(&b);
@@ -81,12 +81,12 @@ TEST_F(FrameLinks, ControllerTextReachesTheCanvasDeviceThroughTheWindowsMessages
   CSDevice device;
   device.SetOwner(&frame);
   device.m_bCapture = 1;  // keep what arrives, so the test can read it
-  frame.m_pCanvasDevice = &device;
+  frame.Selection().m_pCanvasDevice = &device;
   const std::string text = std::string(3000, 'x') + "\r";
   ASSERT_TRUE(SendAll(peer, text.data(), text.size()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return device.m_strCaptured.size() == 3001; }, 5000))
       << device.m_strCaptured.size();
-  frame.m_pCanvasDevice = nullptr;
+  frame.Selection().m_pCanvasDevice = nullptr;
   tcp->ResetControllerLink();
 }
 
@@ -104,7 +104,7 @@ TEST_F(FrameLinks, AnIdentifiedDeviceIsSelectedWithoutASecondSession) {
   d.m_nLinkType = 0;
   d.m_pController = std::make_unique<CControllerLink>(&d, 0);
   ASSERT_TRUE(d.IdentifyFromReply("QX-HC4100       "));
-  EXPECT_EQ(frame.m_pCanvasDevice, &d);
+  EXPECT_EQ(frame.Selection().m_pCanvasDevice, &d);
   const std::vector<int> words = d.m_pController->QueuedWords();
   EXPECT_EQ(words.size(), 38u) << "the read of all settings, once";
   ASSERT_FALSE(words.empty());
@@ -144,7 +144,7 @@ TEST_F(FrameLinks, ClosingTheWindowTakesTheControllerOutOfSequenceMode) {
   };
 
   frame.close();
-  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(d.m_nSequenceMode, 0);
   const std::string got = readAll();
   EXPECT_TRUE(QString::fromStdString(got).endsWith("SEQFFFFFFFFFFFFF\r<closed>")) << got;

@@ -403,7 +403,7 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
     EXPECT_EQ(sw.m_nTreeSelectCode, (c.input ? 0x1000 : 0x2000) + c.at);
     EXPECT_EQ(properties.ShownPanel(),
               properties.Panel(c.input ? CDialogProperties::SLOT_VIRTUAL_TX : CDialogProperties::SLOT_VIRTUAL_RX));
-    EXPECT_EQ(frame.m_pSelectedPort, &entry);
+    EXPECT_EQ(frame.Selection().m_pSelectedPort, &entry);
   }
   // A rebuild of the tree keeps the selection.
   ip.RefreshTree(true);
@@ -414,7 +414,7 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
   frame.IPSwitcher().CreateIPSwitcher(scanned, QStringLiteral("Scan"), 1, 0, 1);
   scanned.m_Inputs[0]->m_strMAC = QStringLiteral("00:1C:91:00:00:99");
   frame.IPSwitcher().RebuildIPInputs(scanned, scanned.m_Inputs[0].get());
-  EXPECT_EQ(frame.m_pSelectedPort, scanned.m_Inputs[0].get());
+  EXPECT_EQ(frame.Selection().m_pSelectedPort, scanned.m_Inputs[0].get());
   EXPECT_EQ(ip.Tree()->currentItem(), item(*sw.m_Inputs[0]));
 }
 
@@ -717,7 +717,7 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   CSDevice& scanned = *frame.SwitcherAt(0);
   EXPECT_EQ(RoutedInput(scanned, screen1 + 1), 2);
   frame.ShowDeviceOnCanvas(&scanned, true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   EXPECT_EQ(PanelValue(scanned, QStringLiteral("SwitchOutput_%1").arg(screen1 + 1)), "2");
 
   // A new scan reads "Site" again from its file (Screen 1 on input 1 there): the unit's report
@@ -734,7 +734,7 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   sw = frame.SwitcherAt(2);
   EXPECT_EQ(RoutedInput(*sw, 1), 1);
   frame.ShowDeviceOnCanvas(sw, true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "1");
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_2"), "1");
 }

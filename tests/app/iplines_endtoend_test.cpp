@@ -78,7 +78,7 @@ protected:
     frame->StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          device = frame->m_pCanvasDevice;
+          device = frame->Selection().m_pCanvasDevice;
           return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
         },
         kWaitMs))

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
       CSDevice* device = nullptr;
       const bool found = QTest::qWaitFor(
           [&] {
-            device = frame.m_pCanvasDevice;
+            device = frame.Selection().m_pCanvasDevice;
             return device && device->m_nKind == KIND_HC4100 && device->m_pController && device->m_nOutputs > 0;
           },
           10000);
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
           for (size_t i = 0; i < sw->m_Inputs.size(); ++i)
             sw->m_Inputs[i]->m_strHost = QStringLiteral("10.0.1.%1").arg(i + 1);
           frame.ShowDeviceOnCanvas(sw, true);
-          frame.ShowCanvasPanelNow();
+          frame.Selection().ShowCanvasPanelNow();
           sw->ColorPanelLists();  // as the IP switcher code does after binding
           frame.InvalidateCanvas();
           QTest::qWait(300);

@@ -49,7 +49,7 @@ TEST(LivePanelEndToEnd, AControllerFoundOnUsbIsEmulatedOnTheCanvas) {
     frame.StartDirectConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.View()->GetProject() != nullptr; }, kStartMs))
         << frame.m_StatusLog.Text().toStdString();
-    CSDevice* device = frame.m_pCanvasDevice;
+    CSDevice* device = frame.Selection().m_pCanvasDevice;
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->m_nKind, KIND_HC4100);
     EXPECT_EQ(device->m_pProject, frame.View()->GetProject());

@@ -66,7 +66,7 @@ bool ShowMatrix(ScanFrame& frame, Link via) {
     if (frame.m_FoundDevices.empty())
       return false;
     frame.SelectCanvasDevice(frame.m_FoundDevices.front().get(), true);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
   } else if (via == Link::Rs232) {
     frame.m_DirectDevice = std::make_unique<CSDevice>(&frame);
     frame.m_pDirectDevice = frame.m_DirectDevice.get();
@@ -77,7 +77,7 @@ bool ShowMatrix(ScanFrame& frame, Link via) {
   CSDevice* d = nullptr;
   if (!QTest::qWaitFor(
           [&] {
-            d = frame.m_pCanvasDevice;
+            d = frame.Selection().m_pCanvasDevice;
             return d && d->m_nKind != 0 && d->m_pController && frame.View()->GetProject();
           },
           10000))

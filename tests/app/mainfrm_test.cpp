@@ -75,9 +75,9 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   };
   for (const auto& c : ints)
     EXPECT_EQ(c.value, c.expected) << c.name;
-  EXPECT_EQ(f.m_pSelectedPort, nullptr);
-  EXPECT_EQ(f.m_pSelectedDevice, nullptr);
-  EXPECT_EQ(f.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(f.Selection().m_pSelectedPort, nullptr);
+  EXPECT_EQ(f.Selection().m_pSelectedDevice, nullptr);
+  EXPECT_EQ(f.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(f.GetCanvasObject(), nullptr);
   EXPECT_TRUE(f.m_strProjectPath.isEmpty());
   EXPECT_TRUE(f.m_StatusLog.Text().isEmpty());

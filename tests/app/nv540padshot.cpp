@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     wall->m_Cells[2].m_nInput = wall->m_Cells[5].m_nInput = 2;
     sw->m_VideoWalls.push_back(std::move(wall));
     frame.ShowDeviceOnCanvas(sw, true);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
     CDeviceProject* project = frame.View()->GetProject();
     if (!project)
       return 1;

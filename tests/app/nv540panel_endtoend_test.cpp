@@ -85,7 +85,7 @@ protected:
     sw->m_bLinked = 1;
     sw->m_pLinkedUnit = frame->m_ReceiverDevices[0].get();
     frame->ShowDeviceOnCanvas(sw, true);
-    frame->ShowCanvasPanelNow();
+    frame->Selection().ShowCanvasPanelNow();
     project = frame->View()->GetProject();
     ASSERT_NE(project, nullptr);
     ASSERT_EQ(sw->m_pProject, project);

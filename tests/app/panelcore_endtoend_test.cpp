@@ -101,7 +101,7 @@ protected:
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          device = frame->m_pCanvasDevice;
+          device = frame->Selection().m_pCanvasDevice;
           return frame->View()->GetProject() && device && device->m_nKind == m.kind && device->m_pController;
         },
         kWaitMs))
@@ -345,7 +345,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   ASSERT_NE(device, nullptr) << frame->m_StatusLog.Text().toStdString();
 
   frame->SelectCanvasDevice(device, true);
-  frame->ShowCanvasPanelNow();
+  frame->Selection().ShowCanvasPanelNow();
   ASSERT_EQ(frame->View()->GetProject(), device->m_pProject);
   EXPECT_EQ(PanelTemplateName(device->m_nKind), "8x8NT_Switcher.qcp");
   ExpectTitle(" Video Matrix 8x8 ");
@@ -377,7 +377,7 @@ TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
     ASSERT_NE(sw, nullptr);
     ASSERT_EQ(sw->m_nKind, c.kind);
     frame->ShowDeviceOnCanvas(sw, true);
-    frame->ShowCanvasPanelNow();
+    frame->Selection().ShowCanvasPanelNow();
     CDeviceProject* project = frame->View()->GetProject();
     ASSERT_NE(project, nullptr) << c.kind;
     EXPECT_EQ(project->GetControllingDevice(), sw);

@@ -488,7 +488,7 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   CSDevice decoder(&frame);
   decoder.m_nKind = KIND_NV540DEC;
   CSDevice* shown = &decoder;
-  frame.ShowObjectProperties(shown);
+  frame.Selection().ShowObjectProperties(shown);
 
   for (const auto& p : panes) {
     frame.m_Panes.ShowPane(p.pane, true);

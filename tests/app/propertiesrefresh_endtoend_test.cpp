@@ -218,7 +218,7 @@ TEST_F(EndpointTyping, ANameTypedShowsOnTheCanvasPanelAtOnce) {
   QTest::keyClick(panel->NameEdit(), Qt::Key_Tab);
   ASSERT_TRUE(CopyPanelTemplates(home));
   frame.ShowDeviceOnCanvas(&Switcher(), true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   ASSERT_EQ(shown("NameOutput_1"), "Stage Left");
   for (const bool input : {true, false}) {
     SCOPED_TRACE(input ? "input" : "output");
@@ -247,7 +247,7 @@ TEST_F(EndpointTyping, APressRightAfterLinkActsOnThePanelShown) {
   };
   ASSERT_TRUE(CopyPanelTemplates(home));
   frame.ShowDeviceOnCanvas(&Switcher(), true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   CDeviceProject* before = frame.View()->GetProject();
   ASSERT_NE(before, nullptr);
   before->OnButtonPressed("ButtonOutput_1");

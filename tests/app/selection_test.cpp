@@ -148,9 +148,9 @@ TEST_F(Selection, InvariantsAfterEachOperation) {
   };
   for (const Step& s : steps) {
     s.op();
-    EXPECT_EQ(frame.m_pSelectedDevice, s.selected) << s.what;
-    EXPECT_EQ(frame.m_pCanvasDevice, s.canvas) << s.what;
-    EXPECT_FALSE(frame.m_pSelectedDevice && frame.m_pCanvasDevice) << s.what;
+    EXPECT_EQ(frame.Selection().m_pSelectedDevice, s.selected) << s.what;
+    EXPECT_EQ(frame.Selection().m_pCanvasDevice, s.canvas) << s.what;
+    EXPECT_FALSE(frame.Selection().m_pSelectedDevice && frame.Selection().m_pCanvasDevice) << s.what;
     EXPECT_EQ(a.closes, s.closesA) << s.what;
     EXPECT_EQ(b.closes, s.closesB) << s.what;
     EXPECT_EQ(a.opens, s.opensA) << s.what;
@@ -159,7 +159,7 @@ TEST_F(Selection, InvariantsAfterEachOperation) {
   // Properties: a device on page 3 (again when forced), records 30 and 29, the output 17, a
   // null selection leaves the page, and clearing shows the empty page.
   EXPECT_EQ(Pages(), (std::vector<int>{3, 3, 3, 3, 30, 3, 29, 3, 17, 3, 3, 3, 3, 0}));
-  EXPECT_EQ(frame.m_pSelectedPort, nullptr);
+  EXPECT_EQ(frame.Selection().m_pSelectedPort, nullptr);
   EXPECT_EQ(frame.IPEngine().SelectedTx, -1);
   EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
 }
@@ -188,10 +188,10 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     device->m_Dev.m_strIP = "127.0.0.250";  // a selection may connect: nothing listens there
     c.select(*device);
     device.reset();
-    EXPECT_EQ(frame.m_pSelectedDevice, nullptr) << c.slot;
-    EXPECT_EQ(frame.m_pCanvasDevice, nullptr) << c.slot;
-    EXPECT_EQ(frame.m_pCanvasObject, nullptr) << c.slot;
-    EXPECT_EQ(frame.m_pSelectedPort, nullptr) << c.slot;
+    EXPECT_EQ(frame.Selection().m_pSelectedDevice, nullptr) << c.slot;
+    EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr) << c.slot;
+    EXPECT_EQ(frame.Selection().m_pCanvasObject, nullptr) << c.slot;
+    EXPECT_EQ(frame.Selection().m_pSelectedPort, nullptr) << c.slot;
     EXPECT_EQ(frame.m_pConfigDevice, nullptr) << c.slot;
     // What reads the slots afterwards: showing the selected output again, closing the links
     // for a connect command, and a new selection.
@@ -328,20 +328,20 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   CountingDevice sw(&frame), canvas(&frame);
   sw.m_nKind = 40;
   frame.ShowDeviceOnCanvas(&sw, false);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   CDeviceProject* first = frame.View()->GetProject();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(frame.m_pCanvasObject, &sw);
+  EXPECT_EQ(frame.Selection().m_pCanvasObject, &sw);
 
   frame.SelectCanvasDevice(&canvas, false);  // kind 0: no template, the panel stays
-  EXPECT_EQ(frame.m_pCanvasObject, nullptr);
-  frame.m_pCanvasObject = &sw;
+  EXPECT_EQ(frame.Selection().m_pCanvasObject, nullptr);
+  frame.Selection().m_pCanvasObject = &sw;
   frame.ShowDeviceOnCanvas(&sw, false);
   EXPECT_EQ(canvas.closes, 1) << "the canvas device's link closes in every case";
-  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(frame.View()->GetProject(), first) << "not reloaded";
   frame.ShowDeviceOnCanvas(&sw, true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   EXPECT_NE(frame.View()->GetProject(), first) << "reloaded";
   EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
 }
@@ -366,7 +366,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
   sw.m_nKind = 40;
   save(4, 8);
   frame.SelectCanvasDevice(&sw, false);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   WaitForPictures(frame.TextureCache());
   frame.View()->RenderCanvas(1028, 772);
   EXPECT_EQ(shown(), QSize(4, 8));
@@ -376,7 +376,7 @@ TEST_F(CanvasSelection, APictureChangedOnDiskShowsWhenTheDeviceIsChosenAgain) {
     save(now.width(), now.height());
     CDeviceProject* before = frame.View()->GetProject();
     frame.SelectCanvasDevice(&sw, false);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
     ASSERT_NE(frame.View()->GetProject(), before) << "a new panel";
     WaitForPictures(frame.TextureCache());
     frame.View()->RenderCanvas(1028, 772);
@@ -389,15 +389,15 @@ TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKee
   device->m_nKind = 34;
   for (int i = 0; i < 10; ++i) {
     frame.ShowDeviceOnCanvas(device.get(), true);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
   }
   EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
   frame.SelectCanvasDevice(device.get(), false);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   frame.m_bDetailLog = 1;
   device.reset();
   EXPECT_EQ(frame.View()->GetProject(), nullptr);
-  EXPECT_EQ(frame.m_pCanvasDevice, nullptr);
+  EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   const QString before = frame.m_StatusLog.Text();
   frame.View()->RenderCanvas(1028, 772);
   frame.View()->OnLButtonDown(0, 100, 50);
@@ -435,7 +435,7 @@ TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
   CountingDevice sw(&frame);
   sw.m_nKind = 40;
   frame.ShowDeviceOnCanvas(&sw, true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   const std::string direct = Shown();
   frame.ShowDeviceOnCanvas(nullptr, true);
   // A changed file is not kept: it is read again, beside the window.
@@ -451,7 +451,7 @@ TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
   }
   FinishSoon();
   EXPECT_FALSE(frame.CanvasShowPending());
-  EXPECT_EQ(frame.m_pCanvasObject, &sw);
+  EXPECT_EQ(frame.Selection().m_pCanvasObject, &sw);
   ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
   EXPECT_EQ(Shown(), direct);
 
@@ -513,9 +513,9 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
       CDeviceProject* shown = frame.View()->GetProject();
       if (c.then == Then::FirstDeleted) {
         EXPECT_EQ(shown, nullptr);
-        EXPECT_EQ(frame.m_pCanvasObject, nullptr);
+        EXPECT_EQ(frame.Selection().m_pCanvasObject, nullptr);
       } else {
-        EXPECT_EQ(frame.m_pCanvasObject, &second);
+        EXPECT_EQ(frame.Selection().m_pCanvasObject, &second);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetControllingDevice(), &second);
       }
@@ -551,7 +551,7 @@ TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
     QFile::remove(path);
     ASSERT_TRUE(c.put());
     frame.ShowDeviceOnCanvas(&shown, true);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
     CDeviceProject* before = frame.View()->GetProject();
     ASSERT_NE(before, nullptr);
     const int said = static_cast<int>(frame.m_StatusLog.Text().count(c.line));
@@ -613,10 +613,10 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
   };
   // The configuration's panel's elements made so far.
   const auto loaded = [&] {
-    if (frame.m_pCanvasSoonLoad)
-      return frame.m_pCanvasSoonLoad->ElementsLoaded();
+    if (frame.Selection().CanvasSoonLoad())
+      return frame.Selection().CanvasSoonLoad()->ElementsLoaded();
     const CDeviceProject* shown = frame.View()->GetProject();
-    return frame.m_bCanvasSoonBegun || (shown && shown->GetControllingDevice() == sw) ? total : 0;
+    return frame.Selection().CanvasSoonLoadBegun() || (shown && shown->GetControllingDevice() == sw) ? total : 0;
   };
   // The panel as saved, its fitting whole.
   const auto saved = [&] {
@@ -643,7 +643,7 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
   for (int before = 0; frame.CanvasShowPending() && passes < 400; ++passes) {
     EXPECT_TRUE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
         << "the wait cursor while the panel comes";
-    if (frame.m_pCanvasSoonLoad && !std::exchange(again, true))
+    if (frame.Selection().CanvasSoonLoad() && !std::exchange(again, true))
       click();  // again, while it comes
     PassAfterFileWork();
     const int now = loaded();
@@ -659,7 +659,7 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
   EXPECT_EQ(frame.View()->GetProject()->GetControllingDevice(), sw);
   const Json::Value clicked = saved();
   frame.ShowDeviceOnCanvas(sw, true);
-  frame.ShowCanvasPanelNow();
+  frame.Selection().ShowCanvasPanelNow();
   EXPECT_TRUE(saved() == clicked) << "not the direct show's panel";
   frame.ShowDeviceOnCanvas(nullptr, true);
   frame.View()->SetProject(nullptr);

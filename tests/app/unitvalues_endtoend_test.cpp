@@ -472,7 +472,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          frame.SelectCanvasDevice(nullptr, true);
          frame.m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
          frame.SelectCanvasDevice(unit, true);
-         frame.ShowCanvasPanelNow();
+         frame.Selection().ShowCanvasPanelNow();
          return true;
        }},
       {"the link opened again",

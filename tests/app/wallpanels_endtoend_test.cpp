@@ -83,7 +83,7 @@ protected:
     frame->m_pDirectDevice->StartSerialScan();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          device = frame->m_pCanvasDevice;
+          device = frame->Selection().m_pCanvasDevice;
           return frame->View()->GetProject() && device && device->m_nKind == kind && device->m_pController;
         },
         kWaitMs))

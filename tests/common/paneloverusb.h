@@ -63,7 +63,7 @@ protected:
     })) << frame.m_StatusLog.Text().toStdString();
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
     frame.SelectCanvasDevice(unit, true);
-    frame.ShowCanvasPanelNow();
+    frame.Selection().ShowCanvasPanelNow();
     ASSERT_EQ(host.ShownPanel(), panel);
     ASSERT_EQ(panel->Device(), unit);
   }
