@@ -461,19 +461,6 @@ void CMainFrame::SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool 
   SelectRecord(*this, side, record, show, read);
 }
 
-// The IP switcher code selects records by their table index.
-void CMainFrame::IPSwitcherHostAdapter::SelectIPTransmitter(int index, bool show, bool read) {
-  auto& table = m_frame.m_IPEngine.Transmitters;
-  if (index >= 0 && index < static_cast<int>(table.size()))
-    m_frame.SelectIPTransmitter(&table[static_cast<size_t>(index)], show, read);
-}
-
-void CMainFrame::IPSwitcherHostAdapter::SelectIPReceiver(int index, bool show, bool read) {
-  auto& table = m_frame.m_IPEngine.Receivers;
-  if (index >= 0 && index < static_cast<int>(table.size()))
-    m_frame.SelectIPReceiver(&table[static_cast<size_t>(index)], show, read);
-}
-
 static void SelectPort(CMainFrame& frame, IODeviceInfo* port, bool show, int page) {
   frame.IPEngine().SelectedTx = frame.IPEngine().SelectedRx = -1;
   frame.IPEngine().TxReadMask = 0;  // the receiver's mask stays, as the original keeps it
@@ -522,7 +509,7 @@ void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice* device) {
 void CMainFrame::RefreshAllDevices(int, int) {
   for (const auto& sw : m_SwitcherDevices)
     if (sw)
-      m_IPSwitcher.SyncIPSwitcher(*sw);
+      IPSwitcher().SyncIPSwitcher(*sw);
   RefreshProjectView();
   if (m_pControllerView)
     m_pControllerView->RefreshTree(true);
