@@ -109,10 +109,10 @@ TEST(IPSystemAlone, ALoadedConfigurationDropsOnlyTheSelectionOfTheOneThatGoes) {
   CMasterControllerLink link{&linkHost};
   CControllerTcpAdapter tcp{link};
   RecordingPanelProject panel;
+  RecordingIPSystemHost host;  // the devices' owner: it outlives them
   std::vector<std::unique_ptr<CSDevice>> switchers, encoders, decoders;
   switchers.push_back(ScanSwitcher(KIND_IP_SWITCHER));
   switchers.push_back(ScanSwitcher(KIND_NV540_SWITCHER));
-  RecordingIPSystemHost host;
   CIPSystemCommands system(host, window, router, engine, link, tcp, panel,
                            IPSystemLists{switchers, encoders, decoders});
 
