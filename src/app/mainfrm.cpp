@@ -109,6 +109,10 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
       ScanLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices,
                 m_pConfigDevice},
       network ? std::move(network) : std::make_unique<CHostInterfaces>());
+  m_pIPSystemHost = std::make_unique<IPSystemHostAdapter>(*this);
+  m_pIPSystem = std::make_unique<CIPSystemCommands>(
+      *m_pIPSystemHost, *this, m_Router, m_IPEngine, m_ControllerLink, m_ControllerTcp, m_PanelServices,
+      IPSystemLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices});
 
   m_pProject = std::make_unique<CSProject>();
   m_pProject->m_pOwner = this;
@@ -224,7 +228,7 @@ bool CMainFrame::Create() {
     static_cast<CSDevice*>(owner)->OnTimer();
   });
   m_wndView->Timers().SetJobHandler(kTimerKindControllerLink, [this] { m_ControllerLink.OnTick(); });
-  m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_IPSwitcher.OnPassTick(); });
+  m_wndView->Timers().SetJobHandler(ipswitch::kTimerKindSwitcherPass, [this] { m_pIPSystem->IPSwitcher().OnPassTick(); });
   m_wndView->Timers().SetJobHandler(rescan::kTimerKind, [this] { m_Rescan.OnTick(); });
   m_wndView->Timers().SetJobHandler(CSendBeforeDrop::kTimerKind, [this] { m_pSendBeforeDrop->OnTick(); });
 
@@ -240,7 +244,7 @@ bool CMainFrame::Create() {
   m_pDocking->RegisterCommands(m_FrameCommands);
   RegisterScanCommands();
   m_pDesigner->RegisterCommands(m_FrameCommands);
-  RegisterIPSystemCommands();
+  m_pIPSystem->RegisterPaneCommands(m_FrameCommands);
   m_ProjectTransfer.RegisterCommands(m_FrameCommands);
 
   // The status bar measures the window's first text: the font configuration loaded beside the
@@ -757,7 +761,7 @@ public:
   void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
   QWidget* DialogParent() override { return &m_frame; }
   CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
-  int RequestNextPreview(CSDevice& sw) override { return m_frame.m_IPSwitcher.RequestNextPreview(sw); }
+  int RequestNextPreview(CSDevice& sw) override { return m_frame.IPSwitcher().RequestNextPreview(sw); }
   ESTextureCache& TextureCache() override { return m_frame.m_TextureCache; }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
@@ -917,13 +921,6 @@ bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
   return false;
 }
 
-QString CMainFrame::IPSwitcherHostAdapter::SwitchersFolder() { return g_strSwitchersFolder; }
-
-CSDevice* CMainFrame::IPSwitcherHostAdapter::SwitcherAt(int index) {
-  const auto& list = m_frame.m_SwitcherDevices;
-  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
-}
-
 void CMainFrame::RescanHostAdapter::BeginRescan() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_frame.SelectCanvasDevice(nullptr, false);
@@ -932,7 +929,7 @@ void CMainFrame::RescanHostAdapter::BeginRescan() {
 void CMainFrame::RescanHostAdapter::EndRescan() { QApplication::restoreOverrideCursor(); }
 
 void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
-  m_frame.BuildNV540SwitcherFromScan(false);
+  m_frame.IPSwitcher().BuildNV540SwitcherFromScan(false);
   m_frame.RefreshAllSwitchers();
   m_frame.SelectDevice(device, false);
   if (m_frame.m_SwitcherDevices.size() >= 2)
@@ -968,7 +965,7 @@ public:
   void StartDirectConnection() override { m_frame.StartDirectConnection(); }
   const CSDevice* DirectDevice() override { return m_frame.m_DirectDevice.get(); }
   bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
-  void ResetIPSwitcherLink() override { m_frame.m_IPMatrix.ResetIPSwitcherLink(); }
+  void ResetIPSwitcherLink() override { m_frame.m_pIPSystem->IPMatrix().ResetIPSwitcherLink(); }
   bool LoadSwitcherList() override { return m_frame.LoadSwitcherList(); }
   void PumpControllerData() override { m_frame.m_ControllerLink.OnControllerData(); }
   void RefreshProjectViewSoon() override { m_frame.RefreshProjectViewSoon(); }
@@ -985,7 +982,7 @@ public:
   // scan's dialog holds the window's input until then.
   void ScanRegistered() override {
     m_frame.UpdateFilterButtons();
-    m_frame.BuildIPSwitcherFromScan();
+    m_frame.IPSwitcher().BuildIPSwitcherFromScan();
     m_frame.RefreshAllSwitchers();
     m_frame.RefreshProjectViewSoon();
     m_frame.RefreshOverIPViewsSoon();
@@ -1034,6 +1031,50 @@ void CMainFrame::RunScanDialogModal(CDialogNetScan& dialog) {
   const CWindowCloseWatch watch(this);
   dialog.DoModal();
 }
+
+// --- the IP system (ipsystem/ipsystemcommands.h)
+
+// What the IP system asks of the window: the selection slots, the panes and the panel are the
+// window's.
+class CMainFrame::IPSystemHostAdapter : public IIPSystemHost {
+public:
+  explicit IPSystemHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
+  CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
+  CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
+  CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
+  CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
+  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
+  IDeviceHost* DeviceOwner() override { return &m_frame; }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
+  void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_frame.ShowDeviceOnCanvasSoon(device); }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+  void SelectIPTransmitter(int index, bool show, bool read) override {
+    m_frame.m_pSelection->SelectIPTransmitterAt(index, show, read);
+  }
+  void SelectIPReceiver(int index, bool show, bool read) override {
+    m_frame.m_pSelection->SelectIPReceiverAt(index, show, read);
+  }
+  void SelectSwitcherInput(IODeviceInfo* entry, bool show) override { m_frame.SelectSwitcherInput(entry, show); }
+  void SelectSwitcherOutput(IODeviceInfo* entry, bool show) override { m_frame.SelectSwitcherOutput(entry, show); }
+  IODeviceInfo* SelectedPort() override { return m_frame.m_pSelection->m_pSelectedPort; }
+  void DropSelectedPort() override {
+    m_frame.m_pSelection->m_pSelectedPort = nullptr;
+    m_frame.ClearProperties();
+  }
+  CControllerView* IPSystemView() override { return m_frame.m_pControllerView; }
+  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
+  int FillControllerCombo(IComboList* combo) override { return m_frame.FillControllerCombo(combo); }
+  ISwitcherPanelLogic* PanelLogic() override { return m_frame.m_pPanelLogic; }
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void SaveStatusLog() override { m_frame.SaveStatusLog(); }
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+
+private:
+  CMainFrame& m_frame;
+};
 
 // --- the network trees
 
@@ -1114,7 +1155,7 @@ bool CMainFrame::IsTreeObjectAlive(int image, const void* data) const {
 void CMainFrame::RefreshAllDevices(int, int) {
   for (const auto& sw : m_SwitcherDevices)
     if (sw)
-      m_IPSwitcher.SyncIPSwitcher(*sw);
+      IPSwitcher().SyncIPSwitcher(*sw);
   RefreshProjectView();
   if (m_pControllerView)
     m_pControllerView->RefreshTree(true);

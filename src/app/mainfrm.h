@@ -14,6 +14,7 @@
 #include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
+#include "app/ipsystem/ipsystemcommands.h"
 #include "app/keys/designerkeys.h"
 #include "app/settings/framesettings.h"
 #include "app/libdeviceview.h"
@@ -33,8 +34,6 @@
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
-#include "ipswitch/ipmatrix.h"
-#include "ipswitch/ipswitcher.h"
 #include "network/discovery.h"
 #include "network/ipcommandengine.h"
 #include "network/networkscan.h"
@@ -147,7 +146,7 @@ public:
   void OnWaitTimer() override;
   void OnScanTimer() override { m_pScan->NetworkScan().OnScanTimer(); }
   void OnPreviewTimer() override { m_pFirmware->Previews().OnPreviewTimer(); }
-  void OnSwitcherLoadTimer() override { m_IPMatrix.StepSwitcherDownload(); }
+  void OnSwitcherLoadTimer() override { m_pIPSystem->IPMatrix().StepSwitcherDownload(); }
   void OnProjectClockTick() override;
   void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
   bool IsNetworkMode() const override { return m_pScan->m_bLanControl != 0; }
@@ -227,12 +226,12 @@ public:
   // The Devices tree empty at once and built again on a later turn: its items point at what
   // is about to be deleted.
   void RefreshProjectViewSoon();
-  void RefreshIPSwitcher() override { m_IPSwitcher.RefreshIPSwitcher(); }
+  void RefreshIPSwitcher() override { m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
   void InvalidateCanvas() override;
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
-  IIPSwitcherService* IPSwitcherService() override { return &m_IPSwitcher; }
-  CIPSwitcher& IPSwitcher() override { return m_IPSwitcher; }
+  IIPSwitcherService* IPSwitcherService() override { return &m_pIPSystem->IPSwitcher(); }
+  CIPSwitcher& IPSwitcher() override { return m_pIPSystem->IPSwitcher(); }
   // True while one of the window's lists or slots holds the device.
   bool IsDeviceAlive(const CSDevice* device) const;
   IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
@@ -246,7 +245,7 @@ public:
   CSDevice* CanvasDevice() override { return m_pSelection->m_pCanvasDevice; }
   CSDevice* SelectedDevice() override { return m_pSelection->m_pSelectedDevice; }
   CSDevice* DirectConnectionDevice() override { return m_pDirectDevice; }
-  bool IsDownloadCaptureActive() override { return m_IPMatrix.IsDownloadCaptureActive(); }
+  bool IsDownloadCaptureActive() override { return m_pIPSystem->IPMatrix().IsDownloadCaptureActive(); }
   bool IsRescanActive() override { return m_Rescan.IsActive(); }
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
@@ -295,12 +294,9 @@ public:
   void ShowTransmitterProperties(int index) override { m_pSelection->ShowTransmitterProperties(index); }
   void ShowReceiverProperties(int index) override { m_pSelection->ShowReceiverProperties(index); }
   void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
-  void RefreshAllSwitchers() override { m_IPSwitcher.RefreshAllSwitchers(); }
-  // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
+  void RefreshAllSwitchers() override { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
-    const std::vector<int> moved = m_IPSwitcher.TakeReportedGroups(receivers, records);
-    if (!moved.empty())
-      m_IPSwitcherHost.ShowRoutes(*SwitcherAt(0), moved);
+    m_pIPSystem->TakeReportedGroups(receivers, records);
   }
   // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
   // window's event loop next turns, for every unit registered until then.
@@ -366,26 +362,25 @@ public:
   CElement* GetSelectedElement() const override { return m_pDesigner->m_pSelectedElement; }
   int GetEditMode() const override { return m_pDesigner->m_nEditMode; }
 
-  // --- the IP matrix commands, the edited switcher's files and its download (CIPMatrix)
-  CIPMatrix& IPMatrix() { return m_IPMatrix; }
-  // The saved IP switcher configurations of the Switchers folder.
-  bool LoadSwitcherList() override { return m_IPMatrix.LoadSwitcherList(); }
-  bool SwitcherListUnderway() const override { return m_IPMatrix.SwitcherListUnderway(); }
-  int UnlistedSwitcherCount() const override { return m_IPMatrix.UnlistedSwitcherCount(); }
-  // Replaces entry 2 with the listed configuration; the IP System tree is rebuilt in the step.
-  bool LoadSwitcherFile(const QString& listed) override;
-  bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) override;
-  void TakeSwitcherFile(const SwitcherFileRead& read) override;
-  QString CreateManualSwitcher() { return m_IPMatrix.CreateManualSwitcher(); }
-  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_IPMatrix.AddVideoWall(first); }
-  bool WriteSwitcherFile(const QString& file) { return m_IPMatrix.WriteSwitcherFile(file); }
-  void LinkRealDevices() { m_IPMatrix.LinkRealDevices(); }
-  bool IsIPSwitcherLinked() const override { return m_IPMatrix.IsIPSwitcherLinked(); }
-  void CheckDevicesConnected() { m_IPMatrix.CheckDevicesConnected(); }
+  // --- the IP system (ipsystem/ipsystemcommands.h): the IP switcher model with the scan
+  //     switchers, the IP matrix commands, the edited switcher's files and its download, the IP
+  //     System pane's edits; the window forwards what the panes and the device layer call by name
+  CIPSystemCommands& IPSystem() { return *m_pIPSystem; }
+  class IPSystemHostAdapter;
+  std::unique_ptr<IPSystemHostAdapter> m_pIPSystemHost;
+  std::unique_ptr<CIPSystemCommands> m_pIPSystem;
+  bool LoadSwitcherList() override { return m_pIPSystem->IPMatrix().LoadSwitcherList(); }
+  bool SwitcherListUnderway() const override { return m_pIPSystem->IPMatrix().SwitcherListUnderway(); }
+  int UnlistedSwitcherCount() const override { return m_pIPSystem->IPMatrix().UnlistedSwitcherCount(); }
+  bool LoadSwitcherFile(const QString& listed) override { return m_pIPSystem->LoadSwitcherFile(listed); }
+  bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) override {
+    return m_pIPSystem->ReadSwitcherFile(listed, read);
+  }
+  void TakeSwitcherFile(const SwitcherFileRead& read) override { m_pIPSystem->TakeSwitcherFile(read); }
+  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_pIPSystem->IPMatrix().AddVideoWall(first); }
+  bool IsIPSwitcherLinked() const override { return m_pIPSystem->IPMatrix().IsIPSwitcherLinked(); }
 
   // --- the scan switchers (entries 0 and 1 of the IP switcher list)
-  void BuildIPSwitcherFromScan() { m_IPSwitcher.BuildIPSwitcherFromScan(); }
-  void BuildNV540SwitcherFromScan(bool shown) { m_IPSwitcher.BuildNV540SwitcherFromScan(shown); }
   // The device drawn on the canvas, its panel on the turns after (CSelectionRouting).
   void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_pSelection->ShowDeviceOnCanvas(device, force); }
   void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_pSelection->ShowDeviceOnCanvasSoon(device); }
@@ -443,13 +438,13 @@ public:
   int RibbonContext() const override { return m_nRibbonContext; }
   CSProject* ControlProject() const override { return m_pProject.get(); }
   void SetInPlaceEdit(bool on) override { m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
-  // --- the IP System pane's side (mainfrm_ipsystem.cpp)
+  // --- the IP System pane's side (the IP system's)
   CControllerView* ControllerView() const { return m_pControllerView; }
-  const QStringList& SwitcherNameList() const override { return m_SwitcherNames; }
-  int TransmitterCount() const override;
-  int ReceiverCount() const override;
-  IPTransmitterInfo* TransmitterAt(int index) const override;
-  IPReceiverInfo* ReceiverAt(int index) const override;
+  const QStringList& SwitcherNameList() const override { return m_pIPSystem->SwitcherNames(); }
+  int TransmitterCount() const override { return m_pIPSystem->TransmitterCount(); }
+  int ReceiverCount() const override { return m_pIPSystem->ReceiverCount(); }
+  IPTransmitterInfo* TransmitterAt(int index) const override { return m_pIPSystem->TransmitterAt(index); }
+  IPReceiverInfo* ReceiverAt(int index) const override { return m_pIPSystem->ReceiverAt(index); }
   int SelectedTransmitterIndex() const override { return m_pSelection->SelectedTransmitterIndex(); }
   int SelectedReceiverIndex() const override { return m_pSelection->SelectedReceiverIndex(); }
   IODeviceInfo* SelectedPort() const override { return m_pSelection->m_pSelectedPort; }
@@ -457,8 +452,6 @@ public:
   void RunCommand(int id) override { SendCommand(id); }
   // The field being typed in the Properties pane is judged whole, the focus left where it is.
   void TakeTypedField() override { m_pSelection->TakeTypedField(); }
-  // Commands 552, 555, 556 and 558: the IP System pane's edits.
-  void RegisterIPSystemCommands();
   // --- what the property panels ask of the window
   void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
   // The task-panel theme of the docking manager's current theme.
@@ -466,13 +459,15 @@ public:
   int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
   int ConfirmInitWarning(const QString& text) override;
   CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
-  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPInputs(sw, entry); }
-  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { m_IPSwitcher.RebuildIPOutputs(sw, entry); }
-  void RefreshIPSystemTree() override { m_pControllerView->RefreshTree(true); }
-  void ShowEndpointName(IODeviceInfo* record, bool input) override;
-  QString SwitcherEntryUnitText(const IODeviceInfo* entry, bool input) override;
+  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { IPSwitcher().RebuildIPInputs(sw, entry); }
+  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { IPSwitcher().RebuildIPOutputs(sw, entry); }
+  void RefreshIPSystemTree() override { m_pIPSystem->RefreshIPSystemTree(); }
+  void ShowEndpointName(IODeviceInfo* record, bool input) override { m_pIPSystem->ShowEndpointName(record, input); }
+  QString SwitcherEntryUnitText(const IODeviceInfo* entry, bool input) override {
+    return m_pIPSystem->SwitcherEntryUnitText(entry, input);
+  }
   CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
-  CIPSwitcher* IPSwitcherModel() override { return &m_IPSwitcher; }
+  CIPSwitcher* IPSwitcherModel() override { return &IPSwitcher(); }
 
   // --- the network scan and the connect commands 492 to 496 (scan/scanconnections.h); the
   //     selection slots and the direct device they close and make are the window's
@@ -482,7 +477,7 @@ public:
   void OnConnectLanDevice() override { m_pScan->OnConnectLanDevice(); }
   void OnConnectUsbDevice() override { m_pScan->OnConnectUsbDevice(); }
   CSendBeforeDrop& SendBeforeDrop() { return *m_pSendBeforeDrop; }
-  bool ConfirmSaveSwitcher() override { return m_IPMatrix.ConfirmSaveSwitcher(); }
+  bool ConfirmSaveSwitcher() override { return m_pIPSystem->IPMatrix().ConfirmSaveSwitcher(); }
   // Closes the direct device (deleted), the canvas and selected devices' links and empties the
   // selection; `keepConfiguration` for command 493, `allSlots` false for 494-496.
   void CloseScanLinks(bool keepConfiguration, bool allSlots);
@@ -515,7 +510,6 @@ public:
   // engine's (SelectedTx, SelectedRx, TxReadMask, RxReadMask): its scheduler polls them.
   int m_nTxReadMask = 0, m_nRxReadMask = 0;
   QStringList m_FolderNames, m_FileNames;
-  QStringList m_SwitcherNames;
 
   // Every unit's settings the user set and the unit does not have; the panels show it. Made
   // before the devices, so that a device going at the end still finds it.
@@ -693,85 +687,6 @@ private:
     CMainFrame& m_frame;
   };
 
-  // What the IP switcher model asks of the window.
-  class IPSwitcherHostAdapter : public IIPSwitcherHost {
-  public:
-    explicit IPSwitcherHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-    int EncoderCount() override { return m_frame.EncoderCount(); }
-    CSDevice* EncoderAt(int index) override { return m_frame.EncoderAt(index); }
-    int DecoderCount() override { return m_frame.DecoderCount(); }
-    CSDevice* DecoderAt(int index) override { return m_frame.DecoderAt(index); }
-    CIPCommandEngine& IPEngine() override { return m_frame.m_IPEngine; }
-    void SelectIPTransmitter(int index, bool show, bool read) override {
-      m_frame.m_pSelection->SelectIPTransmitterAt(index, show, read);
-    }
-    void SelectIPReceiver(int index, bool show, bool read) override {
-      m_frame.m_pSelection->SelectIPReceiverAt(index, show, read);
-    }
-    CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-    bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
-    IControllerTcpLink* ControllerTcpLink() override { return &m_frame.m_ControllerTcp; }
-    QString SwitchersFolder() override;
-    void StartPassTimer(double seconds) override { m_frame.AddTimer(ipswitch::kTimerKindSwitcherPass, seconds); }
-    void StopPassTimer() override { m_frame.KillTimerByKind(ipswitch::kTimerKindSwitcherPass); }
-    int SwitcherCount() override { return static_cast<int>(m_frame.m_SwitcherDevices.size()); }
-    CSDevice* SwitcherAt(int index) override;
-    CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
-    void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
-    void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_frame.ShowDeviceOnCanvasSoon(device); }
-    void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
-    void FillIPSwitcherLists(CSDevice& sw) override { sw.FillIPSwitcherLists(); }
-    void ShowRoutes(CSDevice& sw, const std::vector<int>& outputs) override;
-    void SetElementProperty(CSDevice& sw, int flag, const QString& page, const QString& subPage, const QString& group,
-                            const QString& element, const QString& property, const QString& value) override;
-    void RefreshProjectView() override { m_frame.RefreshProjectView(); }
-    void SelectSwitcherEntry(CSDevice& sw, IODeviceInfo* entry, bool input) override;
-    void RefreshIPSystemTree() override;
-
-  private:
-    CMainFrame& m_frame;
-  };
-
-  // What the IP matrix commands and the switcher download ask of the window (mainfrm_ipmatrix.cpp).
-  class IPMatrixHostAdapter : public IIPMatrixHost {
-  public:
-    explicit IPMatrixHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-    QWidget* DialogParent() override { return &m_frame; }
-    int RunDialog(CDialog& dialog) override;
-    QString SwitchersFolder() override;
-    CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
-    void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
-    CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
-    CSDevice* SelectedDevice() override { return m_frame.m_pSelection->m_pSelectedDevice; }
-    CSDevice* DirectConnectionDevice() override { return m_frame.m_pDirectDevice; }
-    IDeviceHost* SwitcherOwner() override { return &m_frame; }
-    void SetRibbonCheck(int id, bool checked) override;
-    void RefreshProjectView() override { m_frame.RefreshProjectView(); }
-    void RefreshIPSystemTree() override;
-    void RefreshSwitcherList(const QString& selected) override;
-    void SwitcherListTaken() override;
-    void ColorPanelLists(CSDevice& sw) override { sw.ColorPanelLists(); }
-    QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
-    void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-    void SaveStatusLog() override { m_frame.SaveStatusLog(); }
-    int FillControllerCombo(QComboBox& combo) override;
-    void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
-    void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
-    bool IsControllerConnected() override { return m_frame.m_ControllerLink.IsControllerConnected(); }
-    bool IsControllerConnecting() override { return m_frame.m_ControllerLink.IsReconnecting(); }
-    bool ConnectController(const QString& address, int port) override;
-    void DisconnectController() override { m_frame.m_ControllerLink.CloseNow(); }
-    bool SendToController(const std::string& bytes) override;
-    QString TakeControllerReply(const QString& terminator) override {
-      return m_frame.m_ControllerLink.TakeControllerReply(terminator);
-    }
-    void ClearControllerReplies() override { m_frame.m_ControllerLink.ReplyBuffer().clear(); }
-
-  private:
-    CMainFrame& m_frame;
-  };
-  void RegisterIPMatrixCommands();
-
   // What the rescan asks of the window, its log for what it registers among it.
   class RescanHostAdapter : public IRescanHost, public IDiscoveryHost {
   public:
@@ -825,8 +740,6 @@ private:
   class ScanHostAdapter;
   std::unique_ptr<ScanHostAdapter> m_pScanHost;
   std::unique_ptr<CScanConnections> m_pScan;
-  IPSwitcherHostAdapter m_IPSwitcherHost{*this};
-  CIPSwitcher m_IPSwitcher{&m_IPSwitcherHost};
   CFramePanelServices m_PanelServices{*this};
   CSwitcherPanelLogic m_SwitcherPanel{&m_PanelServices, &m_PanelServices};
   ESTextureCache m_TextureCache;
@@ -838,7 +751,4 @@ private:
   RescanHostAdapter m_RescanHost{*this};
   CRescan m_Rescan{&m_RescanHost, &m_RescanHost,
                    FoundLists{m_FoundDevices, m_DiscoveredDevices, m_TransmitterDevices, m_ReceiverDevices, m_pConfigDevice}};
-  IPMatrixHostAdapter m_IPMatrixHost{*this};
-  CIPMatrix m_IPMatrix{&m_IPMatrixHost, m_IPSwitcher,
-                       IPMatrixLists{m_SwitcherDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherNames}};
 };

@@ -112,7 +112,7 @@ void CMainFrame::RegisterCommandMap() {
   map.OnUpdate(2771, 2792, [this](CCmdUI& ui) { ui.SetCheck(ui.m_nID == m_pDocking->ThemeId() ? 1 : 0); });
   for (const Range& r : kDockingUpdates)
     map.OnUpdatePending(r.first, r.last);
-  RegisterIPMatrixCommands();
+  m_pIPSystem->RegisterMatrixCommands(m_FrameCommands);
 }
 
 // --- the sample controls

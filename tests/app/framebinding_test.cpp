@@ -373,7 +373,7 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
     EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_1", "value"), "Enc2");
 
     CSDevice& edited = AddEditedSwitcher(frame, KIND_NV540_SWITCHER, {"00:1A:2B:00:10:02"});
-    frame.LinkRealDevices();
+    frame.IPSystem().IPMatrix().LinkRealDevices();
     ASSERT_TRUE(RunWindowUntil(frame, [&] { return !frame.IPSwitcher().IsPassRunning(); }));
     ASSERT_TRUE(IPSystemItem(frame, "01. Enc2"));
 

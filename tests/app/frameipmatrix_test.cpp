@@ -115,7 +115,7 @@ protected:
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      CDialogSwitcherLoading* d = frame.IPMatrix().LoadingDialog();
+      CDialogSwitcherLoading* d = frame.IPSystem().IPMatrix().LoadingDialog();
       if (!d || !d->isVisible())
         return;
       if (!started) {
@@ -138,7 +138,7 @@ protected:
     });
     poll.start();
     QTimer::singleShot(15000, &frame, [&] {
-      if (CDialogSwitcherLoading* d = frame.IPMatrix().LoadingDialog())
+      if (CDialogSwitcherLoading* d = frame.IPSystem().IPMatrix().LoadingDialog())
         d->EndDialog(2);
     });
     frame.SendCommand(ipmatrix::kCmdLoad);
@@ -156,7 +156,7 @@ TEST_F(FrameIPMatrix, An8x8SwitcherIsLoadedIntoTheControllerOverTcp) {
   SimProcess sim({"--profile", "rl300", "--tcp", "127.0.0.7:23", "--state", state});
   ASSERT_EQ(sim.FirstLine(), "127.0.0.7:23");
   Make(KIND_IP_SWITCHER, 8, 8);
-  frame.IPMatrix().m_Target.address = "127.0.0.7";
+  frame.IPSystem().IPMatrix().m_Target.address = "127.0.0.7";
   const Outcome out = RunLoad();
   EXPECT_EQ(out.status, "Switcher Configuration Loaded Successfully!!!");
   EXPECT_EQ(out.result, 1);
@@ -229,7 +229,7 @@ TEST_F(FrameIPMatrix, AnImpossibleAddressOrPortIsRefusedAtTheDialog) {
 // The unit in process: no simulator to start.
 TEST_F(FrameIPMatrix, ARefusedRecordEndsTheLoad) {
   Make(KIND_IP_SWITCHER, 2, 2);
-  frame.IPMatrix().m_Target.address = "127.0.0.7";
+  frame.IPSystem().IPMatrix().m_Target.address = "127.0.0.7";
   SimNV540Options o;
   ASSERT_TRUE(o.switcherLoad.ParseRefusal("rx/2/241"));
   SimNV540Server unit;
@@ -242,7 +242,7 @@ TEST_F(FrameIPMatrix, ARefusedRecordEndsTheLoad) {
 
 TEST_F(FrameIPMatrix, ASilentUnitTimesOut) {
   Make(KIND_IP_SWITCHER, 2, 2);
-  frame.IPMatrix().m_Target.address = "127.0.0.7";
+  frame.IPSystem().IPMatrix().m_Target.address = "127.0.0.7";
   SimNV540Options o;
   o.switcherLoad.silent = true;
   SimNV540Server unit;
@@ -377,7 +377,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
 
   // Link with no scan: nothing to bind, and the line says so.
   frame.SendCommand(ipmatrix::kCmdLink);
-  EXPECT_TRUE(frame.IPMatrix().IsIPSwitcherLinked());
+  EXPECT_TRUE(frame.IPSystem().IPMatrix().IsIPSwitcherLinked());
   EXPECT_TRUE(shown().contains("Switcher \"Hall\" linked to the real devices: none of its units is found")) << shown().toStdString();
 }
 
@@ -448,7 +448,7 @@ TEST(FrameIPSystem, TheComboSaysWhatTheListLeavesOut) {
   EXPECT_EQ(combo.itemText(combo.count() - 1), "(3 more configurations in the Switchers folder are not listed)");
   EXPECT_FALSE(combo.model()->flags(combo.model()->index(combo.count() - 1, 0)) & Qt::ItemIsEnabled);
   for (int i = 0; i < files; ++i)
-    EXPECT_TRUE(frame.IPMatrix().IsSwitcherNameUsed(QStringLiteral("c%1").arg(i))) << i;
+    EXPECT_TRUE(frame.IPSystem().IPMatrix().IsSwitcherNameUsed(QStringLiteral("c%1").arg(i))) << i;
 }
 
 // Configurations chosen from the keyboard in quick turns, past either end of the list too: after
