@@ -501,17 +501,6 @@ void CMainFrame::ClearSelections() {
   ShowPropertiesPage(CDialogProperties::PAGE_NONE, nullptr);
 }
 
-// A reply changed the selected record: its page shows the new values.
-void CMainFrame::ShowTransmitterProperties(int index) {
-  if (index >= 0 && index < m_IPEngine.TransmitterCount && index < static_cast<int>(m_IPEngine.Transmitters.size()))
-    ShowPropertiesPage(CDialogProperties::PAGE_TX_RECORD, &m_IPEngine.Transmitters[static_cast<size_t>(index)]);
-}
-
-void CMainFrame::ShowReceiverProperties(int index) {
-  if (index >= 0 && index < m_IPEngine.ReceiverCount && index < static_cast<int>(m_IPEngine.Receivers.size()))
-    ShowPropertiesPage(CDialogProperties::PAGE_RX_RECORD, &m_IPEngine.Receivers[static_cast<size_t>(index)]);
-}
-
 void CMainFrame::ShowObjectProperties(void* object) { ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, object); }
 
 void CMainFrame::ShowDevicePropertiesIfSelected(CSDevice* device) {
