@@ -7,7 +7,7 @@
 #include "device/csdevice.h"
 #include "ui/dialogwait.h"
 
-#include "app/overiplists.h"
+#include "app/overip/overipview.h"
 #include "app/panedragframe.h"
 #include "app/loadingdialog.h"
 #include "app/messagepane.h"
@@ -86,7 +86,11 @@ const std::array<CMainFrame::PostedMessageEntry, 9> CMainFrame::kPostedMessages 
 }};
 
 CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent),
+      m_pOverIPHost(std::make_unique<OverIPHostAdapter>(*this)),
+      m_pOverIP(std::make_unique<COverIPRing>(*m_pOverIPHost, *this, &m_CommandSocketsView,
+                                              OverIPLists{m_TransmitterDevices, m_ReceiverDevices})),
+      m_IPEngine(m_pOverIP->Engine()) {
   InitFolderGlobals(qxms::ProgramFolder());
   m_pDockingHost = std::make_unique<DockingHostAdapter>(*this);
   m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
@@ -135,10 +139,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
                               [this](int mode, bool show) { m_pDesigner->SetEditMode(mode, show); });
   m_pProjectView->Tree()->m_pMainFrame = m_pPaneDrag.get();
   m_pControllerView->Tree()->m_pMainFrame = m_pPaneDrag.get();
-  m_pReceiversView = new COverIPView(this);
-  m_pReceiversView->hide();
-  m_pTransmittersView = new COverIPView(this);
-  m_pTransmittersView->hide();
+  m_pOverIP->CreatePaneViews();
   m_pPropertiesView = new CPropertiesView(this);
   m_pPropertiesView->hide();
   m_pPropertiesView->Host().SetUnsentRecord(&m_UnsentSettings);
@@ -375,12 +376,10 @@ void CMainFrame::AttachPaneView(int paneId) {
     m_pControllerView->UpdateToolbar();
     break;
   case CDockingPaneManager::ID_PANE_IP_RECEIVERS:
-    m_Panes.AttachView(paneId, m_pReceiversView->EnsureCreated());
-    m_pReceiversView->SetMainFrame(this);
+    m_Panes.AttachView(paneId, m_pOverIP->ReceiversView()->EnsureCreated());
     break;
   case CDockingPaneManager::ID_PANE_IP_TRANSMITTERS:
-    m_Panes.AttachView(paneId, m_pTransmittersView->EnsureCreated());
-    m_pTransmittersView->SetMainFrame(this);
+    m_Panes.AttachView(paneId, m_pOverIP->TransmittersView()->EnsureCreated());
     break;
   case CDockingPaneManager::ID_PANE_STATUS:
     m_Panes.AttachView(paneId, m_pStatusView->EnsureCreated());
@@ -405,11 +404,6 @@ void CMainFrame::AttachPaneView(int paneId) {
 }
 
 void CMainFrame::ApplyPaneViewBorder(const themes::PaneBorder& border) {
-  // The video-over-IP views know the window and their side before their first fill.
-  m_pReceiversView->SetMainFrame(this);
-  m_pReceiversView->SetReceiverList(1);
-  m_pTransmittersView->SetMainFrame(this);
-  m_pTransmittersView->SetReceiverList(0);
   // The border is the view's own frame: a view whose content is not made yet (its pane not yet
   // shown) takes it now and lays its content out inside it when it comes.
   const auto apply = [&border](CPaneView* view) { themes::ApplyPaneBorder(*view, border); };
@@ -418,8 +412,8 @@ void CMainFrame::ApplyPaneViewBorder(const themes::PaneBorder& border) {
   apply(m_pProjectView);
   m_pControllerView->SetMainFrame(this);
   apply(m_pControllerView);
-  apply(m_pReceiversView);
-  apply(m_pTransmittersView);
+  apply(m_pOverIP->ReceiversView());
+  apply(m_pOverIP->TransmittersView());
   m_pStatusView->SetMainFrame(this);
   apply(m_pStatusView);
   // The panels take the window's task-panel theme when they are made.
@@ -432,11 +426,6 @@ void CMainFrame::ApplyPaneViewBorder(const themes::PaneBorder& border) {
 }
 
 void CMainFrame::AttachPaneViews() {
-  // The video-over-IP views know the window and their side before their first fill.
-  m_pReceiversView->SetMainFrame(this);
-  m_pReceiversView->SetReceiverList(1);
-  m_pTransmittersView->SetMainFrame(this);
-  m_pTransmittersView->SetReceiverList(0);
   m_pProjectView->SetMainFrame(this);
   m_Panes.AttachView(CDockingPaneManager::ID_PANE_DEVICES, m_pProjectView->EnsureCreated());
   m_pProjectView->SetMainFrame(this);
@@ -446,74 +435,6 @@ void CMainFrame::AttachPaneViews() {
   // (OnDockingPaneNotify).
   m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
   m_pLibGroupView->SetMainFrame(this);
-}
-
-QTreeWidgetItem* CMainFrame::BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent) {
-  return ::BuildTransmitterList(tree, parent, m_IPEngine.Transmitters, m_IPEngine.TransmitterCount);
-}
-
-QTreeWidgetItem* CMainFrame::BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent) {
-  return ::BuildReceiverList(tree, parent, m_IPEngine.Receivers, m_IPEngine.ReceiverCount);
-}
-
-void CMainFrame::RefreshDevicesTree() {
-  // A scan brings replies faster than the panes could be rebuilt one reply at a time (the
-  // whole list is sorted again each time): every unit registered until the rebuild is in it.
-  if (!m_pOverIPRefresh) {
-    m_pOverIPRefresh = new QTimer(this);
-    m_pOverIPRefresh->setSingleShot(true);
-    connect(m_pOverIPRefresh, &QTimer::timeout, this, [this] { RefreshOverIPViewsSoon(false); });
-  }
-  if (m_pOverIPRefresh->isActive())
-    return;
-  if (m_OverIPWait.Pending()) {
-    m_bOverIPAgain = true;
-    return;
-  }
-  const qint64 since = m_OverIPRefreshed.isValid() ? m_OverIPRefreshed.elapsed() : 0;
-  m_pOverIPRefresh->start(static_cast<int>(std::max<qint64>(0, 4 * m_nOverIPRefreshCostMs - since)));
-}
-
-void CMainFrame::RefreshOverIPViews() {
-  m_OverIPWait.Drop();  // what was asked for later turns is done now
-  if (m_pOverIPRefresh)
-    m_pOverIPRefresh->stop();
-  QElapsedTimer cost;
-  cost.start();
-  for (COverIPView* view : {m_pReceiversView, m_pTransmittersView})
-    if (view && view->ContentWindow())
-      view->RefreshTree();
-  m_nOverIPRefreshCostMs = cost.elapsed();
-  m_OverIPRefreshed.start();
-  m_bOverIPAgain = false;
-}
-
-void CMainFrame::RefreshOverIPViewsSoon(bool keepRoom) {
-  if (m_pOverIPRefresh)
-    m_pOverIPRefresh->stop();
-  AskOverIPPane(0, keepRoom);
-}
-
-// A pane's list costs about half of what both cost last time, and cannot be split: it waits for
-// a turn with room for that and the paint after it, beside the panel's own steps.
-void CMainFrame::AskOverIPPane(size_t pane, bool keepRoom) {
-  const int expected = std::max<int>(1, static_cast<int>(m_nOverIPRefreshCostMs / 2)) + kOverIPPaintMs;
-  m_OverIPWait.SetRoom(expected, keepRoom ? std::min(expected, kOverIPKeepMs) : 0);
-  m_OverIPWait.Ask([this, pane, keepRoom] {
-    COverIPView* const views[] = {m_pReceiversView, m_pTransmittersView};
-    QElapsedTimer cost;
-    cost.start();
-    if (views[pane] && views[pane]->ContentWindow())
-      views[pane]->RefreshTree();
-    m_nOverIPRefreshCostMs = (pane == 0 ? 0 : m_nOverIPRefreshCostMs) + cost.elapsed();
-    if (pane + 1 < std::size(views)) {
-      AskOverIPPane(pane + 1, keepRoom);
-      return;
-    }
-    m_OverIPRefreshed.start();
-    if (std::exchange(m_bOverIPAgain, false))
-      RefreshDevicesTree();
-  });
 }
 
 void CMainFrame::FormProjectPaths() {
@@ -674,8 +595,8 @@ int CMainFrame::OnControllerClosed(uintptr_t wParam, intptr_t) {
   m_ControllerLink.OnControllerClosed(wParam);
   return 1;
 }
-int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandData(); }
-int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_IPEngine.OnIPCommandError(); }
+int CMainFrame::OnIPCommandData(uintptr_t, intptr_t) { return m_pOverIP->OnIPCommandData(); }
+int CMainFrame::OnIPCommandError(uintptr_t, intptr_t) { return m_pOverIP->OnIPCommandError(); }
 int CMainFrame::OnDiscoveryData(uintptr_t, intptr_t) {
   m_pScan->OnDiscoveryData();
   return 1;
@@ -770,10 +691,7 @@ private:
   CMainFrame& m_frame;
 };
 
-void CMainFrame::ShowWaitDialog(int unused, int seconds) {
-  QMetaObject::invokeMethod(
-      this, [this, unused, seconds] { m_IPEngine.ShowWaitDialog(unused, seconds); }, Qt::QueuedConnection);
-}
+void CMainFrame::ShowWaitDialog(int unused, int seconds) { m_pOverIP->ShowWaitDialog(unused, seconds); }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   // A scan's dialog holds the window: the scan stops, and the window closes after the dialog.
@@ -865,7 +783,31 @@ void CMainFrame::DeviceTimerAdapter::KillTimerForObject(CSDevice* object) {
     view->Timers().KillTimerForObject(object);
 }
 
-// --- the video-over-IP request scheduler's needs
+// --- the video-over-IP request ring (overip/overipring.h)
+
+// What the ring asks of the window.
+class CMainFrame::OverIPHostAdapter : public IOverIPRingHost {
+public:
+  explicit OverIPHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
+  void WriteSourceLine(LineSource kind, uint32_t source, const std::function<QString()>& label, const char* noun,
+                       const std::function<QString()>& line) override {
+    m_frame.WriteSourceLine(kind, source, label, noun, line);
+  }
+  void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
+  void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
+  void ShowPropertiesPage(int page, void* object) override { m_frame.ShowPropertiesPage(page, object); }
+  void RefreshAllDevices(int kind, int index) override { m_frame.RefreshAllDevices(kind, index); }
+  void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
+  void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
+    m_frame.TakeReportedGroups(receivers, records);
+  }
+
+private:
+  CMainFrame& m_frame;
+};
 
 void CMainFrame::AddTimer(int kind, double seconds) {
   if (m_wndView)
@@ -875,36 +817,6 @@ void CMainFrame::AddTimer(int kind, double seconds) {
 void CMainFrame::KillTimerByKind(int kind) {
   if (m_wndView)
     m_wndView->Timers().KillTimerByKind(kind);
-}
-
-void CMainFrame::RunWaitDialog(int totalSeconds) {
-  if (m_pWaitDialog)
-    return;  // one countdown at a time
-  CDialogWait dialog(this);
-  dialog.m_nSeconds = totalSeconds;
-  m_pWaitDialog = &dialog;
-  m_bWaitDialog = 1;
-  dialog.DoModal();
-  m_bWaitDialog = 0;
-  m_pWaitDialog = nullptr;
-}
-
-void CMainFrame::SetWaitDialogSeconds(int seconds) {
-  if (m_pWaitDialog)
-    m_pWaitDialog->SetSeconds(seconds);
-}
-
-void CMainFrame::EndWaitDialog() {
-  if (m_pWaitDialog)
-    m_pWaitDialog->EndDialog(1);
-}
-
-CSDevice* CMainFrame::EncoderAt(int index) {
-  return index >= 0 && index < EncoderCount() ? m_TransmitterDevices[static_cast<size_t>(index)].get() : nullptr;
-}
-
-CSDevice* CMainFrame::DecoderAt(int index) {
-  return index >= 0 && index < DecoderCount() ? m_ReceiverDevices[static_cast<size_t>(index)].get() : nullptr;
 }
 
 bool CMainFrame::IsDeviceAlive(const CSDevice* device) const {
@@ -975,7 +887,7 @@ public:
   }
   void RefreshScanPanes() override {
     m_frame.m_pControllerView->RefreshSwitcherList();
-    m_frame.RefreshOverIPViews();
+    m_frame.m_pOverIP->RefreshOverIPViews();
   }
   // The Devices tree and the tables (sorted anew) are built on later turns, each a turn of its
   // own, as the panes make them: registration's own turn holds only what it registered. The
@@ -985,7 +897,7 @@ public:
     m_frame.IPSwitcher().BuildIPSwitcherFromScan();
     m_frame.RefreshAllSwitchers();
     m_frame.RefreshProjectViewSoon();
-    m_frame.RefreshOverIPViewsSoon();
+    m_frame.m_pOverIP->RefreshOverIPViewsSoon();
   }
   void ScanRunningChanged(bool running) override { m_frame.OnScanRunning(running); }
   void RunScanDialogModal(CDialogNetScan& dialog) override { m_frame.RunScanDialogModal(dialog); }

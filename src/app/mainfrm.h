@@ -21,7 +21,7 @@
 #include "app/libgroupview.h"
 #include "app/logframe.h"
 #include "app/netidentity.h"
-#include "app/overipview.h"
+#include "app/overip/overipring.h"
 #include "app/paneframe.h"
 #include "app/sprojectview.h"
 #include "app/projecttransfer.h"
@@ -86,7 +86,6 @@ class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
                    public IDeviceHost,
                    public IControllerLinkHost,
-                   public IIPCommandHost,
                    public IStatusCommands,
                    public ISProjectOwner,
                    public ICanvasHost,
@@ -120,7 +119,7 @@ public:
   // --- status log (the log itself is m_StatusLog)
   QString FormatTimeStamp() override;
   void AddStatusLine(const QString& text) override;
-  void AddLastingStatusLine(const QString& text) override;
+  void AddLastingStatusLine(const QString& text);
   void WriteSourceLine(LineSource kind, uint32_t sender, const std::function<QString()>& label, const char* noun,
                        const std::function<QString()>& line) override;
   void AddStatusLineTimed(const QString& text) override;
@@ -283,28 +282,23 @@ public:
   void ShowWaitDialog(int unused, int seconds) override;
   void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
 
-  // --- the video-over-IP request ring, scheduler and tables
-  CIPCommandEngine& IPEngine() { return m_IPEngine; }
-  void SendIPCommand(const IPCommandInfo& request) { m_IPEngine.SendIPCommand(request); }
-  void AddTimer(int kind, double seconds) override;
-  void KillTimerByKind(int kind) override;
-  void RunWaitDialog(int totalSeconds) override;
-  void SetWaitDialogSeconds(int seconds) override;
-  void EndWaitDialog() override;
-  void ShowTransmitterProperties(int index) override { m_pSelection->ShowTransmitterProperties(index); }
-  void ShowReceiverProperties(int index) override { m_pSelection->ShowReceiverProperties(index); }
-  void RefreshAllDevicesAfterFailure(int kind, int index) override { RefreshAllDevices(kind, index); }
-  void RefreshAllSwitchers() override { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
-  void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
+  // --- the video-over-IP request ring, its wait dialog and the IP Receivers and IP
+  //     Transmitters panes (overip/overipring.h): the engine's host is the ring
+  COverIPRing& OverIP() { return *m_pOverIP; }
+  CIPCommandEngine& IPEngine() { return m_pOverIP->Engine(); }
+  // The canvas's owner-less timers.
+  void AddTimer(int kind, double seconds);
+  void KillTimerByKind(int kind);
+  void RefreshAllSwitchers() { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
+  // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
+  virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) {
     m_pIPSystem->TakeReportedGroups(receivers, records);
   }
-  // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
-  // window's event loop next turns, for every unit registered until then.
-  void RefreshDevicesTree() override;
-  int EncoderCount() override { return static_cast<int>(m_TransmitterDevices.size()); }
-  CSDevice* EncoderAt(int index) override;
-  int DecoderCount() override { return static_cast<int>(m_ReceiverDevices.size()); }
-  CSDevice* DecoderAt(int index) override;
+  // The found NV540 encoders and decoders, in list order.
+  int EncoderCount() { return m_pOverIP->EncoderCount(); }
+  CSDevice* EncoderAt(int index) { return m_pOverIP->EncoderAt(index); }
+  int DecoderCount() { return m_pOverIP->DecoderCount(); }
+  CSDevice* DecoderAt(int index) { return m_pOverIP->DecoderAt(index); }
 
   // --- handlers of the posted messages (each answers 1); the subsystems that own them fill
   //     them in
@@ -388,32 +382,6 @@ public:
   // Asks the unit at the address for its status over the controller link; an NV540 encoder
   // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
   bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
-
-  // --- the video-over-IP panes and Properties
-  virtual QTreeWidgetItem* BuildTransmitterList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
-  virtual QTreeWidgetItem* BuildReceiverList(CStateTreeCtrl* tree, QTreeWidgetItem* parent);
-  // Lists the units of both tables again (after each scan registration and rescan).
-  void RefreshOverIPViews();
-  // The same on the turns after this one, a pane a turn: the scan's end, which sorts the
-  // tables anew, is long enough at a large site. A pane waits for a turn whose share has room
-  // for it (not while the scan's panel makes its page), a few turns at most; a rebuild
-  // meanwhile stands for it. `keepRoom`: the turns it waits in keep it room from split work;
-  // not the rebuilds while a scan's replies come, whose drains take them in as they come.
-  void RefreshOverIPViewsSoon(bool keepRoom = true);
-  void AskOverIPPane(size_t pane, bool keepRoom);
-  static constexpr int kOverIPSoonWaits = 8;
-  static constexpr int kOverIPPaintMs = 4;  // the window's paint after a pane's list, about
-  static constexpr int kOverIPKeepMs = 6;   // of split work's share, kept while a list waits
-  qxms::TurnWait m_OverIPWait{this, {.roomMs = kOverIPPaintMs, .keepMs = kOverIPKeepMs, .busyTurns = kOverIPSoonWaits}};
-  // The next rebuild after a registration waits until the last one's cost is a fifth of the
-  // time since it: a large site's burst of replies then costs a few rebuilds, a small site's
-  // none more than before.
-  // Its timer asks for the rebuild a pane a turn; a registration while one is under way asks
-  // for the next once it ends.
-  QTimer* m_pOverIPRefresh = nullptr;
-  QElapsedTimer m_OverIPRefreshed;  // the end of the last rebuild
-  qint64 m_nOverIPRefreshCostMs = 0;
-  bool m_bOverIPAgain = false;  // registered while a rebuild was under way
 
   // --- what the Devices and IP System panes read and call (paneframe.h)
   int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }
@@ -502,8 +470,6 @@ public:
   int m_bDetailLog = 0;
   int m_bFirmwareControls = 0;
 
-  int m_bWaitDialog = 0;  // while the wait countdown shows
-
   // --- records and selection
   int m_nTxCount = 0, m_nRxCount = 0;
   // The selected transmitter and receiver and their pending queries are the IPTV_CMD
@@ -554,8 +520,6 @@ public:
   CLogFrame m_LogFrame;
   CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar
   CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
-  COverIPView* m_pReceiversView = nullptr;     // pane 132
-  COverIPView* m_pTransmittersView = nullptr;  // pane 133
   CSProjectView* m_pProjectView = nullptr;     // pane 130
   CControllerView* m_pControllerView = nullptr;  // pane 131
   std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the trees and the library lists while dragging
@@ -731,8 +695,13 @@ private:
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;
   CSocketServerSockets m_CommandSocketsView{m_CommandSockets};
-  CIPCommandEngine m_IPEngine{this, &m_CommandSocketsView};
-  class CDialogWait* m_pWaitDialog = nullptr;  // while the wait countdown runs
+  // The video-over-IP request ring (overip/overipring.h), made with the window: the scan, made
+  // after it, fills it and goes before it.
+  class OverIPHostAdapter;
+  std::unique_ptr<OverIPHostAdapter> m_pOverIPHost;
+  std::unique_ptr<COverIPRing> m_pOverIP;
+  // The ring's engine, by the name the window's other jobs reach it.
+  CIPCommandEngine& m_IPEngine;
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
   CChildView* m_wndView = nullptr;  // the canvas; a child of this window

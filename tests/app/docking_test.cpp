@@ -496,7 +496,7 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.m_Panes.Sliding(); }, 5000)) << "the slide never ended";
     ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr) << command;
     if (command != 300) {
-      f.RefreshOverIPViews();
+      f.OverIP().RefreshOverIPViews();
       auto* tree = f.m_Panes.SlidOutPanel()->findChild<QTreeWidget*>();
       ASSERT_TRUE(tree);
       QTreeWidgetItemIterator first(tree);

@@ -113,15 +113,15 @@ TEST_F(FirmwareDialog, TheLoadingDialogRunsWhileTheDownloadGoesOnAndShowsTheRefu
 
 TEST_F(FirmwareDialog, TheWaitCountdownShowsAfterTheCallerReturned) {
   frame.ShowWaitDialog(0, 15);
-  EXPECT_EQ(frame.m_bWaitDialog, 0) << "nothing runs inside the caller";
+  EXPECT_FALSE(frame.OverIP().WaitDialogShown()) << "nothing runs inside the caller";
   bool shown = false;
   QTimer::singleShot(0, [&] {
-    shown = frame.m_bWaitDialog == 1;
-    frame.EndWaitDialog();
+    shown = frame.OverIP().WaitDialogShown();
+    frame.OverIP().EndWaitDialog();
   });
   QCoreApplication::processEvents();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(frame.m_bWaitDialog, 0);
+  EXPECT_FALSE(frame.OverIP().WaitDialogShown());
 }
 
 }  // namespace

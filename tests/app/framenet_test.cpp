@@ -155,7 +155,7 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
   int lastSeconds = 0;
   QTimer stepper;
   QObject::connect(&stepper, &QTimer::timeout, [&] {
-    if (frame.m_bWaitDialog != 1) {
+    if (!frame.OverIP().WaitDialogShown()) {
       inDialog = false;
       return;
     }
@@ -181,7 +181,7 @@ TEST(FrameNetwork, ARebootToAnotherUnitNeverShortensTheWaitDialog) {
     frame.OnCommandTimer();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  while (frame.m_bWaitDialog && std::chrono::steady_clock::now() < deadline)
+  while (frame.OverIP().WaitDialogShown() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   // The window's own one-second wait timer may have struck once besides the test's steps.
   ASSERT_EQ(shown.size(), 2u) << frame.m_StatusLog.Text().toStdString();

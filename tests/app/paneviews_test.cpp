@@ -2,7 +2,7 @@
 #include "app/controllerview.h"
 #include "app/libdeviceview.h"
 #include "app/mainfrm.h"
-#include "app/overipview.h"
+#include "app/overip/overipview.h"
 #include "app/paneart.h"
 #include "app/paneview.h"
 #include "app/propertiesview.h"
@@ -314,10 +314,12 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   for (int id : {CDockingPaneManager::ID_PANE_IP_RECEIVERS, CDockingPaneManager::ID_PANE_IP_TRANSMITTERS,
                  CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(id, true);
-  CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
-  CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS)->Content(), frame.m_pReceiversView);
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)->Content(), frame.m_pTransmittersView);
+  CStateTreeCtrl* rx = frame.OverIP().ReceiversView()->Tree();
+  CStateTreeCtrl* tx = frame.OverIP().TransmittersView()->Tree();
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS)->Content(),
+            frame.OverIP().ReceiversView());
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)->Content(),
+            frame.OverIP().TransmittersView());
   EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES)->Content(), frame.m_pPropertiesView);
   ASSERT_EQ(rx->topLevelItemCount(), 1);
   EXPECT_EQ(rx->topLevelItem(0)->text(0), "Video Over IP RX");
@@ -334,9 +336,9 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   engine.Transmitters[0].IPAddress = "127.0.0.5";
   engine.TransmitterCount = 1;
   engine.Receivers[3].Name = "not in use";
-  frame.RefreshDevicesTree();  // what the engine calls after each registration
+  frame.OverIP().RefreshDevicesTree();  // what the engine calls after each registration
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0) << "rebuilt once the event loop turns";
-  frame.RefreshDevicesTree();
+  frame.OverIP().RefreshDevicesTree();
   // A pane a pass of the loop.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return rx->topLevelItem(0)->childCount() == 3 && tx->topLevelItem(0)->childCount() == 1; }, 10000));
@@ -356,7 +358,7 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   EXPECT_EQ(tx->GetItemObjectKind(txRoot->child(0)), CStateTreeCtrl::ItemObject::Transmitter);
 
   // The toolbar's buttons change nothing, and the panels' toggles reach Properties.
-  for (QAction* action : frame.m_pReceiversView->ToolBar()->actions())
+  for (QAction* action : frame.OverIP().ReceiversView()->ToolBar()->actions())
     action->trigger();
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 3);
   frame.m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
@@ -380,8 +382,8 @@ TEST(OverIPPanes, RebuildWhileUnitsRegisterTakesAPaneAPassAndMissesNone) {
   engine.Transmitters[0].Name = "Rack";
   engine.Transmitters[0].IPAddress = "127.0.0.5";
   engine.TransmitterCount = 1;
-  CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
-  CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
+  CStateTreeCtrl* rx = frame.OverIP().ReceiversView()->Tree();
+  CStateTreeCtrl* tx = frame.OverIP().TransmittersView()->Tree();
   // Once the receivers are listed, a pass of the loop marks itself, and a unit registers.
   bool asked = false;
   bool passed = false;
@@ -392,14 +394,14 @@ TEST(OverIPPanes, RebuildWhileUnitsRegisterTakesAPaneAPassAndMissesNone) {
     QTimer::singleShot(0, rx, [&] {
       passed = true;
       addReceiver("Attic", "127.0.0.4");
-      frame.RefreshDevicesTree();  // what the engine calls after each registration
+      frame.OverIP().RefreshDevicesTree();  // what the engine calls after each registration
     });
   });
   QObject::connect(tx->model(), &QAbstractItemModel::rowsInserted, tx, [&] {
     if (txListedAfterPass < 0)
       txListedAfterPass = passed ? 1 : 0;
   });
-  frame.RefreshDevicesTree();
+  frame.OverIP().RefreshDevicesTree();
   ASSERT_TRUE(QTest::qWaitFor([&] { return tx->topLevelItem(0)->childCount() == 1; }, 5000));
   EXPECT_EQ(txListedAfterPass, 1) << "both panes listed in one pass";
   ASSERT_TRUE(QTest::qWaitFor([&] { return rx->topLevelItem(0)->childCount() == 2; }, 5000))
@@ -425,9 +427,9 @@ TEST(OverIPPanes, ListTheSortedTablesOnTheTurnsAfterTheScansEnd) {
     engine.Transmitters[engine.TransmitterCount].Name = unit[0];
     engine.Transmitters[engine.TransmitterCount++].IPAddress = unit[1];
   }
-  frame.RefreshOverIPViews();  // as during the scan: in the order the units answered
-  CStateTreeCtrl* rx = frame.m_pReceiversView->Tree();
-  CStateTreeCtrl* tx = frame.m_pTransmittersView->Tree();
+  frame.OverIP().RefreshOverIPViews();  // as during the scan: in the order the units answered
+  CStateTreeCtrl* rx = frame.OverIP().ReceiversView()->Tree();
+  CStateTreeCtrl* tx = frame.OverIP().TransmittersView()->Tree();
   // Each unit once, its item holding its own record.
   auto listed = [](CStateTreeCtrl* tree, const auto& records, int count) {
     QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -470,8 +472,8 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
     int pane;
     CPaneView* view;
   } panes[] = {{CDockingPaneManager::ID_PANE_IP_SYSTEM, frame.m_pControllerView},
-               {CDockingPaneManager::ID_PANE_IP_RECEIVERS, frame.m_pReceiversView},
-               {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, frame.m_pTransmittersView},
+               {CDockingPaneManager::ID_PANE_IP_RECEIVERS, frame.OverIP().ReceiversView()},
+               {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, frame.OverIP().TransmittersView()},
                {CDockingPaneManager::ID_PANE_STATUS, frame.m_pStatusView},
                {CDockingPaneManager::ID_PANE_PROPERTIES, frame.m_pPropertiesView}};
   for (const auto& p : panes) {
@@ -484,7 +486,7 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   engine.Receivers[0].Name = "Hall";
   engine.Receivers[0].IPAddress = "127.0.0.2";
   engine.ReceiverCount = 1;
-  frame.RefreshDevicesTree();
+  frame.OverIP().RefreshDevicesTree();
   CSDevice decoder(&frame);
   decoder.m_nKind = KIND_NV540DEC;
   CSDevice* shown = &decoder;
@@ -505,7 +507,7 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
       [&] { return frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged once shown\n")); }, 5000));
   const QString log = frame.m_pStatusView->LogEdit()->toPlainText();
   EXPECT_TRUE(log.contains(QStringLiteral("logged while hidden\n")));
-  QTreeWidgetItem* rxRoot = frame.m_pReceiversView->Tree()->topLevelItem(0);
+  QTreeWidgetItem* rxRoot = frame.OverIP().ReceiversView()->Tree()->topLevelItem(0);
   ASSERT_NE(rxRoot, nullptr);
   ASSERT_EQ(rxRoot->childCount(), 1);
   EXPECT_EQ(rxRoot->child(0)->text(0), "127.0.0.2 (Hall)");

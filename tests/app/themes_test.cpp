@@ -6,6 +6,7 @@
 #include "app/editpane.h"
 #include "app/keylocks.h"
 #include "app/mainfrm.h"
+#include "app/overip/overipview.h"
 #include "common/testutil.h"
 #include "panels/propertypanel.h"
 #include "panels/taskpanel.h"
@@ -42,8 +43,9 @@ std::vector<int> CheckedThemes(CMainFrame& f) {
 }
 
 std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
-  return {f.m_pProjectView,  f.m_pControllerView, f.m_pReceiversView, f.m_pTransmittersView, f.m_pStatusView,
-          f.m_pPropertiesView, f.m_pLibDeviceView, f.m_pLibGroupView, f.Docking().EditPane(16),    f.Docking().EditPane(17)};
+  return {f.m_pProjectView,     f.m_pControllerView, f.OverIP().ReceiversView(), f.OverIP().TransmittersView(),
+          f.m_pStatusView,      f.m_pPropertiesView, f.m_pLibDeviceView,         f.m_pLibGroupView,
+          f.Docking().EditPane(16), f.Docking().EditPane(17)};
 }
 
 // The themes of the property panels that have a task panel (one value when they agree).

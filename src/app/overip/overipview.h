@@ -1,12 +1,12 @@
 // The view of the IP Receivers and IP Transmitters panes: the units the last network scan
-// found, as a state tree whose items carry the transmitter or receiver records. The main
-// window fills it; its toolbar's buttons have no effect.
+// found, as a state tree whose items carry the transmitter or receiver records. The request
+// ring fills it; its toolbar's buttons have no effect.
 #pragma once
 
 #include "app/paneview.h"
 #include "app/statetreectrl.h"
 
-class CMainFrame;
+class COverIPRing;
 
 class COverIPView : public CPaneView {
   Q_OBJECT
@@ -21,15 +21,15 @@ public:
   explicit COverIPView(QWidget* parent = nullptr);
   ~COverIPView() override;
 
-  void SetMainFrame(CMainFrame* frame) { m_pMainFrame = frame; }
+  void SetRing(COverIPRing* ring) { m_pRing = ring; }
   // Nonzero: the receivers (pane 132); 0: the transmitters (pane 133).
   void SetReceiverList(int receivers) { m_bReceiverList = receivers; }
   int IsReceiverList() const { return m_bReceiverList; }
   // Null until the pane first shows.
   CStateTreeCtrl* Tree() const { return m_pTree; }
 
-  // Empties the tree and, with a main window, has it list the records again; nothing before the
-  // pane first shows.
+  // Empties the tree and, with a ring, has it list the records again; nothing before the pane
+  // first shows.
   void RefreshTree();
   void OnToolbarCommand(int id);
   // Screen centre of toolbar control `index`; (0, 0) without it.
@@ -43,6 +43,6 @@ protected:
 
 private:
   CStateTreeCtrl* m_pTree = nullptr;  // a child of the view, made at the pane's first showing
-  CMainFrame* m_pMainFrame = nullptr;
+  COverIPRing* m_pRing = nullptr;
   int m_bReceiverList = 0;
 };

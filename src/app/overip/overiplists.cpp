@@ -1,4 +1,4 @@
-#include "app/overiplists.h"
+#include "app/overip/overiplists.h"
 
 #include "app/statetreectrl.h"
 #include "network/networktrees.h"

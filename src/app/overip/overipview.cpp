@@ -1,6 +1,6 @@
-#include "app/overipview.h"
+#include "app/overip/overipview.h"
 
-#include "app/mainfrm.h"
+#include "app/overip/overipring.h"
 #include "app/paneart.h"
 #include "ui/controlcommand.h"
 
@@ -49,12 +49,12 @@ void COverIPView::RefreshTree() {
     return;  // not shown yet: its first showing lists the records
   m_pTree->ClearSelection();
   m_pTree->clear();
-  if (!m_pMainFrame)
+  if (!m_pRing)
     return;
   if (m_bReceiverList)
-    m_pMainFrame->BuildReceiverList(m_pTree, nullptr);
+    m_pRing->BuildReceiverList(m_pTree, nullptr);
   else
-    m_pMainFrame->BuildTransmitterList(m_pTree, nullptr);
+    m_pRing->BuildTransmitterList(m_pTree, nullptr);
 }
 
 QPoint COverIPView::GetToolBarButtonCenter(int index) const {
