@@ -113,8 +113,7 @@ void CMainFrame::SelectDevice(CSDevice* device, bool showAgain) {
   if (device && device == m_pDirectDevice) {
     if (m_pProjectView && m_pProjectView->ContentWindow())
       m_pProjectView->RefreshTree(false);
-    m_nDeviceFilter = kAllCategories;
-    UpdateFilterButtons();
+    m_pViewCommands->SetDeviceFilter(kAllCategories);
   }
   if (device != m_pSelectedDevice) {
     CloseAndClear(m_pSelectedDevice);
@@ -136,8 +135,7 @@ void CMainFrame::SelectCanvasDevice(CSDevice* device, bool showAgain) {
   if (device && device == m_pDirectDevice) {
     if (m_pProjectView && m_pProjectView->ContentWindow())
       m_pProjectView->RefreshTree(false);
-    m_nDeviceFilter = kAllCategories;
-    UpdateFilterButtons();
+    m_pViewCommands->SetDeviceFilter(kAllCategories);
   }
   if (device != m_pCanvasDevice) {
     CloseAndClear(m_pCanvasDevice);
