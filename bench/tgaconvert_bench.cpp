@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
           QDir(folder + "png").removeRecursively();
           ours = Seconds([&] {
             const double before = ThreadCpuMs();
-            frame.ConvertAllTgaToPng(folder);
-            while (frame.FolderWorkUnderway())
+            frame.DevTools().ConvertAllTgaToPng(folder);
+            while (frame.DevTools().FolderWorkUnderway())
               QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             windowMs.push_back(ThreadCpuMs() - before);
             return QDir(folder + "png").entryList(QDir::Files).size() == kImages;

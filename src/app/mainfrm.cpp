@@ -35,16 +35,23 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QThread>
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 namespace {
 
 constexpr double kClockSeconds = 60.0;  // the project clock ticks every minute
+constexpr int kAppExit = 57665;
+constexpr int kAppAbout = 57664;
+constexpr int kNextPane = 57680;
+constexpr int kPreviousPane = 57681;
+constexpr int kStopCommunications = 498;
 // When a scan's switcher panel's memory is made ahead: after the scan's first turns, while it
 // waits for replies.
 constexpr int kPanelMemoryAheadMs = 1000;
@@ -92,14 +99,22 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
                                               OverIPLists{m_TransmitterDevices, m_ReceiverDevices})),
       m_IPEngine(m_pOverIP->Engine()) {
   InitFolderGlobals(qxms::ProgramFolder());
+  m_pBarsHost = std::make_unique<FrameBarsHostAdapter>(*this);
+  m_pBars = std::make_unique<CFrameBars>(*m_pBarsHost, *this, m_Router);
   m_pDockingHost = std::make_unique<DockingHostAdapter>(*this);
   m_pDocking = std::make_unique<CFrameDocking>(*m_pDockingHost, *this, m_Panes, m_Router);
   m_pCustomizeHost = std::make_unique<CustomizeHostAdapter>(*this);
-  m_pCustomize = std::make_unique<CCommandBarCustomize>(*m_pCustomizeHost, *this, m_Router, BuiltInAccelerators());
+  m_pCustomize = std::make_unique<CCommandBarCustomize>(*m_pCustomizeHost, *this, m_Router,
+                                                       CFrameBars::BuiltInAccelerators());
   m_pDesignerHost = std::make_unique<DesignerHostAdapter>(*this);
   m_pDesigner = std::make_unique<CDesigner>(*m_pDesignerHost, *this, m_Router);
   m_pDesignerKeysHost = std::make_unique<DesignerKeysHostAdapter>(*this);
   m_pDesignerKeys = std::make_unique<CDesignerKeys>(*m_pDesignerKeysHost, *m_pDesigner);
+  m_pDevToolsHost = std::make_unique<DevToolsHostAdapter>(*this);
+  m_pDevTools = std::make_unique<CDevTools>(*m_pDevToolsHost, this);
+  m_pViewCommandsHost = std::make_unique<ViewCommandsHostAdapter>(*this);
+  m_pViewCommands =
+      std::make_unique<CViewCommands>(*m_pViewCommandsHost, *this, m_Router, std::span<CLibrary>(m_Libraries));
   m_pSendBeforeDrop = std::make_unique<CSendBeforeDrop>(*this);
   m_pFirmwareHost = std::make_unique<FirmwareDeliveryHostAdapter>(*this);
   m_pFirmware = std::make_unique<CFirmwareDelivery>(*m_pFirmwareHost, QStringLiteral("QXMS/") + QLatin1String(kVersion + 3));
@@ -134,7 +149,7 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_pProjectView->hide();
   m_pControllerView = new CControllerView(this);
   m_pControllerView->hide();
-  m_pPaneDrag = std::make_unique<CPaneDragFrame>(m_pProjectView, m_pControllerView, [this] { return m_nZoom; });
+  m_pPaneDrag = std::make_unique<CPaneDragFrame>(m_pProjectView, m_pControllerView, [this] { return m_pBars->Zoom(); });
   m_pPaneDrag->SetWindowHooks([this](QPoint p, Qt::KeyboardModifiers m) { return m_pDesigner->IsOverLibraryView(p, m); },
                               [this](int mode, bool show) { m_pDesigner->SetEditMode(mode, show); });
   m_pProjectView->Tree()->m_pMainFrame = m_pPaneDrag.get();
@@ -212,7 +227,7 @@ bool CMainFrame::Create() {
   if (const QString refused = startSettings.Refused(); !refused.isEmpty())
     AddStatusLineTimed(QStringLiteral("Settings not read: ") + refused + QStringLiteral("\r\n"));
   m_pFirmware->ReadSettings(startSettings);
-  ReadWebSettings();
+  m_pViewCommands->ReadWebSettings();
   qxms::SetProjectServer(qxms::ReadProjectServer(
       m_pSettings->IniPath(), qxms::ResourceFolder() + QLatin1String(qxms::kDefaultSettingsFile)));
   m_wndView->StartClockTimer(kClockSeconds);
@@ -251,15 +266,16 @@ bool CMainFrame::Create() {
   // The status bar measures the window's first text: the font configuration loaded beside the
   // start must be whole by then (the toolkit would otherwise load it again).
   qxms::WaitFontConfigLoad();
-  if (!CreateStatusBar()) {
+  m_pMessagePane = m_pBars->CreateStatusBar(m_LogFrame, m_FrameCommands);
+  if (!m_pMessagePane) {
     qDebug("Failed to create status bar\n");
     return false;
   }
-  if (!CreateRibbonBar()) {
+  if (!m_pBars->CreateRibbonBar()) {
     qDebug("Failed to create ribbon\n");
     return false;
   }
-  CreateShortcuts();
+  m_pCustomize->ApplyShortcuts();
 
   {
     // Read through our own guards: a file refused there leaves the bars as built, and says so.
@@ -298,10 +314,10 @@ public:
   void AttachPaneView(int paneId) override { m_frame.AttachPaneView(paneId); }
   void ApplyPaneViewBorder(const themes::PaneBorder& border) override { m_frame.ApplyPaneViewBorder(border); }
   void SetPanelTheme(int theme) override { m_frame.m_pPropertiesView->SetPanelTheme(theme); }
-  CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
+  CRibbonBar* RibbonBar() override { return m_frame.RibbonBar(); }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   void CancelCanvasTool() override { m_frame.m_pDesigner->CancelCanvasTool(); }
-  void SetRibbonContext(int id) override { m_frame.SetRibbonContext(id); }
+  void SetRibbonContext(int id) override { m_frame.m_pViewCommands->SetRibbonContext(id); }
   void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
 
 private:
@@ -312,7 +328,7 @@ private:
 class CMainFrame::CustomizeHostAdapter : public ICustomizeHost {
 public:
   explicit CustomizeHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CRibbonBar* RibbonBar() override { return m_frame.m_pRibbon; }
+  CRibbonBar* RibbonBar() override { return m_frame.RibbonBar(); }
   void PostCommand(int id) override { m_frame.PostCommand(id); }
   QString DesignerKeyUse(QKeyCombination keys) override { return CDesignerKeys::DesignerKeyUse(keys); }
 
@@ -333,7 +349,7 @@ public:
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
-  void ClearSequenceNumber() override { m_frame.ClearSequenceNumber(); }
+  void ClearSequenceNumber() override { m_frame.m_pDevTools->ClearSequenceNumber(); }
 
 private:
   CMainFrame& m_frame;
@@ -350,8 +366,8 @@ public:
     if (m_frame.m_pPropertiesView)
       m_frame.m_pPropertiesView->Host().OnCanvasSelectionChanged();
   }
-  void SetStandardCursor(Qt::CursorShape shape) override { m_frame.SetStandardCursor(shape); }
-  void OnSnapshot() override { m_frame.OnSnapshot(); }
+  void SetStandardCursor(Qt::CursorShape shape) override { CDevTools::SetStandardCursor(shape); }
+  void OnSnapshot() override { m_frame.m_pViewCommands->OnSnapshot(); }
   void ToggleFirmwareControls() override {
     m_frame.m_bFirmwareControls = m_frame.m_bFirmwareControls <= 0 ? 1 : 0;
     // The shown panel fills again and reads the flag.
@@ -359,13 +375,94 @@ public:
       view->ShowObject(view->Host().CurrentPage(), view->Host().CurrentObject());
   }
   void ToggleDetailLog() override { m_frame.m_bDetailLog = m_frame.m_bDetailLog <= 0 ? 1 : 0; }
-  void OnZoomFitToWindow() override { m_frame.OnZoomFitToWindow(); }
+  void OnZoomFitToWindow() override { m_frame.m_pViewCommands->OnZoomFitToWindow(); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   void PostCommand(int id) override { m_frame.PostCommand(id); }
 
 private:
   CMainFrame& m_frame;
 };
+
+// What the bars ask of the window: the canvas, customizing's part of the ribbon, the panes'
+// part of the print preview.
+class CMainFrame::FrameBarsHostAdapter : public IFrameBarsHost {
+public:
+  explicit FrameBarsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  void RunCommand(int id) override { m_frame.SendCommand(id); }
+  int CreateControl(CreateControlRecord& record) override { return m_frame.m_pCustomize->OnCreateControl(record); }
+  void OnRibbonContextMenu(const QPoint& globalPos) override { m_frame.m_pCustomize->OnRibbonContextMenu(globalPos); }
+  QString ShortcutText(int id) override { return m_frame.m_pCustomize->ShortcutText(id); }
+  void ApplyCommandBarOptions() override { m_frame.m_pCustomize->ApplyCommandBarOptions(); }
+  void SetPanesPreviewMode(bool preview) override { m_frame.m_Panes.OnSetPreviewMode(preview); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// What the view commands ask of the window.
+class CMainFrame::ViewCommandsHostAdapter : public IViewCommandsHost {
+public:
+  explicit ViewCommandsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CChildView* CanvasView() override { return m_frame.m_wndView; }
+  int Zoom() override { return m_frame.m_pBars->Zoom(); }
+  int FitToWindow() override { return m_frame.m_pBars->FitToWindow(); }
+  void SetZoom(int percent, bool apply) override { m_frame.m_pBars->SetZoom(percent, apply); }
+  void SetFitToWindow(int fit, bool apply) override { m_frame.m_pBars->SetFitToWindow(fit, apply); }
+  bool HasRibbon() override { return m_frame.RibbonBar() != nullptr; }
+  void RedrawDevicesTree() override {
+    if (m_frame.m_pProjectView->ContentWindow())
+      m_frame.m_pProjectView->RefreshTree(false);
+  }
+  int ModuleEditDepth() override { return m_frame.m_pDesigner->m_nModuleEditDepth; }
+  void CloseModuleEdit() override { m_frame.m_pDesigner->CloseModuleEdit(); }
+  void OnEmulator() override { m_frame.m_pDesigner->OnEmulator(); }
+  bool IsEmulating() override { return m_frame.m_pDesigner->m_bEmulation != 0; }
+  int UndoCount() override { return static_cast<int>(m_frame.m_pDesigner->m_UndoHistory.UndoCount()); }
+  void CloseWindow() override { m_frame.close(); }
+  void RunCommand(int id) override { m_frame.SendCommand(id); }
+  void SetLanControl() override { m_frame.m_pScan->m_bLanControl = 1; }
+  QString ProfileString(const QString& section, const QString& key, const QString& def) override {
+    return m_frame.m_pSettings->GetProfileString(section, key, def);
+  }
+  bool LayoutSaveMode() override { return m_frame.m_pDocking->m_nLayoutSaveMode != 0; }
+  int ThemeId() override { return m_frame.m_pDocking->ThemeId(); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+// What the developer tools ask of the window: the log.
+class CMainFrame::DevToolsHostAdapter : public IDevToolsHost {
+public:
+  explicit DevToolsHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+
+private:
+  CMainFrame& m_frame;
+};
+
+void CMainFrame::RegisterCommandMap() {
+  CCommandMap& map = m_FrameCommands;
+  m_pViewCommands->RegisterCommands(map);
+  // The layout switch pane's range comes after the layout presets, which win for 4200-4208.
+  map.AppendCommand(4200, 4208, [this](int id) { m_pBars->OnLayoutSwitch(id); });
+  map.OnCommand(2789, 2792, [this](int id) { m_pDocking->OnOffice2007Theme(id); });
+  m_pDocking->RegisterThemeCommands(map);
+  map.OnCommand(CFrameBars::kZoomPercentPane, [this] { m_pBars->OnZoomIndicator(); });
+  map.OnCommand(kStopCommunications, [this] { m_IPEngine.OnStopCommunications(); });
+  map.OnCommand(kAppAbout, [this] { emit AppAboutRequested(); });
+  map.OnCommand(kAppExit, [this] { close(); });
+  map.OnCommand(kCustomizeCommand, [this] { m_pCustomize->OnCustomize(); });
+  map.OnCommand(kNextPane, [this] { m_pBars->OnNextPane(false); });
+  map.OnCommand(kPreviousPane, [this] { m_pBars->OnNextPane(true); });
+  m_pViewCommands->RegisterUpdates(map);
+  m_pIPSystem->RegisterMatrixCommands(m_FrameCommands);
+}
+
+void CMainFrame::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
+}
 
 void CMainFrame::AttachPaneView(int paneId) {
   switch (paneId) {
@@ -749,8 +846,7 @@ public:
   void ShowEveryDeviceCategory() override {
     if (m_frame.m_pProjectView && m_frame.m_pProjectView->ContentWindow())
       m_frame.m_pProjectView->RefreshTree(false);
-    m_frame.m_nDeviceFilter = kAllDeviceCategories;
-    m_frame.UpdateFilterButtons();
+    m_frame.m_pViewCommands->SetDeviceFilter(kAllDeviceCategories);
   }
   void ClearSelectedElement() override { m_frame.m_pDesigner->m_pSelectedElement = nullptr; }
   CSDevice* EditedIPSwitcher() override { return m_frame.SwitcherAt(2); }
@@ -893,7 +989,7 @@ public:
   // own, as the panes make them: registration's own turn holds only what it registered. The
   // scan's dialog holds the window's input until then.
   void ScanRegistered() override {
-    m_frame.UpdateFilterButtons();
+    m_frame.m_pViewCommands->UpdateFilterButtons();
     m_frame.IPSwitcher().BuildIPSwitcherFromScan();
     m_frame.RefreshAllSwitchers();
     m_frame.RefreshProjectViewSoon();

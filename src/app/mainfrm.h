@@ -8,6 +8,7 @@
 #include "app/controllerview.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/designer/designer.h"
+#include "app/devtools/devtools.h"
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
 #include "app/firmware/firmwaredelivery.h"
@@ -26,11 +27,13 @@
 #include "app/sprojectview.h"
 #include "app/projecttransfer.h"
 #include "app/propertiesview.h"
+#include "app/ribbon/framebars.h"
 #include "app/scan/scanconnections.h"
 #include "app/selection/selectionrouting.h"
 #include "app/sproject.h"
 #include "app/statuslog.h"
 #include "app/statusview.h"
+#include "app/view/viewcommands.h"
 #include "core/undorecord.h"
 #include "device/devicehost.h"
 #include "device/devicetimers.h"
@@ -147,33 +150,19 @@ public:
   void OnPreviewTimer() override { m_pFirmware->Previews().OnPreviewTimer(); }
   void OnSwitcherLoadTimer() override { m_pIPSystem->IPMatrix().StepSwitcherDownload(); }
   void OnProjectClockTick() override;
-  void OnCanvasZoomChanged(int zoom) override { SetZoom(zoom, false); }
+  void OnCanvasZoomChanged(int zoom) override { m_pBars->SetZoom(zoom, false); }
   bool IsNetworkMode() const override { return m_pScan->m_bLanControl != 0; }
   void ShowCanvasMessage(const QString& text) override;
   // The zoom control's state; `apply` passes a change on to the canvas.
-  void SetZoom(int percent, bool apply) override;
-  void SetFitToWindow(int fit, bool apply) override;
+  void SetZoom(int percent, bool apply) override { m_pBars->SetZoom(percent, apply); }
+  void SetFitToWindow(int fit, bool apply) override { m_pBars->SetFitToWindow(fit, apply); }
 
-  // --- ribbon, status bar and zoom control (mainfrm_ribbon.cpp)
-  static constexpr int kStatusBarId = 59393;
-  static constexpr int kZoomPercentPane = 4210;
-  static constexpr int kZoomSliderPane = 4211;
-  static constexpr int kLayoutSwitchPane = 4209;
-  // The zoom slider runs from 0 to 1000 with 100 % at 500.
-  static int ZoomFromSliderPos(int position);
-  static int SliderPosFromZoom(int percent);
-  // A zoom slider's notification: `scrollCode` as a scroll bar's; only a slider control acts.
-  void OnZoomSlider(QObject* control, int scrollCode, int position);
-  void OnZoomIndicator();        // command 4210
-  void OnLayoutSwitch(int id);   // commands 4200 to 4208
-  CRibbonBar* RibbonBar() const { return m_pRibbon; }
-  // A status bar pane by its id (0 is the message pane); null when there is none.
-  QWidget* FindStatusPane(int id) const;
-  std::vector<int> StatusPaneIds() const;
-  // F6 and Shift+F6: the focus goes to the next or previous visible pane (the canvas first).
-  void OnNextPane(bool previous);
-  // The accelerator table the window is built with, and where a reset of the keys returns.
-  static std::vector<CShortcutTable::Entry> BuiltInAccelerators();
+  // --- ribbon, status bar, zoom control and the print-preview hook (ribbon/framebars.h)
+  CFrameBars& Bars() { return *m_pBars; }
+  CRibbonBar* RibbonBar() const { return m_pBars->RibbonBar(); }
+  class FrameBarsHostAdapter;
+  std::unique_ptr<FrameBarsHostAdapter> m_pBarsHost;
+  std::unique_ptr<CFrameBars> m_pBars;
 
   // --- customizing the command bars, their keys and the control factory
   //     (customize/commandbarcustomize.h)
@@ -182,28 +171,6 @@ public:
   class CustomizeHostAdapter;
   std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
   std::unique_ptr<CCommandBarCustomize> m_pCustomize;
-
-  // --- the print-preview hook (mainfrm_ribbon.cpp)
-  // What the frame's own preview switch restores.
-  struct CPrintPreviewState {
-    bool statusBarHidden = false;
-  };
-  // The flag goes to the command bars, then to the docking panes, then to the frame's switch.
-  void OnSetPreviewMode(bool preview, CPrintPreviewState* state);
-  bool m_bPreviewMode = false;
-
-  // --- the command map's own commands (mainfrm_commands.cpp)
-  static constexpr int kGallerySelect = 100;  // a gallery's selection notification
-  void OnSampleCheck(int id);
-  void OnSampleRadio(int id);
-  void OnSampleToggle();
-  void OnToggleFilter(int id);
-  void UpdateFilterButtons();
-  void SetRibbonContext(int id);
-  void OnUpdateColorGallery(CCmdUI& ui);
-  int OnColorGallerySelect(QObject* control);
-  void OnUpdateUndoGallery(CCmdUI& ui);
-  int OnUndoGallerySelect(QObject* control);
 
   // The canvas always emulates; a test clears m_bCanvasOwner to reach the designer paths.
   bool IsCanvasOwner() const override { return m_bCanvasOwner; }
@@ -271,11 +238,6 @@ public:
   void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
   ESTextureCache& TextureCache() { return m_TextureCache; }
   CLibrary& Library(int i) { return m_Libraries[i]; }
-  // Any file as one pack entry; false (with a message) when it cannot be read, false when it
-  // reads or writes short (mainfrm_view.cpp).
-  bool ExportLibraryFile(QIODevice& packFile, const QString& path, const QString& entryName);
-  // Loads the library from `path`, then merges the JSON text into it; `flag` is not used.
-  bool ImportLibraryFromBuffer(CLibrary* library, const QString& path, const char* data, int64_t length, int flag);
   // Any thread: a worker's log line, appended with a time stamp on the UI thread.
   void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
@@ -388,14 +350,14 @@ public:
   CSDevice* SwitcherAt(int index) const override;
   TreeItemHandle DeviceGroupItem(int group) const override;
   bool IsTreeObjectAlive(int image, const void* data) const override;
-  int DevicesViewMode() const override { return m_nDevicesViewMode; }
+  int DevicesViewMode() const override { return m_pViewCommands->DevicesViewMode(); }
   int ConnectionMode() const override { return m_pScan->NetworkScan().m_nConnectionMode; }
   CSDevice* GetSelectedDevice() const override { return m_pSelection->m_pSelectedDevice; }
   CSDevice* CanvasSelectedDevice() const override { return m_pSelection->m_pCanvasDevice; }
   IPTransmitterInfo* SelectedTransmitter() const override { return m_pSelection->SelectedTransmitter(); }
   IPReceiverInfo* SelectedReceiver() const override { return m_pSelection->SelectedReceiver(); }
-  void ShowDevicesAsTree() override;
-  void ShowDevicesAsIcons() override;
+  void ShowDevicesAsTree() override { m_pViewCommands->ShowDevicesAsTree(); }
+  void ShowDevicesAsIcons() override { m_pViewCommands->ShowDevicesAsIcons(); }
   void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override {
     m_pSelection->SelectIPTransmitter(record, show, read);
   }
@@ -403,7 +365,7 @@ public:
     m_pSelection->SelectIPReceiver(record, show, read);
   }
   CSProjectView* ProjectView() const { return m_pProjectView; }
-  int RibbonContext() const override { return m_nRibbonContext; }
+  int RibbonContext() const override { return m_pViewCommands->RibbonContext(); }
   CSProject* ControlProject() const override { return m_pProject.get(); }
   void SetInPlaceEdit(bool on) override { m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
   // --- the IP System pane's side (the IP system's)
@@ -466,7 +428,6 @@ signals:
 public:
 
   // --- display switches
-  int m_nDeviceFilter = 65535;
   int m_bDetailLog = 0;
   int m_bFirmwareControls = 0;
 
@@ -475,7 +436,6 @@ public:
   // The selected transmitter and receiver and their pending queries are the IPTV_CMD
   // engine's (SelectedTx, SelectedRx, TxReadMask, RxReadMask): its scheduler polls them.
   int m_nTxReadMask = 0, m_nRxReadMask = 0;
-  QStringList m_FolderNames, m_FileNames;
 
   // Every unit's settings the user set and the unit does not have; the panels show it. Made
   // before the devices, so that a device going at the end still finds it.
@@ -501,16 +461,10 @@ public:
   int m_nUserFilter = 0;
   QString m_strLogin;
   int m_nManualSwitcher = 0;
-  int m_nRibbonContext = 0;
   int m_bLimitsRelease = 0;
   uint8_t m_bCompileRunning = 0;  // non-zero while a project compiles; nothing sets it yet
   CCompileFlagOwner m_CompileOwner{this, m_bCompileRunning};  // what the compile box reads
 
-  std::array<int, 3> m_bSampleCheck = {1, 0, 0};
-  int m_nSampleRadio = 1, m_nGalleryColor = 0, m_bSampleToggle = 0;
-  int m_nDevicesViewMode = 0;
-  int m_nZoom = 100;
-  int m_bFitToWindow = 0;
   std::unique_ptr<CSProject> m_pProject;
   QString m_strProjectPath;
   QString m_strModulePath;
@@ -540,8 +494,7 @@ public:
   std::unique_ptr<CFrameDocking> m_pDocking;
 
   // --- the designer: edit commands, the Element and New Element menus, emulation on and off,
-  //     its undo history and the emulator's log (designer/designer.h); the developer file
-  //     utilities (mainfrm_devtools.cpp)
+  //     its undo history and the emulator's log (designer/designer.h)
   CDesigner& Designer() { return *m_pDesigner; }
   class DesignerHostAdapter;
   std::unique_ptr<DesignerHostAdapter> m_pDesignerHost;
@@ -550,30 +503,11 @@ public:
   void OnCanvasHook(CElement* element, bool notify) override { m_pDesigner->OnCanvasHook(element, notify); }
   void ShowElementMenu(int x, int y) override { m_pDesigner->ShowElementMenu(x, y); }
 
-  // Developer file utilities. A folder's or a file's work runs beside the window, the wait cursor
-  // shown until it ends; one at a time.
-  void EncryptAllFiles(const QString& folder);
-  void DecryptFileToBackup(const QString& path);
-  void ConvertAllTgaToPng(const QString& folder);
-  bool FolderWorkUnderway() const { return m_pFolderWork != nullptr; }
-  struct FolderWork;
-  std::shared_ptr<FolderWork> m_pFolderWork;
-  void StartFolderWork(std::shared_ptr<FolderWork> work);
-  void TakeFolderWork(FolderWork& work);
-  int TakeSequenceNumber();
-  void ClearSequenceNumber() { m_nLastSequence = 0; }
-  static QString GetTimeText();
-  void SetStandardCursor(Qt::CursorShape shape);
-  // A screen point as absolute mouse input (0..65535) on a screen of width x height pixels.
-  static QPoint NormalizeMousePoint(int x, int y, int width, int height);
-  void SimulateMouseMove(int x, int y);
-  void SimulateLeftButtonDown();
-  void SimulateLeftButtonUp();
-  void SimulateLeftClick() {
-    SimulateLeftButtonDown();
-    SimulateLeftButtonUp();
-  }
-  int m_nLastSequence = 0, m_nNextSequence = 1;
+  // --- the developer file utilities, cursors and helpers (devtools/devtools.h)
+  CDevTools& DevTools() { return *m_pDevTools; }
+  class DevToolsHostAdapter;
+  std::unique_ptr<DevToolsHostAdapter> m_pDevToolsHost;
+  std::unique_ptr<CDevTools> m_pDevTools;
 
   // --- the designer keyboard (keys/designerkeys.h): each key press of the window's own widgets
   //     goes there before the window's shortcuts
@@ -584,27 +518,12 @@ public:
   // The command runs once the current event is done.
   virtual void PostCommand(int id);
 
-  // --- view, help and file commands (mainfrm_view.cpp)
-  void RegisterViewCommands();
-  void ReadWebSettings();
-  void CheckRibbonButton(int id, bool checked);
-  void OnZoomActualSize();
-  void OnZoomFitToWindow();
-  void OnZoomIn();
-  void OnZoomOut();
-  // The address of web page command `id` (319, 351-354); empty without a web base address.
-  static QString WebPageAddress(int id);
-  void OnWebPage(int id);
-  void OnAbout();
-  void OnExitApplication();
-  void RestartProjectClock();
-  void OnLocalNetwork();
-  void OnEmulator();
-  void OnSnapshot();
-  void OnExportLibraries();
-  // The whole file under the destination, written under a temporary name; false when either
-  // file fails or a read or write comes short (the destination is then as it was).
-  static bool CopyFileWhole(const QString& source, const QString& destination);
+  // --- view, help and file commands and the command map's own rows, sample controls,
+  //     galleries, device filter and ribbon context (view/viewcommands.h)
+  CViewCommands& ViewCommands() { return *m_pViewCommands; }
+  class ViewCommandsHostAdapter;
+  std::unique_ptr<ViewCommandsHostAdapter> m_pViewCommandsHost;
+  std::unique_ptr<CViewCommands> m_pViewCommands;
 
   // --- settings file and shut-down (settings/framesettings.h): "QXMS.ini", the toolkit store
   //     and the close's questions
@@ -614,8 +533,6 @@ public:
   std::unique_ptr<CFrameSettings> m_pSettings;
 
 protected:
-  // The frame's own print-preview switch: the status bar goes while the preview shows.
-  virtual void SetFramePreviewMode(bool preview, CPrintPreviewState* state);
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   // The handlers of the scan and connect commands 492 to 496 (the scan and connections register them).
@@ -633,12 +550,6 @@ private:
   // and sends what the controller link still holds before the window goes.
   void CloseDeviceLinks();
   bool CreateCanvasView();
-  bool CreateStatusBar();
-  // The zoom percent pane (4210) and the zoom slider (4211) at the right of the status bar.
-  void CreateZoomPanes(QStatusBar* bar);
-  // The panes show `percent`: the slider's position without a notification, and its text.
-  void ShowZoomInPanes(int percent);
-  bool CreateRibbonBar();
   void FormProjectPaths();
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
@@ -684,13 +595,11 @@ private:
   void AttachPaneView(int paneId);
   // Every pane view knows the window and takes `border` as its frame.
   void ApplyPaneViewBorder(const themes::PaneBorder& border);
-  void CreateShortcuts();
-  // The main window's command map (mainfrm_commands.cpp).
+  // The main window's command map: the view commands' rows first, then each part's ids.
   void RegisterCommandMap();
   CCommandMap m_CanvasCommands;
   CCommandMap m_FrameCommands;
   CCommandRouter m_Router;
-  CRibbonBar* m_pRibbon = nullptr;  // the window's menu widget once built
   qxms::QtMessagePoster m_Poster{this};
   CMasterControllerLink m_ControllerLink{this};
   CSocketServer m_CommandSockets;

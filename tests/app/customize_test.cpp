@@ -242,7 +242,7 @@ TEST_F(Customize, KeysAssignedOnTheKeyboardPageFireAndSurviveARestart) {
   for (QKeyCombination k : {f2, ctrlN, ctrlX})
     again.Press(k);
   EXPECT_EQ(again.sent, (std::vector<int>{551, 558}));
-  EXPECT_EQ(KeyObjects(again.frame), CMainFrame::BuiltInAccelerators().size());
+  EXPECT_EQ(KeyObjects(again.frame), CFrameBars::BuiltInAccelerators().size());
 }
 
 TEST_F(Customize, StoredStateIsCheckedAsItIsRead) {
@@ -262,7 +262,7 @@ TEST_F(Customize, StoredStateIsCheckedAsItIsRead) {
     return bytes;
   };
   const int f2 = Qt::Key_F2, ctrlQ = (Qt::CTRL | Qt::Key_Q).toCombined(), ctrlZ = (Qt::CTRL | Qt::Key_Z).toCombined();
-  const std::vector<CShortcutTable::Entry> builtIn = CMainFrame::BuiltInAccelerators();
+  const std::vector<CShortcutTable::Entry> builtIn = CFrameBars::BuiltInAccelerators();
   const struct {
     const char* what;
     QByteArray bytes;
@@ -352,45 +352,40 @@ TEST_F(Customize, TheControlFactoryMakesOnlyItsFourIds) {
 
 namespace {
 
-// Records, in order, what hides and what the frame's own switch is told.
-class PreviewFrame : public CMainFrame {
-public:
-  std::vector<QString> order;
-
-protected:
-  void SetFramePreviewMode(bool preview, CPrintPreviewState* state) override {
-    order.push_back(preview ? QStringLiteral("frame on") : QStringLiteral("frame off"));
-    CMainFrame::SetFramePreviewMode(preview, state);
-  }
-};
-
+// Records, in order, what hides (and, where named, what shows again).
 class HideRecorder : public QObject {
 public:
-  HideRecorder(std::vector<QString>& order, QString name) : m_order(order), m_name(std::move(name)) {}
+  HideRecorder(std::vector<QString>& order, QString name, QString shown = QString())
+      : m_order(order), m_name(std::move(name)), m_shown(std::move(shown)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Hide)
       m_order.push_back(m_name);
+    else if (e->type() == QEvent::Show && !m_shown.isEmpty())
+      m_order.push_back(m_shown);
     return false;
   }
 
 private:
   std::vector<QString>& m_order;
-  QString m_name;
+  QString m_name, m_shown;
 };
 
 }  // namespace
 
 TEST_F(Customize, PreviewGoesToTheCommandBarsThenThePanesThenTheFrame) {
-  PreviewFrame f;
+  CMainFrame f;
   ASSERT_TRUE(f.Create());
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  std::vector<QString> order;
   std::vector<std::unique_ptr<HideRecorder>> recorders;
-  auto watch = [&](QWidget* w, const QString& name) {
-    recorders.push_back(std::make_unique<HideRecorder>(f.order, name));
+  auto watch = [&](QWidget* w, const QString& name, const QString& shown = QString()) {
+    recorders.push_back(std::make_unique<HideRecorder>(order, name, shown));
     w->installEventFilter(recorders.back().get());
   };
   watch(f.RibbonBar(), QStringLiteral("bars"));
+  // The frame's own switch: the status bar goes while the preview shows.
+  watch(f.statusBar(), QStringLiteral("frame on"), QStringLiteral("frame off"));
   std::vector<QWidget*> shownPanes;
   for (QWidget* w : f.findChildren<QDockWidget*>())
     if (w->isVisible())
@@ -402,18 +397,18 @@ TEST_F(Customize, PreviewGoesToTheCommandBarsThenThePanesThenTheFrame) {
   for (QWidget* w : shownPanes)
     watch(w, QStringLiteral("pane"));
 
-  CMainFrame::CPrintPreviewState state;
-  f.OnSetPreviewMode(true, &state);
+  CFrameBars::CPrintPreviewState state;
+  f.Bars().OnSetPreviewMode(true, &state);
   std::vector<QString> expected = {QStringLiteral("bars")};
   expected.insert(expected.end(), shownPanes.size(), QStringLiteral("pane"));
   expected.push_back(QStringLiteral("frame on"));
-  EXPECT_EQ(f.order, expected);
-  EXPECT_TRUE(f.m_bPreviewMode);
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(f.Bars().m_bPreviewMode);
   EXPECT_FALSE(f.statusBar()->isVisible());
 
-  f.OnSetPreviewMode(false, &state);
-  EXPECT_EQ(f.order.back(), QStringLiteral("frame off"));
-  EXPECT_FALSE(f.m_bPreviewMode);
+  f.Bars().OnSetPreviewMode(false, &state);
+  EXPECT_EQ(order.back(), QStringLiteral("frame off"));
+  EXPECT_FALSE(f.Bars().m_bPreviewMode);
   EXPECT_TRUE(f.RibbonBar()->isVisible());
   EXPECT_TRUE(f.statusBar()->isVisible());
   for (QWidget* w : shownPanes)

@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -286,10 +285,10 @@ TEST_F(DesignerTest, DeveloperFixByEditMode) {
 }
 
 TEST_F(DesignerTest, EmulationOnAndOffAndCancellingTheTool) {
-  frame.TakeSequenceNumber();
+  frame.DevTools().TakeSequenceNumber();
   frame.Designer().StartEmulation();
   EXPECT_EQ(frame.Designer().m_bEmulation, 1);
-  EXPECT_EQ(frame.m_nLastSequence, 0);
+  EXPECT_EQ(frame.DevTools().m_nLastSequence, 0);
   frame.Designer().CancelCanvasTool();
   EXPECT_EQ(frame.Designer().m_bEmulation, 0);
   frame.Designer().ToggleEmulation();
@@ -403,7 +402,7 @@ TEST_F(DesignerTest, EncipherAFolderWithACheckedRoundTrip) {
                {"gxlib", "no dot before lib"}, {"h.png", QByteArray(33, '\x7f')}};
   for (const auto& f : files)
     Write(dir + f.name, f.content);
-  frame.EncryptAllFiles(dir);
+  frame.DevTools().EncryptAllFiles(dir);
   ASSERT_TRUE(WaitForFolderWork(frame));
 
   const struct {
@@ -434,11 +433,11 @@ TEST_F(DesignerTest, EncipherAFolderWithACheckedRoundTrip) {
 
   // One file deciphered into "back".
   QFile::remove(dir + "back/c.qcp");
-  frame.DecryptFileToBackup(dir + "crypt/c.qcp");
+  frame.DevTools().DecryptFileToBackup(dir + "crypt/c.qcp");
   ASSERT_TRUE(WaitForFolderWork(frame));
   EXPECT_EQ(ReadAll(dir + "crypt/back/c.qcp"), ReadAll(dir + "c.qcp"));
   // Cancelling the chooser does nothing.
-  frame.EncryptAllFiles(QString());
+  frame.DevTools().EncryptAllFiles(QString());
   ASSERT_EQ(prompts.choosers.size(), 1u);
   EXPECT_EQ(prompts.choosers[0].caption, "Encript All Files");
 }
@@ -449,22 +448,22 @@ TEST_F(DesignerTest, AFolderIsWorkedBesideTheWindowOneCommandAtATime) {
   Write(dir + "c.qcp", QByteArray(100, 'c'));
   Write(dir + "i.tga", "not a picture");
   HeldFilePool pool;
-  frame.EncryptAllFiles(dir);
+  frame.DevTools().EncryptAllFiles(dir);
   // The window's thread is back before a file is read; the wait cursor says the work goes on.
-  EXPECT_TRUE(frame.FolderWorkUnderway());
+  EXPECT_TRUE(frame.DevTools().FolderWorkUnderway());
   EXPECT_FALSE(QFile::exists(dir + "crypt/c.qcp"));
   ASSERT_TRUE(QApplication::overrideCursor());
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   // A second command while one runs is refused with a line; the first goes on.
-  frame.ConvertAllTgaToPng(dir);
-  frame.DecryptFileToBackup(dir + "crypt/c.qcp");
+  frame.DevTools().ConvertAllTgaToPng(dir);
+  frame.DevTools().DecryptFileToBackup(dir + "crypt/c.qcp");
   EXPECT_TRUE(frame.m_StatusLog.Text().contains(
       "Convert All .tga images to .png: not started, the files of \"" + dir + "\" are still being worked.\r\n"));
   EXPECT_EQ(frame.m_StatusLog.Text().count("not started"), 2);
   pool.Free();
   ASSERT_TRUE(WaitForFolderWork(frame));
   EXPECT_EQ(ReadAll(dir + "back/c.qcp"), ReadAll(dir + "c.qcp"));
-  EXPECT_EQ(frame.m_FileNames, (QStringList{"c.qcp", "i.tga"}));
+  EXPECT_EQ(frame.DevTools().m_FileNames, (QStringList{"c.qcp", "i.tga"}));
   EXPECT_FALSE(QApplication::overrideCursor());
   EXPECT_FALSE(QFile::exists(dir + "png"));
 }
@@ -476,23 +475,23 @@ TEST_F(DesignerTest, AFolderCommandOutlivesItsWindowAndItsLinesAreBounded) {
   constexpr int kPipes = 205;
   for (int i = 0; i < kPipes; ++i)
     ASSERT_EQ(mkfifo(QFile::encodeName(dir + QString::asprintf("p%03d.qcp", i)).constData(), 0600), 0);
-  frame.EncryptAllFiles(dir);
+  frame.DevTools().EncryptAllFiles(dir);
   ASSERT_TRUE(WaitForFolderWork(frame));
   const QString log = frame.m_StatusLog.Text();
   EXPECT_EQ(log.count("Encipher skipped: "), 200);
   EXPECT_TRUE(log.contains("Encript All Files: 5 more files of \"" + dir + "\" were skipped or failed.\r\n"));
-  EXPECT_EQ(frame.m_FileNames.size(), kPipes);
+  EXPECT_EQ(frame.DevTools().m_FileNames.size(), kPipes);
 
   // A window closed while its command runs: the work ends on its own, and nothing comes back.
   {
     HeldFilePool pool;
     auto other = std::make_unique<CMainFrame>(std::make_unique<LoopbackNetwork>());
-    other->ConvertAllTgaToPng(dir);
+    other->DevTools().ConvertAllTgaToPng(dir);
     other.reset();
   }
   qxms::FileWorkPool().waitForDone();
   QCoreApplication::sendPostedEvents();
-  frame.SetStandardCursor(Qt::ArrowCursor);
+  frame.DevTools().SetStandardCursor(Qt::ArrowCursor);
 }
 
 TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
@@ -506,7 +505,7 @@ TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
   Write(dir + "image.tga", raw);
   Write(dir + "IMAGE.TGA", raw);
   prompts.files = {dir + "image.tga"};
-  frame.ConvertAllTgaToPng(QString());
+  frame.DevTools().ConvertAllTgaToPng(QString());
   ASSERT_TRUE(WaitForFolderWork(frame));
   EXPECT_EQ(prompts.choosers.at(0).caption, "Convert All .tga images to .png");
   EXPECT_TRUE(QFile::exists(dir + "png/image.png"));
@@ -522,21 +521,6 @@ TEST_F(DesignerTest, ConvertsRawTargaImagesToPng) {
     EXPECT_EQ(static_cast<char>(rgba[2]), raw[18 + px * 4 + 0]) << px;
     EXPECT_EQ(static_cast<char>(rgba[3]), raw[18 + px * 4 + 3]) << px;
   }
-}
-
-TEST(DeveloperHelpers, SequenceTimeAndMousePoints) {
-  TempHome home;
-  CMainFrame frame(std::make_unique<LoopbackNetwork>());
-  for (int i = 1; i <= 99; ++i)
-    ASSERT_EQ(frame.TakeSequenceNumber(), i);
-  EXPECT_EQ(frame.TakeSequenceNumber(), 1);
-  frame.ClearSequenceNumber();
-  EXPECT_EQ(frame.TakeSequenceNumber(), 2);
-  EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d\.\d\d:\d\d:\d\d$)").match(CMainFrame::GetTimeText()).hasMatch())
-      << CMainFrame::GetTimeText().toStdString();
-  EXPECT_EQ(CMainFrame::NormalizeMousePoint(0, 0, 1920, 1080), QPoint(0, 0));
-  EXPECT_EQ(CMainFrame::NormalizeMousePoint(1919, 1079, 1920, 1080), QPoint(65535, 65535));
-  EXPECT_EQ(CMainFrame::NormalizeMousePoint(1, 1, 1025, 769), QPoint(63, 85));
 }
 
 }  // namespace

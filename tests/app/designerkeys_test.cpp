@@ -204,9 +204,9 @@ TEST_F(DesignerKeys, GlobalSwitches) {
   frame.Designer().m_nModuleEditDepth = 0;
 
   // Ctrl+W toggles fit-to-window; Ctrl+E the emulation of the shown panel.
-  const int fit = frame.m_bFitToWindow;
+  const int fit = frame.Bars().m_bFitToWindow;
   EXPECT_FALSE(Press(Qt::Key_W, Qt::ControlModifier));
-  EXPECT_EQ(frame.m_bFitToWindow, !fit);
+  EXPECT_EQ(frame.Bars().m_bFitToWindow, !fit);
   EXPECT_EQ(frame.View()->FitToWindow(), !fit);
   EXPECT_FALSE(Press(Qt::Key_E, Qt::ControlModifier));
   EXPECT_EQ(frame.Designer().m_bEmulation, 1);

@@ -106,7 +106,7 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
         {"library import", Path("big.json"), qxms::kMaxDocumentFileBytes, nullptr,
          [&] {
            const QByteArray tabs = R"({"tabs": [{"name": "Merged"}]})";
-           EXPECT_FALSE(frame.ImportLibraryFromBuffer(&library, Path("big.json"), tabs.constData(), tabs.size(), 1));
+           EXPECT_FALSE(frame.ViewCommands().ImportLibraryFromBuffer(&library, Path("big.json"), tabs.constData(), tabs.size(), 1));
            return Boxes();
          },
          [&] {
@@ -147,28 +147,28 @@ TEST_F(FileReadersTest, AnOversizeFileAPipeOrADeviceIsRefusedAndSaidAndWhatIsOpe
            QByteArray packed;
            QBuffer pack(&packed);
            pack.open(QIODevice::WriteOnly);
-           EXPECT_FALSE(frame.ExportLibraryFile(pack, Path("big.lib"), "big.lib"));
+           EXPECT_FALSE(frame.ViewCommands().ExportLibraryFile(pack, Path("big.lib"), "big.lib"));
            EXPECT_TRUE(packed.isEmpty());
            return Boxes();
          },
          nullptr},
         {"encipher tool", Path("tools/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
-           frame.EncryptAllFiles(Path("tools/"));
+           frame.DevTools().EncryptAllFiles(Path("tools/"));
            EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("tools/crypt/big.qcp"))); }},
         {"decipher tool", Path("tools2/big.qcp"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
-           frame.DecryptFileToBackup(Path("tools2/big.qcp"));
+           frame.DevTools().DecryptFileToBackup(Path("tools2/big.qcp"));
            EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },
          [&] { EXPECT_FALSE(QFile::exists(Path("tools2/back/big.qcp"))); }},
         {"TGA to PNG", Path("shots/big.tga"), qxms::kMaxBinaryFileBytes, nullptr,
          [&] {
-           frame.ConvertAllTgaToPng(Path("shots/"));
+           frame.DevTools().ConvertAllTgaToPng(Path("shots/"));
            EXPECT_TRUE(WaitForFolderWork(frame));
            return statusLog();
          },

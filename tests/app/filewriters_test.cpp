@@ -170,7 +170,7 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
        [&] { return ESTexture::ConvertRawToPng(Path("shots/noise.tga"), Path("shots/noise.png")); }, nullptr},
       {"encipher tool", tools + "crypt/c.qcp", [&] { PutFile(tools + "c.qcp", bigBytes); },
        [&] {
-         frame.EncryptAllFiles(tools);
+         frame.DevTools().EncryptAllFiles(tools);
          EXPECT_TRUE(WaitForFolderWork(frame));
          return !frame.m_StatusLog.Text().contains("Encipher failed");
        },
@@ -178,12 +178,12 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
       {"decipher tool", tools2 + "crypt/back/c.qcp",
        [&] {
          PutFile(tools2 + "c.qcp", bigBytes);
-         frame.EncryptAllFiles(tools2);
+         frame.DevTools().EncryptAllFiles(tools2);
          ASSERT_TRUE(WaitForFolderWork(frame));
          ASSERT_TRUE(QFile::exists(tools2 + "crypt/c.qcp"));
        },
        [&] {
-         frame.DecryptFileToBackup(tools2 + "crypt/c.qcp");
+         frame.DevTools().DecryptFileToBackup(tools2 + "crypt/c.qcp");
          EXPECT_TRUE(WaitForFolderWork(frame));
          return !frame.m_StatusLog.Text().contains("Decipher failed");
        },
@@ -196,12 +196,12 @@ TEST_F(FileWritersTest, EveryWriterCutShortAnswersFailureAndKeepsTheOldFile) {
          prompts.answers = {qxms::IDYES};  // the dialog's replace question
        },
        [&] {
-         frame.OnExportLibraries();
+         frame.ViewCommands().OnExportLibraries();
          return !Boxed("Library Export file create failed!");
        },
        nullptr},
       {"file copy", Path("copy.bin"), [&] { PutFile(Path("source.bin"), bigBytes); },
-       [&] { return CMainFrame::CopyFileWhole(Path("source.bin"), Path("copy.bin")); }, nullptr},
+       [&] { return CViewCommands::CopyFileWhole(Path("source.bin"), Path("copy.bin")); }, nullptr},
       {"console log", Path("console.log"),
        [&] {
          console.m_redirector.m_pEdit = console.Item<QPlainTextEdit>(CDialogCallConsole::IDC_CONSOLE_EDIT);

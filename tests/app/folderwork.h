@@ -6,6 +6,6 @@
 
 #include <QTest>
 
-inline bool WaitForFolderWork(const CMainFrame& frame) {
-  return QTest::qWaitFor([&] { return !frame.FolderWorkUnderway(); }, 60000);
+inline bool WaitForFolderWork(CMainFrame& frame) {
+  return QTest::qWaitFor([&] { return !frame.DevTools().FolderWorkUnderway(); }, 60000);
 }

@@ -838,7 +838,7 @@ TEST(FrameWalk, PressesWithNothingToDoSaySo) {
   prompts.shellOpenResult = false;
   frame.SendCommand(354);
   ASSERT_EQ(prompts.boxes.size(), 3u);
-  EXPECT_TRUE(prompts.boxes[2].text.contains(frame.WebPageAddress(354))) << prompts.boxes[2].text.toStdString();
+  EXPECT_TRUE(prompts.boxes[2].text.contains(frame.ViewCommands().WebPageAddress(354))) << prompts.boxes[2].text.toStdString();
 
   // Stop Communications with nothing queued.
   frame.SendCommand(498);

@@ -330,10 +330,10 @@ TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
   ASSERT_EQ(frame.m_Panes.FindPane(136)->Content(), frame.m_pLibDeviceView);
   CLibDeviceView& view = *frame.m_pLibDeviceView;
   EXPECT_EQ(CheckedIds(view), (QList<int>{32910, 32912, 32916}));
-  frame.m_nRibbonContext = 2;
+  frame.ViewCommands().m_nRibbonContext = 2;
   view.ToolAction(View::ID_SEPARATE_USED)->trigger();
   EXPECT_EQ(view.m_nSeparationMode, View::SEPARATE_NONE);
-  frame.m_nRibbonContext = 0;
+  frame.ViewCommands().m_nRibbonContext = 0;
   view.ToolAction(View::ID_SEPARATE_USED)->trigger();
   EXPECT_EQ(view.m_nSeparationMode, View::SEPARATE_USED);
 
@@ -379,7 +379,7 @@ TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
   EXPECT_EQ(drive->currentIndex(), -1);
 
   const QString title = frame.windowTitle();
-  const int edit = frame.Designer().m_bInPlaceEdit, mode = frame.Designer().m_nEditMode, context = frame.m_nRibbonContext;
+  const int edit = frame.Designer().m_bInPlaceEdit, mode = frame.Designer().m_nEditMode, context = frame.ViewCommands().m_nRibbonContext;
   QTest::keyClicks(view.FileNameField(), "*.qsp");
   QTest::keyClick(view.FileNameField(), Qt::Key_Return);
   QTest::keyClicks(view.PhraseField(), "lobby");
@@ -390,7 +390,7 @@ TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
   EXPECT_EQ(frame.windowTitle(), title);
   EXPECT_EQ(frame.Designer().m_bInPlaceEdit, edit);
   EXPECT_EQ(frame.Designer().m_nEditMode, mode);
-  EXPECT_EQ(frame.m_nRibbonContext, context);
+  EXPECT_EQ(frame.ViewCommands().m_nRibbonContext, context);
   frame.hide();
 }
 

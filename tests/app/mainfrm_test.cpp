@@ -51,7 +51,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   CMainFrame f;
   struct { const char* name; int value; int expected; } ints[] = {
       {"m_bLanControl", f.Scan().m_bLanControl, 1},
-      {"m_nDeviceFilter", f.m_nDeviceFilter, 65535},
+      {"m_nDeviceFilter", f.ViewCommands().m_nDeviceFilter, 65535},
       {"m_bDetailLog", f.m_bDetailLog, 0},
       {"m_bFirmwareControls", f.m_bFirmwareControls, 0},
       {"SelectedTx", f.IPEngine().SelectedTx, -1},
@@ -60,13 +60,13 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
       {"RxReadMask", f.IPEngine().RxReadMask, 0},
       {"m_nTxCount", f.m_nTxCount, 0},
       {"m_nOffice2007Scheme", f.Docking().m_nOffice2007Scheme, 2789},
-      {"m_nZoom", f.m_nZoom, 100},
-      {"m_bFitToWindow", f.m_bFitToWindow, 0},
-      {"m_bSampleCheck[0]", f.m_bSampleCheck[0], 1},
-      {"m_bSampleCheck[1]", f.m_bSampleCheck[1], 0},
-      {"m_bSampleCheck[2]", f.m_bSampleCheck[2], 0},
-      {"m_nSampleRadio", f.m_nSampleRadio, 1},
-      {"m_nDevicesViewMode", f.m_nDevicesViewMode, 0},
+      {"m_nZoom", f.Bars().m_nZoom, 100},
+      {"m_bFitToWindow", f.Bars().m_bFitToWindow, 0},
+      {"m_bSampleCheck[0]", f.ViewCommands().m_bSampleCheck[0], 1},
+      {"m_bSampleCheck[1]", f.ViewCommands().m_bSampleCheck[1], 0},
+      {"m_bSampleCheck[2]", f.ViewCommands().m_bSampleCheck[2], 0},
+      {"m_nSampleRadio", f.ViewCommands().m_nSampleRadio, 1},
+      {"m_nDevicesViewMode", f.ViewCommands().m_nDevicesViewMode, 0},
       {"m_bFrameReady", f.m_bFrameReady, 0},
       {"m_bLimitsRelease", f.m_bLimitsRelease, 0},
       {"m_bEmulation", f.Designer().m_bEmulation, 0},
@@ -355,7 +355,7 @@ TEST_F(MainFrameTest, TheCanvasRunsTheProjectClockAndReportsItsZoom) {
 
   // Fit to window passes its zoom up without sending it back.
   f.View()->RenderCanvas(514, 772);
-  EXPECT_EQ(f.m_nZoom, 50);
+  EXPECT_EQ(f.Bars().m_nZoom, 50);
   f.SetZoom(80, true);
   EXPECT_EQ(f.View()->Zoom(), 80);
   f.SetZoom(90, false);

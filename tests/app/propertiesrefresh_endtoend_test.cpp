@@ -360,7 +360,7 @@ TEST_F(UnitTyping, ExitWithAPortNotSentAsks) {
   // Yes sends it, and the window waits for the unit's answer. This unit has no way to answer:
   // once the wait's ticks are over, the box names it, and Ignore goes on and drops the port.
   AnswerWith("Yes");
-  frame.OnExitApplication();
+  frame.ViewCommands().OnExitApplication();
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(frame.isVisible()) << "the write is still queued";
   EXPECT_FALSE(unit->m_pController->IsQueueEmpty());

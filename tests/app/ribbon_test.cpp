@@ -99,15 +99,15 @@ protected:
 TEST_F(RibbonTest, SliderMappingAndTheZoomSliderHandler) {
   const std::pair<int, int> fromPos[] = {{0, 10}, {500, 100}, {1000, 500}, {520, 116}, {530, 124}, {445, 90}};
   for (const auto& [pos, zoom] : fromPos)
-    EXPECT_EQ(CMainFrame::ZoomFromSliderPos(pos), zoom) << pos;
+    EXPECT_EQ(CFrameBars::ZoomFromSliderPos(pos), zoom) << pos;
   const std::pair<int, int> fromZoom[] = {{10, 0}, {100, 500}, {500, 1000}, {55, 250}, {11, 6}};
   for (const auto& [zoom, pos] : fromZoom)
-    EXPECT_EQ(CMainFrame::SliderPosFromZoom(zoom), pos) << zoom;  // 11: 5.55 rounds up
+    EXPECT_EQ(CFrameBars::SliderPosFromZoom(zoom), pos) << zoom;  // 11: 5.55 rounds up
 
   RibbonFrame f;
   ASSERT_TRUE(f.Create());
-  auto* slider = qobject_cast<QSlider*>(f.FindStatusPane(CMainFrame::kZoomSliderPane));
-  auto* percent = qobject_cast<QAbstractButton*>(f.FindStatusPane(CMainFrame::kZoomPercentPane));
+  auto* slider = qobject_cast<QSlider*>(f.Bars().FindStatusPane(CFrameBars::kZoomSliderPane));
+  auto* percent = qobject_cast<QAbstractButton*>(f.Bars().FindStatusPane(CFrameBars::kZoomPercentPane));
   ASSERT_TRUE(slider && percent);
   const struct {
     int zoom, code, position, expected;
@@ -117,39 +117,39 @@ TEST_F(RibbonTest, SliderMappingAndTheZoomSliderHandler) {
       {200, 6, 0, 10},  {200, 7, 0, 500}, {200, 9, 0, 200},
   };
   for (const auto& c : cases) {
-    f.m_nZoom = c.zoom;
+    f.Bars().m_nZoom = c.zoom;
     f.View()->SetZoom(c.zoom);
-    f.m_bFitToWindow = 1;
+    f.Bars().m_bFitToWindow = 1;
     percent->setText(QString());
-    f.OnZoomSlider(slider, c.code, c.position);
-    EXPECT_EQ(f.m_nZoom, c.expected) << c.zoom << " code " << c.code;
+    f.Bars().OnZoomSlider(slider, c.code, c.position);
+    EXPECT_EQ(f.Bars().m_nZoom, c.expected) << c.zoom << " code " << c.code;
     EXPECT_EQ(f.View()->Zoom(), c.expected) << c.zoom << " code " << c.code;
     if (c.expected != c.zoom) {
-      EXPECT_EQ(f.m_bFitToWindow, 0);
-      EXPECT_EQ(slider->value(), CMainFrame::SliderPosFromZoom(c.expected));
+      EXPECT_EQ(f.Bars().m_bFitToWindow, 0);
+      EXPECT_EQ(slider->value(), CFrameBars::SliderPosFromZoom(c.expected));
       EXPECT_EQ(percent->text(), QString::asprintf("%i%%", c.expected));
     } else {
-      EXPECT_EQ(f.m_bFitToWindow, 1) << "no change, nothing else happens";
+      EXPECT_EQ(f.Bars().m_bFitToWindow, 1) << "no change, nothing else happens";
     }
   }
   EXPECT_EQ(percent->text(), QString()) << "the last case changed nothing";
-  f.m_nZoom = 200;
-  f.OnZoomSlider(percent, 7, 0);  // not a slider
-  EXPECT_EQ(f.m_nZoom, 200);
+  f.Bars().m_nZoom = 200;
+  f.Bars().OnZoomSlider(percent, 7, 0);  // not a slider
+  EXPECT_EQ(f.Bars().m_nZoom, 200);
 }
 
 TEST_F(RibbonTest, StatusBarZoomAndFitSetters) {
   RibbonFrame f;
   ASSERT_TRUE(f.Create());
   // The lock indicators, then the zoom percent and the zoom slider.
-  EXPECT_EQ(f.StatusPaneIds(), (std::vector<int>{0, 59137, 59138, 59139, 4210, 4211}));
+  EXPECT_EQ(f.Bars().StatusPaneIds(), (std::vector<int>{0, 59137, 59138, 59139, 4210, 4211}));
   for (int id : {4209, 4220})
-    EXPECT_EQ(f.FindStatusPane(id), nullptr) << id;
+    EXPECT_EQ(f.Bars().FindStatusPane(id), nullptr) << id;
   EXPECT_EQ(f.statusBar()->property("controlId").toInt(), 59393);
   // Without an X11 display the lock indicators stay unlit.
   f.Router().RunUpdatePass();
   for (int id : {59137, 59138, 59139})
-    EXPECT_FALSE(f.FindStatusPane(id)->isEnabled()) << id;
+    EXPECT_FALSE(f.Bars().FindStatusPane(id)->isEnabled()) << id;
 
   // An equal value leaves the canvas as it is, even one that differs from the window's copy.
   f.View()->SetZoom(150);
@@ -165,11 +165,11 @@ TEST_F(RibbonTest, StatusBarZoomAndFitSetters) {
 
   // The zoom indicator's command says so and switches fit-to-window off; a click on the pane
   // sends it.
-  f.m_bFitToWindow = 1;
-  qobject_cast<QAbstractButton*>(f.FindStatusPane(CMainFrame::kZoomPercentPane))->click();
+  f.Bars().m_bFitToWindow = 1;
+  qobject_cast<QAbstractButton*>(f.Bars().FindStatusPane(CFrameBars::kZoomPercentPane))->click();
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Zoom dialog box"));
-  EXPECT_EQ(f.m_bFitToWindow, 0);
+  EXPECT_EQ(f.Bars().m_bFitToWindow, 0);
   EXPECT_EQ(f.View()->FitToWindow(), 0);
 }
 
@@ -178,8 +178,8 @@ TEST_F(RibbonTest, StatusBarZoomAndFitSetters) {
 TEST_F(RibbonTest, TheZoomPanesDriveAndFollowTheZoom) {
   RibbonFrame f;
   ASSERT_TRUE(f.Create());
-  auto* slider = qobject_cast<QSlider*>(f.FindStatusPane(CMainFrame::kZoomSliderPane));
-  auto* percent = qobject_cast<QAbstractButton*>(f.FindStatusPane(CMainFrame::kZoomPercentPane));
+  auto* slider = qobject_cast<QSlider*>(f.Bars().FindStatusPane(CFrameBars::kZoomSliderPane));
+  auto* percent = qobject_cast<QAbstractButton*>(f.Bars().FindStatusPane(CFrameBars::kZoomPercentPane));
   ASSERT_TRUE(slider && percent);
   EXPECT_EQ(slider->minimum(), 0);
   EXPECT_EQ(slider->maximum(), 1000);
@@ -197,18 +197,18 @@ TEST_F(RibbonTest, TheZoomPanesDriveAndFollowTheZoom) {
       {QAbstractSlider::SliderToMinimum, 0, 10},      {QAbstractSlider::SliderMove, 750, 300},
   };
   for (const auto& step : steps) {
-    f.m_bFitToWindow = 1;
+    f.Bars().m_bFitToWindow = 1;
     if (step.action == QAbstractSlider::SliderMove)
       slider->setSliderPosition(step.position);
     slider->triggerAction(step.action);
-    EXPECT_EQ(f.m_nZoom, step.zoom) << step.action;
+    EXPECT_EQ(f.Bars().m_nZoom, step.zoom) << step.action;
     EXPECT_EQ(f.View()->Zoom(), step.zoom) << step.action;
-    EXPECT_EQ(slider->value(), CMainFrame::SliderPosFromZoom(step.zoom)) << step.action;
+    EXPECT_EQ(slider->value(), CFrameBars::SliderPosFromZoom(step.zoom)) << step.action;
     EXPECT_EQ(percent->text(), QString::asprintf("%i%%", step.zoom)) << step.action;
   }
   // A zoom from elsewhere (the canvas, the zoom commands) shows in the panes too.
   f.OnCanvasZoomChanged(150);
-  EXPECT_EQ(slider->value(), CMainFrame::SliderPosFromZoom(150));
+  EXPECT_EQ(slider->value(), CFrameBars::SliderPosFromZoom(150));
   EXPECT_EQ(percent->text(), "150%");
 }
 
@@ -432,11 +432,11 @@ TEST_F(RibbonTest, UpdateStates) {
   f.CanvasCommands().OnCommand(252, [&] { devicesMode = 1; });
   f.View()->SetShowGrid(1);
   f.View()->SetShowRulers(1);
-  f.m_bFitToWindow = 1;
+  f.Bars().m_bFitToWindow = 1;
   f.Docking().m_nLayoutSaveMode = 1;
-  f.m_bSampleCheck = {0, 1, 0};
-  f.m_nSampleRadio = 2;
-  f.m_bSampleToggle = 1;
+  f.ViewCommands().m_bSampleCheck = {0, 1, 0};
+  f.ViewCommands().m_nSampleRadio = 2;
+  f.ViewCommands().m_bSampleToggle = 1;
   f.Docking().m_nThemeId = 2790;
   const struct {
     int id;
@@ -471,9 +471,9 @@ TEST_F(RibbonTest, UpdateStates) {
   // The sample controls, and a colour set's bookkeeping.
   for (int id : {442, 443, 447, 484, 2792})
     f.SendCommand(id);
-  EXPECT_EQ(f.m_bSampleCheck, (std::array<int, 3>{1, 0, 0}));
-  EXPECT_EQ(f.m_nSampleRadio, 2);
-  EXPECT_EQ(f.m_bSampleToggle, 0);
+  EXPECT_EQ(f.ViewCommands().m_bSampleCheck, (std::array<int, 3>{1, 0, 0}));
+  EXPECT_EQ(f.ViewCommands().m_nSampleRadio, 2);
+  EXPECT_EQ(f.ViewCommands().m_bSampleToggle, 0);
   EXPECT_EQ(f.Docking().m_nThemeId, 2792);
   EXPECT_EQ(StateOf(f, 2792).check, 1);
   EXPECT_EQ(StateOf(f, 2790).check, 0);
@@ -482,8 +482,8 @@ TEST_F(RibbonTest, UpdateStates) {
 TEST_F(RibbonTest, FilterButtonsAndTheRibbonContext) {
   RibbonFrame f;
   // Before the ribbon exists neither touches a button nor the context.
-  f.SetRibbonContext(551);
-  EXPECT_EQ(f.m_nRibbonContext, 0);
+  f.ViewCommands().SetRibbonContext(551);
+  EXPECT_EQ(f.ViewCommands().m_nRibbonContext, 0);
   ASSERT_TRUE(f.Create());
   // The ribbon carries none of these buttons: the test adds them.
   const std::vector<int> workflow = {551, 552, 604, 555, 558, 563, 568, 571, 574, 578, 582, 581};
@@ -492,25 +492,25 @@ TEST_F(RibbonTest, FilterButtonsAndTheRibbonContext) {
   for (int id : workflow)
     f.Router().BindAction(new QAction(&f), id);
 
-  f.m_nDeviceFilter = 0xFFFF;
+  f.ViewCommands().m_nDeviceFilter = 0xFFFF;
   f.SendCommand(608);
-  EXPECT_EQ(f.m_nDeviceFilter, 0xFFFD);
+  EXPECT_EQ(f.ViewCommands().m_nDeviceFilter, 0xFFFD);
   EXPECT_TRUE(f.Router().FindAction(607)->isChecked());
   EXPECT_FALSE(f.Router().FindAction(608)->isChecked());
   f.SendCommand(608);
-  EXPECT_EQ(f.m_nDeviceFilter, 0xFFFF);
+  EXPECT_EQ(f.ViewCommands().m_nDeviceFilter, 0xFFFF);
   EXPECT_TRUE(f.Router().FindAction(608)->isChecked());
   f.Router().RunUpdatePass();
   EXPECT_TRUE(f.Router().FindAction(608)->isChecked()) << "the update pass leaves the marks";
 
-  f.SetRibbonContext(558);
-  EXPECT_EQ(f.m_nRibbonContext, 558);
+  f.ViewCommands().SetRibbonContext(558);
+  EXPECT_EQ(f.ViewCommands().m_nRibbonContext, 558);
   for (int id : workflow)
     EXPECT_EQ(f.Router().FindAction(id)->isChecked(), id == 558) << id;
-  f.SetRibbonContext(581);
+  f.ViewCommands().SetRibbonContext(581);
   EXPECT_TRUE(f.Router().FindAction(581)->isChecked());
-  EXPECT_EQ(f.m_nRibbonContext, 0) << "581 is not kept";
-  f.SetRibbonContext(0);
+  EXPECT_EQ(f.ViewCommands().m_nRibbonContext, 0) << "581 is not kept";
+  f.ViewCommands().SetRibbonContext(0);
   for (int id : workflow)
     EXPECT_FALSE(f.Router().FindAction(id)->isChecked()) << id;
 }
@@ -541,10 +541,10 @@ TEST_F(RibbonTest, GalleriesOverTheirInterface) {
   f.Router().BindControl(&undo, 468);
 
   colours.selectedId = 7;
-  EXPECT_EQ(f.Router().Notify(467, CMainFrame::kGallerySelect, &colours), 1);
-  EXPECT_EQ(f.m_nGalleryColor, 7);
+  EXPECT_EQ(f.Router().Notify(467, CViewCommands::kGallerySelect, &colours), 1);
+  EXPECT_EQ(f.ViewCommands().m_nGalleryColor, 7);
   QObject plain;
-  EXPECT_EQ(f.Router().Notify(467, CMainFrame::kGallerySelect, &plain), 0);
+  EXPECT_EQ(f.Router().Notify(467, CViewCommands::kGallerySelect, &plain), 0);
   f.Router().RunUpdatePass();
   EXPECT_EQ(colours.checked, 7);
 
@@ -558,7 +558,7 @@ TEST_F(RibbonTest, GalleriesOverTheirInterface) {
   EXPECT_EQ(undo.items, (QStringList{"Undo String 1", "Undo String 2", "Undo String 3"}));
   EXPECT_EQ(undo.height, 62);
   undo.selectedIndex = 1;
-  EXPECT_EQ(f.Router().Notify(468, CMainFrame::kGallerySelect, &undo), 1);
+  EXPECT_EQ(f.Router().Notify(468, CViewCommands::kGallerySelect, &undo), 1);
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Undo last 2 actions"));
 
@@ -567,7 +567,7 @@ TEST_F(RibbonTest, GalleriesOverTheirInterface) {
   f.PushUndoCommand(std::make_unique<CUndoRecord>());
   f.Router().RunUpdatePass();
   EXPECT_EQ(undo.items.size(), 3);
-  EXPECT_EQ(f.Router().Notify(468, CMainFrame::kGallerySelect, &undo), 0);
+  EXPECT_EQ(f.Router().Notify(468, CViewCommands::kGallerySelect, &undo), 0);
   EXPECT_EQ(prompts.boxes.size(), 1u);
   EXPECT_FALSE(StateOf(f, 468).enabled);
 }

@@ -296,15 +296,15 @@ TEST_F(Selection, TheDirectDeviceShowsEveryCategory) {
   CountingDevice direct(&frame);
   frame.m_pDirectDevice = &direct;
   for (int pass = 0; pass < 2; ++pass) {  // also when it is selected already
-    frame.m_nDeviceFilter = 3;
+    frame.ViewCommands().m_nDeviceFilter = 3;
     frame.SelectDevice(&direct, false);
-    EXPECT_EQ(frame.m_nDeviceFilter, 255) << pass;
+    EXPECT_EQ(frame.ViewCommands().m_nDeviceFilter, 255) << pass;
   }
   EXPECT_EQ(direct.opens, 1);
-  frame.m_nDeviceFilter = 3;
+  frame.ViewCommands().m_nDeviceFilter = 3;
   CountingDevice other(&frame);
   frame.SelectDevice(&other, false);
-  EXPECT_EQ(frame.m_nDeviceFilter, 3);
+  EXPECT_EQ(frame.ViewCommands().m_nDeviceFilter, 3);
   frame.ShowDevicePropertiesIfSelected(&direct);  // the direct device counts as selected
   frame.ShowDevicePropertiesIfSelected(&direct);
   CountingDevice stranger(&frame);

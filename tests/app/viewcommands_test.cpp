@@ -107,8 +107,8 @@ TEST_F(ViewCommands, ZoomStepsLandOnTensWithinTheRange) {
     frame.SetZoom(c.zoom, true);
     frame.SetFitToWindow(c.fit, true);
     EXPECT_TRUE(frame.SendCommand(c.command));
-    EXPECT_EQ(frame.m_nZoom, c.zoomAfter) << c.command << " from " << c.zoom;
-    EXPECT_EQ(frame.m_bFitToWindow, c.fitAfter) << c.command << " from " << c.zoom;
+    EXPECT_EQ(frame.Bars().m_nZoom, c.zoomAfter) << c.command << " from " << c.zoom;
+    EXPECT_EQ(frame.Bars().m_bFitToWindow, c.fitAfter) << c.command << " from " << c.zoom;
     EXPECT_EQ(frame.View()->FitToWindow(), c.fitAfter) << c.command << " from " << c.zoom;
     if (!c.fitAfter) {
       EXPECT_EQ(frame.View()->Zoom(), c.zoomAfter) << "the canvas follows";
@@ -127,18 +127,18 @@ TEST_F(ViewCommands, DevicesModeChangesChecksAndRebuildsOnlyOnAChange) {
   tree->topLevelItem(0)->setData(0, kMark, 1);
 
   EXPECT_TRUE(frame.SendCommand(251));  // already the tree
-  EXPECT_EQ(frame.m_nDevicesViewMode, 0);
+  EXPECT_EQ(frame.ViewCommands().m_nDevicesViewMode, 0);
   EXPECT_EQ(tree->topLevelItem(0)->data(0, kMark).toInt(), 1) << "not rebuilt";
 
   frame.SendCommand(252);
-  EXPECT_EQ(frame.m_nDevicesViewMode, 1);
+  EXPECT_EQ(frame.ViewCommands().m_nDevicesViewMode, 1);
   EXPECT_TRUE(Checked(252));
   EXPECT_FALSE(Checked(251));
   ASSERT_GT(tree->topLevelItemCount(), 0);
   EXPECT_FALSE(tree->topLevelItem(0)->data(0, kMark).isValid()) << "rebuilt";
 
   frame.ShowDevicesAsTree();  // as the pane's own toolbar does
-  EXPECT_EQ(frame.m_nDevicesViewMode, 0);
+  EXPECT_EQ(frame.ViewCommands().m_nDevicesViewMode, 0);
   EXPECT_TRUE(Checked(251));
   EXPECT_FALSE(Checked(252));
 }
@@ -340,10 +340,10 @@ TEST_F(ViewCommands, FileCopiesAndPackEntriesFailWholeOnAShortReadOrWrite) {
   WriteFile(source, bytes);
   WriteFile(target, "old");
 
-  EXPECT_FALSE(CMainFrame::CopyFileWhole(home.Path() + "missing.bin", target));
+  EXPECT_FALSE(CViewCommands::CopyFileWhole(home.Path() + "missing.bin", target));
   EXPECT_EQ(ReadFile(target), "old");
-  EXPECT_FALSE(CMainFrame::CopyFileWhole(source, home.Path() + "nofolder/target.bin"));
-  EXPECT_TRUE(CMainFrame::CopyFileWhole(source, target));
+  EXPECT_FALSE(CViewCommands::CopyFileWhole(source, home.Path() + "nofolder/target.bin"));
+  EXPECT_TRUE(CViewCommands::CopyFileWhole(source, target));
   EXPECT_EQ(ReadFile(target), bytes);
 
   // A write that stops short (the file size limit) leaves the old destination.
@@ -352,7 +352,7 @@ TEST_F(ViewCommands, FileCopiesAndPackEntriesFailWholeOnAShortReadOrWrite) {
   {
     FileSizeLimit limit(1024);
     ASSERT_TRUE(limit.IsSet());
-    copied = CMainFrame::CopyFileWhole(source, target);
+    copied = CViewCommands::CopyFileWhole(source, target);
   }
   EXPECT_FALSE(copied);
   EXPECT_EQ(ReadFile(target), "old");
@@ -362,30 +362,30 @@ TEST_F(ViewCommands, FileCopiesAndPackEntriesFailWholeOnAShortReadOrWrite) {
   // Pack entries: an empty path and a missing file give false, a refused write too.
   QBuffer pack;
   pack.open(QIODevice::WriteOnly);
-  EXPECT_FALSE(frame.ExportLibraryFile(pack, QString(), "a"));
+  EXPECT_FALSE(frame.ViewCommands().ExportLibraryFile(pack, QString(), "a"));
   EXPECT_TRUE(prompts.boxes.empty());
-  EXPECT_FALSE(frame.ExportLibraryFile(pack, home.Path() + "missing.bin", "a"));
+  EXPECT_FALSE(frame.ViewCommands().ExportLibraryFile(pack, home.Path() + "missing.bin", "a"));
   ASSERT_EQ(prompts.boxes.size(), 1u);
-  EXPECT_TRUE(frame.ExportLibraryFile(pack, source, "source.bin"));
+  EXPECT_TRUE(frame.ViewCommands().ExportLibraryFile(pack, source, "source.bin"));
   const auto entries = PackEntries(pack.data());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].second, bytes);
   QBuffer readOnly;
   readOnly.open(QIODevice::ReadOnly);
-  EXPECT_FALSE(frame.ExportLibraryFile(readOnly, source, "source.bin"));
+  EXPECT_FALSE(frame.ViewCommands().ExportLibraryFile(readOnly, source, "source.bin"));
 }
 
 TEST_F(ViewCommands, ImportFromBufferNeedsALibraryAndLoadsItsIndexFirst) {
-  EXPECT_FALSE(frame.ImportLibraryFromBuffer(nullptr, QString(), "{}", 2, 0));
+  EXPECT_FALSE(frame.ViewCommands().ImportLibraryFromBuffer(nullptr, QString(), "{}", 2, 0));
   const QString path = home.Path() + "Pages.lib";
   ASSERT_TRUE(frame.Library(1).Save(path));
   CLibrary& target = frame.Library(0);
   const QByteArray bad = "not json";
-  EXPECT_FALSE(frame.ImportLibraryFromBuffer(&target, path, bad.constData(), bad.size(), 0));
+  EXPECT_FALSE(frame.ViewCommands().ImportLibraryFromBuffer(&target, path, bad.constData(), bad.size(), 0));
   EXPECT_EQ(target.GetPath(), path) << "the index was loaded";
   const QByteArray tabs = R"({"tabs" : [{"name" : "Extra"}]})";
   const int before = target.GetTabCount();
-  EXPECT_TRUE(frame.ImportLibraryFromBuffer(&target, path, tabs.constData(), tabs.size(), 1));
+  EXPECT_TRUE(frame.ViewCommands().ImportLibraryFromBuffer(&target, path, tabs.constData(), tabs.size(), 1));
   EXPECT_EQ(target.GetTabCount(), before + 1);
   EXPECT_EQ(target.GetTabName(static_cast<unsigned>(before)), "Extra");
 }

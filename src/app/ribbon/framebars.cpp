@@ -1,10 +1,13 @@
-// The main window's ribbon, status bar, keyboard shortcuts and zoom control.
+// The window's ribbon, status bar, built-in keys, zoom control and print-preview hook.
+#include "app/ribbon/framebars.h"
+
 #include "app/keylocks.h"
-#include "app/mainfrm.h"
 #include "app/messagepane.h"
 #include "app/ribbonart.h"
 #include "app/stringtable.h"
 #include "platform/prompts.h"
+#include "project/childview.h"
+#include "ui/commandrouter.h"
 #include "ui/ribbonbar.h"
 
 #include <QAction>
@@ -12,12 +15,15 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
-#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -88,15 +94,18 @@ int MulDiv(int number, int numerator, int denominator) {
 
 // --- status bar
 
-bool CMainFrame::CreateStatusBar() {
-  QStatusBar* bar = statusBar();
+CFrameBars::CFrameBars(IFrameBarsHost& host, QMainWindow& window, CCommandRouter& router)
+    : m_host(host), m_window(window), m_Router(router) {}
+
+CMessagePane* CFrameBars::CreateStatusBar(CLogFrame& log, CCommandMap& commands) {
+  QStatusBar* bar = m_window.statusBar();
   if (!bar)
-    return false;
+    return nullptr;
   bar->setProperty("controlId", kStatusBarId);
   bar->setSizeGripEnabled(false);
-  auto* message = m_pMessagePane = new CMessagePane(bar);
+  auto* message = new CMessagePane(bar);
   message->setObjectName(QStringLiteral("MessagePane"));
-  message->SetLogFrame(&m_LogFrame);
+  message->SetLogFrame(&log);
   message->setProperty(kPaneIdProperty, 0);
   bar->addWidget(message, 1);
   for (const StatusPane& pane : kIndicators) {
@@ -110,14 +119,14 @@ bool CMainFrame::CreateStatusBar() {
     bar->addPermanentWidget(label);
     // Lit while the lock is on, as the update pass finds it.
     const keylocks::Lock lock = pane.lock;
-    m_FrameCommands.OnUpdate(pane.id, [lock](CCmdUI& ui) { ui.Enable(keylocks::IsOn(lock)); });
+    commands.OnUpdate(pane.id, [lock](CCmdUI& ui) { ui.Enable(keylocks::IsOn(lock)); });
     m_Router.BindControl(label, pane.id);
   }
   CreateZoomPanes(bar);
-  return true;
+  return message;
 }
 
-void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
+void CFrameBars::CreateZoomPanes(QStatusBar* bar) {
   // The percent pane: a click is command 4210.
   auto* percent = new QToolButton(bar);
   percent->setObjectName(QStringLiteral("ZoomPercent"));
@@ -125,7 +134,7 @@ void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
   percent->setAutoRaise(true);
   percent->setFocusPolicy(Qt::NoFocus);
   percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("500%")) + 12);
-  connect(percent, &QToolButton::clicked, this, [this] { SendCommand(kZoomPercentPane); });
+  QObject::connect(percent, &QToolButton::clicked, &m_window, [this] { m_host.RunCommand(kZoomPercentPane); });
   // No taller than a text pane: the bar keeps its height, and the docking strips their place.
   const int paneHeight = percent->fontMetrics().height() + 2;
   percent->setMaximumHeight(paneHeight);
@@ -140,7 +149,7 @@ void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
   slider->setFocusPolicy(Qt::NoFocus);
   // The slider's actions as the scroll codes the zoom handler takes; the value follows from
   // the handler, which sets the slider's position itself.
-  connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
+  QObject::connect(slider, &QAbstractSlider::actionTriggered, &m_window, [this, slider](int action) {
     int code = -1;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub: code = 0; break;
@@ -162,7 +171,7 @@ void CMainFrame::CreateZoomPanes(QStatusBar* bar) {
   ShowZoomInPanes(m_nZoom);
 }
 
-void CMainFrame::ShowZoomInPanes(int percent) {
+void CFrameBars::ShowZoomInPanes(int percent) {
   if (auto* slider = qobject_cast<QSlider*>(FindStatusPane(kZoomSliderPane))) {
     const QSignalBlocker quiet(slider);
     slider->setValue(SliderPosFromZoom(percent));
@@ -175,8 +184,8 @@ void CMainFrame::ShowZoomInPanes(int percent) {
     button->setText(text);
 }
 
-QWidget* CMainFrame::FindStatusPane(int id) const {
-  QStatusBar* bar = findChild<QStatusBar*>();
+QWidget* CFrameBars::FindStatusPane(int id) const {
+  QStatusBar* bar = m_window.findChild<QStatusBar*>();
   if (!bar)
     return nullptr;
   for (QWidget* w : bar->findChildren<QWidget*>())
@@ -185,9 +194,9 @@ QWidget* CMainFrame::FindStatusPane(int id) const {
   return nullptr;
 }
 
-std::vector<int> CMainFrame::StatusPaneIds() const {
+std::vector<int> CFrameBars::StatusPaneIds() const {
   std::vector<int> ids;
-  if (QStatusBar* bar = findChild<QStatusBar*>())
+  if (QStatusBar* bar = m_window.findChild<QStatusBar*>())
     for (QWidget* w : bar->findChildren<QWidget*>())
       if (w->property(kPaneIdProperty).isValid())
         ids.push_back(w->property(kPaneIdProperty).toInt());
@@ -196,8 +205,8 @@ std::vector<int> CMainFrame::StatusPaneIds() const {
 
 // --- ribbon
 
-bool CMainFrame::CreateRibbonBar() {
-  auto* ribbon = new CRibbonBar(this);
+bool CFrameBars::CreateRibbonBar() {
+  auto* ribbon = new CRibbonBar(&m_window);
 
   // The application button opens the first popup of the frame's menu: "&Project" with Exit.
   // The control factory may make an item's control (Exit goes to the bottom bar).
@@ -212,7 +221,7 @@ bool CMainFrame::CreateRibbonBar() {
     record.id = m.id;
     record.bar = project;
     record.action = item;
-    if (m_pCustomize->OnCreateControl(record) && record.control)
+    if (m_host.CreateControl(record) && record.control)
       project->AddControl(record.control, record.kind);
     else
       project->AddItem(item);
@@ -262,18 +271,18 @@ bool CMainFrame::CreateRibbonBar() {
   ribbon->AddCornerButton(about);
 
   // Right clicks on the ribbon offer the customize sheet; tips may name a command's keys.
-  connect(ribbon, &CRibbonBar::contextMenuRequested, this,
-          [this](const QPoint& at) { m_pCustomize->OnRibbonContextMenu(at); });
+  QObject::connect(ribbon, &CRibbonBar::contextMenuRequested, &m_window,
+                   [this](const QPoint& at) { m_host.OnRibbonContextMenu(at); });
   ribbon->SetShortcutTextSource(
-      [this](const QAction* action) { return m_pCustomize->ShortcutText(action->data().toInt()); });
+      [this](const QAction* action) { return m_host.ShortcutText(action->data().toInt()); });
 
-  setMenuWidget(ribbon);
+  m_window.setMenuWidget(ribbon);
   m_pRibbon = ribbon;
-  m_pCustomize->ApplyCommandBarOptions();
+  m_host.ApplyCommandBarOptions();
   return true;
 }
 
-std::vector<CShortcutTable::Entry> CMainFrame::BuiltInAccelerators() {
+std::vector<CShortcutTable::Entry> CFrameBars::BuiltInAccelerators() {
   return {
       {Qt::CTRL | Qt::Key_N, 551},       {Qt::CTRL | Qt::Key_L, 592},       {Qt::CTRL | Qt::Key_S, 571},
       {Qt::CTRL | Qt::Key_X, 558},       {Qt::SHIFT | Qt::Key_Delete, 558}, {Qt::CTRL | Qt::Key_Insert, 552},
@@ -282,14 +291,12 @@ std::vector<CShortcutTable::Entry> CMainFrame::BuiltInAccelerators() {
   };
 }
 
-void CMainFrame::CreateShortcuts() { m_pCustomize->ApplyShortcuts(); }
-
-void CMainFrame::OnNextPane(bool previous) {
+void CFrameBars::OnNextPane(bool previous) {
   // The canvas, then the panes that show, in the order they were made.
   std::vector<QWidget*> panes;
-  if (m_wndView)
-    panes.push_back(m_wndView);
-  for (QDockWidget* dock : findChildren<QDockWidget*>())
+  if (CChildView* canvas = m_host.CanvasView())
+    panes.push_back(canvas);
+  for (QDockWidget* dock : m_window.findChildren<QDockWidget*>())
     if (dock->isVisible() && dock->widget() && dock->widget()->isVisible())
       panes.push_back(dock->widget());
   if (panes.empty())
@@ -314,36 +321,38 @@ void CMainFrame::OnNextPane(bool previous) {
 
 // --- zoom
 
-void CMainFrame::SetZoom(int percent, bool apply) {
+void CFrameBars::SetZoom(int percent, bool apply) {
   if (percent == m_nZoom)
     return;
   m_nZoom = percent;
-  if (apply && m_wndView)
-    m_wndView->SetZoom(percent);
+  CChildView* canvas = m_host.CanvasView();
+  if (apply && canvas)
+    canvas->SetZoom(percent);
   ShowZoomInPanes(percent);
 }
 
-void CMainFrame::SetFitToWindow(int fit, bool apply) {
+void CFrameBars::SetFitToWindow(int fit, bool apply) {
   if (fit == m_bFitToWindow)
     return;
   m_bFitToWindow = fit;
-  if (apply && m_wndView)
-    m_wndView->SetFitToWindow(fit);
+  CChildView* canvas = m_host.CanvasView();
+  if (apply && canvas)
+    canvas->SetFitToWindow(fit);
 }
 
-int CMainFrame::ZoomFromSliderPos(int position) {
+int CFrameBars::ZoomFromSliderPos(int position) {
   if (position > 500)
     return MulDiv(position - 500, 400, 500) + 100;
   return MulDiv(position, 90, 500) + 10;
 }
 
-int CMainFrame::SliderPosFromZoom(int percent) {
+int CFrameBars::SliderPosFromZoom(int percent) {
   if (percent >= 100)
     return MulDiv(percent - 100, 500, 400) + 500;
   return MulDiv(percent - 10, 500, 90);
 }
 
-void CMainFrame::OnZoomSlider(QObject* control, int scrollCode, int position) {
+void CFrameBars::OnZoomSlider(QObject* control, int scrollCode, int position) {
   auto* slider = qobject_cast<QSlider*>(control);
   if (!slider)
     return;
@@ -366,19 +375,19 @@ void CMainFrame::OnZoomSlider(QObject* control, int scrollCode, int position) {
   if (n == z)
     return;
   m_nZoom = n;
-  if (m_wndView)
-    m_wndView->SetZoom(n);
+  if (CChildView* canvas = m_host.CanvasView())
+    canvas->SetZoom(n);
   SetFitToWindow(0, true);
   slider->setValue(SliderPosFromZoom(n));
   ShowZoomInPanes(n);
 }
 
-void CMainFrame::OnZoomIndicator() {
-  qxms::AppMessageBox(QStringLiteral("Zoom dialog box"), qxms::MB_OK, this);
+void CFrameBars::OnZoomIndicator() {
+  qxms::AppMessageBox(QStringLiteral("Zoom dialog box"), qxms::MB_OK, &m_window);
   SetFitToWindow(0, true);
 }
 
-void CMainFrame::OnLayoutSwitch(int id) {
+void CFrameBars::OnLayoutSwitch(int id) {
   auto* layouts = qobject_cast<QComboBox*>(FindStatusPane(kLayoutSwitchPane));
   if (!layouts)
     return;
@@ -389,16 +398,16 @@ void CMainFrame::OnLayoutSwitch(int id) {
 
 // --- print preview
 
-void CMainFrame::OnSetPreviewMode(bool preview, CPrintPreviewState* state) {
+void CFrameBars::OnSetPreviewMode(bool preview, CPrintPreviewState* state) {
   if (m_pRibbon)
     m_pRibbon->SetPreviewMode(preview);
-  m_Panes.OnSetPreviewMode(preview);
+  m_host.SetPanesPreviewMode(preview);
   SetFramePreviewMode(preview, state);
 }
 
-void CMainFrame::SetFramePreviewMode(bool preview, CPrintPreviewState* state) {
+void CFrameBars::SetFramePreviewMode(bool preview, CPrintPreviewState* state) {
   m_bPreviewMode = preview;
-  QStatusBar* bar = findChild<QStatusBar*>();
+  QStatusBar* bar = m_window.findChild<QStatusBar*>();
   if (!bar || !state)
     return;
   if (preview) {

@@ -1,8 +1,9 @@
-// Developer tools of the main window for preparing the program's data files: the bulk encipher
-// with its round-trip check, the single-file decipher and the Targa to PNG conversion (each run
-// beside the window on the program's file pool), with small helpers (synthetic mouse input,
-// cursors, a rolling sequence number, a time text).
-#include "app/mainfrm.h"
+// Developer tools for preparing the program's data files: the bulk encipher with its round-trip
+// check, the single-file decipher and the Targa to PNG conversion (each run beside the window on
+// the program's file pool), with small helpers (synthetic mouse input, cursors, a rolling
+// sequence number, a time text).
+#include "app/devtools/devtools.h"
+
 #include "core/filecipher.h"
 #include "platform/filereader.h"
 #include "platform/filewriter.h"
@@ -19,9 +20,9 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
+#include <QWidget>
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -74,7 +75,7 @@ constexpr qsizetype kMaxRunLines = 200;
 }  // namespace
 
 // One command's work beside the window: what it is given, and what it hands back.
-struct CMainFrame::FolderWork {
+struct CDevTools::FolderWork {
   enum class Job { Encipher, Decipher, Convert } job = Job::Encipher;
   const char* title = "";
   QString folder;  // ending in a separator
@@ -84,7 +85,7 @@ struct CMainFrame::FolderWork {
   qsizetype unlisted = 0;
   QStringList lines;
   qsizetype unsaid = 0;
-  QPointer<CMainFrame> owner;  // read on the window's thread only
+  std::weak_ptr<CDevTools*> owner;  // read on the window's thread only
 
   void Say(const QString& line) {
     if (lines.size() < kMaxRunLines)
@@ -96,7 +97,7 @@ struct CMainFrame::FolderWork {
 
 namespace {
 
-using FolderWork = CMainFrame::FolderWork;
+using FolderWork = CDevTools::FolderWork;
 
 // The names of the files and folders of a folder, sorted as QDir sorts by name (with case); the
 // previous lists stay when the folder cannot be read. Pipes and devices are listed too: each is
@@ -221,62 +222,67 @@ void RunFolderWork(FolderWork& work) {
   }
 }
 
+}  // namespace
+
+CDevTools::CDevTools(IDevToolsHost& host, QWidget* chooserParent)
+    : m_host(host), m_pChooserParent(chooserParent), m_pSelf(std::make_shared<CDevTools*>(this)) {}
+
+CDevTools::~CDevTools() = default;
+
 // A second command while one runs would write into the same folders or hold a second worker:
 // it is refused with a line, and the one at work goes on.
-bool RefusedWhileBusy(CMainFrame& frame, const char* title) {
-  if (!frame.m_pFolderWork)
+bool CDevTools::RefusedWhileBusy(const char* title) {
+  if (!m_pFolderWork)
     return false;
-  frame.AddStatusLineTimed(QStringLiteral("%1: not started, the files of \"%2\" are still being worked.\r\n")
-                               .arg(QString::fromLatin1(title), frame.m_pFolderWork->folder));
+  m_host.AddStatusLineTimed(QStringLiteral("%1: not started, the files of \"%2\" are still being worked.\r\n")
+                                .arg(QString::fromLatin1(title), m_pFolderWork->folder));
   return true;
 }
 
-}  // namespace
-
-void CMainFrame::StartFolderWork(std::shared_ptr<FolderWork> work) {
+void CDevTools::StartFolderWork(std::shared_ptr<FolderWork> work) {
   // A folder of many or large files takes minutes: the files are read, enciphered, converted and
   // written on the program's own file pool, and the lines come back with the end.
   SetStandardCursor(Qt::WaitCursor);
   work->files = m_FileNames;
   work->folders = m_FolderNames;
-  work->owner = this;
+  work->owner = m_pSelf;
   m_pFolderWork = work;
   qxms::FileWorkPool().start([work] {
     RunFolderWork(*work);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [work] {
-          if (CMainFrame* owner = work->owner)
-            owner->TakeFolderWork(*work);
+          if (const std::shared_ptr<CDevTools*> owner = work->owner.lock())
+            (*owner)->TakeFolderWork(*work);
         },
         Qt::QueuedConnection);
   });
 }
 
-void CMainFrame::TakeFolderWork(FolderWork& work) {
+void CDevTools::TakeFolderWork(FolderWork& work) {
   m_pFolderWork.reset();
   if (work.job != FolderWork::Job::Decipher) {
     m_FileNames = std::move(work.files);
     m_FolderNames = std::move(work.folders);
   }
   if (work.unlisted > 0)
-    AddStatusLineTimed(QStringLiteral("%1: \"%2\" holds more than %3 names of one kind; %4 more were not worked.\r\n")
+    m_host.AddStatusLineTimed(QStringLiteral("%1: \"%2\" holds more than %3 names of one kind; %4 more were not worked.\r\n")
                            .arg(QString::fromLatin1(work.title), work.folder)
                            .arg(kMaxListedNames)
                            .arg(work.unlisted));
   for (const QString& line : std::as_const(work.lines))
-    AddStatusLineTimed(line);
+    m_host.AddStatusLineTimed(line);
   if (work.unsaid > 0)
-    AddStatusLineTimed(QStringLiteral("%1: %2 more files of \"%3\" were skipped or failed.\r\n")
+    m_host.AddStatusLineTimed(QStringLiteral("%1: %2 more files of \"%3\" were skipped or failed.\r\n")
                            .arg(QString::fromLatin1(work.title))
                            .arg(work.unsaid)
                            .arg(work.folder));
   SetStandardCursor(Qt::ArrowCursor);
 }
 
-void CMainFrame::EncryptAllFiles(const QString& chosen) {
-  const QString folder = chosen.isEmpty() ? ChooseFile(this, kEncryptTitle) : WithSlash(chosen);
-  if (folder.isEmpty() || RefusedWhileBusy(*this, kEncryptTitle))
+void CDevTools::EncryptAllFiles(const QString& chosen) {
+  const QString folder = chosen.isEmpty() ? ChooseFile(m_pChooserParent, kEncryptTitle) : WithSlash(chosen);
+  if (folder.isEmpty() || RefusedWhileBusy(kEncryptTitle))
     return;
   auto work = std::make_shared<FolderWork>();
   work->job = FolderWork::Job::Encipher;
@@ -285,17 +291,17 @@ void CMainFrame::EncryptAllFiles(const QString& chosen) {
   StartFolderWork(std::move(work));
 }
 
-void CMainFrame::DecryptFileToBackup(const QString& path) {
+void CDevTools::DecryptFileToBackup(const QString& path) {
   QString name;
   QString folder;
   if (path.isEmpty()) {
-    folder = ChooseFile(this, kEncryptTitle, &name);
+    folder = ChooseFile(m_pChooserParent, kEncryptTitle, &name);
   } else {
     const QFileInfo info(path);
     folder = WithSlash(info.absolutePath());
     name = info.fileName();
   }
-  if (folder.isEmpty() || RefusedWhileBusy(*this, kEncryptTitle))
+  if (folder.isEmpty() || RefusedWhileBusy(kEncryptTitle))
     return;
   auto work = std::make_shared<FolderWork>();
   work->job = FolderWork::Job::Decipher;
@@ -305,9 +311,9 @@ void CMainFrame::DecryptFileToBackup(const QString& path) {
   StartFolderWork(std::move(work));
 }
 
-void CMainFrame::ConvertAllTgaToPng(const QString& chosen) {
-  const QString folder = chosen.isEmpty() ? ChooseFile(this, kConvertTitle) : WithSlash(chosen);
-  if (folder.isEmpty() || RefusedWhileBusy(*this, kConvertTitle))
+void CDevTools::ConvertAllTgaToPng(const QString& chosen) {
+  const QString folder = chosen.isEmpty() ? ChooseFile(m_pChooserParent, kConvertTitle) : WithSlash(chosen);
+  if (folder.isEmpty() || RefusedWhileBusy(kConvertTitle))
     return;
   auto work = std::make_shared<FolderWork>();
   work->job = FolderWork::Job::Convert;
@@ -318,13 +324,13 @@ void CMainFrame::ConvertAllTgaToPng(const QString& chosen) {
 
 // --- helpers
 
-int CMainFrame::TakeSequenceNumber() {
+int CDevTools::TakeSequenceNumber() {
   m_nLastSequence = m_nNextSequence;
   m_nNextSequence = m_nNextSequence >= kLastSequence ? 1 : m_nNextSequence + 1;
   return m_nLastSequence;
 }
 
-QString CMainFrame::GetTimeText() {
+QString CDevTools::GetTimeText() {
   char buffer[80] = {};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -333,7 +339,7 @@ QString CMainFrame::GetTimeText() {
   return QString::fromLocal8Bit(buffer);
 }
 
-void CMainFrame::SetStandardCursor(Qt::CursorShape shape) {
+void CDevTools::SetStandardCursor(Qt::CursorShape shape) {
   // One override at a time: the arrow takes it away again.
   while (QApplication::overrideCursor())
     QApplication::restoreOverrideCursor();
@@ -341,7 +347,7 @@ void CMainFrame::SetStandardCursor(Qt::CursorShape shape) {
     QApplication::setOverrideCursor(QCursor(shape));
 }
 
-QPoint CMainFrame::NormalizeMousePoint(int x, int y, int width, int height) {
+QPoint CDevTools::NormalizeMousePoint(int x, int y, int width, int height) {
   const long double w = width > 1 ? width - 1 : 1;
   const long double h = height > 1 ? height - 1 : 1;
   const auto nx = static_cast<float>(x * (65535.0L / w));
@@ -349,7 +355,7 @@ QPoint CMainFrame::NormalizeMousePoint(int x, int y, int width, int height) {
   return {static_cast<int>(nx), static_cast<int>(ny)};
 }
 
-void CMainFrame::SimulateMouseMove(int x, int y) { QCursor::setPos(x, y); }
+void CDevTools::SimulateMouseMove(int x, int y) { QCursor::setPos(x, y); }
 
 namespace {
 
@@ -365,5 +371,5 @@ void PostButton(QEvent::Type type) {
 
 }  // namespace
 
-void CMainFrame::SimulateLeftButtonDown() { PostButton(QEvent::MouseButtonPress); }
-void CMainFrame::SimulateLeftButtonUp() { PostButton(QEvent::MouseButtonRelease); }
+void CDevTools::SimulateLeftButtonDown() { PostButton(QEvent::MouseButtonPress); }
+void CDevTools::SimulateLeftButtonUp() { PostButton(QEvent::MouseButtonRelease); }
