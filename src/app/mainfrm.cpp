@@ -894,7 +894,7 @@ public:
   }
   void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
-  void ShowPropertiesPage(int page, void* object) override { m_frame.ShowPropertiesPage(page, object); }
+  void ShowPropertiesPage(int page, void* object) override { m_frame.m_pSelection->ShowPropertiesPage(page, object); }
   void RefreshAllDevices(int kind, int index) override { m_frame.RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {

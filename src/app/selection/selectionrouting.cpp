@@ -539,16 +539,6 @@ void CSelectionRouting::ForgetDevice(const CSDevice* device) {
         m_pSelectedPort = nullptr;
 }
 
-void CSelectionRouting::ShowTransmitterProperties(int index) {
-  if (index >= 0 && index < m_engine.TransmitterCount && index < static_cast<int>(m_engine.Transmitters.size()))
-    ShowPropertiesPage(CDialogProperties::PAGE_TX_RECORD, &m_engine.Transmitters[static_cast<size_t>(index)]);
-}
-
-void CSelectionRouting::ShowReceiverProperties(int index) {
-  if (index >= 0 && index < m_engine.ReceiverCount && index < static_cast<int>(m_engine.Receivers.size()))
-    ShowPropertiesPage(CDialogProperties::PAGE_RX_RECORD, &m_engine.Receivers[static_cast<size_t>(index)]);
-}
-
 void CSelectionRouting::ShowObjectProperties(void* object) {
   ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, object);
 }

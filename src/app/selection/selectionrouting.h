@@ -94,9 +94,6 @@ public:
   void ShowObjectProperties(void* object);
   // Shows the device again when it is the selected, canvas or directly connected device.
   void ShowDevicePropertiesIfSelected(CSDevice* device);
-  // A reply changed the record: its page shows the new values.
-  void ShowTransmitterProperties(int index);
-  void ShowReceiverProperties(int index);
   void RefreshCanvasAudioPage();
   // The field being typed in the Properties pane is judged whole, the focus left where it is.
   void TakeTypedField();
