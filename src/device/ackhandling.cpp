@@ -98,7 +98,7 @@ void CSDevice::OnNetworkSettingsApplied(int code) {
   QueueStepAfter(seconds * 1000, [this] { ReopenAfterRestart(*this); });
 }
 
-void CSDevice::NoteWriteSent(int code) {
+void CSDevice::NoteWordSent(int code) {
   SentValues& sent = m_Sent;
   switch (code) {
   case 24:
@@ -121,15 +121,11 @@ void CSDevice::NoteWriteSent(int code) {
     sent.auxGateway = m_strAuxGateway;
     sent.carried |= kCarriedAuxGateway;
     return;
-  case 18: case 19: case 20: case 21: case 22: case 32: case 33: case 55: case 71: case 73: case 75:
-  case 77: case 79: case 81: case 83: case 85: case 88: case 90: case 92: case 94:
-    break;
   default:
-    if (code >= 112 && code <= 125)
-      break;
-    return;  // a read, or a word whose answer takes nothing
+    break;
   }
   // The word's text was made from these at its send (BuildCommandText reads the edited block).
+  // Every word notes them, so the list of the writes is OnDownloadStep's alone.
   sent.settings = m_Edit;
   sent.systemId = m_nSystemId;
   sent.expInputs = m_nExpInputs;

@@ -394,11 +394,11 @@ public:
   // fetches the picture from it or drops the request (previewreply.cpp).
   void ParsePreviewAddress(int unitKind, uint32_t previewKey, QString reply);
   // A write command was acknowledged: its confirmed copy takes the value the command carried
-  // when it was sent (NoteWriteSent), never one typed since (ackhandling.cpp). Returns 1 when a
+  // when it was sent (NoteWordSent), never one typed since (ackhandling.cpp). Returns 1 when a
   // copy was updated and the views were refreshed.
   uint8_t OnDownloadStep(int code, int port);
   // The link has sent the word: the values its text was made from are noted, for its answer.
-  void NoteWriteSent(int code);
+  void NoteWordSent(int code);
   // What the write words carried when they left. One word is answered at a time, so the last
   // word's values serve its answer; the NV540's address and AV network words have no answer of
   // their own and keep theirs until SPCETIPB or SPAETIPB applies them.

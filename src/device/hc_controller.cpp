@@ -436,7 +436,7 @@ void CControllerLink::SendNextWord() {
   if (t && t->SendCommand(command.text) > 0) {
     // Its answer takes what the text was made from, not what the fields hold by then.
     if (m_pDevice && code != kUnitLineWord)
-      m_pDevice->NoteWriteSent(code);
+      m_pDevice->NoteWordSent(code);
     m_nCurrentCommand = code;
     m_LineTaken = std::move(taken);
     m_bReady = 0;

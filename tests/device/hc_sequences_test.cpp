@@ -342,7 +342,7 @@ TEST(WriteConfirmation, ConfirmedCopiesByCode) {
     Rig r(38);
     Settle(r.device);
     c.edit(r.device);
-    r.device.NoteWriteSent(c.code);
+    r.device.NoteWordSent(c.code);
     EXPECT_EQ(r.device.OnDownloadStep(c.code, c.port), c.result) << c.code;
     EXPECT_TRUE(c.confirmed(r.device)) << c.code;
     EXPECT_EQ(r.host.shown.size(), c.result ? 1u : 0u) << c.code;
@@ -354,7 +354,7 @@ TEST(WriteConfirmation, IdentityRefreshesTheTreesOnlyWhenItChanged) {
   Rig r(34);
   Settle(r.device);
   r.device.m_Edit.m_strIP = "192.168.1.50";
-  r.device.NoteWriteSent(19);
+  r.device.NoteWordSent(19);
   EXPECT_EQ(r.device.OnDownloadStep(19, 0), 1);
   EXPECT_EQ(r.host.projectRefreshes, 1);
   EXPECT_EQ(r.host.ipSwitcherRefreshes, 1);
@@ -397,7 +397,7 @@ TEST(WriteConfirmation, TheAnswerTakesWhatItsWordCarriedNotWhatWasTypedSince) {
     Rig r(38);
     Settle(r.device);
     c.type(r.device, 7);
-    r.device.NoteWriteSent(c.code);
+    r.device.NoteWordSent(c.code);
     c.type(r.device, 9);  // typed while the word is on its way
     r.device.OnDownloadStep(c.code, c.port);
     EXPECT_EQ(c.unit(r.device), 7);

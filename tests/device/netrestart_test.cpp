@@ -70,10 +70,10 @@ TEST_F(NetRestart, WaitsByKindAndCodeThenReconnectsToTheNewAddress) {
     d.m_strAuxIP = "10.0.0.9";
     d.m_Sent = CSDevice::SentValues();
     if (c.code != 23)
-      d.NoteWriteSent(24);
+      d.NoteWordSent(24);
     if (c.code == 30) {
-      d.NoteWriteSent(26);
-      d.NoteWriteSent(27);
+      d.NoteWordSent(26);
+      d.NoteWordSent(27);
     }
     Network(c.kind);
     EXPECT_EQ(d.OnDownloadStep(c.code, 0), 0);
@@ -141,8 +141,8 @@ TEST_F(NetRestart, AppNETTakesNothingItsWritesDidNotCarry) {
 TEST_F(NetRestart, TheApplyTakesWhatTheWordsCarriedNotWhatWasTypedSince) {
   Network(KIND_NV540DEC);
   d.m_strAuxIP = "10.0.0.9";
-  d.NoteWriteSent(24);
-  d.NoteWriteSent(27);
+  d.NoteWordSent(24);
+  d.NoteWordSent(27);
   d.m_Edit.m_strIP = "127.0.0.7";
   d.m_strAuxIP = "10.0.0.7";
   d.OnDownloadStep(30, 0);
@@ -159,7 +159,7 @@ TEST_F(NetRestart, TheApplyTakesWhatTheWordsCarriedNotWhatWasTypedSince) {
 TEST_F(NetRestart, WithoutAMainWindowOnlyTheCopiesChange) {
   CSDevice lone;
   lone.m_Edit.m_strIP = "127.0.0.9";
-  lone.NoteWriteSent(24);
+  lone.NoteWordSent(24);
   lone.OnDownloadStep(25, 0);
   EXPECT_EQ(lone.m_Dev.m_strIP, "127.0.0.9");
   EXPECT_TRUE(lone.m_LinkSteps.empty());
