@@ -165,6 +165,10 @@ const Row kRows[] = {
     {"Vel8x8RControlType", "vel8x8r", KIND_VEL8X8R, H::SLOT_VEL8X8R, nullptr, Cat5Output3Type, "RS232", "Trigger",
      false, CControllerLink::kUnitLineWord, "outputs.2.c5type", "RS232", "TRIGGER",
      [](const CSDevice& d) { return QString::number(d.m_aCtrlTypeCat5Out[2]); }, "1", IsSameString},
+    // Back to the type the unit had before: that too is the user's once the unit took RS232.
+    {"Vel8x8RControlTypeBack", "vel8x8r", KIND_VEL8X8R, H::SLOT_VEL8X8R, nullptr, Cat5Output3Type, "RS232", "IR",
+     false, CControllerLink::kUnitLineWord, "outputs.2.c5type", "RS232", "IR",
+     [](const CSDevice& d) { return QString::number(d.m_aCtrlTypeCat5Out[2]); }, "1", IsSameString},
     {"Tar8x8Expansion", "tar8x8", KIND_TAR8X8, H::SLOT_TAR8X8, "--no-echo", ExpansionInputs, "12", "14", true, 112,
      "exp_inputs", "12", "14", [](const CSDevice& d) { return QString::number(d.m_nExpInputsDev); }, "12",
      IsSameNumber},
