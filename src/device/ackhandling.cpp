@@ -1,4 +1,5 @@
-// A write acknowledged by the device: the confirmed copy of the setting takes the edited value.
+// A write acknowledged by the device: the confirmed copy takes the value the write carried when
+// it was sent, so a value typed while the answer was on its way stays the user's, and unsent.
 // After AppNET, SPCETIPB and SPAETIPB the device restarts its network: the link is torn down,
 // the restart is waited for in ticks of the device's own tick, and the link opened again.
 // The firmware download's acknowledgements go to its driver (csdevice_download.cpp).
@@ -63,22 +64,25 @@ void CSDevice::OnNetworkSettingsApplied(int code) {
   } else if (IControllerTcpLink* tcp = m_pOwner ? m_pOwner->ControllerTcpLink() : nullptr) {
     tcp->ResetControllerLink();
   }
-  if (code == 30) {
-    m_nAuxNetModeDev = m_nAuxNetMode;
-    m_strAuxIPDev = m_strAuxIP;
-    m_strAuxMaskDev = m_strAuxMask;
-    m_strAuxGatewayDev = m_strAuxGateway;
-  }
-  // AppNET follows network writes that each had their own answer (18-22, 71), which took the
-  // value then: a field no write carried (the Tar8x8 has no port command) or a value typed since
-  // stays the user's. SPCETIPB and SPAETIPB follow writes with no answer of their own (the
-  // NV540's address, the AV network) and take the group here.
-  if (code != 23) {
-    m_Dev.m_strIP = m_Edit.m_strIP;
-    m_Dev.m_strMask = m_Edit.m_strMask;
-    m_Dev.m_strGateway = m_Edit.m_strGateway;
-    m_Dev.m_strTcpPort = m_Edit.m_strTcpPort;
-    m_Dev.m_nND = m_Edit.m_nND;
+  // SPCETIPB and SPAETIPB apply the words before them that had no answer of their own (the
+  // NV540's address, the AV network): those take what each carried when it went. AppNET follows
+  // network writes that each had their own answer (18-22, 71), which took the value then. A
+  // field no write carried, or a value typed since, stays the user's.
+  SentValues& sent = m_Sent;
+  if (code == 25 || code == 30) {
+    if (sent.carried & kCarriedIP)
+      m_Dev.m_strIP = sent.ip;
+    if (code == 30) {
+      if (sent.carried & kCarriedAuxMode)
+        m_nAuxNetModeDev = sent.auxMode;
+      if (sent.carried & kCarriedAuxIP)
+        m_strAuxIPDev = sent.auxIP;
+      if (sent.carried & kCarriedAuxMask)
+        m_strAuxMaskDev = sent.auxMask;
+      if (sent.carried & kCarriedAuxGateway)
+        m_strAuxGatewayDev = sent.auxGateway;
+    }
+    sent.carried = 0;
   }
   // Without a main window there is no tick to wait with, and no link to open again.
   if (!m_pOwner)
@@ -94,6 +98,41 @@ void CSDevice::OnNetworkSettingsApplied(int code) {
   QueueStepAfter(seconds * 1000, [this] { ReopenAfterRestart(*this); });
 }
 
+void CSDevice::NoteWordSent(int code) {
+  SentValues& sent = m_Sent;
+  switch (code) {
+  case 24:
+    sent.ip = m_Edit.m_strIP;
+    sent.carried |= kCarriedIP;
+    return;
+  case 26:
+    sent.auxMode = m_nAuxNetMode;
+    sent.carried |= kCarriedAuxMode;
+    return;
+  case 27:
+    sent.auxIP = m_strAuxIP;
+    sent.carried |= kCarriedAuxIP;
+    return;
+  case 28:
+    sent.auxMask = m_strAuxMask;
+    sent.carried |= kCarriedAuxMask;
+    return;
+  case 29:
+    sent.auxGateway = m_strAuxGateway;
+    sent.carried |= kCarriedAuxGateway;
+    return;
+  default:
+    break;
+  }
+  // The word's text was made from these at its send (BuildCommandText reads the edited block).
+  // Every word notes them, so the list of the writes is OnDownloadStep's alone.
+  sent.settings = m_Edit;
+  sent.systemId = m_nSystemId;
+  sent.expInputs = m_nExpInputs;
+  sent.expOutputs = m_nExpOutputs;
+  sent.expMode = m_nExpMode;
+}
+
 uint8_t CSDevice::OnDownloadStep(int code, int port) {
   if (code >= 8 && code <= 12)
     return OnFirmwareStep(code);
@@ -102,7 +141,8 @@ uint8_t CSDevice::OnDownloadStep(int code, int port) {
     return 0;
   }
   ControllerSettings& dev = m_Dev;
-  const ControllerSettings& edit = m_Edit;
+  // What the answered word carried: a value typed while it was on its way stays the user's.
+  const ControllerSettings& edit = m_Sent.settings;
   bool changed = false;
   bool identity = false;
 
@@ -117,8 +157,8 @@ uint8_t CSDevice::OnDownloadStep(int code, int port) {
   case 21: dev.m_strGateway = edit.m_strGateway; changed = true; break;
   case 22: dev.m_strTcpPort = edit.m_strTcpPort; changed = true; break;
   case 32:
-    identity = m_nSystemIdDev != m_nSystemId;
-    m_nSystemIdDev = m_nSystemId;
+    identity = m_nSystemIdDev != m_Sent.systemId;
+    m_nSystemIdDev = m_Sent.systemId;
     changed = true;
     break;
   case 33:
@@ -152,10 +192,10 @@ uint8_t CSDevice::OnDownloadStep(int code, int port) {
       changed = true;
     }
     break;
-  case 88: m_nSystemIdDev = m_nSystemId; changed = true; break;
-  case 90: case 112: m_nExpInputsDev = m_nExpInputs; changed = true; break;
-  case 92: case 113: m_nExpOutputsDev = m_nExpOutputs; changed = true; break;
-  case 94: case 114: m_nExpModeDev = m_nExpMode; changed = true; break;
+  case 88: m_nSystemIdDev = m_Sent.systemId; changed = true; break;
+  case 90: case 112: m_nExpInputsDev = m_Sent.expInputs; changed = true; break;
+  case 92: case 113: m_nExpOutputsDev = m_Sent.expOutputs; changed = true; break;
+  case 94: case 114: m_nExpModeDev = m_Sent.expMode; changed = true; break;
   case 115: changed = ConfirmPort(dev.m_aPortControlMode, edit.m_aPortControlMode, port); break;
   case 121: changed = ConfirmPort(dev.m_aPortBaud, edit.m_aPortBaud, port); break;
   case 122: changed = ConfirmPort(dev.m_aPortDataBits, edit.m_aPortDataBits, port); break;

@@ -393,9 +393,26 @@ public:
   // The preview address an NV540 unit answered (kind 37 encoder, 38 decoder); the main window
   // fetches the picture from it or drops the request (previewreply.cpp).
   void ParsePreviewAddress(int unitKind, uint32_t previewKey, QString reply);
-  // A write command was acknowledged: its confirmed copy takes the edited value
-  // (ackhandling.cpp). Returns 1 when a copy was updated and the views were refreshed.
+  // A write command was acknowledged: its confirmed copy takes the value the command carried
+  // when it was sent (NoteWordSent), never one typed since (ackhandling.cpp). Returns 1 when a
+  // copy was updated and the views were refreshed.
   uint8_t OnDownloadStep(int code, int port);
+  // The link has sent the word: the values its text was made from are noted, for its answer.
+  void NoteWordSent(int code);
+  // What the write words carried when they left. One word is answered at a time, so the last
+  // word's values serve its answer; the NV540's address and AV network words have no answer of
+  // their own and keep theirs until SPCETIPB or SPAETIPB applies them.
+  struct SentValues {
+    ControllerSettings settings;
+    int systemId = 0, expInputs = 0, expOutputs = 0, expMode = 0;
+    uint8_t carried = 0;  // kCarried* bits of the words that wait for the apply
+    QString ip;
+    int auxMode = 0;
+    QString auxIP, auxMask, auxGateway;
+  };
+  static constexpr uint8_t kCarriedIP = 0x01, kCarriedAuxMode = 0x02, kCarriedAuxIP = 0x04, kCarriedAuxMask = 0x08,
+                           kCarriedAuxGateway = 0x10;
+  SentValues m_Sent;
   // ===== end of reply parser
   // ===== device links: scans, opening, the tick, sending and receiving (csdevice_link.cpp)
   // WM_SERIAL_DATA's wParam: the port's place in the port list, from 1, so that the message

@@ -434,6 +434,9 @@ void CControllerLink::SendNextWord() {
   if (command.text.startsWith(u'(') && command.text.endsWith(u')'))
     m_strSentFrame = command.text.mid(1, command.text.size() - 2).toUpper();
   if (t && t->SendCommand(command.text) > 0) {
+    // Its answer takes what the text was made from, not what the fields hold by then.
+    if (m_pDevice && code != kUnitLineWord)
+      m_pDevice->NoteWordSent(code);
     m_nCurrentCommand = code;
     m_LineTaken = std::move(taken);
     m_bReady = 0;

@@ -313,30 +313,6 @@ void CIPCommandEngine::SendIPCommand(IPCommandInfo request) {
     m_askedAddress[from] = to;
     m_scheduler.AddressChangeSent(from, to);
   }
-  if (request.CommandCode == iptv::kSetGroupId) {
-    const int group = iptv::DecimalValue(request.Value1) & 0xFFFF;
-    if (request.Target == QLatin1String("TX")) {
-      for (int i = 0; i < TransmitterCount; ++i) {
-        IPTransmitterInfo& t = Transmitters[static_cast<size_t>(i)];
-        if (IsSameIPAddress(t.IPAddress, request.Address)) {
-          t.GroupID = t.PendingGroupID = group;
-          if (i == SelectedTx)
-            m_host->ShowTransmitterProperties(i);
-          break;
-        }
-      }
-    } else {
-      for (int i = 0; i < ReceiverCount; ++i) {
-        IPReceiverInfo& r = Receivers[static_cast<size_t>(i)];
-        if (IsSameIPAddress(r.IPAddress, request.Address)) {
-          r.GroupID = r.PendingGroupID = group;
-          if (i == SelectedRx)
-            m_host->ShowReceiverProperties(i);
-          break;
-        }
-      }
-    }
-  }
   if (request.CommandCode == iptv::kSendUpgradeFirmware || request.CommandCode == iptv::kGetUpgradeState) {
     if (ReplyWait)
       m_host->KillTimerByKind(kTimerReplyTimeout);

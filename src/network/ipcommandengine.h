@@ -319,6 +319,8 @@ private:
     int reply = 0;   // the answer's code
     QString change;  // how the log names the change, as it was when it was sent
     int ticksLeft = 0;
+    int group = -1;  // a group change: the group it carried, which the unit's Done makes the record's
+    bool transmitter = false;
   };
   static bool IsFollowedSet(int command);
   QString DescribeSetChange(const IPCommandInfo& request) const;
@@ -327,6 +329,8 @@ private:
   // The answer to a set on the unit's connection: its oldest change of that kind ends, and a
   // "Failed" counts as a failed set.
   void SettleSetChange(uint32_t sender, const iptv::Reply& reply);
+  // A group change the unit said it took: the record's group is the one the change carried.
+  void TakeSetGroup(const SetChange& change);
   void AgeSetChanges();
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
 

@@ -3,6 +3,7 @@
 #include "network/ipcommandengine.h"
 
 #include "core/texthelpers.h"
+#include "core/unitvalue.h"
 
 #include <algorithm>
 
@@ -92,7 +93,41 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
   }
   // A set request is answered with the next code.
   const uint32_t newAddress = request.CommandCode == iptv::kSetIpAddress ? iptv::AddressValue(request.Value1) : 0;
-  m_setChanges.push_back({iptv::AddressValue(request.Address), newAddress, request.CommandCode + 1, change, kSetReplyWaitTicks});
+  SetChange awaited{iptv::AddressValue(request.Address), newAddress, request.CommandCode + 1, change, kSetReplyWaitTicks};
+  if (request.CommandCode == iptv::kSetGroupId) {
+    awaited.group = iptv::DecimalValue(request.Value1) & 0xFFFF;
+    awaited.transmitter = request.Target == QLatin1String("TX");
+  }
+  m_setChanges.push_back(std::move(awaited));
+}
+
+void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
+  // The record at the address the change went to (or the one the unit was asked to move to
+  // since) has the group it carried; a group the user typed since stays theirs, unsent.
+  const auto asked = m_askedAddress.find(change.address);
+  const uint32_t movedTo = asked != m_askedAddress.end() ? asked->second : 0;
+  const auto take = [&](auto& table, int count, int selected, auto show) {
+    for (int i = 0; i < count; ++i) {
+      auto& record = table[static_cast<size_t>(i)];
+      const uint32_t at = iptv::AddressValue(record.IPAddress);
+      if (at != change.address && (movedTo == 0 || at != movedTo))
+        continue;
+      TakeUnitValue(record.PendingGroupID, record.GroupID, change.group);
+      if (i == selected)
+        show(i);
+      return;
+    }
+  };
+  if (change.transmitter)
+    take(Transmitters, TransmitterCount, SelectedTx, [&](int i) {
+      if (m_host)
+        m_host->ShowTransmitterProperties(i);
+    });
+  else
+    take(Receivers, ReceiverCount, SelectedRx, [&](int i) {
+      if (m_host)
+        m_host->ShowReceiverProperties(i);
+    });
 }
 
 void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply) {
@@ -109,7 +144,10 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
   if (reply.payload.empty() || reply.payload[0] != 0) {
     ++m_setFailures[change.address];
     ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
+    return;
   }
+  if (change.group >= 0)
+    TakeSetGroup(change);
 }
 
 void CIPCommandEngine::AgeSetChanges() {

@@ -175,8 +175,6 @@ const std::map<QWidget*, QVariant>* CPendingControls::ValuesOf(const void* objec
 }
 
 void CPendingControls::Taken(const void* object, QWidget* control, const QVariant& value) {
-  if (object && object == m_pObject)
-    m_Filled[control] = value;
   const auto found = Pending().find(object);
   if (found != Pending().end()) {
     const auto entry = found->second.find(control);
@@ -184,6 +182,14 @@ void CPendingControls::Taken(const void* object, QWidget* control, const QVarian
       found->second.erase(entry);
     if (found->second.empty())
       Pending().erase(found);
+  }
+  if (object && object == m_pObject && control) {
+    m_Filled[control] = value;
+    // Set while the line was on its way to something else than went, even to what the unit had
+    // before it: the user's, unsent.
+    const QVariant shown = ValueOf(control);
+    if (shown != value)
+      Pending()[object][control] = shown;
   }
   if (m_Changed)
     m_Changed();

@@ -342,6 +342,7 @@ TEST(WriteConfirmation, ConfirmedCopiesByCode) {
     Rig r(38);
     Settle(r.device);
     c.edit(r.device);
+    r.device.NoteWordSent(c.code);
     EXPECT_EQ(r.device.OnDownloadStep(c.code, c.port), c.result) << c.code;
     EXPECT_TRUE(c.confirmed(r.device)) << c.code;
     EXPECT_EQ(r.host.shown.size(), c.result ? 1u : 0u) << c.code;
@@ -353,6 +354,7 @@ TEST(WriteConfirmation, IdentityRefreshesTheTreesOnlyWhenItChanged) {
   Rig r(34);
   Settle(r.device);
   r.device.m_Edit.m_strIP = "192.168.1.50";
+  r.device.NoteWordSent(19);
   EXPECT_EQ(r.device.OnDownloadStep(19, 0), 1);
   EXPECT_EQ(r.host.projectRefreshes, 1);
   EXPECT_EQ(r.host.ipSwitcherRefreshes, 1);
@@ -360,6 +362,47 @@ TEST(WriteConfirmation, IdentityRefreshesTheTreesOnlyWhenItChanged) {
   EXPECT_EQ(r.device.OnDownloadStep(19, 0), 1);  // already equal: properties only
   EXPECT_EQ(r.host.projectRefreshes, 1);
   EXPECT_EQ(r.host.shown.size(), 2u);
+}
+
+// A value typed while a write is on its way is not in it: the answer takes what the word
+// carried when it left, and the newer value stays the user's, unsent.
+TEST(WriteConfirmation, TheAnswerTakesWhatItsWordCarriedNotWhatWasTypedSince) {
+  struct Case {
+    int code;
+    int port;
+    std::function<void(CSDevice&, int)> type;
+    std::function<int(const CSDevice&)> unit;
+    std::function<int(const CSDevice&)> user;
+  };
+  const std::vector<Case> cases = {
+      {33, 0, [](CSDevice& d, int v) { d.m_Edit.m_strName = QString::number(v); },
+       [](const CSDevice& d) { return d.m_Dev.m_strName.toInt(); }, [](const CSDevice& d) { return d.m_Edit.m_strName.toInt(); }},
+      {22, 0, [](CSDevice& d, int v) { d.m_Edit.m_strTcpPort = QString::number(v); },
+       [](const CSDevice& d) { return d.m_Dev.m_strTcpPort.toInt(); },
+       [](const CSDevice& d) { return d.m_Edit.m_strTcpPort.toInt(); }},
+      {81, 2, [](CSDevice& d, int v) { d.m_Edit.m_aPortGroupA[2] = v; },
+       [](const CSDevice& d) { return d.m_Dev.m_aPortGroupA[2]; }, [](const CSDevice& d) { return d.m_Edit.m_aPortGroupA[2]; }},
+      {85, 2, [](CSDevice& d, int v) { d.m_Edit.m_aPortBaud[2] = v; },
+       [](const CSDevice& d) { return d.m_Dev.m_aPortBaud[2]; }, [](const CSDevice& d) { return d.m_Edit.m_aPortBaud[2]; }},
+      {90, 0, [](CSDevice& d, int v) { d.m_nExpInputs = v; }, [](const CSDevice& d) { return d.m_nExpInputsDev; },
+       [](const CSDevice& d) { return d.m_nExpInputs; }},
+      {32, 0, [](CSDevice& d, int v) { d.m_nSystemId = v; }, [](const CSDevice& d) { return d.m_nSystemIdDev; },
+       [](const CSDevice& d) { return d.m_nSystemId; }},
+      {117, 1, [](CSDevice& d, int v) { d.m_Edit.m_aPortRSTX[1] = static_cast<float>(v); },
+       [](const CSDevice& d) { return static_cast<int>(d.m_Dev.m_aPortRSTX[1]); },
+       [](const CSDevice& d) { return static_cast<int>(d.m_Edit.m_aPortRSTX[1]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Rig r(38);
+    Settle(r.device);
+    c.type(r.device, 7);
+    r.device.NoteWordSent(c.code);
+    c.type(r.device, 9);  // typed while the word is on its way
+    r.device.OnDownloadStep(c.code, c.port);
+    EXPECT_EQ(c.unit(r.device), 7);
+    EXPECT_EQ(c.user(r.device), 9);
+  }
 }
 
 }  // namespace

@@ -57,17 +57,24 @@ TEST_F(NetRestart, WaitsByKindAndCodeThenReconnectsToTheNewAddress) {
     d.m_Dev.m_strTcpPort = "23";
     d.m_Dev.m_strMask = d.m_Dev.m_strGateway = QString();
     d.m_Dev.m_nND = 0;
-    // AppNET follows writes that each took their value at their own answer.
-    if (c.code == 23) {
+    // The words with an answer of their own took their values at it; the NV540's address and AV
+    // network words have none, and the apply takes what they carried.
+    d.m_Dev.m_strTcpPort = d.m_Edit.m_strTcpPort;
+    d.m_Dev.m_strMask = d.m_Edit.m_strMask;
+    d.m_Dev.m_strGateway = d.m_Edit.m_strGateway;
+    d.m_Dev.m_nND = d.m_Edit.m_nND;
+    if (c.code == 23)
       d.m_Dev.m_strIP = d.m_Edit.m_strIP;
-      d.m_Dev.m_strTcpPort = d.m_Edit.m_strTcpPort;
-      d.m_Dev.m_strMask = d.m_Edit.m_strMask;
-      d.m_Dev.m_strGateway = d.m_Edit.m_strGateway;
-      d.m_Dev.m_nND = d.m_Edit.m_nND;
-    }
     d.m_nAuxNetModeDev = 0;
     d.m_nAuxNetMode = 1;
     d.m_strAuxIP = "10.0.0.9";
+    d.m_Sent = CSDevice::SentValues();
+    if (c.code != 23)
+      d.NoteWordSent(24);
+    if (c.code == 30) {
+      d.NoteWordSent(26);
+      d.NoteWordSent(27);
+    }
     Network(c.kind);
     EXPECT_EQ(d.OnDownloadStep(c.code, 0), 0);
     EXPECT_EQ(host.tcp.resets, 1);
@@ -129,9 +136,30 @@ TEST_F(NetRestart, AppNETTakesNothingItsWritesDidNotCarry) {
   EXPECT_EQ(host.tcp.reconnects, QStringList{"127.0.0.3:23"});
 }
 
+// The NV540's address and AV network words have no answer: the apply takes what each carried
+// when it went, and a value typed after leaves the user's, unsent.
+TEST_F(NetRestart, TheApplyTakesWhatTheWordsCarriedNotWhatWasTypedSince) {
+  Network(KIND_NV540DEC);
+  d.m_strAuxIP = "10.0.0.9";
+  d.NoteWordSent(24);
+  d.NoteWordSent(27);
+  d.m_Edit.m_strIP = "127.0.0.7";
+  d.m_strAuxIP = "10.0.0.7";
+  d.OnDownloadStep(30, 0);
+  EXPECT_EQ(d.m_Dev.m_strIP, "127.0.0.3");
+  EXPECT_EQ(d.m_strAuxIPDev, "10.0.0.9");
+  EXPECT_EQ(d.m_Edit.m_strIP, "127.0.0.7");
+  EXPECT_EQ(d.m_strAuxIP, "10.0.0.7");
+  // The apply takes its words once: another apply with none carried takes nothing.
+  d.m_Dev.m_strIP = "127.0.0.2";
+  d.OnDownloadStep(25, 0);
+  EXPECT_EQ(d.m_Dev.m_strIP, "127.0.0.2");
+}
+
 TEST_F(NetRestart, WithoutAMainWindowOnlyTheCopiesChange) {
   CSDevice lone;
   lone.m_Edit.m_strIP = "127.0.0.9";
+  lone.NoteWordSent(24);
   lone.OnDownloadStep(25, 0);
   EXPECT_EQ(lone.m_Dev.m_strIP, "127.0.0.9");
   EXPECT_TRUE(lone.m_LinkSteps.empty());

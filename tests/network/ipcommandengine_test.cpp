@@ -323,15 +323,39 @@ TEST_F(EngineTest, EachQueuedRecordKeepsItsOwnBytes) {
   EXPECT_EQ(sockets.sent[1].bytes[23], 2);
 }
 
-TEST_F(EngineTest, SetGroupIdWritesTheRecordAtOnce) {
-  AddRx("A", "192.168.1.20");
-  const int tx = AddTx("B", "192.168.1.20");
-  engine.SelectedTx = tx;
-  engine.SendIPCommand({"192.168.001.020", 5, "7", {}, "TX"});
-  EXPECT_EQ(engine.Transmitters[0].GroupID, 7);
-  EXPECT_EQ(engine.Transmitters[0].PendingGroupID, 7);
-  EXPECT_EQ(engine.Receivers[0].GroupID, 0);
-  EXPECT_EQ(host.shownTx, std::vector<int>({tx}));
+// A group set takes the record's group at the unit's own Done, as the set carried it: a group the
+// user typed since stays theirs, a Failed takes nothing, and only the unit the set went to takes it.
+TEST_F(EngineTest, SetGroupIdTakesTheRecordAtTheUnitsDone) {
+  struct Case {
+    const char* what;
+    int typedSince;  // the user's group after the send; -1 none
+    uint8_t status;
+    int group, pending;
+  };
+  const Case cases[] = {
+      {"Done", -1, 0, 7, 7},
+      {"Done, another group typed since", 9, 0, 7, 9},
+      {"Failed", -1, 1, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.ReceiverCount = engine.TransmitterCount = 0;
+    AddRx("A", "192.168.1.20");
+    const int tx = AddTx("B", "192.168.1.20");
+    IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(tx)];
+    t.GroupID = t.PendingGroupID = 3;
+    engine.SelectedTx = tx;
+    host.shownTx.clear();
+    engine.SendIPCommand({"192.168.001.020", 5, "7", {}, "TX"});
+    EXPECT_EQ(t.GroupID, 3) << "nothing is taken at the send";
+    if (c.typedSince >= 0)
+      t.PendingGroupID = c.typedSince;
+    Deliver(kUnitA, 6, {c.status});
+    EXPECT_EQ(t.GroupID, c.group);
+    EXPECT_EQ(t.PendingGroupID, c.pending);
+    EXPECT_EQ(engine.Receivers[0].GroupID, 0);
+    EXPECT_EQ(host.shownTx.empty(), c.status != 0);
+  }
 }
 
 // A group change ends in the unit's answer or in a line that says why none came: in time, the
