@@ -18,10 +18,10 @@
 #include <QImage>
 #include <QPoint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class ESObject;
@@ -85,7 +85,15 @@ private:
     QImage picture;                // the texture's image as it was, shared
     QSize whole;
     PanelRect visible, source;  // at scale 1 in the view
+    bool counted = false;       // its pixels count against kApartBytes (a picture's do not)
   };
+  // The objects kept, in the order they were kept, in blocks that never move: a page's every
+  // object may change in one call, and a table of them by object cost that call a node and a
+  // hash each (0.4 us an object, 40 ms for 100,000 in one turn).
+  static constexpr size_t kApartBlock = 1024;
+  Apart& ApartAt(size_t index) { return m_ApartBlocks[index / kApartBlock][index % kApartBlock]; }
+  // The next kept, at the end.
+  Apart& NewApart(size_t place);
   enum class Step { Shows, Draw, Pictures, Compose, Ready, Dropped };
   void PostTurn();
   void Turn();
@@ -122,7 +130,12 @@ private:
   std::vector<ESObject*> m_Order;
   size_t m_nNext = 0;
   unsigned m_nMark = 0;
-  std::unordered_map<const ESObject*, Apart> m_Apart;
+  std::vector<std::unique_ptr<Apart[]>> m_ApartBlocks;
+  size_t m_nAparts = 0;
+  // By place in the order taken: 1 + the index of its object kept, 0 when none is (sized at the
+  // first kept); an object kept may go, its place in m_Order is then not looked at.
+  std::vector<uint32_t> m_ApartAt;
+  size_t m_nApartsLetGo = 0;  // kept ones let go, when the page went
   qint64 m_nApartBytes = 0, m_nMostApartBytes = 0;
   int m_nDrawsAtOnce = 0;
   bool m_bDrawnSinceBreak = true;
