@@ -939,8 +939,14 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
   WaitForPictures(canvasHost.cache);
   TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
   ESScene& scene = shown->Scene();
-  const std::vector<ESObject*> order = scene.DepthOrder();
-  ASSERT_EQ(order.size(), static_cast<size_t>(kNothing + kTexts));
+  std::vector<ESObject*> nothing, texts;
+  for (ESObject* o : scene.DepthOrder())
+    if (o->GetElement() && o->GetElement()->GetName().startsWith(QStringLiteral("Nothing")))
+      nothing.push_back(o);
+    else if (o->GetElement() && o->GetElement()->GetName().startsWith(QStringLiteral("Word")))
+      texts.push_back(o);
+  ASSERT_EQ(nothing.size(), static_cast<size_t>(kNothing));
+  ASSERT_EQ(texts.size(), static_cast<size_t>(kTexts));
   const auto move = [](ESObject* o) {
     const PanelRect r = o->GetVisibleRect();
     o->SetRect({r.left + 30, r.top, r.right + 30, r.bottom}, kFullClipRect, PanelPoint{});
@@ -949,12 +955,12 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
   base.fill(Qt::white);
   bool ready = false;
   PendingSnapshot snapshot(scene, base, QPoint(kLandscapePage.left, kLandscapePage.top), [&] { ready = true; });
-  int texts = 0;
+  int kept = 0;
   {
     // A look at the clock spends a turn's share: the draw takes a look's objects a turn.
     TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
-    for (int i = 0; i < kNothing; ++i)
-      move(order[i]);
+    for (ESObject* o : nothing)
+      move(o);
     // The draw passes the pictures, and a few texts.
     for (int turn = 0; turn < kNothing / (PendingSnapshot::kObjectsALook - 1) + 2; ++turn) {
       bool turned = false;
@@ -963,12 +969,12 @@ TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
     }
     ASSERT_FALSE(ready);
     // Texts kept apart from the last drawn up, until one passes the bound.
-    for (auto o = order.rbegin(); o != order.rend() && snapshot.DrawsAtOnce() == 0; ++o, ++texts)
+    for (auto o = texts.rbegin(); o != texts.rend() && snapshot.DrawsAtOnce() == 0; ++o, ++kept)
       move(*o);
   }
   TurnUntil([&] { return ready; });
   const qint64 each = qint64{kWidth + 4} * (kHeight + 4) * 4 + 128;
-  EXPECT_EQ(texts, PendingSnapshot::kApartBytes / each + 1) << "the text that passed the bound";
+  EXPECT_EQ(kept, PendingSnapshot::kApartBytes / each + 1) << "the text that passed the bound";
   EXPECT_LE(snapshot.MostApartBytes(), PendingSnapshot::kApartBytes);
 }
 
