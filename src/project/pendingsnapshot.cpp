@@ -206,10 +206,17 @@ PendingSnapshot::Apart& PendingSnapshot::NewApart(size_t place) {
   if (m_nAparts % kApartBlock == 0)
     m_ApartBlocks.push_back(std::make_unique<Apart[]>(kApartBlock));
   m_ApartAt[place] = static_cast<uint32_t>(++m_nAparts);
-  return ApartAt(m_nAparts - 1);
+  ++m_nApartsHeld;
+  Apart& apart = ApartAt(m_nAparts - 1);
+  apart.held = true;
+  return apart;
 }
 
 void PendingSnapshot::LetGoApart(Apart& apart) {
+  if (!apart.held)
+    return;
+  apart.held = false;
+  --m_nApartsHeld;
   apart.picture = QImage();
   apart.image = QImage();
   if (ESTexture* texture = std::exchange(apart.texture, nullptr); texture && !m_CacheAlive.expired()) {
@@ -365,7 +372,7 @@ void PendingSnapshot::EndDraw() {
   m_Order = {};
   m_bFlatten = false;  // the pictures and layers are put in next
   // Each kept one was put in as the draw passed it.
-  for (size_t i = 0; i < m_nAparts; ++i)
+  for (size_t i = 0; i < m_nAparts && m_nApartsHeld > 0; ++i)
     LetGoApart(ApartAt(i));
   m_ApartBlocks.clear();
   m_nAparts = 0;

@@ -86,11 +86,13 @@ private:
     QSize whole;
     PanelRect visible, source;  // at scale 1 in the view
     bool counted = false;       // its pixels count against kApartBytes (a picture's do not)
+    bool held = false;          // not yet let go
   };
-  // The objects kept, in the order they were kept, in blocks that never move: a page's every
-  // object may change in one call, and a table of them by object cost that call a node and a
-  // hash each (0.4 us an object, 40 ms for 100,000 in one turn).
-  static constexpr size_t kApartBlock = 1024;
+  // The objects kept, in the order they were kept, in blocks that never move, found by their
+  // place in the order (a page's every object may change in one call). A block stays under the
+  // allocator's threshold for a mapping of its own: blocks of 1,024 entries (140 KB) were each
+  // mapped anew and faulted in page by page, 28 ms of a turn that kept 100,000.
+  static constexpr size_t kApartBlock = 128;
   Apart& ApartAt(size_t index) { return m_ApartBlocks[index / kApartBlock][index % kApartBlock]; }
   // The next kept, at the end.
   Apart& NewApart(size_t place);
@@ -136,6 +138,7 @@ private:
   // first kept); an object kept may go, its place in m_Order is then not looked at.
   std::vector<uint32_t> m_ApartAt;
   size_t m_nApartsLetGo = 0;  // kept ones let go, when the page went
+  size_t m_nApartsHeld = 0;   // kept ones that still hold a picture or pixels
   qint64 m_nApartBytes = 0, m_nMostApartBytes = 0;
   int m_nDrawsAtOnce = 0;
   bool m_bDrawnSinceBreak = true;
