@@ -421,6 +421,16 @@ public:
   }
   // The window's thread's CPU in the longest turn: the rest of it the thread waited for a core.
   double LongestCpuMs() const { return m_longestCpu; }
+  // The bench's own work within a turn (a count of the heap: 10 ms on a page's heap), left out
+  // of the turn it runs in.
+  double Unmetered(const std::function<double()>& work) {
+    const qint64 at = m_clock.nsecsElapsed();
+    const double cpu = ThreadCpuMs();
+    const double out = work();
+    m_last += m_clock.nsecsElapsed() - at;
+    m_lastCpu += ThreadCpuMs() - cpu;
+    return out;
+  }
 
 private:
   static double ThreadCpuMs() {
@@ -1043,7 +1053,7 @@ MovedSnapshot SnapshotOfEveryObjectMoved(CChildView& view, CDeviceProject& shown
   double cpu = ThreadCpuMs();
   moveAll(30);
   out.callAloneCpu = ThreadCpuMs() - cpu;
-  out.movesBytes = HeapInUse() - before;
+  out.movesBytes = alone.Unmetered(HeapInUse) - before;
   settle();
   out.longestAloneCpu = alone.LongestCpuMs();
   out.peakAloneMb = StatusKb("VmHWM:") / 1024.0;
@@ -1061,11 +1071,11 @@ MovedSnapshot SnapshotOfEveryObjectMoved(CChildView& view, CDeviceProject& shown
     QTimer::singleShot(0, [&] { turned = true; });
     TurnUntil([&] { return turned; }, 1000);
   }
-  before = HeapInUse();
+  before = meter.Unmetered(HeapInUse);
   cpu = ThreadCpuMs();
   moveAll(30);
   out.callCpu = ThreadCpuMs() - cpu;
-  out.withSnapshotBytes = HeapInUse() - before;
+  out.withSnapshotBytes = meter.Unmetered(HeapInUse) - before;
   TurnUntil([&] { return QFileInfo::exists(file) && !view.SnapshotRequested(); }, 120000);
   out.longestCpu = meter.LongestCpuMs();
   out.peakMb = StatusKb("VmHWM:") / 1024.0;
