@@ -421,6 +421,16 @@ public:
   }
   // The window's thread's CPU in the longest turn: the rest of it the thread waited for a core.
   double LongestCpuMs() const { return m_longestCpu; }
+  // The bench's own work within a turn (a count of the heap: 10 ms on a page's heap), left out
+  // of the turn it runs in.
+  double Unmetered(const std::function<double()>& work) {
+    const qint64 at = m_clock.nsecsElapsed();
+    const double cpu = ThreadCpuMs();
+    const double out = work();
+    m_last += m_clock.nsecsElapsed() - at;
+    m_lastCpu += ThreadCpuMs() - cpu;
+    return out;
+  }
 
 private:
   static double ThreadCpuMs() {
@@ -1018,6 +1028,8 @@ std::pair<double, double> AskedRightAfterShow(CChildView& view, std::unique_ptr<
 // them) less before, and the peak resident memory from the ask until the snapshot is written.
 struct MovedSnapshot {
   double movesBytes = 0, withSnapshotBytes = 0, peakMb = 0, peakAloneMb = 0, longestCpu = 0, longestAloneCpu = 0;
+  // The moves' own call (the window thread's CPU), apart from the heap's count in its turn.
+  double callCpu = 0, callAloneCpu = 0;
   bool same = false;
 };
 
@@ -1038,8 +1050,10 @@ MovedSnapshot SnapshotOfEveryObjectMoved(CChildView& view, CDeviceProject& shown
   double before = HeapInUse();
   TurnMeter alone;
   alone.Start();
+  double cpu = ThreadCpuMs();
   moveAll(30);
-  out.movesBytes = HeapInUse() - before;
+  out.callAloneCpu = ThreadCpuMs() - cpu;
+  out.movesBytes = alone.Unmetered(HeapInUse) - before;
   settle();
   out.longestAloneCpu = alone.LongestCpuMs();
   out.peakAloneMb = StatusKb("VmHWM:") / 1024.0;
@@ -1057,9 +1071,11 @@ MovedSnapshot SnapshotOfEveryObjectMoved(CChildView& view, CDeviceProject& shown
     QTimer::singleShot(0, [&] { turned = true; });
     TurnUntil([&] { return turned; }, 1000);
   }
-  before = HeapInUse();
+  before = meter.Unmetered(HeapInUse);
+  cpu = ThreadCpuMs();
   moveAll(30);
-  out.withSnapshotBytes = HeapInUse() - before;
+  out.callCpu = ThreadCpuMs() - cpu;
+  out.withSnapshotBytes = meter.Unmetered(HeapInUse) - before;
   TurnUntil([&] { return QFileInfo::exists(file) && !view.SnapshotRequested(); }, 120000);
   out.longestCpu = meter.LongestCpuMs();
   out.peakMb = StatusKb("VmHWM:") / 1024.0;
@@ -1144,9 +1160,11 @@ void PagesPainted(int runs, const QString& folder) {
       if (snapshotMoves) {
         const MovedSnapshot m = SnapshotOfEveryObjectMoved(view, *page, folder);
         std::printf("  every object moved: the moves alone %.1f MB of heap (peak RSS %.0f MB, the longest turn's CPU "
-                    "%.1f ms), with a snapshot drawn %.1f MB (peak RSS %.0f MB, %.2fx), the longest turn's CPU %.1f ms\n",
-                    m.movesBytes / 1048576.0, m.peakAloneMb, m.longestAloneCpu, m.withSnapshotBytes / 1048576.0,
-                    m.peakMb, m.peakAloneMb > 0 ? m.peakMb / m.peakAloneMb : 0.0, m.longestCpu);
+                    "%.1f ms, the moves' call %.1f), with a snapshot drawn %.1f MB (peak RSS %.0f MB, %.2fx), the "
+                    "longest turn's CPU %.1f ms, the moves' call %.1f\n",
+                    m.movesBytes / 1048576.0, m.peakAloneMb, m.longestAloneCpu, m.callAloneCpu,
+                    m.withSnapshotBytes / 1048576.0, m.peakMb, m.peakAloneMb > 0 ? m.peakMb / m.peakAloneMb : 0.0,
+                    m.longestCpu, m.callCpu);
       }
       // What an element costs: the load's (its element and render object) and, shown whole with
       // its picture decoded, the show's (its picture in the store, its place in the drawing).

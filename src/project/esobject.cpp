@@ -348,13 +348,15 @@ bool ESObject::BuildGraphic() {
 void ESObject::SetRect(const PanelRect& rect, const PanelRect& clip, PanelPoint origin) {
   ReportArea();
   if (!(rect == m_rcElement)) {
+    const bool resized = rect.Width() != m_rcElement.Width() || rect.Height() != m_rcElement.Height();
     m_rcElement = rect;
     if (m_pText) {
       m_BodySize = QSize(rect.Width(), rect.Height());
       m_pText->Resize(m_BodySize.width(), m_BodySize.height());
     }
-    // Drawn larger: more of its picture is kept.
-    if (m_nKind == kImage && m_pTexture && m_bBuilt && m_bShown)
+    // Drawn larger: more of its picture is kept. A move keeps what it kept: asking its texture
+    // cost a page's every moved picture a look at its image (8 of 26 ms for 100,000 moved).
+    if (resized && m_nKind == kImage && m_pTexture && m_bBuilt && m_bShown)
       m_pTexture->Fit(this, DrawnSize());
   }
   m_ptOrigin = origin;

@@ -115,6 +115,12 @@ public:
   // A reader of the drawing order's own mark (PendingSnapshot).
   unsigned OrderMark() const { return m_nOrderMark; }
   void SetOrderMark(unsigned mark) { m_nOrderMark = mark; }
+  // Marked, at that place of the order read.
+  void SetOrderMark(unsigned mark, uint32_t slot) {
+    m_nOrderMark = mark;
+    m_nOrderSlot = slot;
+  }
+  uint32_t OrderSlot() const { return m_nOrderSlot; }
   bool IsDrawable() const { return m_bDrawable; }
   void ClearFocusedFlag() { m_bFocused = false; }
   bool IsPickable() const;
@@ -182,6 +188,7 @@ private:
   unsigned m_nCellsIndex = 0;
   unsigned m_nDrawStamp = 0;  // the last draw of a part that took it
   unsigned m_nOrderMark = 0;
+  uint32_t m_nOrderSlot = 0;
   uint64_t m_nDrawRank = 0;
   PanelRect m_rcListed;
   // Its entry in its scene's list of objects, while m_bListed: found there without a lookup.

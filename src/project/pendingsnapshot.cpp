@@ -41,8 +41,8 @@ PendingSnapshot::~PendingSnapshot() {
     m_pScene->SetOrderWatch(nullptr);
   if (!m_CacheAlive.lock())
     return;
-  for (auto& [object, apart] : m_Apart)
-    LetGoApart(apart);
+  for (size_t i = m_nApartsLetGo; i < m_nAparts; ++i)
+    LetGoApart(ApartAt(i));
   for (Picture& picture : m_Pictures)
     LetGoPicture(picture);
 }
@@ -63,14 +63,15 @@ void PendingSnapshot::Turn() {
     // The pictures kept let go a share a turn: a page of 100,000 may have kept each.
     const qxms::TurnStop turn = qxms::TurnDeadlineWithin(qxms::kTurnShareMs);
     int let = 0;
-    while (!m_Apart.empty()) {
+    for (; m_nApartsLetGo < m_nAparts; ++m_nApartsLetGo) {
       if (++let % kObjectsALook == 0 && turn.hasExpired()) {
         PostTurn();
         return;
       }
-      LetGoApart(m_Apart.begin()->second);
-      m_Apart.erase(m_Apart.begin());
+      LetGoApart(ApartAt(m_nApartsLetGo));
     }
+    m_ApartBlocks.clear();
+    m_ApartAt = {};
     // Last: it may drop the snapshot.
     const std::function<void()> dropped = m_Dropped;
     if (dropped)
@@ -119,7 +120,7 @@ void PendingSnapshot::TakeOrder() {
     g_nNextMark = 2;
   m_nMark = g_nNextMark;
   for (ESObject* o = m_pScene->NextInOrder(nullptr); o; o = m_pScene->NextInOrder(o)) {
-    o->SetOrderMark(m_nMark);
+    o->SetOrderMark(m_nMark, static_cast<uint32_t>(m_Order.size()));
     m_Order.push_back(o);
   }
   m_Step = Step::Draw;
@@ -147,10 +148,10 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
     PostTurn();
     return;
   }
-  Apart apart;
   ESTexture* texture = object->GetKind() == ESObject::kImage ? object->GetTexture() : nullptr;
-  if (texture && m_pCache && m_CacheAlive.lock()) {
+  if (texture && m_pCache && !m_CacheAlive.expired()) {
     // Its drawing kept: the image shared (the store keeps it for the snapshot) and its place.
+    Apart& apart = NewApart(object->OrderSlot());
     if (object->TakeView(kView, 1.0f) && !object->GetVisibleRect().IsEmpty() && texture->GetSize().isValid() &&
         !texture->GetSize().isEmpty()) {
       apart.texture = texture;
@@ -162,12 +163,11 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
       apart.source = object->GetSourceRect();
     }
     object->SetOrderMark(m_nMark + 1);
-    if (m_Apart.empty())
-      m_Apart.reserve(m_Order.size() - m_nNext);  // grown once, not doubled under a turn of moves
-    m_Apart[object] = std::move(apart);
     return;
   }
   // Drawn now, as it is, apart; put in its place when the draw reaches it.
+  QImage image;
+  QPoint at;
   if (object->TakeView(kView, 1.0f)) {
     const PanelRect v = object->GetVisibleRect();
     const PanelRect r = v.MoveEdges(-kApartMargin, -kApartMargin, kApartMargin, kApartMargin);
@@ -183,25 +183,43 @@ void PendingSnapshot::ObjectChanging(ESObject* object) {
       return;
     }
     if (!v.IsEmpty()) {
-      apart.image = QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied);
-      apart.image.fill(Qt::transparent);
-      apart.at = QPoint(r.left, r.top);
-      QPainter p(&apart.image);
+      image = QImage(r.Width(), r.Height(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      at = QPoint(r.left, r.top);
+      QPainter p(&image);
       p.translate(-r.left, -r.top);
       object->Draw(p, kView, 1.0f);
     }
   }
   object->SetOrderMark(m_nMark + 1);
-  m_nApartBytes += ApartBytes(apart.image);
+  m_nApartBytes += ApartBytes(image);
   m_nMostApartBytes = std::max(m_nMostApartBytes, m_nApartBytes);
-  if (m_Apart.empty())
-    m_Apart.reserve(m_Order.size() - m_nNext);
-  m_Apart[object] = std::move(apart);
+  Apart& apart = NewApart(object->OrderSlot());
+  apart.image = std::move(image);
+  apart.at = at;
+  apart.counted = true;
+}
+
+PendingSnapshot::Apart& PendingSnapshot::NewApart(size_t place) {
+  if (m_ApartAt.empty())
+    m_ApartAt.assign(m_Order.size(), 0);
+  if (m_nAparts % kApartBlock == 0)
+    m_ApartBlocks.push_back(std::make_unique<Apart[]>(kApartBlock));
+  m_ApartAt[place] = static_cast<uint32_t>(++m_nAparts);
+  ++m_nApartsHeld;
+  Apart& apart = ApartAt(m_nAparts - 1);
+  apart.held = true;
+  return apart;
 }
 
 void PendingSnapshot::LetGoApart(Apart& apart) {
+  if (!apart.held)
+    return;
+  apart.held = false;
+  --m_nApartsHeld;
   apart.picture = QImage();
-  if (ESTexture* texture = std::exchange(apart.texture, nullptr); texture && m_CacheAlive.lock()) {
+  apart.image = QImage();
+  if (ESTexture* texture = std::exchange(apart.texture, nullptr); texture && !m_CacheAlive.expired()) {
     texture->Unkeep();
     m_pCache->ReleaseTexture(texture);
   }
@@ -230,24 +248,23 @@ bool PendingSnapshot::DrawSome(const qxms::TurnStop* turn, const ESObject* last)
     if (turn && ++drawn % kObjectsALook == 0 && turn->hasExpired())
       return false;
     // One drawn apart may have gone since: it is not looked at.
-    ESObject* o = m_Order[m_nNext++];
-    if (!m_Apart.empty())
-      if (const auto apart = m_Apart.find(o); apart != m_Apart.end()) {
-        if (!apart->second.image.isNull()) {
-          p.drawImage(apart->second.at, apart->second.image);
-          m_bDrawnSinceBreak = true;
-        } else if (apart->second.texture) {
-          ESTexture::DrawImage(p, apart->second.picture, apart->second.whole, apart->second.visible,
-                               apart->second.source, 1.0f);
-          m_bDrawnSinceBreak = true;
-        }
-        if (apart->second.texture)
-          LetGoApart(apart->second);
-        else
-          m_nApartBytes -= ApartBytes(apart->second.image);
-        m_Apart.erase(apart);
-        continue;
+    const size_t place = m_nNext++;
+    if (!m_ApartAt.empty() && m_ApartAt[place] != 0) {
+      Apart& apart = ApartAt(m_ApartAt[place] - 1);
+      m_ApartAt[place] = 0;
+      if (!apart.image.isNull()) {
+        p.drawImage(apart.at, apart.image);
+        m_bDrawnSinceBreak = true;
+      } else if (apart.texture) {
+        ESTexture::DrawImage(p, apart.picture, apart.whole, apart.visible, apart.source, 1.0f);
+        m_bDrawnSinceBreak = true;
       }
+      if (apart.counted)
+        m_nApartBytes -= ApartBytes(apart.image);
+      LetGoApart(apart);
+      continue;
+    }
+    ESObject* o = m_Order[place];
     o->SetOrderMark(m_nMark + 1);
     if (!DrawObject(p, o, turn != nullptr)) {
       o->SetOrderMark(m_nMark);
@@ -355,9 +372,11 @@ void PendingSnapshot::EndDraw() {
   m_Order = {};
   m_bFlatten = false;  // the pictures and layers are put in next
   // Each kept one was put in as the draw passed it.
-  for (auto& [object, apart] : m_Apart)
-    LetGoApart(apart);
-  m_Apart.clear();
+  for (size_t i = 0; i < m_nAparts && m_nApartsHeld > 0; ++i)
+    LetGoApart(ApartAt(i));
+  m_ApartBlocks.clear();
+  m_nAparts = 0;
+  m_ApartAt = {};
   m_nApartBytes = 0;
   m_Step = Step::Pictures;
 }

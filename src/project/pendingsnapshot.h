@@ -18,10 +18,10 @@
 #include <QImage>
 #include <QPoint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class ESObject;
@@ -85,7 +85,17 @@ private:
     QImage picture;                // the texture's image as it was, shared
     QSize whole;
     PanelRect visible, source;  // at scale 1 in the view
+    bool counted = false;       // its pixels count against kApartBytes (a picture's do not)
+    bool held = false;          // not yet let go
   };
+  // The objects kept, in the order they were kept, in blocks that never move, found by their
+  // place in the order (a page's every object may change in one call). A block stays under the
+  // allocator's threshold for a mapping of its own: blocks of 1,024 entries (140 KB) were each
+  // mapped anew and faulted in page by page, 28 ms of a turn that kept 100,000.
+  static constexpr size_t kApartBlock = 128;
+  Apart& ApartAt(size_t index) { return m_ApartBlocks[index / kApartBlock][index % kApartBlock]; }
+  // The next kept, at the end.
+  Apart& NewApart(size_t place);
   enum class Step { Shows, Draw, Pictures, Compose, Ready, Dropped };
   void PostTurn();
   void Turn();
@@ -122,7 +132,13 @@ private:
   std::vector<ESObject*> m_Order;
   size_t m_nNext = 0;
   unsigned m_nMark = 0;
-  std::unordered_map<const ESObject*, Apart> m_Apart;
+  std::vector<std::unique_ptr<Apart[]>> m_ApartBlocks;
+  size_t m_nAparts = 0;
+  // By place in the order taken: 1 + the index of its object kept, 0 when none is (sized at the
+  // first kept); an object kept may go, its place in m_Order is then not looked at.
+  std::vector<uint32_t> m_ApartAt;
+  size_t m_nApartsLetGo = 0;  // kept ones let go, when the page went
+  size_t m_nApartsHeld = 0;   // kept ones that still hold a picture or pixels
   qint64 m_nApartBytes = 0, m_nMostApartBytes = 0;
   int m_nDrawsAtOnce = 0;
   bool m_bDrawnSinceBreak = true;

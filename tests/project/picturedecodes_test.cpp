@@ -898,6 +898,86 @@ TEST_F(PageOfPictures, ASnapshotKeepsThePicturesThatChangeAsTheyWereDrawn) {
   EXPECT_GT(store.IdleBytes(), 0) << "the images given back to the store once drawn";
 }
 
+// Pictures that draw nothing (no such file), kept as they were and then passed by the draw, give
+// the texts drawn apart after them no room past the bound: the text that passes it is the one
+// the bound alone says. Each such picture once gave its entry's bytes back without having taken
+// them, 4,000 of them half a megabyte more for the texts.
+TEST_F(PageOfPictures, PicturesThatDrawNothingGiveTheTextsKeptAfterThemNoRoom) {
+  Json::Value root = json;
+  Json::Value& page = root["landscapeView"]["mainPages"][0];
+  Json::Value picture, text;
+  for (const Json::Value& e : page["elements"])
+    (e["type"].asString() == "image" ? picture : text) = e;
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_FALSE(text.isNull());
+  constexpr int kNothing = 4000, kTexts = 800, kWidth = 120, kHeight = 90;
+  Json::Value elements(Json::arrayValue);
+  for (int i = 0; i < kNothing; ++i) {
+    Json::Value p = picture;
+    p["name"] = "Nothing" + std::to_string(i);
+    p["body"]["value"] = "none.png";
+    p["x"] = (i * 37) % 900;
+    p["y"] = (i * 53) % 700;
+    p["depth"] = 1;
+    elements.append(p);
+  }
+  for (int i = 0; i < kTexts; ++i) {
+    Json::Value t = text;
+    t["name"] = "Word" + std::to_string(i);
+    t["body"]["value"] = std::string(1, static_cast<char>('a' + i % 26));
+    t["body"]["size"] = 10;
+    t["x"] = (i * 37) % 880;
+    t["y"] = (i * 53) % 660;
+    t["width"] = kWidth;
+    t["height"] = kHeight;
+    t["depth"] = 3;
+    elements.append(t);
+  }
+  page["elements"] = elements;
+  ASSERT_NO_FATAL_FAILURE(ShowNewPanel(root));
+  shown->ShowPage(QStringLiteral("Main_Page"), QString(), QString());
+  WaitForPictures(canvasHost.cache);
+  TurnUntil([&] { return !view.PicturesPending() && shown->Scene().ShowsPending() == 0; });
+  ESScene& scene = shown->Scene();
+  std::vector<ESObject*> nothing, texts;
+  for (ESObject* o : scene.DepthOrder())
+    if (o->GetElement() && o->GetElement()->GetName().startsWith(QStringLiteral("Nothing")))
+      nothing.push_back(o);
+    else if (o->GetElement() && o->GetElement()->GetName().startsWith(QStringLiteral("Word")))
+      texts.push_back(o);
+  ASSERT_EQ(nothing.size(), static_cast<size_t>(kNothing));
+  ASSERT_EQ(texts.size(), static_cast<size_t>(kTexts));
+  const auto move = [](ESObject* o) {
+    const PanelRect r = o->GetVisibleRect();
+    o->SetRect({r.left + 30, r.top, r.right + 30, r.bottom}, kFullClipRect, PanelPoint{});
+  };
+  QImage base(kLandscapePage.right + 2, kLandscapePage.bottom + 2, QImage::Format_ARGB32_Premultiplied);
+  base.fill(Qt::white);
+  bool ready = false;
+  PendingSnapshot snapshot(scene, base, QPoint(kLandscapePage.left, kLandscapePage.top), [&] { ready = true; });
+  int kept = 0;
+  {
+    // A look at the clock spends a turn's share: the draw takes a look's objects a turn.
+    TickingTurnClock clock(qint64{qxms::kTurnAimMs} * 1'000'000);
+    for (ESObject* o : nothing)
+      move(o);
+    // The draw passes the pictures, and a few texts.
+    for (int turn = 0; turn < kNothing / (PendingSnapshot::kObjectsALook - 1) + 2; ++turn) {
+      bool turned = false;
+      QTimer::singleShot(0, [&] { turned = true; });
+      TurnUntil([&] { return turned; });
+    }
+    ASSERT_FALSE(ready);
+    // Texts kept apart from the last drawn up, until one passes the bound.
+    for (auto o = texts.rbegin(); o != texts.rend() && snapshot.DrawsAtOnce() == 0; ++o, ++kept)
+      move(*o);
+  }
+  TurnUntil([&] { return ready; });
+  const qint64 each = qint64{kWidth + 4} * (kHeight + 4) * 4 + 128;
+  EXPECT_EQ(kept, PendingSnapshot::kApartBytes / each + 1) << "the text that passed the bound";
+  EXPECT_LE(snapshot.MostApartBytes(), PendingSnapshot::kApartBytes);
+}
+
 // Pictures still to come between texts in the drawing order: the snapshot's whole-page layers
 // stay within their bound (at it, the draw waits for the pictures under way and puts them and
 // the layers in one before it goes on), and the page is the one asked.
