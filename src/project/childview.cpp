@@ -1360,6 +1360,11 @@ void CChildView::PostFontWarmTurn() {
   }, Qt::QueuedConnection);
 }
 
+namespace {
+// The heap a scan's end and its switcher's panel take new (a 1024 x 1024 switcher: about 3 MB).
+constexpr unsigned kPanelHeapAheadBytes = 6 * 1024 * 1024;
+}  // namespace
+
 void CChildView::MakePanelMemoryAhead() {
   if (m_MemoryAheadWait.Pending())
     return;
@@ -1373,6 +1378,8 @@ void CChildView::MakePanelMemoryAhead() {
     const QSize list(kLandscapePage.Width() / 2, kLandscapePage.Height());
     if (qxms::MakePixelMemoryAhead({page, page, panel, list, list}, QImage::Format_ARGB32_Premultiplied))
       MakePanelMemoryAhead();
+    else
+      qxms::MakeHeapAhead(kPanelHeapAheadBytes);  // last, in a turn of its own
   });
 }
 
