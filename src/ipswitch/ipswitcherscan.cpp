@@ -35,11 +35,24 @@ void SortByAddress(std::vector<Record>& table, int count) {
                           return a.first == b.first;
                         }) == keys.end();
   if (distinct) {
-    std::vector<Record> sorted;
-    sorted.reserve(keys.size());
-    for (const auto& k : keys)
-      sorted.push_back(std::move(table[static_cast<size_t>(k.second)]));
-    std::move(sorted.begin(), sorted.end(), table.begin());
+    // Moved in place along the permutation's cycles: a sorted copy of a full table is half a
+    // megabyte of new heap, whose first touch cost the scan's end hundreds of page faults.
+    std::vector<bool> placed(keys.size(), false);
+    for (size_t start = 0; start < keys.size(); ++start) {
+      if (placed[start])
+        continue;
+      Record first = std::move(table[start]);
+      for (size_t at = start;;) {
+        placed[at] = true;
+        const size_t from = static_cast<size_t>(keys[at].second);
+        if (from == start) {
+          table[at] = std::move(first);
+          break;
+        }
+        table[at] = std::move(table[from]);
+        at = from;
+      }
+    }
     return;
   }
   // Records that share an address keep the order the exchanges leave them in.

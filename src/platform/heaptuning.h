@@ -16,4 +16,11 @@ void KeepFreedHeap();
 // piece folds its own.
 void SettleFreedHeap();
 
+// Makes `bytes` of free heap present ahead, at a turn with room: a turn that builds a large panel
+// or a scan's switcher takes megabytes of new heap, and on a virtual machine each first touch of
+// a page costs a fault as dear as the turn's own work. The memory stays free (KeepFreedHeap
+// keeps it), for the next allocations of this thread's heap; it is made in one call per page
+// range, not a fault a page.
+void MakeHeapAhead(unsigned bytes);
+
 }  // namespace qxms

@@ -29,12 +29,20 @@ constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels refuse it 
 struct Mapping {
   void* base;
   size_t length;
+  // Every byte of the pixels is zero: memory made ahead and not handed out since.
+  bool clear;
 };
 
 Mapping MappingOf(const uchar* pixels) {
   Mapping m{};
   __builtin_memcpy(&m, pixels - kHeader, sizeof m);
   return m;
+}
+
+void MarkClear(uchar* pixels, bool clear) {
+  Mapping m = MappingOf(pixels);
+  m.clear = clear;
+  __builtin_memcpy(pixels - kHeader, &m, sizeof m);
 }
 
 // The bytes of pixels a mapping holds from its pixels' start.
@@ -56,7 +64,7 @@ public:
   static bool Fits(size_t capacity, size_t bytes) { return capacity >= bytes && capacity / 2 <= bytes; }
 
   // Present memory for `bytes` of pixels, zeroed, that wastes at most as much again; null when
-  // none is spare.
+  // none is spare. Only memory an image had is cleared here: a block made ahead is zero already.
   uchar* Take(size_t bytes) {
     uchar* best = nullptr;
     {
@@ -74,7 +82,9 @@ public:
       m_nBytes -= Capacity(best);
       m_Blocks.erase(m_Blocks.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    std::memset(best, 0, bytes);
+    if (!MappingOf(best).clear)
+      std::memset(best, 0, bytes);
+    MarkClear(best, false);  // the image it serves draws into it
     return best;
   }
   // Kept while there is room (the oldest making room), else unmapped.
@@ -125,7 +135,11 @@ SparePixels& Spares() {
   return *spares;
 }
 
-void GiveBack(void* pixels) { Spares().Give(static_cast<uchar*>(pixels)); }
+// An image's memory: it holds what the image drew.
+void GiveBack(void* pixels) {
+  MarkClear(static_cast<uchar*>(pixels), false);
+  Spares().Give(static_cast<uchar*>(pixels));
+}
 
 // Zeroed memory for `bytes` of pixels, with its pages present; null when none is left. Past a
 // huge page the mapping has room to start the pixels on one, the header just before them.
@@ -142,7 +156,7 @@ uchar* MapPixels(size_t bytes) {
     madvise(pixels, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
     madvise(pixels, bytes, MADV_POPULATE_WRITE);
   }
-  const Mapping m{base, length};
+  const Mapping m{base, length, true};
   __builtin_memcpy(pixels - kHeader, &m, sizeof m);
   return pixels;
 }

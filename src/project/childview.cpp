@@ -213,14 +213,20 @@ void CChildView::LoadPictures(const QString& folder) {
   UpdateProjectLayout();
 }
 
+QImage CChildView::Picture::Decode(const QString& path) {
+  // One look: QImage alone would also try the name with every format's suffix appended, and
+  // would open a pipe or a device as well.
+  QImage image;
+  QByteArray bytes;
+  if (qxms::ReadWholeFile(path, qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read)
+    image.loadFromData(bytes);
+  return image;
+}
+
 const QImage& CChildView::Picture::Get() const {
   if (!m_bLooked) {
     m_bLooked = true;
-    // One look: QImage alone would also try the name with every format's suffix appended, and
-    // would open a pipe or a device as well.
-    QByteArray bytes;
-    if (qxms::ReadWholeFile(m_strPath, qxms::kMaxBinaryFileBytes, bytes) == qxms::WholeFileRead::Read)
-      m_Image.loadFromData(bytes);
+    m_Image = Decode(m_strPath);
   }
   return m_Image;
 }
@@ -425,9 +431,13 @@ std::shared_ptr<CChildView::TemplateRead> CChildView::ReadSwitcherTemplateSoon(c
     return {};
   // Up to a document's size: read and parsed on our own pool, taken in on a later pass.
   read->taken = std::move(taken);
+  if (!m_ScreenPicture.Looked())
+    read->screenPath = m_ScreenPicture.Path();
   QPointer<CChildView> view(this);
   qxms::FileWorkPool().start([read, view] {
     CPanelTemplateCache::ReadFile(read->file);
+    if (!read->screenPath.isEmpty())
+      read->screen = Picture::Decode(read->screenPath);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [read, view] {
@@ -435,6 +445,8 @@ std::shared_ptr<CChildView::TemplateRead> CChildView::ReadSwitcherTemplateSoon(c
             return;
           // Kept whether or not it is still wanted: the panel asked again finds it.
           view->m_Templates.Take(read->file);
+          if (!read->screenPath.isEmpty())
+            view->m_ScreenPicture.Take(read->screenPath, std::exchange(read->screen, QImage()));
           read->in = true;
           if (std::function<void()> taken = std::exchange(read->taken, nullptr))
             taken();
@@ -495,8 +507,9 @@ CChildView::TemplateLoad CChildView::BeginFromTemplate(CSDevice* device, const Q
   // Missing keys take their defaults; a root LoadJson refuses leaves the project empty, as it did.
   if (!out.load->Begin())
     out.load.reset();
-  // The screen picture frames every panel: decoded with the first panel's template, in the turn
-  // that reads it, not at start-up (a session may show no panel) nor in the turn that shows it.
+  // The screen picture frames every panel: decoded with the first panel's template (beside the
+  // window where the template was read there), not at start-up (a session may show no panel)
+  // nor in the turn that shows it.
   m_ScreenPicture.Get();
   return out;
 }
@@ -1347,6 +1360,11 @@ void CChildView::PostFontWarmTurn() {
   }, Qt::QueuedConnection);
 }
 
+namespace {
+// The heap a scan's end and its switcher's panel take new (a 1024 x 1024 switcher: about 3 MB).
+constexpr unsigned kPanelHeapAheadBytes = 6 * 1024 * 1024;
+}  // namespace
+
 void CChildView::MakePanelMemoryAhead() {
   if (m_MemoryAheadWait.Pending())
     return;
@@ -1360,6 +1378,8 @@ void CChildView::MakePanelMemoryAhead() {
     const QSize list(kLandscapePage.Width() / 2, kLandscapePage.Height());
     if (qxms::MakePixelMemoryAhead({page, page, panel, list, list}, QImage::Format_ARGB32_Premultiplied))
       MakePanelMemoryAhead();
+    else
+      qxms::MakeHeapAhead(kPanelHeapAheadBytes);  // last, in a turn of its own
   });
 }
 

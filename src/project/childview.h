@@ -233,6 +233,10 @@ public:
     CPanelTemplateCache::FileRead file;  // the worker's until `in`
     std::function<void()> taken;         // this thread's
     bool in = false;
+    // The screen picture, not yet read when the read began: decoded by the same worker (a JPEG
+    // of milliseconds), so that the turn taking the template in has it.
+    QString screenPath;
+    QImage screen;
   };
   TemplateLoad BeginSwitcherTemplateSoon(CSDevice* device, std::function<void()> taken,
                                          std::shared_ptr<TemplateRead>& pending);
@@ -439,6 +443,17 @@ private:
     }
     const QImage& Get() const;
     bool Looked() const { return m_bLooked; }
+    const QString& Path() const { return m_strPath; }
+    // Decoded elsewhere from the file at `path`: taken where it is still the picture's and not
+    // read yet.
+    void Take(const QString& path, const QImage& image) {
+      if (m_bLooked || path != m_strPath)
+        return;
+      m_bLooked = true;
+      m_Image = image;
+    }
+    // Any thread.
+    static QImage Decode(const QString& path);
 
   private:
     QString m_strPath;

@@ -308,13 +308,17 @@ TEST_F(ScanSwitchersTest, TablesSortedNumericallyAndEntryZeroFollowsThem) {
   Tx("127.0.0.20", "00:1C:91:00:00:20", 20, "B");
   Tx("127.0.0.3", "00:1C:91:00:00:03", 3, "A");
   Tx("127.0.1.9", "00:1C:91:00:01:09", 9, "C");
+  Tx("127.0.0.5", "00:1C:91:00:00:05", 5, "D");  // every record moves, in one cycle
   model.BuildIPSwitcherFromScan();
   QStringList order, names;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 4; ++i) {
     order << host.engine.Transmitters[static_cast<size_t>(i)].IPAddress;
-  EXPECT_EQ(order, (QStringList{"127.0.0.3", "127.0.0.20", "127.0.1.9"}));
+    names << host.engine.Transmitters[static_cast<size_t>(i)].Name;
+  }
+  EXPECT_EQ(order, (QStringList{"127.0.0.3", "127.0.0.5", "127.0.0.20", "127.0.1.9"}));
+  EXPECT_EQ(names, (QStringList{"A", "D", "B", "C"}));
   CSDevice& e0 = Entry(0);
-  EXPECT_EQ(e0.m_Edit.m_strName, "Video Over IP Switcher 3x0");
+  EXPECT_EQ(e0.m_Edit.m_strName, "Video Over IP Switcher 4x0");
   EXPECT_EQ(e0.m_bLinked, 1);
   std::vector<int> ids, sysids;
   for (const auto& in : e0.m_Inputs) {
@@ -322,8 +326,8 @@ TEST_F(ScanSwitchersTest, TablesSortedNumericallyAndEntryZeroFollowsThem) {
     sysids.push_back(in->m_nSystemId);
     EXPECT_EQ(in->m_nState, 1);
   }
-  EXPECT_EQ(ids, (std::vector<int>{3, 20, 9}));
-  EXPECT_EQ(sysids, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ids, (std::vector<int>{3, 5, 20, 9}));
+  EXPECT_EQ(sysids, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(host.drawn, std::vector<CSDevice*>{&e0});
 }
 

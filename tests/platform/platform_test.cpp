@@ -161,6 +161,16 @@ TEST(Platform, LargeImagesTakeTheMemoryLetGoOrMadeAhead) {
     EXPECT_EQ(pixels.count('\0'), pixels.size());
   }
   EXPECT_TRUE(qxms::MakePixelMemoryAhead(sizes, kFormat)) << "taken: none spare for the next ones";
+  // Made ahead, it is given zero without a clear; once an image drew on it, it is cleared again.
+  for (QImage& image : taken)
+    image.fill(Qt::red);
+  taken.clear();
+  for (const QSize& size : sizes) {
+    const QImage again = qxms::NewClearImage(size.width(), size.height(), kFormat);
+    ASSERT_FALSE(again.isNull());
+    const QByteArray pixels(reinterpret_cast<const char*>(again.constBits()), again.sizeInBytes());
+    EXPECT_EQ(pixels.count('\0'), pixels.size());
+  }
 }
 
 // Kept memory is drawn over at any size it fits, but never while an image it gave is held

@@ -267,6 +267,34 @@ TEST(CanvasView, TheScreenPictureIsReadWithTheFirstPanelNotAtStart) {
   EXPECT_TRUE(view.ScreenPictureLooked());
 }
 
+// A panel read soon (beside the window) has its screen picture decoded by the same worker: the
+// turn that takes the template in decodes nothing, and the panel shows the picture a read at once
+// gives, pixel for pixel.
+TEST(CanvasView, APanelReadSoonBringsItsScreenPictureDecoded) {
+  CSDevice atOnce, soonDevice;
+  atOnce.m_nKind = soonDevice.m_nKind = KIND_IP_SWITCHER;
+  CChildView now, soon;
+  for (CChildView* view : {&now, &soon})
+    view->LoadPictures(FixturePath("/../res/"));
+  now.ShowSwitcherTemplate(&atOnce, now.ReadSwitcherTemplate(&atOnce));
+
+  bool taken = false;
+  const auto read = soon.ReadSwitcherTemplateSoon(&soonDevice, [&taken] { taken = true; });
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(soon.ScreenPictureLooked());  // taken in on this thread only
+  QTRY_VERIFY_WITH_TIMEOUT(taken, 30000);
+  EXPECT_TRUE(soon.ScreenPictureLooked());
+  CChildView::TemplateLoad begun = soon.TakeSwitcherTemplate(&soonDevice, *read);
+  ASSERT_NE(begun.project, nullptr);
+  if (begun.load)
+    begun.load->Finish();
+  begun.load.reset();
+  soon.ShowSwitcherTemplate(&soonDevice, std::move(begun.project));
+  const QImage page = soon.RenderPage(1.0f);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_TRUE(page == now.RenderPage(1.0f));
+}
+
 TEST(CanvasView, WithoutAProjectAGreyAreaAndAWhiteFrameCentred) {
   CChildView view;
   FakeCanvasHost host;
