@@ -3,7 +3,8 @@
 // connection, takes a set. A "Failed", or a Done that comes as a datagram from the unit's address
 // (anyone can send one), keeps the window and names the unit; a datagram never writes over what
 // the unit's connection answered. Ignore drops only what was sent; Retry says when the unit
-// went; Add to Scan asks as the other commands that drop units do.
+// went; Add to Scan asks as the other commands that drop units do. A panel's own Update is
+// taken the same way.
 // (Each case starts its simulators and runs the window under the sanitizers: a few seconds each.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
