@@ -24,20 +24,15 @@ using H = CDialogProperties;
 
 bool IsRecord(int kind) { return kind == H::PAGE_RX_RECORD || kind == H::PAGE_TX_RECORD; }
 
-// The shared fields of a receiver's or transmitter's record.
+// A receiver's or transmitter's addresses: the unit's and the one the user set.
 struct RecordFields {
-  QString* name;
   QString* ip;
-  QString* mask;
-  QString* gateway;
-  QString* mac;
-  int* group;
   QString* pendingIp;
 };
 
 template <class R>
 RecordFields FieldsOf(R& r) {
-  return {&r.Name, &r.IPAddress, &r.Netmask, &r.Gateway, &r.MACAddress, &r.GroupID, &r.PendingIPAddress};
+  return {&r.IPAddress, &r.PendingIPAddress};
 }
 
 RecordFields FieldsOf(int kind, void* object) {
@@ -325,12 +320,6 @@ void CSendBeforeDrop::StepRecord(Send& send) {
     send.address = FormatIPAddress(*f.ip);
     send.newAddress = FormatIPAddress(*f.pendingIp);
     send.failures = engine.SetFailuresFor(send.address) + engine.SetFailuresFor(send.newAddress);
-    send.name0 = *f.name;
-    send.ip0 = *f.ip;
-    send.mask0 = *f.mask;
-    send.gateway0 = *f.gateway;
-    send.mac0 = *f.mac;
-    send.group0 = *f.group;
     m_Touched.erase(send.object);  // what is set from now on was not in this send
     Host().SendUnsentOf(send.kind, send.object);
     send.step = Step::Sent;
@@ -345,21 +334,6 @@ void CSendBeforeDrop::StepRecord(Send& send) {
     send.step = Step::Failed;
     send.why = QStringLiteral("no answer in time");
   }
-  if (send.step == Step::Failed)
-    PutBackRecord(send);
-}
-
-void CSendBeforeDrop::PutBackRecord(const Send& send) {
-  if (!send.object)
-    return;
-  // The panel took the values as sent when it queued them; the unit has what it had.
-  const RecordFields f = FieldsOf(send.kind, send.object);
-  *f.name = send.name0;
-  *f.ip = send.ip0;
-  *f.mask = send.mask0;
-  *f.gateway = send.gateway0;
-  *f.mac = send.mac0;
-  *f.group = send.group0;
 }
 
 void CSendBeforeDrop::Finish() {

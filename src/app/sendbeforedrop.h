@@ -70,9 +70,6 @@ private:
     int failures = 0;  // a record's failed sets before the send (both addresses)
     QString address;   // a record's address when sent, and the one it was asked to take
     QString newAddress;
-    // A record's values before the send: what it has again when the unit did not take them.
-    QString name0, ip0, mask0, gateway0, mac0;
-    int group0 = 0;
   };
 
   CDialogProperties& Host() const;
@@ -85,8 +82,6 @@ private:
   void StepRecord(Send& send);
   // Every send has ended: the command goes on, or the box asks what to do.
   void Finish();
-  // A record's send that the unit did not take: its values are unsent again.
-  static void PutBackRecord(const Send& send);
 
   // The user's keys, clicks and wheel while the sends wait, on the unit the pane shows: a unit
   // set again after Yes is never dropped by Ignore, and the command asks about it again.

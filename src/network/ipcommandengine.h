@@ -321,6 +321,11 @@ private:
     int ticksLeft = 0;
     int group = -1;  // a group change: the group it carried, which the unit's Done makes the record's
     bool transmitter = false;
+    int command = 0;
+    QString at;  // the address it was sent to, as the record spelled it
+    // What a name, MAC or address change carried (the address change: its mask and gateway),
+    // which the unit's Done makes the record's.
+    QString value, netmask, gateway;
   };
   static bool IsFollowedSet(int command);
   QString DescribeSetChange(const IPCommandInfo& request) const;
@@ -331,6 +336,17 @@ private:
   void SettleSetChange(uint32_t sender, const iptv::Reply& reply);
   // A group change the unit said it took: the record's group is the one the change carried.
   void TakeSetGroup(const SetChange& change);
+  // A name, MAC or address change the unit said it took: the record's values are the ones it carried.
+  void TakeSetValue(const SetChange& change);
+  // An address change that was not taken: the record the panel moved to the new address goes
+  // back to the one the unit still has; the address the user typed stays theirs, unsent.
+  void PutBackAddress(const QString& at, uint32_t from, uint32_t to);
+  // The address an address change sent or queued for the unit at `from` moves it to; 0 when none.
+  uint32_t MovedAddress(uint32_t from) const;
+  // Calls `apply(record, index, isTransmitter)` for the first record at the change's address
+  // (or where an address change moves it), receivers first.
+  template <typename Apply>
+  void ForSetRecord(const SetChange& change, Apply apply);
   void AgeSetChanges();
   void ReportUnsent(const std::vector<IPCommandInfo>& changes, const QString& why);
 

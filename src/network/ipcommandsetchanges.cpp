@@ -79,6 +79,8 @@ void CIPCommandEngine::ReportUnsent(const std::vector<IPCommandInfo>& changes, c
   for (const IPCommandInfo& change : changes) {
     CountSetFailure(change.Address);
     ReportSetChange(DescribeSetChange(change), QStringLiteral("not sent: ") + why);
+    if (change.CommandCode == iptv::kSetIpAddress)
+      PutBackAddress(change.Address, iptv::AddressValue(change.Address), iptv::AddressValue(change.Value1));
   }
 }
 
@@ -89,6 +91,8 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
     ReportSetChange(change, QStringLiteral("failed: the unit could not be reached at %1:%2")
                                 .arg(FormatIPAddress(request.Address))
                                 .arg(iptv::kCommandPort));
+    if (request.CommandCode == iptv::kSetIpAddress)
+      PutBackAddress(request.Address, iptv::AddressValue(request.Address), iptv::AddressValue(request.Value1));
     return;
   }
   // A set request is answered with the next code.
@@ -98,14 +102,21 @@ void CIPCommandEngine::AwaitSetChange(const IPCommandInfo& request, bool reached
     awaited.group = iptv::DecimalValue(request.Value1) & 0xFFFF;
     awaited.transmitter = request.Target == QLatin1String("TX");
   }
+  awaited.command = request.CommandCode;
+  awaited.at = request.Address;
+  if (request.CommandCode == iptv::kSetDeviceName || request.CommandCode == iptv::kSetMacAddress ||
+      request.CommandCode == iptv::kSetIpAddress) {
+    awaited.value = request.Value1;
+    awaited.netmask = request.Value2;
+    awaited.gateway = request.Target;
+  }
   m_setChanges.push_back(std::move(awaited));
 }
 
 void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
   // The record at the address the change went to (or the one the unit was asked to move to
   // since) has the group it carried; a group the user typed since stays theirs, unsent.
-  const auto asked = m_askedAddress.find(change.address);
-  const uint32_t movedTo = asked != m_askedAddress.end() ? asked->second : 0;
+  const uint32_t movedTo = MovedAddress(change.address);
   const auto take = [&](auto& table, int count, int selected, auto show) {
     for (int i = 0; i < count; ++i) {
       auto& record = table[static_cast<size_t>(i)];
@@ -130,6 +141,73 @@ void CIPCommandEngine::TakeSetGroup(const SetChange& change) {
     });
 }
 
+uint32_t CIPCommandEngine::MovedAddress(uint32_t from) const {
+  const auto asked = m_askedAddress.find(from);
+  if (asked != m_askedAddress.end())
+    return asked->second;
+  // The panel moves a record when it queues the address change: an answer to a change queued
+  // before it comes while the record already has the new address.
+  for (int i = 0, n = QueuedCount(); i < n; ++i) {
+    const IPCommandInfo request = QueuedAt(i);
+    if (request.CommandCode == iptv::kSetIpAddress && iptv::AddressValue(request.Address) == from)
+      return iptv::AddressValue(request.Value1);
+  }
+  return 0;
+}
+
+template <typename Apply>
+void CIPCommandEngine::ForSetRecord(const SetChange& change, Apply apply) {
+  const uint32_t movedTo = MovedAddress(change.address);
+  const auto find = [&](auto& table, int count, bool transmitter) {
+    for (int i = 0; i < count; ++i) {
+      auto& record = table[static_cast<size_t>(i)];
+      const uint32_t at = iptv::AddressValue(record.IPAddress);
+      if (at == change.address || (movedTo != 0 && at == movedTo) || (change.newAddress != 0 && at == change.newAddress)) {
+        apply(record, i, transmitter);
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!find(Receivers, ReceiverCount, false))
+    find(Transmitters, TransmitterCount, true);
+}
+
+void CIPCommandEngine::TakeSetValue(const SetChange& change) {
+  ForSetRecord(change, [&](auto& record, int i, bool transmitter) {
+    // What the user typed since stays theirs, unsent.
+    if (change.command == iptv::kSetDeviceName) {
+      TakeUnitText(record.PendingName, record.Name, change.value);
+    } else if (change.command == iptv::kSetMacAddress) {
+      TakeUnitText(record.PendingMACAddress, record.MACAddress, change.value, IsSameMACAddress);
+    } else {
+      // The address itself moved when the change was queued: it is the key later requests go to.
+      TakeUnitText(record.PendingNetmask, record.Netmask, change.netmask, IsSameIPAddress);
+      TakeUnitText(record.PendingGateway, record.Gateway, change.gateway, IsSameIPAddress);
+    }
+    if (m_host && i == (transmitter ? SelectedTx : SelectedRx))
+      transmitter ? m_host->ShowTransmitterProperties(i) : m_host->ShowReceiverProperties(i);
+  });
+}
+
+void CIPCommandEngine::PutBackAddress(const QString& at, uint32_t from, uint32_t to) {
+  if (to == 0 || to == from)
+    return;
+  const auto putBack = [&](auto& table, int count, int selected, bool transmitter) {
+    for (int i = 0; i < count; ++i) {
+      auto& record = table[static_cast<size_t>(i)];
+      if (iptv::AddressValue(record.IPAddress) != to)
+        continue;
+      record.IPAddress = at;
+      record.ReportedAddress = at;
+      if (m_host && i == selected)
+        transmitter ? m_host->ShowTransmitterProperties(i) : m_host->ShowReceiverProperties(i);
+    }
+  };
+  putBack(Receivers, ReceiverCount, SelectedRx, false);
+  putBack(Transmitters, TransmitterCount, SelectedTx, true);
+}
+
 void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply) {
   // Answers carry nothing of their request but their code: a unit's answer settles its oldest
   // change of that kind. The caller gives only answers that came on a connection from the unit.
@@ -144,10 +222,14 @@ void CIPCommandEngine::SettleSetChange(uint32_t sender, const iptv::Reply& reply
   if (reply.payload.empty() || reply.payload[0] != 0) {
     ++m_setFailures[change.address];
     ReportSetChange(change.change, QStringLiteral("failed: the unit answered that it did not take it"));
+    if (change.command == iptv::kSetIpAddress)
+      PutBackAddress(change.at, change.address, change.newAddress);
     return;
   }
   if (change.group >= 0)
     TakeSetGroup(change);
+  else if (!change.value.isEmpty())
+    TakeSetValue(change);
 }
 
 void CIPCommandEngine::AgeSetChanges() {
@@ -159,7 +241,10 @@ void CIPCommandEngine::AgeSetChanges() {
     ++m_setFailures[it->address];
     ReportSetChange(it->change, QStringLiteral("failed: no reply from the unit within %1 s")
                                     .arg(kSetReplyWaitTicks * kSchedulerPeriodSeconds, 0, 'g', 3));
+    const SetChange change = *it;
     it = m_setChanges.erase(it);
+    if (change.command == iptv::kSetIpAddress)
+      PutBackAddress(change.at, change.address, change.newAddress);
   }
 }
 

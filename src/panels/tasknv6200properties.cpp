@@ -608,26 +608,20 @@ void CTaskNV6200RXProperties::OnUpdate(int) {
     frame->RefreshIPSystemTree();
   }
 
-  // The name goes out with the reboot below; it is taken as sent only when it was queued.
+  // The name goes out with the reboot below.
   if (nameChanged)
     reboot = true;
-  if (r.PendingGroupID != r.GroupID) {
-    if (Queue(oldAddress, kSetGroupId, QString::asprintf("%d", r.PendingGroupID), {}, QStringLiteral("RX")))
-      r.GroupID = r.PendingGroupID;
-    else
-      NoteRefused(kSetGroupId);
-  }
+  if (r.PendingGroupID != r.GroupID &&
+      !Queue(oldAddress, kSetGroupId, QString::asprintf("%d", r.PendingGroupID), {}, QStringLiteral("RX")))
+    NoteRefused(kSetGroupId);
+  // What is queued here becomes the unit's only on its Done (the engine takes it).
   if (macChanged) {
-    if (Queue(oldAddress, kSetMacAddress, r.PendingMACAddress))
-      r.MACAddress = r.PendingMACAddress;
-    else
+    if (!Queue(oldAddress, kSetMacAddress, r.PendingMACAddress))
       NoteRefused(kSetMacAddress);
     reboot = true;
   }
   const auto sendName = [&] {
-    if (Queue(oldAddress, kSetDeviceName, r.PendingName, {}, QStringLiteral("RX")))
-      r.Name = r.PendingName;
-    else if (nameChanged)
+    if (!Queue(oldAddress, kSetDeviceName, r.PendingName, {}, QStringLiteral("RX")) && nameChanged)
       NoteRefused(kSetDeviceName);
   };
   if (ipChanged || !IsSameIPAddress(r.PendingNetmask, r.Netmask) || !IsSameIPAddress(r.PendingGateway, r.Gateway)) {
@@ -636,10 +630,10 @@ void CTaskNV6200RXProperties::OnUpdate(int) {
     Queue(oldAddress, kWaitBeforeReboot);
     Queue(FormatIPAddress(r.PendingIPAddress), kRebootDevice);
     if (sent) {
+      // The record's address is the key the reboot and later requests go to: it moves now, and
+      // the engine puts it back when the unit does not take the change.
       r.IPAddress = r.PendingIPAddress;
       r.ReportedAddress = r.PendingIPAddress;
-      r.Netmask = r.PendingNetmask;
-      r.Gateway = r.PendingGateway;
     } else {
       NoteRefused(kSetIpAddress);
     }
@@ -782,31 +776,22 @@ void CTaskNV6200TXProperties::OnUpdate(int) {
     frame->RefreshIPSystemTree();
   }
 
-  if (nameChanged) {
-    if (Queue(oldAddress, kSetDeviceName, t.PendingName))
-      t.Name = t.PendingName;
-    else
-      NoteRefused(kSetDeviceName);
-  }
-  if (t.PendingGroupID != t.GroupID) {
-    if (Queue(oldAddress, kSetGroupId, QString::asprintf("%d", t.PendingGroupID), {}, QStringLiteral("TX")))
-      t.GroupID = t.PendingGroupID;
-    else
-      NoteRefused(kSetGroupId);
-  }
+  // What is queued here becomes the unit's only on its Done (the engine takes it).
+  if (nameChanged && !Queue(oldAddress, kSetDeviceName, t.PendingName))
+    NoteRefused(kSetDeviceName);
+  if (t.PendingGroupID != t.GroupID &&
+      !Queue(oldAddress, kSetGroupId, QString::asprintf("%d", t.PendingGroupID), {}, QStringLiteral("TX")))
+    NoteRefused(kSetGroupId);
   if (macChanged) {
-    if (Queue(oldAddress, kSetMacAddress, t.PendingMACAddress))
-      t.MACAddress = t.PendingMACAddress;
-    else
+    if (!Queue(oldAddress, kSetMacAddress, t.PendingMACAddress))
       NoteRefused(kSetMacAddress);
     reboot = true;
   }
   if (ipChanged || !IsSameIPAddress(t.PendingNetmask, t.Netmask) || !IsSameIPAddress(t.PendingGateway, t.Gateway)) {
     if (Queue(oldAddress, kSetIpAddress, t.PendingIPAddress, t.PendingNetmask, t.PendingGateway)) {
+      // The key later requests go to moves now; the engine puts it back when the unit does not take it.
       t.IPAddress = t.PendingIPAddress;
       t.ReportedAddress = t.PendingIPAddress;
-      t.Netmask = t.PendingNetmask;
-      t.Gateway = t.PendingGateway;
     } else {
       NoteRefused(kSetIpAddress);
     }

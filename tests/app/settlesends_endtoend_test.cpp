@@ -3,7 +3,8 @@
 // connection, takes a set. A "Failed", or a Done that comes as a datagram from the unit's address
 // (anyone can send one), keeps the window and names the unit; a datagram never writes over what
 // the unit's connection answered. Ignore drops only what was sent; Retry says when the unit
-// went; Add to Scan asks as the other commands that drop units do.
+// went; Add to Scan asks as the other commands that drop units do. A panel's own Update is
+// taken the same way.
 // (Each case starts its simulators and runs the window under the sanitizers: a few seconds each.)
 #include "app/propertiesview.h"
 #include "app/sendbeforedrop.h"
@@ -190,6 +191,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotTakenCase,
                          ::testing::Values(NotTaken{"Failed", ":fail=5", false},
                                            NotTaken{"ForgedDone", ":ignore=5", true}),
                          [](const ::testing::TestParamInfo<NotTaken>& info) { return std::string(info.param.what); });
+
+// A transmitter's name typed and sent with the panel's Update: the unit's Done makes it the
+// unit's; its "Failed", or no answer, leaves the unit's name as it was and the typed one unsent.
+struct PanelUpdateRow {
+  const char* what;
+  const char* options;  // the transmitter's simulator options
+  bool taken;
+};
+
+class PanelUpdateCase : public SettleSends, public ::testing::WithParamInterface<PanelUpdateRow> {};
+
+TEST_P(PanelUpdateCase, TheNameIsTheUnitsOnlyOnItsDone) {
+  iptv.start(SimPath("/sim_iptv"), {"--unit", QStringLiteral("tx:127.0.0.3:Camera") + GetParam().options,
+                                    "--scan-port", "19002"});
+  ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+  CIPCommandEngine& engine = frame.IPEngine();
+  IPTransmitterInfo& t = engine.Transmitters[0];
+  t.Name = t.PendingName = QStringLiteral("Camera");
+  t.IPAddress = QStringLiteral("127.0.0.3");
+  engine.TransmitterCount = 1;
+  frame.SelectIPTransmitter(&t, true, true);
+  ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
+  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  ASSERT_NE(panel, nullptr);
+  Type(panel->FieldEdit(CTaskNV6200Properties::FIELD_NAME), "Stage");
+  ASSERT_EQ(t.PendingName, "Stage");
+  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  ASSERT_EQ(engine.QueuedCount(), 1);
+  EXPECT_EQ(t.Name, "Camera") << "nothing is taken when it is queued";
+  ASSERT_TRUE(WaitUntil([&] { return !engine.HasRequestsFor(QStringLiteral("127.0.0.3")); }))
+      << Logged().toStdString();
+  EXPECT_TRUE(Logged().contains("T >> (127.0.0.3) \"Set Device Name\"")) << Logged().right(2000).toStdString();
+  EXPECT_EQ(t.PendingName, "Stage");
+  EXPECT_EQ(t.Name, GetParam().taken ? "Stage" : "Camera") << Logged().right(3000).toStdString();
+  EXPECT_EQ(Unsent(H::PAGE_TX_RECORD, &t), !GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanelUpdateCase,
+                         ::testing::Values(PanelUpdateRow{"Done", "", true},
+                                           PanelUpdateRow{"Failed", ":fail=29", false},
+                                           PanelUpdateRow{"NoAnswer", ":ignore=29", false}),
+                         [](const ::testing::TestParamInfo<PanelUpdateRow>& info) { return std::string(info.param.what); });
 
 // The unit's own answer to a read gives group 7; a datagram from its address after it, with
 // group 66, changes neither the record nor the panel.

@@ -475,6 +475,82 @@ TEST(EngineSetChange, EachWriteIsSettledOnlyByItsOwnAnswerOnTheUnitsConnection) 
   }
 }
 
+// A name, MAC or address change is the unit's only on its own Done: until then the record's unit
+// values stay, so the user's stay unsent. The panel moves the record's address when it queues
+// the change (the key later requests go to); a change not taken puts it back, the typed one kept.
+TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
+  struct Field {
+    int code;
+    const char* v1;
+    const char* v2;
+    const char* target;
+  };
+  const Field fields[] = {
+      {29, "Lobby", "", ""},
+      {9, "00:1C:91:00:00:09", "", ""},
+      {3, "192.168.1.77", "255.255.0.0", "192.168.1.254"},
+  };
+  struct Outcome {
+    const char* what;
+    bool reachable;
+    int status;  // the answer's status; -1 none
+    bool taken;
+  };
+  const Outcome outcomes[] = {
+      {"Done", true, 0, true},
+      {"Failed", true, 1, false},
+      {"no answer", true, -1, false},
+      {"not reached", false, -1, false},
+  };
+  for (const Field& f : fields) {
+    for (const Outcome& o : outcomes) {
+      SCOPED_TRACE(std::to_string(f.code) + ": " + o.what);
+      FakeIPHost host;
+      FakeIPSockets sockets;
+      CIPCommandEngine engine(&host, &sockets);
+      engine.PrepareRequestHeader(kOwn);
+      IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
+      t.Name = "Camera 1";
+      t.MACAddress = "00:1C:91:00:00:01";
+      t.IPAddress = t.ReportedAddress = "192.168.1.30";
+      t.Netmask = "255.255.255.0";
+      t.Gateway = "192.168.1.1";
+      t.PendingName = f.code == 29 ? QString(f.v1) : t.Name;
+      t.PendingMACAddress = f.code == 9 ? QString(f.v1) : t.MACAddress;
+      t.PendingIPAddress = f.code == 3 ? QString(f.v1) : t.IPAddress;
+      t.PendingNetmask = f.code == 3 ? QString(f.v2) : t.Netmask;
+      t.PendingGateway = f.code == 3 ? QString(f.target) : t.Gateway;
+      const IPTransmitterInfo before = t;
+      sockets.sendSucceeds = o.reachable;
+      ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", f.code, f.v1, f.v2, f.target));
+      if (f.code == 3)
+        t.IPAddress = t.ReportedAddress = f.v1;  // as the panel does when it queues it
+      engine.OnCommandTimer();
+      const uint32_t unit = (192u << 24) | (168u << 16) | (1u << 8) | 30u;
+      if (o.status >= 0) {
+        const auto p = ReplyPacket(unit, f.code + 1, {static_cast<uint8_t>(o.status)});
+        sockets.ring.Store(p.data(), p.size(), unit, 9001, Via::Connection);
+        engine.OnIPCommandData();
+      }
+      for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
+        engine.OnCommandTimer();
+      // What the user typed stays set whatever the outcome.
+      EXPECT_EQ(t.PendingName, before.PendingName);
+      EXPECT_EQ(t.PendingMACAddress, before.PendingMACAddress);
+      EXPECT_EQ(t.PendingIPAddress, before.PendingIPAddress);
+      EXPECT_EQ(t.PendingNetmask, before.PendingNetmask);
+      EXPECT_EQ(t.PendingGateway, before.PendingGateway);
+      const bool taken = o.taken;
+      EXPECT_EQ(t.Name, taken ? before.PendingName : before.Name);
+      EXPECT_EQ(t.MACAddress, taken ? before.PendingMACAddress : before.MACAddress);
+      EXPECT_EQ(t.Netmask, taken ? before.PendingNetmask : before.Netmask);
+      EXPECT_EQ(t.Gateway, taken ? before.PendingGateway : before.Gateway);
+      EXPECT_EQ(t.IPAddress, taken ? before.PendingIPAddress : before.IPAddress);
+      EXPECT_EQ(t.ReportedAddress, taken ? before.PendingIPAddress : before.ReportedAddress);
+    }
+  }
+}
+
 // A datagram from a unit's address changes no record, even one the unit's own connection
 // answered a moment before, and its line says that it was not taken.
 TEST_F(EngineTest, ADatagramNeverWritesOverWhatTheUnitsConnectionAnswered) {

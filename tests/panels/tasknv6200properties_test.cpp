@@ -134,23 +134,26 @@ TEST_F(NV6200Panel, ReceiverUpdateQueuesItsSequence) {
     const char* what;
     std::function<void(IPReceiverInfo&)> edit;
     QStringList queued;
+    bool unsent;  // what was sent is the unit's only on its Done; the address moves when queued
   };
   const std::vector<Case> cases = {
-      {"group only", [](IPReceiverInfo& r) { r.PendingGroupID = 7; }, {"192.168.1.5 5 7||RX"}},
+      {"group only", [](IPReceiverInfo& r) { r.PendingGroupID = 7; }, {"192.168.1.5 5 7||RX"}, true},
       {"name only",
        [](IPReceiverInfo& r) { r.PendingName = "Hall"; },
-       {"192.168.1.5 29 Hall||RX", "192.168.1.5 242 ||", "192.168.1.5 240 ||"}},
+       {"192.168.1.5 29 Hall||RX", "192.168.1.5 242 ||", "192.168.1.5 240 ||"}, true},
       {"ip",
        [](IPReceiverInfo& r) { r.PendingIPAddress = "192.168.001.009"; },
        {"192.168.1.5 3 192.168.001.009|255.255.255.0|192.168.1.1", "192.168.1.5 29 Lobby||RX", "192.168.1.5 242 ||",
-        "192.168.1.9 240 ||"}},
+        "192.168.1.9 240 ||"},
+       false},
       {"ip and mac",
        [](IPReceiverInfo& r) {
          r.PendingIPAddress = "192.168.001.009";
          r.PendingMACAddress = "00:1A:2B:3C:4D:60";
        },
        {"192.168.1.5 9 00:1A:2B:3C:4D:60||", "192.168.1.5 3 192.168.001.009|255.255.255.0|192.168.1.1",
-        "192.168.1.5 29 Lobby||RX", "192.168.1.5 242 ||", "192.168.1.9 240 ||"}},
+        "192.168.1.5 29 Lobby||RX", "192.168.1.5 242 ||", "192.168.1.9 240 ||"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,8 +165,7 @@ TEST_F(NV6200Panel, ReceiverUpdateQueuesItsSequence) {
     EXPECT_TRUE(rx->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled());
     host.UpdateDeviceSettings();
     EXPECT_EQ(frame.Queued(), c.queued);
-    EXPECT_FALSE(rx->IsModified()) << "the read values now hold what was sent";
-    EXPECT_FALSE(rx->UpdateButtons()->GetDlgItem(CUpdateTaskPanelDlg::IDC_UPDATE)->isEnabled());
+    EXPECT_EQ(rx->IsModified(), c.unsent);
   }
   EXPECT_EQ(Rx().ReportedAddress, "192.168.001.009");
 }
@@ -179,7 +181,8 @@ TEST_F(NV6200Panel, TransmitterUpdateSendsEverythingToTheOldAddress) {
   Tx().PendingMACAddress = "00:1A:2B:3C:4D:61";
   Tx().PendingGroupID = 8;
   host.UpdateDeviceSettings();
-  EXPECT_EQ(frame.Queued(), QStringList({"192.168.1.6 5 8||TX", "192.168.1.6 9 00:1A:2B:3C:4D:61||",
+  // The name has no Done yet: it is still unsent and goes again.
+  EXPECT_EQ(frame.Queued(), QStringList({"192.168.1.6 29 Stage||", "192.168.1.6 5 8||TX", "192.168.1.6 9 00:1A:2B:3C:4D:61||",
                                          "192.168.1.6 3 192.168.001.010|255.255.255.0|192.168.1.1",
                                          "192.168.1.6 240 ||"}));
 }
