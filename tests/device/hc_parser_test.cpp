@@ -34,7 +34,9 @@ struct Rig {
   }
   CControllerLink& link() { return *device.m_pController; }
   // A command in flight, as the sender leaves it.
+  // As the link sends a word: the device notes what the word carries, which its answer takes.
   void Awaiting(int code, int parameter = 0) {
+    device.NoteWordSent(code);
     link().m_nCurrentCommand = code;
     link().m_nParameter = parameter;
     link().m_bReady = 0;
