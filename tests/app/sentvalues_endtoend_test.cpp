@@ -202,19 +202,7 @@ protected:
   }
   // The window's timers run; the link's own steps (a restart's wait) run in ticks here.
   bool WaitUntil(const std::function<bool()>& done) override {
-    QElapsedTimer since;
-    since.start();
-    return QTest::qWaitFor(
-        [&] {
-          if (since.elapsed() >= 100) {
-            frame.OnCommandTimer();
-            since.restart();
-          }
-          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
-            unit->RunPendingSteps();
-          return done();
-        },
-        paneloverusb::kStartMs);
+    return paneloverusb::WaitStepping(frame, unit, done);
   }
   CControllerLink* Link() const { return unit ? unit->m_pController.get() : nullptr; }
   bool Idle() const {

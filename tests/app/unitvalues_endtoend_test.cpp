@@ -392,19 +392,7 @@ protected:
   // The window's timers run; the device's link steps (a restart's wait) are stepped here too, so
   // the restart after the network settings comes in ticks, not in its seconds.
   bool WaitUntil(const std::function<bool()>& done) override {
-    QElapsedTimer since;
-    since.start();
-    return QTest::qWaitFor(
-        [&] {
-          if (since.elapsed() >= 100) {
-            frame.OnCommandTimer();
-            since.restart();
-          }
-          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
-            unit->RunPendingSteps();
-          return done();
-        },
-        paneloverusb::kStartMs);
+    return paneloverusb::WaitStepping(frame, unit, done);
   }
   bool Idle() const {
     return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&
@@ -628,19 +616,7 @@ protected:
   H& Host() { return frame.m_pPropertiesView->Host(); }
   // The window's timers run; the device's link steps (a restart's wait) are stepped here too.
   bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer since;
-    since.start();
-    return QTest::qWaitFor(
-        [&] {
-          if (since.elapsed() >= 100) {
-            frame.OnCommandTimer();
-            since.restart();
-          }
-          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
-            unit->RunPendingSteps();
-          return done();
-        },
-        paneloverusb::kStartMs);
+    return paneloverusb::WaitStepping(frame, unit, done);
   }
   bool Idle() const {
     return unit->m_pController && unit->m_pController->IsQueueEmpty() && unit->m_pController->m_bReady &&

@@ -51,22 +51,10 @@ protected:
   UnsentSettings() : PanelOverUsb("hc4100", KIND_HC4100, H::SLOT_HC4100, true) {}
   // The request scheduler's ticks run too (the engine's records' requests), about as often as
   // the window's own timer would run them.
+  // The unit's restart after its new port is waited for in the link's ticks: stepped here, so
+  // that what runs after it (the link again, a read of every setting) comes now.
   bool WaitUntil(const std::function<bool()>& done) override {
-    QElapsedTimer since;
-    since.start();
-    return QTest::qWaitFor(
-        [&] {
-          if (since.elapsed() >= 100) {
-            frame.OnCommandTimer();
-            since.restart();
-          }
-          // The unit's restart after its new port is waited for in the link's ticks: stepped
-          // here, so that what runs after it (the link again, a read of every setting) comes now.
-          for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
-            unit->RunPendingSteps();
-          return done();
-        },
-        paneloverusb::kStartMs);
+    return paneloverusb::WaitStepping(frame, unit, done);
   }
   void SetUp() override {
     PanelOverUsb::SetUp();

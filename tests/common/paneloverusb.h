@@ -13,6 +13,7 @@
 #include "panels/devicepanel.h"
 #include "panels/dialogproperties.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,6 +23,26 @@
 
 namespace paneloverusb {
 constexpr int kStartMs = 20000;  // a hang guard: a wait ends when it holds; a sanitizer build starts slowly
+
+// Waits with the window's command timer ticking every 100 ms and the unit's link steps (a
+// restart's wait) run as they come, so a restart takes ticks, not its seconds. `unit` is read
+// at each turn: a fixture may make it during the wait.
+template <class Frame>
+bool WaitStepping(Frame& frame, CSDevice* const& unit, const std::function<bool()>& done) {
+  QElapsedTimer since;
+  since.start();
+  return QTest::qWaitFor(
+      [&] {
+        if (since.elapsed() >= 100) {
+          frame.OnCommandTimer();
+          since.restart();
+        }
+        for (int i = 0; i < 50 && unit && !unit->m_LinkSteps.empty(); ++i)
+          unit->RunPendingSteps();
+        return done();
+      },
+      kStartMs);
+}
 }  // namespace paneloverusb
 
 // The unit of `profile` behind a simulated USB port, connected through the main window and
