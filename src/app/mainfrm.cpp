@@ -900,6 +900,9 @@ public:
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
     m_frame.TakeReportedGroups(receivers, records);
   }
+  void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
+    m_frame.IPSwitcher().FollowUnitMAC(transmitter, record, oldMAC);
+  }
 
 private:
   CMainFrame& m_frame;

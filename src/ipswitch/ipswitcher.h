@@ -199,8 +199,13 @@ public:
   void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry);
   bool SetInputStateByDevice(CSDevice& sw, IPTransmitterInfo& record, int value);
   bool SetOutputStateByDevice(CSDevice& sw, IPReceiverInfo& record, int value);
-  bool ReplaceInputMAC(CSDevice& sw, const IPTransmitterInfo& record, const QString& mac);
-  bool ReplaceOutputMAC(CSDevice& sw, const IPReceiverInfo& record, const QString& mac);
+  // The unit of a transmitter's (receiver's) record said Done to a new MAC, which the record
+  // has now: in each IP switcher but the NV540 kind, the entry that named the unit by `oldMAC`
+  // takes the new one, so that binding by MAC finds the unit again. That entry is the one
+  // bound at the record's position, else, while no other record carries the old MAC, the
+  // first that carries it: an entry whose MAC names another unit too is left to it. True when
+  // an entry followed.
+  bool FollowUnitMAC(bool input, int record, const QString& oldMAC);
   bool SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value);
   bool SetOutputStateByUnit(CSDevice& sw, CSDevice& unit, int value);
   bool ReplaceInputMACOfUnit(CSDevice& sw, const CSDevice& unit, const QString& mac);

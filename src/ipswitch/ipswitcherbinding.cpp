@@ -27,6 +27,10 @@ constexpr int kLostAbove = 20;      // a MissCount above this: the endpoint no l
 constexpr int kStateBound = 0x01;
 constexpr int kStateLost = 0x10;
 constexpr int kSyncClearMask = 0xFFEE;
+// Entries 0 and 1 are the scan switchers, 2 the one being edited.
+constexpr int kScanIPSwitcher = 0;
+constexpr int kScanNV540Switcher = 1;
+constexpr int kEditedSwitcher = 2;
 
 int Count(const Entries& list) { return static_cast<int>(list.size()); }
 
@@ -576,11 +580,50 @@ bool Release(CSDevice& sw, Entries& list, const QString& mac, bool input) {
 
 }  // namespace
 
-bool CIPSwitcher::ReplaceInputMAC(CSDevice& sw, const IPTransmitterInfo& record, const QString& mac) {
-  return sw.m_nKind != KIND_NV540_SWITCHER && ReplaceMAC(sw, sw.m_Inputs, record.MACAddress, mac);
-}
-bool CIPSwitcher::ReplaceOutputMAC(CSDevice& sw, const IPReceiverInfo& record, const QString& mac) {
-  return sw.m_nKind != KIND_NV540_SWITCHER && ReplaceMAC(sw, sw.m_Outputs, record.MACAddress, mac);
+bool CIPSwitcher::FollowUnitMAC(bool input, int record, const QString& oldMAC) {
+  if (!m_host)
+    return false;
+  CIPCommandEngine& engine = m_host->IPEngine();
+  const int count = input ? Used(engine.Transmitters, engine.TransmitterCount) : Used(engine.Receivers, engine.ReceiverCount);
+  const MACNumbers old = MACAddressNumbers(oldMAC);
+  if (record < 0 || record >= count || !IsKnownMAC(old))
+    return false;
+  const auto macAt = [&](int k) -> const QString& {
+    return input ? engine.Transmitters[static_cast<size_t>(k)].MACAddress
+                 : engine.Receivers[static_cast<size_t>(k)].MACAddress;
+  };
+  // Units that share a MAC (a factory one) are told apart only by the position binding gave.
+  bool shared = false;
+  for (int k = 0; k < count && !shared; ++k)
+    shared = k != record && MACAddressNumbers(macAt(k)) == old;
+  bool followed = false;
+  for (int i = 0; i < m_host->SwitcherCount(); ++i) {
+    CSDevice* sw = m_host->SwitcherAt(i);
+    if (!sw || sw->m_nKind == KIND_NV540_SWITCHER)
+      continue;
+    IODeviceInfo* named = nullptr;
+    for (auto& e : input ? sw->m_Inputs : sw->m_Outputs) {
+      if (!e || MACAddressNumbers(e->m_strMAC) != old)
+        continue;
+      if (e->m_nIndex == record && (e->m_nState & kStateBound)) {
+        named = e.get();
+        break;
+      }
+      if (!named && !shared)
+        named = e.get();
+    }
+    if (!named)
+      continue;
+    named->m_strMAC = macAt(record);
+    // The scan's own switcher is made from the tables again; a configuration has changed.
+    if (i >= kEditedSwitcher)
+      sw->m_bModified = 1;
+    m_host->ColorPanelLists(*sw);
+    followed = true;
+  }
+  if (followed)
+    m_host->RefreshIPSystemTree();
+  return followed;
 }
 bool CIPSwitcher::SetInputStateByUnit(CSDevice& sw, CSDevice& unit, int value) {
   return SetStateByUnit(sw, sw.m_Inputs, unit, value, true);
@@ -602,15 +645,6 @@ bool CIPSwitcher::ReleaseOutputOfRecord(CSDevice& sw, const IPReceiverInfo& reco
 }
 
 // ===== the switcher list in step with the found units ====================================
-
-namespace {
-
-// Entries 0 and 1 are the scan switchers, 2 the one being edited.
-constexpr int kScanIPSwitcher = 0;
-constexpr int kScanNV540Switcher = 1;
-constexpr int kEditedSwitcher = 2;
-
-}  // namespace
 
 void CIPSwitcher::RefreshIPSwitcher() {
   if (!m_host)

@@ -339,7 +339,8 @@ private:
   // A name, MAC or address change the unit said it took: the record's values are the ones it carried.
   void TakeSetValue(const SetChange& change);
   // An address change that was not taken: the record the panel moved to the new address goes
-  // back to the one the unit still has; the address the user typed stays theirs, unsent.
+  // back to the one the unit still has; the address the user typed stays theirs, unsent. The
+  // unit is no longer looked for at the new address (MovedAddress, its address reports).
   void PutBackAddress(const QString& at, uint32_t from, uint32_t to);
   // The address an address change sent or queued for the unit at `from` moves it to; 0 when none.
   uint32_t MovedAddress(uint32_t from) const;

@@ -51,6 +51,10 @@ public:
   // These records of one table (receivers, else transmitters) answered with their group, or
   // confirmed a group change: the scan's own switcher and its panel show the routes they have.
   virtual void TakeReportedGroups(bool /*receivers*/, const std::vector<int>& /*records*/) {}
+  // The unit of this record (of the transmitters, else of the receivers) said Done to a new MAC,
+  // which the record has now: the IP switchers' entries that named the unit by its old MAC
+  // follow it, so that they stay bound to it.
+  virtual void TakeUnitMAC(bool /*transmitter*/, int /*record*/, const QString& /*oldMAC*/) {}
   // Rebuilds the Devices tree.
   virtual void RefreshDevicesTree() = 0;
   // The found NV540 encoders and decoders, in list order.

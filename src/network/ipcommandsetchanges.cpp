@@ -179,7 +179,10 @@ void CIPCommandEngine::TakeSetValue(const SetChange& change) {
     if (change.command == iptv::kSetDeviceName) {
       TakeUnitText(record.PendingName, record.Name, change.value);
     } else if (change.command == iptv::kSetMacAddress) {
+      const QString oldMAC = record.MACAddress;
       TakeUnitText(record.PendingMACAddress, record.MACAddress, change.value, IsSameMACAddress);
+      if (m_host && !IsSameMACAddress(oldMAC, record.MACAddress))
+        m_host->TakeUnitMAC(transmitter, i, oldMAC);
     } else {
       // The address itself moved when the change was queued: it is the key later requests go to.
       TakeUnitText(record.PendingNetmask, record.Netmask, change.netmask, IsSameIPAddress);
@@ -193,6 +196,19 @@ void CIPCommandEngine::TakeSetValue(const SetChange& change) {
 void CIPCommandEngine::PutBackAddress(const QString& at, uint32_t from, uint32_t to) {
   if (to == 0 || to == from)
     return;
+  // The unit is no longer looked for at the address it did not take, unless the same change
+  // was sent again and is still under way or awaited: the note is that one's then.
+  const auto same = [&](const IPCommandInfo& r) {
+    return r.CommandCode == iptv::kSetIpAddress && iptv::AddressValue(r.Address) == from &&
+           iptv::AddressValue(r.Value1) == to;
+  };
+  const bool again =
+      std::any_of(m_inFlight.begin(), m_inFlight.end(), [&](const InFlight& s) { return same(s.request); }) ||
+      std::any_of(m_setChanges.begin(), m_setChanges.end(), [&](const SetChange& c) {
+        return c.command == iptv::kSetIpAddress && c.address == from && c.newAddress == to;
+      });
+  if (const auto asked = m_askedAddress.find(from); asked != m_askedAddress.end() && asked->second == to && !again)
+    m_askedAddress.erase(asked);
   const auto putBack = [&](auto& table, int count, int selected, bool transmitter) {
     for (int i = 0; i < count; ++i) {
       auto& record = table[static_cast<size_t>(i)];

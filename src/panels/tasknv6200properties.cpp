@@ -599,11 +599,8 @@ void CTaskNV6200RXProperties::OnUpdate(int) {
 
   CSDevice* sw = frame->EditedIPSwitcher();
   CIPSwitcher* switcher = frame->IPSwitcherModel();
+  // The entry keeps the unit's MAC: it follows a new one on the unit's Done (the engine's host).
   if ((nameChanged || ipChanged || macChanged) && r.BindingState != 0 && sw && switcher) {
-    if (macChanged) {
-      switcher->ReplaceOutputMAC(*sw, r, r.PendingMACAddress);
-      r.MACAddress = r.PendingMACAddress;
-    }
     switcher->SetOutputStateByDevice(*sw, r, engine->SelectedRx);
     frame->RefreshIPSystemTree();
   }
@@ -767,11 +764,8 @@ void CTaskNV6200TXProperties::OnUpdate(int) {
 
   CSDevice* sw = frame->EditedIPSwitcher();
   CIPSwitcher* switcher = frame->IPSwitcherModel();
+  // The entry keeps the unit's MAC: it follows a new one on the unit's Done (the engine's host).
   if ((nameChanged || ipChanged || macChanged) && t.BindingState != 0 && sw && switcher) {
-    if (macChanged) {
-      switcher->ReplaceInputMAC(*sw, t, t.PendingMACAddress);
-      t.MACAddress = t.PendingMACAddress;
-    }
     switcher->SetInputStateByDevice(*sw, t, engine->SelectedTx);
     frame->RefreshIPSystemTree();
   }

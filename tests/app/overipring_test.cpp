@@ -31,6 +31,7 @@ public:
   void RefreshAllDevices(int, int) override {}
   void RefreshAllSwitchers() override {}
   void TakeReportedGroups(bool, const std::vector<int>&) override {}
+  void TakeUnitMAC(bool, int, const QString&) override {}
 
   std::vector<std::pair<int, double>> timers;
   std::vector<int> killed;

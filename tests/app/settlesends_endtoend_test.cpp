@@ -13,9 +13,11 @@
 #include "common/scanframe.h"
 #include "common/testutil.h"
 #include "common/typekeys.h"
+#include "core/texthelpers.h"
 #include "device/csdevice.h"
 #include "device/devicetables.h"
 #include "device/hc_controller.h"
+#include "ipswitch/ipswitcher.h"
 #include "network/ipcommandengine.h"
 #include "network/iptvfakes.h"
 #include "network/iptvpacket.h"
@@ -232,6 +234,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelUpdateCase,
                          ::testing::Values(PanelUpdateRow{"Done", "", true},
                                            PanelUpdateRow{"Failed", ":fail=29", false},
                                            PanelUpdateRow{"NoAnswer", ":ignore=29", false}),
+                         [](const ::testing::TestParamInfo<PanelUpdateRow>& info) { return std::string(info.param.what); });
+
+// A transmitter bound to an input of the IP System configuration: a MAC typed and sent with the
+// panel's Update is the record's, and the input's, only on the unit's Done. On its "Failed" or
+// silence both keep the MAC the unit has, so that binding by MAC still finds it, and the typed
+// MAC stays unsent.
+class BoundMACCase : public SettleSends, public ::testing::WithParamInterface<PanelUpdateRow> {};
+
+TEST_P(BoundMACCase, TheRecordAndItsInputTakeTheMACOnlyOnItsDone) {
+  iptv.start(SimPath("/sim_iptv"), {"--unit", QStringLiteral("tx:127.0.0.3:Camera:mac=001C91000003") + GetParam().options,
+                                    "--scan-port", "19002"});
+  ASSERT_TRUE(iptv.waitForReadyRead(paneloverusb::kStartMs) && iptv.readLine().startsWith("READY"));
+  CIPCommandEngine& engine = frame.IPEngine();
+  IPTransmitterInfo& t = engine.Transmitters[0];
+  t.Name = t.PendingName = QStringLiteral("Camera");
+  t.IPAddress = QStringLiteral("127.0.0.3");
+  engine.TransmitterCount = 1;
+  frame.SelectIPTransmitter(&t, true, true);
+  ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
+  const QString unitMAC = t.MACAddress;
+  ASSERT_TRUE(IsSameMACAddress(unitMAC, "00:1C:91:00:00:03")) << unitMAC.toStdString();
+
+  ASSERT_EQ(frame.m_SwitcherDevices.size(), 2u);
+  auto made = std::make_unique<CSDevice>(nullptr);
+  made->SetOwner(&frame);
+  made->m_nKind = KIND_IP_SWITCHER;
+  frame.IPSwitcher().CreateIPSwitcher(*made, QStringLiteral("Hall"), 1, 1, 1);
+  made->m_Inputs[0]->m_strMAC = unitMAC;
+  frame.m_SwitcherDevices.push_back(std::move(made));
+  CSDevice& hall = *frame.m_SwitcherDevices[2];
+  IODeviceInfo& input = *hall.m_Inputs[0];
+  frame.IPSwitcher().SyncIPSwitcher(hall);
+  ASSERT_EQ(t.BindingState & 1, 1);
+
+  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  ASSERT_NE(panel, nullptr);
+  // The reboot that follows a new MAC shows a countdown of seconds: it is stepped here.
+  QTimer countdown;
+  countdown.setInterval(20);
+  QObject::connect(&countdown, &QTimer::timeout, [&] {
+    if (engine.WaitDialog)
+      engine.OnWaitTimer();
+  });
+  countdown.start();
+  const QString typed = QStringLiteral("00:1C:91:00:00:33");
+  Type(panel->FieldEdit(CTaskNV6200Properties::FIELD_MAC), typed);
+  ASSERT_EQ(t.PendingMACAddress, typed);
+  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  EXPECT_EQ(t.MACAddress, unitMAC) << "nothing is taken when it is queued";
+  EXPECT_EQ(input.m_strMAC, unitMAC);
+  ASSERT_TRUE(WaitUntil([&] { return !engine.HasRequestsFor(QStringLiteral("127.0.0.3")); }))
+      << Logged().toStdString();
+  EXPECT_TRUE(Logged().contains("T >> (127.0.0.3) \"Set MAC Address\"")) << Logged().right(2000).toStdString();
+
+  const QString now = GetParam().taken ? typed : unitMAC;
+  EXPECT_EQ(t.PendingMACAddress, typed);
+  EXPECT_EQ(t.MACAddress, now) << Logged().right(3000).toStdString();
+  EXPECT_EQ(input.m_strMAC, now);
+  EXPECT_EQ(Unsent(H::PAGE_TX_RECORD, &t), !GetParam().taken);
+  // Bound again from scratch, the input still names the camera.
+  frame.RefreshAllSwitchers();
+  EXPECT_EQ(input.m_nIndex, 0);
+  EXPECT_EQ(t.BindingState & 1, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoundMACCase,
+                         ::testing::Values(PanelUpdateRow{"Done", "", true},
+                                           PanelUpdateRow{"Failed", ":fail=9", false},
+                                           PanelUpdateRow{"NoAnswer", ":ignore=9", false}),
                          [](const ::testing::TestParamInfo<PanelUpdateRow>& info) { return std::string(info.param.what); });
 
 // The unit's own answer to a read gives group 7; a datagram from its address after it, with

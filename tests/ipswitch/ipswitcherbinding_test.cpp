@@ -65,7 +65,6 @@ TEST_F(BindingTest, NumericMatchWhenRebindingExactTextInPanelUpdates) {
   EXPECT_EQ(sw.m_Inputs[0]->m_nState & 1, 1);
   EXPECT_EQ(t.BindingState & 1, 1);
   EXPECT_FALSE(model.SetInputStateByDevice(sw, t, 0));
-  EXPECT_FALSE(model.ReplaceInputMAC(sw, t, "11:22:33:44:55:66"));
   sw.m_Inputs[0]->m_strMAC = t.MACAddress;
   t.PendingName = "Stage";
   EXPECT_TRUE(model.SetInputStateByDevice(sw, t, 0));
@@ -372,6 +371,62 @@ TEST_F(ScanSwitchersTest, OnlyTheScansSwitcherTakesTheGroupsTheUnitsTold) {
   EXPECT_EQ(Entry(0).m_Inputs[0]->m_nId, 12);
 }
 
+// A unit took a new MAC: the entries that named it by its old one follow (the scan's own
+// switcher's and the configuration's, whatever its spelling), and binding finds the unit again;
+// an NV540 switcher's entry and blank entries stay. Units that share a MAC are told apart by the
+// position binding gave: an entry that still names the other unit stays with it.
+TEST_F(ScanSwitchersTest, TheEntriesThatNamedAUnitFollowTheMACItTook) {
+  Tx("127.0.0.2", "00:1C:91:00:00:02", 1, "Cam 1");
+  Rx("127.0.0.4", "00:1C:91:00:00:09", 1, "Screen 1");
+  Rx("127.0.0.5", "00:1C:91:00:00:09", 1, "Screen 2");  // the same factory MAC
+  Rx("127.0.0.6", "00:1C:91:00:00:06", 1, "Screen 3");
+  model.BuildIPSwitcherFromScan();
+  Entry(1).m_Outputs.push_back(std::make_unique<IODeviceInfo>());
+  Entry(1).m_Outputs[0]->m_strMAC = "00:1C:91:00:00:06";
+  host.switchers.push_back(std::make_unique<CSDevice>(nullptr));
+  CSDevice& site = Entry(2);
+  site.m_nKind = KIND_IP_SWITCHER;
+  model.CreateIPSwitcher(site, QStringLiteral("Site"), 1, 3, 1);
+  site.m_Outputs[0]->m_strMAC = "0:1c:91:0:0:6";
+  site.m_Outputs[1]->m_strMAC = "00:1C:91:00:00:09";
+  model.SyncIPSwitcher(site);
+  site.m_bModified = 0;
+  auto& rx = host.engine.Receivers;
+  ASSERT_EQ(site.m_Outputs[1]->m_nIndex, 1) << "of the units sharing a MAC, binding keeps the last";
+
+  rx[2].MACAddress = "00:1C:91:00:00:66";
+  EXPECT_TRUE(model.FollowUnitMAC(false, 2, "00:1C:91:00:00:06"));
+  EXPECT_EQ(Entry(0).m_Outputs[2]->m_strMAC, "00:1C:91:00:00:66");
+  EXPECT_EQ(site.m_Outputs[0]->m_strMAC, "00:1C:91:00:00:66");
+  EXPECT_EQ(site.m_bModified, 1);
+  EXPECT_EQ(Entry(1).m_Outputs[0]->m_strMAC, "00:1C:91:00:00:06") << "an NV540 switcher names NV540 units";
+  EXPECT_EQ(site.m_Outputs[2]->m_strMAC, "00:00:00:00:00:00");
+  rx[2].BindingState = 0;
+  model.SyncIPSwitcher(site);
+  EXPECT_EQ(site.m_Outputs[0]->m_nIndex, 2);
+  EXPECT_EQ(rx[2].BindingState & 1, 1);
+
+  // Screen 1 took one: the configuration's entry still names Screen 2, which has the old MAC.
+  rx[0].MACAddress = "00:1C:91:00:00:41";
+  EXPECT_TRUE(model.FollowUnitMAC(false, 0, "00:1C:91:00:00:09"));
+  EXPECT_EQ(Entry(0).m_Outputs[0]->m_strMAC, "00:1C:91:00:00:41");
+  EXPECT_EQ(site.m_Outputs[1]->m_strMAC, "00:1C:91:00:00:09");
+  rx[1].MACAddress = "00:1C:91:00:00:51";
+  EXPECT_TRUE(model.FollowUnitMAC(false, 1, "00:1C:91:00:00:09"));
+  EXPECT_EQ(Entry(0).m_Outputs[1]->m_strMAC, "00:1C:91:00:00:51");
+  EXPECT_EQ(site.m_Outputs[1]->m_strMAC, "00:1C:91:00:00:51");
+
+  // A MAC not read before names no entry: the blank ones stay blank.
+  for (const char* unread : {"", "00:00:00:00:00:00"})
+    EXPECT_FALSE(model.FollowUnitMAC(false, 2, QString::fromLatin1(unread))) << unread;
+  EXPECT_EQ(site.m_Outputs[2]->m_strMAC, "00:00:00:00:00:00");
+
+  // A transmitter's input, on the inputs' side only.
+  host.engine.Transmitters[0].MACAddress = "00:1C:91:00:00:22";
+  EXPECT_TRUE(model.FollowUnitMAC(true, 0, "00:1C:91:00:00:02"));
+  EXPECT_EQ(Entry(0).m_Inputs[0]->m_strMAC, "00:1C:91:00:00:22");
+}
+
 TEST_F(ScanSwitchersTest, ThreeReceiversAloneAreDrawnAndNothingFoundIsNot) {
   model.BuildIPSwitcherFromScan();
   EXPECT_EQ(Entry(0).m_Edit.m_strName, "Video Over IP Switcher 0x0");
@@ -593,6 +648,5 @@ TEST_F(BindingTest, AnNV540EntryEditedInItsPanelBindsItsOwnUnit) {
   // The NV6200 panel's update of that record does not touch the NV540 entry.
   t.PendingName = "Stage";
   EXPECT_FALSE(model.SetInputStateByDevice(sw, t, 0));
-  EXPECT_FALSE(model.ReplaceInputMAC(sw, t, "11:22:33:44:55:66"));
   EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:07");
 }

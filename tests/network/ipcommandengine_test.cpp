@@ -547,7 +547,68 @@ TEST(EngineSetChange, OnlyTheUnitsDoneTakesANameMacOrAddress) {
       EXPECT_EQ(t.Gateway, taken ? before.PendingGateway : before.Gateway);
       EXPECT_EQ(t.IPAddress, taken ? before.PendingIPAddress : before.IPAddress);
       EXPECT_EQ(t.ReportedAddress, taken ? before.PendingIPAddress : before.ReportedAddress);
+      // The switchers' entries follow a new MAC the unit took, found by the one it had.
+      EXPECT_EQ(host.macsTaken,
+                taken && f.code == 9 ? QStringList{"TX 0 was 00:1C:91:00:00:01"} : QStringList{});
     }
+  }
+}
+
+// A transmitter's address change the unit did not take: the camera is looked for where it is,
+// not at the address it was asked to take, where a receiver is found since. Its name set next
+// lands on its own record, not on the receiver's (receivers are looked up first).
+TEST(EngineSetChange, AUnitIsNotLookedForAtAnAddressItDidNotTake) {
+  struct Outcome {
+    const char* what;
+    bool reachable;
+    int status;  // the answer's status; -1 none
+  };
+  const Outcome outcomes[] = {
+      {"Failed", true, 1},
+      {"no answer", true, -1},
+      {"not reached", false, -1},
+  };
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.what);
+    FakeIPHost host;
+    FakeIPSockets sockets;
+    CIPCommandEngine engine(&host, &sockets);
+    engine.PrepareRequestHeader(kOwn);
+    IPTransmitterInfo& t = engine.Transmitters[static_cast<size_t>(engine.TransmitterCount++)];
+    t.Name = t.PendingName = "Camera 1";
+    t.IPAddress = t.ReportedAddress = "192.168.1.30";
+    t.PendingIPAddress = "192.168.1.40";
+    const uint32_t camera = Address(192, 168, 1, 30);
+    const auto answer = [&](int code, int status) {
+      const auto p = ReplyPacket(camera, code, {static_cast<uint8_t>(status)});
+      sockets.ring.Store(p.data(), p.size(), camera, 9001, Via::Connection);
+      engine.OnIPCommandData();
+    };
+    const auto sendAll = [&] {
+      for (int i = 0; i < 20 && engine.QueuedCount() > 0; ++i)
+        engine.OnCommandTimer();
+    };
+    sockets.sendSucceeds = o.reachable;
+    ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", 3, "192.168.1.40", "255.255.255.0", "192.168.1.1"));
+    t.IPAddress = t.ReportedAddress = "192.168.1.40";  // as the panel does when it queues it
+    sendAll();
+    if (o.status >= 0)
+      answer(4, o.status);
+    for (int i = 0; i < CIPCommandEngine::kSetReplyWaitTicks; ++i)
+      engine.OnCommandTimer();
+    ASSERT_EQ(t.IPAddress, "192.168.1.30");
+    IPReceiverInfo& r = engine.Receivers[static_cast<size_t>(engine.ReceiverCount++)];
+    r.Name = r.PendingName = "Screen 1";
+    r.IPAddress = r.ReportedAddress = r.PendingIPAddress = "192.168.1.40";
+
+    sockets.sendSucceeds = true;
+    t.PendingName = "Lobby";
+    ASSERT_TRUE(engine.QueueIPCommand("192.168.1.30", 29, "Lobby", {}, {}));
+    sendAll();
+    answer(30, 0);
+    EXPECT_EQ(t.Name, "Lobby");
+    EXPECT_EQ(r.Name, "Screen 1");
+    EXPECT_EQ(r.PendingName, "Screen 1");
   }
 }
 

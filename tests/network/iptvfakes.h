@@ -61,6 +61,9 @@ public:
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
     groupsTaken.push_back({receivers, records});
   }
+  void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
+    macsTaken << QStringLiteral("%1 %2 was %3").arg(transmitter ? "TX" : "RX").arg(record).arg(oldMAC);
+  }
   void RefreshDevicesTree() override { ++treeRefreshes; }
   int EncoderCount() override { return static_cast<int>(encoders.size()); }
   CSDevice* EncoderAt(int i) override { return encoders[static_cast<size_t>(i)]; }
@@ -68,6 +71,7 @@ public:
   CSDevice* DecoderAt(int i) override { return decoders[static_cast<size_t>(i)]; }
 
   QStringList log, lasting;
+  QStringList macsTaken;  // "TX 0 was <old MAC>" per new MAC a unit took
   std::vector<std::pair<int, double>> timers;
   std::vector<int> killed, waits, shownTx, shownRx;
   std::vector<std::pair<int, int>> failures;

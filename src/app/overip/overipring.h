@@ -43,6 +43,8 @@ public:
   virtual void RefreshAllSwitchers() = 0;
   // The scan's own switcher takes the groups the records reported.
   virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) = 0;
+  // The switchers' entries that named the record's unit by its old MAC take its new one.
+  virtual void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) = 0;
 };
 
 // The window's lists of the found NV540 units (the window owns them).
@@ -103,6 +105,9 @@ public:
   void RefreshAllSwitchers() override { m_host.RefreshAllSwitchers(); }
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
     m_host.TakeReportedGroups(receivers, records);
+  }
+  void TakeUnitMAC(bool transmitter, int record, const QString& oldMAC) override {
+    m_host.TakeUnitMAC(transmitter, record, oldMAC);
   }
   // After a registration: the IP Receivers and IP Transmitters panes are rebuilt once when the
   // window's event loop next turns, for every unit registered until then.
