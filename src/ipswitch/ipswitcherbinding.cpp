@@ -584,7 +584,8 @@ bool CIPSwitcher::FollowUnitMAC(bool input, int record, const QString& oldMAC) {
   if (!m_host)
     return false;
   CIPCommandEngine& engine = m_host->IPEngine();
-  const int count = input ? Used(engine.Transmitters, engine.TransmitterCount) : Used(engine.Receivers, engine.ReceiverCount);
+  const int count =
+      input ? Used(engine.Transmitters, engine.TransmitterCount) : Used(engine.Receivers, engine.ReceiverCount);
   const MACNumbers old = MACAddressNumbers(oldMAC);
   if (record < 0 || record >= count || !IsKnownMAC(old))
     return false;
