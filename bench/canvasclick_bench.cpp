@@ -117,24 +117,25 @@ int main(int argc, char** argv) {
   frame.resize(1500, 900);
   frame.show();
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
-  benchwindow::RunLoopUntil([&] { return !frame.SwitcherListUnderway(); }, 10000);
-  if (!frame.LoadSwitcherFile(QStringLiteral("Hall")) || !frame.SwitcherAt(2))
+  CControllerView& ip = *frame.Panes().ControllerView();
+  benchwindow::RunLoopUntil([&] { return !frame.Panes().SwitcherListUnderway(); }, 10000);
+  if (!frame.Panes().LoadSwitcherFile(QStringLiteral("Hall")) || !frame.Panes().SwitcherAt(2))
     return 1;
-  CSDevice* sw = frame.SwitcherAt(2);
+  CSDevice* sw = frame.Panes().SwitcherAt(2);
   ip.RefreshTree(false);
   benchwindow::RunLoopMs(300);
 
   const auto shown = [&] {
     const CDeviceProject* p = frame.View()->GetProject();
-    return !frame.CanvasShowPending() && p && p->GetControllingDevice() == sw && !frame.View()->PanelFitPending();
+    return !frame.Panes().CanvasShowPending() && p && p->GetControllingDevice() == sw &&
+           !frame.View()->PanelFitPending();
   };
   std::vector<double> wall, cpu, until, emptyWall, emptyCpu;
   benchwindow::TurnMeter turns;
   CpuTurnMeter cpuTurns;
   for (int r = 0; r < runs; ++r) {
     // Nothing shown, the panel before taken apart, the loop quiet.
-    frame.ShowDeviceOnCanvas(nullptr, true);
+    frame.Panes().ShowDeviceOnCanvas(nullptr, true);
     frame.View()->SetProject(nullptr);
     benchwindow::RunLoopUntil([&] { return !frame.View()->ReleasePending(); }, 60000);
     benchwindow::RunLoopMs(300);

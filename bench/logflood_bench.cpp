@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   RunLoopMs(2000);  // the window settles
   CStatusLog& log = frame.m_StatusLog;
-  CStatusView* pane = frame.m_pStatusView;
+  CStatusView* pane = frame.Panes().m_pStatusView;
   if (!pane)
     return 1;
   const uint32_t unit = Address(127, 0, 66, 2);

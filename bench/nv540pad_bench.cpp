@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   CMainFrame frame(std::make_unique<LoopbackNetwork>());
   if (!frame.Create())
     return 1;
-  CSDevice* sw = frame.SwitcherAt(1);
+  CSDevice* sw = frame.Panes().SwitcherAt(1);
   sw->m_bLinked = 0;
   sw->m_pLinkedUnit = nullptr;
   sw->m_nInputs = 4;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   for (int k = 0; k < kSide * kSide; ++k)
     wall->m_Cells[size_t(k)].m_nInput = 1 + k % 4;
   sw->m_VideoWalls.push_back(std::move(wall));
-  frame.ShowDeviceOnCanvas(sw, true);
+  frame.Panes().ShowDeviceOnCanvas(sw, true);
   frame.Selection().ShowCanvasPanelNow();
   CDeviceProject* project = frame.View()->GetProject();
   if (!project)

@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
   if (!theApp.InitInstance({QString::fromLocal8Bit(argv[0])}))
     return 1;
   CMainFrame& frame = *theApp.MainFrame();
-  RunLoopUntil([&] { return !frame.SwitcherNameList().isEmpty(); }, 60000);
+  RunLoopUntil([&] { return !frame.Panes().SwitcherNameList().isEmpty(); }, 60000);
   const double startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double startCpuMs = ThreadCpuMs() - cpu0;
-  const int listed = static_cast<int>(frame.SwitcherNameList().size());
+  const int listed = static_cast<int>(frame.Panes().SwitcherNameList().size());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   RunLoopMs(1000);
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < reads; ++i) {
     meter.Start();
     const double c0 = ThreadCpuMs();
-    QTimer::singleShot(0, [&] { frame.ControllerView()->RefreshSwitcherList(); });
+    QTimer::singleShot(0, [&] { frame.Panes().ControllerView()->RefreshSwitcherList(); });
     RunLoopMs(1500);
     readCpu.push_back(ThreadCpuMs() - c0);
     readTurnMs = std::max(readTurnMs, meter.StopMs());

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     turns.Start();
     QTimer::singleShot(0, [&] {
       pressedAtNs = app.clock.nsecsElapsed();
-      frame.OnConnectUsbDevice();
+      frame.Panes().OnConnectUsbDevice();
     });
     benchwindow::RunLoopUntil([&] { return app.paintedAtNs >= 0; }, 10000);
     turn.push_back(turns.StopMs());

@@ -70,13 +70,13 @@ int CFramePanelServices::SelectedIPReceiver() const { return m_frame.IPEngine().
 
 void CFramePanelServices::SelectIPReceiver(int index) {
   if (index >= 0 && index < IPReceiverCount())
-    m_frame.SelectIPReceiver(&m_frame.IPEngine().Receivers[static_cast<size_t>(index)], true, false);
+    m_frame.Selection().SelectIPReceiver(&m_frame.IPEngine().Receivers[static_cast<size_t>(index)], true, false);
 }
 
 IODeviceInfo* CFramePanelServices::SelectedSwitcherOutput() const { return m_frame.Selection().m_pSelectedPort; }
 
 void CFramePanelServices::SelectSwitcherOutput(IODeviceInfo* output, bool force) {
-  m_frame.SelectSwitcherOutput(output, force);
+  m_frame.Selection().SelectSwitcherOutput(output, force);
 }
 
 bool CFramePanelServices::QueueIPCommand(const QString& address, int command, const QString& value1,

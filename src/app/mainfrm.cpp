@@ -7,8 +7,10 @@
 #include "device/csdevice.h"
 #include "ui/dialogwait.h"
 
+#include "app/controllerview.h"
 #include "app/overip/overipview.h"
-#include "app/panedragframe.h"
+#include "app/propertiesview.h"
+#include "app/sprojectview.h"
 #include "app/loadingdialog.h"
 #include "app/messagepane.h"
 #include "app/panewidths.h"
@@ -142,31 +144,17 @@ CMainFrame::CMainFrame(std::unique_ptr<IFrameNetwork> network, QWidget* parent)
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_IP_SWITCHER));
   m_SwitcherDevices.push_back(MakeBuiltInSwitcher(this, KIND_NV540_SWITCHER));
 
-  m_pStatusView = new CStatusView(this);
-  m_pStatusView->SetLogFrame(&m_LogFrame);
-  m_pStatusView->hide();
-  m_pProjectView = new CSProjectView(this);
-  m_pProjectView->hide();
-  m_pControllerView = new CControllerView(this);
-  m_pControllerView->hide();
-  m_pPaneDrag = std::make_unique<CPaneDragFrame>(m_pProjectView, m_pControllerView, [this] { return m_pBars->Zoom(); });
-  m_pPaneDrag->SetWindowHooks([this](QPoint p, Qt::KeyboardModifiers m) { return m_pDesigner->IsOverLibraryView(p, m); },
-                              [this](int mode, bool show) { m_pDesigner->SetEditMode(mode, show); });
-  m_pProjectView->Tree()->m_pMainFrame = m_pPaneDrag.get();
-  m_pControllerView->Tree()->m_pMainFrame = m_pPaneDrag.get();
+  m_pPanesHost = std::make_unique<PanesHostAdapter>(*this);
+  m_pPanes = std::make_unique<CFramePanes>(
+      *m_pPanesHost, *this, m_Panes, m_IPEngine,
+      PaneLists{m_FoundDevices, m_TransmitterDevices, m_ReceiverDevices, m_SwitcherDevices});
   m_pOverIP->CreatePaneViews();
-  m_pPropertiesView = new CPropertiesView(this);
-  m_pPropertiesView->hide();
-  m_pPropertiesView->Host().SetUnsentRecord(&m_UnsentSettings);
-  m_pLibDeviceView = new CLibDeviceView(this);
-  m_pLibDeviceView->hide();
-  m_pLibGroupView = new CLibGroupView(this);
-  m_pLibGroupView->hide();
+  m_pPanes->MakePropertiesAndLibraryViews(m_UnsentSettings);
   m_pInputActivity = new CInputActivityFilter(this, [this] { return m_pProject.get(); });
   m_pInputActivity->SetKeyHook(
       [this](const QKeyEvent& key, bool& activity) { return m_pDesignerKeys->PreTranslateMessage(key, activity); });
 
-  LoadSwitcherList();
+  m_pIPSystem->IPMatrix().LoadSwitcherList();
 }
 
 CMainFrame::~CMainFrame() {
@@ -292,9 +280,7 @@ bool CMainFrame::Create() {
   m_pSettings->ReadDockingSettings();
 
   m_pDocking->ApplyPaneCaptionsAndOptions();
-  // The log keeps every line until the Status pane first shows and takes them all.
-  m_pStatusView->SetMainFrame(this);
-  AttachPaneViews();
+  m_pPanes->AttachPaneViews();
   m_pDocking->LoadControlLayout();
 
   m_pSettings->ReadWindowPlace();
@@ -307,13 +293,13 @@ bool CMainFrame::Create() {
   return true;
 }
 
-// What the docking asks of the window: the pane views are the window's.
+// What the docking asks of the window: the pane views are the panes'.
 class CMainFrame::DockingHostAdapter : public IDockingHost {
 public:
   explicit DockingHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  void AttachPaneView(int paneId) override { m_frame.AttachPaneView(paneId); }
-  void ApplyPaneViewBorder(const themes::PaneBorder& border) override { m_frame.ApplyPaneViewBorder(border); }
-  void SetPanelTheme(int theme) override { m_frame.m_pPropertiesView->SetPanelTheme(theme); }
+  void AttachPaneView(int paneId) override { m_frame.m_pPanes->AttachPaneView(paneId); }
+  void ApplyPaneViewBorder(const themes::PaneBorder& border) override { m_frame.m_pPanes->ApplyPaneViewBorder(border); }
+  void SetPanelTheme(int theme) override { m_frame.m_pPanes->m_pPropertiesView->SetPanelTheme(theme); }
   CRibbonBar* RibbonBar() override { return m_frame.RibbonBar(); }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
   void CancelCanvasTool() override { m_frame.m_pDesigner->CancelCanvasTool(); }
@@ -342,7 +328,7 @@ public:
   explicit DesignerHostAdapter(CMainFrame& frame) : m_frame(frame) {}
   CChildView* CanvasView() override { return m_frame.m_wndView; }
   ICanvasHost* CanvasHost() override { return &m_frame; }
-  CLibDeviceView* LibraryDeviceView() override { return m_frame.m_pLibDeviceView; }
+  CLibDeviceView* LibraryDeviceView() override { return m_frame.m_pPanes->m_pLibDeviceView; }
   CSDevice* CanvasDevice() override { return m_frame.m_pSelection->m_pCanvasDevice; }
   int DetailLogLevel() override { return m_frame.m_bDetailLog; }
   void RunCommand(int id) override { m_frame.SendCommand(id); }
@@ -363,15 +349,15 @@ public:
   ICanvasHost* CanvasHost() override { return &m_frame; }
   bool HasProject() override { return m_frame.m_pProject != nullptr; }
   void OnCanvasSelectionChanged() override {
-    if (m_frame.m_pPropertiesView)
-      m_frame.m_pPropertiesView->Host().OnCanvasSelectionChanged();
+    if (CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView)
+      view->Host().OnCanvasSelectionChanged();
   }
   void SetStandardCursor(Qt::CursorShape shape) override { CDevTools::SetStandardCursor(shape); }
   void OnSnapshot() override { m_frame.m_pViewCommands->OnSnapshot(); }
   void ToggleFirmwareControls() override {
     m_frame.m_bFirmwareControls = m_frame.m_bFirmwareControls <= 0 ? 1 : 0;
     // The shown panel fills again and reads the flag.
-    if (CPropertiesView* view = m_frame.m_pPropertiesView)
+    if (CPropertiesView* view = m_frame.m_pPanes->m_pPropertiesView)
       view->ShowObject(view->Host().CurrentPage(), view->Host().CurrentObject());
   }
   void ToggleDetailLog() override { m_frame.m_bDetailLog = m_frame.m_bDetailLog <= 0 ? 1 : 0; }
@@ -411,8 +397,8 @@ public:
   void SetFitToWindow(int fit, bool apply) override { m_frame.m_pBars->SetFitToWindow(fit, apply); }
   bool HasRibbon() override { return m_frame.RibbonBar() != nullptr; }
   void RedrawDevicesTree() override {
-    if (m_frame.m_pProjectView->ContentWindow())
-      m_frame.m_pProjectView->RefreshTree(false);
+    if (m_frame.m_pPanes->m_pProjectView->ContentWindow())
+      m_frame.m_pPanes->m_pProjectView->RefreshTree(false);
   }
   int ModuleEditDepth() override { return m_frame.m_pDesigner->m_nModuleEditDepth; }
   void CloseModuleEdit() override { m_frame.m_pDesigner->CloseModuleEdit(); }
@@ -462,76 +448,6 @@ void CMainFrame::RegisterCommandMap() {
 
 void CMainFrame::PostCommand(int id) {
   QMetaObject::invokeMethod(this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
-}
-
-void CMainFrame::AttachPaneView(int paneId) {
-  switch (paneId) {
-  case CDockingPaneManager::ID_PANE_IP_SYSTEM:
-    m_Panes.AttachView(paneId, m_pControllerView->EnsureCreated());
-    // Again now that the toolbar's combo exists: it lists the switchers and shows the chosen one.
-    m_pControllerView->SetMainFrame(this);
-    m_pControllerView->UpdateToolbar();
-    break;
-  case CDockingPaneManager::ID_PANE_IP_RECEIVERS:
-    m_Panes.AttachView(paneId, m_pOverIP->ReceiversView()->EnsureCreated());
-    break;
-  case CDockingPaneManager::ID_PANE_IP_TRANSMITTERS:
-    m_Panes.AttachView(paneId, m_pOverIP->TransmittersView()->EnsureCreated());
-    break;
-  case CDockingPaneManager::ID_PANE_STATUS:
-    m_Panes.AttachView(paneId, m_pStatusView->EnsureCreated());
-    m_pStatusView->SetMainFrame(this);
-    m_StatusLog.SetView(m_pStatusView);  // shows every line logged so far
-    break;
-  case CDockingPaneManager::ID_PANE_PROPERTIES:
-    m_Panes.AttachView(paneId, m_pPropertiesView->EnsureCreated());
-    m_pPropertiesView->SetMainFrame(this);
-    break;
-  case CDockingPaneManager::ID_PANE_DEVICES_LIBRARY:
-    m_Panes.AttachView(paneId, m_pLibDeviceView->EnsureCreated());
-    m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
-    break;
-  case CDockingPaneManager::ID_PANE_GROUPS_LIBRARY:
-    m_Panes.AttachView(paneId, m_pLibGroupView->EnsureCreated());
-    m_pLibGroupView->SetMainFrame(this);
-    break;
-  default:
-    break;
-  }
-}
-
-void CMainFrame::ApplyPaneViewBorder(const themes::PaneBorder& border) {
-  // The border is the view's own frame: a view whose content is not made yet (its pane not yet
-  // shown) takes it now and lays its content out inside it when it comes.
-  const auto apply = [&border](CPaneView* view) { themes::ApplyPaneBorder(*view, border); };
-  // Each view knows the window before its content is made: the content's first fill needs it.
-  m_pProjectView->SetMainFrame(this);
-  apply(m_pProjectView);
-  m_pControllerView->SetMainFrame(this);
-  apply(m_pControllerView);
-  apply(m_pOverIP->ReceiversView());
-  apply(m_pOverIP->TransmittersView());
-  m_pStatusView->SetMainFrame(this);
-  apply(m_pStatusView);
-  // The panels take the window's task-panel theme when they are made.
-  m_pPropertiesView->SetMainFrame(this);
-  apply(m_pPropertiesView);
-  m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
-  apply(m_pLibDeviceView);
-  m_pLibGroupView->SetMainFrame(this);
-  apply(m_pLibGroupView);
-}
-
-void CMainFrame::AttachPaneViews() {
-  m_pProjectView->SetMainFrame(this);
-  m_Panes.AttachView(CDockingPaneManager::ID_PANE_DEVICES, m_pProjectView->EnsureCreated());
-  m_pProjectView->SetMainFrame(this);
-  m_pControllerView->SetMainFrame(this);
-  m_pPropertiesView->SetMainFrame(this);
-  // The other panes start hidden: their windows and contents come with their first showing
-  // (OnDockingPaneNotify).
-  m_pLibDeviceView->SetMainFrame(this, m_pPaneDrag.get());
-  m_pLibGroupView->SetMainFrame(this);
 }
 
 void CMainFrame::FormProjectPaths() {
@@ -617,18 +533,12 @@ bool CMainFrame::SaveStatusLog() {
   return m_StatusLog.SaveStatusLog(g_strAppFolder + QString::fromLatin1(CStatusLog::kFileName));
 }
 
-int CMainFrame::ConfirmInitWarning(const QString& text) {
-  CDialogInitWarning dialog;  // no parent, as the window asks it
-  dialog.m_strMessage = text;
-  return dialog.DoModal() == 1 ? 1 : 0;
-}
-
 void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   // No touch may reach a deleted device through the panel it controls.
   if (m_wndView)
     m_wndView->ReleaseProjectOf(device);
-  if (m_pPropertiesView)
-    m_pPropertiesView->Host().ForgetObject(device);
+  if (m_pPanes->m_pPropertiesView)
+    m_pPanes->m_pPropertiesView->Host().ForgetObject(device);
   m_pSendBeforeDrop->ForgetUnit(device);  // a command waiting for its settings waits no more
   // Nor may a selection slot keep it: the Devices pane reads them on its next rebuild, and
   // closing the links reads the selected and canvas devices.
@@ -643,8 +553,8 @@ void CMainFrame::OnDeviceDeleted(CSDevice* device) {
   // And the page that shows one of its inputs and outputs.
   for (const auto* list : {&device->m_Inputs, &device->m_Outputs})
     for (const auto& port : *list)
-      if (m_pPropertiesView)
-        m_pPropertiesView->Host().ForgetObject(port.get());
+      if (m_pPanes->m_pPropertiesView)
+        m_pPanes->m_pPropertiesView->Host().ForgetObject(port.get());
 }
 
 // --- posted messages
@@ -779,7 +689,7 @@ public:
   void PostStatusLine(const QString& line) override { m_frame.PostStatusLine(line); }
   QWidget* DialogParent() override { return &m_frame; }
   CSDevice* CanvasObject() override { return m_frame.m_pSelection->m_pCanvasObject; }
-  int RequestNextPreview(CSDevice& sw) override { return m_frame.IPSwitcher().RequestNextPreview(sw); }
+  int RequestNextPreview(CSDevice& sw) override { return m_frame.m_pIPSystem->IPSwitcher().RequestNextPreview(sw); }
   ESTextureCache& TextureCache() override { return m_frame.m_TextureCache; }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   qxms::IMessagePoster* MessagePoster() override { return &m_frame.m_Poster; }
@@ -803,8 +713,8 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   CloseDeviceLinks();
   // Nothing asked for a later turn runs on a window that has closed.
   m_pSelection->DropCanvasSoon();
-  if (m_pControllerView)
-    m_pControllerView->DropPendingChoice();
+  if (m_pPanes->m_pControllerView)
+    m_pPanes->m_pControllerView->DropPendingChoice();
   m_pSettings->OnDestroy();
   QMainWindow::closeEvent(e);
 }
@@ -839,20 +749,20 @@ private:
 class CMainFrame::SelectionHostAdapter : public ISelectionHost {
 public:
   explicit SelectionHostAdapter(CMainFrame& frame) : m_frame(frame) {}
-  CPropertiesView* PropertiesView() override { return m_frame.m_pPropertiesView; }
+  CPropertiesView* PropertiesView() override { return m_frame.m_pPanes->m_pPropertiesView; }
   void FitPropertiesPane() override { m_frame.m_Panes.FitToContent(CDockingPaneManager::ID_PANE_PROPERTIES); }
   CChildView* CanvasView() override { return m_frame.m_wndView; }
   CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
   void ShowEveryDeviceCategory() override {
-    if (m_frame.m_pProjectView && m_frame.m_pProjectView->ContentWindow())
-      m_frame.m_pProjectView->RefreshTree(false);
+    if (CSProjectView* view = m_frame.m_pPanes->m_pProjectView; view && view->ContentWindow())
+      view->RefreshTree(false);
     m_frame.m_pViewCommands->SetDeviceFilter(kAllDeviceCategories);
   }
   void ClearSelectedElement() override { m_frame.m_pDesigner->m_pSelectedElement = nullptr; }
-  CSDevice* EditedIPSwitcher() override { return m_frame.SwitcherAt(2); }
+  CSDevice* EditedIPSwitcher() override { return m_frame.m_pPanes->SwitcherAt(2); }
   void StopPreview() override { m_frame.StopPreview(); }
   void RefreshProjectView() override { m_frame.RefreshProjectView(); }
-  void RefreshAllDevices(int kind, int index) override { m_frame.RefreshAllDevices(kind, index); }
+  void RefreshAllDevices(int kind, int index) override { m_frame.m_pPanes->RefreshAllDevices(kind, index); }
   QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
   void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
@@ -895,7 +805,7 @@ public:
   void AddTimer(int kind, double seconds) override { m_frame.AddTimer(kind, seconds); }
   void KillTimerByKind(int kind) override { m_frame.KillTimerByKind(kind); }
   void ShowPropertiesPage(int page, void* object) override { m_frame.m_pSelection->ShowPropertiesPage(page, object); }
-  void RefreshAllDevices(int kind, int index) override { m_frame.RefreshAllDevices(kind, index); }
+  void RefreshAllDevices(int kind, int index) override { m_frame.m_pPanes->RefreshAllDevices(kind, index); }
   void RefreshAllSwitchers() override { m_frame.RefreshAllSwitchers(); }
   void TakeReportedGroups(bool receivers, const std::vector<int>& records) override {
     m_frame.TakeReportedGroups(receivers, records);
@@ -940,11 +850,11 @@ void CMainFrame::RescanHostAdapter::BeginRescan() {
 void CMainFrame::RescanHostAdapter::EndRescan() { QApplication::restoreOverrideCursor(); }
 
 void CMainFrame::RescanHostAdapter::OnRescanFound(CSDevice* device) {
-  m_frame.IPSwitcher().BuildNV540SwitcherFromScan(false);
+  m_frame.m_pIPSystem->IPSwitcher().BuildNV540SwitcherFromScan(false);
   m_frame.RefreshAllSwitchers();
   m_frame.SelectDevice(device, false);
   if (m_frame.m_SwitcherDevices.size() >= 2)
-    m_frame.ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
+    m_frame.m_pSelection->ShowDeviceOnCanvas(m_frame.m_SwitcherDevices[1].get(), true);
 }
 
 // --- the network scan and the connect commands (scan/scanconnections.h)
@@ -977,15 +887,15 @@ public:
   const CSDevice* DirectDevice() override { return m_frame.m_DirectDevice.get(); }
   bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
   void ResetIPSwitcherLink() override { m_frame.m_pIPSystem->IPMatrix().ResetIPSwitcherLink(); }
-  bool LoadSwitcherList() override { return m_frame.LoadSwitcherList(); }
+  bool LoadSwitcherList() override { return m_frame.m_pIPSystem->IPMatrix().LoadSwitcherList(); }
   void PumpControllerData() override { m_frame.m_ControllerLink.OnControllerData(); }
-  void RefreshProjectViewSoon() override { m_frame.RefreshProjectViewSoon(); }
+  void RefreshProjectViewSoon() override { m_frame.m_pPanes->RefreshProjectViewSoon(); }
   void RefreshIPSystemTreeSoon() override {
-    if (m_frame.m_pControllerView->ContentWindow())
-      m_frame.m_pControllerView->RefreshTreeSoon();
+    if (m_frame.m_pPanes->m_pControllerView->ContentWindow())
+      m_frame.m_pPanes->m_pControllerView->RefreshTreeSoon();
   }
   void RefreshScanPanes() override {
-    m_frame.m_pControllerView->RefreshSwitcherList();
+    m_frame.m_pPanes->m_pControllerView->RefreshSwitcherList();
     m_frame.m_pOverIP->RefreshOverIPViews();
   }
   // The Devices tree and the tables (sorted anew) are built on later turns, each a turn of its
@@ -993,9 +903,9 @@ public:
   // scan's dialog holds the window's input until then.
   void ScanRegistered() override {
     m_frame.m_pViewCommands->UpdateFilterButtons();
-    m_frame.IPSwitcher().BuildIPSwitcherFromScan();
+    m_frame.m_pIPSystem->IPSwitcher().BuildIPSwitcherFromScan();
     m_frame.RefreshAllSwitchers();
-    m_frame.RefreshProjectViewSoon();
+    m_frame.m_pPanes->RefreshProjectViewSoon();
     m_frame.m_pOverIP->RefreshOverIPViewsSoon();
   }
   void ScanRunningChanged(bool running) override { m_frame.OnScanRunning(running); }
@@ -1057,8 +967,10 @@ public:
   CSDevice* ConfigurationDevice() override { return m_frame.m_pConfigDevice; }
   bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
   IDeviceHost* DeviceOwner() override { return &m_frame; }
-  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_frame.ShowDeviceOnCanvas(device, force); }
-  void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_frame.ShowDeviceOnCanvasSoon(device); }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override {
+    m_frame.m_pSelection->ShowDeviceOnCanvas(device, force);
+  }
+  void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_frame.m_pSelection->ShowDeviceOnCanvasSoon(device); }
   void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
   void SelectIPTransmitter(int index, bool show, bool read) override {
     m_frame.m_pSelection->SelectIPTransmitterAt(index, show, read);
@@ -1066,16 +978,20 @@ public:
   void SelectIPReceiver(int index, bool show, bool read) override {
     m_frame.m_pSelection->SelectIPReceiverAt(index, show, read);
   }
-  void SelectSwitcherInput(IODeviceInfo* entry, bool show) override { m_frame.SelectSwitcherInput(entry, show); }
-  void SelectSwitcherOutput(IODeviceInfo* entry, bool show) override { m_frame.SelectSwitcherOutput(entry, show); }
+  void SelectSwitcherInput(IODeviceInfo* entry, bool show) override {
+    m_frame.m_pSelection->SelectSwitcherInput(entry, show);
+  }
+  void SelectSwitcherOutput(IODeviceInfo* entry, bool show) override {
+    m_frame.m_pSelection->SelectSwitcherOutput(entry, show);
+  }
   IODeviceInfo* SelectedPort() override { return m_frame.m_pSelection->m_pSelectedPort; }
   void DropSelectedPort() override {
     m_frame.m_pSelection->m_pSelectedPort = nullptr;
     m_frame.ClearProperties();
   }
-  CControllerView* IPSystemView() override { return m_frame.m_pControllerView; }
-  void RefreshProjectView() override { m_frame.RefreshProjectView(); }
-  int FillControllerCombo(IComboList* combo) override { return m_frame.FillControllerCombo(combo); }
+  CControllerView* IPSystemView() override { return m_frame.m_pPanes->m_pControllerView; }
+  void RefreshProjectView() override { m_frame.m_pPanes->RefreshProjectView(); }
+  int FillControllerCombo(IComboList* combo) override { return m_frame.m_pPanes->FillControllerCombo(combo); }
   ISwitcherPanelLogic* PanelLogic() override { return m_frame.m_pPanelLogic; }
   QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
   void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
@@ -1087,98 +1003,109 @@ private:
   CMainFrame& m_frame;
 };
 
-// --- the network trees
+void CMainFrame::ClearProperties() { m_pPanes->m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr); }
 
-NetworkTreeSource CMainFrame::TreeSource() {
-  NetworkTreeSource s;
-  s.connectionMode = m_pScan->NetworkScan().m_nConnectionMode;
-  s.subnetPrefix = m_pScan->NetworkScan().m_strSubnetPrefix;
-  s.controllers = &m_FoundDevices;
-  s.encoders = &m_TransmitterDevices;
-  s.decoders = &m_ReceiverDevices;
-  s.switchers = &m_SwitcherDevices;
-  s.direct = m_pDirectDevice;
-  s.transmitters = &m_IPEngine.Transmitters;
-  s.transmitterCount = m_IPEngine.TransmitterCount;
-  s.receivers = &m_IPEngine.Receivers;
-  s.receiverCount = m_IPEngine.ReceiverCount;
-  return s;
-}
+// --- the pane views (panes/framepanes.h)
 
-TreeItemHandle CMainFrame::BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) {
-  return tree ? ::BuildNetworkRoot(*tree, TreeSource(), showAddresses, parent) : nullptr;
-}
-
-TreeItemHandle CMainFrame::BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) {
-  return tree ? ::BuildNetworkTree(*tree, TreeSource(), parent, m_DeviceGroups) : nullptr;
-}
-
-TreeItemHandle CMainFrame::BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent) {
-  return tree ? ::BuildTransmitterList(*tree, TreeSource(), parent) : nullptr;
-}
-
-TreeItemHandle CMainFrame::BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent) {
-  return tree ? ::BuildReceiverList(*tree, TreeSource(), parent) : nullptr;
-}
-
-int CMainFrame::FillControllerCombo(IComboList* combo) { return combo ? ::FillControllerCombo(*combo, TreeSource()) : 0; }
-
-// --- the Devices and IP System panes' side
-
-CSDevice* CMainFrame::SwitcherAt(int index) const {
-  return index >= 0 && index < SwitcherCount() ? m_SwitcherDevices[static_cast<size_t>(index)].get() : nullptr;
-}
-
-TreeItemHandle CMainFrame::DeviceGroupItem(int group) const {
-  return group >= 0 && group < nettree::kGroups ? m_DeviceGroups[static_cast<size_t>(group)] : nullptr;
-}
-
-bool CMainFrame::IsTreeObjectAlive(int image, const void* data) const {
-  if (!data)
-    return false;
-  const auto inRecords = [data](const auto& records, int count) {
-    for (int i = 0; i < count && i < static_cast<int>(records.size()); ++i)
-      if (&records[static_cast<size_t>(i)] == data)
-        return true;
-    return false;
-  };
-  switch (image) {
-  case CSProjectView::kKindTransmitter: return inRecords(m_IPEngine.Transmitters, m_IPEngine.TransmitterCount);
-  case CSProjectView::kKindReceiver: return inRecords(m_IPEngine.Receivers, m_IPEngine.ReceiverCount);
-  case CSProjectView::kKindInput:
-  case CSProjectView::kKindOutput:
-  case CSProjectView::kKindWall:
-    for (const auto& sw : m_SwitcherDevices) {
-      for (const auto* list : {&sw->m_Inputs, &sw->m_Outputs})
-        for (const auto& port : *list)
-          if (port.get() == data)
-            return true;
-      for (const auto& wall : sw->m_VideoWalls)
-        if (wall.get() == data)
-          return true;
-    }
-    return false;
-  default: return IsDeviceAlive(static_cast<const CSDevice*>(data));
+// What the panes ask of the window: the selection, the IP system, the scan, the view commands,
+// the designer and the log are the window's other parts.
+class CMainFrame::PanesHostAdapter : public IFramePanesHost {
+public:
+  explicit PanesHostAdapter(CMainFrame& frame) : m_frame(frame) {}
+  CLogFrame* LogFrame() override { return &m_frame.m_LogFrame; }
+  int CanvasZoom() override { return m_frame.m_pBars->Zoom(); }
+  bool IsOverLibraryView(QPoint screen, Qt::KeyboardModifiers modifiers) override {
+    return m_frame.m_pDesigner->IsOverLibraryView(screen, modifiers);
   }
-}
+  void SetEditMode(int mode, bool showProperties) override { m_frame.m_pDesigner->SetEditMode(mode, showProperties); }
+  IStatusCommands* StatusCommands() override { return &m_frame; }
+  void ShowLogIn(CStatusView* view) override { m_frame.m_StatusLog.SetView(view); }
+  CPaneView* ReceiversView() override { return m_frame.m_pOverIP->ReceiversView(); }
+  CPaneView* TransmittersView() override { return m_frame.m_pOverIP->TransmittersView(); }
 
-// A lost unit that is selected again: the IP switchers bound to the found units once more.
-void CMainFrame::RefreshAllDevices(int, int) {
-  for (const auto& sw : m_SwitcherDevices)
-    if (sw)
-      IPSwitcher().SyncIPSwitcher(*sw);
-  RefreshProjectView();
-  if (m_pControllerView)
-    m_pControllerView->RefreshTree(true);
-  InvalidateCanvas();
-}
+  CSDevice* DirectDevice() override { return m_frame.m_pDirectDevice; }
+  bool IsDeviceAlive(const CSDevice* device) override { return m_frame.IsDeviceAlive(device); }
+  int ConnectionMode() override { return m_frame.m_pScan->NetworkScan().m_nConnectionMode; }
+  QString SubnetPrefix() override { return m_frame.m_pScan->NetworkScan().m_strSubnetPrefix; }
+  void OnNetworkScan() override { m_frame.m_pScan->OnNetworkScan(); }
+  void OnAddToScan() override { m_frame.m_pScan->OnAddToScan(); }
+  void OnConnectLanDevice() override { m_frame.m_pScan->OnConnectLanDevice(); }
+  void OnConnectUsbDevice() override { m_frame.m_pScan->OnConnectUsbDevice(); }
+  // Asks the unit at the address for its status over the controller link; an NV540 encoder
+  // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
+  bool RescanSelectedDevice(const QString& address) override { return m_frame.m_Rescan.Start(address); }
 
-void CMainFrame::RefreshProjectView() {
-  if (m_pProjectView && m_pProjectView->ContentWindow())
-    m_pProjectView->RefreshTree(true);
-}
+  CSDevice* CanvasObject() override { return Selection().m_pCanvasObject; }
+  CSDevice* SelectedDevice() override { return Selection().m_pSelectedDevice; }
+  CSDevice* CanvasDevice() override { return Selection().m_pCanvasDevice; }
+  IODeviceInfo* SelectedPort() override { return Selection().m_pSelectedPort; }
+  IPTransmitterInfo* SelectedTransmitter() override { return Selection().SelectedTransmitter(); }
+  IPReceiverInfo* SelectedReceiver() override { return Selection().SelectedReceiver(); }
+  int SelectedTransmitterIndex() override { return Selection().SelectedTransmitterIndex(); }
+  int SelectedReceiverIndex() override { return Selection().SelectedReceiverIndex(); }
+  void SelectDevice(CSDevice* device, bool showAgain) override { m_frame.SelectDevice(device, showAgain); }
+  void SelectCanvasDevice(CSDevice* device, bool showAgain) override { m_frame.SelectCanvasDevice(device, showAgain); }
+  void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override {
+    Selection().SelectIPTransmitter(record, show, read);
+  }
+  void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override {
+    Selection().SelectIPReceiver(record, show, read);
+  }
+  void SelectSwitcherInput(IODeviceInfo* port, bool show) override { Selection().SelectSwitcherInput(port, show); }
+  void SelectSwitcherOutput(IODeviceInfo* port, bool show) override { Selection().SelectSwitcherOutput(port, show); }
+  void ClearSelections() override { Selection().ClearSelections(); }
+  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { Selection().ShowDeviceOnCanvas(device, force); }
+  void ShowDeviceOnCanvasSoon(CSDevice* device) override { Selection().ShowDeviceOnCanvasSoon(device); }
+  bool CanvasShowPending() override { return Selection().CanvasShowPending(); }
+  void ShowDevicePropertiesIfSelected(CSDevice* device) override { m_frame.ShowDevicePropertiesIfSelected(device); }
+  void RefreshCanvasAudioPage() override { Selection().RefreshCanvasAudioPage(); }
+  void TakeTypedField() override { m_frame.TakeTypedField(); }
 
-void CMainFrame::RefreshProjectViewSoon() {
-  if (m_pProjectView && m_pProjectView->ContentWindow())
-    m_pProjectView->RefreshTreeSoon();
-}
+  CIPSwitcher& IPSwitcher() override { return m_frame.m_pIPSystem->IPSwitcher(); }
+  const QStringList& SwitcherNames() override { return m_frame.m_pIPSystem->SwitcherNames(); }
+  bool LoadSwitcherList() override { return m_frame.m_pIPSystem->IPMatrix().LoadSwitcherList(); }
+  bool SwitcherListUnderway() override { return m_frame.m_pIPSystem->IPMatrix().SwitcherListUnderway(); }
+  int UnlistedSwitcherCount() override { return m_frame.m_pIPSystem->IPMatrix().UnlistedSwitcherCount(); }
+  bool ConfirmSaveSwitcher() override { return m_frame.ConfirmSaveSwitcher(); }
+  bool LoadSwitcherFile(const QString& name) override { return m_frame.m_pIPSystem->LoadSwitcherFile(name); }
+  bool ReadSwitcherFile(const QString& name, SwitcherFileRead& read) override {
+    return m_frame.m_pIPSystem->ReadSwitcherFile(name, read);
+  }
+  void TakeSwitcherFile(const SwitcherFileRead& read) override { m_frame.m_pIPSystem->TakeSwitcherFile(read); }
+  std::unique_ptr<VideoWallInfo> AddVideoWall(int firstOutput) override {
+    return m_frame.m_pIPSystem->IPMatrix().AddVideoWall(firstOutput);
+  }
+  bool IsIPSwitcherLinked() override { return m_frame.m_pIPSystem->IPMatrix().IsIPSwitcherLinked(); }
+  int TransmitterCount() override { return m_frame.m_pIPSystem->TransmitterCount(); }
+  int ReceiverCount() override { return m_frame.m_pIPSystem->ReceiverCount(); }
+  IPTransmitterInfo* TransmitterAt(int index) override { return m_frame.m_pIPSystem->TransmitterAt(index); }
+  IPReceiverInfo* ReceiverAt(int index) override { return m_frame.m_pIPSystem->ReceiverAt(index); }
+  void RefreshIPSystemTree() override { m_frame.m_pIPSystem->RefreshIPSystemTree(); }
+  void ShowEndpointName(IODeviceInfo* record, bool input) override {
+    m_frame.m_pIPSystem->ShowEndpointName(record, input);
+  }
+  QString SwitcherEntryUnitText(const IODeviceInfo* entry, bool input) override {
+    return m_frame.m_pIPSystem->SwitcherEntryUnitText(entry, input);
+  }
+
+  int DevicesViewMode() override { return m_frame.m_pViewCommands->DevicesViewMode(); }
+  void ShowDevicesAsTree() override { m_frame.m_pViewCommands->ShowDevicesAsTree(); }
+  void ShowDevicesAsIcons() override { m_frame.m_pViewCommands->ShowDevicesAsIcons(); }
+  int RibbonContext() override { return m_frame.m_pViewCommands->RibbonContext(); }
+  void SetInPlaceEdit(bool on) override { m_frame.m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
+  CSProject* ControlProject() override { return m_frame.m_pProject.get(); }
+  bool IsCommandBuilt(int id) override { return m_frame.m_Router.ClassOf(id) == CommandClass::Acts; }
+  void RunCommand(int id) override { m_frame.SendCommand(id); }
+  // The task-panel theme of the docking manager's current theme.
+  int TaskPanelTheme() override { return m_frame.m_pDocking->TaskPanelTheme(); }
+  bool FirmwareControls() override { return m_frame.m_bFirmwareControls > 0; }
+  void InvalidateCanvas() override { m_frame.InvalidateCanvas(); }
+
+  void AddStatusLine(const QString& text) override { m_frame.AddStatusLine(text); }
+  void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
+  bool SaveStatusLog() override { return m_frame.SaveStatusLog(); }
+
+private:
+  CSelectionRouting& Selection() { return *m_frame.m_pSelection; }
+  CMainFrame& m_frame;
+};

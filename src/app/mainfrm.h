@@ -5,7 +5,6 @@
 // call it by name.
 #pragma once
 
-#include "app/controllerview.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/designer/designer.h"
 #include "app/devtools/devtools.h"
@@ -18,15 +17,11 @@
 #include "app/ipsystem/ipsystemcommands.h"
 #include "app/keys/designerkeys.h"
 #include "app/settings/framesettings.h"
-#include "app/libdeviceview.h"
-#include "app/libgroupview.h"
 #include "app/logframe.h"
 #include "app/netidentity.h"
 #include "app/overip/overipring.h"
-#include "app/paneframe.h"
-#include "app/sprojectview.h"
+#include "app/panes/framepanes.h"
 #include "app/projecttransfer.h"
-#include "app/propertiesview.h"
 #include "app/ribbon/framebars.h"
 #include "app/scan/scanconnections.h"
 #include "app/selection/selectionrouting.h"
@@ -45,7 +40,6 @@
 #include "network/udpserver.h"
 #include "network/mastercontrollerlink.h"
 #include "network/socketserver.h"
-#include "panels/propertiesframe.h"
 #include "panels/unsentsettings.h"
 #include "platform/message.h"
 #include "platform/turnwait.h"
@@ -83,7 +77,6 @@ class QMenuBar;
 class QStatusBar;
 class QKeyEvent;
 class QShortcut;
-class CPaneDragFrame;
 
 class CSendBeforeDrop;
 class CMainFrame : public QMainWindow,
@@ -91,9 +84,7 @@ class CMainFrame : public QMainWindow,
                    public IControllerLinkHost,
                    public IStatusCommands,
                    public ISProjectOwner,
-                   public ICanvasHost,
-                   public IPropertiesFrame,
-                   public IPaneFrame {
+                   public ICanvasHost {
   Q_OBJECT
 public:
   static constexpr int kWidth = 1400;
@@ -175,7 +166,6 @@ public:
   // The canvas always emulates; a test clears m_bCanvasOwner to reach the designer paths.
   bool IsCanvasOwner() const override { return m_bCanvasOwner; }
   bool m_bCanvasOwner = true;
-  CSDevice* GetCanvasObject() const override { return m_pSelection->m_pCanvasObject; }
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
   static QString GetTagValue(const QString& text, const QString& tag);
@@ -188,16 +178,12 @@ public:
   void SelectCanvasDevice(CSDevice* device, bool showAgain) override {
     m_pSelection->SelectCanvasDevice(device, showAgain);
   }
-  void RefreshProjectView() override;
-  // The Devices tree empty at once and built again on a later turn: its items point at what
-  // is about to be deleted.
-  void RefreshProjectViewSoon();
+  void RefreshProjectView() override { m_pPanes->RefreshProjectView(); }
   void RefreshIPSwitcher() override { m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
   void InvalidateCanvas() override;
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
   IIPSwitcherService* IPSwitcherService() override { return &m_pIPSystem->IPSwitcher(); }
-  CIPSwitcher& IPSwitcher() override { return m_pIPSystem->IPSwitcher(); }
   // True while one of the window's lists or slots holds the device.
   bool IsDeviceAlive(const CSDevice* device) const;
   IControllerTcpLink* ControllerTcpLink() override { return &m_ControllerTcp; }
@@ -281,16 +267,6 @@ public:
   void LogButtonPressed(const QString& name) override { m_pDesigner->LogButtonPressed(name); }
   ESTextureCache* ImageStore() override { return &m_TextureCache; }
 
-  // --- the network trees (the panes empty their tree first) and the controller choice
-  TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) override;
-  TreeItemHandle BuildNetworkTree(IDeviceTree* tree, TreeItemHandle parent) override;
-  virtual TreeItemHandle BuildTransmitterList(IDeviceTree* tree, TreeItemHandle parent);
-  virtual TreeItemHandle BuildReceiverList(IDeviceTree* tree, TreeItemHandle parent);
-  int FillControllerCombo(IComboList* combo);
-  NetworkTreeSource TreeSource();
-  // The Devices tree's group handles: the two switcher items, Controllers, Switchers, Processors.
-  std::array<TreeItemHandle, nettree::kGroups> m_DeviceGroups{};
-
   // --- selection and Properties routing (selection/selectionrouting.h): one selection for the
   //     whole program decides what Properties shows and which device link is open, and brings
   //     a device's panel onto the canvas; the window forwards what its interfaces are asked
@@ -298,13 +274,8 @@ public:
   class SelectionHostAdapter;
   std::unique_ptr<SelectionHostAdapter> m_pSelectionHost;
   std::unique_ptr<CSelectionRouting> m_pSelection;
-  void SelectSwitcherInput(IODeviceInfo* port, bool show) override { m_pSelection->SelectSwitcherInput(port, show); }
-  void SelectSwitcherOutput(IODeviceInfo* port, bool show) override { m_pSelection->SelectSwitcherOutput(port, show); }
-  void ClearSelections() override { m_pSelection->ClearSelections(); }
-  // Binds the IP switchers to the found units again and refreshes the trees and the canvas;
-  // both arguments are informative only.
-  void RefreshAllDevices(int kind = 0, int index = 0) override;
-  void RefreshCanvasAudioPage() override { m_pSelection->RefreshCanvasAudioPage(); }
+  // The field being typed in the Properties pane is judged whole, the focus left where it is.
+  void TakeTypedField() override { m_pSelection->TakeTypedField(); }
   void OnProjectNodeChanged(void*) {}
   // --- what the canvas's live panel asks of the window
   bool HasWindow() const override { return m_bFrameReady != 0; }
@@ -325,94 +296,24 @@ public:
   class IPSystemHostAdapter;
   std::unique_ptr<IPSystemHostAdapter> m_pIPSystemHost;
   std::unique_ptr<CIPSystemCommands> m_pIPSystem;
-  bool LoadSwitcherList() override { return m_pIPSystem->IPMatrix().LoadSwitcherList(); }
-  bool SwitcherListUnderway() const override { return m_pIPSystem->IPMatrix().SwitcherListUnderway(); }
-  int UnlistedSwitcherCount() const override { return m_pIPSystem->IPMatrix().UnlistedSwitcherCount(); }
-  bool LoadSwitcherFile(const QString& listed) override { return m_pIPSystem->LoadSwitcherFile(listed); }
-  bool ReadSwitcherFile(const QString& listed, SwitcherFileRead& read) override {
-    return m_pIPSystem->ReadSwitcherFile(listed, read);
-  }
-  void TakeSwitcherFile(const SwitcherFileRead& read) override { m_pIPSystem->TakeSwitcherFile(read); }
-  std::unique_ptr<VideoWallInfo> AddVideoWall(int first) override { return m_pIPSystem->IPMatrix().AddVideoWall(first); }
-  bool IsIPSwitcherLinked() const override { return m_pIPSystem->IPMatrix().IsIPSwitcherLinked(); }
 
-  // --- the scan switchers (entries 0 and 1 of the IP switcher list)
-  // The device drawn on the canvas, its panel on the turns after (CSelectionRouting).
-  void ShowDeviceOnCanvas(CSDevice* device, bool force) override { m_pSelection->ShowDeviceOnCanvas(device, force); }
-  void ShowDeviceOnCanvasSoon(CSDevice* device) override { m_pSelection->ShowDeviceOnCanvasSoon(device); }
-  bool CanvasShowPending() const override { return m_pSelection->CanvasShowPending(); }
-  // Asks the unit at the address for its status over the controller link; an NV540 encoder
-  // or decoder that answers is listed. false when refused (a rescan runs) or the link failed.
-  bool RescanSelectedDevice(const QString& address) override { return m_Rescan.Start(address); }
-
-  // --- what the Devices and IP System panes read and call (paneframe.h)
-  int SwitcherCount() const override { return static_cast<int>(m_SwitcherDevices.size()); }
-  CSDevice* SwitcherAt(int index) const override;
-  TreeItemHandle DeviceGroupItem(int group) const override;
-  bool IsTreeObjectAlive(int image, const void* data) const override;
-  int DevicesViewMode() const override { return m_pViewCommands->DevicesViewMode(); }
-  int ConnectionMode() const override { return m_pScan->NetworkScan().m_nConnectionMode; }
-  CSDevice* GetSelectedDevice() const override { return m_pSelection->m_pSelectedDevice; }
-  CSDevice* CanvasSelectedDevice() const override { return m_pSelection->m_pCanvasDevice; }
-  IPTransmitterInfo* SelectedTransmitter() const override { return m_pSelection->SelectedTransmitter(); }
-  IPReceiverInfo* SelectedReceiver() const override { return m_pSelection->SelectedReceiver(); }
-  void ShowDevicesAsTree() override { m_pViewCommands->ShowDevicesAsTree(); }
-  void ShowDevicesAsIcons() override { m_pViewCommands->ShowDevicesAsIcons(); }
-  void SelectIPTransmitter(IPTransmitterInfo* record, bool show, bool read) override {
-    m_pSelection->SelectIPTransmitter(record, show, read);
-  }
-  void SelectIPReceiver(IPReceiverInfo* record, bool show, bool read) override {
-    m_pSelection->SelectIPReceiver(record, show, read);
-  }
-  CSProjectView* ProjectView() const { return m_pProjectView; }
-  int RibbonContext() const override { return m_pViewCommands->RibbonContext(); }
-  CSProject* ControlProject() const override { return m_pProject.get(); }
-  void SetInPlaceEdit(bool on) override { m_pDesigner->m_bInPlaceEdit = on ? 1 : 0; }
-  // --- the IP System pane's side (the IP system's)
-  CControllerView* ControllerView() const { return m_pControllerView; }
-  const QStringList& SwitcherNameList() const override { return m_pIPSystem->SwitcherNames(); }
-  int TransmitterCount() const override { return m_pIPSystem->TransmitterCount(); }
-  int ReceiverCount() const override { return m_pIPSystem->ReceiverCount(); }
-  IPTransmitterInfo* TransmitterAt(int index) const override { return m_pIPSystem->TransmitterAt(index); }
-  IPReceiverInfo* ReceiverAt(int index) const override { return m_pIPSystem->ReceiverAt(index); }
-  int SelectedTransmitterIndex() const override { return m_pSelection->SelectedTransmitterIndex(); }
-  int SelectedReceiverIndex() const override { return m_pSelection->SelectedReceiverIndex(); }
-  IODeviceInfo* SelectedPort() const override { return m_pSelection->m_pSelectedPort; }
-  bool IsCommandBuilt(int id) const override { return m_Router.ClassOf(id) == CommandClass::Acts; }
-  void RunCommand(int id) override { SendCommand(id); }
-  // The field being typed in the Properties pane is judged whole, the focus left where it is.
-  void TakeTypedField() override { m_pSelection->TakeTypedField(); }
-  // --- what the property panels ask of the window
-  void SetPropertiesToggle(int index, int state) override { m_pPropertiesView->SetToggleState(index, state); }
-  // The task-panel theme of the docking manager's current theme.
-  int GetTaskPanelTheme() override { return m_pDocking->TaskPanelTheme(); }
-  int GetVideoFirmwareFlag() override { return m_bFirmwareControls > 0 ? 1 : 0; }
-  int ConfirmInitWarning(const QString& text) override;
-  CSDevice* EditedIPSwitcher() override { return SwitcherAt(2); }
-  void RebuildIPInputs(CSDevice& sw, IODeviceInfo* entry) override { IPSwitcher().RebuildIPInputs(sw, entry); }
-  void RebuildIPOutputs(CSDevice& sw, IODeviceInfo* entry) override { IPSwitcher().RebuildIPOutputs(sw, entry); }
-  void RefreshIPSystemTree() override { m_pIPSystem->RefreshIPSystemTree(); }
-  void ShowEndpointName(IODeviceInfo* record, bool input) override { m_pIPSystem->ShowEndpointName(record, input); }
-  QString SwitcherEntryUnitText(const IODeviceInfo* entry, bool input) override {
-    return m_pIPSystem->SwitcherEntryUnitText(entry, input);
-  }
-  CIPCommandEngine* IPCommandEngine() override { return &m_IPEngine; }
-  CIPSwitcher* IPSwitcherModel() override { return &IPSwitcher(); }
+  // --- the pane views, the network trees and the controller choice (panes/framepanes.h): the
+  //     panes' and the Properties panels' frame
+  CFramePanes& Panes() { return *m_pPanes; }
+  class PanesHostAdapter;
+  std::unique_ptr<PanesHostAdapter> m_pPanesHost;
 
   // --- the network scan and the connect commands 492 to 496 (scan/scanconnections.h); the
   //     selection slots and the direct device they close and make are the window's
   CScanConnections& Scan() { return *m_pScan; }
-  void OnNetworkScan() override { m_pScan->OnNetworkScan(); }
-  void OnAddToScan() override { m_pScan->OnAddToScan(); }
-  void OnConnectLanDevice() override { m_pScan->OnConnectLanDevice(); }
-  void OnConnectUsbDevice() override { m_pScan->OnConnectUsbDevice(); }
   CSendBeforeDrop& SendBeforeDrop() { return *m_pSendBeforeDrop; }
-  bool ConfirmSaveSwitcher() override { return m_pIPSystem->IPMatrix().ConfirmSaveSwitcher(); }
+  // The edited switcher's save question, asked by the scan, the close and the panes.
+  virtual bool ConfirmSaveSwitcher() { return m_pIPSystem->IPMatrix().ConfirmSaveSwitcher(); }
   // Closes the direct device (deleted), the canvas and selected devices' links and empties the
   // selection; `keepConfiguration` for command 493, `allSlots` false for 494-496.
   void CloseScanLinks(bool keepConfiguration, bool allSlots);
   CSocketServer& CommandSockets() { return m_CommandSockets; }
-  void ClearProperties() { m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr); }
+  void ClearProperties();
   // Commands 494 to 496: a new direct-connection device looks for the device on the USB ports.
   void StartDirectConnection();
   // A scan began or ended: while it runs the canvas makes the scan switcher's panel memory
@@ -473,13 +374,7 @@ public:
   // One frame for the Status pane and the message pane: both show a frame's lines in one paint.
   CLogFrame m_LogFrame;
   CMessagePane* m_pMessagePane = nullptr;  // a child of the status bar
-  CStatusView* m_pStatusView = nullptr;  // a child of the Status pane once attached
-  CSProjectView* m_pProjectView = nullptr;     // pane 130
-  CControllerView* m_pControllerView = nullptr;  // pane 131
-  std::unique_ptr<CPaneDragFrame> m_pPaneDrag;  // the trees and the library lists while dragging
-  CPropertiesView* m_pPropertiesView = nullptr;  // pane 135
-  CLibDeviceView* m_pLibDeviceView = nullptr;    // pane 136
-  CLibGroupView* m_pLibGroupView = nullptr;      // pane 137
+  std::unique_ptr<CFramePanes> m_pPanes;   // the pane views
   // The user's input stamps the project's idle clock.
   CInputActivityFilter* m_pInputActivity = nullptr;
   CDockingPaneManager m_Panes;
@@ -590,11 +485,6 @@ private:
   // What firmware delivery asks of the window.
   class FirmwareDeliveryHostAdapter;
 
-  void AttachPaneViews();
-  // A pane about to show first: its view made, attached and told the window.
-  void AttachPaneView(int paneId);
-  // Every pane view knows the window and takes `border` as its frame.
-  void ApplyPaneViewBorder(const themes::PaneBorder& border);
   // The main window's command map: the view commands' rows first, then each part's ids.
   void RegisterCommandMap();
   CCommandMap m_CanvasCommands;

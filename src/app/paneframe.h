@@ -1,6 +1,6 @@
 // What the pane views (Devices, IP System, the libraries) need of the main window: its lists,
-// its selections, its tree builders and its operations. The main window implements it; tests
-// give a fake.
+// its selections, its tree builders and its operations. The window's panes (CFramePanes)
+// implement it; tests give a fake.
 #pragma once
 
 #include "device/devicetree.h"

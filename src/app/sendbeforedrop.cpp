@@ -58,7 +58,7 @@ protected:
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
       // The box's own buttons are not a setting.
-      if (!m_owner.m_bAsking && m_owner.m_frame.m_pPropertiesView)
+      if (!m_owner.m_bAsking && m_owner.m_frame.Panes().m_pPropertiesView)
         if (const void* shown = m_owner.Host().CurrentObject())
           m_owner.m_Touched.insert(shown);
       break;
@@ -98,7 +98,7 @@ CSendBeforeDrop::CSendBeforeDrop(CMainFrame& frame) : m_frame(frame) {
   });
 }
 
-CDialogProperties& CSendBeforeDrop::Host() const { return m_frame.m_pPropertiesView->Host(); }
+CDialogProperties& CSendBeforeDrop::Host() const { return m_frame.Panes().m_pPropertiesView->Host(); }
 
 QString CSendBeforeDrop::UnitName(int kind, const void* object) {
   if (kind == H::PAGE_DEVICE) {
@@ -139,7 +139,7 @@ bool CSendBeforeDrop::AskBeforeDrop(std::function<void()> again, const Drops& dr
     m_frame.AddStatusLineTimed(QStringLiteral("Device settings: waiting for %1 to take them.\r\n").arg(NameList(waiting)));
     return false;
   }
-  if (!m_frame.m_pPropertiesView)
+  if (!m_frame.Panes().m_pPropertiesView)
     return true;
   // A text still being typed is whole: the question then knows of it.
   m_frame.TakeTypedField();
@@ -250,7 +250,7 @@ void CSendBeforeDrop::StepDevice(Send& send) {
       }
       return;
     }
-    if (m_frame.GetSelectedDevice() != device && m_frame.CanvasDevice() != device)
+    if (m_frame.Selection().m_pSelectedDevice != device && m_frame.CanvasDevice() != device)
       m_frame.SelectDevice(device, false);
   }
   CControllerLink* link = device->m_pController.get();
@@ -352,7 +352,7 @@ void CSendBeforeDrop::Finish() {
       failed.push_back(&send);
     }
   // The pane shows what the units have now.
-  if (CDialogProperties* host = m_frame.m_pPropertiesView ? &Host() : nullptr)
+  if (CDialogProperties* host = m_frame.Panes().m_pPropertiesView ? &Host() : nullptr)
     if (host->CurrentObject())
       host->ShowProperties(host->CurrentPage(), host->CurrentObject());
   if (failed.empty()) {

@@ -1,5 +1,5 @@
 // What the Properties host and its panels ask of the main window, which lies above them. The
-// main window implements it; tests pass a recording fake.
+// window's panes (CFramePanes) implement it; tests pass a recording fake.
 #pragma once
 
 #include <QString>

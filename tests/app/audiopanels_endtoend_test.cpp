@@ -289,7 +289,7 @@ TEST_F(AudioPanelEndToEnd, Vel6x6RPanelDrawnFromItsModel) {
   ASSERT_NE(routed, nullptr);
   EXPECT_EQ(routed->GetProperty("value"), "6");
   Shoot("vel6x6r_switcher");
-  frame->View()->LoadSwitcherTemplate(frame->SwitcherAt(0));  // the canvas lets go of the matrix
+  frame->View()->LoadSwitcherTemplate(frame->Panes().SwitcherAt(0));  // the canvas lets go of the matrix
 }
 
 }  // namespace

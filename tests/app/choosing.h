@@ -59,7 +59,7 @@ inline void ChooseConfiguration(CControllerView& ip, const QString& name) {
 // events. No timer runs in between, so the turn never ends and each step waits its most.
 template <typename Frame>  // the main window
 void ShowScanPanel(Frame& frame) {
-  for (int turn = 0; turn < 16 && frame.CanvasShowPending(); ++turn) {
+  for (int turn = 0; turn < 16 && frame.Panes().CanvasShowPending(); ++turn) {
     qxms::FileWorkPool().waitForDone();
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);

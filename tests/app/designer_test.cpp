@@ -355,14 +355,14 @@ TEST_F(DesignerTest, TheToolWithoutArrangementClearsTheMarks) {
 // The library lists reach the window: a press chooses its edit mode, and a drag ends over the
 // library view only while that view is shown.
 TEST_F(DesignerTest, LibraryListsReachTheWindowsEditModeAndLibraryView) {
-  frame.m_pLibDeviceView->EnsureCreated();
-  CDragDropListCtrl* list = frame.m_pLibDeviceView->List(0);
+  frame.Panes().m_pLibDeviceView->EnsureCreated();
+  CDragDropListCtrl* list = frame.Panes().m_pLibDeviceView->List(0);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->m_pMainFrame, nullptr);
   list->m_pMainFrame->SetEditMode(CDesigner::kEditModeElement, false);
   EXPECT_EQ(frame.Designer().m_nEditMode, CDesigner::kEditModeElement);
-  frame.m_pLibDeviceView->hide();
-  EXPECT_FALSE(list->m_pMainFrame->IsOverLibraryView(frame.m_pLibDeviceView->mapToGlobal(QPoint(5, 5)), {}));
+  frame.Panes().m_pLibDeviceView->hide();
+  EXPECT_FALSE(list->m_pMainFrame->IsOverLibraryView(frame.Panes().m_pLibDeviceView->mapToGlobal(QPoint(5, 5)), {}));
 }
 
 // --- developer file utilities

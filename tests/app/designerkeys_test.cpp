@@ -2,6 +2,7 @@
 // takes and what it passes on, the arrow keys' tool stepping and nudge, the F keys, the global
 // switches, the keys a text input keeps, and the idle clock.
 #include "app/mainfrm.h"
+#include "app/propertiesview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
@@ -229,7 +230,7 @@ TEST_F(DesignerKeys, FirmwareControlsKeyFillsTheShownPanelAgain) {
   decoder.m_nKind = KIND_NV540DEC;
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
   frame.Selection().ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &decoder);
-  auto* panel = dynamic_cast<CTaskNV540Properties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  auto* panel = dynamic_cast<CTaskNV540Properties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   const auto enabled = [&] {
     return panel->VideoFileButtons()->GetDlgItem(CFileTaskPanelDlg::IDC_UPDATE_FIRMWARE)->isEnabled() &&
@@ -240,7 +241,7 @@ TEST_F(DesignerKeys, FirmwareControlsKeyFillsTheShownPanelAgain) {
   for (const int expected : {1, 0}) {
     EXPECT_FALSE(Press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_EQ(frame.m_bFirmwareControls, expected);
-    EXPECT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
+    EXPECT_EQ(frame.Panes().m_pPropertiesView->Host().ShownPanel(), panel);
     EXPECT_EQ(enabled(), expected == 1);
   }
   frame.m_bFirmwareControls = -3;  // at or below 0 it turns on

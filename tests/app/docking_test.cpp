@@ -147,7 +147,7 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
   CAutoHidePanel* panel = f.m_Panes.SlidOutPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->Pane()->Id(), 134);
-  EXPECT_EQ(f.m_pStatusView->parentWidget(), panel);
+  EXPECT_EQ(f.Panes().m_pStatusView->parentWidget(), panel);
   EXPECT_TRUE(f.m_Panes.FindPane(134)->isHidden());
   EXPECT_EQ(f.m_Panes.Mode(134), PaneMode::AutoHidden);
   // Over the canvas, along the bottom strip.
@@ -157,7 +157,7 @@ TEST_F(Docking, StripsSlidePanesOutOverTheCanvasAndBackWhenTheFocusLeaves) {
 
   f.View()->setFocus();
   EXPECT_EQ(f.m_Panes.SlidOutPanel(), nullptr);
-  EXPECT_EQ(f.m_Panes.FindPane(134)->widget(), f.m_pStatusView);
+  EXPECT_EQ(f.m_Panes.FindPane(134)->widget(), f.Panes().m_pStatusView);
 
   // The pin of a slid-out pane docks it again; the Devices pane (option 2) has none.
   f.SendCommand(303);
@@ -194,7 +194,7 @@ TEST_F(Docking, TheStatusPaneStaysAtItsNewestLine) {
   QApplication::setActiveWindow(&f);
   f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_STATUS);
   QApplication::processEvents();
-  CStatusView* view = f.m_pStatusView;
+  CStatusView* view = f.Panes().m_pStatusView;
   QPlainTextEdit* edit = view->LogEdit();
   QScrollBar* bar = edit->verticalScrollBar();
   IDeviceHost& host = f;
@@ -431,13 +431,13 @@ TEST_F(Docking, TheFirstArrangementCutsNoTreeItemLabelOrComboText) {
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   QTest::qWait(50);  // the first arrangement's sizes come once the frame shows
-  CControllerView& ip = *f.ControllerView();
+  CControllerView& ip = *f.Panes().ControllerView();
   ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);
   // The Devices tree after the USB connection, its controller bold as the one on the canvas.
-  auto* direct = new QTreeWidgetItem(f.ProjectView()->Tree(), QStringList{"Single Direct Connection"});
+  auto* direct = new QTreeWidgetItem(f.Panes().ProjectView()->Tree(), QStringList{"Single Direct Connection"});
   auto* usb = new QTreeWidgetItem(direct, QStringList{"USB"});
   auto* controllers = new QTreeWidgetItem(usb, QStringList{"Controllers"});
   auto* unit = new QTreeWidgetItem(controllers, QStringList{"192.168.001.100 (QX-HC4100 \"Main\")"});
@@ -593,8 +593,8 @@ TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable)
   QApplication::processEvents();
   EXPECT_EQ(ip->width(), own);
   f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
-  f.m_pPropertiesView->EnsureCreated();
-  f.m_pPropertiesView->ShowObject(CDialogProperties::PAGE_DEVICE, &hc);
+  f.Panes().m_pPropertiesView->EnsureCreated();
+  f.Panes().m_pPropertiesView->ShowObject(CDialogProperties::PAGE_DEVICE, &hc);
   f.m_Panes.DockPane(CDockingPaneManager::ID_PANE_PROPERTIES);
   QApplication::processEvents();
   const int pinned = ip->width();
@@ -633,7 +633,7 @@ TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable)
   f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_SYSTEM);
   EXPECT_EQ(ip->m_DockedSize.width(), byHand);
 
-  CPropertyPanel* panel = f.m_pPropertiesView->Host().ShownPanel();
+  CPropertyPanel* panel = f.Panes().m_pPropertiesView->Host().ShownPanel();
   ASSERT_TRUE(panel && panel->TaskPanel());
   CTaskPanel& tasks = *panel->TaskPanel();
   for (int i = 0; i < tasks.GroupCount(); ++i)
@@ -647,7 +647,7 @@ TEST_F(Docking, PinnedPanesComeBackAtTheirOwnWidthAndKeepTheirControlsReachable)
   ASSERT_EQ(properties->width(), 200);
   EXPECT_TRUE(tasks.horizontalScrollBar()->isVisible());
   EXPECT_TRUE(UnreachableControls(tasks).isEmpty()) << UnreachableControls(tasks).join("\n").toStdString();
-  f.m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr);
+  f.Panes().m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr);
   f.hide();
 }
 
@@ -685,7 +685,7 @@ TEST_F(Docking, APanelShownAfterThePinGetsItsRoomAndTheCanvasItsZoom) {
     }
     f.Selection().ShowPropertiesPage(CDialogProperties::PAGE_DEVICE, &hc);  // as choosing the unit does
     QApplication::processEvents();
-    CPropertyPanel* panel = f.m_pPropertiesView->Host().ShownPanel();
+    CPropertyPanel* panel = f.Panes().m_pPropertiesView->Host().ShownPanel();
     ASSERT_TRUE(panel && panel->TaskPanel());
     CTaskPanel& tasks = *panel->TaskPanel();
     for (int i = 0; i < tasks.GroupCount(); ++i)
@@ -711,7 +711,7 @@ TEST_F(Docking, APanelShownAfterThePinGetsItsRoomAndTheCanvasItsZoom) {
       f.m_Panes.HidePane(CDockingPaneManager::ID_PANE_IP_RECEIVERS);
       EXPECT_EQ(receivers->m_DockedSize.width(), own);
     }
-    f.m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr);
+    f.Panes().m_pPropertiesView->ShowObject(CDialogProperties::PAGE_NONE, nullptr);
     f.hide();
   }
 }
@@ -726,7 +726,7 @@ TEST_F(Docking, ANarrowPaneEndsACutLabelInAnEllipsisAndShowsItWholeAsATooltip) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   QTest::qWait(50);
   QApplication::setActiveWindow(&f);
-  CEditTreeCtrl* tree = f.ProjectView()->Tree();
+  CEditTreeCtrl* tree = f.Panes().ProjectView()->Tree();
   auto* direct = new QTreeWidgetItem(tree, QStringList{"Single Direct Connection"});
   auto* usb = new QTreeWidgetItem(direct, QStringList{"USB"});
   auto* controllers = new QTreeWidgetItem(usb, QStringList{"Controllers"});
@@ -752,7 +752,7 @@ TEST_F(Docking, ANarrowPaneEndsACutLabelInAnEllipsisAndShowsItWholeAsATooltip) {
   f.SendCommand(307);
   QTest::qWait(CDockingPaneManager::kSlideMs + 50);
   ASSERT_NE(f.m_Panes.SlidOutPanel(), nullptr);
-  CTaskPanel* search = f.m_pLibGroupView->TaskPanel();
+  CTaskPanel* search = f.Panes().m_pLibGroupView->TaskPanel();
   ASSERT_TRUE(search && search->isVisible());
   CTaskPanelCaption* caption = search->Group(0)->CaptionButton();
   EXPECT_EQ(caption->text(), CLibGroupView::kGroupCaption);

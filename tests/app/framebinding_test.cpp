@@ -60,7 +60,7 @@ CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs
   sw->SetOwner(&frame);
   sw->m_nKind = kind;
   sw->m_strModel = DeviceModelText(kind);
-  frame.IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), static_cast<int>(macs.size()), 1, 1);
+  frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), static_cast<int>(macs.size()), 1, 1);
   for (int i = 0; i < macs.size(); ++i)
     sw->m_Inputs[static_cast<size_t>(i)]->m_strMAC = macs[i];
   EXPECT_EQ(frame.m_SwitcherDevices.size(), 2u);
@@ -70,7 +70,7 @@ CSDevice& AddEditedSwitcher(CMainFrame& frame, int kind, const QStringList& macs
 
 // The IP System tree's item whose text begins with `start`; null when there is none.
 QTreeWidgetItem* IPSystemItem(CMainFrame& frame, const QString& start) {
-  for (QTreeWidgetItemIterator it(frame.ControllerView()->Tree()); *it; ++it)
+  for (QTreeWidgetItemIterator it(frame.Panes().ControllerView()->Tree()); *it; ++it)
     if ((*it)->text(0).startsWith(start))
       return *it;
   return nullptr;
@@ -124,9 +124,9 @@ bool RunWindowUntil(CMainFrame& frame, const std::function<bool()>& done,
 void Scan(CMainFrame& frame, bool add) {
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   if (add)
-    frame.OnAddToScan();
+    frame.Panes().OnAddToScan();
   else
-    frame.OnNetworkScan();
+    frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
   ShowScanPanel(frame);
@@ -187,7 +187,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-    frame.OnNetworkScan();
+    frame.Panes().OnNetworkScan();
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
 
@@ -218,7 +218,7 @@ TEST(FrameBinding, ScanRegistersBuildsTheSwitchersAndShowsTheDevicesTree) {
     EXPECT_EQ(frame.m_ReceiverDevices[0]->m_nFlags & CSDevice::kFlagInSwitcher, CSDevice::kFlagInSwitcher);
 
     RecordingTree tree;
-    frame.BuildNetworkTree(&tree, nullptr);
+    frame.Panes().BuildNetworkTree(&tree, nullptr);
     EXPECT_EQ(tree.Print(),
               "127.0.0.*** +\n"
               "  Video Over IP Switcher 2x1\n"
@@ -248,17 +248,17 @@ TEST(FrameBinding, RescanListsAnAnsweringUnitOrSaysNotFound) {
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.Scan().RecreateIPSwitchers();
     qsizetype before = frame.m_StatusLog.Text().size();
-    ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.5"));
-    EXPECT_FALSE(frame.RescanSelectedDevice("127.0.0.5")) << "one rescan at a time";
+    ASSERT_TRUE(frame.Panes().RescanSelectedDevice("127.0.0.5"));
+    EXPECT_FALSE(frame.Panes().RescanSelectedDevice("127.0.0.5")) << "one rescan at a time";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
     // With the verbose switch at 0 only the found line is written.
     EXPECT_EQ(frame.m_StatusLog.Text().mid(before + 12), "127.0.0.5 - \"Dec5\" Device found\r\n");
     ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u);
     EXPECT_EQ(frame.SelectedDevice(), frame.m_ReceiverDevices[0].get());
-    EXPECT_EQ(frame.GetCanvasObject(), frame.m_SwitcherDevices[1].get());
+    EXPECT_EQ(frame.Panes().GetCanvasObject(), frame.m_SwitcherDevices[1].get());
 
     before = frame.m_StatusLog.Text().size();
-    frame.RescanSelectedDevice("127.0.0.7");  // nothing listens there
+    frame.Panes().RescanSelectedDevice("127.0.0.7");  // nothing listens there
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 4000));
     EXPECT_EQ(frame.m_StatusLog.Text().mid(before + 12), "Selected Device (127.0.0.7) not found.\r\n");
     EXPECT_EQ(frame.m_ReceiverDevices.size(), 1u);
@@ -301,7 +301,7 @@ TEST(FrameBinding, ARescanReplyPastItsLimitEndsTheRescan) {
     QTimer beside;
     QObject::connect(&beside, &QTimer::timeout, [&] { ++ticks; });
     beside.start(10);
-    ASSERT_TRUE(frame.RescanSelectedDevice("127.0.0.8"));
+    ASSERT_TRUE(frame.Panes().RescanSelectedDevice("127.0.0.8"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsRescanActive(); }, 60000));  // a hang guard only
     beside.stop();
     EXPECT_LT(ticks, rescan::kPasses / 2) << "it waited for its passes";
@@ -326,7 +326,7 @@ TEST(FrameBinding, EmptiedListsTakeTheCommandDeviceWithThem) {
   frame.m_TransmitterDevices.push_back(std::make_unique<CSDevice>(&frame));
   frame.m_SwitcherDevices[1]->m_pLinkedUnit = frame.m_TransmitterDevices[0].get();
   frame.m_pConfigDevice = frame.m_TransmitterDevices[0].get();
-  frame.OnConnectLanDevice();
+  frame.Panes().OnConnectLanDevice();
   frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_TRUE(frame.m_TransmitterDevices.empty());
   EXPECT_EQ(frame.m_SwitcherDevices[1]->m_pLinkedUnit, nullptr);
@@ -366,15 +366,15 @@ TEST(FrameUnitRename, ARenamedUnitShowsInThePanelListAndTheIPSystemTree) {
     Scan(frame, false);
     ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << frame.m_StatusLog.Text().toStdString();
     CSDevice& enc2 = *frame.m_TransmitterDevices[0];
-    CSDevice& nv540 = *frame.SwitcherAt(1);
-    ASSERT_EQ(frame.GetCanvasObject(), &nv540);
+    CSDevice& nv540 = *frame.Panes().SwitcherAt(1);
+    ASSERT_EQ(frame.Panes().GetCanvasObject(), &nv540);
     ASSERT_EQ(nv540.m_Inputs.size(), 2u) << frame.m_StatusLog.Text().toStdString();
     ASSERT_EQ(nv540.m_Inputs[0]->m_nIndex, 0);
     EXPECT_EQ(PanelProperty(nv540, "Switcher_Page", "NameInput_1", "value"), "Enc2");
 
     CSDevice& edited = AddEditedSwitcher(frame, KIND_NV540_SWITCHER, {"00:1A:2B:00:10:02"});
     frame.IPSystem().IPMatrix().LinkRealDevices();
-    ASSERT_TRUE(RunWindowUntil(frame, [&] { return !frame.IPSwitcher().IsPassRunning(); }));
+    ASSERT_TRUE(RunWindowUntil(frame, [&] { return !frame.Panes().IPSwitcher().IsPassRunning(); }));
     ASSERT_TRUE(IPSystemItem(frame, "01. Enc2"));
 
     // The user selects the unit; once its settings are read, a new name is written once.
@@ -432,38 +432,38 @@ TEST(FrameLaterScan, AUnitFoundByALaterScanTurnsItsRowsColour) {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     Scan(frame, false);
-    ASSERT_EQ(frame.TransmitterCount(), 1);
+    ASSERT_EQ(frame.Panes().TransmitterCount(), 1);
 
-    CControllerView& ip = *frame.ControllerView();
+    CControllerView& ip = *frame.Panes().ControllerView();
     ChooseConfiguration(ip, "Hall");
-    ASSERT_EQ(frame.SwitcherCount(), 3);
-    ASSERT_EQ(frame.GetCanvasObject(), frame.SwitcherAt(2));
-    EXPECT_EQ(PanelProperty(*frame.SwitcherAt(2), QString(), "NameInput_2", "color"), kUnbound);
+    ASSERT_EQ(frame.Panes().SwitcherCount(), 3);
+    ASSERT_EQ(frame.Panes().GetCanvasObject(), frame.Panes().SwitcherAt(2));
+    EXPECT_EQ(PanelProperty(*frame.Panes().SwitcherAt(2), QString(), "NameInput_2", "color"), kUnbound);
 
     ASSERT_TRUE(startUnit(later, "tx:127.0.0.11:Late:mac=001C91000011"));
     Scan(frame, true);
-    ASSERT_EQ(frame.TransmitterCount(), 2);
+    ASSERT_EQ(frame.Panes().TransmitterCount(), 2);
     // The unit's MAC, which binding goes by, came in while the scan ran.
-    ASSERT_FALSE(frame.TransmitterAt(1)->MACAddress.isEmpty());
+    ASSERT_FALSE(frame.Panes().TransmitterAt(1)->MACAddress.isEmpty());
 
     // The configuration, loaded again: the late unit's entry is bound to its record.
-    ASSERT_EQ(frame.SwitcherCount(), 3);
-    CSDevice& hall = *frame.SwitcherAt(2);
+    ASSERT_EQ(frame.Panes().SwitcherCount(), 3);
+    CSDevice& hall = *frame.Panes().SwitcherAt(2);
     const IODeviceInfo& late = *hall.m_Inputs[1];
     EXPECT_EQ(late.m_nState & 1, 1);
     ASSERT_GE(late.m_nIndex, 0);
-    EXPECT_EQ(frame.TransmitterAt(late.m_nIndex)->Name, "Late");
+    EXPECT_EQ(frame.Panes().TransmitterAt(late.m_nIndex)->Name, "Late");
     // The IP System tree shows the configuration loaded again (its items are black whatever
     // the binding).
     EXPECT_EQ(IPSystemItem(frame, "02. "), static_cast<QTreeWidgetItem*>(late.m_hItem));
 
     // The scan drew its own IP switcher, built again with a row for each unit.
-    CSDevice& scanned = *frame.SwitcherAt(0);
-    ASSERT_EQ(frame.GetCanvasObject(), &scanned);
+    CSDevice& scanned = *frame.Panes().SwitcherAt(0);
+    ASSERT_EQ(frame.Panes().GetCanvasObject(), &scanned);
     EXPECT_EQ(PanelProperty(scanned, QString(), "NameInput_2", "value"), "Late");
 
     // Drawn again, the configuration shows the late unit's row in the bound colour.
-    frame.ShowDeviceOnCanvas(&hall, true);
+    frame.Panes().ShowDeviceOnCanvas(&hall, true);
     frame.Selection().ShowCanvasPanelNow();
     EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_2", "color"), kBound);
     EXPECT_EQ(PanelProperty(hall, QString(), "NameInput_1", "color"), kBound);
@@ -529,21 +529,21 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
     const std::string log = frame.m_StatusLog.Text().toStdString();
     ASSERT_EQ(frame.m_TransmitterDevices.size(), 1u) << log;
     ASSERT_EQ(frame.m_ReceiverDevices.size(), 1u) << log;
-    ASSERT_EQ(frame.TransmitterCount(), 1) << log;
-    ASSERT_EQ(frame.ReceiverCount(), 1) << log;
+    ASSERT_EQ(frame.Panes().TransmitterCount(), 1) << log;
+    ASSERT_EQ(frame.Panes().ReceiverCount(), 1) << log;
     CSDevice& encoder = *frame.m_TransmitterDevices[0];
     CSDevice& decoder = *frame.m_ReceiverDevices[0];
 
-    CControllerView& ip = *frame.ControllerView();
+    CControllerView& ip = *frame.Panes().ControllerView();
     ChooseConfiguration(ip, "(4K) Wall");
-    ASSERT_EQ(frame.SwitcherCount(), 3);
-    CSDevice& wall = *frame.SwitcherAt(2);
+    ASSERT_EQ(frame.Panes().SwitcherCount(), 3);
+    CSDevice& wall = *frame.Panes().SwitcherAt(2);
     ASSERT_EQ(wall.m_nKind, KIND_NV540_SWITCHER);
     // Each entry bound to its unit: position 0 in the NV540 lists, as the records' in their tables.
     ASSERT_EQ(wall.m_Inputs[0]->m_nIndex, 0);
     ASSERT_EQ(wall.m_Outputs[0]->m_nIndex, 0);
 
-    auto& properties = frame.m_pPropertiesView->Host();
+    auto& properties = frame.Panes().m_pPropertiesView->Host();
     const auto click = [&](const IODeviceInfo& e) {
       ip.Tree()->m_hLastSelected = static_cast<QTreeWidgetItem*>(e.m_hItem);
       ip.OnTreeSelect();
@@ -572,7 +572,7 @@ TEST(FrameEntry, AConfigurationsEntryOpensItsOwnUnitNeverAnotherModelAtItsIndex)
 
     // The site's own configuration of NV6200 units opens their records.
     ChooseConfiguration(ip, "Site");
-    CSDevice& sw = *frame.SwitcherAt(2);
+    CSDevice& sw = *frame.Panes().SwitcherAt(2);
     click(*sw.m_Inputs[0]);
     EXPECT_EQ(frame.IPEngine().SelectedTx, 0);
     EXPECT_EQ(frame.SelectedDevice(), nullptr);

@@ -137,7 +137,7 @@ TEST_F(FrameTftp, SwitcherPanelGetsTheInputPreview) {
   CSDevice sw;
   sw.SetOwner(&frame);
   sw.m_nKind = KIND_NV540_SWITCHER;
-  ASSERT_TRUE(frame.IPSwitcher().CreateIPSwitcher(sw, "Hall", 2, 1, 13));
+  ASSERT_TRUE(frame.Panes().IPSwitcher().CreateIPSwitcher(sw, "Hall", 2, 1, 13));
   sw.m_pLinkedUnit = &unit;
   frame.Selection().m_pCanvasObject = &sw;
 

@@ -83,7 +83,7 @@ protected:
     auto sw = std::make_unique<CSDevice>(nullptr);
     sw->SetOwner(&frame);
     sw->m_nKind = kind;
-    frame.IPSwitcher().CreateIPSwitcher(*sw, "Hall", inputs, outputs, 1);
+    frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, "Hall", inputs, outputs, 1);
     for (int i = 0; i < inputs; ++i)
       sw->m_Inputs[static_cast<size_t>(i)]->m_strMAC = QString::asprintf("00:1A:2B:00:00:%02X", i + 1);
     for (int o = 0; o < outputs; ++o)
@@ -342,7 +342,7 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   RefreshSwitcherListAndWait(ip);
   const auto shown = [&] { return frame.MessagePane()->Line(); };
   const auto choose = [&](const QString& name) { ChooseConfiguration(ip, name); };
@@ -357,13 +357,13 @@ TEST(FrameIPSystem, EveryPressAnswersAndARefusedFileLeavesTheShownConfiguration)
   EXPECT_TRUE(prompts.boxes.empty());
 
   choose("Hall");
-  ASSERT_EQ(frame.SwitcherCount(), 3);
-  CSDevice* hall = frame.SwitcherAt(2);
+  ASSERT_EQ(frame.Panes().SwitcherCount(), 3);
+  CSDevice* hall = frame.Panes().SwitcherAt(2);
   choose("Broken");
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, "Unknown format of 'Broken.swt'");
   EXPECT_EQ(ip.Combo()->currentText(), "Hall") << "the combo names what the tree and the panel show";
-  EXPECT_EQ(frame.SwitcherAt(2), hall);
+  EXPECT_EQ(frame.Panes().SwitcherAt(2), hall);
 
   // Save writes the configuration shown, and says where.
   frame.SendCommand(ipmatrix::kCmdSave);
@@ -392,11 +392,11 @@ TEST(FrameIPSystem, AddToScanAsksBeforeItReadsTheConfigurationOverAnEdit) {
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   RefreshSwitcherListAndWait(ip);
   ChooseConfiguration(ip, "Hall");
-  ASSERT_EQ(frame.SwitcherCount(), 3);
-  CSDevice* hall = frame.SwitcherAt(2);
+  ASSERT_EQ(frame.Panes().SwitcherCount(), 3);
+  CSDevice* hall = frame.Panes().SwitcherAt(2);
   hall->m_Inputs[0]->m_strName = "Lectern";
   hall->m_bModified = 1;
   QFile file(home.Path() + "Switchers/Hall.swt");
@@ -417,12 +417,12 @@ TEST(FrameIPSystem, AddToScanAsksBeforeItReadsTheConfigurationOverAnEdit) {
         button->click();
   });
   answer.start();
-  frame.OnAddToScan();
+  frame.Panes().OnAddToScan();
   answer.stop();
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(frame.Scan().NetworkScan().CommandRunning());
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(frame.SwitcherAt(2), hall);
+  EXPECT_EQ(frame.Panes().SwitcherAt(2), hall);
   EXPECT_EQ(hall->m_Inputs[0]->m_strName, "Lectern");
   EXPECT_EQ(hall->m_bModified, 1);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -440,7 +440,7 @@ TEST(FrameIPSystem, TheComboSaysWhatTheListLeavesOut) {
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   RefreshSwitcherListAndWait(ip);
   QComboBox& combo = *ip.Combo();
   ASSERT_EQ(combo.count(), ipmatrix::kMaxListedConfigurations + 2);
@@ -467,7 +467,7 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
   CMainFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   RefreshSwitcherListAndWait(ip);
   QComboBox& combo = *ip.Combo();
   ASSERT_EQ(combo.currentText(), "Not Selected");
@@ -477,7 +477,8 @@ TEST(FrameIPSystem, KeysInQuickTurnsKeepTheComboOnTheConfigurationTheTreeShows) 
     return root && root->childCount() ? root->child(0)->text(0) : QStringLiteral("Not Selected");
   };
   const auto loaded = [&] {
-    return frame.SwitcherCount() > 2 ? frame.SwitcherAt(2)->m_Edit.m_strName : QStringLiteral("Not Selected");
+    return frame.Panes().SwitcherCount() > 2 ? frame.Panes().SwitcherAt(2)->m_Edit.m_strName
+                                             : QStringLiteral("Not Selected");
   };
   const Qt::Key keys[] = {Qt::Key_Up,   Qt::Key_Up,   Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up,
                           Qt::Key_Down, Qt::Key_Home, Qt::Key_End,  Qt::Key_Up,   Qt::Key_Down, Qt::Key_Down};
@@ -548,20 +549,20 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.Scan().RecreateIPSwitchers();
-    CControllerView& ip = *frame.ControllerView();
+    CControllerView& ip = *frame.Panes().ControllerView();
     RefreshSwitcherListAndWait(ip);
     const auto choose = [&](const char* name) {
       ip.Combo()->setCurrentIndex(ip.Combo()->findText(QLatin1String(name)));
       ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
     };
     choose("Hall");
-    ASSERT_EQ(frame.SwitcherCount(), 3) << "not loaded when the command returns";
-    EXPECT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Hall");
+    ASSERT_EQ(frame.Panes().SwitcherCount(), 3) << "not loaded when the command returns";
+    EXPECT_EQ(frame.Panes().SwitcherAt(2)->m_Edit.m_strName, "Hall");
     EXPECT_EQ(ip.SwitcherName(), "Hall");
     EXPECT_TRUE(ip.ChoiceUnderway());
     for (int t = 0; t < c.turns; ++t)
       QCoreApplication::processEvents();  // one turn: what a turn posts runs on the next
-    ASSERT_NE(frame.GetCanvasObject(), frame.SwitcherAt(2)) << "its panel comes on turns of its own";
+    ASSERT_NE(frame.Panes().GetCanvasObject(), frame.Panes().SwitcherAt(2)) << "its panel comes on turns of its own";
     switch (c.before) {
     case Before::Nothing: break;
     case Before::ListRead: ip.RefreshSwitcherList(); break;
@@ -573,7 +574,9 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
       frame.SendCommand(ipmatrix::kCmdSaveAs);
       break;
     case Before::SecondChoice: choose("Lobby"); break;
-    case Before::OtherDeviceShown: frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), true); break;
+    case Before::OtherDeviceShown:
+      frame.Panes().ShowDeviceOnCanvas(frame.Panes().SwitcherAt(0), true);
+      break;
     case Before::SwitchersMadeAgain: frame.Scan().RecreateIPSwitchers(); break;
     case Before::WindowClosed: EXPECT_TRUE(frame.close()); break;
     }
@@ -581,13 +584,13 @@ TEST(FrameIPSystem, AChoiceRunsInTurnsAndWhatComesBeforeTheirEndWins) {
     for (int i = 0; i < 5; ++i)
       PassAfterFileWork();  // anything left of the choice would run now
     EXPECT_FALSE(ip.ChoiceUnderway());
-    CSDevice* chosen = frame.SwitcherCount() > 2 ? frame.SwitcherAt(2) : nullptr;
+    CSDevice* chosen = frame.Panes().SwitcherCount() > 2 ? frame.Panes().SwitcherAt(2) : nullptr;
     EXPECT_EQ(chosen ? chosen->m_Edit.m_strName : QString(), QLatin1String(c.loaded));
     CDeviceProject* panel = frame.View() ? frame.View()->GetProject() : nullptr;
     CSDevice* drawn = panel ? panel->GetControllingDevice() : nullptr;
-    EXPECT_EQ(chosen && frame.GetCanvasObject() == chosen && drawn == chosen, c.chosenShown);
+    EXPECT_EQ(chosen && frame.Panes().GetCanvasObject() == chosen && drawn == chosen, c.chosenShown);
     if (c.before == Before::OtherDeviceShown)
-      EXPECT_EQ(frame.GetCanvasObject(), frame.SwitcherAt(0)) << "the show asked last wins";
+      EXPECT_EQ(frame.Panes().GetCanvasObject(), frame.Panes().SwitcherAt(0)) << "the show asked last wins";
     if (chosen && c.before != Before::WindowClosed) {
       // The tree and the combo name the configuration loaded.
       QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
@@ -610,7 +613,7 @@ struct HallToChoose {
       return false;
     frame->m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame->Scan().RecreateIPSwitchers();
-    RefreshSwitcherListAndWait(*frame->ControllerView());
+    RefreshSwitcherListAndWait(*frame->Panes().ControllerView());
     return true;
   }
   TempHome home;
@@ -625,14 +628,15 @@ TEST(FrameIPSystem, AChoicesTreeComesAPassAfterItsPanel) {
   ASSERT_TRUE(hall.Open());
   CMainFrame& frame = *hall.frame;
   FakePrompts& prompts = hall.prompts;
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
   ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
   int panelPass = -1;
   int treePass = -1;
   for (int pass = 1; pass <= 20 && treePass < 0; ++pass) {
     PassAfterFileWork();  // one pass: what a pass posts runs on the next
-    if (panelPass < 0 && frame.GetCanvasObject() && frame.GetCanvasObject() == frame.SwitcherAt(2))
+    if (panelPass < 0 && frame.Panes().GetCanvasObject() &&
+        frame.Panes().GetCanvasObject() == frame.Panes().SwitcherAt(2))
       panelPass = pass;
     const QTreeWidgetItem* root = ip.Tree()->topLevelItem(0);
     if (root && root->childCount() > 0 && root->child(0)->text(0) == "Hall")
@@ -662,7 +666,7 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
   frame.Scan().RecreateIPSwitchers();
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   RefreshSwitcherListAndWait(ip);
   CIPCommandEngine& engine = frame.IPEngine();
   engine.Transmitters[0].MACAddress = "00:1A:2B:00:10:02";
@@ -673,11 +677,11 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   engine.Receivers[0].Name = "Display";
   engine.TransmitterCount = engine.ReceiverCount = 1;
   qxms::FileWorkPool().waitForDone();  // the list's read has ended, not a time
-  const int readBefore = frame.IPSwitcher().FilesReadWhenAsked();
+  const int readBefore = frame.Panes().IPSwitcher().FilesReadWhenAsked();
   // Everything the file and the binding give the switcher.
   const auto loaded = [&] {
     QStringList out;
-    const CSDevice* sw = frame.SwitcherAt(2);
+    const CSDevice* sw = frame.Panes().SwitcherAt(2);
     if (!sw)
       return out;
     out << QStringLiteral("%1 %2x%3 from %4 %5").arg(sw->m_Edit.m_strName).arg(sw->m_nInputs).arg(sw->m_nOutputs).arg(sw->m_nStart).arg(sw->m_strSwitcherFile);
@@ -703,11 +707,11 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ChooseConfiguration(ip, "Lobby");
-    ASSERT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Lobby");
+    ASSERT_EQ(frame.Panes().SwitcherAt(2)->m_Edit.m_strName, "Lobby");
     ChooseConfiguration(ip, "Hall");
     EXPECT_EQ(loaded(), first);
   }
-  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore) << "an unchanged file was read again";
+  EXPECT_EQ(frame.Panes().IPSwitcher().FilesReadWhenAsked(), readBefore) << "an unchanged file was read again";
 
   ASSERT_TRUE(WriteSwitcherFile(home, "Hall", R"({"switcher" : {"name" : "Hall again", "n_in" : 1, "n_out" : 1}})"));
   ChooseConfiguration(ip, "Lobby");
@@ -715,12 +719,12 @@ TEST(FrameIPSystem, ChoosingAgainTakesTheSameConfigurationAndAChangedFileAsItIsN
   const QStringList changed = loaded();
   ASSERT_FALSE(changed.isEmpty());
   EXPECT_EQ(changed[0], "Hall again 1x1 from 1 Hall.swt");
-  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
+  EXPECT_EQ(frame.Panes().IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
   // What was read of it now is kept for the choice after.
   ChooseConfiguration(ip, "Lobby");
   ChooseConfiguration(ip, "Hall");
   EXPECT_EQ(loaded(), changed);
-  EXPECT_EQ(frame.IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
+  EXPECT_EQ(frame.Panes().IPSwitcher().FilesReadWhenAsked(), readBefore + 1);
   EXPECT_TRUE(prompts.boxes.empty());
 }
 
@@ -730,7 +734,7 @@ TEST(FrameIPSystem, AChoicesTreeHasRoomBesideSplitWork) {
   HallToChoose hall;
   ASSERT_TRUE(hall.Open());
   CMainFrame& frame = *hall.frame;
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   SteppedTurnClock clock;
   // A piece a pass, each until the turn's share is spent, as split work runs.
   double piece = 0;
@@ -774,7 +778,7 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
   CMainFrame& frame = *hall.frame;
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   CChildView& canvas = *frame.View();
   const auto panelOf = [&] {
     CDeviceProject* panel = canvas.GetProject();
@@ -788,7 +792,8 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
   const auto shot = [&] { return canvas.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
   int before = canvas.WholePagePaints();
   ChooseConfiguration(ip, "Hall");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panelOf() == frame.SwitcherAt(2) && canvas.WholePagePaints() > before; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return panelOf() == frame.Panes().SwitcherAt(2) && canvas.WholePagePaints() > before; }, 20000));
   before = canvas.WholePagePaints();
   canvas.m_bBlinkEnabled = 0;  // the marker's blink stays out of the pictures compared
   canvas.m_bBlinkPhase = false;
@@ -807,7 +812,7 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
       chosen = true;
       ip.Combo()->setCurrentIndex(ip.Combo()->findText("Lobby"));
       ip.OnToolbarCommand(CControllerView::ID_CHOOSE_CONFIGURATION);
-    } else if (!pressed && panelOf() && panelOf() == frame.SwitcherAt(2) && !canvas.ShowsThePanelsPage()) {
+    } else if (!pressed && panelOf() && panelOf() == frame.Panes().SwitcherAt(2) && !canvas.ShowsThePanelsPage()) {
       // The new panel is the canvas's, its page not yet drawn: the page before it is on screen.
       pressed = true;
       const QPoint middle = canvas.viewport()->rect().center();
@@ -835,6 +840,6 @@ TEST(FrameIPSystem, APressWhileTheNewPageWaitsGoesInOnlyOnceThatPageIsOnScreen) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.WholePagePaints() > before && canvas.ShowsThePanelsPage(); }, 20000));
   canvas.m_bBlinkPhase = false;
   EXPECT_TRUE(atPress == shot()) << "the page on screen at the press was not the panel's whole page";
-  EXPECT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Lobby");
+  EXPECT_EQ(frame.Panes().SwitcherAt(2)->m_Edit.m_strName, "Lobby");
   EXPECT_TRUE(hall.prompts.boxes.empty());
 }

@@ -191,7 +191,7 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   // The relay interface answers only the query of tick 256.
   frame.awaitAtTick = 256;
   frame.awaitAfterQuery = QStringLiteral("UDP Scan found RL300:Relay6");
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait: the query
   // Messages flow during the 100 ms spacing, as they do in the program: the units' replies to
   // the first query are parsed before the dialog starts, the outside unit's among them. (Only
@@ -221,12 +221,12 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
 
   // The Devices pane lists what was found under the scan root, built on later passes than
   // registration's own, as the pane makes it.
-  CDragDropTreeCtrl* tree = frame.ProjectView()->Tree();
-  EXPECT_TRUE(frame.ProjectView()->TreeBuildPending());
+  CDragDropTreeCtrl* tree = frame.Panes().ProjectView()->Tree();
+  EXPECT_TRUE(frame.Panes().ProjectView()->TreeBuildPending());
   EXPECT_EQ(tree->topLevelItemCount(), 0);
-  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+  for (int pass = 0; pass < 20 && frame.Panes().ProjectView()->TreeBuildPending(); ++pass)
     QCoreApplication::sendPostedEvents();
-  EXPECT_FALSE(frame.ProjectView()->TreeBuildPending()) << "not built within 20 passes";
+  EXPECT_FALSE(frame.Panes().ProjectView()->TreeBuildPending()) << "not built within 20 passes";
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "127.0.0.***");
   QStringList texts;
@@ -242,13 +242,13 @@ TEST(FrameScan, UnitsAnswerDiscoveryAndProbeAndTheForgeryIsIgnored) {
   // neither a kept-position rebuild nor a click reads the freed device.
   tree->scrollToItem(relay, QAbstractItemView::PositionAtTop);
   tree->m_hLastSelected = relay;
-  frame.ProjectView()->OnTreeSelect();
-  EXPECT_TRUE(frame.CanvasSelectedDevice());
+  frame.Panes().ProjectView()->OnTreeSelect();
+  EXPECT_TRUE(frame.Panes().CanvasSelectedDevice());
   frame.Scan().ClearScanLists();
-  EXPECT_FALSE(frame.CanvasSelectedDevice());
+  EXPECT_FALSE(frame.Panes().CanvasSelectedDevice());
   for (QTreeWidgetItemIterator it(tree); *it; ++it)
     EXPECT_FALSE((*it)->text(0).startsWith(QStringLiteral("127.000.000.006")));
-  frame.ProjectView()->RefreshTree(true);
+  frame.Panes().ProjectView()->RefreshTree(true);
   EXPECT_TRUE(violations.empty()) << violations.front();
   qxms::SetEgressViolationHandler(previous);
 }
@@ -262,7 +262,7 @@ TEST(FrameScan, StopEndsTheScanAndNoWorkerOutlivesRegistration) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.stopAtTick = 30;
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_EQ(frame.status, "Network Scan was Terminated");
@@ -301,7 +301,7 @@ TEST(FrameScan, ScreenshotsOfTheDialogMidScanAndWithItsSummary) {
   ShotFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
   EXPECT_EQ(frame.dialogResult, 1);
@@ -407,7 +407,7 @@ TEST(FrameScan, ConnectCommandsMarkTheirButtonAtOnceAndReplaceTheDirectDevice) {
   }
   // A scan closes and deletes the direct device before anything else.
   frame.deleted.clear();
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   EXPECT_TRUE(frame.WasDeleted(previous));
   EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
   EXPECT_EQ(frame.LinkedDevice(), nullptr);
@@ -420,7 +420,7 @@ TEST(FrameScan, RegistrationPutsTheMarkBackOnNewNetworkScan) {
   TempHome home;
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  frame.OnConnectUsbDevice();
+  frame.Panes().OnConnectUsbDevice();
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnScanFinished();  // registers what an ended scan found
   EXPECT_EQ(frame.Scan().NetworkScan().m_nConnectionMode, 1);
@@ -476,7 +476,7 @@ TEST(FrameScan, PortsHeldByAnotherProgramAreNamed) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimings{}.Scaled(0.02));
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
   const QString text = "Port 9001 is held by another program: its replies cannot be received.\r\n"
@@ -507,7 +507,7 @@ TEST(FrameScan, ClosingTheWindowDuringAScanStopsTheScanAndCloses) {
     dialogShown = frame.Scan().NetworkScan().ScanDialog() && frame.Scan().NetworkScan().ScanDialog()->isVisible();
     frame.close();
   });
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();  // the dialog, until the close ends it
   EXPECT_TRUE(scanRan);
@@ -531,14 +531,14 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   CMainFrame frame(std::make_unique<LoopbackNetwork>());
   ASSERT_TRUE(frame.Create());
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CDragDropTreeCtrl& devices = *frame.ProjectView()->Tree();
-  CDragDropTreeCtrl& ipSystem = *frame.ControllerView()->Tree();
+  CDragDropTreeCtrl& devices = *frame.Panes().ProjectView()->Tree();
+  CDragDropTreeCtrl& ipSystem = *frame.Panes().ControllerView()->Tree();
   // A configuration in the IP System tree and a found controller in the Devices tree.
   auto sw = std::make_unique<CSDevice>();
   sw->SetOwner(&frame);
   sw->m_nKind = KIND_IP_SWITCHER;
   sw->m_strModel = DeviceModelText(KIND_IP_SWITCHER);
-  ASSERT_TRUE(frame.IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), 3, 2, 1));
+  ASSERT_TRUE(frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, QStringLiteral("Hall"), 3, 2, 1));
   sw->m_bModified = 0;  // saved: the command asks nothing
   ASSERT_EQ(frame.m_SwitcherDevices.size(), 2u);
   frame.m_SwitcherDevices.push_back(std::move(sw));
@@ -548,7 +548,7 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   frame.m_FoundDevices.push_back(std::move(controller));
   frame.Scan().NetworkScan().m_nConnectionMode = 1;
   frame.RefreshProjectView();
-  frame.ControllerView()->RefreshTree(false);
+  frame.Panes().ControllerView()->RefreshTree(false);
 
   auto dataOf = [](CDragDropTreeCtrl& tree) {
     std::set<const void*> data;
@@ -559,7 +559,8 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   };
   auto passesUntilBuilt = [&] {
     int passes = 0;
-    while (passes < 20 && (frame.ProjectView()->TreeBuildPending() || frame.ControllerView()->TreeBuildPending())) {
+    while (passes < 20 &&
+           (frame.Panes().ProjectView()->TreeBuildPending() || frame.Panes().ControllerView()->TreeBuildPending())) {
       QCoreApplication::sendPostedEvents();
       ++passes;
     }
@@ -573,14 +574,14 @@ TEST(FrameScan, TheTreesDropTheDeletedItemsAtOnceAndAreBuiltOnLaterPasses) {
   ASSERT_GT(configuration.size(), 3u);
   ASSERT_TRUE(dataOf(devices).count(frame.m_FoundDevices[0].get()));
 
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   EXPECT_EQ(devices.topLevelItemCount(), 0);
   EXPECT_EQ(ipSystem.topLevelItemCount(), 0);
   QCoreApplication::sendPostedEvents();  // the command's paint
-  EXPECT_TRUE(frame.ProjectView()->TreeBuildPending());
+  EXPECT_TRUE(frame.Panes().ProjectView()->TreeBuildPending());
   EXPECT_EQ(devices.topLevelItemCount(), 0);
   EXPECT_LE(passesUntilBuilt(), 6) << "a few passes at most";
-  EXPECT_FALSE(frame.ProjectView()->TreeBuildPending() || frame.ControllerView()->TreeBuildPending());
+  EXPECT_FALSE(frame.Panes().ProjectView()->TreeBuildPending() || frame.Panes().ControllerView()->TreeBuildPending());
   ASSERT_EQ(devices.topLevelItemCount(), 1);
   EXPECT_EQ(devices.topLevelItem(0)->text(0), "127.0.0.***");
   EXPECT_FALSE(shared(dataOf(devices), configuration));
@@ -614,7 +615,7 @@ TEST(FrameScan, TheDialogShownAtTheCommandIsTheOneTheScanRunsIn) {
   ASSERT_TRUE(frame.Create());
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
   const auto dialogs = [&] { return frame.findChildren<CDialogNetScan*>(); };
-  frame.OnNetworkScan();
+  frame.Panes().OnNetworkScan();
   ASSERT_EQ(dialogs().size(), 1);
   CDialogNetScan* const made = dialogs().front();
   EXPECT_TRUE(made->isVisible());
@@ -696,7 +697,7 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
   frame.Scan().NetworkScan().m_nConnectionMode = 1;
   frame.Scan().NetworkScan().m_strOwnIP = QStringLiteral("127.0.0.1");
   frame.RefreshProjectView();
-  CDragDropTreeCtrl& devices = *frame.ProjectView()->Tree();
+  CDragDropTreeCtrl& devices = *frame.Panes().ProjectView()->Tree();
   CSDevice* const placed = frame.m_FoundDevices[40].get();
   devices.scrollToItem(static_cast<QTreeWidgetItem*>(placed->m_hItem), QAbstractItemView::PositionAtTop);
   const auto topData = [&] {
@@ -705,14 +706,14 @@ TEST(FrameScan, AddToScanBuildsTheDevicesTreeAgainWhereItWasScrolled) {
   };
   ASSERT_EQ(topData(), placed) << "the tree is tall enough to scroll";
 
-  frame.OnAddToScan();
+  frame.Panes().OnAddToScan();
   EXPECT_EQ(devices.topLevelItemCount(), 0);
-  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+  for (int pass = 0; pass < 20 && frame.Panes().ProjectView()->TreeBuildPending(); ++pass)
     QCoreApplication::sendPostedEvents();
-  ASSERT_FALSE(frame.ProjectView()->TreeBuildPending());
+  ASSERT_FALSE(frame.Panes().ProjectView()->TreeBuildPending());
   EXPECT_EQ(topData(), placed);
   frame.Scan().NetworkScan().OnCommandStep();  // Add to Scan's first step keeps the lists and the place
-  for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+  for (int pass = 0; pass < 20 && frame.Panes().ProjectView()->TreeBuildPending(); ++pass)
     QCoreApplication::sendPostedEvents();
   EXPECT_EQ(topData(), placed);
   EXPECT_TRUE(prompts.boxes.empty());

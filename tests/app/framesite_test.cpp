@@ -5,6 +5,7 @@
 // (Each FrameSite case starts its simulators and drives the whole window under the sanitizers:
 // 0.7-1.2 s a case, the suite's entry about 5 s alone and up to 12 s on a loaded machine.)
 #include "common/probetimings.h"
+#include "app/propertiesview.h"
 #include "common/scanframe.h"
 #include "app/choosing.h"
 #include "app/controllerview.h"
@@ -105,7 +106,7 @@ public:
   }
   // "Connect to Single Device through the USB"; the device it connects.
   CSDevice* Connect(CMainFrame& frame) {
-    frame.OnConnectUsbDevice();
+    frame.Panes().OnConnectUsbDevice();
     frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
     return frame.DirectConnectionDevice();
   }
@@ -138,25 +139,25 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-    CControllerView& ip = *frame.ControllerView();
-    QTreeWidget& devices = *frame.ProjectView()->Tree();
+    CControllerView& ip = *frame.Panes().ControllerView();
+    QTreeWidget& devices = *frame.Panes().ProjectView()->Tree();
     ASSERT_TRUE(WaitForSwitcherList(ip));
     ASSERT_EQ(ip.Combo()->findText("Site"), 0);  // listed beside the window, a moment after the start
 
     frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-    frame.OnNetworkScan();
+    frame.Panes().OnNetworkScan();
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
     // The Devices tree comes a few passes after registration.
-    for (int pass = 0; pass < 20 && frame.ProjectView()->TreeBuildPending(); ++pass)
+    for (int pass = 0; pass < 20 && frame.Panes().ProjectView()->TreeBuildPending(); ++pass)
       QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Texts(&devices), (QStringList{"127.0.0.***", "  Video Over IP Switcher 2x1"}));
 
     // The site's configuration, chosen in the combo: its inputs and outputs, bound by MAC.
     ChooseConfiguration(ip, "Site");
-    ASSERT_GT(frame.SwitcherCount(), 2);
-    CSDevice& sw = *frame.SwitcherAt(2);
-    EXPECT_EQ(frame.GetCanvasObject(), &sw);
+    ASSERT_GT(frame.Panes().SwitcherCount(), 2);
+    CSDevice& sw = *frame.Panes().SwitcherAt(2);
+    EXPECT_EQ(frame.Panes().GetCanvasObject(), &sw);
     EXPECT_EQ(Texts(ip.Tree()), (QStringList{"IP Matrix System Configuration", "  Site", "    Inputs",
                                              "      01. Camera 1", "      02. Input 2", "    Outputs",
                                              "      01. Screen 1"}));
@@ -164,17 +165,17 @@ TEST(FrameSite, AScanAndTheSitesConfigurationWithAFoundTransmitterDropped) {
     // A found transmitter, selected and dropped onto input 2, fills it; with addresses on the
     // input shows where the unit is.
     int camera2 = -1;
-    for (int i = 0; i < frame.TransmitterCount(); ++i)
-      if (frame.TransmitterAt(i)->IPAddress.endsWith(".3"))
+    for (int i = 0; i < frame.Panes().TransmitterCount(); ++i)
+      if (frame.Panes().TransmitterAt(i)->IPAddress.endsWith(".3"))
         camera2 = i;
     ASSERT_GE(camera2, 0);
-    frame.SelectIPTransmitter(frame.TransmitterAt(camera2), true, false);
+    frame.Panes().SelectIPTransmitter(frame.Panes().TransmitterAt(camera2), true, false);
     ip.Tree()->m_hHoverItem = static_cast<QTreeWidgetItem*>(sw.m_Inputs[1]->m_hItem);
     ip.Tree()->m_nInsertPosition = INSERT_ONTO_LOWER;
     CCommandSender::SendCommandTo(&ip, CMD_DRAG_OVER_FROM_OUTSIDE);
     CCommandSender::SendCommandTo(&ip, CMD_DROPPED);
     EXPECT_EQ(sw.m_Inputs[1]->m_strMAC, "00:1C:91:00:00:03");
-    FinishCanvasShow(frame);  // the panel shown again
+    FinishCanvasShow(frame.Panes());  // the panel shown again
     // The panel shows each address as its record holds it: the binding and the drop took the
     // found units' "127.0.0.2" and "127.0.0.3" over the file's "127.000.000.002".
     ASSERT_NE(frame.View()->GetProject(), nullptr);
@@ -219,10 +220,10 @@ TEST(FrameSite, AScanOfTheSiteSaysNoCountThatStandsForOneLine) {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-    frame.OnNetworkScan();
+    frame.Panes().OnNetworkScan();
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
-    ASSERT_EQ(frame.TransmitterCount() + frame.ReceiverCount(), 4);
+    ASSERT_EQ(frame.Panes().TransmitterCount() + frame.Panes().ReceiverCount(), 4);
     // The units' own reads answered, then their sources' intervals over.
     ASSERT_TRUE(QTest::qWaitFor([&] {
       return frame.IPEngine().QueuedCount() == 0 && !frame.IPEngine().RequestSendInFlight();
@@ -258,7 +259,7 @@ TEST(FrameSite, TheUsbConnectionShowsTheSimulatedController) {
   ASSERT_TRUE(hc.Start());
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
-  QTreeWidget& devices = *frame.ProjectView()->Tree();
+  QTreeWidget& devices = *frame.Panes().ProjectView()->Tree();
   // The USB connection finds the simulated controller behind the pty.
   CSDevice* direct = hc.Connect(frame);
   ASSERT_NE(direct, nullptr);
@@ -319,27 +320,27 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-    frame.OnNetworkScan();
+    frame.Panes().OnNetworkScan();
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
-    ASSERT_EQ(frame.TransmitterCount(), 1);
-    ASSERT_EQ(frame.TransmitterAt(0)->GroupID, 7);
+    ASSERT_EQ(frame.Panes().TransmitterCount(), 1);
+    ASSERT_EQ(frame.Panes().TransmitterAt(0)->GroupID, 7);
 
     for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
       frame.m_Panes.ShowPane(pane, true);
-    CControllerView& ip = *frame.ControllerView();
+    CControllerView& ip = *frame.Panes().ControllerView();
     ASSERT_TRUE(WaitForSwitcherList(ip));
     ip.Combo()->setCurrentIndex(ip.Combo()->findText("Hall"));
     emit ip.Combo()->activated(ip.Combo()->currentIndex());
     FinishChoice(ip);
-    ASSERT_GT(frame.SwitcherCount(), 2);
-    CSDevice& sw = *frame.SwitcherAt(2);
+    ASSERT_GT(frame.Panes().SwitcherCount(), 2);
+    CSDevice& sw = *frame.Panes().SwitcherAt(2);
     sw.m_bLinked = 1;  // as the Link command leaves it
     ip.Tree()->m_hLastSelected = static_cast<QTreeWidgetItem*>(sw.m_Inputs[0]->m_hItem);
     ip.OnTreeSelect();
     auto* panel = static_cast<CTaskVirtualEndpointProperties*>(
-        frame.m_pPropertiesView->Host().Panel(CDialogProperties::SLOT_VIRTUAL_TX));
-    ASSERT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
+        frame.Panes().m_pPropertiesView->Host().Panel(CDialogProperties::SLOT_VIRTUAL_TX));
+    ASSERT_EQ(frame.Panes().m_pPropertiesView->Host().ShownPanel(), panel);
     panel->MacEdit()->setText("00:1c:91:00:00:02");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(panel->MacEdit(), &out);
@@ -348,15 +349,15 @@ TEST(FrameSite, AMacTypedIntoAnInputsPanelBindsTheUnitAndSetsItsGroup) {
     EXPECT_EQ(static_cast<QTreeWidgetItem*>(sw.m_Inputs[0]->m_hItem)->text(0), "01. Camera 1");
     EXPECT_TRUE(IsSameIPAddress(sw.m_Inputs[0]->m_strHost, "127.0.0.2")) << sw.m_Inputs[0]->m_strHost.toStdString();
     // The unit's own answer: the group it keeps now.
-    frame.TransmitterAt(0)->GroupID = 0;
+    frame.Panes().TransmitterAt(0)->GroupID = 0;
     frame.IPEngine().QueueIPCommand("127.000.000.002", iptv::kGetGroupId, QString(), QString(), QString());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard
-    while (frame.TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
+    while (frame.Panes().TransmitterAt(0)->GroupID != 3 && std::chrono::steady_clock::now() < end) {
       frame.OnCommandTimer();
       QCoreApplication::sendPostedEvents(&frame, qxms::QxmsMessageEvent::EventType());
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(frame.TransmitterAt(0)->GroupID, 3);
+    EXPECT_EQ(frame.Panes().TransmitterAt(0)->GroupID, 3);
   }
   iptv.closeWriteChannel();
   if (!iptv.waitForFinished(3000))
@@ -377,16 +378,16 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
   frame.Scan().RecreateIPSwitchers();
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   ChooseConfiguration(ip, "Hall");
-  ASSERT_EQ(frame.SwitcherCount(), 3);
-  CSDevice& sw = *frame.SwitcherAt(2);
+  ASSERT_EQ(frame.Panes().SwitcherCount(), 3);
+  CSDevice& sw = *frame.Panes().SwitcherAt(2);
   const auto item = [](const IODeviceInfo& e) { return static_cast<QTreeWidgetItem*>(e.m_hItem); };
   ip.Tree()->m_hLastSelected = item(*sw.m_Outputs[0]);
   ip.OnTreeSelect();
   ASSERT_EQ(ip.Tree()->currentItem(), item(*sw.m_Outputs[0]));
 
-  auto& properties = frame.m_pPropertiesView->Host();
+  auto& properties = frame.Panes().m_pPropertiesView->Host();
   const struct {
     bool input;
     int at;
@@ -396,9 +397,9 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
     IODeviceInfo& entry = c.input ? *sw.m_Inputs[static_cast<size_t>(c.at)] : *sw.m_Outputs[static_cast<size_t>(c.at)];
     entry.m_strMAC = QStringLiteral("00:1C:91:00:00:%1").arg(90 + c.at);
     if (c.input)
-      frame.IPSwitcher().RebuildIPInputs(sw, &entry);
+      frame.Panes().IPSwitcher().RebuildIPInputs(sw, &entry);
     else
-      frame.IPSwitcher().RebuildIPOutputs(sw, &entry);
+      frame.Panes().IPSwitcher().RebuildIPOutputs(sw, &entry);
     EXPECT_EQ(ip.Tree()->currentItem(), item(entry));
     EXPECT_EQ(sw.m_nTreeSelectCode, (c.input ? 0x1000 : 0x2000) + c.at);
     EXPECT_EQ(properties.ShownPanel(),
@@ -410,10 +411,10 @@ TEST(FrameIPSystem, AnEditedEntryWithoutAUnitIsSelectedInTheView) {
   EXPECT_EQ(ip.Tree()->currentItem(), item(*sw.m_Inputs[0]));
 
   // The scan's IP switcher is not in the view: its entry is shown on Properties alone.
-  CSDevice& scanned = *frame.SwitcherAt(0);
-  frame.IPSwitcher().CreateIPSwitcher(scanned, QStringLiteral("Scan"), 1, 0, 1);
+  CSDevice& scanned = *frame.Panes().SwitcherAt(0);
+  frame.Panes().IPSwitcher().CreateIPSwitcher(scanned, QStringLiteral("Scan"), 1, 0, 1);
   scanned.m_Inputs[0]->m_strMAC = QStringLiteral("00:1C:91:00:00:99");
-  frame.IPSwitcher().RebuildIPInputs(scanned, scanned.m_Inputs[0].get());
+  frame.Panes().IPSwitcher().RebuildIPInputs(scanned, scanned.m_Inputs[0].get());
   EXPECT_EQ(frame.Selection().m_pSelectedPort, scanned.m_Inputs[0].get());
   EXPECT_EQ(ip.Tree()->currentItem(), item(*sw.m_Inputs[0]));
 }
@@ -495,19 +496,19 @@ void ScanSite(ScanFrame& frame) {
   for (int pane : {CDockingPaneManager::ID_PANE_IP_SYSTEM, CDockingPaneManager::ID_PANE_PROPERTIES})
     frame.m_Panes.ShowPane(pane, true);
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-  frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+  frame.Panes().ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
-  ASSERT_EQ(frame.TransmitterCount(), 2);
-  ASSERT_EQ(frame.ReceiverCount(), 2);
+  ASSERT_EQ(frame.Panes().TransmitterCount(), 2);
+  ASSERT_EQ(frame.Panes().ReceiverCount(), 2);
   // A configuration binds a unit by its MAC address, which comes from the unit after the scan:
   // the walk chooses "Site" once the identity reads are done, as the guide says.
   ASSERT_TRUE(Pump(frame, [&] {
-    for (int i = 0; i < frame.TransmitterCount(); ++i)
-      if (frame.TransmitterAt(i)->IdentityReads & 1)
+    for (int i = 0; i < frame.Panes().TransmitterCount(); ++i)
+      if (frame.Panes().TransmitterAt(i)->IdentityReads & 1)
         return false;
-    for (int i = 0; i < frame.ReceiverCount(); ++i)
-      if (frame.ReceiverAt(i)->IdentityReads & 1)
+    for (int i = 0; i < frame.Panes().ReceiverCount(); ++i)
+      if (frame.Panes().ReceiverAt(i)->IdentityReads & 1)
         return false;
     return true;
   }));
@@ -515,14 +516,14 @@ void ScanSite(ScanFrame& frame) {
 
 // Step 2: "Site" in the IP System pane's combo puts its panel on the canvas.
 void ChooseSite(ScanFrame& frame) {
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);
-  ASSERT_GT(frame.SwitcherCount(), 2);
-  CSDevice& sw = *frame.SwitcherAt(2);
-  ASSERT_EQ(frame.GetCanvasObject(), &sw);
+  ASSERT_GT(frame.Panes().SwitcherCount(), 2);
+  CSDevice& sw = *frame.Panes().SwitcherAt(2);
+  ASSERT_EQ(frame.Panes().GetCanvasObject(), &sw);
   ASSERT_NE(frame.View()->GetProject(), nullptr);
   ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
 }
@@ -534,18 +535,18 @@ void ScanAndChooseSite(ScanFrame& frame) {
 
 // True once every found unit's group has come from the unit.
 bool GroupsRead(CMainFrame& frame) {
-  for (int i = 0; i < frame.TransmitterCount(); ++i)
-    if (!frame.TransmitterAt(i)->GroupRead)
+  for (int i = 0; i < frame.Panes().TransmitterCount(); ++i)
+    if (!frame.Panes().TransmitterAt(i)->GroupRead)
       return false;
-  for (int i = 0; i < frame.ReceiverCount(); ++i)
-    if (!frame.ReceiverAt(i)->GroupRead)
+  for (int i = 0; i < frame.Panes().ReceiverCount(); ++i)
+    if (!frame.Panes().ReceiverAt(i)->GroupRead)
       return false;
   return true;
 }
 
 int ReceiverIndex(CMainFrame& frame, const char* address) {
-  for (int i = 0; i < frame.ReceiverCount(); ++i)
-    if (IsSameIPAddress(frame.ReceiverAt(i)->IPAddress, address))
+  for (int i = 0; i < frame.Panes().ReceiverCount(); ++i)
+    if (IsSameIPAddress(frame.Panes().ReceiverAt(i)->IPAddress, address))
       return i;
   return -1;
 }
@@ -561,10 +562,10 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
   {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
-    CControllerView& ip = *frame.ControllerView();
+    CControllerView& ip = *frame.Panes().ControllerView();
     // 1. and 2.: the scan and "Site".
     ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
-    CSDevice& sw = *frame.SwitcherAt(2);
+    CSDevice& sw = *frame.Panes().SwitcherAt(2);
     const int screen1 = ReceiverIndex(frame, "127.0.0.4");
     ASSERT_GE(screen1, 0);
     // The panel the canvas shows now: Link draws it anew.
@@ -583,12 +584,12 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
                               "devices: press \"Link\""))
         << said.toStdString();
     EXPECT_FALSE(said.contains("T >>")) << said.toStdString();
-    EXPECT_EQ(frame.ReceiverAt(screen1)->GroupID, 1);
+    EXPECT_EQ(frame.Panes().ReceiverAt(screen1)->GroupID, 1);
     press("ButtonInput_1");  // back to what the unit has
 
     // 3. Link.
     ip.OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
-    ASSERT_TRUE(frame.IsIPSwitcherLinked());
+    ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
 
     // 4. Screen 1, then Camera 2: the request reaches the unit.
     press("ButtonOutput_1");
@@ -598,9 +599,9 @@ TEST(FrameSite, TheReadmeWalkRoutesAScreenInTheSimulatedUnit) {
     ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("R << (127.0.0.4)"); }))
         << frame.m_StatusLog.Text().mid(sent).toStdString();
     // The unit's own answer: the group it keeps now.
-    frame.ReceiverAt(screen1)->GroupID = 0;
+    frame.Panes().ReceiverAt(screen1)->GroupID = 0;
     frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
-    EXPECT_TRUE(Pump(frame, [&] { return frame.ReceiverAt(screen1)->GroupID == 2; }))
+    EXPECT_TRUE(Pump(frame, [&] { return frame.Panes().ReceiverAt(screen1)->GroupID == 2; }))
         << frame.m_StatusLog.Text().mid(sent).toStdString();
     EXPECT_EQ(value("SwitchOutput_1"), "2");
     Shoot(frame, "site_linked");
@@ -628,9 +629,9 @@ TEST(FrameGroupChange, ARouteTheReceiverDoesNotTakeEndsInAFailureLine) {
     ScanFrame frame;
     ASSERT_TRUE(frame.Create());
     ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
-    CSDevice& sw = *frame.SwitcherAt(2);
-    frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
-    ASSERT_TRUE(frame.IsIPSwitcherLinked()) << c.what;
+    CSDevice& sw = *frame.Panes().SwitcherAt(2);
+    frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+    ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked()) << c.what;
     if (c.gone)
       site.Stop();
 
@@ -690,9 +691,9 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
-  CSDevice* sw = frame.SwitcherAt(2);
+  CSDevice* sw = frame.Panes().SwitcherAt(2);
   // Bound where the tree is blue, unbound where it is red: outputs 1 and 2 have units, 3 none.
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   for (int o = 1; o <= 3; ++o) {
     SCOPED_TRACE(o);
     auto* item = static_cast<QTreeWidgetItem*>(sw->m_Outputs[static_cast<size_t>(o - 1)]->m_hItem);
@@ -704,7 +705,7 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
 
   // Linked, Screen 1 to Camera 2; the unit answers and reports its group.
   ip.OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
-  sw = frame.SwitcherAt(2);
+  sw = frame.Panes().SwitcherAt(2);
   sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
   sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
   const int screen1 = ReceiverIndex(frame, "127.0.0.4");
@@ -714,26 +715,26 @@ TEST(FrameWalk, EveryPanelShowsTheBindingAndTheRoutesTheUnitsReport) {
   frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
   ASSERT_TRUE(Pump(frame, [&] { return frame.m_StatusLog.Text().mid(sent).contains("Group ID:2"); }));
   // The scan's own switcher: Screen 1 on Camera 2, in its model and on its panel.
-  CSDevice& scanned = *frame.SwitcherAt(0);
+  CSDevice& scanned = *frame.Panes().SwitcherAt(0);
   EXPECT_EQ(RoutedInput(scanned, screen1 + 1), 2);
-  frame.ShowDeviceOnCanvas(&scanned, true);
+  frame.Panes().ShowDeviceOnCanvas(&scanned, true);
   frame.Selection().ShowCanvasPanelNow();
   EXPECT_EQ(PanelValue(scanned, QStringLiteral("SwitchOutput_%1").arg(screen1 + 1)), "2");
 
   // A new scan reads "Site" again from its file (Screen 1 on input 1 there): the unit's report
   // of its group leaves it so; the scan's own switcher shows Camera 2 on Screen 1.
-  frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+  frame.Panes().ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
-  ASSERT_GT(frame.SwitcherCount(), 2);
+  ASSERT_GT(frame.Panes().SwitcherCount(), 2);
   ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
   const int screen1Now = ReceiverIndex(frame, "127.0.0.4");
   ASSERT_GE(screen1Now, 0);
-  EXPECT_EQ(frame.ReceiverAt(screen1Now)->GroupID, 2);
-  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1Now + 1), 2);
-  sw = frame.SwitcherAt(2);
+  EXPECT_EQ(frame.Panes().ReceiverAt(screen1Now)->GroupID, 2);
+  EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(0), screen1Now + 1), 2);
+  sw = frame.Panes().SwitcherAt(2);
   EXPECT_EQ(RoutedInput(*sw, 1), 1);
-  frame.ShowDeviceOnCanvas(sw, true);
+  frame.Panes().ShowDeviceOnCanvas(sw, true);
   frame.Selection().ShowCanvasPanelNow();
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "1");
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_2"), "1");
@@ -769,29 +770,30 @@ TEST(FrameSite, LinkAppliesTheSavedRouteToTheUnit) {
   ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
   const int screen1 = ReceiverIndex(frame, "127.0.0.4");
   ASSERT_GE(screen1, 0);
-  ASSERT_EQ(frame.ReceiverAt(screen1)->GroupID, 1);
-  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1 + 1), 1);
+  ASSERT_EQ(frame.Panes().ReceiverAt(screen1)->GroupID, 1);
+  EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(0), screen1 + 1), 1);
 
   // Chosen: the configuration's own route, on its model and its panel.
   ASSERT_NO_FATAL_FAILURE(ChooseSite(frame));
-  CSDevice* sw = frame.SwitcherAt(2);
+  CSDevice* sw = frame.Panes().SwitcherAt(2);
   EXPECT_EQ(RoutedInput(*sw, 1), 2);
   EXPECT_EQ(PanelValue(*sw, "SwitchOutput_1"), "2");
 
   // Link sends it, and the status line says what went out.
   const qsizetype linked = frame.m_StatusLog.Text().size();
-  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
-  ASSERT_TRUE(frame.IsIPSwitcherLinked());
+  frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
   auto said = [&](qsizetype from) { return frame.m_StatusLog.Text().mid(from); };
   EXPECT_TRUE(said(linked).contains("Switcher \"Site\" linked to the real devices: 1 group change(s) queued."))
       << said(linked).toStdString();
   ASSERT_TRUE(Pump(frame, [&] { return said(linked).contains("R << (127.0.0.4)"); })) << said(linked).toStdString();
   // The unit's own answer: the group it keeps now.
-  frame.ReceiverAt(screen1)->GroupID = 0;
+  frame.Panes().ReceiverAt(screen1)->GroupID = 0;
   frame.IPEngine().QueueIPCommand("127.000.000.004", iptv::kGetGroupId, QString(), QString(), QStringLiteral("RX"));
-  EXPECT_TRUE(Pump(frame, [&] { return frame.ReceiverAt(screen1)->GroupID == 2; })) << said(linked).toStdString();
-  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1 + 1), 2);
-  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(2), 1), 2);
+  EXPECT_TRUE(Pump(frame, [&] { return frame.Panes().ReceiverAt(screen1)->GroupID == 2; }))
+      << said(linked).toStdString();
+  EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(0), screen1 + 1), 2);
+  EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(2), 1), 2);
   EXPECT_EQ(FileBytes(site.SiteFile()), saved);
 
   // A second scan, pressed while linked: the unit is read again and keeps Camera 2; nothing
@@ -801,16 +803,16 @@ TEST(FrameSite, LinkAppliesTheSavedRouteToTheUnit) {
   ASSERT_TRUE(Pump(frame, [&] { return GroupsRead(frame); }));
   const int screen1Now = ReceiverIndex(frame, "127.0.0.4");
   ASSERT_GE(screen1Now, 0);
-  EXPECT_EQ(frame.ReceiverAt(screen1Now)->GroupID, 2);
+  EXPECT_EQ(frame.Panes().ReceiverAt(screen1Now)->GroupID, 2);
   EXPECT_FALSE(said(rescanned).contains("\"Set Group ID\"")) << said(rescanned).toStdString();
-  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(0), screen1Now + 1), 2);
-  ASSERT_GT(frame.SwitcherCount(), 2);
-  EXPECT_EQ(RoutedInput(*frame.SwitcherAt(2), 1), 2);
+  EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(0), screen1Now + 1), 2);
+  ASSERT_GT(frame.Panes().SwitcherCount(), 2);
+  EXPECT_EQ(RoutedInput(*frame.Panes().SwitcherAt(2), 1), 2);
   // The scan unlinked the configuration; linked again, it has nothing left to send.
-  EXPECT_FALSE(frame.IsIPSwitcherLinked());
+  EXPECT_FALSE(frame.Panes().IsIPSwitcherLinked());
   const qsizetype relinked = frame.m_StatusLog.Text().size();
-  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
-  ASSERT_TRUE(frame.IsIPSwitcherLinked());
+  frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  ASSERT_TRUE(frame.Panes().IsIPSwitcherLinked());
   EXPECT_TRUE(said(relinked).contains("Switcher \"Site\" linked to the real devices: every unit already shows its entry."))
       << said(relinked).toStdString();
   EXPECT_EQ(FileBytes(site.SiteFile()), saved);
@@ -827,7 +829,7 @@ TEST(FrameWalk, PressesWithNothingToDoSaySo) {
   ASSERT_NE(frame.MessagePane(), nullptr);
 
   // "Not Selected" in the combo: Link and Add Video Wall say what to choose.
-  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
   frame.SendCommand(556);
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[0].caption, "Link Real Devices");
@@ -847,7 +849,7 @@ TEST(FrameWalk, PressesWithNothingToDoSaySo) {
 
   // On the Site's panel: a press before Link, and a line's Preview.
   ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
-  CSDevice& sw = *frame.SwitcherAt(2);
+  CSDevice& sw = *frame.Panes().SwitcherAt(2);
   sw.OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
   sw.OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
   EXPECT_TRUE(frame.MessagePane()->Line().contains("press \"Link\"")) << frame.MessagePane()->Line().toStdString();
@@ -867,13 +869,13 @@ TEST(FrameWalk, AReceiversPackageMovesTheBarWithEveryRecordTheUnitTakes) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
-  CControllerView& ip = *frame.ControllerView();
-  CSDevice& sw = *frame.SwitcherAt(2);
+  CControllerView& ip = *frame.Panes().ControllerView();
+  CSDevice& sw = *frame.Panes().SwitcherAt(2);
   auto* screen1 = static_cast<QTreeWidgetItem*>(sw.m_Outputs[0]->m_hItem);
   ASSERT_NE(screen1, nullptr);
   ip.Tree()->SelectItemAdd(screen1);  // as a click on it leaves the tree
   ip.OnTreeSelect();
-  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
 
   QTemporaryDir dir;
@@ -937,12 +939,12 @@ TEST(FrameWalk, TheReceiversPanelJudgesATypedAddressWhenItIsWhole) {
   ScanFrame frame;
   ASSERT_TRUE(frame.Create());
   ASSERT_NO_FATAL_FAILURE(ScanAndChooseSite(frame));
-  CControllerView& ip = *frame.ControllerView();
-  CSDevice& sw = *frame.SwitcherAt(2);
+  CControllerView& ip = *frame.Panes().ControllerView();
+  CSDevice& sw = *frame.Panes().SwitcherAt(2);
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_PROPERTIES, true);
   ip.Tree()->SelectItemAdd(static_cast<QTreeWidgetItem*>(sw.m_Outputs[0]->m_hItem));  // "01. Screen 1"
   ip.OnTreeSelect();
-  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   frame.show();
   frame.activateWindow();
@@ -1030,7 +1032,7 @@ TEST(FrameWalk, Pictures) {
   ASSERT_TRUE(frame.Create());
   // 1. The scan: the Devices pane and the units in the IP Transmitters pane.
   frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-  frame.ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
+  frame.Panes().ProjectView()->OnToolbarCommand(CSProjectView::ID_NETWORK_SCAN);
   frame.Scan().NetworkScan().OnCommandStep();
   frame.Scan().NetworkScan().OnCommandStep();
   Pump(frame, [&] { return GroupsRead(frame); });
@@ -1038,21 +1040,21 @@ TEST(FrameWalk, Pictures) {
   Shoot(frame, "walk1_scan");
   // 2. "Site" in the IP System pane.
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   ASSERT_TRUE(WaitForSwitcherList(ip));
   ip.Combo()->setCurrentIndex(ip.Combo()->findText("Site"));
   emit ip.Combo()->activated(ip.Combo()->currentIndex());
   FinishChoice(ip);
   Shoot(frame, "walk2_site");
   // 3. A press before Link says to press it, in the status bar; then Link.
-  CSDevice* sw = frame.SwitcherAt(2);
+  CSDevice* sw = frame.Panes().SwitcherAt(2);
   sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
   sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
   Shoot(frame, "walk3_before_link");
   sw->OnPanelEvent("ButtonInput_1", frame.View()->GetProject());
   ip.OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
   // 4. Screen 1 to Camera 2, with the Status pane open.
-  sw = frame.SwitcherAt(2);
+  sw = frame.Panes().SwitcherAt(2);
   sw->OnPanelEvent("ButtonOutput_1", frame.View()->GetProject());
   sw->OnPanelEvent("ButtonInput_2", frame.View()->GetProject());
   const qsizetype sent = frame.m_StatusLog.Text().size();

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         QTest::qWait(300);
         result = frame.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 
-        CSDevice* sw = frame.SwitcherAt(0);
+        CSDevice* sw = frame.Panes().SwitcherAt(0);
         if (sw && sw->CreateIPSwitcher("Hall", 40, 12, 1)) {
           for (size_t o = 0; o < sw->m_Outputs.size(); ++o) {
             sw->m_Outputs[o]->m_nId = sw->m_Inputs[(o * 3) % sw->m_Inputs.size()]->m_nId;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
           }
           for (size_t i = 0; i < sw->m_Inputs.size(); ++i)
             sw->m_Inputs[i]->m_strHost = QStringLiteral("10.0.1.%1").arg(i + 1);
-          frame.ShowDeviceOnCanvas(sw, true);
+          frame.Panes().ShowDeviceOnCanvas(sw, true);
           frame.Selection().ShowCanvasPanelNow();
           sw->ColorPanelLists();  // as the IP switcher code does after binding
           frame.InvalidateCanvas();

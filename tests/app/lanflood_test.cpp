@@ -385,10 +385,10 @@ TEST_F(LogFlood, LinesASecondStayBoundedAndWhatMattersIsKept) {
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("R << \\(127\\.0\\.66\\.2\\) \\d+ more lines not written\\."))));
   EXPECT_EQ(log.DroppedLines(), 0) << "10 s of the flood fit in the log";
   // The pane shows the log, and no pass of its took more than its share of characters.
-  ASSERT_TRUE(frame.m_pStatusView);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.m_pStatusView->ShowWaits(); }, 5000));
-  EXPECT_LE(frame.m_pStatusView->LargestPass(), CStatusView::kPassChars + CStatusView::kShowPiece + 200);
+  ASSERT_TRUE(frame.Panes().m_pStatusView);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.Panes().m_pStatusView->ShowWaits(); }, 5000));
+  EXPECT_LE(frame.Panes().m_pStatusView->LargestPass(), CStatusView::kPassChars + CStatusView::kShowPiece + 200);
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  EXPECT_EQ(frame.m_pStatusView->LogEdit()->toPlainText(), shown);
+  EXPECT_EQ(frame.Panes().m_pStatusView->LogEdit()->toPlainText(), shown);
 }

@@ -322,13 +322,13 @@ protected:
 };
 
 TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
-  EXPECT_EQ(frame.m_pLibDeviceView->MainFrame(), &frame) << "given when the panes are made";
-  EXPECT_EQ(frame.m_pLibDeviceView->ContentWindow(), nullptr) << "made at the pane's first showing";
+  EXPECT_EQ(frame.Panes().m_pLibDeviceView->MainFrame(), &frame.Panes()) << "given when the panes are made";
+  EXPECT_EQ(frame.Panes().m_pLibDeviceView->ContentWindow(), nullptr) << "made at the pane's first showing";
   frame.show();
   frame.SendCommand(306);
-  EXPECT_NE(frame.m_pLibDeviceView->ContentWindow(), nullptr);
-  ASSERT_EQ(frame.m_Panes.FindPane(136)->Content(), frame.m_pLibDeviceView);
-  CLibDeviceView& view = *frame.m_pLibDeviceView;
+  EXPECT_NE(frame.Panes().m_pLibDeviceView->ContentWindow(), nullptr);
+  ASSERT_EQ(frame.m_Panes.FindPane(136)->Content(), frame.Panes().m_pLibDeviceView);
+  CLibDeviceView& view = *frame.Panes().m_pLibDeviceView;
   EXPECT_EQ(CheckedIds(view), (QList<int>{32910, 32912, 32916}));
   frame.ViewCommands().m_nRibbonContext = 2;
   view.ToolAction(View::ID_SEPARATE_USED)->trigger();
@@ -357,9 +357,9 @@ TEST_F(LibraryPanesInFrame, TheLabelEditorSetsTheWindowsTextEditingFlag) {
 TEST_F(LibraryPanesInFrame, TheGroupPaneOffersItsSearchAndChangesNothing) {
   frame.show();
   frame.SendCommand(307);
-  ASSERT_EQ(frame.m_Panes.FindPane(137)->Content(), frame.m_pLibGroupView);
-  CLibGroupView& view = *frame.m_pLibGroupView;
-  EXPECT_EQ(view.MainFrame(), &frame);
+  ASSERT_EQ(frame.m_Panes.FindPane(137)->Content(), frame.Panes().m_pLibGroupView);
+  CLibGroupView& view = *frame.Panes().m_pLibGroupView;
+  EXPECT_EQ(view.MainFrame(), &frame.Panes());
   ASSERT_TRUE(view.TaskPanel());
   EXPECT_EQ(view.TaskPanel()->Theme(), 6);
   ASSERT_EQ(view.TaskPanel()->GroupCount(), 1);

@@ -4,6 +4,7 @@
 // twelve status queries.
 #include "app/mainfrm.h"
 
+#include "app/propertiesview.h"
 #include "common/fakeswitcherpanel.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
@@ -86,7 +87,7 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
   // The record as the scan registered it: known by its address, nothing read yet.
   engine.Receivers[0].IPAddress = "127.0.0.2";
   engine.ReceiverCount = 1;
-  frame.SelectIPReceiver(&engine.Receivers[0], true, false);
+  frame.Panes().SelectIPReceiver(&engine.Receivers[0], true, false);
   ASSERT_EQ(engine.QueuedCount(), 12);
   EXPECT_EQ(engine.RxReadMask, CIPCommandEngine::kRxSelectMask);
   // The scheduler's ticks, driven: each sends the next request; replies come as messages.
@@ -103,8 +104,8 @@ TEST(LivePanelEndToEnd, ASelectedReceiverAnswersItsTwelveQueries) {
   EXPECT_FALSE(rx.MACAddress.isEmpty());
   EXPECT_FALSE(rx.Netmask.isEmpty());
   EXPECT_EQ(rx.ReadRequested, 1);
-  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentPage(), CDialogProperties::PAGE_RX_RECORD);
-  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentObject(), &rx);
+  EXPECT_EQ(frame.Panes().m_pPropertiesView->Host().CurrentPage(), CDialogProperties::PAGE_RX_RECORD);
+  EXPECT_EQ(frame.Panes().m_pPropertiesView->Host().CurrentObject(), &rx);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ enum class Link { Usb, Rs232, Scan };
 bool ShowMatrix(ScanFrame& frame, Link via) {
   if (via == Link::Scan) {
     frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-    frame.OnNetworkScan();
+    frame.Panes().OnNetworkScan();
     frame.Scan().NetworkScan().OnCommandStep();
     frame.Scan().NetworkScan().OnCommandStep();
     if (frame.m_FoundDevices.empty())

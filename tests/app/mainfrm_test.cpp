@@ -78,7 +78,7 @@ TEST_F(MainFrameTest, ConstructionSetsTheDefaults) {
   EXPECT_EQ(f.Selection().m_pSelectedPort, nullptr);
   EXPECT_EQ(f.Selection().m_pSelectedDevice, nullptr);
   EXPECT_EQ(f.Selection().m_pCanvasDevice, nullptr);
-  EXPECT_EQ(f.GetCanvasObject(), nullptr);
+  EXPECT_EQ(f.Panes().GetCanvasObject(), nullptr);
   EXPECT_TRUE(f.m_strProjectPath.isEmpty());
   EXPECT_TRUE(f.m_StatusLog.Text().isEmpty());
   EXPECT_TRUE(f.IsCanvasOwner());
@@ -162,9 +162,9 @@ TEST_F(MainFrameTest, CreateBuildsTheWindowAndItsIdentity) {
     EXPECT_EQ(captions, (QStringList{"Devices", "IP System", "IP Receivers", "IP Transmitters",
                                      "Status", "Properties", "Auto Configurator", "Tool 8"}));
     // The Status pane's view comes with its first showing.
-    EXPECT_NE(f.m_Panes.FindPane(134)->Content(), f.m_pStatusView);
+    EXPECT_NE(f.m_Panes.FindPane(134)->Content(), f.Panes().m_pStatusView);
     f.m_Panes.ShowPane(134, true);
-    EXPECT_EQ(f.m_Panes.FindPane(134)->Content(), f.m_pStatusView);
+    EXPECT_EQ(f.m_Panes.FindPane(134)->Content(), f.Panes().m_pStatusView);
 
     // The status bar's indicators.
     for (const char* name : {"CAP", "NUM", "SCRL"}) {
@@ -274,12 +274,12 @@ TEST_F(MainFrameTest, StatusLogReachesTheStatusPaneAndStatusTxt) {
   IDeviceHost& host = f;
   EXPECT_EQ(host.FormatTimeStamp(), QStringLiteral("09:05:07    "));
   f.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
-  EXPECT_EQ(f.m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("QX Tool Started!"));
+  EXPECT_EQ(f.Panes().m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("QX Tool Started!"));
   host.AddStatusLineTimed(QStringLiteral("TX USB << ReadAV\r\n"));
   QCoreApplication::sendPostedEvents();  // the pane takes a pass's lines at once
-  EXPECT_EQ(f.m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("09:05:07    TX USB << ReadAV\n"));
+  EXPECT_EQ(f.Panes().m_pStatusView->LogEdit()->toPlainText(), QStringLiteral("09:05:07    TX USB << ReadAV\n"));
 
-  f.m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);
+  f.Panes().m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);
   QFile saved(home.Path() + "status.txt");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("09:05:07    TX USB << ReadAV\r\n"));

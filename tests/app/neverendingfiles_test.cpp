@@ -103,7 +103,7 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
 
     frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
     frame.Scan().RecreateIPSwitchers();
-    CControllerView& ip = *frame.ControllerView();
+    CControllerView& ip = *frame.Panes().ControllerView();
     RefreshSwitcherListAndWait(ip);
     // The list's read-ahead went over the pipe or the device and ended.
     qxms::FileWorkPool().waitForDone();
@@ -114,14 +114,14 @@ TEST(FilesThatNeverEnd, InEveryFolderEachIsSaidTheWindowAnswersAndItsEndWaitsFor
     // A configuration that is one: refused with its box; the one shown stays.
     ChooseConfiguration(ip, "Hall");
     WaitForPictures(frame.TextureCache());
-    ASSERT_EQ(frame.SwitcherAt(2) ? frame.SwitcherAt(2)->m_Edit.m_strName : QString(), "Hall");
+    ASSERT_EQ(frame.Panes().SwitcherAt(2) ? frame.Panes().SwitcherAt(2)->m_Edit.m_strName : QString(), "Hall");
     for (const char* listed : {"Stuck", "(4K) Stuck"}) {
       prompts.boxes.clear();
       ChooseConfiguration(ip, listed);
       ASSERT_EQ(prompts.boxes.size(), 1u) << listed;
       EXPECT_EQ(prompts.boxes[0].text, qxms::FileNotRegularText(QString(listed).remove("(4K) ") +
                                                                 (QString(listed).startsWith("(4K)") ? ".qsw" : ".swt")));
-      EXPECT_EQ(frame.SwitcherAt(2)->m_Edit.m_strName, "Hall");
+      EXPECT_EQ(frame.Panes().SwitcherAt(2)->m_Edit.m_strName, "Hall");
     }
     // An NV540 configuration whose panel template is one: its line, and no panel.
     ChooseConfiguration(ip, "(4K) Wall");

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
       return 1;
     frame.resize(1500, 900);
     frame.show();
-    CSDevice* sw = frame.SwitcherAt(1);
+    CSDevice* sw = frame.Panes().SwitcherAt(1);
     sw->m_nInputs = 4;
     sw->m_nOutputs = 8;
     sw->m_Inputs.clear();
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     wall->m_nRows = 2;
     wall->m_Cells[2].m_nInput = wall->m_Cells[5].m_nInput = 2;
     sw->m_VideoWalls.push_back(std::move(wall));
-    frame.ShowDeviceOnCanvas(sw, true);
+    frame.Panes().ShowDeviceOnCanvas(sw, true);
     frame.Selection().ShowCanvasPanelNow();
     CDeviceProject* project = frame.View()->GetProject();
     if (!project)

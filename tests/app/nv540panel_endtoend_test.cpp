@@ -61,7 +61,7 @@ protected:
     decoder->m_OwnEntry.m_aStream[SV_BWL] = 10;  // its own bezel goes into its records
     frame->m_ReceiverDevices.push_back(std::move(decoder));
 
-    sw = frame->SwitcherAt(1);
+    sw = frame->Panes().SwitcherAt(1);
     ASSERT_NE(sw, nullptr);
     ASSERT_EQ(sw->m_nKind, KIND_NV540_SWITCHER);
     sw->m_nInputs = 4;
@@ -84,7 +84,7 @@ protected:
     sw->m_VideoWalls[0]->m_nFirstOutput = 5;
     sw->m_bLinked = 1;
     sw->m_pLinkedUnit = frame->m_ReceiverDevices[0].get();
-    frame->ShowDeviceOnCanvas(sw, true);
+    frame->Panes().ShowDeviceOnCanvas(sw, true);
     frame->Selection().ShowCanvasPanelNow();
     project = frame->View()->GetProject();
     ASSERT_NE(project, nullptr);

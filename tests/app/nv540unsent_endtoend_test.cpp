@@ -88,7 +88,7 @@ protected:
     unit.Stop();
   }
 
-  H& Host() const { return frame->m_pPropertiesView->Host(); }
+  H& Host() const { return frame->Panes().m_pPropertiesView->Host(); }
   QString Log() const { return frame->m_StatusLog.Text().right(3000); }
   static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
   bool Idle() const {

@@ -316,7 +316,7 @@ protected:
     sim.Stop();
   }
 
-  H& Host() const { return frame->m_pPropertiesView->Host(); }
+  H& Host() const { return frame->Panes().m_pPropertiesView->Host(); }
   QString Log() const { return frame->m_StatusLog.Text().right(3000); }
   // The link's own steps (the waits of a network restart) run in ticks here, not in seconds.
   bool WaitUntil(const std::function<bool()>& done) {
@@ -458,7 +458,7 @@ TEST_P(NV540Values, EveryReadKeepsWhatWasSetAndYesPutsItOnTheUnit) {
       {"Add to Scan with the unit listed, then the unit chosen again",
        [&] {
          frame->Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-         frame->OnAddToScan();
+         frame->Panes().OnAddToScan();
          frame->Scan().NetworkScan().OnCommandStep();
          frame->Scan().NetworkScan().OnCommandStep();
          EXPECT_EQ(asked, 0) << "it keeps the unit";

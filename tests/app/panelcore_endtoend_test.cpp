@@ -336,7 +336,7 @@ TEST_F(PanelEndToEnd, An8x8SlimFoundByANetworkScanIsRoutedFromTheCanvas) {
   frame = std::make_unique<ScanFrame>();
   ASSERT_TRUE(frame->Create());
   frame->Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-  frame->OnNetworkScan();
+  frame->Panes().OnNetworkScan();
   frame->Scan().NetworkScan().OnCommandStep();
   frame->Scan().NetworkScan().OnCommandStep();
   for (const auto& found : frame->m_FoundDevices)
@@ -373,10 +373,10 @@ TEST_F(PanelEndToEnd, TheBuiltInIPSwitchersShowTheirTemplates) {
     const char* element;
   } cases[] = {{0, KIND_IP_SWITCHER, "", "Outputs_Slider"}, {1, KIND_NV540_SWITCHER, "VideoWall_Page", "VW_Inputs_Slider"}};
   for (const auto& c : cases) {
-    CSDevice* sw = frame->SwitcherAt(c.entry);
+    CSDevice* sw = frame->Panes().SwitcherAt(c.entry);
     ASSERT_NE(sw, nullptr);
     ASSERT_EQ(sw->m_nKind, c.kind);
-    frame->ShowDeviceOnCanvas(sw, true);
+    frame->Panes().ShowDeviceOnCanvas(sw, true);
     frame->Selection().ShowCanvasPanelNow();
     CDeviceProject* project = frame->View()->GetProject();
     ASSERT_NE(project, nullptr) << c.kind;
@@ -400,7 +400,7 @@ TEST_F(PanelEndToEnd, AReportAfterThePanelWasFreedWritesNothing) {
   matrix.m_nSelectedOutput = 1;
   frame->View()->LoadSwitcherTemplate(&matrix);
   ASSERT_NE(matrix.m_pProject, nullptr);
-  frame->View()->LoadSwitcherTemplate(frame->SwitcherAt(0));
+  frame->View()->LoadSwitcherTemplate(frame->Panes().SwitcherAt(0));
   EXPECT_EQ(matrix.m_pProject, nullptr);
   matrix.m_aVideoInput[0] = 4;
   matrix.RefreshPanel();

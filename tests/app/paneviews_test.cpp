@@ -6,6 +6,7 @@
 #include "app/paneart.h"
 #include "app/paneview.h"
 #include "app/propertiesview.h"
+#include "app/sprojectview.h"
 #include "app/statusview.h"
 #include "app/statetreectrl.h"
 #include "common/testutil.h"
@@ -320,7 +321,8 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
             frame.OverIP().ReceiversView());
   EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_IP_TRANSMITTERS)->Content(),
             frame.OverIP().TransmittersView());
-  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES)->Content(), frame.m_pPropertiesView);
+  EXPECT_EQ(frame.m_Panes.FindPane(CDockingPaneManager::ID_PANE_PROPERTIES)->Content(),
+            frame.Panes().m_pPropertiesView);
   ASSERT_EQ(rx->topLevelItemCount(), 1);
   EXPECT_EQ(rx->topLevelItem(0)->text(0), "Video Over IP RX");
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 0);
@@ -361,8 +363,8 @@ TEST(OverIPPanes, ListTheRecordsAfterEachRegistration) {
   for (QAction* action : frame.OverIP().ReceiversView()->ToolBar()->actions())
     action->trigger();
   EXPECT_EQ(rx->topLevelItem(0)->childCount(), 3);
-  frame.m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
-  EXPECT_TRUE(frame.m_pPropertiesView->ToolBarControl(0)->isEnabled());
+  frame.Panes().m_pPropertiesView->Host().m_pMainFrame->SetPropertiesToggle(0, 1);
+  EXPECT_TRUE(frame.Panes().m_pPropertiesView->ToolBarControl(0)->isEnabled());
 }
 
 // While a scan's replies register units, the panes' rebuild lists a pane a pass of the loop, not
@@ -471,11 +473,11 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
   const struct {
     int pane;
     CPaneView* view;
-  } panes[] = {{CDockingPaneManager::ID_PANE_IP_SYSTEM, frame.m_pControllerView},
+  } panes[] = {{CDockingPaneManager::ID_PANE_IP_SYSTEM, frame.Panes().m_pControllerView},
                {CDockingPaneManager::ID_PANE_IP_RECEIVERS, frame.OverIP().ReceiversView()},
                {CDockingPaneManager::ID_PANE_IP_TRANSMITTERS, frame.OverIP().TransmittersView()},
-               {CDockingPaneManager::ID_PANE_STATUS, frame.m_pStatusView},
-               {CDockingPaneManager::ID_PANE_PROPERTIES, frame.m_pPropertiesView}};
+               {CDockingPaneManager::ID_PANE_STATUS, frame.Panes().m_pStatusView},
+               {CDockingPaneManager::ID_PANE_PROPERTIES, frame.Panes().m_pPropertiesView}};
   for (const auto& p : panes) {
     EXPECT_EQ(p.view->ContentWindow(), nullptr) << p.pane;
     EXPECT_NE(frame.m_Panes.FindPane(p.pane)->Content(), p.view) << p.pane;
@@ -497,27 +499,30 @@ TEST(DeferredPanes, ShowWhatCameBeforeTheirFirstShowing) {
     EXPECT_EQ(frame.m_Panes.FindPane(p.pane)->Content(), p.view) << p.pane;
     EXPECT_NE(p.view->ContentWindow(), nullptr) << p.pane;
   }
-  EXPECT_TRUE(frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged while hidden\n")));
+  EXPECT_TRUE(frame.Panes().m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged while hidden\n")));
   frame.AddStatusLineTimed(QStringLiteral("logged once shown\r\n"));
   // The pane, slid in again by the panes shown after it, takes the line when it shows (a hidden
   // edit takes none).
   frame.show();
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_STATUS, true);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return frame.m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged once shown\n")); }, 5000));
-  const QString log = frame.m_pStatusView->LogEdit()->toPlainText();
+      [&] {
+        return frame.Panes().m_pStatusView->LogEdit()->toPlainText().endsWith(QStringLiteral("logged once shown\n"));
+      },
+      5000));
+  const QString log = frame.Panes().m_pStatusView->LogEdit()->toPlainText();
   EXPECT_TRUE(log.contains(QStringLiteral("logged while hidden\n")));
   QTreeWidgetItem* rxRoot = frame.OverIP().ReceiversView()->Tree()->topLevelItem(0);
   ASSERT_NE(rxRoot, nullptr);
   ASSERT_EQ(rxRoot->childCount(), 1);
   EXPECT_EQ(rxRoot->child(0)->text(0), "127.0.0.2 (Hall)");
-  CDialogProperties& host = frame.m_pPropertiesView->Host();
+  CDialogProperties& host = frame.Panes().m_pPropertiesView->Host();
   EXPECT_EQ(host.CurrentObject(), shown);
   EXPECT_EQ(host.ShownPanel(), host.Panel(CDialogProperties::SlotFor(CDialogProperties::PAGE_DEVICE, shown)));
   EXPECT_NE(host.ShownPanel(), host.Panel(CDialogProperties::SLOT_EMPTY));
   // The IP System toolbar lists the switcher configurations as it does when made at once.
-  ASSERT_NE(frame.m_pControllerView->Combo(), nullptr);
-  EXPECT_GE(frame.m_pControllerView->Combo()->count(), 1);
+  ASSERT_NE(frame.Panes().m_pControllerView->Combo(), nullptr);
+  EXPECT_GE(frame.Panes().m_pControllerView->Combo()->count(), 1);
 }
 
 TEST(PaneArt, ImageStripsHaveTheirSizes) {
@@ -561,8 +566,8 @@ TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
         out << action;
     return out;
   };
-  const std::pair<CPaneView*, int> bars[] = {{frame.ProjectView(), 6}, {frame.ControllerView(), 9},
-                                             {frame.m_pLibDeviceView, 8}};
+  const std::pair<CPaneView*, int> bars[] = {
+      {frame.Panes().ProjectView(), 6}, {frame.Panes().ControllerView(), 9}, {frame.Panes().m_pLibDeviceView, 8}};
   QSet<QByteArray> seen;
   for (const auto& [view, count] : bars) {
     ASSERT_NE(view->ToolBar(), nullptr);
@@ -577,8 +582,8 @@ TEST(PaneArt, TheToolbarsShowTheirOwnPictures) {
       seen.insert(bytes);
     }
   }
-  EXPECT_EQ(buttons(frame.ProjectView())[2]->toolTip(), "New Network Scan");
-  EXPECT_EQ(buttons(frame.ControllerView())[0]->toolTip(), "Link Real Devices with IP System Configuration");
+  EXPECT_EQ(buttons(frame.Panes().ProjectView())[2]->toolTip(), "New Network Scan");
+  EXPECT_EQ(buttons(frame.Panes().ControllerView())[0]->toolTip(), "Link Real Devices with IP System Configuration");
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ TEST(PropertiesRefresh, AReceiversRepliesAndAReadAgainLeaveTheFieldBeingTyped) {
 
   // The unit is opened and its IP Address clicked at once: its twelve replies come while the
   // user types, each filling the panel again.
-  frame.SelectIPReceiver(&rx, true, false);
-  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  frame.Panes().SelectIPReceiver(&rx, true, false);
+  auto* panel = dynamic_cast<CTaskNV6200RXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   CColorEdit* ip = panel->FieldEdit(P::FIELD_IP);
   CColorEdit* name = panel->FieldEdit(P::FIELD_NAME);
@@ -128,9 +128,9 @@ TEST(PropertiesRefresh, AReceiversRepliesAndAReadAgainLeaveTheFieldBeingTyped) {
   Click(name);
   TypeKeys(name, QString::fromUtf8("Büh"));
   logged = frame.m_StatusLog.Text().size();
-  frame.SelectIPReceiver(&rx, true, true);
+  frame.Panes().SelectIPReceiver(&rx, true, true);
   ASSERT_GT(engine.QueuedCount(), 0);
-  frame.RefreshAllDevices(0, 0);
+  frame.Panes().RefreshAllDevices(0, 0);
   ASSERT_TRUE(allRead()) << std::hex << engine.RxReadMask << " " << frame.m_StatusLog.Text().toStdString();
   EXPECT_EQ(rx.Name, "Lobby");
   EXPECT_EQ(QApplication::focusWidget(), name);
@@ -154,12 +154,12 @@ protected:
     auto sw = std::make_unique<CSDevice>(nullptr);
     sw->SetOwner(&frame);
     sw->m_nKind = KIND_IP_SWITCHER;
-    frame.IPSwitcher().CreateIPSwitcher(*sw, "Hall", 2, 2, 1);
+    frame.Panes().IPSwitcher().CreateIPSwitcher(*sw, "Hall", 2, 2, 1);
     sw->m_bModified = 0;
     frame.m_SwitcherDevices.push_back(std::move(sw));
     ASSERT_TRUE(ShowWindow(frame));
-    frame.SelectSwitcherOutput(Output(), true);
-    panel = dynamic_cast<CTaskVirtualEndpointProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+    frame.Panes().SelectSwitcherOutput(Output(), true);
+    panel = dynamic_cast<CTaskVirtualEndpointProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
     ASSERT_NE(panel, nullptr);
     Click(panel->NameEdit());
     ASSERT_EQ(QApplication::focusWidget(), panel->NameEdit());
@@ -179,7 +179,7 @@ protected:
 };
 
 TEST_F(EndpointTyping, ASaveFromThePanesToolbarTakesTheNameBeingTyped) {
-  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_SAVE_CONFIGURATION);
+  frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_SAVE_CONFIGURATION);
   EXPECT_EQ(Output()->m_strName, "Stage Left");
   EXPECT_TRUE(SavedFile().contains("Stage Left")) << SavedFile().toStdString();
   EXPECT_EQ(Switcher().m_bModified, 0);
@@ -217,17 +217,18 @@ TEST_F(EndpointTyping, ANameTypedShowsOnTheCanvasPanelAtOnce) {
   };
   QTest::keyClick(panel->NameEdit(), Qt::Key_Tab);
   ASSERT_TRUE(CopyPanelTemplates(home));
-  frame.ShowDeviceOnCanvas(&Switcher(), true);
+  frame.Panes().ShowDeviceOnCanvas(&Switcher(), true);
   frame.Selection().ShowCanvasPanelNow();
   ASSERT_EQ(shown("NameOutput_1"), "Stage Left");
   for (const bool input : {true, false}) {
     SCOPED_TRACE(input ? "input" : "output");
     IODeviceInfo* record = input ? Switcher().m_Inputs[1].get() : Output();
     if (input)
-      frame.SelectSwitcherInput(record, true);
+      frame.Panes().SelectSwitcherInput(record, true);
     else
-      frame.SelectSwitcherOutput(record, true);
-    auto* shownPanel = dynamic_cast<CTaskVirtualEndpointProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+      frame.Panes().SelectSwitcherOutput(record, true);
+    auto* shownPanel =
+        dynamic_cast<CTaskVirtualEndpointProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
     ASSERT_NE(shownPanel, nullptr);
     Click(shownPanel->NameEdit());
     TypeKeys(shownPanel->NameEdit(), "Lobby Cam");
@@ -246,7 +247,7 @@ TEST_F(EndpointTyping, APressRightAfterLinkActsOnThePanelShown) {
     return e ? static_cast<int>(e->GetProperty(QStringLiteral("visible")).toDouble()) : -1;  // -1: missing
   };
   ASSERT_TRUE(CopyPanelTemplates(home));
-  frame.ShowDeviceOnCanvas(&Switcher(), true);
+  frame.Panes().ShowDeviceOnCanvas(&Switcher(), true);
   frame.Selection().ShowCanvasPanelNow();
   CDeviceProject* before = frame.View()->GetProject();
   ASSERT_NE(before, nullptr);
@@ -254,13 +255,13 @@ TEST_F(EndpointTyping, APressRightAfterLinkActsOnThePanelShown) {
   ASSERT_EQ(Switcher().m_nSelectedOutput, 1);
   ASSERT_EQ(shown("SelectOutput_1"), 1);
 
-  frame.ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
+  frame.Panes().ControllerView()->OnToolbarCommand(CControllerView::ID_LINK_REAL_DEVICES);
   ASSERT_EQ(Switcher().m_bLinked, 1);
-  ASSERT_TRUE(frame.CanvasShowPending()) << "the panel comes on later turns";
+  ASSERT_TRUE(frame.Panes().CanvasShowPending()) << "the panel comes on later turns";
   ASSERT_EQ(frame.View()->GetProject(), before);
   before->OnButtonPressed("ButtonOutput_2");
   EXPECT_EQ(Switcher().m_nSelectedOutput, 1) << "kept for the panel to come";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.CanvasShowPending(); }, kStartMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.Panes().CanvasShowPending(); }, kStartMs));
   EXPECT_EQ(Switcher().m_pProject, frame.View()->GetProject());
   EXPECT_EQ(Switcher().m_nSelectedOutput, 2);
   EXPECT_EQ(shown("SelectOutput_2"), 1) << "the press shows on the panel the user sees";
@@ -282,8 +283,8 @@ protected:
     unit->m_Dev.m_strTcpPort = "0023";
     unit->m_Edit = unit->m_Dev;
     unit->m_pController = std::make_unique<CControllerLink>(unit.get(), KIND_HC4100);
-    frame.m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, unit.get());
-    panel = dynamic_cast<CTaskDevicePanel*>(frame.m_pPropertiesView->Host().ShownPanel());
+    frame.Panes().m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, unit.get());
+    panel = dynamic_cast<CTaskDevicePanel*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
     ASSERT_NE(panel, nullptr);
   }
   void TearDown() override {
@@ -337,8 +338,8 @@ protected:
 
 TEST_F(UnitTyping, SaveStatusTakesTheFieldBeingTypedFirst) {
   Type(CTaskDevicePanel::FIELD_IP, "300.1");
-  ASSERT_NE(frame.m_pStatusView, nullptr);
-  frame.m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);
+  ASSERT_NE(frame.Panes().m_pStatusView, nullptr);
+  frame.Panes().m_pStatusView->OnStatusCommand(CStatusView::ID_SAVE_STATUS);
   QFile saved(home.Path() + CStatusLog::kFileName);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QString text = QString::fromLatin1(saved.readAll());
@@ -385,14 +386,14 @@ TEST_F(UnitTyping, ExitAsksAboutAUnitShownBefore) {
   other.m_Dev.m_strTcpPort = "0023";
   other.m_Edit = other.m_Dev;
   other.m_pController = std::make_unique<CControllerLink>(&other, KIND_HC4100);
-  frame.m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, &other);
+  frame.Panes().m_pPropertiesView->Host().ShowProperties(CDialogProperties::PAGE_DEVICE, &other);
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_PORT)->text(), "0023");
   AnswerWith("Yes");
   EXPECT_FALSE(frame.close());
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(unit->m_pController->IsQueueEmpty()) << "the first unit's port is sent";
   EXPECT_TRUE(other.m_pController->IsQueueEmpty()) << "the unit shown has nothing to send";
-  EXPECT_EQ(frame.m_pPropertiesView->Host().CurrentObject(), &other);
+  EXPECT_EQ(frame.Panes().m_pPropertiesView->Host().CurrentObject(), &other);
   EXPECT_EQ(panel->FieldEdit(CTaskDevicePanel::FIELD_NAME)->text(), "Stage");
   // The unit cannot answer here: the box names it once the wait's ticks are over.
   EXPECT_TRUE(FinishWait(qxms::IDIGNORE));

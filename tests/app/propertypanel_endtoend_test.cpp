@@ -185,7 +185,7 @@ TEST_F(PropertyWrite, AMacFromZeroAPortRetypedAndAPastedAddressAreTakenWholeAndS
   EXPECT_EQ(Pending(F::FIELD_PORT), "8080");
   EXPECT_EQ(Pending(F::FIELD_IP), "010.000.001.007");
   ASSERT_TRUE(UpdateEnabled());
-  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
   ASSERT_TRUE(WaitUntil([&] { return Logged(logged).contains("Update of QX-HC4100 \"Main\" done"); }))
       << Logged(logged).toStdString();
   // The unit's own forms: the six numbers, the address's four bytes, the port low byte first.
@@ -238,7 +238,7 @@ TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneL
     EXPECT_EQ(Edit(c.field)->text(), c.keys);
     EXPECT_EQ(Logged(logged), QString());
     if (c.end == Toolbar)
-      frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+      frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
     else
       End(c.field, c.end == Tab ? Qt::Key_Tab : Qt::Key_Return);
     EXPECT_EQ(Edit(c.field)->text(), c.shown);
@@ -255,7 +255,7 @@ TEST_F(PropertyPutBack, TextThatIsNoValueWhenWholeIsPutBackToTheUnitsValueInOneL
       EXPECT_TRUE(WaitUntil([&] { return frame.MessagePane()->Line().endsWith(c.line); }))
           << frame.MessagePane()->Line().toStdString();
     EXPECT_FALSE(UpdateEnabled());
-    frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+    frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
     EXPECT_TRUE(Idle()) << "nothing sent";
   }
 }
@@ -319,7 +319,7 @@ TEST_F(PropertyPutBack, ABadValueIsPutBackUnsentAndTheStatusBarSaysWhy) {
         << frame.MessagePane()->Line().toStdString();
     // Nothing to write: Update is off, and Update Device Settings queues nothing.
     EXPECT_FALSE(UpdateEnabled());
-    frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+    frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
     EXPECT_TRUE(Idle());
   }
   // A field left as it was says nothing.
@@ -336,12 +336,12 @@ TEST_F(PropertyPutBack, ALatin1NameIsSentAndReadsBackAsTyped) {
   EXPECT_EQ(Edit(F::FIELD_NAME)->text(), name);
   EXPECT_FALSE(frame.m_StatusLog.Text().mid(logged).contains("put back"));
   ASSERT_TRUE(UpdateEnabled());
-  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
   ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
   ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.m_StatusLog.Text().toStdString();
   // What the panel shows after a read is what the unit answered, not what it was told.
   TypeAndLeave(F::FIELD_NAME, "Scratch");
-  frame.m_pPropertiesView->Host().ReadDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().ReadDeviceSettings();
   ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
   ASSERT_TRUE(WaitUntil([&] { return Idle() && Edit(F::FIELD_NAME)->text() != "Scratch"; }))
       << frame.m_StatusLog.Text().toStdString();
@@ -381,7 +381,7 @@ TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
       return;
     Keys(Edit(c.field), c.before);
     const qsizetype logged = frame.m_StatusLog.Text().size();
-    frame.m_pPropertiesView->OnDeviceCommand(CPropertiesView::ID_READ_DEVICE);
+    frame.Panes().m_pPropertiesView->OnDeviceCommand(CPropertiesView::ID_READ_DEVICE);
     ASSERT_FALSE(unit->m_pController->IsQueueEmpty());
     ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
     EXPECT_EQ(Edit(F::FIELD_GATEWAY)->text(), gateway) << "the read filled the panel";
@@ -400,9 +400,9 @@ TEST_F(PropertyPutBack, AReadWhileAFieldIsTypedInLeavesItToTheUser) {
       EXPECT_EQ(Logged(logged).count(c.line), 1) << Logged(logged).toStdString();
   }
   // The name is sent as the field shows it and reads back so.
-  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
   ASSERT_TRUE(WaitUntil([&] { return Idle() && !UpdateEnabled(); })) << frame.m_StatusLog.Text().toStdString();
-  frame.m_pPropertiesView->Host().ReadDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().ReadDeviceSettings();
   ASSERT_TRUE(WaitUntil([&] { return Idle(); })) << frame.m_StatusLog.Text().toStdString();
   EXPECT_EQ(unit->m_Dev.m_strName, QString::fromUtf8("Bühne 2"));
   EXPECT_EQ(Edit(F::FIELD_NAME)->text(), QString::fromUtf8("Bühne 2"));

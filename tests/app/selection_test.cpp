@@ -5,6 +5,7 @@
 
 #include "app/choosing.h"
 #include "app/controllerview.h"
+#include "app/propertiesview.h"
 #include "common/heldfilepool.h"
 #include "common/loopbacknetwork.h"
 #include "common/manydots.h"
@@ -60,9 +61,11 @@ public:
 class SelectionFrame : public CMainFrame {
 public:
   SelectionFrame() : CMainFrame(std::make_unique<LoopbackNetwork>()) {}
-  void RefreshAllDevices(int kind, int index) override {
+  // The refresh of every device ends with the canvas drawn again: nothing else a selection
+  // of a record does draws it.
+  void InvalidateCanvas() override {
     ++refreshes;
-    CMainFrame::RefreshAllDevices(kind, index);
+    CMainFrame::InvalidateCanvas();
   }
   int refreshes = 0;
 };
@@ -72,7 +75,7 @@ protected:
   Selection() {
     EXPECT_TRUE(frame.Create());
     spy = new SpyPropertiesView(&frame);
-    frame.m_pPropertiesView = spy;
+    frame.Panes().m_pPropertiesView = spy;
     CIPCommandEngine& e = frame.IPEngine();
     for (int i = 0; i < 3; ++i) {
       e.Receivers[static_cast<size_t>(i)].IPAddress = QString::asprintf("127.0.0.%d", 20 + i);
@@ -81,7 +84,7 @@ protected:
     e.ReceiverCount = e.TransmitterCount = 3;
   }
   ~Selection() override {
-    frame.ClearSelections();
+    frame.Panes().ClearSelections();
     frame.m_pDirectDevice = nullptr;
   }
   IPReceiverInfo* Rx(int i) { return &frame.IPEngine().Receivers[static_cast<size_t>(i)]; }
@@ -132,19 +135,19 @@ TEST_F(Selection, InvariantsAfterEachOperation) {
       {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 1, 0, 1, 1},
       {"canvas b again", [&] { frame.SelectCanvasDevice(&b, false); }, nullptr, &b, 1, 0, 1, 1},
       {"select a", [&] { frame.SelectDevice(&a, false); }, &a, nullptr, 1, 1, 2, 1},
-      {"receiver", [&] { frame.SelectIPReceiver(Rx(0), true, false); }, nullptr, nullptr, 2, 1, 2, 1},
+      {"receiver", [&] { frame.Panes().SelectIPReceiver(Rx(0), true, false); }, nullptr, nullptr, 2, 1, 2, 1},
       {"canvas a", [&] { frame.SelectCanvasDevice(&a, true); }, nullptr, &a, 2, 1, 3, 1},
-      {"transmitter", [&] { frame.SelectIPTransmitter(Tx(0), true, false); }, nullptr, nullptr, 3, 1, 3, 1},
+      {"transmitter", [&] { frame.Panes().SelectIPTransmitter(Tx(0), true, false); }, nullptr, nullptr, 3, 1, 3, 1},
       {"select b", [&] { frame.SelectDevice(&b, true); }, &b, nullptr, 3, 1, 3, 2},
-      {"output", [&] { frame.SelectSwitcherOutput(&port, true); }, nullptr, nullptr, 3, 2, 3, 2},
+      {"output", [&] { frame.Panes().SelectSwitcherOutput(&port, true); }, nullptr, nullptr, 3, 2, 3, 2},
       {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 3, 2, 3, 3},
-      {"canvas on the canvas", [&] { frame.ShowDeviceOnCanvas(&a, false); }, nullptr, nullptr, 3, 3, 3, 3},
+      {"canvas on the canvas", [&] { frame.Panes().ShowDeviceOnCanvas(&a, false); }, nullptr, nullptr, 3, 3, 3, 3},
       {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 3, 3, 4, 3},
       {"select null", [&] { frame.SelectDevice(nullptr, true); }, nullptr, nullptr, 4, 3, 4, 3},
       {"canvas b", [&] { frame.SelectCanvasDevice(&b, true); }, nullptr, &b, 4, 3, 4, 4},
       {"canvas null", [&] { frame.SelectCanvasDevice(nullptr, false); }, nullptr, nullptr, 4, 4, 4, 4},
       {"select a", [&] { frame.SelectDevice(&a, true); }, &a, nullptr, 4, 4, 5, 4},
-      {"clear", [&] { frame.ClearSelections(); }, nullptr, nullptr, 5, 4, 5, 4},
+      {"clear", [&] { frame.Panes().ClearSelections(); }, nullptr, nullptr, 5, 4, 5, 4},
   };
   for (const Step& s : steps) {
     s.op();
@@ -175,9 +178,9 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
   const Case cases[] = {
       {"selected", [&](CSDevice& d) { frame.SelectDevice(&d, true); }},
       {"canvas", [&](CSDevice& d) { frame.SelectCanvasDevice(&d, true); }},
-      {"canvas object", [&](CSDevice& d) { frame.ShowDeviceOnCanvas(&d, true); }},
-      {"its output", [&](CSDevice& d) { frame.SelectSwitcherOutput(d.m_Outputs[1].get(), true); }},
-      {"its input", [&](CSDevice& d) { frame.SelectSwitcherInput(d.m_Inputs[0].get(), true); }},
+      {"canvas object", [&](CSDevice& d) { frame.Panes().ShowDeviceOnCanvas(&d, true); }},
+      {"its output", [&](CSDevice& d) { frame.Panes().SelectSwitcherOutput(d.m_Outputs[1].get(), true); }},
+      {"its input", [&](CSDevice& d) { frame.Panes().SelectSwitcherInput(d.m_Inputs[0].get(), true); }},
       {"configuration", [&](CSDevice& d) { frame.m_pConfigDevice = &d; }},
   };
   for (const Case& c : cases) {
@@ -195,17 +198,17 @@ TEST_F(Selection, ADeviceDeletedWhileSelectedLeavesNoSlotBehind) {
     EXPECT_EQ(frame.m_pConfigDevice, nullptr) << c.slot;
     // What reads the slots afterwards: showing the selected output again, closing the links
     // for a connect command, and a new selection.
-    frame.SelectSwitcherOutput(frame.SelectedPort(), true);
+    frame.Panes().SelectSwitcherOutput(frame.Panes().SelectedPort(), true);
     frame.CloseScanLinks(true, false);
     CountingDevice next(&frame);
     frame.SelectDevice(&next, true);
-    frame.ClearSelections();
+    frame.Panes().ClearSelections();
   }
 }
 
 TEST_F(Selection, AReceiverQueuesItsQueriesOnceEvenWhenSelectedTwice) {
-  frame.SelectIPReceiver(Rx(1), true, false);
-  frame.SelectIPReceiver(Rx(1), true, false);
+  frame.Panes().SelectIPReceiver(Rx(1), true, false);
+  frame.Panes().SelectIPReceiver(Rx(1), true, false);
   EXPECT_EQ(TakeQueued(), Expected("127.0.0.21", {"31", "25", "27", "13", "17", "15", "269", "19", "23", "21",
                                                   "261", "263"}));
   EXPECT_EQ(Pages(), (std::vector<int>{30, 30}));
@@ -217,23 +220,23 @@ TEST_F(Selection, AReceiverQueuesItsQueriesOnceEvenWhenSelectedTwice) {
   // Another receiver already queried shows its page, queues nothing and keeps the mask.
   frame.IPEngine().RxReadMask = 0x0030;
   Rx(2)->ReadRequested = 1;
-  frame.SelectIPReceiver(Rx(2), true, false);
+  frame.Panes().SelectIPReceiver(Rx(2), true, false);
   EXPECT_TRUE(TakeQueued().isEmpty());
   EXPECT_EQ(frame.IPEngine().RxReadMask, 0x0030);
   EXPECT_EQ(frame.IPEngine().SelectedRx, 2);
   // Force-query asks again.
-  frame.SelectIPReceiver(Rx(2), false, true);
+  frame.Panes().SelectIPReceiver(Rx(2), false, true);
   EXPECT_EQ(TakeQueued().size(), 12);
 
   // Clearing drops the selection but keeps the receiver's mask; the transmitter's goes.
   frame.IPEngine().TxReadMask = 0x0003;
-  frame.ClearSelections();
+  frame.Panes().ClearSelections();
   EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
   EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
   EXPECT_EQ(frame.IPEngine().TxReadMask, 0);
 
   // A record outside the used part of the table selects nothing.
-  frame.SelectIPReceiver(Rx(5), true, true);
+  frame.Panes().SelectIPReceiver(Rx(5), true, true);
   EXPECT_EQ(frame.IPEngine().SelectedRx, -1);
   EXPECT_TRUE(TakeQueued().isEmpty());
 }
@@ -241,7 +244,7 @@ TEST_F(Selection, AReceiverQueuesItsQueriesOnceEvenWhenSelectedTwice) {
 TEST_F(Selection, ATransmitterQueuesItsOrderWithTheTxTargets) {
   frame.IPEngine().RxReadMask = 0x0101;
   frame.IPEngine().SelectedRx = 1;
-  frame.SelectIPTransmitter(Tx(2), true, false);
+  frame.Panes().SelectIPTransmitter(Tx(2), true, false);
   EXPECT_EQ(TakeQueued(), Expected("127.0.0.32", {"31", "25", "27", "13", "17", "15", "19", "271 TX", "23", "21",
                                                   "267 TX", "269 TX"}));
   EXPECT_EQ(frame.IPEngine().TxReadMask, 0x1DFF);
@@ -258,8 +261,8 @@ TEST_F(Selection, AUnitThatWasLostRefreshesAllDevicesOnce) {
     frame.refreshes = 0;
     Rx(0)->ReadRequested = 0;
     Rx(0)->MissCount = c.noReply;
-    frame.SelectIPReceiver(Rx(1), false, false);  // away, so the next is a change
-    frame.SelectIPReceiver(Rx(0), true, false);
+    frame.Panes().SelectIPReceiver(Rx(1), false, false);  // away, so the next is a change
+    frame.Panes().SelectIPReceiver(Rx(0), true, false);
     EXPECT_EQ(Rx(0)->MissCount, -13) << c.noReply;
     EXPECT_EQ(frame.refreshes, c.refreshes) << c.noReply;
     TakeQueued();
@@ -272,7 +275,7 @@ TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
   // "0.0.0.0" is refused whole.
   Rx(0)->IPAddress = "10.1.2.300";  // malformed: "0.0.0.0"
   Rx(0)->Name = "Lobby";
-  frame.SelectIPReceiver(Rx(0), true, false);
+  frame.Panes().SelectIPReceiver(Rx(0), true, false);
   EXPECT_TRUE(TakeQueued().isEmpty());
   EXPECT_EQ(Rx(0)->ReadRequested, 1);
   EXPECT_EQ(frame.IPEngine().RxReadMask, 0x1FFF);
@@ -284,7 +287,7 @@ TEST_F(Selection, RefusedRequestsAreSkippedAndTheUnitStillCountsQueried) {
   CIPCommandEngine& e = frame.IPEngine();
   for (int i = 0; i < CIPCommandEngine::kRingEntries - 1 - 5; ++i)
     ASSERT_TRUE(e.QueueIPCommand("127.0.0.99", 1, QString(), QString(), QString()));
-  frame.SelectIPTransmitter(Tx(1), true, false);
+  frame.Panes().SelectIPTransmitter(Tx(1), true, false);
   EXPECT_EQ(e.QueuedCount(), CIPCommandEngine::kRingEntries - 1);
   EXPECT_EQ(e.QueuedAt(e.QueuedCount() - 1).CommandCode, 17) << "the fifth query";
   EXPECT_EQ(Tx(1)->ReadRequested, 1);
@@ -327,7 +330,7 @@ protected:
 TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   CountingDevice sw(&frame), canvas(&frame);
   sw.m_nKind = 40;
-  frame.ShowDeviceOnCanvas(&sw, false);
+  frame.Panes().ShowDeviceOnCanvas(&sw, false);
   frame.Selection().ShowCanvasPanelNow();
   CDeviceProject* first = frame.View()->GetProject();
   ASSERT_NE(first, nullptr);
@@ -336,11 +339,11 @@ TEST_F(CanvasSelection, ShowDeviceOnCanvasReloadsOnlyWhenForced) {
   frame.SelectCanvasDevice(&canvas, false);  // kind 0: no template, the panel stays
   EXPECT_EQ(frame.Selection().m_pCanvasObject, nullptr);
   frame.Selection().m_pCanvasObject = &sw;
-  frame.ShowDeviceOnCanvas(&sw, false);
+  frame.Panes().ShowDeviceOnCanvas(&sw, false);
   EXPECT_EQ(canvas.closes, 1) << "the canvas device's link closes in every case";
   EXPECT_EQ(frame.Selection().m_pCanvasDevice, nullptr);
   EXPECT_EQ(frame.View()->GetProject(), first) << "not reloaded";
-  frame.ShowDeviceOnCanvas(&sw, true);
+  frame.Panes().ShowDeviceOnCanvas(&sw, true);
   frame.Selection().ShowCanvasPanelNow();
   EXPECT_NE(frame.View()->GetProject(), first) << "reloaded";
   EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
@@ -388,7 +391,7 @@ TEST_F(CanvasSelection, ADeletedControllingDeviceTakesItsPanelAndShowingAgainKee
   auto device = std::make_unique<CountingDevice>(&frame);
   device->m_nKind = 34;
   for (int i = 0; i < 10; ++i) {
-    frame.ShowDeviceOnCanvas(device.get(), true);
+    frame.Panes().ShowDeviceOnCanvas(device.get(), true);
     frame.Selection().ShowCanvasPanelNow();
   }
   EXPECT_EQ(device->m_pProject, frame.View()->GetProject());
@@ -411,7 +414,7 @@ class CanvasSoon : public CanvasSelection {
 protected:
   // Passes of the loop until the panel asked for soon is shown, a bounded number.
   void RunSoon() {
-    for (int i = 0; i < 40 && frame.CanvasShowPending(); ++i)
+    for (int i = 0; i < 40 && frame.Panes().CanvasShowPending(); ++i)
       QCoreApplication::processEvents();
   }
   void FinishSoon() {
@@ -434,33 +437,33 @@ protected:
 TEST_F(CanvasSoon, TheTemplateIsReadBesideTheWindowAndTheSamePanelComes) {
   CountingDevice sw(&frame);
   sw.m_nKind = 40;
-  frame.ShowDeviceOnCanvas(&sw, true);
+  frame.Panes().ShowDeviceOnCanvas(&sw, true);
   frame.Selection().ShowCanvasPanelNow();
   const std::string direct = Shown();
-  frame.ShowDeviceOnCanvas(nullptr, true);
+  frame.Panes().ShowDeviceOnCanvas(nullptr, true);
   // A changed file is not kept: it is read again, beside the window.
   ASSERT_TRUE(QFile::remove(Res("IP_Switcher.qcp")));
   ASSERT_TRUE(QFile::copy(panelfixture::ProjectFile(), Res("IP_Switcher.qcp")));
   CDeviceProject* before = frame.View()->GetProject();
   {
     HeldFilePool held;
-    frame.ShowDeviceOnCanvasSoon(&sw);
+    frame.Panes().ShowDeviceOnCanvasSoon(&sw);
     RunSoon();
-    EXPECT_TRUE(frame.CanvasShowPending()) << "the template was read on the window's thread";
+    EXPECT_TRUE(frame.Panes().CanvasShowPending()) << "the template was read on the window's thread";
     EXPECT_EQ(frame.View()->GetProject(), before);
   }
   FinishSoon();
-  EXPECT_FALSE(frame.CanvasShowPending());
+  EXPECT_FALSE(frame.Panes().CanvasShowPending());
   EXPECT_EQ(frame.Selection().m_pCanvasObject, &sw);
   ASSERT_EQ(sw.m_pProject, frame.View()->GetProject());
   EXPECT_EQ(Shown(), direct);
 
   // Kept and unchanged, it is not read again: shown with the pool held all the while.
   HeldFilePool held;
-  frame.ShowDeviceOnCanvas(nullptr, true);
-  frame.ShowDeviceOnCanvasSoon(&sw);
+  frame.Panes().ShowDeviceOnCanvas(nullptr, true);
+  frame.Panes().ShowDeviceOnCanvasSoon(&sw);
   RunSoon();
-  EXPECT_FALSE(frame.CanvasShowPending());
+  EXPECT_FALSE(frame.Panes().CanvasShowPending());
   EXPECT_EQ(sw.m_pProject, frame.View()->GetProject());
   EXPECT_EQ(Shown(), direct);
 }
@@ -482,7 +485,7 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
       SCOPED_TRACE(byShow ? "the first asked by a show" : "the first asked soon");
-      frame.ShowDeviceOnCanvas(nullptr, true);
+      frame.Panes().ShowDeviceOnCanvas(nullptr, true);
       frame.View()->SetProject(nullptr);
       // Each case reads its files anew.
       for (const char* name : {"IP_Switcher.qcp", "NV540_Switcher.qcp"}) {
@@ -496,20 +499,24 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
       {
         HeldFilePool held;
         if (byShow)
-          frame.ShowDeviceOnCanvas(first.get(), true);
+          frame.Panes().ShowDeviceOnCanvas(first.get(), true);
         else
-          frame.ShowDeviceOnCanvasSoon(first.get());
+          frame.Panes().ShowDeviceOnCanvasSoon(first.get());
         RunSoon();
-        ASSERT_TRUE(frame.CanvasShowPending());
+        ASSERT_TRUE(frame.Panes().CanvasShowPending());
         switch (c.then) {
-        case Then::SecondSoon: frame.ShowDeviceOnCanvasSoon(&second); break;
-        case Then::ShownAtOnce: frame.ShowDeviceOnCanvas(&second, true); break;
+        case Then::SecondSoon:
+          frame.Panes().ShowDeviceOnCanvasSoon(&second);
+          break;
+        case Then::ShownAtOnce:
+          frame.Panes().ShowDeviceOnCanvas(&second, true);
+          break;
         case Then::FirstDeleted: first.reset(); break;
         }
         RunSoon();
       }
       FinishSoon();
-      EXPECT_FALSE(frame.CanvasShowPending());
+      EXPECT_FALSE(frame.Panes().CanvasShowPending());
       CDeviceProject* shown = frame.View()->GetProject();
       if (c.then == Then::FirstDeleted) {
         EXPECT_EQ(shown, nullptr);
@@ -521,7 +528,7 @@ TEST_F(CanvasSoon, WhatComesWhileTheReadRunsWins) {
       }
       if (first)
         EXPECT_EQ(first->m_pProject, nullptr);
-      frame.ShowDeviceOnCanvas(nullptr, true);
+      frame.Panes().ShowDeviceOnCanvas(nullptr, true);
       frame.View()->SetProject(nullptr);
     }
   }
@@ -550,19 +557,19 @@ TEST_F(CanvasSoon, ARefusedTemplateIsSaidWhenTakenInAndThePanelStays) {
     SCOPED_TRACE(c.what);
     QFile::remove(path);
     ASSERT_TRUE(c.put());
-    frame.ShowDeviceOnCanvas(&shown, true);
+    frame.Panes().ShowDeviceOnCanvas(&shown, true);
     frame.Selection().ShowCanvasPanelNow();
     CDeviceProject* before = frame.View()->GetProject();
     ASSERT_NE(before, nullptr);
     const int said = static_cast<int>(frame.m_StatusLog.Text().count(c.line));
     {
       HeldFilePool held;
-      frame.ShowDeviceOnCanvasSoon(&refused);
+      frame.Panes().ShowDeviceOnCanvasSoon(&refused);
       RunSoon();
       EXPECT_EQ(frame.m_StatusLog.Text().count(c.line), said) << "said before the read was in";
     }
     FinishSoon();
-    EXPECT_FALSE(frame.CanvasShowPending());
+    EXPECT_FALSE(frame.Panes().CanvasShowPending());
     EXPECT_EQ(frame.m_StatusLog.Text().count(c.line), said + 1) << frame.m_StatusLog.Text().toStdString();
     EXPECT_EQ(frame.View()->GetProject(), before);
     EXPECT_EQ(refused.m_pProject, nullptr);
@@ -601,10 +608,10 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
 "inputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Input 1"}],
 "outputs" : [{"host" : "0.0.0.0", "id" : 1, "mac" : "00:00:00:00:00:00", "name" : "Output 1"}]}})"));
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, true);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   ASSERT_TRUE(WaitForSwitcherList(ip));
-  ASSERT_TRUE(frame.LoadSwitcherFile("Hall"));
-  CSDevice* sw = frame.SwitcherAt(2);
+  ASSERT_TRUE(frame.Panes().LoadSwitcherFile("Hall"));
+  CSDevice* sw = frame.Panes().SwitcherAt(2);
   ASSERT_NE(sw, nullptr);
   ip.RefreshTree(false);
   const auto click = [&] {
@@ -632,15 +639,15 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
     HeldFilePool held;
     click();
     most = loaded();
-    EXPECT_EQ(frame.GetCanvasObject(), sw) << "the canvas object when the click returns";
+    EXPECT_EQ(frame.Panes().GetCanvasObject(), sw) << "the canvas object when the click returns";
     EXPECT_EQ(frame.View()->GetProject(), nullptr);
     for (int i = 0; i < 5; ++i)
       QCoreApplication::processEvents();
-    EXPECT_TRUE(frame.CanvasShowPending()) << "the template was read on the window's thread";
+    EXPECT_TRUE(frame.Panes().CanvasShowPending()) << "the template was read on the window's thread";
     EXPECT_EQ(loaded(), 0);
   }
   bool again = false;
-  for (int before = 0; frame.CanvasShowPending() && passes < 400; ++passes) {
+  for (int before = 0; frame.Panes().CanvasShowPending() && passes < 400; ++passes) {
     EXPECT_TRUE(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
         << "the wait cursor while the panel comes";
     if (frame.Selection().CanvasSoonLoad() && !std::exchange(again, true))
@@ -650,7 +657,7 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
     most = std::max(most, now - before);
     before = now;
   }
-  EXPECT_FALSE(frame.CanvasShowPending());
+  EXPECT_FALSE(frame.Panes().CanvasShowPending());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(again);
   EXPECT_LE(most, kMostAPass) << "a pass loaded more than its share";
@@ -658,10 +665,10 @@ TEST_F(CanvasSoon, AClickOnAConfigurationOfManyElementsLoadsItATurnsShareAPass) 
   ASSERT_NE(frame.View()->GetProject(), nullptr);
   EXPECT_EQ(frame.View()->GetProject()->GetControllingDevice(), sw);
   const Json::Value clicked = saved();
-  frame.ShowDeviceOnCanvas(sw, true);
+  frame.Panes().ShowDeviceOnCanvas(sw, true);
   frame.Selection().ShowCanvasPanelNow();
   EXPECT_TRUE(saved() == clicked) << "not the direct show's panel";
-  frame.ShowDeviceOnCanvas(nullptr, true);
+  frame.Panes().ShowDeviceOnCanvas(nullptr, true);
   frame.View()->SetProject(nullptr);
 }
 

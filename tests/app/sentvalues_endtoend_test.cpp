@@ -209,7 +209,7 @@ protected:
     const CControllerLink* link = Link();
     return link && link->IsQueueEmpty() && link->m_bReady && !link->IsWriteFollowed() && unit->m_LinkSteps.empty();
   }
-  bool Unsent() { return frame.m_pPropertiesView->Host().IsUnsent(H::PAGE_DEVICE, unit); }
+  bool Unsent() { return frame.Panes().m_pPropertiesView->Host().IsUnsent(H::PAGE_DEVICE, unit); }
   QString Held(const char* key) {
     QFile f(state);
     Json::Value root;
@@ -335,8 +335,8 @@ TEST_F(SentRecordValues, AGroupTypedBeforeTheSetsAnswerStaysTheUsersAndASecondYe
   const auto quiet = [&] {
     return engine.QueuedCount() == 0 && engine.RxReadMask == 0 && !engine.HasRequestsFor(QStringLiteral("127.0.0.2"));
   };
-  frame.SelectIPReceiver(&rx, true, true);
-  auto* shown = dynamic_cast<CTaskNV6200Properties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  frame.Panes().SelectIPReceiver(&rx, true, true);
+  auto* shown = dynamic_cast<CTaskNV6200Properties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(WaitUntil(quiet)) << Logged().toStdString();
   ASSERT_EQ(rx.GroupID, 1);
@@ -350,7 +350,7 @@ TEST_F(SentRecordValues, AGroupTypedBeforeTheSetsAnswerStaysTheUsersAndASecondYe
   EXPECT_EQ(rx.GroupID, 5);
   EXPECT_EQ(rx.PendingGroupID, 7);
   EXPECT_EQ(shown->GroupIdEdit()->text(), QStringLiteral("7"));
-  EXPECT_TRUE(frame.m_pPropertiesView->Host().IsUnsent(H::PAGE_RX_RECORD, &rx));
+  EXPECT_TRUE(frame.Panes().m_pPropertiesView->Host().IsUnsent(H::PAGE_RX_RECORD, &rx));
 
   question.answers = {"Yes"};
   EXPECT_FALSE(frame.close());
@@ -428,7 +428,7 @@ protected:
     frame.reset();
     sim.Stop();
   }
-  H& Host() const { return frame->m_pPropertiesView->Host(); }
+  H& Host() const { return frame->Panes().m_pPropertiesView->Host(); }
   QString Logged() const { return frame->m_StatusLog.Text().right(3000); }
   bool WaitUntil(const std::function<bool()>& done) {
     return QTest::qWaitFor(

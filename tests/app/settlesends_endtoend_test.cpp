@@ -108,7 +108,7 @@ protected:
     return simLog.contains(text);
   }
   QString Logged() const { return frame.m_StatusLog.Text(); }
-  bool Unsent(int kind, void* object) { return frame.m_pPropertiesView->Host().IsUnsent(kind, object); }
+  bool Unsent(int kind, void* object) { return frame.Panes().m_pPropertiesView->Host().IsUnsent(kind, object); }
 
   // Receiver "Screen 1" at 127.0.0.2 (its options after the group), read and shown.
   IPReceiverInfo& StartScreen(const QString& options = {}) {
@@ -125,11 +125,11 @@ protected:
   }
   void ReadScreen() {
     CIPCommandEngine& engine = frame.IPEngine();
-    frame.SelectIPReceiver(&engine.Receivers[0], true, true);
+    frame.Panes().SelectIPReceiver(&engine.Receivers[0], true, true);
     ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.RxReadMask == 0; })) << Logged().toStdString();
   }
   CTaskNV6200RXProperties* ScreenPanel() {
-    return dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+    return dynamic_cast<CTaskNV6200RXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   }
   // A datagram into the command socket's ring, from `from`, as its UDP side stores one.
   void Datagram(uint32_t from, int code, const std::vector<uint8_t>& payload) {
@@ -213,13 +213,13 @@ TEST_P(PanelUpdateCase, TheNameIsTheUnitsOnlyOnItsDone) {
   t.Name = t.PendingName = QStringLiteral("Camera");
   t.IPAddress = QStringLiteral("127.0.0.3");
   engine.TransmitterCount = 1;
-  frame.SelectIPTransmitter(&t, true, true);
+  frame.Panes().SelectIPTransmitter(&t, true, true);
   ASSERT_TRUE(WaitUntil([&] { return engine.QueuedCount() == 0 && engine.TxReadMask == 0; })) << Logged().toStdString();
-  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+  auto* panel = dynamic_cast<CTaskNV6200TXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   ASSERT_NE(panel, nullptr);
   Type(panel->FieldEdit(CTaskNV6200Properties::FIELD_NAME), "Stage");
   ASSERT_EQ(t.PendingName, "Stage");
-  frame.m_pPropertiesView->Host().UpdateDeviceSettings();
+  frame.Panes().m_pPropertiesView->Host().UpdateDeviceSettings();
   ASSERT_EQ(engine.QueuedCount(), 1);
   EXPECT_EQ(t.Name, "Camera") << "nothing is taken when it is queued";
   ASSERT_TRUE(WaitUntil([&] { return !engine.HasRequestsFor(QStringLiteral("127.0.0.3")); }))
@@ -371,7 +371,7 @@ TEST_P(AddToScanCase, AsksOnlyAboutTheUnitsItDrops) {
   if (GetParam().port) {
     Type(panel->FieldEdit(F::FIELD_PORT), "8023");
     answers = {"Cancel"};
-    frame.OnAddToScan();
+    frame.Panes().OnAddToScan();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(named.contains("QX-HC4100 \"Main\"")) << named.toStdString();
     EXPECT_EQ(frame.DirectConnectionDevice(), unit);
@@ -383,7 +383,7 @@ TEST_P(AddToScanCase, AsksOnlyAboutTheUnitsItDrops) {
   Type(ScreenPanel()->GroupIdEdit(), "5");
   ASSERT_TRUE(Unsent(H::PAGE_RX_RECORD, &r));
   answers = {"Cancel"};
-  frame.OnAddToScan();
+  frame.Panes().OnAddToScan();
   EXPECT_EQ(frame.DirectConnectionDevice(), nullptr);
   unit = nullptr;  // gone with the USB link
   QCoreApplication::processEvents();

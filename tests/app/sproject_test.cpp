@@ -221,7 +221,7 @@ protected:
 };
 
 TEST_F(FrameClockTest, PressesKeysAndMenusInTheWindowResetTheReference) {
-  QWidget* pane = frame.m_pStatusView->LogEdit()->viewport();
+  QWidget* pane = frame.Panes().m_pStatusView->LogEdit()->viewport();
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
     Idle();
     QTest::mousePress(pane, button, {}, QPoint(5, 5));

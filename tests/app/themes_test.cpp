@@ -1,12 +1,17 @@
 // The visual themes: each theme command's check mark and what it does to the pane frames, the
 // docking panes' look, the property panels and the ribbon; the theme across a restart; the
 // program's own caption in pixels.
+#include "app/controllerview.h"
 #include "app/dockingpaint.h"
 #include "app/dockingtheme.h"
 #include "app/editpane.h"
 #include "app/keylocks.h"
+#include "app/libdeviceview.h"
+#include "app/libgroupview.h"
 #include "app/mainfrm.h"
 #include "app/overip/overipview.h"
+#include "app/propertiesview.h"
+#include "app/sprojectview.h"
 #include "common/testutil.h"
 #include "panels/propertypanel.h"
 #include "panels/taskpanel.h"
@@ -43,8 +48,9 @@ std::vector<int> CheckedThemes(CMainFrame& f) {
 }
 
 std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
-  return {f.m_pProjectView,     f.m_pControllerView, f.OverIP().ReceiversView(), f.OverIP().TransmittersView(),
-          f.m_pStatusView,      f.m_pPropertiesView, f.m_pLibDeviceView,         f.m_pLibGroupView,
+  const CFramePanes& p = f.Panes();
+  return {p.m_pProjectView,         p.m_pControllerView,     f.OverIP().ReceiversView(), f.OverIP().TransmittersView(),
+          p.m_pStatusView,          p.m_pPropertiesView,     p.m_pLibDeviceView,         p.m_pLibGroupView,
           f.Docking().EditPane(16), f.Docking().EditPane(17)};
 }
 
@@ -52,7 +58,7 @@ std::vector<QFrame*> BorderedWindows(CMainFrame& f) {
 std::set<int> PanelThemes(CMainFrame& f) {
   std::set<int> out;
   for (int slot = 0; slot < CDialogProperties::kSlotCount; ++slot)
-    if (CPropertyPanel* panel = f.m_pPropertiesView->Host().Panel(slot);
+    if (CPropertyPanel* panel = f.Panes().m_pPropertiesView->Host().Panel(slot);
         panel && panel->TaskPanel() && slot != CDialogProperties::SLOT_EMPTY2)  // never shown
       out.insert(panel->TaskPanel()->Theme());
   return out;

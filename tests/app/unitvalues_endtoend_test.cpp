@@ -403,7 +403,7 @@ protected:
     simLog += sim.readAllStandardError();
     return simLog.indexOf("RX ", from) >= 0;
   }
-  bool Unsent() { return frame.m_pPropertiesView->Host().IsUnsent(H::PAGE_DEVICE, unit); }
+  bool Unsent() { return frame.Panes().m_pPropertiesView->Host().IsUnsent(H::PAGE_DEVICE, unit); }
   Json::Value State() {
     QFile f(state);
     Json::Value root;
@@ -442,10 +442,10 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   // A USB unit's panel opens once its identification and first read are done: the panel's
   // first read of a controller unit is the selection's read here. A network scan and Add to
   // Scan read no USB unit: each would drop it, so each asks first, and Cancel keeps it.
-  const auto cancelled = [&](void (CMainFrame::*command)()) {
+  const auto cancelled = [&](void (CScanConnections::*command)()) {
     const int asked = question.asked;
     question.answers = {"Cancel"};
-    (frame.*command)();
+    (frame.Scan().*command)();
     EXPECT_EQ(question.asked, asked + 1);
     EXPECT_EQ(frame.DirectConnectionDevice(), unit);
     return false;
@@ -458,7 +458,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
       {"another unit shown, then this one again",
        [&] {
          frame.SelectCanvasDevice(nullptr, true);
-         frame.m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
+         frame.Panes().m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
          frame.SelectCanvasDevice(unit, true);
          frame.Selection().ShowCanvasPanelNow();
          return true;
@@ -476,10 +476,10 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          unit->OnNetworkSettingsApplied(23);
          return true;
        }},
-      {"New Network Scan, Cancel at its question", [&] { return cancelled(&CMainFrame::OnNetworkScan); }},
-      {"Add to Scan, Cancel at its question", [&] { return cancelled(&CMainFrame::OnAddToScan); }},
+      {"New Network Scan, Cancel at its question", [&] { return cancelled(&CScanConnections::OnNetworkScan); }},
+      {"Add to Scan, Cancel at its question", [&] { return cancelled(&CScanConnections::OnAddToScan); }},
       {"USB Device (the USB rescan), Cancel at its question",
-       [&] { return cancelled(&CMainFrame::OnConnectUsbDevice); }},
+       [&] { return cancelled(&CScanConnections::OnConnectUsbDevice); }},
       {"the status poll",
        [&] {
          unit->m_pController->QueueStatusPoll();
@@ -509,7 +509,7 @@ TEST_P(UnitValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
     const qsizetype from = simLog.size();
     if (path.run())
       ASSERT_TRUE(WaitUntil([&] { return Idle() && ReadSince(from); })) << Logged().right(2000).toStdString();
-    ASSERT_EQ(frame.m_pPropertiesView->Host().ShownPanel(), panel);
+    ASSERT_EQ(frame.Panes().m_pPropertiesView->Host().ShownPanel(), panel);
     check(path.what);
   }
 
@@ -613,7 +613,7 @@ protected:
       sim.kill();
   }
 
-  H& Host() { return frame.m_pPropertiesView->Host(); }
+  H& Host() { return frame.Panes().m_pPropertiesView->Host(); }
   // The window's timers run; the device's link steps (a restart's wait) are stepped here too.
   bool WaitUntil(const std::function<bool()>& done) {
     return paneloverusb::WaitStepping(frame, unit, done);
@@ -699,7 +699,7 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
       {"New Network Scan, Cancel at its question",
        [&] {
          answers = {"Cancel"};
-         frame.OnNetworkScan();
+         frame.Panes().OnNetworkScan();
          EXPECT_EQ(asked, 1);
          ASSERT_EQ(frame.m_FoundDevices.size(), 1u);
          ASSERT_EQ(frame.m_FoundDevices.front().get(), unit);
@@ -707,7 +707,7 @@ TEST_F(LU8x8EValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
       {"Add to Scan, which keeps the unit, then the unit chosen again",
        [&] {
          frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-         frame.OnAddToScan();
+         frame.Panes().OnAddToScan();
          frame.Scan().NetworkScan().OnCommandStep();
          frame.Scan().NetworkScan().OnCommandStep();
          EXPECT_EQ(asked, 1) << "no question: it keeps the unit";
@@ -846,17 +846,18 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
   const auto readDone = [&] { return engine.QueuedCount() == 0 && engine.RxReadMask == 0 && engine.TxReadMask == 0; };
   const auto select = [&](bool receiver) {
     if (receiver)
-      frame.SelectIPReceiver(&rx, true, true);
+      frame.Panes().SelectIPReceiver(&rx, true, true);
     else
-      frame.SelectIPTransmitter(&tx, true, true);
-    return dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
+      frame.Panes().SelectIPTransmitter(&tx, true, true);
+    return dynamic_cast<P*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
   };
   // Each unit's record holds the user's values and counts as unsent; the panel shown shows them.
   const auto check = [&](const char* path) {
     for (const bool receiver : {true, false}) {
       const int u = receiver ? 0 : 1;
       void* record = receiver ? static_cast<void*>(&rx) : static_cast<void*>(&tx);
-      EXPECT_TRUE(frame.m_pPropertiesView->Host().IsUnsent(receiver ? H::PAGE_RX_RECORD : H::PAGE_TX_RECORD, record))
+      EXPECT_TRUE(
+          frame.Panes().m_pPropertiesView->Host().IsUnsent(receiver ? H::PAGE_RX_RECORD : H::PAGE_TX_RECORD, record))
           << path << ": unit " << u;
       for (const RecordField& f : kRecordFields) {
         const QString pending = receiver ? PendingOf(rx, f.key) : PendingOf(tx, f.key);
@@ -864,7 +865,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
                                                  << pending.toStdString();
       }
     }
-    auto* shown = dynamic_cast<P*>(frame.m_pPropertiesView->Host().ShownPanel());
+    auto* shown = dynamic_cast<P*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
     ASSERT_NE(shown, nullptr) << path;
     const int u = shown->Record() == &rx ? 0 : 1;
     for (const RecordField& f : kRecordFields) {
@@ -915,7 +916,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
        [&] {
          ASSERT_EQ(Held(0)["scans"].asInt(), 0);
          frame.Scan().NetworkScan().Probe().SetTimings(ProbeTimingsForThisMachine());
-         frame.OnAddToScan();
+         frame.Panes().OnAddToScan();
          frame.Scan().NetworkScan().OnCommandStep();
          frame.Scan().NetworkScan().OnCommandStep();
          unit = nullptr;  // the USB unit went with its link
@@ -927,7 +928,7 @@ TEST_P(RecordValues, EveryReadKeepsWhatWasTypedAndYesPutsItOnTheUnit) {
          ASSERT_EQ(engine.TransmitterCount, 1);
          ASSERT_TRUE(WaitUntil(readDone)) << Logged().right(2000).toStdString();
          // The scan cleared Properties: the receiver shown again, without a read of its own.
-         frame.SelectIPReceiver(&rx, true, false);
+         frame.Panes().SelectIPReceiver(&rx, true, false);
        }},
   };
   for (const ReadPath& path : paths) {

@@ -92,7 +92,7 @@ protected:
     return simLog.contains(text);
   }
   QString Logged() const { return frame.m_StatusLog.Text(); }
-  bool Unsent(int kind, void* object) { return frame.m_pPropertiesView->Host().IsUnsent(kind, object); }
+  bool Unsent(int kind, void* object) { return frame.Panes().m_pPropertiesView->Host().IsUnsent(kind, object); }
   // The simulated unit stops answering (it is stopped, not closed: its port stays).
   void Silence() {
     ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), SIGSTOP), 0);
@@ -112,7 +112,7 @@ class ExitYes : public UnsentSettings, public ::testing::WithParamInterface<Befo
 TEST_P(ExitYes, TheWindowClosesOnceTheUnitHasTakenThePort) {
   TypePort();
   if (GetParam() == Before::TheUnitNotShown) {
-    frame.m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
+    frame.Panes().m_pPropertiesView->Host().ShowProperties(H::PAGE_NONE, nullptr);
   } else {
     // The link's own status poll, queued as its idle ticks queue it: the port goes after it.
     unit->m_pController->QueueStatusPoll();
@@ -236,8 +236,8 @@ TEST_F(RenamedUnit, ANotTakenUnitIsNamedByTheNameItTook) {
 TEST_F(UnsentSettings, NewNetworkScanAndUsbDeviceAskFirst) {
   TypePort();
   const std::pair<const char*, std::function<void()>> commands[] = {
-      {"New Network Scan", [&] { frame.OnNetworkScan(); }},
-      {"USB Device", [&] { frame.OnConnectUsbDevice(); }},
+      {"New Network Scan", [&] { frame.Panes().OnNetworkScan(); }},
+      {"USB Device", [&] { frame.Panes().OnConnectUsbDevice(); }},
   };
   for (const auto& [name, command] : commands) {
     SCOPED_TRACE(name);
@@ -277,13 +277,13 @@ TEST_F(ThreeUnits, ExitYesReachesEveryUnit) {
     engine.Receivers[static_cast<size_t>(i)].IPAddress = QStringLiteral("127.0.0.%1").arg(i + 2);
   engine.ReceiverCount = 2;
   const auto read = [&](int i) {
-    frame.SelectIPReceiver(&engine.Receivers[static_cast<size_t>(i)], true, true);
+    frame.Panes().SelectIPReceiver(&engine.Receivers[static_cast<size_t>(i)], true, true);
     return WaitUntil([&] { return engine.QueuedCount() == 0 && engine.RxReadMask == 0; });
   };
   TypePort();
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(read(i)) << Logged().right(2000).toStdString();
-    auto* rx = dynamic_cast<CTaskNV6200RXProperties*>(frame.m_pPropertiesView->Host().ShownPanel());
+    auto* rx = dynamic_cast<CTaskNV6200RXProperties*>(frame.Panes().m_pPropertiesView->Host().ShownPanel());
     ASSERT_NE(rx, nullptr);
     ASSERT_EQ(rx->Receiver()->GroupID, 1);
     Type(rx->GroupIdEdit(), QString::number(5 + i));

@@ -2,6 +2,7 @@
 // the web pages, About, exit, the local network, emulator and snapshot, the library export
 // and the whole-file copy.
 #include "app/mainfrm.h"
+#include "app/sprojectview.h"
 #include "common/fakeprompts.h"
 #include "common/loopbacknetwork.h"
 #include "common/panelfixture.h"
@@ -117,7 +118,7 @@ TEST_F(ViewCommands, ZoomStepsLandOnTensWithinTheRange) {
 }
 
 TEST_F(ViewCommands, DevicesModeChangesChecksAndRebuildsOnlyOnAChange) {
-  QTreeWidget* tree = frame.ProjectView()->Tree();
+  QTreeWidget* tree = frame.Panes().ProjectView()->Tree();
   ASSERT_NE(tree, nullptr);
   ASSERT_GT(tree->topLevelItemCount(), 0);
   // The ribbon carries neither button; where a bar does, the marks follow the mode.
@@ -137,7 +138,7 @@ TEST_F(ViewCommands, DevicesModeChangesChecksAndRebuildsOnlyOnAChange) {
   ASSERT_GT(tree->topLevelItemCount(), 0);
   EXPECT_FALSE(tree->topLevelItem(0)->data(0, kMark).isValid()) << "rebuilt";
 
-  frame.ShowDevicesAsTree();  // as the pane's own toolbar does
+  frame.Panes().ShowDevicesAsTree();  // as the pane's own toolbar does
   EXPECT_EQ(frame.ViewCommands().m_nDevicesViewMode, 0);
   EXPECT_TRUE(Checked(251));
   EXPECT_FALSE(Checked(252));

@@ -70,11 +70,11 @@ protected:
     ports = std::make_unique<ScopedEnv>("QXMS_SERIAL_PORTS", link.toLocal8Bit().constData());
     ReloadComPortTable();
     ASSERT_TRUE(frame.Create());
-    frame.OnConnectUsbDevice();
+    frame.Panes().OnConnectUsbDevice();
     frame.Scan().NetworkScan().OnCommandStep();  // after the 300 ms wait
     unit = frame.DirectConnectionDevice();
     ASSERT_NE(unit, nullptr);
-    CDialogProperties& host = frame.m_pPropertiesView->Host();
+    CDialogProperties& host = frame.Panes().m_pPropertiesView->Host();
     panel = static_cast<CTaskDevicePanel*>(host.Panel(m_slot));
     // Identified and its first session over; then, with the Properties pane open, chosen in
     // the Devices pane.

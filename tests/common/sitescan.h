@@ -641,18 +641,18 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
   const double cpu0 = ThreadCpuMs();
   startStep(&f.scanLateMs, &f.scanTurnMs);
   watch.start(10);
-  frame.OnNetworkScan();  // its waits and the dialog run as the loop turns
+  frame.Panes().OnNetworkScan();  // its waits and the dialog run as the loop turns
   // The scan's switcher shows its panel on a turn after the scan's end: the step waits for it
   // whenever a unit was registered.
   auto scanPanelShown = [&] {
-    return engine.TransmitterCount + engine.ReceiverCount == 0 || frame.PanelDevice() == frame.SwitcherAt(0);
+    return engine.TransmitterCount + engine.ReceiverCount == 0 || frame.PanelDevice() == frame.Panes().SwitcherAt(0);
   };
   runUntil([&] { return frame.m_bScanDone && scanPanelShown() && (!wholePanels || panelWhole()); }, 300000);
   endStep();
   if (frame.m_dEndOfScanCpu >= 0)
     f.endOfScanMs = ThreadCpuMs() - frame.m_dEndOfScanCpu;
   f.registered = engine.TransmitterCount + engine.ReceiverCount;
-  f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(0);
+  f.scanPanel = units > 0 && frame.PanelDevice() && frame.PanelDevice() == frame.Panes().SwitcherAt(0);
   if (steps.firstRead) {
     // The unit whose identity reads were queued last (the longest wait behind its own reads),
     // chosen as soon as the scan's panel is whole.
@@ -675,9 +675,9 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       frame.m_strWatched = "T >> (" + FormatIPAddress(address) + ") \"Get Device Name\"";
       f.chosenAtS = frame.m_ScanEnded.nsecsElapsed() / 1e9;
       if (rx)
-        frame.SelectIPReceiver(rx, true, true);
+        frame.Panes().SelectIPReceiver(rx, true, true);
       else
-        frame.SelectIPTransmitter(tx, true, true);
+        frame.Panes().SelectIPTransmitter(tx, true, true);
       runUntil([&] { return frame.m_dWatchedAtS >= 0; }, 600000);
       f.firstReadS = frame.m_dWatchedAtS;
     }
@@ -708,9 +708,9 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
 
   // The site's configuration chosen in the IP System pane as the user does, in a pass of the loop.
   frame.m_Panes.ShowPane(CDockingPaneManager::ID_PANE_IP_SYSTEM, false);
-  CControllerView& ip = *frame.ControllerView();
+  CControllerView& ip = *frame.Panes().ControllerView();
   // The list the scan's start read comes in beside the window.
-  runUntil([&] { return !frame.SwitcherListUnderway(); }, 10000);
+  runUntil([&] { return !frame.Panes().SwitcherListUnderway(); }, 10000);
   const int site = ip.Combo()->findText(QStringLiteral("Site"));
   if (site >= 0) {
     startStep(&f.chooseLateMs, &f.chooseTurnMs);
@@ -722,12 +722,12 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       chosen = true;
     });
     // Choosing runs in turns: the step lasts until the configuration's panel is the one shown.
-    auto sitePanelShown = [&] { return frame.PanelDevice() && frame.PanelDevice() == frame.SwitcherAt(2); };
+    auto sitePanelShown = [&] { return frame.PanelDevice() && frame.PanelDevice() == frame.Panes().SwitcherAt(2); };
     runUntil([&] { return chosen && sitePanelShown() && !ip.ChoiceUnderway() && (!wholePanels || panelWhole()); },
              120000);
     endStep();
     f.chooseMs = ThreadCpuMs() - c0;
-    CSDevice* configuration = frame.SwitcherAt(2);  // the configuration the IP System pane edits
+    CSDevice* configuration = frame.Panes().SwitcherAt(2);  // the configuration the IP System pane edits
     f.sitePanel = configuration && frame.PanelDevice() == configuration;
     if (configuration)
       for (const auto* side : {&configuration->m_Inputs, &configuration->m_Outputs})
@@ -783,12 +783,12 @@ inline SiteFigures ScanSite(int units, bool panesShown, int watchMs = 2000, bool
       for (int c = 0; c < steps.cycles; ++c) {
         const double c0 = ThreadCpuMs();
         // The scan's switcher, as the devices tree shows it.
-        QTimer::singleShot(0, [&] { frame.ShowDeviceOnCanvas(frame.SwitcherAt(0), false); });
-        runUntil([&] { return frame.PanelDevice() == frame.SwitcherAt(0) && panelWhole(); }, 120000);
+        QTimer::singleShot(0, [&] { frame.Panes().ShowDeviceOnCanvas(frame.Panes().SwitcherAt(0), false); });
+        runUntil([&] { return frame.PanelDevice() == frame.Panes().SwitcherAt(0) && panelWhole(); }, 120000);
         showCpu.push_back(ThreadCpuMs() - c0);
         // The configuration chosen again; its changes are not kept (the save question answered
         // No, as the bench changed nothing the user made).
-        if (CSDevice* configuration = frame.SwitcherAt(2))
+        if (CSDevice* configuration = frame.Panes().SwitcherAt(2))
           configuration->m_bModified = false;
         bool chosen = false;
         QTimer::singleShot(0, [&] {
