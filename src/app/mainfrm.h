@@ -5,6 +5,7 @@
 // call it by name.
 #pragma once
 
+#include "app/canvas/framecanvas.h"
 #include "app/controllerview.h"
 #include "app/customize/commandbarcustomize.h"
 #include "app/designer/designer.h"
@@ -12,7 +13,6 @@
 #include "app/docking/framedocking.h"
 #include "app/dockingpanes.h"
 #include "app/firmware/firmwaredelivery.h"
-#include "app/framepanelservices.h"
 #include "app/frameseams.h"
 #include "app/inputactivity.h"
 #include "app/ipsystem/ipsystemcommands.h"
@@ -49,10 +49,6 @@
 #include "panels/unsentsettings.h"
 #include "platform/message.h"
 #include "platform/turnwait.h"
-#include "project/childview.h"
-#include "project/estexture.h"
-#include "project/library.h"
-#include "switcherpanel/panellogic.h"
 #include "ui/commandrouter.h"
 #include "ui/dialogflowcompiler.h"
 #include "ui/dialogowner.h"
@@ -91,7 +87,6 @@ class CMainFrame : public QMainWindow,
                    public IControllerLinkHost,
                    public IStatusCommands,
                    public ISProjectOwner,
-                   public ICanvasHost,
                    public IPropertiesFrame,
                    public IPaneFrame {
   Q_OBJECT
@@ -140,22 +135,10 @@ public:
 
   void UpdateTitle() override;
 
-  // --- the canvas and its timer jobs (the subsystems that own the jobs fill them in)
-  CChildView* View() const { return m_wndView; }
-  void OnCommandTimer() override { m_IPEngine.OnCommandTimer(); }
-  void OnReplyTimeout() override { m_IPEngine.OnReplyTimeout(); }
-  // Without a wait dialog the tick steps the TFTP upload; with neither, kind 4 stops.
-  void OnWaitTimer() override;
-  void OnScanTimer() override { m_pScan->NetworkScan().OnScanTimer(); }
-  void OnPreviewTimer() override { m_pFirmware->Previews().OnPreviewTimer(); }
-  void OnSwitcherLoadTimer() override { m_pIPSystem->IPMatrix().StepSwitcherDownload(); }
-  void OnProjectClockTick() override;
-  void OnCanvasZoomChanged(int zoom) override { m_pBars->SetZoom(zoom, false); }
-  bool IsNetworkMode() const override { return m_pScan->m_bLanControl != 0; }
-  void ShowCanvasMessage(const QString& text) override;
-  // The zoom control's state; `apply` passes a change on to the canvas.
-  void SetZoom(int percent, bool apply) override { m_pBars->SetZoom(percent, apply); }
-  void SetFitToWindow(int fit, bool apply) override { m_pBars->SetFitToWindow(fit, apply); }
+  // --- the canvas, its timers and timer jobs, the texture cache, the element libraries and the
+  //     switcher panel logic (canvas/framecanvas.h): the canvas's host is the canvas
+  CFrameCanvas& Canvas() { return *m_pCanvas; }
+  CChildView* View() const { return m_pCanvas->View(); }
 
   // --- ribbon, status bar, zoom control and the print-preview hook (ribbon/framebars.h)
   CFrameBars& Bars() { return *m_pBars; }
@@ -172,9 +155,6 @@ public:
   std::unique_ptr<CustomizeHostAdapter> m_pCustomizeHost;
   std::unique_ptr<CCommandBarCustomize> m_pCustomize;
 
-  // The canvas always emulates; a test clears m_bCanvasOwner to reach the designer paths.
-  bool IsCanvasOwner() const override { return m_bCanvasOwner; }
-  bool m_bCanvasOwner = true;
   CSDevice* GetCanvasObject() const override { return m_pSelection->m_pCanvasObject; }
   // The text between the first "<tag>" and the first "</tag>" after it; empty when either is
   // missing or the tag is empty.
@@ -193,7 +173,7 @@ public:
   // is about to be deleted.
   void RefreshProjectViewSoon();
   void RefreshIPSwitcher() override { m_pIPSystem->IPSwitcher().RefreshIPSwitcher(); }
-  void InvalidateCanvas() override;
+  void InvalidateCanvas() override { m_pCanvas->InvalidateCanvas(); }
   IDeviceTimers* DeviceTimers() override { return &m_DeviceTimers; }
   // The IP switcher model and its unit commands.
   IIPSwitcherService* IPSwitcherService() override { return &m_pIPSystem->IPSwitcher(); }
@@ -216,7 +196,7 @@ public:
   void DeliverControllerData(CSDevice* device, const char* bytes, int count) override;
   void DeliverCommData(CSDevice* device, uintptr_t wParam, intptr_t lParam) override;
   void RunLoadingDialog(CSDevice* device) override;
-  void StartLinkTimer(double seconds) override { AddTimer(kTimerKindControllerLink, seconds); }
+  void StartLinkTimer(double seconds) override { m_pCanvas->AddTimer(kTimerKindControllerLink, seconds); }
 
   // --- the firmware download's needs: the web copies, the TFTP upload and the previews are
   //     firmware delivery's (firmware/firmwaredelivery.h)
@@ -236,21 +216,16 @@ public:
     return m_pFirmware->Previews().OnPreviewResponse(address, static_cast<int>(channel), kind);
   }
   void OnPreviewFailed(uint32_t channel) override { m_pFirmware->Previews().OnPreviewFailed(static_cast<int>(channel)); }
-  ESTextureCache& TextureCache() { return m_TextureCache; }
-  CLibrary& Library(int i) { return m_Libraries[i]; }
   // Any thread: a worker's log line, appended with a time stamp on the UI thread.
   void PostStatusLine(const QString& line);
   // The countdown runs from a queued call, so the caller (a reply handler) goes on at once.
   void ShowWaitDialog(int unused, int seconds) override;
-  void StopLinkTimer() override { KillTimerByKind(kTimerKindControllerLink); }
+  void StopLinkTimer() override { m_pCanvas->KillTimerByKind(kTimerKindControllerLink); }
 
   // --- the video-over-IP request ring, its wait dialog and the IP Receivers and IP
   //     Transmitters panes (overip/overipring.h): the engine's host is the ring
   COverIPRing& OverIP() { return *m_pOverIP; }
   CIPCommandEngine& IPEngine() { return m_pOverIP->Engine(); }
-  // The canvas's owner-less timers.
-  void AddTimer(int kind, double seconds);
-  void KillTimerByKind(int kind);
   void RefreshAllSwitchers() { m_pIPSystem->IPSwitcher().RefreshAllSwitchers(); }
   // The scan's own switcher takes the groups; its panel shows the outputs whose route moved.
   virtual void TakeReportedGroups(bool receivers, const std::vector<int>& records) {
@@ -273,13 +248,6 @@ public:
   virtual int OnCommData(uintptr_t wParam, intptr_t lParam);           // 6308
   virtual int OnBootloaderDone(uintptr_t wParam, intptr_t lParam);     // 6309
   virtual int OnPreviewImage(uintptr_t wParam, intptr_t lParam);       // 6310
-
-  // --- the designer's undo history (designer/designer.h)
-  void PushUndoCommand(std::unique_ptr<CUndoRecord> record) override { m_pDesigner->PushUndoCommand(std::move(record)); }
-
-  // --- the emulator's action log (designer/emulatorlog.cpp)
-  void LogButtonPressed(const QString& name) override { m_pDesigner->LogButtonPressed(name); }
-  ESTextureCache* ImageStore() override { return &m_TextureCache; }
 
   // --- the network trees (the panes empty their tree first) and the controller choice
   TreeItemHandle BuildNetworkRoot(IDeviceTree* tree, int showAddresses, TreeItemHandle parent) override;
@@ -306,17 +274,7 @@ public:
   void RefreshAllDevices(int kind = 0, int index = 0) override;
   void RefreshCanvasAudioPage() override { m_pSelection->RefreshCanvasAudioPage(); }
   void OnProjectNodeChanged(void*) {}
-  // --- what the canvas's live panel asks of the window
-  bool HasWindow() const override { return m_bFrameReady != 0; }
-  // The switcher panel logic the devices drive their panels through (tests may put a fake).
-  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pPanelLogic; }
-  ISwitcherPanelLogic* m_pPanelLogic = &m_SwitcherPanel;
-  void OnProjectReleased(CDeviceProject* project) override { m_pDesigner->OnProjectReleased(project); }
-  bool HoldPanelPress(CDeviceProject* project, std::function<void(CDeviceProject&)> press) override {
-    return m_pSelection->HoldPanelPress(project, std::move(press));
-  }
-  CElement* GetSelectedElement() const override { return m_pDesigner->m_pSelectedElement; }
-  int GetEditMode() const override { return m_pDesigner->m_nEditMode; }
+  ISwitcherPanelLogic* SwitcherPanelLogic() override { return m_pCanvas->SwitcherPanelLogic(); }
 
   // --- the IP system (ipsystem/ipsystemcommands.h): the IP switcher model with the scan
   //     switchers, the IP matrix commands, the edited switcher's files and its download, the IP
@@ -499,9 +457,6 @@ public:
   class DesignerHostAdapter;
   std::unique_ptr<DesignerHostAdapter> m_pDesignerHost;
   std::unique_ptr<CDesigner> m_pDesigner;
-  void SetEditMode(int mode, bool showProperties) override { m_pDesigner->SetEditMode(mode, showProperties); }
-  void OnCanvasHook(CElement* element, bool notify) override { m_pDesigner->OnCanvasHook(element, notify); }
-  void ShowElementMenu(int x, int y) override { m_pDesigner->ShowElementMenu(x, y); }
 
   // --- the developer file utilities, cursors and helpers (devtools/devtools.h)
   CDevTools& DevTools() { return *m_pDevTools; }
@@ -549,7 +504,6 @@ private:
   // Ends the sessions of the canvas and selected devices (a controller leaves sequence mode)
   // and sends what the controller link still holds before the window goes.
   void CloseDeviceLinks();
-  bool CreateCanvasView();
   void FormProjectPaths();
   // The canvas's timer service as the device layer sees it (kind 3 ticks the device's link).
   class DeviceTimerAdapter : public IDeviceTimers {
@@ -572,8 +526,8 @@ private:
     void AddStatusLineTimed(const QString& text) override { m_frame.AddStatusLineTimed(text); }
     void BeginRescan() override;
     void EndRescan() override;
-    void StartRescanTimer(double seconds) override { m_frame.AddTimer(rescan::kTimerKind, seconds); }
-    void StopRescanTimer() override { m_frame.KillTimerByKind(rescan::kTimerKind); }
+    void StartRescanTimer(double seconds) override { m_frame.m_pCanvas->AddTimer(rescan::kTimerKind, seconds); }
+    void StopRescanTimer() override { m_frame.m_pCanvas->KillTimerByKind(rescan::kTimerKind); }
     void OnRescanFound(CSDevice* device) override;
     QString FormatTimeStamp() override { return m_frame.FormatTimeStamp(); }
     void AddLastingStatusLine(const QString& text) override { m_frame.AddLastingStatusLine(text); }
@@ -613,17 +567,14 @@ private:
   CIPCommandEngine& m_IPEngine;
   CControllerTcpAdapter m_ControllerTcp{m_ControllerLink};
   DeviceTimerAdapter m_DeviceTimers{*this};
-  CChildView* m_wndView = nullptr;  // the canvas; a child of this window
   // The scan and connections (made in the constructor): they go before the ring and its sockets.
   class ScanHostAdapter;
   std::unique_ptr<ScanHostAdapter> m_pScanHost;
   std::unique_ptr<CScanConnections> m_pScan;
-  CFramePanelServices m_PanelServices{*this};
-  CSwitcherPanelLogic m_SwitcherPanel{&m_PanelServices, &m_PanelServices};
-  ESTextureCache m_TextureCache;
-  // The element libraries, drawing with the texture cache above; the first is the current one.
-  CLibrary m_Libraries[2];
-  CLibrary* m_pCurrentLibrary = &m_Libraries[0];
+  // The canvas (made in the constructor, its view in Create()): it goes before the scan.
+  class CanvasHostAdapter;
+  std::unique_ptr<CanvasHostAdapter> m_pCanvasHost;
+  std::unique_ptr<CFrameCanvas> m_pCanvas;
   std::unique_ptr<FirmwareDeliveryHostAdapter> m_pFirmwareHost;
   std::unique_ptr<CFirmwareDelivery> m_pFirmware;
   RescanHostAdapter m_RescanHost{*this};
