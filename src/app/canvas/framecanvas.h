@@ -12,8 +12,8 @@
 
 #include <QString>
 #include <functional>
-#include <span>
 #include <memory>
+#include <span>
 
 class CDeviceProject;
 class CElement;
